@@ -249,3 +249,54 @@ constexpr DWORD MakeFourCC(char a, char b, char c, char d)
     return static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8)
         | (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
 }
+
+// Device-independent bitmaps: the layout every DIB in memory and in a .bmp file has.
+#define BI_RGB 0
+#define BI_RLE8 1
+#define BI_RLE4 2
+#define BI_BITFIELDS 3
+#define BI_JPEG 4
+#define BI_PNG 5
+
+struct RGBQUAD {
+    BYTE rgbBlue { 0 };
+    BYTE rgbGreen { 0 };
+    BYTE rgbRed { 0 };
+    BYTE rgbReserved { 0 };
+};
+using LPRGBQUAD = RGBQUAD*;
+
+struct BITMAPINFOHEADER {
+    DWORD biSize { 40 };
+    LONG biWidth { 0 };
+    LONG biHeight { 0 }; // positive: rows stored bottom-up
+    WORD biPlanes { 1 };
+    WORD biBitCount { 0 };
+    DWORD biCompression { BI_RGB };
+    DWORD biSizeImage { 0 };
+    LONG biXPelsPerMeter { 0 };
+    LONG biYPelsPerMeter { 0 };
+    DWORD biClrUsed { 0 };
+    DWORD biClrImportant { 0 };
+};
+using LPBITMAPINFOHEADER = BITMAPINFOHEADER*;
+using PBITMAPINFOHEADER = BITMAPINFOHEADER*;
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+using LPBITMAPINFO = BITMAPINFO*;
+using PBITMAPINFO = BITMAPINFO*;
+
+#pragma pack(push, 2)
+struct BITMAPFILEHEADER {
+    WORD bfType { 0x4D42 }; // "BM"
+    DWORD bfSize { 0 };
+    WORD bfReserved1 { 0 };
+    WORD bfReserved2 { 0 };
+    DWORD bfOffBits { 0 };
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPFILEHEADER) == 14);
