@@ -1,0 +1,306 @@
+#include "ado/AdoPrivate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+namespace lum::ado {
+
+namespace {
+
+HRESULT ResultForEngineCode(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return static_cast<HRESULT>(0x80004005u);
+    case SQLITE_CANTOPEN: return static_cast<HRESULT>(0x80004005u);
+    case SQLITE_CONSTRAINT: return static_cast<HRESULT>(0x80040E2Fu); // integrity violation
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return static_cast<HRESULT>(0x80004005u);
+    default: return E_FAIL;
+    }
+}
+
+} // namespace
+
+void Raise(sqlite3* db, int rc, const std::string& context)
+{
+    std::string message = context;
+    message += ": ";
+    message += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    AdoError error(ResultForEngineCode(rc), message);
+    error.SetBusy((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED);
+    throw error;
+}
+
+std::string DataSourceFromConnectionString(const std::string& connectionString)
+{
+    // "Provider=...;\nData Source=<path>;\n..." with optional blanks around '='.
+    size_t pos = 0;
+    while (pos < connectionString.size()) {
+        size_t end = connectionString.find(';', pos);
+        if (end == std::string::npos)
+            end = connectionString.size();
+        std::string item = connectionString.substr(pos, end - pos);
+        size_t eq = item.find('=');
+        if (eq != std::string::npos) {
+            std::string key = item.substr(0, eq);
+            key.erase(std::remove_if(key.begin(), key.end(), [](unsigned char ch) { return std::isspace(ch); }),
+                      key.end());
+            if (strcasecmp(key.c_str(), "DataSource") == 0) {
+                std::string value = item.substr(eq + 1);
+                size_t first = value.find_first_not_of(" \t\r\n");
+                size_t last = value.find_last_not_of(" \t\r\n");
+                return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+            }
+        }
+        pos = end + 1;
+    }
+    return {};
+}
+
+std::string QuoteIdentifier(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+AdoValue ReadColumn(sqlite3_stmt* stmt, int column, const std::string& declaredType)
+{
+    int type = sqlite3_column_type(stmt, column);
+    if (type == SQLITE_NULL)
+        return AdoValue::Null();
+    bool isDate = declaredType.find("DATE") != std::string::npos;
+    bool isBool = declaredType.find("BOOL") != std::string::npos || declaredType == "BIT";
+    if (isBool && type == SQLITE_INTEGER)
+        return AdoValue::Bool(sqlite3_column_int64(stmt, column) != 0);
+    switch (type) {
+    case SQLITE_INTEGER: {
+        int64_t v = sqlite3_column_int64(stmt, column);
+        if (declaredType.find("BIGINT") == std::string::npos && v >= INT32_MIN && v <= INT32_MAX)
+            return AdoValue::Int32(static_cast<int32_t>(v));
+        return AdoValue::Int64(v);
+    }
+    case SQLITE_FLOAT: return AdoValue::Double(sqlite3_column_double(stmt, column));
+    default: {
+        const unsigned char* text = sqlite3_column_text(stmt, column);
+        std::string s(text ? reinterpret_cast<const char*>(text) : "",
+                      static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+        // Expressions over a date column (MAX, MIN) carry no declared type: take
+        // the exact stored date form as a date there too.
+        SYSTEMTIME t;
+        if ((isDate || (declaredType.empty() && s.size() == 19 && s[4] == '/' && s[13] == ':'))
+            && ParseAdoDate(s, t))
+            return AdoValue::Date(t);
+        return AdoValue::Text(std::move(s));
+    }
+    }
+}
+
+void BindValue(sqlite3_stmt* stmt, int index, const AdoValue& value)
+{
+    switch (value.GetKind()) {
+    case AdoValue::Kind::Empty:
+    case AdoValue::Kind::Null: sqlite3_bind_null(stmt, index); break;
+    case AdoValue::Kind::Int32:
+    case AdoValue::Kind::Int64:
+    case AdoValue::Kind::Bool: sqlite3_bind_int64(stmt, index, value.AsInt64()); break;
+    case AdoValue::Kind::Double: sqlite3_bind_double(stmt, index, value.AsDouble()); break;
+    case AdoValue::Kind::Text:
+    case AdoValue::Kind::Date:
+        sqlite3_bind_text(stmt, index, value.AsText().data(), static_cast<int>(value.AsText().size()),
+                          SQLITE_TRANSIENT);
+        break;
+    }
+}
+
+} // namespace lum::ado
+
+using namespace lum::ado;
+
+AdoConnectionData::~AdoConnectionData()
+{
+    if (db)
+        sqlite3_close_v2(db);
+}
+
+AdoStatementData::~AdoStatementData()
+{
+    if (stmt)
+        sqlite3_finalize(stmt);
+}
+
+// ---- Recordset ----------------------------------------------------------------
+
+Recordset::Recordset(std::unique_ptr<AdoStatementData> statement)
+    : m_statement(std::move(statement))
+{
+}
+
+Recordset::~Recordset() = default;
+
+ULONG Recordset::AddRef() { return static_cast<ULONG>(__atomic_add_fetch(&m_refs, 1, __ATOMIC_ACQ_REL)); }
+
+ULONG Recordset::Release()
+{
+    int32_t left = __atomic_sub_fetch(&m_refs, 1, __ATOMIC_ACQ_REL);
+    if (left <= 0) {
+        delete this;
+        return 0;
+    }
+    return static_cast<ULONG>(left);
+}
+
+bool Recordset::IsEOF() const { return !m_statement || m_statement->eof; }
+
+void Recordset::MoveNext()
+{
+    if (IsEOF())
+        throw AdoError(E_FAIL, "MoveNext: no current row");
+    int rc = sqlite3_step(m_statement->stmt);
+    if (rc == SQLITE_ROW)
+        return;
+    m_statement->eof = true;
+    if (rc != SQLITE_DONE)
+        Raise(m_statement->connection->db, rc, "MoveNext");
+}
+
+long Recordset::GetFieldCount() const { return m_statement ? static_cast<long>(m_statement->columnNames.size()) : 0; }
+
+std::string Recordset::GetFieldName(long index) const
+{
+    if (index < 0 || index >= GetFieldCount())
+        throw AdoError(E_INVALIDARG, "field index out of range");
+    return m_statement->columnNames[static_cast<size_t>(index)];
+}
+
+AdoValue Recordset::GetField(long index) const
+{
+    if (index < 0 || index >= GetFieldCount())
+        throw AdoError(E_INVALIDARG, "field index out of range");
+    if (IsEOF())
+        throw AdoError(E_FAIL, "no current row");
+    return ReadColumn(m_statement->stmt, static_cast<int>(index), m_statement->declaredTypes[static_cast<size_t>(index)]);
+}
+
+AdoValue Recordset::GetField(const char* column) const
+{
+    if (m_statement && column) {
+        for (size_t i = 0; i < m_statement->columnNames.size(); ++i)
+            if (strcasecmp(m_statement->columnNames[i].c_str(), column) == 0)
+                return GetField(static_cast<long>(i));
+    }
+    throw AdoError(static_cast<HRESULT>(0x800A0CC1u), std::string("no field named ") + (column ? column : "(none)"));
+}
+
+void Recordset::Close() { m_statement.reset(); }
+
+// ---- Connection -----------------------------------------------------------------
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+void Connection::Open(const std::string& connectionString, bool create)
+{
+    if (m_data)
+        throw AdoError(E_FAIL, "the connection is open already");
+    std::string path = DataSourceFromConnectionString(connectionString);
+    if (path.empty())
+        throw AdoError(E_INVALIDARG, "no data source in the connection string");
+    auto data = std::make_shared<AdoConnectionData>();
+    data->path = path;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.c_str(), &data->db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        Raise(data->db, rc, "open " + path);
+    sqlite3_busy_timeout(data->db, data->busyTimeoutMs);
+    sqlite3_extended_result_codes(data->db, 1);
+    // Reading the schema proves the file is a database before anyone relies on it.
+    char* error = nullptr;
+    rc = sqlite3_exec(data->db,
+                      "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                      "SELECT count(*) FROM sqlite_master;",
+                      nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        AdoError failure(E_FAIL, "open " + path + ": " + message);
+        throw failure;
+    }
+    m_data = std::move(data);
+}
+
+void Connection::Close() { m_data.reset(); }
+bool Connection::IsOpen() const { return m_data != nullptr; }
+
+const std::string& Connection::GetPath() const
+{
+    static const std::string none;
+    return m_data ? m_data->path : none;
+}
+
+void Connection::SetBusyTimeout(int milliseconds)
+{
+    if (m_data) {
+        m_data->busyTimeoutMs = milliseconds;
+        sqlite3_busy_timeout(m_data->db, milliseconds);
+    }
+}
+
+int64_t Connection::GetLastInsertId() const { return m_data ? sqlite3_last_insert_rowid(m_data->db) : 0; }
+
+RecordsetPtr Connection::Execute(const std::string& sql, const std::vector<AdoValue>& parameters, long* recordsAffected)
+{
+    if (!m_data)
+        throw AdoError(E_FAIL, "the connection is closed");
+    std::string text = TranslateSqlDialect(sql);
+    auto statement = std::make_unique<AdoStatementData>();
+    statement->connection = m_data;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_data->db, text.c_str(), static_cast<int>(text.size()), &statement->stmt, &tail);
+    if (rc != SQLITE_OK)
+        Raise(m_data->db, rc, "prepare");
+    if (!statement->stmt) // only blanks or a comment
+        return {};
+    if (static_cast<int>(parameters.size()) != sqlite3_bind_parameter_count(statement->stmt))
+        throw AdoError(E_INVALIDARG, "the statement and its parameters do not match");
+    for (size_t i = 0; i < parameters.size(); ++i)
+        BindValue(statement->stmt, static_cast<int>(i + 1), parameters[i]);
+
+    rc = sqlite3_step(statement->stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Raise(m_data->db, rc, "execute");
+    if (recordsAffected)
+        *recordsAffected = sqlite3_stmt_readonly(statement->stmt) ? -1 : sqlite3_changes(m_data->db);
+    int columns = sqlite3_column_count(statement->stmt);
+    if (columns == 0)
+        return {};
+    statement->eof = rc != SQLITE_ROW;
+    for (int i = 0; i < columns; ++i) {
+        const char* name = sqlite3_column_name(statement->stmt, i);
+        const char* decl = sqlite3_column_decltype(statement->stmt, i);
+        statement->columnNames.emplace_back(name ? name : "");
+        std::string upper = decl ? decl : "";
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
+        statement->declaredTypes.push_back(std::move(upper));
+    }
+    return RecordsetPtr(new Recordset(std::move(statement)));
+}
+
+void Connection::BeginTrans() { Execute("BEGIN IMMEDIATE"); }
+void Connection::CommitTrans() { Execute("COMMIT"); }
+void Connection::RollbackTrans() { Execute("ROLLBACK"); }
+
+RecordsetPtr Command::Execute(long* recordsAffected)
+{
+    if (!ActiveConnection)
+        throw AdoError(E_FAIL, "the command has no active connection");
+    return ActiveConnection->Execute(CommandText, Parameters, recordsAffected);
+}

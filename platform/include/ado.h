@@ -1,0 +1,256 @@
+// The database access layer: connections, commands and recordsets over an
+// embedded database file, and a catalog that builds tables, columns and keys.
+//
+// It keeps the shape the program's database code is written in: objects that
+// raise AdoError where the operation fails (callers catch it where it arises
+// and turn it into a result), recordsets walked row by row with fields read by
+// column name, reference-counted recordsets handed from the statement to the
+// reader that releases them. The file is a SQLite 3 database in WAL mode with
+// foreign keys enforced.
+//
+// Values should travel as bound parameters ("?" in the command text). The
+// literals of the older SQL dialect that statements may still hold are
+// translated in one place: a date between '#' characters becomes a text
+// literal in the stored date form.
+//
+// Dates are stored as zero-padded text "YYYY/MM/DD hh:mm:ss" in columns
+// declared DATETIME, so that ordering and range comparisons on the text are
+// chronological. Read back they are AdoValue dates.
+#pragma once
+
+#include "wintypes.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum DataTypeEnum {
+    adEmpty = 0,
+    adSmallInt = 2,
+    adInteger = 3,
+    adDouble = 5,
+    adDate = 7,
+    adBoolean = 11,
+    adBigInt = 20,
+    adVarWChar = 202,
+    adLongVarWChar = 203,
+};
+
+enum ColumnAttributesEnum { adColFixed = 1, adColNullable = 2 };
+enum KeyTypeEnum { adKeyPrimary = 1, adKeyForeign = 2, adKeyUnique = 3 };
+enum RuleEnum { adRINone = 0, adRICascade = 1, adRISetNull = 2, adRISetDefault = 3 };
+enum CommandTypeEnum { adCmdText = 1 };
+
+// An error raised by the layer, in the manner of a COM wrapper's exception.
+class AdoError : public std::exception {
+public:
+    AdoError(HRESULT hr, std::string description);
+    HRESULT Error() const { return m_hr; }
+    const char* Description() const { return m_description.c_str(); }
+    const char* what() const noexcept override { return m_description.c_str(); }
+    // True when the engine reported the file busy or locked by another process.
+    bool IsBusy() const { return m_busy; }
+    void SetBusy(bool busy) { m_busy = busy; }
+
+private:
+    HRESULT m_hr;
+    std::string m_description;
+    bool m_busy { false };
+};
+
+// One field value or parameter.
+class AdoValue {
+public:
+    enum class Kind { Empty, Null, Int32, Int64, Double, Bool, Text, Date };
+
+    AdoValue() = default;
+    static AdoValue Null();
+    static AdoValue Int32(int32_t v);
+    static AdoValue Int64(int64_t v);
+    static AdoValue Double(double v);
+    static AdoValue Bool(bool v);
+    static AdoValue Text(std::string v);
+    // Calendar fields as given, no time-zone conversion; milliseconds dropped.
+    static AdoValue Date(const SYSTEMTIME& t);
+    static AdoValue Date(const FILETIME& t);
+
+    Kind GetKind() const { return m_kind; }
+    bool IsNull() const { return m_kind == Kind::Null || m_kind == Kind::Empty; }
+    int32_t AsInt32() const { return static_cast<int32_t>(m_int); }
+    int64_t AsInt64() const { return m_int; }
+    double AsDouble() const { return m_double; }
+    bool AsBool() const { return m_int != 0; }
+    const std::string& AsText() const { return m_text; }
+    // The stored date form "YYYY/MM/DD hh:mm:ss" for a date.
+    const std::string& AsDateText() const { return m_text; }
+    // FALSE unless the value is a date.
+    BOOL AsSystemTime(SYSTEMTIME& out) const;
+    BOOL AsFileTime(FILETIME& out) const;
+
+private:
+    Kind m_kind { Kind::Empty };
+    int64_t m_int { 0 };
+    double m_double { 0 };
+    std::string m_text;
+};
+
+class AdoConnectionData;
+class AdoStatementData;
+
+// A forward-only result of one statement. Reference counted: it starts with one
+// reference owned by whoever executed the statement.
+class Recordset {
+public:
+    ULONG AddRef();
+    ULONG Release();
+
+    bool IsEOF() const;
+    void MoveNext();
+    // The field of the current row by column name (case-insensitive); raises
+    // AdoError for an unknown column or when there is no current row.
+    AdoValue GetField(const char* column) const;
+    long GetFieldCount() const;
+    std::string GetFieldName(long index) const;
+    AdoValue GetField(long index) const;
+    void Close();
+
+private:
+    friend class Connection;
+    explicit Recordset(std::unique_ptr<AdoStatementData> statement);
+    ~Recordset();
+    std::unique_ptr<AdoStatementData> m_statement;
+    volatile int32_t m_refs { 1 };
+};
+
+// Owns one reference to a recordset.
+class RecordsetPtr {
+public:
+    RecordsetPtr() = default;
+    explicit RecordsetPtr(Recordset* adopted) : m_p(adopted) { }
+    RecordsetPtr(const RecordsetPtr& other) : m_p(other.m_p) { if (m_p) m_p->AddRef(); }
+    RecordsetPtr(RecordsetPtr&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
+    RecordsetPtr& operator=(RecordsetPtr other) noexcept { std::swap(m_p, other.m_p); return *this; }
+    ~RecordsetPtr() { if (m_p) m_p->Release(); }
+    Recordset* operator->() const { return m_p; }
+    Recordset* Get() const { return m_p; }
+    // Hands the reference to the caller.
+    Recordset* Detach() { Recordset* p = m_p; m_p = nullptr; return p; }
+    explicit operator bool() const { return m_p != nullptr; }
+
+private:
+    Recordset* m_p { nullptr };
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file named by "Data Source=<path>" in the connection string (the
+    // other properties are ignored); the file must exist unless `create`.
+    void Open(const std::string& connectionString, bool create = false);
+    void Close();
+    bool IsOpen() const;
+    const std::string& GetPath() const;
+
+    // Runs one statement with its parameters bound in order. A statement that
+    // returns rows answers a recordset positioned on the first row; others answer
+    // an empty pointer. A busy database is waited for (up to the busy time-out)
+    // before AdoError is raised.
+    RecordsetPtr Execute(const std::string& sql, const std::vector<AdoValue>& parameters = {},
+                         long* recordsAffected = nullptr);
+    // The id given to the last row inserted through this connection.
+    int64_t GetLastInsertId() const;
+
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+
+    // How long a statement waits for another process's lock; 30 s by default.
+    void SetBusyTimeout(int milliseconds);
+
+private:
+    friend class Catalog;
+    std::shared_ptr<AdoConnectionData> m_data;
+};
+
+// A prepared command with its text and parameters, run on a connection.
+class Command {
+public:
+    Connection* ActiveConnection { nullptr };
+    std::string CommandText;
+    std::vector<AdoValue> Parameters;
+    RecordsetPtr Execute(long* recordsAffected = nullptr);
+};
+
+// Rewrites the older dialect's literals into the engine's: "#2004/03/21 10:00:00#"
+// (outside quoted text) becomes '2004/03/21 10:00:00' in the stored date form.
+std::string TranslateSqlDialect(const std::string& sql);
+
+// The stored date form of calendar fields.
+std::string FormatAdoDate(const SYSTEMTIME& t);
+// Parses the stored date form (also "YYYY/M/D", "YYYY-MM-DD" and with "T");
+// FALSE for anything else.
+BOOL ParseAdoDate(const std::string& text, SYSTEMTIME& out);
+
+// ---- Catalog: building tables ----------------------------------------------
+
+struct CatalogColumn {
+    std::string Name;
+    DataTypeEnum Type { adInteger };
+    long DefinedSize { 0 };
+    long Attributes { 0 };     // adColNullable
+    bool AutoIncrement { false };
+};
+
+struct CatalogKey {
+    std::string Name;
+    KeyTypeEnum Type { adKeyPrimary };
+    std::string Column;
+    std::string RelatedTable;
+    std::string RelatedColumn;
+    RuleEnum UpdateRule { adRINone };
+    RuleEnum DeleteRule { adRINone };
+};
+
+class Catalog;
+
+class CatalogTable {
+public:
+    std::string Name;
+    std::vector<CatalogColumn> Columns;
+    std::vector<CatalogKey> Keys;
+
+    CatalogColumn& AppendColumn(const std::string& name, DataTypeEnum type, long definedSize);
+    CatalogColumn* FindColumn(const std::string& name);
+    // Before the table is in a catalog this only records the key; afterwards it
+    // changes the stored table too (foreign keys rebuild it, keeping its rows).
+    void AppendKey(const CatalogKey& key);
+
+    Catalog* ParentCatalog { nullptr };
+};
+
+class Catalog {
+public:
+    Catalog();
+    ~Catalog();
+    // Creates a new, empty database file ("Data Source=<path>;"); raises AdoError
+    // when the file exists already or cannot be made.
+    void Create(const std::string& connectionString);
+    void SetActiveConnection(const std::string& connectionString);
+    void CloseConnection();
+    // Creates the table in the file with its columns and keys; raises AdoError
+    // on failure.
+    void AppendTable(CatalogTable& table);
+    // The tables of the file, read back from it (columns in order, keys).
+    std::vector<CatalogTable> ReadTables();
+    Connection& GetConnection() { return m_connection; }
+
+private:
+    friend class CatalogTable;
+    void AddKeyToStoredTable(CatalogTable& table, const CatalogKey& key);
+    Connection m_connection;
+};

@@ -1,0 +1,215 @@
+#include "ado.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class AdoFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = std::string(tmp ? tmp : "/tmp") + "/adotest.XXXXXX";
+        std::vector<char> dir(base.begin(), base.end());
+        dir.push_back('\0');
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        m_dir = dir.data();
+        m_path = m_dir + "/library.mdb";
+    }
+    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+    std::string ConnectionString() const { return "Provider=Engine;\nData Source=" + m_path + ";\n"; }
+
+    // The photo library's tables, built the way the database manager builds them:
+    // each table appended, then the links added to the stored Keyword table.
+    void BuildLibrary(Catalog& catalog)
+    {
+        catalog.Create(ConnectionString());
+        CatalogTable photo;
+        photo.Name = "Photo";
+        photo.AppendColumn("PhotoID", adInteger, 0).AutoIncrement = true;
+        photo.AppendKey(PrimaryKey("PhotoID"));
+        photo.AppendColumn("FullPath", adLongVarWChar, 520);
+        photo.AppendColumn("PhotoDate", adDate, 20).Attributes = adColNullable;
+        photo.AppendColumn("FileSize", adBigInt, 0);
+        photo.AppendColumn("IsPrivate", adBoolean, 0);
+        catalog.AppendTable(photo);
+
+        CatalogTable list;
+        list.Name = "KeywordList";
+        list.AppendColumn("KeywordID", adInteger, 0).AutoIncrement = true;
+        list.AppendKey(PrimaryKey("KeywordID"));
+        list.AppendColumn("DisplayName", adLongVarWChar, 520);
+        catalog.AppendTable(list);
+
+        CatalogTable link;
+        link.Name = "Keyword";
+        link.AppendColumn("PhotoID", adInteger, 0);
+        link.AppendColumn("KeywordID", adInteger, 0);
+        catalog.AppendTable(link);
+        link.AppendKey({ "Photo-Keyword", adKeyForeign, "PhotoID", "Photo", "PhotoID", adRICascade, adRICascade });
+        link.AppendKey({ "KeywordList-Keyword", adKeyForeign, "KeywordID", "KeywordList", "KeywordID", adRICascade,
+                         adRICascade });
+    }
+
+    static CatalogKey PrimaryKey(const char* column)
+    {
+        CatalogKey key;
+        key.Name = "PrimaryKey";
+        key.Type = adKeyPrimary;
+        key.Column = column;
+        return key;
+    }
+
+    static int64_t Count(Connection& c, const std::string& table)
+    {
+        RecordsetPtr rs = c.Execute("SELECT COUNT(*) AS N FROM " + table);
+        return rs->GetField("N").AsInt64();
+    }
+
+    std::string m_dir;
+    std::string m_path;
+};
+
+} // namespace
+
+TEST(AdoDialect, DatesParseAndTranslateOutsideQuotesOnly)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        { "SELECT * FROM Photo WHERE PhotoDate >= #2004/3/21 7:05:09#",
+          "SELECT * FROM Photo WHERE PhotoDate >= '2004/03/21 07:05:09'" },
+        { "SELECT '#2004/03/21#' FROM T", "SELECT '#2004/03/21#' FROM T" },
+        { "UPDATE T SET A = 'it''s #1#' WHERE B < #1999/12/31 23:59:59#",
+          "UPDATE T SET A = 'it''s #1#' WHERE B < '1999/12/31 23:59:59'" },
+        { "SELECT [a#b] FROM T", "SELECT [a#b] FROM T" },
+        { "SELECT 1 # not a date #", "SELECT 1 # not a date #" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TranslateSqlDialect(c.in), c.out);
+
+    SYSTEMTIME t;
+    EXPECT_TRUE(ParseAdoDate("2004/02/29 00:00:00", t));
+    EXPECT_EQ(t.wDayOfWeek, 0) << "29 February 2004 was a Sunday";
+    EXPECT_FALSE(ParseAdoDate("2003/02/29 00:00:00", t));
+    EXPECT_FALSE(ParseAdoDate("2004/13/01", t));
+    EXPECT_FALSE(ParseAdoDate("2004/01/01 25:00:00", t));
+    EXPECT_FALSE(ParseAdoDate("", t));
+
+    FILETIME ft { 0, 0 };
+    SYSTEMTIME epoch;
+    ASSERT_TRUE(AdoValue::Date(ft).AsSystemTime(epoch));
+    EXPECT_EQ(FormatAdoDate(epoch), "1601/01/01 00:00:00");
+    FILETIME back;
+    ASSERT_TRUE(AdoValue::Date(epoch).AsFileTime(back));
+    EXPECT_EQ(back.dwLowDateTime, 0u);
+    EXPECT_EQ(back.dwHighDateTime, 0u);
+}
+
+TEST_F(AdoFile, LibrarySchemaKeepsKeysCountersAndCascades)
+{
+    Catalog catalog;
+    BuildLibrary(catalog);
+    Connection& c = catalog.GetConnection();
+
+    c.Execute("INSERT INTO KeywordList (DisplayName) VALUES (?)", { AdoValue::Text("Travel") });
+    EXPECT_EQ(c.GetLastInsertId(), 1) << "the first keyword gets id 1";
+    c.Execute("INSERT INTO Photo (FullPath, FileSize) VALUES (?, ?)",
+              { AdoValue::Text("/p/a.jpg"), AdoValue::Int64(5'000'000'000) });
+    c.Execute("INSERT INTO Keyword (PhotoID, KeywordID) VALUES (1, 1)");
+    EXPECT_THROW(c.Execute("INSERT INTO Keyword (PhotoID, KeywordID) VALUES (7, 1)"), AdoError)
+        << "a link to a missing photo is refused";
+    EXPECT_THROW(c.Execute("INSERT INTO Photo (FileSize) VALUES (1)"), AdoError) << "FullPath is required";
+
+    RecordsetPtr rs = c.Execute("SELECT FileSize, IsPrivate, PhotoDate FROM Photo");
+    EXPECT_EQ(rs->GetField("filesize").AsInt64(), 5'000'000'000) << "sizes over 4 GB stay whole";
+    EXPECT_EQ(rs->GetField("IsPrivate").GetKind(), AdoValue::Kind::Bool);
+    EXPECT_TRUE(rs->GetField("PhotoDate").IsNull());
+    EXPECT_THROW(rs->GetField("NoSuchColumn"), AdoError);
+    rs = RecordsetPtr();
+
+    c.Execute("DELETE FROM Photo WHERE PhotoID = 1");
+    EXPECT_EQ(Count(c, "Keyword"), 0) << "deleting a photo deletes its links";
+    c.Execute("INSERT INTO Photo (FullPath, FileSize) VALUES ('/p/b.jpg', 1)");
+    EXPECT_EQ(c.GetLastInsertId(), 2) << "a deleted id is never handed out again";
+
+    std::vector<CatalogTable> tables = catalog.ReadTables();
+    ASSERT_EQ(tables.size(), 3u);
+    EXPECT_EQ(tables[2].Name, "Keyword");
+    int foreign = 0;
+    for (const CatalogKey& key : tables[2].Keys)
+        foreign += key.Type == adKeyForeign && key.DeleteRule == adRICascade && key.UpdateRule == adRICascade;
+    EXPECT_EQ(foreign, 2);
+    EXPECT_TRUE(tables[0].Columns[0].AutoIncrement);
+}
+
+TEST_F(AdoFile, ParametersCarryHostileTextAndDatesOrderChronologically)
+{
+    Catalog catalog;
+    BuildLibrary(catalog);
+    Connection& c = catalog.GetConnection();
+    const std::string hostile = "O'Brien; DROP TABLE Photo; --";
+    c.Execute("INSERT INTO KeywordList (DisplayName) VALUES (?)", { AdoValue::Text(hostile) });
+    RecordsetPtr rs = c.Execute("SELECT DisplayName FROM KeywordList WHERE DisplayName = ?", { AdoValue::Text(hostile) });
+    ASSERT_FALSE(rs->IsEOF());
+    EXPECT_EQ(rs->GetField("DisplayName").AsText(), hostile);
+    EXPECT_EQ(Count(c, "Photo"), 0) << "the table survives";
+
+    const SYSTEMTIME dates[] = { { 2004, 12, 0, 1, 9, 0, 0, 0 }, { 2004, 2, 0, 29, 23, 59, 59, 0 },
+                                 { 1999, 1, 0, 1, 0, 0, 0, 0 } };
+    for (const SYSTEMTIME& d : dates)
+        c.Execute("INSERT INTO Photo (FullPath, PhotoDate, FileSize) VALUES ('x', ?, 0)", { AdoValue::Date(d) });
+    rs = c.Execute("SELECT PhotoDate FROM Photo WHERE PhotoDate >= #2004/01/01 00:00:00# ORDER BY PhotoDate");
+    std::vector<std::string> seen;
+    for (; !rs->IsEOF(); rs->MoveNext())
+        seen.push_back(rs->GetField("PhotoDate").AsDateText());
+    EXPECT_EQ(seen, (std::vector<std::string> { "2004/02/29 23:59:59", "2004/12/01 09:00:00" }));
+
+    rs = c.Execute("SELECT MAX(PhotoDate) AS MaxDate FROM Photo");
+    SYSTEMTIME latest;
+    ASSERT_TRUE(rs->GetField("MaxDate").AsSystemTime(latest)) << "an aggregate of dates is still a date";
+    EXPECT_EQ(latest.wMonth, 12);
+
+    SYSTEMTIME invalid { 2004, 2, 0, 30, 0, 0, 0, 0 };
+    EXPECT_TRUE(AdoValue::Date(invalid).IsNull()) << "an impossible date is stored as no date";
+}
+
+TEST_F(AdoFile, DamagedOrMissingFilesAreReportedNotUsed)
+{
+    Connection c;
+    EXPECT_THROW(c.Open(ConnectionString()), AdoError) << "a missing file is not created by a plain open";
+    {
+        std::ofstream garbage(m_path, std::ios::binary);
+        garbage << std::string(4096, 'x');
+    }
+    EXPECT_THROW(c.Open(ConnectionString()), AdoError);
+    EXPECT_FALSE(c.IsOpen());
+    Catalog catalog;
+    EXPECT_THROW(catalog.Create(ConnectionString()), AdoError) << "creating never overwrites a file";
+    EXPECT_THROW(c.Execute("SELECT 1"), AdoError);
+}
+
+TEST_F(AdoFile, RecordsetOutlivesItsConnectionObjectAndCountsReferences)
+{
+    Catalog catalog;
+    BuildLibrary(catalog);
+    Connection& c = catalog.GetConnection();
+    c.Execute("INSERT INTO KeywordList (DisplayName) VALUES ('a')");
+    c.Execute("INSERT INTO KeywordList (DisplayName) VALUES ('b')");
+    Recordset* raw = c.Execute("SELECT DisplayName FROM KeywordList ORDER BY KeywordID").Detach();
+    catalog.CloseConnection();
+    EXPECT_EQ(raw->AddRef(), 2u);
+    EXPECT_EQ(raw->Release(), 1u);
+    EXPECT_EQ(raw->GetField("DisplayName").AsText(), "a");
+    raw->MoveNext();
+    EXPECT_EQ(raw->GetField(0L).AsText(), "b");
+    raw->MoveNext();
+    EXPECT_TRUE(raw->IsEOF());
+    EXPECT_THROW(raw->MoveNext(), AdoError);
+    EXPECT_EQ(raw->Release(), 0u);
+}
