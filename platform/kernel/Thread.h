@@ -1,0 +1,68 @@
+// Private to the platform layer: the kernel object of a thread.
+//
+// Every thread that touches the layer's threads or mutexes has one: threads
+// started with CreateThread get theirs at creation, other threads (the main
+// thread, Qt's threads) on first use. The object is signalled when the thread
+// ends, and ending hands the mutexes the thread still owns to their next waiter
+// as abandoned.
+#pragma once
+
+#include "kernel/Waitable.h"
+#include "kernel_sync.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lum::kernel {
+
+// Implemented by the local and named mutexes: the owning thread ended.
+class AbandonableMutex {
+public:
+    virtual ~AbandonableMutex() = default;
+    // WaitMutex() held.
+    virtual void OwnerEnded() = 0;
+};
+
+class ThreadObject : public Waitable {
+public:
+    AcquireResult TryAcquire() override { return m_ended ? AcquireResult::Acquired : AcquireResult::NotSignalled; }
+
+    DWORD Id() const { return m_tid; }
+
+    // WaitMutex() held for the following.
+    bool Ended() const { return m_ended; }
+    DWORD ExitCode() const { return m_ended ? m_exitCode : STILL_ACTIVE; }
+    // Called by a mutex that the thread now owns / no longer owns.
+    void AddOwnedMutex(std::weak_ptr<AbandonableMutex> mutex) { m_ownedMutexes.push_back(std::move(mutex)); }
+    void RemoveOwnedMutex(const AbandonableMutex* mutex);
+
+    // Marks the thread ended: stores the exit code, abandons its mutexes and
+    // wakes its waiters. Takes WaitMutex().
+    void Finish(DWORD exitCode);
+
+    DWORD m_tid { 0 }; // set before the object is published, then constant
+    int m_priority { 0 }; // THREAD_PRIORITY_*; guarded by m_startLock
+
+    // Start-up hand-shake between CreateThread and the new thread.
+    std::mutex m_startLock;
+    std::condition_variable m_startChanged;
+    DWORD m_suspendCount { 0 }; // guarded by m_startLock
+    bool m_tidKnown { false };  // guarded by m_startLock
+
+private:
+    bool m_ended { false };                          // guarded by WaitMutex()
+    DWORD m_exitCode { 0 };                          // guarded by WaitMutex()
+    std::vector<std::weak_ptr<AbandonableMutex>> m_ownedMutexes; // guarded by WaitMutex()
+};
+
+// The calling thread's object (made on first use for threads the layer did not start).
+std::shared_ptr<ThreadObject> CurrentThreadObject();
+std::shared_ptr<Waitable> CurrentThreadWaitable();
+
+// Answers the object behind a thread handle (GetCurrentThread() included), or
+// null with ERROR_INVALID_HANDLE.
+std::shared_ptr<ThreadObject> ThreadFromHandle(HANDLE thread);
+
+} // namespace lum::kernel
