@@ -1,0 +1,203 @@
+#include "env/IniFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Trim(const std::string& s)
+{
+    const char* blanks = " \t\r\n";
+    const size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The name of a "[name]" header line, or false for any other line.
+bool SectionHeader(const std::string& line, std::string& name)
+{
+    const std::string t = Trim(line);
+    if (t.size() < 2 || t.front() != '[')
+        return false;
+    const size_t close = t.find(']');
+    if (close == std::string::npos)
+        return false;
+    name = Trim(t.substr(1, close - 1));
+    return true;
+}
+
+bool ReadFile(const std::string& path, std::string& text, bool& missing)
+{
+    missing = false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        missing = errno == ENOENT;
+        return false;
+    }
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+const char kBom[] = "\xEF\xBB\xBF";
+
+// Editors may start a UTF-8 file with a byte-order mark; it is no part of the
+// first line (which is usually a section header).
+bool StripBom(std::string& text)
+{
+    if (text.compare(0, 3, kBom) != 0)
+        return false;
+    text.erase(0, 3);
+    return true;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& text)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}
+
+namespace IniFile {
+
+bool ReadSection(const std::string& path, const std::string& section, std::vector<std::string>& lines)
+{
+    lines.clear();
+    std::string text;
+    bool missing = false;
+    if (!ReadFile(path, text, missing))
+        return false;
+    StripBom(text);
+    bool inside = false;
+    for (const std::string& line : SplitLines(text)) {
+        std::string name;
+        if (SectionHeader(line, name)) {
+            inside = EqualNoCase(name, Trim(section));
+            continue;
+        }
+        if (!inside)
+            continue;
+        std::string t = Trim(line);
+        if (!t.empty())
+            lines.push_back(std::move(t));
+    }
+    return true;
+}
+
+bool WriteSection(const std::string& path, const std::string& section, const std::vector<std::string>& lines)
+{
+    std::string text;
+    bool missing = false;
+    if (!ReadFile(path, text, missing) && !missing)
+        return false; // an unreadable file is not replaced by one section alone
+    const bool bom = StripBom(text);
+    // Keep the file's own line ends.
+    const char* eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const std::string wanted = Trim(section);
+
+    std::string out = bom ? kBom : "";
+    bool inside = false, written = false;
+    auto emitSection = [&] {
+        out += "[" + wanted + "]" + eol;
+        for (std::string line : lines) {
+            // One entry is one line: a line break inside it would start new
+            // entries, or a new section, when the file is read again.
+            for (char& c : line)
+                if (c == '\r' || c == '\n')
+                    c = ' ';
+            out += line + eol;
+        }
+        written = true;
+    };
+    for (const std::string& line : SplitLines(text)) {
+        std::string name;
+        if (SectionHeader(line, name)) {
+            inside = EqualNoCase(name, wanted);
+            if (inside) {
+                // Later sections of the same name merge into the first.
+                if (!written)
+                    emitSection();
+                continue;
+            }
+        }
+        if (!inside)
+            out += line + eol;
+    }
+    if (!written) {
+        const std::string blank = std::string(eol) + eol;
+        if (out.size() > (bom ? 3u : 0u) && (out.size() < blank.size() || out.compare(out.size() - blank.size(), blank.size(), blank) != 0))
+            out += eol; // a blank line between sections, as editors write them
+        emitSection();
+    }
+    return ReplaceFile(path, out);
+}
+
+}
