@@ -1,0 +1,52 @@
+#include "env/PhotoDate.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Exif writes "YYYY:MM:DD HH:MM:SS" (19 bytes); the separators are looked for
+// only within the first 22 bytes, so a long text cannot send the scan astray.
+constexpr size_t kScanLimit = 21;
+
+// Finds `sep` at or after `from`, within the scan limit and the text.
+const char* FindSeparator(const char* text, const char* from, char sep)
+{
+    for (const char* p = from; *p && static_cast<size_t>(p - text) <= kScanLimit; ++p)
+        if (*p == sep)
+            return p;
+    return nullptr;
+}
+
+}
+
+time_t ParseExifDateTime(const char* text)
+{
+    if (!text)
+        return 0;
+    const int year = std::atoi(text);
+    if (year == 0)
+        return 0;
+    int fields[5];
+    const char separators[5] = { ':', ':', ' ', ':', ':' };
+    const char* p = text;
+    for (int i = 0; i < 5; ++i) {
+        p = FindSeparator(text, p, separators[i]);
+        if (!p)
+            return 0;
+        ++p;
+        fields[i] = std::atoi(p);
+    }
+    const int month = fields[0], day = fields[1];
+    if (year >= 2038 || (year <= 1970 && month <= 1 && day <= 1))
+        return 0;
+    struct tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = fields[2];
+    tm.tm_min = fields[3];
+    tm.tm_sec = fields[4];
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}

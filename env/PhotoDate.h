@@ -1,0 +1,8 @@
+// Photo dates as C run-time times (seconds since 1970, UTC; 0 means none).
+#pragma once
+
+#include <ctime>
+
+// The local time written in an Exif date text ("2003:07:15 10:20:30"), or 0 for
+// a missing, implausible (no date, 1970-01-01, 2038 and later) or malformed text.
+time_t ParseExifDateTime(const char* text);
