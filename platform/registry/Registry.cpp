@@ -1,0 +1,390 @@
+// The registry functions over the hives: a key handle names a hive and a path
+// of key names, resolved again at every call, so that it follows changes made
+// by other processes and fails with ERROR_KEY_DELETED once its key is gone.
+
+#include "registry.h"
+
+#include "kernel/KernelObject.h"
+#include "registry/Hive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using lum::registry::Hive;
+using lum::registry::HiveKey;
+using lum::registry::HiveValue;
+
+namespace {
+
+class KeyObject : public lum::kernel::KernelObject {
+public:
+    Hive* hive { nullptr };
+    std::vector<std::string> path;
+    REGSAM access { 0 };
+};
+
+struct Target {
+    Hive* hive { nullptr };
+    std::vector<std::string> path;
+    REGSAM access { 0 };
+};
+
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+
+LONG Resolve(HKEY key, Target& target)
+{
+    if (Hive* hive = lum::registry::HiveOf(key)) {
+        target.hive = hive;
+        target.access = KEY_ALL_ACCESS;
+        return ERROR_SUCCESS;
+    }
+    auto object = lum::kernel::LookupHandleAs<KeyObject>(reinterpret_cast<HANDLE>(key));
+    if (!object)
+        return ERROR_INVALID_HANDLE;
+    target.hive = object->hive;
+    target.path = object->path;
+    target.access = object->access;
+    return ERROR_SUCCESS;
+}
+
+// Appends the names of a "A\B\C" path; a trailing '\' is allowed, an empty name
+// elsewhere is not.
+LONG AppendPath(LPCSTR subKey, std::vector<std::string>& path)
+{
+    if (!subKey || !*subKey)
+        return ERROR_SUCCESS;
+    std::string_view rest(subKey);
+    if (rest.back() == '\\')
+        rest.remove_suffix(1);
+    while (true) {
+        const size_t slash = rest.find('\\');
+        const std::string_view name = rest.substr(0, slash);
+        if (name.empty())
+            return ERROR_BAD_PATHNAME;
+        path.emplace_back(name);
+        if (slash == std::string_view::npos)
+            return ERROR_SUCCESS;
+        rest.remove_prefix(slash + 1);
+    }
+}
+
+HiveKey* Walk(const HiveKey& root, const std::vector<std::string>& path, size_t count)
+{
+    auto* key = const_cast<HiveKey*>(&root);
+    for (size_t i = 0; i < count && key; ++i)
+        key = key->FindChild(path[i]);
+    return key;
+}
+
+HiveKey* Walk(const HiveKey& root, const std::vector<std::string>& path) { return Walk(root, path, path.size()); }
+
+HKEY NewKeyHandle(Hive* hive, std::vector<std::string> path, REGSAM access)
+{
+    auto object = std::make_shared<KeyObject>();
+    object->hive = hive;
+    object->path = std::move(path);
+    object->access = access;
+    return reinterpret_cast<HKEY>(lum::kernel::NewHandle(std::move(object)));
+}
+
+bool NeedsWrite(const Target& target, REGSAM access)
+{
+    return (access & kWriteRights) && !target.hive->IsWritable();
+}
+
+// Copies a name into a caller's buffer of *length characters.
+LONG CopyName(const std::string& name, LPSTR buffer, LPDWORD length)
+{
+    if (!buffer || !length)
+        return ERROR_INVALID_PARAMETER;
+    if (name.size() + 1 > *length)
+        return ERROR_MORE_DATA;
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    *length = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+LONG CopyData(const HiveValue& value, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    if (type)
+        *type = value.type;
+    if (!size)
+        return data ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+    const auto needed = static_cast<DWORD>(value.data.size());
+    if (data) {
+        if (*size < needed) {
+            *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        if (needed)
+            std::memcpy(data, value.data.data(), needed);
+    }
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+LSTATUS RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM access, HKEY* result)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    Target target;
+    LONG status = Resolve(key, target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if ((status = AppendPath(subKey, target.path)) != ERROR_SUCCESS)
+        return status;
+    if (NeedsWrite(target, access))
+        return ERROR_ACCESS_DENIED;
+    status = target.hive->Read([&](const HiveKey& root) -> LONG {
+        return Walk(root, target.path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+    if (status != ERROR_SUCCESS)
+        return status;
+    *result = NewKeyHandle(target.hive, std::move(target.path), access);
+    return *result ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
+}
+
+LSTATUS RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR keyClass, DWORD, REGSAM access, SECURITY_ATTRIBUTES*,
+                       HKEY* result, LPDWORD disposition)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    Target target;
+    LONG status = Resolve(key, target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    const size_t baseDepth = target.path.size();
+    if ((status = AppendPath(subKey, target.path)) != ERROR_SUCCESS)
+        return status;
+    if (NeedsWrite(target, access))
+        return ERROR_ACCESS_DENIED;
+
+    // An existing key is only opened, which needs no write (and works on a
+    // machine hive the program may not change).
+    bool created = false;
+    status = target.hive->Read([&](const HiveKey& root) -> LONG {
+        if (!Walk(root, target.path, baseDepth))
+            return ERROR_KEY_DELETED;
+        return Walk(root, target.path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+    if (status == ERROR_FILE_NOT_FOUND) {
+        if (!(target.access & KEY_CREATE_SUB_KEY))
+            return ERROR_ACCESS_DENIED;
+        status = target.hive->Modify([&](HiveKey& root, bool& changed) -> LONG {
+            HiveKey* node = Walk(root, target.path, baseDepth);
+            if (!node)
+                return ERROR_KEY_DELETED;
+            for (size_t i = baseDepth; i < target.path.size(); ++i) {
+                HiveKey* child = node->FindChild(target.path[i]);
+                if (!child) {
+                    auto fresh = std::make_unique<HiveKey>();
+                    fresh->name = target.path[i];
+                    if (keyClass)
+                        fresh->keyClass = keyClass;
+                    child = fresh.get();
+                    node->children.emplace(lum::registry::FoldName(fresh->name), std::move(fresh));
+                    changed = created = true;
+                }
+                node = child;
+            }
+            return ERROR_SUCCESS;
+        });
+    }
+    if (status != ERROR_SUCCESS)
+        return status;
+    *result = NewKeyHandle(target.hive, std::move(target.path), access);
+    if (!*result)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    if (disposition)
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegCloseKey(HKEY key)
+{
+    if (lum::registry::HiveOf(key))
+        return ERROR_SUCCESS;
+    const HANDLE handle = reinterpret_cast<HANDLE>(key);
+    if (!lum::kernel::LookupHandleAs<KeyObject>(handle) || !lum::kernel::CloseKernelHandle(handle))
+        return ERROR_INVALID_HANDLE;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegQueryValueEx(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    Target target;
+    LONG status = Resolve(key, target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(target.access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (data && !size)
+        return ERROR_INVALID_PARAMETER;
+    return target.hive->Read([&](const HiveKey& root) -> LONG {
+        const HiveKey* node = Walk(root, target.path);
+        if (!node)
+            return ERROR_KEY_DELETED;
+        const HiveValue* value = node->FindValue(name ? name : "");
+        if (!value)
+            return ERROR_FILE_NOT_FOUND;
+        return CopyData(*value, type, data, size);
+    });
+}
+
+LSTATUS RegSetValueEx(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
+{
+    Target target;
+    LONG status = Resolve(key, target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(target.access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (!data && size)
+        return ERROR_NOACCESS;
+    const std::string valueName = name ? name : "";
+    return target.hive->Modify([&](HiveKey& root, bool& changed) -> LONG {
+        HiveKey* node = Walk(root, target.path);
+        if (!node)
+            return ERROR_KEY_DELETED;
+        HiveValue* value = node->FindValue(valueName);
+        if (!value) {
+            node->values.push_back(HiveValue { valueName, type, {} });
+            value = &node->values.back();
+        }
+        value->type = type;
+        value->data.assign(data, data + size);
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegDeleteValue(HKEY key, LPCSTR name)
+{
+    Target target;
+    LONG status = Resolve(key, target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(target.access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    const std::string valueName = name ? name : "";
+    return target.hive->Modify([&](HiveKey& root, bool& changed) -> LONG {
+        HiveKey* node = Walk(root, target.path);
+        if (!node)
+            return ERROR_KEY_DELETED;
+        auto it = std::find_if(node->values.begin(), node->values.end(),
+                               [&](const HiveValue& v) { return lum::registry::SameName(v.name, valueName); });
+        if (it == node->values.end())
+            return ERROR_FILE_NOT_FOUND;
+        node->values.erase(it);
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegDeleteKey(HKEY key, LPCSTR subKey)
+{
+    Target target;
+    LONG status = Resolve(key, target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    // An empty name would name the key itself: refuse rather than guess.
+    if (!subKey || !*subKey)
+        return ERROR_INVALID_PARAMETER;
+    if ((status = AppendPath(subKey, target.path)) != ERROR_SUCCESS)
+        return status;
+    return target.hive->Modify([&](HiveKey& root, bool& changed) -> LONG {
+        HiveKey* parent = Walk(root, target.path, target.path.size() - 1);
+        HiveKey* node = parent ? parent->FindChild(target.path.back()) : nullptr;
+        if (!node)
+            return ERROR_FILE_NOT_FOUND;
+        if (!node->children.empty())
+            return ERROR_ACCESS_DENIED;
+        parent->children.erase(lum::registry::FoldName(target.path.back()));
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD, LPSTR keyClass,
+                     LPDWORD classLength, FILETIME* lastWriteTime)
+{
+    Target target;
+    LONG status = Resolve(key, target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(target.access & KEY_ENUMERATE_SUB_KEYS))
+        return ERROR_ACCESS_DENIED;
+    if (!name || !nameLength)
+        return ERROR_INVALID_PARAMETER;
+    return target.hive->Read([&](const HiveKey& root) -> LONG {
+        const HiveKey* node = Walk(root, target.path);
+        if (!node)
+            return ERROR_KEY_DELETED;
+        if (index >= node->children.size())
+            return ERROR_NO_MORE_ITEMS;
+        auto it = node->children.begin();
+        std::advance(it, index);
+        const HiveKey& child = *it->second;
+        LONG copied = CopyName(child.name, name, nameLength);
+        if (copied == ERROR_SUCCESS && keyClass)
+            copied = CopyName(child.keyClass, keyClass, classLength);
+        if (lastWriteTime)
+            *lastWriteTime = FILETIME();
+        return copied;
+    });
+}
+
+LSTATUS RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD, LPDWORD type, LPBYTE data,
+                     LPDWORD size)
+{
+    Target target;
+    LONG status = Resolve(key, target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(target.access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (!name || !nameLength || (data && !size))
+        return ERROR_INVALID_PARAMETER;
+    return target.hive->Read([&](const HiveKey& root) -> LONG {
+        const HiveKey* node = Walk(root, target.path);
+        if (!node)
+            return ERROR_KEY_DELETED;
+        if (index >= node->values.size())
+            return ERROR_NO_MORE_ITEMS;
+        const HiveValue& value = node->values[index];
+        const LONG copied = CopyName(value.name, name, nameLength);
+        if (copied != ERROR_SUCCESS)
+            return copied;
+        return CopyData(value, type, data, size);
+    });
+}
+
+LSTATUS RegFlushKey(HKEY key)
+{
+    Target target;
+    const LONG status = Resolve(key, target);
+    return status != ERROR_SUCCESS ? status : target.hive->Flush();
+}
+
+LSTATUS RegQueryHiveRecovery(HKEY root, LPSTR message, LPDWORD messageLength)
+{
+    Hive* hive = lum::registry::HiveOf(root);
+    if (!hive || !messageLength)
+        return ERROR_INVALID_PARAMETER;
+    std::string text;
+    if (!hive->RecoveryMessage(text))
+        return ERROR_FILE_NOT_FOUND;
+    if (!message || text.size() + 1 > *messageLength) {
+        *messageLength = static_cast<DWORD>(text.size() + 1);
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(message, text.c_str(), text.size() + 1);
+    *messageLength = static_cast<DWORD>(text.size());
+    return ERROR_SUCCESS;
+}
