@@ -1,0 +1,190 @@
+#include "kernel/NamedFile.h"
+
+#include "kernel/KernelObject.h"
+#include "kernel_handles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lum::kernel {
+namespace {
+
+// Names longer than this are shortened and made unique by a hash of the whole name.
+constexpr size_t kLongestFileName = 200;
+
+bool IsPlain(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+}
+
+// A folder we may trust: ours, a real directory, closed to others.
+bool IsPrivateFolder(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
+}
+
+std::string MakeFolder()
+{
+    std::string base;
+    if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        base = runtime;
+    std::string folder;
+    if (!base.empty()) {
+        folder = base + "/lumarchive-objects";
+    } else {
+        // Without a runtime folder, a per-user folder in /tmp; it must be ours
+        // and private, or another user could plant or read the objects.
+        folder = "/tmp/lumarchive-objects-" + std::to_string(getuid());
+    }
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    if (!IsPrivateFolder(folder))
+        return {};
+    return folder;
+}
+
+// Closes the fd on every path out.
+struct Fd {
+    int fd { -1 };
+    ~Fd()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    int release()
+    {
+        int result = fd;
+        fd = -1;
+        return result;
+    }
+};
+
+} // namespace
+
+std::string NamedObjectFolder()
+{
+    static const std::string folder = MakeFolder();
+    return folder;
+}
+
+std::string NamedObjectPath(const char* name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string file = "o-"; // never "." or "..", never hidden
+    for (const char* p = name; *p; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (IsPlain(c)) {
+            file += static_cast<char>(c);
+        } else {
+            file += '%';
+            file += hex[c >> 4];
+            file += hex[c & 15];
+        }
+    }
+    if (file.size() > kLongestFileName) {
+        uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (const char* p = name; *p; ++p)
+            hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+        char suffix[24];
+        snprintf(suffix, sizeof suffix, "~%016llx", static_cast<unsigned long long>(hash));
+        file = file.substr(0, kLongestFileName - 17) + suffix;
+    }
+    return NamedObjectFolder() + "/" + file;
+}
+
+std::mutex& NamedRegistryMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+namespace {
+std::map<std::string, std::weak_ptr<KernelObject>>& Registry()
+{
+    static auto* registry = new std::map<std::string, std::weak_ptr<KernelObject>>;
+    return *registry;
+}
+} // namespace
+
+std::shared_ptr<KernelObject> FindNamedObject(const std::string& name)
+{
+    auto found = Registry().find(name);
+    if (found == Registry().end())
+        return nullptr;
+    auto object = found->second.lock();
+    if (!object)
+        Registry().erase(found);
+    return object;
+}
+
+void RememberNamedObject(const std::string& name, const std::shared_ptr<KernelObject>& object)
+{
+    Registry()[name] = object;
+}
+
+bool OpenNamedFile(const char* name, bool create, const std::function<bool(int fd)>& initialise, NamedFile& out)
+{
+    if (NamedObjectFolder().empty()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    std::string path = NamedObjectPath(name);
+    std::string guardPath = NamedObjectFolder() + "/guard";
+    Fd guard { open(guardPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600) };
+    if (guard.fd < 0) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    while (flock(guard.fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            SetLastErrorFromErrno(errno);
+            return false;
+        }
+    }
+
+    Fd file { open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) };
+    if (file.fd >= 0) {
+        if (flock(file.fd, LOCK_EX | LOCK_NB) == 0) {
+            // Nobody holds it: a leftover of processes that ended.
+            unlink(path.c_str());
+            close(file.release());
+        } else {
+            // Only shared locks are held outside the guard, so this does not block.
+            flock(file.fd, LOCK_SH);
+            out.fd = file.release();
+            out.created = false;
+            return true;
+        }
+    } else if (errno != ENOENT) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    if (!create) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    file.fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file.fd < 0) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    if (!initialise(file.fd)) {
+        DWORD error = GetLastError();
+        unlink(path.c_str());
+        SetLastError(error);
+        return false;
+    }
+    flock(file.fd, LOCK_SH);
+    out.fd = file.release();
+    out.created = true;
+    return true;
+}
+
+} // namespace lum::kernel

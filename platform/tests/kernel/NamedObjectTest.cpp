@@ -1,0 +1,225 @@
+#include "kernel.h"
+#include "kernel/NamedObjects.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr DWORD kLongWait = 30000;
+
+// The child roles: this executable started again with LUM_KSYNC_CHILD set
+// runs one of these before any test and exits with its result.
+int RunChildRole(const std::string& role, const char* name, const char* other)
+{
+    if (role == "hold-mutex") {
+        // Takes the mutex, tells the parent through a named semaphore, then
+        // waits to be killed (or released through a named event).
+        HANDLE mutex = CreateMutex(nullptr, FALSE, name);
+        if (!mutex || WaitForSingleObject(mutex, kLongWait) != WAIT_OBJECT_0)
+            return 10;
+        HANDLE ready = OpenSemaphore(SEMAPHORE_ALL_ACCESS, FALSE, other);
+        if (!ready || !ReleaseSemaphore(ready, 1, nullptr))
+            return 11;
+        Sleep(INFINITE);
+    }
+    if (role == "probe-create-owned") {
+        // As a start-up guard does: create owned, and learn whether it existed.
+        HANDLE mutex = CreateMutex(nullptr, TRUE, name);
+        if (!mutex)
+            return 20;
+        int result = GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
+        if (!ReleaseMutex(mutex) && GetLastError() == ERROR_NOT_OWNER)
+            result |= 2;
+        return result;
+    }
+    return 99;
+}
+
+[[maybe_unused]] const int g_childRole = [] {
+    const char* role = getenv("LUM_KSYNC_CHILD");
+    if (role)
+        _exit(RunChildRole(role, getenv("LUM_KSYNC_NAME"), getenv("LUM_KSYNC_OTHER")));
+    return 0;
+}();
+
+pid_t StartChild(const char* role, const std::string& name, const std::string& other = {})
+{
+    std::string roleVar = std::string("LUM_KSYNC_CHILD=") + role;
+    std::string nameVar = "LUM_KSYNC_NAME=" + name;
+    std::string otherVar = "LUM_KSYNC_OTHER=" + other;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back(roleVar.data());
+    env.push_back(nameVar.data());
+    env.push_back(otherVar.data());
+    env.push_back(nullptr);
+    char exe[] = "/proc/self/exe";
+    char filter[] = "--gtest_filter=-*";
+    char* argv[] = { exe, filter, nullptr };
+    pid_t pid = -1;
+    if (posix_spawn(&pid, exe, nullptr, nullptr, argv, env.data()) != 0)
+        return -1;
+    return pid;
+}
+
+int WaitChild(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string UniqueName(const char* base) { return std::string(base) + " " + std::to_string(getpid()); }
+
+struct Handle {
+    HANDLE h { nullptr };
+    Handle(HANDLE handle) : h(handle) { }
+    ~Handle() { reset(); }
+    void reset()
+    {
+        if (h)
+            CloseHandle(h);
+        h = nullptr;
+    }
+    operator HANDLE() const { return h; }
+};
+
+} // namespace
+
+TEST(KernelNamedObjects, MutexHeldByChildExcludesUsAndIsAbandonedWhenItIsKilled)
+{
+    std::string name = UniqueName("Velk Framewright Studio DB Cmd mutex");
+    std::string readyName = UniqueName("child ready");
+    Handle ready = CreateSemaphore(nullptr, 0, 1, readyName.c_str());
+    ASSERT_NE(ready.h, nullptr);
+    pid_t child = StartChild("hold-mutex", name, readyName);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(WaitForSingleObject(ready, kLongWait), WAIT_OBJECT_0) << "child exit: " << (kill(child, SIGKILL), WaitChild(child));
+
+    Handle mutex = OpenMutex(MUTEX_ALL_ACCESS, FALSE, name.c_str());
+    ASSERT_NE(mutex.h, nullptr) << "the child holds it, so it exists";
+    EXPECT_EQ(WaitForSingleObject(mutex, 50), WAIT_TIMEOUT);
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+
+    // A wait over the named mutex and a local event: the event answers.
+    Handle local = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+    HANDLE mixed[2] = { mutex, local };
+    EXPECT_EQ(WaitForMultipleObjects(2, mixed, FALSE, kLongWait), WAIT_OBJECT_0 + 1);
+    ResetEvent(local);
+
+    kill(child, SIGKILL);
+    EXPECT_EQ(WaitChild(child), 128 + SIGKILL);
+    EXPECT_EQ(WaitForMultipleObjects(2, mixed, FALSE, kLongWait), WAIT_ABANDONED_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0) << "abandonment is reported once";
+    EXPECT_TRUE(ReleaseMutex(mutex));
+
+    mutex.reset();
+    SetLastError(0);
+    EXPECT_EQ(OpenMutex(MUTEX_ALL_ACCESS, FALSE, name.c_str()), nullptr) << "nobody alive holds it";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(KernelNamedObjects, CreateOwnedTellsAnotherProcessThatItExists)
+{
+    std::string name = UniqueName("VELK_FWS20Converting");
+    Handle mutex = CreateMutex(nullptr, TRUE, name.c_str());
+    ASSERT_NE(mutex.h, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(WaitChild(StartChild("probe-create-owned", name)), 3) << "existed, and was not handed to the child";
+
+    mutex.reset();
+    EXPECT_EQ(WaitChild(StartChild("probe-create-owned", name)), 0) << "gone with our last handle: the child made it anew";
+}
+
+TEST(KernelNamedObjects, HandlesInOneProcessShareTheObjectAndTheNameIsTyped)
+{
+    std::string name = UniqueName("FWS2-Lumarchive");
+    Handle first = CreateMutex(nullptr, TRUE, name.c_str());
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    Handle second = CreateMutex(nullptr, TRUE, name.c_str());
+    ASSERT_NE(second.h, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(ReleaseMutex(second)) << "owned through the first handle, released through the second";
+    EXPECT_FALSE(ReleaseMutex(first)) << "the second create did not take it again";
+
+    SetLastError(0);
+    EXPECT_EQ(CreateEvent(nullptr, TRUE, FALSE, name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(OpenSemaphore(SEMAPHORE_ALL_ACCESS, FALSE, name.c_str()), nullptr);
+
+    first.reset();
+    Handle opened = OpenMutex(MUTEX_ALL_ACCESS, FALSE, name.c_str());
+    EXPECT_NE(opened.h, nullptr) << "one handle still open";
+    second.reset();
+    opened.reset();
+    EXPECT_EQ(OpenMutex(MUTEX_ALL_ACCESS, FALSE, name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(KernelNamedObjects, NamesMapToDistinctSafeFiles)
+{
+    std::string longName(300, 'x');
+    const char* names[] = { "a/b", "a%2Fb", "..", ".", "with space", "../../escape", longName.c_str(), "\xe5\x86\x99\xe7\x9c\x9f" };
+    std::vector<std::string> paths;
+    std::string folder = lum::kernel::NamedObjectFolder();
+    ASSERT_FALSE(folder.empty());
+    for (const char* name : names) {
+        std::string path = lum::kernel::NamedObjectPath(name);
+        EXPECT_EQ(path.rfind(folder + "/", 0), 0u) << name;
+        std::string file = path.substr(folder.size() + 1);
+        EXPECT_EQ(file.find('/'), std::string::npos) << name;
+        EXPECT_LE(file.size(), 255u) << name;
+        for (const std::string& other : paths)
+            EXPECT_NE(path, other) << name;
+        paths.push_back(path);
+    }
+    // The objects behind two names that differ only by escaping stay apart.
+    Handle a = CreateEvent(nullptr, TRUE, FALSE, "a/b");
+    Handle b = CreateEvent(nullptr, TRUE, FALSE, "a%2Fb");
+    ASSERT_NE(a.h, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    SetEvent(a);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
+}
+
+TEST(KernelNamedObjects, NamedEventAndSemaphoreKeepTheirKindRules)
+{
+    std::string eventName = UniqueName("auto event");
+    Handle event = CreateEvent(nullptr, FALSE, FALSE, eventName.c_str());
+    Handle sameEvent = OpenEvent(EVENT_ALL_ACCESS, FALSE, eventName.c_str());
+    ASSERT_NE(sameEvent.h, nullptr);
+    SetEvent(sameEvent);
+    EXPECT_EQ(WaitForSingleObject(event, kLongWait), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "auto reset";
+
+    std::string semaphoreName = UniqueName("queue semaphore");
+    Handle semaphore = CreateSemaphore(nullptr, 1, 2, semaphoreName.c_str());
+    LONG previous = -1;
+    EXPECT_FALSE(ReleaseSemaphore(semaphore, 2, &previous));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
+    EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, &previous));
+    EXPECT_EQ(previous, 1);
+
+    // Wait for all over named objects, one not ready: nothing is taken.
+    HANDLE both[2] = { semaphore, event };
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 20), WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseSemaphore(semaphore, 0 + 1, &previous) == FALSE) << "still full: the count was given back";
+    SetEvent(event);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, kLongWait), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, &previous));
+    EXPECT_EQ(previous, 1);
+}
