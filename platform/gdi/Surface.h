@@ -32,6 +32,12 @@ struct Surface {
 // or DeleteDC frees it. `owner` is the window the DC belongs to (WindowFromDC).
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, QPoint origin, const QRegion& clip, HWND owner);
 
+// ReleaseDC's half for window DCs: frees a DC made by CreateSurfaceDC (FALSE
+// for any other DC, which is left alone).
+BOOL ReleaseSurfaceDC(HDC dc);
+// The `owner` a window DC was made for; nullptr for other DCs.
+HWND SurfaceDCOwner(HDC dc);
+
 // Updates a window DC when its window moved or its visible region changed
 // (used by the window system for cached and class DCs).
 void SetSurfaceDCGeometry(HDC dc, QPoint origin, const QRegion& clip);

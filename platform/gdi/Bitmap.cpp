@@ -1,0 +1,236 @@
+#include "gdi/Bitmap.h"
+
+#include <bit>
+#include <cstring>
+
+namespace lum::gdi {
+namespace {
+
+// Extracts one channel of a bit-field pixel, scaled to 0..255.
+int Channel(DWORD pixel, DWORD mask)
+{
+    if (!mask)
+        return 0;
+    int shift = std::countr_zero(mask);
+    DWORD max = mask >> shift;
+    DWORD v = (pixel & mask) >> shift;
+    return static_cast<int>((v * 255 + max / 2) / max);
+}
+
+DWORD Pack(int value, DWORD mask)
+{
+    if (!mask)
+        return 0;
+    int shift = std::countr_zero(mask);
+    DWORD max = mask >> shift;
+    return ((static_cast<DWORD>(value) * max + 127) / 255) << shift;
+}
+
+} // namespace
+
+std::vector<QRgb> DefaultPalette(int bpp)
+{
+    std::vector<QRgb> palette;
+    if (bpp == 1)
+        return { qRgb(0, 0, 0), qRgb(255, 255, 255) };
+    if (bpp == 4) {
+        static const QRgb vga[16] = { qRgb(0, 0, 0), qRgb(128, 0, 0), qRgb(0, 128, 0), qRgb(128, 128, 0),
+                                      qRgb(0, 0, 128), qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+                                      qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(255, 255, 0),
+                                      qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255) };
+        return std::vector<QRgb>(vga, vga + 16);
+    }
+    if (bpp == 8) {
+        for (int i = 0; i < 256; ++i)
+            palette.push_back(qRgb(i, i, i));
+    }
+    return palette;
+}
+
+std::vector<QRgb> DibPalette(const BITMAPINFO* info)
+{
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biBitCount > 8)
+        return {};
+    size_t entries = h.biClrUsed ? std::min<size_t>(h.biClrUsed, size_t(1) << h.biBitCount) : size_t(1) << h.biBitCount;
+    const auto* colors = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
+    std::vector<QRgb> palette;
+    for (size_t i = 0; i < entries; ++i)
+        palette.push_back(qRgb(colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue));
+    palette.resize(size_t(1) << h.biBitCount, qRgb(0, 0, 0));
+    return palette;
+}
+
+std::shared_ptr<BitmapObject> BitmapObject::Create(int width, int height, int bpp, bool topDown,
+                                                   std::vector<QRgb> palette, const DWORD* masks)
+{
+    if (width <= 0 || height <= 0 || width > 0x8000 || height > 0x8000)
+        return nullptr;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        return nullptr;
+    auto b = std::make_shared<BitmapObject>();
+    b->width = width;
+    b->height = height;
+    b->bpp = bpp;
+    b->topDown = topDown;
+    b->stride = Stride(width, bpp);
+    size_t size = static_cast<size_t>(b->stride) * height;
+    b->owned.reset(new (std::nothrow) uint8_t[size]);
+    if (!b->owned)
+        return nullptr;
+    std::memset(b->owned.get(), 0, size);
+    b->bits = b->owned.get();
+    if (bpp <= 8) {
+        b->palette = palette.empty() ? DefaultPalette(bpp) : std::move(palette);
+        b->palette.resize(size_t(1) << bpp, qRgb(0, 0, 0));
+    }
+    if (masks && (bpp == 16 || bpp == 32) && (masks[0] | masks[1] | masks[2])) {
+        std::memcpy(b->masks, masks, sizeof b->masks);
+        b->compression = BI_BITFIELDS;
+    } else if (bpp == 16) {
+        b->masks[0] = 0x7c00, b->masks[1] = 0x03e0, b->masks[2] = 0x001f;
+    } else if (bpp == 32) {
+        b->masks[0] = 0xff0000, b->masks[1] = 0xff00, b->masks[2] = 0xff;
+    }
+    if (bpp == 32 && topDown && b->masks[0] == 0xff0000 && b->masks[1] == 0xff00 && b->masks[2] == 0xff)
+        b->direct = QImage(b->bits, width, height, b->stride, QImage::Format_RGB32);
+    return b;
+}
+
+QRgb BitmapObject::PixelAt(int x, int y) const
+{
+    const uint8_t* row = Row(y);
+    switch (bpp) {
+    case 1:
+        return palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+    case 4:
+        return palette[(x & 1) ? (row[x >> 1] & 0x0f) : (row[x >> 1] >> 4)];
+    case 8:
+        return palette[row[x]];
+    case 16: {
+        DWORD p = row[2 * x] | (row[2 * x + 1] << 8);
+        return qRgb(Channel(p, masks[0]), Channel(p, masks[1]), Channel(p, masks[2]));
+    }
+    case 24:
+        return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    default: {
+        DWORD p;
+        std::memcpy(&p, row + 4 * x, 4);
+        if (compression == BI_RGB)
+            return p | 0xff000000u;
+        return qRgb(Channel(p, masks[0]), Channel(p, masks[1]), Channel(p, masks[2]));
+    }
+    }
+}
+
+int BitmapObject::NearestIndex(QRgb color) const
+{
+    int best = 0;
+    long bestDistance = -1;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        long dr = qRed(palette[i]) - qRed(color), dg = qGreen(palette[i]) - qGreen(color),
+             db = qBlue(palette[i]) - qBlue(color);
+        long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = d;
+            if (d == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+void BitmapObject::SetPixelAt(int x, int y, QRgb color)
+{
+    uint8_t* row = Row(y);
+    switch (bpp) {
+    case 1: {
+        uint8_t bit = uint8_t(0x80 >> (x & 7));
+        if (NearestIndex(color))
+            row[x >> 3] |= bit;
+        else
+            row[x >> 3] &= uint8_t(~bit);
+        break;
+    }
+    case 4: {
+        int index = NearestIndex(color);
+        uint8_t& byte = row[x >> 1];
+        byte = (x & 1) ? uint8_t((byte & 0xf0) | index) : uint8_t((byte & 0x0f) | (index << 4));
+        break;
+    }
+    case 8:
+        row[x] = uint8_t(NearestIndex(color));
+        break;
+    case 16: {
+        DWORD p = Pack(qRed(color), masks[0]) | Pack(qGreen(color), masks[1]) | Pack(qBlue(color), masks[2]);
+        row[2 * x] = uint8_t(p), row[2 * x + 1] = uint8_t(p >> 8);
+        break;
+    }
+    case 24:
+        row[3 * x] = uint8_t(qBlue(color)), row[3 * x + 1] = uint8_t(qGreen(color)), row[3 * x + 2] = uint8_t(qRed(color));
+        break;
+    default: {
+        DWORD p = compression == BI_RGB
+            ? (color & 0x00ffffffu)
+            : Pack(qRed(color), masks[0]) | Pack(qGreen(color), masks[1]) | Pack(qBlue(color), masks[2]);
+        std::memcpy(row + 4 * x, &p, 4);
+        break;
+    }
+    }
+}
+
+QImage BitmapObject::ReadRgb32(const QRect& rect) const
+{
+    QRect r = rect & Rect();
+    QImage image(r.size(), QImage::Format_RGB32);
+    for (int y = 0; y < r.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (bpp == 32 && compression == BI_RGB) {
+            std::memcpy(out, Row(r.top() + y) + 4 * r.left(), 4 * static_cast<size_t>(r.width()));
+            continue;
+        }
+        for (int x = 0; x < r.width(); ++x)
+            out[x] = PixelAt(r.left() + x, r.top() + y);
+    }
+    return image;
+}
+
+void BitmapObject::WriteRgb32(const QRect& rect, const QImage& image)
+{
+    QRect r = rect & Rect();
+    // One palette look-up per run of equal colours keeps mono and 8-bit targets cheap.
+    QRgb lastColor = 0;
+    int lastIndex = -1;
+    for (int y = 0; y < r.height() && y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (bpp == 32 && compression == BI_RGB) {
+            std::memcpy(Row(r.top() + y) + 4 * r.left(), in, 4 * static_cast<size_t>(std::min(r.width(), image.width())));
+            continue;
+        }
+        for (int x = 0; x < r.width() && x < image.width(); ++x) {
+            QRgb c = in[x] | 0xff000000u;
+            if (bpp <= 8) {
+                if (lastIndex < 0 || c != lastColor) {
+                    lastColor = c;
+                    lastIndex = NearestIndex(c);
+                }
+                int px = r.left() + x;
+                uint8_t* row = Row(r.top() + y);
+                if (bpp == 8) {
+                    row[px] = uint8_t(lastIndex);
+                } else if (bpp == 4) {
+                    uint8_t& byte = row[px >> 1];
+                    byte = (px & 1) ? uint8_t((byte & 0xf0) | lastIndex) : uint8_t((byte & 0x0f) | (lastIndex << 4));
+                } else {
+                    uint8_t bit = uint8_t(0x80 >> (px & 7));
+                    row[px >> 3] = lastIndex ? uint8_t(row[px >> 3] | bit) : uint8_t(row[px >> 3] & ~bit);
+                }
+            } else {
+                SetPixelAt(r.left() + x, r.top() + y, c);
+            }
+        }
+    }
+}
+
+} // namespace lum::gdi

@@ -1,0 +1,144 @@
+// Rectangles and pixels.
+#include "gdi/DeviceContext.h"
+
+#include "gdi.h"
+
+namespace lum::gdi {
+namespace {
+
+bool EmptyRect(const RECT* r)
+{
+    return !r || r->right <= r->left || r->bottom <= r->top;
+}
+
+QRectF Logical(const RECT& r)
+{
+    return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+} // namespace
+} // namespace lum::gdi
+
+using namespace lum::gdi;
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
+{
+    auto d = LookupDC(dc);
+    auto b = BrushFromHandle(brush);
+    if (!d || !b || !rect)
+        return 0;
+    if (EmptyRect(rect))
+        return 1;
+    QBrush q = d->MakeBrush(b.get());
+    QRectF r = Logical(*rect);
+    d->Paint(d->BoundsOf(r, 0), [&](QPainter& p) {
+        // FillRect copies the brush whatever the ROP2.
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.fillRect(r, q);
+    });
+    return 1;
+}
+
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush)
+{
+    auto d = LookupDC(dc);
+    auto b = BrushFromHandle(brush);
+    if (!d || !b || !rect)
+        return 0;
+    if (EmptyRect(rect))
+        return 1;
+    QBrush q = d->MakeBrush(b.get());
+    QRectF r = Logical(*rect);
+    d->Paint(d->BoundsOf(r, 0), [&](QPainter& p) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QPainterPath frame;
+        frame.addRect(r);
+        frame.addRect(r.adjusted(1, 1, -1, -1));
+        frame.setFillRule(Qt::OddEvenFill);
+        p.fillPath(frame, q);
+    });
+    return 1;
+}
+
+BOOL InvertRect(HDC dc, const RECT* rect)
+{
+    auto d = LookupDC(dc);
+    if (!d || !rect)
+        return FALSE;
+    if (EmptyRect(rect))
+        return TRUE;
+    QRectF r = Logical(*rect);
+    return d->Paint(d->BoundsOf(r, 0), [&](QPainter& p) {
+        p.setCompositionMode(QPainter::RasterOp_NotDestination);
+        p.fillRect(r, Qt::black);
+    });
+}
+
+BOOL DrawFocusRect(HDC dc, const RECT* rect)
+{
+    auto d = LookupDC(dc);
+    if (!d || !rect)
+        return FALSE;
+    if (EmptyRect(rect))
+        return TRUE;
+    // A dotted frame XORed on, so that drawing it again takes it away.
+    QRect r = d->ToDevice(*rect);
+    TargetAccess access;
+    if (!d->BeginAccess(r, access))
+        return TRUE;
+    auto flip = [&](int x, int y) {
+        QPoint ip = QPoint(x, y) + access.deviceToImage;
+        if (((x + y) & 1) == 0 && access.clip.contains(ip)) {
+            auto* line = reinterpret_cast<QRgb*>(access.image->scanLine(ip.y()));
+            line[ip.x()] ^= 0x00ffffffu;
+        }
+    };
+    for (int x = r.left(); x <= r.right(); ++x) {
+        flip(x, r.top());
+        if (r.bottom() != r.top())
+            flip(x, r.bottom());
+    }
+    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+        flip(r.left(), y);
+        if (r.right() != r.left())
+            flip(r.right(), y);
+    }
+    d->EndAccess(access);
+    return TRUE;
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
+{
+    auto d = LookupDC(dc);
+    if (!d)
+        return CLR_INVALID;
+    QPoint p = d->ToDevice(x, y);
+    TargetAccess access;
+    if (!d->BeginAccess(QRect(p, QSize(1, 1)), access))
+        return CLR_INVALID;
+    QPoint ip = p + access.deviceToImage;
+    auto* line = reinterpret_cast<QRgb*>(access.image->scanLine(ip.y()));
+    line[ip.x()] = ToQRgb(color);
+    d->EndAccess(access);
+    return color & 0x00ffffffu;
+}
+
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF color)
+{
+    return SetPixel(dc, x, y, color) != CLR_INVALID;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y)
+{
+    auto d = LookupDC(dc);
+    if (!d)
+        return CLR_INVALID;
+    QPoint p = d->ToDevice(x, y);
+    TargetAccess access;
+    if (!d->BeginAccess(QRect(p, QSize(1, 1)), access))
+        return CLR_INVALID;
+    QPoint ip = p + access.deviceToImage;
+    QRgb c = reinterpret_cast<const QRgb*>(access.image->constScanLine(ip.y()))[ip.x()];
+    d->EndAccess(access, false);
+    return FromQRgb(c);
+}

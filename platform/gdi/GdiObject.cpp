@@ -1,0 +1,71 @@
+#include "gdi/GdiObject.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace lum::gdi {
+namespace {
+
+struct Entry {
+    std::shared_ptr<GdiObject> object;
+    bool permanent { false };
+};
+
+struct Table {
+    std::mutex lock;
+    std::unordered_map<uintptr_t, Entry> entries; // guarded by lock
+    uintptr_t next { 0x10000 };                    // guarded by lock; values are never reused
+};
+
+Table& table()
+{
+    static Table t;
+    return t;
+}
+
+} // namespace
+
+void* NewGdiHandle(std::shared_ptr<GdiObject> object, bool permanent)
+{
+    if (!object)
+        return nullptr;
+    Table& t = table();
+    std::lock_guard guard(t.lock);
+    uintptr_t value = t.next;
+    t.next += 0x10;
+    t.entries.emplace(value, Entry { std::move(object), permanent });
+    return reinterpret_cast<void*>(value);
+}
+
+std::shared_ptr<GdiObject> LookupGdi(const void* handle)
+{
+    if (!handle)
+        return nullptr;
+    Table& t = table();
+    std::lock_guard guard(t.lock);
+    auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
+    return it == t.entries.end() ? nullptr : it->second.object;
+}
+
+bool DeleteGdiHandle(const void* handle)
+{
+    std::shared_ptr<GdiObject> doomed; // released outside the lock
+    Table& t = table();
+    std::lock_guard guard(t.lock);
+    auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == t.entries.end() || it->second.permanent)
+        return false;
+    doomed = std::move(it->second.object);
+    t.entries.erase(it);
+    return true;
+}
+
+bool IsPermanentGdiHandle(const void* handle)
+{
+    Table& t = table();
+    std::lock_guard guard(t.lock);
+    auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
+    return it != t.entries.end() && it->second.permanent;
+}
+
+} // namespace lum::gdi

@@ -1,0 +1,11 @@
+// The drawing layer: device contexts, drawing objects, drawing, text, regions,
+// paths, metafiles and colours.
+#pragma once
+
+#include "gdi_types.h"
+#include "gdi_dc.h"
+#include "gdi_font.h"
+#include "gdi_objects.h"
+#include "gdi_draw.h"
+#include "gdi_region.h"
+#include "gdi_colors.h"
