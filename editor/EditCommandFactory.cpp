@@ -1,5 +1,6 @@
 #include "editor/EditCommandFactory.h"
 
+#include "editor/GlyphTag.h"
 #include "editor/GroupCommands.h"
 #include "editor/MacroCommand.h"
 #include "editor/MoveBetweenPagesCommand.h"

@@ -5,6 +5,7 @@
 #include "editor/GlyphExpression.h"
 #include "editor/PropertyValue.h"
 #include "env/RotatedRect.h"
+#include "env/Rotation.h"
 
 #include <cstring>
 
@@ -66,7 +67,7 @@ void Glyph::RecalcOwnFrame()
     m_frame.top = WrapSub(m_centerY, height / 2);
     m_frame.right = WrapAdd(m_frame.left, width);
     m_frame.bottom = WrapAdd(m_frame.top, height);
-    GetRectCorners(&m_frame, m_centerX, m_centerY, NormalizeAngle(m_angle), m_corners);
+    GetRectCorners(m_frame, m_centerX, m_centerY, NormalizeAngle(m_angle), m_corners);
     GetBoundingRect(m_corners, 4, &m_bounds);
 }
 

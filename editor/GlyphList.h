@@ -31,8 +31,8 @@ public:
     void RemoveAt(size_t index) { m_glyphs.erase(m_glyphs.begin() + static_cast<ptrdiff_t>(index)); }
     void Clear() { m_glyphs.clear(); }
 
-    auto begin() const { return m_glyphs.begin(); }
-    auto end() const { return m_glyphs.end(); }
+    std::vector<Glyph*>::const_iterator begin() const { return m_glyphs.begin(); }
+    std::vector<Glyph*>::const_iterator end() const { return m_glyphs.end(); }
     std::vector<Glyph*>& Items() { return m_glyphs; }
     const std::vector<Glyph*>& Items() const { return m_glyphs; }
 

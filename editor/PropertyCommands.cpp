@@ -3,7 +3,7 @@
 #include "editor/Glyph.h"
 #include "editor/GlyphComposite.h"
 #include "editor/GlyphPage.h"
-#include "env/RotatedRect.h"
+#include "env/Rotation.h"
 
 #include <algorithm>
 #include <cmath>
