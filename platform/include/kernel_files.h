@@ -5,6 +5,10 @@
 #include "wintypes.h"
 #include "winerror.h"
 
+// Defined with the synchronisation calls; CreateFile ignores it.
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
 // Access rights.
 #define DELETE 0x00010000
 #define GENERIC_READ 0x80000000u

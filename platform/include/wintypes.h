@@ -183,16 +183,6 @@ using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 using PRECT = RECT*;
 
-// Accepted by the calls that create kernel objects; the descriptor is ignored
-// (objects are private to the user) and handles are never inherited.
-struct SECURITY_ATTRIBUTES {
-    DWORD nLength { 0 };
-    LPVOID lpSecurityDescriptor { nullptr };
-    BOOL bInheritHandle { 0 };
-};
-using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
-using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
-
 // 100-nanosecond intervals since 1601-01-01 UTC.
 struct FILETIME {
     DWORD dwLowDateTime { 0 };
