@@ -19,6 +19,10 @@ public:
     // Called when the last handle to the object is closed (the object may still
     // live on while an operation holds a reference to it).
     virtual void OnLastHandleClosed() { }
+    // The open file behind the object (a file handle answers its descriptor),
+    // for facilities that work on the file itself, such as file mappings; -1
+    // for objects without one. The object keeps ownership of the descriptor.
+    virtual int FileDescriptor() const { return -1; }
 };
 
 // Pseudo-handles for the current process and thread, as GetCurrentProcess and
