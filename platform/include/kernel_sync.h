@@ -143,6 +143,41 @@ BOOL ReleaseMutex(HANDLE mutex);
 #define CreateMutex CreateMutexA
 #define OpenMutex OpenMutexA
 
+// ---- File mappings -----------------------------------------------------------
+
+// Over a file handle, or over INVALID_HANDLE_VALUE for memory backed by no
+// file. A named mapping is shared with the other processes of the user and
+// exists while some live process has it open (a handle or a view); opening it
+// maps the same file, or the same memory.
+#define PAGE_NOACCESS 0x01u
+#define PAGE_READONLY 0x02u
+#define PAGE_READWRITE 0x04u
+#define PAGE_WRITECOPY 0x08u
+#define SEC_RESERVE 0x04000000u
+#define SEC_COMMIT 0x08000000u
+
+#define FILE_MAP_COPY 0x0001u
+#define FILE_MAP_WRITE 0x0002u
+#define FILE_MAP_READ 0x0004u
+#define FILE_MAP_ALL_ACCESS 0x000F001Fu
+
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD maximumSizeHigh,
+                          DWORD maximumSizeLow, LPCSTR name);
+HANDLE OpenFileMappingA(DWORD desiredAccess, BOOL inheritHandle, LPCSTR name);
+#define CreateFileMapping CreateFileMappingA
+#define OpenFileMapping OpenFileMappingA
+
+// The offset must be a multiple of the page size (ERROR_MAPPED_ALIGNMENT);
+// bytes 0 maps to the end of the mapping. A view keeps its mapping alive after
+// the mapping's handle is closed.
+LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
+// At `base` when that range is free, else ERROR_INVALID_ADDRESS; null base as MapViewOfFile.
+LPVOID MapViewOfFileEx(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes,
+                       LPVOID base);
+BOOL UnmapViewOfFile(LPCVOID base);
+// Writes the view's changed pages to its file; bytes 0 to the end of the view.
+BOOL FlushViewOfFile(LPCVOID base, SIZE_T bytes);
+
 // ---- Interlocked operations (sequentially consistent) -----------------------
 
 inline LONG InterlockedIncrement(LONG volatile* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }
