@@ -25,6 +25,7 @@ public:
     ~FileObject() override;
 
     int fd() const { return m_fd; }
+    int FileDescriptor() const override { return m_fd; }
     const std::string& path() const { return m_path; }
     bool canRead() const;
     bool canWrite() const;
