@@ -122,8 +122,9 @@ TEST(KernelFileMappings, NamedMappingOverAFileReachesTheFileAndTheOtherProcess)
     // name, close the file handle; another program opens the mapping by name.
     std::string path = TestFolder() + "/application_stack";
     std::string name = std::string(kMappingName) + std::to_string(getpid());
-    HANDLE file = OpenTestFile(path, O_RDWR | O_CREAT | O_TRUNC);
-    ASSERT_NE(file, nullptr);
+    HANDLE file = CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
     HANDLE mapping = CreateFileMapping(file, nullptr, PAGE_READWRITE, 0, kTableSize, name.c_str());
     ASSERT_NE(mapping, nullptr);
     CloseHandle(file);
