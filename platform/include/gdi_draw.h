@@ -47,3 +47,32 @@ BOOL FloodFill(HDC dc, int x, int y, COLORREF color);
 
 // Classic 3-D edges in the system colours; BF_ADJUST shrinks *rect to the inside.
 BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
+
+// Blits in the ternary raster operations (SRCCOPY, SRCAND, SRCPAINT, SRCINVERT,
+// SRCERASE, NOTSRCCOPY, NOTSRCERASE, MERGECOPY, MERGEPAINT, PATCOPY, PATPAINT,
+// PATINVERT, DSTINVERT, BLACKNESS, WHITENESS and any other code). A monochrome
+// source draws its 0 bits in the destination's text colour and its 1 bits in
+// its background colour; a colour source blitted to a monochrome bitmap
+// becomes white where it has the source DC's background colour. Negative
+// extents mirror.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
+                int heightSrc, DWORD rop);
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+// Source pixels premultiplied by their alpha with AC_SRC_ALPHA; the constant
+// alpha scales all.
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
+                int heightSrc, BLENDFUNCTION blend);
+BOOL GdiAlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
+                   int heightSrc, BLENDFUNCTION blend);
+// Copies all but the source pixels of colour `transparent`.
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
+                    int heightSrc, UINT transparent);
+BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh, ULONG meshCount, ULONG mode);
+
+// Draws a DIB from memory; ySrc counts from the DIB's bottom row for a
+// bottom-up DIB. Answers the number of scan lines drawn (0 on failure).
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySrc, int widthSrc, int heightSrc,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
