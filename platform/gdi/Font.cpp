@@ -51,7 +51,18 @@ QFont FontObject::Resolve(int dpiY) const
         probe.setPixelSize(100);
         QFontMetricsF m(probe);
         double cell = m.ascent() + m.descent();
-        font.setPixelSize(std::max(1, int(std::lround(height * 100.0 / (cell > 0 ? cell : 116.4)))));
+        int size = std::max(1, int(std::lround(height * 100.0 / (cell > 0 ? cell : 116.4))));
+        // Hinting rounds ascent and descent up: the largest size whose whole
+        // cell still fits the height asked for.
+        auto cellOf = [&](int pixels) {
+            QFont f = font;
+            f.setPixelSize(pixels);
+            QFontMetricsF fm(f);
+            return int(std::ceil(fm.ascent() - 0.05) + std::ceil(fm.descent() - 0.05));
+        };
+        while (size > 1 && cellOf(size) > height)
+            --size;
+        font.setPixelSize(size);
     }
     if (log.lfWidth > 0) {
         // Average character width asked for: stretch the face to it.

@@ -5,6 +5,7 @@
 #include "gdi_types.h"
 #include "gdi_dc.h"
 #include "gdi_font.h"
+#include "gdi_text.h"
 #include "gdi_objects.h"
 #include "gdi_draw.h"
 #include "gdi_region.h"

@@ -1,0 +1,216 @@
+#include "gdi/TextLayout.h"
+
+#include "gdi/Font.h"
+
+#include "gdi.h"
+
+#include <cmath>
+
+namespace lum::gdi {
+
+qreal TextFont::Advance(QStringView text) const
+{
+    return metrics.horizontalAdvance(text.toString()) + qreal(charExtra) * text.size();
+}
+
+TextFont CurrentTextFont(const DeviceContext& d)
+{
+    TextFont t;
+    auto object = std::dynamic_pointer_cast<FontObject>(d.state.font);
+    LOGFONTW fallback;
+    fallback.lfHeight = 16;
+    const LOGFONTW& log = object ? object->log : fallback;
+    t.font = object ? object->Resolve() : FontObject().Resolve();
+    t.metrics = QFontMetricsF(t.font);
+    // Whole pixels, as the rows of glyph cells are laid out.
+    t.ascent = int(std::ceil(t.metrics.ascent() - 0.05));
+    t.descent = int(std::ceil(t.metrics.descent() - 0.05));
+    t.height = t.ascent + t.descent;
+    t.internalLeading = std::max(0, t.height - t.font.pixelSize());
+    t.externalLeading = std::max(0, qRound(t.metrics.leading()));
+    t.aveCharWidth = std::max(1, qRound(t.metrics.averageCharWidth()));
+    t.maxCharWidth = std::max(1, qRound(t.metrics.maxWidth()));
+    t.charExtra = d.state.charExtra;
+    t.escapement = log.lfEscapement;
+    return t;
+}
+
+int TabWidth(const TextFont& font, UINT format)
+{
+    int chars = (format & DT_TABSTOP) ? int((format >> 8) & 0xff) : 8;
+    return std::max(1, chars) * font.aveCharWidth;
+}
+
+qreal TabbedAdvance(const TextFont& font, QStringView text, qreal tabWidth)
+{
+    qreal x = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\t') {
+            x += font.Advance(text.mid(start, i - start));
+            if (i < text.size())
+                x = (std::floor(x / tabWidth) + 1) * tabWidth;
+            start = i + 1;
+        }
+    }
+    return x;
+}
+
+namespace {
+
+// Removes "&" prefixes: "&&" is a literal ampersand; "&x" underlines x.
+QString StripPrefixes(const QString& text, QList<int>* underlined, bool keepUnderlines)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != u'&' && keepUnderlines)
+                underlined->append(int(out.size()));
+        }
+        out.append(text[i]);
+    }
+    if (out.endsWith(u'&') && text.endsWith(u'&') && !text.endsWith(u"&&"))
+        out.chop(1); // a lone trailing prefix marks nothing
+    return out;
+}
+
+qreal Width(const TextFont& font, const QString& text, UINT format, qreal tab)
+{
+    return (format & DT_EXPANDTABS) ? TabbedAdvance(font, text, tab) : font.Advance(text);
+}
+
+// Shortens `line` to fit `width` with "..." at its end, after its last fitting
+// word (DT_WORD_ELLIPSIS), or in the middle of a path, keeping the last
+// component (DT_PATH_ELLIPSIS).
+void Shorten(const TextFont& font, TextLine& line, qreal width, UINT format, qreal tab)
+{
+    const QString ellipsis = QStringLiteral("...");
+    auto fits = [&](const QString& s) { return Width(font, s, format, tab) <= width; };
+    if (fits(line.text))
+        return;
+    QString text = line.text;
+    if (format & DT_PATH_ELLIPSIS) {
+        qsizetype slash = std::max(text.lastIndexOf(u'\\'), text.lastIndexOf(u'/'));
+        if (slash > 0) {
+            QString tail = text.mid(slash);
+            for (qsizetype keep = slash - 1; keep >= 0; --keep) {
+                QString candidate = text.left(keep) + ellipsis + tail;
+                if (fits(candidate)) {
+                    line.text = candidate;
+                    line.underlined.clear();
+                    return;
+                }
+            }
+            text = ellipsis + tail; // still too wide: shorten its end as well
+            if (fits(text)) {
+                line.text = text;
+                line.underlined.clear();
+                return;
+            }
+        }
+    }
+    qsizetype keep = text.size();
+    while (keep > 0) {
+        --keep;
+        if ((format & DT_WORD_ELLIPSIS) && keep > 0 && !text[keep].isSpace() && !text[keep - 1].isSpace())
+            continue;
+        QString candidate = text.left(keep).trimmed() + ellipsis;
+        if (keep == 0 || fits(candidate))
+            break;
+    }
+    if (keep > 0 && text[keep - 1].isHighSurrogate())
+        --keep;
+    line.text = text.left(keep).trimmed() + ellipsis;
+    QList<int> kept;
+    for (int u : line.underlined)
+        if (u < keep)
+            kept.append(u);
+    line.underlined = kept;
+}
+
+} // namespace
+
+QList<TextLine> LayoutText(const TextFont& font, const QString& input, int width, UINT format)
+{
+    QList<int> underlined;
+    QString text = (format & DT_NOPREFIX) ? input : StripPrefixes(input, &underlined, !(format & DT_HIDEPREFIX));
+    qreal tab = TabWidth(font, format);
+
+    // Paragraphs: the line breaks of the text, or one line.
+    struct Span { qsizetype start, length; };
+    QList<Span> paragraphs;
+    if (format & DT_SINGLELINE) {
+        paragraphs.append({ 0, text.size() });
+    } else {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == u'\r' || text[i] == u'\n') {
+                paragraphs.append({ start, i - start });
+                if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
+                    ++i;
+                start = i + 1;
+            }
+        }
+    }
+
+    QList<TextLine> lines;
+    auto addLine = [&](qsizetype start, qsizetype length) {
+        TextLine line;
+        line.text = text.mid(start, length);
+        if (format & DT_SINGLELINE)
+            line.text.replace(u'\r', u' ').replace(u'\n', u' ');
+        for (int u : underlined)
+            if (u >= start && u < start + length)
+                line.underlined.append(int(u - start));
+        lines.append(line);
+    };
+    for (const Span& p : paragraphs) {
+        if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE) || width <= 0) {
+            addLine(p.start, p.length);
+            continue;
+        }
+        // Greedy breaking between words; a word wider than the line keeps a
+        // line of its own.
+        qsizetype lineStart = p.start, end = p.start + p.length;
+        while (true) {
+            qsizetype breakAt = -1, i = lineStart;
+            while (i < end) {
+                qsizetype wordEnd = i;
+                while (wordEnd < end && text[wordEnd] == u' ')
+                    ++wordEnd;
+                while (wordEnd < end && text[wordEnd] != u' ')
+                    ++wordEnd;
+                QString candidate = text.mid(lineStart, wordEnd - lineStart);
+                while (candidate.endsWith(u' '))
+                    candidate.chop(1);
+                if (Width(font, candidate, format, tab) > width && breakAt > lineStart)
+                    break;
+                breakAt = wordEnd;
+                i = wordEnd;
+            }
+            if (i >= end) {
+                addLine(lineStart, end - lineStart);
+                break;
+            }
+            qsizetype lineEnd = breakAt;
+            while (lineEnd > lineStart && text[lineEnd - 1] == u' ')
+                --lineEnd;
+            addLine(lineStart, lineEnd - lineStart);
+            lineStart = breakAt;
+            while (lineStart < end && text[lineStart] == u' ')
+                ++lineStart;
+            if (lineStart >= end)
+                break;
+        }
+    }
+    for (TextLine& line : lines) {
+        if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))
+            Shorten(font, line, width, format, tab);
+        line.width = Width(font, line.text, format, tab);
+    }
+    return lines;
+}
+
+} // namespace lum::gdi
