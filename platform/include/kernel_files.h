@@ -217,5 +217,7 @@ BOOL GetVolumePathName(LPCSTR fileName, LPSTR volumePathName, DWORD bufferLength
 DWORD GetLogicalDriveStrings(DWORD bufferLength, LPSTR buffer);
 // The length of the "drive" part of a path: the mount point of its volume
 // without a final '/' (so 0 for the root filesystem); the rest of the path
-// begins with '/'. -1 for a path that is not absolute (it names no volume).
+// begins with '/' (or is empty for the mount point itself). Matching is by
+// the path's text, so a card keeps its identity under any mount point. -1 for
+// a path that is not absolute: it names no volume, like a network path.
 int GetPathDriveLength(LPCSTR path);

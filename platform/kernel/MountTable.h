@@ -1,0 +1,40 @@
+// Private to the platform layer: the mounted filesystems as
+// /proc/self/mountinfo lists them, read afresh on every call so that a card
+// put in or taken out is seen at once.
+#pragma once
+
+#include "wintypes.h"
+
+#include <string>
+#include <vector>
+
+namespace lum::kernel {
+
+struct MountEntry {
+    std::string mountPoint; // without a final '/', except for "/" itself
+    std::string fsType;
+    std::string source;
+    unsigned major { 0 };
+    unsigned minor { 0 };
+    bool readOnly { false };
+};
+
+std::vector<MountEntry> ReadMounts();
+// Parses mountinfo text; kept apart so that tests can give their own.
+std::vector<MountEntry> ParseMountInfo(const std::string& text);
+
+// The lexically absolute form of a path (the current folder joined with a
+// relative one, "." and ".." resolved, separators folded), no final '/'.
+std::string AbsolutePath(const std::string& path);
+
+// The mount holding the path: the longest mount point that is a prefix of it
+// at a component boundary (a later mount over the same point wins). Null when
+// nothing matches.
+const MountEntry* FindMount(const std::vector<MountEntry>& mounts, const std::string& absolutePath);
+
+// A volume serial from a filesystem UUID as /dev/disk/by-uuid names it: FAT's
+// "1A2B-3C4D" gives 0x1A2B3C4D, a 16-digit NTFS id its low 32 bits, a longer
+// UUID its 32-bit words folded together. False for anything else.
+bool SerialFromUuid(const std::string& uuid, DWORD& serial);
+
+} // namespace lum::kernel
