@@ -130,6 +130,9 @@ public:
 };
 
 std::shared_ptr<DeviceContext> LookupDC(HDC dc);
+// Combines `region` (device units) into the DC's clip (RGN_COPY with null:
+// no clip); answers the type of what stays visible.
+int SetClip(DeviceContext& d, const QRegion* region, int mode);
 // The stock object, created on first use.
 void* StockObject(int index);
 // A brush handle as FillRect takes it: a brush, or a system colour index + 1.

@@ -9,4 +9,5 @@
 #include "gdi_objects.h"
 #include "gdi_draw.h"
 #include "gdi_region.h"
+#include "gdi_path.h"
 #include "gdi_colors.h"
