@@ -436,7 +436,10 @@ BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info
     info->ftCreationTime = times.creation;
     info->ftLastAccessTime = times.lastAccess;
     info->ftLastWriteTime = times.lastWrite;
-    info->dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+    DWORD serial = 0;
+    if (!GetVolumeInformation(file->path().c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+        serial = static_cast<DWORD>(st.st_dev); // the name has gone: still one number per volume
+    info->dwVolumeSerialNumber = serial;
     info->nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
     info->nFileSizeLow = static_cast<DWORD>(st.st_size);
     info->nNumberOfLinks = static_cast<DWORD>(st.st_nlink);

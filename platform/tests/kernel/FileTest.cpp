@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -247,5 +249,73 @@ TEST(KernelFiles, AttributesOfFilesAndFolders)
     BY_HANDLE_FILE_INFORMATION info;
     ASSERT_TRUE(GetFileInformationByHandle(folder, &info));
     EXPECT_TRUE(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    DWORD serial = 0;
+    ASSERT_TRUE(GetVolumeInformation(dir.path().c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(info.dwVolumeSerialNumber, serial);
     CloseHandle(folder);
+}
+
+TEST(KernelFiles, ShareModesHoldBetweenProcesses)
+{
+    TempFolder dir;
+    dir.write("held.jpg", "photo");
+    std::string path = dir / "held.jpg";
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child holds the file for reading and denies writing until told to stop.
+        HANDLE h = Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        char byte = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(release[0], &byte, 1);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+
+    SetLastError(0);
+    EXPECT_EQ(Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    HANDLE reader = Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE) << "reading is shared";
+    CloseHandle(reader);
+
+    (void)!write(release[1], "x", 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    HANDLE writer = Open(path, GENERIC_WRITE, 0, OPEN_EXISTING);
+    EXPECT_NE(writer, INVALID_HANDLE_VALUE) << "the holder is gone";
+    CloseHandle(writer);
+    for (int fd : { ready[0], ready[1], release[0], release[1] })
+        close(fd);
+}
+
+TEST(KernelFiles, MoveAcrossVolumesCopiesWhenAllowed)
+{
+    // /dev/shm is a RAM filesystem, so a different volume from the test's folder on most machines.
+    TempFolder dir;
+    struct stat shm {}, here {};
+    if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev
+        || access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second volume to move to";
+    std::string target = "/dev/shm/lumkernel-move-" + std::to_string(getpid());
+    dir.write("card.jpg", "pixels");
+    FILETIME creation { 0x33333330, 0x01C70000 };
+    HANDLE h = Open(dir / "card.jpg", GENERIC_WRITE, 0, OPEN_EXISTING);
+    SetFileTime(h, &creation, nullptr, nullptr);
+    CloseHandle(h);
+
+    SetLastError(0);
+    EXPECT_FALSE(MoveFileEx((dir / "card.jpg").c_str(), target.c_str(), 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
+    ASSERT_TRUE(MoveFileEx((dir / "card.jpg").c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED));
+    EXPECT_FALSE(dir.exists("card.jpg"));
+    std::ifstream in(target);
+    std::string contents((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(contents, "pixels");
+    std::remove(target.c_str());
 }
