@@ -32,6 +32,10 @@ std::string AbsolutePath(const std::string& path);
 // nothing matches.
 const MountEntry* FindMount(const std::vector<MountEntry>& mounts, const std::string& absolutePath);
 
+// The drive type of a mount, from its filesystem type and, for a block
+// device, what sysfs (under sysRoot, normally "/sys") says of its disk.
+UINT DriveTypeOfMount(const MountEntry& mount, const std::string& sysRoot);
+
 // A volume serial from a filesystem UUID as /dev/disk/by-uuid names it: FAT's
 // "1A2B-3C4D" gives 0x1A2B3C4D, a 16-digit NTFS id its low 32 bits, a longer
 // UUID its 32-bit words folded together. False for anything else.

@@ -98,9 +98,9 @@ bool IsRemoteType(const std::string& type)
 }
 
 // The whole disk's sysfs folder of a block device (a partition's parent).
-std::string DiskSysfsFolder(unsigned major, unsigned minor)
+std::string DiskSysfsFolder(const std::string& sysRoot, unsigned major, unsigned minor)
 {
-    std::string link = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
+    std::string link = sysRoot + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
     char resolved[PATH_MAX];
     if (!realpath(link.c_str(), resolved))
         return {};
@@ -111,7 +111,9 @@ std::string DiskSysfsFolder(unsigned major, unsigned minor)
     return folder;
 }
 
-UINT DriveTypeOfMount(const MountEntry& mount)
+} // namespace
+
+UINT DriveTypeOfMount(const MountEntry& mount, const std::string& sysRoot)
 {
     if (IsRemoteType(mount.fsType))
         return DRIVE_REMOTE;
@@ -121,7 +123,7 @@ UINT DriveTypeOfMount(const MountEntry& mount)
         return DRIVE_CDROM;
     if (mount.major == 0)
         return DRIVE_FIXED; // overlay, btrfs subvolumes, FUSE: local storage without its own device
-    std::string disk = DiskSysfsFolder(mount.major, mount.minor);
+    std::string disk = DiskSysfsFolder(sysRoot, mount.major, mount.minor);
     if (disk.empty())
         return DRIVE_FIXED;
     std::string name = disk.substr(disk.rfind('/') + 1);
@@ -139,6 +141,8 @@ UINT DriveTypeOfMount(const MountEntry& mount)
     }
     return DRIVE_FIXED;
 }
+
+namespace {
 
 // The mount of a path, which must exist.
 bool MountOfExistingPath(const char* path, MountEntry& mount, std::vector<MountEntry>& mounts)
@@ -286,7 +290,7 @@ UINT GetDriveType(LPCSTR rootPathName)
     std::vector<MountEntry> mounts;
     if (!MountOfExistingPath(rootPathName, mount, mounts))
         return DRIVE_NO_ROOT_DIR;
-    return DriveTypeOfMount(mount);
+    return DriveTypeOfMount(mount, "/sys");
 }
 
 BOOL GetVolumeInformation(LPCSTR rootPathName, LPSTR volumeNameBuffer, DWORD volumeNameSize, LPDWORD volumeSerialNumber,

@@ -120,3 +120,60 @@ TEST(KernelVolumes, MountedVolumesAreListedLikeDriveStrings)
         EXPECT_NE(root.rfind("/proc", 0), 0u) << root;
     }
 }
+
+TEST(KernelVolumes, DriveTypesFromFilesystemAndDisk)
+{
+    // A small sysfs: a USB card reader that calls itself fixed, an SD slot, a SATA disk, a
+    // removable-flagged stick and an optical drive, each reached as /sys/dev/block does.
+    TempFolder sys;
+    struct Disk {
+        const char* device;   // major:minor of the mounted partition
+        const char* folder;   // the disk's folder under devices/
+        const char* name;     // disk name
+        const char* removable;
+        const char* type;     // device/type, for MMC
+    } disks[] = {
+        { "8:17", "pci0/usb2/2-1/host6/block", "sdb", "0", nullptr },
+        { "179:1", "platform/mmc0/block", "mmcblk0", "0", "SD" },
+        { "8:1", "pci0/ata1/host0/block", "sda", "0", nullptr },
+        { "8:33", "pci0/ata2/host1/block", "sdc", "1", nullptr },
+        { "11:0", "pci0/ata3/host2/block", "sr0", "1", nullptr },
+    };
+    for (const auto& d : disks) {
+        std::string disk = sys.path() + "/devices/" + d.folder + "/" + d.name;
+        std::string partition = disk + "/" + d.name + "1";
+        std::filesystem::create_directories(partition);
+        std::ofstream(partition + "/partition") << "1\n";
+        std::ofstream(disk + "/removable") << d.removable << "\n";
+        if (d.type) {
+            std::filesystem::create_directories(disk + "/device");
+            std::ofstream(disk + "/device/type") << d.type << "\n";
+        }
+        std::filesystem::create_directories(sys.path() + "/dev/block");
+        std::filesystem::create_symlink(partition, sys.path() + "/dev/block/" + d.device);
+    }
+    auto mount = [](const char* type, unsigned major, unsigned minor) {
+        lum::kernel::MountEntry m;
+        m.fsType = type;
+        m.major = major;
+        m.minor = minor;
+        return m;
+    };
+    struct Case {
+        lum::kernel::MountEntry mount;
+        UINT type;
+    } cases[] = {
+        { mount("vfat", 8, 17), DRIVE_REMOVABLE },  // on USB
+        { mount("exfat", 179, 1), DRIVE_REMOVABLE }, // an SD card
+        { mount("ext4", 8, 1), DRIVE_FIXED },
+        { mount("vfat", 8, 33), DRIVE_REMOVABLE },  // says removable
+        { mount("udf", 11, 0), DRIVE_CDROM },
+        { mount("ext4", 9, 9), DRIVE_FIXED },       // unknown to sysfs
+        { mount("nfs4", 0, 50), DRIVE_REMOTE },
+        { mount("cifs", 0, 51), DRIVE_REMOTE },
+        { mount("tmpfs", 0, 23), DRIVE_RAMDISK },
+        { mount("overlay", 0, 40), DRIVE_FIXED },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lum::kernel::DriveTypeOfMount(c.mount, sys.path()), c.type) << c.mount.fsType << " " << c.mount.major;
+}
