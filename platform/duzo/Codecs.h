@@ -1,0 +1,53 @@
+// Private to the imaging library: the codecs behind TImage.
+#pragma once
+
+#include "duzo_image.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace lum::duzo {
+
+struct Span {
+    const BYTE* data { nullptr };
+    size_t size { 0 };
+};
+
+// The image type of the first bytes of a file; 0 when none is recognised.
+int SniffType(Span bytes);
+
+// The pixel limit in force (TImage::kMaxPixels unless a fuzz driver lowers it).
+LONGLONG MaxPixels();
+void SetMaxPixels(LONGLONG pixels);
+bool SizeAllowed(LONGLONG width, LONGLONG height);
+
+// Each reader answers false for damaged or hostile content and never reads
+// outside `bytes`. Decoders fill `out` through TImage's public interface.
+bool JpegSize(Span bytes, LONG& width, LONG& height);
+// box 0 x 0: full size; else the smallest 1/2, 1/4, 1/8 scale that still covers
+// the box once the picture is fitted into it.
+bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out);
+bool JpegEncode(const TImage& picture, int quality, std::vector<BYTE>& out);
+int JpegKind(Span bytes); // 0 none, 1 JPEG, 2 JPEG with Exif
+
+bool PngSize(Span bytes, LONG& width, LONG& height);
+bool PngDecode(Span bytes, TImage& out);
+bool PngEncode(const TImage& picture, std::vector<BYTE>& out);
+
+bool BmpSize(Span bytes, LONG& width, LONG& height);
+bool BmpDecode(Span bytes, TImage& out);
+bool BmpEncode(const TImage& picture, std::vector<BYTE>& out);
+
+bool GifSize(Span bytes, LONG& width, LONG& height);
+bool GifDecode(Span bytes, TImage& out);
+bool GifEncode(const TImage& picture, std::vector<BYTE>& out);
+
+bool TiffSize(Span bytes, LONG& width, LONG& height);
+bool TiffDecode(Span bytes, TImage& out);
+bool TiffEncode(const TImage& picture, int compressMode, std::vector<BYTE>& out);
+
+// A copy of `picture` at 24 bits, 32 bits or 8-bit grey (for encoders whose
+// formats cannot hold every layout); false when it cannot be made.
+bool CopyAtDepth(const TImage& picture, int bitCount, TImage& out);
+
+} // namespace lum::duzo

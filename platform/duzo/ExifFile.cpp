@@ -1,0 +1,305 @@
+// Exif through exiv2. Every exiv2 call sits behind a catch-all: a damaged block
+// makes the file "without Exif", never an error that escapes.
+#include "duzo_exif.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <exiv2/exiv2.hpp>
+
+namespace {
+
+void MuteExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+}
+
+bool FindText(const Exiv2::ExifData& data, const char* key, std::string& out)
+{
+    try {
+        auto it = data.findKey(Exiv2::ExifKey(key));
+        if (it == data.end() || it->count() == 0)
+            return false;
+        out = it->toString();
+        // ASCII values may carry their terminating NUL and padding.
+        while (!out.empty() && (out.back() == '\0' || out.back() == ' '))
+            out.pop_back();
+        return !out.empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FindRational(const Exiv2::ExifData& data, const char* key, double& out)
+{
+    try {
+        auto it = data.findKey(Exiv2::ExifKey(key));
+        if (it == data.end() || it->count() == 0)
+            return false;
+        Exiv2::Rational r = it->toRational(0);
+        if (r.second == 0)
+            return false;
+        out = double(r.first) / r.second;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FindLong(const Exiv2::ExifData& data, const char* key, LONG& out)
+{
+    try {
+        auto it = data.findKey(Exiv2::ExifKey(key));
+        if (it == data.end() || it->count() == 0)
+            return false;
+        out = static_cast<LONG>(it->toLong(0));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsLeap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Days from 1601-01-01 to the given date.
+LONGLONG DaysSince1601(int year, int month, int day)
+{
+    static const int before[] = { 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334 };
+    LONGLONG y = year - 1601;
+    LONGLONG days = y * 365 + y / 4 - y / 100 + y / 400;
+    days += before[month - 1] + (month > 2 && IsLeap(year) ? 1 : 0);
+    return days + day - 1;
+}
+
+bool ToFileTime(const std::string& text, FILETIME* time)
+{
+    SYSTEMTIME st;
+    if (!TExifFile::ConvertExifTimeToSysTime(text.c_str(), &st))
+        return false;
+    if (time) {
+        LONGLONG seconds = DaysSince1601(st.wYear, st.wMonth, st.wDay) * 86400LL + st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
+        ULONGLONG ticks = static_cast<ULONGLONG>(seconds) * 10000000ULL;
+        time->dwLowDateTime = static_cast<DWORD>(ticks);
+        time->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    }
+    return true;
+}
+
+} // namespace
+
+struct TExifFile::Data {
+    Exiv2::ExifData exif;
+};
+
+TExifFile::TExifFile(const char* path)
+{
+    if (!path || !*path)
+        return;
+    MuteExiv2();
+    try {
+        auto image = Exiv2::ImageFactory::open(path);
+        if (!image.get())
+            return;
+        image->readMetadata();
+        if (image->exifData().empty())
+            return;
+        auto data = std::make_unique<Data>();
+        data->exif = image->exifData();
+        m_data = std::move(data);
+    } catch (...) {
+        m_data.reset();
+    }
+}
+
+TExifFile::~TExifFile() = default;
+
+BOOL TExifFile::isExifFile() const
+{
+    return m_data ? TRUE : FALSE;
+}
+
+BOOL TExifFile::ConvertExifTimeToSysTime(const char* text, SYSTEMTIME* time)
+{
+    if (!text)
+        return FALSE;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+    if (std::sscanf(text, "%4d:%2d:%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 || used != 19)
+        return FALSE;
+    for (const char* rest = text + used; *rest; ++rest)
+        if (*rest != ' ')
+            return FALSE;
+    static const int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (y < 1601 || y > 9999 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0)
+        return FALSE;
+    if (d > days[mo - 1] + (mo == 2 && IsLeap(y) ? 1 : 0))
+        return FALSE;
+    if (time) {
+        *time = SYSTEMTIME {};
+        time->wYear = WORD(y);
+        time->wMonth = WORD(mo);
+        time->wDay = WORD(d);
+        time->wHour = WORD(h);
+        time->wMinute = WORD(mi);
+        time->wSecond = WORD(s);
+        // 1601-01-01 was a Monday.
+        time->wDayOfWeek = WORD((DaysSince1601(y, mo, d) + 1) % 7);
+    }
+    return TRUE;
+}
+
+BOOL TExifFile::GetDateTime(FILETIME* time) const
+{
+    std::string text;
+    return m_data && FindText(m_data->exif, "Exif.Image.DateTime", text) && ToFileTime(text, time) ? TRUE : FALSE;
+}
+
+BOOL TExifFile::GetDateTimeOriginal(FILETIME* time) const
+{
+    std::string text;
+    return m_data && FindText(m_data->exif, "Exif.Photo.DateTimeOriginal", text) && ToFileTime(text, time) ? TRUE : FALSE;
+}
+
+BOOL TExifFile::GetDateTimeDigitized(FILETIME* time) const
+{
+    std::string text;
+    return m_data && FindText(m_data->exif, "Exif.Photo.DateTimeDigitized", text) && ToFileTime(text, time) ? TRUE : FALSE;
+}
+
+TString TExifFile::GetDateTime() const
+{
+    if (!m_data)
+        return {};
+    for (const char* key : { "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime" }) {
+        std::string text;
+        if (FindText(m_data->exif, key, text) && ConvertExifTimeToSysTime(text.c_str(), nullptr))
+            return TString(text);
+    }
+    return {};
+}
+
+int TExifFile::GetOrientation() const
+{
+    LONG value = 0;
+    if (!m_data || !FindLong(m_data->exif, "Exif.Image.Orientation", value) || value < 1 || value > 8)
+        return 0;
+    return value;
+}
+
+TString TExifFile::GetMaker() const
+{
+    std::string text;
+    return m_data && FindText(m_data->exif, "Exif.Image.Make", text) ? TString(text) : TString();
+}
+
+TString TExifFile::GetModel() const
+{
+    std::string text;
+    return m_data && FindText(m_data->exif, "Exif.Image.Model", text) ? TString(text) : TString();
+}
+
+BOOL TExifFile::GetFNumber(double* value) const
+{
+    double v = 0;
+    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.FNumber", v))
+        return FALSE;
+    if (value)
+        *value = v;
+    return TRUE;
+}
+
+BOOL TExifFile::GetApertureValue(double* value) const
+{
+    double v = 0;
+    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.ApertureValue", v))
+        return FALSE;
+    if (value)
+        *value = v;
+    return TRUE;
+}
+
+BOOL TExifFile::GetFocalLength(double* millimetres) const
+{
+    double v = 0;
+    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.FocalLength", v))
+        return FALSE;
+    if (millimetres)
+        *millimetres = v;
+    return TRUE;
+}
+
+BOOL TExifFile::GetISOSpeed(LONG* value) const
+{
+    LONG v = 0;
+    if (!m_data || !FindLong(m_data->exif, "Exif.Photo.ISOSpeedRatings", v))
+        return FALSE;
+    if (value)
+        *value = v;
+    return TRUE;
+}
+
+BOOL TExifFile::GetExposureTime(double* seconds) const
+{
+    double v = 0;
+    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.ExposureTime", v))
+        return FALSE;
+    if (seconds)
+        *seconds = v;
+    return TRUE;
+}
+
+BOOL TExifFile::GetExposureBias(double* ev) const
+{
+    double v = 0;
+    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.ExposureBiasValue", v))
+        return FALSE;
+    if (ev)
+        *ev = v;
+    return TRUE;
+}
+
+BOOL TExifFile::GetFlash(LONG* value) const
+{
+    LONG v = 0;
+    if (!m_data || !FindLong(m_data->exif, "Exif.Photo.Flash", v))
+        return FALSE;
+    if (value)
+        *value = v;
+    return TRUE;
+}
+
+BOOL TExifFile::GetLightSource(LONG* value) const
+{
+    LONG v = 0;
+    if (!m_data || !FindLong(m_data->exif, "Exif.Photo.LightSource", v))
+        return FALSE;
+    if (value)
+        *value = v;
+    return TRUE;
+}
+
+BOOL TExifFile::SetOrientation(const char* path, int orientation)
+{
+    if (!path || orientation < 1 || orientation > 8)
+        return FALSE;
+    MuteExiv2();
+    try {
+        auto image = Exiv2::ImageFactory::open(path);
+        if (!image.get())
+            return FALSE;
+        image->readMetadata();
+        Exiv2::ExifData& exif = image->exifData();
+        if (exif.empty())
+            return FALSE;
+        exif["Exif.Image.Orientation"] = static_cast<uint16_t>(orientation);
+        image->writeMetadata();
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}

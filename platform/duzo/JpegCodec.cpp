@@ -1,0 +1,268 @@
+// JPEG through libjpeg(-turbo): baseline and progressive, grey and CMYK/YCCK to
+// RGB, DCT-scaled decoding for previews.
+#include "duzo/Codecs.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace lum::duzo {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base {};
+    jmp_buf jump {};
+};
+
+[[noreturn]] void OnError(j_common_ptr info)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(info->err);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings are quiet, except running out of data: a truncated photo is damaged,
+// and showing it with a grey lower half would hide that.
+void OnMessage(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        OnError(info);
+}
+
+void Silent(j_common_ptr) { }
+
+void InstallErrors(jpeg_error_mgr& base)
+{
+    jpeg_std_error(&base);
+    base.error_exit = OnError;
+    base.emit_message = OnMessage;
+    base.output_message = Silent;
+}
+
+// No decode may take more working memory than this (progressive pictures keep
+// all coefficients): beyond it libjpeg fails instead of allocating.
+constexpr long kMaxWorkingMemory = 1536L * 1024 * 1024;
+
+struct Decompressor {
+    jpeg_decompress_struct info {};
+    ErrorManager err {};
+    bool created { false };
+    ~Decompressor()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+    }
+};
+
+} // namespace
+
+bool JpegSize(Span bytes, LONG& width, LONG& height)
+{
+    if (!bytes.data || bytes.size < 4)
+        return false;
+    Decompressor d;
+    d.info.err = &d.err.base;
+    InstallErrors(d.err.base);
+    if (setjmp(d.err.jump))
+        return false;
+    jpeg_create_decompress(&d.info);
+    d.created = true;
+    jpeg_mem_src(&d.info, bytes.data, static_cast<unsigned long>(bytes.size));
+    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    if (!SizeAllowed(d.info.image_width, d.info.image_height))
+        return false;
+    width = static_cast<LONG>(d.info.image_width);
+    height = static_cast<LONG>(d.info.image_height);
+    return true;
+}
+
+bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out)
+{
+    if (!bytes.data || bytes.size < 4)
+        return false;
+    Decompressor d;
+    d.info.err = &d.err.base;
+    InstallErrors(d.err.base);
+    std::vector<JSAMPROW> rows;
+    std::vector<BYTE> cmykRow;
+    if (setjmp(d.err.jump)) {
+        out.Destroy();
+        return false;
+    }
+    jpeg_create_decompress(&d.info);
+    d.created = true;
+    d.info.mem->max_memory_to_use = kMaxWorkingMemory;
+    jpeg_mem_src(&d.info, bytes.data, static_cast<unsigned long>(bytes.size));
+    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    const LONG fullWidth = static_cast<LONG>(d.info.image_width);
+    const LONG fullHeight = static_cast<LONG>(d.info.image_height);
+    if (!SizeAllowed(fullWidth, fullHeight))
+        return false;
+
+    if (boxWidth > 0 && boxHeight > 0) {
+        // The picture fitted into the box (never enlarged); the scaled decode must
+        // be at least that large on both sides.
+        double fit = std::min({ 1.0, double(boxWidth) / fullWidth, double(boxHeight) / fullHeight });
+        LONG needW = std::max<LONG>(1, LONG(fullWidth * fit + 0.5));
+        LONG needH = std::max<LONG>(1, LONG(fullHeight * fit + 0.5));
+        unsigned denom = 1;
+        for (unsigned candidate : { 8u, 4u, 2u }) {
+            LONG w = LONG((fullWidth + candidate - 1) / candidate);
+            LONG h = LONG((fullHeight + candidate - 1) / candidate);
+            if (w >= needW && h >= needH) {
+                denom = candidate;
+                break;
+            }
+        }
+        d.info.scale_num = 1;
+        d.info.scale_denom = denom;
+    }
+
+    bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
+    if (cmyk) {
+        d.info.out_color_space = JCS_CMYK;
+    } else if (d.info.num_components == 1 || d.info.num_components == 3) {
+        d.info.out_color_space = JCS_EXT_BGR;
+    } else {
+        return false;
+    }
+    jpeg_calc_output_dimensions(&d.info);
+    const LONG width = static_cast<LONG>(d.info.output_width);
+    const LONG height = static_cast<LONG>(d.info.output_height);
+    if (!out.Create(width, height, DUZO_PF_24BIT))
+        return false;
+    jpeg_start_decompress(&d.info);
+
+    if (!cmyk) {
+        rows.resize(static_cast<size_t>(height));
+        for (LONG y = 0; y < height; ++y)
+            rows[y] = out.GetLine(y);
+        while (d.info.output_scanline < d.info.output_height) {
+            JDIMENSION at = d.info.output_scanline;
+            if (jpeg_read_scanlines(&d.info, rows.data() + at, d.info.output_height - at) == 0)
+                break;
+        }
+    } else {
+        // Adobe writes CMYK inverted (0 = full ink); others write it straight.
+        const bool inverted = d.info.saw_Adobe_marker;
+        cmykRow.resize(static_cast<size_t>(width) * 4);
+        JSAMPROW row = cmykRow.data();
+        while (d.info.output_scanline < d.info.output_height) {
+            LONG y = static_cast<LONG>(d.info.output_scanline);
+            if (jpeg_read_scanlines(&d.info, &row, 1) != 1)
+                break;
+            BYTE* dst = out.GetLine(y);
+            for (LONG x = 0; x < width; ++x) {
+                int c = cmykRow[x * 4], m = cmykRow[x * 4 + 1], yy = cmykRow[x * 4 + 2], k = cmykRow[x * 4 + 3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    yy = 255 - yy;
+                    k = 255 - k;
+                }
+                dst[x * 3 + 0] = static_cast<BYTE>(yy * k / 255);
+                dst[x * 3 + 1] = static_cast<BYTE>(m * k / 255);
+                dst[x * 3 + 2] = static_cast<BYTE>(c * k / 255);
+            }
+        }
+    }
+    if (d.info.output_scanline < d.info.output_height) {
+        out.Destroy();
+        return false;
+    }
+    jpeg_finish_decompress(&d.info);
+    return true;
+}
+
+namespace {
+
+// Kept apart from the conversion so that nothing with a destructor lives in the
+// frame that longjmp returns to.
+bool CompressRows(const TImage* source, bool grey, int quality, std::vector<BYTE>* out)
+{
+    jpeg_compress_struct info {};
+    ErrorManager err;
+    info.err = &err.base;
+    InstallErrors(err.base);
+    unsigned char* volatile buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, const_cast<unsigned char**>(&buffer), &size);
+    info.image_width = static_cast<JDIMENSION>(source->GetWidth());
+    info.image_height = static_cast<JDIMENSION>(source->GetHeight());
+    const int bits = source->GetBitCount();
+    if (grey) {
+        info.input_components = 1;
+        info.in_color_space = JCS_GRAYSCALE;
+    } else {
+        info.input_components = bits / 8;
+        info.in_color_space = bits == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    }
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<BYTE*>(source->GetLine(static_cast<LONG>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    out->insert(out->end(), buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return true;
+}
+
+} // namespace
+
+bool JpegEncode(const TImage& picture, int quality, std::vector<BYTE>& out)
+{
+    TImage converted;
+    const TImage* source = &picture;
+    const int bits = picture.GetBitCount();
+    const bool grey = picture.GetPixelFormat() == DUZO_PF_GREY8;
+    if (!(bits == 24 || bits == 32 || grey)) {
+        if (!CopyAtDepth(picture, 24, converted))
+            return false;
+        source = &converted;
+    }
+    return CompressRows(source, grey, quality, &out);
+}
+
+int JpegKind(Span b)
+{
+    if (SniffType(b) != DUZO_IMAGE_JPEG)
+        return 0;
+    // Walk the marker segments before the first scan looking for APP1 "Exif".
+    size_t at = 2;
+    while (at + 4 <= b.size) {
+        if (b.data[at] != 0xFF)
+            return 1;
+        BYTE marker = b.data[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return 1;
+        size_t length = (size_t(b.data[at + 2]) << 8) | b.data[at + 3];
+        if (length < 2)
+            return 1;
+        if (marker == 0xE1 && length >= 8 && at + 10 <= b.size && std::memcmp(b.data + at + 4, "Exif\0\0", 6) == 0)
+            return 2;
+        at += 2 + length;
+    }
+    return 1;
+}
+
+} // namespace lum::duzo

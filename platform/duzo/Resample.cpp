@@ -1,0 +1,141 @@
+#include "duzo/Resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace lum::duzo {
+
+namespace {
+
+constexpr int kShift = 14;
+constexpr int kOne = 1 << kShift;
+
+// The source taps of one output position along one axis.
+struct Taps {
+    LONG first { 0 };
+    std::vector<int> weights; // sum kOne
+};
+
+double Cubic(double x)
+{
+    // Catmull-Rom (a = -0.5): sharp without ringing much.
+    x = std::fabs(x);
+    if (x < 1)
+        return (1.5 * x - 2.5) * x * x + 1;
+    if (x < 2)
+        return ((-0.5 * x + 2.5) * x - 4) * x + 2;
+    return 0;
+}
+
+std::vector<Taps> MakeTaps(LONG sourceSize, LONG targetSize, Filter filter)
+{
+    std::vector<Taps> taps(static_cast<size_t>(targetSize));
+    const double scale = double(sourceSize) / targetSize;
+    for (LONG i = 0; i < targetSize; ++i) {
+        std::vector<double> w;
+        LONG first = 0;
+        if (filter == Filter::Nearest) {
+            first = std::min<LONG>(LONG((i + 0.5) * scale), sourceSize - 1);
+            w = { 1.0 };
+        } else if (scale > 1.0) {
+            // Area averaging: each source pixel weighs by how much of it the
+            // output pixel covers.
+            double lo = i * scale, hi = (i + 1) * scale;
+            first = LONG(std::floor(lo));
+            LONG last = std::min<LONG>(LONG(std::ceil(hi)) - 1, sourceSize - 1);
+            for (LONG j = first; j <= last; ++j)
+                w.push_back(std::max(0.0, std::min(hi, j + 1.0) - std::max(lo, double(j))));
+        } else {
+            double centre = (i + 0.5) * scale - 0.5;
+            LONG base = LONG(std::floor(centre));
+            double f = centre - base;
+            if (filter == Filter::Linear) {
+                first = base;
+                w = { 1 - f, f };
+            } else {
+                first = base - 1;
+                w = { Cubic(1 + f), Cubic(f), Cubic(1 - f), Cubic(2 - f) };
+            }
+            // Taps beyond the edges repeat the edge pixel.
+            std::vector<double> clamped;
+            LONG lo = std::clamp<LONG>(first, 0, sourceSize - 1);
+            LONG hi = std::clamp<LONG>(first + LONG(w.size()) - 1, 0, sourceSize - 1);
+            clamped.assign(size_t(hi - lo + 1), 0.0);
+            for (size_t k = 0; k < w.size(); ++k)
+                clamped[size_t(std::clamp<LONG>(first + LONG(k), 0, sourceSize - 1) - lo)] += w[k];
+            first = lo;
+            w.swap(clamped);
+        }
+        double sum = 0;
+        for (double v : w)
+            sum += v;
+        Taps& t = taps[size_t(i)];
+        t.first = first;
+        t.weights.resize(w.size());
+        int total = 0;
+        size_t biggest = 0;
+        for (size_t k = 0; k < w.size(); ++k) {
+            t.weights[k] = int(std::lround(w[k] / sum * kOne));
+            total += t.weights[k];
+            if (t.weights[k] > t.weights[biggest])
+                biggest = k;
+        }
+        t.weights[biggest] += kOne - total; // exact unity: flat areas stay flat
+    }
+    return taps;
+}
+
+inline BYTE Clamp(int value)
+{
+    value = (value + kOne / 2) >> kShift;
+    return static_cast<BYTE>(std::clamp(value, 0, 255));
+}
+
+} // namespace
+
+bool Resample(const Plane& src, const Plane& dst, Filter filter)
+{
+    if (src.channels != dst.channels || src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0)
+        return false;
+    const int c = src.channels;
+    const auto across = MakeTaps(src.width, dst.width, filter);
+    const auto down = MakeTaps(src.height, dst.height, filter);
+
+    // Horizontal pass into a scratch of dst.width x src.height, then vertical.
+    const size_t scratchStride = size_t(dst.width) * c;
+    std::vector<BYTE> scratch(scratchStride * size_t(src.height));
+    for (LONG y = 0; y < src.height; ++y) {
+        const BYTE* in = src.data + size_t(y) * src.stride;
+        BYTE* out = scratch.data() + size_t(y) * scratchStride;
+        for (LONG x = 0; x < dst.width; ++x) {
+            const Taps& t = across[size_t(x)];
+            int acc[4] = { 0, 0, 0, 0 };
+            const BYTE* p = in + size_t(t.first) * c;
+            for (int w : t.weights) {
+                for (int k = 0; k < c; ++k)
+                    acc[k] += p[k] * w;
+                p += c;
+            }
+            for (int k = 0; k < c; ++k)
+                out[size_t(x) * c + k] = Clamp(acc[k]);
+        }
+    }
+    std::vector<int> acc(scratchStride);
+    for (LONG y = 0; y < dst.height; ++y) {
+        const Taps& t = down[size_t(y)];
+        std::fill(acc.begin(), acc.end(), 0);
+        for (size_t k = 0; k < t.weights.size(); ++k) {
+            const BYTE* in = scratch.data() + size_t(t.first + LONG(k)) * scratchStride;
+            const int w = t.weights[k];
+            for (size_t i = 0; i < scratchStride; ++i)
+                acc[i] += in[i] * w;
+        }
+        BYTE* out = dst.data + size_t(y) * dst.stride;
+        for (size_t i = 0; i < scratchStride; ++i)
+            out[i] = Clamp(acc[i]);
+    }
+    return true;
+}
+
+} // namespace lum::duzo

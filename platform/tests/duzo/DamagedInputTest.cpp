@@ -1,0 +1,208 @@
+// Damaged and hostile files: every decoder must answer "not decoded" without
+// crashing, reading out of bounds or allocating for a size it was lied to about.
+#include "TestPictures.h"
+
+#include <gtest/gtest.h>
+
+using namespace duzotest;
+
+namespace {
+
+struct Sample {
+    const char* name;
+    std::vector<BYTE> bytes;
+};
+
+std::vector<Sample> Samples()
+{
+    TImage picture = Smooth(40, 30);
+    TImage indexed = Pattern(40, 30, DUZO_PF_8BIT);
+    TImageTIFF lzw;
+    return {
+        { "jpeg", Encode(picture, TImageJPEG(90)) }, { "png", Encode(picture, TImagePNG()) },
+        { "bmp", Encode(picture, TImageBMP()) },     { "gif", Encode(indexed, TImageGIF()) },
+        { "tiff", Encode(picture, lzw) },
+    };
+}
+
+bool Decodes(const std::vector<BYTE>& bytes, size_t length)
+{
+    TImage image;
+    if (image.Open(bytes.data(), DUZO_OPEN_MEMORY, LONGLONG(length), 0) < 0)
+        return false;
+    LONG w = 0, h = 0;
+    image.GetDimension(w, h);
+    image.GetPreview(8, 8);
+    return image.GetImage(0) >= 0 && image.IsValid();
+}
+
+void PutBe16(std::vector<BYTE>& b, size_t at, unsigned v)
+{
+    b[at] = BYTE(v >> 8);
+    b[at + 1] = BYTE(v);
+}
+
+void PutLe32(std::vector<BYTE>& b, size_t at, DWORD v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = BYTE(v >> (8 * i));
+}
+
+} // namespace
+
+TEST(DamagedInputTest, TruncatedFilesAreNotDecoded)
+{
+    for (const Sample& s : Samples()) {
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(Decodes(s.bytes, s.bytes.size()));
+        const size_t step = s.bytes.size() / 97 + 1;
+        for (size_t length = 0; length < s.bytes.size() * 9 / 10; length += step)
+            EXPECT_FALSE(Decodes(s.bytes, length)) << "length " << length;
+    }
+}
+
+TEST(DamagedInputTest, CorruptedBytesNeverCrash)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const Sample& s : Samples()) {
+        SCOPED_TRACE(s.name);
+        for (int round = 0; round < 300; ++round) {
+            std::vector<BYTE> bytes = s.bytes;
+            int flips = 1 + int(next() % 6);
+            for (int i = 0; i < flips; ++i)
+                bytes[next() % bytes.size()] = BYTE(next());
+            Decodes(bytes, bytes.size()); // any answer, as long as it returns
+        }
+    }
+}
+
+TEST(DamagedInputTest, LyingSizesAreRefusedBeforeAllocating)
+{
+    auto samples = Samples();
+    // JPEG: the frame header says 65000 x 65000.
+    std::vector<BYTE> jpeg = samples[0].bytes;
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            PutBe16(jpeg, i + 5, 65000);
+            PutBe16(jpeg, i + 7, 65000);
+            break;
+        }
+    // PNG: IHDR says 100000 x 100000.
+    std::vector<BYTE> png = samples[1].bytes;
+    png[16] = 0; png[17] = 1; png[18] = 0x86; png[19] = 0xA0;
+    png[20] = 0; png[21] = 1; png[22] = 0x86; png[23] = 0xA0;
+    // BMP: 1000000 x 1000000, and another with zero width.
+    std::vector<BYTE> bmp = samples[2].bytes;
+    PutLe32(bmp, 18, 1000000);
+    PutLe32(bmp, 22, 1000000);
+    std::vector<BYTE> bmpZero = samples[2].bytes;
+    PutLe32(bmpZero, 18, 0);
+    // GIF: logical screen 65535 x 65535.
+    std::vector<BYTE> gif = samples[3].bytes;
+    gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;
+    for (const auto* bytes : { &jpeg, &png, &bmp, &bmpZero, &gif }) {
+        TImage image;
+        ASSERT_GE(image.Open(bytes->data(), DUZO_OPEN_MEMORY, LONGLONG(bytes->size()), 0), 0);
+        LONG w = 0, h = 0;
+        EXPECT_LT(image.GetDimension(w, h), 0);
+        EXPECT_LT(image.GetImage(0), 0);
+        EXPECT_FALSE(image.IsValid());
+    }
+}
+
+TEST(DamagedInputTest, WrongMagicAndEmptySourcesFailToOpen)
+{
+    const std::vector<BYTE> junk = { 'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 99, 0, 0, 0 };
+    TImage image;
+    EXPECT_LT(image.Open(junk.data(), DUZO_OPEN_MEMORY, LONGLONG(junk.size()), 0), 0);
+    EXPECT_LT(image.Open(junk.data(), DUZO_OPEN_MEMORY, 0, 0), 0);
+    EXPECT_LT(image.Open(nullptr, DUZO_OPEN_MEMORY, 10, 0), 0);
+    EXPECT_LT(image.Open("/nonexistent/x.jpg", DUZO_OPEN_PATH, -1, 0), 0);
+    EXPECT_LT(image.Open("anything", DUZO_OPEN_RESOURCE, -1, 0), 0);
+    EXPECT_LT(image.GetImage(0), 0); // nothing open
+    // A failed decode leaves an earlier picture alone.
+    TImage kept = Pattern(3, 3);
+    std::vector<BYTE> half = Encode(Smooth(40, 30), TImagePNG());
+    half.resize(half.size() / 2);
+    ASSERT_GE(kept.Open(half.data(), DUZO_OPEN_MEMORY, LONGLONG(half.size()), 0), 0);
+    EXPECT_LT(kept.GetImage(0), 0);
+    EXPECT_TRUE(SamePixels(kept, Pattern(3, 3)));
+}
+
+TEST(DamagedInputTest, HandMadeBmpVariantsDecode)
+{
+    // 4 x 2 pictures in the header forms real files have; expected colours are
+    // given top row first as B, G, R.
+    auto file = [](DWORD headerSize, int bits, DWORD compression, std::vector<BYTE> extra, std::vector<BYTE> data, LONG height = 2) {
+        std::vector<BYTE> b(14 + headerSize, 0);
+        b[0] = 'B';
+        b[1] = 'M';
+        PutLe32(b, 14, headerSize);
+        if (headerSize == 12) {
+            b[18] = 4;
+            b[20] = BYTE(height);
+            b[22] = 1;
+            b[24] = BYTE(bits);
+        } else {
+            PutLe32(b, 18, 4);
+            PutLe32(b, 22, DWORD(height));
+            b[26] = 1;
+            b[28] = BYTE(bits);
+            PutLe32(b, 30, compression);
+        }
+        b.insert(b.end(), extra.begin(), extra.end());
+        PutLe32(b, 10, DWORD(b.size()));
+        b.insert(b.end(), data.begin(), data.end());
+        PutLe32(b, 2, DWORD(b.size()));
+        return b;
+    };
+    // Palette of 2 (core: 3-byte entries): index 0 red, 1 blue.
+    std::vector<BYTE> corePalette = { 0, 0, 255, 255, 0, 0 };
+    std::vector<BYTE> infoPalette = { 0, 0, 255, 0, 255, 0, 0, 0 };
+    // 1-bit rows (bottom row first): bottom 1010, top 0101.
+    std::vector<BYTE> mono = { 0xA0, 0, 0, 0, 0x50, 0, 0, 0 };
+    // RLE8: bottom row 4 x index 1, end of line, top row absolute run 0 1 0 1, end.
+    std::vector<BYTE> rle8 = { 4, 1, 0, 0, 0, 4, 0, 1, 0, 1, 0, 0, 0, 1 };
+    std::vector<BYTE> pal256(256 * 4, 0);
+    pal256[0 * 4 + 2] = 255; // index 0 red
+    pal256[1 * 4 + 0] = 255; // index 1 blue
+    // RLE4: bottom row 4 pixels alternating 1,0 (0x10), top row all 0.
+    std::vector<BYTE> pal16(pal256.begin(), pal256.begin() + 64);
+    std::vector<BYTE> rle4 = { 4, 0x10, 0, 0, 4, 0x00, 0, 1 };
+    // 16-bit 5-6-5 bit fields: bottom row white, top row pure green.
+    std::vector<BYTE> masks565 = { 0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0 };
+    std::vector<BYTE> px565;
+    for (int i = 0; i < 4; ++i) px565.insert(px565.end(), { 0xFF, 0xFF });
+    for (int i = 0; i < 4; ++i) px565.insert(px565.end(), { 0xE0, 0x07 });
+
+    struct Case {
+        const char* name;
+        std::vector<BYTE> bytes;
+        BYTE topLeftBlue, topLeftRed, bottomLeftBlue, bottomLeftRed;
+    };
+    const Case cases[] = {
+        { "core 1-bit", file(12, 1, 0, corePalette, mono), 0, 255, 255, 0 },
+        { "info 1-bit", file(40, 1, BI_RGB, infoPalette, mono), 0, 255, 255, 0 },
+        { "rle8", file(40, 8, BI_RLE8, pal256, rle8), 0, 255, 255, 0 },
+        { "rle4", file(40, 4, BI_RLE4, pal16, rle4), 0, 255, 255, 0 },
+        { "bitfields 565", file(40, 16, BI_BITFIELDS, masks565, px565), 0, 0, 255, 255 },
+        { "top-down 1-bit", file(40, 1, BI_RGB, infoPalette, mono, -2), 255, 0, 0, 255 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImage image = Decode(c.bytes);
+        ASSERT_TRUE(image.IsValid());
+        ASSERT_TRUE(TEffectImage::ConvertDepth(&image, 24));
+        EXPECT_EQ(image.GetLine(0)[0], c.topLeftBlue);
+        EXPECT_EQ(image.GetLine(0)[2], c.topLeftRed);
+        EXPECT_EQ(image.GetLine(1)[0], c.bottomLeftBlue);
+        EXPECT_EQ(image.GetLine(1)[2], c.bottomLeftRed);
+        // Every truncation of the hand-made file fails cleanly.
+        for (size_t n = 0; n + 1 < c.bytes.size(); ++n)
+            Decodes(c.bytes, n);
+    }
+}

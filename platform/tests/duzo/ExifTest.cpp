@@ -1,0 +1,142 @@
+#include "TestPictures.h"
+
+#include <ctime>
+#include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
+
+using namespace duzotest;
+
+namespace {
+
+ULONGLONG Ticks(const FILETIME& t)
+{
+    return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+ULONGLONG WallClockTicks(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm tm {};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    return ULONGLONG(timegm(&tm)) * 10000000ULL + 116444736000000000ULL;
+}
+
+} // namespace
+
+TEST(ExifTest, ReadsWhatExiv2Wrote)
+{
+    Folder dir;
+    std::string path = dir.File("photo.jpg");
+    WriteFile(path, Encode(Smooth(32, 24), TImageJPEG(90)));
+    {
+        auto image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        Exiv2::ExifData& exif = image->exifData();
+        exif["Exif.Image.Make"] = "VELK";
+        exif["Exif.Image.Model"] = "Framewright Studio";
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+        exif["Exif.Image.DateTime"] = "2005:01:02 03:04:05";
+        exif["Exif.Photo.DateTimeOriginal"] = "2004:02:29 10:11:12";
+        exif["Exif.Photo.DateTimeDigitized"] = "2004:03:01 00:00:00";
+        exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+        exif["Exif.Photo.FocalLength"] = Exiv2::URational(350, 10);
+        exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+        exif["Exif.Photo.ExposureBiasValue"] = Exiv2::Rational(-2, 3);
+        exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(200);
+        exif["Exif.Photo.Flash"] = uint16_t(0x19);
+        exif["Exif.Photo.LightSource"] = uint16_t(4);
+        image->writeMetadata();
+    }
+    EXPECT_EQ(TImageJPEG::GetJPEGType(path.c_str()), 2);
+    TExifFile file(path.c_str());
+    ASSERT_TRUE(file.isExifFile());
+    FILETIME t;
+    ASSERT_TRUE(file.GetDateTimeOriginal(&t));
+    EXPECT_EQ(Ticks(t), WallClockTicks(2004, 2, 29, 10, 11, 12));
+    ASSERT_TRUE(file.GetDateTimeDigitized(&t));
+    EXPECT_EQ(Ticks(t), WallClockTicks(2004, 3, 1, 0, 0, 0));
+    ASSERT_TRUE(file.GetDateTime(&t));
+    EXPECT_EQ(Ticks(t), WallClockTicks(2005, 1, 2, 3, 4, 5));
+    EXPECT_STREQ(file.GetDateTime(), "2004:02:29 10:11:12");
+    EXPECT_EQ(file.GetOrientation(), 6);
+    EXPECT_STREQ(file.GetMaker(), "VELK");
+    EXPECT_STREQ(file.GetModel(), "Framewright Studio");
+    double v = 0;
+    LONG n = 0;
+    ASSERT_TRUE(file.GetFNumber(&v));
+    EXPECT_DOUBLE_EQ(v, 2.8);
+    ASSERT_TRUE(file.GetFocalLength(&v));
+    EXPECT_DOUBLE_EQ(v, 35.0);
+    ASSERT_TRUE(file.GetExposureTime(&v));
+    EXPECT_DOUBLE_EQ(v, 0.004);
+    ASSERT_TRUE(file.GetExposureBias(&v));
+    EXPECT_NEAR(v, -0.667, 0.001);
+    ASSERT_TRUE(file.GetISOSpeed(&n));
+    EXPECT_EQ(n, 200);
+    ASSERT_TRUE(file.GetFlash(&n));
+    EXPECT_EQ(n, 0x19);
+    ASSERT_TRUE(file.GetLightSource(&n));
+    EXPECT_EQ(n, 4);
+    EXPECT_FALSE(file.GetApertureValue(&v));
+
+    ASSERT_TRUE(TExifFile::SetOrientation(path.c_str(), 8));
+    EXPECT_EQ(TExifFile(path.c_str()).GetOrientation(), 8);
+    // The picture itself is still there after the in-place rewrite.
+    TImage back;
+    ASSERT_GE(back.Open(path.c_str(), DUZO_OPEN_PATH, -1, 0), 0);
+    EXPECT_GE(back.GetImage(0), 0);
+}
+
+TEST(ExifTest, MissingOrDamagedExifAnswersAbsent)
+{
+    Folder dir;
+    std::vector<BYTE> plain = Encode(Smooth(16, 16), TImageJPEG(90));
+    // An APP1 Exif block whose IFD claims 5 entries and then ends.
+    std::vector<BYTE> truncated = { 0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x14, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 5, 0 };
+    truncated.insert(truncated.end(), plain.begin() + 2, plain.end());
+    // An APP1 whose length runs past the end of the file.
+    std::vector<BYTE> overlong = { 0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xF0, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0 };
+    const std::pair<const char*, std::vector<BYTE>> files[] = {
+        { "plain.jpg", plain }, { "truncated.jpg", truncated }, { "overlong.jpg", overlong }, { "empty.jpg", {} },
+        { "text.jpg", { 'n', 'o' } },
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        std::string path = dir.File(name);
+        WriteFile(path, bytes);
+        TExifFile file(path.c_str());
+        FILETIME t;
+        EXPECT_FALSE(file.GetDateTimeOriginal(&t));
+        EXPECT_FALSE(file.GetDateTime(&t));
+        EXPECT_TRUE(file.GetDateTime().IsEmpty());
+        EXPECT_EQ(file.GetOrientation(), 0);
+    }
+    EXPECT_FALSE(TExifFile("/nonexistent/photo.jpg").isExifFile());
+    EXPECT_FALSE(TExifFile::SetOrientation(dir.File("plain.jpg").c_str(), 3)); // nothing to rewrite
+}
+
+TEST(ExifTest, ExifTimeTextMustBeARealDate)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "2004:02:29 10:11:12", true },  { "2003:02:29 10:11:12", false }, { "2000:02:29 00:00:00", true },
+        { "1900:02:29 00:00:00", false }, { "2004:13:01 00:00:00", false }, { "2004:04:31 00:00:00", false },
+        { "2004:01:01 24:00:00", false }, { "0000:00:00 00:00:00", false }, { "2004-01-01 10:11:12", false },
+        { "2004:01:01 10:11:12 extra", false }, { "", false },
+    };
+    for (const Case& c : cases) {
+        SYSTEMTIME st;
+        EXPECT_EQ(TExifFile::ConvertExifTimeToSysTime(c.text, &st) != FALSE, c.valid) << c.text;
+    }
+    SYSTEMTIME st;
+    ASSERT_TRUE(TExifFile::ConvertExifTimeToSysTime("2004:02:29 10:11:12", &st));
+    EXPECT_EQ(st.wDayOfWeek, 0); // a Sunday
+    EXPECT_EQ(st.wDay, 29);
+}

@@ -1,0 +1,86 @@
+#include "JpegFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace duzotest;
+
+TEST(PreviewTest, LargeJpegPreviewsAtOneEighthAndKeepsItsRealSize)
+{
+    Folder dir;
+    std::string path = dir.File("big.jpg");
+    WriteFile(path, Encode(Smooth(4000, 3000), TImageJPEG(80)));
+    std::unique_ptr<TImage> image(TImageGenerator::CreateInstance(path.c_str(), 0xFFFF));
+    ASSERT_TRUE(image);
+    image->SetNoHandleMode(1);
+    ASSERT_GE(image->Open(path.c_str(), DUZO_OPEN_PATH, -1, 0), 0);
+    ASSERT_GE(image->GetPreview(128, 128), 0);
+    image->Close();
+    EXPECT_EQ(image->GetWidth(), 500);
+    EXPECT_EQ(image->GetHeight(), 375);
+    EXPECT_EQ(image->FindInt32("real_width"), 4000);
+    EXPECT_EQ(image->FindInt32("real_height"), 3000);
+}
+
+TEST(PreviewTest, ScaleIsTheSmallestThatStillCoversTheFittedBox)
+{
+    TImage picture = Smooth(800, 200);
+    std::vector<BYTE> bytes = Encode(picture, TImageJPEG(85));
+    struct Case {
+        LONG boxW, boxH, width, height;
+    };
+    // 800 x 200 fitted into 300 x 300 is 300 x 75: 1/2 (400 x 100) covers it, 1/4 does not.
+    const Case cases[] = { { 300, 300, 400, 100 }, { 100, 100, 100, 25 }, { 72, 72, 100, 25 }, { 800, 800, 800, 200 }, { 2000, 2000, 800, 200 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boxW);
+        TImage image;
+        ASSERT_GE(image.Open(bytes.data(), DUZO_OPEN_MEMORY, LONGLONG(bytes.size()), 0), 0);
+        ASSERT_GE(image.GetPreview(c.boxW, c.boxH), 0);
+        EXPECT_EQ(image.GetWidth(), c.width);
+        EXPECT_EQ(image.GetHeight(), c.height);
+        EXPECT_EQ(image.FindInt32("real_width"), 800);
+    }
+}
+
+TEST(PreviewTest, ProgressiveGreyAndCmykJpegsReadAsRgb)
+{
+    TImage picture = Smooth(64, 48);
+    TImage progressive = Decode(WriteJpeg(picture, true, false));
+    ASSERT_TRUE(progressive.IsValid());
+    EXPECT_GT(Psnr(picture, progressive), 35.0);
+
+    TImage cmyk = Decode(WriteJpeg(picture, false, true));
+    ASSERT_TRUE(cmyk.IsValid());
+    EXPECT_EQ(cmyk.GetBitCount(), 24);
+    EXPECT_GT(Psnr(picture, cmyk), 30.0);
+}
+
+TEST(PreviewTest, ByteRangeOfAFileDecodesLikeTheFile)
+{
+    Folder dir;
+    TImage picture = Pattern(9, 9);
+    std::vector<BYTE> png = Encode(picture, TImagePNG());
+    std::vector<BYTE> file(100, 0xAA);
+    file.insert(file.end(), png.begin(), png.end());
+    file.insert(file.end(), 50, 0x55);
+    std::string path = dir.File("container.bin");
+    WriteFile(path, file);
+
+    std::string ranged = path + ",100," + std::to_string(png.size());
+    TString real;
+    LONGLONG offset = 0, length = 0;
+    ASSERT_TRUE(TImageGenerator::HasOffsetData(ranged.c_str(), &real, &offset, &length));
+    EXPECT_EQ(std::string(real), path);
+    EXPECT_EQ(offset, 100);
+    std::unique_ptr<TImage> reader(TImageGenerator::CreateInstance(path.c_str(), offset, length, -1));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->GetImageType(), DUZO_IMAGE_PNG);
+    ASSERT_GE(reader->Open(path.c_str(), DUZO_OPEN_RANGE, length, offset), 0);
+    ASSERT_GE(reader->GetImage(0), 0);
+    EXPECT_TRUE(SamePixels(*reader, picture));
+    // A range running past the end of the file is refused.
+    TImage past;
+    EXPECT_LT(past.Open(path.c_str(), DUZO_OPEN_RANGE, length + 51, offset), 0);
+    EXPECT_FALSE(TImageGenerator::HasOffsetData(path.c_str(), nullptr, nullptr, nullptr));
+    EXPECT_FALSE(TImageGenerator::HasOffsetData((path + ",x,3").c_str(), nullptr, nullptr, nullptr));
+    EXPECT_FALSE(TImageGenerator::HasOffsetData((dir.File("gone") + ",1,2").c_str(), nullptr, nullptr, nullptr));
+}
