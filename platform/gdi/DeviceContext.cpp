@@ -25,14 +25,11 @@ QTransform DeviceContext::LogicalToDevice() const
 QRect DeviceContext::ToDevice(const RECT& r) const
 {
     QTransform t = LogicalToDevice();
-    if (t.type() <= QTransform::TxTranslate) {
-        QRect q(QPoint(std::min(r.left, r.right), std::min(r.top, r.bottom)),
-                QPoint(std::max(r.left, r.right) - 1, std::max(r.top, r.bottom) - 1));
-        return q.translated(int(t.dx()), int(t.dy()));
-    }
-    QPointF a = t.map(QPointF(r.left, r.top)), b = t.map(QPointF(r.right, r.bottom));
-    return QRect(QPoint(qRound(std::min(a.x(), b.x())), qRound(std::min(a.y(), b.y()))),
-                 QPoint(qRound(std::max(a.x(), b.x())) - 1, qRound(std::max(a.y(), b.y())) - 1));
+    QRectF logical = LogicalRect(r);
+    QPointF a = t.map(logical.topLeft()), b = t.map(logical.bottomRight());
+    auto c = [](double v) { return ClampCoordinate(qint64(std::llround(std::clamp(v, -1e12, 1e12)))); };
+    return QRect(QPoint(c(std::min(a.x(), b.x())), c(std::min(a.y(), b.y()))),
+                 QPoint(c(std::max(a.x(), b.x())) - 1, c(std::max(a.y(), b.y())) - 1));
 }
 
 QRect DeviceContext::DeviceArea() const

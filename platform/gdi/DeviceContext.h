@@ -130,6 +130,17 @@ public:
 };
 
 std::shared_ptr<DeviceContext> LookupDC(HDC dc);
+// Coordinates far beyond any image are pulled in, so that widths and heights
+// computed from them never overflow.
+inline int ClampCoordinate(qint64 v)
+{
+    return int(std::clamp<qint64>(v, -(qint64(1) << 28), qint64(1) << 28));
+}
+inline QRectF LogicalRect(const RECT& r)
+{
+    return QRectF(QPointF(ClampCoordinate(r.left), ClampCoordinate(r.top)),
+                  QPointF(ClampCoordinate(r.right), ClampCoordinate(r.bottom)));
+}
 // Combines `region` (device units) into the DC's clip (RGN_COPY with null:
 // no clip); answers the type of what stays visible.
 int SetClip(DeviceContext& d, const QRegion* region, int mode);

@@ -13,7 +13,7 @@ bool EmptyRect(const RECT* r)
 
 QRectF Logical(const RECT& r)
 {
-    return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return LogicalRect(r);
 }
 
 } // namespace

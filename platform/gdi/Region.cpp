@@ -37,7 +37,9 @@ namespace {
 
 QRect Normalized(int left, int top, int right, int bottom)
 {
-    return QRect(std::min(left, right), std::min(top, bottom), std::abs(right - left), std::abs(bottom - top));
+    int l = ClampCoordinate(std::min(left, right)), t = ClampCoordinate(std::min(top, bottom));
+    int r = ClampCoordinate(std::max(left, right)), b = ClampCoordinate(std::max(top, bottom));
+    return QRect(l, t, r - l, b - t);
 }
 
 std::shared_ptr<RegionObject> Region(HRGN region)
@@ -156,7 +158,7 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data)
         RECT r;
         std::memcpy(&r, base + i * sizeof(RECT), sizeof(RECT));
         if (r.right > r.left && r.bottom > r.top)
-            rects.append(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+            rects.append(LogicalRect(r).toRect());
     }
     // The rectangles may come in any order and overlap: unite them.
     QRegion region;

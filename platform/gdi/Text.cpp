@@ -86,7 +86,7 @@ void DrawRun(QPainter& p, const DeviceContext& d, const TextFont& f, QPointF ori
 
 QRectF Logical(const RECT& r)
 {
-    return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top).normalized();
+    return LogicalRect(r).normalized();
 }
 
 // TextOut and ExtTextOut: text at a reference point with the DC's alignment.
@@ -231,7 +231,7 @@ int DrawTextImpl(HDC dc, const QString& text, LPRECT rect, UINT format)
         return 0;
     TextFont f = CurrentTextFont(*d);
     int lineHeight = f.height + ((format & DT_EXTERNALLEADING) ? f.externalLeading : 0);
-    int width = rect->right - rect->left;
+    int width = ClampCoordinate(qint64(rect->right) - rect->left);
     QList<TextLine> lines = LayoutText(f, text, width, format);
     int total = lineHeight * int(lines.size());
 
@@ -247,9 +247,9 @@ int DrawTextImpl(HDC dc, const QString& text, LPRECT rect, UINT format)
     int top = rect->top;
     if (format & DT_SINGLELINE) {
         if (format & DT_VCENTER)
-            top = (rect->top + rect->bottom - lineHeight) / 2;
+            top = int((qint64(rect->top) + rect->bottom - lineHeight) / 2);
         else if (format & DT_BOTTOM)
-            top = rect->bottom - lineHeight;
+            top = ClampCoordinate(qint64(rect->bottom) - lineHeight);
     }
     qreal tab = TabWidth(f, format);
     QRectF clip = Logical(*rect);
