@@ -10,4 +10,5 @@
 #include "gdi_draw.h"
 #include "gdi_region.h"
 #include "gdi_path.h"
+#include "gdi_metafile.h"
 #include "gdi_colors.h"
