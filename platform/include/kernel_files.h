@@ -127,7 +127,8 @@ BOOL GetFileAttributesEx(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID i
 // Folder listing. The last component of the pattern may hold * and ?, matched
 // as on Windows ("*.*" is every name, "?" also matches nothing before a dot or
 // at the end) without regard to ASCII case; the folder part is an exact path.
-// A last component without wildcards names one entry exactly.
+// A last component without wildcards names one entry exactly. Entries come in
+// name order: "." and ".." first, then without regard to ASCII case.
 struct WIN32_FIND_DATA {
     DWORD dwFileAttributes { 0 };
     FILETIME ftCreationTime;

@@ -5,12 +5,14 @@
 #include "kernel_files.h"
 #include "kernel_handles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace lum::kernel;
 
@@ -81,19 +83,33 @@ bool Match(const char* p, const char* n, const char* lastDot)
 
 bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
+// The matching names are read when the listing starts and handed out in name
+// order ("." and ".." first, then without regard to ASCII case), so that a
+// listing comes out the same on every filesystem, as it does on NTFS. Each
+// entry's data is read when it is handed out.
 class FindObject final : public KernelObject {
 public:
-    ~FindObject() override
-    {
-        if (dir)
-            closedir(dir);
-    }
     std::mutex lock;
-    DIR* dir { nullptr };    // guarded by lock
-    std::string folder;      // with a final '/'
-    std::string pattern;     // rewritten
-    bool matchAll { false }; // "*" or "*.*"
+    std::string folder;              // with a final '/', or empty for the current folder
+    std::vector<std::string> names;  // guarded by lock
+    size_t next { 0 };               // guarded by lock
 };
+
+bool ListingOrder(const std::string& a, const std::string& b)
+{
+    auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
+    if (rank(a) != rank(b))
+        return rank(a) < rank(b);
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        // Upper case, as NTFS compares: '_' sorts after the letters.
+        auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+        char x = upper(a[i]), y = upper(b[i]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
 
 bool Fill(const std::string& folder, const char* name, LPWIN32_FIND_DATA data)
 {
@@ -119,12 +135,9 @@ bool Fill(const std::string& folder, const char* name, LPWIN32_FIND_DATA data)
 bool NextMatch(FindObject& find, LPWIN32_FIND_DATA data)
 {
     std::lock_guard guard(find.lock);
-    while (dirent* entry = readdir(find.dir)) {
-        if (std::strlen(entry->d_name) >= MAX_PATH)
-            continue; // cannot be handed out whole
-        if (!find.matchAll && !MatchesWildcard(find.pattern.c_str(), entry->d_name))
-            continue;
-        if (Fill(find.folder, entry->d_name, data))
+    while (find.next < find.names.size()) {
+        const std::string& name = find.names[find.next++];
+        if (Fill(find.folder, name.c_str(), data))
             return true;
     }
     return false;
@@ -171,18 +184,25 @@ HANDLE FindFirstFile(LPCSTR fileName, LPWIN32_FIND_DATA findData)
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
-        HANDLE handle = NewHandle(find); // FindNextFile then answers no more files
+        HANDLE handle = NewHandle(find); // with no names left, FindNextFile answers no more files
         return handle ? handle : INVALID_HANDLE_VALUE;
     }
 
-    find->dir = opendir(openFolder.c_str());
-    if (!find->dir) {
+    DIR* dir = opendir(openFolder.c_str());
+    if (!dir) {
         int err = errno;
         SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(err));
         return INVALID_HANDLE_VALUE;
     }
-    find->pattern = pattern;
-    find->matchAll = pattern == "*" || pattern == "*.*";
+    const bool matchAll = pattern == "*" || pattern == "*.*";
+    while (dirent* entry = readdir(dir)) {
+        if (std::strlen(entry->d_name) >= MAX_PATH)
+            continue; // cannot be handed out whole
+        if (matchAll || MatchesWildcard(pattern.c_str(), entry->d_name))
+            find->names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(find->names.begin(), find->names.end(), ListingOrder);
     if (!NextMatch(*find, findData)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -198,7 +218,7 @@ BOOL FindNextFile(HANDLE handle, LPWIN32_FIND_DATA findData)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (!find->dir || !NextMatch(*find, findData)) {
+    if (!NextMatch(*find, findData)) {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }

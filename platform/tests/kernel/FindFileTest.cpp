@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
 TEST(KernelFind, WildcardsMatchAsOnWindows)
 {
@@ -81,4 +82,20 @@ TEST(KernelFind, ListsAFolderWithDataAboutEachEntry)
     EXPECT_EQ(FindFirstFile((dir / "missing/*.*").c_str(), &data), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(FindFirstFile((dir.path() + "/").c_str(), &data), INVALID_HANDLE_VALUE);
+}
+
+TEST(KernelFind, ListingsComeInNameOrderWhateverTheFilesystem)
+{
+    TempFolder dir;
+    for (const char* name : { "b.jpg", "C.jpg", "a10.jpg", "A2.jpg", "_x.jpg" })
+        dir.write(name, "");
+    std::vector<std::string> names;
+    WIN32_FIND_DATA data;
+    HANDLE h = FindFirstFile((dir / "*").c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do
+        names.push_back(data.cFileName);
+    while (FindNextFile(h, &data));
+    FindClose(h);
+    EXPECT_EQ(names, (std::vector<std::string> { ".", "..", "a10.jpg", "A2.jpg", "b.jpg", "C.jpg", "_x.jpg" }));
 }
