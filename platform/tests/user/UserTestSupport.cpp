@@ -1,0 +1,65 @@
+#include "UserTestSupport.h"
+
+namespace usertest {
+
+namespace {
+
+std::mutex g_reactionLock;
+Reaction g_reaction; // guarded by g_reactionLock
+
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Log().Add({ hwnd, msg, wParam, lParam });
+    Reaction reaction;
+    {
+        std::lock_guard guard(g_reactionLock);
+        reaction = g_reaction;
+    }
+    LRESULT result = 0;
+    if (reaction && reaction(hwnd, msg, wParam, lParam, &result))
+        return result;
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+MessageLog& Log()
+{
+    static MessageLog log;
+    return log;
+}
+
+void SetReaction(Reaction reaction)
+{
+    std::lock_guard guard(g_reactionLock);
+    g_reaction = std::move(reaction);
+}
+
+const char* RecordingClass()
+{
+    static const char* name = [] {
+        WNDCLASSEX wc;
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = RecordingProc;
+        wc.cbWndExtra = 16;
+        wc.cbClsExtra = 8;
+        wc.lpszClassName = "LumRecording";
+        RegisterClassEx(&wc);
+        return "LumRecording";
+    }();
+    return name;
+}
+
+int PumpPending()
+{
+    int count = 0;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        ++count;
+    }
+    return count;
+}
+
+} // namespace usertest

@@ -1,0 +1,258 @@
+// Default processing of window messages: what a window gets for the messages
+// its own procedure passes on.
+#include "user/Metrics.h"
+#include "user/Paint.h"
+#include "user/Window.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace lum::user;
+
+namespace {
+
+bool IsChildWindow(HWND hwnd) { return (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) != 0; }
+
+LRESULT CalcSize(HWND hwnd, RECT* rect)
+{
+    if (!rect)
+        return 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    bool hasMenu = false;
+    bool child = false;
+    {
+        std::lock_guard guard(TreeLock());
+        auto window = FindWindowObject(hwnd);
+        if (!window)
+            return 0;
+        style = window->style;
+        exStyle = window->exStyle;
+        child = window->isChild();
+        hasMenu = !child && window->menu;
+    }
+    if (style & WS_MINIMIZE)
+        return 0;
+    RECT insets = FrameInsets(style, exStyle, hasMenu, child);
+    rect->left += insets.left;
+    rect->top += insets.top;
+    rect->right -= insets.right;
+    rect->bottom -= insets.bottom;
+    rect->right = std::max(rect->right, rect->left);
+    rect->bottom = std::max(rect->bottom, rect->top);
+    return 0;
+}
+
+// Hit-testing of the standard frame: caption buttons, borders, scroll bars.
+LRESULT HitTest(HWND hwnd, POINT pt)
+{
+    RECT rect {};
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT client {};
+    {
+        std::lock_guard guard(TreeLock());
+        auto window = FindWindowObject(hwnd);
+        if (!window)
+            return HTNOWHERE;
+        rect = ScreenRect(*window);
+        style = window->style;
+        exStyle = window->exStyle;
+        POINT origin = ClientOrigin(*window);
+        client = { origin.x, origin.y, origin.x + (window->client.right - window->client.left),
+                   origin.y + (window->client.bottom - window->client.top) };
+    }
+    if (!PtInRect(&rect, pt))
+        return HTNOWHERE;
+    if (PtInRect(&client, pt))
+        return HTCLIENT;
+    if (style & WS_MINIMIZE)
+        return HTCAPTION;
+    if (style & WS_THICKFRAME) {
+        int frame = GetSystemMetrics(SM_CXFRAME);
+        int corner = GetSystemMetrics(SM_CYCAPTION) + frame;
+        bool left = pt.x < rect.left + frame;
+        bool right = pt.x >= rect.right - frame;
+        bool top = pt.y < rect.top + frame;
+        bool bottom = pt.y >= rect.bottom - frame;
+        if (left || right || top || bottom) {
+            bool nearLeft = pt.x < rect.left + corner;
+            bool nearRight = pt.x >= rect.right - corner;
+            bool nearTop = pt.y < rect.top + corner;
+            bool nearBottom = pt.y >= rect.bottom - corner;
+            if (top)
+                return nearLeft ? HTTOPLEFT : nearRight ? HTTOPRIGHT : HTTOP;
+            if (bottom)
+                return nearLeft ? HTBOTTOMLEFT : nearRight ? HTBOTTOMRIGHT : HTBOTTOM;
+            if (left)
+                return nearTop ? HTTOPLEFT : nearBottom ? HTBOTTOMLEFT : HTLEFT;
+            return nearTop ? HTTOPRIGHT : nearBottom ? HTBOTTOMRIGHT : HTRIGHT;
+        }
+    }
+    RECT insets = FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL | WS_CAPTION), exStyle, false, false);
+    RECT inner = { rect.left + insets.left, rect.top + insets.top, rect.right - insets.right,
+                   rect.bottom - insets.bottom };
+    if (!PtInRect(&inner, pt))
+        return HTBORDER;
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        int captionHeight = (exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+        if (pt.y < inner.top + captionHeight) {
+            int button = (exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CXSMSIZE) : GetSystemMetrics(SM_CXSIZE);
+            int x = inner.right;
+            if (style & WS_SYSMENU) {
+                if (pt.x >= x - button)
+                    return HTCLOSE;
+                x -= button;
+                if (!(exStyle & WS_EX_TOOLWINDOW)) {
+                    if (style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) {
+                        if (pt.x >= x - button)
+                            return (style & WS_MAXIMIZEBOX) ? HTMAXBUTTON : HTNOWHERE;
+                        x -= button;
+                        if (pt.x >= x - button)
+                            return (style & WS_MINIMIZEBOX) ? HTMINBUTTON : HTNOWHERE;
+                    } else if (exStyle & WS_EX_CONTEXTHELP) {
+                        if (pt.x >= x - button)
+                            return HTHELP;
+                    }
+                    if (pt.x < inner.left + GetSystemMetrics(SM_CXSMICON) + 2)
+                        return HTSYSMENU;
+                }
+            }
+            return HTCAPTION;
+        }
+        inner.top += captionHeight;
+    }
+    if ((style & WS_VSCROLL) && pt.x >= client.right && pt.y < client.bottom + 0 && pt.x < client.right + GetSystemMetrics(SM_CXVSCROLL))
+        return HTVSCROLL;
+    if ((style & WS_HSCROLL) && pt.y >= client.bottom && pt.x < client.right && pt.y < client.bottom + GetSystemMetrics(SM_CYHSCROLL))
+        return HTHSCROLL;
+    if ((style & WS_VSCROLL) && (style & WS_HSCROLL) && pt.x >= client.right && pt.y >= client.bottom)
+        return HTSIZE;
+    if (pt.y < client.top && pt.y >= inner.top)
+        return HTMENU;
+    return HTBORDER;
+}
+
+LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM)
+{
+    switch (wParam & 0xFFF0) {
+    case SC_CLOSE: return SendMessage(hwnd, WM_CLOSE, 0, 0);
+    case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+    case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
+    case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_NCCREATE: return TRUE;
+    case WM_NCCALCSIZE:
+        return CalcSize(hwnd, wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
+                                     : reinterpret_cast<RECT*>(lParam));
+    case WM_NCHITTEST: return HitTest(hwnd, { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
+    case WM_SETTEXT: {
+        std::lock_guard guard(TreeLock());
+        auto window = FindWindowObject(hwnd);
+        if (!window)
+            return FALSE;
+        const char* text = reinterpret_cast<const char*>(lParam);
+        window->text = text ? text : "";
+        window->ncPaintNeeded = (window->style & WS_CAPTION) == WS_CAPTION;
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        char* buffer = reinterpret_cast<char*>(lParam);
+        if (!buffer || wParam == 0)
+            return 0;
+        std::lock_guard guard(TreeLock());
+        auto window = FindWindowObject(hwnd);
+        if (!window) {
+            buffer[0] = '\0';
+            return 0;
+        }
+        size_t n = std::min(window->text.size(), static_cast<size_t>(wParam - 1));
+        // Never cut a multibyte character in two.
+        while (n > 0 && n < window->text.size() && (static_cast<unsigned char>(window->text[n]) & 0xC0) == 0x80)
+            --n;
+        std::memcpy(buffer, window->text.data(), n);
+        buffer[n] = '\0';
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+        std::lock_guard guard(TreeLock());
+        auto window = FindWindowObject(hwnd);
+        return window ? static_cast<LRESULT>(window->text.size()) : 0;
+    }
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_PAINT: TakeUpdateRegion(hwnd, nullptr); return 0;
+    case WM_WINDOWPOSCHANGED: {
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+        if (!pos)
+            return 0;
+        RECT client {};
+        GetClientRect(hwnd, &client);
+        if (!(pos->flags & SWP_NOMOVE)) {
+            POINT origin { 0, 0 };
+            ClientToScreen(hwnd, &origin);
+            if (HWND parent = IsChildWindow(hwnd) ? GetAncestor(hwnd, GA_PARENT) : nullptr)
+                ScreenToClient(parent, &origin);
+            SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+        }
+        if (!(pos->flags & SWP_NOSIZE) || (pos->flags & SWP_STATECHANGED)) {
+            WPARAM kind = IsIconic(hwnd) ? SIZE_MINIMIZED : IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+            SendMessage(hwnd, WM_SIZE, kind, MAKELPARAM(client.right, client.bottom));
+        }
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd))
+            SetFocus(hwnd);
+        return 0;
+    case WM_NCACTIVATE: return TRUE;
+    case WM_MOUSEACTIVATE:
+        if (IsChildWindow(hwnd)) {
+            if (LRESULT r = SendMessage(GetAncestor(hwnd, GA_PARENT), WM_MOUSEACTIVATE, wParam, lParam))
+                return r;
+        }
+        return MA_ACTIVATE;
+    case WM_SETCURSOR:
+        if (IsChildWindow(hwnd) && SendMessage(GetAncestor(hwnd, GA_PARENT), WM_SETCURSOR, wParam, lParam))
+            return TRUE;
+        return FALSE;
+    case WM_MOUSEWHEEL:
+    case WM_CONTEXTMENU:
+        if (IsChildWindow(hwnd))
+            return SendMessage(GetAncestor(hwnd, GA_PARENT), msg, wParam, lParam);
+        return 0;
+    case WM_SYSCOMMAND: return SysCommand(hwnd, wParam, lParam);
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTCAPTION && (GetWindowLong(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX))
+            SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+        return 0;
+    case WM_SETREDRAW: {
+        std::lock_guard guard(TreeLock());
+        if (auto window = FindWindowObject(hwnd))
+            window->redrawOff = !wParam;
+        return 0;
+    }
+    case WM_CANCELMODE:
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        return 0;
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000))
+            PostMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    default: return 0;
+    }
+}

@@ -1,0 +1,560 @@
+// Window positions, sizes, z-order and visibility, with the notifications the
+// program's handlers expect: WM_WINDOWPOSCHANGING, WM_NCCALCSIZE,
+// WM_WINDOWPOSCHANGED (whose default processing sends WM_MOVE and WM_SIZE).
+#include "user/Display.h"
+#include "user/MessageQueue.h"
+#include "user/Metrics.h"
+#include "user/Paint.h"
+#include "user/Window.h"
+
+#include <algorithm>
+
+using namespace lum::user;
+
+namespace {
+
+QRegion RectRegion(const RECT& r) { return QRegion(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)); }
+
+bool IsTopmost(HWND h)
+{
+    auto w = FindWindowObject(h);
+    return w && (w->exStyle & WS_EX_TOPMOST);
+}
+
+// Call with TreeLock held.
+void Restack(Window& window, HWND after)
+{
+    auto parent = FindWindowObject(window.parent);
+    if (!parent)
+        return;
+    auto& siblings = parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), window.handle), siblings.end());
+    const bool topLevel = parent->handle == DesktopHandle();
+    if (after == HWND_TOPMOST) {
+        window.exStyle |= WS_EX_TOPMOST;
+        after = HWND_TOP;
+    } else if (after == HWND_NOTOPMOST) {
+        window.exStyle &= ~WS_EX_TOPMOST;
+        after = HWND_TOP;
+    }
+    auto bandStart = siblings.begin();
+    if (topLevel && !(window.exStyle & WS_EX_TOPMOST))
+        bandStart = std::find_if(siblings.begin(), siblings.end(), [](HWND h) { return !IsTopmost(h); });
+    if (after == HWND_TOP) {
+        siblings.insert(bandStart, window.handle);
+    } else if (after == HWND_BOTTOM) {
+        if (topLevel && (window.exStyle & WS_EX_TOPMOST))
+            window.exStyle &= ~WS_EX_TOPMOST; // the bottom is outside the topmost band
+        siblings.push_back(window.handle);
+    } else {
+        auto it = std::find(siblings.begin(), siblings.end(), after);
+        if (it == siblings.end())
+            siblings.insert(bandStart, window.handle);
+        else
+            siblings.insert(std::max(it + 1, bandStart), window.handle);
+    }
+}
+
+RECT Offset(const RECT& r, int dx, int dy) { return { r.left + dx, r.top + dy, r.right + dx, r.bottom + dy }; }
+
+} // namespace
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    auto window = CheckWindow(hwnd);
+    if (!window || hwnd == DesktopHandle())
+        return FALSE;
+    WINDOWPOS pos;
+    RECT oldRect {};
+    RECT oldClient {};
+    bool wasVisible = false;
+    {
+        std::lock_guard guard(TreeLock());
+        oldRect = window->rect;
+        oldClient = window->client;
+        wasVisible = (window->style & WS_VISIBLE) != 0;
+    }
+    pos.hwnd = hwnd;
+    pos.hwndInsertAfter = insertAfter;
+    pos.x = (flags & SWP_NOMOVE) ? oldRect.left : x;
+    pos.y = (flags & SWP_NOMOVE) ? oldRect.top : y;
+    pos.cx = (flags & SWP_NOSIZE) ? oldRect.right - oldRect.left : std::max(cx, 0);
+    pos.cy = (flags & SWP_NOSIZE) ? oldRect.bottom - oldRect.top : std::max(cy, 0);
+    pos.flags = flags;
+    if (pos.x == oldRect.left && pos.y == oldRect.top)
+        pos.flags |= SWP_NOMOVE;
+    if (pos.cx == oldRect.right - oldRect.left && pos.cy == oldRect.bottom - oldRect.top)
+        pos.flags |= SWP_NOSIZE;
+    if ((pos.flags & SWP_SHOWWINDOW) && wasVisible)
+        pos.flags &= ~SWP_SHOWWINDOW;
+    if ((pos.flags & SWP_HIDEWINDOW) && !wasVisible)
+        pos.flags &= ~SWP_HIDEWINDOW;
+
+    if (!(pos.flags & SWP_NOSENDCHANGING))
+        SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    if (!IsWindow(hwnd))
+        return FALSE;
+    pos.cx = std::max(pos.cx, 0);
+    pos.cy = std::max(pos.cy, 0);
+
+    RECT newRect { pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy };
+    if (pos.flags & SWP_NOMOVE) {
+        newRect.right += oldRect.left - newRect.left;
+        newRect.bottom += oldRect.top - newRect.top;
+        newRect.left = oldRect.left;
+        newRect.top = oldRect.top;
+    }
+    if (pos.flags & SWP_NOSIZE) {
+        newRect.right = newRect.left + (oldRect.right - oldRect.left);
+        newRect.bottom = newRect.top + (oldRect.bottom - oldRect.top);
+    }
+    const bool sized = !EqualRect(&newRect, &oldRect)
+        && (newRect.right - newRect.left != oldRect.right - oldRect.left
+            || newRect.bottom - newRect.top != oldRect.bottom - oldRect.top);
+    RECT newClient = Offset(oldClient, newRect.left - oldRect.left, newRect.top - oldRect.top);
+    if (sized || (pos.flags & SWP_FRAMECHANGED)) {
+        NCCALCSIZE_PARAMS params;
+        params.rgrc[0] = newRect;
+        params.rgrc[1] = oldRect;
+        params.rgrc[2] = oldClient;
+        params.lppos = &pos;
+        SendMessage(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+        newClient = params.rgrc[0];
+        newClient.right = std::max(newClient.right, newClient.left);
+        newClient.bottom = std::max(newClient.bottom, newClient.top);
+    }
+
+    HWND parent = nullptr;
+    RECT oldInParent = oldRect;
+    bool redrawClass = false;
+    {
+        std::lock_guard guard(TreeLock());
+        if (!FindWindowObject(hwnd))
+            return FALSE;
+        parent = window->parent;
+        redrawClass = (window->cls->style & (CS_HREDRAW | CS_VREDRAW)) != 0;
+        window->rect = newRect;
+        window->client = newClient;
+        if (!(window->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+            window->normalRect = newRect;
+        if (!(pos.flags & SWP_NOZORDER))
+            Restack(*window, pos.hwndInsertAfter);
+        if (pos.flags & SWP_SHOWWINDOW)
+            window->style |= WS_VISIBLE;
+        if (pos.flags & SWP_HIDEWINDOW)
+            window->style &= ~WS_VISIBLE;
+    }
+
+    const bool nowVisible = (pos.flags & SWP_SHOWWINDOW) || (wasVisible && !(pos.flags & SWP_HIDEWINDOW));
+    if (!(pos.flags & SWP_NOREDRAW)) {
+        if ((pos.flags & SWP_SHOWWINDOW) || (nowVisible && (pos.flags & SWP_FRAMECHANGED))) {
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        } else if (nowVisible && sized) {
+            if (redrawClass || (pos.flags & SWP_NOCOPYBITS)) {
+                RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+            } else {
+                // Only what the new size uncovered needs painting.
+                RECT oldArea { 0, 0, oldClient.right - oldClient.left, oldClient.bottom - oldClient.top };
+                RECT newArea { 0, 0, newClient.right - newClient.left, newClient.bottom - newClient.top };
+                QRegion exposed = RectRegion(newArea) - RectRegion(oldArea);
+                ChangeUpdateRegion(hwnd, &exposed, RDW_INVALIDATE | RDW_ERASE);
+                QRegion none;
+                ChangeUpdateRegion(hwnd, &none, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+            }
+        } else if (nowVisible && !(pos.flags & SWP_NOMOVE) && parent != DesktopHandle()) {
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        }
+        // A child that moved, shrank or hid leaves part of its parent to paint.
+        if (parent && parent != DesktopHandle() && wasVisible
+            && (!(pos.flags & SWP_NOMOVE) || sized || (pos.flags & SWP_HIDEWINDOW))) {
+            QRegion uncovered = RectRegion(oldInParent);
+            if (nowVisible)
+                uncovered -= RectRegion(newRect);
+            if (auto p = FindWindowObject(parent)) {
+                ChangeUpdateRegion(parent, &uncovered, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            }
+        }
+    }
+    if (!(pos.flags & SWP_NOACTIVATE) && nowVisible && !(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)
+        && GetWindowThreadProcessId(hwnd, nullptr) == CurrentThreadId())
+        SetActiveWindow(hwnd);
+    if ((pos.flags & SWP_HIDEWINDOW) && GetActiveWindow() == hwnd) {
+        // Hand activation to the owner, else to the next visible top-level of the thread.
+        HWND next = GetWindow(hwnd, GW_OWNER);
+        if (!next || !IsWindowVisible(next)) {
+            next = nullptr;
+            std::lock_guard guard(TreeLock());
+            for (HWND h : Desktop()->children) {
+                auto w = FindWindowObject(h);
+                if (w && h != hwnd && w->threadId == CurrentThreadId() && (w->style & WS_VISIBLE)
+                    && !(w->style & WS_DISABLED) && !w->messageOnly) {
+                    next = h;
+                    break;
+                }
+            }
+        }
+        SetActiveWindow(next);
+    }
+    if ((pos.flags & SWP_HIDEWINDOW)) {
+        HWND focus = GetFocus();
+        if (focus && (focus == hwnd || IsChild(hwnd, focus)))
+            SetFocus(GetActiveWindow());
+    }
+    DisplayWindowChanged(hwnd);
+    SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
+{
+    return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL BringWindowToTop(HWND hwnd)
+{
+    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+BOOL ShowWindow(HWND hwnd, int cmdShow)
+{
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return FALSE;
+    DWORD style = 0;
+    RECT normal {};
+    {
+        std::lock_guard guard(TreeLock());
+        style = window->style;
+        normal = window->normalRect;
+    }
+    const bool wasVisible = (style & WS_VISIBLE) != 0;
+    UINT flags = SWP_NOZORDER | SWP_NOSIZE | SWP_NOMOVE;
+    RECT target {};
+    DWORD newState = style & (WS_MINIMIZE | WS_MAXIMIZE);
+    bool show = true;
+    switch (cmdShow) {
+    case SW_HIDE:
+        show = false;
+        flags |= SWP_HIDEWINDOW | SWP_NOACTIVATE;
+        break;
+    case SW_SHOWMINNOACTIVE:
+    case SW_MINIMIZE:
+    case SW_FORCEMINIMIZE:
+    case SW_SHOWMINIMIZED:
+        newState = WS_MINIMIZE;
+        flags |= SWP_SHOWWINDOW;
+        if (cmdShow != SW_SHOWMINIMIZED)
+            flags |= SWP_NOACTIVATE;
+        break;
+    case SW_MAXIMIZE:
+        newState = WS_MAXIMIZE;
+        flags |= SWP_SHOWWINDOW;
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+        newState = 0;
+        flags |= SWP_SHOWWINDOW;
+        break;
+    case SW_SHOWNOACTIVATE:
+    case SW_SHOWNA:
+        flags |= SWP_SHOWWINDOW | SWP_NOACTIVATE;
+        break;
+    case SW_SHOW:
+    default:
+        flags |= SWP_SHOWWINDOW;
+        break;
+    }
+    if (window->isChild())
+        flags |= SWP_NOACTIVATE | SWP_NOZORDER;
+    else if (!(flags & SWP_NOACTIVATE))
+        flags &= ~SWP_NOZORDER;
+
+    const DWORD oldState = style & (WS_MINIMIZE | WS_MAXIMIZE);
+    if (newState != oldState) {
+        flags &= ~(SWP_NOSIZE | SWP_NOMOVE);
+        flags |= SWP_FRAMECHANGED | SWP_STATECHANGED;
+        if (newState == WS_MINIMIZE) {
+            target = { -32000, -32000, -32000 + GetSystemMetrics(SM_CXMINIMIZED),
+                       -32000 + GetSystemMetrics(SM_CYMINIMIZED) };
+        } else if (newState == WS_MAXIMIZE) {
+            RECT area = window->isChild() ? RECT {} : VirtualScreenRect();
+            if (window->isChild())
+                GetClientRect(window->parent, &area);
+            RECT insets = FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL), window->exStyle, false, window->isChild());
+            MINMAXINFO info;
+            info.ptMaxPosition = { area.left - insets.left, area.top - insets.left };
+            info.ptMaxSize = { area.right - area.left + insets.left + insets.right,
+                               area.bottom - area.top + insets.left + insets.bottom };
+            info.ptMaxTrackSize = info.ptMaxSize;
+            info.ptMinTrackSize = { GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK) };
+            SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+            target = { info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
+                       info.ptMaxPosition.y + info.ptMaxSize.y };
+        } else {
+            target = normal;
+        }
+        std::lock_guard guard(TreeLock());
+        window->style = (window->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | newState;
+    }
+    if (show != wasVisible)
+        SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
+    if (!IsWindow(hwnd))
+        return wasVisible;
+    SetWindowPos(hwnd, HWND_TOP, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                 flags);
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
+{
+    if (!placement)
+        return FALSE;
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return FALSE;
+    placement->length = sizeof(WINDOWPLACEMENT);
+    placement->flags = 0;
+    placement->showCmd = (window->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+        : (window->style & WS_MAXIMIZE)               ? SW_SHOWMAXIMIZED
+        : (window->style & WS_VISIBLE)                ? SW_SHOWNORMAL
+                                                      : SW_HIDE;
+    placement->ptMinPosition = { -1, -1 };
+    placement->ptMaxPosition = { -1, -1 };
+    placement->rcNormalPosition = window->normalRect;
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement)
+{
+    if (!placement)
+        return FALSE;
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return FALSE;
+    {
+        std::lock_guard guard(TreeLock());
+        window->normalRect = placement->rcNormalPosition;
+    }
+    const RECT& r = placement->rcNormalPosition;
+    if (!(GetWindowLong(hwnd, GWL_STYLE) & (WS_MINIMIZE | WS_MAXIMIZE)))
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(hwnd, static_cast<int>(placement->showCmd));
+    return TRUE;
+}
+
+struct HDWP__ {
+    std::vector<WINDOWPOS> positions;
+};
+
+HDWP BeginDeferWindowPos(int numWindows)
+{
+    if (numWindows < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto info = new HDWP__;
+    info->positions.reserve(static_cast<size_t>(numWindows));
+    return info;
+}
+
+HDWP DeferWindowPos(HDWP info, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    if (!info)
+        return nullptr;
+    if (!CheckWindow(hwnd)) {
+        delete info;
+        return nullptr;
+    }
+    WINDOWPOS pos;
+    pos.hwnd = hwnd;
+    pos.hwndInsertAfter = insertAfter;
+    pos.x = x;
+    pos.y = y;
+    pos.cx = cx;
+    pos.cy = cy;
+    pos.flags = flags;
+    info->positions.push_back(pos);
+    return info;
+}
+
+BOOL EndDeferWindowPos(HDWP info)
+{
+    if (!info)
+        return FALSE;
+    BOOL ok = TRUE;
+    for (auto& p : info->positions)
+        if (!SetWindowPos(p.hwnd, p.hwndInsertAfter, p.x, p.y, p.cx, p.cy, p.flags))
+            ok = FALSE;
+    delete info;
+    return ok;
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window || !rect)
+        return FALSE;
+    *rect = ScreenRect(*window);
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window || !rect)
+        return FALSE;
+    *rect = { 0, 0, window->client.right - window->client.left, window->client.bottom - window->client.top };
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT point)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window || !point)
+        return FALSE;
+    POINT origin = ClientOrigin(*window);
+    point->x += origin.x;
+    point->y += origin.y;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, LPPOINT point)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window || !point)
+        return FALSE;
+    POINT origin = ClientOrigin(*window);
+    point->x -= origin.x;
+    point->y -= origin.y;
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
+{
+    std::lock_guard guard(TreeLock());
+    POINT a {};
+    POINT b {};
+    if (from && from != DesktopHandle()) {
+        auto w = CheckWindow(from);
+        if (!w)
+            return 0;
+        a = ClientOrigin(*w);
+    }
+    if (to && to != DesktopHandle()) {
+        auto w = CheckWindow(to);
+        if (!w)
+            return 0;
+        b = ClientOrigin(*w);
+    }
+    int dx = a.x - b.x;
+    int dy = a.y - b.y;
+    for (UINT i = 0; points && i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
+}
+
+namespace {
+
+bool Contains(const RECT& r, POINT pt) { return PtInRect(&r, pt) != FALSE; }
+
+// The deepest visible, enabled descendant of `window` under `pt` (screen
+// coordinates), else the window itself. Call with TreeLock held.
+HWND DeepestChild(const Window& window, POINT pt)
+{
+    for (HWND h : window.children) {
+        auto child = FindWindowObject(h);
+        if (!child || !(child->style & WS_VISIBLE))
+            continue;
+        if (!Contains(ScreenRect(*child), pt))
+            continue;
+        if (child->style & WS_DISABLED)
+            return window.handle; // a disabled child's input goes to nobody below it
+        return DeepestChild(*child, pt);
+    }
+    return window.handle;
+}
+
+} // namespace
+
+HWND WindowFromPoint(POINT point)
+{
+    std::lock_guard guard(TreeLock());
+    for (HWND h : Desktop()->children) {
+        auto top = FindWindowObject(h);
+        if (!top || top->messageOnly || !(top->style & WS_VISIBLE) || (top->exStyle & WS_EX_TRANSPARENT))
+            continue;
+        if (Contains(ScreenRect(*top), point))
+            return DeepestChild(*top, point);
+    }
+    return nullptr;
+}
+
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(parent);
+    if (!window)
+        return nullptr;
+    RECT client { 0, 0, window->client.right - window->client.left, window->client.bottom - window->client.top };
+    if (!Contains(client, point))
+        return nullptr;
+    for (HWND h : window->children) {
+        auto child = FindWindowObject(h);
+        if (!child)
+            continue;
+        if ((flags & CWP_SKIPINVISIBLE) && !(child->style & WS_VISIBLE))
+            continue;
+        if ((flags & CWP_SKIPDISABLED) && (child->style & WS_DISABLED))
+            continue;
+        if ((flags & CWP_SKIPTRANSPARENT) && (child->exStyle & WS_EX_TRANSPARENT))
+            continue;
+        if (Contains(child->rect, point))
+            return h;
+    }
+    return parent;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT point) { return ChildWindowFromPointEx(parent, point, CWP_ALL); }
+
+HWND RealChildWindowFromPoint(HWND parent, POINT point)
+{
+    return ChildWindowFromPointEx(parent, point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable)
+{
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return FALSE;
+    bool wasDisabled = false;
+    {
+        std::lock_guard guard(TreeLock());
+        wasDisabled = (window->style & WS_DISABLED) != 0;
+        if (wasDisabled == !enable)
+            return wasDisabled ? TRUE : FALSE;
+        if (enable)
+            window->style &= ~WS_DISABLED;
+        else
+            window->style |= WS_DISABLED;
+    }
+    if (!enable) {
+        HWND focus = GetFocus();
+        if (focus && (focus == hwnd || IsChild(hwnd, focus)))
+            SetFocus(nullptr);
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+    }
+    SendMessage(hwnd, WM_ENABLE, enable, 0);
+    DisplayWindowChanged(hwnd);
+    return wasDisabled ? TRUE : FALSE;
+}

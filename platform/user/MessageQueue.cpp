@@ -1,0 +1,130 @@
+#include "user/MessageQueue.h"
+
+#include "user/Window.h"
+
+#include <map>
+
+namespace lum::user {
+
+namespace {
+
+struct QueueRegistry {
+    std::mutex lock;
+    std::map<DWORD, std::weak_ptr<ThreadQueue>> byThread; // guarded by lock
+    std::function<void(uint64_t)> guiPump;                // guarded by lock
+    std::function<void()> guiWake;                        // guarded by lock
+    DWORD guiThread { 0 };                                // guarded by lock
+};
+
+QueueRegistry& Registry()
+{
+    static QueueRegistry* registry = new QueueRegistry; // outlives every thread's queue
+    return *registry;
+}
+
+// Ends the thread's part in the window system when the thread ends: its
+// windows go, and senders still waiting for it are released with 0.
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueHolder()
+    {
+        if (!queue)
+            return;
+        std::deque<std::shared_ptr<SentMessage>> pending;
+        {
+            std::lock_guard guard(queue->lock);
+            queue->alive = false;
+            pending.swap(queue->sent);
+            queue->posted.clear();
+            queue->input.clear();
+            queue->timers.clear();
+        }
+        for (auto& sent : pending)
+            if (sent->sender) {
+                std::lock_guard guard(sent->sender->lock);
+                sent->done = true;
+                sent->sender->Notify();
+            }
+        ForgetThreadWindows(queue->threadId);
+        auto& registry = Registry();
+        std::lock_guard guard(registry.lock);
+        registry.byThread.erase(queue->threadId);
+    }
+};
+
+thread_local QueueHolder t_queue;
+
+} // namespace
+
+std::shared_ptr<ThreadQueue> CurrentQueue()
+{
+    if (!t_queue.queue) {
+        auto queue = std::make_shared<ThreadQueue>(CurrentThreadId());
+        auto& registry = Registry();
+        std::lock_guard guard(registry.lock);
+        registry.byThread[queue->threadId] = queue;
+        t_queue.queue = queue;
+    }
+    return t_queue.queue;
+}
+
+std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId)
+{
+    if (threadId == CurrentThreadId())
+        return CurrentQueue();
+    auto& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    auto it = registry.byThread.find(threadId);
+    return it == registry.byThread.end() ? nullptr : it->second.lock();
+}
+
+void SetGuiThreadPump(std::function<void(uint64_t)> pump, std::function<void()> wakeUp)
+{
+    auto& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    registry.guiPump = std::move(pump);
+    registry.guiWake = std::move(wakeUp);
+    registry.guiThread = registry.guiPump ? CurrentThreadId() : 0;
+}
+
+void ThreadQueue::Notify()
+{
+    wake.notify_all();
+    std::function<void()> guiWake;
+    {
+        auto& registry = Registry();
+        std::lock_guard guard(registry.lock);
+        if (registry.guiThread == threadId)
+            guiWake = registry.guiWake;
+    }
+    if (guiWake)
+        guiWake();
+}
+
+void ThreadQueue::Wait(std::unique_lock<std::mutex>& held, uint64_t deadlineMs)
+{
+    std::function<void(uint64_t)> pump;
+    {
+        auto& registry = Registry();
+        std::lock_guard guard(registry.lock);
+        if (registry.guiThread == threadId)
+            pump = registry.guiPump;
+    }
+    ++waiting;
+    if (pump) {
+        // Qt's GUI thread sleeps in Qt's dispatcher, so that the display and
+        // its input keep running; Notify wakes the dispatcher.
+        held.unlock();
+        pump(deadlineMs);
+        held.lock();
+    } else if (deadlineMs) {
+        uint64_t now = NowMs();
+        if (deadlineMs > now)
+            wake.wait_for(held, std::chrono::milliseconds(deadlineMs - now));
+    } else {
+        wake.wait(held);
+    }
+    --waiting;
+}
+
+} // namespace lum::user

@@ -1,0 +1,122 @@
+// Private to the window system: the message queue of one thread.
+//
+// A queue holds posted messages, input messages, messages sent by other
+// threads, the quit request and the thread's timers. Any thread may post or
+// send to it; only its own thread takes messages out. Everything below `lock`
+// is guarded by it. A thread that waits for its queue waits on `wake`, or, on
+// Qt's GUI thread, in Qt's event dispatcher so that the display keeps running.
+#pragma once
+
+#include "kernel_handles.h"
+#include "user.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lum::user {
+
+class ThreadQueue;
+
+// A message sent from one thread to a window of another; the sender waits
+// until `done` (guarded by the sender queue's lock).
+struct SentMessage {
+    HWND hwnd { nullptr };
+    UINT message { 0 };
+    WPARAM wParam { 0 };
+    LPARAM lParam { 0 };
+    std::shared_ptr<ThreadQueue> sender; // null for SendNotifyMessage
+    bool done { false };
+    bool abandoned { false }; // the sender stopped waiting (time-out)
+    bool replied { false };   // touched by the receiving thread only
+    LRESULT result { 0 };
+};
+
+// An input message with the text the display gave for a key press.
+struct QueuedInput {
+    MSG msg;
+    std::u32string text;
+};
+
+struct Timer {
+    HWND hwnd { nullptr };
+    UINT_PTR id { 0 };
+    TIMERPROC proc { nullptr };
+    DWORD periodMs { 0 };
+    uint64_t dueMs { 0 };
+};
+
+class ThreadQueue {
+public:
+    explicit ThreadQueue(DWORD threadId)
+        : threadId(threadId)
+    {
+    }
+
+    const DWORD threadId;
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<MSG> posted;                          // guarded by lock
+    std::deque<QueuedInput> input;                   // guarded by lock
+    std::deque<std::shared_ptr<SentMessage>> sent;   // guarded by lock; inbound sends
+    bool quitPosted { false };                       // guarded by lock
+    int quitCode { 0 };                              // guarded by lock
+    bool alive { true };                             // guarded by lock; false once the thread ended
+    DWORD wakeBits { 0 };                            // guarded by lock; QS_ kinds added since GetQueueStatus
+    std::vector<Timer> timers;                       // guarded by lock
+    int waiting { 0 };                               // guarded by lock; 1 while its thread sleeps in Wait
+    uint64_t changeSeq { 0 };                        // guarded by lock; bumped whenever something arrives
+    HWND activateRequest { nullptr };                // guarded by lock; SetForegroundWindow from another thread
+
+    // Wakes the queue's thread (call with `lock` held or not).
+    void Notify();
+    // Sleeps until Notify or `deadlineMs` (0: none); `held` is a lock on `lock`.
+    void Wait(std::unique_lock<std::mutex>& held, uint64_t deadlineMs);
+    // Input state of the thread, guarded by TreeLock (it is window-tree state).
+    HWND focus { nullptr };
+    HWND active { nullptr };
+    HWND capture { nullptr };
+
+    // The message being handled by GetMessage's caller (its time and cursor position).
+    DWORD lastMessageTime { 0 };
+    POINT lastMessagePos {};
+};
+
+// Monotonic milliseconds (the timers' clock).
+uint64_t NowMs();
+
+// The calling thread's queue (made on first use).
+std::shared_ptr<ThreadQueue> CurrentQueue();
+// The queue of a thread of this process, or null if it has none.
+std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId);
+
+// Runs every message other threads sent to the calling thread. Answers whether any ran.
+bool HandleSentMessages(ThreadQueue& queue);
+
+// Sends to a window of this process and answers its result: directly on the
+// window's own thread, else through its queue, waiting (up to `timeoutMs`, 0
+// for ever) while the calling thread still handles what is sent to it.
+// `timedOut` is set when the wait ended first.
+LRESULT SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, bool* timedOut);
+
+// Queues a message for the window's thread.
+bool PostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool isInput);
+// Queues an input message (with its cursor position, time and key text).
+bool PostInput(const MSG& msg, const std::u32string& text);
+
+// Hook chains (only the calling thread's hooks run).
+bool HasHooks(int idHook);
+LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam);
+
+// Called when the queue may now produce WM_PAINT (a window became dirty).
+void NotifyPaint(DWORD threadId);
+
+// Sets how the GUI thread waits: when set, the waiter pumps Qt instead of sleeping.
+void SetGuiThreadPump(std::function<void(uint64_t deadlineMs)> pump, std::function<void()> wakeUp);
+
+} // namespace lum::user

@@ -1,0 +1,215 @@
+#include "user/Window.h"
+
+#include "user/MessageQueue.h"
+#include "user/Metrics.h"
+
+#include "kernel.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <deque>
+
+namespace lum::user {
+
+namespace {
+
+struct Slot {
+    WORD generation { 0 };
+    std::shared_ptr<Window> window;
+};
+
+// Guarded by TreeLock.
+struct HandleTable {
+    std::vector<Slot> entries { Slot {} }; // slot 0 never names a window
+    std::deque<WORD> freeSlots;          // reused oldest first, so a stale handle lives long
+};
+
+HandleTable& Table()
+{
+    static HandleTable table;
+    return table;
+}
+
+constexpr size_t kMaxSlots = 0xFFFF; // index 0xFFFF with any generation would still be fine; keep it clear
+
+WORD SlotOf(HWND hwnd) { return static_cast<WORD>(reinterpret_cast<uintptr_t>(hwnd) & 0xFFFF); }
+WORD GenerationOf(HWND hwnd) { return static_cast<WORD>((reinterpret_cast<uintptr_t>(hwnd) >> 16) & 0xFFFF); }
+
+} // namespace
+
+std::recursive_mutex& TreeLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+HWND AllocHandle(std::shared_ptr<Window> window)
+{
+    std::lock_guard guard(TreeLock());
+    auto& table = Table();
+    WORD index = 0;
+    if (table.freeSlots.size() > 64 || (table.entries.size() >= kMaxSlots && !table.freeSlots.empty())) {
+        index = table.freeSlots.front();
+        table.freeSlots.pop_front();
+    } else if (table.entries.size() < kMaxSlots) {
+        index = static_cast<WORD>(table.entries.size());
+        table.entries.push_back({});
+    } else {
+        return nullptr;
+    }
+    Slot& slot = table.entries[index];
+    slot.generation = static_cast<WORD>(slot.generation + 1);
+    if (slot.generation == 0)
+        slot.generation = 1;
+    slot.window = std::move(window);
+    HWND hwnd = reinterpret_cast<HWND>((static_cast<uintptr_t>(slot.generation) << 16) | index);
+    slot.window->handle = hwnd;
+    return hwnd;
+}
+
+void FreeHandle(HWND hwnd)
+{
+    std::lock_guard guard(TreeLock());
+    auto& table = Table();
+    WORD index = SlotOf(hwnd);
+    if (index == 0 || index >= table.entries.size() || table.entries[index].generation != GenerationOf(hwnd))
+        return;
+    table.entries[index].window.reset();
+    table.freeSlots.push_back(index);
+}
+
+std::shared_ptr<Window> FindWindowObject(HWND hwnd)
+{
+    uintptr_t value = reinterpret_cast<uintptr_t>(hwnd);
+    if (value == 0 || value > 0xFFFFFFFFu)
+        return nullptr;
+    std::lock_guard guard(TreeLock());
+    auto& table = Table();
+    WORD index = SlotOf(hwnd);
+    if (index == 0 || index >= table.entries.size())
+        return nullptr;
+    const Slot& slot = table.entries[index];
+    if (!slot.window || slot.generation != GenerationOf(hwnd) || slot.window->state == WindowState::Destroyed)
+        return nullptr;
+    return slot.window;
+}
+
+std::shared_ptr<Window> CheckWindow(HWND hwnd)
+{
+    auto window = FindWindowObject(hwnd);
+    if (!window)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return window;
+}
+
+std::vector<std::shared_ptr<Window>> AllWindows()
+{
+    std::lock_guard guard(TreeLock());
+    std::vector<std::shared_ptr<Window>> all;
+    for (auto& slot : Table().entries)
+        if (slot.window && slot.window->state != WindowState::Destroyed)
+            all.push_back(slot.window);
+    return all;
+}
+
+std::shared_ptr<Window> Desktop()
+{
+    std::lock_guard guard(TreeLock());
+    static std::shared_ptr<Window> desktop;
+    if (!desktop) {
+        desktop = std::make_shared<Window>();
+        desktop->cls = std::make_shared<WindowClass>();
+        desktop->cls->name = "#32769";
+        desktop->cls->proc = DefWindowProc;
+        desktop->proc = DefWindowProc;
+        desktop->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+        RECT screen = VirtualScreenRect();
+        desktop->rect = screen;
+        desktop->client = screen;
+        AllocHandle(desktop);
+    }
+    return desktop;
+}
+
+HWND DesktopHandle() { return Desktop()->handle; }
+
+DWORD CurrentThreadId()
+{
+    thread_local DWORD id = GetCurrentThreadId();
+    return id;
+}
+
+DWORD CurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
+DWORD TickCount() { return static_cast<DWORD>(NowMs()); }
+
+uint64_t NowMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+std::string NameKey(LPCSTR name)
+{
+    if (!name)
+        return {};
+    if (IS_INTRESOURCE(name))
+        return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+LRESULT CallWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard guard(TreeLock());
+        auto window = FindWindowObject(hwnd);
+        if (!window)
+            return 0;
+        proc = window->proc;
+    }
+    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+POINT WindowOrigin(const Window& window)
+{
+    std::lock_guard guard(TreeLock());
+    POINT pt { window.rect.left, window.rect.top };
+    if (window.isChild()) {
+        if (auto parent = FindWindowObject(window.parent)) {
+            POINT base = ClientOrigin(*parent);
+            pt.x += base.x;
+            pt.y += base.y;
+        }
+    }
+    return pt;
+}
+
+POINT ClientOrigin(const Window& window)
+{
+    std::lock_guard guard(TreeLock());
+    POINT pt { window.client.left, window.client.top };
+    if (window.isChild()) {
+        if (auto parent = FindWindowObject(window.parent)) {
+            POINT base = ClientOrigin(*parent);
+            pt.x += base.x;
+            pt.y += base.y;
+        }
+    }
+    return pt;
+}
+
+RECT ScreenRect(const Window& window)
+{
+    POINT origin = WindowOrigin(window);
+    return { origin.x, origin.y, origin.x + (window.rect.right - window.rect.left),
+             origin.y + (window.rect.bottom - window.rect.top) };
+}
+
+} // namespace lum::user

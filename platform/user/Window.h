@@ -1,0 +1,128 @@
+// Private to the window system: window and class objects and the process's
+// window-handle table.
+//
+// Every window lives in one tree rooted at the desktop window. The tree, every
+// Window and WindowClass field and the handle table are guarded by TreeLock(),
+// a recursive lock because tree walks call helpers that lock again. Window
+// procedures are never called with the lock held.
+#pragma once
+
+#include "kernel_handles.h"
+#include "user.h"
+
+#include <QRegion>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lum::user {
+
+class ThreadQueue;
+
+struct WindowClass {
+    std::string name;
+    ATOM atom { 0 };
+    UINT style { 0 };
+    WNDPROC proc { nullptr };
+    int clsExtraBytes { 0 };
+    int wndExtraBytes { 0 };
+    HINSTANCE instance { nullptr };
+    HICON icon { nullptr };
+    HICON iconSmall { nullptr };
+    HCURSOR cursor { nullptr };
+    HBRUSH background { nullptr };
+    // Either a resource name or an integer resource id kept as the pointer value.
+    std::string menuName;
+    ULONG_PTR menuId { 0 };
+    std::vector<BYTE> extra;
+};
+
+enum class WindowState { Alive, Destroying, Destroyed };
+
+struct Window {
+    HWND handle { nullptr };
+    std::shared_ptr<WindowClass> cls;
+    std::shared_ptr<ThreadQueue> queue; // the owning thread's queue (null for the desktop)
+    DWORD threadId { 0 };
+    WindowState state { WindowState::Alive };
+
+    WNDPROC proc { nullptr };
+    DWORD style { 0 };
+    DWORD exStyle { 0 };
+    std::string text;
+    HWND parent { nullptr }; // the desktop for top-level windows, null for the desktop itself
+    HWND owner { nullptr };
+    std::vector<HWND> children; // z-order, topmost first
+    UINT_PTR id { 0 };
+    HINSTANCE instance { nullptr };
+    HMENU menu { nullptr };
+    LONG_PTR userData { 0 };
+    std::vector<BYTE> extra;
+    std::vector<std::pair<std::string, HANDLE>> props; // keys folded to lower case, atoms as "#n"
+    bool messageOnly { false };
+
+    // Geometry: `rect` is the window rectangle and `client` the client
+    // rectangle, both in the parent's client coordinates (screen coordinates for
+    // top-level windows).
+    RECT rect {};
+    RECT client {};
+    RECT normalRect {}; // placement while restored, kept when minimized or maximized
+
+    // Painting: the area of the client that needs painting, in client coordinates.
+    QRegion update;
+    bool internalPaint { false };
+    bool eraseNeeded { false };
+    bool ncPaintNeeded { false };
+    bool redrawOff { false }; // WM_SETREDRAW FALSE
+    HWND lastActivePopup { nullptr };
+
+    bool isChild() const { return (style & WS_CHILD) != 0; }
+};
+
+// Guards the whole window tree and the handle table.
+std::recursive_mutex& TreeLock();
+
+// Handle table: a handle is a slot index in the low 16 bits and the slot's
+// generation (never 0) in the high 16 bits, so handles fit a 32-bit value and a
+// destroyed window's handle stays invalid until its slot's generation wraps.
+HWND AllocHandle(std::shared_ptr<Window> window);
+void FreeHandle(HWND hwnd);
+// The live window behind a handle, or null (TreeLock not needed by the caller).
+std::shared_ptr<Window> FindWindowObject(HWND hwnd);
+// As FindWindowObject, but sets ERROR_INVALID_WINDOW_HANDLE when there is none.
+std::shared_ptr<Window> CheckWindow(HWND hwnd);
+// Every live window, in handle order (call with TreeLock held).
+std::vector<std::shared_ptr<Window>> AllWindows();
+
+std::shared_ptr<Window> Desktop();
+HWND DesktopHandle();
+
+// The class registered under `name` (a name or an atom).
+std::shared_ptr<WindowClass> FindClass(LPCSTR name);
+
+// Ids of the calling thread and process, as the kernel numbers them.
+DWORD CurrentThreadId();
+DWORD CurrentProcessId();
+// Milliseconds of a monotonic clock, as GetTickCount counts them.
+DWORD TickCount();
+
+// Case-folded key of a class or property name (ASCII letters folded; atoms as "#n").
+std::string NameKey(LPCSTR name);
+
+// Calls the window's procedure now (no hooks), outside TreeLock. Answers 0 when
+// the window is gone.
+LRESULT CallWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Screen position of the window's and client's top-left corners.
+POINT WindowOrigin(const Window& window);
+POINT ClientOrigin(const Window& window);
+// The window rectangle in screen coordinates.
+RECT ScreenRect(const Window& window);
+
+// Drops what the window system keeps for a window of a thread that ended.
+void ForgetThreadWindows(DWORD threadId);
+
+} // namespace lum::user

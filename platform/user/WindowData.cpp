@@ -1,0 +1,417 @@
+// A window's long values, extra bytes, properties, text and state queries.
+#include "user/Window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace lum::user;
+
+namespace {
+
+bool ExtraFits(const Window& window, int index, size_t size)
+{
+    return index >= 0 && static_cast<size_t>(index) + size <= window.extra.size();
+}
+
+LONG_PTR ReadLong(HWND hwnd, int index, size_t size, bool* ok)
+{
+    *ok = false;
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return 0;
+    if (index >= 0) {
+        if (!ExtraFits(*window, index, size)) {
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
+        *ok = true;
+        if (size == sizeof(LONG)) {
+            LONG value = 0;
+            std::memcpy(&value, window->extra.data() + index, size);
+            return value;
+        }
+        LONG_PTR value = 0;
+        std::memcpy(&value, window->extra.data() + index, size);
+        return value;
+    }
+    *ok = true;
+    switch (index) {
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(window->proc);
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(window->instance);
+    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(window->isChild() ? window->parent : window->owner);
+    case GWLP_ID: return static_cast<LONG_PTR>(window->isChild() ? window->id : reinterpret_cast<UINT_PTR>(window->menu));
+    case GWL_STYLE: return static_cast<LONG>(window->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(window->exStyle);
+    case GWLP_USERDATA: return window->userData;
+    default: *ok = false; SetLastError(ERROR_INVALID_INDEX); return 0;
+    }
+}
+
+LONG_PTR WriteLong(HWND hwnd, int index, LONG_PTR value, size_t size)
+{
+    if (index == GWL_STYLE || index == GWL_EXSTYLE) {
+        auto window = CheckWindow(hwnd);
+        if (!window)
+            return 0;
+        STYLESTRUCT change;
+        {
+            std::lock_guard guard(TreeLock());
+            change.styleOld = index == GWL_STYLE ? window->style : window->exStyle;
+        }
+        change.styleNew = static_cast<DWORD>(value);
+        SendMessage(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+        {
+            std::lock_guard guard(TreeLock());
+            if (!FindWindowObject(hwnd))
+                return 0;
+            if (index == GWL_STYLE) {
+                // WS_CHILD cannot be turned on or off once the window is in the tree.
+                DWORD keep = window->style & WS_CHILD;
+                window->style = (change.styleNew & ~WS_CHILD) | keep;
+            } else {
+                window->exStyle = change.styleNew;
+            }
+        }
+        SendMessage(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+        return static_cast<LONG>(change.styleOld);
+    }
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return 0;
+    if (index >= 0) {
+        if (!ExtraFits(*window, index, size)) {
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
+        LONG_PTR old = 0;
+        if (size == sizeof(LONG)) {
+            LONG old32 = 0;
+            LONG v32 = static_cast<LONG>(value);
+            std::memcpy(&old32, window->extra.data() + index, size);
+            std::memcpy(window->extra.data() + index, &v32, size);
+            old = old32;
+        } else {
+            std::memcpy(&old, window->extra.data() + index, size);
+            std::memcpy(window->extra.data() + index, &value, size);
+        }
+        return old;
+    }
+    LONG_PTR old = 0;
+    switch (index) {
+    case GWLP_WNDPROC:
+        old = reinterpret_cast<LONG_PTR>(window->proc);
+        window->proc = reinterpret_cast<WNDPROC>(value);
+        break;
+    case GWLP_HINSTANCE:
+        old = reinterpret_cast<LONG_PTR>(window->instance);
+        window->instance = reinterpret_cast<HINSTANCE>(value);
+        break;
+    case GWLP_HWNDPARENT:
+        if (window->isChild()) {
+            // Changing the parent of a child this way is not supported; SetParent does it.
+            old = reinterpret_cast<LONG_PTR>(window->parent);
+        } else {
+            old = reinterpret_cast<LONG_PTR>(window->owner);
+            HWND root = GetAncestor(reinterpret_cast<HWND>(value), GA_ROOT);
+            window->owner = root;
+        }
+        break;
+    case GWLP_ID:
+        if (window->isChild()) {
+            old = static_cast<LONG_PTR>(window->id);
+            window->id = static_cast<UINT_PTR>(value);
+        } else {
+            old = reinterpret_cast<LONG_PTR>(window->menu);
+            window->menu = reinterpret_cast<HMENU>(value);
+        }
+        break;
+    case GWLP_USERDATA:
+        old = window->userData;
+        window->userData = value;
+        break;
+    default: SetLastError(ERROR_INVALID_INDEX); return 0;
+    }
+    return old;
+}
+
+} // namespace
+
+LONG GetWindowLong(HWND hwnd, int index)
+{
+    bool ok = false;
+    return static_cast<LONG>(ReadLong(hwnd, index, sizeof(LONG), &ok));
+}
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
+{
+    bool ok = false;
+    return ReadLong(hwnd, index, sizeof(LONG_PTR), &ok);
+}
+
+LONG SetWindowLong(HWND hwnd, int index, LONG value)
+{
+    return static_cast<LONG>(WriteLong(hwnd, index, value, sizeof(LONG)));
+}
+
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
+{
+    return WriteLong(hwnd, index, value, sizeof(LONG_PTR));
+}
+
+WORD GetWindowWord(HWND hwnd, int index)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return 0;
+    if (!ExtraFits(*window, index, sizeof(WORD))) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    WORD value = 0;
+    std::memcpy(&value, window->extra.data() + index, sizeof(WORD));
+    return value;
+}
+
+WORD SetWindowWord(HWND hwnd, int index, WORD value)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return 0;
+    if (!ExtraFits(*window, index, sizeof(WORD))) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    WORD old = 0;
+    std::memcpy(&old, window->extra.data() + index, sizeof(WORD));
+    std::memcpy(window->extra.data() + index, &value, sizeof(WORD));
+    return old;
+}
+
+BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data)
+{
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return FALSE;
+    std::string key = NameKey(name);
+    for (auto& [k, v] : window->props)
+        if (k == key) {
+            v = data;
+            return TRUE;
+        }
+    window->props.emplace_back(std::move(key), data);
+    return TRUE;
+}
+
+HANDLE GetProp(HWND hwnd, LPCSTR name)
+{
+    if (!name)
+        return nullptr;
+    std::lock_guard guard(TreeLock());
+    auto window = FindWindowObject(hwnd);
+    if (!window)
+        return nullptr;
+    std::string key = NameKey(name);
+    for (auto& [k, v] : window->props)
+        if (k == key)
+            return v;
+    return nullptr;
+}
+
+HANDLE RemoveProp(HWND hwnd, LPCSTR name)
+{
+    if (!name)
+        return nullptr;
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return nullptr;
+    std::string key = NameKey(name);
+    auto& props = window->props;
+    for (auto it = props.begin(); it != props.end(); ++it)
+        if (it->first == key) {
+            HANDLE data = it->second;
+            props.erase(it);
+            return data;
+        }
+    return nullptr;
+}
+
+int GetWindowText(HWND hwnd, LPSTR text, int maxCount)
+{
+    if (!text || maxCount <= 0)
+        return 0;
+    text[0] = '\0';
+    if (!CheckWindow(hwnd))
+        return 0;
+    return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(text)));
+}
+
+int GetWindowTextLength(HWND hwnd)
+{
+    if (!CheckWindow(hwnd))
+        return 0;
+    return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+BOOL SetWindowText(HWND hwnd, LPCSTR text)
+{
+    if (!CheckWindow(hwnd))
+        return FALSE;
+    return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+}
+
+int InternalGetWindowText(HWND hwnd, LPSTR text, int maxCount)
+{
+    if (!text || maxCount <= 0)
+        return 0;
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window) {
+        text[0] = '\0';
+        return 0;
+    }
+    size_t n = std::min(window->text.size(), static_cast<size_t>(maxCount - 1));
+    std::memcpy(text, window->text.data(), n);
+    text[n] = '\0';
+    return static_cast<int>(n);
+}
+
+BOOL IsWindow(HWND hwnd) { return FindWindowObject(hwnd) ? TRUE : FALSE; }
+
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return 0;
+    if (processId)
+        *processId = CurrentProcessId();
+    return window->threadId;
+}
+
+BOOL IsWindowVisible(HWND hwnd)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = FindWindowObject(hwnd);
+    HWND desktop = DesktopHandle();
+    while (window) {
+        if (!(window->style & WS_VISIBLE))
+            return FALSE;
+        if (!window->isChild() || window->parent == desktop)
+            return TRUE;
+        window = FindWindowObject(window->parent);
+    }
+    return FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = FindWindowObject(hwnd);
+    return window && !(window->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = FindWindowObject(hwnd);
+    return window && (window->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = FindWindowObject(hwnd);
+    return window && (window->style & WS_MAXIMIZE) ? TRUE : FALSE;
+}
+
+HWND GetDlgItem(HWND dialog, int id)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(dialog);
+    if (!window)
+        return nullptr;
+    for (HWND h : window->children) {
+        auto child = FindWindowObject(h);
+        if (child && static_cast<int>(child->id) == id)
+            return h;
+    }
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = CheckWindow(hwnd);
+    if (!window || !window->isChild())
+        return 0;
+    return static_cast<int>(window->id);
+}
+
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item ? SendMessage(item, msg, wParam, lParam) : 0;
+}
+
+BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item ? SetWindowText(item, text) : FALSE;
+}
+
+UINT GetDlgItemText(HWND dialog, int id, LPSTR text, int maxCount)
+{
+    HWND item = GetDlgItem(dialog, id);
+    if (!item) {
+        if (text && maxCount > 0)
+            text[0] = '\0';
+        return 0;
+    }
+    return static_cast<UINT>(GetWindowText(item, text, maxCount));
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned)
+{
+    char buffer[32];
+    if (isSigned)
+        std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value));
+    else
+        std::snprintf(buffer, sizeof buffer, "%u", value);
+    return SetDlgItemText(dialog, id, buffer);
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned)
+{
+    if (translated)
+        *translated = FALSE;
+    char buffer[64];
+    if (!GetDlgItemText(dialog, id, buffer, sizeof buffer) && !GetDlgItem(dialog, id))
+        return 0;
+    const char* p = buffer;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    char* end = nullptr;
+    errno = 0;
+    long long value = isSigned ? std::strtoll(p, &end, 10) : static_cast<long long>(std::strtoull(p, &end, 10));
+    while (end && (*end == ' ' || *end == '\t'))
+        ++end;
+    if (end == p || !end || *end != '\0' || errno == ERANGE || (!isSigned && *p == '-')
+        || (isSigned && (value < INT32_MIN || value > INT32_MAX)) || (!isSigned && value > UINT32_MAX))
+        return 0;
+    if (translated)
+        *translated = TRUE;
+    return static_cast<UINT>(value);
+}
