@@ -2,17 +2,16 @@
 
 #include "editor/UndoCommand.h"
 
-#include <unistd.h>
+#include "kernel_system.h"
 
 namespace lum::editor {
 
 uint64_t QueryTotalPhysicalMemory()
 {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+    MEMORYSTATUS status {};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatus(&status);
+    return status.dwTotalPhys;
 }
 
 int32_t UndoHistory::MaxDepthForMemory(uint64_t totalPhysicalMemory)

@@ -72,6 +72,9 @@ TEST(UndoHistory, DepthFollowsPhysicalMemory)
         EXPECT_TRUE(h.CanUndo());
     }
 
+    EXPECT_GT(QueryTotalPhysicalMemory(), 0u);
+    EXPECT_EQ(UndoHistory().GetMaxDepth(), UndoHistory::MaxDepthForMemory(QueryTotalPhysicalMemory()));
+
     // The oldest go: with 48 MB, 25 pushes keep commands 5 to 24.
     std::string log;
     UndoHistory h(48 * kMB);
@@ -204,7 +207,7 @@ TEST_F(EditHistoryTest, PostsOnlyWhenRedoableCommandsAreDiscarded)
     auto push = [&] {
         auto command = CreateMoveCommand(GlyphList { a }, 1, 0);
         command->Do();
-        h.Push(std::move(command));
+        EditHistory::Instance().Push(std::move(command));
     };
     push();
     push();
