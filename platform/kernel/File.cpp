@@ -92,7 +92,8 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
     bool existed = stat(fileName, &before) == 0;
     if (existed && S_ISDIR(before.st_mode)) {
         // Folders open only for their metadata, and only when asked to.
-        if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || writes || creationDisposition == CREATE_NEW) {
+        if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || writes
+            || (creationDisposition != OPEN_EXISTING && creationDisposition != OPEN_ALWAYS)) {
             SetLastError(creationDisposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
         }
@@ -112,7 +113,7 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
     default: break;
     }
     if (existed && S_ISDIR(before.st_mode))
-        flags |= O_RDONLY | O_DIRECTORY;
+        flags = (flags & ~O_CREAT) | O_RDONLY | O_DIRECTORY;
     else if (writes)
         flags |= O_RDWR; // readable as well, so that the share-mode locks can be taken
     else

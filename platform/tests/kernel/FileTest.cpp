@@ -253,6 +253,10 @@ TEST(KernelFiles, AttributesOfFilesAndFolders)
     ASSERT_TRUE(GetVolumeInformation(dir.path().c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
     EXPECT_EQ(info.dwVolumeSerialNumber, serial);
     CloseHandle(folder);
+    folder = Open(dir.path(), GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS, FILE_FLAG_BACKUP_SEMANTICS);
+    EXPECT_NE(folder, INVALID_HANDLE_VALUE);
+    CloseHandle(folder);
+    EXPECT_EQ(Open(dir.path(), GENERIC_READ, FILE_SHARE_READ, CREATE_ALWAYS, FILE_FLAG_BACKUP_SEMANTICS), INVALID_HANDLE_VALUE);
 }
 
 TEST(KernelFiles, ShareModesHoldBetweenProcesses)
