@@ -636,3 +636,44 @@ HWND GetCapture();
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
 BOOL GetKeyboardState(PBYTE keyState);
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
+BOOL ValidateRgn(HWND hwnd, HRGN region);
+// Copies the update region (client coordinates) into `region`; answers its kind.
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+// Window DCs paint into the window's top-level backing image: the client DC
+// (GetDC) clipped to the window's visible client area, the window DC
+// (GetWindowDC) to its visible window area. hwnd null: the screen.
+HDC GetDC(HWND hwnd);
+HDC GetWindowDC(HWND hwnd);
+#define DCX_WINDOW 0x00000001L
+#define DCX_CACHE 0x00000002L
+#define DCX_NORESETATTRS 0x00000004L
+#define DCX_CLIPCHILDREN 0x00000008L
+#define DCX_CLIPSIBLINGS 0x00000010L
+#define DCX_PARENTCLIP 0x00000020L
+#define DCX_EXCLUDERGN 0x00000040L
+#define DCX_INTERSECTRGN 0x00000080L
+#define DCX_EXCLUDEUPDATE 0x00000100L
+#define DCX_INTERSECTUPDATE 0x00000200L
+#define DCX_LOCKWINDOWUPDATE 0x00000400L
+#define DCX_VALIDATE 0x00200000L
+// `clip` is in screen coordinates (as WM_NCPAINT's region).
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
+int ReleaseDC(HWND hwnd, HDC dc);
+HWND WindowFromDC(HDC dc);
+BOOL LockWindowUpdate(HWND hwnd);
+
+#define SW_SCROLLCHILDREN 0x0001
+#define SW_INVALIDATE 0x0002
+#define SW_ERASE 0x0004
+#define SW_SMOOTHSCROLL 0x0010
+// Moves the pixels of the client area (of `scroll`, null: all of it, within
+// `clip`) by dx, dy in the backing image and invalidates what was uncovered.
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect,
+                   UINT flags);
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+UINT GetDoubleClickTime();
+BOOL GetCursorPos(LPPOINT point);
+BOOL SetCursorPos(int x, int y);

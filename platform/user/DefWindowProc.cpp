@@ -4,6 +4,8 @@
 #include "user/Paint.h"
 #include "user/Window.h"
 
+#include "gdi.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -133,6 +135,100 @@ LRESULT HitTest(HWND hwnd, POINT pt)
     return HTBORDER;
 }
 
+HBRUSH ClassBackground(HWND hwnd)
+{
+    auto brush = reinterpret_cast<HBRUSH>(GetClassLongPtr(hwnd, GCLP_HBRBACKGROUND));
+    // A system colour index plus one stands for that colour's brush.
+    uintptr_t value = reinterpret_cast<uintptr_t>(brush);
+    if (value > 0 && value <= COLOR_MENUBAR + 1)
+        return GetSysColorBrush(static_cast<int>(value - 1));
+    return brush;
+}
+
+LRESULT EraseBackground(HWND hwnd, HDC dc)
+{
+    HBRUSH brush = ClassBackground(hwnd);
+    if (!brush || !dc)
+        return 0;
+    RECT client {};
+    GetClientRect(hwnd, &client);
+    FillRect(dc, &client, brush);
+    return 1;
+}
+
+// The plain frame and caption; drawn only while the window is visible, so
+// that a program that hides WS_VISIBLE around DefWindowProc paints its own.
+void PaintFrame(HWND hwnd)
+{
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    bool active = false;
+    bool hasMenu = false;
+    RECT window {};
+    RECT client {};
+    std::string title;
+    {
+        std::lock_guard guard(TreeLock());
+        auto w = FindWindowObject(hwnd);
+        if (!w || !(w->style & WS_VISIBLE))
+            return;
+        style = w->style;
+        exStyle = w->exStyle;
+        active = w->ncActive;
+        hasMenu = !w->isChild() && w->menu;
+        window = { 0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top };
+        client = { w->client.left - w->rect.left, w->client.top - w->rect.top, w->client.right - w->rect.left,
+                   w->client.bottom - w->rect.top };
+        title = w->text;
+    }
+    if (EqualRect(&window, &client))
+        return;
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc)
+        return;
+    // Everything outside the client area first gets the face colour.
+    HRGN frame = CreateRectRgn(window.left, window.top, window.right, window.bottom);
+    HRGN inner = CreateRectRgn(client.left, client.top, client.right, client.bottom);
+    CombineRgn(frame, frame, inner, RGN_DIFF);
+    FillRgn(dc, frame, GetSysColorBrush(COLOR_3DFACE));
+    DeleteObject(frame);
+    DeleteObject(inner);
+    if (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
+        FrameRect(dc, &window, GetSysColorBrush(COLOR_WINDOWFRAME));
+    RECT insets = FrameInsets(style & ~(WS_CAPTION | WS_VSCROLL | WS_HSCROLL), exStyle & ~WS_EX_CLIENTEDGE, false, false);
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        int height = (exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+        RECT caption { insets.left, insets.top, window.right - insets.right, insets.top + height - 1 };
+        FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+        RECT text = caption;
+        text.left += 4;
+        DrawText(dc, title.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    (void)hasMenu;
+    if (exStyle & WS_EX_CLIENTEDGE) {
+        int edge = GetSystemMetrics(SM_CXEDGE);
+        RECT around { client.left - edge, client.top - edge, client.right + edge, client.bottom + edge };
+        if (style & WS_VSCROLL)
+            around.right += GetSystemMetrics(SM_CXVSCROLL);
+        if (style & WS_HSCROLL)
+            around.bottom += GetSystemMetrics(SM_CYHSCROLL);
+        DrawEdge(dc, &around, EDGE_SUNKEN, BF_RECT);
+    }
+    ReleaseDC(hwnd, dc);
+}
+
+LRESULT ControlColor(UINT msg, HDC dc)
+{
+    int face = (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) ? COLOR_WINDOW
+        : msg == WM_CTLCOLORSCROLLBAR                                  ? COLOR_SCROLLBAR
+                                                                       : COLOR_3DFACE;
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(face));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(face));
+}
+
 LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM)
 {
     switch (wParam & 0xFFF0) {
@@ -193,7 +289,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return window ? static_cast<LRESULT>(window->text.size()) : 0;
     }
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_PAINT: TakeUpdateRegion(hwnd, nullptr); return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_NCPAINT: PaintFrame(hwnd); return 0;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return ControlColor(msg, reinterpret_cast<HDC>(wParam));
     case WM_WINDOWPOSCHANGED: {
         auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
         if (!pos)
@@ -217,7 +328,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd))
             SetFocus(hwnd);
         return 0;
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCACTIVATE: {
+        {
+            std::lock_guard guard(TreeLock());
+            if (auto window = FindWindowObject(hwnd))
+                window->ncActive = wParam != 0;
+        }
+        PaintFrame(hwnd);
+        return TRUE;
+    }
     case WM_MOUSEACTIVATE:
         if (IsChildWindow(hwnd)) {
             if (LRESULT r = SendMessage(GetAncestor(hwnd, GA_PARENT), WM_MOUSEACTIVATE, wParam, lParam))
@@ -249,6 +368,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             ReleaseCapture();
         return 0;
     case WM_QUERYENDSESSION: return TRUE;
+    case WM_IME_CHAR: return SendMessage(hwnd, WM_CHAR, wParam, lParam);
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000))
             PostMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);

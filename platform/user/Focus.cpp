@@ -8,6 +8,7 @@ using namespace lum::user;
 namespace {
 
 HWND g_foreground = nullptr; // guarded by TreeLock
+HWND g_capture = nullptr;    // guarded by TreeLock; the window all mouse input goes to
 
 std::shared_ptr<Window> OwnWindow(HWND hwnd)
 {
@@ -38,6 +39,26 @@ void SendActivateApp(DWORD threadId, BOOL active, DWORD otherThread)
 }
 
 } // namespace
+
+namespace lum::user {
+
+HWND SystemCapture()
+{
+    std::lock_guard guard(TreeLock());
+    return FindWindowObject(g_capture) ? g_capture : nullptr;
+}
+
+HWND ForegroundFocus()
+{
+    std::lock_guard guard(TreeLock());
+    auto foreground = FindWindowObject(g_foreground);
+    if (!foreground || !foreground->queue)
+        return nullptr;
+    HWND focus = foreground->queue->focus;
+    return FindWindowObject(focus) ? focus : g_foreground;
+}
+
+} // namespace lum::user
 
 HWND GetActiveWindow()
 {
@@ -190,6 +211,7 @@ HWND SetCapture(HWND hwnd)
     {
         std::lock_guard guard(TreeLock());
         CurrentQueue()->capture = hwnd;
+        g_capture = hwnd;
     }
     if (old && old != hwnd)
         SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
@@ -202,6 +224,8 @@ BOOL ReleaseCapture()
     {
         std::lock_guard guard(TreeLock());
         CurrentQueue()->capture = nullptr;
+        if (g_capture == old)
+            g_capture = nullptr;
     }
     if (old)
         SendMessage(old, WM_CAPTURECHANGED, 0, 0);

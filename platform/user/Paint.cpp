@@ -75,7 +75,7 @@ void NotifyAll(std::vector<DWORD>& threads)
 
 bool NeedsPaint(const Window& window)
 {
-    return !window.redrawOff && (!window.update.isEmpty() || window.internalPaint);
+    return !window.redrawOff && (!window.update.isEmpty() || window.internalPaint || window.ncPaintNeeded);
 }
 
 } // namespace

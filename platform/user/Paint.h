@@ -5,7 +5,11 @@
 #include "kernel_handles.h"
 #include "user.h"
 
+#include "gdi/Surface.h"
+
 #include <QRegion>
+
+#include <memory>
 
 namespace lum::user {
 
@@ -21,5 +25,16 @@ void ChangeUpdateRegion(HWND hwnd, const QRegion* area, UINT flags);
 
 // Takes the update region for painting: answers it and empties it.
 QRegion TakeUpdateRegion(HWND hwnd, bool* eraseNeeded);
+
+// The top-level window's backing image, made or resized to its window
+// rectangle (null for a window that is gone).
+std::shared_ptr<lum::gdi::Surface> SurfaceOf(HWND hwnd);
+
+// The part of the window (client area or whole window) that is visible in
+// its top-level's backing image, in image coordinates; `clipChildren` and
+// `clipSiblings` add to what the window's styles ask.
+QRegion VisibleRegion(HWND hwnd, bool client, bool clipChildren = false, bool clipSiblings = false);
+// Where the window's client area (or whole window) starts in its top-level's image.
+QPoint ImageOrigin(HWND hwnd, bool client);
 
 } // namespace lum::user

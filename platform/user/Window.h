@@ -10,6 +10,8 @@
 #include "kernel_handles.h"
 #include "user.h"
 
+#include "gdi/Surface.h"
+
 #include <QRegion>
 
 #include <memory>
@@ -77,7 +79,12 @@ struct Window {
     bool eraseNeeded { false };
     bool ncPaintNeeded { false };
     bool redrawOff { false }; // WM_SETREDRAW FALSE
+    bool ncActive { false };  // the caption is drawn active (WM_NCACTIVATE)
     HWND lastActivePopup { nullptr };
+
+    // Top-level windows only: the backing image of the whole window rectangle
+    // that every DC of the window and its descendants paints into.
+    std::shared_ptr<lum::gdi::Surface> surface;
 
     bool isChild() const { return (style & WS_CHILD) != 0; }
 };
@@ -121,6 +128,11 @@ POINT WindowOrigin(const Window& window);
 POINT ClientOrigin(const Window& window);
 // The window rectangle in screen coordinates.
 RECT ScreenRect(const Window& window);
+
+// The window that has the mouse captured (of any thread), and the focus
+// window of the foreground thread (keyboard input goes there).
+HWND SystemCapture();
+HWND ForegroundFocus();
 
 // Drops what the window system keeps for a window of a thread that ended.
 void ForgetThreadWindows(DWORD threadId);

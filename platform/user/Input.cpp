@@ -1,0 +1,259 @@
+// Input routing: where mouse and keyboard input enters the window system and
+// becomes queued messages for the thread that owns the target window.
+#include "user/Harness.h"
+#include "user/Keyboard.h"
+#include "user/MessageQueue.h"
+#include "user/Paint.h"
+#include "user/Window.h"
+
+#include <QPainter>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+using namespace lum::user;
+
+namespace {
+
+std::mutex g_inputLock;
+POINT g_cursor {};                 // guarded by g_inputLock
+struct LastClick {
+    HWND hwnd { nullptr };
+    UINT message { 0 };
+    DWORD time { 0 };
+    POINT pt {};
+} g_lastClick;                     // guarded by g_inputLock
+WPARAM g_buttons = 0;              // guarded by g_inputLock; MK_ button flags now down
+
+WPARAM ButtonFlag(UINT message)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: return MK_LBUTTON;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: return MK_RBUTTON;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: return MK_MBUTTON;
+    default: return 0;
+    }
+}
+
+bool IsDown(UINT message) { return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN; }
+
+int ButtonKey(WPARAM flag) { return flag == MK_LBUTTON ? VK_LBUTTON : flag == MK_RBUTTON ? VK_RBUTTON : VK_MBUTTON; }
+
+LPARAM PackPoint(POINT pt) { return MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)); }
+
+// The window under the point that does not answer HTTRANSPARENT, and its hit code.
+HWND HitWindow(POINT screen, LRESULT* hit)
+{
+    HWND hwnd = WindowFromPoint(screen);
+    while (hwnd) {
+        *hit = SendMessage(hwnd, WM_NCHITTEST, 0, PackPoint(screen));
+        if (*hit != HTTRANSPARENT)
+            return hwnd;
+        hwnd = GetAncestor(hwnd, GA_PARENT);
+        if (hwnd == GetDesktopWindow())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace lum::user {
+
+void InjectMouse(UINT message, POINT screen, WPARAM keys)
+{
+    const DWORD now = TickCount();
+    WPARAM buttons = 0;
+    {
+        std::lock_guard guard(g_inputLock);
+        g_cursor = screen;
+        WPARAM flag = ButtonFlag(message);
+        if (flag) {
+            if (IsDown(message))
+                g_buttons |= flag;
+            else
+                g_buttons &= ~flag;
+            TrackAsyncKeyState(ButtonKey(flag), IsDown(message));
+        }
+        buttons = g_buttons;
+    }
+    LRESULT hit = HTCLIENT;
+    HWND target = SystemCapture();
+    if (!target) {
+        target = HitWindow(screen, &hit);
+        if (!target)
+            return;
+        if (hit == HTERROR || hit == HTNOWHERE) {
+            if (IsDown(message))
+                SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, message));
+            return;
+        }
+    }
+    // A press on a window that is not active activates its top-level first,
+    // unless the window answers that it must not be activated.
+    if (IsDown(message)) {
+        HWND top = GetAncestor(target, GA_ROOT);
+        if (top && top != GetForegroundWindow() && !(GetWindowLong(top, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
+            LRESULT answer = SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                         MAKELPARAM(static_cast<WORD>(hit), message));
+            if (answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT || answer == 0)
+                SetForegroundWindow(top);
+            if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT)
+                return;
+        }
+    }
+    SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), message));
+
+    UINT routed = message;
+    if (IsDown(message)) {
+        std::lock_guard guard(g_inputLock);
+        const bool doubleClick = (GetClassLong(target, GCL_STYLE) & CS_DBLCLKS) && g_lastClick.hwnd == target
+            && g_lastClick.message == message && now - g_lastClick.time <= GetDoubleClickTime()
+            && std::abs(g_lastClick.pt.x - screen.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2
+            && std::abs(g_lastClick.pt.y - screen.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        if (doubleClick) {
+            routed = message + 2; // WM_xBUTTONDBLCLK follows WM_xBUTTONDOWN and UP
+            g_lastClick = {};
+        } else {
+            g_lastClick = { target, message, now, screen };
+        }
+    }
+    MSG msg;
+    msg.hwnd = target;
+    msg.time = now;
+    msg.pt = screen;
+    if (hit == HTCLIENT) {
+        POINT client = screen;
+        ScreenToClient(target, &client);
+        msg.message = routed;
+        msg.wParam = buttons | keys;
+        msg.lParam = PackPoint(client);
+    } else {
+        msg.message = routed - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+        msg.wParam = static_cast<WPARAM>(hit);
+        msg.lParam = PackPoint(screen);
+    }
+    PostInput(msg, {});
+}
+
+void InjectWheel(POINT screen, int delta, WPARAM keys)
+{
+    HWND target = ForegroundFocus();
+    if (!target)
+        return;
+    WPARAM buttons = 0;
+    {
+        std::lock_guard guard(g_inputLock);
+        g_cursor = screen;
+        buttons = g_buttons;
+    }
+    MSG msg;
+    msg.hwnd = target;
+    msg.message = WM_MOUSEWHEEL;
+    msg.wParam = MAKEWPARAM(static_cast<WORD>(buttons | keys), static_cast<WORD>(static_cast<short>(delta)));
+    msg.lParam = PackPoint(screen);
+    msg.time = TickCount();
+    msg.pt = screen;
+    PostInput(msg, {});
+}
+
+void InjectKey(UINT vk, bool down, const std::u32string& text)
+{
+    HWND target = ForegroundFocus();
+    const bool wasDown = (GetAsyncKeyState(static_cast<int>(vk)) & 0x8000) != 0;
+    TrackAsyncKeyState(static_cast<int>(vk), down);
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
+        TrackAsyncKeyState(vk == VK_SHIFT ? VK_LSHIFT : vk == VK_CONTROL ? VK_LCONTROL : VK_LMENU, down);
+    }
+    if (!target)
+        return;
+    const bool alt = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
+    const bool ctrl = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+    MSG msg;
+    msg.hwnd = target;
+    // Alt without Ctrl makes system keys (the menu bar's accelerators).
+    msg.message = (alt && !ctrl) || vk == VK_MENU || vk == VK_F10 ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP)
+                                                                 : (down ? WM_KEYDOWN : WM_KEYUP);
+    msg.wParam = vk;
+    DWORD flags = 1; // repeat count
+    if (alt)
+        flags |= 1u << 29;
+    if (wasDown)
+        flags |= 1u << 30;
+    if (!down)
+        flags |= 1u << 31 | 1u << 30;
+    msg.lParam = static_cast<LPARAM>(flags);
+    msg.time = TickCount();
+    msg.pt = CursorPosition();
+    PostInput(msg, down ? text : std::u32string {});
+}
+
+void InjectCommittedText(const std::u32string& text)
+{
+    HWND target = ForegroundFocus();
+    if (!target || text.empty())
+        return;
+    auto post = [&](UINT message, WPARAM wParam) {
+        MSG msg;
+        msg.hwnd = target;
+        msg.message = message;
+        msg.wParam = wParam;
+        msg.time = TickCount();
+        msg.pt = CursorPosition();
+        PostInput(msg, {});
+    };
+    post(WM_IME_STARTCOMPOSITION, 0);
+    for (char32_t c : text)
+        post(WM_IME_CHAR, c);
+    post(WM_IME_ENDCOMPOSITION, 0);
+}
+
+void PumpUntilIdle()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+QImage GrabWindow(HWND hwnd)
+{
+    auto surface = SurfaceOf(hwnd);
+    if (!surface)
+        return {};
+    RECT rect {};
+    GetWindowRect(hwnd, &rect);
+    QPoint origin = ImageOrigin(hwnd, false);
+    std::lock_guard guard(surface->lock);
+    return surface->image.copy(QRect(origin, QSize(rect.right - rect.left, rect.bottom - rect.top)));
+}
+
+POINT CursorPosition()
+{
+    std::lock_guard guard(g_inputLock);
+    return g_cursor;
+}
+
+} // namespace lum::user
+
+UINT GetDoubleClickTime() { return 500; }
+
+BOOL GetCursorPos(LPPOINT point)
+{
+    if (!point)
+        return FALSE;
+    *point = CursorPosition();
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y)
+{
+    std::lock_guard guard(g_inputLock);
+    g_cursor = { x, y };
+    return TRUE;
+}
