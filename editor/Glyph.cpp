@@ -6,6 +6,7 @@
 #include "editor/PropertyValue.h"
 #include "env/RotatedRect.h"
 #include "env/Rotation.h"
+#include "gdi.h"
 
 #include <cstring>
 
@@ -43,6 +44,19 @@ void Glyph::GetTypeInfo(int32_t* kind, int32_t* subKind) const
 }
 
 void Glyph::Draw(CanvasMapper*) { Recalc(false); }
+
+void Glyph::DrawXorFrame(HDC dc, const RECT* rect)
+{
+    if (!dc || !rect)
+        return;
+    int oldRop = SetROP2(dc, R2_XORPEN);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(WHITE_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, rect->left, rect->top, rect->right, rect->bottom);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    SetROP2(dc, oldRop);
+}
 
 bool Glyph::SetEditFlag()
 {

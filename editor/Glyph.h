@@ -35,6 +35,8 @@ public:
     virtual int32_t GetType() const { return 0; }
     virtual void GetTypeInfo(int32_t* kind, int32_t* subKind) const;
     virtual void Draw(CanvasMapper* canvas);
+    // An XOR rectangle in device units, the caller's; the glyph's geometry is not used.
+    virtual void DrawXorFrame(HDC dc, const RECT* rect);
     virtual void Accept(GlyphVisitor* visitor, int32_t argument) { }
     virtual bool SetEditFlag();
     virtual bool ClearEditFlag();

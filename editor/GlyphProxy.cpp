@@ -69,6 +69,16 @@ void GlyphProxy::Accept(GlyphVisitor* visitor, int32_t argument)
     m_target->Accept(visitor, argument);
 }
 
+void GlyphProxy::DrawXorFrame(HDC dc, const RECT* rect)
+{
+    if (!m_target) {
+        Glyph::DrawXorFrame(dc, rect);
+        return;
+    }
+    PushedProperties pushed(*this);
+    m_target->DrawXorFrame(dc, rect);
+}
+
 bool GlyphProxy::SetEditFlag() { return m_target ? m_target->SetEditFlag() : Glyph::SetEditFlag(); }
 
 bool GlyphProxy::ClearEditFlag() { return m_target ? m_target->ClearEditFlag() : Glyph::ClearEditFlag(); }

@@ -1,5 +1,7 @@
 #include "editor/MessagePoster.h"
 
+#include "user.h"
+
 #include <atomic>
 
 namespace lum::editor {
@@ -10,8 +12,7 @@ class WindowMessagePoster : public MessagePoster {
 public:
     BOOL Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        // The window system's PostMessage takes over here once it is available.
-        return FALSE;
+        return PostMessage(window, message, wParam, lParam);
     }
 };
 
