@@ -1,6 +1,11 @@
 #include "env/PathFunctions.h"
 
+#include "env/PathUtil.h"
+#include "kernel_files.h"
+#include "kernel_handles.h"
+
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,4 +83,59 @@ BOOL HasInvalidFileNameChar(const char* text)
 BOOL IsDotDirectory(const char* name)
 {
     return name && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) ? TRUE : FALSE;
+}
+
+namespace {
+
+std::string VolumeOf(const char* path)
+{
+    char mount[4096];
+    if (!path || *path != '/' || !GetVolumePathName(path, mount, sizeof mount))
+        return {};
+    return mount;
+}
+
+}
+
+std::string GetDrivePart(const char* path)
+{
+    if (!path)
+        return {};
+    const int length = GetPathDriveLength(path);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+BOOL CreateDirectories(const char* path) { return PathUtil().CreateDirectories(path); }
+
+BOOL IsSameShortPath(const char* a, const char* b)
+{
+    struct stat sa {}, sb {};
+    if (!a || !b || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0)
+        return FALSE;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? TRUE : FALSE;
+}
+
+BOOL IsSameDrive(const char* a, const char* b)
+{
+    const std::string va = VolumeOf(a);
+    return !va.empty() && va == VolumeOf(b) ? TRUE : FALSE;
+}
+
+BOOL IsDriveRootPath(const char* path)
+{
+    if (!path || *path != '/')
+        return FALSE;
+    const std::string trimmed = std::string(path) == "/" ? "/" : RemoveBackslash(path);
+    const std::string volume = VolumeOf(path);
+    return !volume.empty() && AddBackslash(trimmed.c_str()) == volume ? TRUE : FALSE;
+}
+
+BOOL FindNextFileRetry(HANDLE find, WIN32_FIND_DATA* data)
+{
+    for (;;) {
+        if (FindNextFile(find, data))
+            return TRUE;
+        if (GetLastError() != ERROR_MORE_DATA)
+            return FALSE;
+    }
 }

@@ -3,6 +3,7 @@
 // byte of a multibyte character is ever taken for a separator.
 #pragma once
 
+#include "kernel_files.h"
 #include "wintypes.h"
 
 #include <string>
@@ -27,3 +28,18 @@ std::string ChangeFileExt(const char* path, const char* ext);
 BOOL HasInvalidFileNameChar(const char* text);
 // The name is "." or "..".
 BOOL IsDotDirectory(const char* name);
+
+// The "drive" of a path: the mount point of its volume without a final '/'
+// ("" for the root filesystem and for relative paths).
+std::string GetDrivePart(const char* path);
+// As PathUtil::CreateDirectories.
+BOOL CreateDirectories(const char* path);
+// Both name one existing file or folder (links and spellings resolved); FALSE
+// when either does not exist.
+BOOL IsSameShortPath(const char* a, const char* b);
+// Both are absolute paths on the same mounted volume.
+BOOL IsSameDrive(const char* a, const char* b);
+// The path is the root (mount point) of its volume.
+BOOL IsDriveRootPath(const char* path);
+// FindNextFile, repeated while it fails with ERROR_MORE_DATA.
+BOOL FindNextFileRetry(HANDLE find, WIN32_FIND_DATA* data);

@@ -1,8 +1,14 @@
 #include "env/PathUtil.h"
 
 #include "env/PathFunctions.h"
+#include "env/Trash.h"
+#include "env/VolumeId.h"
+#include "kernel_files.h"
+#include "kernel_handles.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -89,4 +95,182 @@ BOOL PathUtil::GetRelativePath(const char* folder, const char* path, char* buffe
     }
     std::memcpy(buffer, result.c_str(), result.size() + 1);
     return TRUE;
+}
+
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributes(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string MountPointOf(const char* path)
+{
+    char mount[4096];
+    if (!path || *path != '/' || !GetVolumePathName(path, mount, sizeof mount))
+        return {};
+    return mount;
+}
+
+BOOL CopyOut(const std::string& text, char* buffer, size_t size)
+{
+    if (!buffer || size == 0)
+        return FALSE;
+    if (text.size() + 1 > size) {
+        buffer[0] = 0;
+        return FALSE;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return TRUE;
+}
+
+}
+
+BOOL PathUtil::CreateDirectories(const char* path) const
+{
+    if (!path || !*path)
+        return FALSE;
+    const std::string p = path;
+    // Every prefix ending before a '/' (the root itself excluded), then the whole path.
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i < p.size() && p[i] != '/')
+            continue;
+        const std::string prefix = p.substr(0, i);
+        if (prefix.back() != '/') {
+            const DWORD attributes = GetFileAttributes(prefix.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES) {
+                // Another thread or program may create it at the same moment.
+                if (!CreateDirectory(prefix.c_str(), nullptr) && !IsFolder(prefix))
+                    return FALSE;
+            } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                return FALSE;
+            }
+        }
+        if (i + 1 == p.size()) // a final '/' ends the walk
+            break;
+    }
+    return TRUE;
+}
+
+BOOL PathUtil::IsSameVolume(const char* a, const char* b) const
+{
+    const std::string va = MountPointOf(a);
+    return !va.empty() && va == MountPointOf(b) ? TRUE : FALSE;
+}
+
+BOOL PathUtil::Exists(const char* path) const
+{
+    if (!path || !*path)
+        return FALSE;
+    std::string p = path;
+    if (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return GetFileAttributes(p.c_str()) != INVALID_FILE_ATTRIBUTES ? TRUE : FALSE;
+}
+
+BOOL PathUtil::DeletePath(const char* path, BOOL allowUndo, BOOL silent) const
+{
+    if (!path)
+        return FALSE;
+    return DeletePaths(std::vector<std::string> { path }, allowUndo, silent);
+}
+
+BOOL PathUtil::DeletePaths(const std::vector<std::string>& paths, BOOL allowUndo, BOOL /*silent*/) const
+{
+    if (paths.empty())
+        return FALSE;
+    BOOL all = TRUE;
+    for (const std::string& path : paths) {
+        if (path.empty() || RemoveBackslash(path.c_str()).empty()) {
+            all = FALSE; // never the root
+            continue;
+        }
+        if (allowUndo) {
+            if (!Trash::MoveToTrash(path))
+                all = FALSE;
+        } else {
+            std::error_code ec;
+            if (std::filesystem::remove_all(path, ec) == 0 || ec)
+                all = FALSE;
+        }
+    }
+    return all;
+}
+
+BOOL PathUtil::IsRemovableOrCdRom(const char* path) const
+{
+    const std::string root = MountPointOf(path);
+    if (root.empty())
+        return FALSE;
+    const UINT type = GetDriveType(root.c_str());
+    return type == DRIVE_REMOVABLE || type == DRIVE_CDROM ? TRUE : FALSE;
+}
+
+BOOL PathUtil::IsVolumeReady(const char* path) const
+{
+    const std::string root = MountPointOf(path);
+    return !root.empty() && GetVolumeInformation(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0) ? TRUE
+                                                                                                                  : FALSE;
+}
+
+int PathUtil::GetDriveMediaType(int drive) const
+{
+    if (drive < 1)
+        return 0;
+    const DWORD needed = GetLogicalDriveStrings(0, nullptr);
+    std::vector<char> list(needed + 2, 0);
+    if (GetLogicalDriveStrings(static_cast<DWORD>(list.size()), list.data()) == 0)
+        return 0;
+    const char* root = list.data();
+    for (int i = 1; *root && i < drive; ++i)
+        root += std::strlen(root) + 1;
+    if (!*root)
+        return 0;
+    switch (GetDriveType(root)) {
+    case DRIVE_REMOVABLE:
+    case DRIVE_REMOTE:
+    case DRIVE_CDROM:
+    case DRIVE_RAMDISK: return 2;
+    case DRIVE_FIXED: return 1;
+    default: return 0;
+    }
+}
+
+BOOL PathUtil::CreateUniqueFolder(const char* base, const char* name, char* buffer, size_t size) const
+{
+    if (!base || !name)
+        return FALSE;
+    const std::string stem = AddBackslash(base) + name;
+    std::string candidate = stem;
+    // CreateDirectory itself is the test, so two callers never get one folder.
+    for (int n = 0; n <= 9999; ++n) {
+        if (n > 0)
+            candidate = stem + "(" + std::to_string(n) + ")";
+        if (CreateDirectory(candidate.c_str(), nullptr))
+            return CopyOut(candidate, buffer, size);
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return FALSE;
+    }
+    return FALSE;
+}
+
+BOOL PathUtil::EnsureVolumeId(const char* path) const
+{
+    char id[kVolumeIdSize];
+    if (GetVolumeId(path, id))
+        return TRUE;
+    const std::string root = MountPointOf(path);
+    if (root.empty())
+        return FALSE;
+    // Removable (2), fixed (3) and RAM (6) drives: the types with the value-2 bit.
+    if (!(GetDriveType(root.c_str()) & 2))
+        return FALSE;
+    // Another program may have written one in the meantime.
+    return CreateVolumeIdFile(path) || GetVolumeId(path, id) ? TRUE : FALSE;
+}
+
+BOOL PathUtil::GetVolumeKey(const char* path, char* buffer) const
+{
+    return buffer && GetVolumeId(path, buffer) ? TRUE : FALSE;
 }

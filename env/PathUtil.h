@@ -19,6 +19,35 @@ public:
     BOOL HasInvalidFileNameChar(const char* text) const;
     BOOL IsDotDirectory(const char* name) const;
 
+    // Every missing folder of the path is created; FALSE when a file stands in
+    // the way or a folder cannot be made.
+    BOOL CreateDirectories(const char* path) const;
+    // Both lie on the same mounted volume.
+    BOOL IsSameVolume(const char* a, const char* b) const;
+    // A file or folder of that name exists (one final '/' ignored).
+    BOOL Exists(const char* path) const;
+    // With allowUndo the items go to the trash; otherwise they are removed,
+    // folders with their contents. The desktop has no confirmation to show, so
+    // silent changes nothing.
+    BOOL DeletePath(const char* path, BOOL allowUndo, BOOL silent) const;
+    BOOL DeletePaths(const std::vector<std::string>& paths, BOOL allowUndo, BOOL silent) const;
+    // The volume of the path is removable (a memory card, a USB disk) or optical.
+    BOOL IsRemovableOrCdRom(const char* path) const;
+    // The volume of the path answers (its medium is present).
+    BOOL IsVolumeReady(const char* path) const;
+    // Media code of the n-th mounted volume (1 = the first): 1 fixed disk, 2
+    // removable, remote, optical or RAM, 0 none of these.
+    int GetDriveMediaType(int drive) const;
+    // Creates "<base>/<name>", or the first free "<name>(n)" for n = 1..9999,
+    // and answers its path in the buffer.
+    BOOL CreateUniqueFolder(const char* base, const char* name, char* buffer, size_t size = MAX_PATH) const;
+
+    // The path's volume has an identifier, creating an identifier file on a
+    // removable, fixed or RAM volume that has no serial number.
+    BOOL EnsureVolumeId(const char* path) const;
+    // A key naming the path's volume (its identifier; buffer of 261 bytes).
+    BOOL GetVolumeKey(const char* path, char* buffer) const;
+
     // The relative path from the folder to the path ("../x/y"), climbing at most to
     // the root. FALSE when the result does not fit the buffer.
     BOOL GetRelativePath(const char* folder, const char* path, char* buffer, size_t size = MAX_PATH) const;

@@ -1,0 +1,150 @@
+#include "env/Trash.h"
+
+#include "kernel_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string DataHome()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data == '/')
+        return data;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.local/share";
+}
+
+bool MakeFolder(const std::string& path, mode_t mode)
+{
+    if (::mkdir(path.c_str(), mode) == 0)
+        return true;
+    struct stat st {};
+    return errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeTrashFolders(const std::string& trash)
+{
+    return MakeFolder(trash, 0700) && MakeFolder(trash + "/files", 0700) && MakeFolder(trash + "/info", 0700);
+}
+
+// Percent-encodes every byte but the unreserved ones and '/', as the trash
+// info format wants for its Path key.
+std::string EncodePath(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
+            || c == '.' || c == '~' || c == '/')
+            out += static_cast<char>(c);
+        else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    char full[4096];
+    if (GetFullPathName(path.c_str(), sizeof full, full, nullptr) == 0)
+        return path;
+    std::string s = full;
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+bool WriteInfo(int fd, const std::string& encodedPath)
+{
+    char date[32];
+    const time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    const std::string text = "[Trash Info]\nPath=" + encodedPath + "\nDeletionDate=" + date + "\n";
+    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+// Reserves a name in the trash by creating its info file exclusively, then
+// moves the item in under that name.
+bool MoveInto(const std::string& trash, const std::string& path, const std::string& infoPath)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    for (int n = 1; n < 10000; ++n) {
+        const std::string candidate = n == 1 ? name : stem + "." + std::to_string(n) + ext;
+        const std::string info = trash + "/info/" + candidate + ".trashinfo";
+        const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = WriteInfo(fd, EncodePath(infoPath));
+        ::close(fd);
+        if (!written) {
+            ::unlink(info.c_str());
+            return false;
+        }
+        const std::string target = trash + "/files/" + candidate;
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0) { // a leftover without its record: another name
+            ::unlink(info.c_str());
+            continue;
+        }
+        if (::rename(path.c_str(), target.c_str()) == 0)
+            return true;
+        ::unlink(info.c_str());
+        return false;
+    }
+    return false;
+}
+
+}
+
+namespace Trash {
+
+std::string HomeTrash() { return DataHome() + "/Trash"; }
+
+bool MoveToTrash(const std::string& pathIn)
+{
+    const std::string path = AbsolutePath(pathIn);
+    struct stat item {};
+    if (path == "/" || ::lstat(path.c_str(), &item) != 0)
+        return false;
+
+    const std::string home = HomeTrash();
+    MakeFolder(DataHome(), 0700);
+    struct stat homeStat {};
+    if (MakeTrashFolders(home) && ::stat(home.c_str(), &homeStat) == 0 && homeStat.st_dev == item.st_dev)
+        return MoveInto(home, path, path);
+
+    // Another volume (a memory card, a second disk): its own trash at its top.
+    char mount[4096];
+    if (!GetVolumePathName(path.c_str(), mount, sizeof mount))
+        return false;
+    std::string top = mount;
+    while (top.size() > 1 && top.back() == '/')
+        top.pop_back();
+    const std::string trash = (top == "/" ? "" : top) + "/.Trash-" + std::to_string(::getuid());
+    if (!MakeTrashFolders(trash))
+        return false;
+    // Paths in a volume's trash are relative to the volume's top.
+    const std::string relative = top == "/" ? path.substr(1) : path.substr(top.size() + 1);
+    return MoveInto(trash, path, relative);
+}
+
+}

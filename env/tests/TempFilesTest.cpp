@@ -1,0 +1,142 @@
+#include "env/FolderFunctions.h"
+#include "env/TempFiles.h"
+#include "kernel_files.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Each test has a cache folder (and so a temporary folder) of its own: ctest runs
+// them as parallel processes, and one process's purge must not meet another's files.
+class TempFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("LUM_TEMP_PURGE_CHILD")) // the child works in its parent's folder
+            setenv("XDG_CACHE_HOME", (m_cache / "cache").c_str(), 1);
+    }
+    TempDir m_cache;
+};
+
+std::string TempFolder()
+{
+    char path[MAX_PATH];
+    GetTempPath(sizeof path, path);
+    return path;
+}
+
+}
+
+TEST_F(TempFiles, NamesHaveTheirShapeAndLieInTheProgramsSubfolder)
+{
+    const std::string temp = TempFolder();
+    EXPECT_TRUE(IsInTempFolder((temp + "x").c_str())) << "before the first name: the temporary folder itself";
+
+    std::string a, b, none, empty;
+    ASSERT_TRUE(MakeTempFileName("jpg", a));
+    ASSERT_TRUE(MakeTempFileName(".jpg", b));
+    ASSERT_TRUE(MakeTempFileName(nullptr, none));
+    ASSERT_TRUE(MakeTempFileName("", empty));
+    const std::regex withExt(R"(.*/env_tests/\$[0-9a-f]{6}\$\.jpg)");
+    const std::regex withoutExt(R"(.*/env_tests/\$[0-9a-f]{6}\$)");
+    EXPECT_TRUE(std::regex_match(a, withExt)) << a;
+    EXPECT_TRUE(std::regex_match(b, withExt)) << b;
+    EXPECT_TRUE(std::regex_match(none, withoutExt)) << none;
+    EXPECT_TRUE(std::regex_match(empty, withoutExt)) << empty;
+    EXPECT_EQ(a.compare(0, temp.size(), temp), 0);
+    EXPECT_TRUE(IsExistingFile(a.c_str())) << "the name is reserved by creating the file";
+    EXPECT_TRUE(IsInTempFolder(a.c_str()));
+    EXPECT_FALSE(IsInTempFolder((temp + "other/x").c_str()));
+
+    char small[8];
+    EXPECT_FALSE(MakeTempFileNameBuf("jpg", small, sizeof small)) << "a name that does not fit is refused";
+}
+
+TEST_F(TempFiles, EightThreadsNeverShareAName)
+{
+    constexpr int kThreads = 8, kNames = 300;
+    std::vector<std::vector<std::string>> names(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&names, t] {
+            for (int i = 0; i < kNames; ++i) {
+                std::string name;
+                if (MakeTempFileName("tmp", name))
+                    names[t].push_back(name);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    std::set<std::string> unique;
+    for (const auto& list : names) {
+        EXPECT_EQ(list.size(), static_cast<size_t>(kNames));
+        unique.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(unique.size(), static_cast<size_t>(kThreads * kNames));
+    for (const std::string& name : unique)
+        std::filesystem::remove(name);
+}
+
+// The child role of the purge test: the first name request of a new process.
+TEST_F(TempFiles, PurgeChildRole)
+{
+    if (!std::getenv("LUM_TEMP_PURGE_CHILD"))
+        GTEST_SKIP() << "runs only as the child of TheFirstRequestPurgesLeftoversOfEarlierRuns";
+    std::string name;
+    ASSERT_TRUE(MakeTempFileName("jpg", name));
+}
+
+TEST_F(TempFiles, TheFirstRequestPurgesLeftoversOfEarlierRuns)
+{
+    // A new process of this program, so that its request is the first.
+    const std::string folder = TempFolder() + "env_tests/";
+    std::filesystem::create_directories(folder);
+    TempDir::Write(folder + "$00abcd$.jpg", "old");
+    TempDir::Write(folder + "keep.jpg", "mine");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("LUM_TEMP_PURGE_CHILD", "1", 1);
+        execl("/proc/self/exe", "env_tests", "--gtest_filter=TempFiles.PurgeChildRole", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(std::filesystem::exists(folder + "$00abcd$.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "keep.jpg"));
+}
+
+TEST_F(TempFiles, ExtensionsAndTemporaryFilesInFolders)
+{
+    char ext[16];
+    EXPECT_TRUE(CopyFileExtension("/a.b/photo.JPG", ext, sizeof ext));
+    EXPECT_STREQ(ext, "JPG");
+    EXPECT_FALSE(CopyFileExtension("/a.b/photo", ext, sizeof ext)) << "the dot is in a folder name";
+    EXPECT_STREQ(ext, "");
+    EXPECT_FALSE(CopyFileExtension("photo.jpg", ext, sizeof ext)) << "no folder part";
+    EXPECT_FALSE(CopyFileExtension("/a/b.jpg", ext, 0));
+    EXPECT_TRUE(CopyFileExtension("/a/b.jpeg", ext, 3));
+    EXPECT_STREQ(ext, "jp");
+
+    TempDir dir;
+    char path[MAX_PATH];
+    ASSERT_TRUE(MakeTempFileInFolder(dir.path().c_str(), path));
+    EXPECT_EQ(std::string(path).rfind(dir / "fw", 0), 0u) << path;
+    EXPECT_TRUE(IsExistingFile(path));
+    ASSERT_TRUE(MakeTempFileInTempPath(path));
+    EXPECT_TRUE(IsExistingFile(path));
+    std::filesystem::remove(path);
+}
