@@ -1,7 +1,11 @@
 #include "env/PhotoDate.h"
 
+#include "kernel_locale.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -50,3 +54,40 @@ time_t ParseExifDateTime(const char* text)
     tm.tm_isdst = -1;
     return std::mktime(&tm);
 }
+
+namespace {
+
+char* FormatTime(time_t time, char* buffer, int size, bool withTime)
+{
+    if (!buffer || size <= 0)
+        return buffer;
+    buffer[0] = 0;
+    struct tm local {};
+    if (!localtime_r(&time, &local))
+        return buffer;
+    SYSTEMTIME st;
+    st.wYear = static_cast<WORD>(local.tm_year + 1900);
+    st.wMonth = static_cast<WORD>(local.tm_mon + 1);
+    st.wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    st.wDay = static_cast<WORD>(local.tm_mday);
+    st.wHour = static_cast<WORD>(local.tm_hour);
+    st.wMinute = static_cast<WORD>(local.tm_min);
+    st.wSecond = static_cast<WORD>(local.tm_sec);
+    char date[999] = {}, clock[999] = {};
+    GetDateFormat(LOCALE_USER_DEFAULT, 0, &st, nullptr, date, sizeof date);
+    std::string text = date;
+    if (withTime) {
+        GetTimeFormat(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, clock, sizeof clock);
+        text += " ";
+        text += clock;
+    }
+    if (text.size() + 1 < static_cast<size_t>(size))
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return buffer;
+}
+
+}
+
+char* FormatDateTimeText(time_t time, char* buffer, int size) { return FormatTime(time, buffer, size, true); }
+
+char* FormatDateText(time_t time, char* buffer, int size) { return FormatTime(time, buffer, size, false); }

@@ -302,3 +302,13 @@ struct BITMAPFILEHEADER {
 };
 #pragma pack(pop)
 static_assert(sizeof(BITMAPFILEHEADER) == 14);
+
+// The version record that a library's DllGetVersion export fills (cbSize 20).
+struct DLLVERSIONINFO {
+    DWORD cbSize { 0 };
+    DWORD dwMajorVersion { 0 };
+    DWORD dwMinorVersion { 0 };
+    DWORD dwBuildNumber { 0 };
+    DWORD dwPlatformID { 0 };
+};
+using DLLGETVERSIONPROC = HRESULT (*)(DLLVERSIONINFO*);

@@ -1,0 +1,295 @@
+#include "env/AppEnv.h"
+
+#include "env/PathFunctions.h"
+#include "env/PathUtil.h"
+#include "env/RegKey.h"
+#include "env/UserFolders.h"
+#include "env/VersionInfo.h"
+#include "kernel_locale.h"
+#include "kernel_system.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char kSuiteDataFolder[] = "/Velk Corporation/Framewright Studio";
+
+std::string RegString(int kind, const char* subkey, const char* name)
+{
+    std::string value;
+    RegKey(kind, subkey).GetString(name, value);
+    while (value.size() > 1 && value.back() == '/')
+        value.pop_back();
+    return value;
+}
+
+bool UserLocaleIsJapanese() { return PRIMARYLANGID(GetUserDefaultLangID()) == LANG_JAPANESE; }
+
+}
+
+AppEnv* AppEnv::Instance()
+{
+    // Built on first use (thread-safe), destroyed at exit.
+    static AppEnv instance;
+    return &instance;
+}
+
+AppEnv::AppEnv()
+{
+    OSVERSIONINFO version {};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (GetVersionEx(&version)) {
+        m_isNT = version.dwPlatformId != VER_PLATFORM_WIN32_WINDOWS;
+        m_isXPOrLater = m_isNT
+            && ((version.dwMajorVersion == 5 && version.dwMinorVersion >= 1) || version.dwMajorVersion >= 6);
+    }
+    DWORD japanese = 0;
+    m_isJapanese = RegKey(9, nullptr).GetDWORD("IsJapanese", &japanese) ? japanese != 0 : UserLocaleIsJapanese();
+    // The controls of this platform are complete; a library that reports an
+    // older version is believed.
+    const DWORD comctl = GetDllVersion("comctl32.dll");
+    m_hasComCtl580 = comctl == 0 || comctl >= ((5u << 16) | 80u);
+}
+
+template <typename Compute>
+const char* AppEnv::Get(Field field, Compute compute)
+{
+    if (const char* value = m_values[field].load(std::memory_order_acquire))
+        return value;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (const char* value = m_values[field].load(std::memory_order_acquire))
+        return value;
+    const std::string value = compute();
+    if (!value.empty())
+        Store(field, value);
+    return m_values[field].load(std::memory_order_acquire);
+}
+
+void AppEnv::Store(Field field, const std::string& value)
+{
+    if (m_values[field].load(std::memory_order_relaxed))
+        return; // published texts never change
+    m_storage[field] = std::make_unique<std::string>(value);
+    m_values[field].store(m_storage[field]->c_str(), std::memory_order_release);
+}
+
+// The folder, created with its missing parents; empty when it cannot be made.
+std::string AppEnv::ExistingFolder(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    PathUtil util;
+    if (!util.Exists(path.c_str()))
+        util.CreateDirectories(path.c_str());
+    return util.Exists(path.c_str()) ? path : std::string();
+}
+
+std::string AppEnv::Sibling(const char* subkey, const char* file)
+{
+    const std::string root = RegString(11, subkey, "RootPath");
+    if (root.empty())
+        return {};
+    return file ? root + "/" + file : root;
+}
+
+const char* AppEnv::GetMyDocumentsPath()
+{
+    return Get(MyDocuments, [&] { return ExistingFolder(UserFolders::UserDir("DOCUMENTS", "Documents")); });
+}
+
+const char* AppEnv::GetMyPicturesPath()
+{
+    return Get(MyPictures, [&] {
+        std::string path = ExistingFolder(UserFolders::UserDir("PICTURES", "Pictures"));
+        if (path.empty())
+            if (const char* documents = GetMyDocumentsPath())
+                path = ExistingFolder(std::string(documents) + "/My Pictures");
+        if (path.empty())
+            if (const char* exe = GetExePath())
+                path = ExistingFolder(std::string(exe) + "/My Pictures");
+        return path;
+    });
+}
+
+const char* AppEnv::GetCommonPicturesPath()
+{
+    // The desktop has no pictures folder shared by all users.
+    return nullptr;
+}
+
+const char* AppEnv::GetUserDataPath()
+{
+    return Get(UserData, [&] {
+        const std::string data = UserFolders::DataHome();
+        if (!data.empty())
+            return ExistingFolder(data + kSuiteDataFolder);
+        const char* exe = GetExePath();
+        return exe ? ExistingFolder(std::string(exe) + "/My Pictures") : std::string();
+    });
+}
+
+const char* AppEnv::GetCommonDataPath()
+{
+    // No folder is writable by every user, so the suite's common data lives in
+    // the per-user data folder, as where a system has no common folder.
+    return Get(CommonData, [&] {
+        const char* user = GetUserDataPath();
+        return user ? std::string(user) : std::string();
+    });
+}
+
+const char* AppEnv::GetExePath()
+{
+    return Get(Exe, [&] {
+        std::string path = RegString(1, nullptr, "ExePath");
+        if (path.empty()) {
+            char self[MAX_PATH * 4];
+            const DWORD length = GetModuleFileName(nullptr, self, sizeof self);
+            if (length > 0 && length < sizeof self)
+                path = RemoveBackslash(GetDirectoryPart(self).c_str());
+        }
+        return path;
+    });
+}
+
+const char* AppEnv::GetHtmlPath()
+{
+    return Get(Html, [&] {
+        const char* exe = GetExePath();
+        return exe ? std::string(exe) + "/Html" : std::string();
+    });
+}
+
+const char* AppEnv::GetUIDataPath()
+{
+    return Get(UIData, [&] {
+        std::string path = RegString(1, nullptr, "UIDataPath");
+        if (path.empty())
+            if (const char* exe = GetExePath())
+                path = std::string(exe) + "/UIData";
+        return path;
+    });
+}
+
+const char* AppEnv::GetSharedUIDataPath()
+{
+    return Get(SharedUIData, [&] {
+        std::string path = RegString(9, nullptr, "UIDataPath");
+        if (path.empty())
+            if (const char* own = GetUIDataPath())
+                path = own;
+        return path;
+    });
+}
+
+const char* AppEnv::GetSamplePath()
+{
+    return Get(Sample, [&] {
+        std::string path = RegString(1, nullptr, "SamplePath");
+        if (path.empty())
+            if (const char* exe = GetExePath())
+                path = std::string(exe) + "/Samples";
+        return path;
+    });
+}
+
+const char* AppEnv::GetFoyerRootPath() { return Get(Foyer, [&] { return Sibling("Foyer", nullptr); }); }
+const char* AppEnv::GetLeafbookExePath() { return Get(Leafbook, [&] { return Sibling("Leafbook", "Leafbook.exe"); }); }
+const char* AppEnv::GetStitchboxExePath() { return Get(Stitchbox, [&] { return Sibling("Stitchbox", "Stitchbox.exe"); }); }
+const char* AppEnv::GetInkroomExePath() { return Get(Inkroom, [&] { return Sibling("Inkroom", "Inkroom.exe"); }); }
+const char* AppEnv::GetSlidereelExePath() { return Get(Slidereel, [&] { return Sibling("Slidereel", "Slidereel.exe"); }); }
+
+const char* AppEnv::GetScreenSaverPath()
+{
+    return Get(ScreenSaver, [&] { return Sibling("Slidereel", "Framewright Studio Screen Saver.scr"); });
+}
+
+const char* AppEnv::GetLumarchiveExePath()
+{
+    return Get(Lumarchive, [&] {
+        std::string path = Sibling("Lumarchive", "Lumarchive.exe");
+        if (path.empty()) {
+            // Not installed through the suite: this very program.
+            char self[MAX_PATH * 4];
+            const DWORD length = GetModuleFileName(nullptr, self, sizeof self);
+            if (length > 0 && length < sizeof self)
+                path = self;
+        }
+        return path;
+    });
+}
+
+const char* AppEnv::GetRootPath()
+{
+    return Get(Root, [&] {
+        std::string path = RegString(9, nullptr, "RootPath");
+        if (path.empty())
+            if (const char* exe = GetExePath())
+                path = exe;
+        return path;
+    });
+}
+
+const char* AppEnv::GetIllustPath()
+{
+    return Get(Illust, [&] {
+        std::string path = RegString(9, nullptr, "IllustPath");
+        if (path.empty())
+            if (const char* root = GetRootPath())
+                path = std::string(root) + "/Illust";
+        return path;
+    });
+}
+
+const char* AppEnv::GetTexturePath()
+{
+    return Get(Texture, [&] {
+        std::string path = RegString(9, nullptr, "TexturePath");
+        if (path.empty())
+            if (const char* root = GetRootPath())
+                path = std::string(root) + "/Texture";
+        return path;
+    });
+}
+
+const char* AppEnv::GetHelpdeckPath()
+{
+    return Get(Helpdeck, [&] {
+        std::string path;
+        RegKey(7, "Software\\Velk Corporation\\Helpdeck").GetString("hdk_path", path);
+        if (!path.empty()) {
+            std::string option;
+            if (RegKey(7, "Software\\Velk Corporation\\Helpdeck\\Options").GetString("photo", option))
+                Store(HelpdeckOption, " " + option + " ");
+        } else {
+            RegKey(7, "Software\\Velk Corporation\\Carelink for Zeno").GetString("hdk_path", path);
+        }
+        return PathUtil().Exists(path.c_str()) ? path : std::string();
+    });
+}
+
+const char* AppEnv::GetHelpdeckOption() { return m_values[HelpdeckOption].load(std::memory_order_acquire); }
+
+const char* AppEnv::GetRegistryKeyName()
+{
+    return Get(RegistryKeyName, [&] {
+        const std::string path = RegKey(1, nullptr).GetPath();
+        return path.size() > 9 ? path.substr(9) : std::string();
+    });
+}
+
+BOOL AppEnv::IsSupportZenoMedia() const
+{
+    if (!m_isXPOrLater)
+        return FALSE;
+    DWORD value = 1;
+    RegKey(9, nullptr).GetDWORD("IsSupportZenoMedia", &value);
+    return value;
+}
+
+BOOL HasAlbumConduit()
+{
+    std::string conduit;
+    return RegKey(5, "Tolu Album").GetString("Conduit", conduit) && !conduit.empty() ? TRUE : FALSE;
+}

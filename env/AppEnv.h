@@ -1,0 +1,79 @@
+// The process-wide environment: system facts, the program's, the suite's and the
+// user's folders, and the paths of the suite's sibling programs. Each answer is
+// computed on first request and kept until exit; a missing answer (null) is
+// looked for again at the next request. Any thread may ask.
+#pragma once
+
+#include "wintypes.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class AppEnv {
+public:
+    static AppEnv* Instance();
+    virtual ~AppEnv() = default;
+
+    // Folders (without a final '/'); the texts live until process exit.
+    const char* GetMyDocumentsPath();
+    const char* GetMyPicturesPath();
+    const char* GetCommonPicturesPath();
+    const char* GetCommonDataPath();
+    const char* GetUserDataPath();
+    const char* GetExePath();
+    const char* GetHtmlPath();
+    const char* GetUIDataPath();
+    const char* GetSharedUIDataPath();
+    const char* GetSamplePath();
+    const char* GetFoyerRootPath();
+    const char* GetLeafbookExePath();
+    const char* GetLumarchiveExePath();
+    const char* GetStitchboxExePath();
+    const char* GetInkroomExePath();
+    const char* GetSlidereelExePath();
+    const char* GetScreenSaverPath();
+    const char* GetIllustPath();
+    const char* GetTexturePath();
+    const char* GetRootPath();
+    const char* GetHelpdeckPath();
+    const char* GetHelpdeckOption();
+    const char* GetRegistryKeyName();
+
+    BOOL IsNT() const { return m_isNT; }
+    BOOL IsXPOrLater() const { return m_isXPOrLater; }
+    BOOL IsJapanese() const { return m_isJapanese; }
+    BOOL HasComCtl580() const { return m_hasComCtl580; }
+    // Read afresh at every call.
+    BOOL IsSupportZenoMedia() const;
+
+private:
+    AppEnv();
+    friend struct AppEnvTestAccess;
+
+    enum Field {
+        MyDocuments, MyPictures, CommonPictures, CommonData, UserData, Exe, Html, UIData, SharedUIData, Sample,
+        Foyer, Leafbook, Lumarchive, Stitchbox, Inkroom, Slidereel, ScreenSaver, Illust, Texture, Root, Helpdeck,
+        HelpdeckOption, RegistryKeyName, FieldCount
+    };
+    template <typename Compute>
+    const char* Get(Field field, Compute compute);
+    void Store(Field field, const std::string& value); // m_lock held
+    std::string ExistingFolder(const std::string& path);
+    std::string Sibling(const char* subkey, const char* file);
+
+    // Readers take the published pointer without a lock; m_lock (re-entrant, as
+    // one answer may be built from others) guards computing and publishing.
+    std::recursive_mutex m_lock;
+    std::array<std::atomic<const char*>, FieldCount> m_values {};
+    std::array<std::unique_ptr<std::string>, FieldCount> m_storage; // guarded by m_lock
+    BOOL m_isNT { TRUE };
+    BOOL m_isXPOrLater { TRUE };
+    BOOL m_isJapanese { FALSE };
+    BOOL m_hasComCtl580 { TRUE };
+};
+
+// The kind-5 key "Tolu Album" holds a non-empty "Conduit".
+BOOL HasAlbumConduit();

@@ -1,0 +1,94 @@
+#include "env/MemoryStatus.h"
+#include "env/TextFunctions.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+TEST(TextFunctions, SplitAndJoin)
+{
+    struct Case { const char* text; std::vector<std::string> pieces; };
+    const Case cases[] = {
+        { "a|b||c", { "a", "b", "", "c" } },
+        { "a|", { "a" } },
+        { "|a", { "", "a" } },
+        { "", {} },
+        { "写真|旅行", { "写真", "旅行" } },
+        { "||", { "", "" } },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> pieces { "kept" };
+        SplitString(c.text, '|', pieces);
+        std::vector<std::string> want { "kept" };
+        want.insert(want.end(), c.pieces.begin(), c.pieces.end());
+        EXPECT_EQ(pieces, want) << c.text;
+    }
+    EXPECT_EQ(JoinStrings({ "a", "", "c" }, ';'), "a;;c");
+    EXPECT_EQ(JoinStrings({}, ';'), "");
+    EXPECT_EQ(JoinStrings({ "one" }, ';'), "one");
+}
+
+TEST(TextFunctions, EscapingRoundTripsEveryText)
+{
+    EXPECT_EQ(EscapeFileName("a:b_c"), "a_ib__c");
+    EXPECT_EQ(UnescapeFileName("a_ib__c"), "a:b_c");
+    EXPECT_EQ(UnescapeFileName("_x"), "_x") << "an underscore before no partner stays";
+    EXPECT_EQ(UnescapeFileName("a_"), "a_");
+    const std::string all = "_\"*,/:;<>\\|? 写真.jpg";
+    const std::string escaped = EscapeFileName(all.c_str());
+    EXPECT_EQ(escaped, "___`_+_'_%_i_j_{_}_&_I_! 写真.jpg");
+    EXPECT_EQ(escaped.find_first_of("\\/:*?\"<>|"), std::string::npos) << "a valid file name";
+    EXPECT_EQ(UnescapeFileName(escaped.c_str()), all);
+}
+
+TEST(TextFunctions, LineBreaksAndKana)
+{
+    EXPECT_EQ(RemoveLineBreaks("a\tb\r\nc"), "abc");
+    EXPECT_EQ(RemoveLineBreaks(nullptr), "");
+    EXPECT_EQ(ToFullWidthKana("ｶﾞｲﾄﾞ｡ﾊﾟﾝ ok"), "カ゛イト゛。ハ゜ン ok") << "marks stay separate characters";
+    EXPECT_EQ(ToFullWidthKana("｡｢｣､･ｦｧｰﾝﾞﾟ"), "。「」、・ヲァーン゛゜");
+    EXPECT_EQ(ToFullWidthKana("ＡＢ ｸﾞ"), "ＡＢ ク゛") << "full-width letters are left alone";
+}
+
+TEST(TextFunctions, FolderWritabilityAndOwnerAccess)
+{
+    TempDir dir;
+    DWORD error = 1234;
+    EXPECT_TRUE(CanWriteToFolder(dir.path().c_str(), &error));
+    EXPECT_EQ(error, 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the probe is deleted again";
+    TempDir::Write(dir / "$$$$$$$$.FWS", "user file");
+    EXPECT_TRUE(CanWriteToFolder((dir.path() + "/").c_str(), nullptr));
+    EXPECT_EQ(TempDir::Read(dir / "$$$$$$$$.FWS"), "user file") << "an existing file is never touched";
+    EXPECT_FALSE(CanWriteToFolder((dir / "missing").c_str(), &error));
+    EXPECT_NE(error, 0u);
+
+    TempDir::Write(dir / "src", "s");
+    TempDir::Write(dir / "dst", "d");
+    chmod((dir / "dst").c_str(), 0);
+    EXPECT_TRUE(CopyFileAccess((dir / "src").c_str(), (dir / "dst").c_str()));
+    struct stat st {};
+    stat((dir / "dst").c_str(), &st);
+    EXPECT_TRUE(st.st_mode & S_IRUSR);
+    EXPECT_FALSE(CopyFileAccess((dir / "missing").c_str(), (dir / "dst").c_str()));
+}
+
+TEST(MemoryStatus, ThresholdsAndSnapshot)
+{
+    MEMORYSTATUS status {};
+    status.dwTotalPhys = 134217728;
+    EXPECT_TRUE(MemoryStatus::IsSmallPhysicalMemory(status));
+    status.dwTotalPhys = 134217729;
+    EXPECT_FALSE(MemoryStatus::IsSmallPhysicalMemory(status));
+    status.dwTotalPageFile = 335544320;
+    EXPECT_TRUE(MemoryStatus::IsSmallPageFile(status));
+    status.dwTotalPageFile = 335544321;
+    EXPECT_FALSE(MemoryStatus::IsSmallPageFile(status));
+    EXPECT_GT(MemoryStatus::Instance()->GetTotalPhys(), 0u);
+    EXPECT_EQ(MemoryStatus::Instance(), MemoryStatus::Instance());
+}
