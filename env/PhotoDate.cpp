@@ -1,5 +1,8 @@
 #include "env/PhotoDate.h"
 
+#include "duzo_exif.h"
+#include "kernel_files.h"
+#include "kernel_handles.h"
 #include "kernel_locale.h"
 
 #include <cstdio>
@@ -91,3 +94,28 @@ char* FormatTime(time_t time, char* buffer, int size, bool withTime)
 char* FormatDateTimeText(time_t time, char* buffer, int size) { return FormatTime(time, buffer, size, true); }
 
 char* FormatDateText(time_t time, char* buffer, int size) { return FormatTime(time, buffer, size, false); }
+
+time_t GetPhotoFileTime(const char* path)
+{
+    if (!path)
+        return 0;
+    {
+        const TExifFile exif(path);
+        const TString text = exif.GetDateTime();
+        if (const time_t t = ParseExifDateTime(text.GetString()))
+            return t;
+    }
+    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    FILETIME created {};
+    const BOOL ok = GetFileTime(file, &created, nullptr, nullptr);
+    CloseHandle(file);
+    if (!ok)
+        return 0;
+    // FILETIME counts 100 ns from 1601; the C run-time counts seconds from 1970.
+    const ULONGLONG ticks = (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    constexpr ULONGLONG kEpochDifference = 116444736000000000ULL;
+    return ticks < kEpochDifference ? 0 : static_cast<time_t>((ticks - kEpochDifference) / 10000000ULL);
+}

@@ -2,6 +2,11 @@
 #include "env/CritSec.h"
 #include "env/PhotoDate.h"
 #include "env/StringPairHistory.h"
+#include "kernel_files.h"
+#include "kernel_handles.h"
+#include "kernel_system.h"
+
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +110,30 @@ TEST(SmallTypes, BlobRefCopiesAndCritSecExcludes)
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(counter, 80000);
+}
+
+TEST(PhotoDate, FileWithoutExifAnswersItsCreationTimeAndTextsFollowTheLocale)
+{
+    TempDir dir;
+    const std::string photo = dir / "no-exif.jpg";
+    TempDir::Write(photo, "not really a JPEG");
+    // Creation time 2005-06-07 08:09:10 UTC, set through the kernel layer.
+    SYSTEMTIME st {};
+    st.wYear = 2005, st.wMonth = 6, st.wDay = 7, st.wHour = 8, st.wMinute = 9, st.wSecond = 10;
+    FILETIME created {};
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &created));
+    HANDLE file = CreateFile(photo.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(file, &created, nullptr, nullptr));
+    CloseHandle(file);
+    EXPECT_EQ(GetPhotoFileTime(photo.c_str()), static_cast<time_t>(1118131750));
+    EXPECT_EQ(GetPhotoFileTime((dir / "missing.jpg").c_str()), 0);
+
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    char text[64];
+    const time_t when = Local(2003, 7, 15, 10, 20, 30);
+    EXPECT_STREQ(FormatDateText(when, text, sizeof text), "7/15/2003");
+    EXPECT_STREQ(FormatDateTimeText(when, text, sizeof text), "7/15/2003 10:20 AM");
+    char tiny[4] = "xyz";
+    EXPECT_STREQ(FormatDateTimeText(when, tiny, sizeof tiny), "") << "a text that does not fit is left out";
 }
