@@ -8,6 +8,7 @@
 #include "winerror.h"
 #include "user_messages.h"
 #include "user_rect.h"
+#include "gdi_font.h"
 
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void(CALLBACK*)(HWND, UINT, UINT_PTR, DWORD);
@@ -677,3 +678,74 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
 UINT GetDoubleClickTime();
 BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
+
+// ---- Monitors and system parameters ----
+#define MONITOR_DEFAULTTONULL 0x00000000
+#define MONITOR_DEFAULTTOPRIMARY 0x00000001
+#define MONITOR_DEFAULTTONEAREST 0x00000002
+#define MONITORINFOF_PRIMARY 0x00000001
+#define CCHDEVICENAME 32
+struct MONITORINFO {
+    DWORD cbSize { sizeof(MONITORINFO) };
+    RECT rcMonitor {};
+    RECT rcWork {};
+    DWORD dwFlags { 0 };
+};
+using LPMONITORINFO = MONITORINFO*;
+struct MONITORINFOEX : MONITORINFO {
+    MONITORINFOEX() { cbSize = sizeof(MONITORINFOEX); }
+    CHAR szDevice[CCHDEVICENAME] {};
+};
+using MONITORENUMPROC = BOOL(CALLBACK*)(HMONITOR, HDC, LPRECT, LPARAM);
+HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
+HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags);
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+BOOL GetMonitorInfo(HMONITOR monitor, LPMONITORINFO info);
+BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC proc, LPARAM data);
+
+#define SPI_GETNONCLIENTMETRICS 0x0029
+#define SPI_GETWORKAREA 0x0030
+#define SPI_GETHIGHCONTRAST 0x0042
+#define SPI_GETSCREENSAVEACTIVE 0x0010
+#define SPI_GETFONTSMOOTHING 0x004A
+#define SPI_GETDRAGFULLWINDOWS 0x0026
+#define SPI_GETWHEELSCROLLLINES 0x0068
+#define SPI_GETKEYBOARDCUES 0x100A
+#define SPIF_UPDATEINIFILE 0x0001
+#define SPIF_SENDCHANGE 0x0002
+struct NONCLIENTMETRICSA {
+    UINT cbSize { sizeof(NONCLIENTMETRICSA) };
+    int iBorderWidth { 0 };
+    int iScrollWidth { 0 };
+    int iScrollHeight { 0 };
+    int iCaptionWidth { 0 };
+    int iCaptionHeight { 0 };
+    LOGFONTA lfCaptionFont {};
+    int iSmCaptionWidth { 0 };
+    int iSmCaptionHeight { 0 };
+    LOGFONTA lfSmCaptionFont {};
+    int iMenuWidth { 0 };
+    int iMenuHeight { 0 };
+    LOGFONTA lfMenuFont {};
+    LOGFONTA lfStatusFont {};
+    LOGFONTA lfMessageFont {};
+};
+using NONCLIENTMETRICS = NONCLIENTMETRICSA;
+#define HCF_HIGHCONTRASTON 0x00000001
+struct HIGHCONTRASTA {
+    UINT cbSize { sizeof(HIGHCONTRASTA) };
+    DWORD dwFlags { 0 };
+    LPSTR lpszDefaultScheme { nullptr };
+};
+using HIGHCONTRAST = HIGHCONTRASTA;
+BOOL SystemParametersInfo(UINT action, UINT param, PVOID data, UINT winIni);
+
+// ---- Waiting for objects and messages ----
+#define MWMO_WAITALL 0x0001
+#define MWMO_ALERTABLE 0x0002
+#define MWMO_INPUTAVAILABLE 0x0004
+// Answers WAIT_OBJECT_0 + count when messages of a kind in `wakeMask` arrived
+// since the thread last looked at its queue (or, with MWMO_INPUTAVAILABLE,
+// are waiting in it), else what the kernel wait answers.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags);

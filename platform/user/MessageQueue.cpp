@@ -87,9 +87,18 @@ void SetGuiThreadPump(std::function<void(uint64_t)> pump, std::function<void()> 
     registry.guiThread = registry.guiPump ? CurrentThreadId() : 0;
 }
 
+ThreadQueue::ThreadQueue(DWORD id)
+    : threadId(id)
+    , waitable(std::make_shared<QueueWaitable>(*this))
+{
+}
+
 void ThreadQueue::Notify()
 {
     wake.notify_all();
+    // The waitable's TryAcquire reads only atomics, so waking its waiters with
+    // the queue's lock held cannot deadlock.
+    lum::kernel::WakeWaiters(static_cast<lum::kernel::Waitable*>(waitable.get()));
     std::function<void()> guiWake;
     {
         auto& registry = Registry();

@@ -10,6 +10,9 @@
 #include "kernel_handles.h"
 #include "user.h"
 
+#include "kernel/Waitable.h"
+
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -52,10 +55,7 @@ struct Timer {
 
 class ThreadQueue {
 public:
-    explicit ThreadQueue(DWORD threadId)
-        : threadId(threadId)
-    {
-    }
+    explicit ThreadQueue(DWORD threadId);
 
     const DWORD threadId;
 
@@ -67,7 +67,10 @@ public:
     bool quitPosted { false };                       // guarded by lock
     int quitCode { 0 };                              // guarded by lock
     bool alive { true };                             // guarded by lock; false once the thread ended
-    DWORD wakeBits { 0 };                            // guarded by lock; QS_ kinds added since GetQueueStatus
+    std::atomic<DWORD> wakeBits { 0 };               // changed under lock; QS_ kinds added since the last look
+    // What MsgWaitForMultipleObjects waits on: signalled by new arrivals of
+    // the kinds its owner thread asks for.
+    std::shared_ptr<lum::kernel::Waitable> waitable;
     std::vector<Timer> timers;                       // guarded by lock
     int waiting { 0 };                               // guarded by lock; 1 while its thread sleeps in Wait
     uint64_t changeSeq { 0 };                        // guarded by lock; bumped whenever something arrives
@@ -85,6 +88,25 @@ public:
     // The message being handled by GetMessage's caller (its time and cursor position).
     DWORD lastMessageTime { 0 };
     POINT lastMessagePos {};
+};
+
+// The queue's waitable for MsgWaitForMultipleObjects: signalled while
+// `wakeBits` holds a kind in `mask` (set by the owner thread before it waits).
+class QueueWaitable : public lum::kernel::Waitable {
+public:
+    explicit QueueWaitable(ThreadQueue& queue)
+        : m_queue(queue)
+    {
+    }
+    lum::kernel::AcquireResult TryAcquire() override
+    {
+        return (m_queue.wakeBits.load() & mask.load()) ? lum::kernel::AcquireResult::Acquired
+                                                       : lum::kernel::AcquireResult::NotSignalled;
+    }
+    std::atomic<DWORD> mask { 0 };
+
+private:
+    ThreadQueue& m_queue;
 };
 
 // Monotonic milliseconds (the timers' clock).

@@ -505,6 +505,7 @@ void PostQuitMessage(int exitCode)
     std::lock_guard guard(queue->lock);
     queue->quitPosted = true;
     queue->quitCode = exitCode;
+    queue->wakeBits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     ++queue->changeSeq;
     queue->Notify();
 }

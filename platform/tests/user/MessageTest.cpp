@@ -428,3 +428,32 @@ TEST_F(MessageTest, RegisteredMessagesHaveOneNumberInEveryProcess)
     EXPECT_EQ(childB, b);
     std::remove(out.c_str());
 }
+
+TEST_F(MessageTest, MsgWaitEndsForObjectsAndForNewMessages)
+{
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+    SetEvent(event);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
+    ResetEvent(event);
+
+    // A message posted by another thread wakes an endless wait.
+    DWORD me = GetCurrentThreadId();
+    std::thread poster([me] { PostThreadMessage(me, WM_USER + 40, 0, 0); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    poster.join();
+    // Once looked at, a message left in the queue is no longer new...
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+    // ...unless the caller asks for what is waiting.
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &event, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0 + 1);
+    PumpPending();
+
+    // A timer falling due ends a wait for QS_TIMER.
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_TIMER), WAIT_OBJECT_0);
+    KillTimer(nullptr, timer);
+    CloseHandle(event);
+}
