@@ -157,5 +157,32 @@ TEST(RandomEdits, UndoingEverythingRestoresTheStartingTreeAndRedoTheEditedOne)
     }
 }
 
+// Commands own the glyphs they took out of the tree; a history dropped with some
+// commands done and some undone (or trimmed as it grows) must free each of those
+// exactly once and leave the tree whole.
+TEST(RandomEdits, HistoriesDroppedMidwayLeaveAWholeTree)
+{
+    for (uint32_t seed = 100; seed < 140; ++seed) {
+        RandomDocument doc(seed);
+        {
+            UndoHistory history(seed % 2 ? 48 * 1024 * 1024 : uint64_t { 1 } << 40);
+            for (int i = 0; i < 30; ++i) {
+                EditCommandPtr command = doc.MakeCommand();
+                if (command->Do())
+                    history.Push(std::move(command));
+            }
+            for (uint32_t k = 0; k < seed % 9; ++k)
+                history.Undo();
+            if (seed % 3 == 0) {
+                EditCommandPtr command = doc.MakeCommand();
+                if (command->Do())
+                    history.Push(std::move(command));
+            }
+        }
+        std::string tree = DumpTree(&doc.Root());
+        EXPECT_EQ(tree.find("BADPARENT"), std::string::npos) << "seed " << seed;
+    }
+}
+
 } // namespace
 } // namespace lum::editor
