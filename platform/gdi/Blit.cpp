@@ -69,8 +69,9 @@ QRect DeviceRect(const DeviceContext& d, int x, int y, int w, int h, bool* mirro
     QPointF a = t.map(QPointF(x, y)), b = t.map(QPointF(double(x) + w, double(y) + h));
     *mirrorX = b.x() < a.x();
     *mirrorY = b.y() < a.y();
-    int l = qRound(std::min(a.x(), b.x())), r = qRound(std::max(a.x(), b.x()));
-    int tp = qRound(std::min(a.y(), b.y())), bt = qRound(std::max(a.y(), b.y()));
+    auto c = [](double v) { return ClampCoordinate(qint64(std::llround(std::clamp(v, -1e12, 1e12)))); };
+    int l = c(std::min(a.x(), b.x())), r = c(std::max(a.x(), b.x()));
+    int tp = c(std::min(a.y(), b.y())), bt = c(std::max(a.y(), b.y()));
     // A negative extent runs back from the starting pixel, which it includes:
     // (x + w - 1, -w) mirrors a rectangle in place.
     int dx = *mirrorX ? 1 : 0, dy = *mirrorY ? 1 : 0;
@@ -81,6 +82,8 @@ QRect DeviceRect(const DeviceContext& d, int x, int y, int w, int h, bool* mirro
 // alpha bytes); what lies outside the source is black.
 QImage ReadPixels(DeviceContext& d, const QRect& rect)
 {
+    if (rect.isEmpty() || qint64(rect.width()) * rect.height() > (qint64(1) << 26))
+        return QImage(); // no source the program has is this large
     QImage out(rect.size(), QImage::Format_RGB32);
     out.fill(0xff000000u);
     if (d.kind == DcKind::Memory && d.state.bitmap) {
@@ -102,15 +105,46 @@ QImage ReadPixels(DeviceContext& d, const QRect& rect)
     return out;
 }
 
-// Scales and mirrors a source to the destination size.
-QImage Fit(const QImage& source, QSize size, bool mirrorX, bool mirrorY, bool smooth)
+// The part `visible` of `source` stretched (and mirrored) over `rect`: only
+// the pixels that can show are made, whatever the sizes. Nearest-neighbour
+// sampling keeps the source's format and raw pixel values; smooth scaling
+// (HALFTONE) is used where the whole stretched image is of a sane size.
+QImage Fit(const QImage& source, const QRect& rect, const QRect& visible, bool mirrorX, bool mirrorY, bool smooth)
 {
-    QImage out = source;
-    if (out.size() != size)
-        out = out.scaled(size, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
-    if (mirrorX || mirrorY)
-        out = out.mirrored(mirrorX, mirrorY);
-    return out.convertToFormat(QImage::Format_RGB32);
+    if (source.isNull() || rect.isEmpty() || visible.isEmpty())
+        return QImage();
+    if (source.size() == rect.size() && !mirrorX && !mirrorY)
+        return source.copy(visible.translated(-rect.topLeft()));
+    if (smooth && qint64(rect.width()) * rect.height() <= (qint64(1) << 24)) {
+        QImage full = source.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).mirrored(mirrorX, mirrorY);
+        return full.copy(visible.translated(-rect.topLeft()));
+    }
+    QImage out(visible.size(), source.format());
+    double sx = double(source.width()) / rect.width(), sy = double(source.height()) / rect.height();
+    std::vector<int> columns(size_t(visible.width()));
+    for (int x = 0; x < visible.width(); ++x) {
+        int dx = visible.left() + x - rect.left();
+        if (mirrorX)
+            dx = rect.width() - 1 - dx;
+        columns[size_t(x)] = std::clamp(int((dx + 0.5) * sx), 0, source.width() - 1);
+    }
+    for (int y = 0; y < visible.height(); ++y) {
+        int dy = visible.top() + y - rect.top();
+        if (mirrorY)
+            dy = rect.height() - 1 - dy;
+        int row = std::clamp(int((dy + 0.5) * sy), 0, source.height() - 1);
+        const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(row));
+        auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < visible.width(); ++x)
+            o[x] = in[columns[size_t(x)]];
+    }
+    return out;
+}
+
+// The pixels of `rect` a drawing can reach.
+QRect VisiblePart(const DeviceContext& d, const QRect& rect)
+{
+    return d.VisibleRegion().boundingRect() & rect;
 }
 
 // The destination's brush as pixels over a device rectangle.
@@ -140,9 +174,11 @@ QImage PatternPixels(const DeviceContext& d, const QRect& rect)
     return out;
 }
 
-// Applies `rop` over the destination rectangle: source and pattern images are
-// the rectangle's size (either may be null when the code does not use it).
-BOOL ApplyRop(DeviceContext& d, const QRect& rect, const QImage& source, const QImage& pattern, DWORD rop)
+// Applies `rop` over the destination rectangle `rect` (device units). The
+// source pixel for device point p is `source` at p - rect.topLeft() +
+// sourceOrigin; the pattern image is aligned to `rect`. Either may be null
+// when the code does not use it.
+BOOL ApplyRop(DeviceContext& d, const QRect& rect, const QImage* source, QPoint sourceOrigin, const QImage& pattern, DWORD rop)
 {
     TargetAccess access;
     if (!d.BeginAccess(rect, access))
@@ -156,7 +192,7 @@ BOOL ApplyRop(DeviceContext& d, const QRect& rect, const QImage& source, const Q
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* dst = reinterpret_cast<uint32_t*>(access.image->scanLine(y)) + r.left();
             int sy = y - target.top(), sx = r.left() - target.left();
-            const uint32_t* src = source.isNull() ? nullptr : reinterpret_cast<const uint32_t*>(source.constScanLine(sy)) + sx;
+            const uint32_t* src = source ? reinterpret_cast<const uint32_t*>(source->constScanLine(sy + sourceOrigin.y())) + sx + sourceOrigin.x() : nullptr;
             const uint32_t* pat = pattern.isNull() ? nullptr : reinterpret_cast<const uint32_t*>(pattern.constScanLine(sy)) + sx;
             if (code == 0xCC && src) {
                 std::memcpy(dst, src, 4 * size_t(r.width()));
@@ -202,13 +238,18 @@ BOOL BlitImage(DeviceContext& d, int x, int y, int width, int height, const QIma
 {
     bool mx = false, my = false;
     QRect rect = DeviceRect(d, x, y, width, height, &mx, &my);
-    if (rect.isEmpty())
+    QRect visible = VisiblePart(d, rect);
+    if (visible.isEmpty())
         return TRUE;
     QImage source;
-    if (!sourcePixels.isNull())
-        source = Fit(sourcePixels, rect.size(), mx != sourceMirrorX, my != sourceMirrorY, d.state.stretchMode == HALFTONE);
-    QImage pattern = UsesPattern(rop) ? PatternPixels(d, rect) : QImage();
-    return ApplyRop(d, rect, source, pattern, rop);
+    if (!sourcePixels.isNull()) {
+        source = Fit(sourcePixels.convertToFormat(QImage::Format_RGB32), rect, visible, mx != sourceMirrorX,
+                     my != sourceMirrorY, d.state.stretchMode == HALFTONE);
+        if (source.isNull())
+            return FALSE;
+    }
+    QImage pattern = UsesPattern(rop) ? PatternPixels(d, visible) : QImage();
+    return ApplyRop(d, visible, source.isNull() ? nullptr : &source, QPoint(), pattern, rop);
 }
 
 } // namespace lum::gdi
@@ -234,7 +275,18 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
         QRect srcRect = DeviceRect(*s, xSrc, ySrc, widthSrc, heightSrc, &smx, &smy);
         if (srcRect.isEmpty())
             return FALSE;
+        // The common copy between two 32-bit bitmaps reads the source in place.
+        bool mx = false, my = false;
+        QRect rect = DeviceRect(*d, x, y, width, height, &mx, &my);
+        const BitmapObject* bitmap = s->kind == DcKind::Memory ? s->state.bitmap.get() : nullptr;
+        if (bitmap && bitmap->IsDirect() && bitmap != d->state.bitmap.get() && rect.size() == srcRect.size() && !mx && !my
+            && !smx && !smy && !IsMono(*d) && !UsesPattern(rop)) {
+            QRect reachable = rect & bitmap->Rect().translated(rect.topLeft() - srcRect.topLeft());
+            return ApplyRop(*d, reachable, &bitmap->direct, srcRect.topLeft() + (reachable.topLeft() - rect.topLeft()), QImage(), rop);
+        }
         source = BlitSource(*d, *s, srcRect);
+        if (source.isNull())
+            return FALSE;
     }
     return BlitImage(*d, x, y, width, height, source, smx, smy, rop);
 }
@@ -272,14 +324,17 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
         return FALSE;
     }
     QImage pixels = ReadPixels(*s, srcRect);
+    if (pixels.isNull())
+        return FALSE;
     bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) && s->state.bitmap && s->state.bitmap->bpp == 32;
     // Per-pixel alpha reads the source as premultiplied ARGB, as it is stored.
     QImage source(pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(),
                   perPixel ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    source = source.copy();
-    if (source.size() != rect.size())
-        source = source.scaled(rect.size(), Qt::IgnoreAspectRatio,
-                               d->state.stretchMode == HALFTONE ? Qt::SmoothTransformation : Qt::FastTransformation);
+    QRect visible = VisiblePart(*d, rect);
+    source = Fit(source.copy(), rect, visible, false, false, d->state.stretchMode == HALFTONE);
+    if (source.isNull())
+        return TRUE;
+    rect = visible;
     TargetAccess access;
     if (!d->BeginAccess(rect, access))
         return TRUE;
@@ -316,6 +371,8 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
         return TRUE;
     // The key is compared before scaling, so that scaling never blends it in.
     QImage pixels = ReadPixels(*s, srcRect);
+    if (pixels.isNull())
+        return FALSE;
     QImage mask(pixels.size(), QImage::Format_RGB32);
     QRgb key = ToQRgb(transparent) & 0xffffff;
     for (int py = 0; py < pixels.height(); ++py) {
@@ -324,8 +381,12 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
         for (int px = 0; px < pixels.width(); ++px)
             m[px] = (in[px] & 0xffffff) == key ? 0xffffffffu : 0xff000000u;
     }
-    QImage source = Fit(BlitSource(*d, *s, srcRect), rect.size(), false, false, false);
-    mask = Fit(mask, rect.size(), false, false, false);
+    QRect visible = VisiblePart(*d, rect);
+    QImage source = Fit(BlitSource(*d, *s, srcRect), rect, visible, false, false, false);
+    mask = Fit(mask, rect, visible, false, false, false);
+    if (source.isNull() || mask.isNull())
+        return TRUE;
+    rect = visible;
     TargetAccess access;
     if (!d->BeginAccess(rect, access))
         return TRUE;

@@ -128,7 +128,14 @@ QPainter::CompositionMode DeviceContext::Rop2Mode() const
 
 void DeviceContext::PreparePainter(QPainter& painter, const TargetAccess& access) const
 {
-    painter.setClipRegion(access.clip);
+    // A single rectangle clips fastest as a rectangle; the whole image needs none.
+    if (access.clip.rectCount() == 1) {
+        QRect only = access.clip.boundingRect();
+        if (only != access.image->rect())
+            painter.setClipRect(only);
+    } else {
+        painter.setClipRegion(access.clip);
+    }
     painter.setTransform(LogicalToDevice() * QTransform::fromTranslate(access.deviceToImage.x(), access.deviceToImage.y()));
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setCompositionMode(Rop2Mode());

@@ -81,10 +81,13 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySr
         dib->topDown = false;
     // ySrc counts from the bottom row of a bottom-up DIB.
     bool mx = widthSrc < 0, my = heightSrc < 0;
-    QRect src(std::min(xSrc, xSrc + widthSrc), std::min(ySrc, ySrc + heightSrc), std::abs(widthSrc), std::abs(heightSrc));
+    // In 64 bits, then limited to the DIB: the source can only be read where it is.
+    qint64 left = std::min<qint64>(xSrc, qint64(xSrc) + widthSrc), top = std::min<qint64>(ySrc, qint64(ySrc) + heightSrc);
+    qint64 w = std::abs(qint64(widthSrc)), hgt = std::abs(qint64(heightSrc));
     if (h.biHeight > 0)
-        src.moveTop(rows - src.top() - src.height());
-    if (src.isEmpty())
+        top = rows - top - hgt;
+    QRect src(ClampCoordinate(left), ClampCoordinate(top), ClampCoordinate(w), ClampCoordinate(hgt));
+    if (src.isEmpty() || qint64(src.width()) * src.height() > (qint64(1) << 26))
         return 0;
     QImage pixels(src.size(), QImage::Format_RGB32);
     pixels.fill(0xff000000u);

@@ -658,7 +658,8 @@ void EmfPlayer::Play(const uint8_t* record, size_t size)
     case EMR_GRADIENTFILL: {
         DWORD vertices = u32(24), meshes = u32(28), mode = u32(32);
         size_t meshSize = mode == GRADIENT_FILL_TRIANGLE ? sizeof(GRADIENT_TRIANGLE) : sizeof(GRADIENT_RECT);
-        if (!r.HasArray(36, vertices, sizeof(TRIVERTEX)) || !r.HasArray(36 + uint64_t(vertices) * sizeof(TRIVERTEX), meshes, meshSize))
+        if (!vertices || !meshes || !r.HasArray(36, vertices, sizeof(TRIVERTEX))
+            || !r.HasArray(36 + uint64_t(vertices) * sizeof(TRIVERTEX), meshes, meshSize))
             break;
         std::vector<TRIVERTEX> v(vertices);
         std::memcpy(static_cast<void*>(v.data()), r.At(36), vertices * sizeof(TRIVERTEX));

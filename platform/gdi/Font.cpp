@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 
+#include <cmath>
 #include <cstring>
 
 namespace lum::gdi {
@@ -73,6 +74,33 @@ QFont FontObject::Resolve(int dpiY) const
     }
     m_font = font;
     return font;
+}
+
+qreal TextFont::Advance(QStringView text) const
+{
+    return metrics.horizontalAdvance(text.toString()) + qreal(charExtra) * text.size();
+}
+
+TextFont FontObject::Metrics() const
+{
+    QFont font = Resolve();
+    std::lock_guard guard(m_lock);
+    if (m_metrics)
+        return *m_metrics;
+    TextFont t;
+    t.font = font;
+    t.metrics = QFontMetricsF(font);
+    // Whole pixels, as the rows of glyph cells are laid out.
+    t.ascent = int(std::ceil(t.metrics.ascent() - 0.05));
+    t.descent = int(std::ceil(t.metrics.descent() - 0.05));
+    t.height = t.ascent + t.descent;
+    t.internalLeading = std::max(0, t.height - font.pixelSize());
+    t.externalLeading = std::max(0, qRound(t.metrics.leading()));
+    t.aveCharWidth = std::max(1, qRound(t.metrics.averageCharWidth()));
+    t.maxCharWidth = std::max(1, qRound(t.metrics.maxWidth()));
+    t.escapement = log.lfEscapement;
+    m_metrics = t;
+    return t;
 }
 
 int MulDivPixels(int points, int dpi)

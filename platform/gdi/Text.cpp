@@ -96,13 +96,20 @@ BOOL TextAt(HDC dc, int x, int y, UINT options, const RECT* rect, const QString&
     if (!d)
         return FALSE;
     TextFont f = CurrentTextFont(*d);
+    UINT align = d->state.textAlign;
+    // Shaping the run to measure it costs as much as drawing it: left-aligned
+    // transparent text on a DC whose pixels are painted in place only needs a
+    // bound, and the widest glyph gives one.
+    bool exact = (align & (TA_RIGHT | TA_CENTER | TA_UPDATECP)) || d->state.bkMode == OPAQUE || d->state.pathOpen
+        || !(d->kind == DcKind::Surface || (d->state.bitmap && d->state.bitmap->IsDirect()));
     qreal width = 0;
-    if (advances.isEmpty())
-        width = f.Advance(text);
-    else
+    if (!advances.isEmpty())
         for (qreal a : advances)
             width += a;
-    UINT align = d->state.textAlign;
+    else if (exact)
+        width = f.Advance(text);
+    else
+        width = qreal(f.maxCharWidth + std::abs(f.charExtra)) * text.size();
     QPointF reference(x, y);
     if (align & TA_UPDATECP)
         reference = QPointF(d->state.currentPos);

@@ -8,30 +8,11 @@
 
 namespace lum::gdi {
 
-qreal TextFont::Advance(QStringView text) const
-{
-    return metrics.horizontalAdvance(text.toString()) + qreal(charExtra) * text.size();
-}
-
 TextFont CurrentTextFont(const DeviceContext& d)
 {
-    TextFont t;
     auto object = std::dynamic_pointer_cast<FontObject>(d.state.font);
-    LOGFONTW fallback;
-    fallback.lfHeight = 16;
-    const LOGFONTW& log = object ? object->log : fallback;
-    t.font = object ? object->Resolve() : FontObject().Resolve();
-    t.metrics = QFontMetricsF(t.font);
-    // Whole pixels, as the rows of glyph cells are laid out.
-    t.ascent = int(std::ceil(t.metrics.ascent() - 0.05));
-    t.descent = int(std::ceil(t.metrics.descent() - 0.05));
-    t.height = t.ascent + t.descent;
-    t.internalLeading = std::max(0, t.height - t.font.pixelSize());
-    t.externalLeading = std::max(0, qRound(t.metrics.leading()));
-    t.aveCharWidth = std::max(1, qRound(t.metrics.averageCharWidth()));
-    t.maxCharWidth = std::max(1, qRound(t.metrics.maxWidth()));
+    TextFont t = object ? object->Metrics() : FontObject().Metrics();
     t.charExtra = d.state.charExtra;
-    t.escapement = log.lfEscapement;
     return t;
 }
 

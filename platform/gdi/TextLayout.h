@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gdi/DeviceContext.h"
+#include "gdi/Font.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -11,23 +12,6 @@
 #include <QString>
 
 namespace lum::gdi {
-
-struct TextFont {
-    QFont font;
-    QFontMetricsF metrics { QFont() };
-    int ascent { 0 };
-    int descent { 0 };
-    int height { 0 };
-    int internalLeading { 0 };
-    int externalLeading { 0 };
-    int aveCharWidth { 0 };
-    int maxCharWidth { 0 };
-    int charExtra { 0 };
-    int escapement { 0 }; // tenths of a degree, counterclockwise
-
-    // The advance of a run in logical units, with the DC's character extra.
-    qreal Advance(QStringView text) const;
-};
 
 TextFont CurrentTextFont(const DeviceContext& d);
 
