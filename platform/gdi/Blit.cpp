@@ -69,7 +69,7 @@ QRect DeviceRect(const DeviceContext& d, int x, int y, int w, int h, bool* mirro
     QPointF a = t.map(QPointF(x, y)), b = t.map(QPointF(double(x) + w, double(y) + h));
     *mirrorX = b.x() < a.x();
     *mirrorY = b.y() < a.y();
-    auto c = [](double v) { return ClampCoordinate(qint64(std::llround(std::clamp(v, -1e12, 1e12)))); };
+    auto c = [](double v) { return ClampPixel(v); };
     int l = c(std::min(a.x(), b.x())), r = c(std::max(a.x(), b.x()));
     int tp = c(std::min(a.y(), b.y())), bt = c(std::max(a.y(), b.y()));
     // A negative extent runs back from the starting pixel, which it includes:
@@ -423,7 +423,9 @@ BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, ULONG vertexCount, const vo
                 return FALSE;
             const TRIVERTEX& a = vertices[tri.Vertex1], &b = vertices[tri.Vertex2], &c = vertices[tri.Vertex3];
             QPointF pa = devicePoint(a), pb = devicePoint(b), pc = devicePoint(c);
-            QRect box = QPolygonF({ pa, pb, pc }).boundingRect().toAlignedRect();
+            QRectF fbox = QPolygonF({ pa, pb, pc }).boundingRect();
+            QRect box(QPoint(ClampPixel(std::floor(fbox.left())), ClampPixel(std::floor(fbox.top()))),
+                      QPoint(ClampPixel(std::ceil(fbox.right())), ClampPixel(std::ceil(fbox.bottom()))));
             double area = (pb.x() - pa.x()) * (pc.y() - pa.y()) - (pc.x() - pa.x()) * (pb.y() - pa.y());
             if (std::abs(area) < 1e-9)
                 continue;
@@ -460,8 +462,8 @@ BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, ULONG vertexCount, const vo
             std::swap(a, b), std::swap(pa, pb);
         if (pa.y() > pb.y() && mode == GRADIENT_FILL_RECT_V)
             std::swap(a, b), std::swap(pa, pb);
-        QRect rect(QPoint(qRound(std::min(pa.x(), pb.x())), qRound(std::min(pa.y(), pb.y()))),
-                    QPoint(qRound(std::max(pa.x(), pb.x())) - 1, qRound(std::max(pa.y(), pb.y())) - 1));
+        QRect rect(QPoint(ClampPixel(std::min(pa.x(), pb.x())), ClampPixel(std::min(pa.y(), pb.y()))),
+                    QPoint(ClampPixel(std::max(pa.x(), pb.x())) - 1, ClampPixel(std::max(pa.y(), pb.y())) - 1));
         if (rect.isEmpty())
             continue;
         TargetAccess access;

@@ -524,7 +524,7 @@ BOOL LPtoDP(HDC dc, LPPOINT points, int count)
     QTransform t = d->LogicalToDevice();
     for (int i = 0; i < count; ++i) {
         QPointF p = t.map(QPointF(points[i].x, points[i].y));
-        points[i].x = qRound(p.x()), points[i].y = qRound(p.y());
+        points[i].x = ClampPixel(p.x()), points[i].y = ClampPixel(p.y());
     }
     return TRUE;
 }
@@ -540,7 +540,7 @@ BOOL DPtoLP(HDC dc, LPPOINT points, int count)
         return FALSE;
     for (int i = 0; i < count; ++i) {
         QPointF p = t.map(QPointF(points[i].x, points[i].y));
-        points[i].x = qRound(p.x()), points[i].y = qRound(p.y());
+        points[i].x = ClampPixel(p.x()), points[i].y = ClampPixel(p.y());
     }
     return TRUE;
 }

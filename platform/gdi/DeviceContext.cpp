@@ -27,7 +27,7 @@ QRect DeviceContext::ToDevice(const RECT& r) const
     QTransform t = LogicalToDevice();
     QRectF logical = LogicalRect(r);
     QPointF a = t.map(logical.topLeft()), b = t.map(logical.bottomRight());
-    auto c = [](double v) { return ClampCoordinate(qint64(std::llround(std::clamp(v, -1e12, 1e12)))); };
+    auto c = [](double v) { return ClampPixel(v); };
     return QRect(QPoint(c(std::min(a.x(), b.x())), c(std::min(a.y(), b.y()))),
                  QPoint(c(std::max(a.x(), b.x())) - 1, c(std::max(a.y(), b.y())) - 1));
 }
@@ -55,7 +55,9 @@ QRegion DeviceContext::VisibleRegion() const
 
 QRect DeviceContext::BoundsOf(const QRectF& logical, int margin) const
 {
-    return LogicalToDevice().mapRect(logical.normalized()).toAlignedRect().adjusted(-margin, -margin, margin, margin);
+    QRectF m = LogicalToDevice().mapRect(logical.normalized());
+    return QRect(QPoint(ClampPixel(std::floor(m.left())) - margin, ClampPixel(std::floor(m.top())) - margin),
+                 QPoint(ClampPixel(std::ceil(m.right())) + margin, ClampPixel(std::ceil(m.bottom())) + margin));
 }
 
 bool DeviceContext::BeginAccess(const QRect& deviceBounds, TargetAccess& access)

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -135,6 +136,12 @@ std::shared_ptr<DeviceContext> LookupDC(HDC dc);
 inline int ClampCoordinate(qint64 v)
 {
     return int(std::clamp<qint64>(v, -(qint64(1) << 28), qint64(1) << 28));
+}
+inline int ClampPixel(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return ClampCoordinate(qint64(std::llround(std::clamp(v, -1e12, 1e12))));
 }
 inline QRectF LogicalRect(const RECT& r)
 {

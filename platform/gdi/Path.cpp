@@ -198,7 +198,7 @@ int GetPath(HDC dc, LPPOINT points, LPBYTE types, int count)
         return -1;
     }
     for (size_t i = 0; i < entries.size(); ++i) {
-        points[i] = POINT { qRound(entries[i].p.x()), qRound(entries[i].p.y()) };
+        points[i] = POINT { ClampPixel(entries[i].p.x()), ClampPixel(entries[i].p.y()) };
         types[i] = entries[i].type;
     }
     return int(entries.size());

@@ -298,7 +298,7 @@ int OffsetClipRgn(HDC dc, int dx, int dy)
         return ERROR;
     if (d->state.clip) {
         QPointF o = d->LogicalToDevice().map(QPointF(dx, dy)) - d->LogicalToDevice().map(QPointF(0, 0));
-        d->state.clip->translate(qRound(o.x()), qRound(o.y()));
+        d->state.clip->translate(ClampPixel(o.x()), ClampPixel(o.y()));
     }
     return RegionType(d->VisibleRegion());
 }
@@ -317,7 +317,7 @@ int GetClipBox(HDC dc, LPRECT rect)
         return NULLREGION;
     }
     QRectF logical = inverse.mapRect(QRectF(box));
-    *rect = RECT { qRound(logical.left()), qRound(logical.top()), qRound(logical.right()), qRound(logical.bottom()) };
+    *rect = RECT { ClampPixel(logical.left()), ClampPixel(logical.top()), ClampPixel(logical.right()), ClampPixel(logical.bottom()) };
     return RegionType(visible);
 }
 

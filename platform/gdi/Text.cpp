@@ -128,7 +128,7 @@ BOOL TextAt(HDC dc, int x, int y, UINT options, const RECT* rect, const QString&
         // The current position moves past the text (back for right alignment).
         qreal dx = (align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_RIGHT ? -width
             : (align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_CENTER ? 0 : width;
-        d->state.currentPos += QPoint(qRound(dx), 0);
+        d->state.currentPos.setX(ClampCoordinate(qint64(d->state.currentPos.x()) + ClampPixel(dx)));
     }
     QTransform turn;
     turn.translate(reference.x(), reference.y());
