@@ -5,9 +5,8 @@
 #include "gdi.h"
 #include "winerror.h"
 #include "kernel_handles.h"
+#include "user.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <cstring>
 
@@ -36,12 +35,11 @@ std::shared_ptr<DeviceContext> DcOrError(HDC dc)
     return d;
 }
 
+// The screen as the window system reports it, so that window and device
+// metrics agree.
 QSize ScreenSize()
 {
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        if (QScreen* screen = app->primaryScreen())
-            return screen->size();
-    return QSize(1920, 1080);
+    return QSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
 template <class T>

@@ -575,7 +575,7 @@ void EmfPlayer::Play(const uint8_t* record, size_t size)
         }
         std::vector<INT> dx;
         size_t perChar = (options & ETO_PDY) ? 2 : 1;
-        if (offDx && r.HasArray(offDx, uint64_t(chars) * perChar, 4)) {
+        if (offDx && chars && r.HasArray(offDx, uint64_t(chars) * perChar, 4)) {
             dx.resize(chars * perChar);
             std::memcpy(dx.data(), r.At(offDx), dx.size() * 4);
         }
