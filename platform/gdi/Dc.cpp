@@ -306,6 +306,15 @@ QTransform ToQTransform(const XFORM& x)
     return QTransform(x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy);
 }
 
+// A transform the layer can draw with: finite, and invertible.
+bool Usable(const QTransform& t)
+{
+    for (qreal v : { t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy() })
+        if (!std::isfinite(v))
+            return false;
+    return t.isInvertible() && std::isfinite(t.determinant());
+}
+
 } // namespace
 
 BOOL SetBrushOrgEx(HDC dc, int x, int y, LPPOINT old)
@@ -470,7 +479,7 @@ BOOL SetWorldTransform(HDC dc, const XFORM* xform)
     if (!d || !xform || d->state.graphicsMode != GM_ADVANCED)
         return FALSE;
     QTransform t = ToQTransform(*xform);
-    if (!t.isInvertible())
+    if (!Usable(t))
         return FALSE;
     d->state.world = t;
     return TRUE;
@@ -508,7 +517,7 @@ BOOL ModifyWorldTransform(HDC dc, const XFORM* xform, DWORD mode)
     default:
         return FALSE;
     }
-    if (!t.isInvertible())
+    if (!Usable(t))
         return FALSE;
     d->state.world = t;
     return TRUE;

@@ -201,6 +201,9 @@ void EmfPlayer::ApplyMapping()
     if (!d || !meta)
         return;
     QTransform t = meta->LogicalToDevice() * m_fit * m_baseL2D;
+    for (qreal v : { t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy() })
+        if (!std::isfinite(v))
+            return;
     if (!t.isInvertible())
         return;
     DcState& s = d->state;

@@ -34,7 +34,7 @@ HBITMAP NewBitmap(std::shared_ptr<BitmapObject> bitmap)
 // Bytes a DIB's pixel rows take, or 0 when the header is unusable.
 size_t DibImageSize(const BITMAPINFOHEADER& h)
 {
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 0x8000 || std::abs(h.biHeight) > 0x8000)
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || h.biWidth > 0x8000 || std::abs(h.biHeight) > 0x8000)
         return 0;
     return size_t(BitmapObject::Stride(h.biWidth, h.biBitCount)) * size_t(std::abs(h.biHeight));
 }

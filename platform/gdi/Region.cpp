@@ -97,7 +97,7 @@ HRGN CreateRectRgnIndirect(const RECT* rect)
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int widthEllipse, int heightEllipse)
 {
     QPainterPath path;
-    path.addRoundedRect(Normalized(left, top, right, bottom), std::abs(widthEllipse) / 2.0, std::abs(heightEllipse) / 2.0);
+    path.addRoundedRect(Normalized(left, top, right, bottom), std::abs(double(widthEllipse)) / 2.0, std::abs(double(heightEllipse)) / 2.0);
     return CreateRegionHandle(QRegion(path.toFillPolygon().toPolygon()));
 }
 

@@ -110,7 +110,7 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int 
     if (!d)
         return FALSE;
     QPainterPath path;
-    path.addRoundedRect(OutlineRect(left, top, right, bottom), std::abs(width) / 2.0, std::abs(height) / 2.0);
+    path.addRoundedRect(OutlineRect(left, top, right, bottom), std::abs(double(width)) / 2.0, std::abs(double(height)) / 2.0);
     return DrawShape(*d, path, true);
 }
 
