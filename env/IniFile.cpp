@@ -108,8 +108,14 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& text)
+bool ReplaceFile(const std::string& linkOrPath, const std::string& text)
 {
+    // Replace the file a link points to, not the link.
+    std::string path = linkOrPath;
+    if (char* real = ::realpath(linkOrPath.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)

@@ -116,6 +116,19 @@ TEST(IniSection, CreatesAMissingFileAndKeepsCrLfAndLineBreaksOutOfEntries)
     } // the destructor closes and writes
     EXPECT_EQ(TempDir::Read(fresh), "[Holidays]\n1/1 a [Injected]\n2/2 b\n");
 
+    // Through a link, the linked file is rewritten and the link stays.
+    const std::string link = dir / "link.ini";
+    std::filesystem::create_symlink(fresh, link);
+    {
+        IniSection viaLink;
+        viaLink.SetFileName(link.c_str());
+        viaLink.Open("Holidays");
+        XtsStringList one = ListOf({ "3/3 c" });
+        viaLink.SetLines(&one);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TempDir::Read(fresh), "[Holidays]\n3/3 c\n");
+
     const std::string dos = dir / "dos.ini";
     TempDir::Write(dos, "[A]\r\nx\r\n");
     IniSection ini;
