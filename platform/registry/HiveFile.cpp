@@ -28,17 +28,11 @@ constexpr TypeName kTypeNames[] = {
     { REG_QWORD, "REG_QWORD" },
 };
 
-QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string ToStd(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
-}
-
-QString ToHex(const BYTE* data, size_t size)
-{
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).toHex());
 }
 
 bool FromHex(const QString& text, std::vector<BYTE>& out)
@@ -53,16 +47,6 @@ bool FromHex(const QString& text, std::vector<BYTE>& out)
     return true;
 }
 
-void PutName(QJsonObject& object, const std::string& name)
-{
-    if (name.empty())
-        return;
-    if (IsValidUtf8(name))
-        object.insert(QStringLiteral("name"), ToQString(name));
-    else
-        object.insert(QStringLiteral("nameHex"), ToHex(reinterpret_cast<const BYTE*>(name.data()), name.size()));
-}
-
 // The text of data that is UTF-8 without zeros, followed by exactly one zero.
 bool AsTerminatedText(const BYTE* data, size_t size, std::string_view& text)
 {
@@ -72,77 +56,202 @@ bool AsTerminatedText(const BYTE* data, size_t size, std::string_view& text)
     return std::memchr(text.data(), 0, text.size()) == nullptr && IsValidUtf8(text);
 }
 
-void PutData(QJsonObject& object, const HiveValue& value)
+// The strings of data that reads s1 \0 s2 \0 ... \0 with every string non-empty
+// UTF-8; the empty list is a single zero.
+bool AsStringList(const BYTE* data, size_t size, std::vector<std::string_view>& strings)
 {
-    const BYTE* data = value.data.data();
-    const size_t size = value.data.size();
-    std::string_view text;
-    if ((value.type == REG_SZ || value.type == REG_EXPAND_SZ) && AsTerminatedText(data, size, text)) {
-        object.insert(QStringLiteral("string"), ToQString(text));
-        return;
+    if (size == 0 || data[size - 1] != 0)
+        return false;
+    size_t start = 0;
+    while (start < size - 1) {
+        const auto* end = static_cast<const BYTE*>(std::memchr(data + start, 0, size - start));
+        const size_t length = static_cast<size_t>(end - (data + start));
+        const std::string_view piece(reinterpret_cast<const char*>(data + start), length);
+        if (length == 0 || !IsValidUtf8(piece))
+            return false;
+        strings.push_back(piece);
+        start += length + 1;
     }
-    if (value.type == REG_DWORD && size == 4) {
-        DWORD number;
-        std::memcpy(&number, data, 4);
-        object.insert(QStringLiteral("dword"), static_cast<double>(number));
-        return;
-    }
-    if (value.type == REG_MULTI_SZ && size >= 1 && data[size - 1] == 0) {
-        // s1 \0 s2 \0 ... \0, every string non-empty; the empty list is a single zero.
-        QJsonArray strings;
-        size_t start = 0;
-        bool plain = true;
-        while (start < size - 1) {
-            const auto* end = static_cast<const BYTE*>(std::memchr(data + start, 0, size - 1 - start + 1));
-            const size_t length = static_cast<size_t>(end - (data + start));
-            std::string_view piece(reinterpret_cast<const char*>(data + start), length);
-            if (length == 0 || !IsValidUtf8(piece)) {
-                plain = false;
-                break;
-            }
-            strings.append(ToQString(piece));
-            start += length + 1;
-        }
-        if (plain && start == size - 1) {
-            object.insert(QStringLiteral("strings"), strings);
-            return;
-        }
-    }
-    object.insert(QStringLiteral("hex"), ToHex(data, size));
+    return start == size - 1;
 }
 
-QJsonObject KeyToJson(const HiveKey& key)
-{
-    QJsonObject object;
-    PutName(object, key.name);
-    if (!key.keyClass.empty())
-        object.insert(QStringLiteral("class"), ToQString(key.keyClass));
-    if (!key.values.empty()) {
-        QJsonArray values;
-        for (const HiveValue& value : key.values) {
-            QJsonObject v;
-            PutName(v, value.name);
-            const char* typeName = nullptr;
-            for (const TypeName& t : kTypeNames)
-                if (t.type == value.type)
-                    typeName = t.name;
-            if (typeName)
-                v.insert(QStringLiteral("type"), QString::fromLatin1(typeName));
-            else
-                v.insert(QStringLiteral("type"), static_cast<double>(value.type));
-            PutData(v, value);
-            values.append(v);
+// The writer builds the text directly: Qt's document builder copies the
+// whole document for every entry, which made each change of a large hive slow.
+class Writer {
+public:
+    std::string out;
+
+    void Key(const HiveKey& key, int depth)
+    {
+        Open('{', depth);
+        bool first = true;
+        Name(key.name, depth + 1, first);
+        if (!key.keyClass.empty()) {
+            Field("class", depth + 1, first);
+            String(key.keyClass);
         }
-        object.insert(QStringLiteral("values"), values);
+        if (!key.values.empty()) {
+            Field("values", depth + 1, first);
+            out += "[\n";
+            for (size_t i = 0; i < key.values.size(); ++i) {
+                Value(key.values[i], depth + 2);
+                out += i + 1 < key.values.size() ? ",\n" : "\n";
+            }
+            Indent(depth + 1);
+            out += ']';
+        }
+        if (!key.children.empty()) {
+            Field("keys", depth + 1, first);
+            out += "[\n";
+            size_t i = 0;
+            for (const auto& [folded, child] : key.children) {
+                Key(*child, depth + 2);
+                out += ++i < key.children.size() ? ",\n" : "\n";
+            }
+            Indent(depth + 1);
+            out += ']';
+        }
+        Close('}', depth, first);
     }
-    if (!key.children.empty()) {
-        QJsonArray keys;
-        for (const auto& [folded, child] : key.children)
-            keys.append(KeyToJson(*child));
-        object.insert(QStringLiteral("keys"), keys);
+
+    void Field(const char* name, int depth, bool& first)
+    {
+        out += first ? "\n" : ",\n";
+        first = false;
+        Indent(depth);
+        out += '"';
+        out += name;
+        out += "\": ";
     }
-    return object;
-}
+
+    void String(std::string_view text)
+    {
+        static const char* const kHex = "0123456789abcdef";
+        out += '"';
+        for (char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                } else {
+                    out += ch;
+                }
+            }
+        }
+        out += '"';
+    }
+
+private:
+    void Indent(int depth) { out.append(static_cast<size_t>(depth) * 4, ' '); }
+
+    void Open(char bracket, int depth)
+    {
+        Indent(depth);
+        out += bracket;
+    }
+
+    void Close(char bracket, int depth, bool empty)
+    {
+        if (!empty) {
+            out += '\n';
+            Indent(depth);
+        }
+        out += bracket;
+    }
+
+    void Name(const std::string& name, int depth, bool& first)
+    {
+        if (name.empty())
+            return;
+        if (IsValidUtf8(name)) {
+            Field("name", depth, first);
+            String(name);
+        } else {
+            Field("nameHex", depth, first);
+            Hex(reinterpret_cast<const BYTE*>(name.data()), name.size());
+        }
+    }
+
+    void Hex(const BYTE* data, size_t size)
+    {
+        static const char* const kHex = "0123456789abcdef";
+        out += '"';
+        for (size_t i = 0; i < size; ++i) {
+            out += kHex[data[i] >> 4];
+            out += kHex[data[i] & 15];
+        }
+        out += '"';
+    }
+
+    void Value(const HiveValue& value, int depth)
+    {
+        Open('{', depth);
+        bool first = true;
+        Name(value.name, depth + 1, first);
+        Field("type", depth + 1, first);
+        const char* typeName = nullptr;
+        for (const TypeName& t : kTypeNames)
+            if (t.type == value.type)
+                typeName = t.name;
+        if (typeName) {
+            out += '"';
+            out += typeName;
+            out += '"';
+        } else {
+            out += std::to_string(value.type);
+        }
+        Data(value, depth + 1, first);
+        Close('}', depth, false);
+    }
+
+    void Data(const HiveValue& value, int depth, bool& first)
+    {
+        const BYTE* data = value.data.data();
+        const size_t size = value.data.size();
+        std::string_view text;
+        if ((value.type == REG_SZ || value.type == REG_EXPAND_SZ) && AsTerminatedText(data, size, text)) {
+            Field("string", depth, first);
+            String(text);
+            return;
+        }
+        if (value.type == REG_DWORD && size == 4) {
+            DWORD number;
+            std::memcpy(&number, data, 4);
+            Field("dword", depth, first);
+            out += std::to_string(number);
+            return;
+        }
+        std::vector<std::string_view> strings;
+        if (value.type == REG_MULTI_SZ && AsStringList(data, size, strings)) {
+            Field("strings", depth, first);
+            if (strings.empty()) {
+                out += "[]";
+                return;
+            }
+            out += "[\n";
+            for (size_t i = 0; i < strings.size(); ++i) {
+                Indent(depth + 1);
+                String(strings[i]);
+                out += i + 1 < strings.size() ? ",\n" : "\n";
+            }
+            Indent(depth);
+            out += ']';
+            return;
+        }
+        Field("hex", depth, first);
+        Hex(data, size);
+    }
+};
 
 class Parser {
 public:
@@ -309,12 +418,16 @@ private:
 
 std::string SerializeHive(const HiveKey& root)
 {
-    QJsonObject document;
-    document.insert(QStringLiteral("format"), QString::fromLatin1(kFormat));
-    document.insert(QStringLiteral("version"), kVersion);
-    document.insert(QStringLiteral("root"), KeyToJson(root));
-    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+    Writer writer;
+    writer.out = "{\n    \"format\": ";
+    writer.String(kFormat);
+    writer.out += ",\n    \"version\": " + std::to_string(kVersion) + ",\n    \"root\": ";
+    const size_t mark = writer.out.size();
+    writer.Key(root, 1);
+    // The root key follows its field name on the same line.
+    writer.out.erase(mark, 4);
+    writer.out += "\n}\n";
+    return writer.out;
 }
 
 bool ParseHive(const std::string& bytes, HiveKey& root, std::string& error)

@@ -34,6 +34,7 @@ const ValueCase kCases[] = {
     { "Empty multi", REG_MULTI_SZ, std::string("\0", 1) },
     { "Multi with empty entry", REG_MULTI_SZ, std::string("a\0\0b\0\0", 6) },
     { "Other type", 42, "xyz" },
+    { "Quote \" back\\slash\ttab", REG_SZ, std::string("line\nbreak \"q\" \\ \x01 \x7f") + '\0' },
     { "", REG_SZ, std::string("default value") + '\0' },
     { "\xe5\x90\x8d\xe5\x89\x8d", REG_DWORD, Bytes({ 7, 0, 0, 0 }) },
 };
