@@ -297,15 +297,16 @@ LCID ResolveLcid(LCID lcid)
     if (lcid == LOCALE_NEUTRAL || lcid == LOCALE_USER_DEFAULT || lcid == LOCALE_SYSTEM_DEFAULT
         || lcid == MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT))
         return LcidFromEnvironment();
+    // Every English locale formats as United States English, as the user's does.
+    if (PRIMARYLANGID(lcid) == LANG_ENGLISH)
+        return 0x0409;
+    if (PRIMARYLANGID(lcid) == LANG_JAPANESE)
+        return 0x0411;
     if (SUBLANGID(lcid) == SUBLANG_NEUTRAL && PRIMARYLANGID(lcid) != LANG_INVARIANT) {
         // A language without a country: its first locale.
-        if (PRIMARYLANGID(lcid) == LANG_ENGLISH)
-            return 0x0409;
         for (const KnownLocale& known : kKnown)
             if (PRIMARYLANGID(known.lcid) == PRIMARYLANGID(lcid))
                 return known.lcid;
-        if (PRIMARYLANGID(lcid) == LANG_JAPANESE)
-            return 0x0411;
     }
     return lcid;
 }

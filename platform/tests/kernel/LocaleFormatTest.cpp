@@ -268,6 +268,7 @@ TEST(LocaleInfo, OtherLanguagesComeFromTheirOwnLocaleData)
     EXPECT_EQ(Info(0x0407, LOCALE_SDATE), ".");
     EXPECT_EQ(Info(0x0407, LOCALE_IFIRSTDAYOFWEEK), "0") << "weeks start on Monday";
     EXPECT_EQ(Info(0x0007, LOCALE_SISO639LANGNAME), "de") << "a language alone names its main locale";
+    EXPECT_EQ(Info(0x0809, LOCALE_SSHORTDATE), "M/d/yyyy") << "every English locale formats as 1033";
 }
 
 TEST(LocaleInfo, EnumeratedPicturesStartWithTheDefault)
