@@ -1,0 +1,136 @@
+// The database thread of the process: a queue of entries counted by a
+// semaphore, executed one at a time under the suite-wide database mutex.
+#pragma once
+
+#include "wintypes.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+
+class ADODBAccessor;
+class Connection;
+class Recordset;
+
+// The process's one connection to the photo database, owned by the thread.
+class AdoCore {
+public:
+    explicit AdoCore(std::string path);
+    ~AdoCore();
+    // 1 when a connection is open; after a failure no connection is kept.
+    BOOL CreateConnectionObject();
+    // 0 for no text or a failed statement; otherwise 1 and the recordset (or none).
+    BOOL ExecuteCommand(ADODBAccessor& record, Recordset** out);
+    Connection* GetConnection() const { return m_connection.get(); }
+
+private:
+    std::string m_path;
+    std::unique_ptr<Connection> m_connection;
+};
+
+// A synchronous submitter's completion event, shared by the waiter and the
+// entry so that whichever lets go last closes it.
+class SharedEvent {
+public:
+    SharedEvent();
+    ~SharedEvent();
+    HANDLE Get() const { return m_event; }
+
+private:
+    HANDLE m_event { nullptr };
+};
+
+class DbQueueEntry {
+public:
+    virtual ~DbQueueEntry();
+    // Nonzero when the thread must stop after this entry.
+    virtual BOOL Exec(AdoCore* core) = 0;
+    virtual void Cancel() { }
+    virtual const char* Name() const = 0;
+    virtual BOOL Matches(INT_PTR) const { return 0; }
+    std::shared_ptr<SharedEvent> m_done;
+};
+
+// Carries one reference to a record to the database thread.
+class ADOCommandRecAccessDB : public DbQueueEntry {
+public:
+    explicit ADOCommandRecAccessDB(ADODBAccessor* record);
+    ~ADOCommandRecAccessDB() override;
+    BOOL Exec(AdoCore* core) override;
+    const char* Name() const override { return "Sql"; }
+    // Runs the record's children depth first, then its statement and reader.
+    static void Execute(ADODBAccessor* record, AdoCore* core);
+
+private:
+    ADODBAccessor* m_record;
+};
+
+class DbQuitEntry : public DbQueueEntry {
+public:
+    BOOL Exec(AdoCore*) override { return 1; }
+    const char* Name() const override { return "Exit"; }
+};
+
+class ADOThread {
+public:
+    // Starts the worker at below-normal priority.
+    explicit ADOThread(std::string path);
+    // Puts the quit entry at the head, waits for the worker and discards what is
+    // still queued without running it.
+    ~ADOThread();
+
+    void Post(ADODBAccessor* record);
+    // Runs the record ahead of queued work and waits for it. 1 when it ran; 0
+    // only when it never will (it could not be started within the wait and was
+    // taken back out of the queue).
+    BOOL ExecuteAccessor(ADODBAccessor* record);
+    BOOL HasEntries();
+    size_t QueuedCount();
+
+    // The wait of a synchronous submitter: this many steps of this many ms.
+    DWORD m_waitStepMs { 100 };
+    int m_waitSteps { 301 };
+
+private:
+    static DWORD WINAPI ThreadMain(LPVOID self);
+    void Run();
+    DbQueueEntry* Pop();
+    void Push(DbQueueEntry* entry, bool front);
+    bool TakeBack(DbQueueEntry* entry);
+    void Stop();
+
+    HANDLE m_lock { nullptr };
+    HANDLE m_semaphore { nullptr };
+    std::deque<DbQueueEntry*> m_queue;
+    HANDLE m_thread { nullptr };
+    DbQueueEntry* m_running { nullptr };
+    std::string m_path;
+};
+
+// Owns the database path and the thread; the file check belongs to the manager.
+class DbFrontBase {
+public:
+    DbFrontBase() = default;
+    DbFrontBase(const DbFrontBase&) = delete;
+    DbFrontBase& operator=(const DbFrontBase&) = delete;
+    virtual ~DbFrontBase();
+    virtual BOOL Recover() = 0;
+    virtual BOOL CreateNew() = 0;
+
+    // Stores the path; when the file check succeeds, starts the thread.
+    void SetPath(const std::string& path);
+    const std::string& GetPath() const { return m_path; }
+    // 0 without a thread or a record (the listener is then not added).
+    BOOL Submit(ADODBAccessor* record, HWND listener, BOOL synchronous);
+    void StartThread();
+    void StopThread();
+    ADOThread* GetThread() const { return m_thread; }
+
+protected:
+    BOOL CheckFile();
+    std::string m_path;
+    ADOThread* m_thread { nullptr };
+};
+
+// The suite-wide mutex held around every command.
+extern const char kDbCommandMutexName[];

@@ -1,0 +1,147 @@
+#include "photodb/DateRecords.h"
+
+#include "kernel.h"
+
+namespace {
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+AdoValue MonthStart(int year, int month)
+{
+    SYSTEMTIME st {};
+    st.wYear = static_cast<WORD>(year);
+    st.wMonth = static_cast<WORD>(month);
+    st.wDay = 1;
+    return AdoValue::Date(st);
+}
+
+} // namespace
+
+SearchWithPhotoDate::SearchWithPhotoDate(const FILETIME* start, const FILETIME* end) : ADODBAccessor(nullptr)
+{
+    AdoValue from = DateValue(start);
+    AdoValue to = DateValue(end);
+    if (!from.IsNull() && !to.IsNull())
+        SetSql("SELECT FullPath, PhotoDate FROM Photo WHERE PhotoID IN (SELECT DISTINCT PhotoID FROM Photo WHERE "
+               "((PhotoDate >= ?) AND (PhotoDate < ?))) ORDER BY PhotoDate ASC ",
+               { from, to });
+    else if (!from.IsNull())
+        SetSql("SELECT FullPath, PhotoDate FROM Photo WHERE PhotoID IN (SELECT DISTINCT PhotoID FROM Photo WHERE "
+               "(PhotoDate >= ?)) ",
+               { from });
+    else if (!to.IsNull())
+        SetSql("SELECT FullPath, PhotoDate FROM Photo WHERE PhotoID IN (SELECT DISTINCT PhotoID FROM Photo WHERE "
+               "(PhotoDate < ?)) ",
+               { to });
+    else
+        SetSql("SELECT FullPath, PhotoDate FROM Photo");
+}
+
+BOOL SearchWithPhotoDate::OnResult(Recordset* rs)
+{
+    if (rs) {
+        try {
+            for (; !rs->IsEOF(); rs->MoveNext()) {
+                std::string path = TextField(rs, "FullPath");
+                ReplaceAll(path, "[%]", "%");
+                SYSTEMTIME st {};
+                AdoValue v = rs->GetField("PhotoDate");
+                if (v.GetKind() == AdoValue::Kind::Date)
+                    v.AsSystemTime(st);
+                m_index.Add(path, st);
+            }
+            rs->Close();
+        } catch (const AdoError&) {
+        }
+    }
+    return ADODBAccessor::OnResult(rs);
+}
+
+SearchMinDate::SearchMinDate() : SearchMinDate("SELECT MIN(PhotoDate) AS MinDate FROM Photo", "MinDate") { }
+
+SearchMinDate::SearchMinDate(const char* sql, const char* column) : ADODBAccessor(nullptr), m_column(column)
+{
+    SetSql(sql);
+}
+
+BOOL SearchMinDate::OnResult(Recordset* rs)
+{
+    if (rs) {
+        try {
+            if (!rs->IsEOF()) {
+                AdoValue v = rs->GetField(m_column);
+                SYSTEMTIME st {};
+                FILETIME ft {};
+                if (!m_date && v.GetKind() == AdoValue::Kind::Date && v.AsSystemTime(st) &&
+                    SystemTimeToFileTime(&st, &ft))
+                    m_date = ft;
+            }
+            rs->Close();
+        } catch (const AdoError&) {
+        }
+        rs->Release();
+    }
+    return rs != nullptr;
+}
+
+SearchMaxDate::SearchMaxDate() : SearchMinDate("SELECT MAX(PhotoDate) AS MaxDate FROM Photo", "MaxDate") { }
+
+SearchMinMaxDate::SearchMinMaxDate() : ADODBAccessor(nullptr), m_min(new SearchMinDate), m_max(new SearchMaxDate)
+{
+    AddChild(m_min);
+    AddChild(m_max);
+}
+
+SearchCountPhotoWithinMonth::SearchCountPhotoWithinMonth(int year, int month)
+    : ADODBAccessor(nullptr), m_year(year), m_month(month)
+{
+    int nextYear = month >= 12 ? year + 1 : year;
+    int nextMonth = month >= 12 ? 1 : month + 1;
+    SetSql("SELECT COUNT(FullPath) AS FileCount FROM Photo WHERE ((PhotoDate >= ?) AND (PhotoDate < ?))",
+           { MonthStart(year, month), MonthStart(nextYear, nextMonth) });
+}
+
+BOOL SearchCountPhotoWithinMonth::OnResult(Recordset* rs)
+{
+    if (rs) {
+        try {
+            if (!rs->IsEOF())
+                m_count = IntField(rs, "FileCount");
+            rs->Close();
+        } catch (const AdoError&) {
+        }
+        rs->Release();
+    }
+    return rs != nullptr;
+}
+
+SearchCountPhotos::SearchCountPhotos(int firstYear, int firstMonth, int lastYear, int lastMonth)
+    : ADODBAccessor(nullptr)
+{
+    if (firstYear * 100 + firstMonth >= lastYear * 100 + lastMonth)
+        return;
+    int year = firstYear;
+    int month = firstMonth;
+    while (year * 100 + month <= lastYear * 100 + lastMonth) {
+        AddChild(new SearchCountPhotoWithinMonth(year, month));
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+}
+
+BOOL SearchCountPhotos::GetMonthCounts(std::vector<MonthCount>& out) const
+{
+    if (AccessorList* children = GetChildren())
+        for (int i = 0; i < children->GetCount(); ++i) {
+            auto* child = static_cast<SearchCountPhotoWithinMonth*>(children->GetAt(i));
+            if (child->GetCount() > 0)
+                out.push_back({ child->GetMonth(), child->GetYear(), child->GetCount() });
+        }
+    return 1;
+}

@@ -1,0 +1,205 @@
+#include "photodb/KeywordRecords.h"
+
+const char kKeywordSubtreeSelect[] =
+    "SELECT DISTINCT KeywordList1.KeywordID  FROM KeywordList AS KeywordList1, KeywordList AS KeywordList2  "
+    "WHERE (KeywordList1.KeywordID = ?) OR (KeywordList1.ParentID = ?) OR  "
+    "((KeywordList2.KeywordID = KeywordList1.ParentID) AND (KeywordList2.ParentID = ?))";
+
+namespace {
+
+void ReadFirst(ADODBAccessor& record, Recordset* rs, const char* column, bool keepZero)
+{
+    if (!rs)
+        return;
+    try {
+        if (!rs->IsEOF()) {
+            int32_t v = ADODBAccessor::IntField(rs, column);
+            if (v != 0 || keepZero)
+                record.SetResult(v);
+        }
+        rs->Close();
+    } catch (const AdoError&) {
+    }
+}
+
+BOOL CallbackOnly(ADODBAccessor& record, Recordset* rs)
+{
+    if (record.GetCallback())
+        record.GetCallback()->CopyResult(&record);
+    if (rs)
+        rs->Release();
+    return rs != nullptr;
+}
+
+} // namespace
+
+GetKeywordTableAll::GetKeywordTableAll(const ListenerList* listeners) : TableAccessor(listeners, "KeywordList") { }
+
+BOOL GetKeywordTableAll::OnResult(Recordset* rs)
+{
+    if (rs) {
+        m_hasRows = true;
+        try {
+            for (; !rs->IsEOF(); rs->MoveNext()) {
+                KeywordRow row;
+                row.KeywordID = IntField(rs, "KeywordID");
+                row.DisplayName = TextField(rs, "DisplayName");
+                row.ParentID = IntField(rs, "ParentID");
+                row.UIOrder = IntField(rs, "UIOrder");
+                if (!row.DisplayName.empty())
+                    m_rows.push_back(std::move(row));
+            }
+            rs->Close();
+        } catch (const AdoError&) {
+        }
+    }
+    PostDone();
+    if (rs)
+        rs->Release();
+    return rs != nullptr;
+}
+
+GetKeywordID::GetKeywordID(const ListenerList* listeners, ADODBAccessor* callback, const char* displayName)
+    : IntByTextKeyAccessor(listeners, callback, "KeywordID", "KeywordList", "DisplayName", displayName)
+{
+}
+
+GetKeywordUIOrder::GetKeywordUIOrder(const ListenerList* listeners, ADODBAccessor* callback, int keywordId)
+    : ADODBAccessor(listeners, callback)
+{
+    SetSql("SELECT UIOrder FROM KeywordList WHERE KeywordID = ?", { AdoValue::Int32(keywordId) });
+}
+
+GetKeywordUIOrder::GetKeywordUIOrder(const ListenerList* listeners, ADODBAccessor* callback, const char* displayName)
+    : ADODBAccessor(listeners, callback)
+{
+    SetSql("SELECT UIOrder FROM KeywordList WHERE DisplayName = ?", { AdoValue::Text(displayName ? displayName : "") });
+}
+
+BOOL GetKeywordUIOrder::OnResult(Recordset* rs)
+{
+    ReadFirst(*this, rs, "UIOrder", false);
+    return CallbackOnly(*this, rs);
+}
+
+GetKeywordUIOrderMax::GetKeywordUIOrderMax(const ListenerList* listeners, ADODBAccessor* callback, int parentId)
+    : ADODBAccessor(listeners, callback)
+{
+    Format(parentId);
+}
+
+GetKeywordUIOrderMax::GetKeywordUIOrderMax(const ListenerList* listeners, ADODBAccessor* callback,
+                                           const char* parentName)
+    : ADODBAccessor(listeners, callback)
+{
+    AddChild(new GetKeywordID(nullptr, this, parentName));
+}
+
+void GetKeywordUIOrderMax::Format(int parentId)
+{
+    SetSql("SELECT MAX(UIOrder) AS MaxUIOrder FROM KeywordList WHERE ParentID = ?", { AdoValue::Int32(parentId) });
+}
+
+BOOL GetKeywordUIOrderMax::OnResult(Recordset* rs)
+{
+    ReadFirst(*this, rs, "MaxUIOrder", true);
+    return CallbackOnly(*this, rs);
+}
+
+BOOL GetKeywordUIOrderMax::CopyResult(ADODBAccessor* finished)
+{
+    if (!finished || finished == this)
+        return 0;
+    if (std::string(finished->GetName()) != "GetKeywordID")
+        return 0;
+    Format(static_cast<int>(finished->GetResult()));
+    return 1;
+}
+
+GetKeywordName::GetKeywordName(const ListenerList* listeners, ADODBAccessor* callback, int keywordId)
+    : TextByIntKeyAccessor(listeners, callback, "DisplayName", "KeywordList", "KeywordID", keywordId)
+{
+}
+
+GetParentKeywordID::GetParentKeywordID(const ListenerList* listeners, const char* displayName,
+                                       ADODBAccessor* callback)
+    : IntByTextKeyAccessor(listeners, callback, "ParentID", "KeywordList", "DisplayName", displayName)
+{
+}
+
+CreateKeywordRecord::CreateKeywordRecord(const ListenerList* listeners, int parentId, const char* displayName,
+                                         int uiOrder)
+    : ADODBAccessor(listeners), m_displayName(displayName ? displayName : ""), m_parentId(parentId),
+      m_uiOrder(uiOrder)
+{
+    if (uiOrder == -1)
+        AddChild(new GetKeywordUIOrderMax(nullptr, this, parentId));
+    else
+        Format();
+}
+
+CreateKeywordRecord::CreateKeywordRecord(const ListenerList* listeners, const char* parentName,
+                                         const char* displayName, int uiOrder)
+    : ADODBAccessor(listeners), m_displayName(displayName ? displayName : ""), m_uiOrder(uiOrder)
+{
+    if (!parentName)
+        return;
+    AddChild(new GetKeywordID(nullptr, this, parentName));
+    if (uiOrder == -1)
+        AddChild(new GetKeywordUIOrderMax(nullptr, this, parentName));
+}
+
+void CreateKeywordRecord::Format()
+{
+    SetSql("INSERT INTO KeywordList (DisplayName,ParentID,UIOrder) VALUES (?,?,?)",
+           { AdoValue::Text(m_displayName), AdoValue::Int32(m_parentId), AdoValue::Int32(m_uiOrder) });
+}
+
+BOOL CreateKeywordRecord::CopyResult(ADODBAccessor* finished)
+{
+    if (!finished || finished == this)
+        return 0;
+    if (std::string(finished->GetName()) == "GetKeywordUIOrderMax")
+        m_uiOrder = static_cast<int32_t>(finished->GetResult()) + 1;
+    else
+        m_parentId = static_cast<int32_t>(finished->GetResult());
+    Format();
+    return 1;
+}
+
+UpdateKeywordName::UpdateKeywordName(const ListenerList* listeners, int keywordId, const char* displayName)
+    : ADODBAccessor(listeners)
+{
+    SetSql("UPDATE KeywordList SET DisplayName = ? WHERE KeywordID = ?",
+           { AdoValue::Text(displayName ? displayName : ""), AdoValue::Int32(keywordId) });
+}
+
+UpdateKeywordListUIOrder::UpdateKeywordListUIOrder(const ListenerList* listeners, int keywordId, int uiOrder)
+    : ADODBAccessor(listeners)
+{
+    SetSql("UPDATE KeywordList SET UIOrder = ? WHERE KeywordID = ?",
+           { AdoValue::Int32(uiOrder), AdoValue::Int32(keywordId) });
+}
+
+UpdateKeywordListUIOrderMulti::UpdateKeywordListUIOrderMulti(const ListenerList* listeners,
+                                                             const std::vector<int>& keywordIds)
+    : ADODBAccessor(listeners)
+{
+    int order = 1;
+    for (int id : keywordIds)
+        AddChild(new UpdateKeywordListUIOrder(nullptr, id, order++));
+}
+
+UpdateKeywordListParentID::UpdateKeywordListParentID(const ListenerList* listeners, int keywordId, int parentId)
+    : ADODBAccessor(listeners)
+{
+    SetSql("UPDATE KeywordList SET ParentID = ? WHERE KeywordID = ?",
+           { AdoValue::Int32(parentId), AdoValue::Int32(keywordId) });
+}
+
+DeleteKeywordListRecordByKeywordID::DeleteKeywordListRecordByKeywordID(const ListenerList* listeners, int keywordId)
+    : ADODBAccessor(listeners)
+{
+    SetSql(std::string("DELETE FROM KeywordList WHERE KeywordID IN (") + kKeywordSubtreeSelect + ") ",
+           { AdoValue::Int32(keywordId), AdoValue::Int32(keywordId), AdoValue::Int32(keywordId) });
+}

@@ -1,0 +1,25 @@
+// The photos of a date range filed by calendar day.
+#pragma once
+
+#include "photodb/PhotoData.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class PhotoDateIndex {
+public:
+    virtual ~PhotoDateIndex() = default;
+    // A zero date files nothing.
+    void Add(const std::string& fullPath, const SYSTEMTIME& date);
+    // The photos of the day in filing order, owned by the index and valid while it lives.
+    void GetPhotosOfDay(std::vector<PhotoData*>& out, int year, int month, int day) const;
+    // The same as copies, for callers that keep them beyond the index.
+    std::vector<PhotoData> CopyPhotosOfDay(int year, int month, int day) const;
+    size_t GetDayCount() const { return m_days.size(); }
+
+    static int DayKey(int year, int month, int day) { return year * 10000 + month * 100 + day; }
+
+private:
+    std::map<int, std::vector<std::unique_ptr<PhotoData>>> m_days;
+};

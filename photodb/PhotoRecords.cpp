@@ -1,0 +1,144 @@
+#include "photodb/PhotoRecords.h"
+
+#include <strings.h>
+
+GetPhotoID::GetPhotoID(const ListenerList* listeners, ADODBAccessor* callback, const char* fullPath)
+    : IntByTextKeyAccessor(listeners, callback, "PhotoID", "Photo", "FullPath", fullPath)
+{
+}
+
+namespace {
+
+BOOL CallbackOnly(ADODBAccessor& record, Recordset* rs)
+{
+    if (record.GetCallback())
+        record.GetCallback()->CopyResult(&record);
+    if (rs)
+        rs->Release();
+    return rs != nullptr;
+}
+
+} // namespace
+
+GetPhotoPhotoDate::GetPhotoPhotoDate(const char* fullPath, ADODBAccessor* callback) : ADODBAccessor(nullptr, callback)
+{
+    SetSql("SELECT PhotoDate FROM Photo WHERE FullPath = ?", { AdoValue::Text(fullPath ? fullPath : "") });
+}
+
+BOOL GetPhotoPhotoDate::OnResult(Recordset* rs)
+{
+    if (rs) {
+        try {
+            for (; !rs->IsEOF(); rs->MoveNext()) {
+                m_date = SYSTEMTIME {};
+                AdoValue v = rs->GetField("PhotoDate");
+                if (v.GetKind() == AdoValue::Kind::Date)
+                    v.AsSystemTime(m_date);
+            }
+            rs->Close();
+        } catch (const AdoError&) {
+        }
+    }
+    return CallbackOnly(*this, rs);
+}
+
+GetPhotoKeyword::GetPhotoKeyword(const char* fullPath, ADODBAccessor* callback) : ADODBAccessor(nullptr, callback)
+{
+    SetSql("SELECT KeywordID, DisplayName FROM KeywordList WHERE KeywordID in (SELECT KeywordID  FROM Keyword, Photo  "
+           "WHERE (Photo.FullPath = ?) AND (Keyword.PhotoID = Photo.PhotoID))",
+           { AdoValue::Text(fullPath ? fullPath : "") });
+}
+
+BOOL GetPhotoKeyword::OnResult(Recordset* rs)
+{
+    if (rs) {
+        try {
+            for (; !rs->IsEOF(); rs->MoveNext()) {
+                if (!m_keywords)
+                    m_keywords = std::make_unique<std::vector<PhotoKeywordEntry>>();
+                m_keywords->emplace_back(TextField(rs, "DisplayName"), IntField(rs, "KeywordID"));
+            }
+            rs->Close();
+        } catch (const AdoError&) {
+        }
+    }
+    return CallbackOnly(*this, rs);
+}
+
+GetPhotoData::GetPhotoData(const char* fullPath, ADODBAccessor* callback)
+    : ADODBAccessor(nullptr, callback), m_fullPath(fullPath ? fullPath : "")
+{
+    AddChild(new GetPhotoPhotoDate(fullPath, nullptr));
+    AddChild(new GetPhotoKeyword(fullPath, nullptr));
+}
+
+PhotoData* GetPhotoData::GetResult()
+{
+    AccessorList* children = GetChildren();
+    if (!children || m_data)
+        return m_data.get();
+    SYSTEMTIME date {};
+    for (int i = 0; i < children->GetCount(); ++i) {
+        ADODBAccessor* child = children->GetAt(i);
+        if (strcasecmp(child->GetName(), "GetPhotoPhotoDate") == 0) {
+            date = static_cast<GetPhotoPhotoDate*>(child)->GetDate();
+            break;
+        }
+    }
+    m_data = std::make_unique<PhotoData>(m_fullPath, date);
+    for (int i = 0; i < children->GetCount(); ++i) {
+        ADODBAccessor* child = children->GetAt(i);
+        if (strcasecmp(child->GetName(), "GetPhotoKeyword") != 0)
+            continue;
+        if (const auto* keywords = static_cast<GetPhotoKeyword*>(child)->GetKeywords())
+            for (const auto& k : *keywords)
+                m_data->AddKeyword(k.DisplayName.c_str(), k.KeywordID);
+    }
+    return m_data.get();
+}
+
+CreatePhotoRecord::CreatePhotoRecord(const ListenerList* listeners, const PhotoRow* row) : ADODBAccessor(listeners)
+{
+    if (!row)
+        return;
+    // A date that does not convert is stored as NULL rather than failing the insert.
+    AdoValue photoDate = DateValue(&row->PhotoDate);
+    AdoValue createDate = DateValue(&row->CreateDate);
+    if (row->PhotoComment)
+        SetSql("INSERT INTO Photo (FullPath, PhotoDate, PhotoComment, FileSize, CreateDate, IsPrivate) "
+               "VALUES (?,?,?,?,?, ?)",
+               { AdoValue::Text(row->FullPath), photoDate, AdoValue::Text(*row->PhotoComment),
+                 AdoValue::Int64(row->FileSize), createDate, AdoValue::Bool(row->IsPrivate != 0) });
+    else
+        SetSql("INSERT INTO Photo (FullPath, PhotoDate, FileSize, CreateDate, IsPrivate) VALUES (?,?,?,?, ?)",
+               { AdoValue::Text(row->FullPath), photoDate, AdoValue::Int64(row->FileSize), createDate,
+                 AdoValue::Bool(row->IsPrivate != 0) });
+}
+
+CreatePhotoRecords::CreatePhotoRecords(const ListenerList* listeners, const std::vector<PhotoRow>& rows)
+    : ADODBAccessor(listeners)
+{
+    for (const PhotoRow& row : rows)
+        AddChild(new CreatePhotoRecord(nullptr, &row));
+}
+
+UpdatePhotoDate::UpdatePhotoDate(const char* fullPath, const FILETIME* date) : ADODBAccessor(nullptr)
+{
+    AdoValue value = DateValue(date);
+    if (fullPath && !value.IsNull())
+        SetSql("UPDATE Photo SET PhotoDate = ? WHERE FullPath = ?", { value, AdoValue::Text(fullPath) });
+}
+
+UpdatePhotoName::UpdatePhotoName(const ListenerList* listeners, int photoId, const char* fullPath)
+    : ADODBAccessor(listeners)
+{
+    SetSql("UPDATE Photo SET FullPath = ? WHERE PhotoID = ?",
+           { AdoValue::Text(fullPath ? fullPath : ""), AdoValue::Int32(photoId) });
+}
+
+DeletePhotoRecordByPhotoID::DeletePhotoRecordByPhotoID(const ListenerList* listeners, int photoId)
+    : ADODBAccessor(listeners)
+{
+    if (photoId > 0)
+        SetSql("DELETE FROM Photo WHERE PhotoID = ?", { AdoValue::Int32(photoId) });
+}
