@@ -73,7 +73,9 @@ BOOL DbManager::CreateNew()
 
 BOOL DbManager::Recover()
 {
-    if (!NeedsFirstRun())
+    // A damaged file is moved aside like an unfinished one: it keeps what it
+    // holds for a repair, and the program starts on a working library.
+    if (!NeedsFirstRun() && IsLibraryFileSound(m_path))
         return 1;
     std::string backup;
     for (int n = 0;; ++n) {

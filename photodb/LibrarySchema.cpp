@@ -120,3 +120,23 @@ BOOL WriteLibraryFinishedMark(const std::string& path)
         return 0;
     }
 }
+
+BOOL IsLibraryFileSound(const std::string& path)
+{
+    try {
+        Connection c;
+        c.Open(ConnectionString(path));
+        RecordsetPtr rs = c.Execute("PRAGMA quick_check");
+        BOOL sound = rs && !rs->IsEOF() && rs->GetField(0L).AsText() == "ok";
+        rs = RecordsetPtr();
+        if (sound) {
+            RecordsetPtr tables = c.Execute("SELECT COUNT(*) AS N FROM sqlite_master WHERE type = 'table' AND name IN "
+                                            "('Photo', 'KeywordList', 'Keyword', 'RegisteredFolders')");
+            sound = tables && tables->GetField("N").AsInt64() == 4;
+        }
+        c.Close();
+        return sound;
+    } catch (const AdoError&) {
+        return 0;
+    }
+}

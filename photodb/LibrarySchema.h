@@ -13,4 +13,6 @@ BOOL CreateLibraryFile(const std::string& path);
 // The first-run mark inside the file, so that a lost registry value never
 // moves a finished library aside. 0 for a file that cannot be read.
 BOOL ReadLibraryFinishedMark(const std::string& path);
+// 1 when the file opens as a library and passes the engine's quick check.
+BOOL IsLibraryFileSound(const std::string& path);
 BOOL WriteLibraryFinishedMark(const std::string& path);

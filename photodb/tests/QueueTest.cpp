@@ -1,0 +1,184 @@
+#include "DbTestSupport.h"
+
+#include "photodb/ADOThread.h"
+#include "photodb/KeywordRecords.h"
+
+#include "kernel.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::mutex g_orderMutex;
+std::vector<std::string> g_order;
+std::atomic<int> g_destroyed { 0 };
+
+// Records its run in g_order; optionally holds the thread until released.
+class Probe : public ADODBAccessor {
+public:
+    explicit Probe(std::string tag, HANDLE hold = nullptr, HANDLE started = nullptr)
+        : m_tag(std::move(tag)), m_hold(hold), m_started(started)
+    {
+    }
+    ~Probe() override { ++g_destroyed; }
+    const char* GetName() const override { return "Probe"; }
+    BOOL OnResult(Recordset* rs) override
+    {
+        if (m_started)
+            SetEvent(m_started);
+        if (m_hold)
+            WaitForSingleObject(m_hold, INFINITE);
+        {
+            std::lock_guard<std::mutex> lock(g_orderMutex);
+            g_order.push_back(m_tag);
+        }
+        if (rs)
+            rs->Release();
+        return 1;
+    }
+    void Child(Probe* child) { AddChild(child); }
+
+private:
+    std::string m_tag;
+    HANDLE m_hold;
+    HANDLE m_started;
+};
+
+class Queue : public LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        g_order.clear();
+        g_destroyed = 0;
+        m_hold = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        m_started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    void TearDown() override
+    {
+        SetEvent(m_hold);
+        LibraryTest::TearDown();
+        CloseHandle(m_hold);
+        CloseHandle(m_started);
+    }
+    // Holds the database thread inside a running record.
+    void Block()
+    {
+        ASSERT_TRUE(Db().Submit(new Probe("blocker", m_hold, m_started), nullptr, FALSE));
+        ASSERT_EQ(WaitForSingleObject(m_started, 30000), WAIT_OBJECT_0);
+    }
+    void WaitQueued(size_t n)
+    {
+        for (int i = 0; i < 30000 && Db().GetThread()->QueuedCount() < n; ++i)
+            Sleep(1);
+        ASSERT_EQ(Db().GetThread()->QueuedCount(), n);
+    }
+    HANDLE m_hold {};
+    HANDLE m_started {};
+};
+
+TEST_F(Queue, SynchronousOvertakesQueuedWork)
+{
+    Block();
+    for (const char* tag : { "a1", "a2", "a3" })
+        Db().Submit(new Probe(tag), nullptr, FALSE);
+    std::thread waiter([&] { EXPECT_TRUE(Db().Submit(new Probe("sync"), nullptr, TRUE)); });
+    WaitQueued(4);
+    SetEvent(m_hold);
+    waiter.join();
+    Db().Submit(new Probe("last"), nullptr, TRUE);
+    EXPECT_EQ(g_order, (std::vector<std::string> { "blocker", "sync", "a1", "a2", "a3", "last" }));
+    EXPECT_EQ(g_destroyed.load(), 6) << "each record freed once its entry let go";
+}
+
+TEST_F(Queue, ChildrenRunDepthFirstBeforeTheirParent)
+{
+    auto* parent = new Probe("parent");
+    auto* child = new Probe("child");
+    child->Child(new Probe("grandchild"));
+    parent->Child(child);
+    parent->Child(new Probe("second"));
+    Db().Submit(parent, nullptr, TRUE);
+    EXPECT_EQ(g_order, (std::vector<std::string> { "grandchild", "child", "second", "parent" }));
+    EXPECT_EQ(g_destroyed.load(), 4);
+}
+
+TEST_F(Queue, TimedOutWaitWithdrawsAQueuedWriteButAwaitsARunningOne)
+{
+    Db().GetThread()->m_waitStepMs = 10;
+    Db().GetThread()->m_waitSteps = 3;
+    Block();
+    auto* queued = new CreateKeywordRecord(nullptr, 0, "never", 1);
+    queued->AddRef();
+    EXPECT_FALSE(Db().Submit(queued, nullptr, TRUE)) << "withdrawn, so failure is the truth";
+    EXPECT_EQ(queued->GetRefCount(), 1);
+    queued->Release();
+
+    // A record already running when patience ends is awaited, not reported failed.
+    HANDLE hold2 = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE started2 = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> result { -1 };
+    std::thread waiter([&] { result = Db().Submit(new Probe("slow", hold2, started2), nullptr, TRUE); });
+    SetEvent(m_hold);
+    ASSERT_EQ(WaitForSingleObject(started2, 30000), WAIT_OBJECT_0);
+    Sleep(100); // let the waiter's short patience run out while the record runs
+    SetEvent(hold2);
+    waiter.join();
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_EQ(Db().GetKeywordID("never", TRUE), 0);
+    CloseHandle(hold2);
+    CloseHandle(started2);
+}
+
+TEST_F(Queue, StopDiscardsQueuedRecordsAndWakesWaiters)
+{
+    Block();
+    for (const char* tag : { "q1", "q2" })
+        Db().Submit(new Probe(tag), nullptr, FALSE);
+    std::atomic<int> result { -1 };
+    std::thread waiter([&] { result = Db().Submit(new Probe("sync"), nullptr, TRUE); });
+    WaitQueued(3);
+    std::thread stopper([&] { Db().StopThread(); });
+    WaitQueued(4); // the quit entry at the head
+    SetEvent(m_hold);
+    stopper.join();
+    waiter.join();
+    EXPECT_EQ(g_order, std::vector<std::string> { "blocker" });
+    EXPECT_EQ(g_destroyed.load(), 4);
+    EXPECT_FALSE(Db().Submit(new GetKeywordID(nullptr, nullptr, "x"), nullptr, TRUE));
+}
+
+TEST_F(Queue, WithoutThreadSubmissionFailsAndAddsNoListener)
+{
+    Db().StopThread();
+    auto* record = new GetKeywordID(nullptr, nullptr, "x");
+    record->AddRef();
+    EXPECT_FALSE(Db().Submit(record, reinterpret_cast<HWND>(0x10), FALSE));
+    EXPECT_TRUE(record->GetListeners().empty());
+    record->Release();
+    EXPECT_EQ(Db().RequestKeywordTable(), -1);
+    EXPECT_EQ(Db().GetPhotoID("/x", TRUE), -1);
+}
+
+TEST_F(Queue, KeywordTableRequestsAreNumberedAndPosted)
+{
+    RecordingPoster poster;
+    HWND w = reinterpret_cast<HWND>(0x10);
+    Db().AddListener(w);
+    Db().AddListener(w);
+    EXPECT_EQ(Db().RequestKeywordTable(), 0);
+    EXPECT_EQ(Db().RequestKeywordTable(), 1);
+    for (int i = 0; i < 30000 && poster.Posted().size() < 4; ++i)
+        Sleep(1);
+    auto posted = poster.Posted();
+    ASSERT_EQ(posted.size(), 4u) << "a window registered twice hears twice";
+    auto* record = reinterpret_cast<ADODBAccessor*>(posted[2].record);
+    EXPECT_EQ(posted[2].name, "GetKeywordTableAll");
+    EXPECT_EQ(record->GetRequestId(), 1);
+    // The listeners took over the references.
+    reinterpret_cast<ADODBAccessor*>(posted[0].record)->Release();
+    record->Release();
+}
+
+} // namespace
