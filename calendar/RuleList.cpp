@@ -1,0 +1,269 @@
+#include "calendar/RuleList.h"
+
+#include "calendar/CalendarMath.h"
+#include "calendar/SubstituteHolidays.h"
+
+#include <chrono>
+
+RuleList::RuleList(const RuleList& other) : ListCursor<DateRule*>() { AppendAll(&other); }
+
+RuleList& RuleList::operator=(const RuleList& other)
+{
+    Assign(&other);
+    return *this;
+}
+
+RuleList::~RuleList() { Clear(); }
+
+BOOL RuleList::AddUnique(const DateRule* rule)
+{
+    if (!rule)
+        return FALSE;
+    for (DateRule* r : Items())
+        if (*r == *rule)
+            return FALSE;
+    auto* copy = new DateRule(*rule);
+    if (!Append(copy)) {
+        delete copy;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RuleList::RemoveEqual(const DateRule* rule)
+{
+    if (!rule)
+        return FALSE;
+    for (DateRule* r : Items())
+        if (*r == *rule)
+            return Delete(r);
+    return FALSE;
+}
+
+void RuleList::AppendAll(const RuleList* list)
+{
+    if (!list || list == this)
+        return;
+    for (DateRule* r : list->Items())
+        AddUnique(r);
+}
+
+void RuleList::Assign(const RuleList* list)
+{
+    if (list == this)
+        return;
+    Clear();
+    AppendAll(list);
+}
+
+void RuleList::RemoveAll(const RuleList* list)
+{
+    if (!list)
+        return;
+    if (list == this) {
+        Clear();
+        return;
+    }
+    for (DateRule* r : list->Items())
+        RemoveEqual(r);
+}
+
+RuleList* RuleList::GetResultList()
+{
+    if (!m_result) {
+        m_result = std::make_unique<RuleList>();
+        m_result->m_owner = this;
+    }
+    return m_result.get();
+}
+
+BOOL RuleList::DropResultList()
+{
+    if (!m_result)
+        return FALSE;
+    m_result.reset();
+    return TRUE;
+}
+
+template <typename Test>
+RuleList* RuleList::Query(Test test)
+{
+    RuleList* result = GetResultList();
+    result->Clear();
+    for (DateRule* r : Items())
+        if (test(*r))
+            result->AddUnique(r);
+    return result;
+}
+
+bool RuleList::HoldsOn(const DateRule& rule, int year, int month, int day)
+{
+    if (rule.IsKind(RC_YEAR, DRK_SEASON)) {
+        const int season = rule.GetSeasonIndex();
+        return month == SeasonMonth(year, season) && day == SeasonDay(year, season);
+    }
+    switch (rule.GetKind(RC_DAY)) {
+    case DRK_WEEK_OF_YEAR:
+        return rule.MatchesValue(RC_YEAR, year) && rule.GetWeekOfYear() == DayOfYear(year, month, day);
+    case DRK_WEEKDAY:
+        return false;
+    case DRK_WEEK_COUNT_OF_MONTH:
+    case DRK_WEEK_OF_MONTH: {
+        if (!rule.MatchesValue(RC_YEAR, year) || !rule.MatchesValue(RC_MONTH, month))
+            return false;
+        int first = 0, weekday = 0;
+        if (rule.GetKind(RC_DAY) == DRK_WEEK_COUNT_OF_MONTH) {
+            rule.GetNthWeekday(&first, &weekday);
+            return first == WeekCountOfMonth(day) && weekday == DayOfWeek(year, month, day);
+        }
+        rule.GetWeekdayOfWeek(&first, &weekday);
+        return first == WeekOfMonth(year, month, day) && weekday == DayOfWeek(year, month, day);
+    }
+    default:
+        return rule.MatchesValue(RC_YEAR, year) && rule.MatchesValue(RC_MONTH, month)
+            && rule.MatchesValue(RC_DAY, day);
+    }
+}
+
+RuleList* RuleList::Match(int year, int month, int day)
+{
+    RuleList* result = GetResultList();
+    result->Clear();
+    const bool substitutes = AreSubstituteHolidaysOn();
+    for (DateRule* rule : Items()) {
+        if (HoldsOn(*rule, year, month, day))
+            result->AddUnique(rule);
+        if (!substitutes || !rule->IsHoliday())
+            continue;
+        // The holiday's weekday in the queried year decides whether the day
+        // before may have been a Sunday holiday. A season moves between years,
+        // so its date is taken for the queried year, not the one stored when
+        // the rule was made.
+        DateRule probe(*rule);
+        probe.SetSingle(RC_YEAR, year);
+        if (rule->IsKind(RC_YEAR, DRK_SEASON)) {
+            const int season = rule->GetSeasonIndex();
+            probe.SetComponent(RC_MONTH, DRK_SEASON, { SeasonMonth(year, season) });
+            probe.SetComponent(RC_DAY, DRK_SEASON, { SeasonDay(year, season) });
+        }
+        if (probe.GetWeekday() != 0)
+            continue;
+        using namespace std::chrono;
+        const year_month_day date { std::chrono::year { year }, std::chrono::month { static_cast<unsigned>(month) },
+                                    std::chrono::day { static_cast<unsigned>(day) } };
+        if (month < 1 || month > 12 || day < 1 || !date.ok())
+            continue;
+        const year_month_day before { sys_days { date } - std::chrono::days { 1 } };
+        if (!HoldsOn(*rule, static_cast<int>(before.year()), static_cast<int>(static_cast<unsigned>(before.month())),
+                     static_cast<int>(static_cast<unsigned>(before.day()))))
+            continue;
+        DateRule substitute;
+        substitute.SetSingle(RC_YEAR, year);
+        substitute.SetSingle(RC_MONTH, month);
+        substitute.SetSingle(RC_DAY, day);
+        substitute.SetHoliday(TRUE);
+        substitute.SetSubstitute(TRUE);
+        result->AddUnique(&substitute);
+    }
+    return result;
+}
+
+RuleList* RuleList::MatchMonth(int year, int month)
+{
+    return Query([&](const DateRule& r) {
+        if (r.IsKind(RC_YEAR, DRK_SEASON))
+            return SeasonMonth(year, r.GetSeasonIndex()) == month;
+        switch (r.GetKind(RC_DAY)) {
+        case DRK_WEEK_OF_YEAR:
+        case DRK_WEEKDAY:
+        case DRK_WEEK_COUNT_OF_MONTH:
+        case DRK_WEEK_OF_MONTH: return false;
+        default: return r.MatchesValue(RC_YEAR, year) && r.MatchesValue(RC_MONTH, month);
+        }
+    });
+}
+
+RuleList* RuleList::MatchTime(int hour, int minute, int second, int millisecond)
+{
+    return Query([&](const DateRule& r) {
+        return r.MatchesValue(RC_HOUR, hour) && r.MatchesValue(RC_MINUTE, minute)
+            && r.MatchesValue(RC_SECOND, second) && r.MatchesValue(RC_MILLISECOND, millisecond);
+    });
+}
+
+RuleList* RuleList::MatchTime(int hour, int minute, int second)
+{
+    return Query([&](const DateRule& r) {
+        return r.MatchesValue(RC_HOUR, hour) && r.MatchesValue(RC_MINUTE, minute) && r.MatchesValue(RC_SECOND, second);
+    });
+}
+
+RuleList* RuleList::MatchTime(int hour, int minute)
+{
+    return Query([&](const DateRule& r) { return r.MatchesValue(RC_HOUR, hour) && r.MatchesValue(RC_MINUTE, minute); });
+}
+
+RuleList* RuleList::MatchComponent(int component, int value)
+{
+    return Query([&](const DateRule& r) { return r.MatchesValue(component, value) != FALSE; });
+}
+
+RuleList* RuleList::MatchRange(int component, int a, int b)
+{
+    return Query([&](const DateRule& r) { return r.IntersectsRange(component, a, b) != FALSE; });
+}
+
+RuleList* RuleList::WithComponent(int component)
+{
+    return Query([&](const DateRule&) { return component >= 0 && component < RC_COUNT; });
+}
+
+RuleList* RuleList::WithEvenValue(int component)
+{
+    return Query([&](const DateRule& r) { return r.HasEvenValue(component) != FALSE; });
+}
+
+RuleList* RuleList::WithOddValue(int component)
+{
+    return Query([&](const DateRule& r) { return r.HasOddValue(component) != FALSE; });
+}
+
+RuleList* RuleList::WithSeason(int season)
+{
+    return Query([&](const DateRule& r) { return r.IsSeason(season) != FALSE; });
+}
+
+RuleList* RuleList::WithWeekOfYear(int value)
+{
+    return Query([&](const DateRule& r) { return r.IsWeekOfYear(value) != FALSE; });
+}
+
+RuleList* RuleList::OnWeekday(int weekday)
+{
+    return Query([&](const DateRule& r) { return r.IsOnWeekday(weekday) != FALSE; });
+}
+
+RuleList* RuleList::WithNthWeekday(int n, int weekday)
+{
+    return Query([&](const DateRule& r) { return r.IsNthWeekday(n, weekday) != FALSE; });
+}
+
+RuleList* RuleList::WithWeekdayOfWeek(int week, int weekday)
+{
+    return Query([&](const DateRule& r) { return r.IsWeekdayOfWeek(week, weekday) != FALSE; });
+}
+
+RuleList* RuleList::WithHolidayFlag(BOOL flag)
+{
+    return Query([&](const DateRule& r) { return r.HolidayFlagIs(flag) != FALSE; });
+}
+
+RuleList* RuleList::WithSubstituteFlag(BOOL flag)
+{
+    return Query([&](const DateRule& r) { return r.SubstituteFlagIs(flag) != FALSE; });
+}
+
+RuleList* RuleList::WithName(const char* text, BOOL partial)
+{
+    return Query([&](const DateRule& r) { return r.NameMatches(text, partial) != FALSE; });
+}
