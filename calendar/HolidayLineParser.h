@@ -1,0 +1,34 @@
+// Reads the rule lines of the holiday files: "<date> <name>[;<comment>]", where
+// the date is a season keyword or year/month/day parts ("*", a number, a range
+// "a-b" with either bound open, or for the day "2Mon", the n-th weekday).
+#pragma once
+
+#include "calendar/RuleList.h"
+#include "veve.h"
+
+#include <string>
+
+class HolidayLineParser {
+public:
+    static HolidayLineParser& GetInstance();
+
+    // The parsed rules stay owned by the parser until its next parse; null for
+    // a null list.
+    RuleList* ParseHolidayLines(const XtsStringList* lines);
+    RuleList* ParseEventLines(const XtsStringList* lines);
+
+    // Adds the line's rule to the parser's rules; FALSE when it gives none.
+    BOOL ParseLine(const char* line, BOOL holiday);
+    BOOL ParseDateSpec(const std::string& spec, const std::string& name, BOOL holiday);
+
+    // Trims the remaining text, cuts the longest prefix free of the delimiters,
+    // then drops the delimiter run after it.
+    static std::string NextToken(std::string* remaining, const char* delimiters);
+
+private:
+    HolidayLineParser() = default;
+    RuleList* ParseLines(const XtsStringList* lines, BOOL holiday);
+
+    XtsStringList m_lines;
+    RuleList m_rules;
+};

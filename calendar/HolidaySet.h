@@ -1,0 +1,48 @@
+// One holiday file ("holidays.txt"): its "Holidays" and "Events" sections as
+// line lists and the rules parsed from them. Loaded lines are written back
+// unchanged until the first rule change regenerates them from the rules.
+#pragma once
+
+#include "calendar/RuleList.h"
+#include "env/IniSection.h"
+#include "veve.h"
+
+#include <string>
+
+class HolidaySet {
+public:
+    virtual ~HolidaySet() = default;
+
+    BOOL Load(const char* path);
+    BOOL Save();
+    BOOL SaveAs(const char* path);
+    BOOL Reload();
+    void Clear();
+
+    BOOL AddRule(const DateRule* rule);
+    BOOL RemoveRule(const DateRule* rule);
+    BOOL SetRules(const RuleList* rules);
+    BOOL AddRules(const RuleList* rules);
+    BOOL RemoveRules(const RuleList* rules);
+    BOOL ClearRules();
+
+    RuleList* GetRules() { return &m_rules; }
+    const XtsStringList& GetHolidayLines() const { return m_holidayLines; }
+    const XtsStringList& GetEventLines() const { return m_eventLines; }
+    const std::string& GetPath() const { return m_path; }
+
+    void RebuildLines();
+
+    // The line written for a rule: its date text, three tabs and its name.
+    static XtsString RuleLine(const DateRule& rule);
+
+private:
+    BOOL ReadSection(const char* section, XtsStringList* lines);
+    BOOL WriteSection(const char* section, const XtsStringList& lines);
+
+    IniSection m_sections;
+    std::string m_path;
+    XtsStringList m_holidayLines;
+    XtsStringList m_eventLines;
+    RuleList m_rules;
+};

@@ -1,0 +1,197 @@
+#include "calendar/CalendarClock.h"
+#include "calendar/CalendarMath.h"
+#include "calendar/HolidayLineParser.h"
+#include "calendar/HolidaySet.h"
+#include "calendar/RuleKeywords.h"
+#include "calendar/SubstituteHolidays.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class HolidayFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/lum-holidays-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_path = m_dir + "/holidays.txt";
+        SetSubstituteHolidayMode(SUBSTITUTE_OFF);
+    }
+    void TearDown() override
+    {
+        SetSubstituteHolidayMode(SUBSTITUTE_FROM_LOCALE);
+        std::filesystem::remove_all(m_dir);
+    }
+    void Write(const std::string& text) { std::ofstream(m_path, std::ios::binary) << text; }
+    std::string Read() const
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string m_dir;
+    std::string m_path;
+};
+
+// The first rule that the parser makes of the line, or null.
+const DateRule* Parsed(const char* line)
+{
+    XtsStringList lines;
+    lines.add(line);
+    RuleList* rules = HolidayLineParser::GetInstance().ParseHolidayLines(&lines);
+    return rules && rules->GetCount() ? rules->GetAt(0) : nullptr;
+}
+
+// Every date from 1900 to 2100 on which exactly the given rules of the set hold.
+void ExpectSameDates(HolidaySet& a, HolidaySet& b)
+{
+    for (int year = CAL_FIRST_YEAR; year <= CAL_LAST_YEAR; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= DaysInMonth(year, month); ++day) {
+                const int left = a.GetRules()->Match(year, month, day)->GetCount();
+                const int right = b.GetRules()->Match(year, month, day)->GetCount();
+                ASSERT_EQ(left, right) << year << "/" << month << "/" << day;
+            }
+}
+
+} // namespace
+
+TEST(HolidayLine, ReadsDateSpecificationsAndNames)
+{
+    struct Case { const char* line; int kind[3]; } cases[] = {
+        { "*/3-5/1 Spring", { DRK_EVERY, DRK_RANGE, DRK_SIMPLE } },
+        { "2000-2005/5/5 Kids", { DRK_RANGE, DRK_SIMPLE, DRK_SIMPLE } },
+        { "*/1/2Mon Coming of Age", { DRK_EVERY, DRK_SIMPLE, DRK_WEEK_COUNT_OF_MONTH } },
+        { "*/1/1-3 New Year", { DRK_EVERY, DRK_SIMPLE, DRK_RANGE } },
+        { "2004/2 Short", { DRK_SIMPLE, DRK_SIMPLE, DRK_SIMPLE } },
+        { "x/1/1 Bad year", { DRK_SIMPLE, DRK_SIMPLE, DRK_SIMPLE } },
+        { "vernalequinox Spring", { DRK_SEASON, DRK_SEASON, DRK_SEASON } },
+    };
+    for (const Case& c : cases) {
+        const DateRule* rule = Parsed(c.line);
+        ASSERT_NE(rule, nullptr) << c.line;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(rule->GetKind(i), c.kind[i]) << c.line << " component " << i;
+        EXPECT_TRUE(rule->IsHoliday());
+    }
+
+    int low = 0, high = 0;
+    Parsed("*/3-/1 x")->GetRange(RC_MONTH, &low, &high);
+    EXPECT_EQ(low, 3);
+    EXPECT_EQ(high, INT_MAX);
+    EXPECT_EQ(Parsed("*/-5/1 x")->GetValues(RC_MONTH, DRK_RANGE)->GetAt(0), CAL_NOVALUE);
+    EXPECT_EQ(Parsed("2004/2 Short")->GetSingle(RC_DAY), 0);
+    EXPECT_EQ(Parsed("x/1/1 Bad")->GetSingle(RC_YEAR), 0);
+    EXPECT_STREQ(Parsed("VernalEquinox Spring")->GetName(), "Spring");
+    EXPECT_STREQ(Parsed("2004/12/24 Party ; bring food")->GetName(), "Party ");
+    EXPECT_STREQ(Parsed("*/5/3\t\t\tConstitution Day")->GetName(), "Constitution Day");
+
+    for (const char* bad : { "*/1/6Mon Sixth", "*/1/2Xyz Nowhere", "1/1;x", "", "   ", "; only a comment" })
+        EXPECT_EQ(Parsed(bad), nullptr) << bad;
+}
+
+TEST(HolidayLine, EveryKindTheReaderKnowsSurvivesWritingAndReading)
+{
+    for (const char* line : { "*/1/1 New Year", "2000-2005/5/5 Kids", "*/1/2Mon Coming", "*/3-/1 Open high",
+                              "*/-5/1 Open low", "1990-/*/1-7 Early days", "2004/12/24 Party",
+                              "AutumnalEquinox Autumn", "WinterSolstice Winter" }) {
+        const DateRule* parsed = Parsed(line);
+        ASSERT_NE(parsed, nullptr) << line;
+        const DateRule original(*parsed);
+        const XtsString written = HolidaySet::RuleLine(original);
+        const DateRule* reread = Parsed(written);
+        ASSERT_NE(reread, nullptr) << written.GetText();
+        EXPECT_TRUE(*reread == original) << line << " -> " << written.GetText();
+    }
+}
+
+TEST_F(HolidayFile, LoadKeepsLinesAndSkipsWhatGivesNoRule)
+{
+    Write("; holidays of the family\n"
+          "[Holidays]\n"
+          "*/1/1\t\t\tNew Year\n"
+          "*/1/1\t\t\tNew Year\n"
+          "*/1/6Mon bad\n"
+          "\n"
+          "VernalEquinox Spring ; moves every year\n"
+          "[Events]\n"
+          "*/1/1\t\t\tNew Year\n"
+          "1/1;x\n");
+    HolidaySet set;
+    ASSERT_TRUE(set.Load(m_path.c_str()));
+    EXPECT_EQ(set.GetRules()->GetCount(), 3); // duplicates merge; holiday and event stay apart
+    EXPECT_EQ(set.GetRules()->WithHolidayFlag(FALSE)->GetCount(), 1);
+    const int holidayLines = set.GetHolidayLines().GetCount();
+    EXPECT_GE(holidayLines, 4);
+
+    // Saving unchanged keeps the file's own lines, the bad ones included.
+    ASSERT_TRUE(set.Save());
+    HolidaySet again;
+    ASSERT_TRUE(again.Load(m_path.c_str()));
+    EXPECT_EQ(again.GetHolidayLines().GetCount(), holidayLines);
+    EXPECT_NE(Read().find("*/1/6Mon bad"), std::string::npos);
+    EXPECT_EQ(again.GetRules()->GetCount(), 3);
+}
+
+TEST_F(HolidayFile, MissingFileOrSectionGivesNothingAndClosedSetsDoNotSave)
+{
+    HolidaySet set;
+    EXPECT_FALSE(set.Save());
+    EXPECT_FALSE(set.Reload());
+    EXPECT_FALSE(set.AddRule(nullptr));
+    ASSERT_TRUE(set.Load(m_path.c_str()));
+    EXPECT_EQ(set.GetRules()->GetCount(), 0);
+    EXPECT_EQ(set.GetHolidayLines().GetCount(), 0);
+    Write("[Other]\nx=1\n");
+    ASSERT_TRUE(set.Reload());
+    EXPECT_EQ(set.GetRules()->GetCount(), 0);
+    set.Clear();
+    EXPECT_TRUE(set.GetPath().empty());
+}
+
+TEST_F(HolidayFile, RulesSurviveRegenerationSaveAndReloadForEveryYear)
+{
+    FreezeCalendarNowAt(SYSTEMTIME { 2004, 6, 0, 1 });
+    Write("[Holidays]\n"
+          "*/1/1\t\t\tNew Year\n"
+          "*/1/2Mon\t\t\tComing of Age\n"
+          "2000-2005/5/3-5\t\t\tGolden Week\n"
+          "VernalEquinox\t\t\tSpring\n"
+          "autumnalequinox\t\t\tAutumn\n"
+          "[Events]\n"
+          "*/12/24\t\t\tParty\n");
+    HolidaySet set;
+    ASSERT_TRUE(set.Load(m_path.c_str()));
+    ASSERT_EQ(set.GetRules()->GetCount(), 6);
+
+    // A rule change regenerates every line from the rules.
+    DateRule extra;
+    extra.SetDate(2010, 7, 7);
+    extra.SetName("Once");
+    ASSERT_TRUE(set.AddRule(&extra));
+    ASSERT_TRUE(set.RemoveRule(&extra));
+    ASSERT_TRUE(set.Save());
+    UnfreezeCalendarNow();
+
+    HolidaySet reloaded;
+    ASSERT_TRUE(reloaded.Load(m_path.c_str()));
+    ASSERT_EQ(reloaded.GetRules()->GetCount(), 6) << Read();
+    EXPECT_EQ(reloaded.GetRules()->WithSeason(SEASON_VERNAL)->GetCount(), 1);
+    ExpectSameDates(set, reloaded);
+
+    RuleList* spring = reloaded.GetRules()->Match(1983, 3, 21);
+    ASSERT_EQ(spring->GetCount(), 1);
+    EXPECT_STREQ(spring->GetAt(0)->GetName(), "Spring");
+    EXPECT_EQ(reloaded.GetRules()->Match(2004, 1, 12)->GetCount(), 1);
+    EXPECT_EQ(reloaded.GetRules()->Match(2004, 5, 4)->GetCount(), 1);
+    EXPECT_EQ(reloaded.GetRules()->Match(2006, 5, 4)->GetCount(), 0);
+}
