@@ -148,7 +148,11 @@ bool WriteWholeFile(const char* path, const std::vector<BYTE>& bytes)
 } // namespace
 
 TImage::TImage() = default;
-TImage::~TImage() = default;
+
+TImage::~TImage()
+{
+    Release();
+}
 
 TImage::TImage(const TImage& other) : TObject(other)
 {
@@ -159,6 +163,7 @@ TImage& TImage::operator=(const TImage& other)
 {
     if (this == &other)
         return *this;
+    Release();
     TObject::operator=(other);
     m_bits = other.m_bits;
     m_palette = other.m_palette;
@@ -229,6 +234,7 @@ BOOL TImage::Create(const BITMAPINFOHEADER* header)
 
 void TImage::Destroy()
 {
+    Release();
     m_bits.clear();
     m_bits.shrink_to_fit();
     m_palette.clear();
@@ -241,6 +247,8 @@ void TImage::SwapPixels(TImage& other)
 {
     if (&other == this)
         return;
+    Release();
+    other.Release();
     m_bits.swap(other.m_bits);
     m_palette.swap(other.m_palette);
     std::swap(m_width, other.m_width);
@@ -306,6 +314,7 @@ BOOL TImage::SetPalette(const RGBQUAD* colours, int count)
         return FALSE;
     std::copy_n(colours, std::min<size_t>(count, m_palette.size()), m_palette.begin());
     RebuildHeader();
+    SyncHandlePalette();
     return TRUE;
 }
 

@@ -121,6 +121,23 @@ public:
     // leaves `other` empty; attributes, codec and source stay.
     void SwapPixels(TImage& other);
 
+    // --- drawing through the drawing layer
+    // A bitmap handle over this picture's own pixels (made on first use, kept
+    // until the picture changes size or format, or Release). nullptr when the
+    // picture is invalid or too large for a bitmap (32768 a side).
+    HBITMAP GetHandle();
+    // A memory DC with that bitmap selected: drawing lands in GetBits() at once.
+    // Release it (ReleaseDC or Release) before the picture is changed.
+    HDC GetDC();
+    void ReleaseDC();
+    void Release(); // the DC and the bitmap handle
+    // Copies the picture (or its rectangle from sourceX, sourceY counted from the
+    // top) to the DC at x, y with a raster operation; Stretch scales the whole
+    // picture into width x height.
+    BOOL Blt(HDC dc, int x, int y, DWORD rop) const;
+    BOOL Blt(HDC dc, int x, int y, int sourceX, int sourceY, int width, int height, DWORD rop) const;
+    BOOL Stretch(HDC dc, int x, int y, int width, int height, DWORD rop) const;
+
     // Pictures here never own a GDI handle until asked; kept for callers that say so.
     void SetNoHandleMode(int mode) { m_noHandleMode = mode; }
     int GetNoHandleMode() const { return m_noHandleMode; }
@@ -133,6 +150,7 @@ protected:
 
 private:
     void RebuildHeader();
+    void SyncHandlePalette();
     int Decode(int previewWidth, int previewHeight);
 
     std::vector<BYTE> m_bits;
@@ -147,6 +165,9 @@ private:
     int m_noHandleMode { 0 };
     std::vector<BYTE> m_source; // the bytes between Open and Close
     bool m_open { false };
+    HBITMAP m_bitmap { nullptr };  // over m_bits; dropped whenever m_bits moves
+    HDC m_dc { nullptr };
+    void* m_oldBitmap { nullptr }; // what m_dc held before m_bitmap
 };
 
 class TImageBMP : public TImage {

@@ -59,9 +59,9 @@ TEST(PreviewTest, ByteRangeOfAFileDecodesLikeTheFile)
     Folder dir;
     TImage picture = Pattern(9, 9);
     std::vector<BYTE> png = Encode(picture, TImagePNG());
-    std::vector<BYTE> file(100, 0xAA);
-    file.insert(file.end(), png.begin(), png.end());
-    file.insert(file.end(), 50, 0x55);
+    std::vector<BYTE> file(100 + png.size() + 50, 0x55);
+    std::fill(file.begin(), file.begin() + 100, 0xAA);
+    std::copy(png.begin(), png.end(), file.begin() + 100);
     std::string path = dir.File("container.bin");
     WriteFile(path, file);
 
