@@ -8,3 +8,4 @@
 #include "duzo_image.h"
 #include "duzo_effect.h"
 #include "duzo_exif.h"
+#include "duzo_font.h"

@@ -1,0 +1,81 @@
+// libFuzzer target for one decoder, chosen at build time with -DDUZO_FUZZ_FORMAT
+// (DUZO_IMAGE_JPEG, _PNG, _BMP, _GIF or _TIFF). Built and run by
+// scripts/fuzz-imaging; not part of the normal build.
+//
+// The input goes straight to that format's decoder (no sniffing), with the
+// pixel limit lowered so that an allowed lie fits the sanitizer's memory limit.
+// With DUZO_FUZZ_SEEDS=<folder> set, it writes a few valid files of its format
+// there as a starting corpus and exits.
+#include "duzo.h"
+#include "duzo/Codecs.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+using namespace lum::duzo;
+
+namespace {
+
+bool Decode(Span bytes, TImage& out)
+{
+    LONG w = 0, h = 0;
+    switch (DUZO_FUZZ_FORMAT) {
+    case DUZO_IMAGE_JPEG: JpegSize(bytes, w, h); JpegDecode(bytes, 64, 64, out); return JpegDecode(bytes, 0, 0, out);
+    case DUZO_IMAGE_PNG: PngSize(bytes, w, h); return PngDecode(bytes, out);
+    case DUZO_IMAGE_BMP: BmpSize(bytes, w, h); return BmpDecode(bytes, out);
+    case DUZO_IMAGE_GIF: GifSize(bytes, w, h); return GifDecode(bytes, out);
+    case DUZO_IMAGE_TIFF: TiffSize(bytes, w, h); return TiffDecode(bytes, out);
+    default: return false;
+    }
+}
+
+void WriteSeeds(const std::string& folder)
+{
+    TImageJPEG jpeg(75);
+    TImagePNG png;
+    TImageBMP bmp;
+    TImageGIF gif;
+    TImageTIFF tiff;
+    TImage* writer = TImageGenerator::CreateByType(DUZO_FUZZ_FORMAT);
+    const int formats[] = { DUZO_PF_24BIT, DUZO_PF_32BIT, DUZO_PF_8BIT, DUZO_PF_4BIT, DUZO_PF_1BIT, DUZO_PF_GREY8 };
+    int n = 0;
+    for (int format : formats) {
+        TImage picture;
+        picture.Create(23, 17, format);
+        BYTE* bits = picture.GetBits();
+        for (DWORD i = 0; i < picture.GetSize(); ++i)
+            bits[i] = BYTE(i * 37 + (i >> 5));
+        TStreamMemory stream;
+        if (picture.SetImage(writer, &stream, 1) < 0)
+            continue;
+        std::ofstream(folder + "/seed" + std::to_string(n++), std::ios::binary)
+            .write(reinterpret_cast<const char*>(stream.GetBuffer()), std::streamsize(stream.GetLength()));
+    }
+    delete writer;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetMaxPixels(16LL * 1000 * 1000);
+    if (const char* seeds = std::getenv("DUZO_FUZZ_SEEDS")) {
+        WriteSeeds(seeds);
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TImage out;
+    if (Decode(Span { data, size }, out) && out.IsValid()) {
+        // A decoded picture must be whole: touch every row.
+        volatile BYTE sink = 0;
+        for (LONG y = 0; y < out.GetHeight(); ++y)
+            sink = sink ^ out.GetLine(y)[out.GetWidthBytes() - 1];
+    }
+    return 0;
+}
