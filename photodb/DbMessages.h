@@ -1,10 +1,7 @@
-// Window messages of the photo database.
+// Window messages of the photo database. WM_DB_COMMAND_DONE (30001) is posted to
+// a record's listener windows when the record has finished: wParam = the record's
+// constant name text, lParam = the record. Its number is kept with the program's
+// other private messages.
 #pragma once
 
-#include "wintypes.h"
-
-// Posted to a record's listener windows when the record has finished:
-// wParam = the record's constant name text, lParam = the record.
-#ifndef WM_DB_COMMAND_DONE
-#define WM_DB_COMMAND_DONE 30001
-#endif
+#include "env/PrivateMessages.h"

@@ -146,7 +146,11 @@ TEST_F(Queue, StopDiscardsQueuedRecordsAndWakesWaiters)
     waiter.join();
     EXPECT_EQ(g_order, std::vector<std::string> { "blocker" });
     EXPECT_EQ(g_destroyed.load(), 4);
-    EXPECT_FALSE(Db().Submit(new GetKeywordID(nullptr, nullptr, "x"), nullptr, TRUE));
+    // A refused record stays the submitter's: hold it so that it is freed.
+    auto* late = new GetKeywordID(nullptr, nullptr, "x");
+    late->AddRef();
+    EXPECT_FALSE(Db().Submit(late, nullptr, TRUE));
+    late->Release();
 }
 
 TEST_F(Queue, WithoutThreadSubmissionFailsAndAddsNoListener)
