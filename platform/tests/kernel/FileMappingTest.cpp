@@ -33,10 +33,13 @@ HANDLE OpenTestFile(const std::string& path, int flags)
     return fd < 0 ? nullptr : lum::kernel::NewHandle(std::make_shared<TestFile>(fd));
 }
 
+// A folder of this process's own, so that test runs side by side do not share files.
 std::string TestFolder()
 {
     const char* home = getenv("HOME");
-    return std::string(home ? home : "/tmp");
+    std::string folder = std::string(home ? home : "/tmp") + "/mapping-test-" + std::to_string(getpid());
+    mkdir(folder.c_str(), 0700);
+    return folder;
 }
 
 // Child role: opens the named mapping, checks what the parent wrote at 0 and

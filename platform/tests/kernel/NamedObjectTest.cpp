@@ -187,8 +187,9 @@ TEST(KernelNamedObjects, NamesMapToDistinctSafeFiles)
         paths.push_back(path);
     }
     // The objects behind two names that differ only by escaping stay apart.
-    Handle a = CreateEvent(nullptr, TRUE, FALSE, "a/b");
-    Handle b = CreateEvent(nullptr, TRUE, FALSE, "a%2Fb");
+    std::string slash = UniqueName("a/b"), escaped = UniqueName("a%2Fb");
+    Handle a = CreateEvent(nullptr, TRUE, FALSE, slash.c_str());
+    Handle b = CreateEvent(nullptr, TRUE, FALSE, escaped.c_str());
     ASSERT_NE(a.h, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
     SetEvent(a);

@@ -1,7 +1,11 @@
 #include "kernel.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -86,15 +90,34 @@ TEST(KernelThreads, ExitThreadRunsDestructorsAndRuntimeStartGivesId)
 
 TEST(KernelThreads, PrioritiesAreRecordedAndBadValuesRefused)
 {
-    Handle thread = CreateThread(nullptr, 0, ReturnParameter, nullptr, CREATE_SUSPENDED, nullptr);
-    for (int priority : { THREAD_PRIORITY_IDLE, THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL }) {
-        EXPECT_TRUE(SetThreadPriority(thread, priority)) << priority << ": raising without privilege still succeeds";
-        EXPECT_EQ(GetThreadPriority(thread), priority);
+    DWORD id = 0;
+    Handle thread = CreateThread(nullptr, 0, ReturnParameter, nullptr, CREATE_SUSPENDED, &id);
+    errno = 0;
+    const int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    struct Case {
+        int priority;
+        int niceOffset;
+    };
+    for (const Case& c : { Case { THREAD_PRIORITY_IDLE, 19 }, Case { THREAD_PRIORITY_BELOW_NORMAL, 5 },
+                           Case { THREAD_PRIORITY_NORMAL, 0 }, Case { THREAD_PRIORITY_ABOVE_NORMAL, -5 } }) {
+        EXPECT_TRUE(SetThreadPriority(thread, c.priority)) << c.priority << ": raising without privilege still succeeds";
+        EXPECT_EQ(GetThreadPriority(thread), c.priority);
+        int expected = std::clamp(processNice + c.niceOffset, -20, 19);
+        int actual = getpriority(PRIO_PROCESS, static_cast<id_t>(id));
+        if (c.niceOffset >= 0)
+            EXPECT_EQ(actual, expected) << c.priority;
+        else
+            EXPECT_TRUE(actual == expected || actual == processNice) << c.priority << ": raised, or left at the process's";
     }
+
+    Handle opened = OpenThread(SYNCHRONIZE, FALSE, id);
+    ASSERT_NE(opened.h, nullptr) << "a running thread can be opened by its id";
+    EXPECT_EQ(GetThreadId(opened), id);
     EXPECT_FALSE(SetThreadPriority(thread, 5));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     ResumeThread(thread);
-    EXPECT_EQ(WaitForSingleObject(thread, kLongWait), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(opened, kLongWait), WAIT_OBJECT_0) << "the opened handle is signalled at the end too";
+    EXPECT_EQ(OpenThread(SYNCHRONIZE, FALSE, id), nullptr) << "an ended thread cannot be opened";
 }
 
 TEST(KernelThreads, TlsValuesArePerThreadAndClearedByFree)
