@@ -1,4 +1,5 @@
-// Text needs a Qt GUI application; every test of this executable shares one.
+// Text, captions and fonts need a Qt GUI application: every test of an
+// executable that draws shares one, made before the first test runs.
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "platform_gdi_tests";
+        static char name[] = "platform_tests";
         static char* argv[] = { name, nullptr };
         if (!QCoreApplication::instance())
             m_app = new QGuiApplication(argc, argv);
