@@ -1,4 +1,4 @@
-#include "env/AspectFit.h"
+#include "env/RatioFit.h"
 #include "env/PointAngle.h"
 #include "env/RotatedRect.h"
 #include "env/Rotation.h"

@@ -1,4 +1,4 @@
-#include "env/AspectFit.h"
+#include "env/RatioFit.h"
 
 #include <climits>
 #include <cmath>
