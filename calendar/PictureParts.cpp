@@ -1,4 +1,5 @@
 #include "calendar/PictureParts.h"
+#include "env/TextFunctions.h"
 
 #include <algorithm>
 
@@ -29,14 +30,6 @@ void AddPart(PicturePartList* parts, const std::string& picture, int kind, size_
     parts->Append(part);
 }
 
-std::string Trim(const std::string& text)
-{
-    const char* ws = " \t\n\v\f\r";
-    const size_t first = text.find_first_not_of(ws);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(ws) - first + 1);
-}
 
 BOOL Split(const std::string& picture, Field fields[3], PicturePartList* parts)
 {
@@ -75,7 +68,7 @@ BOOL SplitDatePicture(const char* picture, PicturePartList* parts)
     const size_t era = text.find('g');
     if (era != std::string::npos)
         text.erase(era, text.rfind('g') - era + 1);
-    text = Trim(text);
+    text = TrimWhiteSpace(text);
     Field fields[3];
     if (!FindField(text, 'y', PP_YEAR, &fields[0]) || !FindField(text, 'M', PP_MONTH, &fields[1])
         || !FindField(text, 'd', PP_DAY, &fields[2]))
@@ -88,7 +81,7 @@ BOOL SplitTimePicture(const char* picture, PicturePartList* parts)
     if (!parts)
         return FALSE;
     parts->Clear();
-    const std::string text = Trim(picture ? picture : "");
+    const std::string text = TrimWhiteSpace(picture ? picture : "");
     Field fields[3];
     const bool hour = FindField(text, 'H', PP_HOUR, &fields[0]) || FindField(text, 'h', PP_HOUR, &fields[0]);
     if (!hour || !FindField(text, 'm', PP_MINUTE, &fields[1]) || !FindField(text, 's', PP_SECOND, &fields[2]))

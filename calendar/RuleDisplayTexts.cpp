@@ -1,4 +1,5 @@
 #include "calendar/RuleDisplayTexts.h"
+#include "env/TextFunctions.h"
 
 #include "calendar/RuleKeywords.h"
 #include "kernel_locale.h"
@@ -79,14 +80,6 @@ const LocaleDateFormats& Formats(const LocaleDateFormats* formats)
     return formats ? *formats : LocaleDateFormats::Get();
 }
 
-std::string Trim(const std::string& text)
-{
-    const char* ws = " \t\n\v\f\r";
-    const size_t first = text.find_first_not_of(ws);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(ws) - first + 1);
-}
 
 std::string WriteParts(const DateRule* rule, const PicturePartList& parts, const LocaleDateFormats& formats)
 {
@@ -215,7 +208,7 @@ XtsString RuleToDisplayDateTime(const DateRule* rule, const LocaleDateFormats* f
 {
     if (!rule)
         return XtsString();
-    return Trim(RuleToDisplayDate(rule, formats).str() + RuleDisplayString(20308) + RuleToDisplayTime(rule, formats).str())
+    return TrimWhiteSpace(RuleToDisplayDate(rule, formats).str() + RuleDisplayString(20308) + RuleToDisplayTime(rule, formats).str())
         .c_str();
 }
 
@@ -324,7 +317,7 @@ RuleValueList ParseDisplayValueList(const char* text)
     const std::string valueSeparator = RuleDisplayString(20302);
     const std::string rangeSeparator = RuleDisplayString(20303);
     std::string rest = text ? text : "";
-    while (!(rest = Trim(rest)).empty()) {
+    while (!(rest = TrimWhiteSpace(rest)).empty()) {
         const size_t a = std::min(rest.find(valueSeparator), rest.size());
         const size_t b = std::min(rest.find(rangeSeparator), rest.size());
         const size_t length = b <= a ? b : a;

@@ -1,4 +1,5 @@
 #include "calendar/RuleKeywords.h"
+#include "env/TextFunctions.h"
 
 #include "calendar/CalendarMath.h"
 
@@ -40,15 +41,6 @@ bool InRange(int component, int value)
     return value >= kRanges[component][0] && value <= kRanges[component][1];
 }
 
-std::string Trim(const std::string& text)
-{
-    const char* ws = " \t\n\v\f\r";
-    const size_t first = text.find_first_not_of(ws);
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(ws);
-    return text.substr(first, last - first + 1);
-}
 
 const std::vector<int>& ValuesOf(const DateRule& rule, int component)
 {
@@ -65,7 +57,7 @@ std::string Joined(const DateRule* rule, int first, int count, const char* separ
             text += separator;
         text += RuleComponentKeywordText(rule, first + i).str();
     }
-    return Trim(text);
+    return TrimWhiteSpace(text);
 }
 
 } // namespace
@@ -141,7 +133,7 @@ XtsString RuleToTimeText(const DateRule* rule) { return Joined(rule, RC_HOUR, 4,
 
 XtsString RuleToDateTimeText(const DateRule* rule)
 {
-    return Trim(RuleToDateText(rule).str() + " " + RuleToTimeText(rule).str()).c_str();
+    return TrimWhiteSpace(RuleToDateText(rule).str() + " " + RuleToTimeText(rule).str()).c_str();
 }
 
 XtsString FormatRuleDateText(int year, int month, int day)
@@ -266,7 +258,7 @@ RuleValueList ParseValueList(const char* text)
     RuleValueList values;
     std::string rest = text ? text : "";
     while (!rest.empty()) {
-        rest = Trim(rest);
+        rest = TrimWhiteSpace(rest);
         if (rest.empty())
             break;
         const size_t comma = std::min(rest.find(','), rest.size());

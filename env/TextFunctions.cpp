@@ -197,3 +197,12 @@ BOOL CanWriteToFolder(const char* folder, DWORD* error)
     CloseHandle(file);
     return TRUE;
 }
+
+std::string TrimWhiteSpace(const std::string& text)
+{
+    const char* const blanks = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}

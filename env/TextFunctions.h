@@ -11,6 +11,9 @@
 // pieces are kept, nothing follows a final separator. Byte by byte (UTF-8 never
 // hides an ASCII separator inside a character).
 void SplitString(const char* text, char separator, std::vector<std::string>& pieces);
+
+// The text without leading and trailing blanks, tabs and line breaks.
+std::string TrimWhiteSpace(const std::string& text);
 std::string JoinStrings(const std::vector<std::string>& pieces, char separator);
 
 // The program's title.
