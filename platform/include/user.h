@@ -8,6 +8,7 @@
 #include "winerror.h"
 #include "user_messages.h"
 #include "user_rect.h"
+#include "user_controls.h"
 #include "gdi_font.h"
 
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
