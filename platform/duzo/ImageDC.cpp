@@ -19,6 +19,16 @@ std::vector<QRgb> QtPalette(const TImage& image)
     return palette;
 }
 
+// The drawing layer writes 255 into the fourth byte of every 32-bit pixel it paints,
+// as an opaque alpha; this library keeps a transparency there (255 = untouched). While
+// a DC is out the byte is held as alpha, so painted pixels come back showing and the
+// pixels nobody painted come back as they were.
+void FlipFourthBytes(BYTE* bits, size_t size)
+{
+    for (size_t i = 3; i < size; i += 4)
+        bits[i] = static_cast<BYTE>(255 - bits[i]);
+}
+
 } // namespace
 
 HBITMAP TImage::GetHandle()
@@ -54,6 +64,8 @@ HDC TImage::GetDC()
         return nullptr;
     m_oldBitmap = SelectObject(dc, bitmap);
     m_dc = dc;
+    if (GetBitCount() == 32)
+        FlipFourthBytes(m_bits.data(), m_bits.size());
     return dc;
 }
 
@@ -61,6 +73,8 @@ void TImage::ReleaseDC()
 {
     if (!m_dc)
         return;
+    if (GetBitCount() == 32)
+        FlipFourthBytes(m_bits.data(), m_bits.size());
     SelectObject(m_dc, m_oldBitmap);
     DeleteDC(m_dc);
     m_dc = nullptr;

@@ -127,7 +127,9 @@ public:
     // picture is invalid or too large for a bitmap (32768 a side).
     HBITMAP GetHandle();
     // A memory DC with that bitmap selected: drawing lands in GetBits() at once.
-    // Release it (ReleaseDC or Release) before the picture is changed.
+    // Release it (ReleaseDC or Release) before the picture is changed. While the DC
+    // is out, the fourth byte of a 32-bit picture holds alpha (255 - transparency),
+    // the drawing layer's convention, so that painted pixels show once released.
     HDC GetDC();
     void ReleaseDC();
     void Release(); // the DC and the bitmap handle

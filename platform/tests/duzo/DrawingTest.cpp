@@ -50,3 +50,28 @@ TEST(DrawingTest, BltCopiesARectangleCountedFromTheTop)
     EXPECT_EQ(wide.GetLine(3)[5 * 3], grey.GetLine(1)[2]);
     EXPECT_EQ(wide.GetLine(0)[0], grey.GetLine(0)[0]);
 }
+
+TEST(DrawingTest, PixelsPaintedIntoA32BitPictureShowAndTheRestStayUntouched)
+{
+    TImage image;
+    ASSERT_TRUE(image.Create(4, 2, DUZO_PF_32BIT_COVERAGE));
+    image.GetLine(1)[3] = 0;   // one pixel already showing before the DC is taken
+    image.GetLine(1)[7] = 128; // and one half transparent
+    HDC dc = image.GetDC();
+    ASSERT_NE(dc, nullptr);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    RECT left { 0, 0, 2, 1 };
+    FillRect(dc, &left, blue);
+    DeleteObject(blue);
+    image.ReleaseDC();
+
+    const BYTE* top = image.GetLine(0);
+    EXPECT_EQ(top[0], 255); // blue
+    EXPECT_EQ(top[3], 0);   // painted: shows
+    EXPECT_EQ(top[7], 0);
+    EXPECT_EQ(top[11], 255); // not painted: still untouched
+    EXPECT_EQ(top[15], 255);
+    EXPECT_EQ(image.GetLine(1)[3], 0);
+    EXPECT_EQ(image.GetLine(1)[7], 128);
+    EXPECT_EQ(image.GetLine(1)[11], 255);
+}
