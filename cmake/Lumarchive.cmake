@@ -6,9 +6,10 @@
 #   named by folder ("env/RegKey.h"), and platform/include for the platform
 #   layer's headers ("kernel.h").
 #
-# lum_tests(NAME [DEPS ...] [DIR dir])
+# lum_tests(NAME [DEPS ...] [DIR dir] [LOCK name])
 #   One GoogleTest executable of every .cpp in DIR (default: tests/), labelled
-#   NAME for ctest -L.
+#   NAME for ctest -L. With LOCK, no two of its tests run at once (they share
+#   state that lives outside the process, such as the test home's registry).
 
 function(lum_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -33,7 +34,7 @@ function(lum_tests name)
   if(NOT LUM_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DIR;LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;LABEL;LOCK" "DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -47,8 +48,12 @@ function(lum_tests name)
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${ARG_DIR})
+  set(lock_property)
+  if(ARG_LOCK)
+    set(lock_property RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300)
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300 ${lock_property})
 endfunction()
