@@ -1,4 +1,5 @@
 #include "env/IniFile.h"
+#include "kernel_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -93,43 +94,6 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool ReplaceFile(const std::string& linkOrPath, const std::string& text)
-{
-    // Replace the file a link points to, not the link.
-    std::string path = linkOrPath;
-    if (char* real = ::realpath(linkOrPath.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 }
 
 namespace IniFile {
@@ -203,7 +167,7 @@ bool WriteSection(const std::string& path, const std::string& section, const std
             out += eol; // a blank line between sections, as editors write them
         emitSection();
     }
-    return ReplaceFile(path, out);
+    return lum::ReplaceFileContents(path.c_str(), out.data(), out.size());
 }
 
 }

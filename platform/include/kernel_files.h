@@ -222,3 +222,10 @@ DWORD GetLogicalDriveStrings(DWORD bufferLength, LPSTR buffer);
 // the path's text, so a card keeps its identity under any mount point. -1 for
 // a path that is not absolute: it names no volume, like a network path.
 int GetPathDriveLength(LPCSTR path);
+
+namespace lum {
+// Replaces a whole file (the file a link names, not the link) in one step: the bytes
+// go to a temporary name beside it, are flushed, and renamed over it, keeping its
+// permissions (0644 for a new file). FALSE leaves the old file as it was.
+bool ReplaceFileContents(const char* path, const void* bytes, size_t size);
+}

@@ -1,4 +1,5 @@
 #include "xmldom.h"
+#include "kernel_files.h"
 
 #include <pugixml.hpp>
 
@@ -42,36 +43,6 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-bool ReplaceFile(const std::string& linkOrPath, const std::string& bytes)
-{
-    // Replace the file a link points to, not the link.
-    std::string path = linkOrPath;
-    if (char* real = ::realpath(linkOrPath.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
 
 void CollectElements(pugi::xml_node from, const char* tag, std::vector<pugi::xml_node>& out)
 {
@@ -346,7 +317,7 @@ bool XmlDomDocument::Save(const char* path) const
     if (encoding == pugi::encoding_utf16_le)
         flags |= pugi::format_write_bom; // UTF-16 files carry their byte-order mark
     m_data->doc.save(writer, "\t", flags, encoding);
-    return ReplaceFile(path, writer.out);
+    return lum::ReplaceFileContents(path, writer.out.data(), writer.out.size());
 }
 
 XmlDomNode XmlDomDocument::GetDocumentNode() const
