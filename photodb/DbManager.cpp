@@ -1,15 +1,26 @@
 #include "photodb/DbManager.h"
 
+#include "photodb/DbStrings.h"
+#include "photodb/FolderListParser.h"
 #include "photodb/KeywordRecords.h"
+#include "photodb/KeywordTreeCache.h"
 #include "photodb/LibrarySchema.h"
 #include "photodb/LinkRecords.h"
 #include "photodb/PhotoRecords.h"
+#include "photodb/RecordRef.h"
 
+#include "duzo.h"
+#include "env/AppEnv.h"
+#include "env/PathFunctions.h"
 #include "env/RegKey.h"
 #include "kernel.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
 #include <sys/stat.h>
 
 namespace {
@@ -25,6 +36,16 @@ RegKey SharedData() { return RegKey(RegKey::UserSuite, nullptr); }
 } // namespace
 
 DbManager::DbManager(const std::string& path) { SetPath(path); }
+
+DbManager* DbManager::Instance()
+{
+    static const std::unique_ptr<DbManager> instance = [] {
+        const char* folder = AppEnv::Instance()->GetUserDataPath();
+        std::string path = folder ? AddBackslash(folder) + kFileName : std::string();
+        return std::make_unique<DbManager>(path);
+    }();
+    return instance.get();
+}
 
 DbManager::~DbManager()
 {
@@ -245,4 +266,278 @@ BOOL DbManager::RenamePhoto(int photoId, const char* newPath, BOOL synchronous)
     if (photoId < 1)
         return 0;
     return SubmitForm(new UpdatePhotoName(synchronous ? nullptr : &m_listeners, photoId, newPath), synchronous);
+}
+
+BOOL DbManager::CreateKeywordAsync(int parentId, const char* name, BOOL notify)
+{
+    if (!name)
+        return 0;
+    RecordRef record(new CreateKeywordRecord(notify ? &m_listeners : nullptr, parentId, name, -1));
+    return Submit(record.Get(), nullptr, FALSE);
+}
+
+BOOL DbManager::CreateKeywordUnderNameAsync(const char* parentName, const char* name, BOOL notify)
+{
+    if (!parentName || !name)
+        return 0;
+    RecordRef record(new CreateKeywordRecord(notify ? &m_listeners : nullptr, parentName, name, -1));
+    return Submit(record.Get(), nullptr, FALSE);
+}
+
+// ---- Keyword checks ---------------------------------------------------------------
+
+namespace {
+
+// The id after the last "/" of a keyword URI, or 0 when that is not a number.
+int LastUriId(const char* uri)
+{
+    const char* slash = std::strrchr(uri, '/');
+    const char* digits = slash ? slash + 1 : uri;
+    if (!*digits || std::strspn(digits, "0123456789") != std::strlen(digits) || std::strlen(digits) > 9)
+        return 0;
+    return std::atoi(digits);
+}
+
+} // namespace
+
+BOOL DbManager::IsNotReservedParent(const char* uri)
+{
+    if (!uri)
+        return 0;
+    int id = LastUriId(uri);
+    if (id == 0)
+        return 0;
+    std::string name;
+    GetKeywordName(id, name, TRUE);
+    return name != LoadDbString(IDS_KEYWORD_ALL_PHOTOS);
+}
+
+BOOL DbManager::CanAddChildKeyword(const char* parentUri, std::string& message)
+{
+    if (!parentUri)
+        return 0;
+    if (!IsKeywordDepthAllowed(parentUri)) {
+        message = LoadDbString(IDS_KEYWORD_TOO_DEEP);
+        return 0;
+    }
+    if (!IsNotReservedParent(parentUri)) {
+        message = LoadDbString(IDS_KEYWORD_RESERVED_PARENT);
+        return 0;
+    }
+    return 1;
+}
+
+BOOL DbManager::CheckNewKeyword(const char* parentUri, const char* name, std::string& message)
+{
+    if (parentUri && !CanAddChildKeyword(parentUri, message))
+        return 0;
+    if (!name)
+        return 0;
+    int existing = GetKeywordID(name, TRUE);
+    // A lookup that could not run is no proof that the name is taken: callers
+    // retry with another name on that text, which would never end.
+    if (existing < 0)
+        return 0;
+    if (existing != 0) {
+        message = LoadDbString(IDS_KEYWORD_EXISTS);
+        return 0;
+    }
+    return 1;
+}
+
+BOOL DbManager::CheckNewKeywordUnderName(const char* parentName, const char* name, std::string& message)
+{
+    if (!parentName || !name)
+        return 0;
+    std::string uri;
+    KeywordTreeCache cache(this);
+    if (!cache.GetURIByName(parentName, uri))
+        return 0;
+    return CheckNewKeyword(uri.c_str(), name, message);
+}
+
+BOOL DbManager::IsNotReservedKeywordName(const char* name)
+{
+    if (!name)
+        return 0;
+    return name != LoadDbString(IDS_KEYWORD_ALL_PHOTOS) && name != LoadDbString(IDS_KEYWORD_FOLDERS);
+}
+
+BOOL DbManager::CheckKeywordRename(int keywordId, const char* newName, std::string& message)
+{
+    if (keywordId < 1 || !newName)
+        return 0;
+    std::string current;
+    if (!GetKeywordName(keywordId, current, TRUE) || current.empty())
+        return 0;
+    if (newName == LoadDbString(IDS_KEYWORD_ALL_PHOTOS) || newName == LoadDbString(IDS_KEYWORD_SAMPLES)) {
+        message = LoadDbString(IDS_KEYWORD_RENAME_REFUSED);
+        return 0;
+    }
+    int existing = GetKeywordID(newName, TRUE);
+    if (existing < 0)
+        return 0;
+    if (existing != 0) {
+        message = LoadDbString(IDS_KEYWORD_RENAME_REFUSED);
+        return 0;
+    }
+    return 1;
+}
+
+// ---- Photos ---------------------------------------------------------------------------
+
+BOOL DbManager::BuildPhotoRow(const char* path, const WIN32_FIND_DATA* entry, PhotoRow* row)
+{
+    if (!path || !entry || !row)
+        return 0;
+    row->FullPath = path;
+    row->PhotoComment.reset();
+    row->IsPrivate = 0;
+    row->FileSize = static_cast<int64_t>((uint64_t(entry->nFileSizeHigh) << 32) | entry->nFileSizeLow);
+    // Exif dates are the camera's wall clock and are kept as they are; file
+    // times are universal and shown in local time.
+    TExifFile exif(path);
+    bool dated = exif.isExifFile() &&
+                 (exif.GetDateTime(&row->PhotoDate) || exif.GetDateTimeOriginal(&row->PhotoDate) ||
+                  exif.GetDateTimeDigitized(&row->PhotoDate));
+    if (!dated)
+        FileTimeToLocalFileTime(&entry->ftLastWriteTime, &row->PhotoDate);
+    FileTimeToLocalFileTime(&entry->ftCreationTime, &row->CreateDate);
+    return 1;
+}
+
+namespace {
+
+bool IsImageFile(const std::string& path) { return TImageGenerator::GetImageType(path.c_str()) != 0; }
+
+// The directory entry of one file, read without wildcard matching so that a
+// file named with "*" or "?" is never confused with another.
+bool ReadEntry(const char* path, WIN32_FIND_DATA& entry)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesEx(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    entry.dwFileAttributes = data.dwFileAttributes;
+    entry.ftCreationTime = data.ftCreationTime;
+    entry.ftLastAccessTime = data.ftLastAccessTime;
+    entry.ftLastWriteTime = data.ftLastWriteTime;
+    entry.nFileSizeHigh = data.nFileSizeHigh;
+    entry.nFileSizeLow = data.nFileSizeLow;
+    std::snprintf(entry.cFileName, sizeof entry.cFileName, "%s", GetFileNamePtr(path));
+    return true;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, WIN32_FIND_DATA>> DbManager::ListImages(const char* folder)
+{
+    std::vector<std::pair<std::string, WIN32_FIND_DATA>> images;
+    if (!folder)
+        return images;
+    const std::string base = AddBackslash(folder);
+    WIN32_FIND_DATA entry {};
+    HANDLE find = FindFirstFile((base + "*.*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return images;
+    do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        std::string path = base + entry.cFileName;
+        if (IsImageFile(path))
+            images.emplace_back(std::move(path), entry);
+    } while (FindNextFile(find, &entry));
+    FindClose(find);
+    return images;
+}
+
+BOOL DbManager::AddPhotoFile(const char* path)
+{
+    if (!path)
+        return 0;
+    std::vector<PhotoRow> rows;
+    WIN32_FIND_DATA entry {};
+    if (ReadEntry(path, entry) && IsImageFile(path)) {
+        rows.emplace_back();
+        BuildPhotoRow(path, &entry, &rows.back());
+    }
+    return SubmitForm(new CreatePhotoRecords(nullptr, rows), TRUE);
+}
+
+BOOL DbManager::AddKeywordToPhoto(const char* path, int keywordId, std::string& message)
+{
+    if (!path || !*path || keywordId < 1)
+        return 1;
+    int photoId = GetPhotoID(path, TRUE);
+    if (photoId == 0 && AddPhotoFile(path))
+        photoId = GetPhotoID(path, TRUE);
+    // -1 (the library could not be asked) is a failure too: linking to it would
+    // report success for a link that was never made.
+    if (photoId < 1) {
+        message = FormatDbString(IDS_PHOTO_NOT_ADDED, path);
+        return 0;
+    }
+    RecordRef photos(new GetPhotoListByKeyword(nullptr, nullptr, keywordId));
+    if (Submit(photos.Get(), nullptr, TRUE) && photos->GetPhotoIDs()) {
+        const std::vector<int32_t>& ids = *photos->GetPhotoIDs();
+        if (std::find(ids.begin(), ids.end(), photoId) != ids.end()) {
+            message = LoadDbString(IDS_PHOTO_HAS_KEYWORD);
+            return 0;
+        }
+    }
+    if (!SubmitForm(new CreatePhotoKeyword(nullptr, photoId, keywordId), TRUE)) {
+        message = FormatDbString(IDS_PHOTO_NOT_ADDED, path);
+        return 0;
+    }
+    return 1;
+}
+
+BOOL DbManager::AddKeywordToFolderPhotos(const char* folder, int keywordId, BOOL showMessages)
+{
+    for (const auto& image : ListImages(folder)) {
+        std::string message;
+        if (!AddKeywordToPhoto(image.first.c_str(), keywordId, message) && showMessages && !message.empty())
+            ShowMessage(message);
+    }
+    return 1;
+}
+
+BOOL DbManager::ImportFolderPhotos(const char* folder, int keywordId, BOOL notify)
+{
+    std::vector<PhotoRow> rows;
+    for (const auto& image : ListImages(folder)) {
+        rows.emplace_back();
+        BuildPhotoRow(image.first.c_str(), &image.second, &rows.back());
+    }
+    SubmitForm(new CreatePhotoRecords(notify ? &m_listeners : nullptr, rows), TRUE);
+    if (keywordId != 0)
+        for (const PhotoRow& row : rows)
+            SubmitForm(new CreatePhotoKeyword(nullptr, row.FullPath.c_str(), keywordId), TRUE);
+    return 1;
+}
+
+void DbManager::ShowMessage(const std::string& text) { std::cerr << text << '\n'; }
+
+BOOL DbManager::ReadFolderList(const char* path, std::vector<BYTE>& buffer, NameTree& tree)
+{
+    buffer.clear();
+    if (!path)
+        return 0;
+    // A folder list holds a few hundred folders; anything far larger is not one.
+    constexpr std::streamoff kLargest = 64 << 20;
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        return 0;
+    std::streamoff size = file.tellg();
+    if (size <= 0 || size > kLargest)
+        return 0;
+    buffer.resize(static_cast<size_t>(size));
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(buffer.data()), size);
+    if (file.gcount() != size) {
+        buffer.resize(static_cast<size_t>(file.gcount()));
+        ParseFolderList(buffer.data(), buffer.size(), tree);
+        return 0;
+    }
+    ParseFolderList(buffer.data(), buffer.size(), tree);
+    return 1;
 }

@@ -6,11 +6,19 @@
 #include "photodb/ADODBAccessor.h"
 #include "photodb/PhotoRow.h"
 
+#include "kernel_files.h"
+
 #include <string>
 #include <vector>
 
+class NameTree;
+
 class DbManager : public DbFrontBase {
 public:
+    // The process's manager of the library in the per-user data folder, made on
+    // the first call and destroyed at process exit.
+    static DbManager* Instance();
+
     // The file's name in the per-user data folder.
     static constexpr const char* kFileName = "fws2.0.00.05300.mdb";
 
@@ -40,8 +48,28 @@ public:
     int CreateKeyword(int parentId, const char* name);
     int CreateKeywordUnderName(const char* parentName, const char* name);
 
+    // Queued at the back, placed after the last sibling; the listeners hear of
+    // the creation when notify is set. 0 when nothing could be queued.
+    BOOL CreateKeywordAsync(int parentId, const char* name, BOOL notify);
+    BOOL CreateKeywordUnderNameAsync(const char* parentName, const char* name, BOOL notify);
+
     static int CountURILevels(const char* uri);
     static BOOL IsKeywordDepthAllowed(const char* uri) { return CountURILevels(uri) < 4; }
+
+    // Keyword checks. On refusal the message holds the reason's text; a refusal
+    // with an empty message means the library could not be asked.
+    // 1 unless the URI's last id names the keyword that stands for all photos.
+    BOOL IsNotReservedParent(const char* uri);
+    BOOL CanAddChildKeyword(const char* parentUri, std::string& message);
+    // parentUri may be none (a top keyword).
+    BOOL CheckNewKeyword(const char* parentUri, const char* name, std::string& message);
+    // 0 without a message when the parent is not found.
+    BOOL CheckNewKeywordUnderName(const char* parentName, const char* name, std::string& message);
+    BOOL IsNotReservedKeywordName(const char* name);
+    BOOL CheckKeywordRename(int keywordId, const char* newName, std::string& message);
+    BOOL OnCategoryRootDeleted() { return 0; }
+    BOOL OnCategoryDeleted() { return 0; }
+    BOOL OnCategoryRenamed() { return 0; }
 
     // Inserts the rows in one synchronous submission; listeners are told once when notify is set.
     BOOL AddPhotoRows(const std::vector<PhotoRow>& rows, BOOL notify);
@@ -49,11 +77,35 @@ public:
     BOOL DeletePhoto(int photoId, BOOL synchronous);
     BOOL RenamePhoto(int photoId, const char* newPath, BOOL synchronous);
 
+    // Enters an image file into the library; a file that is not an image enters nothing.
+    BOOL AddPhotoFile(const char* path);
+    // Enters the photo when needed and links it with the keyword; 0 with the
+    // reason in the message when the photo cannot be entered or has the keyword.
+    BOOL AddKeywordToPhoto(const char* path, int keywordId, std::string& message);
+    // AddKeywordToPhoto for every image of the folder; each refusal is shown
+    // unless showMessages is 0.
+    BOOL AddKeywordToFolderPhotos(const char* folder, int keywordId, BOOL showMessages = TRUE);
+    // Enters every image of the folder in one submission (listeners told once
+    // when notify is set) and links each with the keyword when it is not 0.
+    BOOL ImportFolderPhotos(const char* folder, int keywordId, BOOL notify);
+    // The row of an image file from its directory entry and its Exif dates.
+    static BOOL BuildPhotoRow(const char* path, const WIN32_FIND_DATA* entry, PhotoRow* row);
+
+    // Reads the older version's folder list into the tree; 1 when every byte of
+    // the file was read (the tree may still be empty when the list is damaged).
+    static BOOL ReadFolderList(const char* path, std::vector<BYTE>& buffer, NameTree& tree);
+
+protected:
+    // Shows a refusal to the user.
+    virtual void ShowMessage(const std::string& text);
+
 private:
     // Builds the record, holds it across a synchronous submission and answers
     // its result value, or `failed`.
     INT_PTR SubmitAndRead(ADODBAccessor* record, INT_PTR failed);
     BOOL SubmitForm(ADODBAccessor* record, BOOL synchronous);
+    // The image files of the folder with their directory entries, in name order.
+    static std::vector<std::pair<std::string, WIN32_FIND_DATA>> ListImages(const char* folder);
 
     LONG m_nextRequestId { 0 };
     ListenerList m_listeners;

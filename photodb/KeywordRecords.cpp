@@ -59,6 +59,17 @@ BOOL GetKeywordTableAll::OnResult(Recordset* rs)
     return rs != nullptr;
 }
 
+bool GetKeywordTableAll::GetRowsWithParent(int32_t parentId, std::vector<KeywordRow>& out) const
+{
+    bool found = false;
+    for (const KeywordRow& row : m_rows)
+        if (row.ParentID == parentId) {
+            out.push_back(row);
+            found = true;
+        }
+    return found;
+}
+
 GetKeywordID::GetKeywordID(const ListenerList* listeners, ADODBAccessor* callback, const char* displayName)
     : IntByTextKeyAccessor(listeners, callback, "KeywordID", "KeywordList", "DisplayName", displayName)
 {

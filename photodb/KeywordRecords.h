@@ -10,7 +10,7 @@ struct KeywordRow {
     int32_t KeywordID { 0 };
     std::string DisplayName;
     int32_t ParentID { 0 };
-    int32_t UIOrder { 0 };
+    int32_t UIOrder { -1 };
 };
 
 class GetKeywordTableAll : public TableAccessor {
@@ -20,6 +20,8 @@ public:
     BOOL OnResult(Recordset* recordset) override;
     // None when the statement failed; empty for an empty table.
     const std::vector<KeywordRow>* GetRows() const { return m_hasRows ? &m_rows : nullptr; }
+    // Appends the rows under the parent in row order; true when there was one.
+    bool GetRowsWithParent(int32_t parentId, std::vector<KeywordRow>& out) const;
 
 private:
     std::vector<KeywordRow> m_rows;

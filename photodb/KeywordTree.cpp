@@ -1,0 +1,142 @@
+#include "photodb/KeywordTree.h"
+
+#include <algorithm>
+#include <cstring>
+
+KeywordTree::KeywordTree(const std::vector<KeywordRow>& rows)
+{
+    // Parents in the order of their first appearance, each with its rows in row
+    // order: the tree then comes out the same whatever order the rows are in.
+    std::vector<int32_t> parents;
+    std::unordered_map<int32_t, std::vector<const KeywordRow*>> byParent;
+    for (const KeywordRow& row : rows) {
+        auto& list = byParent[row.ParentID];
+        if (list.empty())
+            parents.push_back(row.ParentID);
+        list.push_back(&row);
+    }
+    // Every node made so far, by id, so that finding a parent does not walk the
+    // whole tree for every row.
+    Index index;
+    for (int32_t parent : parents)
+        for (const KeywordRow* row : byParent[parent])
+            Insert(std::make_unique<KeywordNode>(row->KeywordID, row->DisplayName.c_str(), row->UIOrder, nullptr),
+                   parent, index);
+}
+
+KeywordTree::~KeywordTree() = default;
+
+void KeywordTree::Insert(std::unique_ptr<KeywordNode> node, int32_t parentId, Index& index)
+{
+    KeywordNode* inserted = node.get();
+    const int32_t id = inserted->GetID();
+    index.emplace(id, inserted);
+    // A parent that waits for its own parent is found too: otherwise a child
+    // listed after it would wait for a node that never joins the tree, and the
+    // tree would depend on the row order.
+    if (parentId == 0) {
+        m_nodes.push_back(std::move(node));
+    } else if (auto found = index.find(parentId); found != index.end() && found->second != inserted) {
+        inserted->SetParent(found->second);
+        found->second->GetOrCreateChildren().m_nodes.push_back(std::move(node));
+    } else {
+        m_pending[parentId].push_back(std::move(node));
+    }
+    auto waiting = m_pending.find(id);
+    if (waiting == m_pending.end())
+        return;
+    // The top of the subtree that now holds the new node; a waiting node that is
+    // that top (a loop of parents, or a keyword that is its own parent) stays
+    // pending, as it can never be reached from a top keyword.
+    const KeywordNode* top = inserted;
+    while (top->GetParent())
+        top = top->GetParent();
+    std::vector<std::unique_ptr<KeywordNode>> still;
+    std::vector<std::unique_ptr<KeywordNode>> children = std::move(waiting->second);
+    m_pending.erase(waiting);
+    for (auto& child : children) {
+        if (child.get() == top) {
+            still.push_back(std::move(child));
+            continue;
+        }
+        child->SetParent(inserted);
+        inserted->GetOrCreateChildren().m_nodes.push_back(std::move(child));
+    }
+    if (!still.empty())
+        m_pending[id] = std::move(still);
+}
+
+template <class Match> KeywordNode* KeywordTree::Find(const Match& match)
+{
+    for (auto& node : m_nodes) {
+        if (KeywordTree* children = node->GetChildren())
+            if (KeywordNode* found = children->Find(match))
+                return found;
+        if (match(*node))
+            return node.get();
+    }
+    return nullptr;
+}
+
+KeywordNode* KeywordTree::FindByID(int32_t keywordId)
+{
+    if (keywordId == 0)
+        return nullptr;
+    return Find([keywordId](const KeywordNode& node) { return node.GetID() == keywordId; });
+}
+
+KeywordNode* KeywordTree::FindByName(const char* displayName)
+{
+    if (!displayName)
+        return nullptr;
+    return Find([displayName](const KeywordNode& node) { return std::strcmp(node.GetName(), displayName) == 0; });
+}
+
+void KeywordTree::SortByUIOrder()
+{
+    auto earlier = [](const std::unique_ptr<KeywordNode>& a, const std::unique_ptr<KeywordNode>& b) {
+        return a->GetUIOrder() < b->GetUIOrder();
+    };
+    if (!std::is_sorted(m_nodes.begin(), m_nodes.end(), earlier))
+        std::stable_sort(m_nodes.begin(), m_nodes.end(), earlier);
+}
+
+void KeywordTree::SortTopLevel() { SortByUIOrder(); }
+
+int KeywordTree::GetCount() const
+{
+    int count = 0;
+    for (const auto& node : m_nodes) {
+        ++count;
+        if (KeywordTree* children = node->GetChildren())
+            count += children->GetCount();
+    }
+    return count;
+}
+
+BOOL KeywordTree::Remove(int32_t keywordId)
+{
+    for (auto it = m_nodes.begin(); it != m_nodes.end(); ++it) {
+        if ((*it)->GetID() == keywordId) {
+            m_nodes.erase(it);
+            return 1;
+        }
+        if (KeywordTree* children = (*it)->GetChildren())
+            if (children->Remove(keywordId))
+                return 1;
+    }
+    return 0;
+}
+
+BOOL KeywordTree::Rename(int32_t keywordId, const char* displayName)
+{
+    KeywordNode* node = FindByID(keywordId);
+    return node ? node->SetName(displayName) : 0;
+}
+
+KeywordNode* KeywordTree::GetAt(int index) const
+{
+    if (index < 0 || index >= GetTopCount())
+        return nullptr;
+    return m_nodes[static_cast<size_t>(index)].get();
+}
