@@ -750,3 +750,4 @@ BOOL SystemParametersInfo(UINT action, UINT param, PVOID data, UINT winIni);
 // are waiting in it), else what the kernel wait answers.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags);
+#include "user_clipboard.h"
