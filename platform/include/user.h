@@ -9,6 +9,7 @@
 #include "user_messages.h"
 #include "user_rect.h"
 #include "user_controls.h"
+#include "user_cursor.h"
 #include "gdi_font.h"
 
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);

@@ -229,6 +229,34 @@ LRESULT ControlColor(UINT msg, HDC dc)
     return reinterpret_cast<LRESULT>(GetSysColorBrush(face));
 }
 
+// The class cursor over the client area, sizing arrows over the sizing
+// borders, the arrow elsewhere.
+LRESULT DefaultCursor(HWND hwnd, int hit)
+{
+    LPCSTR shape = IDC_ARROW;
+    switch (hit) {
+    case HTCLIENT: {
+        auto cursor = reinterpret_cast<HCURSOR>(GetClassLongPtr(hwnd, GCLP_HCURSOR));
+        if (!cursor)
+            return FALSE;
+        SetCursor(cursor);
+        return TRUE;
+    }
+    case HTERROR: return FALSE;
+    case HTLEFT:
+    case HTRIGHT: shape = IDC_SIZEWE; break;
+    case HTTOP:
+    case HTBOTTOM: shape = IDC_SIZENS; break;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+    default: break;
+    }
+    SetCursor(LoadCursor(nullptr, shape));
+    return TRUE;
+}
+
 LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM)
 {
     switch (wParam & 0xFFF0) {
@@ -346,7 +374,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETCURSOR:
         if (IsChildWindow(hwnd) && SendMessage(GetAncestor(hwnd, GA_PARENT), WM_SETCURSOR, wParam, lParam))
             return TRUE;
-        return FALSE;
+        return DefaultCursor(hwnd, static_cast<short>(LOWORD(lParam)));
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
         if (IsChildWindow(hwnd))

@@ -4,4 +4,6 @@ namespace lum::user {
 
 void DisplayWindowChanged(HWND) { }
 
+void DisplayMoveCursor(POINT) { }
+
 } // namespace lum::user

@@ -10,4 +10,7 @@ namespace lum::user {
 // state or z-order changed (no-op when no display runs).
 void DisplayWindowChanged(HWND hwnd);
 
+// Moves the pointer on the screen (SetCursorPos); no-op without a display.
+void DisplayMoveCursor(POINT screen);
+
 } // namespace lum::user

@@ -1,5 +1,7 @@
 // Input routing: where mouse and keyboard input enters the window system and
 // becomes queued messages for the thread that owns the target window.
+#include "user/Cursor.h"
+#include "user/Display.h"
 #include "user/Harness.h"
 #include "user/Keyboard.h"
 #include "user/MessageQueue.h"
@@ -253,7 +255,12 @@ BOOL GetCursorPos(LPPOINT point)
 
 BOOL SetCursorPos(int x, int y)
 {
-    std::lock_guard guard(g_inputLock);
-    g_cursor = { x, y };
+    POINT pt { x, y };
+    ClipCursorPoint(&pt);
+    {
+        std::lock_guard guard(g_inputLock);
+        g_cursor = pt;
+    }
+    DisplayMoveCursor(pt);
     return TRUE;
 }
