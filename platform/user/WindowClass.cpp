@@ -1,5 +1,6 @@
 // Window classes: registration, look-up and the class's long values.
 #include "user/Window.h"
+#include "user/SystemClasses.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,7 +158,11 @@ std::shared_ptr<WindowClass> FindClass(LPCSTR name)
     if (!name)
         return nullptr;
     std::lock_guard guard(TreeLock());
-    return ClassByKey(NameKey(name));
+    std::string key = NameKey(name);
+    auto cls = ClassByKey(key);
+    if (!cls && RegisterSystemClass(key))
+        cls = ClassByKey(key);
+    return cls;
 }
 
 } // namespace lum::user

@@ -1,0 +1,80 @@
+// Private to the common controls: the per-window state slot, notifications to
+// the parent and small drawing helpers shared by every control.
+#pragma once
+
+#include "comctl.h"
+#include "gdi.h"
+#include "gdi_colors.h"
+#include "user.h"
+
+#include <string>
+
+// Scroll codes shared with the scroll bars (same values wherever they are defined).
+#ifndef SB_LINEUP
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#endif
+
+namespace lum::comctl {
+
+// Each control keeps a C++ object in the first pointer of its window extra
+// bytes: made at WM_NCCREATE, deleted at WM_NCDESTROY.
+template <class T>
+T* StateOf(HWND hwnd)
+{
+    return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0));
+}
+
+template <class T>
+T* AttachState(HWND hwnd, T* state)
+{
+    SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
+    return state;
+}
+
+template <class T>
+void DetachState(HWND hwnd)
+{
+    delete StateOf<T>(hwnd);
+    SetWindowLongPtr(hwnd, 0, 0);
+}
+
+// Registers one control class (global, double clicks, one pointer of extra bytes).
+bool RegisterControlClass(const char* name, WNDPROC proc, UINT style = CS_DBLCLKS | CS_GLOBALCLASS);
+
+// Fills the header and sends WM_NOTIFY to the parent; answers the parent's result.
+LRESULT SendNotify(HWND control, UINT code, NMHDR* header);
+// A notification with nothing beyond its header.
+LRESULT SendSimpleNotify(HWND control, UINT code);
+
+// The font the control was given with WM_SETFONT, else the GUI font.
+HFONT ControlFont(HFONT given);
+
+// Mouse positions of client mouse messages.
+POINT PointFromLParam(LPARAM lParam);
+
+// Colour of COLOR_* as a COLORREF, and a brush of any colour for one drawing.
+COLORREF SysColor(int index);
+void FillSolid(HDC dc, const RECT& rect, COLORREF color);
+void FrameSolid(HDC dc, const RECT& rect, COLORREF color);
+void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF color);
+// A small filled triangle pointing left, right, up or down inside the rectangle.
+enum class Arrow { Left, Right, Up, Down };
+void DrawArrow(HDC dc, const RECT& rect, Arrow direction, COLORREF color);
+// Copies at most `max` bytes (NUL included) of text, never cutting a UTF-8 character.
+void CopyText(const std::string& text, char* buffer, int max);
+
+} // namespace lum::comctl
