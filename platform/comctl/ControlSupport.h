@@ -5,6 +5,7 @@
 #include "comctl.h"
 #include "gdi.h"
 #include "gdi_colors.h"
+#include "kernel.h"
 #include "user.h"
 
 #include <string>

@@ -1,0 +1,138 @@
+#include "ComctlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace comctltest;
+
+namespace {
+
+// Scroll codes of the WM_HSCROLL messages the parent got, with the positions of the thumb codes.
+std::vector<std::pair<int, int>> Codes(Parent& parent)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const auto& r : parent.Only(WM_HSCROLL))
+        out.emplace_back(LOWORD(r.wParam), (LOWORD(r.wParam) == TB_THUMBTRACK || LOWORD(r.wParam) == TB_THUMBPOSITION)
+                                               ? static_cast<SHORT>(HIWORD(r.wParam))
+                                               : -1);
+    return out;
+}
+
+TEST(Trackbar, RangePositionAndSizes)
+{
+    Parent parent;
+    HWND bar = parent.Child(TRACKBAR_CLASS, TBS_AUTOTICKS, 10, 10, 200, 30);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(SendMessage(bar, TBM_GETRANGEMIN, 0, 0), 0);
+    EXPECT_EQ(SendMessage(bar, TBM_GETRANGEMAX, 0, 0), 100);
+    SendMessage(bar, TBM_SETRANGE, TRUE, MAKELPARAM(10, 60));
+    EXPECT_EQ(SendMessage(bar, TBM_GETPAGESIZE, 0, 0), 10) << "a fifth of the range until set";
+    SendMessage(bar, TBM_SETPOS, TRUE, 99);
+    EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), 60);
+    SendMessage(bar, TBM_SETRANGEMAX, TRUE, 40);
+    EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), 40) << "a smaller range pulls the position in";
+    SendMessage(bar, TBM_SETRANGEMIN, TRUE, -20);
+    SendMessage(bar, TBM_SETPOS, TRUE, -50);
+    EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), -20);
+    EXPECT_EQ(SendMessage(bar, TBM_SETPAGESIZE, 0, 7), 12);
+    EXPECT_EQ(SendMessage(bar, TBM_SETLINESIZE, 0, 3), 1);
+    EXPECT_TRUE(SendMessage(bar, TBM_SETTIC, 0, 5));
+    EXPECT_FALSE(SendMessage(bar, TBM_SETTIC, 0, 500)) << "outside the range";
+    EXPECT_EQ(SendMessage(bar, TBM_GETTIC, 0, 0), 5);
+    SendMessage(bar, TBM_CLEARTICS, TRUE, 0);
+    EXPECT_EQ(SendMessage(bar, TBM_GETTIC, 0, 0), -1);
+
+    // The thumb sits inside the channel at the position's share of its length.
+    RECT channel, thumb;
+    SendMessage(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    SendMessage(bar, TBM_SETPOS, TRUE, 10);
+    SendMessage(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    int middle = (thumb.left + thumb.right) / 2;
+    EXPECT_NEAR(middle, (channel.left + channel.right) / 2, 2);
+}
+
+TEST(Trackbar, KeysMoveAndReportScrollCodes)
+{
+    Parent parent;
+    HWND bar = parent.Child(TRACKBAR_CLASS, 0, 10, 10, 200, 30);
+    SendMessage(bar, TBM_SETLINESIZE, 0, 2);
+    SendMessage(bar, TBM_SETPAGESIZE, 0, 25);
+    SetFocus(bar);
+    struct Case { UINT vk; int code; int pos; };
+    const Case cases[] = {
+        { VK_RIGHT, TB_LINEDOWN, 2 }, { VK_NEXT, TB_PAGEDOWN, 27 }, { VK_UP, TB_LINEUP, 25 },
+        { VK_END, TB_BOTTOM, 100 },   { VK_RIGHT, TB_LINEDOWN, 100 }, { VK_HOME, TB_TOP, 0 },
+    };
+    for (const auto& c : cases) {
+        parent.Log().clear();
+        Key(c.vk);
+        EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), c.pos) << c.vk;
+        auto codes = Codes(parent);
+        ASSERT_EQ(codes.size(), 2u) << c.vk;
+        EXPECT_EQ(codes[0].first, c.code);
+        EXPECT_EQ(codes[1].first, TB_ENDTRACK) << "key release ends the move";
+        EXPECT_EQ(parent.Only(WM_HSCROLL)[0].lParam, reinterpret_cast<LPARAM>(bar));
+    }
+}
+
+TEST(Trackbar, DraggingTheThumbTracksThenReportsThePosition)
+{
+    Parent parent;
+    HWND bar = parent.Child(TRACKBAR_CLASS, 0, 10, 10, 200, 30);
+    RECT thumb, channel;
+    SendMessage(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    SendMessage(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    int y = (thumb.top + thumb.bottom) / 2;
+    lum::user::InjectMouse(WM_LBUTTONDOWN, ScreenPoint(bar, (thumb.left + thumb.right) / 2, y));
+    lum::user::PumpUntilIdle();
+    lum::user::InjectMouse(WM_MOUSEMOVE, ScreenPoint(bar, (channel.left + channel.right) / 2, y), MK_LBUTTON);
+    lum::user::PumpUntilIdle();
+    EXPECT_NEAR(SendMessage(bar, TBM_GETPOS, 0, 0), 50, 1);
+    lum::user::InjectMouse(WM_MOUSEMOVE, ScreenPoint(bar, channel.right + 40, y), MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, ScreenPoint(bar, channel.right + 40, y));
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), 100) << "dragging past the end stops at the maximum";
+    auto codes = Codes(parent);
+    ASSERT_GE(codes.size(), 4u);
+    EXPECT_EQ(codes[0].first, TB_THUMBTRACK);
+    EXPECT_EQ(codes[codes.size() - 2], std::make_pair(static_cast<int>(TB_THUMBPOSITION), 100));
+    EXPECT_EQ(codes.back().first, TB_ENDTRACK);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    // A click on the channel beyond the thumb pages towards it.
+    parent.Log().clear();
+    SendMessage(bar, TBM_SETPOS, TRUE, 0);
+    Click(bar, channel.right - 5, y);
+    EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), 20);
+    codes = Codes(parent);
+    ASSERT_EQ(codes.size(), 2u);
+    EXPECT_EQ(codes[0].first, TB_PAGEDOWN);
+    EXPECT_EQ(codes[1].first, TB_ENDTRACK);
+}
+
+TEST(Trackbar, CustomDrawCanTakeOverThePainting)
+{
+    Parent parent;
+    std::vector<DWORD> stages;
+    parent.onNotify = [&](NMHDR* hdr) -> LRESULT {
+        if (hdr->code != static_cast<UINT>(NM_CUSTOMDRAW))
+            return 0;
+        auto* cd = reinterpret_cast<NMCUSTOMDRAW*>(hdr);
+        stages.push_back(cd->dwDrawStage == CDDS_ITEMPREPAINT ? cd->dwItemSpec : cd->dwDrawStage);
+        if (cd->dwDrawStage == CDDS_PREPAINT)
+            return CDRF_NOTIFYITEMDRAW;
+        if (cd->dwItemSpec == TBCD_THUMB) {
+            FillRect(cd->hdc, &cd->rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            return CDRF_SKIPDEFAULT;
+        }
+        return CDRF_DODEFAULT;
+    };
+    HWND bar = parent.Child(TRACKBAR_CLASS, 0, 10, 10, 200, 30);
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(stages, (std::vector<DWORD> { CDDS_PREPAINT, TBCD_TICS, TBCD_CHANNEL, TBCD_THUMB }));
+    RECT thumb;
+    SendMessage(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    QImage image = lum::user::GrabWindow(bar);
+    EXPECT_EQ(image.pixelColor((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2), QColor(0, 0, 0));
+}
+
+} // namespace
