@@ -75,7 +75,10 @@ private:
     {
         const float hueShift = static_cast<float>(-m_hue) / 60.0f;
         const float saturation = 1.0f + static_cast<float>(m_saturation) / 100.0f;
+        // The lightness moves toward white (l >= 0) or black: l * scale + lift.
         const float lightness = static_cast<float>(m_lightness) / 100.0f;
+        const float lightScale = 1.0f - std::fabs(lightness);
+        const float lightLift = std::max(lightness, 0.0f);
         const float toUnit = 1.0f / 255.0f;
         for (size_t x = 0; x < width; ++x) {
             const float r = c.red[x] * toUnit;
@@ -86,14 +89,17 @@ private:
             const float chroma = high - low;
             const float l = (high + low) * 0.5f;
             const float inverse = 1.0f / std::max(chroma, 1e-6f);
-            float h = high == r ? (g - b) * inverse : (high == g ? (b - r) * inverse + 2.0f : (r - g) * inverse + 4.0f);
-            h += hueShift;
-            h = h < 0.0f ? h + 6.0f : h;
-            h = h < 0.0f ? h + 6.0f : h;
-            h = h >= 6.0f ? h - 6.0f : h;
+            // Every candidate is computed and one selected: selects vectorise, branches do not.
+            const float fromRed = (g - b) * inverse;
+            const float fromGreen = (b - r) * inverse + 2.0f;
+            const float fromBlue = (r - g) * inverse + 4.0f;
+            float h = (high == r ? fromRed : (high == g ? fromGreen : fromBlue)) + hueShift;
+            h += h < 0.0f ? 6.0f : 0.0f;
+            h += h < 0.0f ? 6.0f : 0.0f;
+            h -= h >= 6.0f ? 6.0f : 0.0f;
             const float spread = 1.0f - std::fabs(2.0f * l - 1.0f);
             const float s = std::min(chroma / std::max(spread, 1e-6f) * saturation, 1.0f);
-            const float l2 = lightness >= 0.0f ? l + (1.0f - l) * lightness : l * (1.0f + lightness);
+            const float l2 = l * lightScale + lightLift;
             const float chroma2 = s * (1.0f - std::fabs(2.0f * l2 - 1.0f));
             const float base = l2 - chroma2 * 0.5f;
             const float fr = std::min(std::max(std::fabs(h - 3.0f) - 1.0f, 0.0f), 1.0f);
