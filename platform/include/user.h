@@ -752,3 +752,6 @@ BOOL SystemParametersInfo(UINT action, UINT param, PVOID data, UINT winIni);
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags);
 #include "user_clipboard.h"
+
+#include "user_dialog.h"
+#include "user_resource.h"

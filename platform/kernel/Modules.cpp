@@ -1,11 +1,14 @@
 // Run-time libraries: shared objects opened with dlopen, and the system's own
 // library names answered from the table of built-in entry points.
 #include "kernel/BuiltinModules.h"
+#include "kernel/DataModules.h"
+#include "res/ResourceFile.h"
 
 #include "kernel_handles.h"
 #include "kernel_system.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
@@ -27,6 +30,7 @@ struct Module {
     bool builtin { false };
     int loads { 0 };                    // LoadLibrary calls not yet freed
     std::map<std::string, void*> procs; // built-in entry points
+    std::shared_ptr<void> data;         // a resource file's contents (no dl then)
 };
 
 struct ModuleTable {
@@ -143,6 +147,14 @@ bool FileExists(const std::string& path)
 
 } // namespace
 
+std::shared_ptr<void> ModuleData(HMODULE handle)
+{
+    auto& table = Table();
+    std::lock_guard guard(table.lock);
+    Module* module = FromHandle(table, handle);
+    return module ? module->data : nullptr;
+}
+
 void RegisterBuiltinProc(const char* module, const char* name, void* proc)
 {
     if (!module || !name)
@@ -188,6 +200,35 @@ HMODULE LoadLibraryEx(LPCSTR fileName, HANDLE /*reserved*/, DWORD flags)
         std::string folder = exe.substr(0, exe.rfind('/') + 1);
         files = { folder + shared, folder + name };
         bareNames = { shared, name };
+        // The resource library "X.dll" is the resource file "X" beside the executable.
+        if (EndsWithDll(name))
+            files.push_back(folder + name.substr(0, name.size() - 4));
+    }
+    for (const auto& file : files) {
+        if (!FileExists(file) || !lum::res::IsResourceFile(file))
+            continue;
+        char resolved[PATH_MAX];
+        std::string path = realpath(file.c_str(), resolved) ? resolved : file;
+        for (auto& module : table.modules) {
+            if (module->data && module->path == path) {
+                ++module->loads;
+                return reinterpret_cast<HMODULE>(module.get());
+            }
+        }
+        std::string reason;
+        auto resources = lum::res::ResourceFile::Load(path, reason);
+        if (!resources) {
+            std::fprintf(stderr, "%s\n", reason.c_str());
+            SetLastError(ERROR_BAD_FORMAT);
+            return nullptr;
+        }
+        auto module = std::make_unique<Module>();
+        module->name = Lower(BaseName(name));
+        module->path = path;
+        module->data = std::move(resources);
+        module->loads = 1;
+        table.modules.push_back(std::move(module));
+        return reinterpret_cast<HMODULE>(table.modules.back().get());
     }
     int mode = (flags & (DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE)) ? RTLD_LAZY : RTLD_NOW;
     mode |= RTLD_LOCAL;
@@ -243,7 +284,8 @@ BOOL FreeLibrary(HMODULE handle)
     }
     if (module->builtin || module == table.main.get())
         return TRUE;
-    dlclose(module->dl);
+    if (module->dl)
+        dlclose(module->dl);
     if (--module->loads == 0)
         std::erase_if(table.modules, [&](const auto& m) { return m.get() == module; });
     return TRUE;
@@ -269,6 +311,8 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR procName)
     if (module->builtin) {
         auto it = module->procs.find(procName);
         proc = it == module->procs.end() ? nullptr : it->second;
+    } else if (module->data) {
+        proc = nullptr; // a resource file has no code
     } else {
         proc = dlsym(module->dl, procName);
     }

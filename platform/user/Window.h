@@ -109,6 +109,9 @@ HWND DesktopHandle();
 
 // The class registered under `name` (a name or an atom).
 std::shared_ptr<WindowClass> FindClass(LPCSTR name);
+// Registers a class of the system under the atom the program knows it by (the
+// dialog class "#32770" is atom 32770), so that both spellings find it.
+ATOM RegisterSystemClass(const WNDCLASSEX& wc, ATOM atom);
 
 // Ids of the calling thread and process, as the kernel numbers them.
 DWORD CurrentThreadId();

@@ -36,7 +36,7 @@ std::shared_ptr<WindowClass> ClassByKey(const std::string& key)
     return it == table.byName.end() ? nullptr : it->second;
 }
 
-ATOM Register(const WNDCLASSEX& wc)
+ATOM Register(const WNDCLASSEX& wc, ATOM fixedAtom = 0)
 {
     if (!wc.lpszClassName || IS_INTRESOURCE(wc.lpszClassName) || !*wc.lpszClassName || wc.cbClsExtra < 0
         || wc.cbWndExtra < 0 || wc.cbClsExtra > 40000 || wc.cbWndExtra > 40000) {
@@ -52,7 +52,7 @@ ATOM Register(const WNDCLASSEX& wc)
     }
     auto cls = std::make_shared<WindowClass>();
     cls->name = wc.lpszClassName;
-    cls->atom = table.nextAtom++;
+    cls->atom = fixedAtom ? fixedAtom : table.nextAtom++;
     cls->style = wc.style;
     cls->proc = wc.lpfnWndProc;
     cls->clsExtraBytes = wc.cbClsExtra;
@@ -152,6 +152,8 @@ ULONG_PTR SetClassValue(WindowClass& cls, int index, ULONG_PTR value, size_t siz
 } // namespace
 
 namespace lum::user {
+
+ATOM RegisterSystemClass(const WNDCLASSEX& wc, ATOM atom) { return Register(wc, atom); }
 
 std::shared_ptr<WindowClass> FindClass(LPCSTR name)
 {

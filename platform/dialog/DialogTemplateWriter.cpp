@@ -1,0 +1,184 @@
+// Writing templates in the extended layout. Kept free of the rest of the layer
+// so that the resource compiler builds it into its own program.
+#include "user_dialog_template.h"
+
+#include <cstring>
+
+namespace lum {
+namespace {
+
+std::u16string ToUtf16(const std::string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        char32_t cp = 0xFFFD;
+        size_t n = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            n = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 4;
+        }
+        if (n > 1) {
+            if (i + n > text.size()) {
+                n = 1;
+            } else {
+                cp = c & (0xFF >> (n + 1));
+                for (size_t k = 1; k < n; ++k) {
+                    unsigned char t = static_cast<unsigned char>(text[i + k]);
+                    if ((t & 0xC0) != 0x80) {
+                        cp = 0xFFFD;
+                        n = k;
+                        break;
+                    }
+                    cp = (cp << 6) | (t & 0x3F);
+                }
+            }
+        }
+        i += n;
+        if (cp >= 0x10000 && cp < 0x110000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp > 0xFFFF ? 0xFFFD : cp));
+        }
+    }
+    return out;
+}
+
+class Out {
+public:
+    explicit Out(std::vector<BYTE>& bytes)
+        : m_bytes(bytes)
+    {
+    }
+    template <typename T> void put(T value)
+    {
+        size_t at = m_bytes.size();
+        m_bytes.resize(at + sizeof(T));
+        std::memcpy(m_bytes.data() + at, &value, sizeof(T));
+    }
+    void text(const std::string& s)
+    {
+        for (char16_t c : ToUtf16(s))
+            put<char16_t>(c);
+        put<char16_t>(0);
+    }
+    void ordinal(WORD value)
+    {
+        put<WORD>(0xFFFF);
+        put<WORD>(value);
+    }
+    void align4()
+    {
+        while (m_bytes.size() % 4)
+            m_bytes.push_back(0);
+    }
+
+private:
+    std::vector<BYTE>& m_bytes;
+};
+
+} // namespace
+
+DialogTemplateWriter::DialogTemplateWriter(DWORD style, DWORD exStyle, short x, short y, short cx, short cy,
+                                           const char* title)
+    : m_style(style)
+    , m_exStyle(exStyle)
+    , m_x(x)
+    , m_y(y)
+    , m_cx(cx)
+    , m_cy(cy)
+    , m_title(title ? title : "")
+{
+}
+
+void DialogTemplateWriter::SetFont(WORD pointSize, const char* face, WORD weight, BYTE italic, BYTE charSet)
+{
+    m_hasFont = true;
+    m_style |= DS_SETFONT;
+    m_pointSize = pointSize;
+    m_face = face ? face : "";
+    m_weight = weight;
+    m_italic = italic;
+    m_charSet = charSet;
+}
+
+void DialogTemplateWriter::SetMenu(WORD id) { m_menu = id; }
+
+void DialogTemplateWriter::SetClass(const char* className) { m_className = className ? className : ""; }
+
+void DialogTemplateWriter::AddItem(DWORD id, const char* className, const char* text, DWORD style, short x, short y,
+                                   short cx, short cy, DWORD exStyle, DWORD helpId)
+{
+    m_items.push_back({ helpId, exStyle, style, x, y, cx, cy, id, className ? className : "", 0, text ? text : "" });
+}
+
+void DialogTemplateWriter::AddItem(DWORD id, WORD classOrdinal, const char* text, DWORD style, short x, short y,
+                                   short cx, short cy, DWORD exStyle, DWORD helpId)
+{
+    m_items.push_back({ helpId, exStyle, style, x, y, cx, cy, id, std::string(), classOrdinal, text ? text : "" });
+}
+
+const std::vector<BYTE>& DialogTemplateWriter::Bytes()
+{
+    m_bytes.clear();
+    Out out(m_bytes);
+    out.put<WORD>(1);
+    out.put<WORD>(0xFFFF);
+    out.put<DWORD>(0);
+    out.put<DWORD>(m_exStyle);
+    out.put<DWORD>(m_style);
+    out.put<WORD>(static_cast<WORD>(m_items.size()));
+    out.put<short>(m_x);
+    out.put<short>(m_y);
+    out.put<short>(m_cx);
+    out.put<short>(m_cy);
+    if (m_menu)
+        out.ordinal(m_menu);
+    else
+        out.put<WORD>(0);
+    out.text(m_className);
+    out.text(m_title);
+    if (m_style & DS_SETFONT) {
+        out.put<WORD>(m_pointSize);
+        out.put<WORD>(m_weight);
+        out.put<BYTE>(m_italic);
+        out.put<BYTE>(m_charSet);
+        out.text(m_face);
+    }
+    for (const Item& item : m_items) {
+        out.align4();
+        out.put<DWORD>(item.helpId);
+        out.put<DWORD>(item.exStyle);
+        out.put<DWORD>(item.style);
+        out.put<short>(item.x);
+        out.put<short>(item.y);
+        out.put<short>(item.cx);
+        out.put<short>(item.cy);
+        out.put<DWORD>(item.id);
+        if (item.className.empty())
+            out.ordinal(item.classOrdinal);
+        else
+            out.text(item.className);
+        out.text(item.text);
+        out.put<WORD>(0);
+    }
+    out.align4();
+    return m_bytes;
+}
+
+LPCDLGTEMPLATE DialogTemplateWriter::Template()
+{
+    const auto& bytes = Bytes();
+    m_aligned.assign((bytes.size() + 3) / 4, 0);
+    std::memcpy(m_aligned.data(), bytes.data(), bytes.size());
+    return reinterpret_cast<LPCDLGTEMPLATE>(m_aligned.data());
+}
+
+} // namespace lum

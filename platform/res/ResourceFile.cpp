@@ -1,0 +1,168 @@
+// Reading the resource file: every count, offset and name is checked against
+// the file before anything is handed out.
+#include "res/ResourceFile.h"
+
+#include "user_resource.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace lum::res {
+namespace {
+
+DWORD U32(const BYTE* p)
+{
+    DWORD v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+WORD U16(const BYTE* p)
+{
+    WORD v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// A type or name as the API gives it: a number, or a text ("#123" is a number).
+struct Key {
+    bool isNumber { false };
+    DWORD number { 0 };
+    std::string text;
+};
+
+Key KeyOf(LPCSTR value)
+{
+    Key key;
+    if (IS_INTRESOURCE(value)) {
+        key.isNumber = true;
+        key.number = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(value));
+        return key;
+    }
+    if (value[0] == '#' && value[1]) {
+        char* end = nullptr;
+        unsigned long n = std::strtoul(value + 1, &end, 10);
+        if (end && !*end && n < 0x10000) {
+            key.isNumber = true;
+            key.number = static_cast<DWORD>(n);
+            return key;
+        }
+    }
+    key.text = Upper(value);
+    return key;
+}
+
+bool Matches(const Key& key, DWORD number, const std::string& text)
+{
+    if (key.isNumber)
+        return !(number & kNameFlag) && number == key.number;
+    return (number & kNameFlag) && text == key.text;
+}
+
+} // namespace
+
+std::shared_ptr<ResourceFile> ResourceFile::Parse(std::vector<BYTE> bytes, std::string& error)
+{
+    auto file = std::shared_ptr<ResourceFile>(new ResourceFile);
+    file->m_bytes = std::move(bytes);
+    const auto& b = file->m_bytes;
+    const size_t size = b.size();
+    if (size < kHeaderSize || std::memcmp(b.data(), kMagic, sizeof kMagic) != 0) {
+        error = "not a resource file";
+        return nullptr;
+    }
+    const DWORD count = U32(&b[8]);
+    const DWORD poolOffset = U32(&b[12]);
+    const DWORD poolSize = U32(&b[16]);
+    if (count > (size - kHeaderSize) / kEntrySize) {
+        error = "entry table reaches past the end of the file";
+        return nullptr;
+    }
+    if (poolOffset > size || poolSize > size - poolOffset || (poolSize && b[poolOffset + poolSize - 1] != 0)) {
+        error = "name table reaches past the end of the file";
+        return nullptr;
+    }
+    auto nameAt = [&](DWORD value, std::string& out) {
+        if (!(value & kNameFlag))
+            return value < 0x10000;
+        DWORD offset = value & ~kNameFlag;
+        if (offset >= poolSize)
+            return false;
+        out = reinterpret_cast<const char*>(&b[poolOffset + offset]);
+        return !out.empty();
+    };
+    file->m_entries.reserve(count);
+    for (DWORD i = 0; i < count; ++i) {
+        const BYTE* e = &b[kHeaderSize + i * kEntrySize];
+        ResourceEntry entry;
+        entry.type = U32(e);
+        entry.name = U32(e + 4);
+        entry.language = U16(e + 8);
+        DWORD offset = U32(e + 12);
+        entry.size = U32(e + 16);
+        if (!nameAt(entry.type, entry.typeName) || !nameAt(entry.name, entry.nameName)) {
+            error = "resource " + std::to_string(i) + " has a bad type or name";
+            return nullptr;
+        }
+        if (offset > size || entry.size > size - offset) {
+            error = "resource " + std::to_string(i) + " reaches past the end of the file";
+            return nullptr;
+        }
+        entry.data = b.data() + offset;
+        file->m_entries.push_back(std::move(entry));
+    }
+    return file;
+}
+
+std::shared_ptr<ResourceFile> ResourceFile::Load(const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return nullptr;
+    }
+    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto file = Parse(std::move(bytes), error);
+    if (!file)
+        error = path + ": " + error;
+    return file;
+}
+
+const ResourceEntry* ResourceFile::Find(LPCSTR type, LPCSTR name) const
+{
+    if (!type || !name)
+        return nullptr;
+    Key typeKey = KeyOf(type);
+    Key nameKey = KeyOf(name);
+    for (const auto& entry : m_entries)
+        if (Matches(typeKey, entry.type, entry.typeName) && Matches(nameKey, entry.name, entry.nameName))
+            return &entry;
+    return nullptr;
+}
+
+bool ResourceFile::Owns(const ResourceEntry* entry) const
+{
+    return !m_entries.empty() && entry >= m_entries.data() && entry < m_entries.data() + m_entries.size();
+}
+
+bool IsResourceFile(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char magic[sizeof kMagic] {};
+    size_t n = std::fread(magic, 1, sizeof magic, f);
+    std::fclose(f);
+    return n == sizeof magic && std::memcmp(magic, kMagic, sizeof kMagic) == 0;
+}
+
+} // namespace lum::res

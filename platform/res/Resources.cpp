@@ -1,0 +1,172 @@
+// Finding resources in resource modules, the resource source that null
+// stands for, and strings.
+#include "res/Resources.h"
+
+#include "kernel/DataModules.h"
+#include "kernel_handles.h"
+#include "kernel_system.h"
+#include "user.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace lum::res {
+namespace {
+
+std::atomic<HMODULE> g_source { nullptr };
+
+HMODULE DefaultLibrary()
+{
+    static HMODULE library = [] {
+        const char* override = std::getenv("LUM_RESOURCE_FILE");
+        return LoadLibrary(override && *override ? override : "LumarchiveRes.dll");
+    }();
+    return library;
+}
+
+// One string of a block of sixteen: its UTF-8 bytes, or none.
+bool StringInBlock(const ResourceEntry& block, UINT index, const char** text, int* length)
+{
+    const BYTE* p = block.data;
+    const BYTE* end = block.data + block.size;
+    for (UINT i = 0; i < 16; ++i) {
+        if (end - p < 2)
+            return false;
+        WORD n;
+        std::memcpy(&n, p, 2);
+        p += 2;
+        if (end - p < n)
+            return false;
+        if (i == index) {
+            *text = reinterpret_cast<const char*>(p);
+            *length = n;
+            return n > 0;
+        }
+        p += n;
+    }
+    return false;
+}
+
+// The longest prefix of at most `limit` bytes that does not cut a UTF-8 character.
+int CutAtCharacter(const char* text, int length, int limit)
+{
+    if (length <= limit)
+        return length;
+    int n = limit;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+} // namespace
+
+HMODULE ResolveModule(HMODULE module)
+{
+    if (module)
+        return module;
+    if (HMODULE source = g_source.load())
+        return source;
+    return DefaultLibrary();
+}
+
+std::shared_ptr<ResourceFile> FileOf(HMODULE module)
+{
+    auto data = lum::kernel::ModuleData(ResolveModule(module));
+    // The executable and the program's libraries carry no resources of their
+    // own: asked for theirs, the resource source answers.
+    if (!data && module)
+        data = lum::kernel::ModuleData(ResolveModule(nullptr));
+    return std::static_pointer_cast<ResourceFile>(data);
+}
+
+const ResourceEntry* FindEntry(HMODULE module, LPCSTR type, LPCSTR name, std::shared_ptr<ResourceFile>* keep)
+{
+    auto file = FileOf(module);
+    if (!file) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    const ResourceEntry* entry = file->Find(type, name);
+    if (!entry) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    if (keep)
+        *keep = file;
+    return entry;
+}
+
+} // namespace lum::res
+
+using namespace lum::res;
+
+namespace lum {
+
+void SetResourceSource(HMODULE module) { g_source.store(module); }
+
+HMODULE ResourceSource() { return lum::res::ResolveModule(nullptr); }
+
+} // namespace lum
+
+HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type)
+{
+    return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(FindEntry(module, type, name, nullptr)));
+}
+
+HRSRC FindResourceEx(HMODULE module, LPCSTR type, LPCSTR name, WORD /*language*/)
+{
+    return FindResource(module, name, type);
+}
+
+HGLOBAL LoadResource(HMODULE module, HRSRC resource)
+{
+    auto file = FileOf(module);
+    auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
+    if (!file || !entry || !file->Owns(entry)) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    return const_cast<BYTE*>(entry->data);
+}
+
+LPVOID LockResource(HGLOBAL data) { return data; }
+
+DWORD SizeofResource(HMODULE module, HRSRC resource)
+{
+    auto file = FileOf(module);
+    auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
+    if (!file || !entry || !file->Owns(entry)) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return 0;
+    }
+    return entry->size;
+}
+
+BOOL FreeResource(HGLOBAL) { return FALSE; }
+
+int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int maxCount)
+{
+    if (!buffer || maxCount < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const char* text = nullptr;
+    int length = 0;
+    const ResourceEntry* block = FindEntry(instance, RT_STRING, MAKEINTRESOURCE((id >> 4) + 1), nullptr);
+    const bool found = block && StringInBlock(*block, id & 15, &text, &length);
+    if (maxCount == 0) {
+        *reinterpret_cast<const char**>(buffer) = found ? text : nullptr;
+        return found ? length : 0;
+    }
+    if (!found) {
+        buffer[0] = '\0';
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
+    }
+    int n = CutAtCharacter(text, length, maxCount - 1);
+    std::memcpy(buffer, text, static_cast<size_t>(n));
+    buffer[n] = '\0';
+    return n;
+}
