@@ -8,7 +8,9 @@
 #include "kernel.h"
 #include "user.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Scroll codes shared with the scroll bars (same values wherever they are defined).
 #ifndef SB_LINEUP
@@ -77,5 +79,13 @@ enum class Arrow { Left, Right, Up, Down };
 void DrawArrow(HDC dc, const RECT& rect, Arrow direction, COLORREF color);
 // Copies at most `max` bytes (NUL included) of text, never cutting a UTF-8 character.
 void CopyText(const std::string& text, char* buffer, int max);
+
+// Image list pixels (premultiplied 0xAARRGGBB, top-down rows of the image width).
+bool ImagePixels(HIMAGELIST list, int index, std::vector<uint32_t>* pixels, int* cx, int* cy);
+// Replaces image `index` (-1 appends); answers its index or -1.
+int StoreImage(HIMAGELIST list, int index, std::vector<uint32_t> pixels);
+int AddIconImage(HIMAGELIST list, int index, HICON icon);
+// The drag image's window while ImageList_DragEnter shows it (for tests).
+HWND DragImageWindow();
 
 } // namespace lum::comctl
