@@ -1,0 +1,35 @@
+// A private X server (Xvfb) for tests that need two processes to share the
+// desktop's clipboard or drag and drop, and children of this test executable
+// that run one named test on it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace oletest {
+
+class XServer {
+public:
+    XServer(); // starts Xvfb on a free display; Running() tells whether it did
+    ~XServer();
+    bool Running() const { return m_pid > 0 && !m_display.empty(); }
+    const std::string& Display() const { return m_display; }
+
+private:
+    pid_t m_pid { -1 };
+    std::string m_display;
+};
+
+// Starts this test executable running only `test` on the display, with the
+// environment variables given ("NAME=value") added. Answers the child's pid.
+pid_t StartChildTest(const std::string& display, const std::string& test, const std::vector<std::string>& environment);
+// Waits for the child; true when it exited with status 0 within the time.
+bool WaitChild(pid_t pid, int timeoutMs);
+// Waits until a file exists (a child's signal); false on time-out.
+bool WaitForFile(const std::string& path, int timeoutMs);
+// Pumps Qt's events until the file exists or the time is up.
+bool PumpUntilFile(const std::string& path, int timeoutMs);
+
+} // namespace oletest
