@@ -1,0 +1,351 @@
+// Storage media, format enumerators, and the clipboard seen through data
+// objects (OleSetClipboard, OleGetClipboard).
+#include "ole.h"
+#include "kernel.h"
+
+#include "ole/ClipboardStore.h"
+#include "ole/FormatEnumerator.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace lum::ole {
+namespace {
+
+class FormatEnumerator final : public IEnumFORMATETC {
+public:
+    explicit FormatEnumerator(std::vector<FORMATETC> formats)
+        : m_formats(std::move(formats))
+    {
+    }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IEnumFORMATETC) {
+            *object = static_cast<IEnumFORMATETC*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_references;
+        if (!left)
+            delete this;
+        return left;
+    }
+    HRESULT Next(ULONG count, FORMATETC* formats, ULONG* fetched) override
+    {
+        if (!formats || (count > 1 && !fetched))
+            return E_INVALIDARG;
+        ULONG done = 0;
+        while (done < count && m_next < m_formats.size())
+            formats[done++] = m_formats[m_next++];
+        if (fetched)
+            *fetched = done;
+        return done == count ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG count) override
+    {
+        m_next = std::min(m_formats.size(), m_next + count);
+        return m_next < m_formats.size() ? S_OK : S_FALSE;
+    }
+    HRESULT Reset() override
+    {
+        m_next = 0;
+        return S_OK;
+    }
+    HRESULT Clone(IEnumFORMATETC** copy) override
+    {
+        if (!copy)
+            return E_INVALIDARG;
+        auto* clone = new FormatEnumerator(m_formats);
+        clone->m_next = m_next;
+        *copy = clone;
+        return S_OK;
+    }
+
+private:
+    std::vector<FORMATETC> m_formats;
+    size_t m_next { 0 };
+    std::atomic<ULONG> m_references { 1 };
+};
+
+FORMATETC ContentFormat(UINT format, DWORD tymed)
+{
+    return FORMATETC { CLIPFORMAT(format), nullptr, DVASPECT_CONTENT, -1, tymed };
+}
+
+HGLOBAL CopyBlock(HGLOBAL block)
+{
+    const SIZE_T size = GlobalSize(block);
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (copy && size) {
+        const void* from = GlobalLock(block);
+        if (!from) {
+            GlobalFree(copy);
+            return nullptr;
+        }
+        memcpy(GlobalLock(copy), from, size);
+        GlobalUnlock(copy);
+        GlobalUnlock(block);
+    }
+    return copy;
+}
+
+// The data object whose formats the clipboard holds, while it holds them.
+struct CurrentObject {
+    std::mutex lock;
+    IDataObject* object { nullptr }; // guarded by lock; no reference of its own
+    DWORD sequence { 0 }; // guarded by lock
+};
+
+CurrentObject& Current()
+{
+    static CurrentObject* current = new CurrentObject;
+    return *current;
+}
+
+// A data object over whatever the clipboard holds when it is asked.
+class ClipboardDataObject final : public IDataObject {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IDataObject) {
+            *object = static_cast<IDataObject*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_references;
+        if (!left)
+            delete this;
+        return left;
+    }
+    HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override
+    {
+        if (!format || !medium)
+            return E_INVALIDARG;
+        if (!(format->tymed & (TYMED_HGLOBAL | TYMED_ISTREAM)))
+            return DV_E_TYMED;
+        if (!OpenClipboard(nullptr))
+            return CLIPBRD_E_CANT_OPEN;
+        HGLOBAL copy = nullptr;
+        if (HANDLE data = GetClipboardData(format->cfFormat))
+            copy = CopyBlock(data);
+        CloseClipboard();
+        if (!copy)
+            return DV_E_FORMATETC;
+        medium->pUnkForRelease = nullptr;
+        if (format->tymed & TYMED_HGLOBAL) {
+            medium->tymed = TYMED_HGLOBAL;
+            medium->hGlobal = copy;
+            return S_OK;
+        }
+        medium->tymed = TYMED_ISTREAM;
+        return CreateStreamOnHGlobal(copy, TRUE, &medium->pstm);
+    }
+    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC* format) override
+    {
+        if (!format)
+            return E_INVALIDARG;
+        if (!(format->tymed & (TYMED_HGLOBAL | TYMED_ISTREAM)))
+            return DV_E_TYMED;
+        return IsClipboardFormatAvailable(format->cfFormat) ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override
+    {
+        if (out)
+            out->ptd = nullptr;
+        return DATA_S_SAMEFORMATETC;
+    }
+    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override
+    {
+        if (!formats)
+            return E_INVALIDARG;
+        if (direction != DATADIR_GET)
+            return E_NOTIMPL;
+        std::vector<FORMATETC> list;
+        if (OpenClipboard(nullptr)) {
+            for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f))
+                list.push_back(ContentFormat(f, TYMED_HGLOBAL));
+            CloseClipboard();
+        }
+        *formats = NewFormatEnumerator(std::move(list));
+        return S_OK;
+    }
+    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+private:
+    std::atomic<ULONG> m_references { 1 };
+};
+
+} // namespace
+
+IEnumFORMATETC* NewFormatEnumerator(std::vector<FORMATETC> formats) { return new FormatEnumerator(std::move(formats)); }
+
+std::vector<FORMATETC> FormatsOfDataObject(IDataObject* data)
+{
+    std::vector<FORMATETC> formats;
+    IEnumFORMATETC* enumerator = nullptr;
+    if (!data || FAILED(data->EnumFormatEtc(DATADIR_GET, &enumerator)) || !enumerator)
+        return formats;
+    FORMATETC format;
+    ULONG fetched = 0;
+    while (enumerator->Next(1, &format, &fetched) == S_OK && fetched == 1)
+        formats.push_back(format);
+    enumerator->Release();
+    return formats;
+}
+
+HGLOBAL RenderToGlobal(IDataObject* data, const FORMATETC& wanted)
+{
+    FORMATETC format = wanted;
+    format.tymed &= TYMED_HGLOBAL | TYMED_ISTREAM;
+    if (!format.tymed)
+        format.tymed = TYMED_HGLOBAL;
+    STGMEDIUM medium {};
+    if (FAILED(data->GetData(&format, &medium)))
+        return nullptr;
+    HGLOBAL result = nullptr;
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
+        result = CopyBlock(medium.hGlobal);
+    } else if (medium.tymed == TYMED_ISTREAM && medium.pstm) {
+        IStream* out = nullptr;
+        if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, FALSE, &out))) {
+            LARGE_INTEGER start {};
+            medium.pstm->Seek(start, STREAM_SEEK_SET, nullptr);
+            ULARGE_INTEGER all;
+            all.QuadPart = ~ULONGLONG(0) >> 1;
+            const bool copied = SUCCEEDED(medium.pstm->CopyTo(out, all, nullptr, nullptr));
+            GetHGlobalFromStream(out, &result);
+            out->Release();
+            if (!copied) {
+                GlobalFree(result);
+                result = nullptr;
+            }
+        }
+    }
+    ReleaseStgMedium(&medium);
+    return result;
+}
+
+} // namespace lum::ole
+
+using namespace lum::ole;
+
+void ReleaseStgMedium(LPSTGMEDIUM medium)
+{
+    if (!medium)
+        return;
+    if (medium->pUnkForRelease) {
+        medium->pUnkForRelease->Release();
+    } else {
+        switch (medium->tymed) {
+        case TYMED_HGLOBAL:
+            GlobalFree(medium->hGlobal);
+            break;
+        case TYMED_FILE:
+            CoTaskMemFree(medium->lpszFileName);
+            break;
+        case TYMED_ISTREAM:
+            if (medium->pstm)
+                medium->pstm->Release();
+            break;
+        default:
+            break;
+        }
+    }
+    medium->tymed = TYMED_NULL;
+    medium->hGlobal = nullptr;
+    medium->pUnkForRelease = nullptr;
+}
+
+HRESULT OleSetClipboard(LPDATAOBJECT data)
+{
+    CurrentObject& current = Current();
+    if (!data) {
+        if (!OpenClipboard(nullptr))
+            return CLIPBRD_E_CANT_OPEN;
+        EmptyClipboard();
+        CloseClipboard();
+        std::lock_guard guard(current.lock);
+        current.object = nullptr;
+        return S_OK;
+    }
+    std::vector<UINT> formats;
+    for (const FORMATETC& format : FormatsOfDataObject(data))
+        if ((format.tymed & (TYMED_HGLOBAL | TYMED_ISTREAM)) && format.dwAspect == DVASPECT_CONTENT)
+            formats.push_back(format.cfFormat);
+    data->AddRef();
+    // The renderer holds the object's reference: it is released when the
+    // clipboard gets other contents.
+    std::shared_ptr<IDataObject> held(data, [](IDataObject* object) { object->Release(); });
+    const bool set = SetClipboardFromRenderer(nullptr, formats, [held](UINT format) {
+        return RenderToGlobal(held.get(), FORMATETC { CLIPFORMAT(format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL | TYMED_ISTREAM });
+    });
+    if (!set)
+        return CLIPBRD_E_CANT_OPEN;
+    std::lock_guard guard(current.lock);
+    current.object = data;
+    current.sequence = ClipboardSequence();
+    return S_OK;
+}
+
+HRESULT OleIsCurrentClipboard(LPDATAOBJECT data)
+{
+    CurrentObject& current = Current();
+    std::lock_guard guard(current.lock);
+    return data && current.object == data && ClipboardHoldsRenderer(current.sequence) ? S_OK : S_FALSE;
+}
+
+HRESULT OleFlushClipboard()
+{
+    IDataObject* object = nullptr;
+    {
+        CurrentObject& current = Current();
+        std::lock_guard guard(current.lock);
+        if (current.object && ClipboardHoldsRenderer(current.sequence))
+            object = current.object;
+        current.object = nullptr;
+    }
+    if (!object)
+        return S_OK;
+    if (!OpenClipboard(nullptr))
+        return CLIPBRD_E_CANT_OPEN;
+    std::vector<std::pair<UINT, HGLOBAL>> rendered;
+    for (UINT format = EnumClipboardFormats(0); format; format = EnumClipboardFormats(format))
+        if (HANDLE data = GetClipboardData(format))
+            rendered.emplace_back(format, CopyBlock(data));
+    EmptyClipboard(); // lets the object go
+    for (auto& [format, block] : rendered)
+        if (block && !SetClipboardData(format, block))
+            GlobalFree(block);
+    CloseClipboard();
+    return S_OK;
+}
+
+HRESULT OleGetClipboard(LPDATAOBJECT* data)
+{
+    if (!data)
+        return E_INVALIDARG;
+    *data = new ClipboardDataObject;
+    return S_OK;
+}
