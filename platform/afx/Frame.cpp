@@ -1,0 +1,330 @@
+#include "afxdoc.h"
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+IMPLEMENT_DYNAMIC(CView, CWnd)
+
+const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_SETFOCUS()
+    ON_WM_CLOSE()
+    ON_WM_ERASEBKGND()
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
+CFrameWnd::~CFrameWnd() = default;
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!cs.lpszClass)
+        cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS, nullptr, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
+    return TRUE;
+}
+
+BOOL CFrameWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                       LPCSTR menuName, DWORD exStyle, CCreateContext* context)
+{
+    (void)menuName; // menus come with the resource library's LoadMenu
+    m_strTitle = windowName;
+    const bool defaultRect = rect.left == CW_USEDEFAULT;
+    return CreateEx(exStyle, className, windowName, style, defaultRect ? CW_USEDEFAULT : rect.left,
+                    defaultRect ? CW_USEDEFAULT : rect.top, defaultRect ? CW_USEDEFAULT : rect.right - rect.left,
+                    defaultRect ? CW_USEDEFAULT : rect.bottom - rect.top, AfxGetSafeHwnd(parent), nullptr, context);
+}
+
+BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context)
+{
+    m_nIDHelp = resourceId;
+    CString strings;
+    strings.LoadString(resourceId);
+    const int cut = strings.Find('\n');
+    const CString title = cut >= 0 ? strings.Left(cut) : strings;
+    if (!Create(nullptr, title, style, rectDefault, parent, nullptr, 0, context))
+        return FALSE;
+    if (!context)
+        SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+    return TRUE;
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWnd::OnCreate(cs) == -1)
+        return -1;
+    auto* context = static_cast<CCreateContext*>(cs->lpCreateParams);
+    if (!OnCreateClient(cs, context))
+        return -1;
+    RecalcLayout();
+    return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* context)
+{
+    if (context && context->m_pNewViewClass)
+        return CreateView(context, AFX_IDW_PANE_FIRST) != nullptr;
+    return TRUE;
+}
+
+CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id)
+{
+    CObject* object = context->m_pNewViewClass->CreateObject();
+    if (!object)
+        return nullptr;
+    if (!object->IsKindOf(RUNTIME_CLASS(CWnd))) {
+        delete object;
+        return nullptr;
+    }
+    auto* view = static_cast<CWnd*>(object);
+    // A view that fails to be created deletes itself in PostNcDestroy only
+    // when its window existed; otherwise it is deleted here.
+    if (!view->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CRect(0, 0, 0, 0), this, id, context)) {
+        if (!view->m_hWnd)
+            delete view;
+        return nullptr;
+    }
+    if (view->IsKindOf(RUNTIME_CLASS(CView)) && !m_pViewActive)
+        m_pViewActive = static_cast<CView*>(view);
+    return view;
+}
+
+void CFrameWnd::SetActiveView(CView* view, BOOL notify)
+{
+    CView* old = m_pViewActive;
+    if (view == old)
+        return;
+    m_pViewActive = view;
+    if (notify) {
+        if (old)
+            old->OnActivateView(FALSE, view, old);
+        if (view)
+            view->OnActivateView(TRUE, view, old);
+    }
+}
+
+CDocument* CFrameWnd::GetActiveDocument()
+{
+    return m_pViewActive ? m_pViewActive->GetDocument() : nullptr;
+}
+
+void CFrameWnd::RecalcLayout(BOOL)
+{
+    // The view (the first pane) fills the client area.
+    HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
+    if (!pane)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    ::MoveWindow(pane, client.left, client.top, client.Width(), client.Height(), TRUE);
+}
+
+void CFrameWnd::OnSize(UINT type, int, int)
+{
+    Default();
+    if (type != SIZE_MINIMIZED)
+        RecalcLayout();
+}
+
+void CFrameWnd::OnSetFocus(CWnd* oldWnd)
+{
+    if (m_pViewActive && m_pViewActive->m_hWnd)
+        m_pViewActive->SetFocus();
+    else
+        CWnd::OnSetFocus(oldWnd);
+}
+
+BOOL CFrameWnd::OnEraseBkgnd(CDC* dc)
+{
+    // The view covers the client area; erasing under it only flickers.
+    if (m_pViewActive)
+        return TRUE;
+    return CWnd::OnEraseBkgnd(dc);
+}
+
+void CFrameWnd::OnClose()
+{
+    CDocument* document = GetActiveDocument();
+    if (document && !document->CanCloseFrame(this))
+        return;
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == this) {
+        // Closing the main window ends the documents (and their frames, this one included).
+        app->CloseAllDocuments(FALSE);
+        if (!::IsWindow(m_hWnd))
+            return;
+    }
+    DestroyWindow();
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)
+{
+    if (GetStyle() & FWS_ADDTOTITLE)
+        OnUpdateFrameTitle(TRUE);
+    return 0;
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
+{
+    CDocument* document = GetActiveDocument();
+    CString text = m_strTitle;
+    if (addToTitle && document && !document->GetTitle().IsEmpty())
+        text = document->GetTitle() + " - " + m_strTitle;
+    CString current;
+    GetWindowText(current);
+    if (current != text)
+        SetWindowText(text);
+}
+
+void CFrameWnd::ActivateFrame(int cmdShow)
+{
+    if (cmdShow == -1) {
+        if (!IsWindowVisible())
+            cmdShow = SW_SHOWNORMAL;
+        else if (IsIconic())
+            cmdShow = SW_RESTORE;
+    }
+    if (cmdShow != -1) {
+        ShowWindow(cmdShow);
+        BringWindowToTop();
+    }
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL makeVisible)
+{
+    if (!m_pViewActive) {
+        if (CWnd* pane = GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE); pane && pane->IsKindOf(RUNTIME_CLASS(CView)))
+            SetActiveView(static_cast<CView*>(pane), FALSE);
+    }
+    SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+    if (makeVisible) {
+        int cmdShow = -1;
+        CWinApp* app = AfxGetApp();
+        if (app && app->m_pMainWnd == this) {
+            cmdShow = app->m_nCmdShow;
+            app->m_nCmdShow = -1; // the show command of the start is used once
+        }
+        ActivateFrame(cmdShow);
+        if (m_pViewActive)
+            m_pViewActive->OnActivateView(TRUE, m_pViewActive, m_pViewActive);
+    }
+    (void)document;
+    OnUpdateFrameTitle(TRUE);
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
+{
+    // Accelerators of the frame (installed by SetAccelTable or LoadFrame) are
+    // translated where the resource library offers TranslateAccelerator.
+    return CWnd::PreTranslateMessage(msg);
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo)
+{
+    if (m_pViewActive && m_pViewActive->OnCmdMsg(nID, nCode, pExtra, handlerInfo))
+        return TRUE;
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, handlerInfo))
+        return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pExtra, handlerInfo);
+}
+
+void CFrameWnd::PostNcDestroy()
+{
+    delete this;
+}
+
+// ---- CView ----
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_MOUSEACTIVATE()
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
+END_MESSAGE_MAP()
+
+CView::~CView()
+{
+    if (m_pDocument)
+        m_pDocument->RemoveView(this);
+}
+
+CFrameWnd* CView::GetParentFrame() const
+{
+    for (HWND hwnd = ::GetParent(m_hWnd); hwnd; hwnd = ::GetParent(hwnd)) {
+        CWnd* wnd = FromHandlePermanent(hwnd);
+        if (wnd && wnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
+            return static_cast<CFrameWnd*>(wnd);
+    }
+    return nullptr;
+}
+
+BOOL CView::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!cs.lpszClass)
+        cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS, nullptr, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
+    cs.style |= WS_CLIPSIBLINGS;
+    return TRUE;
+}
+
+int CView::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWnd::OnCreate(cs) == -1)
+        return -1;
+    auto* context = static_cast<CCreateContext*>(cs->lpCreateParams);
+    if (context && context->m_pCurrentDoc)
+        context->m_pCurrentDoc->AddView(this);
+    return 0;
+}
+
+void CView::OnPaint()
+{
+    CPaintDC dc(this);
+    OnPrepareDC(&dc);
+    OnDraw(&dc);
+}
+
+int CView::OnMouseActivate(CWnd* desktop, UINT hitTest, UINT message)
+{
+    const int result = CWnd::OnMouseActivate(desktop, hitTest, message);
+    if (result == MA_NOACTIVATE || result == MA_NOACTIVATEANDEAT)
+        return result;
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SetActiveView(this);
+    return result;
+}
+
+LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM)
+{
+    OnInitialUpdate();
+    return 0;
+}
+
+void CView::OnInitialUpdate()
+{
+    OnUpdate(nullptr, 0, nullptr);
+}
+
+void CView::OnUpdate(CView*, LPARAM, CObject*)
+{
+    Invalidate(TRUE);
+}
+
+BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo)
+{
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, handlerInfo))
+        return TRUE;
+    return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, handlerInfo);
+}
+
+void CView::OnDestroy()
+{
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() == this)
+        frame->SetActiveView(nullptr, FALSE);
+    CWnd::OnDestroy();
+}
+
+void CView::PostNcDestroy()
+{
+    delete this;
+}

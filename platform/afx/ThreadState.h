@@ -1,0 +1,31 @@
+// Per-thread state of the class library: the window being created (bound by
+// the creation hook), the message being handled (for CWnd::Default), the
+// temporary objects made by FromHandle, and the thread's CWinThread.
+#pragma once
+
+#include <unordered_map>
+
+#include "afxwin.h"
+
+namespace lum::afx {
+
+struct ThreadState {
+    CWnd* wndInit { nullptr };
+    HHOOK cbtHook { nullptr };
+    MSG lastMsg {};
+    std::unordered_map<HWND, CWnd*> tempWindows;
+    std::unordered_map<HDC, CDC*> tempDCs;
+    std::unordered_map<HGDIOBJ, CGdiObject*> tempGdiObjects;
+    std::unordered_map<HMENU, CMenu*> tempMenus;
+    CWinThread* thread { nullptr };
+};
+
+ThreadState& GetThreadState();
+
+// Process-wide maps of permanent objects (bound with Attach). Guarded by a
+// mutex each, since a handle may be looked up from any thread.
+CWnd* LookupPermanentWindow(HWND hwnd);
+bool AddPermanentWindow(HWND hwnd, CWnd* wnd);
+void RemovePermanentWindow(HWND hwnd);
+
+} // namespace lum::afx

@@ -1,0 +1,15 @@
+// The class library: include this for all of it, or the header of one area.
+#pragma once
+
+#include "afxapp.h"
+#include "afxcoll.h"
+#include "afxdoc.h"
+#include "afxfile.h"
+#include "afxgdi.h"
+#include "afxmsg.h"
+#include "afxmt.h"
+#include "afxobj.h"
+#include "afxstr.h"
+#include "afxtime.h"
+#include "afxtypes.h"
+#include "afxwin.h"
