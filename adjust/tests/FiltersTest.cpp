@@ -228,6 +228,29 @@ TEST(Filters, MalformedCommandsAreRefused)
     }
 }
 
+TEST(Filters, EveryCutOfAGoodCommandIsReadWithinTheText)
+{
+    // Cut at every length, each from an exact-size copy: a parser reading past
+    // the terminator shows under the sanitizers, a wrong end position here.
+    for (const char* command : { "YBAL BRIGHTNESS-20 CONTRAST35;", "GMMA GAMMA1.250000;", "HLS  HVAL-30 SVAL5 LVAL9;",
+                                 "SHRP DEGREE74;", "REDE NUM2 PT0.500,0.250 PT0.125,1.000;", "AUTO;" }) {
+        ImageFilter* filter = Filters().FindFilter(FilterCodeOf(command));
+        ASSERT_NE(filter, nullptr) << command;
+        const size_t full = std::strlen(command);
+        for (size_t length = 0; length <= full; ++length) {
+            auto text = std::make_unique<char[]>(length + 1);
+            std::memcpy(text.get(), command, length);
+            text[length] = 0;
+            const char* end = filter->ParseParams(text.get());
+            if (end) {
+                EXPECT_GT(end, text.get()) << command << " cut at " << length;
+                EXPECT_LE(end, text.get() + length) << command << " cut at " << length;
+            }
+        }
+        EXPECT_EQ(filter->ParseParams(command), command + full) << command;
+    }
+}
+
 TEST(Filters, ParsingStopsAtTheEntrysEndAndIgnoresTheUsersLocale)
 {
     ImageFilter* gamma = Filters().FindFilter(FilterCodeOf("GMMA"));
