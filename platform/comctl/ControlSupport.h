@@ -8,6 +8,7 @@
 #include "kernel.h"
 #include "user.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,6 +86,11 @@ bool ImagePixels(HIMAGELIST list, int index, std::vector<uint32_t>* pixels, int*
 // Replaces image `index` (-1 appends); answers its index or -1.
 int StoreImage(HIMAGELIST list, int index, std::vector<uint32_t> pixels);
 int AddIconImage(HIMAGELIST list, int index, HICON icon);
+// The window's standard scroll bars: range 0..max, a page, a position.
+void SetBar(HWND hwnd, int bar, int max, int page, int pos, BOOL redraw);
+// Where a dragged thumb is (SB_THUMBTRACK / SB_THUMBPOSITION), 32 bits wide.
+int TrackPosition(HWND hwnd, int bar, int fallback);
+
 // The drag image's window while ImageList_DragEnter shows it (for tests).
 HWND DragImageWindow();
 
