@@ -1,5 +1,6 @@
 // Default processing of window messages: what a window gets for the messages
 // its own procedure passes on.
+#include "controls/ScrollBar.h"
 #include "user/Metrics.h"
 #include "user/Paint.h"
 #include "user/Window.h"
@@ -257,13 +258,18 @@ LRESULT DefaultCursor(HWND hwnd, int hit)
     return TRUE;
 }
 
-LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM)
+LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
 {
     switch (wParam & 0xFFF0) {
     case SC_CLOSE: return SendMessage(hwnd, WM_CLOSE, 0, 0);
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+    case SC_HSCROLL:
+    case SC_VSCROLL:
+        lum::controls::TrackStandardScrollBar(hwnd, (wParam & 0xFFF0) == SC_HSCROLL ? SB_HORZ : SB_VERT,
+                                              { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
+        return 0;
     default: return 0;
     }
 }
@@ -324,7 +330,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_ERASEBKGND: return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
-    case WM_NCPAINT: PaintFrame(hwnd); return 0;
+    case WM_NCPAINT:
+        PaintFrame(hwnd);
+        lum::controls::PaintStandardScrollBars(hwnd, wParam > 1 ? reinterpret_cast<HRGN>(wParam) : nullptr);
+        return 0;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -381,7 +390,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return SendMessage(GetAncestor(hwnd, GA_PARENT), msg, wParam, lParam);
         return 0;
     case WM_SYSCOMMAND: return SysCommand(hwnd, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+        // A press on a standard scroll bar runs the bar's tracking as a system command.
+        if (wParam == HTHSCROLL || wParam == HTVSCROLL)
+            SendMessage(hwnd, WM_SYSCOMMAND, (wParam == HTHSCROLL ? SC_HSCROLL : SC_VSCROLL) + wParam, lParam);
+        return 0;
     case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTHSCROLL || wParam == HTVSCROLL) {
+            SendMessage(hwnd, WM_SYSCOMMAND, (wParam == HTHSCROLL ? SC_HSCROLL : SC_VSCROLL) + wParam, lParam);
+            return 0;
+        }
         if (wParam == HTCAPTION && (GetWindowLong(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX))
             SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
         return 0;

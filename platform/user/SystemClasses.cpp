@@ -9,7 +9,7 @@ bool RegisterSystemClass(const std::string& key)
     if (busy)
         return false;
     busy = true;
-    bool registered = lum::comctl::RegisterCommonClass(key);
+    bool registered = lum::controls::RegisterStandardClass(key) || lum::comctl::RegisterCommonClass(key);
     busy = false;
     return registered;
 }

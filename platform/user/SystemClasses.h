@@ -17,3 +17,8 @@ namespace lum::comctl {
 // The common controls' part of RegisterSystemClass (platform/comctl).
 bool RegisterCommonClass(const std::string& key);
 } // namespace lum::comctl
+
+namespace lum::controls {
+// The standard controls' part of RegisterSystemClass (platform/controls).
+bool RegisterStandardClass(const std::string& key);
+} // namespace lum::controls

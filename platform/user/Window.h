@@ -86,6 +86,9 @@ struct Window {
     // that every DC of the window and its descendants paints into.
     std::shared_ptr<lum::gdi::Surface> surface;
 
+    // The standard scroll bars' ranges and positions (platform/controls), made on first use.
+    std::shared_ptr<void> scrollBars;
+
     bool isChild() const { return (style & WS_CHILD) != 0; }
 };
 

@@ -1,0 +1,190 @@
+// What the standard controls share.
+#include "controls/ControlCommon.h"
+
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+
+namespace lum::controls {
+
+void RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor)
+{
+    WNDCLASSEX wc;
+    wc.style = style | CS_GLOBALCLASS;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = kStateBytes;
+    wc.hCursor = cursor;
+    wc.lpszClassName = name;
+    RegisterClassEx(&wc);
+}
+
+void NotifyParent(HWND hwnd, int code)
+{
+    HWND parent = GetParent(hwnd);
+    if (!parent)
+        return;
+    SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd)), static_cast<WORD>(code)),
+                reinterpret_cast<LPARAM>(hwnd));
+}
+
+HBRUSH ParentColor(HWND hwnd, HDC dc, UINT msg, HWND target)
+{
+    if (!target)
+        target = GetParent(hwnd);
+    if (target) {
+        auto brush = reinterpret_cast<HBRUSH>(
+            SendMessage(target, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+        if (brush)
+            return brush;
+    }
+    return reinterpret_cast<HBRUSH>(
+        DefWindowProc(target ? target : hwnd, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+}
+
+HFONT ControlFont(HFONT set) { return set ? set : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+bool HandleFontMessage(HFONT& font, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (msg == WM_GETFONT) {
+        *result = reinterpret_cast<LRESULT>(font);
+        return true;
+    }
+    if (msg == WM_SETFONT) {
+        font = reinterpret_cast<HFONT>(wParam);
+        if (LOWORD(lParam))
+            InvalidateRect(hwnd, nullptr, TRUE);
+        *result = 0;
+        return true;
+    }
+    return false;
+}
+
+std::u32string FromUtf8(const char* text, int bytes)
+{
+    if (!text)
+        return {};
+    QString s = QString::fromUtf8(text, bytes < 0 ? qsizetype(-1) : qsizetype(bytes));
+    auto ucs4 = s.toUcs4();
+    return std::u32string(reinterpret_cast<const char32_t*>(ucs4.data()), static_cast<size_t>(ucs4.size()));
+}
+
+std::string ToUtf8(const std::u32string& text)
+{
+    QByteArray bytes = QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+std::u16string ToUtf16(const std::u32string& text)
+{
+    QString s = QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
+}
+
+std::vector<int> PrefixExtents(HDC dc, const std::u32string& text)
+{
+    std::vector<int> result(text.size(), 0);
+    if (text.empty())
+        return result;
+    std::u16string wide = ToUtf16(text);
+    std::vector<int> units(wide.size(), 0);
+    SIZE size {};
+    GetTextExtentExPointW(dc, wide.data(), static_cast<int>(wide.size()), -1, nullptr, units.data(), &size);
+    size_t unit = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unit += text[i] > 0xFFFF ? 2 : 1;
+        result[i] = units[std::min(unit, units.size()) - 1];
+    }
+    return result;
+}
+
+int TextWidth(HDC dc, const std::u32string& text)
+{
+    if (text.empty())
+        return 0;
+    std::u16string wide = ToUtf16(text);
+    SIZE size {};
+    GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
+    return size.cx;
+}
+
+void DrawArrowGlyph(HDC dc, const RECT& rect, Arrow arrow, COLORREF color)
+{
+    int w = rect.right - rect.left;
+    int h = rect.bottom - rect.top;
+    int size = std::max(2, std::min(w, h) / 4); // half the arrow's base
+    int cx = rect.left + w / 2;
+    int cy = rect.top + h / 2;
+    POINT p[3];
+    switch (arrow) {
+    case Arrow::Up:
+        cy -= size / 2;
+        p[0] = { cx - size, cy + size };
+        p[1] = { cx + size, cy + size };
+        p[2] = { cx, cy };
+        break;
+    case Arrow::Down:
+        cy -= size / 2;
+        p[0] = { cx - size, cy };
+        p[1] = { cx + size, cy };
+        p[2] = { cx, cy + size };
+        break;
+    case Arrow::Left:
+        cx -= size / 2;
+        p[0] = { cx + size, cy - size };
+        p[1] = { cx + size, cy + size };
+        p[2] = { cx, cy };
+        break;
+    case Arrow::Right:
+        cx -= size / 2;
+        p[0] = { cx, cy - size };
+        p[1] = { cx, cy + size };
+        p[2] = { cx + size, cy };
+        break;
+    }
+    HBRUSH brush = CreateSolidBrush(color);
+    HPEN pen = CreatePen(PS_SOLID, 1, color);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    Polygon(dc, p, 3);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(brush);
+    DeleteObject(pen);
+}
+
+void DrawButtonFace(HDC dc, RECT rect, bool pressed)
+{
+    FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
+    if (pressed)
+        DrawEdge(dc, &rect, BDR_SUNKENOUTER, BF_RECT | BF_FLAT);
+    else
+        DrawEdge(dc, &rect, EDGE_RAISED, BF_RECT);
+}
+
+void DrawControlIcon(HDC dc, HICON icon, const RECT& rect, bool centre)
+{
+    if (!icon)
+        return;
+    int size = GetSystemMetrics(SM_CXICON);
+    int x = centre ? rect.left + (rect.right - rect.left - size) / 2 : rect.left;
+    int y = centre ? rect.top + (rect.bottom - rect.top - size) / 2 : rect.top;
+    DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+}
+
+std::u32string StripPrefix(const std::u32string& text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'&') {
+            if (i + 1 < text.size() && text[i + 1] == U'&')
+                out += U'&', ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace lum::controls

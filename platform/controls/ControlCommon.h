@@ -1,0 +1,58 @@
+// Private to the standard controls: what every control class shares (its
+// state object in the window's extra bytes, notifications to the parent,
+// colours from the parent, the font, text conversions).
+#pragma once
+
+#include "gdi.h"
+#include "user.h"
+
+#include <string>
+#include <vector>
+
+namespace lum::controls {
+
+// Every control class keeps a pointer to its state object in its first extra bytes.
+inline constexpr int kStateBytes = static_cast<int>(sizeof(void*));
+
+template<class T> T* StateOf(HWND hwnd) { return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0)); }
+inline void SetStateOf(HWND hwnd, void* state) { SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(state)); }
+
+// Registers one system class (CS_GLOBALCLASS, our extra bytes).
+void RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor = nullptr);
+
+// WM_COMMAND (id, code) to the window's parent (the owner for a pop-up).
+void NotifyParent(HWND hwnd, int code);
+// Sends WM_CTLCOLOR`msg` to the parent (or `target`) and answers its brush,
+// or the default colours when the parent answers none.
+HBRUSH ParentColor(HWND hwnd, HDC dc, UINT msg, HWND target = nullptr);
+
+// The font given with WM_SETFONT, or the default GUI font.
+HFONT ControlFont(HFONT set);
+
+// Text conversions: the controls keep text as code points.
+std::u32string FromUtf8(const char* text, int bytes = -1);
+std::string ToUtf8(const std::u32string& text);
+std::u16string ToUtf16(const std::u32string& text);
+
+// Pixel extents of each prefix of `text` (index i: the extent of the first
+// i + 1 code points) in the DC's font.
+std::vector<int> PrefixExtents(HDC dc, const std::u32string& text);
+int TextWidth(HDC dc, const std::u32string& text);
+
+// A downward, upward, left or right pointing arrow centred in `rect`.
+enum class Arrow { Up, Down, Left, Right };
+void DrawArrowGlyph(HDC dc, const RECT& rect, Arrow arrow, COLORREF color);
+// A face-coloured button frame, raised or pressed.
+void DrawButtonFace(HDC dc, RECT rect, bool pressed);
+
+// Draws an icon at its size at the rectangle's top-left, or centred.
+void DrawControlIcon(HDC dc, HICON icon, const RECT& rect, bool centre);
+
+// Answers the window procedure's result for the messages all controls
+// handle alike (WM_GETFONT, WM_SETFONT); false when not handled.
+bool HandleFontMessage(HFONT& font, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// Text with every prefix character "&" removed ("&&" becomes "&").
+std::u32string StripPrefix(const std::u32string& text);
+
+} // namespace lum::controls
