@@ -13,6 +13,8 @@ bool RegisterStandardClass(const std::string& key)
         RegisterButtonClass();
     else if (key == "static")
         RegisterStaticClass();
+    else if (key == "edit")
+        RegisterEditClass();
     else if (key == "scrollbar")
         RegisterScrollBarClass();
     else
