@@ -3,10 +3,10 @@
 #include "env/PathFunctions.h"
 #include "env/PathUtil.h"
 #include "env/RegKey.h"
-#include "env/UserFolders.h"
 #include "env/VersionInfo.h"
 #include "kernel_locale.h"
 #include "kernel_system.h"
+#include "shell.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +22,14 @@ std::string RegString(int kind, const char* subkey, const char* name)
     while (value.size() > 1 && value.back() == '/')
         value.pop_back();
     return value;
+}
+
+// The desktop's folder of that kind, whether or not it exists yet.
+std::string ShellFolder(int csidl)
+{
+    char path[MAX_PATH];
+    const HRESULT result = SHGetFolderPath(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return result == S_OK || result == S_FALSE ? std::string(path) : std::string();
 }
 
 bool UserLocaleIsJapanese() { return PRIMARYLANGID(GetUserDefaultLangID()) == LANG_JAPANESE; }
@@ -95,13 +103,13 @@ std::string AppEnv::Sibling(const char* subkey, const char* file)
 
 const char* AppEnv::GetMyDocumentsPath()
 {
-    return Get(MyDocuments, [&] { return ExistingFolder(UserFolders::UserDir("DOCUMENTS", "Documents")); });
+    return Get(MyDocuments, [&] { return ExistingFolder(ShellFolder(CSIDL_PERSONAL)); });
 }
 
 const char* AppEnv::GetMyPicturesPath()
 {
     return Get(MyPictures, [&] {
-        std::string path = ExistingFolder(UserFolders::UserDir("PICTURES", "Pictures"));
+        std::string path = ExistingFolder(ShellFolder(CSIDL_MYPICTURES));
         if (path.empty())
             if (const char* documents = GetMyDocumentsPath())
                 path = ExistingFolder(std::string(documents) + "/My Pictures");
@@ -121,7 +129,7 @@ const char* AppEnv::GetCommonPicturesPath()
 const char* AppEnv::GetUserDataPath()
 {
     return Get(UserData, [&] {
-        const std::string data = UserFolders::DataHome();
+        const std::string data = ShellFolder(CSIDL_APPDATA);
         if (!data.empty())
             return ExistingFolder(data + kSuiteDataFolder);
         const char* exe = GetExePath();

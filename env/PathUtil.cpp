@@ -1,10 +1,10 @@
 #include "env/PathUtil.h"
 
 #include "env/PathFunctions.h"
-#include "env/Trash.h"
 #include "env/VolumeId.h"
 #include "kernel_files.h"
 #include "kernel_handles.h"
+#include "shell.h"
 
 #include <cstdio>
 #include <cstring>
@@ -187,7 +187,12 @@ BOOL PathUtil::DeletePaths(const std::vector<std::string>& paths, BOOL allowUndo
             continue;
         }
         if (allowUndo) {
-            if (!Trash::MoveToTrash(path))
+            const std::string from = path + '\0';
+            SHFILEOPSTRUCT op {};
+            op.wFunc = FO_DELETE;
+            op.pFrom = from.c_str();
+            op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+            if (SHFileOperation(&op) != 0)
                 all = FALSE;
         } else {
             std::error_code ec;

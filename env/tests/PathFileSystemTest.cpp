@@ -1,6 +1,5 @@
 #include "env/PathFunctions.h"
 #include "env/PathUtil.h"
-#include "env/Trash.h"
 
 #include "TempDir.h"
 
@@ -100,7 +99,7 @@ TEST(PathUtilFiles, DeleteRemovesOrMovesToTheTrashWithItsRecord)
     ASSERT_TRUE(util.DeletePaths({ dir / "写真 1.jpg" }, TRUE, FALSE));
     EXPECT_FALSE(fs::exists(dir / "写真 1.jpg"));
 
-    const std::string trash = Trash::HomeTrash();
+    const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
     EXPECT_EQ(TempDir::Read(trash + "/files/写真 1.jpg"), "photo");
     EXPECT_EQ(TempDir::Read(trash + "/files/写真 1.2.jpg"), "again");
     const std::string info = TempDir::Read(trash + "/info/写真 1.jpg.trashinfo");

@@ -24,3 +24,130 @@ UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR file, UINT size);
 // The drop point; TRUE when it was in the client area.
 BOOL DragQueryPoint(HDROP drop, LPPOINT point);
 void DragFinish(HDROP drop);
+
+// ---- File operations ----
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
+#define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
+
+#define FOF_MULTIDESTFILES 0x0001
+#define FOF_CONFIRMMOUSE 0x0002
+#define FOF_SILENT 0x0004
+#define FOF_RENAMEONCOLLISION 0x0008
+#define FOF_NOCONFIRMATION 0x0010
+#define FOF_WANTMAPPINGHANDLE 0x0020
+#define FOF_ALLOWUNDO 0x0040
+#define FOF_FILESONLY 0x0080
+#define FOF_SIMPLEPROGRESS 0x0100
+#define FOF_NOCONFIRMMKDIR 0x0200
+#define FOF_NOERRORUI 0x0400
+#define FOF_NOCOPYSECURITYATTRIBS 0x0800
+#define FOF_NORECURSION 0x1000
+
+// Results of SHFileOperation besides the system's error codes.
+#define DE_SAMEFILE 0x71
+#define DE_DESTSUBTREE 0x76
+#define DE_INVALIDFILES 0x7C
+
+using FILEOP_FLAGS = WORD;
+
+struct SHFILEOPSTRUCT {
+    HWND hwnd;
+    UINT wFunc;
+    LPCSTR pFrom; // names, each ending in a zero, the list in one more
+    LPCSTR pTo; // a folder, a new name, or with FOF_MULTIDESTFILES one name per source
+    FILEOP_FLAGS fFlags;
+    BOOL fAnyOperationsAborted; // set when any item was skipped or failed
+    LPVOID hNameMappings; // with FOF_WANTMAPPINGHANDLE: the renames made on collision
+    LPCSTR lpszProgressTitle;
+};
+using LPSHFILEOPSTRUCT = SHFILEOPSTRUCT*;
+using SHFILEOPSTRUCTA = SHFILEOPSTRUCT;
+
+struct SHNAMEMAPPING {
+    LPSTR pszOldPath;
+    LPSTR pszNewPath;
+    int cchOldPath;
+    int cchNewPath;
+};
+using LPSHNAMEMAPPING = SHNAMEMAPPING*;
+// What hNameMappings points to.
+struct SHNAMEMAPPINGHANDLE {
+    UINT uNumberOfMappings;
+    LPSHNAMEMAPPING lpSHNameMapping;
+};
+
+// Copies, moves, deletes or renames every source. There is no dialog: a name
+// that already exists at the target is never replaced unless the caller says
+// FOF_NOCONFIRMATION (or gets a new name with FOF_RENAMEONCOLLISION); such an
+// item is skipped, fAnyOperationsAborted is set and the result says why. 0 when
+// every item was done. FOF_ALLOWUNDO deletes to the desktop's trash.
+int SHFileOperation(LPSHFILEOPSTRUCT operation);
+void SHFreeNameMappings(HANDLE mappings);
+
+// ---- Change notification to the shell ----
+#define SHCNE_RENAMEITEM 0x00000001L
+#define SHCNE_CREATE 0x00000002L
+#define SHCNE_DELETE 0x00000004L
+#define SHCNE_MKDIR 0x00000008L
+#define SHCNE_RMDIR 0x00000010L
+#define SHCNE_MEDIAINSERTED 0x00000020L
+#define SHCNE_MEDIAREMOVED 0x00000040L
+#define SHCNE_DRIVEREMOVED 0x00000080L
+#define SHCNE_DRIVEADD 0x00000100L
+#define SHCNE_ATTRIBUTES 0x00000800L
+#define SHCNE_UPDATEDIR 0x00001000L
+#define SHCNE_UPDATEITEM 0x00002000L
+#define SHCNE_RENAMEFOLDER 0x00020000L
+#define SHCNE_ASSOCCHANGED 0x08000000L
+#define SHCNE_ALLEVENTS 0x7FFFFFFFL
+#define SHCNF_IDLIST 0x0000
+#define SHCNF_PATH 0x0001
+#define SHCNF_PATHA 0x0001
+#define SHCNF_FLUSH 0x1000
+#define SHCNF_FLUSHNOWAIT 0x2000
+// Nothing to tell: file managers and our own watchers see changes through
+// the kernel's notifications.
+void SHChangeNotify(LONG eventId, UINT flags, LPCVOID item1, LPCVOID item2);
+
+// ---- Special folders ----
+#define CSIDL_DESKTOP 0x0000
+#define CSIDL_PROGRAMS 0x0002
+#define CSIDL_PERSONAL 0x0005
+#define CSIDL_MYDOCUMENTS CSIDL_PERSONAL
+#define CSIDL_MYMUSIC 0x000D
+#define CSIDL_MYVIDEO 0x000E
+#define CSIDL_DESKTOPDIRECTORY 0x0010
+#define CSIDL_DRIVES 0x0011
+#define CSIDL_NETWORK 0x0012
+#define CSIDL_TEMPLATES 0x0015
+#define CSIDL_APPDATA 0x001A
+#define CSIDL_LOCAL_APPDATA 0x001C
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_PROGRAM_FILES 0x0026
+#define CSIDL_MYPICTURES 0x0027
+#define CSIDL_PROFILE 0x0028
+#define CSIDL_COMMON_DOCUMENTS 0x002E
+#define CSIDL_COMMON_PICTURES 0x0036
+#define CSIDL_FLAG_CREATE 0x8000
+#define CSIDL_FLAG_DONT_VERIFY 0x4000
+#define CSIDL_FLAG_MASK 0xFF00
+#define SHGFP_TYPE_CURRENT 0
+#define SHGFP_TYPE_DEFAULT 1
+
+// The folder's path (MAX_PATH buffer): S_OK; S_FALSE when it does not exist
+// (CSIDL_FLAG_CREATE makes it); E_FAIL for folders that are not paths
+// (CSIDL_DRIVES, CSIDL_NETWORK) or that the desktop does not have
+// (CSIDL_COMMON_PICTURES, CSIDL_COMMON_DOCUMENTS).
+HRESULT SHGetFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
+BOOL SHGetSpecialFolderPath(HWND owner, LPSTR path, int folder, BOOL create);
+
+// ---- Text helpers ----
+// "532 bytes", "1.45 KB", "12.3 MB", "123 GB": three significant digits.
+LPSTR StrFormatByteSize64(LONGLONG size, LPSTR buffer, UINT bufferSize);
+LPSTR StrFormatByteSizeA(DWORD size, LPSTR buffer, UINT bufferSize);
+// " 1 min 14 sec": hours, minutes and seconds with `digits` significant
+// digits (the rest dropped); answers the characters written.
+int StrFromTimeInterval(LPSTR buffer, UINT bufferSize, DWORD milliseconds, int digits);
+#define StrFromTimeIntervalA StrFromTimeInterval

@@ -1,10 +1,12 @@
 // The user's folders as the desktop names them (XDG base and user directories):
 // documents, pictures and the per-user application data.
+//
+// Private to the platform layer: the special folders of the shell are these.
 #pragma once
 
 #include <string>
 
-namespace UserFolders {
+namespace lum::shell::UserFolders {
 
 // $HOME (empty when unknown).
 std::string Home();
@@ -15,4 +17,4 @@ std::string DataHome();
 // given default below $HOME. Empty when there is no home.
 std::string UserDir(const char* kind, const char* defaultName);
 
-}
+} // namespace lum::shell::UserFolders

@@ -1,8 +1,9 @@
-#include "env/UserFolders.h"
+#include "shell/UserFolders.h"
 
 #include <cstdlib>
 #include <fstream>
 
+namespace lum::shell::UserFolders {
 namespace {
 
 std::string Env(const char* name)
@@ -16,7 +17,7 @@ std::string ConfigHome()
     const std::string config = Env("XDG_CONFIG_HOME");
     if (!config.empty() && config[0] == '/')
         return config;
-    return UserFolders::Home().empty() ? std::string() : UserFolders::Home() + "/.config";
+    return Home().empty() ? std::string() : Home() + "/.config";
 }
 
 // A user-dirs.dirs line: XDG_PICTURES_DIR="$HOME/Pictures" (only "$HOME/..." or
@@ -36,7 +37,7 @@ std::string FromUserDirsFile(const std::string& variable)
             return {};
         value = value.substr(1, value.size() - 2);
         if (value.compare(0, 5, "$HOME") == 0)
-            value = UserFolders::Home() + value.substr(5);
+            value = Home() + value.substr(5);
         if (value.empty() || value[0] != '/')
             return {};
         return value;
@@ -46,7 +47,6 @@ std::string FromUserDirsFile(const std::string& variable)
 
 }
 
-namespace UserFolders {
 
 std::string Home() { return Env("HOME"); }
 
@@ -71,4 +71,4 @@ std::string UserDir(const char* kind, const char* defaultName)
     return dir;
 }
 
-}
+} // namespace lum::shell::UserFolders

@@ -1,4 +1,5 @@
-#include "env/Trash.h"
+#include "shell/Trash.h"
+#include "shell/UserFolders.h"
 
 #include "kernel_files.h"
 
@@ -11,15 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string DataHome()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data == '/')
-        return data;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.local/share";
-}
 
 bool MakeFolder(const std::string& path, mode_t mode)
 {
@@ -115,9 +107,9 @@ bool MoveInto(const std::string& trash, const std::string& path, const std::stri
 
 }
 
-namespace Trash {
+namespace lum::shell {
 
-std::string HomeTrash() { return DataHome() + "/Trash"; }
+std::string HomeTrash() { return lum::shell::UserFolders::DataHome() + "/Trash"; }
 
 bool MoveToTrash(const std::string& pathIn)
 {
@@ -127,7 +119,7 @@ bool MoveToTrash(const std::string& pathIn)
         return false;
 
     const std::string home = HomeTrash();
-    MakeFolder(DataHome(), 0700);
+    MakeFolder(lum::shell::UserFolders::DataHome(), 0700);
     struct stat homeStat {};
     if (MakeTrashFolders(home) && ::stat(home.c_str(), &homeStat) == 0 && homeStat.st_dev == item.st_dev)
         return MoveInto(home, path, path);
@@ -147,4 +139,4 @@ bool MoveToTrash(const std::string& pathIn)
     return MoveInto(trash, path, relative);
 }
 
-}
+} // namespace lum::shell

@@ -1,0 +1,333 @@
+// SHFileOperation on the filesystem. There is no progress or confirmation
+// dialog: the flags that would answer a dialog decide instead, and anything
+// that would need a person's answer is skipped and reported.
+#include "shell.h"
+#include "kernel.h"
+
+#include "shell/Trash.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> SplitList(LPCSTR list)
+{
+    std::vector<std::string> items;
+    if (!list)
+        return items;
+    while (*list) {
+        items.emplace_back(list);
+        list += items.back().size() + 1;
+    }
+    return items;
+}
+
+std::string WithoutFinalSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string Absolute(const std::string& path)
+{
+    char full[4096];
+    if (GetFullPathName(path.c_str(), sizeof full, full, nullptr) == 0)
+        return WithoutFinalSlash(path);
+    return WithoutFinalSlash(full);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string Join(const std::string& folder, const std::string& name) { return folder == "/" ? "/" + name : folder + "/" + name; }
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool HasWildcard(const std::string& path)
+{
+    const std::string name = NameOf(path);
+    return name.find_first_of("*?") != std::string::npos;
+}
+
+// The sources with wildcards in their last component expanded.
+std::vector<std::string> ExpandSources(const std::vector<std::string>& sources, bool filesOnly)
+{
+    std::vector<std::string> expanded;
+    for (const std::string& source : sources) {
+        if (!HasWildcard(source)) {
+            expanded.push_back(Absolute(source));
+            continue;
+        }
+        const std::string folder = Absolute(FolderOf(source));
+        WIN32_FIND_DATA data;
+        HANDLE find = FindFirstFile(source.c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (filesOnly && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                continue;
+            expanded.push_back(Join(folder, name));
+        } while (FindNextFile(find, &data));
+        FindClose(find);
+    }
+    return expanded;
+}
+
+// "photo (2).jpg", "photo (3).jpg", ...: the first free name beside `path`.
+std::string FreeName(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    const std::string name = NameOf(path);
+    const size_t dot = IsFolder(path) ? std::string::npos : name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    for (int n = 2; n < 100000; ++n) {
+        const std::string candidate = Join(folder, stem + " (" + std::to_string(n) + ")" + extension);
+        if (!Exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+        && (folder == "/" || path[folder.size()] == '/');
+}
+
+int LastErrorOr(int fallback)
+{
+    const DWORD error = GetLastError();
+    return error ? int(error) : fallback;
+}
+
+// Copies a file or a folder with everything in it; with `replace` existing
+// files inside are replaced (folders merge).
+int CopyItem(const std::string& from, const std::string& to, bool replace)
+{
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0)
+        return ERROR_FILE_NOT_FOUND;
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        if (replace && Exists(to))
+            fs::remove(to, ec);
+        fs::copy_symlink(from, to, ec);
+        return ec ? ERROR_ACCESS_DENIED : 0;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return CopyFile(from.c_str(), to.c_str(), !replace) ? 0 : LastErrorOr(ERROR_ACCESS_DENIED);
+    if (!IsFolder(to) && !CreateDirectory(to.c_str(), nullptr))
+        return LastErrorOr(ERROR_ACCESS_DENIED);
+    std::error_code ec;
+    int result = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (const int error = CopyItem(Join(from, name), Join(to, name), replace); error && !result)
+            result = error;
+    }
+    return ec ? ERROR_ACCESS_DENIED : result;
+}
+
+int MoveItem(const std::string& from, const std::string& to, bool replace)
+{
+    if (replace && IsFolder(to) && IsFolder(from)) {
+        // Merging into an existing folder: move what is inside, then the empty source.
+        if (const int error = CopyItem(from, to, true))
+            return error;
+        std::error_code ec;
+        fs::remove_all(from, ec);
+        return ec ? ERROR_ACCESS_DENIED : 0;
+    }
+    if (replace && Exists(to)) {
+        std::error_code ec;
+        fs::remove_all(to, ec);
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return 0;
+    if (errno != EXDEV)
+        return int(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    // Another volume: copy, then remove the source only when all of it arrived.
+    if (const int error = CopyItem(from, to, false)) {
+        std::error_code ec;
+        fs::remove_all(to, ec);
+        return error;
+    }
+    std::error_code ec;
+    fs::remove_all(from, ec);
+    return ec ? ERROR_ACCESS_DENIED : 0;
+}
+
+struct NameMappings {
+    SHNAMEMAPPINGHANDLE header {}; // first, so the handle points at it
+    std::vector<SHNAMEMAPPING> items;
+    std::vector<std::unique_ptr<char[]>> texts;
+
+    void Add(const std::string& from, const std::string& to)
+    {
+        auto copy = [&](const std::string& text) {
+            texts.push_back(std::make_unique<char[]>(text.size() + 1));
+            memcpy(texts.back().get(), text.c_str(), text.size() + 1);
+            return texts.back().get();
+        };
+        items.push_back(SHNAMEMAPPING { copy(from), copy(to), int(from.size()), int(to.size()) });
+        header.uNumberOfMappings = UINT(items.size());
+        header.lpSHNameMapping = items.data();
+    }
+};
+
+} // namespace
+
+int SHFileOperation(LPSHFILEOPSTRUCT op)
+{
+    if (!op)
+        return ERROR_INVALID_PARAMETER;
+    op->fAnyOperationsAborted = FALSE;
+    op->hNameMappings = nullptr;
+    const WORD flags = op->fFlags;
+    const std::vector<std::string> sources = ExpandSources(SplitList(op->pFrom), flags & FOF_FILESONLY);
+    const std::vector<std::string> targets = SplitList(op->pTo);
+    if (sources.empty())
+        return SplitList(op->pFrom).empty() ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND;
+
+    int result = 0;
+    auto fail = [&](int error) {
+        op->fAnyOperationsAborted = TRUE;
+        if (!result)
+            result = error;
+    };
+
+    if (op->wFunc == FO_DELETE) {
+        for (const std::string& source : sources) {
+            if (source == "/" || !Exists(source)) {
+                fail(source == "/" ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+                continue;
+            }
+            if (flags & FOF_ALLOWUNDO) {
+                if (!lum::shell::MoveToTrash(source))
+                    fail(ERROR_ACCESS_DENIED);
+            } else {
+                std::error_code ec;
+                fs::remove_all(source, ec);
+                if (ec)
+                    fail(ERROR_ACCESS_DENIED);
+            }
+        }
+        return result;
+    }
+
+    if (op->wFunc != FO_COPY && op->wFunc != FO_MOVE && op->wFunc != FO_RENAME)
+        return ERROR_INVALID_PARAMETER;
+    if (targets.empty())
+        return ERROR_INVALID_PARAMETER;
+    const bool multiple = (flags & FOF_MULTIDESTFILES) && op->wFunc != FO_RENAME;
+    if (multiple && targets.size() != sources.size())
+        return ERROR_INVALID_PARAMETER;
+
+    std::unique_ptr<NameMappings> mappings;
+    const std::string firstTarget = Absolute(targets[0]);
+    // Several sources, or a pattern that may match several, go into a folder.
+    bool pattern = false;
+    for (const std::string& source : SplitList(op->pFrom))
+        pattern = pattern || HasWildcard(source);
+    const bool intoFolder = op->wFunc != FO_RENAME && !multiple && (IsFolder(firstTarget) || sources.size() > 1 || pattern);
+    if (intoFolder && !IsFolder(firstTarget)) {
+        // Several items go into a folder that is made for them.
+        std::error_code ec;
+        fs::create_directories(firstTarget, ec);
+        if (ec)
+            return ERROR_PATH_NOT_FOUND;
+    }
+
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const std::string& source = sources[i];
+        if (!Exists(source)) {
+            fail(ERROR_FILE_NOT_FOUND);
+            continue;
+        }
+        std::string target;
+        if (multiple)
+            target = Absolute(targets[i]);
+        else if (intoFolder)
+            target = Join(firstTarget, NameOf(source));
+        else if (op->wFunc == FO_RENAME && targets[0].find('/') == std::string::npos)
+            target = Join(FolderOf(source), targets[0]); // a bare new name stays in the folder
+        else
+            target = firstTarget;
+
+        if (IsFolder(source) && (target == source || IsInside(target, source)) && op->wFunc != FO_RENAME
+            && !(target == source && (flags & FOF_RENAMEONCOLLISION) && op->wFunc == FO_COPY)) {
+            fail(target == source ? DE_SAMEFILE : DE_DESTSUBTREE);
+            continue;
+        }
+        bool replace = false;
+        if (Exists(target)) {
+            if (op->wFunc == FO_RENAME && target == source)
+                continue;
+            if ((flags & FOF_RENAMEONCOLLISION) && op->wFunc != FO_RENAME) {
+                const std::string renamed = FreeName(target);
+                if (renamed.empty()) {
+                    fail(ERROR_ALREADY_EXISTS);
+                    continue;
+                }
+                if (flags & FOF_WANTMAPPINGHANDLE) {
+                    if (!mappings)
+                        mappings = std::make_unique<NameMappings>();
+                    mappings->Add(target, renamed);
+                }
+                target = renamed;
+            } else if (target == source) {
+                fail(DE_SAMEFILE);
+                continue;
+            } else if ((flags & FOF_NOCONFIRMATION) && op->wFunc != FO_RENAME) {
+                replace = true; // the caller answered "yes to all" beforehand
+            } else {
+                fail(ERROR_ALREADY_EXISTS);
+                continue;
+            }
+        }
+        if (!IsFolder(FolderOf(target))) {
+            std::error_code ec;
+            fs::create_directories(FolderOf(target), ec);
+        }
+        const int error = op->wFunc == FO_COPY ? CopyItem(source, target, replace) : MoveItem(source, target, replace);
+        if (error)
+            fail(error);
+    }
+    if (mappings)
+        op->hNameMappings = mappings.release();
+    return result;
+}
+
+void SHFreeNameMappings(HANDLE mappings) { delete static_cast<NameMappings*>(mappings); }
+
+void SHChangeNotify(LONG, UINT, LPCVOID, LPCVOID) { }
