@@ -1,0 +1,263 @@
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "afxdoc.h"
+#include "afxmt.h"
+#include "registry.h"
+
+namespace {
+
+std::vector<std::string> g_events;
+
+class TestDoc : public CDocument {
+    DECLARE_DYNCREATE(TestDoc)
+public:
+    BOOL OnNewDocument() override
+    {
+        g_events.push_back("new document");
+        return CDocument::OnNewDocument();
+    }
+    ~TestDoc() override { g_events.push_back("document deleted"); }
+
+protected:
+    TestDoc() = default;
+    afx_msg void OnDocCommand() { g_events.push_back("document command"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(TestDoc, CDocument)
+BEGIN_MESSAGE_MAP(TestDoc, CDocument)
+    ON_COMMAND(501, OnDocCommand)
+END_MESSAGE_MAP()
+
+class TestView : public CView {
+    DECLARE_DYNCREATE(TestView)
+public:
+    void OnDraw(CDC*) override { }
+    void OnInitialUpdate() override
+    {
+        g_events.push_back(GetDocument() ? "view initial update with document" : "view initial update");
+        CView::OnInitialUpdate();
+    }
+
+protected:
+    TestView() { g_events.push_back("view constructed"); }
+    afx_msg int OnCreate(LPCREATESTRUCT cs)
+    {
+        g_events.push_back("view created");
+        return CView::OnCreate(cs);
+    }
+    afx_msg void OnViewCommand() { g_events.push_back("view command"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(TestView, CView)
+BEGIN_MESSAGE_MAP(TestView, CView)
+    ON_WM_CREATE()
+    ON_COMMAND(500, OnViewCommand)
+END_MESSAGE_MAP()
+
+class TestFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(TestFrame)
+protected:
+    TestFrame() = default;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override
+    {
+        g_events.push_back("frame pre-create");
+        return CFrameWnd::PreCreateWindow(cs);
+    }
+    afx_msg int OnCreate(LPCREATESTRUCT cs)
+    {
+        g_events.push_back("frame created");
+        return CFrameWnd::OnCreate(cs);
+    }
+    afx_msg void OnFrameCommand() { g_events.push_back("frame command"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(TestFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
+    ON_WM_CREATE()
+    ON_COMMAND(502, OnFrameCommand)
+END_MESSAGE_MAP()
+
+class TestApp : public CWinApp {
+public:
+    TestApp() : CWinApp("AfxTestApp") { }
+
+protected:
+    afx_msg void OnAppCommand() { g_events.push_back("application command"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TestApp, CWinApp)
+    ON_COMMAND(503, OnAppCommand)
+    ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST(DocView, NewDocumentMakesFrameAndViewAndRoutesCommands)
+{
+    g_events.clear();
+    TestApp app;
+    app.m_nCmdShow = SW_SHOW;
+    app.AddDocTemplate(new CSingleDocTemplate(128, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestFrame),
+                                              RUNTIME_CLASS(TestView)));
+    CCommandLineInfo info;
+    ASSERT_TRUE(app.ProcessShellCommand(info));
+    ASSERT_NE(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(g_events, (std::vector<std::string> { "frame pre-create", "frame created", "view constructed",
+                                                     "view created", "new document",
+                                                     "view initial update with document" }));
+    auto* frame = static_cast<CFrameWnd*>(app.m_pMainWnd);
+    ASSERT_TRUE(frame->IsKindOf(RUNTIME_CLASS(TestFrame)));
+    EXPECT_TRUE(frame->IsWindowVisible());
+    CView* view = frame->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDlgCtrlID(), AFX_IDW_PANE_FIRST);
+    EXPECT_EQ(view->GetParentFrame(), frame);
+    ASSERT_NE(frame->GetActiveDocument(), nullptr);
+    EXPECT_TRUE(frame->GetActiveDocument()->IsKindOf(RUNTIME_CLASS(TestDoc)));
+    CRect client;
+    frame->GetClientRect(&client);
+    CRect viewRect;
+    view->GetWindowRect(&viewRect);
+    EXPECT_EQ(viewRect.Width(), client.Width());
+
+    g_events.clear();
+    for (UINT id : { 500u, 501u, 502u, 503u })
+        frame->SendMessage(WM_COMMAND, id);
+    EXPECT_EQ(g_events, (std::vector<std::string> { "view command", "document command", "frame command",
+                                                     "application command" }));
+
+    // Closing the main frame ends the document and the message loop.
+    g_events.clear();
+    frame->SendMessage(WM_CLOSE);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(g_events, (std::vector<std::string> { "document deleted" }));
+    MSG msg;
+    EXPECT_TRUE(::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    app.ExitInstance();
+}
+
+namespace {
+
+class SwitchParser : public CCommandLineInfo {
+public:
+    void ParseParam(LPCSTR param, BOOL flag, BOOL last) override
+    {
+        seen.push_back(std::string(flag ? "flag:" : "arg:") + param + (last ? "(last)" : ""));
+        CCommandLineInfo::ParseParam(param, flag, last);
+    }
+    std::vector<std::string> seen;
+};
+
+} // namespace
+
+TEST(CWinApp, ParsesTheCommandLine)
+{
+    TestApp app;
+    for (const char* arg : { "/s", "ACQUISITION", "-AutoPlay", "E:\\", "photo.jpg" })
+        app.m_arguments.Add(arg);
+    SwitchParser parser;
+    app.ParseCommandLine(parser);
+    EXPECT_EQ(parser.seen, (std::vector<std::string> { "flag:s", "arg:ACQUISITION", "flag:AutoPlay", "arg:E:\\",
+                                                        "arg:photo.jpg(last)" }));
+    EXPECT_STREQ(parser.m_strFileName, "ACQUISITION"); // the base class keeps the first plain argument
+    EXPECT_EQ(parser.m_nShellCommand, CCommandLineInfo::FileOpen);
+
+    CCommandLineInfo none;
+    TestApp empty;
+    empty.m_arguments.Add("-p");
+    empty.ParseCommandLine(none);
+    EXPECT_EQ(none.m_nShellCommand, CCommandLineInfo::FilePrint);
+}
+
+TEST(CWinApp, ProfileSettingsInTheRegistry)
+{
+    TestApp app;
+    EXPECT_EQ(app.GetProfileInt("Settings", "Count", 7), 7u); // no registry key yet: the default
+    EXPECT_FALSE(app.WriteProfileInt("Settings", "Count", 3));
+
+    app.SetRegistryKey("Afx Test Maker");
+    ASSERT_TRUE(app.WriteProfileInt("Settings", "Count", 3));
+    ASSERT_TRUE(app.WriteProfileString("Settings", "Name", "写真"));
+    const BYTE blob[] = { 0, 1, 2, 255 };
+    ASSERT_TRUE(app.WriteProfileBinary("Settings", "Blob", blob, sizeof blob));
+    EXPECT_EQ(app.GetProfileInt("Settings", "Count", 7), 3u);
+    EXPECT_STREQ(app.GetProfileString("Settings", "Name"), "写真");
+    EXPECT_STREQ(app.GetProfileString("Settings", "Missing", "fallback"), "fallback");
+    EXPECT_EQ(app.GetProfileInt("Settings", "Name", 9), 9u); // a value of another type
+    BYTE* data = nullptr;
+    UINT bytes = 0;
+    ASSERT_TRUE(app.GetProfileBinary("Settings", "Blob", &data, &bytes));
+    ASSERT_EQ(bytes, sizeof blob);
+    EXPECT_EQ(data[3], 255);
+    delete[] data;
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Afx Test Maker\\AfxTestApp\\Settings", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    EXPECT_TRUE(app.WriteProfileString("Settings", "Name", nullptr));
+    EXPECT_STREQ(app.GetProfileString("Settings", "Name", "gone"), "gone");
+    EXPECT_TRUE(app.WriteProfileString("Settings", "Count", nullptr));
+    EXPECT_TRUE(app.WriteProfileString("Settings", "Blob", nullptr));
+    EXPECT_TRUE(app.WriteProfileString("Settings", nullptr, nullptr));
+    EXPECT_EQ(app.GetProfileInt("Settings", "Count", 7), 7u);
+}
+
+namespace {
+
+UINT Worker(LPVOID parameter)
+{
+    auto* started = static_cast<CEvent*>(parameter);
+    started->SetEvent();
+    return 42;
+}
+
+} // namespace
+
+TEST(CWinThread, WorkersStartHeldWithTheirPriority)
+{
+    CEvent started(FALSE, TRUE);
+    CWinThread* thread = AfxBeginThread(Worker, &started, THREAD_PRIORITY_BELOW_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(thread, nullptr);
+    thread->m_bAutoDelete = FALSE;
+    EXPECT_EQ(thread->GetThreadPriority(), THREAD_PRIORITY_BELOW_NORMAL);
+    CSingleLock waitStart(&started);
+    EXPECT_FALSE(waitStart.Lock(100)); // held until resumed
+    thread->ResumeThread();
+    EXPECT_TRUE(waitStart.Lock(5000));
+    ASSERT_EQ(WaitForSingleObject(thread->m_hThread, 5000), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    GetExitCodeThread(thread->m_hThread, &exitCode);
+    EXPECT_EQ(exitCode, 42u);
+    delete thread;
+}
+
+TEST(CSingleLock, TakesAndReleasesEachKind)
+{
+    CMutex mutex;
+    CSemaphore semaphore(1, 1);
+    CCriticalSection section;
+    CSyncObject* objects[] = { &mutex, &semaphore, &section };
+    for (CSyncObject* object : objects) {
+        CSingleLock lock(object, TRUE);
+        EXPECT_TRUE(lock.IsLocked());
+        EXPECT_TRUE(lock.Unlock());
+        EXPECT_FALSE(lock.IsLocked());
+    }
+    {
+        CSingleLock held(&semaphore, TRUE);
+        CSingleLock second(&semaphore);
+        EXPECT_FALSE(second.Lock(10)); // the only count is taken
+    } // released here
+    CSingleLock again(&semaphore);
+    EXPECT_TRUE(again.Lock(10));
+}
