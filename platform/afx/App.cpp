@@ -11,6 +11,7 @@
 #include "kernel_sync.h"
 #include "kernel_system.h"
 #include "registry.h"
+#include "user_resource.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
@@ -50,12 +51,14 @@ HINSTANCE AfxGetInstanceHandle()
 
 HINSTANCE AfxGetResourceHandle()
 {
-    return g_resourceHandle ? g_resourceHandle : AfxGetInstanceHandle();
+    // Null stands for the resource source of the resource library.
+    return g_resourceHandle;
 }
 
 void AfxSetResourceHandle(HINSTANCE resource)
 {
     g_resourceHandle = resource;
+    lum::SetResourceSource(resource);
 }
 
 LPCSTR AfxGetAppName()
@@ -561,15 +564,17 @@ void CWinApp::LoadStdProfileSettings(UINT) { }
 
 void CWinApp::BeginWaitCursor()
 {
-    ++m_nWaitCursorCount;
-    RestoreWaitCursor();
+    HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+    if (m_nWaitCursorCount++ == 0)
+        m_hcurWaitCursorRestore = previous;
 }
 
 void CWinApp::EndWaitCursor()
 {
-    if (m_nWaitCursorCount > 0)
-        --m_nWaitCursorCount;
-    RestoreWaitCursor();
+    if (m_nWaitCursorCount == 0)
+        return;
+    if (--m_nWaitCursorCount == 0)
+        ::SetCursor(m_hcurWaitCursorRestore);
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info)

@@ -1,11 +1,12 @@
 // The class library's message boxes, wait cursor and resource strings: the
 // parts that rest on the resource library and the cursors.
 #include "afxwin.h"
+#include "user_resource.h"
 
 int CWinApp::ShowSystemMessageBox(LPCSTR, UINT type)
 {
-    // Until the platform's own message box exists, answer the default button
-    // without showing anything.
+    // Until the dialog manager's own message box is there, the default
+    // button's answer, without showing anything.
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
         return (type & MB_DEFMASK) == MB_DEFBUTTON2 ? IDCANCEL : IDOK;
@@ -26,10 +27,20 @@ int CWinApp::DoMessageBox(LPCSTR prompt, UINT type, UINT)
     return ShowSystemMessageBox(prompt, type);
 }
 
-void CWinApp::RestoreWaitCursor() { }
-
-BOOL AfxLoadString(UINT, CString& text)
+void CWinApp::RestoreWaitCursor()
 {
-    text.Empty();
-    return FALSE;
+    if (m_nWaitCursorCount > 0)
+        ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+}
+
+BOOL AfxLoadString(UINT id, CString& text)
+{
+    const char* stored = nullptr;
+    const int length = ::LoadString(AfxGetResourceHandle(), id, reinterpret_cast<LPSTR>(&stored), 0);
+    if (length <= 0 || !stored) {
+        text.Empty();
+        return FALSE;
+    }
+    text = CString(stored, length);
+    return TRUE;
 }

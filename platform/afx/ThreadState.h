@@ -7,6 +7,9 @@
 
 #include "afxwin.h"
 
+// Binds the window being created to ThreadState::wndInit (a thread's WH_CBT hook).
+LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam);
+
 namespace lum::afx {
 
 struct ThreadState {

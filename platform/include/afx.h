@@ -12,4 +12,5 @@
 #include "afxstr.h"
 #include "afxtime.h"
 #include "afxtypes.h"
+#include "afxdlg.h"
 #include "afxwin.h"

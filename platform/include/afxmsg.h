@@ -88,9 +88,6 @@ protected:                                          \
 // Stands for every WM_CTLCOLOR* message in reflection entries.
 #define WM_CTLCOLOR 0x0019
 
-#ifndef WM_NEXTDLGCTL
-#define WM_NEXTDLGCTL 0x0028
-#endif
 #ifndef WM_DROPFILES
 #define WM_DROPFILES 0x0233
 #endif
