@@ -10,6 +10,10 @@
 #include "user_rect.h"
 #include "user_controls.h"
 #include "user_cursor.h"
+#include "user_caret.h"
+#include "user_ime.h"
+#include "user_window_extra.h"
+#include "user_display.h"
 #include "gdi_font.h"
 
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);

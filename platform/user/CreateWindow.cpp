@@ -3,6 +3,8 @@
 // creation; WM_DESTROY parent first, WM_NCDESTROY children first on destruction.
 #include "user/MessageQueue.h"
 #include "user/Metrics.h"
+#include "user/Caret.h"
+#include "user/Display.h"
 #include "user/Window.h"
 
 #include <algorithm>
@@ -316,8 +318,10 @@ BOOL DestroyWindow(HWND hwnd)
     for (HWND h : owned)
         DestroyWindow(h);
 
+    CaretWindowDestroyed(hwnd);
     SendDestroy(hwnd);
     FreeWindow(hwnd);
+    DisplayWindowChanged(hwnd);
     return TRUE;
 }
 
@@ -334,6 +338,7 @@ void ForgetThreadWindows(DWORD threadId)
         window->state = WindowState::Destroyed;
         UnlinkFromParent(*window);
         FreeHandle(window->handle);
+        DisplayWindowChanged(window->handle);
     }
 }
 

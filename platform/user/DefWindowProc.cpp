@@ -1,7 +1,9 @@
 // Default processing of window messages: what a window gets for the messages
 // its own procedure passes on.
 #include "controls/ScrollBar.h"
+#include "user/Ime.h"
 #include "user/Metrics.h"
+#include "user/MoveSize.h"
 #include "user/Paint.h"
 #include "user/Window.h"
 
@@ -258,9 +260,14 @@ LRESULT DefaultCursor(HWND hwnd, int hit)
     return TRUE;
 }
 
+// Alt pressed and released with no other key between opens the menu bar.
+thread_local bool t_altAlone = false;
+
 LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
 {
     switch (wParam & 0xFFF0) {
+    case SC_MOVE:
+    case SC_SIZE: MoveSizeLoop(hwnd, wParam, lParam); return 0;
     case SC_CLOSE: return SendMessage(hwnd, WM_CLOSE, 0, 0);
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
@@ -392,8 +399,53 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND: return SysCommand(hwnd, wParam, lParam);
     case WM_NCLBUTTONDOWN:
         // A press on a standard scroll bar runs the bar's tracking as a system command.
-        if (wParam == HTHSCROLL || wParam == HTVSCROLL)
+        if (wParam == HTHSCROLL || wParam == HTVSCROLL) {
             SendMessage(hwnd, WM_SYSCOMMAND, (wParam == HTHSCROLL ? SC_HSCROLL : SC_VSCROLL) + wParam, lParam);
+            return 0;
+        }
+        switch (wParam) {
+        case HTCAPTION: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam); break;
+        case HTLEFT:
+        case HTRIGHT:
+        case HTTOP:
+        case HTTOPLEFT:
+        case HTTOPRIGHT:
+        case HTBOTTOM:
+        case HTBOTTOMLEFT:
+        case HTBOTTOMRIGHT:
+            if (GetWindowLong(hwnd, GWL_STYLE) & WS_THICKFRAME)
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(wParam - HTLEFT + WMSZ_LEFT), lParam);
+            break;
+        default: break;
+        }
+        return 0;
+    case WM_NCLBUTTONUP:
+        // The caption buttons act when released over them.
+        switch (wParam) {
+        case HTCLOSE: SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam); break;
+        case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam); break;
+        case HTMAXBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam); break;
+        default: break;
+        }
+        return 0;
+    case WM_IME_COMPOSITION: DefaultComposition(hwnd, lParam); return 0;
+    case WM_IME_SETCONTEXT:
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_NOTIFY:
+        return 0;
+    case WM_KEYDOWN: t_altAlone = false; return 0;
+    case WM_SYSKEYUP:
+        if ((wParam == VK_MENU && t_altAlone) || wParam == VK_F10) {
+            t_altAlone = false;
+            SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    case WM_SYSCHAR:
+        // Alt and a letter: the menu bar's mnemonic (Alt+Space: the window menu).
+        t_altAlone = false;
+        if (wParam != VK_RETURN && wParam != VK_ESCAPE && wParam != VK_TAB)
+            SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return 0;
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTHSCROLL || wParam == HTVSCROLL) {
@@ -416,6 +468,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_QUERYENDSESSION: return TRUE;
     case WM_IME_CHAR: return SendMessage(hwnd, WM_CHAR, wParam, lParam);
     case WM_SYSKEYDOWN:
+        if (wParam == VK_MENU) {
+            if (!(lParam & (1 << 30)))
+                t_altAlone = true;
+        } else {
+            t_altAlone = false;
+        }
         if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000))
             PostMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;

@@ -1,5 +1,6 @@
 // Activation, focus and capture. Each thread has its own active, focus and
 // capture window; one window of all is the foreground window.
+#include "user/Display.h"
 #include "user/MessageQueue.h"
 #include "user/Window.h"
 
@@ -106,9 +107,12 @@ HWND SetActiveWindow(HWND hwnd)
                 owner->lastActivePopup = hwnd;
         }
     }
+    DisplayWindowChanged(hwnd ? hwnd : old);
     if (old) {
         SendMessage(old, WM_NCACTIVATE, FALSE, 0);
         SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), reinterpret_cast<LPARAM>(hwnd));
+        if (IsWindow(old))
+            SendMessage(old, WM_IME_SETCONTEXT, FALSE, static_cast<LPARAM>(ISC_SHOWUIALL));
     }
     if (hwnd && oldForegroundThread != CurrentThreadId()) {
         if (oldForeground && oldForegroundThread)
@@ -117,6 +121,7 @@ HWND SetActiveWindow(HWND hwnd)
     }
     if (hwnd && GetActiveWindow() == hwnd) {
         SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
+        SendMessage(hwnd, WM_IME_SETCONTEXT, TRUE, static_cast<LPARAM>(ISC_SHOWUIALL));
         SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hwnd)), reinterpret_cast<LPARAM>(old));
     }
     if (!hwnd) {

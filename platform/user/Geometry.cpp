@@ -467,6 +467,16 @@ namespace {
 
 bool Contains(const RECT& r, POINT pt) { return PtInRect(&r, pt) != FALSE; }
 
+// Whether the point (screen coordinates) is on the window: in its rectangle
+// and, when SetWindowRgn gave it a shape, inside that.
+bool OnWindow(const Window& window, POINT pt)
+{
+    RECT r = ScreenRect(window);
+    if (!Contains(r, pt))
+        return false;
+    return !window.hasWindowRegion || window.windowRegion.contains(QPoint(pt.x - r.left, pt.y - r.top));
+}
+
 // The deepest visible, enabled descendant of `window` under `pt` (screen
 // coordinates), else the window itself. Call with TreeLock held.
 HWND DeepestChild(const Window& window, POINT pt)
@@ -475,7 +485,7 @@ HWND DeepestChild(const Window& window, POINT pt)
         auto child = FindWindowObject(h);
         if (!child || !(child->style & WS_VISIBLE))
             continue;
-        if (!Contains(ScreenRect(*child), pt))
+        if (!OnWindow(*child, pt))
             continue;
         if (child->style & WS_DISABLED)
             return window.handle; // a disabled child's input goes to nobody below it
@@ -493,7 +503,7 @@ HWND WindowFromPoint(POINT point)
         auto top = FindWindowObject(h);
         if (!top || top->messageOnly || !(top->style & WS_VISIBLE) || (top->exStyle & WS_EX_TRANSPARENT))
             continue;
-        if (Contains(ScreenRect(*top), point))
+        if (OnWindow(*top, point))
             return DeepestChild(*top, point);
     }
     return nullptr;
@@ -518,7 +528,9 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags)
             continue;
         if ((flags & CWP_SKIPTRANSPARENT) && (child->exStyle & WS_EX_TRANSPARENT))
             continue;
-        if (Contains(child->rect, point))
+        if (Contains(child->rect, point)
+            && (!child->hasWindowRegion
+                || child->windowRegion.contains(QPoint(point.x - child->rect.left, point.y - child->rect.top))))
             return h;
     }
     return parent;

@@ -22,10 +22,17 @@ void InjectWheel(POINT screen, int delta, WPARAM keys = 0);
 // A key press or release to the focus window of the foreground thread; a
 // press may carry the text it types (else TranslateMessage uses a US layout).
 void InjectKey(UINT virtualKey, bool down, const std::u32string& text = {});
-// Text committed by an input method, to the focus window: WM_IME_STARTCOMPOSITION,
-// one WM_IME_CHAR per character (whose default processing sends WM_CHAR),
-// WM_IME_ENDCOMPOSITION.
+// Text committed by an input method, to the focus window: WM_IME_STARTCOMPOSITION
+// (unless composing), WM_IME_COMPOSITION with GCS_RESULTSTR (whose default
+// processing sends one WM_IME_CHAR, and so WM_CHAR, per character),
+// WM_IME_ENDCOMPOSITION. A window without an input method context gets WM_CHAR.
 void InjectCommittedText(const std::u32string& text);
+// The input method's composition (pre-edit) text, to the focus window:
+// WM_IME_STARTCOMPOSITION first, then WM_IME_COMPOSITION with GCS_COMPSTR; an
+// empty text ends the composition without a result.
+void InjectComposition(const std::u32string& preedit);
+// The pointer left every window of the program (TrackMouseEvent's leave).
+void InjectMouseLeave();
 
 // Handles everything the calling thread's queue holds (WM_PAINT and due
 // timers included) until nothing is left.

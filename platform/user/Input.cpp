@@ -4,6 +4,7 @@
 #include "user/Display.h"
 #include "user/Harness.h"
 #include "user/Keyboard.h"
+#include "user/MouseTrack.h"
 #include "user/MessageQueue.h"
 #include "user/Paint.h"
 #include "user/Window.h"
@@ -87,6 +88,7 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys)
     HWND target = SystemCapture();
     if (!target) {
         target = HitWindow(screen, &hit);
+        TrackPointer(target, hit, screen);
         if (!target)
             return;
         if (hit == HTERROR || hit == HTNOWHERE) {
@@ -94,6 +96,8 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys)
                 SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, message));
             return;
         }
+    } else {
+        TrackPointer(target, hit, screen);
     }
     // A press on a window that is not active activates its top-level first,
     // unless the window answers that it must not be activated.
@@ -192,26 +196,6 @@ void InjectKey(UINT vk, bool down, const std::u32string& text)
     msg.time = TickCount();
     msg.pt = CursorPosition();
     PostInput(msg, down ? text : std::u32string {});
-}
-
-void InjectCommittedText(const std::u32string& text)
-{
-    HWND target = ForegroundFocus();
-    if (!target || text.empty())
-        return;
-    auto post = [&](UINT message, WPARAM wParam) {
-        MSG msg;
-        msg.hwnd = target;
-        msg.message = message;
-        msg.wParam = wParam;
-        msg.time = TickCount();
-        msg.pt = CursorPosition();
-        PostInput(msg, {});
-    };
-    post(WM_IME_STARTCOMPOSITION, 0);
-    for (char32_t c : text)
-        post(WM_IME_CHAR, c);
-    post(WM_IME_ENDCOMPOSITION, 0);
 }
 
 void PumpUntilIdle()

@@ -13,6 +13,7 @@ struct QueueRegistry {
     std::map<DWORD, std::weak_ptr<ThreadQueue>> byThread; // guarded by lock
     std::function<void(uint64_t)> guiPump;                // guarded by lock
     std::function<void()> guiWake;                        // guarded by lock
+    std::function<void()> guiPoll;                        // guarded by lock
     DWORD guiThread { 0 };                                // guarded by lock
 };
 
@@ -38,6 +39,7 @@ struct QueueHolder {
             queue->posted.clear();
             queue->input.clear();
             queue->timers.clear();
+            queue->tasks.clear();
         }
         for (auto& sent : pending)
             if (sent->sender) {
@@ -78,13 +80,86 @@ std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId)
     return it == registry.byThread.end() ? nullptr : it->second.lock();
 }
 
-void SetGuiThreadPump(std::function<void(uint64_t)> pump, std::function<void()> wakeUp)
+void SetGuiThreadPump(std::function<void(uint64_t)> pump, std::function<void()> wakeUp, std::function<void()> poll)
 {
     auto& registry = Registry();
     std::lock_guard guard(registry.lock);
     registry.guiPump = std::move(pump);
     registry.guiWake = std::move(wakeUp);
+    registry.guiPoll = std::move(poll);
     registry.guiThread = registry.guiPump ? CurrentThreadId() : 0;
+}
+
+bool IsGuiThread()
+{
+    auto& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    return registry.guiPump && registry.guiThread == CurrentThreadId();
+}
+
+void PollGuiThread()
+{
+    std::function<void()> poll;
+    {
+        auto& registry = Registry();
+        std::lock_guard guard(registry.lock);
+        if (registry.guiThread == CurrentThreadId())
+            poll = registry.guiPoll;
+    }
+    if (poll)
+        poll();
+}
+
+bool PumpGuiThread(uint64_t deadlineMs)
+{
+    std::function<void(uint64_t)> pump;
+    {
+        auto& registry = Registry();
+        std::lock_guard guard(registry.lock);
+        if (registry.guiThread == CurrentThreadId())
+            pump = registry.guiPump;
+    }
+    if (!pump)
+        return false;
+    pump(deadlineMs);
+    return true;
+}
+
+bool RunOnWindowThread(HWND hwnd, std::function<void()> task)
+{
+    std::shared_ptr<ThreadQueue> queue;
+    {
+        std::lock_guard guard(TreeLock());
+        auto window = FindWindowObject(hwnd);
+        if (!window || !window->queue)
+            return false;
+        queue = window->queue;
+    }
+    std::lock_guard guard(queue->lock);
+    if (!queue->alive)
+        return false;
+    queue->tasks.push_back(std::move(task));
+    ++queue->changeSeq;
+    queue->wakeBits |= QS_POSTMESSAGE;
+    queue->Notify();
+    return true;
+}
+
+bool RunQueuedTasks(ThreadQueue& queue)
+{
+    bool ran = false;
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard guard(queue.lock);
+            if (queue.tasks.empty())
+                return ran;
+            task = std::move(queue.tasks.front());
+            queue.tasks.pop_front();
+        }
+        task();
+        ran = true;
+    }
 }
 
 ThreadQueue::ThreadQueue(DWORD id)

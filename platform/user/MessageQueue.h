@@ -37,6 +37,8 @@ struct SentMessage {
     bool abandoned { false }; // the sender stopped waiting (time-out)
     bool replied { false };   // touched by the receiving thread only
     LRESULT result { 0 };
+    // SendMessageCallback: called with the result on the receiving thread once handled.
+    std::function<void(LRESULT)> onReply;
 };
 
 // An input message with the text the display gave for a key press.
@@ -75,6 +77,7 @@ public:
     int waiting { 0 };                               // guarded by lock; 1 while its thread sleeps in Wait
     uint64_t changeSeq { 0 };                        // guarded by lock; bumped whenever something arrives
     HWND activateRequest { nullptr };                // guarded by lock; SetForegroundWindow from another thread
+    std::deque<std::function<void()>> tasks;         // guarded by lock; run by the queue's thread as it looks at the queue
 
     // Wakes the queue's thread (call with `lock` held or not).
     void Notify();
@@ -138,7 +141,23 @@ LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam);
 // Called when the queue may now produce WM_PAINT (a window became dirty).
 void NotifyPaint(DWORD threadId);
 
-// Sets how the GUI thread waits: when set, the waiter pumps Qt instead of sleeping.
-void SetGuiThreadPump(std::function<void(uint64_t deadlineMs)> pump, std::function<void()> wakeUp);
+// Sets how the GUI thread waits: when set, the waiter pumps Qt instead of
+// sleeping, and PeekMessage lets Qt handle what it has (`poll`).
+void SetGuiThreadPump(std::function<void(uint64_t deadlineMs)> pump, std::function<void()> wakeUp,
+                      std::function<void()> poll);
+// Whether the calling thread is the GUI thread of a running display.
+bool IsGuiThread();
+// Lets Qt handle what it has when the calling thread is the GUI thread.
+void PollGuiThread();
+// Pumps Qt until `deadlineMs` (0: until something happens) when the calling
+// thread is the GUI thread; answers false on any other thread.
+bool PumpGuiThread(uint64_t deadlineMs);
+
+// Runs `task` on the thread that owns the window when that thread next looks
+// at its queue (GetMessage, PeekMessage, WaitMessage). Answers false when the
+// window or its thread is gone.
+bool RunOnWindowThread(HWND hwnd, std::function<void()> task);
+// Runs the tasks queued for the calling thread; answers whether any ran.
+bool RunQueuedTasks(ThreadQueue& queue);
 
 } // namespace lum::user

@@ -1,6 +1,7 @@
 // Sending, posting and retrieving messages. Retrieval order, as the program
 // expects: messages sent by other threads (handled at once), posted messages,
 // input, WM_QUIT, then WM_PAINT and WM_TIMER only when nothing else waits.
+#include "user/Ime.h"
 #include "user/Keyboard.h"
 #include "user/MessageQueue.h"
 #include "user/Paint.h"
@@ -46,6 +47,8 @@ void Reply(SentMessage& sent, LRESULT result)
     if (sent.replied)
         return;
     sent.replied = true;
+    if (sent.onReply)
+        sent.onReply(result);
     if (!sent.sender)
         return;
     std::lock_guard guard(sent.sender->lock);
@@ -138,9 +141,12 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return Peeked::BadWindow;
     }
+    if (!wait)
+        PollGuiThread();
     for (;;) {
         HandleSentMessages(*queue);
         HandleActivateRequest(*queue);
+        RunQueuedTasks(*queue);
         MSG msg;
         std::u32string keyText;
         bool found = false;
@@ -225,6 +231,7 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
                 TrackKeyState(msg);
                 if (IsKeyMessage(msg.message))
                     RememberKeyText(msg, keyText);
+                TakeComposition(msg, keyText);
             }
             if (HasHooks(WH_GETMESSAGE))
                 CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(&msg));
@@ -597,7 +604,7 @@ BOOL WaitMessage()
 {
     auto queue = CurrentQueue();
     for (;;) {
-        if (HandleSentMessages(*queue))
+        if (HandleSentMessages(*queue) | RunQueuedTasks(*queue))
             return TRUE;
         uint64_t nextDue = 0;
         uint64_t seq = 0;

@@ -2,15 +2,21 @@
 // non-client painting and layout compute what they compute on Windows.
 #include "user/Metrics.h"
 
+#include "user/Display.h"
+
 namespace lum::user {
 
 RECT VirtualScreenRect()
 {
-    // The display's screens are read once the display runs (see Display.cpp);
-    // until then and under the offscreen platform one fixed screen keeps tests
-    // repeatable.
-    return { 0, 0, 1280, 1024 };
+    // The display's screens (without a display and under the offscreen
+    // platform one fixed screen, so that tests are repeatable).
+    RECT all {};
+    for (auto& screen : DisplayScreens())
+        UnionRect(&all, &all, &screen.rect);
+    return all;
 }
+
+RECT PrimaryScreenRect() { return DisplayScreens().front().rect; }
 
 RECT FrameInsets(DWORD style, DWORD exStyle, bool hasMenu, bool isChild)
 {
@@ -48,14 +54,15 @@ using namespace lum::user;
 int GetSystemMetrics(int index)
 {
     RECT screen = VirtualScreenRect();
+    RECT primary = PrimaryScreenRect();
     int cx = screen.right - screen.left;
     int cy = screen.bottom - screen.top;
     switch (index) {
-    case SM_CXSCREEN:
+    case SM_CXSCREEN: return primary.right - primary.left;
+    case SM_CYSCREEN: return primary.bottom - primary.top;
     case SM_CXVIRTUALSCREEN:
     case SM_CXMAXTRACK:
         return cx;
-    case SM_CYSCREEN:
     case SM_CYVIRTUALSCREEN:
     case SM_CYMAXTRACK:
         return cy;
@@ -126,7 +133,7 @@ int GetSystemMetrics(int index)
     case SM_MOUSEPRESENT:
     case SM_MOUSEWHEELPRESENT:
     case SM_CMONITORS:
-        return 1;
+        return static_cast<int>(DisplayScreens().size());
     case SM_SWAPBUTTON: return 0;
     default: return 0;
     }

@@ -9,6 +9,8 @@ namespace lum::user {
 // The rectangle of all screens together (the fixed 1280 x 1024 screen under
 // Qt's offscreen platform and without a display).
 RECT VirtualScreenRect();
+// The primary screen's rectangle.
+RECT PrimaryScreenRect();
 
 // The non-client frame that DefWindowProc's WM_NCCALCSIZE leaves around the
 // client area for the given styles (caption and menu bar included in `top`).

@@ -70,7 +70,26 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
                 timerCut = true;
             }
         }
-        DWORD result = lum::kernel::WaitForWaitables(all, (flags & MWMO_WAITALL) != 0, slice);
+        DWORD result = 0;
+        if (slice != 0 && IsGuiThread()) {
+            // Qt's GUI thread keeps the display running while it waits: it
+            // looks at the objects, then lets Qt run for a short while (our
+            // queue's arrivals wake Qt at once; the objects are looked at again
+            // within 10 ms).
+            result = lum::kernel::WaitForWaitables(all, (flags & MWMO_WAITALL) != 0, 0);
+            if (result == WAIT_TIMEOUT) {
+                DWORD nap = slice == INFINITE ? 10 : std::min<DWORD>(slice, 10);
+                PumpGuiThread(NowMs() + nap);
+                queueWaitable->mask = 0;
+                if (milliseconds != INFINITE && NowMs() >= start + milliseconds && !timerCut) {
+                    uint64_t ignored = 0;
+                    return QueueReady(*queue, wakeMask, flags, &ignored) ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
+                }
+                continue;
+            }
+        } else {
+            result = lum::kernel::WaitForWaitables(all, (flags & MWMO_WAITALL) != 0, slice);
+        }
         queueWaitable->mask = 0;
         if (result == WAIT_TIMEOUT && timerCut)
             continue; // a timer fell due: the loop answers it

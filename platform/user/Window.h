@@ -82,6 +82,14 @@ struct Window {
     bool ncActive { false };  // the caption is drawn active (WM_NCACTIVATE)
     HWND lastActivePopup { nullptr };
 
+    // SetWindowRgn: the window's shape, in window coordinates.
+    bool hasWindowRegion { false };
+    QRegion windowRegion;
+    // SetLayeredWindowAttributes (LWA_ flags).
+    DWORD layeredFlags { 0 };
+    BYTE layeredAlpha { 255 };
+    COLORREF layeredKey { 0 };
+
     // Top-level windows only: the backing image of the whole window rectangle
     // that every DC of the window and its descendants paints into.
     std::shared_ptr<lum::gdi::Surface> surface;

@@ -1,5 +1,6 @@
 // Window DCs, BeginPaint/EndPaint and scrolling: every DC of a window paints
 // into its top-level's backing image, clipped to the window's visible region.
+#include "user/Caret.h"
 #include "user/Display.h"
 #include "user/Paint.h"
 #include "user/Window.h"
@@ -91,6 +92,11 @@ QPoint ImageOrigin(HWND hwnd, bool client)
     return QPoint(o.x - base.x, o.y - base.y);
 }
 
+namespace {
+HWND g_locked = nullptr;            // guarded by TreeLock; LockWindowUpdate's window
+thread_local bool t_ignoreLock = false; // GetDCEx with DCX_LOCKWINDOWUPDATE
+} // namespace
+
 QRegion VisibleRegion(HWND hwnd, bool client, bool clipChildren, bool clipSiblings)
 {
     std::lock_guard guard(TreeLock());
@@ -101,6 +107,15 @@ QRegion VisibleRegion(HWND hwnd, bool client, bool clipChildren, bool clipSiblin
     POINT b = WindowOrigin(*top);
     QPoint base(b.x, b.y);
     QRegion visible = ImageRect(*window, client, base);
+    // Nothing draws into a window while LockWindowUpdate holds it or an ancestor.
+    if (g_locked && !t_ignoreLock)
+        for (auto w = window; w; w = FindWindowObject(w->parent))
+            if (w->handle == g_locked)
+                return {};
+    // The window's own shape and its ancestors' shapes clip what it shows.
+    for (auto w = window; w && w != Desktop(); w = FindWindowObject(w->parent))
+        if (w->hasWindowRegion)
+            visible &= w->windowRegion.translated(ImageRect(*w, false, base).topLeft());
     if (clipChildren || (window->style & WS_CLIPCHILDREN))
         for (HWND h : window->children)
             if (auto child = FindWindowObject(h); child && (child->style & WS_VISIBLE))
@@ -143,7 +158,9 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
     if (!CheckWindow(hwnd))
         return nullptr;
     const bool client = !(flags & DCX_WINDOW);
+    t_ignoreLock = (flags & DCX_LOCKWINDOWUPDATE) != 0;
     QRegion visible = VisibleRegion(hwnd, client, (flags & DCX_CLIPCHILDREN) != 0, (flags & DCX_CLIPSIBLINGS) != 0);
+    t_ignoreLock = false;
     if (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN)) {
         // The region is in screen coordinates.
         QRegion extra;
@@ -177,7 +194,15 @@ HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, 0); }
 
 HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW); }
 
-int ReleaseDC(HWND, HDC dc) { return lum::gdi::ReleaseSurfaceDC(dc) ? 1 : 0; }
+int ReleaseDC(HWND, HDC dc)
+{
+    HWND owner = lum::gdi::SurfaceDCOwner(dc);
+    if (!lum::gdi::ReleaseSurfaceDC(dc))
+        return 0;
+    if (owner && owner != DesktopHandle())
+        DisplayWindowChanged(owner); // what it drew is shown now
+    return 1;
+}
 
 HWND WindowFromDC(HDC dc)
 {
@@ -185,12 +210,31 @@ HWND WindowFromDC(HDC dc)
     return owner == DesktopHandle() ? nullptr : owner;
 }
 
-BOOL LockWindowUpdate(HWND) { return TRUE; }
+BOOL LockWindowUpdate(HWND hwnd)
+{
+    HWND unlocked = nullptr;
+    {
+        std::lock_guard guard(TreeLock());
+        if (hwnd) {
+            // One window at a time, for the whole program.
+            if (!FindWindowObject(hwnd) || (g_locked && FindWindowObject(g_locked)))
+                return FALSE;
+            g_locked = hwnd;
+            return TRUE;
+        }
+        std::swap(unlocked, g_locked);
+    }
+    // What was drawn meanwhile never showed: the window paints itself again.
+    if (unlocked && IsWindow(unlocked))
+        RedrawWindow(unlocked, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    return TRUE;
+}
 
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
 {
     if (!paint || !CheckWindow(hwnd))
         return nullptr;
+    HideCaretForPaint(hwnd);
     bool ncPaint = false;
     {
         std::lock_guard guard(TreeLock());
@@ -216,10 +260,12 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
     return paint->hdc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* paint)
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint)
 {
     if (paint && paint->hdc)
         lum::gdi::ReleaseSurfaceDC(paint->hdc);
+    ShowCaretAfterPaint(hwnd);
+    DisplayWindowChanged(hwnd);
     return TRUE;
 }
 

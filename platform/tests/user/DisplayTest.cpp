@@ -1,0 +1,324 @@
+// The Qt display: Qt windows that follow our top-level windows and show
+// their pixels, Qt's input arriving as our messages, Qt pumped while the GUI
+// thread waits, and windows of worker threads shown by the GUI thread.
+#include "UserTestSupport.h"
+
+#include "gdi.h"
+#include "user/Display.h"
+#include "user/Harness.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace usertest;
+using namespace lum::user;
+
+namespace {
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "platform_tests";
+        static char* argv[] = { name, nullptr };
+        ASSERT_TRUE(StartDisplay(argc, argv));
+        SetReaction(nullptr);
+        PumpUntilIdle();
+        Log().Clear();
+    }
+    void TearDown() override
+    {
+        SetReaction(nullptr);
+        PumpUntilIdle();
+        StopDisplay();
+    }
+    // Handles our queue and the display's until both are quiet.
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            PumpUntilIdle();
+            ProcessDisplayEvents();
+        }
+    }
+};
+
+// Paints its client area in the colour kept in its user data.
+LRESULT CALLBACK SolidProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtr(hwnd, GWLP_USERDATA)));
+        RECT client {};
+        GetClientRect(hwnd, &client);
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+const char* SolidClass()
+{
+    static const char* name = [] {
+        WNDCLASS wc;
+        wc.lpfnWndProc = SolidProc;
+        wc.lpszClassName = "DisplayTestSolid";
+        RegisterClass(&wc);
+        return "DisplayTestSolid";
+    }();
+    return name;
+}
+
+HWND MakeSolid(COLORREF color, int x, int y, int w, int h, DWORD exStyle = 0)
+{
+    HWND hwnd = CreateWindowEx(exStyle, SolidClass(), "solid", WS_POPUP, x, y, w, h, nullptr, nullptr, nullptr,
+                               nullptr);
+    SetWindowLongPtr(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(color));
+    ShowWindow(hwnd, SW_SHOW);
+    return hwnd;
+}
+
+std::vector<Logged> Received(HWND hwnd, std::initializer_list<UINT> wanted)
+{
+    std::vector<Logged> out;
+    for (auto& e : Log().Entries())
+        if (e.hwnd == hwnd)
+            for (UINT w : wanted)
+                if (e.msg == w)
+                    out.push_back(e);
+    return out;
+}
+
+} // namespace
+
+TEST_F(DisplayTest, AQtWindowFollowsAndShowsEachTopLevelWindow)
+{
+    HWND hwnd = MakeSolid(RGB(255, 0, 0), 100, 120, 200, 150);
+    Settle();
+    QWindow* shown = QtWindowOf(hwnd);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(WindowOfQtWindow(shown), hwnd);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->geometry(), QRect(100, 120, 200, 150));
+    EXPECT_GT(DisplayedFrames(hwnd), 0);
+    QImage image = DisplayedImage(hwnd);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(100, 75), QColor(255, 0, 0));
+
+    // Drawing outside WM_PAINT shows too.
+    HDC dc = GetDC(hwnd);
+    RECT spot { 10, 10, 20, 20 };
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &spot, blue);
+    DeleteObject(blue);
+    ReleaseDC(hwnd, dc);
+    Settle();
+    EXPECT_EQ(DisplayedImage(hwnd).pixelColor(15, 15), QColor(0, 0, 255));
+
+    MoveWindow(hwnd, 300, 310, 120, 90, TRUE);
+    Settle();
+    EXPECT_EQ(shown->geometry(), QRect(300, 310, 120, 90));
+    ShowWindow(hwnd, SW_HIDE);
+    Settle();
+    EXPECT_FALSE(shown->isVisible());
+    DestroyWindow(hwnd);
+    Settle();
+    EXPECT_EQ(QtWindowOf(hwnd), nullptr);
+
+    // Child windows have no Qt window of their own.
+    HWND top = MakeSolid(RGB(0, 255, 0), 0, 0, 100, 100);
+    HWND child = CreateWindowEx(0, SolidClass(), "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, top, nullptr, nullptr,
+                                nullptr);
+    Settle();
+    EXPECT_NE(QtWindowOf(top), nullptr);
+    EXPECT_EQ(QtWindowOf(child), nullptr);
+    DestroyWindow(top);
+}
+
+TEST_F(DisplayTest, ShapesTransparencyAndTheWindowManagersRequestsReachTheQtWindow)
+{
+    HWND hwnd = MakeSolid(RGB(0, 128, 0), 50, 50, 100, 80, WS_EX_LAYERED);
+    SetLayeredWindowAttributes(hwnd, 0, 128, LWA_ALPHA);
+    HRGN round = CreateRoundRectRgn(0, 0, 100, 80, 20, 20);
+    SetWindowRgn(hwnd, round, TRUE);
+    Settle();
+    QWindow* shown = QtWindowOf(hwnd);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NEAR(shown->opacity(), 128 / 255.0, 0.01);
+    EXPECT_FALSE(shown->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(shown->mask().contains(QPoint(50, 40)));
+    // The shape also decides where the window is hit.
+    EXPECT_EQ(WindowFromPoint({ 51, 51 }), nullptr);
+    EXPECT_EQ(WindowFromPoint({ 100, 90 }), hwnd);
+
+    // The window manager moves the window: our window hears of it as a move.
+    shown->setGeometry(QRect(70, 60, 100, 80));
+    Settle();
+    RECT rect {};
+    GetWindowRect(hwnd, &rect);
+    EXPECT_EQ(rect.left, 70);
+    EXPECT_EQ(rect.top, 60);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(DisplayTest, QtInputArrivesAsOurMessages)
+{
+    HWND hwnd = CreateWindowEx(0, RecordingClass(), "", WS_POPUP | WS_VISIBLE, 200, 200, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    Settle();
+    QWindow* shown = QtWindowOf(hwnd);
+    ASSERT_NE(shown, nullptr);
+    Log().Clear();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 40), QPointF(230, 240), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QGuiApplication::sendEvent(shown, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(30, 40), QPointF(230, 240), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(shown, &release);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QGuiApplication::sendEvent(shown, &key);
+    QKeyEvent keyUp(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    QGuiApplication::sendEvent(shown, &keyUp);
+    Settle();
+    auto down = Received(hwnd, { WM_LBUTTONDOWN });
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(GET_X_LPARAM(down[0].lParam), 30);
+    EXPECT_EQ(GET_Y_LPARAM(down[0].lParam), 40);
+    EXPECT_EQ(Received(hwnd, { WM_LBUTTONUP }).size(), 1u);
+    auto keys = Received(hwnd, { WM_KEYDOWN });
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].wParam, static_cast<WPARAM>('A'));
+    auto chars = Received(hwnd, { WM_CHAR });
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('a'));
+
+    // The input method: a composition shows in the context, then its result types.
+    Log().Clear();
+    std::u32string seen;
+    SetReaction([&](HWND h, UINT msg, WPARAM, LPARAM lParam, LRESULT*) {
+        if (h == hwnd && msg == WM_IME_COMPOSITION && (lParam & GCS_COMPSTR)) {
+            HIMC context = ImmGetContext(h);
+            char buffer[32] {};
+            LONG n = ImmGetCompositionString(context, GCS_COMPSTR, buffer, sizeof(buffer));
+            seen = U"";
+            for (LONG i = 0; i < n; ++i)
+                seen.push_back(static_cast<unsigned char>(buffer[i]));
+            ImmReleaseContext(h, context);
+        }
+        return false;
+    });
+    QInputMethodEvent preedit(QString::fromUtf8("ni"), {});
+    QGuiApplication::sendEvent(shown, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xe6\x97\xa5"));
+    QGuiApplication::sendEvent(shown, &commit);
+    Settle();
+    EXPECT_EQ(seen, U"ni");
+    EXPECT_EQ(Log().Only({ WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION }, hwnd),
+              (std::vector<UINT> { WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION }));
+    chars = Received(hwnd, { WM_CHAR });
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>(0x65E5));
+
+    // Closing from the window manager asks the window, as its close box would.
+    Log().Clear();
+    QCloseEvent close;
+    QGuiApplication::sendEvent(shown, &close);
+    Settle();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(Log().Only({ WM_SYSCOMMAND, WM_CLOSE }, hwnd), (std::vector<UINT> { WM_SYSCOMMAND, WM_CLOSE }));
+}
+
+TEST_F(DisplayTest, TheGuiThreadRunsQtWhileWaitingForMessagesAndTheCursorShows)
+{
+    HWND hwnd = MakeSolid(RGB(1, 2, 3), 10, 10, 50, 50);
+    Settle();
+    // Only Qt can deliver this post: GetMessage must let Qt run while it waits.
+    QTimer::singleShot(20, [hwnd] { PostMessage(hwnd, WM_APP + 5, 7, 0); });
+    MSG msg;
+    do {
+        ASSERT_GT(GetMessage(&msg, nullptr, 0, 0), 0);
+        DispatchMessage(&msg);
+    } while (msg.message != WM_APP + 5);
+    EXPECT_EQ(msg.wParam, 7u);
+    QTimer::singleShot(20, [hwnd] { PostMessage(hwnd, WM_APP + 6, 0, 0); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_POSTMESSAGE), WAIT_OBJECT_0);
+
+    HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    Settle();
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    ShowCursor(FALSE);
+    Settle();
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    ShowCursor(TRUE);
+    SetCursor(before);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(DisplayTest, AWorkersModalLoopRunsWhileTheGuiThreadKeepsPainting)
+{
+    std::atomic<HWND> dialog { nullptr };
+    std::atomic<bool> loopEnded { false };
+    std::thread worker([&] {
+        HWND hwnd = MakeSolid(RGB(0, 0, 200), 400, 400, 120, 80);
+        dialog = hwnd;
+        // A modal loop of the worker's own: it ends when the dialog is clicked.
+        bool done = false;
+        MSG msg;
+        while (!done && GetMessage(&msg, nullptr, 0, 0) > 0) {
+            if (msg.hwnd == hwnd && msg.message == WM_LBUTTONDOWN)
+                done = true;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        loopEnded = true;
+        DestroyWindow(hwnd);
+    });
+    HWND mine = MakeSolid(RGB(200, 0, 0), 10, 10, 60, 60);
+    int paints = 0;
+    SetReaction(nullptr);
+    for (int i = 0; i < 200 && (!dialog || !QtWindowOf(dialog) || DisplayedFrames(dialog) == 0); ++i) {
+        // The GUI thread keeps painting its own window meanwhile.
+        SetWindowLongPtr(mine, GWLP_USERDATA, RGB(200, i % 200, 0));
+        InvalidateRect(mine, nullptr, FALSE);
+        UpdateWindow(mine);
+        ++paints;
+        ProcessDisplayEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(QtWindowOf(dialog), nullptr);
+    Settle();
+    EXPECT_EQ(DisplayedImage(dialog).pixelColor(60, 40), QColor(0, 0, 200));
+    EXPECT_EQ(DisplayedImage(mine).pixelColor(30, 30).red(), 200);
+    EXPECT_GT(paints, 0);
+
+    // A click on the worker's dialog, through its Qt window, ends its loop.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(405, 405), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QGuiApplication::sendEvent(QtWindowOf(dialog), &press);
+    for (int i = 0; i < 400 && !loopEnded; ++i) {
+        Settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(loopEnded);
+    worker.join();
+    Settle();
+    EXPECT_EQ(QtWindowOf(dialog), nullptr);
+    DestroyWindow(mine);
+}
