@@ -1,0 +1,423 @@
+// Carets, mouse tracking, dragging windows, the Alt key, input method
+// contexts, window shapes, update locks, animated showing, sends with a
+// callback and property enumeration.
+#include "UserTestSupport.h"
+
+#include "gdi.h"
+#include "user/Harness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace usertest;
+using namespace lum::user;
+
+namespace {
+
+class InteractionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetReaction(nullptr);
+        PumpUntilIdle();
+        Log().Clear();
+    }
+    void TearDown() override
+    {
+        SetReaction(nullptr);
+        ReleaseCapture();
+        PumpUntilIdle();
+    }
+};
+
+HWND MakeTop(DWORD style = WS_POPUP | WS_VISIBLE, int x = 100, int y = 100, int w = 200, int h = 150)
+{
+    HWND hwnd = CreateWindowEx(0, RecordingClass(), "top", style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+    PumpUntilIdle();
+    return hwnd;
+}
+
+QRgb Pixel(HWND hwnd, int x, int y) { return GrabWindow(hwnd).pixel(x, y) & 0xFFFFFF; }
+
+void Fill(HWND hwnd, COLORREF color)
+{
+    HDC dc = GetDC(hwnd);
+    RECT client {};
+    GetClientRect(hwnd, &client);
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    ReleaseDC(hwnd, dc);
+}
+
+// Pumps until `done` or about two seconds passed.
+template <class Done>
+bool PumpUntil(Done done)
+{
+    for (int i = 0; i < 400 && !done(); ++i) {
+        PumpUntilIdle();
+        Sleep(5);
+    }
+    return done();
+}
+
+} // namespace
+
+TEST_F(InteractionTest, TheCaretInvertsItsPixelsBlinksAndStepsAsideForPainting)
+{
+    HWND hwnd = MakeTop();
+    Fill(hwnd, RGB(255, 255, 255));
+    ASSERT_TRUE(CreateCaret(hwnd, nullptr, 2, 10));
+    ASSERT_TRUE(SetCaretPos(20, 30));
+    EXPECT_EQ(Pixel(hwnd, 20, 30), 0xFFFFFFu); // a new caret is hidden
+    ASSERT_TRUE(ShowCaret(hwnd));
+    EXPECT_EQ(Pixel(hwnd, 20, 30), 0x000000u);
+    EXPECT_EQ(Pixel(hwnd, 22, 30), 0xFFFFFFu);
+    POINT pos {};
+    GetCaretPos(&pos);
+    EXPECT_EQ(pos.x, 20);
+
+    // Hide and show nest; moving redraws it at its new place.
+    HideCaret(hwnd);
+    HideCaret(hwnd);
+    ShowCaret(hwnd);
+    EXPECT_EQ(Pixel(hwnd, 20, 30), 0xFFFFFFu);
+    ShowCaret(hwnd);
+    SetCaretPos(50, 30);
+    EXPECT_EQ(Pixel(hwnd, 20, 30), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(hwnd, 50, 30), 0x000000u);
+
+    // A paint over it does not leave inverted pixels behind.
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    Fill(hwnd, RGB(255, 255, 255));
+    InvalidateRect(hwnd, nullptr, FALSE);
+    SetReaction([](HWND h, UINT msg, WPARAM, LPARAM, LRESULT* result) {
+        if (msg != WM_PAINT)
+            return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        EndPaint(h, &ps);
+        *result = 0;
+        return true;
+    });
+    UpdateWindow(hwnd);
+    EXPECT_EQ(Pixel(hwnd, 50, 30), 0x000000u); // shown again after the paint
+    EXPECT_EQ(Pixel(hwnd, 20, 30), 0xFFFFFFu);
+
+    // It blinks on its own.
+    SetCaretBlinkTime(20);
+    SetCaretPos(50, 30);
+    EXPECT_TRUE(PumpUntil([&] { return Pixel(hwnd, 50, 30) == 0xFFFFFFu; }));
+    EXPECT_TRUE(PumpUntil([&] { return Pixel(hwnd, 50, 30) == 0x000000u; }));
+    SetCaretBlinkTime(530);
+    EXPECT_TRUE(DestroyCaret());
+    EXPECT_EQ(Pixel(hwnd, 50, 30), 0xFFFFFFu);
+    EXPECT_FALSE(ShowCaret(hwnd));
+    DestroyWindow(hwnd);
+}
+
+TEST_F(InteractionTest, TrackedWindowsHearWhenThePointerLeavesOrRests)
+{
+    HWND a = MakeTop(WS_POPUP | WS_VISIBLE, 100, 100, 100, 100);
+    HWND b = MakeTop(WS_POPUP | WS_VISIBLE, 300, 100, 100, 100);
+    SetReaction([](HWND h, UINT msg, WPARAM, LPARAM, LRESULT*) {
+        if (msg == WM_MOUSEMOVE) {
+            TRACKMOUSEEVENT track;
+            track.dwFlags = TME_LEAVE | TME_HOVER;
+            track.hwndTrack = h;
+            track.dwHoverTime = 30;
+            TrackMouseEvent(&track);
+        }
+        return false;
+    });
+    InjectMouse(WM_MOUSEMOVE, { 150, 150 });
+    PumpUntilIdle();
+    EXPECT_TRUE(PumpUntil([&] { return !Log().Only({ WM_MOUSEHOVER }, a).empty(); }));
+    auto hover = Log().Only({ WM_MOUSEHOVER }, a);
+    EXPECT_EQ(hover.size(), 1u);
+    InjectMouse(WM_MOUSEMOVE, { 350, 150 });
+    PumpUntilIdle();
+    EXPECT_EQ(Log().Only({ WM_MOUSELEAVE }, a).size(), 1u);
+    EXPECT_TRUE(Log().Only({ WM_MOUSELEAVE }, b).empty());
+    // The pointer leaves every window of the program.
+    InjectMouseLeave();
+    PumpUntilIdle();
+    EXPECT_EQ(Log().Only({ WM_MOUSELEAVE }, b).size(), 1u);
+
+    // Tracking a window the pointer is not over answers at once.
+    SetReaction(nullptr);
+    Log().Clear();
+    TRACKMOUSEEVENT track;
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = a;
+    EXPECT_TRUE(TrackMouseEvent(&track));
+    PumpUntilIdle();
+    EXPECT_EQ(Log().Only({ WM_MOUSELEAVE }, a).size(), 1u);
+    TRACKMOUSEEVENT bad;
+    bad.cbSize = 4;
+    EXPECT_FALSE(TrackMouseEvent(&bad));
+    DestroyWindow(a);
+    DestroyWindow(b);
+}
+
+TEST_F(InteractionTest, DraggingTheCaptionOrABorderMovesAndSizesTheWindow)
+{
+    HWND hwnd = MakeTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+    std::vector<UINT> loop;
+    SetReaction([&](HWND h, UINT msg, WPARAM, LPARAM lParam, LRESULT*) {
+        if (h == hwnd && (msg == WM_ENTERSIZEMOVE || msg == WM_EXITSIZEMOVE))
+            loop.push_back(msg);
+        if (h == hwnd && msg == WM_SIZING) {
+            // The window keeps its width a multiple of ten.
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            r->right = r->left + (r->right - r->left) / 10 * 10;
+        }
+        return false;
+    });
+    // The move loop runs on this thread; the pointer moves from another, as a person's would.
+    auto drag = [](POINT from, POINT to) {
+        std::thread hand([=] {
+            InjectMouse(WM_LBUTTONDOWN, from);
+            Sleep(20);
+            InjectMouse(WM_MOUSEMOVE, { (from.x + to.x) / 2, (from.y + to.y) / 2 });
+            InjectMouse(WM_MOUSEMOVE, to);
+            InjectMouse(WM_LBUTTONUP, to);
+        });
+        for (int i = 0; i < 20; ++i) {
+            PumpUntilIdle();
+            Sleep(5);
+        }
+        hand.join();
+        PumpUntilIdle();
+    };
+    drag({ 200, 110 }, { 250, 140 }); // the caption
+    RECT rect {};
+    GetWindowRect(hwnd, &rect);
+    EXPECT_EQ(rect.left, 150);
+    EXPECT_EQ(rect.top, 130);
+    EXPECT_EQ(rect.right - rect.left, 300);
+    EXPECT_EQ(loop, (std::vector<UINT> { WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE }));
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    drag({ rect.right - 2, 230 }, { rect.right + 57, 230 }); // the right border
+    RECT sized {};
+    GetWindowRect(hwnd, &sized);
+    EXPECT_EQ(sized.left, rect.left);
+    EXPECT_EQ(sized.right - sized.left, 350); // 357 kept to a multiple of ten
+    EXPECT_EQ(sized.bottom - sized.top, 200);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(InteractionTest, AltAloneAndAltWithALetterOpenTheMenuBar)
+{
+    HWND hwnd = MakeTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    SetFocus(hwnd);
+    Log().Clear();
+    InjectKey(VK_MENU, true);
+    InjectKey(VK_MENU, false);
+    PumpUntilIdle();
+    InjectKey(VK_MENU, true);
+    InjectKey('F', true);
+    InjectKey('F', false);
+    InjectKey(VK_MENU, false);
+    PumpUntilIdle();
+    std::vector<LPARAM> menus;
+    for (auto& e : Log().Entries())
+        if (e.hwnd == hwnd && e.msg == WM_SYSCOMMAND && (e.wParam & 0xFFF0) == SC_KEYMENU)
+            menus.push_back(e.lParam);
+    EXPECT_EQ(menus, (std::vector<LPARAM> { 0, 'f' }));
+    DestroyWindow(hwnd);
+}
+
+TEST_F(InteractionTest, InputMethodContextsFollowTheirWindows)
+{
+    HWND top = MakeTop();
+    HWND edit = CreateWindowEx(0, RecordingClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, top, nullptr, nullptr,
+                               nullptr);
+    SetFocus(edit);
+    HIMC context = ImmGetContext(edit);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(ImmGetContext(top), context); // the thread's default context
+    EXPECT_TRUE(ImmGetOpenStatus(context));
+    COMPOSITIONFORM form;
+    form.dwStyle = CFS_POINT;
+    form.ptCurrentPos = { 5, 6 };
+    EXPECT_TRUE(ImmSetCompositionWindow(context, &form));
+    COMPOSITIONFORM back;
+    ImmGetCompositionWindow(context, &back);
+    EXPECT_EQ(back.ptCurrentPos.y, 6);
+
+    // A composition, then the program commits it itself.
+    Log().Clear();
+    InjectComposition(U"\U0001F600a");
+    PumpUntilIdle();
+    char16_t wide[8] {};
+    EXPECT_EQ(ImmGetCompositionStringW(context, GCS_COMPSTR, wide, sizeof(wide)), 6);
+    EXPECT_EQ(wide[2], u'a');
+    EXPECT_EQ(ImmGetCompositionString(context, GCS_COMPSTR, nullptr, 0), 5);
+    char narrow[3] {};
+    EXPECT_EQ(ImmGetCompositionString(context, GCS_COMPSTR, narrow, sizeof(narrow)), 0); // never half a character
+    EXPECT_TRUE(ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
+    PumpUntilIdle();
+    std::vector<WPARAM> chars;
+    for (auto& e : Log().Entries())
+        if (e.hwnd == edit && e.msg == WM_CHAR)
+            chars.push_back(e.wParam);
+    EXPECT_EQ(chars, (std::vector<WPARAM> { 0x1F600, 'a' }));
+    EXPECT_EQ(Log().Only({ WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION }, edit),
+              (std::vector<UINT> { WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION }));
+
+    // Without a context the input method is off: committed text types plainly.
+    Log().Clear();
+    EXPECT_EQ(ImmAssociateContext(edit, nullptr), context);
+    EXPECT_EQ(ImmGetContext(edit), nullptr);
+    InjectComposition(U"x");
+    InjectCommittedText(U"yz");
+    PumpUntilIdle();
+    EXPECT_TRUE(Log().Only({ WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION }, edit).empty());
+    EXPECT_EQ(Log().Only({ WM_CHAR }, edit).size(), 2u);
+    ImmAssociateContext(edit, context);
+    ImmReleaseContext(edit, context);
+    DestroyWindow(top);
+}
+
+TEST_F(InteractionTest, AWindowShapeClipsPaintingAndHitTesting)
+{
+    HWND hwnd = MakeTop(WS_POPUP | WS_VISIBLE, 100, 100, 100, 100);
+    Fill(hwnd, RGB(0, 0, 0));
+    HRGN shape = CreateEllipticRgn(0, 0, 100, 100);
+    EXPECT_TRUE(SetWindowRgn(hwnd, shape, FALSE));
+    Fill(hwnd, RGB(255, 255, 255));
+    EXPECT_EQ(Pixel(hwnd, 50, 50), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(hwnd, 1, 1), 0x000000u); // outside the shape nothing was painted
+    EXPECT_EQ(WindowFromPoint({ 101, 101 }), nullptr);
+    EXPECT_EQ(WindowFromPoint({ 150, 150 }), hwnd);
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(hwnd, copy), COMPLEXREGION);
+    EXPECT_TRUE(PtInRegion(copy, 50, 50));
+    DeleteObject(copy);
+    SetWindowRgn(hwnd, nullptr, FALSE);
+    EXPECT_EQ(WindowFromPoint({ 101, 101 }), hwnd);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(InteractionTest, ALockedWindowDrawsNothingUntilUnlockedThenRepaints)
+{
+    HWND hwnd = MakeTop();
+    Fill(hwnd, RGB(0, 0, 0));
+    ASSERT_TRUE(LockWindowUpdate(hwnd));
+    HWND other = MakeTop();
+    EXPECT_FALSE(LockWindowUpdate(other)); // one at a time
+    Fill(hwnd, RGB(255, 0, 0));
+    EXPECT_EQ(Pixel(hwnd, 10, 10), 0x000000u);
+    HDC dc = GetDCEx(hwnd, nullptr, DCX_LOCKWINDOWUPDATE);
+    SetPixel(dc, 3, 3, RGB(0, 255, 0));
+    ReleaseDC(hwnd, dc);
+    EXPECT_EQ(Pixel(hwnd, 3, 3), 0x00FF00u);
+    Log().Clear();
+    ASSERT_TRUE(LockWindowUpdate(nullptr));
+    PumpUntilIdle();
+    EXPECT_FALSE(Log().Only({ WM_PAINT }, hwnd).empty());
+    DestroyWindow(other);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(InteractionTest, AnimateWindowShowsThroughPrintClientAndRefusesWhatItCannotDo)
+{
+    HWND hwnd = MakeTop(WS_POPUP);
+    SetReaction([](HWND h, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+        if (msg == WM_PRINTCLIENT) {
+            RECT client {};
+            GetClientRect(h, &client);
+            HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+            FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+            DeleteObject(brush);
+            *result = 0;
+            return true;
+        }
+        return false;
+    });
+    EXPECT_FALSE(AnimateWindow(hwnd, 100, AW_BLEND | AW_SLIDE));
+    EXPECT_FALSE(AnimateWindow(hwnd, 100, AW_HIDE | AW_BLEND)); // already hidden
+    ASSERT_TRUE(AnimateWindow(hwnd, 100, AW_SLIDE | AW_HOR_POSITIVE));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_NE(GetForegroundWindow(), hwnd); // shown without activation
+    EXPECT_EQ(Pixel(hwnd, 10, 10), 0x0000FFu);
+    EXPECT_FALSE(AnimateWindow(hwnd, 100, AW_BLEND));
+    EXPECT_TRUE(AnimateWindow(hwnd, 100, AW_BLEND | AW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    DestroyWindow(hwnd);
+}
+
+namespace {
+
+std::atomic<int> g_callbacks { 0 };
+std::atomic<LRESULT> g_callbackResult { 0 };
+std::atomic<DWORD> g_callbackThread { 0 };
+
+void CALLBACK Answered(HWND, UINT, ULONG_PTR data, LRESULT result)
+{
+    g_callbackResult = result + static_cast<LRESULT>(data);
+    g_callbackThread = GetCurrentThreadId();
+    ++g_callbacks;
+}
+
+BOOL CALLBACK CollectProp(HWND, LPSTR name, HANDLE data, ULONG_PTR param)
+{
+    auto* names = reinterpret_cast<std::vector<std::string>*>(param);
+    names->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : name);
+    return reinterpret_cast<uintptr_t>(data) != 99;
+}
+
+} // namespace
+
+TEST_F(InteractionTest, SendMessageCallbackAnswersOnTheSendersThread)
+{
+    SetReaction([](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+        if (msg != WM_APP)
+            return false;
+        *result = static_cast<LRESULT>(wParam) * 2;
+        return true;
+    });
+    HWND mine = MakeTop();
+    g_callbacks = 0;
+    ASSERT_TRUE(SendMessageCallback(mine, WM_APP, 5, 0, Answered, 1));
+    EXPECT_EQ(g_callbacks, 1); // a window of this thread: at once
+    EXPECT_EQ(g_callbackResult, 11);
+
+    std::atomic<HWND> theirs { nullptr };
+    std::atomic<bool> stop { false };
+    std::thread worker([&] {
+        theirs = CreateWindowEx(0, RecordingClass(), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        while (!stop) {
+            PumpUntilIdle();
+            Sleep(2);
+        }
+        DestroyWindow(theirs);
+    });
+    while (!theirs)
+        Sleep(1);
+    ASSERT_TRUE(SendMessageCallback(theirs, WM_APP, 20, 0, Answered, 2));
+    EXPECT_TRUE(PumpUntil([] { return g_callbacks == 2; }));
+    EXPECT_EQ(g_callbackResult, 42);
+    EXPECT_EQ(g_callbackThread, GetCurrentThreadId());
+    stop = true;
+    worker.join();
+
+    // Properties enumerate until a callback says stop.
+    SetProp(mine, "First", reinterpret_cast<HANDLE>(1));
+    SetProp(mine, MAKEINTATOM(77), reinterpret_cast<HANDLE>(99));
+    SetProp(mine, "Third", reinterpret_cast<HANDLE>(3));
+    std::vector<std::string> names;
+    EXPECT_FALSE(EnumPropsEx(mine, CollectProp, reinterpret_cast<LPARAM>(&names)));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], "#77");
+    HWND bare = MakeTop();
+    EXPECT_EQ(EnumPropsEx(bare, CollectProp, reinterpret_cast<LPARAM>(&names)), -1);
+    DestroyWindow(bare);
+    DestroyWindow(mine);
+}
