@@ -15,6 +15,10 @@ bool RegisterStandardClass(const std::string& key)
         RegisterStaticClass();
     else if (key == "edit")
         RegisterEditClass();
+    else if (key == "listbox" || key == "combolbox")
+        RegisterListBoxClasses();
+    else if (key == "combobox")
+        RegisterComboBoxClass();
     else if (key == "scrollbar")
         RegisterScrollBarClass();
     else
