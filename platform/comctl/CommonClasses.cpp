@@ -21,7 +21,7 @@ const CommonClass kClasses[] = {
     { "msctls_updown32", UPDOWN_CLASS, lum::comctl::UpDownProc, ICC_UPDOWN_CLASS },
     { "tooltips_class32", TOOLTIPS_CLASS, lum::comctl::ToolTipProc, ICC_BAR_CLASSES | ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES },
     { "systreeview32", WC_TREEVIEW, lum::comctl::TreeViewProc, ICC_TREEVIEW_CLASSES },
-    // { "syslistview32", WC_LISTVIEW, lum::comctl::ListViewProc, ICC_LISTVIEW_CLASSES },
+    { "syslistview32", WC_LISTVIEW, lum::comctl::ListViewProc, ICC_LISTVIEW_CLASSES },
 };
 
 bool RegisterOne(const CommonClass& cls)

@@ -69,12 +69,21 @@ LRESULT CALLBACK Parent::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             case TVN_DELETEITEM: case TVN_BEGINDRAG: case TVN_BEGINRDRAG:
                 r.tree = *reinterpret_cast<NMTREEVIEW*>(lParam);
                 break;
-            case LVN_ITEMCHANGING: case LVN_ITEMCHANGED: case LVN_COLUMNCLICK:
+            case LVN_ITEMCHANGING: case LVN_ITEMCHANGED: case LVN_COLUMNCLICK: case LVN_DELETEITEM:
+            case LVN_INSERTITEM: case LVN_BEGINDRAG:
                 r.list = *reinterpret_cast<NMLISTVIEW*>(lParam);
                 break;
             case UDN_DELTAPOS:
                 r.updown = *reinterpret_cast<NMUPDOWN*>(lParam);
                 break;
+            case NM_CLICK: case NM_DBLCLK: case NM_RCLICK: case LVN_ITEMACTIVATE: {
+                // Only list views send the larger structure with these codes.
+                char name[32] = {};
+                GetClassName(hdr->hwndFrom, name, sizeof name);
+                if (std::string(name) == WC_LISTVIEW)
+                    r.activate = *reinterpret_cast<NMITEMACTIVATE*>(lParam);
+                break;
+            }
             }
         }
         self->m_log.push_back(r);

@@ -25,6 +25,7 @@ struct Received {
     NMTREEVIEW tree {};
     NMLISTVIEW list {};
     NMUPDOWN updown {};
+    NMITEMACTIVATE activate {}; // list views' clicks and activation
     std::string text;
 };
 

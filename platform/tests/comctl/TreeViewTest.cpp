@@ -55,7 +55,7 @@ bool Expand(HWND tree, HTREEITEM item, UINT code = TVE_EXPAND)
 RECT ItemRect(HWND tree, HTREEITEM item, BOOL textOnly = TRUE)
 {
     RECT r {};
-    std::memcpy(&r, &item, sizeof item); // the item goes in where the rectangle comes out
+    std::memcpy(static_cast<void*>(&r), &item, sizeof item); // the item goes in where the rectangle comes out
     SendMessage(tree, TVM_GETITEMRECT, textOnly, reinterpret_cast<LPARAM>(&r));
     return r;
 }
