@@ -1119,7 +1119,7 @@ void TypeAhead(HWND hwnd, ListView& lv, WPARAM ch)
 void Scroll(HWND hwnd, ListView& lv, bool vertical, WPARAM wParam)
 {
     int code = LOWORD(wParam);
-    int track = TrackPosition(hwnd, vertical ? SB_VERT : SB_HORZ, static_cast<SHORT>(HIWORD(wParam)));
+    int track = TrackPosition(hwnd, vertical ? SB_VERT : SB_HORZ, HIWORD(wParam));
     if (vertical) {
         int page = std::max(1, RowsPerPage(hwnd, lv));
         switch (code) {

@@ -1,11 +1,6 @@
 // The controls' use of the window's standard scroll bars.
 #include "comctl/ControlSupport.h"
 
-// The standard scroll bars are being added to the layer beside the controls:
-// until they are linked in, the controls scroll without showing bars.
-int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) __attribute__((weak));
-BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) __attribute__((weak));
-
 namespace lum::comctl {
 
 void SetBar(HWND hwnd, int bar, int max, int page, int pos, BOOL redraw)
@@ -16,16 +11,16 @@ void SetBar(HWND hwnd, int bar, int max, int page, int pos, BOOL redraw)
     si.nMax = max;
     si.nPage = static_cast<UINT>(std::max(0, page));
     si.nPos = pos;
-    if (SetScrollInfo)
-        SetScrollInfo(hwnd, bar, &si, redraw);
+    SetScrollInfo(hwnd, bar, &si, redraw);
 }
 
 int TrackPosition(HWND hwnd, int bar, int fallback)
 {
-    // The 32-bit tracking position when the bar knows it, else the message's 16-bit one.
+    // A scroll message carries only 16 bits of the position: when the bar's
+    // 32-bit tracking position agrees with them, it is the whole position.
     SCROLLINFO si;
     si.fMask = SIF_TRACKPOS;
-    if (GetScrollInfo && GetScrollInfo(hwnd, bar, &si) && si.nTrackPos > 0)
+    if (GetScrollInfo(hwnd, bar, &si) && static_cast<WORD>(si.nTrackPos) == static_cast<WORD>(fallback))
         return si.nTrackPos;
     return fallback;
 }

@@ -1021,7 +1021,7 @@ void TypeAhead(HWND hwnd, Tree& tree, WPARAM ch)
 void Scroll(HWND hwnd, Tree& tree, bool vertical, WPARAM wParam)
 {
     int code = LOWORD(wParam);
-    int track = TrackPosition(hwnd, vertical ? SB_VERT : SB_HORZ, static_cast<SHORT>(HIWORD(wParam)));
+    int track = TrackPosition(hwnd, vertical ? SB_VERT : SB_HORZ, HIWORD(wParam));
     if (vertical) {
         int top = TopRow(tree);
         int page = std::max(1, VisibleRows(hwnd, tree));
