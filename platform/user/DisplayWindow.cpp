@@ -130,6 +130,7 @@ void DisplayWindow::Render(const QRegion& area)
             painter.fillRect(region.boundingRect(), Qt::white);
         } else {
             std::lock_guard guard(m_surface->lock);
+            m_surface->dirty -= region; // shown now
             const QImage& image = m_surface->image;
             for (const QRect& rect : region)
                 painter.drawImage(rect, image, rect);
