@@ -229,6 +229,7 @@ BOOL CWinThread::OnIdle(LONG count)
     CWnd::DeleteTempMap();
     CDC::DeleteTempMap();
     CGdiObject::DeleteTempMap();
+    CImageList::DeleteTempMap();
     auto& menus = GetThreadState().tempMenus;
     for (auto& [handle, menu] : menus) {
         menu->m_hMenu = nullptr;

@@ -5,6 +5,7 @@
 
 #include <unordered_map>
 
+#include "afxcmn.h"
 #include "afxwin.h"
 
 // Binds the window being created to ThreadState::wndInit (a thread's WH_CBT hook).
@@ -20,6 +21,7 @@ struct ThreadState {
     std::unordered_map<HDC, CDC*> tempDCs;
     std::unordered_map<HGDIOBJ, CGdiObject*> tempGdiObjects;
     std::unordered_map<HMENU, CMenu*> tempMenus;
+    std::unordered_map<HIMAGELIST, CImageList*> tempImageLists;
     CWinThread* thread { nullptr };
 };
 

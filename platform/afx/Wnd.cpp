@@ -433,6 +433,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
                 ::GetDlgItem(m_hWnd, static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID)),
                 message, wParam, lParam, result);
         return FALSE;
+    case WM_DELETEITEM:
+        return lParam ? ReflectToChild(reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)->hwndItem, message, wParam,
+                                       lParam, result)
+                      : FALSE;
+    case WM_COMPAREITEM:
+        return lParam ? ReflectToChild(reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam)->hwndItem, message, wParam,
+                                       lParam, result)
+                      : FALSE;
     case WM_HSCROLL:
     case WM_VSCROLL:
         return lParam ? ReflectToChild(reinterpret_cast<HWND>(lParam), message, wParam, lParam, result) : FALSE;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "afxapp.h"
+#include "afxcmn.h"
 #include "afxcoll.h"
+#include "afxctrl.h"
 #include "afxdoc.h"
 #include "afxfile.h"
 #include "afxgdi.h"
