@@ -4,24 +4,14 @@
 #include "calendar/RuleKeywords.h"
 #include "kernel_locale.h"
 
+#include "user.h"
+
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace {
-
-struct DisplayString {
-    int id { 0 };
-    const char* text;
-};
-
-const DisplayString kStrings[] = {
-    { 20000, "年" }, { 20001, "月" }, { 20002, "日" }, { 20003, "時" }, { 20004, "分" }, { 20005, "秒" },
-    { 20090, "春分" }, { 20091, "夏至" }, { 20092, "秋分" }, { 20093, "冬至" },
-    { 20100, "毎年" }, { 20101, "毎月" }, { 20102, "毎日" },
-    { 20200, "祝日" }, { 20201, "イベント" }, { 20202, "振替休日" },
-    { 20300, "yyyy/MM/dd HH:mm:ss" }, { 20302, "," }, { 20303, "～" }, { 20304, "" }, { 20305, "%d" },
-    { 20308, " " },
-};
 
 // Label formats by kind and component; a number stands for a display string.
 struct Label {
@@ -106,10 +96,18 @@ std::string WriteParts(const DateRule* rule, const PicturePartList& parts, const
 
 const char* RuleDisplayString(int id)
 {
-    for (const DisplayString& s : kStrings)
-        if (s.id == id)
-            return s.text;
-    return "";
+    // Each string is read from the resource library once and kept, so the
+    // answer stays valid for the life of the process.
+    static std::mutex lock;
+    static std::map<int, std::string> strings; // guarded by lock
+    std::lock_guard guard(lock);
+    auto it = strings.find(id);
+    if (it == strings.end()) {
+        const char* text = nullptr;
+        int length = id >= 0 ? LoadString(nullptr, static_cast<UINT>(id), reinterpret_cast<LPSTR>(&text), 0) : 0;
+        it = strings.emplace(id, text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string()).first;
+    }
+    return it->second.c_str();
 }
 
 XtsString RuleComponentDisplayText(const DateRule* rule, int component, int width, const LocaleDateFormats* formats)

@@ -323,13 +323,18 @@ void SaveFocus(HWND dialog, DialogInfo& info)
         info.savedFocus = focus;
 }
 
+// Coming back to a dialog puts the focus where it was, as it was (an edit's
+// selection is left alone); without such a control the first tab stop gets it.
 void RestoreFocus(HWND dialog, DialogInfo& info)
 {
     HWND target = info.savedFocus;
-    if (!target || !IsWindow(target) || !IsChild(dialog, target) || !IsWindowEnabled(target))
-        target = GetNextDlgTabItem(dialog, nullptr, FALSE);
-    if (target)
-        DlgSetFocus(dialog, target);
+    if (target && IsWindow(target) && IsChild(dialog, target) && IsWindowEnabled(target)) {
+        if (GetFocus() != target)
+            SetFocus(target);
+        return;
+    }
+    if (HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE))
+        DlgSetFocus(dialog, first);
 }
 
 void SetDefaultId(HWND dialog, DialogInfo& info, WORD id)

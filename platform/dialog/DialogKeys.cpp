@@ -10,9 +10,11 @@
 namespace lum::dialog {
 namespace {
 
-bool Usable(HWND hwnd) { return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
-
 LONG Style(HWND hwnd) { return GetWindowLong(hwnd, GWL_STYLE); }
+
+// A control's own styles decide, not its dialog's: a dialog that is still
+// hidden (during WM_INITDIALOG) has controls to tab to.
+bool Usable(HWND hwnd) { return (Style(hwnd) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
 
 // The dialog's controls in tab order; a visible, enabled control parent stands
 // for its own controls.
@@ -52,7 +54,7 @@ char32_t Fold(char32_t c) { return static_cast<char32_t>(std::towupper(static_ca
 
 bool HasMnemonic(HWND control, char32_t key)
 {
-    if (!IsWindowVisible(control))
+    if (!(Style(control) & WS_VISIBLE))
         return false;
     UINT code = DlgCode(control);
     if ((code & DLGC_STATIC) && (Style(control) & kSsNoPrefix))

@@ -109,20 +109,44 @@ void DialogTemplateWriter::SetFont(WORD pointSize, const char* face, WORD weight
     m_charSet = charSet;
 }
 
-void DialogTemplateWriter::SetMenu(WORD id) { m_menu = id; }
+void DialogTemplateWriter::SetMenu(WORD id)
+{
+    m_menu = id;
+    m_menuName.clear();
+}
+
+void DialogTemplateWriter::SetMenu(const char* name)
+{
+    m_menu = 0;
+    m_menuName = name ? name : "";
+}
+
+void DialogTemplateWriter::SetHelpId(DWORD helpId) { m_helpId = helpId; }
+
+void DialogTemplateWriter::SetItemTextOrdinal(WORD ordinal)
+{
+    if (!m_items.empty())
+        m_items.back().textOrdinal = ordinal;
+}
+
+void DialogTemplateWriter::SetItemCreationData(const void* data, WORD size)
+{
+    if (!m_items.empty() && data)
+        m_items.back().creationData.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+}
 
 void DialogTemplateWriter::SetClass(const char* className) { m_className = className ? className : ""; }
 
 void DialogTemplateWriter::AddItem(DWORD id, const char* className, const char* text, DWORD style, short x, short y,
                                    short cx, short cy, DWORD exStyle, DWORD helpId)
 {
-    m_items.push_back({ helpId, exStyle, style, x, y, cx, cy, id, className ? className : "", 0, text ? text : "" });
+    m_items.push_back({ helpId, exStyle, style, x, y, cx, cy, id, className ? className : "", 0, text ? text : "", 0, {} });
 }
 
 void DialogTemplateWriter::AddItem(DWORD id, WORD classOrdinal, const char* text, DWORD style, short x, short y,
                                    short cx, short cy, DWORD exStyle, DWORD helpId)
 {
-    m_items.push_back({ helpId, exStyle, style, x, y, cx, cy, id, std::string(), classOrdinal, text ? text : "" });
+    m_items.push_back({ helpId, exStyle, style, x, y, cx, cy, id, std::string(), classOrdinal, text ? text : "", 0, {} });
 }
 
 const std::vector<BYTE>& DialogTemplateWriter::Bytes()
@@ -131,7 +155,7 @@ const std::vector<BYTE>& DialogTemplateWriter::Bytes()
     Out out(m_bytes);
     out.put<WORD>(1);
     out.put<WORD>(0xFFFF);
-    out.put<DWORD>(0);
+    out.put<DWORD>(m_helpId);
     out.put<DWORD>(m_exStyle);
     out.put<DWORD>(m_style);
     out.put<WORD>(static_cast<WORD>(m_items.size()));
@@ -142,7 +166,7 @@ const std::vector<BYTE>& DialogTemplateWriter::Bytes()
     if (m_menu)
         out.ordinal(m_menu);
     else
-        out.put<WORD>(0);
+        out.text(m_menuName);
     out.text(m_className);
     out.text(m_title);
     if (m_style & DS_SETFONT) {
@@ -166,8 +190,13 @@ const std::vector<BYTE>& DialogTemplateWriter::Bytes()
             out.ordinal(item.classOrdinal);
         else
             out.text(item.className);
-        out.text(item.text);
-        out.put<WORD>(0);
+        if (item.textOrdinal)
+            out.ordinal(item.textOrdinal);
+        else
+            out.text(item.text);
+        out.put<WORD>(static_cast<WORD>(item.creationData.size()));
+        for (BYTE b : item.creationData)
+            out.put<BYTE>(b);
     }
     out.align4();
     return m_bytes;

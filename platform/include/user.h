@@ -759,3 +759,4 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
 
 #include "user_dialog.h"
 #include "user_resource.h"
+#include "user_menu.h"

@@ -17,12 +17,18 @@ public:
     DialogTemplateWriter(DWORD style, DWORD exStyle, short x, short y, short cx, short cy, const char* title);
     void SetFont(WORD pointSize, const char* face, WORD weight = 400, BYTE italic = 0, BYTE charSet = 1);
     void SetMenu(WORD id);
+    void SetMenu(const char* name);
     void SetClass(const char* className);
+    void SetHelpId(DWORD helpId);
     // `className` may be a name or one of the ordinals 0x80 (Button) to 0x85 (ComboBox).
     void AddItem(DWORD id, const char* className, const char* text, DWORD style, short x, short y, short cx,
                  short cy, DWORD exStyle = 0, DWORD helpId = 0);
     void AddItem(DWORD id, WORD classOrdinal, const char* text, DWORD style, short x, short y, short cx, short cy,
                  DWORD exStyle = 0, DWORD helpId = 0);
+    // The text of the item added last as an ordinal (an icon's resource number).
+    void SetItemTextOrdinal(WORD ordinal);
+    // Creation data the item added last hands to its control (up to 65535 bytes).
+    void SetItemCreationData(const void* data, WORD size);
     // The template, DWORD aligned; valid until the writer changes.
     LPCDLGTEMPLATE Template();
     const std::vector<BYTE>& Bytes();
@@ -35,6 +41,8 @@ private:
         std::string className;
         WORD classOrdinal;
         std::string text;
+        WORD textOrdinal { 0 };
+        std::vector<BYTE> creationData;
     };
     DWORD m_style { 0 };
     DWORD m_exStyle { 0 };
@@ -42,6 +50,8 @@ private:
     std::string m_title;
     std::string m_className;
     WORD m_menu { 0 };
+    std::string m_menuName;
+    DWORD m_helpId { 0 };
     bool m_hasFont { false };
     WORD m_pointSize { 0 }, m_weight { 400 };
     BYTE m_italic { 0 }, m_charSet { 1 };

@@ -1,0 +1,155 @@
+// Resource modules: loading the resource file through LoadLibrary, finding
+// resources by number and by name, strings, and refusing damaged files.
+#include "kernel.h"
+#include "user.h"
+
+#include "../../../platform/tests/res/fixtures/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ResourceFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        module = LoadLibrary(LUM_TEST_RES_FILE);
+        ASSERT_NE(module, nullptr);
+    }
+    void TearDown() override
+    {
+        lum::SetResourceSource(nullptr);
+        FreeLibrary(module);
+    }
+    std::string Bytes(LPCSTR type, LPCSTR name)
+    {
+        HRSRC found = FindResource(module, name, type);
+        if (!found)
+            return "<missing>";
+        auto* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        return std::string(data, SizeofResource(module, found));
+    }
+    HMODULE module { nullptr };
+};
+
+} // namespace
+
+TEST_F(ResourceFileTest, FindsResourcesByNumberAndByNameWithoutRegardToCase)
+{
+    EXPECT_EQ(Bytes(RT_RCDATA, MAKEINTRESOURCE(IDR_INLINE)), std::string("\x01\x02\x05\x06\x03\x04" "abc\0", 10));
+    EXPECT_EQ(Bytes(RT_RCDATA, MAKEINTRESOURCE(IDR_FILE)), std::string("\0\1\2\3\4\5\6", 7));
+    EXPECT_EQ(Bytes(RT_RCDATA, "#801"), Bytes(RT_RCDATA, MAKEINTRESOURCE(IDR_FILE)));
+    EXPECT_EQ(Bytes(RT_RCDATA, "named"), Bytes(RT_RCDATA, MAKEINTRESOURCE(IDR_FILE)));
+    EXPECT_NE(FindResource(module, "cap_close_btn.BMP", RT_BITMAP), nullptr);
+    // A bitmap resource is the file without its file header.
+    EXPECT_EQ(Bytes(RT_BITMAP, MAKEINTRESOURCE(IDB_TINY)).size(), 70u - 14u);
+
+    SetLastError(0);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(IDR_INLINE), RT_BITMAP), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_EQ(FindResource(module, "nothing", RT_RCDATA), nullptr);
+    // A resource handle of another module is refused.
+    HMODULE program = LoadLibrary("LumarchiveRes.dll");
+    ASSERT_NE(program, nullptr);
+    HRSRC mine = FindResource(module, MAKEINTRESOURCE(IDR_FILE), RT_RCDATA);
+    EXPECT_EQ(LoadResource(program, mine), nullptr);
+    EXPECT_EQ(SizeofResource(program, mine), 0u);
+    FreeLibrary(program);
+}
+
+TEST_F(ResourceFileTest, LoadStringKeepsTextsAsWrittenAndCutsOnlyWholeCharacters)
+{
+    char buffer[256];
+    EXPECT_EQ(LoadString(module, IDS_GREETING, buffer, sizeof buffer), 12);
+    EXPECT_STREQ(buffer, "Hello, world");
+    LoadString(module, IDS_LIST, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "first\nsecond\nthird");
+    LoadString(module, IDS_FORMAT, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "%s has %d photos (%1.3lf%%) \"quoted\"");
+    EXPECT_EQ(LoadString(module, IDS_LONG_UTF8, buffer, sizeof buffer), 24);
+    EXPECT_STREQ(buffer, "日本語のテキスト");
+    // 8 bytes of room: two whole characters (6 bytes), never half of the third.
+    EXPECT_EQ(LoadString(module, IDS_LONG_UTF8, buffer, 8), 6);
+    EXPECT_STREQ(buffer, "日本");
+    const char* direct = nullptr;
+    EXPECT_EQ(LoadString(module, IDS_GREETING, reinterpret_cast<LPSTR>(&direct), 0), 12);
+    EXPECT_EQ(std::string(direct, 12), "Hello, world");
+    // Missing strings: one in a block that exists, one in a block that does not.
+    std::strcpy(buffer, "stale");
+    EXPECT_EQ(LoadString(module, IDS_GREETING - 1, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(LoadString(module, 9999, buffer, sizeof buffer), 0);
+}
+
+TEST_F(ResourceFileTest, NullMeansTheResourceSourceWhichDefaultsToTheProgramsLibrary)
+{
+    char buffer[64];
+    ASSERT_GT(LoadString(nullptr, 57344, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "Lumarchive");
+    lum::SetResourceSource(module);
+    EXPECT_EQ(lum::ResourceSource(), module);
+    EXPECT_EQ(LoadString(nullptr, IDS_GREETING, buffer, sizeof buffer), 12);
+    EXPECT_EQ(LoadString(nullptr, 57344, buffer, sizeof buffer), 0);
+    // The executable has no resources of its own: asked for them, the source answers.
+    EXPECT_EQ(LoadString(GetModuleHandle(nullptr), IDS_GREETING, buffer, sizeof buffer), 12);
+}
+
+TEST_F(ResourceFileTest, TheSameFileLoadedTwiceIsOneModule)
+{
+    HMODULE again = LoadLibrary(LUM_TEST_RES_FILE);
+    EXPECT_EQ(again, module);
+    EXPECT_TRUE(FreeLibrary(again));
+    char buffer[32];
+    EXPECT_GT(LoadString(module, IDS_GREETING, buffer, sizeof buffer), 0);
+    EXPECT_EQ(GetProcAddress(module, "anything"), nullptr);
+}
+
+TEST(ResourceFileDamage, DamagedFilesAreRefusedWhole)
+{
+    const auto good = ReadAll(LUM_TEST_RES_FILE);
+    ASSERT_GT(good.size(), 64u);
+    auto put32 = [](std::vector<unsigned char>& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<unsigned char>&)> apply;
+    };
+    const Damage cases[] = {
+        { "cut inside the header", [](auto& b) { b.resize(20); } },
+        { "cut inside the data", [](auto& b) { b.resize(b.size() - 9); } },
+        { "entry count past the end", [&](auto& b) { put32(b, 8, 0x10000000); } },
+        { "name table past the end", [&](auto& b) { put32(b, 16, 0x7FFFFFFF); } },
+        { "first data offset past the end", [&](auto& b) { put32(b, 24 + 12, 0xFFFFFF00); } },
+        { "first data size past the end", [&](auto& b) { put32(b, 24 + 16, 0x7FFFFFFF); } },
+        { "first name outside the name table", [&](auto& b) { put32(b, 24 + 4, 0x8FFFFFFF); } },
+        { "number names above 65535", [&](auto& b) { put32(b, 24, 0x00100000); } },
+    };
+    const auto dir = std::filesystem::temp_directory_path() / ("lum-res-damage-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& c : cases) {
+        auto bytes = good;
+        c.apply(bytes);
+        const auto path = (dir / "LumarchiveRes").string();
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        SetLastError(0);
+        EXPECT_EQ(LoadLibrary(path.c_str()), nullptr) << c.what;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT)) << c.what;
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,172 @@
+#include "ResourceTable.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace rc {
+
+ResId ResId::Text(const std::string& s)
+{
+    ResId id;
+    id.isNumber = false;
+    id.text = s;
+    for (char& c : id.text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return id;
+}
+
+bool ResId::operator<(const ResId& o) const
+{
+    if (isNumber != o.isNumber)
+        return isNumber;
+    return isNumber ? number < o.number : text < o.text;
+}
+
+std::string ResId::Describe() const { return isNumber ? std::to_string(number) : "\"" + text + "\""; }
+
+std::u16string ToUtf16(const std::string& s)
+{
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        uint32_t cp = 0xFFFD;
+        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        if (n == 1) {
+            cp = c < 0x80 ? c : 0xFFFD;
+        } else if (i + n <= s.size()) {
+            cp = c & (0xFF >> (n + 1));
+            for (size_t k = 1; k < n; ++k) {
+                unsigned char t = static_cast<unsigned char>(s[i + k]);
+                if ((t & 0xC0) != 0x80) {
+                    cp = 0xFFFD;
+                    n = k;
+                    break;
+                }
+                cp = (cp << 6) | (t & 0x3F);
+            }
+        } else {
+            n = 1;
+        }
+        i += n;
+        if (cp >= 0x10000 && cp < 0x110000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp > 0xFFFF ? 0xFFFD : cp));
+        }
+    }
+    return out;
+}
+
+void Bytes::Utf16(const std::string& utf8)
+{
+    for (char16_t c : ToUtf16(utf8))
+        U16(c);
+    U16(0);
+}
+
+void ResourceTable::Add(const ResId& type, const ResId& name, std::vector<uint8_t> bytes, const SourcePlace& place)
+{
+    auto key = std::make_pair(type, name);
+    auto it = m_resources.find(key);
+    if (it != m_resources.end())
+        throw CompileError(place, "resource " + name.Describe() + " of type " + type.Describe()
+                                      + " is already defined at " + it->second.place.file + ":"
+                                      + std::to_string(it->second.place.line));
+    m_resources[key] = { std::move(bytes), place };
+}
+
+void ResourceTable::AddString(uint32_t id, const std::string& text, const SourcePlace& place)
+{
+    if (id > 0xFFFF)
+        throw CompileError(place, "string id " + std::to_string(id) + " is above 65535");
+    if (text.size() > 0xFFFF)
+        throw CompileError(place, "string " + std::to_string(id) + " is longer than 65535 bytes");
+    auto it = m_strings.find(id);
+    if (it != m_strings.end())
+        throw CompileError(place, "string " + std::to_string(id) + " is already defined at "
+                                      + it->second.second.file + ":" + std::to_string(it->second.second.line));
+    m_strings[id] = { text, place };
+}
+
+void ResourceTable::Write(const std::string& path)
+{
+    // Strings go in blocks of sixteen (block n + 1 holds ids 16n .. 16n + 15):
+    // per id a 16-bit byte count and the UTF-8 bytes.
+    std::map<uint32_t, std::vector<std::string>> blocks;
+    std::map<uint32_t, SourcePlace> blockPlaces;
+    for (const auto& [id, value] : m_strings) {
+        auto& block = blocks[(id >> 4) + 1];
+        block.resize(16);
+        block[id & 15] = value.first;
+        blockPlaces.emplace((id >> 4) + 1, value.second);
+    }
+    for (const auto& [number, strings] : blocks) {
+        Bytes b;
+        for (const auto& s : strings) {
+            b.U16(static_cast<uint16_t>(s.size()));
+            b.data.insert(b.data.end(), s.begin(), s.end());
+        }
+        Add(ResId::Number(6), ResId::Number(number), std::move(b.data), blockPlaces[number]);
+    }
+
+    Bytes names;
+    auto nameValue = [&](const ResId& id) -> uint32_t {
+        if (id.isNumber)
+            return id.number;
+        uint32_t offset = static_cast<uint32_t>(names.data.size());
+        names.data.insert(names.data.end(), id.text.begin(), id.text.end());
+        names.U8(0);
+        return 0x80000000u | offset;
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> keys;
+    for (const auto& [key, entry] : m_resources)
+        keys.emplace_back(nameValue(key.first), nameValue(key.second));
+
+    const size_t headerSize = 24;
+    const size_t entrySize = 20;
+    size_t poolOffset = headerSize + entrySize * m_resources.size();
+    size_t dataOffset = (poolOffset + names.data.size() + 3) / 4 * 4;
+    Bytes out;
+    const char magic[8] = { 'L', 'U', 'M', 'R', 'E', 'S', '1', '\0' };
+    out.data.insert(out.data.end(), magic, magic + 8);
+    out.U32(static_cast<uint32_t>(m_resources.size()));
+    out.U32(static_cast<uint32_t>(poolOffset));
+    out.U32(static_cast<uint32_t>(names.data.size()));
+    out.U32(0);
+    size_t at = dataOffset;
+    size_t i = 0;
+    for (const auto& [key, entry] : m_resources) {
+        out.U32(keys[i].first);
+        out.U32(keys[i].second);
+        out.U16(0);
+        out.U16(0);
+        out.U32(static_cast<uint32_t>(at));
+        out.U32(static_cast<uint32_t>(entry.bytes.size()));
+        at = (at + entry.bytes.size() + 3) / 4 * 4;
+        ++i;
+    }
+    out.data.insert(out.data.end(), names.data.begin(), names.data.end());
+    out.Align(4);
+    for (const auto& [key, entry] : m_resources) {
+        out.data.insert(out.data.end(), entry.bytes.begin(), entry.bytes.end());
+        out.Align(4);
+    }
+
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(out.data.data()), static_cast<std::streamsize>(out.data.size()));
+        if (!file.flush())
+            throw CompileError({ path, 0 }, "cannot write " + temporary);
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec)
+        throw CompileError({ path, 0 }, "cannot rename " + temporary + ": " + ec.message());
+}
+
+} // namespace rc

@@ -1,0 +1,39 @@
+// Numbers of the resource library's strings, dialogs, menus, bitmaps and
+// accelerator tables. Numbers that the program's subsystems name are kept as
+// they are; each subsystem's script (*.rc) holds its own resources.
+#pragma once
+
+// ---- Program ----
+#define IDS_PROGRAM_TITLE 57344 // 0xE000: the program's title and registry key name
+
+// ---- Message boxes: button captions ----
+#define IDS_BUTTON_YES 10000
+#define IDS_BUTTON_NO 10001
+#define IDS_BUTTON_CANCEL 10002
+#define IDS_BUTTON_RETRY 10003
+#define IDS_BUTTON_ABORT 10004
+#define IDS_BUTTON_IGNORE 10005
+
+// ---- Calendar rules: display texts ----
+#define IDS_RULE_UNIT_YEAR 20000
+#define IDS_RULE_UNIT_MONTH 20001
+#define IDS_RULE_UNIT_DAY 20002
+#define IDS_RULE_UNIT_HOUR 20003
+#define IDS_RULE_UNIT_MINUTE 20004
+#define IDS_RULE_UNIT_SECOND 20005
+#define IDS_RULE_VERNAL_EQUINOX 20090
+#define IDS_RULE_SUMMER_SOLSTICE 20091
+#define IDS_RULE_AUTUMNAL_EQUINOX 20092
+#define IDS_RULE_WINTER_SOLSTICE 20093
+#define IDS_RULE_EVERY_YEAR 20100
+#define IDS_RULE_EVERY_MONTH 20101
+#define IDS_RULE_EVERY_DAY 20102
+#define IDS_RULE_HOLIDAY 20200
+#define IDS_RULE_EVENT 20201
+#define IDS_RULE_SUBSTITUTE_HOLIDAY 20202
+#define IDS_RULE_DATE_TIME_PICTURE 20300
+#define IDS_RULE_VALUE_SEPARATOR 20302
+#define IDS_RULE_RANGE_SEPARATOR 20303
+#define IDS_RULE_RANGE_END 20304
+#define IDS_RULE_NUMBER_FORMAT 20305
+#define IDS_RULE_DATE_TIME_SEPARATOR 20308
