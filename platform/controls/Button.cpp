@@ -11,6 +11,7 @@ namespace lum::controls {
 namespace {
 
 struct Button {
+    explicit Button(const CREATESTRUCT&) {}
     UINT check { BST_UNCHECKED };
     bool pushed { false };   // drawn pressed in (BST_PUSHED)
     bool focused { false };
@@ -345,16 +346,7 @@ void Paint(HWND hwnd, HDC dc, const Button& b, UINT action)
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Button* b = StateOf<Button>(hwnd);
-    switch (msg) {
-    case WM_NCCREATE:
-        SetStateOf(hwnd, new Button);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-        delete b;
-        SetStateOf(hwnd, nullptr);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    Button* b = StateFor<Button>(hwnd, msg, lParam);
     if (!b)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     LRESULT result = 0;

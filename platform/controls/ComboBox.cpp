@@ -17,6 +17,7 @@ constexpr int kEditId = 1001; // the id programs expect of a combo box's edit
 constexpr int kEdge = 2;
 
 struct Combo {
+    explicit Combo(const CREATESTRUCT&) {}
     HWND edit { nullptr };
     HWND list { nullptr };
     WNDPROC editProc { nullptr };
@@ -506,16 +507,7 @@ void FocusChange(HWND hwnd, Combo& c, bool gained, HWND other)
 
 LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Combo* c = StateOf<Combo>(hwnd);
-    switch (msg) {
-    case WM_NCCREATE:
-        SetStateOf(hwnd, new Combo);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-        delete c;
-        SetStateOf(hwnd, nullptr);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    Combo* c = StateFor<Combo>(hwnd, msg, lParam);
     if (!c)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {

@@ -17,6 +17,25 @@ inline constexpr int kStateBytes = static_cast<int>(sizeof(void*));
 template<class T> T* StateOf(HWND hwnd) { return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0)); }
 inline void SetStateOf(HWND hwnd, void* state) { SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(state)); }
 
+// The control's state for the message being handled: made from the
+// CREATESTRUCT at WM_NCCREATE and deleted at WM_NCDESTROY. Null for those two
+// messages and for a window without state: the procedure then leaves the
+// message to DefWindowProc.
+template<class T> T* StateFor(HWND hwnd, UINT msg, LPARAM lParam)
+{
+    if (msg == WM_NCCREATE) {
+        SetStateOf(hwnd, new T(*reinterpret_cast<const CREATESTRUCT*>(lParam)));
+        return nullptr;
+    }
+    T* state = StateOf<T>(hwnd);
+    if (msg == WM_NCDESTROY) {
+        delete state;
+        SetStateOf(hwnd, nullptr);
+        return nullptr;
+    }
+    return state;
+}
+
 // Registers one system class (CS_GLOBALCLASS, our extra bytes).
 void RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor = nullptr);
 

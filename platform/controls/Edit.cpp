@@ -28,6 +28,12 @@ struct Undo {
 };
 
 struct Edit {
+    explicit Edit(const CREATESTRUCT& cs)
+        : passwordChar((cs.style & ES_PASSWORD) ? U'*' : 0)
+        , wantHScroll((cs.style & WS_HSCROLL) != 0)
+        , wantVScroll((cs.style & WS_VSCROLL) != 0)
+    {
+    }
     std::u32string text;
     int anchor { 0 }; // where the selection started
     int caret { 0 };  // where it ends: the caret
@@ -169,6 +175,16 @@ int CharFromPos(HWND hwnd, const Edit& e, HDC dc, POINT pt, int* lineOut = nullp
     return line.end;
 }
 
+// Puts the focused edit's caret before the caret character.
+void PlaceCaret(HWND hwnd, const Edit& e)
+{
+    if (!e.focused)
+        return;
+    EditDC dc(hwnd, e);
+    POINT pt = PosFromChar(hwnd, e, dc, e.caret);
+    SetCaretPos(pt.x, pt.y);
+}
+
 void UpdateScrollBars(HWND hwnd, const Edit& e)
 {
     if (!Multiline(hwnd))
@@ -240,6 +256,7 @@ bool ScrollToCaret(HWND hwnd, Edit& e)
     }
     if (moved)
         InvalidateRect(hwnd, nullptr, TRUE);
+    PlaceCaret(hwnd, e);
     return moved;
 }
 
@@ -260,6 +277,7 @@ void SetSelection(HWND hwnd, Edit& e, int anchor, int caret)
     e.anchor = anchor;
     e.caret = caret;
     InvalidateRect(hwnd, nullptr, FALSE);
+    PlaceCaret(hwnd, e);
 }
 
 void StoreWindowText(HWND hwnd, const Edit& e)
@@ -505,14 +523,10 @@ void Paint(HWND hwnd, Edit& e, HDC dc)
             ExtTextOutW(dc, x0, y, 0, nullptr, part.data(), static_cast<UINT>(part.size()), nullptr);
         }
     }
-    if (e.focused) {
-        POINT pt = PosFromChar(hwnd, e, dc, e.caret);
-        RECT caret { pt.x, pt.y, pt.x + 1, pt.y + e.lineHeight };
-        if (caret.left >= r.left - 1 && caret.left <= r.right)
-            FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
-    }
     RestoreDC(dc, saved);
 }
+
+
 
 // ---- Keyboard ----
 
@@ -657,6 +671,7 @@ void ScrollLines(HWND hwnd, Edit& e, int first)
     e.firstLine = first;
     UpdateScrollBars(hwnd, e);
     InvalidateRect(hwnd, nullptr, TRUE);
+    PlaceCaret(hwnd, e);
 }
 
 void VScroll(HWND hwnd, Edit& e, int code, int track)
@@ -696,6 +711,7 @@ void HScroll(HWND hwnd, Edit& e, int code, int track)
     e.scrollX = x;
     UpdateScrollBars(hwnd, e);
     InvalidateRect(hwnd, nullptr, TRUE);
+    PlaceCaret(hwnd, e);
 }
 
 UINT DialogCode(HWND hwnd, LPARAM lParam)
@@ -878,23 +894,7 @@ LRESULT EditMessage(HWND hwnd, Edit& e, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Edit* e = StateOf<Edit>(hwnd);
-    switch (msg) {
-    case WM_NCCREATE: {
-        auto* edit = new Edit;
-        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-        if (cs->style & ES_PASSWORD)
-            edit->passwordChar = U'*';
-        edit->wantHScroll = (cs->style & WS_HSCROLL) != 0;
-        edit->wantVScroll = (cs->style & WS_VSCROLL) != 0;
-        SetStateOf(hwnd, edit);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    case WM_NCDESTROY:
-        delete e;
-        SetStateOf(hwnd, nullptr);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    Edit* e = StateFor<Edit>(hwnd, msg, lParam);
     if (!e)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
@@ -920,6 +920,11 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETFONT:
         e->font = reinterpret_cast<HFONT>(wParam);
         Layout(hwnd, *e);
+        if (e->focused) {
+            // The caret takes the new line height.
+            CreateCaret(hwnd, nullptr, 1, e->lineHeight);
+            ShowCaret(hwnd);
+        }
         ScrollToCaret(hwnd, *e);
         UpdateScrollBars(hwnd, *e);
         if (LOWORD(lParam))
@@ -945,11 +950,15 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE: return DialogCode(hwnd, lParam);
     case WM_SETFOCUS:
         e->focused = true;
+        CreateCaret(hwnd, nullptr, 1, e->lineHeight);
+        PlaceCaret(hwnd, *e);
+        ShowCaret(hwnd);
         InvalidateRect(hwnd, nullptr, FALSE);
         NotifyParent(hwnd, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         e->focused = false;
+        DestroyCaret();
         e->lastChange = Change::Other;
         InvalidateRect(hwnd, nullptr, FALSE);
         NotifyParent(hwnd, EN_KILLFOCUS);

@@ -24,6 +24,12 @@ struct Item {
 };
 
 struct ListBox {
+    explicit ListBox(const CREATESTRUCT& cs)
+        : wantVScroll((cs.style & WS_VSCROLL) != 0)
+        // The combo box passes itself to its list.
+        , combo((cs.style & LBS_COMBOBOX) ? reinterpret_cast<HWND>(cs.lpCreateParams) : nullptr)
+    {
+    }
     std::vector<Item> items;
     int cursel { -1 }; // single selection
     int caret { -1 };  // the focus item
@@ -763,22 +769,7 @@ LRESULT ListMessage(HWND hwnd, ListBox& l, UINT msg, WPARAM wParam, LPARAM lPara
 
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    ListBox* l = StateOf<ListBox>(hwnd);
-    switch (msg) {
-    case WM_NCCREATE: {
-        auto* list = new ListBox;
-        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-        list->wantVScroll = (cs->style & WS_VSCROLL) != 0;
-        if (cs->style & LBS_COMBOBOX)
-            list->combo = reinterpret_cast<HWND>(cs->lpCreateParams); // the combo box passes itself
-        SetStateOf(hwnd, list);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    case WM_NCDESTROY:
-        delete l;
-        SetStateOf(hwnd, nullptr);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    ListBox* l = StateFor<ListBox>(hwnd, msg, lParam);
     if (!l)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {

@@ -10,6 +10,10 @@ namespace lum::controls {
 namespace {
 
 struct ScrollBarControl {
+    explicit ScrollBarControl(const CREATESTRUCT& cs)
+        : style(static_cast<DWORD>(cs.style))
+    {
+    }
     ScrollState state;
     DWORD style { 0 };
 };
@@ -40,19 +44,7 @@ void Redraw(HWND hwnd, BOOL redraw)
 
 LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    ScrollBarControl* c = Control(hwnd);
-    switch (msg) {
-    case WM_NCCREATE: {
-        auto* state = new ScrollBarControl;
-        state->style = static_cast<DWORD>(reinterpret_cast<CREATESTRUCT*>(lParam)->style);
-        SetStateOf(hwnd, state);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    case WM_NCDESTROY:
-        delete c;
-        SetStateOf(hwnd, nullptr);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    ScrollBarControl* c = StateFor<ScrollBarControl>(hwnd, msg, lParam);
     if (!c)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {

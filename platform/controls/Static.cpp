@@ -10,6 +10,7 @@ namespace lum::controls {
 namespace {
 
 struct Static {
+    explicit Static(const CREATESTRUCT&) {}
     HFONT font { nullptr };
     HANDLE image { nullptr };
     UINT imageType { IMAGE_BITMAP };
@@ -151,16 +152,7 @@ HANDLE SetImage(HWND hwnd, Static& s, UINT type, HANDLE image)
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Static* s = StateOf<Static>(hwnd);
-    switch (msg) {
-    case WM_NCCREATE:
-        SetStateOf(hwnd, new Static);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-        delete s;
-        SetStateOf(hwnd, nullptr);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    Static* s = StateFor<Static>(hwnd, msg, lParam);
     if (!s)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     LRESULT result = 0;

@@ -127,11 +127,16 @@ LRESULT HitTest(HWND hwnd, POINT pt)
         }
         inner.top += captionHeight;
     }
-    if ((style & WS_VSCROLL) && pt.x >= client.right && pt.y < client.bottom + 0 && pt.x < client.right + GetSystemMetrics(SM_CXVSCROLL))
+    const bool leftBar = (exStyle & WS_EX_LEFTSCROLLBAR) != 0;
+    const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
+    if ((style & WS_VSCROLL) && pt.y >= client.top && pt.y < client.bottom
+        && (leftBar ? (pt.x < client.left && pt.x >= client.left - barWidth)
+                    : (pt.x >= client.right && pt.x < client.right + barWidth)))
         return HTVSCROLL;
     if ((style & WS_HSCROLL) && pt.y >= client.bottom && pt.x < client.right && pt.y < client.bottom + GetSystemMetrics(SM_CYHSCROLL))
         return HTHSCROLL;
-    if ((style & WS_VSCROLL) && (style & WS_HSCROLL) && pt.x >= client.right && pt.y >= client.bottom)
+    if ((style & WS_VSCROLL) && (style & WS_HSCROLL) && pt.y >= client.bottom
+        && (leftBar ? pt.x < client.left : pt.x >= client.right))
         return HTSIZE;
     if (pt.y < client.top && pt.y >= inner.top)
         return HTMENU;
@@ -214,7 +219,8 @@ void PaintFrame(HWND hwnd)
         int edge = GetSystemMetrics(SM_CXEDGE);
         RECT around { client.left - edge, client.top - edge, client.right + edge, client.bottom + edge };
         if (style & WS_VSCROLL)
-            around.right += GetSystemMetrics(SM_CXVSCROLL);
+            (exStyle & WS_EX_LEFTSCROLLBAR) ? (void)(around.left -= GetSystemMetrics(SM_CXVSCROLL))
+                                            : (void)(around.right += GetSystemMetrics(SM_CXVSCROLL));
         if (style & WS_HSCROLL)
             around.bottom += GetSystemMetrics(SM_CYHSCROLL);
         DrawEdge(dc, &around, EDGE_SUNKEN, BF_RECT);

@@ -41,7 +41,7 @@ RECT FrameInsets(DWORD style, DWORD exStyle, bool hasMenu, bool isChild)
     insets.right += edge;
     insets.bottom += edge;
     if (style & WS_VSCROLL)
-        insets.right += GetSystemMetrics(SM_CXVSCROLL);
+        (exStyle & WS_EX_LEFTSCROLLBAR ? insets.left : insets.right) += GetSystemMetrics(SM_CXVSCROLL);
     if (style & WS_HSCROLL)
         insets.bottom += GetSystemMetrics(SM_CYHSCROLL);
     return insets;

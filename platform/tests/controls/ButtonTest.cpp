@@ -11,17 +11,7 @@ using namespace lum::user;
 
 namespace {
 
-class ButtonTest : public ::testing::Test {
-protected:
-    void SetUp() override { m_parent = MakeParent(); }
-    void TearDown() override
-    {
-        SetParentReaction(nullptr);
-        DestroyWindow(m_parent);
-        PumpUntilIdle();
-    }
-    HWND m_parent { nullptr };
-};
+class ButtonTest : public ControlTest {};
 
 } // namespace
 

@@ -12,15 +12,8 @@ using namespace lum::user;
 
 namespace {
 
-class ComboBoxTest : public ::testing::Test {
+class ComboBoxTest : public ControlTest {
 protected:
-    void SetUp() override { m_parent = MakeParent(); }
-    void TearDown() override
-    {
-        SetParentReaction(nullptr);
-        DestroyWindow(m_parent);
-        PumpUntilIdle();
-    }
     HWND MakeCombo(DWORD style, std::initializer_list<const char*> items)
     {
         HWND combo = MakeControl(m_parent, "ComboBox", "", style | WS_VSCROLL | WS_TABSTOP, 10, 10, 150, 200, 8);
@@ -30,7 +23,6 @@ protected:
         Notes().clear();
         return combo;
     }
-    HWND m_parent { nullptr };
 };
 
 HWND ListOf(HWND combo)

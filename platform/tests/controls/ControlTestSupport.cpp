@@ -132,6 +132,13 @@ void Type(const std::u32string& text)
     }
 }
 
+void ControlTest::TearDown()
+{
+    SetParentReaction(nullptr);
+    DestroyWindow(m_parent);
+    lum::user::PumpUntilIdle();
+}
+
 std::string TextOf(HWND hwnd)
 {
     char buffer[1024] {};

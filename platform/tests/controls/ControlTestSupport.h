@@ -2,6 +2,8 @@
 // records what its controls tell it, and shorthands for input.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "gdi.h"
 #include "user.h"
 
@@ -46,5 +48,13 @@ void CtrlKey(UINT vk);
 void Type(const std::u32string& text);
 
 std::string TextOf(HWND hwnd);
+
+// A test with a fresh parent window, destroyed afterwards with its reaction cleared.
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_parent = MakeParent(); }
+    void TearDown() override;
+    HWND m_parent { nullptr };
+};
 
 } // namespace controltest

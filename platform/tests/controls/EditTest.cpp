@@ -13,15 +13,8 @@ using namespace lum::user;
 
 namespace {
 
-class EditTest : public ::testing::Test {
+class EditTest : public ControlTest {
 protected:
-    void SetUp() override { m_parent = MakeParent(); }
-    void TearDown() override
-    {
-        SetParentReaction(nullptr);
-        DestroyWindow(m_parent);
-        PumpUntilIdle();
-    }
     HWND MakeEdit(DWORD style = ES_AUTOHSCROLL, const char* text = "", int id = 1, int y = 10, int h = 22)
     {
         HWND edit = MakeControl(m_parent, "Edit", text, WS_BORDER | style, 10, y, 200, h, id);
@@ -30,7 +23,6 @@ protected:
         Notes().clear();
         return edit;
     }
-    HWND m_parent { nullptr };
 };
 
 std::pair<int, int> Selection(HWND edit)
@@ -41,14 +33,6 @@ std::pair<int, int> Selection(HWND edit)
 }
 
 int Count(const std::vector<int>& codes, int code) { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
-
-void ShiftKey(UINT vk)
-{
-    InjectKey(VK_SHIFT, true);
-    Key(vk);
-    InjectKey(VK_SHIFT, false);
-    PumpUntilIdle();
-}
 
 } // namespace
 

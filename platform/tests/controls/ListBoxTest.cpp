@@ -12,15 +12,8 @@ using namespace lum::user;
 
 namespace {
 
-class ListBoxTest : public ::testing::Test {
+class ListBoxTest : public ControlTest {
 protected:
-    void SetUp() override { m_parent = MakeParent(); }
-    void TearDown() override
-    {
-        SetParentReaction(nullptr);
-        DestroyWindow(m_parent);
-        PumpUntilIdle();
-    }
     HWND MakeList(DWORD style, std::initializer_list<const char*> items, int height = 100)
     {
         HWND list = MakeControl(m_parent, "ListBox", "", WS_BORDER | style, 10, 10, 150, height, 5);
@@ -37,7 +30,6 @@ protected:
         ASSERT_NE(SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)), LB_ERR);
         Click(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2, keys);
     }
-    HWND m_parent { nullptr };
 };
 
 std::string ItemText(HWND list, int i)

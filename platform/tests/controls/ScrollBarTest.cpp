@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace controltest;
 using namespace lum::user;
 
@@ -209,4 +212,39 @@ TEST_F(ScrollBarTest, TheScrollBarControlReportsToItsParentWithItsHandle)
     EXPECT_EQ(reinterpret_cast<HWND>(Notes()[0].lParam), bar);
     EXPECT_TRUE(EnableScrollBar(bar, SB_CTL, ESB_DISABLE_BOTH));
     EXPECT_FALSE(EnableScrollBar(bar, SB_CTL, ESB_DISABLE_BOTH));
+}
+
+TEST_F(ScrollBarTest, HoldingAnArrowRepeatsUntilTheRelease)
+{
+    HWND hwnd = Parent(WS_VSCROLL);
+    SCROLLBARINFO bar;
+    ASSERT_TRUE(GetScrollBarInfo(hwnd, OBJID_VSCROLL, &bar));
+    POINT arrow = OnVerticalBar(hwnd, bar.rcScrollBar.bottom - bar.rcScrollBar.top - 4);
+    InjectMouse(WM_LBUTTONDOWN, arrow);
+    // The release comes from another thread, as the display's input does, while the bar's loop runs.
+    std::thread releaser([arrow] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        InjectMouse(WM_LBUTTONUP, arrow);
+    });
+    PumpUntilIdle();
+    releaser.join();
+    PumpUntilIdle();
+    std::vector<int> codes = ScrollCodes();
+    ASSERT_GE(codes.size(), 3u);
+    EXPECT_EQ(codes.back(), SB_ENDSCROLL);
+    codes.pop_back();
+    for (int code : codes)
+        EXPECT_EQ(code, SB_LINEDOWN);
+}
+
+TEST_F(ScrollBarTest, ALeftScrollBarTakesItsRoomOnTheLeft)
+{
+    RECT rect { 100, 100, 300, 300 };
+    HWND hwnd = CreateWindowEx(WS_EX_LEFTSCROLLBAR, "Button", "", WS_POPUP | WS_VISIBLE | WS_VSCROLL, rect.left,
+                               rect.top, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    POINT origin { 0, 0 };
+    ClientToScreen(hwnd, &origin);
+    EXPECT_EQ(origin.x, 100 + GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(105, 150)), HTVSCROLL);
+    DestroyWindow(hwnd);
 }
