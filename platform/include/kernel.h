@@ -10,3 +10,4 @@
 #include "kernel_system.h"
 #include "kernel_sync.h"
 #include "kernel_locale.h"
+#include "kernel_notify.h"
