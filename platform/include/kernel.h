@@ -11,3 +11,4 @@
 #include "kernel_sync.h"
 #include "kernel_locale.h"
 #include "kernel_notify.h"
+#include "kernel_process.h"

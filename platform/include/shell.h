@@ -151,3 +151,51 @@ LPSTR StrFormatByteSizeA(DWORD size, LPSTR buffer, UINT bufferSize);
 // digits (the rest dropped); answers the characters written.
 int StrFromTimeInterval(LPSTR buffer, UINT bufferSize, DWORD milliseconds, int digits);
 #define StrFromTimeIntervalA StrFromTimeInterval
+
+// ---- Opening documents and programs ----
+#define SE_ERR_FNF 2
+#define SE_ERR_PNF 3
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_OOM 8
+#define SE_ERR_SHARE 26
+#define SE_ERR_ASSOCINCOMPLETE 27
+#define SE_ERR_DDETIMEOUT 28
+#define SE_ERR_DDEFAIL 29
+#define SE_ERR_DDEBUSY 30
+#define SE_ERR_NOASSOC 31
+#define SE_ERR_DLLNOTFOUND 32
+
+#define SEE_MASK_CLASSNAME 0x00000001
+#define SEE_MASK_IDLIST 0x00000004
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040
+#define SEE_MASK_FLAG_DDEWAIT 0x00000100
+#define SEE_MASK_FLAG_NO_UI 0x00000400
+#define SEE_MASK_NOASYNC 0x00000100
+
+struct SHELLEXECUTEINFO {
+    DWORD cbSize;
+    ULONG fMask;
+    HWND hwnd;
+    LPCSTR lpVerb;
+    LPCSTR lpFile;
+    LPCSTR lpParameters;
+    LPCSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp; // > 32 on success, else an SE_ERR_ code
+    LPVOID lpIDList;
+    LPCSTR lpClass;
+    HKEY hkeyClass;
+    DWORD dwHotKey;
+    HANDLE hIcon;
+    HANDLE hProcess; // with SEE_MASK_NOCLOSEPROCESS: the started program, when one was
+};
+using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
+using SHELLEXECUTEINFOA = SHELLEXECUTEINFO;
+
+// "open" (or no verb) and "explore": a program (an executable file that is a
+// binary or a script) runs with the parameters split as its command line;
+// anything else, a file, a folder or a URL, goes to the desktop's opener
+// (xdg-open) as one argument, never through a shell. Answers a value above 32
+// on success, else an SE_ERR_ code.
+HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCommand);
+BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info);
