@@ -53,13 +53,7 @@ QImage ReadBitmap(HBITMAP bitmap, int* bitsPixel)
     BITMAP info {};
     if (!bitmap || !GetObject(bitmap, sizeof(info), &info) || info.bmWidth <= 0 || info.bmHeight <= 0)
         return {};
-    BITMAPINFO header {};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = info.bmWidth;
-    header.bmiHeader.biHeight = -info.bmHeight;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = TopDown32Header(info.bmWidth, info.bmHeight);
     QImage image(info.bmWidth, info.bmHeight, QImage::Format_ARGB32);
     HDC screen = GetDC(nullptr);
     int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), image.bits(), &header, DIB_RGB_COLORS);
@@ -289,23 +283,11 @@ void NotifyCursorChanged()
         observer();
 }
 
-BITMAPINFO MonoHeader(int width, int height)
-{
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
 // A new bitmap holding `image` (32 bits, or monochrome when `mono`).
 HBITMAP BitmapOf(const QImage& image, bool mono)
 {
     QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    BITMAPINFO info = MonoHeader(argb.width(), argb.height());
+    BITMAPINFO info = TopDown32Header(argb.width(), argb.height());
     HDC screen = GetDC(nullptr);
     HBITMAP bitmap = mono ? CreateBitmap(argb.width(), argb.height(), 1, 1, nullptr)
                           : CreateCompatibleBitmap(screen, argb.width(), argb.height());
@@ -318,6 +300,18 @@ HBITMAP BitmapOf(const QImage& image, bool mono)
 } // namespace
 
 namespace lum::user {
+
+BITMAPINFO TopDown32Header(int width, int height)
+{
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
 
 QImage IconObject::Composed() const
 {
@@ -498,10 +492,13 @@ BOOL GetIconInfo(HICON icon, PICONINFO info)
     return TRUE;
 }
 
-HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name)
+namespace {
+
+// A system object for a null instance, else whatever the resource library loads.
+HICON LoadObject(HINSTANCE instance, LPCSTR name, bool cursor)
 {
     if (!instance)
-        return SystemObject(name, false);
+        return SystemObject(name, !cursor);
     IconResourceLoader loader = nullptr;
     {
         auto& table = Table();
@@ -512,25 +509,14 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name)
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    return loader(instance, name, true);
+    return loader(instance, name, cursor);
 }
 
-HICON LoadIcon(HINSTANCE instance, LPCSTR name)
-{
-    if (!instance)
-        return SystemObject(name, true);
-    IconResourceLoader loader = nullptr;
-    {
-        auto& table = Table();
-        std::lock_guard guard(table.lock);
-        loader = table.loader;
-    }
-    if (!loader) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
-    return loader(instance, name, false);
-}
+} // namespace
+
+HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) { return LoadObject(instance, name, true); }
+
+HICON LoadIcon(HINSTANCE instance, LPCSTR name) { return LoadObject(instance, name, false); }
 
 HCURSOR SetCursor(HCURSOR cursor)
 {

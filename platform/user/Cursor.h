@@ -7,6 +7,7 @@
 #pragma once
 
 #include "user.h"
+#include "gdi_types.h"
 
 #include <QImage>
 
@@ -35,6 +36,9 @@ struct IconObject {
 };
 
 std::shared_ptr<IconObject> LookupIcon(HICON icon);
+
+// The header of a top-down 32-bit DIB of the given size.
+BITMAPINFO TopDown32Header(int width, int height);
 
 // The cursor the program asks to show (null while hidden by ShowCursor or SetCursor(NULL)).
 HCURSOR ShownCursor();

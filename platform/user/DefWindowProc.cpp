@@ -268,6 +268,9 @@ LRESULT DefaultCursor(HWND hwnd, int hit)
 
 // Alt pressed and released with no other key between opens the menu bar.
 thread_local bool t_altAlone = false;
+// The caption button last pressed (and its window): it acts when released over it.
+thread_local HWND t_pressedWindow = nullptr;
+thread_local WPARAM t_pressedButton = 0;
 
 LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
 {
@@ -409,6 +412,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SendMessage(hwnd, WM_SYSCOMMAND, (wParam == HTHSCROLL ? SC_HSCROLL : SC_VSCROLL) + wParam, lParam);
             return 0;
         }
+        t_pressedWindow = hwnd;
+        t_pressedButton = wParam;
         switch (wParam) {
         case HTCAPTION: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam); break;
         case HTLEFT:
@@ -425,8 +430,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         default: break;
         }
         return 0;
-    case WM_NCLBUTTONUP:
-        // The caption buttons act when released over them.
+    case WM_NCLBUTTONUP: {
+        // A caption button acts when it is released over the button it was pressed on.
+        const bool same = t_pressedWindow == hwnd && t_pressedButton == wParam;
+        t_pressedWindow = nullptr;
+        t_pressedButton = 0;
+        if (!same)
+            return 0;
         switch (wParam) {
         case HTCLOSE: SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam); break;
         case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam); break;
@@ -434,6 +444,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         default: break;
         }
         return 0;
+    }
     case WM_IME_COMPOSITION: DefaultComposition(hwnd, lParam); return 0;
     case WM_IME_SETCONTEXT:
     case WM_IME_STARTCOMPOSITION:

@@ -19,13 +19,7 @@ public:
     ImageDC(HDC like, const QImage& image, bool premultiply)
     {
         QImage pixels = image.convertToFormat(premultiply ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
-        BITMAPINFO info {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = pixels.width();
-        info.bmiHeader.biHeight = -pixels.height();
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO info = TopDown32Header(pixels.width(), pixels.height());
         void* bits = nullptr;
         m_bitmap = CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (!m_bitmap || !bits)

@@ -366,49 +366,47 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bu
     return GetString(context, index, buffer, bufferLength, true);
 }
 
-BOOL ImmSetCompositionWindow(HIMC himc, LPCOMPOSITIONFORM form)
+namespace {
+
+// Runs `use` on the context under the lock; FALSE for an unknown context.
+template <class Use>
+BOOL WithContext(HIMC himc, Use use)
 {
-    if (!form)
-        return FALSE;
     auto& state = State();
     std::lock_guard guard(state.lock);
     Context* context = Find(state, himc);
-    if (!context)
-        return FALSE;
-    context->form = *form;
-    return TRUE;
+    return context ? use(*context) : FALSE;
+}
+
+} // namespace
+
+BOOL ImmSetCompositionWindow(HIMC himc, LPCOMPOSITIONFORM form)
+{
+    return form && WithContext(himc, [&](Context& context) {
+        context.form = *form;
+        return TRUE;
+    });
 }
 
 BOOL ImmGetCompositionWindow(HIMC himc, LPCOMPOSITIONFORM form)
 {
-    if (!form)
-        return FALSE;
-    auto& state = State();
-    std::lock_guard guard(state.lock);
-    Context* context = Find(state, himc);
-    if (!context)
-        return FALSE;
-    *form = context->form;
-    return TRUE;
+    return form && WithContext(himc, [&](Context& context) {
+        *form = context.form;
+        return TRUE;
+    });
 }
 
 BOOL ImmGetOpenStatus(HIMC himc)
 {
-    auto& state = State();
-    std::lock_guard guard(state.lock);
-    Context* context = Find(state, himc);
-    return context && context->open;
+    return WithContext(himc, [](Context& context) { return context.open ? TRUE : FALSE; });
 }
 
 BOOL ImmSetOpenStatus(HIMC himc, BOOL open)
 {
-    auto& state = State();
-    std::lock_guard guard(state.lock);
-    Context* context = Find(state, himc);
-    if (!context)
-        return FALSE;
-    context->open = open != FALSE;
-    return TRUE;
+    return WithContext(himc, [&](Context& context) {
+        context.open = open != FALSE;
+        return TRUE;
+    });
 }
 
 BOOL ImmNotifyIME(HIMC himc, DWORD action, DWORD index, DWORD)

@@ -120,6 +120,14 @@ std::shared_ptr<ThreadQueue> CurrentQueue();
 // The queue of a thread of this process, or null if it has none.
 std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId);
 
+// The queue of the window's thread (null for the desktop); false with
+// ERROR_INVALID_WINDOW_HANDLE when there is no such window.
+bool WindowQueue(HWND hwnd, std::shared_ptr<ThreadQueue>* queue);
+
+// Queues a message sent to the target thread without waiting for it (the
+// sender, if any, waits itself). Answers false when the thread has ended.
+bool QueueSend(ThreadQueue& target, std::shared_ptr<SentMessage> sent);
+
 // Runs every message other threads sent to the calling thread. Answers whether any ran.
 bool HandleSentMessages(ThreadQueue& queue);
 

@@ -250,6 +250,28 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
 
 namespace lum::user {
 
+bool WindowQueue(HWND hwnd, std::shared_ptr<ThreadQueue>* queue)
+{
+    auto window = CheckWindow(hwnd);
+    if (!window)
+        return false;
+    std::lock_guard guard(TreeLock());
+    *queue = window->queue;
+    return true;
+}
+
+bool QueueSend(ThreadQueue& target, std::shared_ptr<SentMessage> sent)
+{
+    std::lock_guard guard(target.lock);
+    if (!target.alive)
+        return false;
+    target.sent.push_back(std::move(sent));
+    target.wakeBits |= QS_SENDMESSAGE;
+    ++target.changeSeq;
+    target.Notify();
+    return true;
+}
+
 bool HandleSentMessages(ThreadQueue& queue)
 {
     bool any = false;
@@ -434,14 +456,9 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
 
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto window = CheckWindow(hwnd);
-    if (!window)
-        return FALSE;
     std::shared_ptr<ThreadQueue> target;
-    {
-        std::lock_guard guard(TreeLock());
-        target = window->queue;
-    }
+    if (!WindowQueue(hwnd, &target))
+        return FALSE;
     if (!target || target->threadId == CurrentThreadId()) {
         Deliver(hwnd, msg, wParam, lParam, true);
         return TRUE;
@@ -451,14 +468,7 @@ BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     sent->message = msg;
     sent->wParam = wParam;
     sent->lParam = lParam;
-    std::lock_guard guard(target->lock);
-    if (!target->alive)
-        return FALSE;
-    target->sent.push_back(sent);
-    target->wakeBits |= QS_SENDMESSAGE;
-    ++target->changeSeq;
-    target->Notify();
-    return TRUE;
+    return QueueSend(*target, std::move(sent)) ? TRUE : FALSE;
 }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -131,14 +131,9 @@ BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags)
 BOOL SendMessageCallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                          void(CALLBACK* callback)(HWND, UINT, ULONG_PTR, LRESULT), ULONG_PTR data)
 {
-    auto window = CheckWindow(hwnd);
-    if (!window)
-        return FALSE;
     std::shared_ptr<ThreadQueue> target;
-    {
-        std::lock_guard guard(TreeLock());
-        target = window->queue;
-    }
+    if (!WindowQueue(hwnd, &target))
+        return FALSE;
     if (!target || target->threadId == CurrentThreadId()) {
         LRESULT result = SendMessage(hwnd, msg, wParam, lParam);
         if (callback)
@@ -167,14 +162,7 @@ BOOL SendMessageCallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
             sender->Notify();
         };
     }
-    std::lock_guard guard(target->lock);
-    if (!target->alive)
-        return FALSE;
-    target->sent.push_back(sent);
-    target->wakeBits |= QS_SENDMESSAGE;
-    ++target->changeSeq;
-    target->Notify();
-    return TRUE;
+    return QueueSend(*target, std::move(sent)) ? TRUE : FALSE;
 }
 
 namespace {

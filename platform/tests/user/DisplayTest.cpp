@@ -91,16 +91,6 @@ HWND MakeSolid(COLORREF color, int x, int y, int w, int h, DWORD exStyle = 0)
     return hwnd;
 }
 
-std::vector<Logged> Received(HWND hwnd, std::initializer_list<UINT> wanted)
-{
-    std::vector<Logged> out;
-    for (auto& e : Log().Entries())
-        if (e.hwnd == hwnd)
-            for (UINT w : wanted)
-                if (e.msg == w)
-                    out.push_back(e);
-    return out;
-}
 
 } // namespace
 

@@ -27,16 +27,6 @@ protected:
     }
 };
 
-std::vector<Logged> Received(HWND hwnd, std::initializer_list<UINT> wanted)
-{
-    std::vector<Logged> out;
-    for (auto& e : Log().Entries())
-        if (e.hwnd == hwnd)
-            for (UINT w : wanted)
-                if (e.msg == w)
-                    out.push_back(e);
-    return out;
-}
 
 } // namespace
 

@@ -421,3 +421,24 @@ TEST_F(InteractionTest, SendMessageCallbackAnswersOnTheSendersThread)
     DestroyWindow(bare);
     DestroyWindow(mine);
 }
+
+TEST_F(InteractionTest, ACaptionButtonActsOnlyWhenReleasedWhereItWasPressed)
+{
+    HWND hwnd = MakeTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+    RECT rect {};
+    GetWindowRect(hwnd, &rect);
+    const POINT close { rect.right - 8, rect.top + 12 };
+    const POINT maximize { rect.right - 8 - GetSystemMetrics(SM_CXSIZE), rect.top + 12 };
+    ASSERT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(close.x, close.y)), HTCLOSE);
+    ASSERT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(maximize.x, maximize.y)), HTMAXBUTTON);
+    // Pressed on maximize, released on close: nothing happens.
+    InjectMouse(WM_LBUTTONDOWN, maximize);
+    InjectMouse(WM_LBUTTONUP, close);
+    PumpUntilIdle();
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_FALSE(IsZoomed(hwnd));
+    InjectMouse(WM_LBUTTONDOWN, close);
+    InjectMouse(WM_LBUTTONUP, close);
+    PumpUntilIdle();
+    EXPECT_FALSE(IsWindow(hwnd));
+}

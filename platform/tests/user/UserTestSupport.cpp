@@ -29,6 +29,17 @@ MessageLog& Log()
     return log;
 }
 
+std::vector<Logged> Received(HWND hwnd, std::initializer_list<UINT> wanted)
+{
+    std::vector<Logged> out;
+    for (auto& e : Log().Entries())
+        if (e.hwnd == hwnd)
+            for (UINT w : wanted)
+                if (e.msg == w)
+                    out.push_back(e);
+    return out;
+}
+
 void SetReaction(Reaction reaction)
 {
     std::lock_guard guard(g_reactionLock);

@@ -56,6 +56,9 @@ private:
 
 MessageLog& Log();
 
+// The entries of Log() for `hwnd` whose message is among `wanted`, in order.
+std::vector<Logged> Received(HWND hwnd, std::initializer_list<UINT> wanted);
+
 // Per-window reactions of the recording class: called before DefWindowProc;
 // answering true with a result skips DefWindowProc.
 using Reaction = std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT*)>;
