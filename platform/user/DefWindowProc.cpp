@@ -2,6 +2,7 @@
 // its own procedure passes on.
 #include "controls/ScrollBar.h"
 #include "user/Ime.h"
+#include "user/SharedWindowTable.h"
 #include "user/Metrics.h"
 #include "user/MoveSize.h"
 #include "user/Paint.h"
@@ -313,6 +314,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         const char* text = reinterpret_cast<const char*>(lParam);
         window->text = text ? text : "";
         window->ncPaintNeeded = (window->style & WS_CAPTION) == WS_CAPTION;
+        PublishWindow(*window);
         return TRUE;
     }
     case WM_GETTEXT: {

@@ -1,6 +1,8 @@
 // Activation, focus and capture. Each thread has its own active, focus and
 // capture window; one window of all is the foreground window.
 #include "user/Display.h"
+#include "user/ProcessChannel.h"
+#include "user/SharedWindowTable.h"
 #include "user/MessageQueue.h"
 #include "user/Window.h"
 
@@ -103,8 +105,12 @@ HWND SetActiveWindow(HWND hwnd)
         if (hwnd) {
             g_foreground = hwnd;
             auto w = FindWindowObject(hwnd);
-            if (auto owner = FindWindowObject(GetAncestor(hwnd, GA_ROOTOWNER)); owner && w && owner != w)
+            if (auto owner = FindWindowObject(GetAncestor(hwnd, GA_ROOTOWNER)); owner && w && owner != w) {
                 owner->lastActivePopup = hwnd;
+                PublishWindow(*owner);
+            }
+            if (w)
+                PublishWindow(*w, true);
         }
     }
     DisplayWindowChanged(hwnd ? hwnd : old);
@@ -134,9 +140,14 @@ HWND SetActiveWindow(HWND hwnd)
 
 BOOL SetForegroundWindow(HWND hwnd)
 {
-    auto window = CheckWindow(hwnd);
-    if (!window)
-        return FALSE;
+    auto window = FindWindowObject(hwnd);
+    if (!window) {
+        // Another process's window: that process activates it.
+        Forwarded f = ForwardToOtherProcess(hwnd, RemoteRequest::Foreground, 0, 0, 0, kRemoteTimeoutMs, nullptr);
+        if (f == Forwarded::NotForeign)
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return f == Forwarded::Done ? TRUE : FALSE;
+    }
     DWORD threadId = 0;
     {
         std::lock_guard guard(TreeLock());

@@ -1,6 +1,8 @@
 // Window positions, sizes, z-order and visibility, with the notifications the
 // program's handlers expect: WM_WINDOWPOSCHANGING, WM_NCCALCSIZE,
 // WM_WINDOWPOSCHANGED (whose default processing sends WM_MOVE and WM_SIZE).
+#include "user/ProcessChannel.h"
+#include "user/SharedWindowTable.h"
 #include "user/Display.h"
 #include "user/MessageQueue.h"
 #include "user/Metrics.h"
@@ -143,6 +145,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             window->style |= WS_VISIBLE;
         if (pos.flags & SWP_HIDEWINDOW)
             window->style &= ~WS_VISIBLE;
+        PublishWindow(*window);
     }
 
     const bool nowVisible = (pos.flags & SWP_SHOWWINDOW) || (wasVisible && !(pos.flags & SWP_HIDEWINDOW));
@@ -218,9 +221,15 @@ BOOL BringWindowToTop(HWND hwnd)
 
 BOOL ShowWindow(HWND hwnd, int cmdShow)
 {
-    auto window = CheckWindow(hwnd);
-    if (!window)
-        return FALSE;
+    auto window = FindWindowObject(hwnd);
+    if (!window) {
+        // Another process's window (the second start restores the first's main window).
+        LRESULT wasVisible = 0;
+        if (ForwardToOtherProcess(hwnd, RemoteRequest::Show, 0, static_cast<WPARAM>(cmdShow), 0, kRemoteTimeoutMs,
+                                  &wasVisible) == Forwarded::NotForeign)
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return wasVisible ? TRUE : FALSE;
+    }
     DWORD style = 0;
     RECT normal {};
     {
@@ -297,6 +306,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow)
         }
         std::lock_guard guard(TreeLock());
         window->style = (window->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | newState;
+        PublishWindow(*window);
     }
     if (show != wasVisible)
         SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
@@ -558,6 +568,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
             window->style &= ~WS_DISABLED;
         else
             window->style |= WS_DISABLED;
+        PublishWindow(*window);
     }
     if (!enable) {
         HWND focus = GetFocus();

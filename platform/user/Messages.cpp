@@ -2,6 +2,7 @@
 // expects: messages sent by other threads (handled at once), posted messages,
 // input, WM_QUIT, then WM_PAINT and WM_TIMER only when nothing else waits.
 #include "user/Ime.h"
+#include "user/ProcessChannel.h"
 #include "user/Keyboard.h"
 #include "user/MessageQueue.h"
 #include "user/Paint.h"
@@ -435,14 +436,28 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 SendToWindow(h, msg, wParam, lParam, 0, nullptr);
         return 1;
     }
+    if (!FindWindowObject(hwnd)) {
+        LRESULT result = 0;
+        if (ForwardToOtherProcess(hwnd, RemoteRequest::Send, msg, wParam, lParam, kRemoteSendTimeoutMs, &result)
+            != Forwarded::NotForeign)
+            return result;
+    }
     return SendToWindow(hwnd, msg, wParam, lParam, 0, nullptr);
 }
 
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
                            PDWORD_PTR result)
 {
-    if (!CheckWindow(hwnd))
+    if (!FindWindowObject(hwnd)) {
+        LRESULT r = 0;
+        Forwarded f = ForwardToOtherProcess(hwnd, RemoteRequest::Send, msg, wParam, lParam, timeoutMs ? timeoutMs : 1, &r);
+        if (f == Forwarded::Done && result)
+            *result = static_cast<DWORD_PTR>(r);
+        if (f != Forwarded::NotForeign)
+            return f == Forwarded::Done ? 1 : 0;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
+    }
     bool timedOut = false;
     LRESULT r = SendToWindow(hwnd, msg, wParam, lParam, timeoutMs ? timeoutMs : 1, &timedOut);
     if (timedOut) {
@@ -484,6 +499,11 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         for (HWND h : tops)
             PostToWindow(h, msg, wParam, lParam, false);
         return TRUE;
+    }
+    if (!FindWindowObject(hwnd)) {
+        Forwarded f = ForwardToOtherProcess(hwnd, RemoteRequest::Post, msg, wParam, lParam, kRemoteTimeoutMs, nullptr);
+        if (f != Forwarded::NotForeign)
+            return f == Forwarded::Done ? TRUE : FALSE;
     }
     return PostToWindow(hwnd, msg, wParam, lParam, false) ? TRUE : FALSE;
 }

@@ -2,6 +2,7 @@
 
 #include "user/MessageQueue.h"
 #include "user/Metrics.h"
+#include "user/SharedWindowTable.h"
 
 #include "kernel.h"
 
@@ -21,7 +22,7 @@ struct Slot {
 
 // Guarded by TreeLock.
 struct HandleTable {
-    std::vector<Slot> entries { Slot {} }; // slot 0 never names a window
+    std::vector<Slot> entries { Slot {}, Slot {} }; // slot 0 never names a window, slot 1 is the desktop
     std::deque<WORD> freeSlots;          // reused oldest first, so a stale handle lives long
 };
 
@@ -49,6 +50,22 @@ HWND AllocHandle(std::shared_ptr<Window> window)
     std::lock_guard guard(TreeLock());
     auto& table = Table();
     WORD index = 0;
+    WORD generation = 0;
+    if (SharedAllocHandle(window->threadId, &index, &generation)) {
+        // Numbered by the table all processes share, so the handle names
+        // this window in every process of the user.
+        if (table.entries.size() <= index)
+            table.entries.resize(static_cast<size_t>(index) + 1);
+        Slot& slot = table.entries[index];
+        slot.generation = generation;
+        slot.window = std::move(window);
+        HWND hwnd = reinterpret_cast<HWND>((static_cast<uintptr_t>(generation) << 16) | index);
+        slot.window->handle = hwnd;
+        PublishWindow(*slot.window);
+        return hwnd;
+    }
+    if (SharedTableInUse())
+        return nullptr; // every shared slot is taken
     if (table.freeSlots.size() > 64 || (table.entries.size() >= kMaxSlots && !table.freeSlots.empty())) {
         index = table.freeSlots.front();
         table.freeSlots.pop_front();
@@ -76,7 +93,10 @@ void FreeHandle(HWND hwnd)
     if (index == 0 || index >= table.entries.size() || table.entries[index].generation != GenerationOf(hwnd))
         return;
     table.entries[index].window.reset();
-    table.freeSlots.push_back(index);
+    if (SharedTableInUse())
+        SharedFreeHandle(hwnd);
+    else
+        table.freeSlots.push_back(index);
 }
 
 std::shared_ptr<Window> FindWindowObject(HWND hwnd)
@@ -127,7 +147,11 @@ std::shared_ptr<Window> Desktop()
         RECT screen = VirtualScreenRect();
         desktop->rect = screen;
         desktop->client = screen;
-        AllocHandle(desktop);
+        // Slot 1 in every process: the shared table never hands it out.
+        auto& table = Table();
+        table.entries[1].generation = 1;
+        table.entries[1].window = desktop;
+        desktop->handle = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10001));
     }
     return desktop;
 }

@@ -1,4 +1,5 @@
 // Window classes: registration, look-up and the class's long values.
+#include "user/SharedWindowTable.h"
 #include "user/Window.h"
 #include "user/SystemClasses.h"
 
@@ -247,11 +248,18 @@ BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, LPWNDCLASS wc)
 
 int GetClassName(HWND hwnd, LPSTR name, int maxCount)
 {
-    auto cls = ClassOfWindow(hwnd);
-    if (!cls || !name || maxCount <= 0)
+    if (!name || maxCount <= 0)
         return 0;
-    size_t n = std::min(cls->name.size(), static_cast<size_t>(maxCount - 1));
-    std::memcpy(name, cls->name.data(), n);
+    std::string className;
+    ForeignWindow facts;
+    if (auto cls = ClassOfWindow(hwnd))
+        className = cls->name;
+    else if (LookUpForeignWindow(hwnd, &facts) && facts.hasRecord)
+        className = facts.className; // another process's top-level window, as it published it
+    else
+        return 0;
+    size_t n = std::min(className.size(), static_cast<size_t>(maxCount - 1));
+    std::memcpy(name, className.data(), n);
     name[n] = '\0';
     return static_cast<int>(n);
 }

@@ -1,14 +1,35 @@
 // A window's long values, extra bytes, properties, text and state queries.
+#include "user/SharedWindowTable.h"
 #include "user/Window.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using namespace lum::user;
 
 namespace {
+
+// What another process published of its top-level window, or nothing.
+std::optional<ForeignWindow> Foreign(HWND hwnd)
+{
+    ForeignWindow facts;
+    if (!LookUpForeignWindow(hwnd, &facts))
+        return std::nullopt;
+    return facts;
+}
+
+int CopyOut(const std::string& text, LPSTR out, int maxCount)
+{
+    size_t n = std::min(text.size(), static_cast<size_t>(maxCount - 1));
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n; // never cut a character in two
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return static_cast<int>(n);
+}
 
 bool ExtraFits(const Window& window, int index, size_t size)
 {
@@ -19,9 +40,21 @@ LONG_PTR ReadLong(HWND hwnd, int index, size_t size, bool* ok)
 {
     *ok = false;
     std::lock_guard guard(TreeLock());
-    auto window = CheckWindow(hwnd);
-    if (!window)
+    auto window = FindWindowObject(hwnd);
+    if (!window) {
+        // Of another process's window only its styles and owner are known here.
+        if (auto facts = Foreign(hwnd); facts && facts->hasRecord) {
+            *ok = true;
+            switch (index) {
+            case GWL_STYLE: return static_cast<LONG>(facts->style);
+            case GWL_EXSTYLE: return static_cast<LONG>(facts->exStyle);
+            case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(facts->owner);
+            default: *ok = false; SetLastError(ERROR_ACCESS_DENIED); return 0;
+            }
+        }
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
+    }
     if (index >= 0) {
         if (!ExtraFits(*window, index, size)) {
             SetLastError(ERROR_INVALID_INDEX);
@@ -74,6 +107,7 @@ LONG_PTR WriteLong(HWND hwnd, int index, LONG_PTR value, size_t size)
             } else {
                 window->exStyle = change.styleNew;
             }
+            PublishWindow(*window);
         }
         SendMessage(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
         return static_cast<LONG>(change.styleOld);
@@ -207,9 +241,11 @@ BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data)
     for (auto& [k, v] : window->props)
         if (k == key) {
             v = data;
+            PublishWindow(*window);
             return TRUE;
         }
     window->props.emplace_back(std::move(key), data);
+    PublishWindow(*window);
     return TRUE;
 }
 
@@ -217,11 +253,17 @@ HANDLE GetProp(HWND hwnd, LPCSTR name)
 {
     if (!name)
         return nullptr;
+    std::string key = NameKey(name);
     std::lock_guard guard(TreeLock());
     auto window = FindWindowObject(hwnd);
-    if (!window)
+    if (!window) {
+        // Another process's property is a plain number here.
+        if (auto facts = Foreign(hwnd))
+            for (auto& [k, v] : facts->props)
+                if (k == key)
+                    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(v));
         return nullptr;
-    std::string key = NameKey(name);
+    }
     for (auto& [k, v] : window->props)
         if (k == key)
             return v;
@@ -242,6 +284,7 @@ HANDLE RemoveProp(HWND hwnd, LPCSTR name)
         if (it->first == key) {
             HANDLE data = it->second;
             props.erase(it);
+            PublishWindow(*window);
             return data;
         }
     return nullptr;
@@ -252,15 +295,24 @@ int GetWindowText(HWND hwnd, LPSTR text, int maxCount)
     if (!text || maxCount <= 0)
         return 0;
     text[0] = '\0';
-    if (!CheckWindow(hwnd))
+    if (!FindWindowObject(hwnd)) {
+        // Another process's title is read from what it published, never by a message.
+        if (auto facts = Foreign(hwnd))
+            return CopyOut(facts->title, text, maxCount);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
+    }
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(text)));
 }
 
 int GetWindowTextLength(HWND hwnd)
 {
-    if (!CheckWindow(hwnd))
+    if (!FindWindowObject(hwnd)) {
+        if (auto facts = Foreign(hwnd))
+            return static_cast<int>(facts->title.size());
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
+    }
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
@@ -276,25 +328,32 @@ int InternalGetWindowText(HWND hwnd, LPSTR text, int maxCount)
     if (!text || maxCount <= 0)
         return 0;
     std::lock_guard guard(TreeLock());
-    auto window = CheckWindow(hwnd);
+    auto window = FindWindowObject(hwnd);
     if (!window) {
+        if (auto facts = Foreign(hwnd))
+            return CopyOut(facts->title, text, maxCount);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         text[0] = '\0';
         return 0;
     }
-    size_t n = std::min(window->text.size(), static_cast<size_t>(maxCount - 1));
-    std::memcpy(text, window->text.data(), n);
-    text[n] = '\0';
-    return static_cast<int>(n);
+    return CopyOut(window->text, text, maxCount);
 }
 
-BOOL IsWindow(HWND hwnd) { return FindWindowObject(hwnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) { return FindWindowObject(hwnd) || LookUpForeignWindow(hwnd) ? TRUE : FALSE; }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
 {
     std::lock_guard guard(TreeLock());
-    auto window = CheckWindow(hwnd);
-    if (!window)
+    auto window = FindWindowObject(hwnd);
+    if (!window) {
+        if (auto facts = Foreign(hwnd)) {
+            if (processId)
+                *processId = facts->processId;
+            return facts->threadId;
+        }
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
+    }
     if (processId)
         *processId = CurrentProcessId();
     return window->threadId;
@@ -304,6 +363,10 @@ BOOL IsWindowVisible(HWND hwnd)
 {
     std::lock_guard guard(TreeLock());
     auto window = FindWindowObject(hwnd);
+    if (!window) {
+        auto facts = Foreign(hwnd);
+        return facts && (facts->style & WS_VISIBLE) ? TRUE : FALSE;
+    }
     HWND desktop = DesktopHandle();
     while (window) {
         if (!(window->style & WS_VISIBLE))
@@ -319,21 +382,33 @@ BOOL IsWindowEnabled(HWND hwnd)
 {
     std::lock_guard guard(TreeLock());
     auto window = FindWindowObject(hwnd);
-    return window && !(window->style & WS_DISABLED) ? TRUE : FALSE;
+    if (!window) {
+        auto facts = Foreign(hwnd);
+        return facts && facts->hasRecord && !(facts->style & WS_DISABLED) ? TRUE : FALSE;
+    }
+    return !(window->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
 BOOL IsIconic(HWND hwnd)
 {
     std::lock_guard guard(TreeLock());
     auto window = FindWindowObject(hwnd);
-    return window && (window->style & WS_MINIMIZE) ? TRUE : FALSE;
+    if (!window) {
+        auto facts = Foreign(hwnd);
+        return facts && (facts->style & WS_MINIMIZE) ? TRUE : FALSE;
+    }
+    return (window->style & WS_MINIMIZE) ? TRUE : FALSE;
 }
 
 BOOL IsZoomed(HWND hwnd)
 {
     std::lock_guard guard(TreeLock());
     auto window = FindWindowObject(hwnd);
-    return window && (window->style & WS_MAXIMIZE) ? TRUE : FALSE;
+    if (!window) {
+        auto facts = Foreign(hwnd);
+        return facts && (facts->style & WS_MAXIMIZE) ? TRUE : FALSE;
+    }
+    return (window->style & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 
 HWND GetDlgItem(HWND dialog, int id)

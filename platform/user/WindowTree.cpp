@@ -1,4 +1,6 @@
 // Walking the window tree: parents, owners, siblings in z-order, enumeration and search.
+#include "user/SharedWindowTable.h"
+#include "user/SharedWindowTable.h"
 #include "user/Window.h"
 
 #include <algorithm>
@@ -25,6 +27,51 @@ void CollectDescendants(HWND parent, std::vector<HWND>& out)
     }
 }
 
+// The top-level windows of this process (in z-order) followed by those of
+// other processes (front first): the desktop's children as every process sees them.
+std::vector<HWND> AllTopLevels()
+{
+    std::vector<HWND> all = Desktop()->children;
+    for (auto& foreign : ForeignTopLevels())
+        all.push_back(foreign.handle);
+    return all;
+}
+
+std::vector<HWND> SiblingsOf(const Window& window)
+{
+    return window.parent == DesktopHandle() ? AllTopLevels() : Siblings(window);
+}
+
+// Walks a list of siblings the way GetWindow does.
+HWND Step(const std::vector<HWND>& siblings, HWND hwnd, UINT cmd)
+{
+    if (siblings.empty())
+        return nullptr;
+    if (cmd == GW_HWNDFIRST)
+        return siblings.front();
+    if (cmd == GW_HWNDLAST)
+        return siblings.back();
+    auto it = std::find(siblings.begin(), siblings.end(), hwnd);
+    if (it == siblings.end())
+        return nullptr;
+    if (cmd == GW_HWNDNEXT)
+        return ++it == siblings.end() ? nullptr : *it;
+    return it == siblings.begin() ? nullptr : *--it;
+}
+
+// GetWindow for a top-level window of another process.
+HWND ForeignGetWindow(const ForeignWindow& facts, UINT cmd)
+{
+    switch (cmd) {
+    case GW_OWNER: return facts.owner;
+    case GW_HWNDFIRST:
+    case GW_HWNDLAST:
+    case GW_HWNDNEXT:
+    case GW_HWNDPREV: return facts.hasRecord ? Step(AllTopLevels(), facts.handle, cmd) : nullptr;
+    default: return nullptr; // its children and popups are its own business
+    }
+}
+
 bool NameMatches(const std::string& actual, LPCSTR wanted)
 {
     return !wanted || NameKey(actual.c_str()) == NameKey(wanted);
@@ -46,30 +93,27 @@ HWND GetDesktopWindow() { return DesktopHandle(); }
 HWND GetWindow(HWND hwnd, UINT cmd)
 {
     std::lock_guard guard(TreeLock());
-    auto window = CheckWindow(hwnd);
-    if (!window)
+    auto window = FindWindowObject(hwnd);
+    if (!window) {
+        ForeignWindow facts;
+        if (LookUpForeignWindow(hwnd, &facts))
+            return ForeignGetWindow(facts, cmd);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
+    }
     switch (cmd) {
-    case GW_CHILD: return window->children.empty() ? nullptr : window->children.front();
+    case GW_CHILD: {
+        if (hwnd == DesktopHandle()) {
+            auto tops = AllTopLevels();
+            return tops.empty() ? nullptr : tops.front();
+        }
+        return window->children.empty() ? nullptr : window->children.front();
+    }
     case GW_OWNER: return window->owner;
     case GW_HWNDFIRST:
     case GW_HWNDLAST:
     case GW_HWNDNEXT:
-    case GW_HWNDPREV: {
-        auto siblings = Siblings(*window);
-        if (siblings.empty())
-            return nullptr;
-        if (cmd == GW_HWNDFIRST)
-            return siblings.front();
-        if (cmd == GW_HWNDLAST)
-            return siblings.back();
-        auto it = std::find(siblings.begin(), siblings.end(), hwnd);
-        if (it == siblings.end())
-            return nullptr;
-        if (cmd == GW_HWNDNEXT)
-            return ++it == siblings.end() ? nullptr : *it;
-        return it == siblings.begin() ? nullptr : *--it;
-    }
+    case GW_HWNDPREV: return Step(SiblingsOf(*window), hwnd, cmd);
     case GW_ENABLEDPOPUP: {
         for (HWND h : Desktop()->children) {
             auto w = FindWindowObject(h);
@@ -87,9 +131,14 @@ HWND GetTopWindow(HWND hwnd) { return GetWindow(hwnd ? hwnd : DesktopHandle(), G
 HWND GetParent(HWND hwnd)
 {
     std::lock_guard guard(TreeLock());
-    auto window = CheckWindow(hwnd);
-    if (!window)
+    auto window = FindWindowObject(hwnd);
+    if (!window) {
+        ForeignWindow facts;
+        if (LookUpForeignWindow(hwnd, &facts))
+            return (facts.style & WS_POPUP) ? facts.owner : nullptr;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
+    }
     if (window->isChild())
         return window->parent;
     return (window->style & WS_POPUP) ? window->owner : nullptr;
@@ -136,9 +185,19 @@ BOOL IsChild(HWND parent, HWND hwnd)
 HWND GetLastActivePopup(HWND hwnd)
 {
     std::lock_guard guard(TreeLock());
-    auto window = CheckWindow(hwnd);
-    if (!window)
-        return nullptr;
+    auto window = FindWindowObject(hwnd);
+    if (!window) {
+        ForeignWindow facts;
+        ForeignWindow popup;
+        if (!LookUpForeignWindow(hwnd, &facts)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        if (LookUpForeignWindow(facts.lastActivePopup, &popup) && (popup.style & WS_VISIBLE)
+            && !(popup.style & WS_DISABLED) && popup.owner == hwnd)
+            return popup.handle;
+        return hwnd;
+    }
     auto popup = FindWindowObject(window->lastActivePopup);
     if (popup && (popup->style & WS_VISIBLE) && !(popup->style & WS_DISABLED) && popup->owner == hwnd)
         return popup->handle;
@@ -178,6 +237,7 @@ HWND SetParent(HWND child, HWND newParent)
     window->client = { window->rect.left + clientOffset.left, window->rect.top + clientOffset.top,
                        window->rect.left + clientOffset.right, window->rect.top + clientOffset.bottom };
     parent->children.insert(parent->children.begin(), child);
+    PublishWindow(*window);
     return old == DesktopHandle() ? nullptr : old;
 }
 
@@ -208,6 +268,8 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM param)
             if (w && !w->messageOnly)
                 tops.push_back(h);
         }
+        for (auto& foreign : ForeignTopLevels())
+            tops.push_back(foreign.handle);
     }
     for (HWND h : tops)
         if (IsWindow(h) && !proc(h, param))
@@ -241,20 +303,47 @@ HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowN
     auto parentWindow = (parent && !messageOnly) ? CheckWindow(parent) : Desktop();
     if (!parentWindow)
         return nullptr;
+    const bool topLevels = parentWindow->handle == DesktopHandle();
     const auto& children = parentWindow->children;
     auto it = children.begin();
+    bool afterForeign = false; // childAfter is another process's window: ours come before it
     if (childAfter) {
         it = std::find(children.begin(), children.end(), childAfter);
-        if (it == children.end())
+        if (it == children.end() && !topLevels)
             return nullptr;
-        ++it;
+        afterForeign = it == children.end();
+        if (!afterForeign)
+            ++it;
     }
-    for (; it != children.end(); ++it) {
+    for (; !afterForeign && it != children.end(); ++it) {
         auto w = FindWindowObject(*it);
         if (!w || w->messageOnly != messageOnly)
             continue;
         if (ClassMatches(*w, className) && NameMatches(w->text, windowName))
             return w->handle;
+    }
+    if (topLevels) {
+        auto foreign = ForeignTopLevels(messageOnly);
+        auto f = foreign.begin();
+        if (afterForeign) {
+            f = std::find_if(foreign.begin(), foreign.end(), [&](const ForeignWindow& w) { return w.handle == childAfter; });
+            if (f == foreign.end())
+                return nullptr;
+            ++f;
+        }
+        // A class atom is this process's: compare by the name it stands for.
+        std::string wantedClass;
+        if (className && IS_INTRESOURCE(className)) {
+            auto cls = FindClass(className);
+            if (!cls)
+                return nullptr;
+            wantedClass = cls->name;
+        } else if (className) {
+            wantedClass = className;
+        }
+        for (; f != foreign.end(); ++f)
+            if (NameMatches(f->className, className ? wantedClass.c_str() : nullptr) && NameMatches(f->title, windowName))
+                return f->handle;
     }
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;

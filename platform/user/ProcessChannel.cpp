@@ -1,0 +1,374 @@
+#include "user/ProcessChannel.h"
+
+#include "user/MessageQueue.h"
+#include "user/SharedWindowTable.h"
+#include "user/Window.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace lum::user {
+
+namespace {
+
+constexpr uint32_t kRequestMagic = 0x4c554d52u; // "LUMR"
+constexpr uint32_t kReplyMagic = 0x4c554d41u;   // "LUMA"
+constexpr int kMostHelpers = 16;                // requests that may wait for a window at once
+constexpr DWORD kPollSliceMs = 10;              // a waiting sender handles its own sent messages this often
+
+struct Request {
+    uint32_t magic;
+    uint32_t kind;
+    uint32_t hwnd;
+    uint32_t message;
+    uint64_t wParam;
+    int64_t lParam;
+    uint32_t timeoutMs;
+    uint32_t reserved;
+};
+
+struct Reply {
+    uint32_t magic;
+    uint32_t ok;
+    uint32_t error;
+    uint32_t reserved;
+    int64_t result;
+};
+
+std::string ChannelPath(uint32_t pid, uint64_t start)
+{
+    std::string folder = SharedWindowFolder();
+    if (folder.empty())
+        return {};
+    return folder + "/w-" + std::to_string(pid) + "-" + std::to_string(start);
+}
+
+bool FillAddress(const std::string& path, sockaddr_un* address)
+{
+    if (path.empty() || path.size() >= sizeof address->sun_path)
+        return false;
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// The listener's state; never destroyed, as the listener outlives static destruction.
+struct Channel {
+    std::once_flag started;
+    bool running { false };             // set once under `started`
+    std::mutex handling;                // held while the listener touches windows
+    bool closing { false };             // guarded by handling; the process is exiting
+    std::atomic<int> helpers { 0 };     // helper threads running now
+};
+
+Channel& TheChannel()
+{
+    static Channel* channel = new Channel;
+    return *channel;
+}
+
+void SendReply(int fd, bool ok, DWORD error, LRESULT result)
+{
+    Reply reply {};
+    reply.magic = kReplyMagic;
+    reply.ok = ok ? 1 : 0;
+    reply.error = ok ? 0 : error;
+    reply.result = static_cast<int64_t>(result);
+    // The peer may have given up waiting; nothing to do about that.
+    (void)send(fd, &reply, sizeof reply, MSG_NOSIGNAL);
+}
+
+// Runs a request that may wait for the window's thread, then answers.
+void RunWaitingRequest(int fd, Request request)
+{
+    HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.hwnd));
+    bool ok = false;
+    DWORD error = 0;
+    LRESULT result = 0;
+    switch (static_cast<RemoteRequest>(request.kind)) {
+    case RemoteRequest::Send: {
+        bool timedOut = false;
+        result = SendToWindow(hwnd, request.message, static_cast<WPARAM>(request.wParam),
+                              static_cast<LPARAM>(request.lParam), request.timeoutMs, &timedOut);
+        ok = !timedOut;
+        error = timedOut ? ERROR_TIMEOUT : 0;
+        break;
+    }
+    case RemoteRequest::Show:
+        result = ShowWindow(hwnd, static_cast<int>(request.wParam));
+        ok = true;
+        break;
+    case RemoteRequest::Foreground:
+        ok = SetForegroundWindow(hwnd) != FALSE;
+        result = ok;
+        error = ok ? 0 : GetLastError();
+        break;
+    default: error = ERROR_INVALID_PARAMETER; break;
+    }
+    SendReply(fd, ok, error, result);
+    close(fd);
+}
+
+void Handle(int fd)
+{
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid()) {
+        close(fd);
+        return;
+    }
+    // A peer that connects and says nothing must not hold up the others.
+    timeval wait { 0, 500 * 1000 };
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    Request request {};
+    if (recv(fd, &request, sizeof request, 0) != static_cast<ssize_t>(sizeof request) || request.magic != kRequestMagic) {
+        close(fd);
+        return;
+    }
+    HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.hwnd));
+    auto kind = static_cast<RemoteRequest>(request.kind);
+    Channel& channel = TheChannel();
+    std::lock_guard guard(channel.handling);
+    if (channel.closing) {
+        close(fd);
+        return;
+    }
+    if (!FindWindowObject(hwnd)) {
+        SendReply(fd, false, ERROR_INVALID_WINDOW_HANDLE, 0);
+        close(fd);
+        return;
+    }
+    if ((kind == RemoteRequest::Post || kind == RemoteRequest::Send) && !MessageMayCrossProcesses(request.message)) {
+        SendReply(fd, false, ERROR_ACCESS_DENIED, 0);
+        close(fd);
+        return;
+    }
+    if (kind == RemoteRequest::Post) {
+        bool ok = PostToWindow(hwnd, request.message, static_cast<WPARAM>(request.wParam),
+                               static_cast<LPARAM>(request.lParam), false);
+        SendReply(fd, ok, ok ? 0 : GetLastError(), 0);
+        close(fd);
+        return;
+    }
+    if (channel.helpers.fetch_add(1) >= kMostHelpers) {
+        channel.helpers.fetch_sub(1);
+        SendReply(fd, false, ERROR_BUSY, 0);
+        close(fd);
+        return;
+    }
+    std::thread([fd, request] {
+        RunWaitingRequest(fd, request);
+        TheChannel().helpers.fetch_sub(1);
+    }).detach();
+}
+
+void Listen(int listenFd)
+{
+    for (;;) {
+        int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno != EINTR && errno != ECONNABORTED)
+                usleep(10 * 1000); // out of descriptors: let the process free some
+            continue;
+        }
+        Handle(fd);
+    }
+}
+
+void StopHandling()
+{
+    Channel& channel = TheChannel();
+    std::lock_guard guard(channel.handling);
+    channel.closing = true;
+    RemoveChannelOf(static_cast<uint32_t>(getpid()), ProcessStartTime());
+}
+
+// Answers whether the wait should go on.
+bool WaitForReply(int fd, uint64_t deadline, Reply* reply)
+{
+    auto queue = CurrentQueue();
+    for (;;) {
+        uint64_t now = NowMs();
+        if (now >= deadline) {
+            SetLastError(ERROR_TIMEOUT);
+            return false;
+        }
+        pollfd entry { fd, POLLIN, 0 };
+        int slice = static_cast<int>(std::min<uint64_t>(deadline - now, kPollSliceMs));
+        int ready = poll(&entry, 1, slice);
+        if (ready > 0) {
+            ssize_t n = recv(fd, reply, sizeof *reply, 0);
+            if (n == static_cast<ssize_t>(sizeof *reply) && reply->magic == kReplyMagic)
+                return true;
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            SetLastError(ERROR_BROKEN_PIPE); // the other process ended meanwhile
+            return false;
+        }
+        // Whoever we wait for may be sending to us: answer it meanwhile.
+        HandleSentMessages(*queue);
+    }
+}
+
+} // namespace
+
+bool MessageMayCrossProcesses(UINT msg)
+{
+    // The program's own and registered messages carry what their senders agreed on.
+    if (msg >= WM_USER)
+        return true;
+    if ((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST))
+        return true;
+    switch (msg) {
+    case WM_NULL:
+    case WM_CLOSE:
+    case WM_QUIT:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_SHOWWINDOW:
+    case WM_ENABLE:
+    case WM_ACTIVATEAPP:
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+    case WM_SYSCOLORCHANGE:
+    case WM_FONTCHANGE:
+    case WM_CANCELMODE:
+    case WM_POWERBROADCAST:
+    case WM_SETREDRAW:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_CONTEXTMENU:
+        return true;
+    default:
+        // Every other system message may carry a pointer into the sender's memory.
+        return false;
+    }
+}
+
+bool StartProcessChannel()
+{
+    Channel& channel = TheChannel();
+    std::call_once(channel.started, [&] {
+        sockaddr_un address;
+        std::string path = ChannelPath(static_cast<uint32_t>(getpid()), ProcessStartTime());
+        if (!FillAddress(path, &address))
+            return;
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        unlink(path.c_str()); // a leftover of an earlier process with our pid and start cannot be live
+        mode_t old = umask(0077);
+        int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        umask(old);
+        if (bound != 0 || listen(fd, 64) != 0) {
+            close(fd);
+            return;
+        }
+        // Before static destruction takes the window tree away from the listener.
+        std::atexit(StopHandling);
+        std::thread(Listen, fd).detach();
+        channel.running = true;
+    });
+    return channel.running;
+}
+
+void RemoveChannelOf(uint32_t pid, uint64_t start)
+{
+    std::string path = ChannelPath(pid, start);
+    if (!path.empty())
+        unlink(path.c_str());
+}
+
+bool CallRemote(const ForeignWindow& target, RemoteRequest request, UINT msg, WPARAM wParam, LPARAM lParam,
+                DWORD timeoutMs, LRESULT* result)
+{
+    if (result)
+        *result = 0;
+    sockaddr_un address;
+    if (!FillAddress(ChannelPath(target.processId, target.processStart), &address)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    const uint64_t deadline = NowMs() + timeoutMs;
+    bool ok = false;
+    for (;;) {
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            ok = true;
+            break;
+        }
+        // A full backlog: the listener is catching up.
+        if (errno != EAGAIN || NowMs() >= deadline)
+            break;
+        usleep(kPollSliceMs * 1000);
+    }
+    if (!ok) {
+        SetLastError(errno == EAGAIN ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+        close(fd);
+        return false;
+    }
+    // The socket must be the target process's own, run by this user.
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid()
+        || static_cast<uint32_t>(peer.pid) != target.processId) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        close(fd);
+        return false;
+    }
+    Request packet {};
+    packet.magic = kRequestMagic;
+    packet.kind = static_cast<uint32_t>(request);
+    packet.hwnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target.handle));
+    packet.message = msg;
+    packet.wParam = static_cast<uint64_t>(wParam);
+    packet.lParam = static_cast<int64_t>(lParam);
+    packet.timeoutMs = timeoutMs;
+    if (send(fd, &packet, sizeof packet, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof packet)) {
+        SetLastError(ERROR_BROKEN_PIPE);
+        close(fd);
+        return false;
+    }
+    Reply reply {};
+    ok = WaitForReply(fd, deadline, &reply);
+    close(fd);
+    if (!ok)
+        return false;
+    if (result)
+        *result = static_cast<LRESULT>(reply.result);
+    if (!reply.ok) {
+        SetLastError(reply.error ? reply.error : ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+} // namespace lum::user
+
+namespace lum::user {
+
+Forwarded ForwardToOtherProcess(HWND hwnd, RemoteRequest request, UINT msg, WPARAM wParam, LPARAM lParam,
+                                DWORD timeoutMs, LRESULT* result)
+{
+    ForeignWindow target;
+    if (!LookUpForeignWindow(hwnd, &target))
+        return Forwarded::NotForeign;
+    return CallRemote(target, request, msg, wParam, lParam, timeoutMs, result) ? Forwarded::Done : Forwarded::Failed;
+}
+
+} // namespace lum::user
