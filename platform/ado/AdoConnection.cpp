@@ -72,19 +72,32 @@ std::string QuoteIdentifier(const std::string& name)
     return out;
 }
 
-AdoValue ReadColumn(sqlite3_stmt* stmt, int column, const std::string& declaredType)
+ColumnKind KindOfDeclaredType(const char* declaredType)
+{
+    std::string upper = declaredType ? declaredType : "";
+    if (upper.empty())
+        return ColumnKind::Expression;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
+    if (upper.find("DATE") != std::string::npos)
+        return ColumnKind::Date;
+    if (upper.find("BOOL") != std::string::npos || upper == "BIT")
+        return ColumnKind::Boolean;
+    if (upper.find("BIGINT") != std::string::npos)
+        return ColumnKind::BigInt;
+    return ColumnKind::Plain;
+}
+
+AdoValue ReadColumn(sqlite3_stmt* stmt, int column, ColumnKind kind)
 {
     int type = sqlite3_column_type(stmt, column);
     if (type == SQLITE_NULL)
         return AdoValue::Null();
-    bool isDate = declaredType.find("DATE") != std::string::npos;
-    bool isBool = declaredType.find("BOOL") != std::string::npos || declaredType == "BIT";
-    if (isBool && type == SQLITE_INTEGER)
+    if (kind == ColumnKind::Boolean && type == SQLITE_INTEGER)
         return AdoValue::Bool(sqlite3_column_int64(stmt, column) != 0);
     switch (type) {
     case SQLITE_INTEGER: {
         int64_t v = sqlite3_column_int64(stmt, column);
-        if (declaredType.find("BIGINT") == std::string::npos && v >= INT32_MIN && v <= INT32_MAX)
+        if (kind != ColumnKind::BigInt && v >= INT32_MIN && v <= INT32_MAX)
             return AdoValue::Int32(static_cast<int32_t>(v));
         return AdoValue::Int64(v);
     }
@@ -95,10 +108,11 @@ AdoValue ReadColumn(sqlite3_stmt* stmt, int column, const std::string& declaredT
                       static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
         // Expressions over a date column (MAX, MIN) carry no declared type: take
         // the exact stored date form as a date there too.
-        SYSTEMTIME t;
-        if ((isDate || (declaredType.empty() && s.size() == 19 && s[4] == '/' && s[13] == ':'))
-            && ParseAdoDate(s, t))
-            return AdoValue::Date(t);
+        if (kind == ColumnKind::Date || (kind == ColumnKind::Expression && s.size() == 19 && s[4] == '/' && s[13] == ':')) {
+            AdoValue date = AdoValue::FromStoredDate(s);
+            if (date.GetKind() == AdoValue::Kind::Date)
+                return date;
+        }
         return AdoValue::Text(std::move(s));
     }
     }
@@ -125,15 +139,52 @@ void BindValue(sqlite3_stmt* stmt, int index, const AdoValue& value)
 
 using namespace lum::ado;
 
+namespace {
+
+// Enough for every statement text of the program; a burst of one-off texts
+// beyond it is finalised rather than kept.
+constexpr size_t kMostIdleStatements = 128;
+
+} // namespace
+
 AdoConnectionData::~AdoConnectionData()
 {
+    for (auto& idle : m_idle)
+        sqlite3_finalize(idle.second);
     if (db)
         sqlite3_close_v2(db);
 }
 
+sqlite3_stmt* AdoConnectionData::TakeIdle(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(m_idleLock);
+    auto found = m_idle.find(text);
+    if (found == m_idle.end())
+        return nullptr;
+    sqlite3_stmt* stmt = found->second;
+    m_idle.erase(found);
+    return stmt;
+}
+
+void AdoConnectionData::GiveBack(const std::string& text, sqlite3_stmt* stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    std::lock_guard<std::mutex> guard(m_idleLock);
+    if (m_idle.size() >= kMostIdleStatements) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    m_idle.emplace(text, stmt);
+}
+
 AdoStatementData::~AdoStatementData()
 {
-    if (stmt)
+    if (!stmt)
+        return;
+    if (connection && !text.empty())
+        connection->GiveBack(text, stmt);
+    else
         sqlite3_finalize(stmt);
 }
 
@@ -187,15 +238,21 @@ AdoValue Recordset::GetField(long index) const
         throw AdoError(E_INVALIDARG, "field index out of range");
     if (IsEOF())
         throw AdoError(E_FAIL, "no current row");
-    return ReadColumn(m_statement->stmt, static_cast<int>(index), m_statement->declaredTypes[static_cast<size_t>(index)]);
+    return ReadColumn(m_statement->stmt, static_cast<int>(index), m_statement->kinds[static_cast<size_t>(index)]);
 }
 
 AdoValue Recordset::GetField(const char* column) const
 {
     if (m_statement && column) {
+        for (const auto& lookup : m_statement->lookups)
+            if (lookup.first == column)
+                return GetField(lookup.second);
         for (size_t i = 0; i < m_statement->columnNames.size(); ++i)
-            if (strcasecmp(m_statement->columnNames[i].c_str(), column) == 0)
+            if (strcasecmp(m_statement->columnNames[i].c_str(), column) == 0) {
+                if (m_statement->lookups.size() < 16)
+                    m_statement->lookups.emplace_back(column, static_cast<long>(i));
                 return GetField(static_cast<long>(i));
+            }
     }
     throw AdoError(static_cast<HRESULT>(0x800A0CC1u), std::string("no field named ") + (column ? column : "(none)"));
 }
@@ -216,7 +273,10 @@ void Connection::Open(const std::string& connectionString, bool create)
         throw AdoError(E_INVALIDARG, "no data source in the connection string");
     auto data = std::make_shared<AdoConnectionData>();
     data->path = path;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    // One thread at a time uses a connection and its recordsets (the database
+    // thread, or the one that opened it), so the engine's own per-call locking
+    // is not needed; it cost a lock and an unlock for every field read.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &data->db, flags, nullptr);
     if (rc != SQLITE_OK)
         Raise(data->db, rc, "open " + path);
@@ -226,6 +286,9 @@ void Connection::Open(const std::string& connectionString, bool create)
     char* error = nullptr;
     rc = sqlite3_exec(data->db,
                       "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                      // Date and keyword ranges touch rows all over a library's file:
+                      // keep a large part of it in the connection's page cache.
+                      "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;"
                       "SELECT count(*) FROM sqlite_master;",
                       nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -263,18 +326,22 @@ RecordsetPtr Connection::Execute(const std::string& sql, const std::vector<AdoVa
     std::string text = TranslateSqlDialect(sql);
     auto statement = std::make_unique<AdoStatementData>();
     statement->connection = m_data;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(m_data->db, text.c_str(), static_cast<int>(text.size()), &statement->stmt, &tail);
-    if (rc != SQLITE_OK)
-        Raise(m_data->db, rc, "prepare");
-    if (!statement->stmt) // only blanks or a comment
-        return {};
+    statement->stmt = m_data->TakeIdle(text);
+    if (!statement->stmt) {
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(m_data->db, text.c_str(), static_cast<int>(text.size()), &statement->stmt, &tail);
+        if (rc != SQLITE_OK)
+            Raise(m_data->db, rc, "prepare");
+        if (!statement->stmt) // only blanks or a comment
+            return {};
+    }
+    statement->text = std::move(text);
     if (static_cast<int>(parameters.size()) != sqlite3_bind_parameter_count(statement->stmt))
         throw AdoError(E_INVALIDARG, "the statement and its parameters do not match");
     for (size_t i = 0; i < parameters.size(); ++i)
         BindValue(statement->stmt, static_cast<int>(i + 1), parameters[i]);
 
-    rc = sqlite3_step(statement->stmt);
+    int rc = sqlite3_step(statement->stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         Raise(m_data->db, rc, "execute");
     if (recordsAffected)
@@ -285,11 +352,8 @@ RecordsetPtr Connection::Execute(const std::string& sql, const std::vector<AdoVa
     statement->eof = rc != SQLITE_ROW;
     for (int i = 0; i < columns; ++i) {
         const char* name = sqlite3_column_name(statement->stmt, i);
-        const char* decl = sqlite3_column_decltype(statement->stmt, i);
         statement->columnNames.emplace_back(name ? name : "");
-        std::string upper = decl ? decl : "";
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
-        statement->declaredTypes.push_back(std::move(upper));
+        statement->kinds.push_back(KindOfDeclaredType(sqlite3_column_decltype(statement->stmt, i)));
     }
     return RecordsetPtr(new Recordset(std::move(statement)));
 }

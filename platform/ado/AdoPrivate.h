@@ -6,25 +6,46 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class AdoConnectionData {
 public:
     ~AdoConnectionData();
+    // A prepared statement of that text that nobody uses, or none. The program
+    // runs a few dozen statement texts over and over with new parameters, so
+    // preparing each only once saves most of the cost of a small statement.
+    sqlite3_stmt* TakeIdle(const std::string& text);
+    // Resets the statement and keeps it for the next use of its text.
+    void GiveBack(const std::string& text, sqlite3_stmt* stmt);
+
     sqlite3* db { nullptr };
     std::string path;
     int busyTimeoutMs { 30000 };
+
+private:
+    std::mutex m_idleLock;
+    std::unordered_multimap<std::string, sqlite3_stmt*> m_idle; // guarded by m_idleLock
 };
+
+// How a column's values are read back, from its declared type.
+enum class ColumnKind { Plain, Date, Boolean, BigInt, Expression };
 
 class AdoStatementData {
 public:
     ~AdoStatementData();
     std::shared_ptr<AdoConnectionData> connection; // keeps the engine open while rows are read
+    std::string text;                               // the statement's text, its key among the idle ones
     sqlite3_stmt* stmt { nullptr };
     bool eof { true };
     std::vector<std::string> columnNames;
-    std::vector<std::string> declaredTypes; // upper case, empty for expressions
+    std::vector<ColumnKind> kinds; // one per column, decided once at execution
+    // Column names asked for before, by the address of the caller's text:
+    // readers ask by the same literal row after row.
+    std::vector<std::pair<const char*, long>> lookups;
 };
 
 namespace lum::ado {
@@ -32,7 +53,8 @@ namespace lum::ado {
 // Raises AdoError for an engine result code, with the engine's message.
 [[noreturn]] void Raise(sqlite3* db, int rc, const std::string& context);
 std::string DataSourceFromConnectionString(const std::string& connectionString);
-AdoValue ReadColumn(sqlite3_stmt* stmt, int column, const std::string& declaredType);
+ColumnKind KindOfDeclaredType(const char* declaredType);
+AdoValue ReadColumn(sqlite3_stmt* stmt, int column, ColumnKind kind);
 void BindValue(sqlite3_stmt* stmt, int index, const AdoValue& value);
 std::string QuoteIdentifier(const std::string& name);
 

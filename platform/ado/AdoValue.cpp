@@ -105,6 +105,25 @@ AdoValue AdoValue::Date(const SYSTEMTIME& t)
     AdoValue v;
     v.m_kind = Kind::Date;
     v.m_text = FormatAdoDate(t);
+    // As the stored form reads back: whole seconds, the weekday of the date.
+    v.m_date = t;
+    v.m_date.wMilliseconds = 0;
+    v.m_date.wDayOfWeek = static_cast<WORD>((DaysFromCivil(t.wYear, t.wMonth, t.wDay) + 1) % 7);
+    return v;
+}
+
+AdoValue AdoValue::FromStoredDate(std::string& text)
+{
+    SYSTEMTIME t;
+    if (!ParseAdoDate(text, t))
+        return AdoValue();
+    const bool canonical = text.size() == 19 && text[4] == '/' && text[7] == '/' && text[10] == ' ';
+    if (!canonical)
+        return Date(t);
+    AdoValue v;
+    v.m_kind = Kind::Date;
+    v.m_text = std::move(text);
+    v.m_date = t;
     return v;
 }
 
@@ -132,7 +151,8 @@ BOOL AdoValue::AsSystemTime(SYSTEMTIME& out) const
 {
     if (m_kind != Kind::Date)
         return FALSE;
-    return ParseAdoDate(m_text, out);
+    out = m_date;
+    return TRUE;
 }
 
 BOOL AdoValue::AsFileTime(FILETIME& out) const
@@ -148,17 +168,77 @@ BOOL AdoValue::AsFileTime(FILETIME& out) const
     return TRUE;
 }
 
+namespace {
+
+// Digits at fixed places: every date read back from the file passes here, so the
+// stored form is handled without the general scanner.
+void PutDigits(char* at, unsigned value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        at[i] = static_cast<char>('0' + value % 10);
+}
+
+bool TakeDigits(const char* at, int count, unsigned& value)
+{
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (at[i] < '0' || at[i] > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(at[i] - '0');
+    }
+    return true;
+}
+
+} // namespace
+
 std::string FormatAdoDate(const SYSTEMTIME& t)
 {
+    if (t.wYear <= 9999 && t.wMonth <= 99 && t.wDay <= 99 && t.wHour <= 99 && t.wMinute <= 99 && t.wSecond <= 99) {
+        char text[] = "0000/00/00 00:00:00";
+        PutDigits(text, t.wYear, 4);
+        PutDigits(text + 5, t.wMonth, 2);
+        PutDigits(text + 8, t.wDay, 2);
+        PutDigits(text + 11, t.wHour, 2);
+        PutDigits(text + 14, t.wMinute, 2);
+        PutDigits(text + 17, t.wSecond, 2);
+        return std::string(text, 19);
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04u/%02u/%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                   t.wSecond);
     return buf;
 }
 
+namespace {
+
+BOOL MakeSystemTime(unsigned y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s, SYSTEMTIME& out)
+{
+    SYSTEMTIME t;
+    t.wYear = static_cast<WORD>(y);
+    t.wMonth = static_cast<WORD>(mo);
+    t.wDay = static_cast<WORD>(d);
+    t.wHour = static_cast<WORD>(h);
+    t.wMinute = static_cast<WORD>(mi);
+    t.wSecond = static_cast<WORD>(s);
+    t.wMilliseconds = 0;
+    if (!ValidCalendar(t))
+        return FALSE;
+    t.wDayOfWeek = static_cast<WORD>((DaysFromCivil(y, mo, d) + 1) % 7);
+    out = t;
+    return TRUE;
+}
+
+} // namespace
+
 BOOL ParseAdoDate(const std::string& text, SYSTEMTIME& out)
 {
     unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    const char* p = text.c_str();
+    const bool stored = text.size() == 19 && p[4] == '/' && p[7] == '/' && p[10] == ' ' && p[13] == ':' &&
+                        p[16] == ':' && TakeDigits(p, 4, y) && TakeDigits(p + 5, 2, mo) && TakeDigits(p + 8, 2, d) &&
+                        TakeDigits(p + 11, 2, h) && TakeDigits(p + 14, 2, mi) && TakeDigits(p + 17, 2, s);
+    if (stored)
+        return MakeSystemTime(y, mo, d, h, mi, s, out);
     char sep1 = 0, sep2 = 0, sepT = 0;
     int consumed = 0;
     int fields = std::sscanf(text.c_str(), "%4u%c%2u%c%2u%n", &y, &sep1, &mo, &sep2, &d, &consumed);
@@ -175,18 +255,7 @@ BOOL ParseAdoDate(const std::string& text, SYSTEMTIME& out)
         if (*rest)
             return FALSE;
     }
-    SYSTEMTIME t;
-    t.wYear = static_cast<WORD>(y);
-    t.wMonth = static_cast<WORD>(mo);
-    t.wDay = static_cast<WORD>(d);
-    t.wHour = static_cast<WORD>(h);
-    t.wMinute = static_cast<WORD>(mi);
-    t.wSecond = static_cast<WORD>(s);
-    if (!ValidCalendar(t))
-        return FALSE;
-    t.wDayOfWeek = static_cast<WORD>((DaysFromCivil(y, mo, d) + 1) % 7);
-    out = t;
-    return TRUE;
+    return MakeSystemTime(y, mo, d, h, mi, s, out);
 }
 
 std::string TranslateSqlDialect(const std::string& sql)

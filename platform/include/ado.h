@@ -74,6 +74,9 @@ public:
     // Calendar fields as given, no time-zone conversion; milliseconds dropped.
     static AdoValue Date(const SYSTEMTIME& t);
     static AdoValue Date(const FILETIME& t);
+    // A date from its text in a form ParseAdoDate reads, taking the text over;
+    // an empty value (text untouched) when it is not a date.
+    static AdoValue FromStoredDate(std::string& text);
 
     Kind GetKind() const { return m_kind; }
     bool IsNull() const { return m_kind == Kind::Null || m_kind == Kind::Empty; }
@@ -82,6 +85,8 @@ public:
     double AsDouble() const { return m_double; }
     bool AsBool() const { return m_int != 0; }
     const std::string& AsText() const { return m_text; }
+    // Moves the text out (readers that keep it); the value's text is then empty.
+    std::string TakeText() { return std::move(m_text); }
     // The stored date form "YYYY/MM/DD hh:mm:ss" for a date.
     const std::string& AsDateText() const { return m_text; }
     // FALSE unless the value is a date.
@@ -93,6 +98,7 @@ private:
     int64_t m_int { 0 };
     double m_double { 0 };
     std::string m_text;
+    SYSTEMTIME m_date {}; // the fields of a date, as read back from m_text
 };
 
 class AdoConnectionData;
@@ -142,6 +148,7 @@ private:
     Recordset* m_p { nullptr };
 };
 
+// Used by one thread at a time, together with its recordsets.
 class Connection {
 public:
     Connection();
