@@ -202,7 +202,7 @@ std::string ADODBAccessor::TextField(Recordset* rs, const char* column)
 {
     try {
         AdoValue v = rs->GetField(column);
-        return v.GetKind() == AdoValue::Kind::Text ? v.AsText() : std::string();
+        return v.GetKind() == AdoValue::Kind::Text ? v.TakeText() : std::string();
     } catch (const AdoError&) {
         return std::string();
     }

@@ -81,6 +81,30 @@ BOOL AdoCore::ExecuteCommand(ADODBAccessor& record, Recordset** out)
     }
 }
 
+BOOL AdoCore::BeginBatch()
+{
+    if (!m_connection)
+        return 0;
+    try {
+        m_connection->BeginTrans();
+        return 1;
+    } catch (const AdoError&) {
+        return 0;
+    }
+}
+
+void AdoCore::EndBatch()
+{
+    try {
+        m_connection->CommitTrans();
+    } catch (const AdoError&) {
+        try {
+            m_connection->RollbackTrans();
+        } catch (const AdoError&) {
+        }
+    }
+}
+
 // ---- Entries ------------------------------------------------------------------------
 
 SharedEvent::SharedEvent() : m_event(CreateEventA(nullptr, FALSE, FALSE, nullptr)) { }
@@ -103,7 +127,12 @@ ADOCommandRecAccessDB::~ADOCommandRecAccessDB() { m_record->Release(); }
 
 BOOL ADOCommandRecAccessDB::Exec(AdoCore* core)
 {
+    // A record with children (an import of many photos, a reordering) is one
+    // transaction: its rows appear together and the file is written once.
+    const BOOL batch = core && m_record->GetChildren() && core->BeginBatch();
     Execute(m_record, core);
+    if (batch)
+        core->EndBatch();
     return 0;
 }
 

@@ -22,6 +22,10 @@ public:
     // 0 for no text or a failed statement; otherwise 1 and the recordset (or none).
     BOOL ExecuteCommand(ADODBAccessor& record, Recordset** out);
     Connection* GetConnection() const { return m_connection.get(); }
+    // A transaction around one entry's statements; Begin answers 0 when none
+    // could be started (the statements then commit one by one).
+    BOOL BeginBatch();
+    void EndBatch();
 
 private:
     std::string m_path;

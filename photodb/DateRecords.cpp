@@ -6,6 +6,8 @@ namespace {
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
 {
+    if (text.find(from) == std::string::npos)
+        return;
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
@@ -52,7 +54,7 @@ BOOL SearchWithPhotoDate::OnResult(Recordset* rs)
                 AdoValue v = rs->GetField("PhotoDate");
                 if (v.GetKind() == AdoValue::Kind::Date)
                     v.AsSystemTime(st);
-                m_index.Add(path, st);
+                m_index.Add(std::move(path), st);
             }
             rs->Close();
         } catch (const AdoError&) {

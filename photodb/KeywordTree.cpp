@@ -5,23 +5,15 @@
 
 KeywordTree::KeywordTree(const std::vector<KeywordRow>& rows)
 {
-    // Parents in the order of their first appearance, each with its rows in row
-    // order: the tree then comes out the same whatever order the rows are in.
-    std::vector<int32_t> parents;
-    std::unordered_map<int32_t, std::vector<const KeywordRow*>> byParent;
-    for (const KeywordRow& row : rows) {
-        auto& list = byParent[row.ParentID];
-        if (list.empty())
-            parents.push_back(row.ParentID);
-        list.push_back(&row);
-    }
     // Every node made so far, by id, so that finding a parent does not walk the
-    // whole tree for every row.
+    // whole tree for every row. Siblings end up in row order whatever the order
+    // of their parents: those listed before their parent wait for it in row
+    // order, the others are appended to it in row order.
     Index index;
-    for (int32_t parent : parents)
-        for (const KeywordRow* row : byParent[parent])
-            Insert(std::make_unique<KeywordNode>(row->KeywordID, row->DisplayName.c_str(), row->UIOrder, nullptr),
-                   parent, index);
+    index.reserve(rows.size());
+    for (const KeywordRow& row : rows)
+        Insert(std::make_unique<KeywordNode>(row.KeywordID, row.DisplayName.c_str(), row.UIOrder, nullptr),
+               row.ParentID, index);
 }
 
 KeywordTree::~KeywordTree() = default;

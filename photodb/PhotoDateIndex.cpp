@@ -1,11 +1,11 @@
 #include "photodb/PhotoDateIndex.h"
 
-void PhotoDateIndex::Add(const std::string& fullPath, const SYSTEMTIME& date)
+void PhotoDateIndex::Add(std::string fullPath, const SYSTEMTIME& date)
 {
     int key = DayKey(date.wYear, date.wMonth, date.wDay);
     if (key == 0)
         return;
-    m_days[key].push_back(std::make_unique<PhotoData>(fullPath, date));
+    m_days[key].push_back(std::make_unique<PhotoData>(std::move(fullPath), date));
 }
 
 void PhotoDateIndex::GetPhotosOfDay(std::vector<PhotoData*>& out, int year, int month, int day) const

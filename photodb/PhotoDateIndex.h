@@ -11,7 +11,7 @@ class PhotoDateIndex {
 public:
     virtual ~PhotoDateIndex() = default;
     // A zero date files nothing.
-    void Add(const std::string& fullPath, const SYSTEMTIME& date);
+    void Add(std::string fullPath, const SYSTEMTIME& date);
     // The photos of the day in filing order, owned by the index and valid while it lives.
     void GetPhotosOfDay(std::vector<PhotoData*>& out, int year, int month, int day) const;
     // The same as copies, for callers that keep them beyond the index.
