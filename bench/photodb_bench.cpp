@@ -1,0 +1,344 @@
+// Photo library benchmark: a library of 100,000 photos with keywords, filled
+// through the command records, then the queries the calendar and the keyword
+// views make, each timed through the records and as the same SQL text run by
+// the sqlite3 command-line tool on the same file in the same run:
+//   insert   100,000 photos (batches of one CreatePhotoRecords) and their keyword
+//            links (batches of CreatePhotoKeyword), through the database thread
+//   year, month, day   SearchWithPhotoDate over one year, one month, one day
+//   subtree  GetPhotos of a top keyword (its children and grandchildren)
+//   tree     the keyword tree loaded by KeywordTreeCache
+// For the tool, the query is repeated in one process and the time of the same
+// script with a trivial statement in its place is subtracted, so that neither
+// process start nor opening the file counts; the tool runs at the database
+// thread's priority. Both sides take the best of three batch averages, as the
+// machine may be shared. Targets: every query within 1.5 x
+// the tool, a year under 30 ms, the insert under 10 s.
+//
+//   photodb_bench [--photos N] [--repeat R] [--keep DIR [--reuse]]
+// --reuse runs the queries on the library a kept run left in DIR.
+#include "photodb/DbManager.h"
+#include "photodb/DateRecords.h"
+#include "photodb/KeywordRecords.h"
+#include "photodb/KeywordTreeCache.h"
+#include "photodb/LinkRecords.h"
+#include "photodb/PhotoRecords.h"
+#include "photodb/RecordRef.h"
+
+#include "kernel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+FILETIME Ft(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    SYSTEMTIME st {};
+    st.wYear = WORD(y);
+    st.wMonth = WORD(mo);
+    st.wDay = WORD(d);
+    st.wHour = WORD(h);
+    st.wMinute = WORD(mi);
+    st.wSecond = WORD(s);
+    FILETIME ft {};
+    SystemTimeToFileTime(&st, &ft);
+    return ft;
+}
+
+// A record that runs only its children: one submission for a batch.
+class Batch : public ADODBAccessor {
+public:
+    const char* GetName() const override { return "Batch"; }
+};
+
+// Runs the sqlite3 tool on the file with the script on its standard input and
+// its output thrown away; the wall time in ms, or -1 when it failed.
+double RunTool(const std::string& file, const std::string& script)
+{
+    char scriptPath[] = "/tmp/photodb_bench_XXXXXX";
+    int fd = mkstemp(scriptPath);
+    if (fd < 0)
+        return -1;
+    if (write(fd, script.data(), script.size()) != ssize_t(script.size())) {
+        close(fd);
+        return -1;
+    }
+    close(fd);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, scriptPath, O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // At the database thread's priority (below normal, nice 5): on a busy
+    // machine both sides then get the same share of it.
+    char* argv[] = { const_cast<char*>("nice"), const_cast<char*>("-n"), const_cast<char*>("5"),
+                     const_cast<char*>("sqlite3"), const_cast<char*>("-batch"), const_cast<char*>(file.c_str()), nullptr };
+    pid_t pid = 0;
+    auto start = Clock::now();
+    int rc = posix_spawnp(&pid, "nice", &actions, nullptr, argv, environ);
+    int status = 0;
+    if (rc == 0)
+        waitpid(pid, &status, 0);
+    auto end = Clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    unlink(scriptPath);
+    if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return Ms(end - start);
+}
+
+// The tool's time for one run of the statement, repeated so that the run lasts
+// long enough (about `ms` in all) to stand well above the noise of starting it.
+double ToolQuery(const std::string& file, const std::string& sql, int repeat, double oursMs)
+{
+    repeat = std::max(repeat, int(std::min(5000.0, 300.0 / std::max(oursMs, 0.01))));
+    std::string query, empty;
+    for (int i = 0; i < repeat; ++i) {
+        query += sql + ";\n";
+        empty += "SELECT 1;\n";
+    }
+    double best = 1e300;
+    // The smallest of three differences: the machine is shared.
+    for (int round = 0; round < 3; ++round) {
+        double withQuery = RunTool(file, query);
+        double withoutQuery = RunTool(file, empty);
+        if (withQuery < 0 || withoutQuery < 0)
+            return -1;
+        best = std::min(best, (withQuery - withoutQuery) / repeat);
+    }
+    return std::max(best, 1e-3);
+}
+
+// Our time for one run, measured as the tool's is: the smallest of three
+// averages over a batch of repetitions lasting about 300 ms.
+double OursQuery(int repeat, const std::function<void()>& run)
+{
+    auto first = Clock::now();
+    run();
+    repeat = std::max(repeat, int(std::min(5000.0, 300.0 / std::max(Ms(Clock::now() - first), 0.01))));
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        auto start = Clock::now();
+        for (int i = 0; i < repeat; ++i)
+            run();
+        best = std::min(best, Ms(Clock::now() - start) / repeat);
+    }
+    return best;
+}
+
+std::string Literal(const FILETIME& t)
+{
+    std::string text;
+    ADODBAccessor::DateText(&t, text);
+    return "'" + text + "'";
+}
+
+std::string WithLiterals(std::string sql, const std::vector<std::string>& values)
+{
+    for (const std::string& value : values) {
+        size_t at = sql.find('?');
+        if (at == std::string::npos)
+            break;
+        sql.replace(at, 1, value);
+    }
+    return sql;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int photos = 100000;
+    int repeat = 20;
+    std::string keep;
+    bool reuse = false;
+    for (int i = 1; i < argc; ++i)
+        reuse = reuse || !std::strcmp(argv[i], "--reuse");
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--reuse"))
+            --i;
+        else if (!std::strcmp(argv[i], "--photos"))
+            photos = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--repeat"))
+            repeat = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--keep"))
+            keep = argv[i + 1];
+    }
+    char folderTemplate[] = "/tmp/photodb_bench_dir_XXXXXX";
+    std::string folder = keep.empty() ? std::string(mkdtemp(folderTemplate)) : keep;
+    const std::string file = folder + "/" + DbManager::kFileName;
+    // The library's state values go to a registry of the run's own, never to the
+    // user's, where deleting "FinishedInitDB" would move the real library aside.
+    const std::string config = folder + "/config";
+    mkdir(config.c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    reuse = reuse && !keep.empty() && access(file.c_str(), F_OK) == 0;
+    if (!reuse) {
+        unlink(file.c_str());
+        for (const char* suffix : { "-wal", "-shm" })
+            unlink((file + suffix).c_str());
+    }
+
+    DbManager db(file);
+    if (!reuse)
+        db.MarkFirstRunFinished();
+    if (!db.GetThread()) {
+        std::fprintf(stderr, "could not create %s\n", file.c_str());
+        return 1;
+    }
+
+    // Keywords: 20 top keywords, 10 children each, 5 grandchildren each.
+    std::vector<int> tops, leaves;
+    for (int t = 0; t < 20 && reuse; ++t)
+        tops.push_back(db.GetKeywordID(("Top " + std::to_string(t)).c_str(), TRUE));
+    for (int t = 0; t < 20 && !reuse; ++t) {
+        int top = db.CreateKeyword(0, ("Top " + std::to_string(t)).c_str());
+        tops.push_back(top);
+        for (int c = 0; c < 10; ++c) {
+            int child = db.CreateKeyword(top, ("Child " + std::to_string(t) + "." + std::to_string(c)).c_str());
+            for (int g = 0; g < 5; ++g)
+                leaves.push_back(db.CreateKeyword(
+                    child, ("Leaf " + std::to_string(t) + "." + std::to_string(c) + "." + std::to_string(g)).c_str()));
+        }
+    }
+
+    // Photos over five years (2001 to 2005), each linked to one or two leaves.
+    std::mt19937 rng(20041);
+    std::uniform_int_distribution<int> year(2001, 2005), month(1, 12), day(1, 28), hour(0, 23), minute(0, 59);
+    std::uniform_int_distribution<size_t> leaf(0, leaves.empty() ? 0 : leaves.size() - 1);
+    const int batchSize = 1000;
+    auto insertStart = Clock::now();
+    int nextPhotoId = 1; // a new file numbers its rows from 1
+    for (int first = 0; first < photos && !reuse; first += batchSize) {
+        std::vector<PhotoRow> rows;
+        for (int i = first; i < std::min(photos, first + batchSize); ++i) {
+            PhotoRow row;
+            row.FullPath = "/home/user/Pictures/" + std::to_string(i / 500) + "/IMG_" + std::to_string(i) + ".JPG";
+            row.PhotoDate = Ft(year(rng), month(rng), day(rng), hour(rng), minute(rng), 0);
+            row.CreateDate = row.PhotoDate;
+            row.FileSize = 3000000 + i;
+            rows.push_back(std::move(row));
+        }
+        if (!db.AddPhotoRows(rows, FALSE)) {
+            std::fprintf(stderr, "insert failed\n");
+            return 1;
+        }
+        RecordRef links(new Batch);
+        for (size_t r = 0; r < rows.size(); ++r, ++nextPhotoId) {
+            links->AddChild(new CreatePhotoKeyword(nullptr, nextPhotoId, leaves[leaf(rng)]));
+            if (nextPhotoId % 3 == 0)
+                links->AddChild(new CreatePhotoKeyword(nullptr, nextPhotoId, leaves[leaf(rng)]));
+        }
+        if (!db.Submit(links.Get(), nullptr, TRUE)) {
+            std::fprintf(stderr, "links failed\n");
+            return 1;
+        }
+    }
+    const double insertMs = Ms(Clock::now() - insertStart);
+    {
+        RecordRef all(new GetPhotos(1, nullptr));
+        db.Submit(all.Get(), nullptr, TRUE);
+        if (reuse)
+            photos = int(all->GetPaths().size());
+        else if (int(all->GetPaths().size()) != photos) {
+            std::fprintf(stderr, "expected %d photos, found %zu\n", photos, all->GetPaths().size());
+            return 1;
+        }
+    }
+
+    struct Row {
+        const char* name;
+        double ours;
+        double tool;
+        size_t rows;
+    };
+    std::vector<Row> results;
+
+    struct Range {
+        const char* name;
+        FILETIME start, end;
+    } ranges[] = {
+        { "year 2003", Ft(2003, 1, 1), Ft(2004, 1, 1) },
+        { "month 2003/06", Ft(2003, 6, 1), Ft(2003, 7, 1) },
+        { "day 2003/06/15", Ft(2003, 6, 15), Ft(2003, 6, 16) },
+    };
+    for (const Range& range : ranges) {
+        double ours = OursQuery(repeat, [&] {
+            RecordRef search(new SearchWithPhotoDate(&range.start, &range.end));
+            db.Submit(search.Get(), nullptr, TRUE);
+        });
+        // The rows filed, counted outside the timing.
+        size_t count = 0;
+        RecordRef search(new SearchWithPhotoDate(&range.start, &range.end));
+        db.Submit(search.Get(), nullptr, TRUE);
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= 31; ++d) {
+                std::vector<PhotoData*> day;
+                search->GetIndex().GetPhotosOfDay(day, 2003, m, d);
+                count += day.size();
+            }
+        SearchWithPhotoDate probe(&range.start, &range.end);
+        std::string sql = WithLiterals(probe.GetSql(), { Literal(range.start), Literal(range.end) });
+        results.push_back({ range.name, ours, ToolQuery(file, sql, repeat, ours), count });
+    }
+
+    {
+        size_t count = 0;
+        double ours = OursQuery(repeat, [&] {
+            RecordRef subtree(new GetPhotos(tops[7], nullptr));
+            db.Submit(subtree.Get(), nullptr, TRUE);
+            count = subtree->GetPaths().size();
+        });
+        GetPhotos probe(tops[7], nullptr);
+        std::string id = std::to_string(tops[7]);
+        results.push_back({ "keyword subtree", ours, ToolQuery(file, WithLiterals(probe.GetSql(), { id, id, id }), repeat, ours),
+                            count });
+    }
+    {
+        size_t count = 0;
+        double ours = OursQuery(repeat, [&] {
+            KeywordTreeCache cache(&db);
+            count = cache.GetTree() ? size_t(cache.GetTree()->GetCount()) : 0;
+        });
+        GetKeywordTableAll probe(nullptr);
+        results.push_back({ "keyword tree", ours, ToolQuery(file, probe.GetSql(), repeat, ours), count });
+    }
+
+    std::printf("photo library benchmark: %d photos, %d keywords, file %s\n", photos, 1220, file.c_str());
+    if (!reuse)
+        std::printf("insert through the records: %.0f ms (%.1f us a photo with its links; target < 10000 ms)\n", insertMs,
+                insertMs * 1000 / photos);
+    std::printf("%-18s %8s %10s %10s %7s\n", "query", "rows", "ours ms", "sqlite3 ms", "ratio");
+    bool met = insertMs < 10000;
+    for (const Row& r : results) {
+        double ratio = r.tool > 0 ? r.ours / r.tool : 0;
+        std::printf("%-18s %8zu %10.3f %10.3f %7.2f\n", r.name, r.rows, r.ours, r.tool, ratio);
+        met = met && r.tool > 0 && ratio <= 1.5;
+    }
+    met = met && results[0].ours < 30;
+    std::printf("targets (each query <= 1.5 x sqlite3, year < 30 ms, insert < 10 s): %s\n", met ? "met" : "NOT met");
+    if (keep.empty()) {
+        db.StopThread();
+        for (const char* suffix : { "", "-wal", "-shm" })
+            unlink((file + suffix).c_str());
+        std::system(("rm -rf '" + folder + "'").c_str());
+    }
+    return 0;
+}
