@@ -2,6 +2,7 @@
 
 #include "photodb/ADOThread.h"
 #include "photodb/KeywordRecords.h"
+#include "photodb/LinkRecords.h"
 
 #include "kernel.h"
 
@@ -183,6 +184,29 @@ TEST_F(Queue, KeywordTableRequestsAreNumberedAndPosted)
     // The listeners took over the references.
     reinterpret_cast<ADODBAccessor*>(posted[0].record)->Release();
     record->Release();
+}
+
+TEST_F(Queue, AFailedChildStopsNeitherItsSiblingsNorItsRecord)
+{
+    ASSERT_TRUE(Db().AddPhotoRows({}, FALSE));
+    int keyword = Db().CreateKeyword(0, "k");
+    PhotoRow row;
+    row.FullPath = "/p.jpg";
+    ASSERT_TRUE(Db().AddPhotoRows({ row }, FALSE));
+    int photo = Db().GetPhotoID("/p.jpg", TRUE);
+    // The middle link names a photo that does not exist: the engine refuses it.
+    struct Links : ADODBAccessor {
+        const char* GetName() const override { return "Links"; }
+    };
+    auto* links = new Links;
+    links->AddChild(new CreatePhotoKeyword(nullptr, photo, keyword));
+    links->AddChild(new CreatePhotoKeyword(nullptr, photo + 1000, keyword));
+    links->AddChild(new CreateKeywordRecord(nullptr, 0, "after", 1));
+    ASSERT_TRUE(Db().Submit(links, nullptr, TRUE));
+    auto* ids = Run(new GetPhotoListByKeyword(nullptr, nullptr, keyword));
+    ASSERT_NE(ids->GetPhotoIDs(), nullptr);
+    EXPECT_EQ(*ids->GetPhotoIDs(), std::vector<int32_t> { photo });
+    EXPECT_GT(Db().GetKeywordID("after", TRUE), 0);
 }
 
 } // namespace

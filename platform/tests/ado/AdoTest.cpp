@@ -213,3 +213,34 @@ TEST_F(AdoFile, RecordsetOutlivesItsConnectionObjectAndCountsReferences)
     EXPECT_THROW(raw->MoveNext(), AdoError);
     EXPECT_EQ(raw->Release(), 0u);
 }
+
+TEST_F(AdoFile, PreparedStatementsAreReusedWithFreshParametersAndSurviveSchemaChanges)
+{
+    Catalog catalog;
+    BuildLibrary(catalog);
+    Connection& c = catalog.GetConnection();
+    for (const char* name : { "a", "b", "c" })
+        c.Execute("INSERT INTO KeywordList (DisplayName) VALUES (?)", { AdoValue::Text(name) });
+    const std::string query = "SELECT DisplayName FROM KeywordList WHERE DisplayName >= ? ORDER BY DisplayName";
+
+    // Left after its first row, then the same text again with another value.
+    RecordsetPtr first = c.Execute(query, { AdoValue::Text("a") });
+    EXPECT_EQ(first->GetField("DisplayName").AsText(), "a");
+    first = RecordsetPtr();
+    RecordsetPtr again = c.Execute(query, { AdoValue::Text("b") });
+    EXPECT_EQ(again->GetField("DisplayName").AsText(), "b");
+
+    // Two open at once each keep their own rows.
+    RecordsetPtr other = c.Execute(query, { AdoValue::Text("c") });
+    EXPECT_EQ(other->GetField("DisplayName").AsText(), "c");
+    again->MoveNext();
+    EXPECT_EQ(again->GetField("DisplayName").AsText(), "c");
+    again = RecordsetPtr();
+    other = RecordsetPtr();
+
+    EXPECT_THROW(c.Execute(query), AdoError) << "a missing parameter is refused, not taken from the last run";
+    c.Execute("ALTER TABLE KeywordList ADD COLUMN Extra INTEGER");
+    c.Execute("DELETE FROM KeywordList WHERE DisplayName = 'a'");
+    RecordsetPtr after = c.Execute(query, { AdoValue::Text("") });
+    EXPECT_EQ(after->GetField("DisplayName").AsText(), "b");
+}
