@@ -515,6 +515,7 @@ BOOL DbManager::ImportFolderPhotos(const char* folder, int keywordId, BOOL notif
     return 1;
 }
 
+// Until the platform's message box exists the text goes to the error stream.
 void DbManager::ShowMessage(const std::string& text) { std::cerr << text << '\n'; }
 
 BOOL DbManager::ReadFolderList(const char* path, std::vector<BYTE>& buffer, NameTree& tree)

@@ -37,3 +37,14 @@
 #define IDS_RULE_RANGE_END 20304
 #define IDS_RULE_NUMBER_FORMAT 20305
 #define IDS_RULE_DATE_TIME_SEPARATOR 20308
+
+// ---- Photo library: reserved keyword names and refusals ----
+#define IDS_KEYWORD_ALL_PHOTOS 10301      // stands for every photo; nothing goes under it
+#define IDS_KEYWORD_SAMPLES 10302
+#define IDS_KEYWORD_FOLDERS 10306         // the parent of the folder keywords
+#define IDS_PHOTO_NOT_ADDED 19000         // takes the photo's path for its %s
+#define IDS_PHOTO_HAS_KEYWORD 19001
+#define IDS_KEYWORD_EXISTS 19002
+#define IDS_KEYWORD_RESERVED_PARENT 19003
+#define IDS_KEYWORD_TOO_DEEP 19004
+#define IDS_KEYWORD_RENAME_REFUSED 19005

@@ -161,20 +161,6 @@ TEST_F(KeywordChecks, AsynchronousCreationPlacesAfterTheLastSiblingAndNotifies)
 
 // ---- Photos ---------------------------------------------------------------------
 
-FILETIME Wall(int y, int mo, int d, int h, int mi, int s)
-{
-    SYSTEMTIME st {};
-    st.wYear = WORD(y);
-    st.wMonth = WORD(mo);
-    st.wDay = WORD(d);
-    st.wHour = WORD(h);
-    st.wMinute = WORD(mi);
-    st.wSecond = WORD(s);
-    FILETIME ft {};
-    SystemTimeToFileTime(&st, &ft);
-    return ft;
-}
-
 std::string Text(const FILETIME& t)
 {
     std::string text;

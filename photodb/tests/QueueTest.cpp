@@ -88,6 +88,10 @@ TEST_F(Queue, SynchronousOvertakesQueuedWork)
     WaitQueued(4);
     SetEvent(m_hold);
     waiter.join();
+    // A synchronous record would overtake what is still queued: let the queue
+    // drain first, so that "last" runs after the entry being executed.
+    for (int i = 0; i < 30000 && Db().GetThread()->HasEntries(); ++i)
+        Sleep(1);
     Db().Submit(new Probe("last"), nullptr, TRUE);
     EXPECT_EQ(g_order, (std::vector<std::string> { "blocker", "sync", "a1", "a2", "a3", "last" }));
     EXPECT_EQ(g_destroyed.load(), 6) << "each record freed once its entry let go";
