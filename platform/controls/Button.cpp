@@ -145,6 +145,10 @@ RECT DrawLabel(HWND hwnd, HDC dc, const Button& b, RECT rect, UINT format)
         DeleteDC(mem);
         return { x, y, x + bm.bmWidth, y + bm.bmHeight };
     }
+    if ((style & BS_ICON) && b.image && b.imageType == IMAGE_ICON) {
+        DrawControlIcon(dc, static_cast<HICON>(b.image), rect, true);
+        return rect;
+    }
     std::string text = TextOf(hwnd);
     if (text.empty())
         return {};

@@ -246,11 +246,7 @@ void Paint(HWND hwnd, Combo& c, HDC dc)
     SetBkMode(dc, TRANSPARENT);
     RECT client {};
     GetClientRect(hwnd, &client);
-    UINT msg = (IsDropDownList(hwnd) || !IsWindowEnabled(hwnd)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
-    HBRUSH background = ParentColor(hwnd, dc, msg);
-    if (IsDropDownList(hwnd) && IsWindowEnabled(hwnd)) {
-        background = ParentColor(hwnd, dc, WM_CTLCOLOREDIT);
-    }
+    HBRUSH background = ParentColor(hwnd, dc, IsWindowEnabled(hwnd) ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC);
     FillRect(dc, &client, background);
     RECT frame = client;
     DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);

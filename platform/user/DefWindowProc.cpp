@@ -167,7 +167,7 @@ LRESULT EraseBackground(HWND hwnd, HDC dc)
 
 // The plain frame and caption; drawn only while the window is visible, so
 // that a program that hides WS_VISIBLE around DefWindowProc paints its own.
-void PaintFrame(HWND hwnd)
+void PaintFrame(HWND hwnd, HRGN clip = nullptr)
 {
     DWORD style = 0;
     DWORD exStyle = 0;
@@ -192,7 +192,9 @@ void PaintFrame(HWND hwnd)
     }
     if (EqualRect(&window, &client))
         return;
-    HDC dc = GetWindowDC(hwnd);
+    // WM_NCPAINT's region (screen coordinates) limits the painting: a hook that
+    // paints parts of the frame itself passes on a region without them.
+    HDC dc = clip ? GetDCEx(hwnd, clip, DCX_WINDOW | DCX_INTERSECTRGN | DCX_CACHE) : GetWindowDC(hwnd);
     if (!dc)
         return;
     // Everything outside the client area first gets the face colour.
@@ -348,10 +350,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_ERASEBKGND: return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
-    case WM_NCPAINT:
-        PaintFrame(hwnd);
-        lum::controls::PaintStandardScrollBars(hwnd, wParam > 1 ? reinterpret_cast<HRGN>(wParam) : nullptr);
+    case WM_NCPAINT: {
+        HRGN clip = wParam > 1 ? reinterpret_cast<HRGN>(wParam) : nullptr;
+        PaintFrame(hwnd, clip);
+        lum::controls::PaintStandardScrollBars(hwnd, clip);
         return 0;
+    }
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

@@ -298,3 +298,33 @@ TEST_F(EditTest, ATextTooWideForAFixedEditIsRefused)
     EXPECT_FALSE(text.empty());
     EXPECT_GE(Count(Codes(edit), EN_MAXTEXT), 1);
 }
+
+TEST_F(EditTest, AMultiLineEditScrollsWithItsOwnBar)
+{
+    HWND edit = MakeEdit(ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, "", 1, 10, 80);
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    SetWindowText(edit, text.c_str());
+    PumpUntilIdle();
+    SCROLLINFO info;
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(edit, SB_VERT, &info));
+    EXPECT_EQ(info.nMax, 30); // 31 lines, the last one empty
+    EXPECT_GT(info.nPage, 1u);
+    EXPECT_EQ(info.nPos, 0);
+    Notes().clear();
+    SCROLLBARINFO bar;
+    ASSERT_TRUE(GetScrollBarInfo(edit, OBJID_VSCROLL, &bar));
+    POINT down { (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2, bar.rcScrollBar.bottom - 4 };
+    InjectMouse(WM_LBUTTONDOWN, down);
+    InjectMouse(WM_LBUTTONUP, down);
+    PumpUntilIdle();
+    EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
+    EXPECT_EQ(GetScrollPos(edit, SB_VERT), 1);
+    EXPECT_EQ(Codes(edit), std::vector<int> { EN_VSCROLL });
+    // Moving the caret to the end brings the last line into view.
+    SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(text.size()), static_cast<LPARAM>(text.size()));
+    SendMessage(edit, EM_SCROLLCARET, 0, 0);
+    EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0) + static_cast<LRESULT>(info.nPage), 31);
+}

@@ -248,3 +248,34 @@ TEST_F(ScrollBarTest, ALeftScrollBarTakesItsRoomOnTheLeft)
     EXPECT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(105, 150)), HTVSCROLL);
     DestroyWindow(hwnd);
 }
+
+TEST_F(ScrollBarTest, ANonClientPaintRegionWithoutTheBarLeavesItAlone)
+{
+    HWND hwnd = Parent(WS_VSCROLL);
+    SCROLLBARINFO bar;
+    ASSERT_TRUE(GetScrollBarInfo(hwnd, OBJID_VSCROLL, &bar));
+    RECT window {};
+    GetWindowRect(hwnd, &window);
+    RECT inWindow = bar.rcScrollBar;
+    OffsetRect(&inWindow, -window.left, -window.top);
+    // Something else (a skin) painted the bar.
+    HDC dc = GetWindowDC(hwnd);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &inWindow, red);
+    ReleaseDC(hwnd, dc);
+    DeleteObject(red);
+    POINT middle { (inWindow.left + inWindow.right) / 2, (inWindow.top + inWindow.bottom) / 2 };
+
+    // The default painting with a region that leaves the bar out keeps it.
+    HRGN all = CreateRectRgn(window.left, window.top, window.right, window.bottom);
+    HRGN barRegion = CreateRectRgn(bar.rcScrollBar.left, bar.rcScrollBar.top, bar.rcScrollBar.right,
+                                   bar.rcScrollBar.bottom);
+    CombineRgn(all, all, barRegion, RGN_DIFF);
+    SendMessage(hwnd, WM_NCPAINT, reinterpret_cast<WPARAM>(all), 0);
+    EXPECT_EQ(GrabWindow(hwnd).pixel(middle.x, middle.y) & 0xFFFFFF, 0xFF0000u);
+    // The whole frame (wParam 1) paints it again.
+    SendMessage(hwnd, WM_NCPAINT, 1, 0);
+    EXPECT_NE(GrabWindow(hwnd).pixel(middle.x, middle.y) & 0xFFFFFF, 0xFF0000u);
+    DeleteObject(all);
+    DeleteObject(barRegion);
+}
