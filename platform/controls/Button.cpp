@@ -33,14 +33,6 @@ bool IsCheckType(UINT type)
 bool IsRadioType(UINT type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
 bool IsPushType(UINT type) { return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_USERBUTTON || type == BS_PUSHBOX; }
 
-std::string TextOf(HWND hwnd)
-{
-    int length = GetWindowTextLength(hwnd);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), length + 1)));
-    return text;
-}
-
 // Unchecks the other automatic radio buttons of the button's group.
 void UncheckGroup(HWND hwnd)
 {
@@ -149,7 +141,7 @@ RECT DrawLabel(HWND hwnd, HDC dc, const Button& b, RECT rect, UINT format)
         DrawControlIcon(dc, static_cast<HICON>(b.image), rect, true);
         return rect;
     }
-    std::string text = TextOf(hwnd);
+    std::string text = WindowTextOf(hwnd);
     if (text.empty())
         return {};
     SelectObject(dc, ControlFont(b.font));
@@ -295,7 +287,7 @@ void PaintGroupBox(HWND hwnd, HDC dc, const Button& b)
     RECT frame = rect;
     frame.top += tm.tmHeight / 2;
     DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-    std::string text = TextOf(hwnd);
+    std::string text = WindowTextOf(hwnd);
     if (text.empty())
         return;
     RECT label { rect.left + 8, rect.top, rect.right - 8, rect.top + tm.tmHeight };
@@ -346,6 +338,21 @@ void Paint(HWND hwnd, HDC dc, const Button& b, UINT action)
     else
         PaintPush(hwnd, dc, b, false);
     RestoreDC(dc, saved);
+}
+
+// Shows the focus (an owner-drawn button is asked to draw just that) and tells a BS_NOTIFY parent.
+void FocusChanged(HWND hwnd, Button& b, bool focused)
+{
+    b.focused = focused;
+    if (Type(hwnd) == BS_OWNERDRAW) {
+        HDC dc = GetDC(hwnd);
+        Paint(hwnd, dc, b, ODA_FOCUS);
+        ReleaseDC(hwnd, dc);
+    } else {
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    if (GetWindowLong(hwnd, GWL_STYLE) & BS_NOTIFY)
+        NotifyParent(hwnd, focused ? BN_SETFOCUS : BN_KILLFOCUS);
 }
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -442,32 +449,12 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CHAR:
         // Space is handled as a key; other characters do nothing.
         return 0;
-    case WM_SETFOCUS:
-        b->focused = true;
-        if (type == BS_OWNERDRAW) {
-            HDC dc = GetDC(hwnd);
-            Paint(hwnd, dc, *b, ODA_FOCUS);
-            ReleaseDC(hwnd, dc);
-        } else {
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        if (GetWindowLong(hwnd, GWL_STYLE) & BS_NOTIFY)
-            NotifyParent(hwnd, BN_SETFOCUS);
-        return 0;
+    case WM_SETFOCUS: FocusChanged(hwnd, *b, true); return 0;
     case WM_KILLFOCUS:
-        b->focused = false;
         b->spaceDown = false;
         if (b->pushed && !b->tracking)
             SetPushed(hwnd, *b, false);
-        if (type == BS_OWNERDRAW) {
-            HDC dc = GetDC(hwnd);
-            Paint(hwnd, dc, *b, ODA_FOCUS);
-            ReleaseDC(hwnd, dc);
-        } else {
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        if (GetWindowLong(hwnd, GWL_STYLE) & BS_NOTIFY)
-            NotifyParent(hwnd, BN_KILLFOCUS);
+        FocusChanged(hwnd, *b, false);
         return 0;
     case BM_GETCHECK: return (IsCheckType(type) || IsRadioType(type)) ? b->check : BST_UNCHECKED;
     case BM_SETCHECK: SetCheck(hwnd, *b, static_cast<UINT>(wParam) & (BST_CHECKED | BST_INDETERMINATE)); return 0;

@@ -263,13 +263,7 @@ void Paint(HWND hwnd, Combo& c, HDC dc)
 
 void MeasureField(HWND hwnd, Combo& c)
 {
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, ControlFont(c.font));
-    TEXTMETRICA tm {};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    c.fieldHeight = static_cast<int>(tm.tmHeight) + 2;
+    c.fieldHeight = FontHeight(hwnd, c.font) + 2;
     if (Style(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
         MEASUREITEMSTRUCT mis;
         mis.CtlType = ODT_COMBOBOX;

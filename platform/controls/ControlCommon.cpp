@@ -44,6 +44,17 @@ HBRUSH ParentColor(HWND hwnd, HDC dc, UINT msg, HWND target)
 
 HFONT ControlFont(HFONT set) { return set ? set : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
+int FontHeight(HWND hwnd, HFONT font)
+{
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, ControlFont(font));
+    TEXTMETRICA tm {};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return std::max(1, static_cast<int>(tm.tmHeight));
+}
+
 bool HandleFontMessage(HFONT& font, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     if (msg == WM_GETFONT) {
@@ -58,6 +69,14 @@ bool HandleFontMessage(HFONT& font, HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         return true;
     }
     return false;
+}
+
+std::string WindowTextOf(HWND hwnd)
+{
+    int length = GetWindowTextLength(hwnd);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), length + 1)));
+    return text;
 }
 
 std::u32string FromUtf8(const char* text, int bytes)

@@ -48,6 +48,9 @@ HBRUSH ParentColor(HWND hwnd, HDC dc, UINT msg, HWND target = nullptr);
 // The font given with WM_SETFONT, or the default GUI font.
 HFONT ControlFont(HFONT set);
 
+// The window's text (UTF-8).
+std::string WindowTextOf(HWND hwnd);
+
 // Text conversions: the controls keep text as code points.
 std::u32string FromUtf8(const char* text, int bytes = -1);
 std::string ToUtf8(const std::u32string& text);
@@ -66,6 +69,9 @@ void DrawButtonFace(HDC dc, RECT rect, bool pressed);
 
 // Draws an icon at its size at the rectangle's top-left, or centred.
 void DrawControlIcon(HDC dc, HICON icon, const RECT& rect, bool centre);
+
+// The cell height of the control's font (or the default), at least 1.
+int FontHeight(HWND hwnd, HFONT font);
 
 // Answers the window procedure's result for the messages all controls
 // handle alike (WM_GETFONT, WM_SETFONT); false when not handled.

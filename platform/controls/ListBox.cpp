@@ -774,13 +774,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_CREATE: {
-        HDC dc = GetDC(hwnd);
-        HGDIOBJ old = SelectObject(dc, ControlFont(l->font));
-        TEXTMETRICA tm {};
-        GetTextMetrics(dc, &tm);
-        SelectObject(dc, old);
-        ReleaseDC(hwnd, dc);
-        l->itemHeight = std::max(1, static_cast<int>(tm.tmHeight));
+        l->itemHeight = FontHeight(hwnd, l->font);
         if (Style(hwnd) & LBS_OWNERDRAWFIXED)
             MeasureItem(hwnd, *l, 0);
         UpdateScrollBar(hwnd, *l);
@@ -790,13 +784,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETFONT: {
         l->font = reinterpret_cast<HFONT>(wParam);
         if (!OwnerDraw(hwnd)) {
-            HDC dc = GetDC(hwnd);
-            HGDIOBJ old = SelectObject(dc, ControlFont(l->font));
-            TEXTMETRICA tm {};
-            GetTextMetrics(dc, &tm);
-            SelectObject(dc, old);
-            ReleaseDC(hwnd, dc);
-            l->itemHeight = std::max(1, static_cast<int>(tm.tmHeight));
+            l->itemHeight = FontHeight(hwnd, l->font);
             UpdateScrollBar(hwnd, *l);
         }
         if (LOWORD(lParam))

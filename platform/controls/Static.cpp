@@ -18,14 +18,6 @@ struct Static {
 
 UINT Kind(HWND hwnd) { return static_cast<UINT>(GetWindowLong(hwnd, GWL_STYLE) & SS_TYPEMASK); }
 
-std::string TextOf(HWND hwnd)
-{
-    int length = GetWindowTextLength(hwnd);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), length + 1)));
-    return text;
-}
-
 UINT TextFormat(LONG style)
 {
     UINT format = 0;
@@ -57,7 +49,7 @@ void PaintText(HWND hwnd, HDC dc, const Static& s, const RECT& rect, HBRUSH back
     SetBkMode(dc, TRANSPARENT);
     if (!IsWindowEnabled(hwnd))
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    std::string text = TextOf(hwnd);
+    std::string text = WindowTextOf(hwnd);
     RECT r = rect;
     DrawText(dc, text.c_str(), -1, &r, TextFormat(style));
 }
