@@ -328,7 +328,8 @@ void Create(HWND hwnd, Combo& c, const CREATESTRUCT& cs)
         listStyle |= LBS_SORT;
     if (cs.style & CBS_DISABLENOSCROLL)
         listStyle |= LBS_DISABLENOSCROLL;
-    listStyle |= WS_VSCROLL;
+    if (cs.style & WS_VSCROLL)
+        listStyle |= WS_VSCROLL;
     c.list = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ComboLBox", "", listStyle, 0, 0,
                             std::max(cs.cx, 1), std::max(cs.cy, 1), hwnd, nullptr, cs.hInstance, hwnd);
     if ((cs.style & 3) == CBS_DROPDOWN || (cs.style & 3) == CBS_SIMPLE) {
@@ -344,8 +345,11 @@ void Create(HWND hwnd, Combo& c, const CREATESTRUCT& cs)
         c.editProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtr(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc)));
     }
+    // The scroll-bar styles are the list's: the box itself shows none.
+    SetWindowLong(hwnd, GWL_STYLE, GetWindowLong(hwnd, GWL_STYLE) & ~(WS_VSCROLL | WS_HSCROLL));
     // The height given is the dropped list's; the box keeps the height of its field.
-    SetWindowPos(hwnd, nullptr, 0, 0, cs.cx, BoxHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, 0, 0, cs.cx, BoxHeight(c),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     PlaceEdit(hwnd, c);
 }
 

@@ -211,3 +211,21 @@ TEST_F(ComboBoxTest, AnOwnerDrawnBoxDrawsItsFieldAndListThroughTheParent)
     EXPECT_TRUE(listItem);
     SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
 }
+
+TEST_F(ComboBoxTest, FocusLeavingTheBoxOrItsEditIsReportedOnce)
+{
+    HWND combo = MakeCombo(CBS_DROPDOWN | CBS_HASSTRINGS, { "a", "b" });
+    HWND other = MakeControl(m_parent, "Button", "x", BS_PUSHBUTTON, 200, 10, 50, 20, 9);
+    SetFocus(combo);
+    PumpUntilIdle();
+    Click(combo, 60, 8); // into the edit: still the same box
+    SetFocus(other);
+    PumpUntilIdle();
+    EXPECT_EQ(Codes(combo), (std::vector<int> { CBN_SETFOCUS, CBN_KILLFOCUS }));
+    // An open list closes when the focus goes.
+    SetFocus(combo);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    SetFocus(other);
+    PumpUntilIdle();
+    EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+}
