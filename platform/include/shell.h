@@ -199,3 +199,4 @@ using SHELLEXECUTEINFOA = SHELLEXECUTEINFO;
 // on success, else an SE_ERR_ code.
 HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCommand);
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info);
+#include "shell_folder.h"

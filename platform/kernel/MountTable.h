@@ -5,6 +5,7 @@
 
 #include "wintypes.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,17 @@ struct MountEntry {
 };
 
 std::vector<MountEntry> ReadMounts();
+
+// Test hook: volumes added after those of /proc/self/mountinfo, as if the
+// desktop had mounted them (a test cannot mount), with the label and drive
+// type their disks would give. Empty by default.
+struct TestMount {
+    MountEntry entry;
+    std::string label;
+    UINT driveType { 0 };
+};
+void SetTestMounts(std::vector<TestMount> mounts);
+std::optional<TestMount> FindTestMount(const std::string& mountPoint);
 // Parses mountinfo text; kept apart so that tests can give their own.
 std::vector<MountEntry> ParseMountInfo(const std::string& text);
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -115,6 +116,8 @@ std::string DiskSysfsFolder(const std::string& sysRoot, unsigned major, unsigned
 
 UINT DriveTypeOfMount(const MountEntry& mount, const std::string& sysRoot)
 {
+    if (const auto test = FindTestMount(mount.mountPoint); test && test->driveType)
+        return test->driveType;
     if (IsRemoteType(mount.fsType))
         return DRIVE_REMOTE;
     if (mount.fsType == "tmpfs" || mount.fsType == "ramfs")
@@ -248,12 +251,38 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text)
     return mounts;
 }
 
+namespace {
+
+std::mutex g_testMountsLock;
+std::vector<TestMount> g_testMounts; // guarded by g_testMountsLock
+
+} // namespace
+
+void SetTestMounts(std::vector<TestMount> mounts)
+{
+    std::lock_guard guard(g_testMountsLock);
+    g_testMounts = std::move(mounts);
+}
+
+std::optional<TestMount> FindTestMount(const std::string& mountPoint)
+{
+    std::lock_guard guard(g_testMountsLock);
+    for (const TestMount& mount : g_testMounts)
+        if (mount.entry.mountPoint == mountPoint)
+            return mount;
+    return std::nullopt;
+}
+
 std::vector<MountEntry> ReadMounts()
 {
     std::ifstream in("/proc/self/mountinfo");
     std::stringstream text;
     text << in.rdbuf();
-    return ParseMountInfo(text.str());
+    std::vector<MountEntry> mounts = ParseMountInfo(text.str());
+    std::lock_guard guard(g_testMountsLock);
+    for (const TestMount& mount : g_testMounts)
+        mounts.push_back(mount.entry);
+    return mounts;
 }
 
 std::string AbsolutePath(const std::string& path)
@@ -309,6 +338,8 @@ BOOL GetVolumeInformation(LPCSTR rootPathName, LPSTR volumeNameBuffer, DWORD vol
     std::string label;
     if (mount.major != 0)
         label = UnescapeHex(DiskLinkName("by-label", mount.major, mount.minor));
+    if (const auto test = FindTestMount(mount.mountPoint); label.empty() && test)
+        label = test->label;
     if (!CopyOut(label, volumeNameBuffer, volumeNameSize))
         return FALSE;
 

@@ -1,6 +1,9 @@
 // COM initialisation, classes registered in the process, GUIDs and the task
 // allocator.
 #include "ole.h"
+#include "shell_folder.h"
+
+#include "shell/ShellLink.h"
 #include "kernel_handles.h"
 
 #include <cstdio>
@@ -167,8 +170,11 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, LPV
             }
         }
     }
-    if (!factory)
+    if (!factory) {
+        if (clsid == CLSID_ShellLink)
+            return outer ? CLASS_E_NOAGGREGATION : lum::shell::CreateShellLink(iid, object);
         return REGDB_E_CLASSNOTREG;
+    }
     const HRESULT result = factory->CreateInstance(outer, iid, object);
     factory->Release();
     return result;
