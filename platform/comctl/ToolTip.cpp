@@ -436,9 +436,12 @@ void SetText(Tool& tool, const TTTOOLINFO* info)
     tool.callback = info->lpszText == LPSTR_TEXTCALLBACK;
     tool.text.clear();
     if (!tool.callback && info->lpszText) {
-        // Text given as a string resource number: the resource library reads it.
+        // Text given as a string resource number of the tool's module.
         if (IS_INTRESOURCE(info->lpszText)) {
-            tool.text.clear();
+            char buffer[1024] = {};
+            if (LoadString(info->hinst, static_cast<UINT>(reinterpret_cast<uintptr_t>(info->lpszText)), buffer,
+                           sizeof buffer) > 0)
+                tool.text = buffer;
         } else {
             tool.text = info->lpszText;
         }
