@@ -13,25 +13,6 @@
 #include <string>
 #include <vector>
 
-// Scroll codes shared with the scroll bars (same values wherever they are defined).
-#ifndef SB_LINEUP
-#define SB_LINEUP 0
-#define SB_LINELEFT 0
-#define SB_LINEDOWN 1
-#define SB_LINERIGHT 1
-#define SB_PAGEUP 2
-#define SB_PAGELEFT 2
-#define SB_PAGEDOWN 3
-#define SB_PAGERIGHT 3
-#define SB_THUMBPOSITION 4
-#define SB_THUMBTRACK 5
-#define SB_TOP 6
-#define SB_LEFT 6
-#define SB_BOTTOM 7
-#define SB_RIGHT 7
-#define SB_ENDSCROLL 8
-#endif
-
 namespace lum::comctl {
 
 // Each control keeps a C++ object in the first pointer of its window extra
@@ -46,6 +27,16 @@ template <class T>
 T* AttachState(HWND hwnd, T* state)
 {
     SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
+    return state;
+}
+
+// The state for a message: made at WM_NCCREATE, null before it (the message goes to DefWindowProc).
+template <class T>
+T* StateFor(HWND hwnd, UINT msg)
+{
+    T* state = StateOf<T>(hwnd);
+    if (!state && msg == WM_NCCREATE)
+        state = AttachState(hwnd, new T);
     return state;
 }
 

@@ -112,11 +112,6 @@ int AddStrip(ImageListObject& list, const Pixels& strip, int width, int height, 
     return first;
 }
 
-COLORREF ToColorRef(uint32_t argb)
-{
-    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
-}
-
 uint32_t Mix(uint32_t premultiplied, COLORREF color, int percent)
 {
     uint32_t a = premultiplied >> 24;

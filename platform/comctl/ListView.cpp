@@ -1188,12 +1188,9 @@ namespace lum::comctl {
 
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    ListView* lv = StateOf<ListView>(hwnd);
-    if (!lv) {
-        if (msg != WM_NCCREATE)
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-        lv = AttachState(hwnd, new ListView);
-    }
+    ListView* lv = StateFor<ListView>(hwnd, msg);
+    if (!lv)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_DESTROY:
         DeleteAll(hwnd, *lv);

@@ -80,12 +80,9 @@ namespace lum::comctl {
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Progress* bar = StateOf<Progress>(hwnd);
-    if (!bar) {
-        if (msg != WM_NCCREATE)
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-        bar = AttachState(hwnd, new Progress);
-    }
+    Progress* bar = StateFor<Progress>(hwnd, msg);
+    if (!bar)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_NCDESTROY:
         DetachState<Progress>(hwnd);

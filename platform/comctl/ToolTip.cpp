@@ -456,11 +456,10 @@ namespace lum::comctl {
 
 LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    ToolTip* tip = StateOf<ToolTip>(hwnd);
-    if (!tip) {
-        if (msg != WM_NCCREATE)
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-        tip = AttachState(hwnd, new ToolTip);
+    ToolTip* tip = StateFor<ToolTip>(hwnd, msg);
+    if (!tip)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCCREATE) {
         // A tooltip is always a topmost popup without a frame, whatever it was created with.
         SetWindowLong(hwnd, GWL_STYLE, (GetWindowLong(hwnd, GWL_STYLE) & ~(WS_CHILD | WS_BORDER | WS_CAPTION)) | WS_POPUP);
         SetWindowLong(hwnd, GWL_EXSTYLE, GetWindowLong(hwnd, GWL_EXSTYLE) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW);

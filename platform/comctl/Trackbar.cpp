@@ -295,12 +295,9 @@ namespace lum::comctl {
 
 LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Trackbar* bar = StateOf<Trackbar>(hwnd);
-    if (!bar) {
-        if (msg != WM_NCCREATE)
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-        bar = AttachState(hwnd, new Trackbar);
-    }
+    Trackbar* bar = StateFor<Trackbar>(hwnd, msg);
+    if (!bar)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     auto redraw = [&](WPARAM flag) {
         if (flag)
             InvalidateRect(hwnd, nullptr, FALSE);

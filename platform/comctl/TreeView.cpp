@@ -1181,12 +1181,9 @@ namespace lum::comctl {
 
 LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Tree* tree = StateOf<Tree>(hwnd);
-    if (!tree) {
-        if (msg != WM_NCCREATE)
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-        tree = AttachState(hwnd, new Tree);
-    }
+    Tree* tree = StateFor<Tree>(hwnd, msg);
+    if (!tree)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_DESTROY:
         Delete(hwnd, *tree, TVI_ROOT);

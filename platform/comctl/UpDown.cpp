@@ -252,12 +252,9 @@ namespace lum::comctl {
 
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    UpDown* ud = StateOf<UpDown>(hwnd);
-    if (!ud) {
-        if (msg != WM_NCCREATE)
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-        ud = AttachState(hwnd, new UpDown);
-    }
+    UpDown* ud = StateFor<UpDown>(hwnd, msg);
+    if (!ud)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_CREATE:
         // UDS_AUTOBUDDY takes the window before this one in the z-order (the previous in the dialog).
