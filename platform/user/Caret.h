@@ -9,7 +9,8 @@ namespace lum::user {
 bool CaretRectOf(HWND hwnd, RECT* rect);
 
 // BeginPaint hides the caret of the window it paints and EndPaint shows it
-// again, so that the inverted pixels never mix with the new painting.
+// again (ScrollWindowEx too, around its move), so that the inverted pixels
+// never mix with the new painting.
 void HideCaretForPaint(HWND hwnd);
 void ShowCaretAfterPaint(HWND hwnd);
 

@@ -431,6 +431,9 @@ bool StartDisplay(int& argc, char** argv)
         const char* chosen = std::getenv("QT_QPA_PLATFORM");
         if (wayland && *wayland && x11 && *x11 && !(chosen && *chosen))
             setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // Our windows, DCs and messages count device pixels, as the program
+        // expects; Qt must not scale its coordinates on a high-density screen.
+        setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
         new QGuiApplication(argc, argv);
     }
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())

@@ -309,6 +309,12 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
 {
     if (!CheckWindow(hwnd))
         return ERROR;
+    // The caret's inverted pixels must not travel with the scrolled ones.
+    HideCaretForPaint(hwnd);
+    struct CaretBack {
+        HWND hwnd;
+        ~CaretBack() { ShowCaretAfterPaint(hwnd); }
+    } caretBack { hwnd };
     RECT client {};
     GetClientRect(hwnd, &client);
     QRect all = QRect(client.left, client.top, client.right - client.left, client.bottom - client.top);

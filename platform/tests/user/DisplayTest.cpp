@@ -156,9 +156,12 @@ TEST_F(DisplayTest, ShapesTransparencyAndTheWindowManagersRequestsReachTheQtWind
 
     // The window manager moves the window: our window hears of it as a move.
     shown->setGeometry(QRect(70, 60, 100, 80));
-    Settle();
     RECT rect {};
-    GetWindowRect(hwnd, &rect);
+    // A real X server confirms the move a little later.
+    for (int i = 0; i < 100 && (GetWindowRect(hwnd, &rect), rect.left != 70); ++i) {
+        Settle();
+        Sleep(5);
+    }
     EXPECT_EQ(rect.left, 70);
     EXPECT_EQ(rect.top, 60);
     DestroyWindow(hwnd);

@@ -442,3 +442,18 @@ TEST_F(InteractionTest, ACaptionButtonActsOnlyWhenReleasedWhereItWasPressed)
     PumpUntilIdle();
     EXPECT_FALSE(IsWindow(hwnd));
 }
+
+TEST_F(InteractionTest, ScrollingLeavesNoCaretPixelsBehind)
+{
+    HWND hwnd = MakeTop();
+    Fill(hwnd, RGB(255, 255, 255));
+    CreateCaret(hwnd, nullptr, 2, 10);
+    SetCaretPos(20, 30);
+    ShowCaret(hwnd);
+    ASSERT_EQ(Pixel(hwnd, 20, 30), 0x000000u);
+    ScrollWindowEx(hwnd, 0, 20, nullptr, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(Pixel(hwnd, 20, 50), 0xFFFFFFu); // the caret did not move with the pixels
+    EXPECT_EQ(Pixel(hwnd, 20, 30), 0x000000u); // and is back where it was
+    DestroyCaret();
+    DestroyWindow(hwnd);
+}
