@@ -9,7 +9,14 @@
 #include <fstream>
 
 namespace lum::res {
+
+void RegisterIconLoader(); // Images.cpp
+
 namespace {
+
+// LoadIcon and LoadCursor with a module reach the resource library through the
+// window system's loader hook; this file is linked wherever modules load.
+const bool g_iconLoaderRegistered = (RegisterIconLoader(), true);
 
 DWORD U32(const BYTE* p)
 {
