@@ -632,6 +632,7 @@ HWND GetFocus();
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND hwnd);
+BOOL AttachThreadInput(DWORD idAttach, DWORD idAttachTo, BOOL attach);
 HWND GetForegroundWindow();
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();

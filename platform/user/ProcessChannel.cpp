@@ -189,9 +189,15 @@ void Listen(int listenFd)
 void StopHandling()
 {
     Channel& channel = TheChannel();
-    std::lock_guard guard(channel.handling);
-    channel.closing = true;
-    RemoveChannelOf(static_cast<uint32_t>(getpid()), ProcessStartTime());
+    {
+        std::lock_guard guard(channel.handling);
+        channel.closing = true;
+        RemoveChannelOf(static_cast<uint32_t>(getpid()), ProcessStartTime());
+    }
+    // Helpers waiting for windows of an ending thread are released at once;
+    // give them a moment to finish before the window tree goes away.
+    for (int i = 0; i < 20 && channel.helpers.load() > 0; ++i)
+        usleep(5 * 1000);
 }
 
 // Answers whether the wait should go on.

@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kRole = "LUM_XPROC_ROLE";
 constexpr const char* kFirstPid = "LUM_XPROC_FIRST_PID";
 constexpr const char* kGoneWindow = "LUM_XPROC_GONE_WINDOW";
+constexpr const char* kReplyTo = "LUM_XPROC_REPLY_TO";
 constexpr const char* kMarker = "LumXprocMarker"; // the property the second process looks for
 constexpr const char* kHolderTitle = "Cross-process holder";
 
@@ -106,8 +107,11 @@ TEST(CrossProcess, FinderChild)
     ASSERT_NE(found, nullptr);
 
     DWORD pid = 0;
-    EXPECT_NE(GetWindowThreadProcessId(found, &pid), 0u);
+    const DWORD thread = GetWindowThreadProcessId(found, &pid);
+    EXPECT_NE(thread, 0u);
     EXPECT_EQ(pid, static_cast<DWORD>(std::atoi(getenv(kFirstPid))));
+    EXPECT_TRUE(AttachThreadInput(GetCurrentThreadId(), thread, TRUE));
+    EXPECT_TRUE(AttachThreadInput(GetCurrentThreadId(), thread, FALSE));
     char name[64];
     EXPECT_EQ(GetClassName(found, name, sizeof name), static_cast<int>(strlen(RecordingClass())));
     EXPECT_STREQ(name, RecordingClass());
@@ -152,14 +156,25 @@ TEST(CrossProcess, ASecondProcessFindsTheWindowByPropertyAndPostsToIt)
 }
 
 // A process that keeps a window open until it is killed. Its window doubles
-// what it is sent, hangs on request, and is shown from the other process.
+// what it is sent, hangs or disables itself on request, and tells the other
+// process when it is activated.
 TEST(CrossProcess, HolderChild)
 {
     if (!getenv(kRole))
         GTEST_SKIP() << "runs only as the child of a cross-process test";
     const UINT twice = RegisterWindowMessage("LumXprocTwice");
     const UINT hang = RegisterWindowMessage("LumXprocHang");
-    SetReaction([&](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+    const UINT disable = RegisterWindowMessage("LumXprocDisable");
+    const UINT activated = RegisterWindowMessage("LumXprocActivated");
+    const HWND replyTo = HandleFromText(getenv(kReplyTo));
+    SetReaction([&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+        if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)
+            PostMessage(replyTo, activated, 0, 0);
+        if (msg == disable) {
+            EnableWindow(hwnd, FALSE);
+            *result = 1;
+            return true;
+        }
         if (msg == twice) {
             *result = static_cast<LRESULT>(wParam * 2);
             return true;
@@ -185,7 +200,10 @@ TEST(CrossProcess, AnotherProcessWindowAnswersUntilItsProcessIsKilled)
 {
     const UINT twice = RegisterWindowMessage("LumXprocTwice");
     const UINT hang = RegisterWindowMessage("LumXprocHang");
-    pid_t child = SpawnRole("HolderChild", { std::string(kRole) + "=holder" });
+    const UINT disable = RegisterWindowMessage("LumXprocDisable");
+    const UINT activated = RegisterWindowMessage("LumXprocActivated");
+    HWND me = MakeWindow("Reply to");
+    pid_t child = SpawnRole("HolderChild", { std::string(kRole) + "=holder", std::string(kReplyTo) + "=" + TextOf(me) });
     ASSERT_GT(child, 0);
     HWND holder = nullptr;
     PumpUntil([&] { return (holder = FindWindow(RecordingClass(), kHolderTitle)) != nullptr; }, 10000);
@@ -204,10 +222,21 @@ TEST(CrossProcess, AnotherProcessWindowAnswersUntilItsProcessIsKilled)
     }, reinterpret_cast<LPARAM>(&listed));
     EXPECT_NE(std::find(listed.begin(), listed.end(), holder), listed.end());
 
-    // Shown by its own process on our request, and we see the new state.
+    // Shown, activated, minimised, restored and disabled by its own process
+    // on our request (as a second start treats the first), and we see the new state.
     EXPECT_FALSE(IsWindowVisible(holder));
-    ShowWindow(holder, SW_SHOW);
+    ShowWindow(holder, SW_SHOWNA);
     EXPECT_TRUE(IsWindowVisible(holder));
+    Log().Clear();
+    EXPECT_TRUE(SetForegroundWindow(holder));
+    EXPECT_TRUE(PumpUntil([&] { return !Log().Only({ activated }, me).empty(); }, 5000)) << "never activated";
+    ShowWindow(holder, SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(holder));
+    ShowWindow(holder, SW_RESTORE);
+    EXPECT_FALSE(IsIconic(holder));
+    EXPECT_TRUE(IsWindowEnabled(holder));
+    EXPECT_EQ(SendMessage(holder, disable, 0, 0), 1);
+    EXPECT_FALSE(IsWindowEnabled(holder));
 
     DWORD_PTR answer = 0;
     EXPECT_EQ(SendMessageTimeout(holder, twice, 21, 0, SMTO_NORMAL, 5000, &answer), 1);
@@ -234,4 +263,5 @@ TEST(CrossProcess, AnotherProcessWindowAnswersUntilItsProcessIsKilled)
     EXPECT_EQ(FindWindow(RecordingClass(), kHolderTitle), nullptr);
     EXPECT_FALSE(PostMessage(holder, twice, 1, 0));
     EXPECT_EQ(GetProp(holder, kMarker), nullptr);
+    DestroyWindow(me);
 }
