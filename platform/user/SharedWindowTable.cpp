@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lum::user {
@@ -186,7 +187,11 @@ Table& TheTable()
                 return t;
         }
         // The fd stays open for the life of the process: its shared flock
-        // keeps the table alive for the others.
+        // keeps the table alive for the others. A file shorter than the table
+        // is not ours to map (reading past its end would fault).
+        struct stat st {};
+        if (fstat(file.fd, &st) != 0 || st.st_size < static_cast<off_t>(kTableBytes))
+            return t;
         void* base = mmap(nullptr, kTableBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
         if (base == MAP_FAILED)
             return t;
@@ -395,6 +400,8 @@ void PublishWindow(const Window& window, bool raise)
         slot.record = 0;
         return;
     }
+    if (slot.record > kRecordCount)
+        slot.record = 0; // damaged: make a new record
     if (slot.record == 0) {
         uint32_t free = 0;
         while (free < kRecordCount && table.records[free].slot != 0)
