@@ -113,6 +113,8 @@ HWND SetActiveWindow(HWND hwnd)
                 PublishWindow(*w, true);
         }
     }
+    if (hwnd)
+        RaiseWithOwned(hwnd); // the active window comes to the front, as it does on the screen
     DisplayWindowChanged(hwnd ? hwnd : old);
     if (old) {
         SendMessage(old, WM_NCACTIVATE, FALSE, 0);

@@ -61,6 +61,36 @@ RECT Offset(const RECT& r, int dx, int dy) { return { r.left + dx, r.top + dy, r
 
 } // namespace
 
+namespace lum::user {
+
+void RaiseWithOwned(HWND hwnd)
+{
+    {
+        std::lock_guard guard(TreeLock());
+        auto window = FindWindowObject(hwnd);
+        if (!window || window->parent != DesktopHandle())
+            return;
+        // The windows it owns, directly or not, stay in front of it, in their order.
+        std::vector<HWND> owned;
+        for (HWND h : Desktop()->children) {
+            if (h == hwnd)
+                continue;
+            for (auto w = FindWindowObject(h); w && w->owner; w = FindWindowObject(w->owner))
+                if (w->owner == hwnd) {
+                    owned.push_back(h);
+                    break;
+                }
+        }
+        Restack(*window, HWND_TOP);
+        for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+            if (auto w = FindWindowObject(*it))
+                Restack(*w, HWND_TOP);
+    }
+    DisplayWindowChanged(hwnd);
+}
+
+} // namespace lum::user
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     auto window = CheckWindow(hwnd);

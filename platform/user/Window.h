@@ -148,6 +148,10 @@ RECT ScreenRect(const Window& window);
 HWND SystemCapture();
 HWND ForegroundFocus();
 
+// Brings a top-level window to the front of its band (topmost or not), the
+// windows it owns still in front of it, as activation does.
+void RaiseWithOwned(HWND hwnd);
+
 // Drops what the window system keeps for a window of a thread that ended.
 void ForgetThreadWindows(DWORD threadId);
 

@@ -457,3 +457,23 @@ TEST_F(InteractionTest, ScrollingLeavesNoCaretPixelsBehind)
     DestroyCaret();
     DestroyWindow(hwnd);
 }
+
+TEST_F(InteractionTest, ActivationBringsTheWindowAndWhatItOwnsToTheFront)
+{
+    HWND back = MakeTop(WS_POPUP | WS_VISIBLE, 100, 100, 100, 100);
+    HWND owned = CreateWindowEx(0, RecordingClass(), "", WS_POPUP | WS_VISIBLE, 150, 150, 40, 40, back, nullptr,
+                                nullptr, nullptr);
+    HWND front = MakeTop(WS_POPUP | WS_VISIBLE, 120, 120, 100, 100);
+    SetForegroundWindow(front);
+    PumpUntilIdle();
+    EXPECT_EQ(WindowFromPoint({ 130, 130 }), front);
+    // A click on the window behind activates it: it and its owned popup now cover the other.
+    InjectMouse(WM_LBUTTONDOWN, { 105, 105 });
+    InjectMouse(WM_LBUTTONUP, { 105, 105 });
+    PumpUntilIdle();
+    EXPECT_EQ(GetForegroundWindow(), back);
+    EXPECT_EQ(WindowFromPoint({ 130, 130 }), back);
+    EXPECT_EQ(WindowFromPoint({ 160, 160 }), owned);
+    DestroyWindow(front);
+    DestroyWindow(back);
+}
