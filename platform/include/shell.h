@@ -200,3 +200,45 @@ using SHELLEXECUTEINFOA = SHELLEXECUTEINFO;
 HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCommand);
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info);
 #include "shell_folder.h"
+
+// ---- Virtual files in drag data ("FileGroupDescriptor", "FileContents") ----
+#define FD_CLSID 0x00000001
+#define FD_SIZEPOINT 0x00000002
+#define FD_ATTRIBUTES 0x00000004
+#define FD_CREATETIME 0x00000008
+#define FD_ACCESSTIME 0x00000010
+#define FD_WRITESTIME 0x00000020
+#define FD_FILESIZE 0x00000040
+#define FD_PROGRESSUI 0x00004000
+#define FD_LINKUI 0x00008000
+
+struct FILEDESCRIPTOR {
+    DWORD dwFlags;
+    CLSID clsid;
+    SIZE sizel;
+    POINT pointl;
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    CHAR cFileName[MAX_PATH];
+};
+using FILEDESCRIPTORA = FILEDESCRIPTOR;
+struct FILEGROUPDESCRIPTOR {
+    UINT cItems;
+    FILEDESCRIPTOR fgd[1];
+};
+using FILEGROUPDESCRIPTORA = FILEGROUPDESCRIPTOR;
+using LPFILEGROUPDESCRIPTOR = FILEGROUPDESCRIPTOR*;
+
+#define CFSTR_SHELLIDLIST "Shell IDList Array"
+#define CFSTR_FILEDESCRIPTOR "FileGroupDescriptor"
+#define CFSTR_FILEDESCRIPTORA "FileGroupDescriptor"
+#define CFSTR_FILECONTENTS "FileContents"
+#define CFSTR_FILENAME "FileName"
+#define CFSTR_FILENAMEMAP "FileNameMap"
+#define CFSTR_FILENAMEMAPW "FileNameMapW"
+#define CFSTR_PREFERREDDROPEFFECT "Preferred DropEffect"
+#define CFSTR_PERFORMEDDROPEFFECT "Performed DropEffect"
