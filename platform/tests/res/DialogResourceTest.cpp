@@ -3,10 +3,13 @@
 #include "dialog/DialogTemplate.h"
 #include "kernel.h"
 #include "user.h"
+#include "user/Harness.h"
 
 #include "fixtures/fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using lum::dialog::DialogItem;
 using lum::dialog::ParseDialogTemplate;
@@ -108,4 +111,61 @@ TEST_F(DialogResourceTest, DialogsComeFromAResourceModuleByNumber)
     EXPECT_EQ(DialogBoxParam(module, MAKEINTRESOURCE(IDD_CUSTOM), nullptr, EndAtOnce, 41), 42);
     EXPECT_EQ(DialogBoxParam(module, MAKEINTRESOURCE(999), nullptr, EndAtOnce, 0), -1);
     EXPECT_EQ(CreateDialogParam(module, "NoSuchDialog", nullptr, nullptr, 0), nullptr);
+}
+
+namespace {
+
+std::vector<int> g_focusSeen;
+int g_step = 0;
+UINT g_finalKey = VK_RETURN;
+SIZE g_clientSize {};
+RECT g_expectedClient {};
+
+void CALLBACK Step(HWND, UINT, UINT_PTR, DWORD)
+{
+    g_focusSeen.push_back(GetDlgCtrlID(GetFocus()));
+    if (++g_step < 6) {
+        lum::user::InjectKey(VK_TAB, true, U"\t");
+        lum::user::InjectKey(VK_TAB, false);
+    } else {
+        lum::user::InjectKey(g_finalKey, true, g_finalKey == VK_RETURN ? U"\r" : U"\x1b");
+        lum::user::InjectKey(g_finalKey, false);
+    }
+}
+
+INT_PTR CALLBACK FormProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+{
+    if (msg == WM_INITDIALOG) {
+        RECT client;
+        GetClientRect(dialog, &client);
+        g_clientSize = { client.right, client.bottom };
+        g_expectedClient = { 0, 0, 200, 100 };
+        MapDialogRect(dialog, &g_expectedClient);
+        SetTimer(dialog, 1, 10, Step);
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        KillTimer(dialog, 1);
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+TEST_F(DialogResourceTest, AFormOfStandardControlsRunsModallyWithTheDialogKeys)
+{
+    for (UINT key : { VK_RETURN, VK_ESCAPE }) {
+        g_focusSeen.clear();
+        g_step = 0;
+        g_finalKey = key;
+        INT_PTR result = DialogBoxParam(module, MAKEINTRESOURCE(IDD_FORM), nullptr, FormProc, 0);
+        EXPECT_EQ(result, key == VK_RETURN ? IDOK : IDCANCEL);
+        // Tab visits the tab stops in template order and wraps; Enter then
+        // presses the default OK button, Esc cancels.
+        EXPECT_EQ(g_focusSeen, (std::vector<int> { IDC_NAME, IDC_FIRST, IDC_KIND, IDOK, IDCANCEL, IDC_NAME }));
+        EXPECT_EQ(g_clientSize.cx, g_expectedClient.right);
+        EXPECT_EQ(g_clientSize.cy, g_expectedClient.bottom);
+    }
 }
