@@ -94,6 +94,37 @@ LRESULT CALLBACK Parent::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+void AddColumns(HWND list, std::initializer_list<std::pair<const char*, int>> columns)
+{
+    int index = 0;
+    for (const auto& [header, width] : columns) {
+        LVCOLUMN col;
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.pszText = const_cast<LPSTR>(header);
+        col.cx = width;
+        SendMessage(list, LVM_INSERTCOLUMN, index++, reinterpret_cast<LPARAM>(&col));
+    }
+}
+
+int AddRow(HWND list, std::initializer_list<std::string> texts, LPARAM param, int image)
+{
+    std::vector<std::string> cells(texts);
+    LVITEM item;
+    item.mask = LVIF_TEXT | LVIF_PARAM | (image >= 0 ? LVIF_IMAGE : 0);
+    item.iItem = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+    item.pszText = cells[0].data();
+    item.lParam = param;
+    item.iImage = image;
+    int at = static_cast<int>(SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item)));
+    for (size_t sub = 1; sub < cells.size(); ++sub) {
+        LVITEM text;
+        text.iSubItem = static_cast<int>(sub);
+        text.pszText = cells[sub].data();
+        SendMessage(list, LVM_SETITEMTEXT, at, reinterpret_cast<LPARAM>(&text));
+    }
+    return at;
+}
+
 POINT ScreenPoint(HWND hwnd, int x, int y)
 {
     POINT pt { x, y };

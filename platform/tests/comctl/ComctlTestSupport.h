@@ -10,6 +10,8 @@
 #include "user/Harness.h"
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,10 @@ private:
     HWND m_hwnd { nullptr };
     std::vector<Received> m_log;
 };
+
+// List view rows and columns: (header, width) pairs, and a row of texts (item, then sub-items).
+void AddColumns(HWND list, std::initializer_list<std::pair<const char*, int>> columns);
+int AddRow(HWND list, std::initializer_list<std::string> texts, LPARAM param = 0, int image = -1);
 
 // Screen point of a client point of `hwnd`.
 POINT ScreenPoint(HWND hwnd, int x, int y);

@@ -138,27 +138,10 @@ void Build(HWND parent, HFONT font, HIMAGELIST images)
     HWND list = Make(parent, font, WC_LISTVIEW, "", WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS, 186, 186, 200, 106, 27);
     SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     SendMessage(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
-    const char* headers[] = { "Name", "Date" };
-    for (int c = 0; c < 2; ++c) {
-        LVCOLUMN col;
-        col.mask = LVCF_TEXT | LVCF_WIDTH;
-        col.pszText = const_cast<LPSTR>(headers[c]);
-        col.cx = c == 0 ? 100 : 90;
-        SendMessage(list, LVM_INSERTCOLUMN, c, reinterpret_cast<LPARAM>(&col));
-    }
-    const char* rows[][2] = { { "beach.jpg", "2024-07-01" }, { "tree.jpg", "2024-09-12" }, { "cat.png", "2025-01-30" } };
-    for (int r = 0; r < 3; ++r) {
-        LVITEM item;
-        item.mask = LVIF_TEXT | LVIF_IMAGE;
-        item.iItem = r;
-        item.iImage = r % 2;
-        item.pszText = const_cast<LPSTR>(rows[r][0]);
-        SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
-        LVITEM sub;
-        sub.iSubItem = 1;
-        sub.pszText = const_cast<LPSTR>(rows[r][1]);
-        SendMessage(list, LVM_SETITEMTEXT, r, reinterpret_cast<LPARAM>(&sub));
-    }
+    AddColumns(list, { { "Name", 100 }, { "Date", 90 } });
+    AddRow(list, { "beach.jpg", "2024-07-01" }, 0, 0);
+    AddRow(list, { "tree.jpg", "2024-09-12" }, 0, 1);
+    AddRow(list, { "cat.png", "2025-01-30" }, 0, 0);
     LVITEM state;
     state.stateMask = LVIS_STATEIMAGEMASK;
     state.state = INDEXTOSTATEIMAGEMASK(2);

@@ -15,28 +15,9 @@ HWND MakeList(Parent& parent, DWORD style = LVS_REPORT | LVS_SHOWSELALWAYS, DWOR
 {
     HWND list = parent.Child(WC_LISTVIEW, style, 0, 0, 300, 200);
     SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, exStyle, exStyle);
-    const char* headers[] = { "Name", "Path" };
-    for (int c = 0; c < 2; ++c) {
-        LVCOLUMN col;
-        col.mask = LVCF_TEXT | LVCF_WIDTH;
-        col.pszText = const_cast<LPSTR>(headers[c]);
-        col.cx = c == 0 ? 100 : 180;
-        SendMessage(list, LVM_INSERTCOLUMN, c, reinterpret_cast<LPARAM>(&col));
-    }
-    for (int i = 0; i < rows; ++i) {
-        std::string name = "item " + std::to_string(i);
-        LVITEM item;
-        item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = i;
-        item.pszText = name.data();
-        item.lParam = 100 + i;
-        int at = static_cast<int>(SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item)));
-        std::string path = "/photos/" + std::to_string(i);
-        LVITEM sub;
-        sub.iSubItem = 1;
-        sub.pszText = path.data();
-        SendMessage(list, LVM_SETITEMTEXT, at, reinterpret_cast<LPARAM>(&sub));
-    }
+    AddColumns(list, { { "Name", 100 }, { "Path", 180 } });
+    for (int i = 0; i < rows; ++i)
+        AddRow(list, { "item " + std::to_string(i), "/photos/" + std::to_string(i) }, 100 + i);
     lum::user::PumpUntilIdle();
     return list;
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 using namespace comctltest;
 
 namespace {
@@ -70,6 +74,35 @@ TEST(UpDown, ClicksStepNotifyAndScroll)
     parent.onNotify = [](NMHDR* hdr) -> LRESULT { return hdr->code == static_cast<UINT>(UDN_DELTAPOS); };
     Click(ud, 10, 5);
     EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), 5);
+}
+
+TEST(UpDown, AHeldButtonRepeats)
+{
+    Parent parent;
+    HWND ud = parent.Child(UPDOWN_CLASS, 0, 10, 10, 20, 40);
+    SendMessage(ud, UDM_SETRANGE32, 0, 1000);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, ScreenPoint(ud, 10, 5));
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    while (std::chrono::steady_clock::now() < end) {
+        lum::user::PumpUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    lum::user::InjectMouse(WM_LBUTTONUP, ScreenPoint(ud, 10, 5));
+    lum::user::PumpUntilIdle();
+    int pos = static_cast<int>(SendMessage(ud, UDM_GETPOS32, 0, 0));
+    EXPECT_GE(pos, 2) << "the first step, then repeats after the delay";
+    EXPECT_LE(pos, 20);
+    auto scrolls = parent.Only(WM_VSCROLL);
+    ASSERT_FALSE(scrolls.empty());
+    EXPECT_EQ(LOWORD(scrolls.back().wParam), SB_ENDSCROLL) << "only the release ends the scroll";
+    EXPECT_EQ(std::count_if(scrolls.begin(), scrolls.end(), [](const Received& r) { return LOWORD(r.wParam) == SB_ENDSCROLL; }), 1);
+    // Nothing moves once released.
+    auto after = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < after) {
+        lum::user::PumpUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), pos);
 }
 
 TEST(UpDown, EndsStopOrWrap)
