@@ -5,7 +5,11 @@ void PhotoDateIndex::Add(std::string fullPath, const SYSTEMTIME& date)
     int key = DayKey(date.wYear, date.wMonth, date.wDay);
     if (key == 0)
         return;
-    m_days[key].push_back(std::make_unique<PhotoData>(std::move(fullPath), date));
+    if (key != m_lastKey || !m_lastDay) {
+        m_lastDay = &m_days[key];
+        m_lastKey = key;
+    }
+    m_lastDay->push_back(std::make_unique<PhotoData>(std::move(fullPath), date));
 }
 
 void PhotoDateIndex::GetPhotosOfDay(std::vector<PhotoData*>& out, int year, int month, int day) const

@@ -22,4 +22,7 @@ public:
 
 private:
     std::map<int, std::vector<std::unique_ptr<PhotoData>>> m_days;
+    // The day filed last: rows come in date order, so most rows go to it.
+    int m_lastKey { 0 };
+    std::vector<std::unique_ptr<PhotoData>>* m_lastDay { nullptr };
 };

@@ -104,6 +104,10 @@ AdoValue ReadColumn(sqlite3_stmt* stmt, int column, ColumnKind kind)
     case SQLITE_FLOAT: return AdoValue::Double(sqlite3_column_double(stmt, column));
     default: {
         const unsigned char* text = sqlite3_column_text(stmt, column);
+        const size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
+        SYSTEMTIME t;
+        if (kind == ColumnKind::Date && text && ParseStoredAdoDate(reinterpret_cast<const char*>(text), length, t))
+            return AdoValue::Date(t);
         std::string s(text ? reinterpret_cast<const char*>(text) : "",
                       static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
         // Expressions over a date column (MAX, MIN) carry no declared type: take

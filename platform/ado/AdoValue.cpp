@@ -104,12 +104,21 @@ AdoValue AdoValue::Date(const SYSTEMTIME& t)
         return Null();
     AdoValue v;
     v.m_kind = Kind::Date;
-    v.m_text = FormatAdoDate(t);
+    v.m_textPending = true;
     // As the stored form reads back: whole seconds, the weekday of the date.
     v.m_date = t;
     v.m_date.wMilliseconds = 0;
     v.m_date.wDayOfWeek = static_cast<WORD>((DaysFromCivil(t.wYear, t.wMonth, t.wDay) + 1) % 7);
     return v;
+}
+
+const std::string& AdoValue::Text() const
+{
+    if (m_textPending) {
+        m_text = FormatAdoDate(m_date);
+        m_textPending = false;
+    }
+    return m_text;
 }
 
 AdoValue AdoValue::FromStoredDate(std::string& text)
@@ -230,15 +239,20 @@ BOOL MakeSystemTime(unsigned y, unsigned mo, unsigned d, unsigned h, unsigned mi
 
 } // namespace
 
-BOOL ParseAdoDate(const std::string& text, SYSTEMTIME& out)
+BOOL ParseStoredAdoDate(const char* p, size_t length, SYSTEMTIME& out)
 {
     unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    const char* p = text.c_str();
-    const bool stored = text.size() == 19 && p[4] == '/' && p[7] == '/' && p[10] == ' ' && p[13] == ':' &&
+    const bool stored = length == 19 && p[4] == '/' && p[7] == '/' && p[10] == ' ' && p[13] == ':' &&
                         p[16] == ':' && TakeDigits(p, 4, y) && TakeDigits(p + 5, 2, mo) && TakeDigits(p + 8, 2, d) &&
                         TakeDigits(p + 11, 2, h) && TakeDigits(p + 14, 2, mi) && TakeDigits(p + 17, 2, s);
-    if (stored)
-        return MakeSystemTime(y, mo, d, h, mi, s, out);
+    return stored && MakeSystemTime(y, mo, d, h, mi, s, out);
+}
+
+BOOL ParseAdoDate(const std::string& text, SYSTEMTIME& out)
+{
+    if (text.size() == 19 && text[4] == '/' && text[7] == '/' && text[10] == ' ')
+        return ParseStoredAdoDate(text.data(), text.size(), out);
+    unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char sep1 = 0, sep2 = 0, sepT = 0;
     int consumed = 0;
     int fields = std::sscanf(text.c_str(), "%4u%c%2u%c%2u%n", &y, &sep1, &mo, &sep2, &d, &consumed);

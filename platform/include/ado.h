@@ -84,11 +84,11 @@ public:
     int64_t AsInt64() const { return m_int; }
     double AsDouble() const { return m_double; }
     bool AsBool() const { return m_int != 0; }
-    const std::string& AsText() const { return m_text; }
+    const std::string& AsText() const { return Text(); }
     // Moves the text out (readers that keep it); the value's text is then empty.
-    std::string TakeText() { return std::move(m_text); }
+    std::string TakeText() { return std::move(const_cast<std::string&>(Text())); }
     // The stored date form "YYYY/MM/DD hh:mm:ss" for a date.
-    const std::string& AsDateText() const { return m_text; }
+    const std::string& AsDateText() const { return Text(); }
     // FALSE unless the value is a date.
     BOOL AsSystemTime(SYSTEMTIME& out) const;
     BOOL AsFileTime(FILETIME& out) const;
@@ -97,8 +97,12 @@ private:
     Kind m_kind { Kind::Empty };
     int64_t m_int { 0 };
     double m_double { 0 };
-    std::string m_text;
-    SYSTEMTIME m_date {}; // the fields of a date, as read back from m_text
+    // A date's text is written on first request: most dates read from the file
+    // are only ever used as fields.
+    const std::string& Text() const;
+    mutable std::string m_text;
+    mutable bool m_textPending { false };
+    SYSTEMTIME m_date {}; // the fields of a date
 };
 
 class AdoConnectionData;
@@ -202,6 +206,8 @@ std::string FormatAdoDate(const SYSTEMTIME& t);
 // Parses the stored date form (also "YYYY/M/D", "YYYY-MM-DD" and with "T");
 // FALSE for anything else.
 BOOL ParseAdoDate(const std::string& text, SYSTEMTIME& out);
+// Only the stored form itself, from `length` bytes.
+BOOL ParseStoredAdoDate(const char* text, size_t length, SYSTEMTIME& out);
 
 // ---- Catalog: building tables ----------------------------------------------
 
