@@ -163,6 +163,23 @@ void UpdateScrollBar(HWND hwnd, ListBox& l)
 
 void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
+// Without LBS_NOINTEGRALHEIGHT a list shows whole items only: its height is
+// cut to a multiple of the item height. Answers whether it resized.
+bool FitToWholeItems(HWND hwnd, const ListBox& l)
+{
+    LONG style = Style(hwnd);
+    if ((style & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) || l.itemHeight <= 0)
+        return false;
+    int extra = ClientHeight(hwnd) % l.itemHeight;
+    if (extra == 0 || ClientHeight(hwnd) < l.itemHeight)
+        return false;
+    RECT window {};
+    GetWindowRect(hwnd, &window);
+    SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top - extra,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
 void SetTop(HWND hwnd, ListBox& l, int top)
 {
     top = std::clamp(top, 0, MaxTop(hwnd, l));
@@ -793,6 +810,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETFONT: return reinterpret_cast<LRESULT>(l->font);
     case WM_SIZE:
+        if (FitToWholeItems(hwnd, *l))
+            return 0;
         l->top = std::min(l->top, MaxTop(hwnd, *l));
         UpdateScrollBar(hwnd, *l);
         Redraw(hwnd);

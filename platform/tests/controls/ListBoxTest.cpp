@@ -89,12 +89,12 @@ TEST_F(ListBoxTest, ClicksAndKeysSelectAndNotify)
     EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(Codes(list), (std::vector<int> { LBN_SETFOCUS, LBN_SELCHANGE }));
     Notes().clear();
-    ClickItem(list, 1); // the same item again is a double click, and no change
+    SendMessage(list, LB_SETCURSEL, 1, 0);
     Key(VK_DOWN);
     Key(VK_END);
     EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 3);
     Key(VK_DOWN); // already at the end
-    EXPECT_EQ(Codes(list), (std::vector<int> { LBN_DBLCLK, LBN_SELCHANGE, LBN_SELCHANGE }));
+    EXPECT_EQ(Codes(list), (std::vector<int> { LBN_SELCHANGE, LBN_SELCHANGE }));
     Type(U"t");
     EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1); // typing finds the next item starting so
     // A double click reports LBN_DBLCLK.
@@ -210,4 +210,20 @@ TEST_F(ListBoxTest, ALongListScrollsWithItsBarTheWheelAndTheCaret)
     LRESULT hit = SendMessage(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(10, 2));
     EXPECT_EQ(LOWORD(hit), 40 - page);
     EXPECT_EQ(HIWORD(hit), 0);
+}
+
+TEST_F(ListBoxTest, AListShowsWholeItemsUnlessToldNotTo)
+{
+    HWND whole = MakeList(0, { "a", "b", "c", "d", "e", "f", "g", "h" }, 100);
+    HWND free = MakeList(LBS_NOINTEGRALHEIGHT, { "a" }, 100);
+    int item = static_cast<int>(SendMessage(whole, LB_GETITEMHEIGHT, 0, 0));
+    RECT client {};
+    GetClientRect(whole, &client);
+    EXPECT_EQ(client.bottom % item, 0);
+    EXPECT_GT(client.bottom, 100 - 2 - item);
+    GetClientRect(free, &client);
+    EXPECT_EQ(client.bottom, 100 - 2); // the border only
+    MoveWindow(whole, 10, 10, 150, 60, TRUE);
+    GetClientRect(whole, &client);
+    EXPECT_EQ(client.bottom % item, 0);
 }
