@@ -724,13 +724,7 @@ void CWnd::SetOwner(CWnd* owner)
 
 CWnd* CWnd::GetTopLevelParent() const
 {
-    HWND top = m_hWnd;
-    for (HWND parent = top; parent; parent = ::GetParent(top)) {
-        if (!(::GetWindowLong(top, GWL_STYLE) & WS_CHILD))
-            break;
-        top = parent;
-    }
-    return FromHandle(::GetAncestor(m_hWnd, GA_ROOT) ? ::GetAncestor(m_hWnd, GA_ROOT) : top);
+    return FromHandle(::GetAncestor(m_hWnd, GA_ROOT));
 }
 
 CWnd* CWnd::GetWindow(UINT cmd) const

@@ -10,6 +10,7 @@
 #include "afxobj.h"
 #include "afxstr.h"
 #include "kernel_files.h"
+#include "kernel_memory.h"
 
 class CFileException : public CException {
     DECLARE_DYNAMIC(CFileException)
@@ -174,6 +175,28 @@ protected:
     SIZE_T m_nFileSize { 0 };
     BYTE* m_lpBuffer { nullptr };
     BOOL m_bAutoDelete { TRUE };
+};
+
+// A CMemFile in a global memory block, for data handed to the clipboard or a
+// drag; Detach hands the (unlocked) block to the caller.
+class CSharedFile : public CMemFile {
+    DECLARE_DYNAMIC(CSharedFile)
+public:
+    explicit CSharedFile(UINT allocFlags = GMEM_DDESHARE | GMEM_MOVEABLE, UINT growBytes = 4096);
+    ~CSharedFile() override;
+
+    HGLOBAL Detach();
+    // Takes over `memory` (its whole size is the file's contents).
+    void SetHandle(HGLOBAL memory, BOOL allowGrow = TRUE);
+
+protected:
+    BYTE* Alloc(SIZE_T bytes) override;
+    BYTE* Realloc(BYTE* memory, SIZE_T bytes) override;
+    void Free(BYTE* memory) override;
+
+    UINT m_nAllocFlags;
+    HGLOBAL m_hGlobalMemory { nullptr };
+    BOOL m_bAllowGrow { TRUE };
 };
 
 class CFileFind : public CObject {

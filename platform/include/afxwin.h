@@ -350,7 +350,7 @@ private:
 };
 
 // Window flags (m_nFlags).
-#define WF_TEMPORARY 0x0001
+#define WF_TEMPORARY 0x0001 // made by FromHandle; deleted at idle
 #define WF_MODALLOOP 0x0004
 #define WF_CONTINUEMODAL 0x0008
 #define WF_MODALDISABLE 0x0200

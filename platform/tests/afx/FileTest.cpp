@@ -233,3 +233,35 @@ TEST_F(AfxFiles, FileFindWalksAFolder)
     EXPECT_EQ(folders, 1);
     EXPECT_FALSE(find.FindFile((m_dir.string() + "/*.png").c_str()));
 }
+
+TEST(CSharedFile, GrowsInGlobalMemoryAndHandsItOver)
+{
+    CSharedFile shared(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, 4096);
+    const DWORD count = 3;
+    shared.Write(&count, sizeof count);
+    std::string descriptor(332, 'd');
+    for (DWORD i = 0; i < count; ++i)
+        shared.Write(descriptor.data(), static_cast<UINT>(descriptor.size()));
+    EXPECT_EQ(shared.GetLength(), 4u + 3u * 332u);
+    HGLOBAL memory = shared.Detach();
+    ASSERT_NE(memory, nullptr);
+    EXPECT_GE(GlobalSize(memory), 4u + 3u * 332u);
+    const auto* bytes = static_cast<const BYTE*>(GlobalLock(memory));
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(bytes[4 + 331], 'd');
+    GlobalUnlock(memory);
+
+    CSharedFile reader;
+    reader.SetHandle(memory, FALSE);
+    DWORD readCount = 0;
+    EXPECT_EQ(reader.Read(&readCount, sizeof readCount), sizeof readCount);
+    EXPECT_EQ(readCount, 3u);
+    reader.SeekToEnd();
+    try {
+        reader.Write("x", 1);
+        FAIL() << "a block handed over without growth must not grow";
+    } catch (CFileException* e) {
+        EXPECT_EQ(e->m_cause, CFileException::diskFull);
+        e->Delete();
+    }
+}
