@@ -12,6 +12,7 @@ constexpr int kEdit = 100;
 constexpr int kRadio1 = 101;
 constexpr int kRadio2 = 102;
 constexpr int kCheck = 103;
+constexpr int kCombo = 104;
 
 lum::DialogTemplateWriter FormTemplate(WORD pointSize = 8)
 {
@@ -22,6 +23,7 @@ lum::DialogTemplateWriter FormTemplate(WORD pointSize = 8)
     t.AddItem(kRadio1, 0x80, "One", WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 10, 30, 60, 10);
     t.AddItem(kRadio2, 0x80, "Two", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 10, 42, 60, 10);
     t.AddItem(kCheck, 0x80, "Keep", WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 10, 58, 60, 10);
+    t.AddItem(kCombo, 0x85, "", WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | CBS_DROPDOWNLIST, 10, 72, 80, 60);
     t.AddItem(IDOK, 0x80, "OK", WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 80, 95, 50, 14);
     t.AddItem(IDCANCEL, 0x80, "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 140, 95, 50, 14);
     return t;
@@ -37,6 +39,7 @@ public:
     CString m_name;
     int m_choice { 1 };
     int m_keep { 0 };
+    CString m_size { "Medium" };
     std::vector<int> m_focusOrder;
     std::vector<Step> m_script;
     bool m_ownerDisabled { false };
@@ -50,9 +53,12 @@ protected:
         DDV_MaxChars(dx, m_name, 20);
         DDX_Radio(dx, kRadio1, m_choice);
         DDX_Check(dx, kCheck, m_keep);
+        DDX_CBString(dx, kCombo, m_size);
     }
     BOOL OnInitDialog() override
     {
+        for (const char* size : { "Small", "Medium", "Large" })
+            SendDlgItemMessage(kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
         CDialog::OnInitDialog();
         SetTimer(1, 20);
         return TRUE;
@@ -100,11 +106,13 @@ TEST(CDialog, ModalFormWithKeyboardAndDataExchange)
     form.InitModalIndirect(t.Template(), &owner);
     form.m_owner = &owner;
     form.m_script = { { 'H', U"H" }, { 'I', U"i" }, { VK_TAB, U"\t" }, { VK_TAB, U"\t" }, { VK_SPACE, U" " },
-                      { VK_TAB, U"\t" }, { VK_TAB, U"\t" }, { VK_TAB, U"\t" }, { VK_RETURN, U"\r" } };
+                      { VK_TAB, U"\t" }, { VK_DOWN, nullptr }, { VK_TAB, U"\t" }, { VK_TAB, U"\t" },
+                      { VK_TAB, U"\t" }, { VK_RETURN, U"\r" } };
     EXPECT_EQ(form.DoModal(), IDOK);
     // Tab follows the template's order, entering the radio group at its checked button.
     EXPECT_EQ(form.m_focusOrder,
-              (std::vector<int> { kEdit, kEdit, kEdit, kRadio2, kCheck, kCheck, IDOK, IDCANCEL, kEdit }));
+              (std::vector<int> { kEdit, kEdit, kEdit, kRadio2, kCheck, kCheck, kCombo, kCombo, IDOK, IDCANCEL,
+                                  kEdit }));
     EXPECT_TRUE(form.m_ownerDisabled);
     EXPECT_FALSE(form.m_okEnabledAtStart); // the update handler ran at idle
     EXPECT_TRUE(owner.IsWindowEnabled());
@@ -112,6 +120,7 @@ TEST(CDialog, ModalFormWithKeyboardAndDataExchange)
     EXPECT_STREQ(form.m_name, "Hi");
     EXPECT_EQ(form.m_choice, 1);
     EXPECT_EQ(form.m_keep, 1);
+    EXPECT_STREQ(form.m_size, "Large"); // Down in the closed list chose the next item
 
     FormDialog cancelled;
     cancelled.InitModalIndirect(t.Template(), &owner);
@@ -119,6 +128,7 @@ TEST(CDialog, ModalFormWithKeyboardAndDataExchange)
     cancelled.m_script = { { 'X', U"x" }, { VK_ESCAPE, U"\x1b" } };
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
     EXPECT_STREQ(cancelled.m_name, "kept");
+    EXPECT_STREQ(cancelled.m_size, "Medium");
     EXPECT_TRUE(owner.IsWindowEnabled());
 }
 
