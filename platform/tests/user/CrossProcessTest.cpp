@@ -166,8 +166,14 @@ TEST(CrossProcess, HolderChild)
     const UINT hang = RegisterWindowMessage("LumXprocHang");
     const UINT disable = RegisterWindowMessage("LumXprocDisable");
     const UINT activated = RegisterWindowMessage("LumXprocActivated");
+    const UINT askBack = RegisterWindowMessage("LumXprocAskBack");
     const HWND replyTo = HandleFromText(getenv(kReplyTo));
     SetReaction([&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+        if (msg == askBack) {
+            // Sends back to the process that is waiting for this answer.
+            *result = SendMessage(replyTo, twice, wParam, 0) + 1;
+            return true;
+        }
         if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)
             PostMessage(replyTo, activated, 0, 0);
         if (msg == disable) {
@@ -202,6 +208,13 @@ TEST(CrossProcess, AnotherProcessWindowAnswersUntilItsProcessIsKilled)
     const UINT hang = RegisterWindowMessage("LumXprocHang");
     const UINT disable = RegisterWindowMessage("LumXprocDisable");
     const UINT activated = RegisterWindowMessage("LumXprocActivated");
+    const UINT askBack = RegisterWindowMessage("LumXprocAskBack");
+    SetReaction([&](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+        if (msg != twice)
+            return false;
+        *result = static_cast<LRESULT>(wParam * 2);
+        return true;
+    });
     HWND me = MakeWindow("Reply to");
     pid_t child = SpawnRole("HolderChild", { std::string(kRole) + "=holder", std::string(kReplyTo) + "=" + TextOf(me) });
     ASSERT_GT(child, 0);
@@ -242,6 +255,8 @@ TEST(CrossProcess, AnotherProcessWindowAnswersUntilItsProcessIsKilled)
     EXPECT_EQ(SendMessageTimeout(holder, twice, 21, 0, SMTO_NORMAL, 5000, &answer), 1);
     EXPECT_EQ(answer, 42u);
     EXPECT_EQ(SendMessage(holder, twice, 5, 0), 10);
+    // Its handler sends back to us while we wait for it: no deadlock.
+    EXPECT_EQ(SendMessage(holder, askBack, 4, 0), 9);
 
     // Messages whose parameters point into the sender's memory never cross.
     char text[] = "not across";
@@ -264,4 +279,5 @@ TEST(CrossProcess, AnotherProcessWindowAnswersUntilItsProcessIsKilled)
     EXPECT_FALSE(PostMessage(holder, twice, 1, 0));
     EXPECT_EQ(GetProp(holder, kMarker), nullptr);
     DestroyWindow(me);
+    SetReaction(nullptr);
 }
