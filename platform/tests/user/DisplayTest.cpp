@@ -315,3 +315,16 @@ TEST_F(DisplayTest, AWorkersModalLoopRunsWhileTheGuiThreadKeepsPainting)
     EXPECT_EQ(QtWindowOf(dialog), nullptr);
     DestroyWindow(mine);
 }
+
+TEST_F(DisplayTest, DestroyedWindowsLeaveNoQtWindowsBehind)
+{
+    const auto before = QGuiApplication::allWindows().size();
+    for (int i = 0; i < 5; ++i) {
+        HWND hwnd = MakeSolid(RGB(9, 9, 9), 10 * i, 10, 50, 50);
+        Settle();
+        ASSERT_NE(QtWindowOf(hwnd), nullptr);
+        DestroyWindow(hwnd);
+        Settle();
+    }
+    EXPECT_EQ(QGuiApplication::allWindows().size(), before);
+}
