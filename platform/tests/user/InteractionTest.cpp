@@ -162,6 +162,25 @@ TEST_F(InteractionTest, TrackedWindowsHearWhenThePointerLeavesOrRests)
     EXPECT_FALSE(TrackMouseEvent(&bad));
     DestroyWindow(a);
     DestroyWindow(b);
+
+    // Non-client tracking ends when the pointer moves from the caption into the client area.
+    HWND frame = MakeTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+    InjectMouse(WM_MOUSEMOVE, { 200, 110 });
+    PumpUntilIdle();
+    Log().Clear();
+    TRACKMOUSEEVENT nc;
+    nc.dwFlags = TME_LEAVE | TME_NONCLIENT;
+    nc.hwndTrack = frame;
+    ASSERT_TRUE(TrackMouseEvent(&nc));
+    TRACKMOUSEEVENT query;
+    query.dwFlags = TME_QUERY | TME_NONCLIENT;
+    ASSERT_TRUE(TrackMouseEvent(&query));
+    EXPECT_EQ(query.hwndTrack, frame);
+    EXPECT_EQ(query.dwFlags, static_cast<DWORD>(TME_LEAVE | TME_NONCLIENT));
+    InjectMouse(WM_MOUSEMOVE, { 200, 200 });
+    PumpUntilIdle();
+    EXPECT_EQ(Log().Only({ WM_NCMOUSELEAVE, WM_MOUSELEAVE }, frame), (std::vector<UINT> { WM_NCMOUSELEAVE }));
+    DestroyWindow(frame);
 }
 
 TEST_F(InteractionTest, DraggingTheCaptionOrABorderMovesAndSizesTheWindow)
