@@ -284,6 +284,15 @@ void Show(HWND hwnd, ToolTip& tip, int index, bool tracked)
     } else {
         SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, width, height + stem, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
+    if (balloon) {
+        // The window takes the balloon's shape: the rounded body and its stem.
+        HRGN shape = CreateRoundRectRgn(0, stem, width + 1, height + stem + 1, kBalloonRadius, kBalloonRadius);
+        POINT stemPoints[3] = { { 14, kBalloonStem + 1 }, { 2, 0 }, { 26, kBalloonStem + 1 } };
+        HRGN stemShape = CreatePolygonRgn(stemPoints, 3, WINDING);
+        CombineRgn(shape, shape, stemShape, RGN_OR);
+        DeleteObject(stemShape);
+        SetWindowRgn(hwnd, shape, TRUE); // the window owns the region from here
+    }
     InvalidateRect(hwnd, nullptr, TRUE);
     if (!tracked)
         SetTimer(hwnd, kPopTimer, static_cast<UINT>(std::max(1, tip.autopop)), nullptr);

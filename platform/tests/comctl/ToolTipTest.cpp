@@ -175,6 +175,15 @@ TEST(ToolTip, SizesWidthsTrackingAndBalloons)
         GetWindowRect(tip, &at);
         EXPECT_EQ(at.left, 150);
         EXPECT_EQ(at.top, 160);
+        // A balloon is shaped: its corners are outside the window's region.
+        HRGN shape = CreateRectRgn(0, 0, 0, 0);
+        bool shaped = GetWindowRgn(tip, shape) != ERROR;
+        EXPECT_EQ(shaped, (style & TTS_BALLOON) != 0);
+        if (shaped) {
+            EXPECT_FALSE(PtInRegion(shape, at.right - at.left - 1, at.bottom - at.top - 1));
+            EXPECT_TRUE(PtInRegion(shape, (at.right - at.left) / 2, (at.bottom - at.top) / 2));
+        }
+        DeleteObject(shape);
         SendMessage(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
         EXPECT_FALSE(IsWindowVisible(tip));
         DestroyWindow(tip);
