@@ -181,13 +181,32 @@ void DrawButtonFace(HDC dc, RECT rect, bool pressed)
         DrawEdge(dc, &rect, EDGE_RAISED, BF_RECT);
 }
 
+SIZE IconSize(HICON icon)
+{
+    SIZE size { GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON) };
+    ICONINFO info {};
+    if (!icon || !GetIconInfo(icon, &info))
+        return size;
+    BITMAP bm {};
+    if (info.hbmColor && GetObject(info.hbmColor, sizeof(bm), &bm)) {
+        size = { bm.bmWidth, bm.bmHeight };
+    } else if (info.hbmMask && GetObject(info.hbmMask, sizeof(bm), &bm)) {
+        size = { bm.bmWidth, bm.bmHeight / 2 }; // a monochrome icon's mask holds both halves
+    }
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return size;
+}
+
 void DrawControlIcon(HDC dc, HICON icon, const RECT& rect, bool centre)
 {
     if (!icon)
         return;
-    int size = GetSystemMetrics(SM_CXICON);
-    int x = centre ? rect.left + (rect.right - rect.left - size) / 2 : rect.left;
-    int y = centre ? rect.top + (rect.bottom - rect.top - size) / 2 : rect.top;
+    SIZE size = IconSize(icon);
+    int x = centre ? rect.left + (rect.right - rect.left - size.cx) / 2 : rect.left;
+    int y = centre ? rect.top + (rect.bottom - rect.top - size.cy) / 2 : rect.top;
     DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
 }
 

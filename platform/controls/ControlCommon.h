@@ -67,6 +67,8 @@ void DrawArrowGlyph(HDC dc, const RECT& rect, Arrow arrow, COLORREF color);
 // A face-coloured button frame, raised or pressed.
 void DrawButtonFace(HDC dc, RECT rect, bool pressed);
 
+// An icon's size in pixels.
+SIZE IconSize(HICON icon);
 // Draws an icon at its size at the rectangle's top-left, or centred.
 void DrawControlIcon(HDC dc, HICON icon, const RECT& rect, bool centre);
 

@@ -121,15 +121,20 @@ void Paint(HWND hwnd, HDC dc, const Static& s)
     RestoreDC(dc, saved);
 }
 
-// A bitmap static takes its bitmap's size unless told to keep its own.
+// An image static takes its image's size unless told to keep its own.
 void FitToImage(HWND hwnd, const Static& s)
 {
     LONG style = GetWindowLong(hwnd, GWL_STYLE);
-    if (!s.image || (style & (SS_CENTERIMAGE | SS_REALSIZECONTROL)) || s.imageType != IMAGE_BITMAP)
+    if (!s.image || (style & (SS_CENTERIMAGE | SS_REALSIZECONTROL)))
         return;
+    SIZE size {};
     BITMAP bm {};
-    if (GetObject(s.image, sizeof(bm), &bm))
-        SetWindowPos(hwnd, nullptr, 0, 0, bm.bmWidth, bm.bmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (s.imageType == IMAGE_BITMAP && GetObject(s.image, sizeof(bm), &bm))
+        size = { bm.bmWidth, bm.bmHeight };
+    else if (s.imageType == IMAGE_ICON || s.imageType == IMAGE_CURSOR)
+        size = IconSize(static_cast<HICON>(s.image));
+    if (size.cx > 0 && size.cy > 0)
+        SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HANDLE SetImage(HWND hwnd, Static& s, UINT type, HANDLE image)

@@ -164,3 +164,25 @@ TEST_F(ButtonTest, AStaticTakesItsColoursFromItsParent)
     DestroyWindow(label);
     DeleteObject(red);
 }
+
+TEST_F(ButtonTest, AnIconStaticTakesItsIconsSizeAndDrawsIt)
+{
+    HWND image = MakeControl(m_parent, "Static", "", SS_ICON, 10, 10, 100, 100, 1);
+    HICON icon = LoadIcon(nullptr, IDI_APPLICATION);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(SendMessage(image, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0), 0);
+    EXPECT_EQ(SendMessage(image, STM_GETICON, 0, 0), reinterpret_cast<LRESULT>(icon));
+    EXPECT_EQ(SendMessage(image, STM_GETIMAGE, IMAGE_ICON, 0), reinterpret_cast<LRESULT>(icon));
+    PumpUntilIdle();
+    RECT rect {};
+    GetClientRect(image, &rect);
+    EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYICON));
+    QImage shown = GrabWindow(image);
+    QRgb face = GrabWindow(m_parent).pixel(5, 5);
+    bool drawn = false;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            drawn = drawn || shown.pixel(x, y) != face;
+    EXPECT_TRUE(drawn);
+}
