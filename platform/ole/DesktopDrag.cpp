@@ -107,6 +107,12 @@ public:
         if (type == QEvent::DragEnter || !m_data) {
             Leave();
             m_data = NewMimeDataObject(drag->mimeData());
+            m_mime = drag->mimeData();
+        } else if (drag->mimeData() != m_mime) {
+            // Qt may hand the drop its own MIME data: read from that one.
+            m_data->Release();
+            m_data = NewMimeDataObject(drag->mimeData());
+            m_mime = drag->mimeData();
         }
         HWND hwnd = nullptr;
         IDropTarget* target = TargetAtPoint(POINT { point.x, point.y }, &hwnd);
@@ -170,6 +176,7 @@ private:
     }
 
     IDataObject* m_data { nullptr };
+    const QMimeData* m_mime { nullptr }; // what m_data reads; compared only
     IDropTarget* m_target { nullptr };
     HWND m_window { nullptr };
 };
@@ -187,11 +194,15 @@ bool DesktopDragAvailable()
 HRESULT RunDesktopDrag(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect)
 {
     auto* mime = new DragMimeData(data);
-    QDrag drag(QGuiApplication::focusWindow() ? static_cast<QObject*>(QGuiApplication::focusWindow()) : QCoreApplication::instance());
-    drag.setMimeData(mime); // the drag owns it
-    QObject::connect(&drag, &QDrag::actionChanged, [source](Qt::DropAction action) { source->GiveFeedback(EffectOf(action)); });
+    // Qt owns the drag from here: another program may fetch the data after
+    // exec returns, and Qt deletes the drag (and its data) when it is done.
+    auto* drag = new QDrag(QGuiApplication::focusWindow() ? static_cast<QObject*>(QGuiApplication::focusWindow()) : QCoreApplication::instance());
+    drag->setMimeData(mime);
+    const QMetaObject::Connection feedback =
+        QObject::connect(drag, &QDrag::actionChanged, [source](Qt::DropAction action) { source->GiveFeedback(EffectOf(action)); });
     const Qt::DropActions actions = ActionsOf(okEffects);
-    const Qt::DropAction done = drag.exec(actions, actions & Qt::CopyAction ? Qt::CopyAction : Qt::MoveAction);
+    const Qt::DropAction done = drag->exec(actions, actions & Qt::CopyAction ? Qt::CopyAction : Qt::MoveAction);
+    QObject::disconnect(feedback);
     *effect = EffectOf(done) & okEffects;
     return *effect != DROPEFFECT_NONE ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
 }

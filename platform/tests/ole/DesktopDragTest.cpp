@@ -1,0 +1,259 @@
+// A drag between two processes on a private X server: a window of one drags
+// two photos onto a drop target of the other. The pointer is moved and the
+// button pressed through the X server's test extension, as a person would.
+#include "XServer.h"
+
+#include "kernel.h"
+#include "ole.h"
+#include "shell.h"
+#include "user.h"
+#include "user_display.h"
+#include "gdi.h"
+
+#include "user/Harness.h"
+
+#include "../kernel/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string ChildDir()
+{
+    const char* dir = std::getenv("LUM_CHILD_DIR");
+    return dir ? dir : "";
+}
+
+void WriteFile(const std::string& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
+
+// The X test extension, loaded at run time (no development headers needed).
+class FakePointer {
+public:
+    FakePointer()
+    {
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!x11 || !xtst)
+            return;
+        auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+        m_flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+        m_motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst, "XTestFakeMotionEvent"));
+        m_button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeButtonEvent"));
+        if (open && m_flush && m_motion && m_button)
+            m_display = open(nullptr);
+    }
+    bool Usable() const { return m_display != nullptr; }
+    void Move(int x, int y)
+    {
+        m_motion(m_display, -1, x, y, 0);
+        m_flush(m_display);
+    }
+    void Button(bool down)
+    {
+        m_button(m_display, 1, down, 0);
+        m_flush(m_display);
+    }
+
+private:
+    void* m_display { nullptr };
+    int (*m_flush)(void*) { nullptr };
+    int (*m_motion)(void*, int, int, int, unsigned long) { nullptr };
+    int (*m_button)(void*, unsigned, int, unsigned long) { nullptr };
+};
+
+void PumpFor(int ms)
+{
+    const DWORD end = GetTickCount() + DWORD(ms);
+    while (GetTickCount() < end) {
+        lum::user::PumpUntilIdle();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        Sleep(5);
+    }
+}
+
+HWND ShowWindowAt(int x, int y)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "DesktopDragTestWindow";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindow("DesktopDragTestWindow", "drag test", WS_POPUP | WS_VISIBLE, x, y, 300, 300, nullptr, nullptr, nullptr, nullptr);
+    PumpFor(300);
+    return hwnd;
+}
+
+class RecordingTarget final : public IDropTarget {
+public:
+    std::string result;
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override
+    {
+        *effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT DragOver(DWORD, POINTL, DWORD* effect) override
+    {
+        *effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT DragLeave() override { return S_OK; }
+    HRESULT Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override
+    {
+        *effect &= DROPEFFECT_COPY;
+        FORMATETC format { CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL };
+        STGMEDIUM medium {};
+        if (data->GetData(&format, &medium) == S_OK) {
+            char path[MAX_PATH];
+            HDROP drop = static_cast<HDROP>(medium.hGlobal);
+            for (UINT i = 0; i < DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0); ++i) {
+                DragQueryFile(drop, i, path, MAX_PATH);
+                result += std::string(path) + "\n";
+            }
+            ReleaseStgMedium(&medium);
+        }
+        result += "effect " + std::to_string(*effect) + "\n";
+        return S_OK;
+    }
+};
+
+class PhotoData final : public IDataObject {
+public:
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override
+    {
+        if (format->cfFormat != CF_HDROP)
+            return DV_E_FORMATETC;
+        const std::string dir = ChildDir();
+        std::string block(sizeof(DROPFILES), '\0');
+        DROPFILES header {};
+        header.pFiles = sizeof(DROPFILES);
+        memcpy(block.data(), &header, sizeof header);
+        block += dir + "/one.jpg" + '\0' + dir + "/two.jpg" + '\0' + '\0';
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = GlobalAlloc(GMEM_MOVEABLE, block.size());
+        memcpy(GlobalLock(medium->hGlobal), block.data(), block.size());
+        GlobalUnlock(medium->hGlobal);
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC* format) override { return format->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC; }
+    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return DATA_S_SAMEFORMATETC; }
+    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** formats) override;
+    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+};
+
+class QuietSource final : public IDropSource {
+public:
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override
+    {
+        return escape ? DRAGDROP_S_CANCEL : !(keys & MK_LBUTTON) ? DRAGDROP_S_DROP : S_OK;
+    }
+    HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
+} // namespace
+
+#include "ole/FormatEnumerator.h"
+
+HRESULT PhotoData::EnumFormatEtc(DWORD, IEnumFORMATETC** formats)
+{
+    *formats = lum::ole::NewFormatEnumerator({ FORMATETC { CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL } });
+    return S_OK;
+}
+
+namespace {
+
+int g_argc = 1;
+char g_name[] = "platform_ole_tests";
+char* g_argv[] = { g_name, nullptr };
+
+TEST(DISABLED_DragChild, TakesDrops)
+{
+    const std::string dir = ChildDir();
+    ASSERT_TRUE(lum::user::StartDisplay(g_argc, g_argv));
+    HWND window = ShowWindowAt(400, 100);
+    RecordingTarget target;
+    ASSERT_EQ(RegisterDragDrop(window, &target), S_OK);
+    PumpFor(200);
+    WriteFile(dir + "/target-ready", "");
+    const DWORD end = GetTickCount() + 20000;
+    while (target.result.empty() && GetTickCount() < end)
+        PumpFor(20);
+    WriteFile(dir + "/dropped", target.result);
+    RevokeDragDrop(window);
+}
+
+TEST(DISABLED_DragChild, DragsTwoPhotos)
+{
+    const std::string dir = ChildDir();
+    FakePointer pointer;
+    ASSERT_TRUE(pointer.Usable());
+    ASSERT_TRUE(lum::user::StartDisplay(g_argc, g_argv));
+    HWND window = ShowWindowAt(0, 100);
+    ASSERT_NE(window, nullptr);
+    pointer.Move(150, 250);
+    PumpFor(100);
+    pointer.Button(true);
+    PumpFor(200);
+    // Once the drag runs, the pointer travels to the other program's window and lets go.
+    int step = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++step;
+        if (step <= 10)
+            pointer.Move(150 + step * 40, 250);
+        else if (step == 16)
+            pointer.Move(551, 251);
+        else if (step == 22)
+            pointer.Button(false);
+    });
+    timer.start(50);
+    PhotoData data;
+    QuietSource source;
+    DWORD effect = 0;
+    const HRESULT result = DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+    WriteFile(dir + "/dragged", std::to_string(result) + " " + std::to_string(effect));
+    // The other program reads the data from us after the drop: stay until it has.
+    oletest::PumpUntilFile(dir + "/dropped", 20000);
+}
+
+TEST(DesktopDragTest, TwoPhotosDraggedOntoAnotherProcessArriveAsFilesWithCopy)
+{
+    oletest::XServer server;
+    if (!server.Running())
+        GTEST_SKIP() << "needs Xvfb (/usr/bin/Xvfb) for a second process to drop onto";
+    if (!dlopen("libXtst.so.6", RTLD_NOW))
+        GTEST_SKIP() << "needs the X test extension library (libXtst.so.6) to move the pointer";
+    TempFolder dir;
+    const std::vector<std::string> env { "LUM_CHILD_DIR=" + dir.path() };
+    const pid_t target = oletest::StartChildTest(server.Display(), "DISABLED_DragChild.TakesDrops", env);
+    ASSERT_TRUE(oletest::WaitForFile(dir / "target-ready", 20000));
+    const pid_t source = oletest::StartChildTest(server.Display(), "DISABLED_DragChild.DragsTwoPhotos", env);
+    EXPECT_TRUE(oletest::WaitChild(source, 30000));
+    EXPECT_TRUE(oletest::WaitChild(target, 30000));
+    EXPECT_EQ(dir.read("dropped"), dir / "one.jpg\n" + dir / "two.jpg\n" + "effect 1\n");
+    EXPECT_EQ(dir.read("dragged"), std::to_string(DRAGDROP_S_DROP) + " " + std::to_string(DROPEFFECT_COPY));
+}
+
+} // namespace
