@@ -167,8 +167,11 @@ TEST(CrossProcess, HolderChild)
     const UINT disable = RegisterWindowMessage("LumXprocDisable");
     const UINT activated = RegisterWindowMessage("LumXprocActivated");
     const UINT askBack = RegisterWindowMessage("LumXprocAskBack");
+    const UINT ping = RegisterWindowMessage("LumXprocPing");
     const HWND replyTo = HandleFromText(getenv(kReplyTo));
     SetReaction([&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+        if (msg == ping)
+            PostMessage(replyTo, ping, reinterpret_cast<WPARAM>(hwnd), 0);
         if (msg == askBack) {
             // Sends back to the process that is waiting for this answer.
             *result = SendMessage(replyTo, twice, wParam, 0) + 1;
@@ -194,6 +197,12 @@ TEST(CrossProcess, HolderChild)
     });
     HWND hwnd = MakeWindow(kHolderTitle);
     ASSERT_NE(hwnd, nullptr);
+    // A child registers itself too, as the suite's views do: its handle is
+    // handed over as a property of the top-level window.
+    HWND child = CreateWindowEx(0, RecordingClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, hwnd, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(child, nullptr);
+    SetProp(hwnd, "LumXprocChild", child);
     SetProp(hwnd, kMarker, reinterpret_cast<HANDLE>(7));
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0) > 0) {
@@ -209,6 +218,7 @@ TEST(CrossProcess, AnotherProcessWindowAnswersUntilItsProcessIsKilled)
     const UINT disable = RegisterWindowMessage("LumXprocDisable");
     const UINT activated = RegisterWindowMessage("LumXprocActivated");
     const UINT askBack = RegisterWindowMessage("LumXprocAskBack");
+    const UINT ping = RegisterWindowMessage("LumXprocPing");
     SetReaction([&](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
         if (msg != twice)
             return false;
@@ -228,6 +238,15 @@ TEST(CrossProcess, AnotherProcessWindowAnswersUntilItsProcessIsKilled)
 
     EXPECT_TRUE(IsWindow(holder));
     EXPECT_EQ(GetProp(holder, kMarker), reinterpret_cast<HANDLE>(7));
+    HWND holderChild = reinterpret_cast<HWND>(GetProp(holder, "LumXprocChild"));
+    EXPECT_TRUE(IsWindow(holderChild));
+    Log().Clear();
+    EXPECT_TRUE(PostMessage(holderChild, ping, 0, 0));
+    EXPECT_TRUE(PumpUntil([&] { return !Log().Only({ ping }, me).empty(); }, 5000)) << "the child never answered";
+    for (auto& entry : Log().Entries())
+        if (entry.msg == ping) {
+            EXPECT_EQ(entry.wParam, reinterpret_cast<WPARAM>(holderChild));
+        }
     std::vector<HWND> listed;
     EnumWindows([](HWND h, LPARAM p) -> BOOL {
         reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
@@ -275,6 +294,7 @@ TEST(CrossProcess, AnotherProcessWindowAnswersUntilItsProcessIsKilled)
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_FALSE(IsWindow(holder));
+    EXPECT_FALSE(IsWindow(holderChild));
     EXPECT_EQ(FindWindow(RecordingClass(), kHolderTitle), nullptr);
     EXPECT_FALSE(PostMessage(holder, twice, 1, 0));
     EXPECT_EQ(GetProp(holder, kMarker), nullptr);
