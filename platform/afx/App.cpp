@@ -23,6 +23,16 @@ namespace {
 CWinApp* g_app = nullptr;               // set once by the application object's constructor
 HINSTANCE g_resourceHandle = nullptr;   // set at start-up, before other threads run
 
+// The wrappers FromHandle made on this thread.
+void DeleteTempMaps()
+{
+    CWnd::DeleteTempMap();
+    CDC::DeleteTempMap();
+    CGdiObject::DeleteTempMap();
+    CImageList::DeleteTempMap();
+    CMenu::DeleteTempMap();
+}
+
 } // namespace
 
 // ---- Application-wide services ----
@@ -113,9 +123,7 @@ DWORD CWinThread::ThreadEntry(LPVOID parameter)
     } else {
         exitCode = static_cast<DWORD>(thread->Run());
     }
-    CWnd::DeleteTempMap();
-    CDC::DeleteTempMap();
-    CGdiObject::DeleteTempMap();
+    DeleteTempMaps();
     GetThreadState().thread = nullptr;
     if (thread->m_bAutoDelete)
         delete thread;
@@ -226,16 +234,7 @@ BOOL CWinThread::OnIdle(LONG count)
         }
         return TRUE;
     }
-    CWnd::DeleteTempMap();
-    CDC::DeleteTempMap();
-    CGdiObject::DeleteTempMap();
-    CImageList::DeleteTempMap();
-    auto& menus = GetThreadState().tempMenus;
-    for (auto& [handle, menu] : menus) {
-        menu->m_hMenu = nullptr;
-        delete menu;
-    }
-    menus.clear();
+    DeleteTempMaps();
     return FALSE;
 }
 
@@ -298,9 +297,7 @@ CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority, UINT stackS
 void AfxEndThread(UINT exitCode, BOOL deleteThread)
 {
     CWinThread* thread = GetThreadState().thread;
-    CWnd::DeleteTempMap();
-    CDC::DeleteTempMap();
-    CGdiObject::DeleteTempMap();
+    DeleteTempMaps();
     GetThreadState().thread = nullptr;
     if (thread && deleteThread && thread->m_bAutoDelete)
         delete thread;

@@ -85,7 +85,9 @@ constexpr UINT kButtonSetCheck = BM_SETCHECK;
 
 void CCmdUI::Enable(BOOL on)
 {
-    if (m_pOther) {
+    if (m_pMenu) {
+        m_pMenu->EnableMenuItem(m_nIndex, MF_BYPOSITION | (on ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
+    } else if (m_pOther) {
         // A control losing its enabling must not keep the focus.
         if (!on && ::GetFocus() == m_pOther->m_hWnd) {
             if (HWND parent = ::GetParent(m_pOther->m_hWnd))
@@ -98,18 +100,31 @@ void CCmdUI::Enable(BOOL on)
 
 void CCmdUI::SetCheck(int check)
 {
-    if (m_pOther && (m_pOther->SendMessage(WM_GETDLGCODE) & DLGC_BUTTON))
+    if (m_pMenu)
+        m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
+    else if (m_pOther && (m_pOther->SendMessage(WM_GETDLGCODE) & DLGC_BUTTON))
         m_pOther->SendMessage(kButtonSetCheck, static_cast<WPARAM>(check));
 }
 
 void CCmdUI::SetRadio(BOOL on)
 {
-    SetCheck(on ? 1 : 0);
+    if (m_pMenu && on)
+        m_pMenu->CheckMenuRadioItem(m_nIndex, m_nIndex, m_nIndex, MF_BYPOSITION);
+    else
+        SetCheck(on ? 1 : 0);
 }
 
 void CCmdUI::SetText(LPCSTR text)
 {
-    if (!m_pOther || !text)
+    if (!text)
+        return;
+    if (m_pMenu) {
+        // The new text keeps the item's enabling and check.
+        const UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+        m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | state, m_nID, text);
+        return;
+    }
+    if (!m_pOther)
         return;
     CString current;
     m_pOther->GetWindowText(current);

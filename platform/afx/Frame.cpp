@@ -1,4 +1,5 @@
 #include "afxdoc.h"
+#include "user_resource.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 IMPLEMENT_DYNAMIC(CView, CWnd)
@@ -12,6 +13,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_CLOSE()
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+    ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 CFrameWnd::~CFrameWnd() = default;
@@ -26,12 +28,18 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
 BOOL CFrameWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
                        LPCSTR menuName, DWORD exStyle, CCreateContext* context)
 {
-    (void)menuName; // menus come with the resource library's LoadMenu
     m_strTitle = windowName;
+    HMENU menu = menuName ? ::LoadMenu(AfxGetResourceHandle(), menuName) : nullptr;
     const bool defaultRect = rect.left == CW_USEDEFAULT;
-    return CreateEx(exStyle, className, windowName, style, defaultRect ? CW_USEDEFAULT : rect.left,
-                    defaultRect ? CW_USEDEFAULT : rect.top, defaultRect ? CW_USEDEFAULT : rect.right - rect.left,
-                    defaultRect ? CW_USEDEFAULT : rect.bottom - rect.top, AfxGetSafeHwnd(parent), nullptr, context);
+    if (!CreateEx(exStyle, className, windowName, style, defaultRect ? CW_USEDEFAULT : rect.left,
+                  defaultRect ? CW_USEDEFAULT : rect.top, defaultRect ? CW_USEDEFAULT : rect.right - rect.left,
+                  defaultRect ? CW_USEDEFAULT : rect.bottom - rect.top, AfxGetSafeHwnd(parent), menu, context)) {
+        if (menu)
+            ::DestroyMenu(menu);
+        return FALSE;
+    }
+    m_hMenuDefault = menu;
+    return TRUE;
 }
 
 BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context)
@@ -41,8 +49,11 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     strings.LoadString(resourceId);
     const int cut = strings.Find('\n');
     const CString title = cut >= 0 ? strings.Left(cut) : strings;
-    if (!Create(nullptr, title, style, rectDefault, parent, nullptr, 0, context))
+    // The menu and accelerators of the same id, when the resource library has them.
+    if (!Create(nullptr, title, style, rectDefault, parent, MAKEINTRESOURCE(resourceId), 0, context))
         return FALSE;
+    if (!m_hAccelTable)
+        m_hAccelTable = ::LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(resourceId));
     if (!context)
         SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
     return TRUE;
@@ -213,8 +224,10 @@ void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL makeVisible)
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
 {
-    // Accelerators of the frame (installed by SetAccelTable or LoadFrame) are
-    // translated where the resource library offers TranslateAccelerator.
+    // Keys become the frame's commands through its accelerator table.
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && m_hAccelTable
+        && ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg))
+        return TRUE;
     return CWnd::PreTranslateMessage(msg);
 }
 
@@ -226,6 +239,23 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
         return TRUE;
     CWinApp* app = AfxGetApp();
     return app && app->OnCmdMsg(nID, nCode, pExtra, handlerInfo);
+}
+
+void CFrameWnd::OnInitMenuPopup(CMenu* menu, UINT, BOOL systemMenu)
+{
+    if (systemMenu || !menu)
+        return;
+    // Each item's enabling, check and text come from its update handler;
+    // without one, an item whose command nobody handles is disabled.
+    CCmdUI state;
+    state.m_pMenu = menu;
+    state.m_nIndexMax = static_cast<UINT>(menu->GetMenuItemCount());
+    for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+        state.m_nID = menu->GetMenuItemID(static_cast<int>(state.m_nIndex));
+        if (state.m_nID == 0 || state.m_nID == static_cast<UINT>(-1))
+            continue; // separators and submenus
+        state.DoUpdate(this, m_bAutoMenuEnable && state.m_nID < 0xF000);
+    }
 }
 
 void CFrameWnd::PostNcDestroy()

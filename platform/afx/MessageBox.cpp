@@ -3,23 +3,12 @@
 #include "afxwin.h"
 #include "user_resource.h"
 
-int CWinApp::ShowSystemMessageBox(LPCSTR, UINT type)
+int CWinApp::ShowSystemMessageBox(LPCSTR text, UINT type)
 {
-    // Until the dialog manager's own message box is there, the default
-    // button's answer, without showing anything.
-    switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-        return (type & MB_DEFMASK) == MB_DEFBUTTON2 ? IDCANCEL : IDOK;
-    case MB_YESNO:
-    case MB_YESNOCANCEL:
-        return (type & MB_DEFMASK) == MB_DEFBUTTON2 ? IDNO : ((type & MB_DEFMASK) == MB_DEFBUTTON3 ? IDCANCEL : IDYES);
-    case MB_RETRYCANCEL:
-        return (type & MB_DEFMASK) == MB_DEFBUTTON2 ? IDCANCEL : IDRETRY;
-    case MB_ABORTRETRYIGNORE:
-        return IDABORT;
-    default:
-        return IDOK;
-    }
+    HWND owner = ::GetActiveWindow();
+    if (CWnd* main = AfxGetMainWnd(); !owner && main)
+        owner = main->m_hWnd;
+    return ::MessageBox(owner, text, AfxGetApp() ? AfxGetAppName() : nullptr, type);
 }
 
 int CWinApp::DoMessageBox(LPCSTR prompt, UINT type, UINT)

@@ -950,7 +950,7 @@ IMPLEMENT_DYNAMIC(CMenu, CObject)
 
 CMenu::~CMenu()
 {
-    Detach();
+    DestroyMenu();
 }
 
 CMenu* CMenu::FromHandle(HMENU menu)
@@ -967,6 +967,16 @@ CMenu* CMenu::FromHandle(HMENU menu)
     return wrapper;
 }
 
+void CMenu::DeleteTempMap()
+{
+    auto& temps = GetThreadState().tempMenus;
+    for (auto& [handle, menu] : temps) {
+        menu->m_hMenu = nullptr; // a wrapper never destroys the menu
+        delete menu;
+    }
+    temps.clear();
+}
+
 BOOL CMenu::Attach(HMENU menu)
 {
     if (!menu || m_hMenu)
@@ -980,4 +990,28 @@ HMENU CMenu::Detach()
     HMENU menu = m_hMenu;
     m_hMenu = nullptr;
     return menu;
+}
+
+BOOL CMenu::LoadMenu(LPCSTR name)
+{
+    return Attach(::LoadMenu(AfxGetResourceHandle(), name));
+}
+
+BOOL CMenu::DestroyMenu()
+{
+    if (!m_hMenu)
+        return FALSE;
+    return ::DestroyMenu(Detach());
+}
+
+int CMenu::GetMenuString(UINT item, CString& text, UINT flags) const
+{
+    const int length = ::GetMenuString(m_hMenu, item, nullptr, 0, flags);
+    if (length <= 0) {
+        text.Empty();
+        return 0;
+    }
+    ::GetMenuString(m_hMenu, item, text.GetBuffer(length), length + 1, flags);
+    text.ReleaseBuffer();
+    return text.GetLength();
 }

@@ -60,6 +60,9 @@ public:
     CString GetTitle() const { return m_strTitle; }
     void SetTitle(LPCSTR title) { m_strTitle = title; }
     HACCEL m_hAccelTable { nullptr };
+    HMENU m_hMenuDefault { nullptr };
+    // Menu items whose command has no handler are disabled when their menu opens.
+    BOOL m_bAutoMenuEnable { TRUE };
     UINT m_nIDHelp { 0 };
     CString m_strTitle;
 
@@ -71,6 +74,7 @@ protected:
     afx_msg void OnClose();
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
+    afx_msg void OnInitMenuPopup(CMenu* menu, UINT index, BOOL systemMenu);
     DECLARE_MESSAGE_MAP()
 
     CView* m_pViewActive { nullptr };

@@ -83,15 +83,63 @@ class CMenu : public CObject {
     DECLARE_DYNAMIC(CMenu)
 public:
     CMenu() = default;
+    // Destroys the menu it holds (not one it wraps for FromHandle).
     ~CMenu() override;
     CMenu(const CMenu&) = delete;
     CMenu& operator=(const CMenu&) = delete;
 
     static CMenu* FromHandle(HMENU menu);
+    static void DeleteTempMap();
     BOOL Attach(HMENU menu);
     HMENU Detach();
     HMENU GetSafeHmenu() const { return m_hMenu; }
     operator HMENU() const { return m_hMenu; }
+
+    BOOL CreateMenu() { return Attach(::CreateMenu()); }
+    BOOL CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
+    BOOL LoadMenu(UINT id) { return LoadMenu(MAKEINTRESOURCE(id)); }
+    BOOL LoadMenu(LPCSTR name);
+    BOOL DestroyMenu();
+
+    BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCSTR text = nullptr) { return ::AppendMenu(m_hMenu, flags, id, text); }
+    BOOL InsertMenu(UINT position, UINT flags, UINT_PTR id = 0, LPCSTR text = nullptr)
+    {
+        return ::InsertMenu(m_hMenu, position, flags, id, text);
+    }
+    BOOL ModifyMenu(UINT position, UINT flags, UINT_PTR id = 0, LPCSTR text = nullptr)
+    {
+        return ::ModifyMenu(m_hMenu, position, flags, id, text);
+    }
+    BOOL RemoveMenu(UINT position, UINT flags) { return ::RemoveMenu(m_hMenu, position, flags); }
+    BOOL DeleteMenu(UINT position, UINT flags) { return ::DeleteMenu(m_hMenu, position, flags); }
+    UINT EnableMenuItem(UINT item, UINT enable) { return static_cast<UINT>(::EnableMenuItem(m_hMenu, item, enable)); }
+    UINT CheckMenuItem(UINT item, UINT check) { return static_cast<UINT>(::CheckMenuItem(m_hMenu, item, check)); }
+    BOOL CheckMenuRadioItem(UINT first, UINT last, UINT item, UINT flags)
+    {
+        return ::CheckMenuRadioItem(m_hMenu, first, last, item, flags);
+    }
+    int GetMenuItemCount() const { return ::GetMenuItemCount(m_hMenu); }
+    UINT GetMenuItemID(int position) const { return ::GetMenuItemID(m_hMenu, position); }
+    UINT GetMenuState(UINT item, UINT flags) const { return ::GetMenuState(m_hMenu, item, flags); }
+    int GetMenuString(UINT item, LPSTR text, int maxCount, UINT flags) const
+    {
+        return ::GetMenuString(m_hMenu, item, text, maxCount, flags);
+    }
+    int GetMenuString(UINT item, CString& text, UINT flags) const;
+    CMenu* GetSubMenu(int position) const { return FromHandle(::GetSubMenu(m_hMenu, position)); }
+    BOOL GetMenuItemInfo(UINT item, LPMENUITEMINFO info, BOOL byPosition = FALSE) const
+    {
+        return ::GetMenuItemInfo(m_hMenu, item, byPosition, info);
+    }
+    BOOL SetMenuItemInfo(UINT item, LPCMENUITEMINFO info, BOOL byPosition = FALSE)
+    {
+        return ::SetMenuItemInfo(m_hMenu, item, byPosition, info);
+    }
+    BOOL InsertMenuItem(UINT item, LPCMENUITEMINFO info, BOOL byPosition = FALSE)
+    {
+        return ::InsertMenuItem(m_hMenu, item, byPosition, info);
+    }
+    BOOL SetDefaultItem(UINT item, BOOL byPosition = FALSE) { return ::SetMenuDefaultItem(m_hMenu, item, byPosition); }
 
     HMENU m_hMenu { nullptr };
 };
@@ -211,6 +259,11 @@ public:
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
     BOOL IsZoomed() const { return ::IsZoomed(m_hWnd); }
     void BringWindowToTop() { ::BringWindowToTop(m_hWnd); }
+
+    CMenu* GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
+    BOOL SetMenu(CMenu* menu) { return ::SetMenu(m_hWnd, menu ? menu->m_hMenu : nullptr); }
+    void DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
+    CMenu* GetSystemMenu(BOOL revert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)); }
 
     void SetWindowText(LPCSTR text) { ::SetWindowText(m_hWnd, text); }
     int GetWindowText(LPSTR text, int maxCount) const { return ::GetWindowText(m_hWnd, text, maxCount); }

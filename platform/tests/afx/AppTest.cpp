@@ -261,3 +261,76 @@ TEST(CSingleLock, TakesAndReleasesEachKind)
     CSingleLock again(&semaphore);
     EXPECT_TRUE(again.Lock(10));
 }
+
+namespace {
+
+constexpr UINT kSave = 600;
+constexpr UINT kPrint = 601;
+constexpr UINT kMode = 602;
+constexpr UINT kOrphan = 603;
+
+class MenuFrame : public CFrameWnd {
+public:
+    int m_saves { 0 };
+
+protected:
+    afx_msg void OnSave() { ++m_saves; }
+    afx_msg void OnPrint() { }
+    afx_msg void OnUpdatePrint(CCmdUI* ui) { ui->Enable(FALSE); }
+    afx_msg void OnUpdateMode(CCmdUI* ui)
+    {
+        ui->SetCheck(1);
+        ui->SetText("&Mode: on");
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MenuFrame, CFrameWnd)
+    ON_COMMAND(kSave, OnSave)
+    ON_COMMAND(kPrint, OnPrint)
+    ON_UPDATE_COMMAND_UI(kPrint, OnUpdatePrint)
+    ON_UPDATE_COMMAND_UI(kMode, OnUpdateMode)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST(CFrameWnd, MenusAreUpdatedWhenTheyOpenAndAcceleratorsRunCommands)
+{
+    auto* frame = new MenuFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "menus"));
+    CMenu popup;
+    ASSERT_TRUE(popup.CreatePopupMenu());
+    popup.AppendMenu(MF_STRING, kSave, "&Save");
+    popup.AppendMenu(MF_STRING, kPrint, "&Print");
+    popup.AppendMenu(MF_SEPARATOR);
+    popup.AppendMenu(MF_STRING, kMode, "&Mode");
+    popup.AppendMenu(MF_STRING, kOrphan, "&Nobody");
+    frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup.m_hMenu), 0);
+
+    EXPECT_FALSE(popup.GetMenuState(kSave, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(popup.GetMenuState(kPrint, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(popup.GetMenuState(kOrphan, MF_BYCOMMAND) & MF_GRAYED); // no handler anywhere
+    EXPECT_TRUE(popup.GetMenuState(kMode, MF_BYCOMMAND) & MF_CHECKED);
+    CString text;
+    popup.GetMenuString(kMode, text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "&Mode: on");
+
+    ACCEL keys[] = { { FVIRTKEY | FCONTROL, 'S', kSave }, { FVIRTKEY, VK_F5, kSave }, { FVIRTKEY, VK_F6, kPrint } };
+    frame->m_hAccelTable = CreateAcceleratorTable(keys, 3);
+    ASSERT_NE(frame->m_hAccelTable, nullptr);
+    MSG msg {};
+    msg.hwnd = frame->m_hWnd;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = 'S';
+    EXPECT_FALSE(frame->PreTranslateMessage(&msg)); // without Ctrl: not the accelerator
+    EXPECT_EQ(frame->m_saves, 0);
+    msg.wParam = VK_F5;
+    EXPECT_TRUE(frame->PreTranslateMessage(&msg));
+    EXPECT_EQ(frame->m_saves, 1);
+    msg.wParam = VK_F6; // a command its update handler disables is not run
+    frame->PreTranslateMessage(&msg);
+    EXPECT_EQ(frame->m_saves, 1);
+    DestroyAcceleratorTable(frame->m_hAccelTable);
+    frame->m_hAccelTable = nullptr;
+    frame->DestroyWindow(); // deletes the frame
+}

@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -157,14 +158,32 @@ TEST(CDialog, SizeFollowsTheDialogFont)
     EXPECT_GT(large.Height(), small.Height() * 3 / 2);
 }
 
+namespace {
+
+// Answers message boxes at once, as the program's own message box would be answered by the user.
+class QuietApp : public CWinApp {
+public:
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    {
+        m_messages.push_back(prompt);
+        return IDOK;
+    }
+    std::vector<std::string> m_messages;
+};
+
+} // namespace
+
 TEST(CDialog, ValidationFailureKeepsTheDialogOpen)
 {
+    QuietApp app;
     auto t = FormTemplate();
     FormDialog dialog;
     ASSERT_TRUE(dialog.CreateIndirect(t.Template(), nullptr));
     dialog.KillTimer(1);
     dialog.SetDlgItemText(kEdit, "a name far longer than twenty characters");
     EXPECT_FALSE(dialog.UpdateData(TRUE)); // DDV_MaxChars refused it
+    ASSERT_EQ(app.m_messages.size(), 1u);
+    EXPECT_NE(app.m_messages[0].find("20"), std::string::npos);
     EXPECT_EQ(::GetFocus(), dialog.GetDlgItem(kEdit)->m_hWnd);
     dialog.SetDlgItemText(kEdit, "short");
     EXPECT_TRUE(dialog.UpdateData(TRUE));
