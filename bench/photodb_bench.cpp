@@ -325,15 +325,18 @@ int main(int argc, char** argv)
     if (!reuse)
         std::printf("insert through the records: %.0f ms (%.1f us a photo with its links; target < 10000 ms)\n", insertMs,
                 insertMs * 1000 / photos);
-    std::printf("%-18s %8s %10s %10s %7s\n", "query", "rows", "ours ms", "sqlite3 ms", "ratio");
-    bool met = insertMs < 10000;
+    // "added" is what the records cost beyond the statement itself: the queue
+    // round trip and turning the rows into the reader's objects.
+    std::printf("%-18s %8s %10s %10s %7s %10s\n", "query", "rows", "ours ms", "sqlite3 ms", "ratio", "added ms");
+    bool ratios = true;
     for (const Row& r : results) {
         double ratio = r.tool > 0 ? r.ours / r.tool : 0;
-        std::printf("%-18s %8zu %10.3f %10.3f %7.2f\n", r.name, r.rows, r.ours, r.tool, ratio);
-        met = met && r.tool > 0 && ratio <= 1.5;
+        std::printf("%-18s %8zu %10.3f %10.3f %7.2f %10.3f\n", r.name, r.rows, r.ours, r.tool, ratio, r.ours - r.tool);
+        ratios = ratios && r.tool > 0 && ratio <= 1.5;
     }
-    met = met && results[0].ours < 30;
-    std::printf("targets (each query <= 1.5 x sqlite3, year < 30 ms, insert < 10 s): %s\n", met ? "met" : "NOT met");
+    std::printf("targets: insert < 10 s %s; year < 30 ms %s; each query <= 1.5 x sqlite3 %s\n",
+                reuse ? "not run" : insertMs < 10000 ? "met" : "NOT met", results[0].ours < 30 ? "met" : "NOT met",
+                ratios ? "met" : "NOT met");
     if (keep.empty()) {
         db.StopThread();
         for (const char* suffix : { "", "-wal", "-shm" })

@@ -27,9 +27,11 @@ SearchWithPhotoDate::SearchWithPhotoDate(const FILETIME* start, const FILETIME* 
 {
     AdoValue from = DateValue(start);
     AdoValue to = DateValue(end);
+    // Every Photo row has its own PhotoID, so filtering the rows directly selects
+    // the same photos as selecting their ids first, and lets the date index
+    // deliver them in order.
     if (!from.IsNull() && !to.IsNull())
-        SetSql("SELECT FullPath, PhotoDate FROM Photo WHERE PhotoID IN (SELECT DISTINCT PhotoID FROM Photo WHERE "
-               "((PhotoDate >= ?) AND (PhotoDate < ?))) ORDER BY PhotoDate ASC ",
+        SetSql("SELECT FullPath, PhotoDate FROM Photo WHERE (PhotoDate >= ?) AND (PhotoDate < ?) ORDER BY PhotoDate ASC",
                { from, to });
     else if (!from.IsNull())
         SetSql("SELECT FullPath, PhotoDate FROM Photo WHERE PhotoID IN (SELECT DISTINCT PhotoID FROM Photo WHERE "

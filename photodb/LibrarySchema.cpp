@@ -81,7 +81,9 @@ BOOL CreateLibraryFile(const std::string& path)
         // The lookups by path, by date range, by keyword and by parent.
         Connection& c = catalog.GetConnection();
         c.Execute("CREATE INDEX IF NOT EXISTS PhotoFullPath ON Photo (FullPath)");
-        c.Execute("CREATE INDEX IF NOT EXISTS PhotoPhotoDate ON Photo (PhotoDate)");
+        // The path rides along with the date, so that the photos of a date range
+        // are read from the index alone, in date order.
+        c.Execute("CREATE INDEX IF NOT EXISTS PhotoPhotoDate ON Photo (PhotoDate, FullPath)");
         c.Execute("CREATE INDEX IF NOT EXISTS KeywordPhotoID ON Keyword (PhotoID)");
         c.Execute("CREATE INDEX IF NOT EXISTS KeywordKeywordID ON Keyword (KeywordID)");
         c.Execute("CREATE INDEX IF NOT EXISTS KeywordListParentID ON KeywordList (ParentID)");

@@ -9,7 +9,8 @@ void PhotoDateIndex::Add(std::string fullPath, const SYSTEMTIME& date)
         m_lastDay = &m_days[key];
         m_lastKey = key;
     }
-    m_lastDay->push_back(std::make_unique<PhotoData>(std::move(fullPath), date));
+    m_photos.emplace_back(std::move(fullPath), date);
+    m_lastDay->push_back(&m_photos.back());
 }
 
 void PhotoDateIndex::GetPhotosOfDay(std::vector<PhotoData*>& out, int year, int month, int day) const
@@ -18,8 +19,7 @@ void PhotoDateIndex::GetPhotosOfDay(std::vector<PhotoData*>& out, int year, int 
     auto it = m_days.find(DayKey(year, month, day));
     if (it == m_days.end())
         return;
-    for (const auto& photo : it->second)
-        out.push_back(photo.get());
+    out = it->second;
 }
 
 std::vector<PhotoData> PhotoDateIndex::CopyPhotosOfDay(int year, int month, int day) const

@@ -3,8 +3,8 @@
 
 #include "photodb/PhotoData.h"
 
+#include <deque>
 #include <map>
-#include <memory>
 #include <vector>
 
 class PhotoDateIndex {
@@ -21,8 +21,11 @@ public:
     static int DayKey(int year, int month, int day) { return year * 10000 + month * 100 + day; }
 
 private:
-    std::map<int, std::vector<std::unique_ptr<PhotoData>>> m_days;
+    // The photos themselves, in filing order; a deque keeps their addresses
+    // while it grows and makes a year's photos in few allocations.
+    std::deque<PhotoData> m_photos;
+    std::map<int, std::vector<PhotoData*>> m_days;
     // The day filed last: rows come in date order, so most rows go to it.
     int m_lastKey { 0 };
-    std::vector<std::unique_ptr<PhotoData>>* m_lastDay { nullptr };
+    std::vector<PhotoData*>* m_lastDay { nullptr };
 };
