@@ -146,6 +146,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND pa
     SIZE base = FontBaseUnits(font);
 
     HMENU menu = nullptr;
+    if (!child && !t.menu.empty())
+        menu = LoadMenu(instance, t.menu.isOrdinal ? MAKEINTRESOURCE(t.menu.ordinal) : t.menu.name.c_str());
 
     RECT client = { 0, 0, MulDiv(t.cx, base.cx, 4), MulDiv(t.cy, base.cy, 8) };
     RECT frame = client;
@@ -166,6 +168,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND pa
     if (!dialog) {
         if (ownsFont)
             DeleteObject(font);
+        if (menu)
+            DestroyMenu(menu);
         return nullptr;
     }
     auto info = Info(dialog);
@@ -559,6 +563,9 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         if (info->ownsFont && info->font)
             DeleteObject(info->font);
         info->font = nullptr;
+        // A menu bar from the template goes with its dialog.
+        if (HMENU menu = GetMenu(dialog))
+            DestroyMenu(menu);
         ForgetInfo(dialog);
         return DefWindowProc(dialog, msg, wParam, lParam);
     }

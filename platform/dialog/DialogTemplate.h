@@ -3,6 +3,7 @@
 // the bytes available.
 #pragma once
 
+#include "dialog/TemplateText.h"
 #include "user_dialog.h"
 
 #include <cstddef>
@@ -56,7 +57,5 @@ std::optional<DialogTemplateData> ParseDialogTemplate(const void* data, size_t s
 // The window class name of an ordinal class (0x80 "Button" .. 0x85 "ComboBox"), or null.
 const char* OrdinalClassName(WORD ordinal);
 
-std::string Utf16ToUtf8(const std::u16string& text);
-std::u16string Utf8ToUtf16(const std::string& text);
 
 } // namespace lum::dialog

@@ -2,54 +2,12 @@
 // so that the resource compiler builds it into its own program.
 #include "user_dialog_template.h"
 
+#include "dialog/TemplateText.h"
+
 #include <cstring>
 
 namespace lum {
 namespace {
-
-std::u16string ToUtf16(const std::string& text)
-{
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        char32_t cp = 0xFFFD;
-        size_t n = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 4;
-        }
-        if (n > 1) {
-            if (i + n > text.size()) {
-                n = 1;
-            } else {
-                cp = c & (0xFF >> (n + 1));
-                for (size_t k = 1; k < n; ++k) {
-                    unsigned char t = static_cast<unsigned char>(text[i + k]);
-                    if ((t & 0xC0) != 0x80) {
-                        cp = 0xFFFD;
-                        n = k;
-                        break;
-                    }
-                    cp = (cp << 6) | (t & 0x3F);
-                }
-            }
-        }
-        i += n;
-        if (cp >= 0x10000 && cp < 0x110000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp > 0xFFFF ? 0xFFFD : cp));
-        }
-    }
-    return out;
-}
 
 class Out {
 public:
@@ -65,7 +23,7 @@ public:
     }
     void text(const std::string& s)
     {
-        for (char16_t c : ToUtf16(s))
+        for (char16_t c : lum::dialog::Utf8ToUtf16(s))
             put<char16_t>(c);
         put<char16_t>(0);
     }

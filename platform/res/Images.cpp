@@ -17,19 +17,7 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 
-uint32_t U32(const BYTE* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
-uint16_t U16(const BYTE* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 // A device-independent bitmap in memory, its parts located and checked.
 struct Dib {
@@ -116,14 +104,14 @@ QImage DibToImage(const Dib& dib)
             case 4: argb = palette((p[x / 2] >> (x % 2 ? 0 : 4)) & 15); break;
             case 8: argb = palette(p[x]); break;
             case 16: {
-                uint16_t v = U16(p + x * 2);
+                uint16_t v = ReadU16(p + x * 2);
                 argb = 0xFF000000 | (((v >> 10) & 31) * 255 / 31 << 16) | (((v >> 5) & 31) * 255 / 31 << 8)
                     | ((v & 31) * 255 / 31);
                 break;
             }
             case 24: argb = 0xFF000000 | (p[x * 3 + 2] << 16) | (p[x * 3 + 1] << 8) | p[x * 3]; break;
             default:
-                argb = U32(p + x * 4);
+                argb = ReadU32(p + x * 4);
                 anyAlpha = anyAlpha || (argb >> 24);
                 break;
             }
@@ -227,11 +215,11 @@ HICON IconFromImage(const QImage& picture, bool cursor, POINT hotspot)
 // before a smaller one), scaled to that size when it differs.
 HICON IconFromFile(const BYTE* data, size_t size, bool cursor, int cx, int cy)
 {
-    if (size < 6 || U16(data) != 0 || U16(data + 2) != (cursor ? 2 : 1)) {
+    if (size < 6 || ReadU16(data) != 0 || ReadU16(data + 2) != (cursor ? 2 : 1)) {
         SetLastError(ERROR_BAD_FORMAT);
         return nullptr;
     }
-    const size_t count = U16(data + 4);
+    const size_t count = ReadU16(data + 4);
     if (count == 0 || count > (size - 6) / 16) {
         SetLastError(ERROR_BAD_FORMAT);
         return nullptr;
@@ -248,8 +236,8 @@ HICON IconFromFile(const BYTE* data, size_t size, bool cursor, int cx, int cy)
         }
     }
     const BYTE* e = data + 6 + 16 * best;
-    const uint32_t length = U32(e + 8);
-    const uint32_t offset = U32(e + 12);
+    const uint32_t length = ReadU32(e + 8);
+    const uint32_t offset = ReadU32(e + 12);
     if (offset > size || length > size - offset) {
         SetLastError(ERROR_BAD_FORMAT);
         return nullptr;
@@ -269,7 +257,7 @@ HICON IconFromFile(const BYTE* data, size_t size, bool cursor, int cx, int cy)
         }
         picture = DibToImage(dib);
     }
-    POINT hotspot { cursor ? U16(e + 4) : 0, cursor ? U16(e + 6) : 0 };
+    POINT hotspot { cursor ? ReadU16(e + 4) : 0, cursor ? ReadU16(e + 6) : 0 };
     if (cx > 0 && cy > 0 && (picture.width() != cx || picture.height() != cy)) {
         hotspot = { hotspot.x * cx / picture.width(), hotspot.y * cy / picture.height() };
         picture = picture.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -423,18 +423,25 @@ void ApplyItemInfo(MenuItem& m, const MENUITEMINFO& info)
 
 } // namespace lum::res
 
-BOOL GetMenuItemInfo(HMENU handle, UINT item, BOOL byPosition, LPMENUITEMINFO info)
+// The item an item-information call names, or none with the last error set.
+static ItemRef InfoTarget(HMENU handle, UINT item, BOOL byPosition, const void* info)
 {
     if (!info) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return {};
     }
-    std::lock_guard guard(MenuLock());
     ItemRef found = FindItem(handle, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
-    if (!found.menu) {
+    if (!found.menu)
         SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+    return found;
+}
+
+BOOL GetMenuItemInfo(HMENU handle, UINT item, BOOL byPosition, LPMENUITEMINFO info)
+{
+    std::lock_guard guard(MenuLock());
+    ItemRef found = InfoTarget(handle, item, byPosition, info);
+    if (!found.menu)
         return FALSE;
-    }
     const MenuItem& m = found.menu->items[found.index];
     if (info->fMask & (MIIM_TYPE | MIIM_FTYPE))
         info->fType = m.type;
@@ -471,16 +478,10 @@ BOOL GetMenuItemInfo(HMENU handle, UINT item, BOOL byPosition, LPMENUITEMINFO in
 
 BOOL SetMenuItemInfo(HMENU handle, UINT item, BOOL byPosition, LPCMENUITEMINFO info)
 {
-    if (!info) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     std::lock_guard guard(MenuLock());
-    ItemRef found = FindItem(handle, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
-    if (!found.menu) {
-        SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+    ItemRef found = InfoTarget(handle, item, byPosition, info);
+    if (!found.menu)
         return FALSE;
-    }
     ApplyItemInfo(found.menu->items[found.index], *info);
     return TRUE;
 }

@@ -18,19 +18,7 @@ namespace {
 // window system's loader hook; this file is linked wherever modules load.
 const bool g_iconLoaderRegistered = (RegisterIconLoader(), true);
 
-DWORD U32(const BYTE* p)
-{
-    DWORD v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
-WORD U16(const BYTE* p)
-{
-    WORD v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 std::string Upper(std::string s)
 {
@@ -87,9 +75,9 @@ std::shared_ptr<ResourceFile> ResourceFile::Parse(std::vector<BYTE> bytes, std::
         error = "not a resource file";
         return nullptr;
     }
-    const DWORD count = U32(&b[8]);
-    const DWORD poolOffset = U32(&b[12]);
-    const DWORD poolSize = U32(&b[16]);
+    const DWORD count = ReadU32(&b[8]);
+    const DWORD poolOffset = ReadU32(&b[12]);
+    const DWORD poolSize = ReadU32(&b[16]);
     if (count > (size - kHeaderSize) / kEntrySize) {
         error = "entry table reaches past the end of the file";
         return nullptr;
@@ -111,11 +99,11 @@ std::shared_ptr<ResourceFile> ResourceFile::Parse(std::vector<BYTE> bytes, std::
     for (DWORD i = 0; i < count; ++i) {
         const BYTE* e = &b[kHeaderSize + i * kEntrySize];
         ResourceEntry entry;
-        entry.type = U32(e);
-        entry.name = U32(e + 4);
-        entry.language = U16(e + 8);
-        DWORD offset = U32(e + 12);
-        entry.size = U32(e + 16);
+        entry.type = ReadU32(e);
+        entry.name = ReadU32(e + 4);
+        entry.language = ReadU16(e + 8);
+        DWORD offset = ReadU32(e + 12);
+        entry.size = ReadU32(e + 16);
         if (!nameAt(entry.type, entry.typeName) || !nameAt(entry.name, entry.nameName)) {
             error = "resource " + std::to_string(i) + " has a bad type or name";
             return nullptr;

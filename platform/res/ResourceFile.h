@@ -12,6 +12,7 @@
 
 #include "wintypes.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,20 @@ private:
     std::vector<BYTE> m_bytes;
     std::vector<ResourceEntry> m_entries;
 };
+
+// Little-endian fields of resource data, read without alignment.
+inline DWORD ReadU32(const BYTE* p)
+{
+    DWORD v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline WORD ReadU16(const BYTE* p)
+{
+    WORD v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
 
 // Whether the file at `path` starts with the resource file's magic.
 bool IsResourceFile(const std::string& path);

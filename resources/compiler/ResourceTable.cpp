@@ -1,5 +1,7 @@
 #include "ResourceTable.h"
 
+#include "dialog/TemplateText.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,40 +28,7 @@ bool ResId::operator<(const ResId& o) const
 
 std::string ResId::Describe() const { return isNumber ? std::to_string(number) : "\"" + text + "\""; }
 
-std::u16string ToUtf16(const std::string& s)
-{
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        uint32_t cp = 0xFFFD;
-        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-        if (n == 1) {
-            cp = c < 0x80 ? c : 0xFFFD;
-        } else if (i + n <= s.size()) {
-            cp = c & (0xFF >> (n + 1));
-            for (size_t k = 1; k < n; ++k) {
-                unsigned char t = static_cast<unsigned char>(s[i + k]);
-                if ((t & 0xC0) != 0x80) {
-                    cp = 0xFFFD;
-                    n = k;
-                    break;
-                }
-                cp = (cp << 6) | (t & 0x3F);
-            }
-        } else {
-            n = 1;
-        }
-        i += n;
-        if (cp >= 0x10000 && cp < 0x110000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp > 0xFFFF ? 0xFFFD : cp));
-        }
-    }
-    return out;
-}
+std::u16string ToUtf16(const std::string& s) { return lum::dialog::Utf8ToUtf16(s); }
 
 void Bytes::Utf16(const std::string& utf8)
 {

@@ -481,6 +481,17 @@ void ScriptParser::Menu(const ResId& name, bool extended)
     m_table.Add(ResId::Number(kMenu), name, std::move(header.data), start.place);
 }
 
+uint16_t ScriptParser::MenuOption(const Token& option, const char* what) const
+{
+    static const std::pair<const char*, uint16_t> kOptions[] = { { "CHECKED", MF_CHECKED }, { "GRAYED", MF_GRAYED },
+        { "INACTIVE", MF_DISABLED }, { "MENUBARBREAK", MF_MENUBARBREAK }, { "MENUBREAK", MF_MENUBREAK },
+        { "HELP", MF_HELP } };
+    for (const auto& [word, flag] : kOptions)
+        if (IsWord(option, word))
+            return flag;
+    Fail(option, std::string("unknown ") + what + " option '" + option.text + "'");
+}
+
 // Classic items: WORD flags, WORD id (not for popups), UTF-16 text; MF_END on
 // the last item of each level.
 void ScriptParser::MenuItems(std::vector<uint8_t>& out, int depth)
@@ -503,17 +514,9 @@ void ScriptParser::MenuItems(std::vector<uint8_t>& out, int depth)
                 uint32_t id = Number("the command id");
                 uint16_t flags = 0;
                 while (SkipComma() || Peek().kind == Token::Ident) {
-                    const Token& option = Next();
-                    if (IsWord(option, "CHECKED")) flags |= MF_CHECKED;
-                    else if (IsWord(option, "GRAYED")) flags |= MF_GRAYED;
-                    else if (IsWord(option, "INACTIVE")) flags |= MF_DISABLED;
-                    else if (IsWord(option, "MENUBARBREAK")) flags |= MF_MENUBARBREAK;
-                    else if (IsWord(option, "MENUBREAK")) flags |= MF_MENUBREAK;
-                    else if (IsWord(option, "HELP")) flags |= MF_HELP;
-                    else if (IsWord(option, "MENUITEM") || IsWord(option, "POPUP") || IsWord(option, "END")) {
-                        --m_pos;
+                    if (IsWord(Peek(), "MENUITEM") || IsWord(Peek(), "POPUP") || IsWord(Peek(), "END"))
                         break;
-                    } else Fail(option, "unknown menu item option '" + option.text + "'");
+                    flags |= MenuOption(Next(), "menu item");
                 }
                 item.U16(flags);
                 item.U16(static_cast<uint16_t>(id));
@@ -524,16 +527,8 @@ void ScriptParser::MenuItems(std::vector<uint8_t>& out, int depth)
         } else if (IsWord(keyword, "POPUP")) {
             std::string text = Text("the popup");
             uint16_t flags = MF_POPUP;
-            while (SkipComma()) {
-                const Token& option = Next();
-                if (IsWord(option, "CHECKED")) flags |= MF_CHECKED;
-                else if (IsWord(option, "GRAYED")) flags |= MF_GRAYED;
-                else if (IsWord(option, "INACTIVE")) flags |= MF_DISABLED;
-                else if (IsWord(option, "MENUBARBREAK")) flags |= MF_MENUBARBREAK;
-                else if (IsWord(option, "MENUBREAK")) flags |= MF_MENUBREAK;
-                else if (IsWord(option, "HELP")) flags |= MF_HELP;
-                else Fail(option, "unknown popup option '" + option.text + "'");
-            }
+            while (SkipComma())
+                flags |= MenuOption(Next(), "popup");
             item.U16(flags);
             item.Utf16(text);
             starts.push_back(out.size());

@@ -35,6 +35,7 @@ private:
     void Dialog(const ResId& name, bool extended);
     void Control(lum::DialogTemplateWriter& dialog, const Token& keyword);
     void Menu(const ResId& name, bool extended);
+    uint16_t MenuOption(const Token& option, const char* what) const;
     void MenuItems(std::vector<uint8_t>& out, int depth);
     void MenuExItems(std::vector<uint8_t>& out, int depth);
     void Accelerators(const ResId& name);

@@ -103,6 +103,7 @@ TEST_F(DialogResourceTest, DialogsComeFromAResourceModuleByNumber)
     char text[32];
     GetWindowText(dialog, text, sizeof text);
     EXPECT_STREQ(text, "Custom");
+    EXPECT_EQ(GetMenuItemCount(GetMenu(dialog)), 2); // the template's menu bar
     EXPECT_EQ(GetDlgItem(dialog, IDC_CUSTOM), GetNextDlgTabItem(dialog, nullptr, FALSE));
     EXPECT_EQ(GetDlgItem(dialog, IDC_NAME), GetNextDlgTabItem(dialog, GetDlgItem(dialog, IDC_CUSTOM), FALSE));
     GetDlgItemText(dialog, IDC_NAME, text, sizeof text);
