@@ -4,6 +4,7 @@
 #include "user/Ime.h"
 
 #include "user/Caret.h"
+#include "user/Display.h"
 #include "user/Harness.h"
 #include "user/MessageQueue.h"
 #include "user/Window.h"
@@ -382,10 +383,15 @@ BOOL WithContext(HIMC himc, Use use)
 
 BOOL ImmSetCompositionWindow(HIMC himc, LPCOMPOSITIONFORM form)
 {
-    return form && WithContext(himc, [&](Context& context) {
-        context.form = *form;
-        return TRUE;
-    });
+    if (!form || !WithContext(himc, [&](Context& context) {
+            context.form = *form;
+            return TRUE;
+        }))
+        return FALSE;
+    // The input method asks again where its window belongs.
+    if (HWND focus = ForegroundFocus())
+        DisplayWindowChanged(focus);
+    return TRUE;
 }
 
 BOOL ImmGetCompositionWindow(HIMC himc, LPCOMPOSITIONFORM form)

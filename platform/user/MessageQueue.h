@@ -41,6 +41,16 @@ struct SentMessage {
     std::function<void(LRESULT)> onReply;
 };
 
+inline std::shared_ptr<SentMessage> NewSentMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hwnd;
+    sent->message = message;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    return sent;
+}
+
 // An input message with the text the display gave for a key press.
 struct QueuedInput {
     MSG msg;

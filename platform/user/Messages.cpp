@@ -310,11 +310,7 @@ LRESULT SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD ti
         return Deliver(hwnd, msg, wParam, lParam, true);
 
     auto me = CurrentQueue();
-    auto sent = std::make_shared<SentMessage>();
-    sent->hwnd = hwnd;
-    sent->message = msg;
-    sent->wParam = wParam;
-    sent->lParam = lParam;
+    auto sent = NewSentMessage(hwnd, msg, wParam, lParam);
     sent->sender = me;
     {
         std::lock_guard guard(target->lock);
@@ -478,11 +474,7 @@ BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         Deliver(hwnd, msg, wParam, lParam, true);
         return TRUE;
     }
-    auto sent = std::make_shared<SentMessage>();
-    sent->hwnd = hwnd;
-    sent->message = msg;
-    sent->wParam = wParam;
-    sent->lParam = lParam;
+    auto sent = NewSentMessage(hwnd, msg, wParam, lParam);
     return QueueSend(*target, std::move(sent)) ? TRUE : FALSE;
 }
 

@@ -140,11 +140,7 @@ BOOL SendMessageCallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
             callback(hwnd, msg, data, result);
         return TRUE;
     }
-    auto sent = std::make_shared<SentMessage>();
-    sent->hwnd = hwnd;
-    sent->message = msg;
-    sent->wParam = wParam;
-    sent->lParam = lParam;
+    auto sent = NewSentMessage(hwnd, msg, wParam, lParam);
     if (callback) {
         // The answer travels back to this thread, which calls the callback
         // when it next looks at its queue.

@@ -328,3 +328,35 @@ TEST_F(DisplayTest, DestroyedWindowsLeaveNoQtWindowsBehind)
     }
     EXPECT_EQ(QGuiApplication::allWindows().size(), before);
 }
+
+TEST_F(DisplayTest, TheInputMethodIsToldWhereTheCaretOrCompositionIs)
+{
+    HWND top = CreateWindowEx(0, RecordingClass(), "", WS_POPUP | WS_VISIBLE, 300, 300, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+    HWND edit = CreateWindowEx(0, RecordingClass(), "", WS_CHILD | WS_VISIBLE, 20, 10, 100, 30, top, nullptr,
+                               nullptr, nullptr);
+    SetFocus(edit);
+    CreateCaret(edit, nullptr, 2, 14);
+    SetCaretPos(7, 3);
+    Settle();
+    QWindow* shown = QtWindowOf(top);
+    ASSERT_NE(shown, nullptr);
+    auto ask = [&] {
+        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImCursorRectangle);
+        QGuiApplication::sendEvent(shown, &query);
+        EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+        return query.value(Qt::ImCursorRectangle).toRect();
+    };
+    EXPECT_EQ(ask(), QRect(27, 13, 2, 14)); // the caret, in the Qt window's coordinates
+    HIMC context = ImmGetContext(edit);
+    COMPOSITIONFORM form;
+    form.dwStyle = CFS_POINT;
+    form.ptCurrentPos = { 50, 5 };
+    ImmSetCompositionWindow(context, &form);
+    EXPECT_EQ(ask(), QRect(70, 15, 1, 14)); // the composition form wins
+    form.dwStyle = CFS_DEFAULT;
+    ImmSetCompositionWindow(context, &form);
+    ImmReleaseContext(edit, context);
+    DestroyCaret();
+    DestroyWindow(top);
+}

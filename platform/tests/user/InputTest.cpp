@@ -11,21 +11,7 @@ using namespace lum::user;
 
 namespace {
 
-class InputTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetReaction(nullptr);
-        PumpUntilIdle();
-        Log().Clear();
-    }
-    void TearDown() override
-    {
-        SetReaction(nullptr);
-        ReleaseCapture();
-        PumpUntilIdle();
-    }
-};
+class InputTest : public WindowSystemTest { };
 
 
 } // namespace

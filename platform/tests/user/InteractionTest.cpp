@@ -16,21 +16,7 @@ using namespace lum::user;
 
 namespace {
 
-class InteractionTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetReaction(nullptr);
-        PumpUntilIdle();
-        Log().Clear();
-    }
-    void TearDown() override
-    {
-        SetReaction(nullptr);
-        ReleaseCapture();
-        PumpUntilIdle();
-    }
-};
+class InteractionTest : public WindowSystemTest { };
 
 HWND MakeTop(DWORD style = WS_POPUP | WS_VISIBLE, int x = 100, int y = 100, int w = 200, int h = 150)
 {

@@ -1,5 +1,7 @@
 #include "UserTestSupport.h"
 
+#include "user/Harness.h"
+
 namespace usertest {
 
 namespace {
@@ -27,6 +29,20 @@ MessageLog& Log()
 {
     static MessageLog log;
     return log;
+}
+
+void WindowSystemTest::SetUp()
+{
+    SetReaction(nullptr);
+    lum::user::PumpUntilIdle();
+    Log().Clear();
+}
+
+void WindowSystemTest::TearDown()
+{
+    SetReaction(nullptr);
+    ReleaseCapture();
+    lum::user::PumpUntilIdle();
 }
 
 std::vector<Logged> Received(HWND hwnd, std::initializer_list<UINT> wanted)

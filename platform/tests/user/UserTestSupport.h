@@ -5,6 +5,8 @@
 #include "kernel.h"
 #include "user.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <mutex>
 #include <string>
@@ -55,6 +57,14 @@ private:
 };
 
 MessageLog& Log();
+
+// A test of the window system: no reaction and an empty queue and log at the
+// start; capture released and the queue emptied at the end.
+class WindowSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
 
 // The entries of Log() for `hwnd` whose message is among `wanted`, in order.
 std::vector<Logged> Received(HWND hwnd, std::initializer_list<UINT> wanted);
