@@ -390,6 +390,10 @@ void PublishWindow(const Window& window, bool raise)
     WORD index = SlotOf(window.handle);
     if (index < kFirstSlot || index > kLastSlot)
         return;
+    // Only this process changes its own slots' records while it lives, so a
+    // child without one (the common case, moved and shown often) needs no lock.
+    if (window.isChild() && __atomic_load_n(&table.handleSlots[index].record, __ATOMIC_RELAXED) == 0)
+        return;
     TableLock lock(table);
     Slot& slot = table.handleSlots[index];
     if (slot.pid != table.selfPid || slot.start != table.selfStart || slot.generation != GenerationOf(window.handle))
