@@ -4,6 +4,7 @@
 #include "kernel.h"
 
 #include "ole/ClipboardStore.h"
+#include "ole/ComObject.h"
 #include "ole/FormatEnumerator.h"
 
 #include <atomic>
@@ -14,68 +15,9 @@
 namespace lum::ole {
 namespace {
 
-class FormatEnumerator final : public IEnumFORMATETC {
-public:
-    explicit FormatEnumerator(std::vector<FORMATETC> formats)
-        : m_formats(std::move(formats))
-    {
-    }
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IEnumFORMATETC) {
-            *object = static_cast<IEnumFORMATETC*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_references;
-        if (!left)
-            delete this;
-        return left;
-    }
-    HRESULT Next(ULONG count, FORMATETC* formats, ULONG* fetched) override
-    {
-        if (!formats || (count > 1 && !fetched))
-            return E_INVALIDARG;
-        ULONG done = 0;
-        while (done < count && m_next < m_formats.size())
-            formats[done++] = m_formats[m_next++];
-        if (fetched)
-            *fetched = done;
-        return done == count ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG count) override
-    {
-        m_next = std::min(m_formats.size(), m_next + count);
-        return m_next < m_formats.size() ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override
-    {
-        m_next = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumFORMATETC** copy) override
-    {
-        if (!copy)
-            return E_INVALIDARG;
-        auto* clone = new FormatEnumerator(m_formats);
-        clone->m_next = m_next;
-        *copy = clone;
-        return S_OK;
-    }
+FORMATETC SameFormat(const FORMATETC& format) { return format; }
 
-private:
-    std::vector<FORMATETC> m_formats;
-    size_t m_next { 0 };
-    std::atomic<ULONG> m_references { 1 };
-};
+using FormatEnumerator = ListEnumerator<IEnumFORMATETC, IID_IEnumFORMATETC, FORMATETC, FORMATETC, SameFormat>;
 
 FORMATETC ContentFormat(UINT format, DWORD tymed)
 {
@@ -113,28 +55,8 @@ CurrentObject& Current()
 }
 
 // A data object over whatever the clipboard holds when it is asked.
-class ClipboardDataObject final : public IDataObject {
+class ClipboardDataObject final : public ComObject<IDataObject, IID_IDataObject> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDataObject) {
-            *object = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_references;
-        if (!left)
-            delete this;
-        return left;
-    }
     HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override
     {
         if (!format || !medium)
@@ -149,14 +71,7 @@ public:
         CloseClipboard();
         if (!copy)
             return DV_E_FORMATETC;
-        medium->pUnkForRelease = nullptr;
-        if (format->tymed & TYMED_HGLOBAL) {
-            medium->tymed = TYMED_HGLOBAL;
-            medium->hGlobal = copy;
-            return S_OK;
-        }
-        medium->tymed = TYMED_ISTREAM;
-        return CreateStreamOnHGlobal(copy, TRUE, &medium->pstm);
+        return MediumOfBlock(copy, format->tymed, medium);
     }
     HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT QueryGetData(FORMATETC* format) override
@@ -192,14 +107,27 @@ public:
     HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
     HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
     HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-
-private:
-    std::atomic<ULONG> m_references { 1 };
 };
 
 } // namespace
 
 IEnumFORMATETC* NewFormatEnumerator(std::vector<FORMATETC> formats) { return new FormatEnumerator(std::move(formats)); }
+
+HRESULT MediumOfBlock(HGLOBAL block, DWORD tymed, STGMEDIUM* medium)
+{
+    medium->pUnkForRelease = nullptr;
+    if (tymed & TYMED_HGLOBAL) {
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = block;
+        return S_OK;
+    }
+    if (tymed & TYMED_ISTREAM) {
+        medium->tymed = TYMED_ISTREAM;
+        return CreateStreamOnHGlobal(block, TRUE, &medium->pstm);
+    }
+    GlobalFree(block);
+    return DV_E_TYMED;
+}
 
 std::vector<FORMATETC> FormatsOfDataObject(IDataObject* data)
 {

@@ -3,6 +3,7 @@
 #include "kernel.h"
 #include "shell.h"
 
+#include "ole/ComObject.h"
 #include "ole/FormatEnumerator.h"
 
 #include <QPointer>
@@ -51,31 +52,11 @@ std::string SafeName(const char* name, size_t index)
     return text;
 }
 
-class MimeDataObject final : public IDataObject {
+class MimeDataObject final : public ComObject<IDataObject, IID_IDataObject> {
 public:
     explicit MimeDataObject(const QMimeData* mime)
         : m_mime(mime)
     {
-    }
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDataObject) {
-            *object = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_references;
-        if (!left)
-            delete this;
-        return left;
     }
     HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override
     {
@@ -95,14 +76,7 @@ public:
             memcpy(GlobalLock(block), bytes->data(), bytes->size());
             GlobalUnlock(block);
         }
-        medium->pUnkForRelease = nullptr;
-        if (format->tymed & TYMED_HGLOBAL) {
-            medium->tymed = TYMED_HGLOBAL;
-            medium->hGlobal = block;
-            return S_OK;
-        }
-        medium->tymed = TYMED_ISTREAM;
-        return CreateStreamOnHGlobal(block, TRUE, &medium->pstm);
+        return MediumOfBlock(block, format->tymed, medium);
     }
     HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT QueryGetData(FORMATETC* format) override
@@ -138,7 +112,6 @@ public:
 
 private:
     QPointer<const QMimeData> m_mime; // Qt's, valid while the drag lasts
-    std::atomic<ULONG> m_references { 1 };
 };
 
 const QString kUriList = QStringLiteral("text/uri-list");

@@ -2,6 +2,7 @@
 #include "shell.h"
 #include "kernel.h"
 
+#include "ole/ComObject.h"
 #include "shell/Namespace.h"
 #include "shell/SpecialFolders.h"
 
@@ -48,68 +49,9 @@ void SetStrRet(STRRET* out, const std::string& text)
     MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out->pOleStr, length);
 }
 
-class IdListEnumerator final : public IEnumIDList {
-public:
-    explicit IdListEnumerator(std::vector<Item> items)
-        : m_items(std::move(items))
-    {
-    }
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IEnumIDList) {
-            *object = static_cast<IEnumIDList*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_references;
-        if (!left)
-            delete this;
-        return left;
-    }
-    HRESULT Next(ULONG count, LPITEMIDLIST* items, ULONG* fetched) override
-    {
-        if (!items || (count > 1 && !fetched))
-            return E_INVALIDARG;
-        ULONG done = 0;
-        while (done < count && m_next < m_items.size())
-            items[done++] = lum::shell::MakeItemList({ m_items[m_next++] });
-        if (fetched)
-            *fetched = done;
-        return done == count ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG count) override
-    {
-        m_next = std::min(m_items.size(), m_next + count);
-        return m_next < m_items.size() ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override
-    {
-        m_next = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumIDList** copy) override
-    {
-        if (!copy)
-            return E_INVALIDARG;
-        auto* clone = new IdListEnumerator(m_items);
-        clone->m_next = m_next;
-        *copy = clone;
-        return S_OK;
-    }
+LPITEMIDLIST ListOfItem(const Item& item) { return lum::shell::MakeItemList({ item }); }
 
-private:
-    std::vector<Item> m_items;
-    size_t m_next { 0 };
-    std::atomic<ULONG> m_references { 1 };
-};
+using IdListEnumerator = lum::ole::ListEnumerator<IEnumIDList, IID_IEnumIDList, Item, LPITEMIDLIST, ListOfItem>;
 
 int KindOrder(const Item& item)
 {
@@ -126,31 +68,11 @@ int KindOrder(const Item& item)
     return 4;
 }
 
-class ShellFolder final : public IShellFolder {
+class ShellFolder final : public lum::ole::ComObject<IShellFolder, IID_IShellFolder> {
 public:
     explicit ShellFolder(Location location)
         : m_location(std::move(location))
     {
-    }
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IShellFolder) {
-            *object = static_cast<IShellFolder*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_references;
-        if (!left)
-            delete this;
-        return left;
     }
 
     HRESULT ParseDisplayName(HWND, IBindCtx*, LPWSTR name, ULONG* eaten, LPITEMIDLIST* items, ULONG* attributes) override
@@ -371,7 +293,6 @@ private:
     }
 
     Location m_location;
-    std::atomic<ULONG> m_references { 1 };
 };
 
 } // namespace
