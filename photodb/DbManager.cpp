@@ -14,13 +14,13 @@
 #include "env/PathFunctions.h"
 #include "env/RegKey.h"
 #include "kernel.h"
+#include "user.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <sys/stat.h>
 
 namespace {
@@ -515,8 +515,10 @@ BOOL DbManager::ImportFolderPhotos(const char* folder, int keywordId, BOOL notif
     return 1;
 }
 
-// Until the platform's message box exists the text goes to the error stream.
-void DbManager::ShowMessage(const std::string& text) { std::cerr << text << '\n'; }
+void DbManager::ShowMessage(const std::string& text)
+{
+    MessageBox(nullptr, text.c_str(), LoadDbString(IDS_PROGRAM_TITLE).c_str(), MB_OK);
+}
 
 BOOL DbManager::ReadFolderList(const char* path, std::vector<BYTE>& buffer, NameTree& tree)
 {
