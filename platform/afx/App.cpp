@@ -259,10 +259,13 @@ int CWinThread::Run()
     }
 }
 
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority, UINT stackSize, DWORD createFlags,
-                           LPSECURITY_ATTRIBUTES security)
+namespace {
+
+// Starts `thread` held, sets its priority, and lets it run unless the caller
+// asked for it held; deletes it when it cannot start.
+CWinThread* StartThread(CWinThread* thread, int priority, UINT stackSize, DWORD createFlags,
+                        LPSECURITY_ATTRIBUTES security)
 {
-    auto* thread = new CWinThread(proc, parameter);
     if (!thread->CreateThread(createFlags | CREATE_SUSPENDED, stackSize, security)) {
         delete thread;
         return nullptr;
@@ -273,25 +276,21 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority, 
     return thread;
 }
 
+} // namespace
+
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority, UINT stackSize, DWORD createFlags,
+                           LPSECURITY_ATTRIBUTES security)
+{
+    return StartThread(new CWinThread(proc, parameter), priority, stackSize, createFlags, security);
+}
+
 CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority, UINT stackSize, DWORD createFlags,
                            LPSECURITY_ATTRIBUTES security)
 {
-    CObject* object = threadClass ? threadClass->CreateObject() : nullptr;
+    CObject* object = threadClass ? threadClass->CreateObjectOfKind(RUNTIME_CLASS(CWinThread)) : nullptr;
     if (!object)
         return nullptr;
-    if (!object->IsKindOf(RUNTIME_CLASS(CWinThread))) {
-        delete object;
-        return nullptr;
-    }
-    auto* thread = static_cast<CWinThread*>(object);
-    if (!thread->CreateThread(createFlags | CREATE_SUSPENDED, stackSize, security)) {
-        delete thread;
-        return nullptr;
-    }
-    thread->SetThreadPriority(priority);
-    if (!(createFlags & CREATE_SUSPENDED))
-        thread->ResumeThread();
-    return thread;
+    return StartThread(static_cast<CWinThread*>(object), priority, stackSize, createFlags, security);
 }
 
 void AfxEndThread(UINT exitCode, BOOL deleteThread)

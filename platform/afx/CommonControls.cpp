@@ -16,24 +16,17 @@ CImageList* CImageList::FromHandle(HIMAGELIST list)
 {
     if (!list)
         return nullptr;
-    auto& temps = lum::afx::GetThreadState().tempImageLists;
-    auto it = temps.find(list);
-    if (it != temps.end())
-        return it->second;
-    auto* wrapper = new CImageList;
-    wrapper->m_hImageList = list;
-    temps.emplace(list, wrapper);
-    return wrapper;
+    return lum::afx::TemporaryFor(lum::afx::GetThreadState().tempImageLists, list, [list] {
+        auto* wrapper = new CImageList;
+        wrapper->m_hImageList = list;
+        return wrapper;
+    });
 }
 
 void CImageList::DeleteTempMap()
 {
-    auto& temps = lum::afx::GetThreadState().tempImageLists;
-    for (auto& [handle, list] : temps) {
-        list->m_hImageList = nullptr; // not ours to destroy
-        delete list;
-    }
-    temps.clear();
+    lum::afx::DeleteTemporaries(lum::afx::GetThreadState().tempImageLists,
+                                [](CImageList& list) { list.m_hImageList = nullptr; });
 }
 
 BOOL CImageList::Create(int cx, int cy, UINT flags, int initial, int grow)

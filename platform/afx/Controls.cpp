@@ -21,15 +21,25 @@ BOOL CButton::Create(LPCSTR caption, DWORD style, const RECT& rect, CWnd* parent
     return CreateControl(*this, "Button", caption, style, rect, parent, id);
 }
 
+namespace {
+
+// WM_DRAWITEM of an owner-drawn button or static, to the control's DrawItem.
+template <class Control>
+BOOL DrawItemNotify(Control& control, UINT message, LPARAM lParam, LRESULT* result)
+{
+    if (message != WM_DRAWITEM)
+        return FALSE;
+    control.DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    if (result)
+        *result = TRUE;
+    return TRUE;
+}
+
+} // namespace
+
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    if (message == WM_DRAWITEM) {
-        DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-        if (result)
-            *result = TRUE;
-        return TRUE;
-    }
-    return CWnd::OnChildNotify(message, wParam, lParam, result);
+    return DrawItemNotify(*this, message, lParam, result) || CWnd::OnChildNotify(message, wParam, lParam, result);
 }
 
 BOOL CStatic::Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
@@ -39,13 +49,7 @@ BOOL CStatic::Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, U
 
 BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    if (message == WM_DRAWITEM) {
-        DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-        if (result)
-            *result = TRUE;
-        return TRUE;
-    }
-    return CWnd::OnChildNotify(message, wParam, lParam, result);
+    return DrawItemNotify(*this, message, lParam, result) || CWnd::OnChildNotify(message, wParam, lParam, result);
 }
 
 BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
@@ -133,9 +137,7 @@ BOOL OwnerDrawNotify(Control& control, UINT message, LPARAM lParam, LRESULT* res
 
 BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    if (OwnerDrawNotify(*this, message, lParam, result))
-        return TRUE;
-    return CWnd::OnChildNotify(message, wParam, lParam, result);
+    return OwnerDrawNotify(*this, message, lParam, result) || CWnd::OnChildNotify(message, wParam, lParam, result);
 }
 
 BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
@@ -156,9 +158,7 @@ void CComboBox::GetLBText(int index, CString& text) const
 
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    if (OwnerDrawNotify(*this, message, lParam, result))
-        return TRUE;
-    return CWnd::OnChildNotify(message, wParam, lParam, result);
+    return OwnerDrawNotify(*this, message, lParam, result) || CWnd::OnChildNotify(message, wParam, lParam, result);
 }
 
 BOOL CScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)

@@ -94,38 +94,38 @@ void DDX_Text(CDataExchange* dx, int id, CString& value)
         ::SetWindowText(control, value);
 }
 
-void DDX_Text(CDataExchange* dx, int id, int& value)
+namespace {
+
+// A whole number between `lowest` and `highest` in an edit.
+template <class Number>
+void ExchangeWhole(CDataExchange* dx, int id, Number& value, long long lowest, long long highest, LPCSTR format,
+                   LPCSTR complaint)
 {
     HWND control = dx->PrepareEditCtrl(id);
     if (!control)
         return;
     if (dx->m_bSaveAndValidate) {
         long long parsed = 0;
-        if (!ParseLong(ControlText(control), parsed) || parsed < INT32_MIN || parsed > INT32_MAX)
-            ReportAndFail(dx, "Please enter a whole number.");
-        value = static_cast<int>(parsed);
+        if (!ParseLong(ControlText(control), parsed) || parsed < lowest || parsed > highest)
+            ReportAndFail(dx, complaint);
+        value = static_cast<Number>(parsed);
     } else {
         CString text;
-        text.Format("%d", value);
+        text.Format(format, value);
         ::SetWindowText(control, text);
     }
 }
 
+} // namespace
+
+void DDX_Text(CDataExchange* dx, int id, int& value)
+{
+    ExchangeWhole(dx, id, value, INT32_MIN, INT32_MAX, "%d", "Please enter a whole number.");
+}
+
 void DDX_Text(CDataExchange* dx, int id, UINT& value)
 {
-    HWND control = dx->PrepareEditCtrl(id);
-    if (!control)
-        return;
-    if (dx->m_bSaveAndValidate) {
-        long long parsed = 0;
-        if (!ParseLong(ControlText(control), parsed) || parsed < 0 || parsed > UINT32_MAX)
-            ReportAndFail(dx, "Please enter a positive whole number.");
-        value = static_cast<UINT>(parsed);
-    } else {
-        CString text;
-        text.Format("%u", value);
-        ::SetWindowText(control, text);
-    }
+    ExchangeWhole(dx, id, value, 0, UINT32_MAX, "%u", "Please enter a positive whole number.");
 }
 
 void DDX_Text(CDataExchange* dx, int id, double& value)
@@ -187,15 +187,49 @@ void DDX_Radio(CDataExchange* dx, int id, int& value)
     }
 }
 
-void DDX_CBIndex(CDataExchange* dx, int id, int& index)
+namespace {
+
+// The messages of the list part of a list box or combo box.
+struct ListMessages {
+    UINT getCurSel;
+    UINT setCurSel;
+    UINT getTextLen;
+    UINT getText;
+};
+
+constexpr ListMessages kComboMessages { CB_GETCURSEL, CB_SETCURSEL, CB_GETLBTEXTLEN, CB_GETLBTEXT };
+constexpr ListMessages kListMessages { LB_GETCURSEL, LB_SETCURSEL, LB_GETTEXTLEN, LB_GETTEXT };
+
+void ExchangeIndex(CDataExchange* dx, int id, int& index, const ListMessages& m)
 {
     HWND control = dx->PrepareCtrl(id);
     if (!control)
         return;
     if (dx->m_bSaveAndValidate)
-        index = static_cast<int>(::SendMessage(control, CB_GETCURSEL, 0, 0));
+        index = static_cast<int>(::SendMessage(control, m.getCurSel, 0, 0));
     else
-        ::SendMessage(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        ::SendMessage(control, m.setCurSel, static_cast<WPARAM>(index), 0);
+}
+
+// Answers false when nothing is selected.
+bool SelectedText(HWND control, const ListMessages& m, CString& value)
+{
+    const int selected = static_cast<int>(::SendMessage(control, m.getCurSel, 0, 0));
+    if (selected < 0)
+        return false;
+    const int length = static_cast<int>(::SendMessage(control, m.getTextLen, static_cast<WPARAM>(selected), 0));
+    if (length < 0)
+        return false;
+    ::SendMessage(control, m.getText, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(value.GetBuffer(length)));
+    value.ReleaseBuffer();
+    return true;
+}
+
+} // namespace
+
+void DDX_CBIndex(CDataExchange* dx, int id, int& index)
+{
+    ExchangeIndex(dx, id, index, kComboMessages);
 }
 
 void DDX_CBString(CDataExchange* dx, int id, CString& value)
@@ -204,34 +238,18 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value)
     if (!control)
         return;
     if (dx->m_bSaveAndValidate) {
-        const int selected = static_cast<int>(::SendMessage(control, CB_GETCURSEL, 0, 0));
-        if (selected >= 0) {
-            const int length = static_cast<int>(::SendMessage(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0));
-            if (length >= 0) {
-                ::SendMessage(control, CB_GETLBTEXT, static_cast<WPARAM>(selected),
-                              reinterpret_cast<LPARAM>(value.GetBuffer(length)));
-                value.ReleaseBuffer();
-                return;
-            }
-        }
-        value = ControlText(control); // the edit part of a drop-down combo
-    } else {
-        const LRESULT found = ::SendMessage(control, CB_SELECTSTRING, static_cast<WPARAM>(-1),
-                                            reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value)));
-        if (found == CB_ERR)
-            ::SetWindowText(control, value);
+        if (!SelectedText(control, kComboMessages, value))
+            value = ControlText(control); // the edit part of a drop-down combo
+    } else if (::SendMessage(control, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                             reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value)))
+               == CB_ERR) {
+        ::SetWindowText(control, value);
     }
 }
 
 void DDX_LBIndex(CDataExchange* dx, int id, int& index)
 {
-    HWND control = dx->PrepareCtrl(id);
-    if (!control)
-        return;
-    if (dx->m_bSaveAndValidate)
-        index = static_cast<int>(::SendMessage(control, LB_GETCURSEL, 0, 0));
-    else
-        ::SendMessage(control, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ExchangeIndex(dx, id, index, kListMessages);
 }
 
 void DDX_LBString(CDataExchange* dx, int id, CString& value)
@@ -240,15 +258,8 @@ void DDX_LBString(CDataExchange* dx, int id, CString& value)
     if (!control)
         return;
     if (dx->m_bSaveAndValidate) {
-        value.Empty();
-        const int selected = static_cast<int>(::SendMessage(control, LB_GETCURSEL, 0, 0));
-        if (selected < 0)
-            return;
-        const int length = static_cast<int>(::SendMessage(control, LB_GETTEXTLEN, static_cast<WPARAM>(selected), 0));
-        if (length < 0)
-            return;
-        ::SendMessage(control, LB_GETTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(value.GetBuffer(length)));
-        value.ReleaseBuffer();
+        if (!SelectedText(control, kListMessages, value))
+            value.Empty();
     } else {
         ::SendMessage(control, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value)));
     }

@@ -220,13 +220,9 @@ BOOL CDocTemplate::GetDocString(CString& text, DocStringIndex index) const
 
 CDocument* CDocTemplate::CreateNewDocument()
 {
-    CObject* object = m_pDocClass ? m_pDocClass->CreateObject() : nullptr;
+    CObject* object = m_pDocClass ? m_pDocClass->CreateObjectOfKind(RUNTIME_CLASS(CDocument)) : nullptr;
     if (!object)
         return nullptr;
-    if (!object->IsKindOf(RUNTIME_CLASS(CDocument))) {
-        delete object;
-        return nullptr;
-    }
     auto* document = static_cast<CDocument*>(object);
     AddDocument(document);
     return document;
@@ -239,13 +235,9 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* document, CFrameWnd* other)
     context.m_pCurrentDoc = document;
     context.m_pNewViewClass = m_pViewClass;
     context.m_pNewDocTemplate = this;
-    CObject* object = m_pFrameClass ? m_pFrameClass->CreateObject() : nullptr;
+    CObject* object = m_pFrameClass ? m_pFrameClass->CreateObjectOfKind(RUNTIME_CLASS(CFrameWnd)) : nullptr;
     if (!object)
         return nullptr;
-    if (!object->IsKindOf(RUNTIME_CLASS(CFrameWnd))) {
-        delete object;
-        return nullptr;
-    }
     auto* frame = static_cast<CFrameWnd*>(object);
     if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
         // A frame whose window was made deletes itself when it is destroyed.

@@ -79,13 +79,9 @@ BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* context)
 
 CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id)
 {
-    CObject* object = context->m_pNewViewClass->CreateObject();
+    CObject* object = context->m_pNewViewClass->CreateObjectOfKind(RUNTIME_CLASS(CWnd));
     if (!object)
         return nullptr;
-    if (!object->IsKindOf(RUNTIME_CLASS(CWnd))) {
-        delete object;
-        return nullptr;
-    }
     auto* view = static_cast<CWnd*>(object);
     // A view that fails to be created deletes itself in PostNcDestroy only
     // when its window existed; otherwise it is deleted here.

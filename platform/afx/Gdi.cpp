@@ -72,24 +72,16 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ object)
         return nullptr;
     if (CGdiObject* found = GdiObjects().Find(object))
         return found;
-    auto& temps = GetThreadState().tempGdiObjects;
-    auto it = temps.find(object);
-    if (it != temps.end())
-        return it->second;
-    auto* wrapper = new CGdiObject;
-    wrapper->m_hObject = object;
-    temps.emplace(object, wrapper);
-    return wrapper;
+    return lum::afx::TemporaryFor(GetThreadState().tempGdiObjects, object, [object] {
+        auto* wrapper = new CGdiObject;
+        wrapper->m_hObject = object;
+        return wrapper;
+    });
 }
 
 void CGdiObject::DeleteTempMap()
 {
-    auto& temps = GetThreadState().tempGdiObjects;
-    for (auto& [handle, object] : temps) {
-        object->m_hObject = nullptr; // the handle belongs to someone else
-        delete object;
-    }
-    temps.clear();
+    lum::afx::DeleteTemporaries(GetThreadState().tempGdiObjects, [](CGdiObject& object) { object.m_hObject = nullptr; });
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ object)
@@ -186,24 +178,16 @@ CDC* CDC::FromHandle(HDC dc)
         return nullptr;
     if (CDC* found = DeviceContexts().Find(dc))
         return found;
-    auto& temps = GetThreadState().tempDCs;
-    auto it = temps.find(dc);
-    if (it != temps.end())
-        return it->second;
-    auto* wrapper = new CDC;
-    wrapper->m_hDC = dc;
-    temps.emplace(dc, wrapper);
-    return wrapper;
+    return lum::afx::TemporaryFor(GetThreadState().tempDCs, dc, [dc] {
+        auto* wrapper = new CDC;
+        wrapper->m_hDC = dc;
+        return wrapper;
+    });
 }
 
 void CDC::DeleteTempMap()
 {
-    auto& temps = GetThreadState().tempDCs;
-    for (auto& [handle, dc] : temps) {
-        dc->m_hDC = nullptr;
-        delete dc;
-    }
-    temps.clear();
+    lum::afx::DeleteTemporaries(GetThreadState().tempDCs, [](CDC& dc) { dc.m_hDC = nullptr; });
 }
 
 BOOL CDC::Attach(HDC dc)

@@ -18,6 +18,11 @@ CObject* CRuntimeClass::CreateObject() const
     }
 }
 
+CObject* CRuntimeClass::CreateObjectOfKind(const CRuntimeClass* kind) const
+{
+    return IsDerivedFrom(kind) ? CreateObject() : nullptr;
+}
+
 BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
 {
     for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)

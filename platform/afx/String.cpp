@@ -63,6 +63,18 @@ std::string TranslateFormat(LPCSTR format)
 
 } // namespace
 
+namespace {
+
+template <class A, class B>
+CString Concat(const A& a, const B& b)
+{
+    CString r(a);
+    r += b;
+    return r;
+}
+
+} // namespace
+
 CString::CString(LPCSTR text)
 {
     if (IsIntResource(text))
@@ -153,37 +165,27 @@ CString& CString::operator+=(char ch)
 
 CString operator+(const CString& a, const CString& b)
 {
-    CString r(a);
-    r += b;
-    return r;
+    return Concat(a, b);
 }
 
 CString operator+(const CString& a, LPCSTR b)
 {
-    CString r(a);
-    r += b;
-    return r;
+    return Concat(a, b);
 }
 
 CString operator+(LPCSTR a, const CString& b)
 {
-    CString r(a);
-    r += b;
-    return r;
+    return Concat(a, b);
 }
 
 CString operator+(const CString& a, char b)
 {
-    CString r(a);
-    r += b;
-    return r;
+    return Concat(a, b);
 }
 
 CString operator+(char a, const CString& b)
 {
-    CString r(a);
-    r += b;
-    return r;
+    return Concat(a, b);
 }
 
 int CString::Compare(LPCSTR text) const

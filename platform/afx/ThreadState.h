@@ -27,6 +27,30 @@ struct ThreadState {
 
 ThreadState& GetThreadState();
 
+// The temporary wrapper of `handle` in `temps`, made by `make` on first use.
+template <class Handle, class Object, class Make>
+Object* TemporaryFor(std::unordered_map<Handle, Object*>& temps, Handle handle, Make make)
+{
+    auto it = temps.find(handle);
+    if (it != temps.end())
+        return it->second;
+    Object* wrapper = make();
+    temps.emplace(handle, wrapper);
+    return wrapper;
+}
+
+// Deletes the temporary wrappers after `release` took the handle out of each
+// (a wrapper never destroys what it wraps).
+template <class Handle, class Object, class Release>
+void DeleteTemporaries(std::unordered_map<Handle, Object*>& temps, Release release)
+{
+    for (auto& [handle, object] : temps) {
+        release(*object);
+        delete object;
+    }
+    temps.clear();
+}
+
 // Process-wide maps of permanent objects (bound with Attach). Guarded by a
 // mutex each, since a handle may be looked up from any thread.
 CWnd* LookupPermanentWindow(HWND hwnd);

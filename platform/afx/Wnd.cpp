@@ -186,24 +186,16 @@ CWnd* CWnd::FromHandle(HWND hwnd)
         return nullptr;
     if (CWnd* wnd = FromHandlePermanent(hwnd))
         return wnd;
-    auto& temps = GetThreadState().tempWindows;
-    auto it = temps.find(hwnd);
-    if (it != temps.end())
-        return it->second;
-    auto* wnd = new CWnd(hwnd);
-    wnd->m_nFlags |= WF_TEMPORARY;
-    temps.emplace(hwnd, wnd);
-    return wnd;
+    return lum::afx::TemporaryFor(GetThreadState().tempWindows, hwnd, [hwnd] {
+        auto* wnd = new CWnd(hwnd);
+        wnd->m_nFlags |= WF_TEMPORARY;
+        return wnd;
+    });
 }
 
 void CWnd::DeleteTempMap()
 {
-    auto& temps = GetThreadState().tempWindows;
-    for (auto& [hwnd, wnd] : temps) {
-        wnd->m_hWnd = nullptr; // a temporary object never destroys its window
-        delete wnd;
-    }
-    temps.clear();
+    lum::afx::DeleteTemporaries(GetThreadState().tempWindows, [](CWnd& wnd) { wnd.m_hWnd = nullptr; });
 }
 
 BOOL CWnd::Attach(HWND hwnd)
@@ -366,15 +358,17 @@ LRESULT CWnd::Default()
     return DefWindowProc(msg.message, msg.wParam, msg.lParam);
 }
 
-BOOL CWnd::DispatchMapMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+BOOL CWnd::DispatchMapMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result, UINT entryMessage,
+                               int code)
 {
-    const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(message, 0, 0);
+    const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(entryMessage ? entryMessage : message, 0, 0);
     if (!entry)
         return FALSE;
     AFX_MSGCALL call;
     call.message = message;
     call.wParam = wParam;
     call.lParam = lParam;
+    call.nCode = code;
     const BOOL handled = entry->pfn(this, call);
     if (handled)
         *result = call.result;
@@ -397,19 +391,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         return TRUE;
     }
     if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+        // One entry for every kind; without it the control colours itself.
         const UINT kind = message - WM_CTLCOLORMSGBOX;
-        if (const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(WM_CTLCOLOR, 0, 0)) {
-            AFX_MSGCALL call;
-            call.message = message;
-            call.wParam = wParam;
-            call.lParam = lParam;
-            call.nCode = static_cast<int>(kind);
-            if (entry->pfn(this, call)) {
-                *result = call.result;
-                return TRUE;
-            }
-            return FALSE;
-        }
+        if (DispatchMapMessage(message, wParam, lParam, result, WM_CTLCOLOR, static_cast<int>(kind)))
+            return TRUE;
         if (HBRUSH brush = OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)),
                                       CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), kind)) {
             *result = reinterpret_cast<LRESULT>(brush);
@@ -569,23 +554,10 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     default:
         break;
     }
-    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
-        const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0);
-        if (!entry)
-            return FALSE;
-        AFX_MSGCALL call;
-        call.message = message;
-        call.wParam = wParam;
-        call.lParam = lParam;
-        call.nCode = static_cast<int>(message - WM_CTLCOLORMSGBOX);
-        if (!entry->pfn(this, call))
-            return FALSE;
-        if (result)
-            *result = call.result;
-        return TRUE;
-    }
     LRESULT mapResult = 0;
-    if (!DispatchMapMessage(WM_REFLECT_BASE + message, wParam, lParam, &mapResult))
+    const bool colour = message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+    if (!DispatchMapMessage(message, wParam, lParam, &mapResult, WM_REFLECT_BASE + (colour ? WM_CTLCOLOR : message),
+                            colour ? static_cast<int>(message - WM_CTLCOLORMSGBOX) : 0))
         return FALSE;
     if (result)
         *result = mapResult;
@@ -957,24 +929,16 @@ CMenu* CMenu::FromHandle(HMENU menu)
 {
     if (!menu)
         return nullptr;
-    auto& temps = GetThreadState().tempMenus;
-    auto it = temps.find(menu);
-    if (it != temps.end())
-        return it->second;
-    auto* wrapper = new CMenu;
-    wrapper->m_hMenu = menu;
-    temps.emplace(menu, wrapper);
-    return wrapper;
+    return lum::afx::TemporaryFor(GetThreadState().tempMenus, menu, [menu] {
+        auto* wrapper = new CMenu;
+        wrapper->m_hMenu = menu;
+        return wrapper;
+    });
 }
 
 void CMenu::DeleteTempMap()
 {
-    auto& temps = GetThreadState().tempMenus;
-    for (auto& [handle, menu] : temps) {
-        menu->m_hMenu = nullptr; // a wrapper never destroys the menu
-        delete menu;
-    }
-    temps.clear();
+    lum::afx::DeleteTemporaries(GetThreadState().tempMenus, [](CMenu& menu) { menu.m_hMenu = nullptr; });
 }
 
 BOOL CMenu::Attach(HMENU menu)

@@ -19,6 +19,8 @@ struct CRuntimeClass {
 
     // Null for a class declared without DECLARE_DYNCREATE.
     CObject* CreateObject() const;
+    // A new object of this class when it derives from `kind`, else null.
+    CObject* CreateObjectOfKind(const CRuntimeClass* kind) const;
     BOOL IsDerivedFrom(const CRuntimeClass* base) const;
 };
 

@@ -399,7 +399,9 @@ protected:
     friend class CCmdTarget;
 
 private:
-    BOOL DispatchMapMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Calls the map's entry for `entryMessage` (0: `message`) with `code` in AFX_MSGCALL::nCode.
+    BOOL DispatchMapMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result, UINT entryMessage = 0,
+                            int code = 0);
 };
 
 // Window flags (m_nFlags).

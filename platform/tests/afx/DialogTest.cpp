@@ -190,3 +190,53 @@ TEST(CDialog, ValidationFailureKeepsTheDialogOpen)
     EXPECT_STREQ(dialog.m_name, "short");
     dialog.DestroyWindow();
 }
+
+namespace {
+
+class NumberDialog : public CDialog {
+public:
+    int m_count { 7 };
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Text(dx, kEdit, m_count);
+        DDV_MinMaxInt(dx, m_count, 1, 99);
+    }
+};
+
+lum::DialogTemplateWriter NumberTemplate()
+{
+    lum::DialogTemplateWriter t(DS_SETFONT | WS_POPUP | WS_CAPTION, 0, 0, 0, 100, 40, "Numbers");
+    t.SetFont(8, "MS Shell Dlg");
+    t.AddItem(kEdit, 0x81, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 60, 14);
+    return t;
+}
+
+} // namespace
+
+TEST(CDialog, NumbersInEditsAreParsedAndChecked)
+{
+    QuietApp app;
+    auto t = NumberTemplate();
+    NumberDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(t.Template(), nullptr));
+    CString shown;
+    dialog.GetDlgItemText(kEdit, shown);
+    EXPECT_STREQ(shown, "7"); // OnInitDialog moved the member in
+    struct Case {
+        const char* text;
+        bool accepted;
+        int value;
+    } cases[] = { { " 42 ", true, 42 }, { "0", false, 7 }, { "100", false, 7 }, { "4x", false, 7 },
+                  { "", false, 7 },     { "99999999999", false, 7 }, { "-3", false, 7 }, { "99", true, 99 } };
+    for (const Case& c : cases) {
+        dialog.m_count = 7;
+        dialog.SetDlgItemText(kEdit, c.text);
+        EXPECT_EQ(dialog.UpdateData(TRUE), c.accepted ? TRUE : FALSE) << c.text;
+        if (c.accepted)
+            EXPECT_EQ(dialog.m_count, c.value) << c.text;
+    }
+    EXPECT_EQ(app.m_messages.size(), 6u); // one message per refused text
+    dialog.DestroyWindow();
+}
