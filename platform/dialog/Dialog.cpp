@@ -4,6 +4,7 @@
 #include "dialog/Dialog.h"
 
 #include "dialog/DialogTemplate.h"
+#include "res/ResourceFile.h"
 #include "gdi.h"
 #include "kernel_system.h"
 #include "user/Window.h"
@@ -449,7 +450,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate
                                LPARAM initParam)
 {
     std::optional<DialogTemplateData> parsed;
-    const DialogTemplateData* t = ParseOrFail(dialogTemplate, SIZE_MAX, parsed);
+    const DialogTemplateData* t = ParseOrFail(dialogTemplate, lum::res::BytesAvailableAt(dialogTemplate), parsed);
     return t ? CreateFromTemplate(instance, *t, parent, proc, initParam, false) : nullptr;
 }
 
@@ -464,7 +465,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate
                                LPARAM initParam)
 {
     std::optional<DialogTemplateData> parsed;
-    const DialogTemplateData* t = ParseOrFail(dialogTemplate, SIZE_MAX, parsed);
+    const DialogTemplateData* t = ParseOrFail(dialogTemplate, lum::res::BytesAvailableAt(dialogTemplate), parsed);
     return t ? RunModal(instance, *t, parent, proc, initParam) : -1;
 }
 

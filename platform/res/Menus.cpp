@@ -4,6 +4,7 @@
 
 #include "dialog/DialogTemplate.h"
 #include "kernel_handles.h"
+#include "res/ResourceFile.h"
 #include "res/Resources.h"
 #include "user/Window.h"
 
@@ -641,7 +642,10 @@ BOOL SetMenuDefaultItem(HMENU handle, UINT item, UINT byPosition)
     return found ? TRUE : FALSE;
 }
 
-HMENU LoadMenuIndirect(const void* menuTemplate) { return LoadMenuFromBytes(menuTemplate, SIZE_MAX); }
+HMENU LoadMenuIndirect(const void* menuTemplate)
+{
+    return LoadMenuFromBytes(menuTemplate, BytesAvailableAt(menuTemplate));
+}
 
 HMENU LoadMenu(HINSTANCE instance, LPCSTR name)
 {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 
 namespace lum::res {
 
@@ -63,7 +65,37 @@ bool Matches(const Key& key, DWORD number, const std::string& text)
     return (number & kNameFlag) && text == key.text;
 }
 
+std::mutex& LiveLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Guarded by LiveLock.
+std::set<const ResourceFile*>& LiveFiles()
+{
+    static std::set<const ResourceFile*> files;
+    return files;
+}
+
 } // namespace
+
+ResourceFile::~ResourceFile()
+{
+    std::lock_guard guard(LiveLock());
+    LiveFiles().erase(this);
+}
+
+size_t BytesAvailableAt(const void* data)
+{
+    auto* p = static_cast<const BYTE*>(data);
+    std::lock_guard guard(LiveLock());
+    for (const ResourceFile* file : LiveFiles())
+        for (const auto& entry : file->Entries())
+            if (p >= entry.data && p < entry.data + entry.size)
+                return static_cast<size_t>(entry.data + entry.size - p);
+    return SIZE_MAX;
+}
 
 std::shared_ptr<ResourceFile> ResourceFile::Parse(std::vector<BYTE> bytes, std::string& error)
 {
@@ -115,6 +147,8 @@ std::shared_ptr<ResourceFile> ResourceFile::Parse(std::vector<BYTE> bytes, std::
         entry.data = b.data() + offset;
         file->m_entries.push_back(std::move(entry));
     }
+    std::lock_guard guard(LiveLock());
+    LiveFiles().insert(file.get());
     return file;
 }
 

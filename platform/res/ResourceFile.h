@@ -36,6 +36,7 @@ struct ResourceEntry {
 
 class ResourceFile {
 public:
+    ~ResourceFile();
     // Answers null with `error` set for a file that is not a sound resource file.
     static std::shared_ptr<ResourceFile> Parse(std::vector<BYTE> bytes, std::string& error);
     static std::shared_ptr<ResourceFile> Load(const std::string& path, std::string& error);
@@ -63,6 +64,12 @@ inline WORD ReadU16(const BYTE* p)
     std::memcpy(&v, p, 2);
     return v;
 }
+
+// How many bytes of the resource that `data` points into follow it, when it
+// points into a loaded resource file; SIZE_MAX for memory of anyone else. A
+// template found with FindResource and handed to an ...Indirect call is read
+// within its resource this way.
+size_t BytesAvailableAt(const void* data);
 
 // Whether the file at `path` starts with the resource file's magic.
 bool IsResourceFile(const std::string& path);

@@ -153,3 +153,41 @@ TEST(ResourceFileDamage, DamagedFilesAreRefusedWhole)
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST(ResourceFileDamage, ACutTemplateHandedToAnIndirectCallIsReadOnlyWithinItsResource)
+{
+    auto bytes = ReadAll(LUM_TEST_RES_FILE);
+    uint32_t count;
+    std::memcpy(&count, &bytes[8], 4);
+    // Shrink the form's dialog template and the main menu to a few bytes: the
+    // file stays sound, the resources are cut.
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t type, name;
+        std::memcpy(&type, &bytes[24 + i * 20], 4);
+        std::memcpy(&name, &bytes[24 + i * 20 + 4], 4);
+        uint32_t cut = 30;
+        if ((type == 5 && name == IDD_FORM) || (type == 4 && name == IDR_MAIN))
+            std::memcpy(&bytes[24 + i * 20 + 16], &cut, 4);
+    }
+    const auto dir = std::filesystem::temp_directory_path() / ("lum-res-cut-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "CutRes").string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    HMODULE module = LoadLibrary(path.c_str());
+    ASSERT_NE(module, nullptr);
+    HRSRC dialog = FindResource(module, MAKEINTRESOURCE(IDD_FORM), RT_DIALOG);
+    ASSERT_NE(dialog, nullptr);
+    auto* form = static_cast<LPCDLGTEMPLATE>(LockResource(LoadResource(module, dialog)));
+    EXPECT_EQ(CreateDialogIndirectParam(module, form, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(DialogBoxIndirectParam(module, form, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(CreateDialogParam(module, MAKEINTRESOURCE(IDD_FORM), nullptr, nullptr, 0), nullptr);
+    HRSRC menu = FindResource(module, MAKEINTRESOURCE(IDR_MAIN), RT_MENU);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(LoadMenuIndirect(LockResource(LoadResource(module, menu))), nullptr);
+    EXPECT_EQ(LoadMenu(module, MAKEINTRESOURCE(IDR_MAIN)), nullptr);
+    FreeLibrary(module);
+    std::filesystem::remove_all(dir);
+}
