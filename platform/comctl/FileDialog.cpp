@@ -4,6 +4,7 @@
 #include "comctl/ControlSupport.h"
 #include "comctl/FileNames.h"
 #include "commdlg.h"
+#include "user_dialog.h"
 #include "user_dialog_template.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@
 #include <unistd.h>
 #include <vector>
 
-// The message box belongs to the dialog manager, which is still gaining it.
-int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) __attribute__((weak));
 
 namespace {
 
@@ -221,9 +220,6 @@ void SelectionToName(HWND dialog, FileDialog& fd)
 
 bool Ask(HWND dialog, const std::string& text, UINT type)
 {
-    // Without the message box the question gets the safe answer: no.
-    if (!MessageBox)
-        return false;
     int answer = MessageBox(dialog, text.c_str(), GetWindowTextLength(dialog) ? nullptr : "File", type);
     return answer == IDYES || answer == IDOK;
 }
