@@ -365,6 +365,11 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return result;
     UINT type = Type(hwnd);
     switch (msg) {
+    case WM_NCHITTEST:
+        // A group box lies over the controls it frames: the mouse reaches them.
+        if (type == BS_GROUPBOX)
+            return HTTRANSPARENT;
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE:
         if (type == BS_GROUPBOX)
             return DLGC_STATIC;

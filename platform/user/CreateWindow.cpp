@@ -26,8 +26,13 @@ void LinkIntoParent(Window& window, Window& parent)
             return !w || !(w->exStyle & WS_EX_TOPMOST);
         });
         siblings.insert(it, window.handle);
-    } else {
+    } else if (parent.handle == DesktopHandle()) {
         siblings.insert(siblings.begin(), window.handle);
+    } else {
+        // A new child goes behind its siblings, so that walking the children
+        // front to back (tab order, radio groups, dialog controls) follows the
+        // order in which they were created.
+        siblings.push_back(window.handle);
     }
 }
 

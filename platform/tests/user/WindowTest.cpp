@@ -271,11 +271,11 @@ TEST_F(WindowTest, TreeWalksFollowZOrderAndOwnership)
     HWND a = MakeChild(top, 1);
     HWND b = MakeChild(top, 2);
     HWND a1 = MakeChild(a, 3);
-    // The newest child is in front.
-    EXPECT_EQ(GetWindow(top, GW_CHILD), b);
-    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
-    EXPECT_EQ(GetWindow(a, GW_HWNDPREV), b);
-    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), nullptr);
+    // A new child goes behind its siblings: the children stand in creation order.
+    EXPECT_EQ(GetWindow(top, GW_CHILD), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    EXPECT_EQ(GetWindow(b, GW_HWNDPREV), a);
+    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), nullptr);
     EXPECT_EQ(GetParent(a1), a);
     EXPECT_TRUE(IsChild(top, a1));
     EXPECT_FALSE(IsChild(a, b));
@@ -283,7 +283,7 @@ TEST_F(WindowTest, TreeWalksFollowZOrderAndOwnership)
 
     std::vector<HWND> all;
     EnumChildWindows(top, Collect, reinterpret_cast<LPARAM>(&all));
-    EXPECT_EQ(all, (std::vector<HWND> { b, a, a1 }));
+    EXPECT_EQ(all, (std::vector<HWND> { a, a1, b }));
 
     // A popup created with a child as parent is owned by that child's top-level window.
     HWND popup = CreateWindowEx(0, RecordingClass(), "", WS_POPUP, 0, 0, 5, 5, a1, nullptr, nullptr, nullptr);
@@ -292,8 +292,8 @@ TEST_F(WindowTest, TreeWalksFollowZOrderAndOwnership)
     EXPECT_EQ(GetAncestor(popup, GA_PARENT), GetDesktopWindow());
 
     EXPECT_EQ(FindWindow(RecordingClass(), "LUM TREE TEST"), top);
-    EXPECT_EQ(FindWindowEx(top, nullptr, nullptr, nullptr), b);
-    EXPECT_EQ(FindWindowEx(top, b, nullptr, nullptr), a);
+    EXPECT_EQ(FindWindowEx(top, nullptr, nullptr, nullptr), a);
+    EXPECT_EQ(FindWindowEx(top, a, nullptr, nullptr), b);
     std::vector<HWND> tops;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     EXPECT_NE(std::find(tops.begin(), tops.end(), top), tops.end());
