@@ -133,6 +133,12 @@ BOOL SystemParametersInfo(UINT action, UINT param, PVOID data, UINT)
             return FALSE;
         *static_cast<UINT*>(data) = 3;
         return TRUE;
+    case SPI_GETMENUANIMATION:
+    case SPI_GETMENUFADE:
+        if (!data)
+            return FALSE;
+        *static_cast<BOOL*>(data) = FALSE;
+        return TRUE;
     case SPI_GETDRAGFULLWINDOWS:
     case SPI_GETFONTSMOOTHING:
     case SPI_GETKEYBOARDCUES:

@@ -113,11 +113,13 @@ BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags)
         SetLastError(ERROR_SUCCESS);
         return FALSE; // already as asked
     }
+    // Without WM_SHOWWINDOW: programs call this from their own WM_SHOWWINDOW.
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
     if (hide) {
-        ShowWindow(hwnd, SW_HIDE);
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_NOACTIVATE | SWP_HIDEWINDOW);
         return TRUE;
     }
-    ShowWindow(hwnd, (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW | ((flags & AW_ACTIVATE) ? 0 : SWP_NOACTIVATE));
     // The picture that shows comes from the window itself, as the animation's frames would.
     if (HDC dc = GetDC(hwnd)) {
         SendMessage(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);

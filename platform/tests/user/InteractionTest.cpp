@@ -348,6 +348,7 @@ TEST_F(InteractionTest, AnimateWindowShowsThroughPrintClientAndRefusesWhatItCann
     });
     EXPECT_FALSE(AnimateWindow(hwnd, 100, AW_BLEND | AW_SLIDE));
     EXPECT_FALSE(AnimateWindow(hwnd, 100, AW_HIDE | AW_BLEND)); // already hidden
+    Log().Clear();
     ASSERT_TRUE(AnimateWindow(hwnd, 100, AW_SLIDE | AW_HOR_POSITIVE));
     EXPECT_TRUE(IsWindowVisible(hwnd));
     EXPECT_NE(GetForegroundWindow(), hwnd); // shown without activation
@@ -355,6 +356,8 @@ TEST_F(InteractionTest, AnimateWindowShowsThroughPrintClientAndRefusesWhatItCann
     EXPECT_FALSE(AnimateWindow(hwnd, 100, AW_BLEND));
     EXPECT_TRUE(AnimateWindow(hwnd, 100, AW_BLEND | AW_HIDE));
     EXPECT_FALSE(IsWindowVisible(hwnd));
+    // Programs animate from their own WM_SHOWWINDOW: that must not come back to them.
+    EXPECT_TRUE(Log().Only({ WM_SHOWWINDOW }, hwnd).empty());
     DestroyWindow(hwnd);
 }
 
