@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -37,14 +38,31 @@ RegKey SharedData() { return RegKey(RegKey::UserSuite, nullptr); }
 
 DbManager::DbManager(const std::string& path) { SetPath(path); }
 
+namespace {
+
+std::mutex g_instanceLock;
+DbManager* g_instance = nullptr; // guarded by g_instanceLock
+
+} // namespace
+
 DbManager* DbManager::Instance()
 {
-    static const std::unique_ptr<DbManager> instance = [] {
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!g_instance) {
         const char* folder = AppEnv::Instance()->GetUserDataPath();
-        std::string path = folder ? AddBackslash(folder) + kFileName : std::string();
-        return std::make_unique<DbManager>(path);
-    }();
-    return instance.get();
+        g_instance = new DbManager(folder ? AddBackslash(folder) + kFileName : std::string());
+    }
+    return g_instance;
+}
+
+void DbManager::DestroyInstance()
+{
+    DbManager* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_instanceLock);
+        std::swap(instance, g_instance);
+    }
+    delete instance;
 }
 
 DbManager::~DbManager()

@@ -16,8 +16,13 @@ class NameTree;
 class DbManager : public DbFrontBase {
 public:
     // The process's manager of the library in the per-user data folder, made on
-    // the first call and destroyed at process exit.
+    // the first call.
     static DbManager* Instance();
+    // Stops the database thread and destroys the manager. The application calls
+    // it as it shuts down, after the users of the library: left to a static
+    // destructor it would run after the threading layer has let go of the main
+    // thread. Without it the thread simply ends with the process.
+    static void DestroyInstance();
 
     // The file's name in the per-user data folder.
     static constexpr const char* kFileName = "fws2.0.00.05300.mdb";

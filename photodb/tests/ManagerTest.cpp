@@ -2,6 +2,8 @@
 #include "PhotoFiles.h"
 
 #include "photodb/DbStrings.h"
+#include "photodb/KeywordTreeCache.h"
+#include "env/AppEnv.h"
 #include "photodb/KeywordRecords.h"
 #include "photodb/LinkRecords.h"
 #include "photodb/PhotoRecords.h"
@@ -324,6 +326,29 @@ TEST_F(Photos, AddingAKeywordToAFolderShowsEachRefusal)
     EXPECT_EQ(manager->m_shown, std::vector<std::string> { LoadDbString(IDS_PHOTO_HAS_KEYWORD) });
     EXPECT_TRUE(Db().AddKeywordToFolderPhotos(m_photos.c_str(), keyword, FALSE));
     EXPECT_EQ(manager->m_shown.size(), 1u) << "quiet when asked";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ManagerInstance, OneManagerOfTheLibraryInTheUserDataFolder)
+{
+    DbManager* db = DbManager::Instance();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(DbManager::Instance(), db);
+    const char* folder = AppEnv::Instance()->GetUserDataPath();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(db->GetPath(), std::string(folder) + "/" + DbManager::kFileName);
+    struct stat st {};
+    EXPECT_EQ(stat(db->GetPath().c_str(), &st), 0);
+    EXPECT_NE(db->GetThread(), nullptr);
+    // A cache without a manager of its own asks this one.
+    KeywordTreeCache cache;
+    std::string uri;
+    EXPECT_FALSE(cache.GetURIByID(1, uri)) << "a new library holds no keyword";
+    DbManager::DestroyInstance();
+    DbManager::DestroyInstance();
 }
 
 } // namespace
