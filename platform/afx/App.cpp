@@ -5,6 +5,7 @@
 #include <string>
 
 #include "afx/ThreadState.h"
+#include "afxdoc.h"
 #include "afxwin.h"
 #include "kernel_handles.h"
 #include "kernel_locale.h"

@@ -79,6 +79,8 @@ public:
     CMenu* m_pParentMenu { nullptr };
 };
 
+inline HWND AfxGetSafeHwnd(const CWnd* wnd);
+
 class CMenu : public CObject {
     DECLARE_DYNAMIC(CMenu)
 public:
@@ -140,6 +142,11 @@ public:
         return ::InsertMenuItem(m_hMenu, item, byPosition, info);
     }
     BOOL SetDefaultItem(UINT item, BOOL byPosition = FALSE) { return ::SetMenuDefaultItem(m_hMenu, item, byPosition); }
+    // Runs the popup at (x, y) (screen); see ::TrackPopupMenu for what it answers.
+    BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect = nullptr)
+    {
+        return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, AfxGetSafeHwnd(owner), rect);
+    }
 
     HMENU m_hMenu { nullptr };
 };

@@ -234,8 +234,9 @@ TEST(CDialog, NumbersInEditsAreParsedAndChecked)
         dialog.m_count = 7;
         dialog.SetDlgItemText(kEdit, c.text);
         EXPECT_EQ(dialog.UpdateData(TRUE), c.accepted ? TRUE : FALSE) << c.text;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(dialog.m_count, c.value) << c.text;
+        }
     }
     EXPECT_EQ(app.m_messages.size(), 6u); // one message per refused text
     dialog.DestroyWindow();

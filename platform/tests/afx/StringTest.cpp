@@ -29,7 +29,8 @@ void ExpectFormats()
     EXPECT_STREQ(s, CFormat("%s|%d|%08x|%1.3lf", "name", -42, 0xbeefu, 3.14159).c_str());
     s.Format("%1.3lf", 1234567.0005);
     EXPECT_STREQ(s, "1234567.001");
-    s.Format("%I64d/%I64u", static_cast<long long>(-5000000000LL), 18000000000ULL);
+    const char* wide = "%I64d/%I64u"; // the Windows run time's 64-bit sizes, unknown to the compiler's check
+    s.Format(wide, static_cast<long long>(-5000000000LL), 18000000000ULL);
     EXPECT_STREQ(s, "-5000000000/18000000000");
     s.Format("100%% %s", "done");
     EXPECT_STREQ(s, "100% done");
