@@ -355,7 +355,25 @@ bool Mnemonic(Tracking& t, WPARAM ch)
             break;
         }
     }
-    return false;
+    // No item has the letter: the owner may answer for it (owner-drawn items
+    // have no text to search).
+    if (!Notify(t))
+        return false;
+    LRESULT answer = SendMessage(t.owner, WM_MENUCHAR, MAKEWPARAM(ch, MF_POPUP), reinterpret_cast<LPARAM>(level.menu));
+    const WORD index = LOWORD(answer);
+    switch (HIWORD(answer)) {
+    case MNC_CLOSE: t.done = true; return true;
+    case MNC_EXECUTE:
+    case MNC_SELECT:
+        if (index < level.rows.size() && Selectable(level.rows[index].item)) {
+            Select(t, li, index);
+            if (HIWORD(answer) == MNC_EXECUTE)
+                Choose(t, li, index);
+            return true;
+        }
+        return false;
+    default: return false;
+    }
 }
 
 void HandleKey(Tracking& t, WPARAM vk)

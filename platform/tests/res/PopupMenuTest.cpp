@@ -34,6 +34,10 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case WM_COMMAND: g_commands.push_back(wParam); return 0;
+    case WM_MENUCHAR:
+        // 'x' names the owner-drawn item (position 4).
+        g_owner.push_back(msg);
+        return LOWORD(wParam) == 'x' ? MAKELRESULT(4, MNC_EXECUTE) : MAKELRESULT(0, MNC_IGNORE);
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
@@ -133,4 +137,11 @@ TEST_F(PopupMenuTest, AClickChoosesAnItemAndAPressOutsideDismisses)
     EXPECT_EQ(Track(TPM_RETURNCMD), 1);
     g_clicks = { { WM_LBUTTONDOWN, { 390, 290 } }, { WM_LBUTTONUP, { 390, 290 } } };
     EXPECT_EQ(Track(TPM_RETURNCMD), 0);
+}
+
+TEST_F(PopupMenuTest, TheOwnerAnswersForALetterNoItemHas)
+{
+    g_keys = { { 'Q', U"q" }, { 'X', U"x" } };
+    EXPECT_EQ(Track(TPM_RETURNCMD), 7);
+    EXPECT_EQ(Count(WM_MENUCHAR), 2u);
 }
