@@ -39,7 +39,7 @@ COleDataSource* g_clipboardOwner = nullptr; // the source put on the clipboard, 
 // The source's face to OLE: renders cached or delayed formats.
 } // namespace
 
-class COleDataSource::DataObject final : public lum::ole::ComObject<IDataObject, IID_IDataObject> {
+class COleDataSource::DataObject final : public lum::ole::ReadOnlyDataObject {
 public:
     explicit DataObject(COleDataSource* owner)
         : m_owner(owner)
@@ -69,7 +69,6 @@ public:
         }
         return DV_E_FORMATETC;
     }
-    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT QueryGetData(FORMATETC* format) override
     {
         if (!format || !m_owner)
@@ -79,29 +78,14 @@ public:
                 return S_OK;
         return DV_E_FORMATETC;
     }
-    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override
+    std::vector<FORMATETC> Formats() override
     {
-        if (out)
-            out->ptd = nullptr;
-        return DATA_S_SAMEFORMATETC;
-    }
-    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override
-    {
-        if (!formats)
-            return E_INVALIDARG;
-        if (direction != DATADIR_GET)
-            return E_NOTIMPL;
         std::vector<FORMATETC> list;
         if (m_owner)
             for (const Entry& entry : m_owner->m_entries)
                 list.push_back(entry.format);
-        *formats = lum::ole::NewFormatEnumerator(std::move(list));
-        return S_OK;
+        return list;
     }
-    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
     COleDataSource* m_owner;

@@ -87,6 +87,27 @@ private:
     size_t m_next { 0 };
 };
 
+// A data object that is only read: the members nobody here calls answer as
+// such objects do, and EnumFormatEtc lists Formats().
+class ReadOnlyDataObject : public ComObject<IDataObject, IID_IDataObject> {
+public:
+    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override
+    {
+        if (out)
+            out->ptd = nullptr;
+        return DATA_S_SAMEFORMATETC;
+    }
+    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override;
+    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+protected:
+    virtual std::vector<FORMATETC> Formats() = 0;
+};
+
 // Hands `block` (which the medium then owns) over as global memory when the
 // format allows it, else as a stream over it; DV_E_TYMED for neither.
 HRESULT MediumOfBlock(HGLOBAL block, DWORD tymed, STGMEDIUM* medium);

@@ -55,7 +55,7 @@ CurrentObject& Current()
 }
 
 // A data object over whatever the clipboard holds when it is asked.
-class ClipboardDataObject final : public ComObject<IDataObject, IID_IDataObject> {
+class ClipboardDataObject final : public ReadOnlyDataObject {
 public:
     HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override
     {
@@ -73,7 +73,6 @@ public:
             return DV_E_FORMATETC;
         return MediumOfBlock(copy, format->tymed, medium);
     }
-    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT QueryGetData(FORMATETC* format) override
     {
         if (!format)
@@ -82,36 +81,33 @@ public:
             return DV_E_TYMED;
         return IsClipboardFormatAvailable(format->cfFormat) ? S_OK : DV_E_FORMATETC;
     }
-    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override
+
+protected:
+    std::vector<FORMATETC> Formats() override
     {
-        if (out)
-            out->ptd = nullptr;
-        return DATA_S_SAMEFORMATETC;
-    }
-    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override
-    {
-        if (!formats)
-            return E_INVALIDARG;
-        if (direction != DATADIR_GET)
-            return E_NOTIMPL;
         std::vector<FORMATETC> list;
         if (OpenClipboard(nullptr)) {
             for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f))
                 list.push_back(ContentFormat(f, TYMED_HGLOBAL));
             CloseClipboard();
         }
-        *formats = NewFormatEnumerator(std::move(list));
-        return S_OK;
+        return list;
     }
-    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 };
 
 } // namespace
 
 IEnumFORMATETC* NewFormatEnumerator(std::vector<FORMATETC> formats) { return new FormatEnumerator(std::move(formats)); }
+
+HRESULT ReadOnlyDataObject::EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats)
+{
+    if (!formats)
+        return E_INVALIDARG;
+    if (direction != DATADIR_GET)
+        return E_NOTIMPL;
+    *formats = NewFormatEnumerator(Formats());
+    return S_OK;
+}
 
 HRESULT MediumOfBlock(HGLOBAL block, DWORD tymed, STGMEDIUM* medium)
 {

@@ -52,7 +52,7 @@ std::string SafeName(const char* name, size_t index)
     return text;
 }
 
-class MimeDataObject final : public ComObject<IDataObject, IID_IDataObject> {
+class MimeDataObject final : public ReadOnlyDataObject {
 public:
     explicit MimeDataObject(const QMimeData* mime)
         : m_mime(mime)
@@ -78,7 +78,6 @@ public:
         }
         return MediumOfBlock(block, format->tymed, medium);
     }
-    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT QueryGetData(FORMATETC* format) override
     {
         if (!format)
@@ -86,29 +85,14 @@ public:
         const std::vector<UINT> formats = m_mime ? FormatsOfMime(*m_mime) : std::vector<UINT> {};
         return std::find(formats.begin(), formats.end(), format->cfFormat) != formats.end() ? S_OK : DV_E_FORMATETC;
     }
-    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override
+    std::vector<FORMATETC> Formats() override
     {
-        if (out)
-            out->ptd = nullptr;
-        return DATA_S_SAMEFORMATETC;
-    }
-    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override
-    {
-        if (!formats)
-            return E_INVALIDARG;
-        if (direction != DATADIR_GET)
-            return E_NOTIMPL;
         std::vector<FORMATETC> list;
         if (m_mime)
             for (UINT format : FormatsOfMime(*m_mime))
                 list.push_back(FORMATETC { CLIPFORMAT(format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL });
-        *formats = NewFormatEnumerator(std::move(list));
-        return S_OK;
+        return list;
     }
-    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
     QPointer<const QMimeData> m_mime; // Qt's, valid while the drag lasts
