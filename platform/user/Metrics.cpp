@@ -4,6 +4,27 @@
 
 #include "user/Display.h"
 
+#include "kernel/BuiltinModules.h"
+
+namespace {
+
+// Entry points the program looks up in "user32.dll" at run time (layered
+// windows and multiple monitors were optional on older systems). Registered
+// here because this file is linked with any use of the window system.
+const lum::kernel::BuiltinProcRegistration kUserExports[] = {
+    { "user32.dll", "SetLayeredWindowAttributes", reinterpret_cast<void*>(&SetLayeredWindowAttributes) },
+    { "user32.dll", "GetLayeredWindowAttributes", reinterpret_cast<void*>(&GetLayeredWindowAttributes) },
+    { "user32.dll", "AnimateWindow", reinterpret_cast<void*>(&AnimateWindow) },
+    { "user32.dll", "TrackMouseEvent", reinterpret_cast<void*>(&TrackMouseEvent) },
+    { "user32.dll", "MonitorFromPoint", reinterpret_cast<void*>(&MonitorFromPoint) },
+    { "user32.dll", "MonitorFromRect", reinterpret_cast<void*>(&MonitorFromRect) },
+    { "user32.dll", "MonitorFromWindow", reinterpret_cast<void*>(&MonitorFromWindow) },
+    { "user32.dll", "GetMonitorInfoA", reinterpret_cast<void*>(&GetMonitorInfo) },
+    { "user32.dll", "EnumDisplayMonitors", reinterpret_cast<void*>(&EnumDisplayMonitors) },
+};
+
+} // namespace
+
 namespace lum::user {
 
 RECT VirtualScreenRect()

@@ -485,3 +485,23 @@ TEST_F(InteractionTest, ActivationBringsTheWindowAndWhatItOwnsToTheFront)
     DestroyWindow(front);
     DestroyWindow(back);
 }
+
+TEST_F(InteractionTest, TheProgramFindsTheOptionalEntryPointsInUser32)
+{
+    HMODULE user32 = LoadLibrary("user32.dll");
+    ASSERT_NE(user32, nullptr);
+    using SetLayered = BOOL (*)(HWND, COLORREF, BYTE, DWORD);
+    auto setLayered = reinterpret_cast<SetLayered>(GetProcAddress(user32, "SetLayeredWindowAttributes"));
+    ASSERT_NE(setLayered, nullptr);
+    HWND hwnd = CreateWindowEx(WS_EX_LAYERED, RecordingClass(), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+    EXPECT_TRUE(setLayered(hwnd, 0, 64, LWA_ALPHA));
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    EXPECT_TRUE(GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 64);
+    EXPECT_NE(GetProcAddress(user32, "MonitorFromPoint"), nullptr);
+    EXPECT_NE(GetProcAddress(user32, "GetMonitorInfoA"), nullptr);
+    DestroyWindow(hwnd);
+    FreeLibrary(user32);
+}
