@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "afxdoc.h"
+#include "afxfile.h"
 #include "afxmt.h"
 #include "registry.h"
 
@@ -333,4 +334,70 @@ TEST(CFrameWnd, MenusAreUpdatedWhenTheyOpenAndAcceleratorsRunCommands)
     DestroyAcceleratorTable(frame->m_hAccelTable);
     frame->m_hAccelTable = nullptr;
     frame->DestroyWindow(); // deletes the frame
+}
+
+namespace {
+
+class RecordingApp : public CWinApp {
+public:
+    int DoMessageBox(LPCSTR prompt, UINT type, UINT) override
+    {
+        m_messages.push_back(prompt);
+        m_types.push_back(type);
+        return IDOK;
+    }
+    std::vector<std::string> m_messages;
+    std::vector<UINT> m_types;
+};
+
+class PlainDoc : public CDocument {
+public:
+    void Serialize(CArchive& archive) override
+    {
+        if (archive.IsLoading())
+            archive >> m_text;
+        else
+            archive << m_text;
+    }
+    CString m_text;
+};
+
+} // namespace
+
+TEST(CWinApp, FileErrorsAreReportedThroughTheApplicationsMessageBox)
+{
+    RecordingApp app;
+    const std::string folder = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/afx-doc-files";
+    CreateDirectory(folder.c_str(), nullptr);
+    const std::string missing = folder + "/missing.doc";
+
+    try {
+        CFile file(missing.c_str(), CFile::modeRead);
+        FAIL() << "a missing file must not open";
+    } catch (CFileException* e) {
+        e->ReportError();
+        e->Delete();
+    }
+    ASSERT_EQ(app.m_messages.size(), 1u);
+    EXPECT_NE(app.m_messages[0].find("missing.doc"), std::string::npos);
+    EXPECT_EQ(app.m_types[0] & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+
+    // A document saved and read back; a damaged one is refused with a message and left empty.
+    PlainDoc saved;
+    saved.m_bAutoDelete = FALSE;
+    saved.m_text = "contents";
+    const std::string path = folder + "/kept.doc";
+    ASSERT_TRUE(saved.OnSaveDocument(path.c_str()));
+    PlainDoc loaded;
+    loaded.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(loaded.OnOpenDocument(path.c_str()));
+    EXPECT_STREQ(loaded.m_text, "contents");
+
+    CFile damaged((folder + "/damaged.doc").c_str(), CFile::modeCreate | CFile::modeWrite);
+    damaged.Write("\x40short", 6);
+    damaged.Close();
+    EXPECT_FALSE(loaded.OnOpenDocument((folder + "/damaged.doc").c_str()));
+    EXPECT_EQ(app.m_messages.size(), 2u);
+    EXPECT_FALSE(loaded.OnOpenDocument(missing.c_str()));
+    EXPECT_EQ(app.m_messages.size(), 3u);
 }
