@@ -6,16 +6,6 @@
 
 namespace lum::comctl {
 
-bool RegisterControlClass(const char* name, WNDPROC proc, UINT style)
-{
-    WNDCLASSEX wc;
-    wc.style = style;
-    wc.lpfnWndProc = proc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.lpszClassName = name;
-    return RegisterClassEx(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
 LRESULT SendNotify(HWND control, UINT code, NMHDR* header)
 {
     header->hwndFrom = control;
@@ -31,11 +21,6 @@ LRESULT SendSimpleNotify(HWND control, UINT code)
 {
     NMHDR header;
     return SendNotify(control, code, &header);
-}
-
-HFONT ControlFont(HFONT given)
-{
-    return given ? given : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 POINT PointFromLParam(LPARAM lParam)
@@ -72,45 +57,16 @@ void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF color)
     DeleteObject(pen);
 }
 
-void DrawArrow(HDC dc, const RECT& rect, Arrow direction, COLORREF color)
+BITMAPINFO TopDown32(int width, int height)
 {
-    int w = rect.right - rect.left;
-    int h = rect.bottom - rect.top;
-    int size = std::max(2, std::min(w, h) / 3);
-    int cx = rect.left + w / 2;
-    int cy = rect.top + h / 2;
-    POINT points[3];
-    switch (direction) {
-    case Arrow::Up:
-        points[0] = { cx - size, cy + size / 2 };
-        points[1] = { cx + size, cy + size / 2 };
-        points[2] = { cx, cy - size / 2 - 1 };
-        break;
-    case Arrow::Down:
-        points[0] = { cx - size, cy - size / 2 };
-        points[1] = { cx + size, cy - size / 2 };
-        points[2] = { cx, cy + size / 2 + 1 };
-        break;
-    case Arrow::Left:
-        points[0] = { cx + size / 2, cy - size };
-        points[1] = { cx + size / 2, cy + size };
-        points[2] = { cx - size / 2 - 1, cy };
-        break;
-    case Arrow::Right:
-        points[0] = { cx - size / 2, cy - size };
-        points[1] = { cx - size / 2, cy + size };
-        points[2] = { cx + size / 2 + 1, cy };
-        break;
-    }
-    HBRUSH brush = CreateSolidBrush(color);
-    HPEN pen = CreatePen(PS_SOLID, 1, color);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    Polygon(dc, points, 3);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(brush);
-    DeleteObject(pen);
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
 }
 
 void CopyText(const std::string& text, char* buffer, int max)

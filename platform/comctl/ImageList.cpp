@@ -11,6 +11,7 @@
 
 namespace {
 
+using lum::comctl::TopDown32;
 using Pixels = std::vector<uint32_t>; // top-down rows of premultiplied ARGB
 
 struct ImageListObject {
@@ -41,18 +42,6 @@ HIMAGELIST Register(ImageListObject* list)
     std::lock_guard guard(g_listsLock);
     g_lists.insert(list);
     return reinterpret_cast<HIMAGELIST>(list);
-}
-
-BITMAPINFO TopDown32(int width, int height)
-{
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
 }
 
 // A bitmap's pixels as top-down 0xAARRGGBB, with its size and colour depth.

@@ -1188,7 +1188,7 @@ namespace lum::comctl {
 
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    ListView* lv = StateFor<ListView>(hwnd, msg);
+    ListView* lv = StateFor<ListView>(hwnd, msg, lParam);
     if (!lv)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
@@ -1198,9 +1198,6 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             DestroyWindow(lv->tip);
         lv->tip = nullptr;
         return 0;
-    case WM_NCDESTROY:
-        DetachState<ListView>(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:

@@ -80,13 +80,10 @@ namespace lum::comctl {
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Progress* bar = StateFor<Progress>(hwnd, msg);
+    Progress* bar = StateFor<Progress>(hwnd, msg, lParam);
     if (!bar)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
-    case WM_NCDESTROY:
-        DetachState<Progress>(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:

@@ -465,14 +465,14 @@ namespace lum::comctl {
 
 LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    ToolTip* tip = StateFor<ToolTip>(hwnd, msg);
-    if (!tip)
-        return DefWindowProc(hwnd, msg, wParam, lParam);
     if (msg == WM_NCCREATE) {
         // A tooltip is always a topmost popup without a frame, whatever it was created with.
         SetWindowLong(hwnd, GWL_STYLE, (GetWindowLong(hwnd, GWL_STYLE) & ~(WS_CHILD | WS_BORDER | WS_CAPTION)) | WS_POPUP);
         SetWindowLong(hwnd, GWL_EXSTYLE, GetWindowLong(hwnd, GWL_EXSTYLE) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
     }
+    ToolTip* tip = StateFor<ToolTip>(hwnd, msg, lParam);
+    if (!tip)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_DESTROY:
         KillTimers(hwnd);
@@ -484,9 +484,6 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             }
         }
         return 0;
-    case WM_NCDESTROY:
-        DetachState<ToolTip>(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_NCHITTEST:
         return HTTRANSPARENT;
     case WM_MOUSEACTIVATE:

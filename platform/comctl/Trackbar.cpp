@@ -295,7 +295,7 @@ namespace lum::comctl {
 
 LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Trackbar* bar = StateFor<Trackbar>(hwnd, msg);
+    Trackbar* bar = StateFor<Trackbar>(hwnd, msg, lParam);
     if (!bar)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     auto redraw = [&](WPARAM flag) {
@@ -303,9 +303,6 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             InvalidateRect(hwnd, nullptr, FALSE);
     };
     switch (msg) {
-    case WM_NCDESTROY:
-        DetachState<Trackbar>(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:

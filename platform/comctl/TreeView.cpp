@@ -1181,16 +1181,13 @@ namespace lum::comctl {
 
 LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Tree* tree = StateFor<Tree>(hwnd, msg);
+    Tree* tree = StateFor<Tree>(hwnd, msg, lParam);
     if (!tree)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_DESTROY:
         Delete(hwnd, *tree, TVI_ROOT);
         return 0;
-    case WM_NCDESTROY:
-        DetachState<Tree>(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:

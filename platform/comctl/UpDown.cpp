@@ -241,7 +241,7 @@ void Paint(HWND hwnd, const UpDown& ud)
         if (ud.pressed == part)
             OffsetRect(&r, 1, 1);
         Arrow dir = horizontal ? (part == 1 ? Arrow::Right : Arrow::Left) : (part == 1 ? Arrow::Up : Arrow::Down);
-        DrawArrow(dc, r, dir, arrow);
+        DrawArrowGlyph(dc, r, dir, arrow);
     }
     EndPaint(hwnd, &ps);
 }
@@ -252,7 +252,7 @@ namespace lum::comctl {
 
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    UpDown* ud = StateFor<UpDown>(hwnd, msg);
+    UpDown* ud = StateFor<UpDown>(hwnd, msg, lParam);
     if (!ud)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
@@ -268,9 +268,6 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         ReleaseBuddy(*ud);
         return 0;
-    case WM_NCDESTROY:
-        DetachState<UpDown>(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:

@@ -1,5 +1,6 @@
 // What the standard controls share.
 #include "controls/ControlCommon.h"
+#include "kernel.h"
 
 #include <QList>
 #include <QString>
@@ -8,7 +9,7 @@
 
 namespace lum::controls {
 
-void RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor)
+bool RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor)
 {
     WNDCLASSEX wc;
     wc.style = style | CS_GLOBALCLASS;
@@ -16,7 +17,7 @@ void RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cu
     wc.cbWndExtra = kStateBytes;
     wc.hCursor = cursor;
     wc.lpszClassName = name;
-    RegisterClassEx(&wc);
+    return RegisterClassEx(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 void NotifyParent(HWND hwnd, int code)

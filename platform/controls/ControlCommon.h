@@ -7,6 +7,7 @@
 #include "user.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace lum::controls {
@@ -17,14 +18,17 @@ inline constexpr int kStateBytes = static_cast<int>(sizeof(void*));
 template<class T> T* StateOf(HWND hwnd) { return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0)); }
 inline void SetStateOf(HWND hwnd, void* state) { SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(state)); }
 
-// The control's state for the message being handled: made from the
-// CREATESTRUCT at WM_NCCREATE and deleted at WM_NCDESTROY. Null for those two
-// messages and for a window without state: the procedure then leaves the
-// message to DefWindowProc.
+// The control's state for the message being handled: made at WM_NCCREATE
+// (from the CREATESTRUCT when the state takes one) and deleted at
+// WM_NCDESTROY. Null for those two messages and for a window without state:
+// the procedure then leaves the message to DefWindowProc.
 template<class T> T* StateFor(HWND hwnd, UINT msg, LPARAM lParam)
 {
     if (msg == WM_NCCREATE) {
-        SetStateOf(hwnd, new T(*reinterpret_cast<const CREATESTRUCT*>(lParam)));
+        if constexpr (std::is_constructible_v<T, const CREATESTRUCT&>)
+            SetStateOf(hwnd, new T(*reinterpret_cast<const CREATESTRUCT*>(lParam)));
+        else
+            SetStateOf(hwnd, new T);
         return nullptr;
     }
     T* state = StateOf<T>(hwnd);
@@ -36,8 +40,9 @@ template<class T> T* StateFor(HWND hwnd, UINT msg, LPARAM lParam)
     return state;
 }
 
-// Registers one system class (CS_GLOBALCLASS, our extra bytes).
-void RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor = nullptr);
+// Registers one system class (CS_GLOBALCLASS, our extra bytes); true when
+// the class is there afterwards, registered now or before.
+bool RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor = nullptr);
 
 // WM_COMMAND (id, code) to the window's parent (the owner for a pop-up).
 void NotifyParent(HWND hwnd, int code);
