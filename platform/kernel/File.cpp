@@ -24,13 +24,19 @@ namespace {
 constexpr off_t kShareLockBase = LLONG_MAX - 16;
 enum ShareByte { kHasRead, kHasWrite, kHasDelete, kDeniesRead, kDeniesWrite, kDeniesDelete };
 
-bool LockHeld(int fd, int byte)
+struct flock ShareLock(short type, int byte)
 {
     struct flock fl {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = kShareLockBase + byte;
     fl.l_len = 1;
+    return fl;
+}
+
+bool LockHeld(int fd, int byte)
+{
+    struct flock fl = ShareLock(F_WRLCK, byte);
     if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
         return false;
     return fl.l_type != F_UNLCK;
@@ -38,11 +44,7 @@ bool LockHeld(int fd, int byte)
 
 void TakeLock(int fd, int byte)
 {
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kShareLockBase + byte;
-    fl.l_len = 1;
+    struct flock fl = ShareLock(F_RDLCK, byte);
     fcntl(fd, F_OFD_SETLK, &fl);
 }
 
@@ -68,6 +70,43 @@ std::shared_ptr<FileObject> LookupFile(HANDLE handle)
     if (!file)
         SetLastError(ERROR_INVALID_HANDLE);
     return file;
+}
+
+// Moves count bytes through step (a read or a write at the file position, or at
+// the overlapped offset when one is given), retrying interrupted calls. A read
+// stops at the end of the file. Counts what was moved in done, also on failure,
+// and reports an overlapped call's result in its structure once all went well.
+template <typename Step>
+bool TransferAll(const FileObject& file, DWORD count, LPOVERLAPPED overlapped, DWORD& done, bool zeroEnds, Step step)
+{
+    off_t start = overlapped ? static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset) : 0;
+    while (done < count) {
+        off_t offset = start + done;
+        ssize_t n = step(file.fd(), done, count - done, overlapped ? &offset : nullptr);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno(errno == EBADF ? EACCES : errno);
+            return false;
+        }
+        if (n == 0 && zeroEnds)
+            break;
+        done += static_cast<DWORD>(n);
+    }
+    if (overlapped) {
+        overlapped->Internal = 0;
+        overlapped->InternalHigh = done;
+    }
+    return true;
+}
+
+// fstat for the calls that report on an open file, with the error set for them.
+bool StatOpenFile(const FileObject& file, struct stat& st)
+{
+    if (fstat(file.fd(), &st) == 0)
+        return true;
+    SetLastErrorFromErrno(errno);
+    return false;
 }
 
 } // namespace
@@ -191,34 +230,17 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
         return FALSE;
     }
     auto* out = static_cast<char*>(buffer);
-    off_t offset = overlapped ? static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset) : 0;
     DWORD done = 0;
-    while (done < bytesToRead) {
-        ssize_t n = overlapped ? pread(file->fd(), out + done, bytesToRead - done, offset + done)
-                               : ::read(file->fd(), out + done, bytesToRead - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastErrorFromErrno(errno == EBADF ? EACCES : errno);
-            if (bytesRead)
-                *bytesRead = done;
-            return FALSE;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<DWORD>(n);
-    }
+    bool ok = TransferAll(*file, bytesToRead, overlapped, done, true, [out](int fd, DWORD at, DWORD count, off_t* offset) {
+        return offset ? pread(fd, out + at, count, *offset) : ::read(fd, out + at, count);
+    });
     if (bytesRead)
         *bytesRead = done;
-    if (overlapped) {
-        overlapped->Internal = 0;
-        overlapped->InternalHigh = done;
-        if (done == 0 && bytesToRead > 0) {
-            SetLastError(ERROR_HANDLE_EOF);
-            return FALSE;
-        }
+    if (ok && overlapped && done == 0 && bytesToRead > 0) {
+        SetLastError(ERROR_HANDLE_EOF);
+        return FALSE;
     }
-    return TRUE;
+    return ok ? TRUE : FALSE;
 }
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped)
@@ -233,28 +255,13 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
         return FALSE;
     }
     const auto* in = static_cast<const char*>(buffer);
-    off_t offset = overlapped ? static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset) : 0;
     DWORD done = 0;
-    while (done < bytesToWrite) {
-        ssize_t n = overlapped ? pwrite(file->fd(), in + done, bytesToWrite - done, offset + done)
-                               : ::write(file->fd(), in + done, bytesToWrite - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastErrorFromErrno(errno == EBADF ? EACCES : errno);
-            if (bytesWritten)
-                *bytesWritten = done;
-            return FALSE;
-        }
-        done += static_cast<DWORD>(n);
-    }
+    bool ok = TransferAll(*file, bytesToWrite, overlapped, done, false, [in](int fd, DWORD at, DWORD count, off_t* offset) {
+        return offset ? pwrite(fd, in + at, count, *offset) : ::write(fd, in + at, count);
+    });
     if (bytesWritten)
         *bytesWritten = done;
-    if (overlapped) {
-        overlapped->Internal = 0;
-        overlapped->InternalHigh = done;
-    }
-    return TRUE;
+    return ok ? TRUE : FALSE;
 }
 
 BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD moveMethod)
@@ -328,10 +335,8 @@ BOOL GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size)
     if (!file)
         return FALSE;
     struct stat st {};
-    if (fstat(file->fd(), &st) != 0) {
-        SetLastErrorFromErrno(errno);
+    if (!StatOpenFile(*file, st))
         return FALSE;
-    }
     if (size)
         size->QuadPart = st.st_size;
     return TRUE;
@@ -366,10 +371,8 @@ BOOL GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME lastAccess, LPFI
     if (!file)
         return FALSE;
     struct stat st {};
-    if (fstat(file->fd(), &st) != 0) {
-        SetLastErrorFromErrno(errno);
+    if (!StatOpenFile(*file, st))
         return FALSE;
-    }
     if (creation)
         *creation = CreationTimeOf({ file->fd(), nullptr }, st);
     if (lastAccess)
@@ -427,10 +430,8 @@ BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info
     if (!file || !info)
         return FALSE;
     struct stat st {};
-    if (fstat(file->fd(), &st) != 0) {
-        SetLastErrorFromErrno(errno);
+    if (!StatOpenFile(*file, st))
         return FALSE;
-    }
     FileRef ref { file->fd(), nullptr };
     FileTimes times = TimesOf(ref, st);
     info->dwFileAttributes = AttributesOf(ref, st);

@@ -119,6 +119,41 @@ TEST(KernelFiles, ReadWriteSeekAndTruncate)
     CloseHandle(h);
 }
 
+// Reads and writes at an OVERLAPPED offset share their loop with the plain ones:
+// the offset, the count in the structure and the end of the file must still differ.
+TEST(KernelFiles, OverlappedCallsUseTheirOffsetAndReportTheEnd)
+{
+    TempFolder dir;
+    HANDLE h = Open(dir / "data.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, "abcdefgh", 8, &n, nullptr));
+
+    OVERLAPPED at {};
+    at.Offset = 2;
+    ASSERT_TRUE(WriteFile(h, "XY", 2, &n, &at));
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(at.InternalHigh, 2u);
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 8u); // the file position stays
+    EXPECT_EQ(ReadAll(h), "abXYefgh");
+
+    char buf[16] = {};
+    at = {};
+    at.Offset = 6;
+    ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &n, &at)); // a short read up to the end
+    EXPECT_EQ(std::string(buf, n), "gh");
+    EXPECT_EQ(at.InternalHigh, 2u);
+
+    at = {};
+    at.Offset = 8;
+    at.InternalHigh = 99;
+    EXPECT_FALSE(ReadFile(h, buf, sizeof buf, &n, &at)); // at the end: an error, unlike the plain read
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HANDLE_EOF));
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(at.InternalHigh, 0u);
+    CloseHandle(h);
+}
+
 TEST(KernelFiles, ShareModesBetweenOurHandles)
 {
     TempFolder dir;
