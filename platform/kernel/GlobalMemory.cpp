@@ -47,10 +47,15 @@ void* AllocateBytes(SIZE_T bytes, bool zero)
     return zero ? calloc(1, size) : malloc(size);
 }
 
+// The block of a handle; a freed or foreign handle sets ERROR_INVALID_HANDLE.
 Block* Find(BlockTable& table, HGLOBAL handle)
 {
     const auto it = table.blocks.find(reinterpret_cast<uintptr_t>(handle));
-    return it == table.blocks.end() ? nullptr : &it->second;
+    if (it == table.blocks.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return &it->second;
 }
 
 } // namespace
@@ -79,10 +84,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags)
     BlockTable& table = Table();
     std::lock_guard guard(table.lock);
     Block* block = Find(table, handle);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!block)
         return nullptr;
-    }
     if (flags & GMEM_MODIFY) {
         block->flags = (block->flags & GMEM_MOVEABLE) | (flags & (GMEM_DDESHARE | GMEM_DISCARDABLE));
         return handle;
@@ -128,10 +131,8 @@ HGLOBAL GlobalFree(HGLOBAL handle)
     BlockTable& table = Table();
     std::lock_guard guard(table.lock);
     Block* block = Find(table, handle);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!block)
         return handle;
-    }
     table.handleOfAddress.erase(reinterpret_cast<uintptr_t>(block->data));
     free(block->data);
     table.blocks.erase(reinterpret_cast<uintptr_t>(handle));
@@ -143,10 +144,8 @@ LPVOID GlobalLock(HGLOBAL handle)
     BlockTable& table = Table();
     std::lock_guard guard(table.lock);
     Block* block = Find(table, handle);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!block)
         return nullptr;
-    }
     if (!IsMovable(reinterpret_cast<uintptr_t>(handle)))
         return block->data;
     if (block->size == 0) {
@@ -163,10 +162,8 @@ BOOL GlobalUnlock(HGLOBAL handle)
     BlockTable& table = Table();
     std::lock_guard guard(table.lock);
     Block* block = Find(table, handle);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!block)
         return FALSE;
-    }
     if (block->locks == 0) {
         SetLastError(ERROR_NOT_LOCKED);
         return FALSE;
@@ -183,10 +180,8 @@ SIZE_T GlobalSize(HGLOBAL handle)
     BlockTable& table = Table();
     std::lock_guard guard(table.lock);
     const Block* block = Find(table, handle);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!block)
         return 0;
-    }
     return block->size;
 }
 
@@ -195,10 +190,8 @@ UINT GlobalFlags(HGLOBAL handle)
     BlockTable& table = Table();
     std::lock_guard guard(table.lock);
     const Block* block = Find(table, handle);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!block)
         return GMEM_INVALID_HANDLE;
-    }
     UINT flags = block->locks & GMEM_LOCKCOUNT;
     flags |= block->flags & (GMEM_DDESHARE | GMEM_DISCARDABLE);
     if (IsMovable(reinterpret_cast<uintptr_t>(handle)) && block->size == 0)
