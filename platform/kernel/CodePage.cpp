@@ -17,6 +17,20 @@ int Fail(DWORD error)
     return 0;
 }
 
+// Hands a conversion to the caller: its length alone for a zero outputSize,
+// else the converted units when they fit.
+template <typename Converted, typename Unit>
+int Deliver(const Converted& converted, Unit* output, int outputSize)
+{
+    const int needed = static_cast<int>(converted.size());
+    if (outputSize == 0)
+        return needed;
+    if (outputSize < needed)
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    std::copy(converted.begin(), converted.end(), output);
+    return needed;
+}
+
 bool IsUtf8CodePage(UINT codePage)
 {
     return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_MACCP || codePage == CP_THREAD_ACP
@@ -180,13 +194,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR input, int inputLengt
             converted += static_cast<char16_t>(cp);
         }
     }
-    const int needed = static_cast<int>(converted.size());
-    if (outputSize == 0)
-        return needed;
-    if (outputSize < needed)
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
-    std::copy(converted.begin(), converted.end(), output);
-    return needed;
+    return Deliver(converted, output, outputSize);
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR input, int inputLength, LPSTR output, int outputSize,
@@ -224,13 +232,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR input, int inputLeng
         }
         AppendUtf8(converted, cp);
     }
-    const int needed = static_cast<int>(converted.size());
-    if (outputSize == 0)
-        return needed;
-    if (outputSize < needed)
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
-    std::copy(converted.begin(), converted.end(), output);
-    return needed;
+    return Deliver(converted, output, outputSize);
 }
 
 BOOL IsDBCSLeadByte(BYTE) { return FALSE; }
