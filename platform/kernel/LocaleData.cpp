@@ -33,6 +33,16 @@ void SetEnglishNames(LocaleData& data)
     }
 }
 
+// For a locale without alternatives: each enumeration offers just its main picture.
+void OfferMainPicturesOnly(LocaleData& d)
+{
+    d.shortDates = { d.shortDate };
+    d.longDates = { d.longDate };
+    d.yearMonths = { d.yearMonth };
+    d.times = { d.timeFormat };
+    d.shortTimes = { d.shortTime };
+}
+
 LocaleData MakeEnglishUS()
 {
     LocaleData d;
@@ -121,11 +131,7 @@ LocaleData MakeInvariant()
     d.yearMonth = "yyyy MMMM";
     d.timeFormat = "HH:mm:ss";
     d.shortTime = "HH:mm";
-    d.shortDates = { d.shortDate };
-    d.longDates = { d.longDate };
-    d.yearMonths = { d.yearMonth };
-    d.times = { d.timeFormat };
-    d.shortTimes = { d.shortTime };
+    OfferMainPicturesOnly(d);
     d.dateSeparator = "/";
     d.timeSeparator = ":";
     d.am = "AM";
@@ -237,11 +243,7 @@ LocaleData MakeFromQt(const KnownLocale& known)
     d.yearMonth = "MMMM yyyy";
     d.timeFormat = FromQtPicture(qt.timeFormat(QLocale::LongFormat));
     d.shortTime = FromQtPicture(qt.timeFormat(QLocale::ShortFormat));
-    d.shortDates = { d.shortDate };
-    d.longDates = { d.longDate };
-    d.yearMonths = { d.yearMonth };
-    d.times = { d.timeFormat };
-    d.shortTimes = { d.shortTime };
+    OfferMainPicturesOnly(d);
     d.dateSeparator = SeparatorOf(d.shortDate, "dMyg");
     d.timeSeparator = SeparatorOf(d.timeFormat, "hHms");
     d.am = ToStd(qt.amText());
