@@ -94,6 +94,34 @@ bool NeedsWrite(const Target& target, REGSAM access)
     return (access & kWriteRights) && !target.hive->IsWritable();
 }
 
+// Resolves a key for a call on its own values or subkeys, which needs the right
+// the key was opened with.
+LONG ResolveWithRight(HKEY key, REGSAM right, Target& target)
+{
+    const LONG status = Resolve(key, target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    return (target.access & right) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// Runs fn on the target's own key, read-only; a key deleted since it was opened fails.
+LONG ReadKey(const Target& target, const std::function<LONG(const HiveKey&)>& fn)
+{
+    return target.hive->Read([&](const HiveKey& root) -> LONG {
+        const HiveKey* node = Walk(root, target.path);
+        return node ? fn(*node) : ERROR_KEY_DELETED;
+    });
+}
+
+// Runs fn on the target's own key under the hive's write lock.
+LONG ModifyKey(const Target& target, const std::function<LONG(HiveKey&, bool& changed)>& fn)
+{
+    return target.hive->Modify([&](HiveKey& root, bool& changed) -> LONG {
+        HiveKey* node = Walk(root, target.path);
+        return node ? fn(*node, changed) : ERROR_KEY_DELETED;
+    });
+}
+
 // Copies a name into a caller's buffer of *length characters.
 LONG CopyName(const std::string& name, LPSTR buffer, LPDWORD length)
 {
@@ -219,18 +247,12 @@ LSTATUS RegCloseKey(HKEY key)
 LSTATUS RegQueryValueEx(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
 {
     Target target;
-    LONG status = Resolve(key, target);
-    if (status != ERROR_SUCCESS)
+    if (const LONG status = ResolveWithRight(key, KEY_QUERY_VALUE, target); status != ERROR_SUCCESS)
         return status;
-    if (!(target.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    return target.hive->Read([&](const HiveKey& root) -> LONG {
-        const HiveKey* node = Walk(root, target.path);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        const HiveValue* value = node->FindValue(name ? name : "");
+    return ReadKey(target, [&](const HiveKey& node) -> LONG {
+        const HiveValue* value = node.FindValue(name ? name : "");
         if (!value)
             return ERROR_FILE_NOT_FOUND;
         return CopyData(*value, type, data, size);
@@ -240,22 +262,16 @@ LSTATUS RegQueryValueEx(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE dat
 LSTATUS RegSetValueEx(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
     Target target;
-    LONG status = Resolve(key, target);
-    if (status != ERROR_SUCCESS)
+    if (const LONG status = ResolveWithRight(key, KEY_SET_VALUE, target); status != ERROR_SUCCESS)
         return status;
-    if (!(target.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (!data && size)
         return ERROR_NOACCESS;
     const std::string valueName = name ? name : "";
-    return target.hive->Modify([&](HiveKey& root, bool& changed) -> LONG {
-        HiveKey* node = Walk(root, target.path);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        HiveValue* value = node->FindValue(valueName);
+    return ModifyKey(target, [&](HiveKey& node, bool& changed) -> LONG {
+        HiveValue* value = node.FindValue(valueName);
         if (!value) {
-            node->values.push_back(HiveValue { valueName, type, {} });
-            value = &node->values.back();
+            node.values.push_back(HiveValue { valueName, type, {} });
+            value = &node.values.back();
         }
         value->type = type;
         value->data.assign(data, data + size);
@@ -267,21 +283,15 @@ LSTATUS RegSetValueEx(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data
 LSTATUS RegDeleteValue(HKEY key, LPCSTR name)
 {
     Target target;
-    LONG status = Resolve(key, target);
-    if (status != ERROR_SUCCESS)
+    if (const LONG status = ResolveWithRight(key, KEY_SET_VALUE, target); status != ERROR_SUCCESS)
         return status;
-    if (!(target.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     const std::string valueName = name ? name : "";
-    return target.hive->Modify([&](HiveKey& root, bool& changed) -> LONG {
-        HiveKey* node = Walk(root, target.path);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        auto it = std::find_if(node->values.begin(), node->values.end(),
+    return ModifyKey(target, [&](HiveKey& node, bool& changed) -> LONG {
+        auto it = std::find_if(node.values.begin(), node.values.end(),
                                [&](const HiveValue& v) { return lum::registry::SameName(v.name, valueName); });
-        if (it == node->values.end())
+        if (it == node.values.end())
             return ERROR_FILE_NOT_FOUND;
-        node->values.erase(it);
+        node.values.erase(it);
         changed = true;
         return ERROR_SUCCESS;
     });
@@ -315,20 +325,14 @@ LSTATUS RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDW
                      LPDWORD classLength, FILETIME* lastWriteTime)
 {
     Target target;
-    LONG status = Resolve(key, target);
-    if (status != ERROR_SUCCESS)
+    if (const LONG status = ResolveWithRight(key, KEY_ENUMERATE_SUB_KEYS, target); status != ERROR_SUCCESS)
         return status;
-    if (!(target.access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
     if (!name || !nameLength)
         return ERROR_INVALID_PARAMETER;
-    return target.hive->Read([&](const HiveKey& root) -> LONG {
-        const HiveKey* node = Walk(root, target.path);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        if (index >= node->children.size())
+    return ReadKey(target, [&](const HiveKey& node) -> LONG {
+        if (index >= node.children.size())
             return ERROR_NO_MORE_ITEMS;
-        auto it = node->children.begin();
+        auto it = node.children.begin();
         std::advance(it, index);
         const HiveKey& child = *it->second;
         LONG copied = CopyName(child.name, name, nameLength);
@@ -344,20 +348,14 @@ LSTATUS RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDW
                      LPDWORD size)
 {
     Target target;
-    LONG status = Resolve(key, target);
-    if (status != ERROR_SUCCESS)
+    if (const LONG status = ResolveWithRight(key, KEY_QUERY_VALUE, target); status != ERROR_SUCCESS)
         return status;
-    if (!(target.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (!name || !nameLength || (data && !size))
         return ERROR_INVALID_PARAMETER;
-    return target.hive->Read([&](const HiveKey& root) -> LONG {
-        const HiveKey* node = Walk(root, target.path);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        if (index >= node->values.size())
+    return ReadKey(target, [&](const HiveKey& node) -> LONG {
+        if (index >= node.values.size())
             return ERROR_NO_MORE_ITEMS;
-        const HiveValue& value = node->values[index];
+        const HiveValue& value = node.values[index];
         const LONG copied = CopyName(value.name, name, nameLength);
         if (copied != ERROR_SUCCESS)
             return copied;
