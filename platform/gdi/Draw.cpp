@@ -16,6 +16,44 @@ QRectF Logical(const RECT& r)
     return LogicalRect(r);
 }
 
+// The brush calls: fill paints the rectangle (or its frame) with the DC's form
+// of the brush, which is copied whatever the ROP2.
+template <typename Fill>
+int FillWithBrush(HDC dc, const RECT* rect, HBRUSH brush, Fill fill)
+{
+    auto d = LookupDC(dc);
+    auto b = BrushFromHandle(brush);
+    if (!d || !b || !rect)
+        return 0;
+    if (EmptyRect(rect))
+        return 1;
+    QBrush q = d->MakeBrush(b.get());
+    QRectF r = Logical(*rect);
+    d->Paint(d->BoundsOf(r, 0), [&](QPainter& p) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        fill(p, r, q);
+    });
+    return 1;
+}
+
+// The pixel calls: onPixel gets the target image and the point in it that
+// logical (x, y) maps to; CLR_INVALID when the DC is unknown or the pixel is
+// out of reach.
+template <typename OnPixel>
+COLORREF AtPixel(HDC dc, int x, int y, bool changes, OnPixel onPixel)
+{
+    auto d = LookupDC(dc);
+    if (!d)
+        return CLR_INVALID;
+    QPoint p = d->ToDevice(x, y);
+    TargetAccess access;
+    if (!d->BeginAccess(QRect(p, QSize(1, 1)), access))
+        return CLR_INVALID;
+    const COLORREF result = onPixel(*access.image, p + access.deviceToImage);
+    d->EndAccess(access, changes);
+    return result;
+}
+
 } // namespace
 } // namespace lum::gdi
 
@@ -23,41 +61,18 @@ using namespace lum::gdi;
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
 {
-    auto d = LookupDC(dc);
-    auto b = BrushFromHandle(brush);
-    if (!d || !b || !rect)
-        return 0;
-    if (EmptyRect(rect))
-        return 1;
-    QBrush q = d->MakeBrush(b.get());
-    QRectF r = Logical(*rect);
-    d->Paint(d->BoundsOf(r, 0), [&](QPainter& p) {
-        // FillRect copies the brush whatever the ROP2.
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.fillRect(r, q);
-    });
-    return 1;
+    return FillWithBrush(dc, rect, brush, [](QPainter& p, const QRectF& r, const QBrush& q) { p.fillRect(r, q); });
 }
 
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush)
 {
-    auto d = LookupDC(dc);
-    auto b = BrushFromHandle(brush);
-    if (!d || !b || !rect)
-        return 0;
-    if (EmptyRect(rect))
-        return 1;
-    QBrush q = d->MakeBrush(b.get());
-    QRectF r = Logical(*rect);
-    d->Paint(d->BoundsOf(r, 0), [&](QPainter& p) {
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return FillWithBrush(dc, rect, brush, [](QPainter& p, const QRectF& r, const QBrush& q) {
         QPainterPath frame;
         frame.addRect(r);
         frame.addRect(r.adjusted(1, 1, -1, -1));
         frame.setFillRule(Qt::OddEvenFill);
         p.fillPath(frame, q);
     });
-    return 1;
 }
 
 BOOL InvertRect(HDC dc, const RECT* rect)
@@ -109,18 +124,10 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect)
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
 {
-    auto d = LookupDC(dc);
-    if (!d)
-        return CLR_INVALID;
-    QPoint p = d->ToDevice(x, y);
-    TargetAccess access;
-    if (!d->BeginAccess(QRect(p, QSize(1, 1)), access))
-        return CLR_INVALID;
-    QPoint ip = p + access.deviceToImage;
-    auto* line = reinterpret_cast<QRgb*>(access.image->scanLine(ip.y()));
-    line[ip.x()] = ToQRgb(color);
-    d->EndAccess(access);
-    return color & 0x00ffffffu;
+    return AtPixel(dc, x, y, true, [color](QImage& image, QPoint ip) {
+        reinterpret_cast<QRgb*>(image.scanLine(ip.y()))[ip.x()] = ToQRgb(color);
+        return color & 0x00ffffffu;
+    });
 }
 
 BOOL SetPixelV(HDC dc, int x, int y, COLORREF color)
@@ -130,15 +137,7 @@ BOOL SetPixelV(HDC dc, int x, int y, COLORREF color)
 
 COLORREF GetPixel(HDC dc, int x, int y)
 {
-    auto d = LookupDC(dc);
-    if (!d)
-        return CLR_INVALID;
-    QPoint p = d->ToDevice(x, y);
-    TargetAccess access;
-    if (!d->BeginAccess(QRect(p, QSize(1, 1)), access))
-        return CLR_INVALID;
-    QPoint ip = p + access.deviceToImage;
-    QRgb c = reinterpret_cast<const QRgb*>(access.image->constScanLine(ip.y()))[ip.x()];
-    d->EndAccess(access, false);
-    return FromQRgb(c);
+    return AtPixel(dc, x, y, false, [](const QImage& image, QPoint ip) {
+        return FromQRgb(reinterpret_cast<const QRgb*>(image.constScanLine(ip.y()))[ip.x()]);
+    });
 }
