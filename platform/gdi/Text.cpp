@@ -357,6 +357,16 @@ void FillMetrics(const DeviceContext& d, TM* tm)
     tm->tmCharSet = object ? object->log.lfCharSet : ANSI_CHARSET;
 }
 
+template <class TM>
+BOOL GetMetrics(HDC dc, TM* tm)
+{
+    auto d = LookupDC(dc);
+    if (!d || !tm)
+        return FALSE;
+    FillMetrics(*d, tm);
+    return TRUE;
+}
+
 // Character sets a face can show, from the writing systems Qt reports.
 QList<BYTE> CharSets(const QString& family)
 {
@@ -626,20 +636,12 @@ BOOL GetTextExtentExPointA(HDC dc, LPCSTR text, int count, int maxExtent, LPINT 
 
 BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics)
 {
-    auto d = LookupDC(dc);
-    if (!d || !metrics)
-        return FALSE;
-    FillMetrics(*d, metrics);
-    return TRUE;
+    return GetMetrics(dc, metrics);
 }
 
 BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics)
 {
-    auto d = LookupDC(dc);
-    if (!d || !metrics)
-        return FALSE;
-    FillMetrics(*d, metrics);
-    return TRUE;
+    return GetMetrics(dc, metrics);
 }
 
 int GetTextFaceW(HDC dc, int count, LPWSTR face)
