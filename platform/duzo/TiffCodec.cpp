@@ -127,18 +127,28 @@ bool ReadRgbRows(TIFF* tif, LONG width, LONG height, int samples, TImage& out)
     return true;
 }
 
+// Opens a TIFF held in bytes and reads its size, which must be one we decode;
+// m keeps the reading position and must outlive h.
+bool OpenForReading(Span bytes, Memory& m, TiffHandle& h, uint32_t& w, uint32_t& hh)
+{
+    if (SniffType(bytes) != DUZO_IMAGE_TIFF)
+        return false;
+    m = Memory { bytes.data, nullptr, bytes.size, 0 };
+    h.tif = OpenMemory(m, "rm");
+    if (!h.tif)
+        return false;
+    return TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &hh)
+        && SizeAllowed(w, hh);
+}
+
 } // namespace
 
 bool TiffSize(Span bytes, LONG& width, LONG& height)
 {
-    if (SniffType(bytes) != DUZO_IMAGE_TIFF)
-        return false;
-    Memory m { bytes.data, nullptr, bytes.size, 0 };
-    TiffHandle h { OpenMemory(m, "rm") };
-    if (!h.tif)
-        return false;
+    Memory m;
+    TiffHandle h;
     uint32_t w = 0, hh = 0;
-    if (!TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &hh) || !SizeAllowed(w, hh))
+    if (!OpenForReading(bytes, m, h, w, hh))
         return false;
     width = LONG(w);
     height = LONG(hh);
@@ -147,14 +157,10 @@ bool TiffSize(Span bytes, LONG& width, LONG& height)
 
 bool TiffDecode(Span bytes, TImage& out)
 {
-    if (SniffType(bytes) != DUZO_IMAGE_TIFF)
-        return false;
-    Memory m { bytes.data, nullptr, bytes.size, 0 };
-    TiffHandle h { OpenMemory(m, "rm") };
-    if (!h.tif)
-        return false;
+    Memory m;
+    TiffHandle h;
     uint32_t w = 0, hh = 0;
-    if (!TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &hh) || !SizeAllowed(w, hh))
+    if (!OpenForReading(bytes, m, h, w, hh))
         return false;
     uint16_t bps = 0, spp = 0, photometric = 0, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(h.tif, TIFFTAG_BITSPERSAMPLE, &bps);
