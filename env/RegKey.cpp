@@ -40,6 +40,16 @@ private:
     HKEY m_key;
 };
 
+// Runs act on an opened key and closes it after; FALSE when it could not be opened.
+template <typename Act>
+BOOL WithKey(HKEY key, Act act)
+{
+    if (!key)
+        return FALSE;
+    KeyCloser closer(key);
+    return act(key) ? TRUE : FALSE;
+}
+
 }
 
 const char* RegKey::AppTitle()
@@ -132,21 +142,19 @@ BOOL RegKey::GetString(const char* name, char** out) const
     if (!out)
         return FALSE;
     *out = nullptr;
-    HKEY key = OpenKey(Open::ForRead);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    DWORD size = 0;
-    if (RegQueryValueEx(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0)
-        return FALSE;
-    // One spare byte keeps the copy terminated even when the stored value lacks
-    // its terminator.
-    char* block = static_cast<char*>(std::calloc(size + 1, 1));
-    if (!block)
-        return FALSE;
-    *out = block;
-    DWORD readSize = size + 1;
-    return RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(block), &readSize) == ERROR_SUCCESS;
+    return WithKey(OpenKey(Open::ForRead), [&](HKEY key) -> bool {
+        DWORD size = 0;
+        if (RegQueryValueEx(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0)
+            return FALSE;
+        // One spare byte keeps the copy terminated even when the stored value lacks
+        // its terminator.
+        char* block = static_cast<char*>(std::calloc(size + 1, 1));
+        if (!block)
+            return FALSE;
+        *out = block;
+        DWORD readSize = size + 1;
+        return RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(block), &readSize) == ERROR_SUCCESS;
+    });
 }
 
 BOOL RegKey::GetString(const char* name, std::string& out) const
@@ -164,61 +172,55 @@ BOOL RegKey::GetStringBuf(const char* name, DWORD size, char* buffer) const
     if (!buffer || size == 0)
         return FALSE;
     buffer[0] = 0;
-    HKEY key = OpenKey(Open::ForRead);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    DWORD got = size;
-    if (RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &got) != ERROR_SUCCESS) {
-        buffer[0] = 0;
-        return FALSE;
-    }
-    // A value stored without its terminator must not run past the buffer.
-    if (got >= size)
-        buffer[size - 1] = 0;
-    else
-        buffer[got] = 0;
-    return TRUE;
+    return WithKey(OpenKey(Open::ForRead), [&](HKEY key) -> bool {
+        DWORD got = size;
+        if (RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &got) != ERROR_SUCCESS) {
+            buffer[0] = 0;
+            return FALSE;
+        }
+        // A value stored without its terminator must not run past the buffer.
+        if (got >= size)
+            buffer[size - 1] = 0;
+        else
+            buffer[got] = 0;
+        return TRUE;
+    });
 }
 
 BOOL RegKey::GetDWORD(const char* name, DWORD* out) const
 {
     if (!out)
         return FALSE;
-    HKEY key = OpenKey(Open::ForRead);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    if (RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
-        return FALSE;
-    *out = value;
-    return TRUE;
+    return WithKey(OpenKey(Open::ForRead), [&](HKEY key) -> bool {
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        if (RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+            return FALSE;
+        *out = value;
+        return TRUE;
+    });
 }
 
 BOOL RegKey::GetBinary(const char* name, void** out, DWORD* size) const
 {
     if (!out || !size)
         return FALSE;
-    HKEY key = OpenKey(Open::ForRead);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    DWORD needed = 0;
-    if (RegQueryValueEx(key, name, nullptr, nullptr, nullptr, &needed) != ERROR_SUCCESS)
-        return FALSE;
-    void* block = std::malloc(needed ? needed : 1);
-    if (!block)
-        return FALSE;
-    DWORD got = needed;
-    if (RegQueryValueEx(key, name, nullptr, nullptr, static_cast<BYTE*>(block), &got) != ERROR_SUCCESS) {
-        std::free(block);
-        return FALSE;
-    }
-    *out = block;
-    *size = got;
-    return TRUE;
+    return WithKey(OpenKey(Open::ForRead), [&](HKEY key) -> bool {
+        DWORD needed = 0;
+        if (RegQueryValueEx(key, name, nullptr, nullptr, nullptr, &needed) != ERROR_SUCCESS)
+            return FALSE;
+        void* block = std::malloc(needed ? needed : 1);
+        if (!block)
+            return FALSE;
+        DWORD got = needed;
+        if (RegQueryValueEx(key, name, nullptr, nullptr, static_cast<BYTE*>(block), &got) != ERROR_SUCCESS) {
+            std::free(block);
+            return FALSE;
+        }
+        *out = block;
+        *size = got;
+        return TRUE;
+    });
 }
 
 BOOL RegKey::GetBinary(const char* name, std::vector<BYTE>& out) const
@@ -234,79 +236,67 @@ BOOL RegKey::GetBinary(const char* name, std::vector<BYTE>& out) const
 
 BOOL RegKey::SetString(const char* name, const char* text) const
 {
-    HKEY key = OpenKey(Open::ForWrite);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    if (!text)
-        return FALSE;
-    return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                         static_cast<DWORD>(std::strlen(text) + 1)) == ERROR_SUCCESS;
+    return WithKey(OpenKey(Open::ForWrite), [&](HKEY key) -> bool {
+        if (!text)
+            return FALSE;
+        return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                             static_cast<DWORD>(std::strlen(text) + 1)) == ERROR_SUCCESS;
+    });
 }
 
 BOOL RegKey::SetStringBytes(const char* name, DWORD byteCount, const void* data) const
 {
     if (byteCount == 0 || !data)
         return FALSE;
-    HKEY key = OpenKey(Open::ForWrite);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    return RegSetValueEx(key, name, 0, REG_SZ, static_cast<const BYTE*>(data), byteCount) == ERROR_SUCCESS;
+    return WithKey(OpenKey(Open::ForWrite), [&](HKEY key) -> bool {
+        return RegSetValueEx(key, name, 0, REG_SZ, static_cast<const BYTE*>(data), byteCount) == ERROR_SUCCESS;
+    });
 }
 
 BOOL RegKey::SetDWORD(const char* name, DWORD value) const
 {
-    HKEY key = OpenKey(Open::ForWrite);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) == ERROR_SUCCESS;
+    return WithKey(OpenKey(Open::ForWrite), [&](HKEY key) -> bool {
+        return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) == ERROR_SUCCESS;
+    });
 }
 
 BOOL RegKey::SetBinary(const char* name, const void* data, DWORD size) const
 {
     if (!data && size)
         return FALSE;
-    HKEY key = OpenKey(Open::ForWrite);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    return RegSetValueEx(key, name, 0, REG_BINARY, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+    return WithKey(OpenKey(Open::ForWrite), [&](HKEY key) -> bool {
+        return RegSetValueEx(key, name, 0, REG_BINARY, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+    });
 }
 
 BOOL RegKey::EnumSubKeys(std::vector<std::string>& names) const
 {
-    HKEY key = OpenKey(Open::ReadOnly);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    for (DWORD i = 0;; ++i) {
-        char name[520];
-        DWORD length = sizeof name;
-        if (RegEnumKeyEx(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, length);
-    }
-    return TRUE;
+    return WithKey(OpenKey(Open::ReadOnly), [&](HKEY key) -> bool {
+        for (DWORD i = 0;; ++i) {
+            char name[520];
+            DWORD length = sizeof name;
+            if (RegEnumKeyEx(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            names.emplace_back(name, length);
+        }
+        return TRUE;
+    });
 }
 
 BOOL RegKey::EnumValues(DWORD wanted, std::vector<std::string>& names) const
 {
-    HKEY key = OpenKey(Open::ReadOnly);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    for (DWORD i = 0;; ++i) {
-        char name[521];
-        DWORD length = sizeof name;
-        DWORD type = 0;
-        if (RegEnumValue(key, i, name, &length, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        if (type == wanted)
-            names.emplace_back(name, length);
-    }
-    return TRUE;
+    return WithKey(OpenKey(Open::ReadOnly), [&](HKEY key) -> bool {
+        for (DWORD i = 0;; ++i) {
+            char name[521];
+            DWORD length = sizeof name;
+            DWORD type = 0;
+            if (RegEnumValue(key, i, name, &length, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            if (type == wanted)
+                names.emplace_back(name, length);
+        }
+        return TRUE;
+    });
 }
 
 BOOL RegKey::EnumStringValues(std::vector<std::string>& names) const { return EnumValues(REG_SZ, names); }
@@ -348,20 +338,16 @@ BOOL RegKey::DeleteSubKey(const char* name) const
 {
     if (!name)
         return FALSE;
-    HKEY key = OpenKey(Open::ForWrite);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    return RegDeleteKey(key, name) == ERROR_SUCCESS;
+    return WithKey(OpenKey(Open::ForWrite), [&](HKEY key) -> bool {
+        return RegDeleteKey(key, name) == ERROR_SUCCESS;
+    });
 }
 
 BOOL RegKey::DeleteValue(const char* name) const
 {
-    HKEY key = OpenKey(Open::ForWrite);
-    if (!key)
-        return FALSE;
-    KeyCloser closer(key);
-    return RegDeleteValue(key, name) == ERROR_SUCCESS;
+    return WithKey(OpenKey(Open::ForWrite), [&](HKEY key) -> bool {
+        return RegDeleteValue(key, name) == ERROR_SUCCESS;
+    });
 }
 
 BOOL RegKey::GetPath(char** out) const
