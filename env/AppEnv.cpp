@@ -24,6 +24,26 @@ std::string RegString(int kind, const char* subkey, const char* name)
     return value;
 }
 
+// This program's own file, or "" when its name does not fit.
+std::string OwnExecutable()
+{
+    char self[MAX_PATH * 4];
+    const DWORD length = GetModuleFileName(nullptr, self, sizeof self);
+    return length > 0 && length < sizeof self ? std::string(self, length) : std::string();
+}
+
+// A folder the registry names, or else leaf below the folder base() gives (that
+// folder itself for an empty leaf); base is asked only when the registry is silent.
+template <typename Base>
+std::string RegPathOr(int kind, const char* name, Base base, const char* leaf)
+{
+    std::string path = RegString(kind, nullptr, name);
+    if (path.empty())
+        if (const char* folder = base())
+            path = std::string(folder) + leaf;
+    return path;
+}
+
 // The desktop's folder of that kind, whether or not it exists yet.
 std::string ShellFolder(int csidl)
 {
@@ -151,12 +171,9 @@ const char* AppEnv::GetExePath()
 {
     return Get(Exe, [&] {
         std::string path = RegString(1, nullptr, "ExePath");
-        if (path.empty()) {
-            char self[MAX_PATH * 4];
-            const DWORD length = GetModuleFileName(nullptr, self, sizeof self);
-            if (length > 0 && length < sizeof self)
-                path = RemoveBackslash(GetDirectoryPart(self).c_str());
-        }
+        if (path.empty())
+            if (const std::string self = OwnExecutable(); !self.empty())
+                path = RemoveBackslash(GetDirectoryPart(self.c_str()).c_str());
         return path;
     });
 }
@@ -171,35 +188,17 @@ const char* AppEnv::GetHtmlPath()
 
 const char* AppEnv::GetUIDataPath()
 {
-    return Get(UIData, [&] {
-        std::string path = RegString(1, nullptr, "UIDataPath");
-        if (path.empty())
-            if (const char* exe = GetExePath())
-                path = std::string(exe) + "/UIData";
-        return path;
-    });
+    return Get(UIData, [&] { return RegPathOr(1, "UIDataPath", [&] { return GetExePath(); }, "/UIData"); });
 }
 
 const char* AppEnv::GetSharedUIDataPath()
 {
-    return Get(SharedUIData, [&] {
-        std::string path = RegString(9, nullptr, "UIDataPath");
-        if (path.empty())
-            if (const char* own = GetUIDataPath())
-                path = own;
-        return path;
-    });
+    return Get(SharedUIData, [&] { return RegPathOr(9, "UIDataPath", [&] { return GetUIDataPath(); }, ""); });
 }
 
 const char* AppEnv::GetSamplePath()
 {
-    return Get(Sample, [&] {
-        std::string path = RegString(1, nullptr, "SamplePath");
-        if (path.empty())
-            if (const char* exe = GetExePath())
-                path = std::string(exe) + "/Samples";
-        return path;
-    });
+    return Get(Sample, [&] { return RegPathOr(1, "SamplePath", [&] { return GetExePath(); }, "/Samples"); });
 }
 
 const char* AppEnv::GetFoyerRootPath() { return Get(Foyer, [&] { return Sibling("Foyer", nullptr); }); }
@@ -217,48 +216,25 @@ const char* AppEnv::GetLumarchiveExePath()
 {
     return Get(Lumarchive, [&] {
         std::string path = Sibling("Lumarchive", "Lumarchive.exe");
-        if (path.empty()) {
-            // Not installed through the suite: this very program.
-            char self[MAX_PATH * 4];
-            const DWORD length = GetModuleFileName(nullptr, self, sizeof self);
-            if (length > 0 && length < sizeof self)
-                path = self;
-        }
+        if (path.empty())
+            path = OwnExecutable(); // not installed through the suite: this very program
         return path;
     });
 }
 
 const char* AppEnv::GetRootPath()
 {
-    return Get(Root, [&] {
-        std::string path = RegString(9, nullptr, "RootPath");
-        if (path.empty())
-            if (const char* exe = GetExePath())
-                path = exe;
-        return path;
-    });
+    return Get(Root, [&] { return RegPathOr(9, "RootPath", [&] { return GetExePath(); }, ""); });
 }
 
 const char* AppEnv::GetIllustPath()
 {
-    return Get(Illust, [&] {
-        std::string path = RegString(9, nullptr, "IllustPath");
-        if (path.empty())
-            if (const char* root = GetRootPath())
-                path = std::string(root) + "/Illust";
-        return path;
-    });
+    return Get(Illust, [&] { return RegPathOr(9, "IllustPath", [&] { return GetRootPath(); }, "/Illust"); });
 }
 
 const char* AppEnv::GetTexturePath()
 {
-    return Get(Texture, [&] {
-        std::string path = RegString(9, nullptr, "TexturePath");
-        if (path.empty())
-            if (const char* root = GetRootPath())
-                path = std::string(root) + "/Texture";
-        return path;
-    });
+    return Get(Texture, [&] { return RegPathOr(9, "TexturePath", [&] { return GetRootPath(); }, "/Texture"); });
 }
 
 const char* AppEnv::GetHelpdeckPath()
