@@ -191,3 +191,22 @@ TEST(ResourceFileDamage, ACutTemplateHandedToAnIndirectCallIsReadOnlyWithinItsRe
     FreeLibrary(module);
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(ResourceFileTest, VersionInformationIsWrittenInTheUsualLayout)
+{
+    const std::string v = Bytes(RT_VERSION, MAKEINTRESOURCE(1));
+    ASSERT_GE(v.size(), 92u);
+    auto word = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(v[at]) | (static_cast<unsigned char>(v[at + 1]) << 8)); };
+    auto dword = [&](size_t at) { return word(at) | (word(at + 2) << 16); };
+    EXPECT_EQ(word(0), v.size());  // the root's length is the whole resource
+    EXPECT_EQ(word(2), 52u);       // the fixed information
+    EXPECT_EQ(word(4), 0u);        // binary
+    std::u16string key;
+    for (size_t at = 6; word(at); at += 2)
+        key.push_back(static_cast<char16_t>(word(at)));
+    EXPECT_EQ(key, u"VS_VERSION_INFO");
+    EXPECT_EQ(dword(40), 0xFEEF04BDu);
+    EXPECT_EQ(dword(48), 0x00010002u); // FILEVERSION 1, 2, 3, 4
+    EXPECT_EQ(dword(52), 0x00030004u);
+    EXPECT_NE(v.find(std::string("L\0u\0m\0a\0r\0c\0h\0i\0v\0e\0", 20)), std::string::npos);
+}
