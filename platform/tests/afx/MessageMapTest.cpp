@@ -331,6 +331,7 @@ END_MESSAGE_MAP()
 
 TEST(CWnd, SubclassingTemporaryObjectsAndLifetime)
 {
+    g_originalCalls = 0;
     WNDCLASS wc;
     wc.lpfnWndProc = OriginalProc;
     wc.lpszClassName = "AfxTestOriginal";
