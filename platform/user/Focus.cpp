@@ -119,8 +119,6 @@ HWND SetActiveWindow(HWND hwnd)
     if (old) {
         SendMessage(old, WM_NCACTIVATE, FALSE, 0);
         SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), reinterpret_cast<LPARAM>(hwnd));
-        if (IsWindow(old))
-            SendMessage(old, WM_IME_SETCONTEXT, FALSE, static_cast<LPARAM>(ISC_SHOWUIALL));
     }
     if (hwnd && oldForegroundThread != CurrentThreadId()) {
         if (oldForeground && oldForegroundThread)
@@ -129,7 +127,6 @@ HWND SetActiveWindow(HWND hwnd)
     }
     if (hwnd && GetActiveWindow() == hwnd) {
         SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
-        SendMessage(hwnd, WM_IME_SETCONTEXT, TRUE, static_cast<LPARAM>(ISC_SHOWUIALL));
         SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hwnd)), reinterpret_cast<LPARAM>(old));
     }
     if (!hwnd) {
@@ -206,10 +203,16 @@ HWND SetFocus(HWND hwnd)
         std::lock_guard guard(TreeLock());
         queue->focus = hwnd;
     }
-    if (old)
+    // The input method's context follows the focus (an edit closes or reopens its input method there).
+    if (old) {
+        SendMessage(old, WM_IME_SETCONTEXT, FALSE, static_cast<LPARAM>(ISC_SHOWUIALL));
         SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (hwnd && GetFocus() == hwnd)
-        SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    }
+    if (hwnd && GetFocus() == hwnd) {
+        SendMessage(hwnd, WM_IME_SETCONTEXT, TRUE, static_cast<LPARAM>(ISC_SHOWUIALL));
+        if (GetFocus() == hwnd)
+            SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    }
     return old;
 }
 

@@ -243,7 +243,9 @@ TEST_F(InteractionTest, InputMethodContextsFollowTheirWindows)
     HWND top = MakeTop();
     HWND edit = CreateWindowEx(0, RecordingClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, top, nullptr, nullptr,
                                nullptr);
+    Log().Clear();
     SetFocus(edit);
+    EXPECT_EQ(Log().Only({ WM_IME_SETCONTEXT, WM_SETFOCUS }, edit), (std::vector<UINT> { WM_IME_SETCONTEXT, WM_SETFOCUS }));
     HIMC context = ImmGetContext(edit);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(ImmGetContext(top), context); // the thread's default context
@@ -287,6 +289,11 @@ TEST_F(InteractionTest, InputMethodContextsFollowTheirWindows)
     EXPECT_EQ(Log().Only({ WM_CHAR }, edit).size(), 2u);
     ImmAssociateContext(edit, context);
     ImmReleaseContext(edit, context);
+    Log().Clear();
+    SetFocus(top);
+    auto lost = Received(edit, { WM_IME_SETCONTEXT });
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].wParam, static_cast<WPARAM>(FALSE));
     DestroyWindow(top);
 }
 
