@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "afx/OleDropTargets.h"
 #include "afx/ThreadState.h"
 #include "afxwin.h"
 
@@ -124,6 +125,7 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     if (message == WM_NCDESTROY && CWnd::FromHandlePermanent(hwnd) == wnd) {
         // The window is gone: give back its procedure, unbind and let the
         // object end itself (frames and views delete themselves here).
+        lum::afx::RevokeDropTargetOf(hwnd);
         if (wnd->m_pfnSuper)
             SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wnd->m_pfnSuper));
         // The end of the main window ends the thread's message loop.

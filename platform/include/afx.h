@@ -11,6 +11,7 @@
 #include "afxmsg.h"
 #include "afxmt.h"
 #include "afxobj.h"
+#include "afxole.h"
 #include "afxstr.h"
 #include "afxtime.h"
 #include "afxtypes.h"

@@ -8,6 +8,7 @@
 #include "afxwin.h"
 #include "ole.h"
 
+#include <atomic>
 #include <vector>
 
 #ifndef PASCAL
@@ -69,7 +70,8 @@ public:
 
     DROPEFFECT DoDragDrop(DWORD effects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, LPCRECT startDragRect = nullptr,
                           COleDropSource* dropSource = nullptr);
-    // Puts the source on the clipboard, which keeps it while it holds it.
+    // Puts the source on the clipboard and hands the creator's reference to
+    // it: the clipboard keeps the source until other contents replace it.
     void SetClipboard();
     static void PASCAL FlushClipboard();
     static COleDataSource* PASCAL GetClipboardOwner();
@@ -82,6 +84,16 @@ public:
     virtual BOOL OnRenderFileData(LPFORMATETC formatEtc, CFile* file);
     virtual BOOL OnRenderData(LPFORMATETC formatEtc, LPSTGMEDIUM medium);
 
+    // The source is counted: one reference is the creator's, the clipboard and
+    // a running drag hold their own, and the last release deletes it
+    // (OnFinalRelease). Deleting it while the clipboard still holds it puts
+    // its cached formats on the clipboard first.
+    ULONG InternalAddRef();
+    ULONG InternalRelease();
+    ULONG ExternalAddRef() { return InternalAddRef(); }
+    ULONG ExternalRelease() { return InternalRelease(); }
+    virtual void OnFinalRelease();
+
     // Private to the class library.
     struct Entry {
         FORMATETC format {};
@@ -90,6 +102,8 @@ public:
     std::vector<Entry> m_entries;
     class DataObject;
     DataObject* m_dataObject { nullptr }; // holds a pointer back while COM references it
+    std::atomic<ULONG> m_dwRef { 1 };
+    bool m_bDestroying { false };
 };
 
 class COleDropTarget : public CCmdTarget {
@@ -97,6 +111,8 @@ public:
     COleDropTarget();
     ~COleDropTarget() override;
 
+    // The target is revoked when the window is destroyed (a window bound to
+    // its CWnd), so the window's object may own it.
     BOOL Register(CWnd* wnd);
     void Revoke();
 

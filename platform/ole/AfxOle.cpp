@@ -4,6 +4,7 @@
 
 #include "ole/ComObject.h"
 #include "ole/FormatEnumerator.h"
+#include "afx/OleDropTargets.h"
 
 #include <cstring>
 
@@ -34,6 +35,13 @@ bool Matches(const FORMATETC& offered, const FORMATETC& asked)
         && (offered.lindex == -1 || offered.lindex == asked.lindex);
 }
 
+// The media a reader takes: one that asks only for a stream must not get
+// global memory, which it would read as a stream.
+DWORD MediaOf(const FORMATETC& format)
+{
+    return format.tymed & (TYMED_HGLOBAL | TYMED_ISTREAM) ? format.tymed : DWORD(TYMED_HGLOBAL);
+}
+
 COleDataSource* g_clipboardOwner = nullptr; // the source put on the clipboard, GUI use only
 
 // The source's face to OLE: renders cached or delayed formats.
@@ -46,6 +54,26 @@ public:
     {
     }
     void Orphan() { m_owner = nullptr; }
+
+    // Every reference to the interface is also one to its source, so the
+    // clipboard or a drag keeps the source alive; the object's own count
+    // (the source holds one) outlives a source deleted outright.
+    ULONG AddRef() override
+    {
+        const ULONG count = ++m_own;
+        if (m_owner)
+            m_owner->InternalAddRef();
+        return count;
+    }
+    ULONG Release() override
+    {
+        if (COleDataSource* owner = m_owner)
+            owner->InternalRelease(); // may delete the source, which lets go of its own reference
+        const ULONG left = --m_own;
+        if (!left)
+            delete this;
+        return left;
+    }
 
     HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override
     {
@@ -89,6 +117,7 @@ public:
 
 private:
     COleDataSource* m_owner;
+    std::atomic<ULONG> m_own { 1 };
 };
 
 namespace {
@@ -227,6 +256,12 @@ COleDataSource::COleDataSource()
 
 COleDataSource::~COleDataSource()
 {
+    m_bDestroying = true;
+    // Deleted outright while the clipboard holds it (not through the last
+    // release, which the clipboard may make under its own lock): the cached
+    // formats go onto the clipboard now, the clipboard lets go of the object.
+    if (m_dwRef > 0 && OleIsCurrentClipboard(m_dataObject) == S_OK)
+        OleFlushClipboard();
     if (g_clipboardOwner == this)
         g_clipboardOwner = nullptr;
     Empty();
@@ -286,6 +321,18 @@ void COleDataSource::Empty()
     m_entries.clear();
 }
 
+ULONG COleDataSource::InternalAddRef() { return ++m_dwRef; }
+
+ULONG COleDataSource::InternalRelease()
+{
+    const ULONG left = --m_dwRef;
+    if (!left && !m_bDestroying)
+        OnFinalRelease();
+    return left;
+}
+
+void COleDataSource::OnFinalRelease() { delete this; }
+
 LPDATAOBJECT COleDataSource::GetDataObject()
 {
     m_dataObject->AddRef();
@@ -297,7 +344,9 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD effects, LPCRECT, COleDropSource* dr
     COleDropSource standard;
     DropSourceBridge bridge(dropSource ? dropSource : &standard);
     DWORD effect = DROPEFFECT_NONE;
+    InternalAddRef(); // alive for the whole drag, whatever a target does meanwhile
     const HRESULT result = ::DoDragDrop(m_dataObject, &bridge, effects, &effect);
+    InternalRelease();
     return result == DRAGDROP_S_DROP ? effect : DROPEFFECT_NONE;
 }
 
@@ -305,6 +354,8 @@ void COleDataSource::SetClipboard()
 {
     if (SUCCEEDED(OleSetClipboard(m_dataObject)))
         g_clipboardOwner = this;
+    // The clipboard holds its own reference (none when it refused the source).
+    InternalRelease();
 }
 
 void COleDataSource::FlushClipboard()
@@ -328,7 +379,7 @@ BOOL COleDataSource::OnRenderData(LPFORMATETC formatEtc, LPSTGMEDIUM medium)
 {
     HGLOBAL global = nullptr;
     if (OnRenderGlobalData(formatEtc, &global) && global)
-        return SUCCEEDED(lum::ole::MediumOfBlock(global, formatEtc->tymed | TYMED_HGLOBAL, medium));
+        return SUCCEEDED(lum::ole::MediumOfBlock(global, MediaOf(*formatEtc), medium));
     CSharedFile file;
     if (!OnRenderFileData(formatEtc, &file))
         return FALSE;
@@ -338,7 +389,7 @@ BOOL COleDataSource::OnRenderData(LPFORMATETC formatEtc, LPSTGMEDIUM medium)
     if (block && GlobalSize(block) != length)
         if (HGLOBAL trimmed = GlobalReAlloc(block, length, GMEM_MOVEABLE))
             block = trimmed;
-    return block && SUCCEEDED(lum::ole::MediumOfBlock(block, formatEtc->tymed | TYMED_HGLOBAL, medium));
+    return block && SUCCEEDED(lum::ole::MediumOfBlock(block, MediaOf(*formatEtc), medium));
 }
 
 // ---- COleDropTarget ----
@@ -468,13 +519,16 @@ BOOL COleDropTarget::Register(CWnd* wnd)
     if (FAILED(RegisterDragDrop(wnd->m_hWnd, m_target)))
         return FALSE;
     m_pWnd = wnd;
+    lum::afx::RememberDropTarget(wnd->m_hWnd, this);
     return TRUE;
 }
 
 void COleDropTarget::Revoke()
 {
-    if (m_pWnd)
+    if (m_pWnd) {
+        lum::afx::ForgetDropTarget(m_pWnd->m_hWnd, this);
         RevokeDragDrop(m_pWnd->m_hWnd);
+    }
     m_pWnd = nullptr;
 }
 

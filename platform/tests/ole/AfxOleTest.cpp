@@ -80,9 +80,8 @@ TEST(AfxOleTest, ASourceOnTheClipboardGivesCachedDataAndRendersFilesOnlyWhenAske
     EXPECT_EQ(direct.GetGlobalData(contents, &asked), nullptr) << "only the index it offered";
 
     direct.Release();
-    COleDataSource::FlushClipboard();
+    COleDataSource::FlushClipboard(); // the clipboard lets go of the source, which ends
     EXPECT_EQ(COleDataSource::GetClipboardOwner(), nullptr);
-    delete source;
     EXPECT_TRUE(data.IsDataAvailable(CF_TEXT)) << "flushed data stays";
 }
 
