@@ -3,6 +3,7 @@
 // the EM_ messages and EN_ notifications, and its own scroll bars.
 #include "controls/ControlCommon.h"
 #include "controls/EditLayout.h"
+#include "controls/EditMenu.h"
 #include "controls/StandardControls.h"
 
 #include <QList>
@@ -714,6 +715,32 @@ void HScroll(HWND hwnd, Edit& e, int code, int track)
     PlaceCaret(hwnd, e);
 }
 
+// ---- Context menu ----
+
+void ContextMenu(HWND hwnd, Edit& e, LPARAM lParam)
+{
+    if (GetFocus() != hwnd)
+        SetFocus(hwnd);
+    if (!IsWindow(hwnd))
+        return;
+    POINT pt { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+    if (pt.x == -1 && pt.y == -1) {
+        // Asked from the keyboard: below the caret.
+        EditDC dc(hwnd, e);
+        pt = PosFromChar(hwnd, e, dc, e.caret);
+        pt.y += e.lineHeight;
+        ClientToScreen(hwnd, &pt);
+    }
+    EditMenuState state;
+    state.canUndo = e.undo.valid;
+    state.hasSelection = SelStart(e) != SelEnd(e);
+    state.allSelected = SelStart(e) == 0 && SelEnd(e) == Length(e);
+    state.empty = e.text.empty();
+    state.readOnly = ReadOnly(hwnd);
+    state.password = (Style(hwnd) & ES_PASSWORD) != 0;
+    RunEditMenu(hwnd, pt, state);
+}
+
 UINT DialogCode(HWND hwnd, LPARAM lParam)
 {
     UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -1010,6 +1037,26 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         SetSelection(hwnd, *e, start, end);
         return 0;
     }
+    case WM_RBUTTONUP: {
+        POINT pt { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+        ClientToScreen(hwnd, &pt);
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(pt.x, pt.y));
+        return 0;
+    }
+    case WM_KEYUP:
+        if (wParam == VK_APPS) {
+            SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+            return 0;
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_SYSKEYUP:
+        // Shift+F10 asks for the context menu rather than the menu bar.
+        if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
+            SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+            return 0;
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_CONTEXTMENU: ContextMenu(hwnd, *e, lParam); return 0;
     case WM_KEYDOWN: KeyDown(hwnd, *e, wParam); return 0;
     case WM_CHAR: Char(hwnd, *e, static_cast<char32_t>(wParam)); return 0;
     case WM_CUT:

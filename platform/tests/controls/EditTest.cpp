@@ -328,3 +328,81 @@ TEST_F(EditTest, AMultiLineEditScrollsWithItsOwnBar)
     SendMessage(edit, EM_SCROLLCARET, 0, 0);
     EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0) + static_cast<LRESULT>(info.nPage), 31);
 }
+
+namespace {
+
+// What a subclass of the edit saw of its context menu.
+struct MenuSeen {
+    WNDPROC editProc { nullptr };
+    bool handleContextMenu { false }; // the subclass answers WM_CONTEXTMENU itself
+    std::vector<std::pair<UINT, const char*>> keys; // pressed once the menu is up
+    int contextMenus { 0 };
+    int menus { 0 };
+    std::vector<bool> enabled; // Undo, Cut, Copy, Paste, Delete, Select All
+} g_seen;
+
+LRESULT CALLBACK MenuSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_CONTEXTMENU) {
+        ++g_seen.contextMenus;
+        if (g_seen.handleContextMenu)
+            return 0;
+    }
+    if (msg == WM_INITMENUPOPUP) {
+        ++g_seen.menus;
+        auto menu = reinterpret_cast<HMENU>(wParam);
+        g_seen.enabled.clear();
+        for (UINT id : std::initializer_list<UINT> { WM_UNDO, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR, EM_SETSEL })
+            g_seen.enabled.push_back(!(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED));
+        for (auto& [vk, text] : g_seen.keys) {
+            std::u32string typed;
+            for (const char* c = text; *c; ++c)
+                typed += static_cast<char32_t>(*c);
+            InjectKey(vk, true, typed);
+            InjectKey(vk, false);
+        }
+    }
+    return CallWindowProc(g_seen.editProc, hwnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(EditTest, TheContextMenuOffersWhatTheStateAllowsAndSendsTheChoice)
+{
+    HWND edit = MakeEdit(ES_AUTOHSCROLL, "hello world");
+    ASSERT_TRUE(OpenClipboard(edit));
+    EmptyClipboard();
+    CloseClipboard();
+    g_seen = {};
+    g_seen.editProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MenuSubclass)));
+    SendMessage(edit, EM_SETSEL, 2, 2);
+
+    // A right click opens it; the keyboard picks Select All.
+    g_seen.keys = { { 'A', "a" } };
+    POINT pt { 20, 10 };
+    ClientToScreen(edit, &pt);
+    InjectMouse(WM_RBUTTONDOWN, pt);
+    InjectMouse(WM_RBUTTONUP, pt);
+    PumpUntilIdle();
+    EXPECT_EQ(g_seen.menus, 1);
+    EXPECT_EQ(g_seen.enabled, (std::vector<bool> { false, false, false, false, false, true }));
+    EXPECT_EQ(Selection(edit), std::make_pair(0, 11));
+
+    // The menu key opens it at the caret; with everything selected, the
+    // selection's items are offered and Select All is not. Escape closes it.
+    g_seen.keys = { { VK_ESCAPE, "\x1b" } };
+    Key(VK_APPS);
+    EXPECT_EQ(g_seen.menus, 2);
+    EXPECT_EQ(g_seen.enabled, (std::vector<bool> { false, true, true, false, true, false }));
+    EXPECT_EQ(TextOf(edit), "hello world");
+
+    // A subclass that answers WM_CONTEXTMENU itself keeps the edit's menu away.
+    g_seen.handleContextMenu = true;
+    InjectMouse(WM_RBUTTONDOWN, pt);
+    InjectMouse(WM_RBUTTONUP, pt);
+    PumpUntilIdle();
+    EXPECT_EQ(g_seen.contextMenus, 3);
+    EXPECT_EQ(g_seen.menus, 2);
+    SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_seen.editProc));
+}
