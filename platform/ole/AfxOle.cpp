@@ -42,6 +42,22 @@ DWORD MediaOf(const FORMATETC& format)
     return format.tymed & (TYMED_HGLOBAL | TYMED_ISTREAM) ? format.tymed : DWORD(TYMED_HGLOBAL);
 }
 
+// Offering a format again (same index and aspect) replaces what was offered,
+// so readers get the newer data and the older block is freed.
+void Offer(std::vector<COleDataSource::Entry>& entries, const COleDataSource::Entry& entry)
+{
+    for (COleDataSource::Entry& old : entries) {
+        if (old.format.cfFormat == entry.format.cfFormat && old.format.lindex == entry.format.lindex
+            && old.format.dwAspect == entry.format.dwAspect) {
+            if (old.data)
+                GlobalFree(old.data);
+            old = entry;
+            return;
+        }
+    }
+    entries.push_back(entry);
+}
+
 COleDataSource* g_clipboardOwner = nullptr; // the source put on the clipboard, GUI use only
 
 // The source's face to OLE: renders cached or delayed formats.
@@ -274,7 +290,7 @@ void COleDataSource::CacheGlobalData(CLIPFORMAT format, HGLOBAL data, LPFORMATET
     Entry entry;
     entry.format = FormatOf(format, formatEtc, TYMED_HGLOBAL);
     entry.data = data;
-    m_entries.push_back(entry);
+    Offer(m_entries, entry);
 }
 
 void COleDataSource::CacheData(CLIPFORMAT format, LPSTGMEDIUM medium, LPFORMATETC formatEtc)
@@ -308,7 +324,7 @@ void COleDataSource::DelayRenderData(CLIPFORMAT format, LPFORMATETC formatEtc)
 {
     Entry entry;
     entry.format = FormatOf(format, formatEtc, TYMED_HGLOBAL | TYMED_ISTREAM);
-    m_entries.push_back(entry);
+    Offer(m_entries, entry);
 }
 
 void COleDataSource::DelayRenderFileData(CLIPFORMAT format, LPFORMATETC formatEtc) { DelayRenderData(format, formatEtc); }

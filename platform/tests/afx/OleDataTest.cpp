@@ -91,7 +91,8 @@ TEST_F(OleDataTest, ClipboardHoldsTheSourceAndRendersTheDelayedFormatOnlyWhenRea
 {
     bool gone = false;
     auto* source = new PhotoSource(&gone);
-    source->CacheGlobalData(CF_TEXT, BlockWith(std::string("kept", 5)));
+    source->CacheGlobalData(CF_TEXT, BlockWith(std::string("stale", 6)));
+    source->CacheGlobalData(CF_TEXT, BlockWith(std::string("kept", 5))); // replaces the first
     source->DelayRenderData(kCaption);
     source->SetClipboard(); // the clipboard has the only reference now
     EXPECT_FALSE(gone);
