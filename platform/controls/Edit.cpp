@@ -112,6 +112,14 @@ int VisibleLines(HWND hwnd, const Edit& e)
     return std::max(1, (r.bottom - r.top) / std::max(1, e.lineHeight));
 }
 
+// The width a multi-line edit wraps its lines at; 0 when it does not wrap.
+int WrapWidth(HWND hwnd, const RECT& format)
+{
+    LONG style = Style(hwnd);
+    bool wrap = (style & ES_MULTILINE) && !(style & ES_AUTOHSCROLL) && !(style & WS_HSCROLL);
+    return wrap ? format.right - format.left : 0;
+}
+
 void Layout(HWND hwnd, Edit& e)
 {
     EditDC dc(hwnd, e);
@@ -119,8 +127,7 @@ void Layout(HWND hwnd, Edit& e)
     GetTextMetrics(dc, &tm);
     e.lineHeight = std::max(1, static_cast<int>(tm.tmHeight));
     RECT r = FormatRect(hwnd, e);
-    bool wrap = Multiline(hwnd) && !(Style(hwnd) & ES_AUTOHSCROLL) && !(Style(hwnd) & WS_HSCROLL);
-    e.lines = BreakLines(dc, e.text, Shown(hwnd, e), Multiline(hwnd), wrap ? r.right - r.left : 0);
+    e.lines = BreakLines(dc, e.text, Shown(hwnd, e), Multiline(hwnd), WrapWidth(hwnd, r));
 }
 
 int LineWidth(HWND hwnd, const Edit& e, HDC dc, const EditLine& line)
@@ -281,6 +288,25 @@ void SetSelection(HWND hwnd, Edit& e, int anchor, int caret)
     PlaceCaret(hwnd, e);
 }
 
+// Whether the user may make the text `next`: a single-line edit without
+// ES_AUTOHSCROLL takes no more than its width shows, a multi-line edit
+// without ES_AUTOVSCROLL no more lines than it shows (or than it has).
+bool Fits(HWND hwnd, const Edit& e, const std::u32string& next)
+{
+    LONG style = Style(hwnd);
+    bool multi = Multiline(hwnd);
+    if (multi ? (style & ES_AUTOVSCROLL) != 0 : (style & ES_AUTOHSCROLL) != 0)
+        return true;
+    EditDC dc(hwnd, e);
+    RECT r = FormatRect(hwnd, e);
+    if (!multi) {
+        std::u32string shown = e.passwordChar ? std::u32string(next.size(), e.passwordChar) : next;
+        return TextWidth(dc, shown) <= r.right - r.left;
+    }
+    size_t lines = BreakLines(dc, next, next, true, WrapWidth(hwnd, r)).size();
+    return lines <= std::max(static_cast<size_t>(VisibleLines(hwnd, e)), e.lines.size());
+}
+
 void StoreWindowText(HWND hwnd, const Edit& e)
 {
     std::string utf8 = ToUtf8(e.text);
@@ -316,15 +342,11 @@ bool Replace(HWND hwnd, Edit& e, int from, int to, std::u32string insert, Change
         return false;
     std::u32string next = e.text;
     next.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), insert);
-    // A single-line edit without ES_AUTOHSCROLL takes no more than it can show.
-    if (!Multiline(hwnd) && !(Style(hwnd) & ES_AUTOHSCROLL) && kind != Change::Other && !insert.empty()) {
-        EditDC dc(hwnd, e);
-        std::u32string shown = e.passwordChar ? std::u32string(next.size(), e.passwordChar) : next;
-        RECT r = FormatRect(hwnd, e);
-        if (TextWidth(dc, shown) > r.right - r.left) {
-            NotifyParent(hwnd, EN_MAXTEXT);
-            return false;
-        }
+    // Typing is held to what the edit shows; in a multi-line edit so are new
+    // lines and pasted text.
+    if ((kind != Change::Other || Multiline(hwnd)) && !insert.empty() && !Fits(hwnd, e, next)) {
+        NotifyParent(hwnd, EN_MAXTEXT);
+        return false;
     }
     if (canUndo) {
         // Typing on where the last typing stopped (or deleting on from where the

@@ -406,3 +406,22 @@ TEST_F(EditTest, TheContextMenuOffersWhatTheStateAllowsAndSendsTheChoice)
     EXPECT_EQ(g_seen.menus, 2);
     SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_seen.editProc));
 }
+
+TEST_F(EditTest, AMultiLineEditWithoutAutoScrollTakesNoLinesPastItsHeight)
+{
+    // Room for two lines of the default font, and nothing scrolls.
+    HWND edit = MakeEdit(ES_MULTILINE | ES_WANTRETURN, "", 1, 10, 36);
+    Type(U"one\rtwo\rthree"); // the second Return is refused
+    EXPECT_EQ(TextOf(edit), "one\r\ntwothree");
+    EXPECT_GE(Count(Codes(edit), EN_MAXTEXT), 1);
+    // Within the lines it shows, typing goes on; the program's own text is not held back.
+    SendMessage(edit, EM_SETSEL, 3, 3);
+    Type(U"s");
+    EXPECT_EQ(TextOf(edit), "ones\r\ntwothree");
+    SetWindowText(edit, "a\r\nb\r\nc");
+    EXPECT_EQ(TextOf(edit), "a\r\nb\r\nc");
+    // With ES_AUTOVSCROLL the same edit scrolls on instead.
+    HWND scrolling = MakeEdit(ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, "", 2, 60, 36);
+    Type(U"one\rtwo\rthree");
+    EXPECT_EQ(TextOf(scrolling), "one\r\ntwo\r\nthree");
+}
