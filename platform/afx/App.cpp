@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "kernel_sync.h"
 #include "kernel_system.h"
 #include "registry.h"
+#include "user_display.h"
 #include "user_resource.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
@@ -625,12 +627,22 @@ int AfxWinMain(int argc, char** argv, int cmdShow)
     app->m_hInstance = GetModuleHandle(nullptr);
     GetThreadState().thread = app;
     app->m_nThreadID = GetCurrentThreadId();
+    // The main thread becomes the display's thread before any window exists, so
+    // that every window the application shows is on screen.
+    if (!lum::user::StartDisplay(argc, argv)) {
+        std::fprintf(stderr, "%s: no display to show windows on\n", argc > 0 && argv[0] ? argv[0] : "lumarchive");
+        return -1;
+    }
+    int result;
     if (!app->InitApplication() || !app->InitInstance()) {
         if (app->m_pMainWnd)
             app->m_pMainWnd->DestroyWindow();
-        return app->ExitInstance();
+        result = app->ExitInstance();
+    } else {
+        result = app->Run();
     }
-    return app->Run();
+    lum::user::StopDisplay();
+    return result;
 }
 
 void CWinApp::SetExeName(LPCSTR name)

@@ -8,6 +8,8 @@
 #include "afxfile.h"
 #include "afxmt.h"
 #include "registry.h"
+#include "user/Display.h"
+#include "user_display.h"
 
 namespace {
 
@@ -400,4 +402,30 @@ TEST(CWinApp, FileErrorsAreReportedThroughTheApplicationsMessageBox)
     EXPECT_EQ(app.m_messages.size(), 2u);
     EXPECT_FALSE(loaded.OnOpenDocument(missing.c_str()));
     EXPECT_EQ(app.m_messages.size(), 3u);
+}
+
+namespace {
+
+class RefusingApp : public CWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        m_displayDuringInit = lum::user::DisplayRunning();
+        return FALSE;
+    }
+    int ExitInstance() override { return 7; }
+    bool m_displayDuringInit { false };
+};
+
+} // namespace
+
+TEST(CWinApp, MainStartsTheDisplayBeforeInitialisationAndStopsItAfter)
+{
+    RefusingApp app;
+    char name[] = "/opt/suite/Lumarchive.bin";
+    char* argv[] = { name, nullptr };
+    EXPECT_EQ(AfxWinMain(1, argv), 7); // ExitInstance's answer when InitInstance refuses
+    EXPECT_TRUE(app.m_displayDuringInit);
+    EXPECT_FALSE(lum::user::DisplayRunning());
+    EXPECT_STREQ(app.m_pszExeName, "Lumarchive");
 }
