@@ -94,6 +94,19 @@ bool NeedsWrite(const Target& target, REGSAM access)
     return (access & kWriteRights) && !target.hive->IsWritable();
 }
 
+// Resolves key\subKey for opening it with access; baseDepth tells how many names
+// of the path the key itself stands for.
+LONG ResolveSubKey(HKEY key, LPCSTR subKey, REGSAM access, Target& target, size_t& baseDepth)
+{
+    LONG status = Resolve(key, target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    baseDepth = target.path.size();
+    if ((status = AppendPath(subKey, target.path)) != ERROR_SUCCESS)
+        return status;
+    return NeedsWrite(target, access) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
 // Resolves a key for a call on its own values or subkeys, which needs the right
 // the key was opened with.
 LONG ResolveWithRight(HKEY key, REGSAM right, Target& target)
@@ -161,13 +174,10 @@ LSTATUS RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM access, HKEY* result
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     Target target;
-    LONG status = Resolve(key, target);
+    size_t baseDepth = 0;
+    LONG status = ResolveSubKey(key, subKey, access, target, baseDepth);
     if (status != ERROR_SUCCESS)
         return status;
-    if ((status = AppendPath(subKey, target.path)) != ERROR_SUCCESS)
-        return status;
-    if (NeedsWrite(target, access))
-        return ERROR_ACCESS_DENIED;
     status = target.hive->Read([&](const HiveKey& root) -> LONG {
         return Walk(root, target.path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
@@ -184,14 +194,10 @@ LSTATUS RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR keyClass, DWORD, RE
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     Target target;
-    LONG status = Resolve(key, target);
+    size_t baseDepth = 0;
+    LONG status = ResolveSubKey(key, subKey, access, target, baseDepth);
     if (status != ERROR_SUCCESS)
         return status;
-    const size_t baseDepth = target.path.size();
-    if ((status = AppendPath(subKey, target.path)) != ERROR_SUCCESS)
-        return status;
-    if (NeedsWrite(target, access))
-        return ERROR_ACCESS_DENIED;
 
     // An existing key is only opened, which needs no write (and works on a
     // machine hive the program may not change).
