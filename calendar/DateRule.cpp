@@ -70,6 +70,14 @@ void DateRule::Set(int component, int kind, std::initializer_list<int> values)
         c.values.Append(v);
 }
 
+BOOL DateRule::SetValid(int component, int kind, std::initializer_list<int> values)
+{
+    if (!ValidComponent(component))
+        return FALSE;
+    Set(component, kind, values);
+    return TRUE;
+}
+
 std::vector<int> DateRule::Iterated(int component) const
 {
     std::vector<int> out;
@@ -89,10 +97,7 @@ int DateRule::FirstValue(int component) const
 
 BOOL DateRule::SetSingle(int component, int value)
 {
-    if (!ValidComponent(component))
-        return FALSE;
-    Set(component, DRK_SIMPLE, { value });
-    return TRUE;
+    return SetValid(component, DRK_SIMPLE, { value });
 }
 
 BOOL DateRule::SetMultiple(int component, std::initializer_list<int> values)
@@ -117,34 +122,22 @@ BOOL DateRule::SetComponent(int component, int kind, std::initializer_list<int> 
 
 BOOL DateRule::SetRange(int component, int low, int high)
 {
-    if (!ValidComponent(component))
-        return FALSE;
-    Set(component, DRK_RANGE, { low, high });
-    return TRUE;
+    return SetValid(component, DRK_RANGE, { low, high });
 }
 
 BOOL DateRule::SetEvery(int component)
 {
-    if (!ValidComponent(component))
-        return FALSE;
-    Set(component, DRK_EVERY, {});
-    return TRUE;
+    return SetValid(component, DRK_EVERY, {});
 }
 
 BOOL DateRule::SetEven(int component)
 {
-    if (!ValidComponent(component))
-        return FALSE;
-    Set(component, DRK_EVEN, {});
-    return TRUE;
+    return SetValid(component, DRK_EVEN, {});
 }
 
 BOOL DateRule::SetOdd(int component)
 {
-    if (!ValidComponent(component))
-        return FALSE;
-    Set(component, DRK_ODD, {});
-    return TRUE;
+    return SetValid(component, DRK_ODD, {});
 }
 
 BOOL DateRule::SetKind(int component, int kind)

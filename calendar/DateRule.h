@@ -111,6 +111,8 @@ private:
 
     static bool ValidComponent(int component) { return component >= 0 && component < RC_COUNT; }
     void Set(int component, int kind, std::initializer_list<int> values);
+    // Set for a component that may be out of range: FALSE then, and nothing changes.
+    BOOL SetValid(int component, int kind, std::initializer_list<int> values);
     // The values as an iteration by First and Next sees them: up to the first 0.
     std::vector<int> Iterated(int component) const;
     int FirstValue(int component) const;
