@@ -432,12 +432,7 @@ BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info
     struct stat st {};
     if (!StatOpenFile(*file, st))
         return FALSE;
-    FileRef ref { file->fd(), nullptr };
-    FileTimes times = TimesOf(ref, st);
-    info->dwFileAttributes = AttributesOf(ref, st);
-    info->ftCreationTime = times.creation;
-    info->ftLastAccessTime = times.lastAccess;
-    info->ftLastWriteTime = times.lastWrite;
+    FillAttributesAndTimes({ file->fd(), nullptr }, st, *info);
     DWORD serial = 0;
     if (!GetVolumeInformation(file->path().c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
         serial = static_cast<DWORD>(st.st_dev); // the name has gone: still one number per volume

@@ -38,4 +38,16 @@ struct FileTimes {
 };
 FileTimes TimesOf(FileRef file, const struct stat& st);
 
+// Sets the attributes and the three times, which the find data, the attribute
+// data and the handle information keep under the same names.
+template <typename Info>
+void FillAttributesAndTimes(FileRef file, const struct stat& st, Info& info)
+{
+    const FileTimes times = TimesOf(file, st);
+    info.dwFileAttributes = AttributesOf(file, st);
+    info.ftCreationTime = times.creation;
+    info.ftLastAccessTime = times.lastAccess;
+    info.ftLastWriteTime = times.lastWrite;
+}
+
 } // namespace lum::kernel

@@ -117,13 +117,8 @@ bool Fill(const std::string& folder, const char* name, LPWIN32_FIND_DATA data)
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0)
         return false; // vanished since it was listed
-    FileRef ref { -1, path.c_str() };
-    FileTimes times = TimesOf(ref, st);
     *data = WIN32_FIND_DATA {};
-    data->dwFileAttributes = AttributesOf(ref, st);
-    data->ftCreationTime = times.creation;
-    data->ftLastAccessTime = times.lastAccess;
-    data->ftLastWriteTime = times.lastWrite;
+    FillAttributesAndTimes({ -1, path.c_str() }, st, *data);
     if (!S_ISDIR(st.st_mode)) {
         data->nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
         data->nFileSizeLow = static_cast<DWORD>(st.st_size);

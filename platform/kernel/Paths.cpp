@@ -163,12 +163,7 @@ BOOL GetFileAttributesEx(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID i
         return FALSE;
     }
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info);
-    FileRef ref { -1, fileName };
-    FileTimes times = TimesOf(ref, st);
-    data->dwFileAttributes = AttributesOf(ref, st);
-    data->ftCreationTime = times.creation;
-    data->ftLastAccessTime = times.lastAccess;
-    data->ftLastWriteTime = times.lastWrite;
+    FillAttributesAndTimes({ -1, fileName }, st, *data);
     data->nFileSizeHigh = S_ISDIR(st.st_mode) ? 0 : static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
     data->nFileSizeLow = S_ISDIR(st.st_mode) ? 0 : static_cast<DWORD>(st.st_size);
     return TRUE;
