@@ -57,29 +57,4 @@ void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF color)
     DeleteObject(pen);
 }
 
-BITMAPINFO TopDown32(int width, int height)
-{
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
-void CopyText(const std::string& text, char* buffer, int max)
-{
-    if (!buffer || max <= 0)
-        return;
-    size_t n = std::min(text.size(), static_cast<size_t>(max - 1));
-    // Step back over UTF-8 continuation bytes so no character is cut in two.
-    if (n < text.size())
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-}
-
 } // namespace lum::comctl

@@ -18,13 +18,15 @@ namespace lum::comctl {
 
 // Each control keeps a C++ object in the first pointer of its window extra
 // bytes, made at WM_NCCREATE and deleted at WM_NCDESTROY, as the standard
-// controls do; class registration, the font and the arrow glyph are theirs too.
+// controls do; class registration, the font, the arrow glyph and the copying of
+// text into a caller's buffer are theirs too.
 using controls::StateOf;
 using controls::StateFor;
 using controls::RegisterControlClass;
 using controls::ControlFont;
 using controls::Arrow;
 using controls::DrawArrowGlyph;
+using controls::CopyText;
 
 // Fills the header and sends WM_NOTIFY to the parent; answers the parent's result.
 LRESULT SendNotify(HWND control, UINT code, NMHDR* header);
@@ -39,11 +41,7 @@ COLORREF SysColor(int index);
 void FillSolid(HDC dc, const RECT& rect, COLORREF color);
 void FrameSolid(HDC dc, const RECT& rect, COLORREF color);
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF color);
-// Copies at most `max` bytes (NUL included) of text, never cutting a UTF-8 character.
-void CopyText(const std::string& text, char* buffer, int max);
 
-// A 32-bit top-down DIB of the size (image list pixels are kept so).
-BITMAPINFO TopDown32(int width, int height);
 // Image list pixels (premultiplied 0xAARRGGBB, top-down rows of the image width).
 bool ImagePixels(HIMAGELIST list, int index, std::vector<uint32_t>* pixels, int* cx, int* cy);
 // Replaces image `index` (-1 appends); answers its index or -1.

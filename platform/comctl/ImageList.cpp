@@ -2,6 +2,7 @@
 // transparent pixel has alpha 0), drawn through AlphaBlend so masks, alpha
 // and blending all come out of one path.
 #include "comctl/ControlSupport.h"
+#include "user/Cursor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +12,7 @@
 
 namespace {
 
-using lum::comctl::TopDown32;
+using lum::user::TopDown32Header;
 using Pixels = std::vector<uint32_t>; // top-down rows of premultiplied ARGB
 
 struct ImageListObject {
@@ -54,7 +55,7 @@ bool ReadBitmap(HBITMAP bitmap, Pixels* pixels, int* width, int* height, int* de
     *height = std::abs(bm.bmHeight);
     *depth = bm.bmBitsPixel * bm.bmPlanes;
     pixels->assign(static_cast<size_t>(*width) * *height, 0);
-    BITMAPINFO info = TopDown32(*width, *height);
+    BITMAPINFO info = TopDown32Header(*width, *height);
     HDC dc = CreateCompatibleDC(nullptr);
     int lines = GetDIBits(dc, bitmap, 0, static_cast<UINT>(*height), pixels->data(), &info, DIB_RGB_COLORS);
     DeleteDC(dc);
@@ -128,7 +129,7 @@ uint32_t Over(uint32_t top, uint32_t bottom)
 // Blits premultiplied pixels to a DC with per-pixel alpha.
 void Blend(HDC dc, int x, int y, int width, int height, const Pixels& pixels, int stride)
 {
-    BITMAPINFO info = TopDown32(stride, static_cast<int>(pixels.size() / stride));
+    BITMAPINFO info = TopDown32Header(stride, static_cast<int>(pixels.size() / stride));
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!dib)

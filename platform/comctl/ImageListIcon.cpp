@@ -2,6 +2,7 @@
 // white: over black each pixel is the icon's premultiplied colour, and the
 // difference between the two is how much of the background shows through.
 #include "comctl/ControlSupport.h"
+#include "user/Cursor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +11,7 @@ namespace {
 
 bool DrawOver(HICON icon, int cx, int cy, uint32_t background, std::vector<uint32_t>* out)
 {
-    BITMAPINFO info = lum::comctl::TopDown32(cx, cy);
+    BITMAPINFO info = lum::user::TopDown32Header(cx, cy);
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

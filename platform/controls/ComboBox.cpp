@@ -6,6 +6,7 @@
 #include "controls/StandardControls.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <strings.h>
 
@@ -361,15 +362,7 @@ LRESULT TextMessage(HWND hwnd, Combo& c, UINT msg, WPARAM wParam, LPARAM lParam)
     std::string text = sel >= 0 ? ItemText(c, sel) : std::string();
     if (msg == WM_GETTEXTLENGTH)
         return static_cast<LRESULT>(text.size());
-    auto* buffer = reinterpret_cast<char*>(lParam);
-    if (!buffer || wParam == 0)
-        return 0;
-    size_t n = std::min(text.size(), static_cast<size_t>(wParam - 1));
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<LRESULT>(n);
+    return CopyText(text, reinterpret_cast<char*>(lParam), static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
 }
 
 LRESULT ComboMessage(HWND hwnd, Combo& c, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 
 namespace lum::controls {
 
@@ -209,6 +210,25 @@ void DrawControlIcon(HDC dc, HICON icon, const RECT& rect, bool centre)
     int x = centre ? rect.left + (rect.right - rect.left - size.cx) / 2 : rect.left;
     int y = centre ? rect.top + (rect.bottom - rect.top - size.cy) / 2 : rect.top;
     DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+}
+
+size_t Utf8Prefix(const std::string& text, size_t max)
+{
+    size_t n = std::min(text.size(), max);
+    // Step back over continuation bytes so no character is cut in two.
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+int CopyText(const std::string& text, char* buffer, int max)
+{
+    if (!buffer || max <= 0)
+        return 0;
+    size_t n = Utf8Prefix(text, static_cast<size_t>(max - 1));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
 }
 
 std::u32string StripPrefix(const std::u32string& text)

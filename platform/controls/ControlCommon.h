@@ -61,6 +61,13 @@ std::u32string FromUtf8(const char* text, int bytes = -1);
 std::string ToUtf8(const std::u32string& text);
 std::u16string ToUtf16(const std::u32string& text);
 
+// The length of the longest prefix of UTF-8 `text` of at most `max` bytes
+// that cuts no character in two.
+size_t Utf8Prefix(const std::string& text, size_t max);
+// Copies at most `max` bytes (NUL included) of the text into `buffer`, never
+// cutting a character; answers the bytes copied before the NUL.
+int CopyText(const std::string& text, char* buffer, int max);
+
 // Pixel extents of each prefix of `text` (index i: the extent of the first
 // i + 1 code points) in the DC's font.
 std::vector<int> PrefixExtents(HDC dc, const std::u32string& text);

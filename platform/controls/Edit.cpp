@@ -871,10 +871,7 @@ LRESULT EditMessage(HWND hwnd, Edit& e, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         const EditLine& l = e.lines[static_cast<size_t>(line)];
         std::string utf8 = ToUtf8(e.text.substr(static_cast<size_t>(l.start), static_cast<size_t>(l.end - l.start)));
-        size_t n = std::min(utf8.size(), static_cast<size_t>(size));
-        // Never cut a character in two.
-        while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
-            --n;
+        size_t n = Utf8Prefix(utf8, size);
         std::memcpy(buffer, utf8.data(), n);
         return static_cast<LRESULT>(n);
     }
