@@ -14,8 +14,9 @@
 // machine may be shared. Targets: every query within 1.5 x
 // the tool, a year under 30 ms, the insert under 10 s.
 //
-//   photodb_bench [--photos N] [--repeat R] [--keep DIR [--reuse]]
-// --reuse runs the queries on the library a kept run left in DIR.
+//   photodb_bench [--photos N] [--repeat R] [--keep DIR [--reuse]] [--only QUERY]
+// --reuse runs the queries on the library a kept run left in DIR; --only runs
+// just the query whose name begins with QUERY (for profiling).
 #include "photodb/DbManager.h"
 #include "photodb/DateRecords.h"
 #include "photodb/KeywordRecords.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
     int photos = 100000;
     int repeat = 20;
     std::string keep;
+    std::string only;
     bool reuse = false;
     for (int i = 1; i < argc; ++i)
         reuse = reuse || !std::strcmp(argv[i], "--reuse");
@@ -180,6 +182,8 @@ int main(int argc, char** argv)
             repeat = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--keep"))
             keep = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--only"))
+            only = argv[i + 1];
     }
     char folderTemplate[] = "/tmp/photodb_bench_dir_XXXXXX";
     std::string folder = keep.empty() ? std::string(mkdtemp(folderTemplate)) : keep;
@@ -270,6 +274,7 @@ int main(int argc, char** argv)
         size_t rows;
     };
     std::vector<Row> results;
+    auto wanted = [&](const char* name) { return only.empty() || !std::strncmp(name, only.c_str(), only.size()); };
 
     struct Range {
         const char* name;
@@ -280,6 +285,8 @@ int main(int argc, char** argv)
         { "day 2003/06/15", Ft(2003, 6, 15), Ft(2003, 6, 16) },
     };
     for (const Range& range : ranges) {
+        if (!wanted(range.name))
+            continue;
         double ours = OursQuery(repeat, [&] {
             RecordRef search(new SearchWithPhotoDate(&range.start, &range.end));
             db.Submit(search.Get(), nullptr, TRUE);
@@ -299,7 +306,15 @@ int main(int argc, char** argv)
         results.push_back({ range.name, ours, ToolQuery(file, sql, repeat, ours), count });
     }
 
-    {
+    // The fixed cost of a synchronous submission: a record without a statement.
+    double roundTrip = -1;
+    if (wanted("round trip"))
+        roundTrip = OursQuery(repeat, [&] {
+            RecordRef nothing(new Batch);
+            db.Submit(nothing.Get(), nullptr, TRUE);
+        });
+
+    if (wanted("keyword subtree")) {
         size_t count = 0;
         double ours = OursQuery(repeat, [&] {
             RecordRef subtree(new GetPhotos(tops[7], nullptr));
@@ -311,7 +326,7 @@ int main(int argc, char** argv)
         results.push_back({ "keyword subtree", ours, ToolQuery(file, WithLiterals(probe.GetSql(), { id, id, id }), repeat, ours),
                             count });
     }
-    {
+    if (wanted("keyword tree")) {
         size_t count = 0;
         double ours = OursQuery(repeat, [&] {
             KeywordTreeCache cache(&db);
@@ -328,14 +343,19 @@ int main(int argc, char** argv)
     // "added" is what the records cost beyond the statement itself: the queue
     // round trip and turning the rows into the reader's objects.
     std::printf("%-18s %8s %10s %10s %7s %10s\n", "query", "rows", "ours ms", "sqlite3 ms", "ratio", "added ms");
+    if (roundTrip >= 0)
+        std::printf("round trip of a record without a statement: %.1f us\n", roundTrip * 1000);
     bool ratios = true;
+    double yearMs = -1;
     for (const Row& r : results) {
+        if (r.name == ranges[0].name)
+            yearMs = r.ours;
         double ratio = r.tool > 0 ? r.ours / r.tool : 0;
         std::printf("%-18s %8zu %10.3f %10.3f %7.2f %10.3f\n", r.name, r.rows, r.ours, r.tool, ratio, r.ours - r.tool);
         ratios = ratios && r.tool > 0 && ratio <= 1.5;
     }
     std::printf("targets: insert < 10 s %s; year < 30 ms %s; each query <= 1.5 x sqlite3 %s\n",
-                reuse ? "not run" : insertMs < 10000 ? "met" : "NOT met", results[0].ours < 30 ? "met" : "NOT met",
+                reuse ? "not run" : insertMs < 10000 ? "met" : "NOT met", yearMs < 0 ? "not run" : yearMs < 30 ? "met" : "NOT met",
                 ratios ? "met" : "NOT met");
     if (keep.empty()) {
         db.StopThread();

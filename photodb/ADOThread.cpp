@@ -6,6 +6,7 @@
 #include "kernel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sys/stat.h>
 
 const char kDbCommandMutexName[] = "Velk Framewright Studio DB Cmd mutex";
@@ -19,14 +20,28 @@ HANDLE DbCommandMutex()
     return mutex;
 }
 
-class LockGuard {
-public:
-    explicit LockGuard(HANDLE lock) : m_lock(lock) { WaitForSingleObject(m_lock, INFINITE); }
-    ~LockGuard() { ReleaseMutex(m_lock); }
+// How long a waiter watches for its wake-up before it sleeps: a synchronous
+// command of a few rows, or the next command of a caller that submits one
+// after another, comes within this; the round trip through a sleep costs
+// more than the commands themselves.
+constexpr auto kSpin = std::chrono::microseconds(50);
 
-private:
-    HANDLE m_lock;
-};
+// Calls `ready` until it answers true or the spin time is over.
+template <class Ready> bool SpinUntil(const Ready& ready)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready())
+                return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return ready();
+    }
+}
 
 bool FileExists(const std::string& path)
 {
@@ -107,17 +122,28 @@ void AdoCore::EndBatch()
 
 // ---- Entries ------------------------------------------------------------------------
 
-SharedEvent::SharedEvent() : m_event(CreateEventA(nullptr, FALSE, FALSE, nullptr)) { }
-SharedEvent::~SharedEvent()
+void Completion::Signal()
 {
-    if (m_event)
-        CloseHandle(m_event);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_done.store(true, std::memory_order_release);
+    }
+    m_signalled.notify_one();
+}
+
+bool Completion::Wait(DWORD milliseconds, bool spin)
+{
+    auto done = [this] { return m_done.load(std::memory_order_acquire); };
+    if (spin && SpinUntil(done))
+        return true;
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_signalled.wait_for(lock, std::chrono::milliseconds(milliseconds), done);
 }
 
 DbQueueEntry::~DbQueueEntry()
 {
     if (m_done)
-        SetEvent(m_done->Get());
+        m_done->Signal();
 }
 
 ADOCommandRecAccessDB::ADOCommandRecAccessDB(ADODBAccessor* record) : m_record(record) { m_record->AddRef(); }
@@ -154,30 +180,24 @@ void ADOCommandRecAccessDB::Execute(ADODBAccessor* record, AdoCore* core)
 ADOThread::ADOThread(std::string path) : m_path(std::move(path))
 {
     DbCommandMutex();
-    m_lock = CreateMutexA(nullptr, FALSE, nullptr);
-    m_semaphore = CreateSemaphoreA(nullptr, 0, 2147483647, nullptr);
     m_thread = CreateThread(nullptr, 0, &ADOThread::ThreadMain, this, 0, nullptr);
     if (m_thread)
         SetThreadPriority(m_thread, THREAD_PRIORITY_BELOW_NORMAL);
 }
 
-ADOThread::~ADOThread()
-{
-    Stop();
-    CloseHandle(m_semaphore);
-    CloseHandle(m_lock);
-}
+ADOThread::~ADOThread() { Stop(); }
 
 void ADOThread::Push(DbQueueEntry* entry, bool front)
 {
     {
-        LockGuard guard(m_lock);
+        std::lock_guard<std::mutex> guard(m_lock);
         if (front)
             m_queue.push_front(entry);
         else
             m_queue.push_back(entry);
+        m_queueSize.store(m_queue.size(), std::memory_order_release);
     }
-    ReleaseSemaphore(m_semaphore, 1, nullptr);
+    m_queued.notify_one();
 }
 
 void ADOThread::Post(ADODBAccessor* record)
@@ -188,12 +208,12 @@ void ADOThread::Post(ADODBAccessor* record)
 
 bool ADOThread::TakeBack(DbQueueEntry* entry)
 {
-    LockGuard guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_lock);
     auto it = std::find(m_queue.begin(), m_queue.end(), entry);
     if (it == m_queue.end())
         return false;
     m_queue.erase(it);
-    // The semaphore keeps one count too many; Pop answers none for it.
+    m_queueSize.store(m_queue.size(), std::memory_order_release);
     return true;
 }
 
@@ -201,12 +221,12 @@ BOOL ADOThread::ExecuteAccessor(ADODBAccessor* record)
 {
     if (!record)
         return 1;
-    auto done = std::make_shared<SharedEvent>();
+    auto done = std::make_shared<Completion>();
     auto* entry = new ADOCommandRecAccessDB(record);
     entry->m_done = done;
     Push(entry, true);
     for (int step = 0; step < m_waitSteps; ++step) {
-        if (WaitForSingleObject(done->Get(), m_waitStepMs) == WAIT_OBJECT_0)
+        if (done->Wait(m_waitStepMs, step == 0))
             return 1;
     }
     // Out of patience. An entry still queued is withdrawn, so a failure never
@@ -216,31 +236,23 @@ BOOL ADOThread::ExecuteAccessor(ADODBAccessor* record)
         delete entry;
         return 0;
     }
-    WaitForSingleObject(done->Get(), INFINITE);
+    while (!done->Wait(m_waitStepMs, false)) { }
     return 1;
 }
 
-BOOL ADOThread::HasEntries()
-{
-    LockGuard guard(m_lock);
-    return !m_queue.empty();
-}
+BOOL ADOThread::HasEntries() { return m_queueSize.load(std::memory_order_acquire) != 0; }
 
-size_t ADOThread::QueuedCount()
-{
-    LockGuard guard(m_lock);
-    return m_queue.size();
-}
+size_t ADOThread::QueuedCount() { return m_queueSize.load(std::memory_order_acquire); }
 
 DbQueueEntry* ADOThread::Pop()
 {
-    if (WaitForSingleObject(m_semaphore, INFINITE) != WAIT_OBJECT_0)
-        return nullptr;
-    LockGuard guard(m_lock);
-    if (m_queue.empty())
-        return nullptr;
+    // A caller that waits for each command submits the next one soon after.
+    SpinUntil([this] { return m_queueSize.load(std::memory_order_acquire) != 0; });
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_queued.wait(lock, [this] { return !m_queue.empty(); });
     DbQueueEntry* entry = m_queue.front();
     m_queue.pop_front();
+    m_queueSize.store(m_queue.size(), std::memory_order_release);
     return entry;
 }
 
@@ -257,8 +269,6 @@ void ADOThread::Run()
     HANDLE mutex = DbCommandMutex();
     for (;;) {
         DbQueueEntry* entry = Pop();
-        if (!entry)
-            continue;
         WaitForSingleObject(mutex, INFINITE);
         BOOL quit = entry->Exec(core.get());
         delete entry;
@@ -279,8 +289,9 @@ void ADOThread::Stop()
     m_thread = nullptr;
     std::deque<DbQueueEntry*> left;
     {
-        LockGuard guard(m_lock);
+        std::lock_guard<std::mutex> guard(m_lock);
         left.swap(m_queue);
+        m_queueSize.store(0, std::memory_order_release);
     }
     for (DbQueueEntry* entry : left)
         delete entry;

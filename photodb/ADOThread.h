@@ -1,11 +1,14 @@
-// The database thread of the process: a queue of entries counted by a
-// semaphore, executed one at a time under the suite-wide database mutex.
+// The database thread of the process: a queue of entries executed one at a
+// time under the suite-wide database mutex.
 #pragma once
 
 #include "wintypes.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class ADODBAccessor;
@@ -32,16 +35,21 @@ private:
     std::unique_ptr<Connection> m_connection;
 };
 
-// A synchronous submitter's completion event, shared by the waiter and the
-// entry so that whichever lets go last closes it.
-class SharedEvent {
+// A synchronous submitter's completion, shared by the waiter and the entry so
+// that whichever lets go last frees it.
+class Completion {
 public:
-    SharedEvent();
-    ~SharedEvent();
-    HANDLE Get() const { return m_event; }
+    // Marks the entry finished and wakes the waiter.
+    void Signal();
+    // True once signalled, waiting at most `milliseconds`. With `spin` it first
+    // watches the flag for a few microseconds: most commands finish within that,
+    // and a sleeping thread takes longer to wake than they take to run.
+    bool Wait(DWORD milliseconds, bool spin);
 
 private:
-    HANDLE m_event { nullptr };
+    std::atomic<bool> m_done { false }; // written under m_lock, read without it
+    std::mutex m_lock;
+    std::condition_variable m_signalled; // guarded by m_lock
 };
 
 class DbQueueEntry {
@@ -52,7 +60,7 @@ public:
     virtual void Cancel() { }
     virtual const char* Name() const = 0;
     virtual BOOL Matches(INT_PTR) const { return 0; }
-    std::shared_ptr<SharedEvent> m_done;
+    std::shared_ptr<Completion> m_done;
 };
 
 // Carries one reference to a record to the database thread.
@@ -103,11 +111,11 @@ private:
     bool TakeBack(DbQueueEntry* entry);
     void Stop();
 
-    HANDLE m_lock { nullptr };
-    HANDLE m_semaphore { nullptr };
-    std::deque<DbQueueEntry*> m_queue;
+    std::mutex m_lock;
+    std::condition_variable m_queued;     // guarded by m_lock
+    std::deque<DbQueueEntry*> m_queue;    // guarded by m_lock
+    std::atomic<size_t> m_queueSize { 0 }; // m_queue.size(), written under m_lock, read without it
     HANDLE m_thread { nullptr };
-    DbQueueEntry* m_running { nullptr };
     std::string m_path;
 };
 
