@@ -72,6 +72,18 @@ std::shared_ptr<FileObject> LookupFile(HANDLE handle)
     return file;
 }
 
+// The file of a handle opened with the access a call needs (canRead or
+// canWrite); ERROR_ACCESS_DENIED when it lacks it.
+std::shared_ptr<FileObject> LookupFileFor(HANDLE handle, bool (FileObject::*allowed)() const)
+{
+    auto file = LookupFile(handle);
+    if (file && !((*file).*allowed)()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return file;
+}
+
 // Moves count bytes through step (a read or a write at the file position, or at
 // the overlapped offset when one is given), retrying interrupted calls. A read
 // stops at the end of the file. Counts what was moved in done, also on failure,
@@ -222,13 +234,9 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
 {
     if (bytesRead)
         *bytesRead = 0;
-    auto file = LookupFile(handle);
+    auto file = LookupFileFor(handle, &FileObject::canRead);
     if (!file)
         return FALSE;
-    if (!file->canRead()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     auto* out = static_cast<char*>(buffer);
     DWORD done = 0;
     bool ok = TransferAll(*file, bytesToRead, overlapped, done, true, [out](int fd, DWORD at, DWORD count, off_t* offset) {
@@ -247,13 +255,9 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
 {
     if (bytesWritten)
         *bytesWritten = 0;
-    auto file = LookupFile(handle);
+    auto file = LookupFileFor(handle, &FileObject::canWrite);
     if (!file)
         return FALSE;
-    if (!file->canWrite()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     const auto* in = static_cast<const char*>(buffer);
     DWORD done = 0;
     bool ok = TransferAll(*file, bytesToWrite, overlapped, done, false, [in](int fd, DWORD at, DWORD count, off_t* offset) {
@@ -314,13 +318,9 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD mov
 
 BOOL SetEndOfFile(HANDLE handle)
 {
-    auto file = LookupFile(handle);
+    auto file = LookupFileFor(handle, &FileObject::canWrite);
     if (!file)
         return FALSE;
-    if (!file->canWrite()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     off_t position = lseek(file->fd(), 0, SEEK_CUR);
     if (position < 0 || ftruncate(file->fd(), position) != 0) {
         SetLastErrorFromErrno(errno);
