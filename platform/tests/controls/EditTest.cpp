@@ -396,14 +396,26 @@ TEST_F(EditTest, TheContextMenuOffersWhatTheStateAllowsAndSendsTheChoice)
     EXPECT_EQ(g_seen.menus, 2);
     EXPECT_EQ(g_seen.enabled, (std::vector<bool> { false, true, true, false, true, false }));
     EXPECT_EQ(TextOf(edit), "hello world");
+    // Shift+F10 opens it too, and not the parent's menu bar.
+    int keyMenus = 0;
+    SetParentReaction([&](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT*) {
+        keyMenus += msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU;
+        return false;
+    });
+    InjectKey(VK_SHIFT, true);
+    Key(VK_F10);
+    InjectKey(VK_SHIFT, false);
+    PumpUntilIdle();
+    EXPECT_EQ(g_seen.menus, 3);
+    EXPECT_EQ(keyMenus, 0);
 
     // A subclass that answers WM_CONTEXTMENU itself keeps the edit's menu away.
     g_seen.handleContextMenu = true;
     InjectMouse(WM_RBUTTONDOWN, pt);
     InjectMouse(WM_RBUTTONUP, pt);
     PumpUntilIdle();
-    EXPECT_EQ(g_seen.contextMenus, 3);
-    EXPECT_EQ(g_seen.menus, 2);
+    EXPECT_EQ(g_seen.contextMenus, 4);
+    EXPECT_EQ(g_seen.menus, 3);
     SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_seen.editProc));
 }
 
