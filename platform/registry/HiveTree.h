@@ -1,6 +1,7 @@
 // Private to the registry: the in-memory tree of one hive.
 #pragma once
 
+#include "kernel/Utf8.h"
 #include "wintypes.h"
 
 #include <map>
@@ -38,6 +39,6 @@ std::string FoldName(std::string_view name);
 
 bool SameName(std::string_view a, std::string_view b);
 
-bool IsValidUtf8(std::string_view text);
+using lum::kernel::IsValidUtf8;
 
 } // namespace lum::registry

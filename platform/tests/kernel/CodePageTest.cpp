@@ -1,4 +1,5 @@
 #include "kernel.h"
+#include "kernel/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,31 @@ TEST(CodePage, InvalidInputIsReplacedOrRefused)
     EXPECT_EQ(ToNarrow(lone), "a\xef\xbf\xbd" "b");
     EXPECT_EQ(ToNarrow(lone, WC_ERR_INVALID_CHARS), "error");
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+}
+
+// The registry checks its names with the same decoder the conversions use.
+TEST(CodePage, WellFormedUtf8IsToldFromBytes)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "empty", "", true },
+        { "ASCII with a NUL", std::string("a\0b", 3), true },
+        { "two, three and four bytes", "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80", true },
+        { "highest character", "\xf4\x8f\xbf\xbf", true },
+        { "stray byte", "a\xff", false },
+        { "cut short at the end", "a\xe6\x97", false },
+        { "two-byte overlong", "\xc0\xaf", false },
+        { "three-byte overlong", "\xe0\x80\xaf", false },
+        { "encoded surrogate", "\xed\xa0\x80", false },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "lone continuation", "\x80", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lum::kernel::IsValidUtf8(c.bytes), c.valid) << c.what;
 }
 
 TEST(CodePage, ArgumentAndBufferErrors)
