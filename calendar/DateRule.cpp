@@ -11,10 +11,12 @@
 
 namespace {
 
-// Low and high of a range as matching reads them: an open high is the largest
-// integer, and the low never exceeds the high.
-void RangeBounds(int first, int second, long long* low, long long* high)
+// Low and high of a range's stored values (a missing one reads as 0) as matching
+// reads them: an open high is the largest integer, and the low never exceeds the high.
+void RangeBounds(const std::vector<int>& v, long long* low, long long* high)
 {
+    const int first = v.size() > 0 ? v[0] : 0;
+    const int second = v.size() > 1 ? v[1] : 0;
     *high = second == CAL_NOVALUE ? INT_MAX : second;
     *low = std::min<long long>(first, *high);
 }
@@ -303,7 +305,7 @@ BOOL DateRule::GetRange(int component, int* low, int* high) const
         return FALSE;
     const auto& v = m_components[component].values.Items();
     long long lo = 0, hi = 0;
-    RangeBounds(v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0, &lo, &hi);
+    RangeBounds(v, &lo, &hi);
     if (low)
         *low = static_cast<int>(lo);
     if (high)
@@ -415,7 +417,7 @@ BOOL DateRule::MatchesValue(int component, int value) const
     }
     case DRK_RANGE: {
         long long lo = 0, hi = 0;
-        RangeBounds(v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0, &lo, &hi);
+        RangeBounds(v, &lo, &hi);
         return value >= lo && value <= hi;
     }
     case DRK_EVERY:
@@ -453,7 +455,7 @@ BOOL DateRule::HasParity(int component, int parity) const
     }
     case DRK_RANGE: {
         long long lo = 0, hi = 0;
-        RangeBounds(v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0, &lo, &hi);
+        RangeBounds(v, &lo, &hi);
         return HoldsParity(lo, hi, parity);
     }
     default: return FALSE;
@@ -484,7 +486,7 @@ BOOL DateRule::IntersectsRange(int component, int a, int b) const
     }
     case DRK_RANGE: {
         long long lo = 0, hi = 0;
-        RangeBounds(v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0, &lo, &hi);
+        RangeBounds(v, &lo, &hi);
         return lo <= qhi && qlo <= hi;
     }
     case DRK_EVEN: return HoldsParity(qlo, qhi, 0);
