@@ -1,34 +1,70 @@
 #include "photodb/PhotoDateIndex.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kFirstBlock = 32;
+constexpr size_t kLargestBlock = 1024;
+
+} // namespace
+
 void PhotoDateIndex::Add(std::string fullPath, const SYSTEMTIME& date)
 {
     int key = DayKey(date.wYear, date.wMonth, date.wDay);
     if (key == 0)
         return;
+    bool newBlock = false;
+    if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
+        size_t size = m_blocks.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * m_blocks.back().capacity());
+        m_blocks.emplace_back().reserve(size);
+        newBlock = true;
+    }
+    PhotoData* photo = &m_blocks.back().emplace_back(std::move(fullPath), date);
     if (key != m_lastKey || !m_lastDay) {
         m_lastDay = &m_days[key];
         m_lastKey = key;
+        m_runOpen = false;
     }
-    m_photos.emplace_back(std::move(fullPath), date);
-    m_lastDay->push_back(&m_photos.back());
+    Day& day = *m_lastDay;
+    if (day.count == 0) {
+        day.first = photo;
+        day.count = 1;
+        m_runOpen = true;
+    } else if (m_runOpen && !newBlock) {
+        // The photo filed just before was this day's last, in the same block.
+        ++day.count;
+    } else {
+        day.later.push_back(photo);
+        m_runOpen = false;
+    }
+}
+
+const PhotoDateIndex::Day* PhotoDateIndex::FindDay(int year, int month, int day) const
+{
+    auto it = m_days.find(DayKey(year, month, day));
+    return it == m_days.end() ? nullptr : &it->second;
 }
 
 void PhotoDateIndex::GetPhotosOfDay(std::vector<PhotoData*>& out, int year, int month, int day) const
 {
     out.clear();
-    auto it = m_days.find(DayKey(year, month, day));
-    if (it == m_days.end())
+    const Day* found = FindDay(year, month, day);
+    if (!found)
         return;
-    out = it->second;
+    out.reserve(found->count + found->later.size());
+    for (size_t i = 0; i < found->count; ++i)
+        out.push_back(found->first + i);
+    out.insert(out.end(), found->later.begin(), found->later.end());
 }
 
 std::vector<PhotoData> PhotoDateIndex::CopyPhotosOfDay(int year, int month, int day) const
 {
+    std::vector<PhotoData*> photos;
+    GetPhotosOfDay(photos, year, month, day);
     std::vector<PhotoData> copies;
-    auto it = m_days.find(DayKey(year, month, day));
-    if (it == m_days.end())
-        return copies;
-    for (const auto& photo : it->second) {
+    copies.reserve(photos.size());
+    for (const PhotoData* photo : photos) {
         PhotoData copy(photo->GetFullPath(), photo->GetDate());
         if (const auto* keywords = photo->GetKeywords())
             for (const auto& k : *keywords)

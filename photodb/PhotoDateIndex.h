@@ -3,7 +3,6 @@
 
 #include "photodb/PhotoData.h"
 
-#include <deque>
 #include <map>
 #include <vector>
 
@@ -21,11 +20,22 @@ public:
     static int DayKey(int year, int month, int day) { return year * 10000 + month * 100 + day; }
 
 private:
-    // The photos themselves, in filing order; a deque keeps their addresses
-    // while it grows and makes a year's photos in few allocations.
-    std::deque<PhotoData> m_photos;
-    std::map<int, std::vector<PhotoData*>> m_days;
-    // The day filed last: rows come in date order, so most rows go to it.
+    // A day's photos: rows mostly come in date order, so a day is one run of
+    // photos filed one after another, and only those filed later apart from it
+    // need a place of their own.
+    struct Day {
+        PhotoData* first { nullptr };
+        size_t count { 0 };
+        std::vector<PhotoData*> later;
+    };
+    const Day* FindDay(int year, int month, int day) const;
+
+    // The photos in filing order, in blocks that are never reallocated, so that
+    // their addresses hold while the index grows; blocks double up to a limit.
+    std::vector<std::vector<PhotoData>> m_blocks;
+    std::map<int, Day> m_days;
+    // The day filed last; whether its run can still grow.
     int m_lastKey { 0 };
-    std::vector<PhotoData*>* m_lastDay { nullptr };
+    Day* m_lastDay { nullptr };
+    bool m_runOpen { false };
 };

@@ -10,6 +10,7 @@
 #include "kernel.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -269,6 +270,58 @@ TEST_F(Records, CompletionsPostNameAndRecordToLiveListenersOnly)
     EXPECT_EQ(posted[2].record, reinterpret_cast<LPARAM>(empty));
     for (const auto& p : posted)
         EXPECT_EQ(p.hwnd, live);
+}
+
+// Rows come in date order from a bounded search but in any order from the
+// others; each day must list its photos in filing order either way, across
+// the index's storage blocks, and photos handed out must stay put as it grows.
+TEST(DateIndex, DaysKeepFilingOrderWhateverTheRowOrder)
+{
+    auto date = [](int day) {
+        SYSTEMTIME st {};
+        if (day) {
+            st.wYear = 2003;
+            st.wMonth = 6;
+            st.wDay = static_cast<WORD>(day);
+        }
+        return st;
+    };
+    PhotoDateIndex index;
+    std::map<int, std::vector<std::string>> expected;
+    int n = 0;
+    auto file = [&](int day, int count) {
+        for (int i = 0; i < count; ++i, ++n) {
+            std::string path = "/p" + std::to_string(n);
+            index.Add(path, date(day));
+            if (day)
+                expected[day].push_back(path);
+        }
+    };
+    file(1, 40); // a run across the first block's end
+    std::vector<PhotoData*> early;
+    index.GetPhotosOfDay(early, 2003, 6, 1);
+    file(2, 5);
+    file(1, 3); // the day again after another
+    file(0, 2); // no date: filed nowhere
+    for (int i = 0; i < 300; ++i)
+        file(3 + i % 3, 1 + i % 2); // days taking turns
+    file(1, 1);
+
+    EXPECT_EQ(index.GetDayCount(), expected.size());
+    for (const auto& [day, paths] : expected) {
+        std::vector<PhotoData*> photos;
+        index.GetPhotosOfDay(photos, 2003, 6, day);
+        std::vector<std::string> got;
+        for (const PhotoData* photo : photos) {
+            got.push_back(photo->GetFullPath());
+            EXPECT_EQ(photo->GetDate().wDay, day);
+        }
+        EXPECT_EQ(got, paths) << "day " << day;
+        EXPECT_EQ(index.CopyPhotosOfDay(2003, 6, day).size(), paths.size());
+    }
+    ASSERT_EQ(early.size(), 40u);
+    for (size_t i = 0; i < early.size(); ++i)
+        EXPECT_EQ(early[i]->GetFullPath(), expected[1][i]);
 }
 
 TEST(AccessorBase, DatesAndListBounds)
