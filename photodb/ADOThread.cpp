@@ -85,11 +85,9 @@ BOOL AdoCore::ExecuteCommand(ADODBAccessor& record, Recordset** out)
     if (record.GetSql().empty() || !m_connection)
         return 0;
     try {
-        Command command;
-        command.ActiveConnection = m_connection.get();
-        command.CommandText = record.GetSql();
-        command.Parameters = record.GetParameters();
-        *out = command.Execute().Detach();
+        // The record's text and values as they stand: copying them into a
+        // Command for every statement would cost more than small ones take.
+        *out = m_connection->Execute(record.GetSql(), record.GetParameters()).Detach();
         return 1;
     } catch (const AdoError&) {
         return 0;

@@ -2,6 +2,50 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+
+// The nodes made so far by id: a table when the ids are dense, as the file's
+// own numbering keeps them, otherwise a hash map. The first node of an id stays.
+class KeywordTree::Index {
+public:
+    explicit Index(const std::vector<KeywordRow>& rows)
+    {
+        int32_t highest = 0;
+        bool dense = true;
+        for (const KeywordRow& row : rows) {
+            if (row.KeywordID < 0 || row.KeywordID > int32_t(4 * rows.size() + 1024)) {
+                dense = false;
+                break;
+            }
+            highest = std::max(highest, row.KeywordID);
+        }
+        if (dense)
+            m_table.assign(size_t(highest) + 1, nullptr);
+        else
+            m_map.reserve(rows.size());
+        m_dense = dense;
+    }
+    void Add(int32_t id, KeywordNode* node)
+    {
+        if (!m_dense)
+            m_map.emplace(id, node);
+        else if (!m_table[size_t(id)])
+            m_table[size_t(id)] = node;
+    }
+    KeywordNode* Find(int32_t id) const
+    {
+        if (!m_dense) {
+            auto found = m_map.find(id);
+            return found == m_map.end() ? nullptr : found->second;
+        }
+        return id >= 0 && size_t(id) < m_table.size() ? m_table[size_t(id)] : nullptr;
+    }
+
+private:
+    bool m_dense { false };
+    std::vector<KeywordNode*> m_table;
+    std::unordered_map<int32_t, KeywordNode*> m_map;
+};
 
 KeywordTree::KeywordTree(const std::vector<KeywordRow>& rows)
 {
@@ -9,8 +53,7 @@ KeywordTree::KeywordTree(const std::vector<KeywordRow>& rows)
     // whole tree for every row. Siblings end up in row order whatever the order
     // of their parents: those listed before their parent wait for it in row
     // order, the others are appended to it in row order.
-    Index index;
-    index.reserve(rows.size());
+    Index index(rows);
     for (const KeywordRow& row : rows)
         Insert(std::make_unique<KeywordNode>(row.KeywordID, row.DisplayName.c_str(), row.UIOrder, nullptr),
                row.ParentID, index);
@@ -22,15 +65,15 @@ void KeywordTree::Insert(std::unique_ptr<KeywordNode> node, int32_t parentId, In
 {
     KeywordNode* inserted = node.get();
     const int32_t id = inserted->GetID();
-    index.emplace(id, inserted);
+    index.Add(id, inserted);
     // A parent that waits for its own parent is found too: otherwise a child
     // listed after it would wait for a node that never joins the tree, and the
     // tree would depend on the row order.
     if (parentId == 0) {
         m_nodes.push_back(std::move(node));
-    } else if (auto found = index.find(parentId); found != index.end() && found->second != inserted) {
-        inserted->SetParent(found->second);
-        found->second->GetOrCreateChildren().m_nodes.push_back(std::move(node));
+    } else if (KeywordNode* parent = index.Find(parentId); parent && parent != inserted) {
+        inserted->SetParent(parent);
+        parent->GetOrCreateChildren().m_nodes.push_back(std::move(node));
     } else {
         m_pending[parentId].push_back(std::move(node));
     }

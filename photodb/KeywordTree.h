@@ -7,7 +7,6 @@
 
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class KeywordTree {
@@ -40,7 +39,7 @@ public:
     void SortByUIOrder();
 
 private:
-    using Index = std::unordered_map<int32_t, KeywordNode*>;
+    class Index;
     void Insert(std::unique_ptr<KeywordNode> node, int32_t parentId, Index& index);
     template <class Match> KeywordNode* Find(const Match& match);
 

@@ -37,19 +37,25 @@ std::vector<int> ChildIds(KeywordNode* node)
 
 TEST(KeywordTree, ComesOutTheSameWhateverTheRowOrder)
 {
-    // Also a loop of two keywords naming each other as parent, left out whatever the order.
-    std::vector<KeywordRow> rows = { Row(5, 0), Row(9, 5), Row(7, 9), Row(3, 0), Row(11, 5), Row(40, 41), Row(41, 40) };
-    std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.KeywordID < b.KeywordID; });
-    do {
-        KeywordTree tree(rows);
-        ASSERT_EQ(tree.GetCount(), 5);
-        ASSERT_EQ(Uri(tree, 7), "KEY://5/9/7");
-        EXPECT_EQ(Uri(tree, 11), "KEY://5/11");
-        EXPECT_EQ(Uri(tree, 3), "KEY://3");
-        EXPECT_TRUE(tree.FindByID(5)->IsTopLevel());
-        EXPECT_EQ(tree.FindByID(7)->GetParent(), tree.FindByID(9));
-    } while (std::next_permutation(rows.begin(), rows.end(),
-                                   [](auto& a, auto& b) { return a.KeywordID < b.KeywordID; }));
+    // Also a loop of two keywords naming each other as parent, left out whatever
+    // the order; the ids as a file numbers them, and far apart.
+    for (int o : { 0, 1 << 24 }) {
+        SCOPED_TRACE(o);
+        std::vector<KeywordRow> rows = { Row(o + 5, 0),      Row(o + 9, o + 5),  Row(o + 7, o + 9),  Row(o + 3, 0),
+                                         Row(o + 11, o + 5), Row(o + 40, o + 41), Row(o + 41, o + 40) };
+        auto byId = [](auto& a, auto& b) { return a.KeywordID < b.KeywordID; };
+        std::sort(rows.begin(), rows.end(), byId);
+        do {
+            KeywordTree tree(rows);
+            ASSERT_EQ(tree.GetCount(), 5);
+            ASSERT_EQ(Uri(tree, o + 7), "KEY://" + std::to_string(o + 5) + "/" + std::to_string(o + 9) + "/" +
+                                            std::to_string(o + 7));
+            EXPECT_EQ(Uri(tree, o + 11), "KEY://" + std::to_string(o + 5) + "/" + std::to_string(o + 11));
+            EXPECT_EQ(Uri(tree, o + 3), "KEY://" + std::to_string(o + 3));
+            EXPECT_TRUE(tree.FindByID(o + 5)->IsTopLevel());
+            EXPECT_EQ(tree.FindByID(o + 7)->GetParent(), tree.FindByID(o + 9));
+        } while (std::next_permutation(rows.begin(), rows.end(), byId));
+    }
 }
 
 TEST(KeywordTree, SiblingsFollowUIOrderAndKeepInsertionOrderOnTies)

@@ -107,9 +107,8 @@ AdoValue ReadColumn(sqlite3_stmt* stmt, int column, ColumnKind kind)
         const size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
         SYSTEMTIME t;
         if (kind == ColumnKind::Date && text && ParseStoredAdoDate(reinterpret_cast<const char*>(text), length, t))
-            return AdoValue::Date(t);
-        std::string s(text ? reinterpret_cast<const char*>(text) : "",
-                      static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+            return AdoValueAccess::ParsedDate(t);
+        std::string s(text ? reinterpret_cast<const char*>(text) : "", text ? length : 0);
         // Expressions over a date column (MAX, MIN) carry no declared type: take
         // the exact stored date form as a date there too.
         if (kind == ColumnKind::Date || (kind == ColumnKind::Expression && s.size() == 19 && s[4] == '/' && s[13] == ':')) {

@@ -31,6 +31,21 @@ private:
     std::unordered_multimap<std::string, sqlite3_stmt*> m_idle; // guarded by m_idleLock
 };
 
+// Builds values from what the engine answers, skipping checks those answers
+// have passed already.
+class AdoValueAccess {
+public:
+    // Calendar fields ParseStoredAdoDate accepted: valid, weekday set, no milliseconds.
+    static AdoValue ParsedDate(const SYSTEMTIME& t)
+    {
+        AdoValue v;
+        v.m_kind = AdoValue::Kind::Date;
+        v.m_textPending = true;
+        v.m_date = t;
+        return v;
+    }
+};
+
 // How a column's values are read back, from its declared type.
 enum class ColumnKind { Plain, Date, Boolean, BigInt, Expression };
 

@@ -59,6 +59,8 @@ private:
     bool m_busy { false };
 };
 
+class AdoValueAccess;
+
 // One field value or parameter.
 class AdoValue {
 public:
@@ -94,6 +96,7 @@ public:
     BOOL AsFileTime(FILETIME& out) const;
 
 private:
+    friend class AdoValueAccess;
     Kind m_kind { Kind::Empty };
     int64_t m_int { 0 };
     double m_double { 0 };
