@@ -87,8 +87,8 @@ std::shared_ptr<FileObject> LookupFileFor(HANDLE handle, bool (FileObject::*allo
 // Moves count bytes through step (a read or a write at the file position, or at
 // the overlapped offset when one is given), retrying interrupted calls. With
 // zeroEnds (reads) a call that moves nothing is the end of the file. Counts what
-// was moved in done, also on failure,
-// and reports an overlapped call's result in its structure once all went well.
+// was moved in done, also on failure, and reports an overlapped call's result in
+// its structure once all went well.
 template <typename Step>
 bool TransferAll(const FileObject& file, DWORD count, LPOVERLAPPED overlapped, DWORD& done, bool zeroEnds, Step step)
 {
