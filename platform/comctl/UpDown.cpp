@@ -60,7 +60,7 @@ std::string FormatNumber(HWND hwnd, const UpDown& ud, int value)
     std::string digits = std::to_string(std::abs(static_cast<long long>(value)));
     if (!(GetWindowLong(hwnd, GWL_STYLE) & UDS_NOTHOUSANDS))
         for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-            digits.insert(static_cast<size_t>(i), ",");
+            digits.insert(static_cast<size_t>(i), 1, ',');
     return value < 0 ? "-" + digits : digits;
 }
 

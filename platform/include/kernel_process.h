@@ -3,9 +3,9 @@
 
 #include "wintypes.h"
 #include "kernel_files.h"
+#include "kernel_sync.h" // CREATE_SUSPENDED and SYNCHRONIZE, shared with threads
 
 #define DEBUG_PROCESS 0x00000001
-#define CREATE_SUSPENDED 0x00000004
 #define DETACHED_PROCESS 0x00000008
 #define CREATE_NEW_CONSOLE 0x00000010
 #define NORMAL_PRIORITY_CLASS 0x00000020
@@ -20,7 +20,6 @@
 
 #define PROCESS_TERMINATE 0x0001
 #define PROCESS_QUERY_INFORMATION 0x0400
-#define SYNCHRONIZE 0x00100000L
 #define PROCESS_ALL_ACCESS 0x001F0FFF
 
 struct STARTUPINFO {
