@@ -1,7 +1,7 @@
 // OLE drag and drop within the process: drop targets registered per window,
 // and the drag loop, which holds the mouse in a hidden window of the dragging
 // thread, asks the source whether to go on and tells the target under the
-// pointer what happens.
+// pointer what happens, again and again while the pointer rests on it.
 #include "ole.h"
 #include "user.h"
 
@@ -25,6 +25,10 @@ TargetTable& Targets()
 }
 
 const char kTrackerClass[] = "LumarchiveDragTracker";
+// While the pointer rests over a target it is asked again at this interval,
+// so that it can scroll its window when the pointer is near an edge.
+constexpr UINT kRestTimerId = 1;
+constexpr UINT kRestIntervalMs = 50;
 
 void RegisterTrackerClass()
 {
@@ -92,6 +96,7 @@ HRESULT RunLocalDrag(IDataObject* data, IDropSource* source, DWORD okEffects, DW
     if (!tracker)
         return E_OUTOFMEMORY;
     SetCapture(tracker);
+    SetTimer(tracker, kRestTimerId, kRestIntervalMs, nullptr);
 
     DWORD keyState = KeyStateNow();
     POINT point {};
@@ -102,6 +107,7 @@ HRESULT RunLocalDrag(IDataObject* data, IDropSource* source, DWORD okEffects, DW
     DWORD current = DROPEFFECT_NONE;
     HRESULT result = DRAGDROP_S_CANCEL;
     bool moved = true;
+    DWORD feedback = DROPEFFECT_NONE; // what the source was last told
 
     while (true) {
         const HRESULT go = source->QueryContinueDrag(escape, keyState);
@@ -148,7 +154,8 @@ HRESULT RunLocalDrag(IDataObject* data, IDropSource* source, DWORD okEffects, DW
                     offered = DROPEFFECT_NONE;
             }
             current = target ? offered & (okEffects | DROPEFFECT_SCROLL) : DROPEFFECT_NONE;
-            source->GiveFeedback(current & ~DROPEFFECT_SCROLL);
+            feedback = current & ~DROPEFFECT_SCROLL;
+            source->GiveFeedback(feedback);
             current &= ~DROPEFFECT_SCROLL;
         }
 
@@ -169,6 +176,19 @@ HRESULT RunLocalDrag(IDataObject* data, IDropSource* source, DWORD okEffects, DW
                 keyState |= MK_ALT;
             continue;
         }
+        if (msg.message == WM_TIMER && msg.hwnd == tracker) {
+            if (target && !moved) {
+                DWORD offered = okEffects;
+                if (FAILED(target->DragOver(keyState, POINTL { point.x, point.y }, &offered)))
+                    offered = DROPEFFECT_NONE;
+                current = offered & okEffects;
+                if (current != feedback) {
+                    feedback = current;
+                    source->GiveFeedback(feedback);
+                }
+            }
+            continue;
+        }
         if (IsKeyMessage(msg.message)) {
             if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.wParam == VK_ESCAPE)
                 escape = true;
@@ -181,6 +201,7 @@ HRESULT RunLocalDrag(IDataObject* data, IDropSource* source, DWORD okEffects, DW
         DispatchMessage(&msg);
     }
 
+    KillTimer(tracker, kRestTimerId);
     ReleaseCapture();
     DestroyWindow(tracker);
     *effect = result == DRAGDROP_S_DROP ? current : DROPEFFECT_NONE;

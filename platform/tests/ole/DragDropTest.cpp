@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -98,6 +100,9 @@ public:
     std::vector<std::function<void()>> steps;
     std::vector<DWORD> feedback;
 
+    // Called by a step: the next step waits this long, the pointer resting.
+    void Rest(int ms) { m_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
+
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
         if (iid == IID_IUnknown || iid == IID_IDropSource) {
@@ -114,7 +119,7 @@ public:
             return DRAGDROP_S_CANCEL;
         if (!(keys & MK_LBUTTON))
             return DRAGDROP_S_DROP;
-        if (m_next < steps.size())
+        if (m_next < steps.size() && std::chrono::steady_clock::now() >= m_due)
             steps[m_next++]();
         return S_OK;
     }
@@ -126,6 +131,7 @@ public:
 
 private:
     size_t m_next { 0 };
+    std::chrono::steady_clock::time_point m_due;
 };
 
 HGLOBAL DropFiles(const std::vector<std::string>& paths)
@@ -240,6 +246,64 @@ TEST_F(DragDropTest, EscapeCancelsAndATargetThatRefusesGetsNoDrop)
     EXPECT_EQ(std::count(target.calls.begin(), target.calls.end(), "drop"), 0);
     RevokeDragDrop(m_target);
     EXPECT_EQ(RegisterDragDrop(nullptr, &target), DRAGDROP_E_INVALIDHWND);
+}
+
+TEST_F(DragDropTest, ATargetIsAskedAgainWhileThePointerRestsOnItUntilTheDragEnds)
+{
+    const struct {
+        const char* ending;
+        std::function<void(ScriptedSource&)> end;
+        const char* last; // the target's last call
+    } cases[] = {
+        { "drop", [](ScriptedSource&) { InjectMouse(WM_LBUTTONUP, { 450, 150 }); }, "drop" },
+        { "escape", [](ScriptedSource&) { InjectKey(VK_ESCAPE, true); }, "leave" },
+        { "leave, then rest elsewhere",
+          [](ScriptedSource& source) {
+              InjectMouse(WM_MOUSEMOVE, { 200, 150 }, MK_LBUTTON);
+              source.Rest(200);
+          },
+          "leave" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        InjectMouse(WM_LBUTTONDOWN, { 150, 150 });
+        lum::user::PumpUntilIdle();
+        TestDropTarget target;
+        ASSERT_EQ(RegisterDragDrop(m_target, &target), S_OK);
+        oletest::TestDataObject data;
+        data.Add(CF_HDROP, BytesOf(DropFiles({ "/photos/one.jpg" })));
+        ScriptedSource source;
+        source.steps = {
+            [&] {
+                InjectMouse(WM_MOUSEMOVE, { 450, 150 }, MK_LBUTTON);
+                source.Rest(300);
+            },
+            [&] {
+                target.calls.push_back("rested");
+                target.answer = DROPEFFECT_MOVE; // the target changes its mind while the pointer rests
+                source.Rest(150);
+            },
+            [&] { c.end(source); },
+            [] { InjectMouse(WM_LBUTTONUP, { 200, 150 }); },
+        };
+        // Wakes the drag now and then, so that a loop that never asks again fails here rather than hangs.
+        const UINT_PTR guard = SetTimer(nullptr, 0, 500, nullptr);
+        DWORD effect = 0;
+        DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+        KillTimer(nullptr, guard);
+        InjectKey(VK_ESCAPE, false);
+        Sleep(150);
+        lum::user::PumpUntilIdle();
+
+        const auto rested = std::find(target.calls.begin(), target.calls.end(), "rested");
+        ASSERT_NE(rested, target.calls.end());
+        EXPECT_EQ(target.calls.front(), "enter");
+        EXPECT_GE(std::count(target.calls.begin(), rested, "over"), 2) << "the pointer rested 300 ms without moving";
+        EXPECT_TRUE(std::count(source.feedback.begin(), source.feedback.end(), DWORD(DROPEFFECT_MOVE)) > 0)
+            << "the source hears of the changed effect without the pointer moving";
+        EXPECT_EQ(target.calls.back(), c.last) << "nothing is asked after the drag ended or left";
+        RevokeDragDrop(m_target);
+    }
 }
 
 TEST(DragMimeDataTest, VirtualFilesBecomeRealFilesOnlyWhenAnotherProgramAsksForThem)
