@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 namespace lum::ole {
@@ -84,9 +85,22 @@ IDropTarget* TargetAtPoint(POINT point, HWND* window)
     return nullptr;
 }
 
-// Turns Qt's drag events on our Qt windows into the targets' calls.
+// Turns Qt's drag events on our Qt windows into the targets' calls. Qt sends
+// a move only when the pointer moves, so while it rests the target is asked
+// again at a steady interval (to scroll near an edge); Qt keeps the effect of
+// the last move until the next one.
 class DropFilter final : public QObject {
 public:
+    DropFilter()
+    {
+        m_rest.setInterval(50);
+        connect(&m_rest, &QTimer::timeout, this, [this] {
+            DWORD effect = m_offered;
+            if (m_target)
+                m_target->DragOver(m_keys, m_point, &effect);
+        });
+    }
+
     bool eventFilter(QObject* object, QEvent* event) override
     {
         const QEvent::Type type = event->type();
@@ -143,6 +157,13 @@ public:
             Finish();
         } else if (type == QEvent::Drop) {
             Leave();
+        } else if (m_target) {
+            m_keys = keys;
+            m_point = point;
+            m_offered = EffectsOf(drag->possibleActions());
+            m_rest.start(); // from now, while the pointer rests
+        } else {
+            m_rest.stop();
         }
         effect &= EffectsOf(drag->possibleActions());
         if (effect == DROPEFFECT_NONE) {
@@ -168,6 +189,7 @@ private:
     }
     void Finish()
     {
+        m_rest.stop();
         m_window = nullptr;
         if (m_data) {
             m_data->Release();
@@ -179,6 +201,10 @@ private:
     const QMimeData* m_mime { nullptr }; // what m_data reads; compared only
     IDropTarget* m_target { nullptr };
     HWND m_window { nullptr };
+    QTimer m_rest;
+    DWORD m_keys { 0 };      // of the last move, for the rest timer
+    POINTL m_point {};
+    DWORD m_offered { DROPEFFECT_NONE };
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -77,16 +78,20 @@ class ScriptedDropSource : public COleDropSource {
 public:
     std::vector<std::function<void()>> steps;
 
+    // Called by a step: the next step waits this long, the pointer resting.
+    void Rest(int ms) { m_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
+
     SCODE QueryContinueDrag(BOOL escape, DWORD keys) override
     {
         const SCODE decision = COleDropSource::QueryContinueDrag(escape, keys);
-        if (decision == S_OK && m_next < steps.size())
+        if (decision == S_OK && m_next < steps.size() && std::chrono::steady_clock::now() >= m_due)
             steps[m_next++]();
         return decision;
     }
 
 private:
     size_t m_next { 0 };
+    std::chrono::steady_clock::time_point m_due;
 };
 
 class OleDragDropTest : public ::testing::Test {
@@ -173,6 +178,46 @@ TEST_F(OleDragDropTest, TheTargetIsRevokedWhenItsWindowIsDestroyed)
     PumpUntilIdle();
     EXPECT_EQ(Drag([] { InjectMouse(WM_LBUTTONUP, { 470, 140 }); }), DROPEFFECT(DROPEFFECT_NONE));
     EXPECT_TRUE(target.calls.empty());
+}
+
+TEST_F(OleDragDropTest, ATargetThatScrollsNearItsEdgeIsAskedAgainWhileThePointerRestsThere)
+{
+    // Scrolls while the pointer is within 10 pixels of the left edge.
+    class ScrollingTarget final : public PhotoDropTarget {
+    public:
+        int scrolls { 0 };
+        DROPEFFECT OnDragScroll(CWnd*, DWORD, CPoint point) override
+        {
+            if (point.x >= 10)
+                return DROPEFFECT_NONE;
+            ++scrolls;
+            return DROPEFFECT_SCROLL | DROPEFFECT_COPY;
+        }
+    } target;
+    ASSERT_TRUE(target.Register(&m_target));
+
+    auto* data = new COleDataSource;
+    data->CacheGlobalData(CF_HDROP, DropFiles({ "/photos/one.jpg" }));
+    ScriptedDropSource source;
+    int scrollsWhileResting = 0;
+    source.steps = {
+        [&] {
+            InjectMouse(WM_MOUSEMOVE, { 405, 150 }, MK_LBUTTON);
+            source.Rest(300);
+        },
+        [&] {
+            scrollsWhileResting = target.scrolls;
+            InjectMouse(WM_MOUSEMOVE, { 470, 150 }, MK_LBUTTON);
+        },
+        [] { InjectMouse(WM_LBUTTONUP, { 470, 150 }); },
+    };
+    // Wakes the drag now and then, so that a loop that never asks again fails here rather than hangs.
+    const UINT_PTR guard = ::SetTimer(nullptr, 0, 500, nullptr);
+    EXPECT_EQ(data->DoDragDrop(DROPEFFECT_COPY, nullptr, &source), DROPEFFECT(DROPEFFECT_COPY));
+    ::KillTimer(nullptr, guard);
+    data->InternalRelease();
+    EXPECT_GE(scrollsWhileResting, 3) << "asked on entering and again while resting near the edge";
+    EXPECT_EQ(target.files, (std::vector<std::string> { "/photos/one.jpg" })) << "away from the edge it takes the drop";
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "user.h"
 
 #include "ole/DragMimeData.h"
+#include "user/Display.h"
 #include "user/Harness.h"
+#include "user_display.h"
 
 #include "../kernel/TempFolder.h"
 
@@ -304,6 +306,52 @@ TEST_F(DragDropTest, ATargetIsAskedAgainWhileThePointerRestsOnItUntilTheDragEnds
         EXPECT_EQ(target.calls.back(), c.last) << "nothing is asked after the drag ended or left";
         RevokeDragDrop(m_target);
     }
+}
+
+TEST(DesktopDropTest, ADragRestingOnOurWindowAsksItsTargetAgainUntilTheDrop)
+{
+    static int argc = 1;
+    static char name[] = "platform_ole_tests";
+    static char* argv[] = { name, nullptr };
+    ASSERT_TRUE(lum::user::StartDisplay(argc, argv));
+    const auto pumpFor = [](int ms) {
+        const DWORD end = GetTickCount() + DWORD(ms);
+        while (GetTickCount() < end) {
+            lum::user::PumpUntilIdle();
+            lum::user::ProcessDisplayEvents();
+            Sleep(5);
+        }
+    };
+    WNDCLASS wc {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "DesktopDropTestWindow";
+    RegisterClass(&wc);
+    HWND window = CreateWindow("DesktopDropTestWindow", "target", WS_POPUP | WS_VISIBLE, 400, 100, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    TestDropTarget target;
+    ASSERT_EQ(RegisterDragDrop(window, &target), S_OK);
+    pumpFor(50);
+    QWindow* shown = lum::user::QtWindowOf(window);
+    ASSERT_NE(shown, nullptr);
+
+    // Another program's drag enters our window and the pointer stops there.
+    QMimeData mime;
+    mime.setUrls({ QUrl::fromLocalFile("/photos/one.jpg") });
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(50, 50), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    pumpFor(300);
+    EXPECT_EQ(target.calls.front(), "enter");
+    EXPECT_GE(std::count(target.calls.begin(), target.calls.end(), "over"), 2) << "the pointer rested 300 ms without moving";
+
+    QDropEvent drop(QPointF(50, 50), actions, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown, &drop);
+    pumpFor(150);
+    EXPECT_EQ(target.calls.back(), "drop") << "nothing is asked after the drop";
+
+    RevokeDragDrop(window);
+    DestroyWindow(window);
+    lum::user::StopDisplay();
 }
 
 TEST(DragMimeDataTest, VirtualFilesBecomeRealFilesOnlyWhenAnotherProgramAsksForThem)
