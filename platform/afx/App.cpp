@@ -110,6 +110,10 @@ CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID parameter) : m_pThreadParams(
 
 CWinThread::~CWinThread()
 {
+    // A thread object that ends while its thread still runs (an application object
+    // that AfxWinMain ran, then destroyed) must not stay that thread's current one.
+    if (GetThreadState().thread == this)
+        GetThreadState().thread = nullptr;
     if (m_hThread)
         CloseHandle(m_hThread);
 }
