@@ -1,7 +1,7 @@
 #include "shell/Namespace.h"
 
 #include "kernel.h"
-#include "shell/SpecialFolders.h"
+#include "shell/FolderLocations.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include "ole/ComObject.h"
 #include "shell/Namespace.h"
-#include "shell/SpecialFolders.h"
+#include "shell/FolderLocations.h"
 
 #include <atomic>
 #include <cstring>

@@ -162,7 +162,7 @@ TEST(ShellTextTest, ByteSizesKeepThreeDigitsAndTimeSpansTheirSignificantDigits)
     }
 }
 
-TEST(SpecialFoldersTest, FoldersFollowTheDesktopsUserFolders)
+TEST(FolderLocationsTest, FoldersFollowTheDesktopsUserFolders)
 {
     char path[MAX_PATH];
     ASSERT_EQ(SHGetFolderPath(nullptr, CSIDL_MYPICTURES, nullptr, 0, path), S_OK);

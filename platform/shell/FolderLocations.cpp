@@ -3,7 +3,7 @@
 #include "shell.h"
 #include "kernel.h"
 
-#include "shell/SpecialFolders.h"
+#include "shell/FolderLocations.h"
 #include "shell/UserFolders.h"
 
 #include <cstdlib>
