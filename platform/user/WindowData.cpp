@@ -31,9 +31,15 @@ int CopyOut(const std::string& text, LPSTR out, int maxCount)
     return static_cast<int>(n);
 }
 
-bool ExtraFits(const Window& window, int index, size_t size)
+// The `size` extra bytes at `index`, or null with ERROR_INVALID_INDEX when they
+// do not lie within the window's extra bytes.
+BYTE* ExtraAt(Window& window, int index, size_t size)
 {
-    return index >= 0 && static_cast<size_t>(index) + size <= window.extra.size();
+    if (index < 0 || static_cast<size_t>(index) + size > window.extra.size()) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return nullptr;
+    }
+    return window.extra.data() + index;
 }
 
 LONG_PTR ReadLong(HWND hwnd, int index, size_t size, bool* ok)
@@ -56,18 +62,17 @@ LONG_PTR ReadLong(HWND hwnd, int index, size_t size, bool* ok)
         return 0;
     }
     if (index >= 0) {
-        if (!ExtraFits(*window, index, size)) {
-            SetLastError(ERROR_INVALID_INDEX);
+        const BYTE* extra = ExtraAt(*window, index, size);
+        if (!extra)
             return 0;
-        }
         *ok = true;
         if (size == sizeof(LONG)) {
             LONG value = 0;
-            std::memcpy(&value, window->extra.data() + index, size);
+            std::memcpy(&value, extra, size);
             return value;
         }
         LONG_PTR value = 0;
-        std::memcpy(&value, window->extra.data() + index, size);
+        std::memcpy(&value, extra, size);
         return value;
     }
     *ok = true;
@@ -117,20 +122,19 @@ LONG_PTR WriteLong(HWND hwnd, int index, LONG_PTR value, size_t size)
     if (!window)
         return 0;
     if (index >= 0) {
-        if (!ExtraFits(*window, index, size)) {
-            SetLastError(ERROR_INVALID_INDEX);
+        BYTE* extra = ExtraAt(*window, index, size);
+        if (!extra)
             return 0;
-        }
         LONG_PTR old = 0;
         if (size == sizeof(LONG)) {
             LONG old32 = 0;
             LONG v32 = static_cast<LONG>(value);
-            std::memcpy(&old32, window->extra.data() + index, size);
-            std::memcpy(window->extra.data() + index, &v32, size);
+            std::memcpy(&old32, extra, size);
+            std::memcpy(extra, &v32, size);
             old = old32;
         } else {
-            std::memcpy(&old, window->extra.data() + index, size);
-            std::memcpy(window->extra.data() + index, &value, size);
+            std::memcpy(&old, extra, size);
+            std::memcpy(extra, &value, size);
         }
         return old;
     }
@@ -200,14 +204,11 @@ WORD GetWindowWord(HWND hwnd, int index)
 {
     std::lock_guard guard(TreeLock());
     auto window = CheckWindow(hwnd);
-    if (!window)
+    const BYTE* extra = window ? ExtraAt(*window, index, sizeof(WORD)) : nullptr;
+    if (!extra)
         return 0;
-    if (!ExtraFits(*window, index, sizeof(WORD))) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
     WORD value = 0;
-    std::memcpy(&value, window->extra.data() + index, sizeof(WORD));
+    std::memcpy(&value, extra, sizeof(WORD));
     return value;
 }
 
@@ -215,15 +216,12 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value)
 {
     std::lock_guard guard(TreeLock());
     auto window = CheckWindow(hwnd);
-    if (!window)
+    BYTE* extra = window ? ExtraAt(*window, index, sizeof(WORD)) : nullptr;
+    if (!extra)
         return 0;
-    if (!ExtraFits(*window, index, sizeof(WORD))) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
     WORD old = 0;
-    std::memcpy(&old, window->extra.data() + index, sizeof(WORD));
-    std::memcpy(window->extra.data() + index, &value, sizeof(WORD));
+    std::memcpy(&old, extra, sizeof(WORD));
+    std::memcpy(extra, &value, sizeof(WORD));
     return old;
 }
 
