@@ -11,6 +11,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -217,6 +218,22 @@ QImage GrabWindow(HWND hwnd)
     QPoint origin = ImageOrigin(hwnd, false);
     std::lock_guard guard(surface->lock);
     return surface->image.copy(QRect(origin, QSize(rect.right - rect.left, rect.bottom - rect.top)));
+}
+
+WindowPixels GrabWindowPixels(HWND hwnd)
+{
+    QImage image = GrabWindow(hwnd).convertToFormat(QImage::Format_ARGB32);
+    WindowPixels out;
+    if (image.isNull())
+        return out;
+    out.width = image.width();
+    out.height = image.height();
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        std::copy(row, row + out.width, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+    }
+    return out;
 }
 
 POINT CursorPosition()
