@@ -1,8 +1,8 @@
 # Helpers shared by every folder of the program.
 #
-# lum_library(NAME [DEPS ...])
+# lum_library(NAME [DEPS ...] [EXCLUDE regex])
 #   A static library of every .cpp below the calling folder except those under
-#   tests/; it sees the repository root on its include path, so headers are
+#   tests/ and those matching EXCLUDE (a subfolder that is a library of its own); it sees the repository root on its include path, so headers are
 #   named by folder ("env/RegKey.h"), and platform/include for the platform
 #   layer's headers ("kernel.h").
 #
@@ -12,10 +12,13 @@
 #   state that lives outside the process, such as the test home's registry).
 
 function(lum_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/tests/|_main\\.cpp$")
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}
