@@ -1,0 +1,236 @@
+// The popup object: items built from a menu handle, look-ups by id and
+// position, the state refresh, measuring, the icon files and what a shown
+// popup paints.
+#include "uikit/FlatPopupMenu.h"
+#include "uikit/MenuIcon.h"
+
+#include "MenuTestUtil.h"
+
+#include "env/AppEnv.h"
+
+#include "gdi.h"
+#include "kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct MenuHandle {
+    HMENU menu { CreatePopupMenu() };
+    ~MenuHandle() { DestroyMenu(menu); }
+};
+
+std::string Label(const FlatPopupMenu& popup, int index)
+{
+    char buffer[128] = {};
+    popup.GetItemText(static_cast<UINT>(index), buffer, sizeof buffer, TRUE);
+    return buffer;
+}
+
+int TextWidth(const FlatPopupMenu& popup, const char* text, UINT format)
+{
+    LOGFONT font {};
+    popup.GetFont(&font);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT hfont = CreateFontIndirect(&font);
+    HGDIOBJ old = SelectObject(dc, hfont);
+    RECT r {};
+    DrawText(dc, text, -1, &r, format | DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    DeleteObject(hfont);
+    DeleteDC(dc);
+    return r.right - r.left;
+}
+
+} // namespace
+
+TEST(FlatPopupMenuTest, BuildsItemsSeparatorsAndSubmenusFromAMenu)
+{
+    MenuHandle source;
+    HMENU sub = CreatePopupMenu();
+    AppendMenu(sub, MF_STRING, 21, "&Deep");
+    AppendMenu(source.menu, MF_STRING, 11, "&Open\tCtrl+O");
+    AppendMenu(source.menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(source.menu, MF_STRING, 12, ""); // no text: left out
+    AppendMenu(source.menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "&More");
+    AppendMenu(source.menu, MF_STRING, 11, "Open &again");
+
+    FlatPopupMenu popup;
+    ASSERT_TRUE(popup.BuildFromMenu(nullptr, source.menu, 16));
+    ASSERT_EQ(popup.GetItemCount(), 4);
+    EXPECT_EQ(popup.GetSourceMenu(), source.menu);
+    EXPECT_EQ(Label(popup, 0), "&Open");
+    EXPECT_EQ(popup.GetItemFlags(1), FlatPopupMenu::kSeparator);
+    EXPECT_EQ(Label(popup, 1), "");
+    EXPECT_EQ(Label(popup, 2), "&More");
+    EXPECT_EQ(popup.GetItemId(2), 0u);
+    std::unique_ptr<FlatPopupMenu> deep(popup.GetSubmenu(2));
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->GetParentMenu(), &popup);
+    EXPECT_EQ(deep->GetSourceMenu(), sub);
+    EXPECT_EQ(deep->FindItem(21), 0);
+
+    // By id, the first of two items with one id answers.
+    EXPECT_EQ(popup.FindItem(11), 0);
+    EXPECT_EQ(popup.FindItem(99), -1);
+    char small[5];
+    EXPECT_FALSE(popup.GetItemText(11, small, sizeof small, FALSE)); // "&Open" needs 6
+    char fits[6];
+    EXPECT_TRUE(popup.GetItemText(11, fits, sizeof fits, FALSE));
+    EXPECT_STREQ(fits, "&Open");
+    EXPECT_TRUE(popup.SetItemFlags(11, FlatPopupMenu::kDisabled, FALSE));
+    EXPECT_EQ(popup.GetItemFlags(0), FlatPopupMenu::kDisabled);
+    EXPECT_EQ(popup.GetItemFlags(3), 0u);
+    EXPECT_TRUE(popup.RemoveItem(11, FALSE));
+    EXPECT_EQ(popup.FindItem(11), 2);
+    EXPECT_FALSE(popup.RemoveItem(7, TRUE));
+    EXPECT_FALSE(popup.SetItemText(99, "x", FALSE));
+    EXPECT_FALSE(popup.AppendSubmenu(FlatPopupMenu::kSeparator, "x", deep.get()));
+}
+
+TEST(FlatPopupMenuTest, InsertionPlacesItemsAndTheWidthHasAnAcceleratorColumnOnlyWhenNeeded)
+{
+    FlatPopupMenu popup;
+    popup.Init(nullptr);
+    popup.AppendItem(0, "Second", 2, 0);
+    popup.PrependItem(0, "First", 1, 0);
+    popup.InsertItem(99, 0, "Last", 3, 0);
+    popup.InsertItem(1, FlatPopupMenu::kSeparator, "", 0, 0);
+    EXPECT_EQ(Label(popup, 0), "First");
+    EXPECT_EQ(popup.GetItemFlags(1), FlatPopupMenu::kSeparator);
+    EXPECT_EQ(Label(popup, 2), "Second");
+    EXPECT_EQ(Label(popup, 3), "Last");
+
+    const int widest = TextWidth(popup, "Second", 0);
+    EXPECT_EQ(popup.GetWidth(), 16 + widest + 26);
+
+    popup.AppendItem(0, "Go\tCtrl+Shift+G", 4, 0);
+    EXPECT_EQ(popup.GetWidth(), 16 + widest + TextWidth(popup, "Ctrl+Shift+G", DT_NOPREFIX) + 8 + 26);
+}
+
+TEST(FlatPopupMenuTest, StateRefreshMatchesItemsByPositionOnly)
+{
+    MenuHandle source;
+    for (UINT id = 1; id <= 5; ++id)
+        AppendMenu(source.menu, MF_STRING, id, ("Item " + std::to_string(id)).c_str());
+    FlatPopupMenu popup;
+    popup.BuildFromMenu(nullptr, source.menu, 16);
+    popup.InsertItem(1, FlatPopupMenu::kDefault, "New A", 50, 0);
+    popup.InsertItem(1, FlatPopupMenu::kDefault, "New B", 51, 0);
+
+    EnableMenuItem(source.menu, 2, MF_BYCOMMAND | MF_GRAYED);
+    CheckMenuItem(source.menu, 3, MF_BYCOMMAND | MF_CHECKED);
+    CheckMenuRadioItem(source.menu, 4, 5, 5, MF_BYCOMMAND);
+    popup.RefreshItemStates(source.menu);
+
+    // Menu positions 1 to 4 land on popup items 1 to 4, whatever those are.
+    EXPECT_EQ(popup.GetItemFlags(0), 0u);
+    EXPECT_EQ(popup.GetItemFlags(1), FlatPopupMenu::kDisabled);
+    EXPECT_EQ(popup.GetItemFlags(2), FlatPopupMenu::kChecked);
+    EXPECT_EQ(popup.GetItemFlags(3), 0u);
+    EXPECT_EQ(popup.GetItemFlags(4), FlatPopupMenu::kRadio);
+    EXPECT_EQ(popup.GetItemFlags(5), 0u); // items past the menu keep their flags
+    EXPECT_EQ(popup.GetItemFlags(6), 0u);
+}
+
+TEST(FlatPopupMenuTest, IconFilesArePngBeforeBmpAndTheProgramsFolderBeforeTheShared)
+{
+    const std::string folder = AppEnv::Instance()->GetUIDataPath();
+    CreateDirectory(folder.c_str(), nullptr);
+    const std::string key = "MenuTestKey" + std::to_string(GetCurrentProcessId());
+    const std::string bmp = folder + "/Menu_" + key + "_16.bmp";
+    const std::string png = folder + "/Menu_" + key + "_16.png";
+    const std::string plain = folder + "/Menu_" + key + ".bmp";
+
+    TImage strip;
+    ASSERT_TRUE(strip.Create(16, 48, DUZO_PF_24BIT));
+    TImageBMP bmpWriter;
+    ASSERT_GE(strip.SetImage(&bmpWriter, bmp.c_str()), 0);
+    ASSERT_GE(strip.SetImage(&bmpWriter, plain.c_str()), 0);
+    EXPECT_EQ(FindMenuIconFile(key.c_str(), 16), bmp);
+    EXPECT_EQ(FindMenuIconFile(key.c_str(), 0), plain);
+    EXPECT_EQ(FindMenuIconFile(key.c_str(), 32), "");
+    EXPECT_EQ(FindMenuIconFile("../Menu_x", 16), "");
+
+    // A png that does not decode is found first and leaves no icon.
+    FILE* bad = std::fopen(png.c_str(), "wb");
+    ASSERT_TRUE(bad);
+    std::fputs("not a picture", bad);
+    std::fclose(bad);
+    EXPECT_EQ(FindMenuIconFile(key.c_str(), 16), png);
+    TImage icon;
+    EXPECT_FALSE(LoadMenuIcon(key.c_str(), 16, &icon));
+    EXPECT_FALSE(icon.IsValid());
+    DeleteFile(png.c_str());
+    EXPECT_TRUE(LoadMenuIcon(key.c_str(), 16, &icon));
+    EXPECT_EQ(icon.GetWidth(), 16);
+    EXPECT_EQ(icon.GetHeight(), 48);
+    DeleteFile(bmp.c_str());
+    DeleteFile(plain.c_str());
+}
+
+class FlatPopupMenuPaintTest : public ::testing::Test {
+protected:
+    void SetUp() override { owner = menutest::MakeOwner(); }
+    void TearDown() override
+    {
+        DestroyWindow(owner);
+        lum::user::PumpUntilIdle();
+    }
+    HWND owner { nullptr };
+};
+
+TEST_F(FlatPopupMenuPaintTest, ShownPopupPaintsFrameIconBandHighlightAndCheckMark)
+{
+    FlatPopupMenu popup;
+    popup.Init(nullptr);
+    FlatPopupMenu::Colors colors = popup.GetColors();
+    colors.frame = RGB(10, 20, 30);
+    colors.background = RGB(250, 250, 250);
+    colors.highlight = RGB(0, 0, 200);
+    colors.iconBand = RGB(0, 200, 0);
+    popup.SetColors(colors);
+    popup.AppendItem(0, "Chosen", 1, 0);
+    popup.AppendItem(FlatPopupMenu::kSeparator, "", 0, 0);
+    popup.AppendItem(FlatPopupMenu::kChecked, "Checked", 2, 0);
+
+    // Not modal: it stays shown and Track returns at once.
+    EXPECT_EQ(popup.Track(100, 100, owner, FALSE, FALSE, TRUE, FALSE), 0u);
+    HWND window = popup.GetWindow();
+    ASSERT_TRUE(IsWindow(window));
+    lum::user::PumpUntilIdle();
+    RECT r {};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.top, 100);
+    EXPECT_EQ(r.right - r.left, popup.GetWidth());
+    EXPECT_EQ(popup.GetHeight(), 2 + 17 + 5 + 17 + 2);
+
+    const auto pixels = lum::user::GrabWindowPixels(window);
+    ASSERT_EQ(pixels.width, popup.GetWidth());
+    const int W = pixels.width;
+    EXPECT_EQ(pixels.ColorAt(0, 20), colors.frame);
+    EXPECT_EQ(pixels.ColorAt(W - 2, 20), colors.frame);
+    const COLORREF band = pixels.ColorAt(2, 20); // near the band colour's end of its gradient
+    EXPECT_LT(GetRValue(band), 60);
+    EXPECT_GT(GetGValue(band), 190);
+    EXPECT_EQ(pixels.ColorAt(W - 10, 10), colors.highlight); // the selected first row
+    EXPECT_EQ(pixels.ColorAt(W - 10, 34), colors.background);
+    EXPECT_EQ(pixels.ColorAt(W - 10, 21), RGB(128, 128, 128)); // separator: grey, then white
+    EXPECT_EQ(pixels.ColorAt(W - 10, 22), RGB(255, 255, 255));
+    // The check mark is dark on the band somewhere in its 8 x 8 cell.
+    bool dark = false;
+    const int markX = (16 - 8) / 2 + 3;
+    const int markY = 24 + (17 - 8) / 2;
+    for (int y = markY; y < markY + 8; ++y)
+        for (int x = markX; x < markX + 8; ++x)
+            dark = dark || GetGValue(pixels.ColorAt(x, y)) < 60;
+    EXPECT_TRUE(dark);
+
+    DestroyWindow(window);
+    EXPECT_EQ(popup.GetWindow(), nullptr);
+}
