@@ -70,5 +70,13 @@ BOOL ImmSetCompositionWindow(HIMC context, LPCOMPOSITIONFORM form);
 BOOL ImmGetCompositionWindow(HIMC context, LPCOMPOSITIONFORM form);
 BOOL ImmGetOpenStatus(HIMC context);
 BOOL ImmSetOpenStatus(HIMC context, BOOL open);
+// Conversion and sentence modes of a context. They are kept for the program
+// to read back; the desktop's input method converts by its own settings.
+#define IME_CMODE_ALPHANUMERIC 0x0000
+#define IME_CMODE_NATIVE 0x0001
+#define IME_CMODE_NOCONVERSION 0x0100
+#define IME_SMODE_NONE 0x0000
+BOOL ImmGetConversionStatus(HIMC context, LPDWORD conversion, LPDWORD sentence);
+BOOL ImmSetConversionStatus(HIMC context, DWORD conversion, DWORD sentence);
 // NI_COMPOSITIONSTR with CPS_COMPLETE commits the composition, CPS_CANCEL drops it.
 BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD value);

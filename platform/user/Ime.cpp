@@ -23,6 +23,8 @@ struct Context {
     std::u32string composition;
     std::u32string result;
     bool open { true };
+    DWORD conversion { IME_CMODE_NATIVE };
+    DWORD sentence { IME_SMODE_NONE };
     COMPOSITIONFORM form;
 };
 
@@ -411,6 +413,26 @@ BOOL ImmSetOpenStatus(HIMC himc, BOOL open)
 {
     return WithContext(himc, [&](Context& context) {
         context.open = open != FALSE;
+        return TRUE;
+    });
+}
+
+BOOL ImmGetConversionStatus(HIMC himc, LPDWORD conversion, LPDWORD sentence)
+{
+    return WithContext(himc, [&](Context& context) {
+        if (conversion)
+            *conversion = context.conversion;
+        if (sentence)
+            *sentence = context.sentence;
+        return TRUE;
+    });
+}
+
+BOOL ImmSetConversionStatus(HIMC himc, DWORD conversion, DWORD sentence)
+{
+    return WithContext(himc, [&](Context& context) {
+        context.conversion = conversion;
+        context.sentence = sentence;
         return TRUE;
     });
 }

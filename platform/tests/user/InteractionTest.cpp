@@ -257,6 +257,12 @@ TEST_F(InteractionTest, InputMethodContextsFollowTheirWindows)
     COMPOSITIONFORM back;
     ImmGetCompositionWindow(context, &back);
     EXPECT_EQ(back.ptCurrentPos.y, 6);
+    DWORD conversion = 0, sentence = 1;
+    EXPECT_TRUE(ImmSetConversionStatus(context, IME_CMODE_NOCONVERSION, IME_SMODE_NONE));
+    EXPECT_TRUE(ImmGetConversionStatus(context, &conversion, &sentence));
+    EXPECT_EQ(conversion, static_cast<DWORD>(IME_CMODE_NOCONVERSION));
+    EXPECT_EQ(sentence, static_cast<DWORD>(IME_SMODE_NONE));
+    EXPECT_FALSE(ImmSetConversionStatus(nullptr, 0, 0));
 
     // A composition, then the program commits it itself.
     Log().Clear();
