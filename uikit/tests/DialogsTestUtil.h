@@ -1,0 +1,106 @@
+// Small windows the container and header tests place things in.
+#pragma once
+
+#include "afxwin.h"
+#include "user_harness.h"
+
+#include <tuple>
+
+namespace dialogs_test {
+
+// A visible top-level window at a fixed screen place, parent of what a test makes.
+class HostWindow : public CWnd {
+public:
+    explicit HostWindow(int width = 640, int height = 480, int x = 40, int y = 30)
+    {
+        CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, y, width, height,
+                 nullptr, nullptr);
+        lum::user::PumpUntilIdle();
+    }
+    ~HostWindow() override
+    {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+
+    // A client point of `child` in screen coordinates.
+    static POINT ScreenPoint(const CWnd& child, int x, int y)
+    {
+        POINT p { x, y };
+        ::ClientToScreen(child.m_hWnd, &p);
+        return p;
+    }
+};
+
+// A plain child window standing in for a pane or a control.
+class PlainChild : public CWnd {
+public:
+    PlainChild(CWnd* parent, const RECT& rect, UINT id = 0, DWORD style = WS_CHILD | WS_VISIBLE)
+    {
+        Create(AfxRegisterWndClass(0), "", style, rect, parent, id);
+    }
+};
+
+// `child`'s window rectangle in its parent's client coordinates.
+inline RECT RectInParent(const CWnd& child)
+{
+    RECT r {};
+    ::GetWindowRect(child.m_hWnd, &r);
+    ::MapWindowPoints(nullptr, ::GetParent(child.m_hWnd), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// A rectangle as a tuple, which test failures print readably.
+using Edges = std::tuple<LONG, LONG, LONG, LONG>;
+inline Edges EdgesOf(const RECT& r) { return { r.left, r.top, r.right, r.bottom }; }
+
+} // namespace dialogs_test
+
+namespace dialogs_test {
+
+// A window that keeps the messages it is sent or posted (of the kinds asked for).
+class MessageRecorder : public CWnd {
+public:
+    struct Message {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+
+    explicit MessageRecorder(CWnd* parent = nullptr)
+    {
+        if (parent)
+            Create(AfxRegisterWndClass(0), "", WS_CHILD, RECT { 0, 0, 1, 1 }, parent, 0);
+        else
+            CreateEx(0, AfxRegisterWndClass(0), "recorder", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr);
+    }
+    ~MessageRecorder() override
+    {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+
+    std::vector<Message> Of(UINT message) const
+    {
+        std::vector<Message> found;
+        for (const Message& m : m_messages) {
+            if (m.message == message)
+                found.push_back(m);
+        }
+        return found;
+    }
+    void Clear() { m_messages.clear(); }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND || message >= WM_USER)
+            m_messages.push_back({ message, wParam, lParam });
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    std::vector<Message> m_messages;
+};
+
+} // namespace dialogs_test
