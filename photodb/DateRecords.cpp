@@ -2,6 +2,9 @@
 
 #include "kernel.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace {
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
@@ -11,6 +14,53 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
+
+// Reads the dates of rows that come in date order: most rows share their day
+// with the row before, whose checked calendar part (weekday included) is then
+// kept and only the time of day is read.
+class RowDateReader {
+public:
+    // FALSE, with `out` untouched, for a text that is no date.
+    BOOL Read(std::string_view text, SYSTEMTIME& out)
+    {
+        if (m_known && text.size() == kStoredLength && std::memcmp(text.data(), m_day, kDayLength) == 0) {
+            unsigned hour = 0, minute = 0, second = 0;
+            if (text[10] == ' ' && text[13] == ':' && text[16] == ':' && Two(text, 11, hour) && Two(text, 14, minute) &&
+                Two(text, 17, second) && hour < 24 && minute < 60 && second < 60) {
+                out = m_date;
+                out.wHour = static_cast<WORD>(hour);
+                out.wMinute = static_cast<WORD>(minute);
+                out.wSecond = static_cast<WORD>(second);
+                return TRUE;
+            }
+        }
+        SYSTEMTIME date;
+        if (ParseStoredAdoDate(text.data(), text.size(), date)) {
+            std::memcpy(m_day, text.data(), kDayLength);
+            m_date = date;
+            m_known = true;
+        } else if (text.empty() || !ParseAdoDate(std::string(text), date)) {
+            return FALSE;
+        }
+        out = date;
+        return TRUE;
+    }
+
+private:
+    static constexpr size_t kStoredLength = 19; // "YYYY/MM/DD hh:mm:ss"
+    static constexpr size_t kDayLength = 10;
+    static bool Two(std::string_view text, size_t at, unsigned& value)
+    {
+        const unsigned tens = static_cast<unsigned char>(text[at]) - '0';
+        const unsigned ones = static_cast<unsigned char>(text[at + 1]) - '0';
+        value = tens * 10 + ones;
+        return tens <= 9 && ones <= 9;
+    }
+
+    char m_day[kDayLength] {};
+    SYSTEMTIME m_date {};
+    bool m_known { false };
+};
 
 AdoValue MonthStart(int year, int month)
 {
@@ -49,14 +99,22 @@ BOOL SearchWithPhotoDate::OnResult(Recordset* rs)
 {
     if (rs) {
         try {
+            // Thousands of rows: the columns are looked up once, and the texts
+            // read in place and copied only into the index.
+            const long pathColumn = rs->GetFieldIndex("FullPath");
+            const long dateColumn = rs->GetFieldIndex("PhotoDate");
+            RowDateReader dates;
             for (; !rs->IsEOF(); rs->MoveNext()) {
-                std::string path = TextField(rs, "FullPath");
-                ReplaceAll(path, "[%]", "%");
                 SYSTEMTIME st {};
-                AdoValue v = rs->GetField("PhotoDate");
-                if (v.GetKind() == AdoValue::Kind::Date)
-                    v.AsSystemTime(st);
-                m_index.Add(std::move(path), st);
+                dates.Read(rs->GetFieldText(dateColumn), st);
+                std::string_view path = rs->GetFieldText(pathColumn);
+                if (path.find("[%]") == std::string_view::npos) {
+                    m_index.Add(path, st);
+                } else {
+                    std::string unescaped(path);
+                    ReplaceAll(unescaped, "[%]", "%");
+                    m_index.Add(unescaped, st);
+                }
             }
             rs->Close();
         } catch (const AdoError&) {

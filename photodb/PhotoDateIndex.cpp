@@ -1,15 +1,37 @@
 #include "photodb/PhotoDateIndex.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr size_t kFirstBlock = 32;
 constexpr size_t kLargestBlock = 1024;
+// Path blocks double from the first size to the largest, staying well below
+// the size the allocator would map from the system for each.
+constexpr size_t kFirstPathBlock = 2048;
+constexpr size_t kLargestPathBlock = 64 * 1024;
 
 } // namespace
 
-void PhotoDateIndex::Add(std::string fullPath, const SYSTEMTIME& date)
+std::string_view PhotoDateIndex::StorePath(std::string_view path)
+{
+    const size_t need = path.size() + 1;
+    if (need > m_pathRoom) {
+        m_pathBlockSize = m_pathBlockSize ? std::min(kLargestPathBlock, 2 * m_pathBlockSize) : kFirstPathBlock;
+        const size_t size = std::max(m_pathBlockSize, need);
+        m_pathEnd = m_pathBlocks.emplace_back(new char[size]).get();
+        m_pathRoom = size;
+    }
+    char* stored = m_pathEnd;
+    std::memcpy(stored, path.data(), path.size());
+    stored[path.size()] = '\0';
+    m_pathEnd += need;
+    m_pathRoom -= need;
+    return { stored, path.size() };
+}
+
+void PhotoDateIndex::Add(std::string_view fullPath, const SYSTEMTIME& date)
 {
     int key = DayKey(date.wYear, date.wMonth, date.wDay);
     if (key == 0)
@@ -20,7 +42,7 @@ void PhotoDateIndex::Add(std::string fullPath, const SYSTEMTIME& date)
         m_blocks.emplace_back().reserve(size);
         newBlock = true;
     }
-    PhotoData* photo = &m_blocks.back().emplace_back(std::move(fullPath), date);
+    PhotoData* photo = &m_blocks.back().emplace_back(PhotoData::StoredPath { StorePath(fullPath) }, date);
     if (key != m_lastKey || !m_lastDay) {
         m_lastDay = &m_days[key];
         m_lastKey = key;
@@ -65,7 +87,7 @@ std::vector<PhotoData> PhotoDateIndex::CopyPhotosOfDay(int year, int month, int 
     std::vector<PhotoData> copies;
     copies.reserve(photos.size());
     for (const PhotoData* photo : photos) {
-        PhotoData copy(photo->GetFullPath(), photo->GetDate());
+        PhotoData copy(std::string(photo->GetFullPath()), photo->GetDate());
         if (const auto* keywords = photo->GetKeywords())
             for (const auto& k : *keywords)
                 copy.AddKeyword(k.DisplayName.c_str(), k.KeywordID);

@@ -4,13 +4,15 @@
 #include "photodb/PhotoData.h"
 
 #include <map>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 class PhotoDateIndex {
 public:
     virtual ~PhotoDateIndex() = default;
-    // A zero date files nothing.
-    void Add(std::string fullPath, const SYSTEMTIME& date);
+    // A zero date files nothing. The index keeps a copy of the path.
+    void Add(std::string_view fullPath, const SYSTEMTIME& date);
     // The photos of the day in filing order, owned by the index and valid while it lives.
     void GetPhotosOfDay(std::vector<PhotoData*>& out, int year, int month, int day) const;
     // The same as copies, for callers that keep them beyond the index.
@@ -29,10 +31,19 @@ private:
         std::vector<PhotoData*> later;
     };
     const Day* FindDay(int year, int month, int day) const;
+    // Copies a path, followed by a NUL, into the path blocks.
+    std::string_view StorePath(std::string_view path);
 
     // The photos in filing order, in blocks that are never reallocated, so that
     // their addresses hold while the index grows; blocks double up to a limit.
     std::vector<std::vector<PhotoData>> m_blocks;
+    // The paths of the photos one after another, in blocks that never move:
+    // a search files thousands of rows, and a block of memory for each path
+    // cost more than reading the row.
+    std::vector<std::unique_ptr<char[]>> m_pathBlocks;
+    char* m_pathEnd { nullptr }; // where the next path goes in the last block
+    size_t m_pathRoom { 0 };     // bytes left there
+    size_t m_pathBlockSize { 0 };
     std::map<int, Day> m_days;
     // The day filed last; whether its run can still grow.
     int m_lastKey { 0 };

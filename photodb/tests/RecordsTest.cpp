@@ -207,6 +207,13 @@ TEST_F(Records, DateSearchesBoundRangesAndFileByDay)
     AddPhoto("/a[%]b", Ft(2003, 3, 1, 12));
     AddPhoto("/dec", Ft(2003, 12, 31, 23, 59, 59));
     AddPhoto("/jan", Ft(2004, 1, 1));
+    {
+        // A text another program may have left: a day read just before, with a
+        // time that is no time; it files nowhere.
+        Connection c;
+        c.Open("Data Source=" + m_path);
+        c.Execute("INSERT INTO Photo (FullPath, PhotoDate, FileSize) VALUES ('/bad-time', '2003/03/01 24:00:00', 1)");
+    }
     FILETIME from = Ft(2003, 3, 1), to = Ft(2003, 4, 1);
     auto* search = Run(new SearchWithPhotoDate(&from, &to));
     std::vector<PhotoData*> day;
@@ -217,6 +224,8 @@ TEST_F(Records, DateSearchesBoundRangesAndFileByDay)
     ASSERT_EQ(day.size(), 2u);
     EXPECT_EQ(day[0]->GetFullPath(), "/first-march");
     EXPECT_EQ(day[1]->GetFullPath(), "/a%b");
+    EXPECT_EQ(day[1]->GetDate().wHour, 12) << "a day's later photo keeps its own time";
+    EXPECT_EQ(day[1]->GetDate().wDayOfWeek, 6) << "1 March 2003 was a Saturday";
     search->GetIndex().GetPhotosOfDay(day, 2003, 4, 1);
     EXPECT_TRUE(day.empty());
     EXPECT_EQ(search->GetIndex().CopyPhotosOfDay(2003, 3, 1).size(), 2u);
@@ -313,7 +322,7 @@ TEST(DateIndex, DaysKeepFilingOrderWhateverTheRowOrder)
         index.GetPhotosOfDay(photos, 2003, 6, day);
         std::vector<std::string> got;
         for (const PhotoData* photo : photos) {
-            got.push_back(photo->GetFullPath());
+            got.emplace_back(photo->GetFullPath());
             EXPECT_EQ(photo->GetDate().wDay, day);
         }
         EXPECT_EQ(got, paths) << "day " << day;

@@ -244,21 +244,38 @@ AdoValue Recordset::GetField(long index) const
     return ReadColumn(m_statement->stmt, static_cast<int>(index), m_statement->kinds[static_cast<size_t>(index)]);
 }
 
-AdoValue Recordset::GetField(const char* column) const
+std::string_view Recordset::GetFieldText(long index) const
+{
+    if (index < 0 || index >= GetFieldCount())
+        throw AdoError(E_INVALIDARG, "field index out of range");
+    if (IsEOF())
+        throw AdoError(E_FAIL, "no current row");
+    // The text first, then its length: the engine's order for a value it may
+    // have to convert.
+    const unsigned char* text = sqlite3_column_text(m_statement->stmt, static_cast<int>(index));
+    if (!text)
+        return {};
+    return { reinterpret_cast<const char*>(text),
+             static_cast<size_t>(sqlite3_column_bytes(m_statement->stmt, static_cast<int>(index))) };
+}
+
+long Recordset::GetFieldIndex(const char* column) const
 {
     if (m_statement && column) {
         for (const auto& lookup : m_statement->lookups)
             if (lookup.first == column)
-                return GetField(lookup.second);
+                return lookup.second;
         for (size_t i = 0; i < m_statement->columnNames.size(); ++i)
             if (strcasecmp(m_statement->columnNames[i].c_str(), column) == 0) {
                 if (m_statement->lookups.size() < 16)
                     m_statement->lookups.emplace_back(column, static_cast<long>(i));
-                return GetField(static_cast<long>(i));
+                return static_cast<long>(i);
             }
     }
     throw AdoError(static_cast<HRESULT>(0x800A0CC1u), std::string("no field named ") + (column ? column : "(none)"));
 }
+
+AdoValue Recordset::GetField(const char* column) const { return GetField(GetFieldIndex(column)); }
 
 void Recordset::Close() { m_statement.reset(); }
 

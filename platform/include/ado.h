@@ -23,6 +23,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum DataTypeEnum {
@@ -123,6 +124,13 @@ public:
     // The field of the current row by column name (case-insensitive); raises
     // AdoError for an unknown column or when there is no current row.
     AdoValue GetField(const char* column) const;
+    // The position of a column (case-insensitive name), for readers that look a
+    // column up once rather than on every row; raises AdoError for an unknown one.
+    long GetFieldIndex(const char* column) const;
+    // The current row's field as the engine holds it as text, without a copy:
+    // valid until the row changes, followed by a NUL. Empty for NULL; a number
+    // reads as its digits, a date as its stored form. Raises AdoError as GetField.
+    std::string_view GetFieldText(long index) const;
     long GetFieldCount() const;
     std::string GetFieldName(long index) const;
     AdoValue GetField(long index) const;

@@ -131,6 +131,12 @@ TEST_F(AdoFile, LibrarySchemaKeepsKeysCountersAndCascades)
     EXPECT_EQ(rs->GetField("IsPrivate").GetKind(), AdoValue::Kind::Bool);
     EXPECT_TRUE(rs->GetField("PhotoDate").IsNull());
     EXPECT_THROW(rs->GetField("NoSuchColumn"), AdoError);
+    EXPECT_EQ(rs->GetFieldText(rs->GetFieldIndex("FILESIZE")), "5000000000");
+    EXPECT_TRUE(rs->GetFieldText(rs->GetFieldIndex("PhotoDate")).empty()) << "NULL reads as no text";
+    EXPECT_THROW(rs->GetFieldIndex("NoSuchColumn"), AdoError);
+    EXPECT_THROW(rs->GetFieldText(3), AdoError);
+    rs->MoveNext();
+    EXPECT_THROW(rs->GetFieldText(0), AdoError) << "no current row";
     rs = RecordsetPtr();
 
     c.Execute("DELETE FROM Photo WHERE PhotoID = 1");
