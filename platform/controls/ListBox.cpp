@@ -454,7 +454,7 @@ void Paint(HWND hwnd, ListBox& l, HDC dc)
 {
     int saved = SaveDC(dc);
     SelectObject(dc, ControlFont(l.font));
-    HBRUSH background = ParentColor(hwnd, dc, WM_CTLCOLORLISTBOX);
+    HBRUSH background = ParentColor(hwnd, dc, WM_CTLCOLORLISTBOX, l.combo);
     RECT client {};
     GetClientRect(hwnd, &client);
     FillRect(dc, &client, background);

@@ -229,3 +229,36 @@ TEST_F(ComboBoxTest, FocusLeavingTheBoxOrItsEditIsReportedOnce)
     PumpUntilIdle();
     EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
 }
+
+namespace {
+
+int g_listColourRequests = 0;
+WNDPROC g_comboProc = nullptr;
+
+LRESULT CALLBACK CountingComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_CTLCOLORLISTBOX)
+        ++g_listColourRequests;
+    return CallWindowProc(g_comboProc, hwnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(ComboBoxTest, TheOpenListAsksTheBoxForItsColours)
+{
+    // The list is a pop-up owned by the top-level window; its colours still
+    // come through the box, which a subclass of the box may answer.
+    HWND combo = MakeCombo(CBS_DROPDOWNLIST | CBS_HASSTRINGS, { "one", "two" });
+    g_listColourRequests = 0;
+    g_comboProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingComboProc)));
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    PumpUntilIdle();
+    EXPECT_GT(g_listColourRequests, 0);
+    bool parentAsked = false;
+    for (const auto& note : Notes())
+        parentAsked = parentAsked || (note.msg == WM_CTLCOLORLISTBOX && note.lParam == reinterpret_cast<LPARAM>(ListOf(combo)));
+    EXPECT_TRUE(parentAsked) << "the box passes the request on to its parent";
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    SetWindowLongPtr(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_comboProc));
+}
