@@ -1,0 +1,53 @@
+#include "uikit/UIGroupBox.h"
+
+namespace {
+
+constexpr COLORREF kFrameColor = RGB(177, 179, 175);
+constexpr COLORREF kCaptionBandColor = RGB(252, 253, 255);
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(UIGroupBox, CButton)
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_UPDATEUISTATE, OnUpdateUIState)
+END_MESSAGE_MAP()
+
+void UIGroupBox::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+
+    CPen pen(PS_SOLID, 1, kFrameColor);
+    CPen* oldPen = dc.SelectObject(&pen);
+    CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+
+    CString text;
+    GetWindowText(text);
+    if (!text.IsEmpty()) {
+        CFont* font = GetFont();
+        CFont* oldFont = font ? dc.SelectObject(font) : nullptr;
+        int oldMode = dc.SetBkMode(TRANSPARENT);
+        SIZE extent {};
+        ::GetTextExtentPoint32(dc, text, text.GetLength(), &extent);
+        CRect band(client.left + 3, client.top + 3, client.right - 3, client.top + extent.cy + 5);
+        dc.FillSolidRect(&band, kCaptionBandColor);
+        CRect textRect(band.left + 4, band.top + 1, band.right - 4, band.bottom - 1);
+        dc.DrawText(text, &textRect, DT_VCENTER | DT_SINGLELINE);
+        dc.SetBkMode(oldMode);
+        if (oldFont)
+            dc.SelectObject(oldFont);
+    }
+
+    // The frame goes last so that the caption band never covers its top line.
+    dc.RoundRect(client.left, client.top, client.right, client.bottom, 5, 5);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+}
+
+// The default processing would redraw the control in the system's look when
+// the keyboard cues change, over the frame drawn here.
+LRESULT UIGroupBox::OnUpdateUIState(WPARAM, LPARAM)
+{
+    return 1;
+}
