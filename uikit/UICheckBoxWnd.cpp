@@ -1,6 +1,7 @@
 #include "uikit/UICheckBoxWnd.h"
 
 #include "duzo_image.h"
+#include "uikit/UIMemDC.h"
 
 #include <cstring>
 
@@ -172,7 +173,8 @@ void UICheckBoxWnd::SetTextColor(COLORREF color, int state)
 void UICheckBoxWnd::OnPaint()
 {
     CPaintDC dc(this);
-    Paint(dc);
+    UIMemDC buffer(&dc, FALSE);
+    Paint(buffer);
 }
 
 void UICheckBoxWnd::Paint(CDC& dc)
