@@ -442,6 +442,11 @@ UINT FlatPopupMenu::GetItemId(int index) const
     return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)].id : 0;
 }
 
+const char* FlatPopupMenu::GetItemLabel(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)].label.c_str() : "";
+}
+
 FlatPopupMenu* FlatPopupMenu::GetSubmenu(int index) const
 {
     return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)].sub : nullptr;

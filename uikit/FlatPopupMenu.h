@@ -91,6 +91,8 @@ public:
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
     UINT GetItemFlags(int index) const;
     UINT GetItemId(int index) const;
+    // The label of item `index`; empty past the last item.
+    const char* GetItemLabel(int index) const;
     FlatPopupMenu* GetSubmenu(int index) const;
     HMENU GetSourceMenu() const { return m_sourceMenu; }
     FlatPopupMenu* GetParentMenu() const { return m_parent; }

@@ -133,6 +133,27 @@ TEST_F(PopupMenuTrackingTest, SubmenusOpenFromTheKeyboardAndEscapeClosesOnlyTheS
     EXPECT_EQ(sub->GetWindow(), nullptr);
 }
 
+TEST_F(PopupMenuTrackingTest, TheMouseTakesTheCaptureIntoASubmenuAndChoosesThere)
+{
+    auto sub = std::make_unique<FlatPopupMenu>();
+    sub->Init(nullptr);
+    sub->AppendItem(0, "Deep", 21, 0);
+    sub->AppendItem(0, "Deeper", 22, 0);
+    popup.AppendSubmenu(0, "More", sub.get());
+    RECT subRect {};
+    auto subRow = [&](int index) {
+        return POINT { subRect.left + 30, subRect.top + 2 + 17 * index + 8 };
+    };
+    // A press on the submenu item opens it at once, without the delay.
+    const UINT chosen = Run({ [] { Hover(Row(0)); }, [] { lum::user::InjectMouse(WM_LBUTTONDOWN, Row(0)); },
+                              [&] { GetWindowRect(sub->GetWindow(), &subRect); },
+                              [] { lum::user::InjectMouse(WM_LBUTTONUP, Row(0)); },
+                              [&] { Hover(subRow(1)); }, [&] { Hover(subRow(1)); }, [&] { Click(subRow(1)); } });
+    EXPECT_EQ(chosen, 22u);
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(sub->GetWindow(), nullptr);
+}
+
 TEST_F(PopupMenuTrackingTest, LeftAndRightAtTheTreesEdgesAreTheOwnersToHandle)
 {
     popup.AppendItem(0, "Plain", 1, 0);
