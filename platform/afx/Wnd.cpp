@@ -110,6 +110,11 @@ LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(state.cbtHook, code, wParam, lParam);
 }
 
+MSG* AfxGetCurrentMessage()
+{
+    return &GetThreadState().lastMsg;
+}
+
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);

@@ -429,6 +429,10 @@ private:
 inline HWND AfxGetSafeHwnd(const CWnd* wnd) { return wnd ? wnd->m_hWnd : nullptr; }
 
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The calling thread's record of the message being handled, which CWnd::Default
+// passes on; window procedures outside the class library (subclassing hooks)
+// keep it up to date the same way.
+MSG* AfxGetCurrentMessage();
 // Registers (once) and names a window class whose procedure is the default
 // one; the class library's windows take their own procedure at creation.
 LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
