@@ -1,0 +1,123 @@
+#include "uikit/UIMessageHeader.h"
+
+#include "afxgdi.h"
+#include "afxmsg.h"
+#include "uikit/FontManager.h"
+
+IMPLEMENT_DYNAMIC(UIMessageHeader, CWnd)
+
+BEGIN_MESSAGE_MAP(UIMessageHeader, CWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+UIMessageHeader::UIMessageHeader() = default;
+
+UIMessageHeader::~UIMessageHeader() = default;
+
+BOOL UIMessageHeader::Create(const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(AfxRegisterWndClass(0), "UIMessageHeader", WS_CHILD | WS_VISIBLE, rect, parent, id);
+}
+
+void UIMessageHeader::Changed()
+{
+    if (m_hWnd && IsWindowVisible())
+        Invalidate(TRUE);
+}
+
+void UIMessageHeader::SetText(LPCSTR text, int line)
+{
+    if (!IsLine(line))
+        return;
+    m_lines[line].text = text ? text : "";
+    Changed();
+}
+
+void UIMessageHeader::SetTextFormat(UINT format, int line)
+{
+    if (!IsLine(line))
+        return;
+    m_lines[line].format = format;
+    Changed();
+}
+
+void UIMessageHeader::SetTextColor(COLORREF color, int line)
+{
+    if (!IsLine(line))
+        return;
+    m_lines[line].color = color;
+    Changed();
+}
+
+void UIMessageHeader::SetTextMargins(int left, int top, int right, int bottom, int line)
+{
+    if (!IsLine(line))
+        return;
+    m_lines[line].margins = RECT { left, top, right, bottom };
+    Changed();
+}
+
+void UIMessageHeader::SetBkColor(COLORREF color)
+{
+    m_background = color;
+    Changed();
+}
+
+const std::string& UIMessageHeader::GetText(int line) const
+{
+    static const std::string none;
+    return IsLine(line) ? m_lines[line].text : none;
+}
+
+RECT UIMessageHeader::GetTextMargins(int line) const { return IsLine(line) ? m_lines[line].margins : RECT {}; }
+
+RECT UIMessageHeader::GetLineRect(int line) const
+{
+    RECT r {};
+    ::GetClientRect(m_hWnd, &r);
+    ::InflateRect(&r, -3, -1);
+    if (IsLine(line)) {
+        const RECT& m = m_lines[line].margins;
+        r.left += m.left;
+        r.top += m.top;
+        r.right -= m.right;
+        r.bottom -= m.bottom;
+    }
+    return r;
+}
+
+int UIMessageHeader::OnCreate(LPCREATESTRUCT create) { return CWnd::OnCreate(create); }
+
+void UIMessageHeader::OnDestroy() { CWnd::OnDestroy(); }
+
+void UIMessageHeader::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT client {};
+    GetClientRect(&client);
+    CRgn shape;
+    shape.CreateRoundRectRgn(client.left, client.top, client.right, client.bottom, 3, 3);
+    CBrush background(m_background);
+    dc.FillRgn(&shape, &background);
+
+    dc.SetBkMode(TRANSPARENT);
+    CFont* oldFont = dc.SelectObject(FontManager::Instance()->GetFont());
+    for (int line = 0; line < kLineCount; ++line) {
+        const Line& l = m_lines[line];
+        if (l.text.empty())
+            continue;
+        RECT r = GetLineRect(line);
+        dc.SetTextColor(l.color);
+        dc.DrawText(l.text.c_str(), static_cast<int>(l.text.size()), &r, l.format);
+    }
+    dc.SelectObject(oldFont);
+
+    // The corners outside the rounded shape are white.
+    dc.SelectClipRgn(&shape, RGN_DIFF);
+    dc.FillSolidRect(&client, RGB(255, 255, 255));
+}
+
+BOOL UIMessageHeader::OnEraseBkgnd(CDC*) { return TRUE; }
