@@ -2,15 +2,7 @@
 
 #include "afxgdi.h"
 #include "afxmsg.h"
-
-namespace {
-
-// The menu bar's requests from a drop-down title (its own header names them
-// for the rest of the menus).
-constexpr UINT kOpenPopupRequest = WM_APP + 1;
-constexpr UINT kClosePopupRequest = WM_APP + 2;
-
-} // namespace
+#include "uikit/MenuMessages.h"
 
 IMPLEMENT_DYNAMIC(UIFlatToolbarChild, CWnd)
 
@@ -66,9 +58,9 @@ void UIFlatToolbarChild::Press(CPoint point)
     if (IsDropDown()) {
         if (HWND parent = ::GetParent(m_hWnd)) {
             if (IsPopupOpen())
-                ::PostMessage(parent, kClosePopupRequest, 0, reinterpret_cast<LPARAM>(this));
+                ::PostMessage(parent, WM_MENUBAR_CLOSE_POPUP, 0, reinterpret_cast<LPARAM>(this));
             else
-                ::PostMessage(parent, kOpenPopupRequest, 1, reinterpret_cast<LPARAM>(this));
+                ::PostMessage(parent, WM_MENUBAR_OPEN_POPUP, 1, reinterpret_cast<LPARAM>(this));
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "afxgdi.h"
 #include "afxmsg.h"
+#include "uikit/UIMemDC.h"
 
 #include <cstdint>
 
@@ -71,16 +72,8 @@ void UIProgressCtrl::OnPaint()
     if (w <= 0 || h <= 0)
         return;
     // Drawn off screen and copied at once, so the bar never flickers.
-    CDC memory;
-    CBitmap bitmap;
-    if (!memory.CreateCompatibleDC(&dc) || !bitmap.CreateCompatibleBitmap(&dc, w, h)) {
-        Paint(&dc, w, h);
-        return;
-    }
-    CBitmap* old = memory.SelectObject(&bitmap);
+    UIMemDC memory(&dc, FALSE);
     Paint(&memory, w, h);
-    dc.BitBlt(0, 0, w, h, &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
 }
 
 void UIProgressCtrl::OnSize(UINT type, int cx, int cy)

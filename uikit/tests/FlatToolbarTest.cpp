@@ -2,6 +2,7 @@
 #include "uikit/UIFlatToolbarChild.h"
 
 #include "DialogsTestUtil.h"
+#include "uikit/MenuMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +157,8 @@ TEST_F(FlatToolbarTest, ADropDownButtonAsksItsParentToOpenOrCloseItsDropDown)
         Mouse(WM_LBUTTONUP, button, 10, 10);
         PumpUntilIdle();
     }
-    auto opens = m_parent->Of(WM_APP + 1);
-    auto closes = m_parent->Of(WM_APP + 2);
+    auto opens = m_parent->Of(WM_MENUBAR_OPEN_POPUP);
+    auto closes = m_parent->Of(WM_MENUBAR_CLOSE_POPUP);
     ASSERT_EQ(opens.size(), 1u);
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(opens[0].wParam, 1u);
