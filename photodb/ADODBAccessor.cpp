@@ -208,6 +208,35 @@ std::string ADODBAccessor::TextField(Recordset* rs, const char* column)
     }
 }
 
+long ADODBAccessor::ColumnIndex(Recordset* rs, const char* column)
+{
+    try {
+        return rs->GetFieldIndex(column);
+    } catch (const AdoError&) {
+        return -1;
+    }
+}
+
+int32_t ADODBAccessor::IntColumn(Recordset* rs, long column)
+{
+    try {
+        AdoValue v = rs->GetField(column);
+        return v.GetKind() == AdoValue::Kind::Int32 ? v.AsInt32() : 0;
+    } catch (const AdoError&) {
+        return 0;
+    }
+}
+
+std::string ADODBAccessor::TextColumn(Recordset* rs, long column)
+{
+    try {
+        AdoValue v = rs->GetField(column);
+        return v.GetKind() == AdoValue::Kind::Text ? v.TakeText() : std::string();
+    } catch (const AdoError&) {
+        return std::string();
+    }
+}
+
 std::string SqlName(const char* name) { return std::string("[") + name + "]"; }
 
 // ---- Generic bases ----------------------------------------------------------------

@@ -92,6 +92,12 @@ public:
     // Readers' conversions: 0 unless a 32-bit integer, empty unless a text.
     static int32_t IntField(Recordset* rs, const char* column);
     static std::string TextField(Recordset* rs, const char* column);
+    // The same by the column's position (Recordset::GetFieldIndex), for readers
+    // of many rows that look their columns up once.
+    // -1 for a column the recordset lacks, which then reads as 0 or empty.
+    static long ColumnIndex(Recordset* rs, const char* column);
+    static int32_t IntColumn(Recordset* rs, long column);
+    static std::string TextColumn(Recordset* rs, long column);
 
 protected:
     virtual ~ADODBAccessor();

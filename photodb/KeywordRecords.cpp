@@ -40,12 +40,17 @@ BOOL GetKeywordTableAll::OnResult(Recordset* rs)
     if (rs) {
         m_hasRows = true;
         try {
+            // The whole table: its columns are looked up once.
+            const long idColumn = ColumnIndex(rs, "KeywordID");
+            const long nameColumn = ColumnIndex(rs, "DisplayName");
+            const long parentColumn = ColumnIndex(rs, "ParentID");
+            const long orderColumn = ColumnIndex(rs, "UIOrder");
             for (; !rs->IsEOF(); rs->MoveNext()) {
                 KeywordRow row;
-                row.KeywordID = IntField(rs, "KeywordID");
-                row.DisplayName = TextField(rs, "DisplayName");
-                row.ParentID = IntField(rs, "ParentID");
-                row.UIOrder = IntField(rs, "UIOrder");
+                row.KeywordID = IntColumn(rs, idColumn);
+                row.DisplayName = TextColumn(rs, nameColumn);
+                row.ParentID = IntColumn(rs, parentColumn);
+                row.UIOrder = IntColumn(rs, orderColumn);
                 if (!row.DisplayName.empty())
                     m_rows.push_back(std::move(row));
             }

@@ -147,46 +147,55 @@ namespace {
 // Enough for every statement text of the program; a burst of one-off texts
 // beyond it is finalised rather than kept.
 constexpr size_t kMostIdleStatements = 128;
+constexpr size_t kMostIdleTexts = 128;
 
 } // namespace
 
 AdoConnectionData::~AdoConnectionData()
 {
     for (auto& idle : m_idle)
-        sqlite3_finalize(idle.second);
+        for (sqlite3_stmt* stmt : idle.second)
+            sqlite3_finalize(stmt);
     if (db)
         sqlite3_close_v2(db);
 }
 
-sqlite3_stmt* AdoConnectionData::TakeIdle(const std::string& text)
+sqlite3_stmt* AdoConnectionData::TakeIdle(const std::string& text, IdleSlot*& slot)
 {
     std::lock_guard<std::mutex> guard(m_idleLock);
     auto found = m_idle.find(text);
-    if (found == m_idle.end())
+    if (found == m_idle.end()) {
+        slot = m_idle.size() < kMostIdleTexts ? &*m_idle.emplace(text, std::vector<sqlite3_stmt*>()).first : nullptr;
         return nullptr;
-    sqlite3_stmt* stmt = found->second;
-    m_idle.erase(found);
+    }
+    slot = &*found;
+    if (found->second.empty())
+        return nullptr;
+    sqlite3_stmt* stmt = found->second.back();
+    found->second.pop_back();
+    --m_idleCount;
     return stmt;
 }
 
-void AdoConnectionData::GiveBack(const std::string& text, sqlite3_stmt* stmt)
+void AdoConnectionData::GiveBack(IdleSlot* slot, sqlite3_stmt* stmt)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     std::lock_guard<std::mutex> guard(m_idleLock);
-    if (m_idle.size() >= kMostIdleStatements) {
+    if (m_idleCount >= kMostIdleStatements) {
         sqlite3_finalize(stmt);
         return;
     }
-    m_idle.emplace(text, stmt);
+    slot->second.push_back(stmt);
+    ++m_idleCount;
 }
 
 AdoStatementData::~AdoStatementData()
 {
     if (!stmt)
         return;
-    if (connection && !text.empty())
-        connection->GiveBack(text, stmt);
+    if (connection && idleSlot)
+        connection->GiveBack(idleSlot, stmt);
     else
         sqlite3_finalize(stmt);
 }
@@ -343,10 +352,13 @@ RecordsetPtr Connection::Execute(const std::string& sql, const std::vector<AdoVa
 {
     if (!m_data)
         throw AdoError(E_FAIL, "the connection is closed");
-    std::string text = TranslateSqlDialect(sql);
+    // Statements of the older dialect mark their dates with '#'; the others
+    // (every bound one) run as they stand.
+    std::string translated;
+    const std::string& text = sql.find('#') == std::string::npos ? sql : (translated = TranslateSqlDialect(sql));
     auto statement = std::make_unique<AdoStatementData>();
     statement->connection = m_data;
-    statement->stmt = m_data->TakeIdle(text);
+    statement->stmt = m_data->TakeIdle(text, statement->idleSlot);
     if (!statement->stmt) {
         const char* tail = nullptr;
         int rc = sqlite3_prepare_v2(m_data->db, text.c_str(), static_cast<int>(text.size()), &statement->stmt, &tail);
@@ -355,7 +367,6 @@ RecordsetPtr Connection::Execute(const std::string& sql, const std::vector<AdoVa
         if (!statement->stmt) // only blanks or a comment
             return {};
     }
-    statement->text = std::move(text);
     if (static_cast<int>(parameters.size()) != sqlite3_bind_parameter_count(statement->stmt))
         throw AdoError(E_INVALIDARG, "the statement and its parameters do not match");
     for (size_t i = 0; i < parameters.size(); ++i)

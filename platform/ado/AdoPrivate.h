@@ -18,9 +18,13 @@ public:
     // A prepared statement of that text that nobody uses, or none. The program
     // runs a few dozen statement texts over and over with new parameters, so
     // preparing each only once saves most of the cost of a small statement.
-    sqlite3_stmt* TakeIdle(const std::string& text);
-    // Resets the statement and keeps it for the next use of its text.
-    void GiveBack(const std::string& text, sqlite3_stmt* stmt);
+    // `slot` gets the place of the text among the idle ones, which lives as
+    // long as this object, or none when the text finds no place there.
+    using IdleSlot = std::pair<const std::string, std::vector<sqlite3_stmt*>>;
+    sqlite3_stmt* TakeIdle(const std::string& text, IdleSlot*& slot);
+    // Resets the statement and keeps it for the next use of its text (the slot
+    // TakeIdle gave).
+    void GiveBack(IdleSlot* slot, sqlite3_stmt* stmt);
 
     sqlite3* db { nullptr };
     std::string path;
@@ -28,7 +32,9 @@ public:
 
 private:
     std::mutex m_idleLock;
-    std::unordered_multimap<std::string, sqlite3_stmt*> m_idle; // guarded by m_idleLock
+    // By text; a text keeps its slot once it has one, so that the slots stay put.
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_idle; // guarded by m_idleLock
+    size_t m_idleCount { 0 };                                          // guarded by m_idleLock
 };
 
 // Builds values from what the engine answers, skipping checks those answers
@@ -53,7 +59,7 @@ class AdoStatementData {
 public:
     ~AdoStatementData();
     std::shared_ptr<AdoConnectionData> connection; // keeps the engine open while rows are read
-    std::string text;                               // the statement's text, its key among the idle ones
+    AdoConnectionData::IdleSlot* idleSlot { nullptr }; // where it goes back when done, or none
     sqlite3_stmt* stmt { nullptr };
     bool eof { true };
     std::vector<std::string> columnNames;
