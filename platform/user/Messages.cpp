@@ -1,6 +1,7 @@
 // Sending, posting and retrieving messages. Retrieval order, as the program
 // expects: messages sent by other threads (handled at once), posted messages,
 // input, WM_QUIT, then WM_PAINT and WM_TIMER only when nothing else waits.
+#include "user/Harness.h"
 #include "user/Ime.h"
 #include "user/ProcessChannel.h"
 #include "user/Keyboard.h"
@@ -182,6 +183,9 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
         }
         uint64_t nextDue = 0;
         if (!found) {
+            // A timer's GetMessagePos is where the cursor is now, as hover
+            // checks that poll on a timer expect (read before the queue lock).
+            const POINT cursor = CursorPosition();
             std::lock_guard guard(queue->lock);
             uint64_t now = NowMs();
             for (auto& timer : queue->timers) {
@@ -193,6 +197,7 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
                     msg.wParam = timer.id;
                     msg.lParam = reinterpret_cast<LPARAM>(timer.proc);
                     msg.time = static_cast<DWORD>(now);
+                    msg.pt = cursor;
                     if (remove)
                         timer.dueMs = now + timer.periodMs; // missed periods coalesce into this one
                     found = true;
