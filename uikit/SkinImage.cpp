@@ -1,0 +1,70 @@
+#include "uikit/SkinImage.h"
+
+#include "uikit/UIImageStrip.h"
+
+#include "env/AppEnv.h"
+
+#include "duzo_image.h"
+#include "kernel.h"
+#include "user.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A bitmap resource is a .bmp file without its 14-byte file header: put one
+// back so that the image library reads it as the file it was.
+BOOL LoadBitmapResource(TImage& image, const char* name)
+{
+    HRSRC resource = ::FindResource(nullptr, name, RT_BITMAP);
+    if (!resource)
+        return FALSE;
+    const DWORD size = ::SizeofResource(nullptr, resource);
+    const BYTE* data = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, resource)));
+    if (!data || size < sizeof(BITMAPINFOHEADER))
+        return FALSE;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, data, sizeof header);
+    const DWORD offset = 14 + GetDibHeaderSize(&header);
+    std::vector<BYTE> file(14 + size);
+    const DWORD fileSize = static_cast<DWORD>(file.size());
+    file[0] = 'B';
+    file[1] = 'M';
+    std::memcpy(&file[2], &fileSize, 4);
+    std::memcpy(&file[10], &offset, 4);
+    std::memcpy(&file[14], data, size);
+    image.SetNoHandleMode(1);
+    if (image.Open(file.data(), DUZO_OPEN_MEMORY, static_cast<LONGLONG>(file.size()), 0) < 0)
+        return FALSE;
+    const int decoded = image.GetImage(0);
+    image.Close();
+    return decoded >= 0 && image.IsValid();
+}
+
+} // namespace
+
+BOOL LoadImageFile(TImage& image, const char* path)
+{
+    if (!path || ::GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    image.SetNoHandleMode(1);
+    if (image.Open(path, DUZO_OPEN_PATH, -1, 0) < 0)
+        return FALSE;
+    const int decoded = image.GetImage(0);
+    image.Close();
+    return decoded >= 0 && image.IsValid();
+}
+
+BOOL LoadSkinImage(TImage& image, const char* name)
+{
+    if (!name)
+        return FALSE;
+    if (const char* folder = AppEnv::Instance()->GetSharedUIDataPath()) {
+        const std::string path = std::string(folder) + "/" + name;
+        if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return LoadImageFile(image, path.c_str());
+    }
+    return LoadBitmapResource(image, name);
+}
