@@ -128,16 +128,24 @@ UINT FlatPopupMenu::Track(int x, int y, HWND owner, BOOL modal, BOOL submenu, BO
 
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
     const HWND window = m_hWnd;
+    // Letters are mnemonics while the menu is open, never composed text.
     HIMC context = ImmGetContext(window);
     bool imeWasOpen = false;
-    if (context && ImmGetOpenStatus(context)) {
-        imeWasOpen = true;
-        ImmSetOpenStatus(context, FALSE);
+    DWORD conversion = 0;
+    DWORD sentence = 0;
+    if (context) {
+        ImmGetConversionStatus(context, &conversion, &sentence);
+        ImmSetConversionStatus(context, IME_CMODE_NOCONVERSION, sentence);
+        if (ImmGetOpenStatus(context)) {
+            imeWasOpen = true;
+            ImmSetOpenStatus(context, FALSE);
+        }
     }
     RunLoop();
     if (context) {
         if (imeWasOpen)
             ImmSetOpenStatus(context, TRUE);
+        ImmSetConversionStatus(context, conversion, sentence);
         ImmReleaseContext(window, context);
     }
     const UINT chosen = m_chosen;

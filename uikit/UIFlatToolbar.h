@@ -37,6 +37,7 @@ public:
     UIFlatToolbarEntry* GetChildEntry(int i);
     // Null: commands go to the application's main window.
     void SetNotifyWindow(HWND notify) { m_notify = notify; }
+    HWND GetNotifyWindow() const { return m_notify; }
     int GetTotalWidth() const { return m_totalWidth; }
     int GetBarHeight() const { return m_barHeight; }
     // The window that had the focus when the strip took it.
@@ -54,12 +55,13 @@ protected:
 
     std::vector<UIFlatToolbarEntry> m_entries;
 
-private:
-    void LayoutChildren();
     // While the strip has the focus, keys drive the menus: the input method
     // is turned off, and put back as it was when the focus leaves. Nested.
     void TurnImeOff();
     void RestoreIme();
+
+private:
+    void LayoutChildren();
 
     int m_totalWidth { 4 };
     int m_barHeight { 0 };
