@@ -104,3 +104,35 @@ private:
 };
 
 } // namespace dialogs_test
+
+#include "afxdlg.h"
+
+namespace dialogs_test {
+
+// A click on a window, queued to be handled by whichever loop runs next.
+inline void QueueClick(HWND window, int x = 5, int y = 5)
+{
+    POINT p { x, y };
+    ::ClientToScreen(window, &p);
+    lum::user::InjectMouse(WM_MOUSEMOVE, p);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, p);
+}
+
+// Runs a made dialog's modal loop until it ends; a loop still running after
+// five seconds ends with -2, so that a failing test does not hang.
+inline int RunLoop(CDialog& dialog)
+{
+    static CDialog* looping = nullptr;
+    looping = &dialog;
+    UINT_PTR deadline = ::SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (looping)
+            looping->EndModalLoop(-2);
+    });
+    int result = dialog.RunModalLoop();
+    ::KillTimer(nullptr, deadline);
+    looping = nullptr;
+    return result;
+}
+
+} // namespace dialogs_test
