@@ -377,7 +377,10 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return DLGC_BUTTON | DLGC_RADIOBUTTON;
         if (type == BS_DEFPUSHBUTTON)
             return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-        if (IsPushType(type) || type == BS_OWNERDRAW)
+        // An owner-drawn button is no push button to the dialog manager: it is
+        // never restyled as the default one (which would lose its owner-draw
+        // type); its owner handles the default button itself.
+        if (IsPushType(type))
             return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
         return DLGC_BUTTON;
     case WM_ERASEBKGND: return 1;
