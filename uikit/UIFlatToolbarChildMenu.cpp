@@ -33,17 +33,8 @@ BOOL UIFlatToolbarChildMenu::Create(const char* text, const RECT* rect, UIFlatTo
 {
     if (!bar || !bar->m_hWnd)
         return FALSE;
-    WNDCLASS existing {};
-    if (!::GetClassInfo(AfxGetInstanceHandle(), kTitleClass, &existing)) {
-        WNDCLASS wc {};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = ::DefWindowProc;
-        wc.hInstance = AfxGetInstanceHandle();
-        wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = kTitleClass;
-        if (!::RegisterClass(&wc))
-            return FALSE;
-    }
+    if (!UIFlatToolbarMenu::RegisterMenuClass(kTitleClass))
+        return FALSE;
     // As large as the text in the bar's font, with a margin.
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ old = ::SelectObject(dc, bar->GetTitleFont()->m_hObject);

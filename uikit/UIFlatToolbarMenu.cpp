@@ -79,19 +79,24 @@ UIFlatToolbarMenu::UIFlatToolbarMenu()
 
 UIFlatToolbarMenu::~UIFlatToolbarMenu() { ReleaseTitles(); }
 
-BOOL UIFlatToolbarMenu::Create(const RECT& rect, CWnd* parent, UINT id)
+BOOL UIFlatToolbarMenu::RegisterMenuClass(const char* className)
 {
     WNDCLASS existing {};
-    if (!::GetClassInfo(AfxGetInstanceHandle(), kBarClass, &existing)) {
-        WNDCLASS wc {};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = ::DefWindowProc;
-        wc.hInstance = AfxGetInstanceHandle();
-        wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = kBarClass;
-        if (!::RegisterClass(&wc))
-            return FALSE;
-    }
+    if (::GetClassInfo(AfxGetInstanceHandle(), className, &existing))
+        return TRUE;
+    WNDCLASS wc {};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = ::DefWindowProc;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = className;
+    return ::RegisterClass(&wc) != 0;
+}
+
+BOOL UIFlatToolbarMenu::Create(const RECT& rect, CWnd* parent, UINT id)
+{
+    if (!RegisterMenuClass(kBarClass))
+        return FALSE;
     return CWnd::Create(kBarClass, "UIFlatToolbarMenu Window", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                         rect, parent, id);
 }

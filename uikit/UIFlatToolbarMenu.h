@@ -18,6 +18,9 @@ public:
     UIFlatToolbarMenu();
     ~UIFlatToolbarMenu() override;
 
+    // Registers (once) a window class of the bar's kind: the class library's
+    // windows take their own procedure when they are made.
+    static BOOL RegisterMenuClass(const char* className);
     // The window "UIFlatToolbarMenu Window" of the class "UIFlatToolbarMenuClass".
     BOOL Create(const RECT& rect, CWnd* parent, UINT id);
     // Adds a title per top-level item with text, after the titles already on

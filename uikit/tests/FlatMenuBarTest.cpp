@@ -165,6 +165,13 @@ TEST_F(FlatMenuBarTest, APressDropsTheMenuBelowItsTitleAndASecondPressClosesIt)
     EXPECT_FALSE(Title(0)->IsPopupOpen());
     EXPECT_FALSE(bar.IsPopupMode());
     EXPECT_TRUE(Commands().empty());
+    // The main window's command-update handlers saw the drop-down's source menu first.
+    ASSERT_EQ(menutest::CountOf(WM_INITMENUPOPUP), 1u);
+    for (const auto& r : OwnerLog()) {
+        if (r.message == WM_INITMENUPOPUP) {
+            EXPECT_EQ(r.wParam, reinterpret_cast<WPARAM>(DropDown(0)->GetSourceMenu()));
+        }
+    }
 }
 
 TEST_F(FlatMenuBarTest, SlidingToTheNextTitleSwitchesDropDownsAndAChosenCommandReachesTheMainWindow)
