@@ -234,3 +234,41 @@ TEST_F(FlatPopupMenuPaintTest, ShownPopupPaintsFrameIconBandHighlightAndCheckMar
     DestroyWindow(window);
     EXPECT_EQ(popup.GetWindow(), nullptr);
 }
+
+TEST_F(FlatPopupMenuPaintTest, AnIconFromAHandleShowsOverTheBandAndOverTheHighlightWhenSelected)
+{
+    // Left half red, right half transparent.
+    BYTE andBits[16 * 2];
+    BYTE xorBits[16 * 16 * 4] = {};
+    for (int y = 0; y < 16; ++y) {
+        andBits[2 * y] = 0x00;
+        andBits[2 * y + 1] = 0xFF;
+        for (int x = 0; x < 8; ++x)
+            xorBits[(y * 16 + x) * 4 + 2] = 255;
+    }
+    HICON icon = CreateIcon(nullptr, 16, 16, 1, 32, andBits, xorBits);
+    ASSERT_TRUE(icon);
+
+    FlatPopupMenu popup;
+    popup.Init(nullptr);
+    FlatPopupMenu::Colors colors = popup.GetColors();
+    colors.iconBand = RGB(0, 200, 0);
+    colors.highlight = RGB(0, 0, 200);
+    popup.SetColors(colors);
+    popup.SetIconSize(16, 16);
+    popup.AppendItem(0, "Iconic", 1, 0);
+    EXPECT_TRUE(popup.SetItemIcon(1, icon, FALSE));
+    EXPECT_FALSE(popup.SetItemIcon(9, icon, FALSE));
+    DestroyIcon(icon);
+
+    // The row is 18 high from y 2; the 16-pixel icon sits at (4, 3).
+    for (BOOL selected : { FALSE, TRUE }) {
+        popup.Track(100, 100, owner, FALSE, FALSE, selected, FALSE);
+        lum::user::PumpUntilIdle();
+        const auto pixels = lum::user::GrabWindowPixels(popup.GetWindow());
+        ASSERT_FALSE(pixels.pixels.empty());
+        EXPECT_EQ(pixels.ColorAt(4 + 3, 3 + 8), RGB(255, 0, 0)) << selected;
+        EXPECT_EQ(pixels.ColorAt(4 + 12, 3 + 8), selected ? colors.highlight : colors.iconBand) << selected;
+        DestroyWindow(popup.GetWindow());
+    }
+}

@@ -313,3 +313,17 @@ TEST_F(PopupMenuTrackingTest, AnEmptyPopupShowsNothing)
     EXPECT_EQ(popup.Track(kLeft, kTop, owner, TRUE, FALSE, FALSE, FALSE), 0u);
     EXPECT_EQ(popup.GetWindow(), nullptr);
 }
+
+TEST_F(PopupMenuTrackingTest, OnlyTheNotSelectableFlagBlocksChoosingByEnter)
+{
+    const struct {
+        UINT flags;
+        UINT chosen;
+    } cases[] = { { FlatPopupMenu::kGrayed, 1 }, { FlatPopupMenu::kNotSelectable, 0 }, { FlatPopupMenu::kDisabled, 0 } };
+    for (const auto& c : cases) {
+        popup.Init(nullptr);
+        popup.AppendItem(c.flags, "Item", 1, 0);
+        EXPECT_EQ(Run({ [] { Key(VK_RETURN); }, [] { Key(VK_ESCAPE); } }, TRUE), c.chosen) << c.flags;
+        EXPECT_FALSE(leftOpen);
+    }
+}
