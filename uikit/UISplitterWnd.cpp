@@ -85,7 +85,9 @@ UISplitterWnd::~UISplitterWnd() = default;
 
 BOOL UISplitterWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-    return CWnd::Create(AfxRegisterWndClass(0), "", style | WS_CHILD, rect, parent, id);
+    // The arrow off the bar: the bar's own cursor is set as the mouse moves.
+    return CWnd::Create(AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW)), "", style | WS_CHILD, rect, parent,
+                        id);
 }
 
 BOOL UISplitterWnd::SetLayout(const UILayoutRecord* record, int defaultPosition)
@@ -259,10 +261,17 @@ int UISplitterWnd::ClampBarPosition(int position) const
     return std::min(std::max(position, lower), upper);
 }
 
+HCURSOR UISplitterWnd::BarCursor(bool verticalBar)
+{
+    // Loaded once: each load of a cursor resource makes a new cursor.
+    static const HCURSOR vertical = ::LoadCursor(ResourceModule(), MAKEINTRESOURCE(IDC_SPLITTER_VERTICAL_BAR));
+    static const HCURSOR horizontal = ::LoadCursor(ResourceModule(), MAKEINTRESOURCE(IDC_SPLITTER_HORIZONTAL_BAR));
+    return verticalBar ? vertical : horizontal;
+}
+
 void UISplitterWnd::SetBarCursor() const
 {
-    UINT id = IsVertical() ? IDC_SPLITTER_VERTICAL_BAR : IDC_SPLITTER_HORIZONTAL_BAR;
-    if (HCURSOR cursor = ::LoadCursor(ResourceModule(), MAKEINTRESOURCE(id)))
+    if (HCURSOR cursor = BarCursor(IsVertical()))
         ::SetCursor(cursor);
 }
 

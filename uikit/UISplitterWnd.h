@@ -65,6 +65,9 @@ public:
     // "<scene> - <group>", or empty when the position is neither read nor saved.
     const std::string& GetValueName() const { return m_valueName; }
 
+    // The cursor over a vertical or a horizontal bar.
+    static HCURSOR BarCursor(bool verticalBar);
+
     // Places every pane in its region and repaints.
     void LayoutPanes();
 

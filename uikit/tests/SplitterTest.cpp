@@ -131,6 +131,12 @@ TEST_F(SplitterTest, DraggingStopsAtTheMinimumsOfBothRegions)
     splitter->AddPane(&right, 0x30, 1);
     Resize(*splitter, 600, 400);
 
+    uitest::MouseMove(splitter->m_hWnd, { 306, 100 });
+    ASSERT_NE(UISplitterWnd::BarCursor(true), nullptr);
+    EXPECT_EQ(::GetCursor(), UISplitterWnd::BarCursor(true)) << "over the bar";
+    uitest::MouseMove(splitter->m_hWnd, { 250, 5 });
+    EXPECT_EQ(::GetCursor(), ::LoadCursor(nullptr, IDC_ARROW)) << "beside it";
+
     DragVerticalBar(*splitter, 20);
     EXPECT_EQ(splitter->GetBarPosition(), 105);
     EXPECT_EQ(RectInParent(right).left, 10 + 105 + 12) << "the panes follow the bar";
