@@ -1,6 +1,7 @@
 #include "uikit/AnchorLayout.h"
 
 #include "afxwin.h"
+#include "uikit/CScrollWnd.h"
 
 namespace {
 
@@ -65,9 +66,21 @@ RECT ShiftAnchored(const RECT& current, const RECT& client, UINT anchor, int dx,
 RECT GetLayoutWindowRect(CWnd* child, HWND container)
 {
     RECT rect {};
-    ::GetWindowRect(child->m_hWnd, &rect);
+    if (auto* view = dynamic_cast<CScrollWnd*>(child))
+        view->GetOuterWindowRect(&rect);
+    else
+        ::GetWindowRect(child->m_hWnd, &rect);
     ::MapWindowPoints(nullptr, container, reinterpret_cast<POINT*>(&rect), 2);
     return rect;
 }
 
-RECT PrepareLayoutRect(CWnd*, const RECT& rect) { return rect; }
+RECT PrepareLayoutRect(CWnd* child, const RECT& rect)
+{
+    RECT placed = rect;
+    if (auto* view = dynamic_cast<CScrollWnd*>(child)) {
+        // The container places view and bars together; the view keeps only its part.
+        view->SetAutoLayout(FALSE);
+        view->SetLayoutRect(&placed);
+    }
+    return placed;
+}

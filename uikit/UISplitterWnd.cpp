@@ -341,11 +341,8 @@ void UISplitterWnd::DrawQuarter(CDC* dc, TImage& image, int corner, int x, int y
 
 void UISplitterWnd::PaintPaneFrame(CDC* dc, const UISplitterPane& pane)
 {
-    RECT r = pane.rect;
-    if (pane.window) {
-        ::GetWindowRect(pane.window->m_hWnd, &r);
-        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-    }
+    // A scrolling pane is framed with its bars.
+    RECT r = pane.window ? GetLayoutWindowRect(pane.window, m_hWnd) : pane.rect;
     ::InflateRect(&r, 1, 1);
     const COLORREF c = pane.frameColor;
     const RECT lines[4] = {

@@ -4,6 +4,7 @@
 #include "UiTest.h"
 #include "app/shared/SceneManager.h"
 #include "env/RegKey.h"
+#include "uikit/CScrollWnd.h"
 #include "uikit/UITheme.h"
 
 #include <gtest/gtest.h>
@@ -272,4 +273,23 @@ TEST_F(SplitterTest, PaintsTheRoundedFrameOverTheHeaderBand)
     lum::user::WindowPixels unframed = lum::user::GrabWindowPixels(plain->m_hWnd);
     ASSERT_EQ(unframed.width, 600);
     EXPECT_EQ(unframed.ColorAt(100, 200), HeaderBandColor);
+}
+
+TEST_F(SplitterTest, AScrollingPaneFitsWithItsBarsIntoItsRegion)
+{
+    auto splitter = MakeSplitter(Record(1, 5, 5, 5, 5), 200);
+    CScrollWnd view;
+    ASSERT_TRUE(view.Create(nullptr, "view", WS_CHILD | WS_VISIBLE, RECT { 0, 0, 50, 50 }, &m_host, 7));
+    view.SetScrollSizes(MM_TEXT, SIZE { 2000, 2000 });
+    splitter->AddPane(&view, 0x30, 1);
+    Resize(*splitter, 600, 400);
+
+    EXPECT_FALSE(view.IsAutoLayout());
+    RECT outer {};
+    view.GetOuterWindowRect(&outer);
+    ::MapWindowPoints(nullptr, m_host.m_hWnd, reinterpret_cast<POINT*>(&outer), 2);
+    EXPECT_EQ(EdgesOf(outer), (Edges { 10 + 212, 10 + 5, 10 + 595, 10 + 395 })) << "view and bars fill the region";
+    const RECT inner = RectInParent(view);
+    EXPECT_LT(inner.right, outer.right) << "the vertical bar has its room";
+    EXPECT_LT(inner.bottom, outer.bottom) << "the horizontal bar has its room";
 }
