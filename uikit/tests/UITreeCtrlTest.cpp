@@ -706,3 +706,71 @@ TEST_F(UITreeCtrlTest, DemonstrationItems)
     EXPECT_STREQ(tree.GetItemText(tree.GetSelectedItem()), "テスト1");
     EXPECT_STREQ(tree.GetItemText(tree.GetNextItem(tree.GetRootItem(), 1)), "テスト1-1");
 }
+
+TEST_F(UITreeCtrlTest, ADragReleasedOutsideTheTreeMovesNothingAndLeavesNoHighlight)
+{
+    UITreeCtrl& tree = MakeTree(kNoClickExpand, CRect(10, 10, 210, 210), TRUE);
+    UITreeItem* a = Add("a");
+    UITreeItem* b = Add("b");
+    const CPoint start = RowPoint(a);
+    uitest::MouseDown(Tree(), start);
+    const CPoint over = RowPoint(b, UITREE_PART_BELOW);
+    lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Tree(), CPoint(start.x, start.y + 8)), MK_LBUTTON);
+    lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Tree(), over), MK_LBUTTON);
+    lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Tree(), CPoint(300, 250)), MK_LBUTTON); // the parent, outside
+    lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Tree(), CPoint(301, 250)), MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, uitest::ToScreen(Tree(), CPoint(301, 250)));
+    Pump();
+    EXPECT_EQ(Texts(), "a,b");
+    EXPECT_FALSE(tree.IsInsertMarkShown());
+    EXPECT_EQ(tree.GetPressedItem(), nullptr);
+    EXPECT_FALSE(a->IsPressed());
+    EXPECT_FALSE(b->IsHot());
+}
+
+TEST_F(UITreeCtrlTest, DraggingNearAnEdgeScrollsByEightPixels)
+{
+    UITreeCtrl& tree = MakeTree(kNoClickExpand, CRect(10, 10, 210, 110), TRUE);
+    for (int i = 0; i < 20; ++i)
+        Add(("item " + std::to_string(i)).c_str());
+    CRect client;
+    tree.GetClientRect(&client);
+    EXPECT_EQ(tree.OnDragScroll(0, 50, 5), DROPEFFECT_NONE);
+    EXPECT_EQ(tree.GetScrollPosition().y, 0) << "already at the top";
+    tree.OnDragScroll(0, 50, client.bottom - 5);
+    EXPECT_EQ(tree.GetScrollPosition().y, 8);
+    tree.OnDragScroll(0, 50, client.bottom - 12);
+    EXPECT_EQ(tree.GetScrollPosition().y, 8) << "12 pixels inside the edge is not near enough";
+    tree.OnDragScroll(0, 50, 5);
+    EXPECT_EQ(tree.GetScrollPosition().y, 0);
+}
+
+TEST_F(UITreeCtrlTest, PageKeysMoveTheSelectionByAViewAndCtrlScrollsOnly)
+{
+    UITreeCtrl& tree = MakeTree();
+    std::vector<UITreeItem*> items;
+    for (int i = 0; i < 20; ++i)
+        items.push_back(Add(("item " + std::to_string(i)).c_str()));
+    tree.SelectItem(items[0]);
+    tree.SetFocus();
+    Pump();
+    auto press = [&](UINT key) {
+        lum::user::InjectKey(key, true);
+        lum::user::InjectKey(key, false);
+        PumpKeys();
+    };
+    press(VK_NEXT);
+    EXPECT_EQ(tree.GetSelectedItem(), items[4]); // five rows fit: the last one fully shown
+    press(VK_NEXT);
+    EXPECT_EQ(tree.GetSelectedItem(), items[8]);
+    press(VK_PRIOR);
+    EXPECT_EQ(tree.GetSelectedItem(), items[4]);
+
+    lum::user::InjectKey(VK_CONTROL, true);
+    const int before = tree.GetScrollPosition().y;
+    press(VK_NEXT);
+    lum::user::InjectKey(VK_CONTROL, false);
+    PumpKeys();
+    EXPECT_EQ(tree.GetSelectedItem(), items[4]);
+    EXPECT_GT(tree.GetScrollPosition().y, before);
+}
