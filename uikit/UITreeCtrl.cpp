@@ -215,16 +215,9 @@ UITreeItem* UITreeCtrl::InsertItemWithSelectionColors(const char* text, const ch
                                                       COLORREF hotBk, COLORREF selectedHotBk, COLORREF selectedText,
                                                       COLORREF hotText, COLORREF selectedHotText)
 {
-    UITreeItem* item = InsertItem(text, uri, type, data, image, row, parent, after, redraw);
-    if (!item)
-        return nullptr;
-    item->SetSelectedBkColor(selectedBk);
-    item->SetHotBkColor(hotBk);
-    item->SetSelectedHotBkColor(selectedHotBk);
-    item->SetSelectedTextColor(selectedText);
-    item->SetHotTextColor(hotText);
-    item->SetSelectedHotTextColor(selectedHotText);
-    return item;
+    // The pressed colours stay unset.
+    return InsertItemWithColors(text, uri, type, data, image, row, parent, after, redraw, selectedBk, kTreeNoColor, hotBk,
+                                selectedHotBk, selectedText, kTreeNoColor, hotText, selectedHotText);
 }
 
 UITreeItem* UITreeCtrl::InsertItemObject(UITreeItem* item, UITreeItemRef parent, UITreeItemRef after, BOOL redraw)

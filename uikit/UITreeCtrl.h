@@ -248,6 +248,7 @@ private:
     void Notify(UITreeItem* item);
     void RepaintSelectedRow();
     void ForgetHot(bool repaint);
+    void ForgetPressed(bool repaint);
     void CollapseAll();
     void ScrollExpandedIntoView(UITreeItem* item);
     // Whether the row lies wholly inside the view vertically.

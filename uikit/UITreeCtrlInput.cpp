@@ -83,6 +83,16 @@ void UITreeCtrl::ForgetHot(bool repaint)
     m_hot = nullptr;
 }
 
+void UITreeCtrl::ForgetPressed(bool repaint)
+{
+    if (!m_pressed)
+        return;
+    m_pressed->SetPressed(FALSE);
+    if (repaint)
+        InvalidateItem(m_pressed);
+    m_pressed = nullptr;
+}
+
 // ---- mouse
 
 UITreeItem* UITreeCtrl::HitTest(int x, int y, int* part, BOOL* onButton)
@@ -166,9 +176,7 @@ void UITreeCtrl::OnTimer(UINT_PTR id)
         const bool hadHot = m_hot != nullptr;
         ForgetHot(true);
         if (m_pressed) {
-            m_pressed->SetPressed(FALSE);
-            InvalidateItem(m_pressed);
-            m_pressed = nullptr;
+            ForgetPressed(true);
             RepaintSelectedRow();
         }
         // The pointer has gone: poll no more until it moves over the window again.
@@ -189,10 +197,7 @@ void UITreeCtrl::OnLButtonDown(UINT flags, CPoint point)
     } else if (hit) {
         m_pressPoint = point;
         m_dragPending = TRUE;
-        if (m_pressed) {
-            m_pressed->SetPressed(FALSE);
-            InvalidateItem(m_pressed);
-        }
+        ForgetPressed(true);
         m_pressed = hit;
         hit->SetPressed(TRUE);
         RepaintSelectedRow();
@@ -215,16 +220,11 @@ void UITreeCtrl::OnLButtonUp(UINT, CPoint point)
             if ((m_treeStyle & UITS_CLICKEXPAND) && m_selected)
                 Expand(m_selected, UITREE_TOGGLE);
         }
-        if (m_pressed) {
-            m_pressed->SetPressed(FALSE);
-            m_pressed = nullptr;
-        }
+        ForgetPressed(false);
         Invalidate(FALSE);
         SetCursorKind(hit ? 1 : 0);
-    } else if (m_pressed) {
-        m_pressed->SetPressed(FALSE);
-        InvalidateItem(m_pressed);
-        m_pressed = nullptr;
+    } else {
+        ForgetPressed(true);
     }
     m_dragPending = FALSE;
     Default();
@@ -397,11 +397,7 @@ void UITreeCtrl::StartDrag()
     source->InternalRelease();
     // A drag that ended outside the window, or was cancelled, leaves nothing behind.
     EndDragImage();
-    if (m_pressed) {
-        m_pressed->SetPressed(FALSE);
-        InvalidateItem(m_pressed);
-        m_pressed = nullptr;
-    }
+    ForgetPressed(true);
     ShowInsertMark(false, 0);
 }
 
@@ -582,10 +578,7 @@ DROPEFFECT UITreeCtrl::OnDropEx(COleDataObject* data, DROPEFFECT, DROPEFFECT, in
         DropTarget(hit, part, &parent, &after);
         UITreeItem* moved = m_dragSource;
         InsertItemObject(moved, parent, after, TRUE);
-        if (m_pressed) {
-            m_pressed->SetPressed(FALSE);
-            m_pressed = nullptr;
-        }
+        ForgetPressed(false);
         ExpandParents(moved);
         Relayout(); // the rows the selection scrolls by include the newly opened branch
         SetSelection(moved, TRUE);
@@ -615,10 +608,7 @@ void UITreeCtrl::OnDragLeave()
     ShowInsertMark(false, 0);
     if (m_dragImageWnd)
         m_dragImageWnd->ShowWindow(SW_HIDE);
-    if (m_pressed) {
-        m_pressed->SetPressed(FALSE);
-        m_pressed = nullptr;
-    }
+    ForgetPressed(false);
     if (m_hot) {
         m_hot->SetHot(FALSE);
         m_hot = nullptr;

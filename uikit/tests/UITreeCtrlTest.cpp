@@ -107,6 +107,24 @@ protected:
         uitest::MouseDown(Tree(), RowPoint(item, UITREE_PART_ON, m_pressX));
         uitest::MouseUp(Tree(), RowPoint(item, UITREE_PART_ON, m_pressX));
     }
+    // A key pressed and released.
+    void Tap(UINT key)
+    {
+        lum::user::InjectKey(key, true);
+        lum::user::InjectKey(key, false);
+        PumpKeys();
+    }
+    // A tree of `count` top-level items, the first selected, with the focus.
+    std::vector<UITreeItem*> FocusedList(int count)
+    {
+        std::vector<UITreeItem*> items;
+        for (int i = 0; i < count; ++i)
+            items.push_back(Add(("item " + std::to_string(i)).c_str()));
+        m_tree->SelectItem(items[0]);
+        m_tree->SetFocus();
+        Pump();
+        return items;
+    }
     // Keys go through PreTranslateMessage as in the program's message loop.
     void PumpKeys()
     {
@@ -477,12 +495,7 @@ TEST_F(UITreeCtrlTest, HoverLightsTheRowUnderThePointer)
 TEST_F(UITreeCtrlTest, HeldDownMovesSilentlyAndNotifiesOnceWhenReleased)
 {
     UITreeCtrl& tree = MakeTree();
-    std::vector<UITreeItem*> items;
-    for (int i = 0; i < 6; ++i)
-        items.push_back(Add(("item " + std::to_string(i)).c_str()));
-    tree.SelectItem(items[0]);
-    tree.SetFocus();
-    Pump();
+    std::vector<UITreeItem*> items = FocusedList(6);
     m_parent.notes.clear();
 
     lum::user::InjectKey(VK_DOWN, true);
@@ -499,17 +512,11 @@ TEST_F(UITreeCtrlTest, HeldDownMovesSilentlyAndNotifiesOnceWhenReleased)
     EXPECT_EQ(m_parent.Items(), (std::vector<UITreeItem*> { items[1], items[3] }));
 
     // Up, Home and End.
-    lum::user::InjectKey(VK_UP, true);
-    lum::user::InjectKey(VK_UP, false);
-    PumpKeys();
+    Tap(VK_UP);
     EXPECT_EQ(tree.GetSelectedItem(), items[2]);
-    lum::user::InjectKey(VK_END, true);
-    lum::user::InjectKey(VK_END, false);
-    PumpKeys();
+    Tap(VK_END);
     EXPECT_EQ(tree.GetSelectedItem(), items[5]);
-    lum::user::InjectKey(VK_HOME, true);
-    lum::user::InjectKey(VK_HOME, false);
-    PumpKeys();
+    Tap(VK_HOME);
     EXPECT_EQ(tree.GetSelectedItem(), items[0]);
     EXPECT_EQ(tree.GetScrollPosition().y, 0);
 }
@@ -522,21 +529,16 @@ TEST_F(UITreeCtrlTest, LeftAndRightOpenCloseAndWalkTheLevels)
     tree.SelectItem(a);
     tree.SetFocus();
     Pump();
-    auto press = [&](UINT key) {
-        lum::user::InjectKey(key, true);
-        lum::user::InjectKey(key, false);
-        PumpKeys();
-    };
-    press(VK_RIGHT);
+    Tap(VK_RIGHT);
     EXPECT_TRUE(a->IsExpanded());
     EXPECT_EQ(tree.GetSelectedItem(), a);
-    press(VK_RIGHT);
+    Tap(VK_RIGHT);
     EXPECT_EQ(tree.GetSelectedItem(), a1);
-    press(VK_LEFT);
+    Tap(VK_LEFT);
     EXPECT_EQ(tree.GetSelectedItem(), a);
-    press(VK_LEFT);
+    Tap(VK_LEFT);
     EXPECT_FALSE(a->IsExpanded());
-    press(VK_LEFT); // a top-level item has no parent to go to
+    Tap(VK_LEFT); // a top-level item has no parent to go to
     EXPECT_EQ(tree.GetSelectedItem(), a);
 }
 
@@ -748,27 +750,17 @@ TEST_F(UITreeCtrlTest, DraggingNearAnEdgeScrollsByEightPixels)
 TEST_F(UITreeCtrlTest, PageKeysMoveTheSelectionByAViewAndCtrlScrollsOnly)
 {
     UITreeCtrl& tree = MakeTree();
-    std::vector<UITreeItem*> items;
-    for (int i = 0; i < 20; ++i)
-        items.push_back(Add(("item " + std::to_string(i)).c_str()));
-    tree.SelectItem(items[0]);
-    tree.SetFocus();
-    Pump();
-    auto press = [&](UINT key) {
-        lum::user::InjectKey(key, true);
-        lum::user::InjectKey(key, false);
-        PumpKeys();
-    };
-    press(VK_NEXT);
+    std::vector<UITreeItem*> items = FocusedList(20);
+    Tap(VK_NEXT);
     EXPECT_EQ(tree.GetSelectedItem(), items[4]); // five rows fit: the last one fully shown
-    press(VK_NEXT);
+    Tap(VK_NEXT);
     EXPECT_EQ(tree.GetSelectedItem(), items[8]);
-    press(VK_PRIOR);
+    Tap(VK_PRIOR);
     EXPECT_EQ(tree.GetSelectedItem(), items[4]);
 
     lum::user::InjectKey(VK_CONTROL, true);
     const int before = tree.GetScrollPosition().y;
-    press(VK_NEXT);
+    Tap(VK_NEXT);
     lum::user::InjectKey(VK_CONTROL, false);
     PumpKeys();
     EXPECT_EQ(tree.GetSelectedItem(), items[4]);
