@@ -110,6 +110,7 @@ void UIComboBox::AttachDropList(HWND list)
     if (CWnd::FromHandlePermanent(list))
         return;
     m_dropList.Attach(list);
+    m_scrollBarPainter.HookWindow(&m_dropList);
     m_dropList.RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
 
@@ -117,6 +118,7 @@ void UIComboBox::DetachDropList()
 {
     if (!m_dropList.m_hWnd)
         return;
+    m_scrollBarPainter.HookWindow(nullptr);
     m_dropList.Detach();
 }
 

@@ -1,10 +1,12 @@
 // A standard drop-down combo box in the program's flat look: the frame and
 // the drop button are painted over the system's drawing, highlighted while
-// the pointer is over the box or it has the focus; Tab is reported to the
+// the pointer is over the box or it has the focus, and its open list gets
+// the program's own scroll bars; Tab is reported to the
 // parent (WM_CONTROL_TAB) and Return and Delete stay with the box.
 #pragma once
 
 #include "afxctrl.h"
+#include "uikit/ScrollBarPainter.h"
 #include "uikit/UIFramePainter.h"
 
 class UIComboBox : public CComboBox {
@@ -66,6 +68,8 @@ protected:
     BYTE m_hoverPoll { 0 };
     BYTE m_dropPoll { 0 };
     UIFramePainter m_framePainter { 0 };
+    // Paints the open list's scroll bars in the program's colours.
+    ScrollBarPainter m_scrollBarPainter;
     // The drop-down list box while it is open.
     CWnd m_dropList;
 };

@@ -282,6 +282,34 @@ TEST_F(ComboBox, OpenListIsTakenOverUntilItCloses)
     EXPECT_FALSE(m_combo.IsPressed());
 }
 
+TEST_F(ComboBox, TheOpenListHasTheProgramsScrollBar)
+{
+    for (int i = 0; i < 12; ++i)
+        m_combo.AddString("more");
+    m_combo.SendMessage(CB_SETMINVISIBLE, 5, 0);
+    m_combo.ShowDropDown(TRUE);
+    uitest::Pump();
+    ASSERT_TRUE(m_combo.IsDropListAttached());
+    COMBOBOXINFO info;
+    ASSERT_TRUE(GetComboBoxInfo(m_combo, &info));
+    ASSERT_TRUE(GetWindowLong(info.hwndList, GWL_STYLE) & WS_VSCROLL);
+    // The page area of the bar, below its up arrow, in the painter's background.
+    RECT list {};
+    GetWindowRect(info.hwndList, &list);
+    RECT client {};
+    GetClientRect(info.hwndList, &client);
+    POINT origin { 0, 0 };
+    ClientToScreen(info.hwndList, &origin);
+    const int barX = origin.x - list.left + client.right + GetSystemMetrics(SM_CXVSCROLL) / 2;
+    const int barY = origin.y - list.top + client.bottom - GetSystemMetrics(SM_CYVSCROLL) - 3;
+    const auto pixels = lum::user::GrabWindowPixels(info.hwndList);
+    ASSERT_GT(pixels.width, barX);
+    EXPECT_EQ(pixels.ColorAt(barX, barY), RGB(204, 203, 200));
+    m_combo.ShowDropDown(FALSE);
+    uitest::Pump();
+    EXPECT_FALSE(m_combo.IsDropListAttached());
+}
+
 TEST_F(ComboBox, TabIsReportedAndReturnStaysWithTheBox)
 {
     m_combo.SetFocus();
