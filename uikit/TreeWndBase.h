@@ -1,0 +1,141 @@
+// The scrolling window of the self-drawing tree: a tree of TreeWndItem
+// objects laid out from top to bottom as nested boxes. It tracks the item
+// under the pointer, selects with the mouse and the arrow keys, opens and
+// closes items, and posts WM_TREE_ITEM_ACTIVATED to itself 200 ms after a
+// selection (at once after a double-click) for the derived tree to act on.
+// Optionally it moves its own items by drag and drop inside the window, with
+// a translucent picture, an insertion line and scrolling near the edges.
+#pragma once
+
+#include "afxcmn.h"
+#include "afxole.h"
+#include "uikit/DropScrollWnd.h"
+#include "uikit/TreeWndItem.h"
+#include "uikit/UIDropTargetAdapter.h"
+
+#include <memory>
+#include <vector>
+
+class TImage;
+class UIDragImageWnd;
+class UIImageStrip;
+
+class TreeWndBase : public DropScrollWnd {
+public:
+    static constexpr UINT_PTR kSelectionTimer = 4180;
+    static constexpr UINT kSelectionDelay = 200;
+    // The pointer must move further than this from the press to start a drag.
+    static constexpr int kDragDistance = 5;
+    // Cursor kinds.
+    enum CursorKind { kArrowCursor = 0, kHoverCursor = 1, kPressedCursor = 2 };
+
+    explicit TreeWndBase(BOOL acceptDrops);
+    ~TreeWndBase() override;
+
+    // The derived tree deletes its items and builds them again.
+    virtual void Reload() = 0;
+    // Finds the item among the top-level items' subtrees and opens the path to
+    // it (see TreeWndItem::ExpandPath); with `select` it becomes the selection.
+    virtual BOOL ExpandItem(TreeWndItem* item, BOOL select, BOOL toggle, BOOL expand);
+    virtual void RecalcLayout();
+    // "VelkVLDragCredit%#x%#x" of this process and window: only this very
+    // window of this process accepts the drag.
+    virtual CLIPFORMAT GetDragFormat();
+    virtual BOOL CanDrag(TreeWndItem* item);
+    virtual DROPEFFECT DragTest(COleDataObject* data, int x, int y, TreeWndItem** item, int* parts);
+    virtual void BeginDrag();
+    virtual void EndDrag();
+    virtual LRESULT OnToolTipNeedText(NMHDR* header);
+    virtual void OnToolTipShow();
+    virtual void OnToolTipHidden();
+
+    // The drop handler.
+    DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, int x, int y) override;
+    DROPEFFECT OnDragOver(COleDataObject* data, DWORD keyState, int x, int y) override;
+    BOOL OnDrop(COleDataObject* data, DROPEFFECT effect, int x, int y) override;
+    DROPEFFECT OnDropEx(COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList, int x, int y) override;
+    void OnDragLeave() override;
+    DROPEFFECT OnDragScroll(DWORD keyState, int x, int y) override;
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // Selects the item (null only deselects), scrolls it into view and starts
+    // the activation timer.
+    void SelectItem(TreeWndItem* item);
+    void InvalidateItem(TreeWndItem* item);
+    // Scrolls vertically so that the rectangle (content coordinates) shows.
+    void EnsureRectVisible(const RECT* rect);
+    // Adds an image strip; answers its 1-based index.
+    int AddImage(const char* path, const int frameMap[7]);
+    UIImageStrip* GetImage(int index);
+
+    TreeWndItem* GetSelectedItem() const { return m_selected; }
+    TreeWndItem* GetHotItem() const { return m_hot; }
+    const std::vector<TreeWndItem*>& GetItems() const { return m_items; }
+    BOOL IsInsertionLineShown() const { return m_insertionShown; }
+    int GetInsertionLineY() const { return m_insertionY; }
+    int GetCursorKind() const { return m_cursorKind; }
+    TreeWndItem* GetDropMarkedItem() const { return m_dropMarked; }
+
+protected:
+    void CreateScrollBars() override;
+    // The item under a content point, and its parts.
+    TreeWndItem* ItemAt(POINT content) const;
+    POINT ToContent(POINT client) const;
+    void SetHotItem(TreeWndItem* item);
+    void SetDropMarked(TreeWndItem* item);
+    void HideInsertionLine();
+    CRect InsertionBand() const;
+    void ApplyCursor();
+    void HandleArrowKey(UINT key);
+    void StartDrag();
+
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnMouseLeave();
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg void OnTimer(UINT_PTR id);
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    DECLARE_MESSAGE_MAP()
+
+    // Top-level items, owned; derived trees fill it.
+    std::vector<TreeWndItem*> m_items;
+    // The selected item's expanded flag after the last activation, for
+    // derived trees to restore after a rebuild.
+    BOOL m_selectionExpanded { FALSE };
+    TreeWndItem* m_selected { nullptr };
+    TreeWndItem* m_hot { nullptr };
+    TreeWndItem* m_pressed { nullptr };
+    UINT_PTR m_selectionTimer { 0 };
+    BOOL m_activationPending { FALSE };
+    BOOL m_leaveNoticeRequested { FALSE };
+    BOOL m_acceptDrops { FALSE };
+    BOOL m_startDrags { FALSE };
+    UIDropTargetAdapter m_dropTarget;
+    BOOL m_dropTargetRegistered { FALSE };
+    CLIPFORMAT m_dragFormat { 0 };
+    POINT m_dragStart {};
+    BOOL m_dragArmed { FALSE };
+    TreeWndItem* m_dragItem { nullptr };
+    UIDragImageWnd* m_dragImageWnd { nullptr };
+    std::unique_ptr<TImage> m_dragPicture;
+    POINT m_grabOffset {};
+    TreeWndItem* m_dropMarked { nullptr };
+    BOOL m_insertionShown { FALSE };
+    int m_insertionY { 0 };
+    int m_cursorKind { kArrowCursor };
+    int m_expanderImage { 0 };
+    std::vector<std::unique_ptr<UIImageStrip>> m_images;
+    BOOL m_tooltipEnabled { TRUE };
+    CToolTipCtrl m_tooltip;
+    BOOL m_tooltipShown { FALSE };
+    RECT m_toolRect {};
+    CString m_tooltipText;
+};

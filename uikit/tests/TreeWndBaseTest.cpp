@@ -1,0 +1,403 @@
+#include "uikit/TreeWndBase.h"
+
+#include "SelfTreeTestUtil.h"
+#include "UiTest.h"
+#include "env/PrivateMessages.h"
+
+#include <vector>
+
+namespace {
+
+using selftreetest::PumpFor;
+using uitest::Pump;
+
+constexpr int kRow = 30;
+
+// A tree as the calendar and keyword bars build theirs: top-level items
+// a { a1, a2, a3 }, b { b1 }, c, each row 30 pixels high.
+class TestTree : public TreeWndBase {
+public:
+    explicit TestTree(BOOL acceptDrops = FALSE) : TreeWndBase(acceptDrops) { }
+
+    void Reload() override
+    {
+        for (TreeWndItem* item : m_items)
+            delete item;
+        m_items.clear();
+        a = Add(nullptr, "a");
+        a1 = Add(a, "a1");
+        a2 = Add(a, "a2");
+        a3 = Add(a, "a3");
+        b = Add(nullptr, "b");
+        b1 = Add(b, "b1");
+        c = Add(nullptr, "c");
+        RecalcLayout();
+    }
+    BOOL Make(HWND parent, const RECT& rect)
+    {
+        return CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), "tree", WS_CHILD | WS_VISIBLE, rect,
+                        CWnd::FromHandle(parent), 0);
+    }
+    void EnableDrags() { m_startDrags = TRUE; }
+    void SetDragItem(TreeWndItem* item) { m_dragItem = item; }
+    // The centre of an item's label in client coordinates.
+    POINT LabelPoint(TreeWndItem* item) const
+    {
+        const RECT r = item->Rect();
+        const CPoint scroll = GetScrollPosition();
+        return POINT { r.left + 40 - scroll.x, r.top + 12 - scroll.y };
+    }
+    POINT ExpanderPoint(TreeWndItem* item) const
+    {
+        const RECT r = item->Rect();
+        const CPoint scroll = GetScrollPosition();
+        return POINT { r.left + 6 - scroll.x, r.top + 12 - scroll.y };
+    }
+
+    int activations { 0 };
+    std::vector<std::pair<TreeWndItem*, int>> drops;
+    TreeWndItem* a {};
+    TreeWndItem* a1 {};
+    TreeWndItem* a2 {};
+    TreeWndItem* a3 {};
+    TreeWndItem* b {};
+    TreeWndItem* b1 {};
+    TreeWndItem* c {};
+
+    // As the browser's keyword tree does: the drop feedback follows the rules.
+    DROPEFFECT OnDragOver(COleDataObject* data, DWORD keyState, int x, int y) override
+    {
+        TreeWndBase::OnDragOver(data, keyState, x, y);
+        return DragTest(data, x, y, nullptr, nullptr);
+    }
+    DROPEFFECT OnDropEx(COleDataObject* data, DROPEFFECT, DROPEFFECT, int x, int y) override
+    {
+        TreeWndItem* target = nullptr;
+        int parts = 0;
+        const DROPEFFECT effect = DragTest(data, x, y, &target, &parts);
+        drops.emplace_back(effect == DROPEFFECT_MOVE ? target : nullptr, parts);
+        return TreeWndBase::OnDropEx(data, DROPEFFECT_MOVE, DROPEFFECT_MOVE, x, y);
+    }
+
+protected:
+    TreeWndItem* Add(TreeWndItem* parent, const char* text)
+    {
+        auto* item = new TreeWndItem;
+        CString label(text);
+        item->SetText(&label);
+        item->SetRowHeight(kRow);
+        if (parent)
+            parent->AddChild(item, FALSE);
+        else
+            m_items.push_back(item);
+        return item;
+    }
+    LRESULT OnActivated(WPARAM, LPARAM)
+    {
+        ++activations;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TestTree, TreeWndBase)
+    ON_MESSAGE(WM_TREE_ITEM_ACTIVATED, OnActivated)
+END_MESSAGE_MAP()
+
+class TreeWnd : public uitest::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(m_tree.Make(Frame(), CRect(10, 10, 250, 250)));
+        m_tree.Reload();
+        Pump();
+    }
+    // Keys reach the tree as the application's message loop hands them on:
+    // through the windows' PreTranslateMessage first.
+    void Key(UINT vk)
+    {
+        lum::user::InjectKey(vk, true);
+        lum::user::InjectKey(vk, false);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!CWnd::WalkPreTranslateTree(Frame(), &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        }
+        Pump();
+    }
+    void Click(POINT point) { uitest::Click(m_tree, point); }
+
+    TestTree m_tree;
+};
+
+TEST_F(TreeWnd, ItemsAreLaidOutOneBelowTheOther)
+{
+    EXPECT_EQ(m_tree.a->Rect().top, 0);
+    EXPECT_EQ(m_tree.b->Rect().top, kRow);
+    EXPECT_EQ(m_tree.c->Rect().top, 2 * kRow);
+    CRect client;
+    m_tree.GetClientRect(&client);
+    EXPECT_EQ(m_tree.a->Rect().right, client.right);
+    EXPECT_TRUE(m_tree.a1->IsHidden());
+}
+
+TEST_F(TreeWnd, AClickSelectsAtOnceAndActivatesAfterTheDelay)
+{
+    Click(m_tree.LabelPoint(m_tree.b));
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.b);
+    EXPECT_TRUE(m_tree.b->GetSelected());
+    EXPECT_EQ(m_tree.activations, 0);
+    PumpFor(350);
+    EXPECT_EQ(m_tree.activations, 1);
+    EXPECT_FALSE(m_tree.b->IsExpanded()) << "the activation does not open the item itself";
+}
+
+TEST_F(TreeWnd, SelectionsInQuickSuccessionActivateOnce)
+{
+    Click(m_tree.LabelPoint(m_tree.a));
+    Click(m_tree.LabelPoint(m_tree.c));
+    EXPECT_FALSE(m_tree.a->GetSelected());
+    PumpFor(350);
+    EXPECT_EQ(m_tree.activations, 1);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.c);
+}
+
+TEST_F(TreeWnd, ADoubleClickOnTheSelectionActivatesAtOnceAndToggles)
+{
+    const POINT label = m_tree.LabelPoint(m_tree.a);
+    const POINT screen = uitest::ToScreen(m_tree, label);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, screen, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, screen);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, screen, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, screen);
+    Pump();
+    EXPECT_EQ(m_tree.activations, 1);
+    EXPECT_TRUE(m_tree.a->IsExpanded());
+    EXPECT_EQ(m_tree.b->Rect().top, kRow + 3 * kRow + 10) << "laid out again below the open item";
+    PumpFor(350);
+    EXPECT_EQ(m_tree.activations, 1) << "the timer posts nothing after the double-click";
+}
+
+TEST_F(TreeWnd, TheExpanderColumnOpensAndClosesWithoutSelecting)
+{
+    Click(m_tree.ExpanderPoint(m_tree.a));
+    EXPECT_TRUE(m_tree.a->IsExpanded());
+    EXPECT_EQ(m_tree.GetSelectedItem(), nullptr);
+    EXPECT_FALSE(m_tree.a1->IsHidden());
+    PumpFor(GetDoubleClickTime() + 50); // two quick clicks are a double-click
+    Click(m_tree.ExpanderPoint(m_tree.a));
+    EXPECT_FALSE(m_tree.a->IsExpanded());
+    PumpFor(250);
+    EXPECT_EQ(m_tree.activations, 0);
+}
+
+TEST_F(TreeWnd, ArrowKeysWalkTheTree)
+{
+    m_tree.SetFocus();
+    Key(VK_DOWN);
+    EXPECT_EQ(m_tree.GetSelectedItem(), nullptr) << "nothing selected, nothing to walk from";
+    m_tree.SelectItem(m_tree.a);
+    Key(VK_UP);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a) << "Up on the first top-level item does nothing";
+    Key(VK_RIGHT);
+    EXPECT_TRUE(m_tree.a->IsExpanded());
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a);
+    Key(VK_RIGHT);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a1);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a3);
+    Key(VK_DOWN);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a) << "Down on the last child selects its parent";
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.c);
+    Key(VK_DOWN);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.c) << "nothing after the last top-level item";
+    m_tree.SelectItem(m_tree.a2);
+    Key(VK_LEFT);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a);
+    Key(VK_LEFT);
+    EXPECT_FALSE(m_tree.a->IsExpanded());
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a);
+}
+
+TEST_F(TreeWnd, HoverMarksTheItemUnderThePointer)
+{
+    uitest::MouseMove(m_tree, m_tree.LabelPoint(m_tree.b));
+    EXPECT_EQ(m_tree.GetHotItem(), m_tree.b);
+    EXPECT_TRUE(m_tree.b->GetHot());
+    EXPECT_EQ(m_tree.GetCursorKind(), TreeWndBase::kHoverCursor);
+    uitest::MouseMove(m_tree, { 100, 200 });
+    EXPECT_EQ(m_tree.GetHotItem(), nullptr);
+    EXPECT_FALSE(m_tree.b->GetHot());
+    EXPECT_EQ(m_tree.GetCursorKind(), TreeWndBase::kArrowCursor);
+}
+
+TEST_F(TreeWnd, PaintsItemsAndWhiteBelowThem)
+{
+    m_tree.SelectItem(m_tree.b);
+    Pump();
+    uitest::Shot shot(m_tree);
+    EXPECT_EQ(shot.Client(200, m_tree.b->Rect().top + 8), RGB(84, 85, 149));
+    EXPECT_EQ(shot.Client(200, m_tree.a->Rect().top + 8), RGB(236, 234, 225));
+    EXPECT_EQ(shot.Client(100, 200), RGB(255, 255, 255));
+}
+
+TEST_F(TreeWnd, SelectingScrollsTheItemIntoView)
+{
+    for (int i = 0; i < 10; ++i) {
+        auto* extra = new TreeWndItem;
+        extra->SetRowHeight(kRow);
+        m_tree.b->AddChild(extra, FALSE);
+    }
+    m_tree.ExpandItem(m_tree.b, FALSE, TRUE, TRUE);
+    m_tree.RecalcLayout();
+    Pump();
+    m_tree.SelectItem(m_tree.c);
+    Pump();
+    CRect client;
+    m_tree.GetClientRect(&client);
+    const int y = m_tree.GetScrollPosition().y;
+    EXPECT_GT(y, 0);
+    EXPECT_EQ(m_tree.c->Rect().bottom, y + client.Height()) << "its bottom at the bottom of the view";
+    m_tree.SelectItem(m_tree.a);
+    Pump();
+    EXPECT_EQ(m_tree.GetScrollPosition().y, 0);
+}
+
+class DropTree : public uitest::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(m_tree.Make(Frame(), CRect(10, 10, 250, 290)));
+        m_tree.Reload();
+        m_tree.ExpandItem(m_tree.a, FALSE, TRUE, TRUE);
+        m_tree.RecalcLayout();
+        Pump();
+    }
+    // A point in an item's margin above or below its inner rectangle.
+    static POINT Above(TreeWndItem* item) { return POINT { item->Rect().left + 40, item->Rect().top + 2 }; }
+    static POINT Below(TreeWndItem* item) { return POINT { item->Rect().left + 40, item->Rect().bottom - 2 }; }
+    static POINT Inside(TreeWndItem* item) { return POINT { item->Rect().left + 40, item->Rect().top + 12 }; }
+
+    TestTree m_tree { TRUE };
+};
+
+TEST_F(DropTree, DragRulesKeepItemsOutOfTheirOwnPlace)
+{
+    m_tree.SetDragItem(m_tree.a2);
+    struct Case {
+        const char* what;
+        POINT point;
+        bool allowed;
+    } cases[] = {
+        { "onto itself", Inside(m_tree.a2), false },
+        { "onto its parent's inner area", Inside(m_tree.a), false },
+        { "above its previous sibling", Above(m_tree.a1), false },
+        { "below its previous sibling", Below(m_tree.a1), false },
+        { "above its next sibling", Above(m_tree.a3), true },
+        { "below its next sibling", Below(m_tree.a3), true },
+        { "into another item", Inside(m_tree.c), true },
+    };
+    for (const Case& c : cases) {
+        TreeWndItem* item = nullptr;
+        int parts = 0;
+        EXPECT_EQ(m_tree.DragTest(nullptr, c.point.x, c.point.y, &item, &parts), c.allowed ? DROPEFFECT_MOVE : DROPEFFECT_NONE)
+            << c.what;
+    }
+    // Nor into its own subtree.
+    m_tree.SetDragItem(m_tree.a);
+    EXPECT_EQ(m_tree.DragTest(nullptr, Inside(m_tree.a2).x, Inside(m_tree.a2).y, nullptr, nullptr), DROPEFFECT_NONE);
+}
+
+TEST_F(DropTree, FeedbackShowsTheInsertionLineOrTheTarget)
+{
+    m_tree.SetDragItem(m_tree.c);
+    POINT below = Below(m_tree.a3);
+    EXPECT_EQ(m_tree.DragTest(nullptr, below.x, below.y, nullptr, nullptr), DROPEFFECT_MOVE);
+    EXPECT_TRUE(m_tree.IsInsertionLineShown());
+    EXPECT_EQ(m_tree.GetInsertionLineY(), m_tree.a3->Rect().bottom);
+    Pump();
+    uitest::Shot shot(m_tree);
+    EXPECT_EQ(shot.Client(120, m_tree.a3->Rect().bottom), RGB(0, 0, 0));
+
+    POINT inside = Inside(m_tree.b);
+    EXPECT_EQ(m_tree.DragTest(nullptr, inside.x, inside.y, nullptr, nullptr), DROPEFFECT_MOVE);
+    EXPECT_FALSE(m_tree.IsInsertionLineShown());
+    EXPECT_EQ(m_tree.GetHotItem(), m_tree.b);
+
+    POINT self = Inside(m_tree.c);
+    EXPECT_EQ(m_tree.DragTest(nullptr, self.x, self.y, nullptr, nullptr), DROPEFFECT_NONE);
+    EXPECT_EQ(m_tree.GetHotItem(), nullptr);
+}
+
+TEST_F(DropTree, TheDragFormatBelongsToThisWindowOfThisProcess)
+{
+    TestTree other(TRUE);
+    ASSERT_TRUE(other.Make(Frame(), CRect(260, 10, 390, 200)));
+    EXPECT_NE(m_tree.GetDragFormat(), 0);
+    EXPECT_NE(m_tree.GetDragFormat(), other.GetDragFormat());
+    EXPECT_EQ(m_tree.GetDragFormat(), m_tree.GetDragFormat());
+
+    // A drag of the other tree's data is refused.
+    COleDataSource* source = new COleDataSource;
+    source->CacheGlobalData(other.GetDragFormat(), GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1));
+    COleDataObject data;
+    data.Attach(source->GetDataObject(), TRUE);
+    EXPECT_EQ(m_tree.OnDragEnter(&data, 0, 5, 5), DROPEFFECT_NONE);
+    EXPECT_EQ(other.OnDragEnter(&data, 0, 5, 5), DROPEFFECT_COPY);
+    data.Release();
+    source->InternalRelease();
+}
+
+TEST_F(DropTree, AnItemIsDraggedOntoAnotherInsideTheWindow)
+{
+    m_tree.EnableDrags();
+    const POINT start = uitest::ToScreen(m_tree, m_tree.LabelPoint(m_tree.c));
+    const POINT target = uitest::ToScreen(m_tree, Inside(m_tree.b));
+    lum::user::InjectMouse(WM_MOUSEMOVE, start);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
+    lum::user::InjectMouse(WM_MOUSEMOVE, POINT { start.x + 5, start.y }, MK_LBUTTON);
+    Pump();
+    EXPECT_TRUE(m_tree.drops.empty());
+    EXPECT_EQ(m_tree.GetCursorKind(), TreeWndBase::kPressedCursor) << "5 pixels do not start a drag";
+
+    lum::user::InjectMouse(WM_MOUSEMOVE, POINT { start.x, start.y - 6 }, MK_LBUTTON);
+    lum::user::InjectMouse(WM_MOUSEMOVE, target, MK_LBUTTON);
+    lum::user::InjectMouse(WM_MOUSEMOVE, POINT { target.x + 1, target.y }, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, POINT { target.x + 1, target.y });
+    Pump();
+    ASSERT_EQ(m_tree.drops.size(), 1u);
+    EXPECT_EQ(m_tree.drops[0].first, m_tree.b);
+    EXPECT_TRUE(m_tree.drops[0].second & TreeWndItem::kPartInside);
+    EXPECT_EQ(m_tree.GetDropMarkedItem(), nullptr);
+}
+
+TEST_F(DropTree, DraggingNearTheEdgesScrolls)
+{
+    for (int i = 0; i < 12; ++i) {
+        auto* extra = new TreeWndItem;
+        extra->SetRowHeight(kRow);
+        m_tree.c->AddChild(extra, FALSE);
+    }
+    m_tree.ExpandItem(m_tree.c, FALSE, TRUE, TRUE);
+    m_tree.RecalcLayout();
+    Pump();
+    CRect client;
+    m_tree.GetClientRect(&client);
+    EXPECT_EQ(m_tree.OnDragScroll(0, 50, 5), DROPEFFECT_NONE);
+    EXPECT_EQ(m_tree.GetScrollPosition().y, 0) << "already at the top";
+    m_tree.OnDragScroll(0, 50, client.bottom - 5);
+    EXPECT_EQ(m_tree.GetScrollPosition().y, 8);
+    m_tree.OnDragScroll(0, 50, 100);
+    EXPECT_EQ(m_tree.GetScrollPosition().y, 8) << "the middle does not scroll";
+    m_tree.OnDragScroll(0, 50, 11);
+    EXPECT_EQ(m_tree.GetScrollPosition().y, 0);
+}
+
+} // namespace
