@@ -173,16 +173,14 @@ BOOL ApplicationStack::Register(HWND window, const char* name)
     return result;
 }
 
-BOOL ApplicationStack::Unregister(HWND window)
+template <typename Matches>
+BOOL ApplicationStack::FreeSlots(Matches matches)
 {
-    if (!m_view || !window)
-        return FALSE;
-    const uint32_t handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
     const bool locked = Lock();
     BOOL found = FALSE;
     for (int i = 0; i < kSlotCount; ++i) {
         Slot* slot = SlotAt(i);
-        if (slot->inUse && slot->window == handle) {
+        if (slot->inUse && matches(*slot)) {
             std::memset(slot, 0, kSlotSize);
             found = TRUE;
         }
@@ -192,22 +190,19 @@ BOOL ApplicationStack::Unregister(HWND window)
     return found;
 }
 
+BOOL ApplicationStack::Unregister(HWND window)
+{
+    if (!m_view || !window)
+        return FALSE;
+    const uint32_t handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    return FreeSlots([handle](const Slot& slot) { return slot.window == handle; });
+}
+
 BOOL ApplicationStack::UnregisterByName(const char* name)
 {
     if (!m_view || !name)
         return FALSE;
-    const bool locked = Lock();
-    BOOL found = FALSE;
-    for (int i = 0; i < kSlotCount; ++i) {
-        Slot* slot = SlotAt(i);
-        if (slot->inUse && SameName(slot->name, name)) {
-            std::memset(slot, 0, kSlotSize);
-            found = TRUE;
-        }
-    }
-    if (locked)
-        Unlock();
-    return found;
+    return FreeSlots([name](const Slot& slot) { return SameName(slot.name, name); });
 }
 
 BOOL ApplicationStack::IsRegistered(const char* name)

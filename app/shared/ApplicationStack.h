@@ -62,6 +62,9 @@ public:
 private:
     struct Slot;
     Slot* SlotAt(int index) const;
+    // Zeroes every used slot for which `matches` holds; TRUE when one did.
+    template <typename Matches>
+    BOOL FreeSlots(Matches matches);
     bool Open();
     bool Lock();
     void Unlock();
