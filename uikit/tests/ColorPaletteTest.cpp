@@ -168,6 +168,12 @@ TEST_F(ColorPaletteTest, AChoiceMakesTheOtherPalettesReloadTheirRecentColours)
     EXPECT_EQ(m_palette.GetRecentCellColor(0), Cell(0, 9));
     m_palette.SendMessage(WM_COLOR_MRU_CHANGED, reinterpret_cast<WPARAM>(other.m_hWnd), 0);
     EXPECT_EQ(m_palette.GetRecentCellColor(0), RGB(7, 7, 7));
+
+    // Palettes leave the registry when they are destroyed.
+    EXPECT_TRUE(ApplicationStack::GetInstance()->IsRegistered("Lumarchive"));
+    other.DestroyWindow();
+    m_palette.DestroyWindow();
+    EXPECT_FALSE(ApplicationStack::GetInstance()->IsRegistered("Lumarchive"));
 }
 
 TEST_F(ColorPaletteTest, HoverMarksFollowThePointerAndGoAfterItLeaves)

@@ -173,6 +173,10 @@ TEST_F(ApplicationStackTest, NamesMatchWithoutRegardToCase)
     EXPECT_FALSE(stack->UnregisterByName("Lumarchive"));
     EXPECT_TRUE(stack->IsRegistered("leafbook"));
     EXPECT_TRUE(stack->UnregisterByName(longName.c_str()));
+
+    // The main window registers under the program's title.
+    ASSERT_TRUE(stack->RegisterMain(FakeHandle(9)));
+    EXPECT_TRUE(stack->IsRegistered("LUMARCHIVE"));
 }
 
 TEST_F(ApplicationStackTest, BroadcastReachesTheSendersOwnWindowsAndSkipsDeadOnes)
