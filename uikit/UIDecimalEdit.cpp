@@ -1,6 +1,6 @@
 #include "uikit/UIDecimalEdit.h"
 
-#include "user_clipboard.h"
+#include "uikit/UINumEdit.h"
 
 #include <climits>
 #include <cmath>
@@ -70,16 +70,7 @@ void UIDecimalEdit::OnChar(UINT ch, UINT repeat, UINT flags)
 
 LRESULT UIDecimalEdit::OnPaste(WPARAM, LPARAM)
 {
-    std::string pasted;
-    if (::OpenClipboard(m_hWnd)) {
-        if (HANDLE block = ::GetClipboardData(CF_TEXT)) {
-            if (const char* data = static_cast<const char*>(::GlobalLock(block))) {
-                pasted = data;
-                ::GlobalUnlock(block);
-            }
-        }
-        ::CloseClipboard();
-    }
+    const std::string pasted = ClipboardTextOf(m_hWnd);
     int start = 0;
     int end = 0;
     GetSel(start, end);

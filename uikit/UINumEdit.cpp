@@ -33,6 +33,21 @@ std::string FormatNumber(const char* format, int precision, double value)
 
 } // namespace
 
+std::string ClipboardTextOf(HWND owner)
+{
+    std::string text;
+    if (::OpenClipboard(owner)) {
+        if (HANDLE block = ::GetClipboardData(CF_TEXT)) {
+            if (const char* data = static_cast<const char*>(::GlobalLock(block))) {
+                text = data;
+                ::GlobalUnlock(block);
+            }
+        }
+        ::CloseClipboard();
+    }
+    return text;
+}
+
 BEGIN_MESSAGE_MAP(UINumEdit, CEdit)
     ON_WM_CHAR()
     ON_WM_KEYDOWN()
@@ -157,16 +172,7 @@ LRESULT UINumEdit::OnClearOrCut(WPARAM, LPARAM)
 
 LRESULT UINumEdit::OnPaste(WPARAM, LPARAM)
 {
-    std::string pasted;
-    if (::OpenClipboard(m_hWnd)) {
-        if (HANDLE block = ::GetClipboardData(CF_TEXT)) {
-            if (const char* data = static_cast<const char*>(::GlobalLock(block))) {
-                pasted = data;
-                ::GlobalUnlock(block);
-            }
-        }
-        ::CloseClipboard();
-    }
+    const std::string pasted = ClipboardTextOf(m_hWnd);
     // Every character is tried, in thought, as if typed in turn at the caret;
     // the paste happens only when all of them pass.
     int start = 0;

@@ -10,6 +10,10 @@
 #include <cfloat>
 #include <string>
 
+// The clipboard's CF_TEXT, empty when it holds none; for the numeric fields'
+// paste checks.
+std::string ClipboardTextOf(HWND owner);
+
 class UINumEdit : public CEdit {
 public:
     UINumEdit() = default;

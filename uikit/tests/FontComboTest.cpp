@@ -1,0 +1,225 @@
+#include "uikit/UIBalloonWnd.h"
+#include "uikit/UIHotFontCombo.h"
+
+#include "SelfTreeTestUtil.h"
+#include "UiTest.h"
+#include "env/PrivateMessages.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using selftreetest::RecordingWnd;
+
+const char* const kFaces[] = { "DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono" };
+
+class FontCombo : public uitest::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(m_host.CreateIn(Frame(), CRect(0, 0, 400, 300)));
+    }
+    std::unique_ptr<UIHotFontCombo> MakeBox(int copies = 1)
+    {
+        auto box = std::make_unique<UIHotFontCombo>();
+        EXPECT_TRUE(box->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_HASSTRINGS | CBS_AUTOHSCROLL |
+                                    CBS_OWNERDRAWFIXED | CBS_DROPDOWNLIST,
+                                CRect(10, 10, 200, 200), &m_host, 31));
+        for (int i = 0; i < copies; ++i)
+            for (const char* face : kFaces)
+                box->AddString(face);
+        return box;
+    }
+    RecordingWnd m_host;
+};
+
+using uitest::Canvas;
+
+void Draw(UIHotFontCombo& box, HDC dc, int index, UINT state, int height)
+{
+    DRAWITEMSTRUCT item {};
+    item.CtlType = ODT_COMBOBOX;
+    item.itemID = static_cast<UINT>(index);
+    item.itemState = state;
+    item.hDC = dc;
+    item.rcItem = { 0, 0, UIHotFontCombo::kListWidth, height };
+    box.DrawItem(&item);
+}
+
+// A preview pixel at (x, y) counted from the top of the entry.
+COLORREF PreviewPixel(const std::vector<BYTE>& block, int x, int y)
+{
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block.data());
+    const int stride = (header->biWidth * 3 + 3) & ~3;
+    const BYTE* row = block.data() + sizeof(BITMAPINFOHEADER) + static_cast<size_t>(header->biHeight - 1 - y) * stride;
+    return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+}
+
+TEST_F(FontCombo, RecordsFollowTheListAndTheWorkerRendersThemAll)
+{
+    auto box = MakeBox();
+    const int entryHeight = box->GetItemHeight(0);
+    box->InitItems("DejaVu Sans");
+    ASSERT_EQ(box->GetRecordCount(), 3);
+    const int h = box->GetPreviewHeight();
+    EXPECT_EQ(h, entryHeight + 2);
+    EXPECT_EQ(box->GetItemHeight(0), h + 3) << "rows are three pixels taller than the previews";
+    EXPECT_EQ(box->GetRecord(1)->faceName, "DejaVu Serif");
+    EXPECT_FALSE(box->GetRecord(0)->rendered);
+    EXPECT_EQ(box->GetRecord(3), nullptr);
+
+    ASSERT_TRUE(box->StartRenderThread());
+    EXPECT_FALSE(box->StartRenderThread()) << "one worker at a time";
+    ASSERT_TRUE(box->WaitForRenderThread(30000));
+    EXPECT_FALSE(box->IsRunning());
+    uitest::Pump();
+    auto idle = m_host.Of(WM_FONT_PREVIEW_IDLE);
+    ASSERT_EQ(idle.size(), 1u);
+    EXPECT_EQ(idle[0].wParam, reinterpret_cast<WPARAM>(box->GetSafeHwnd()));
+    for (int i = 0; i < 3; ++i) {
+        FontPreviewRecord* record = box->GetRecord(i);
+        ASSERT_TRUE(record->rendered) << record->faceName;
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(record->normalPreview.data());
+        EXPECT_EQ(header->biWidth, UIHotFontCombo::kListWidth);
+        EXPECT_EQ(header->biHeight < 0 ? -header->biHeight : header->biHeight, h);
+        EXPECT_EQ(header->biBitCount, 24);
+        EXPECT_EQ(record->selectedPreview.size(), record->normalPreview.size());
+        EXPECT_EQ(PreviewPixel(record->selectedPreview, 0, 0), ::GetSysColor(COLOR_HIGHLIGHT));
+        EXPECT_EQ(PreviewPixel(record->normalPreview, 0, 0), ::GetSysColor(COLOR_WINDOW));
+    }
+
+    // A second run finds nothing left to do and reports idle again.
+    ASSERT_TRUE(box->StartRenderThread());
+    ASSERT_TRUE(box->WaitForRenderThread(30000));
+    uitest::Pump();
+    EXPECT_EQ(m_host.Count(WM_FONT_PREVIEW_IDLE), 2);
+}
+
+TEST_F(FontCombo, EntriesAreImagesOnlyInTheOpenListAndWhenNotBusy)
+{
+    auto box = MakeBox();
+    box->InitItems("DejaVu Sans");
+    ASSERT_TRUE(box->StartRenderThread());
+    ASSERT_TRUE(box->WaitForRenderThread(30000));
+    const int h = box->GetPreviewHeight();
+    FontPreviewRecord* record = box->GetRecord(0);
+    ASSERT_TRUE(record->rendered);
+
+    // Where the preview has ink, the copy must show it exactly.
+    int inkX = -1, inkY = -1;
+    for (int y = 0; y < h && inkX < 0; ++y)
+        for (int x = 0; x < UIHotFontCombo::kListWidth && inkX < 0; ++x)
+            if (PreviewPixel(record->normalPreview, x, y) != ::GetSysColor(COLOR_WINDOW)) {
+                inkX = x;
+                inkY = y;
+            }
+    ASSERT_GE(inkX, 0) << "the preview shows the face name";
+
+    auto drawnMatches = [&](Canvas& canvas) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < UIHotFontCombo::kListWidth; x += 3)
+                if (canvas.At(x, y) != PreviewPixel(record->normalPreview, x, y))
+                    return false;
+        return true;
+    };
+
+    Canvas closed(UIHotFontCombo::kListWidth, h + 3);
+    Draw(*box, closed.Handle(), 0, 0, h + 3);
+    EXPECT_FALSE(drawnMatches(closed)) << "a closed list draws plain text";
+
+    box->ShowDropDown(TRUE);
+    uitest::Pump();
+    ASSERT_TRUE(box->GetDroppedState());
+    Canvas open(UIHotFontCombo::kListWidth, h + 3);
+    Draw(*box, open.Handle(), 0, 0, h + 3);
+    EXPECT_TRUE(drawnMatches(open)) << "a rendered entry is copied 1:1";
+    EXPECT_FALSE(record->busy);
+
+    record->busy = true; // the worker at it
+    Canvas busy(UIHotFontCombo::kListWidth, h + 3);
+    Draw(*box, busy.Handle(), 0, 0, h + 3);
+    EXPECT_FALSE(drawnMatches(busy)) << "a busy record is drawn as text, not waited for";
+    EXPECT_EQ(busy.At(1, 1), ::GetSysColor(COLOR_WINDOW));
+    record->busy = false;
+
+    Canvas selected(UIHotFontCombo::kListWidth, h + 3);
+    Draw(*box, selected.Handle(), 0, ODS_SELECTED, h + 3);
+    EXPECT_EQ(selected.At(1, 1), PreviewPixel(record->selectedPreview, 1, 1));
+    Draw(*box, selected.Handle(), 7, 0, h + 3); // no such entry: nothing drawn, nothing broken
+    box->ShowDropDown(FALSE);
+    uitest::Pump();
+}
+
+TEST_F(FontCombo, ChoosingAFacePostsOneNoticeAndKeepsTheName)
+{
+    auto box = MakeBox();
+    box->InitItems("DejaVu Sans");
+    box->SetCurSel(2);
+    m_host.SendMessage(WM_COMMAND, MAKEWPARAM(31, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box->GetSafeHwnd()));
+    uitest::Pump();
+    EXPECT_EQ(m_host.Count(WM_FONT_CHOSEN), 1);
+    EXPECT_EQ(m_host.Last(WM_FONT_CHOSEN).wParam, 0u);
+    EXPECT_EQ(box->GetCurrentFaceName(), "DejaVu Sans Mono");
+
+    // A new list selects the current face again.
+    box->ResetContent();
+    for (const char* face : kFaces)
+        box->AddString(face);
+    box->InitItems("DejaVu Sans");
+    EXPECT_EQ(box->GetCurSel(), 2);
+}
+
+TEST_F(FontCombo, DestroyedWhileRenderingStopsTheWorkerQuietly)
+{
+    auto box = MakeBox(100);
+    box->InitItems("DejaVu Sans");
+    ASSERT_TRUE(box->StartRenderThread());
+    const auto start = std::chrono::steady_clock::now();
+    box.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    uitest::Pump();
+    EXPECT_EQ(m_host.Count(WM_FONT_PREVIEW_IDLE), 0) << "nobody is told about a box that is gone";
+}
+
+TEST(BalloonPlace, KeepsTwoPixelsLeftOfTheListsRightEdge)
+{
+    const RECT list { 0, 0, 220, 300 };
+    const CRect nearEdge = UIBalloonWnd::Place(CPoint(200, 50), list, CSize(60, 20));
+    EXPECT_EQ(nearEdge.right, 218);
+    EXPECT_EQ(nearEdge.top, 60);
+    EXPECT_EQ(nearEdge.Width(), 60);
+    const CRect roomy = UIBalloonWnd::Place(CPoint(20, 50), list, CSize(60, 20));
+    EXPECT_EQ(roomy.left, 30) << "ten pixels right of and below the cursor";
+    EXPECT_EQ(roomy.top, 60);
+}
+
+TEST_F(FontCombo, HintShowsTheNameInAYellowBox)
+{
+    auto box = MakeBox();
+    UIBalloonWnd& hint = box->GetHint();
+    ASSERT_NE(hint.GetSafeHwnd(), nullptr);
+    EXPECT_FALSE(hint.IsWindowVisible());
+    EXPECT_TRUE(hint.GetExStyle() & WS_EX_TOPMOST);
+    hint.SetText("DejaVu Serif");
+    hint.SetText(nullptr);
+    EXPECT_EQ(hint.GetText(), "DejaVu Serif");
+    hint.Show(CPoint(100, 100), CRect(0, 0, 1000, 1000));
+    uitest::Pump();
+    EXPECT_TRUE(hint.IsWindowVisible());
+    CRect rect;
+    hint.GetWindowRect(&rect);
+    EXPECT_EQ(rect.TopLeft(), CPoint(110, 110));
+    EXPECT_GT(rect.Width(), 10);
+    uitest::Shot shot(hint.GetSafeHwnd());
+    ASSERT_FALSE(shot.Empty());
+    EXPECT_EQ(shot.Window(rect.Width() - 3, 1), RGB(255, 255, 225));
+    EXPECT_EQ(shot.Window(0, 0), RGB(0, 0, 0)) << "a black outline";
+    hint.Hide();
+    EXPECT_FALSE(hint.IsWindowVisible());
+}
+
+} // namespace
