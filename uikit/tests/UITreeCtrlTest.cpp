@@ -766,3 +766,65 @@ TEST_F(UITreeCtrlTest, PageKeysMoveTheSelectionByAViewAndCtrlScrollsOnly)
     EXPECT_EQ(tree.GetSelectedItem(), items[4]);
     EXPECT_GT(tree.GetScrollPosition().y, before);
 }
+
+TEST_F(UITreeCtrlTest, HoverEndsWhenThePointerLeavesTheWindow)
+{
+    UITreeCtrl& tree = MakeTree();
+    Add("a");
+    UITreeItem* b = Add("b");
+    uitest::MouseMove(Tree(), RowPoint(b));
+    ASSERT_EQ(tree.GetHotItem(), b);
+    // The parent gets the next move: only the tree's polling timer sees the pointer go.
+    uitest::MouseMove(Tree(), CPoint(300, 250));
+    Sleep(2 * UITreeCtrl::kHoverInterval);
+    Pump();
+    EXPECT_EQ(tree.GetHotItem(), nullptr);
+    EXPECT_FALSE(b->IsHot());
+}
+
+TEST_F(UITreeCtrlTest, TextFitModesSizeTheRowsAndTheirTexts)
+{
+    const std::string longText(60, 'W');
+    for (int mode = 0; mode <= 2; ++mode) {
+        SCOPED_TRACE(mode);
+        UITreeCtrl& tree = MakeTree(0);
+        tree.SetTextFitMode(mode);
+        UITreeItem* shortItem = Add("w");
+        UITreeItem* longItem = Add(longText.c_str());
+        tree.Relayout();
+        CRect client;
+        tree.GetClientRect(&client);
+        CRect bounds;
+        tree.GetItemBounds(&bounds, longItem);
+        if (mode == 2) {
+            // Cut at the view's width, the rows no wider than the view.
+            EXPECT_EQ(longItem->GetTextRect().right, client.Width());
+            EXPECT_EQ(longItem->GetItemRect().right, client.Width());
+        } else {
+            // The rows grow to the widest content.
+            EXPECT_EQ(longItem->GetItemRect().right, bounds.right + 5);
+            EXPECT_GT(tree.GetTotalSize().cx, client.Width());
+        }
+        // Mode 0 keeps the entry's text rectangle; the others fit it to the text.
+        const CRect shortText = shortItem->GetTextRect();
+        if (mode == 0)
+            EXPECT_EQ(shortText.right, 180);
+        else
+            EXPECT_LT(shortText.right, 60);
+    }
+}
+
+TEST_F(UITreeCtrlTest, ASelectionWithoutFocusShowsTheInactiveColour)
+{
+    UITreeCtrl& tree = MakeTree();
+    constexpr COLORREF kInactive = RGB(150, 150, 150);
+    tree.SetInactiveSelectionBkColor(kInactive);
+    UITreeItem* a = Add("a");
+    tree.SelectItem(a);
+    tree.SetFocus();
+    Pump();
+    EXPECT_EQ(uitest::Shot(Tree()).Client(190, 3), kSelectedBk);
+    m_parent.SetFocus();
+    Pump();
+    EXPECT_EQ(uitest::Shot(Tree()).Client(190, 3), kInactive);
+}
