@@ -281,6 +281,12 @@ void FlatPopupMenu::SetFont(const LOGFONT* font)
     MeasureWidth();
 }
 
+void FlatPopupMenu::SetColors(const Colors& colors)
+{
+    m_colors = colors;
+    ReleaseGdi();
+}
+
 void FlatPopupMenu::GetFont(LOGFONT* font) const
 {
     if (font)

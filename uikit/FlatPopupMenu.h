@@ -59,7 +59,8 @@ public:
     // A null font zeroes the description (the default font).
     void SetFont(const LOGFONT* font);
     void GetFont(LOGFONT* font) const;
-    void SetColors(const Colors& colors) { m_colors = colors; }
+    // The arrow pens follow at the next show.
+    void SetColors(const Colors& colors);
     const Colors& GetColors() const { return m_colors; }
 
     // `text` may hold a tab: the label is before it, the accelerator text after

@@ -272,3 +272,25 @@ TEST_F(FlatPopupMenuPaintTest, AnIconFromAHandleShowsOverTheBandAndOverTheHighli
         DestroyWindow(popup.GetWindow());
     }
 }
+
+TEST_F(FlatPopupMenuPaintTest, TheSubmenuArrowTakesTheTextColourOfTheLatestShow)
+{
+    FlatPopupMenu sub;
+    sub.Init(nullptr);
+    sub.AppendItem(0, "Deep", 2, 0);
+    FlatPopupMenu popup;
+    popup.Init(nullptr);
+    popup.AppendSubmenu(0, "More", &sub);
+    FlatPopupMenu::Colors colors = popup.GetColors();
+    for (COLORREF text : { RGB(0, 0, 0), RGB(200, 0, 0) }) {
+        colors.text = text;
+        popup.SetColors(colors);
+        popup.Track(100, 100, owner, FALSE, FALSE, FALSE, FALSE);
+        lum::user::PumpUntilIdle();
+        const auto pixels = lum::user::GrabWindowPixels(popup.GetWindow());
+        ASSERT_FALSE(pixels.pixels.empty());
+        // The arrow's longest stroke, 10 pixels from the right, through the row's middle.
+        EXPECT_EQ(pixels.ColorAt(pixels.width - 10, 2 + 17 / 2), text);
+        DestroyWindow(popup.GetWindow());
+    }
+}
