@@ -1,9 +1,7 @@
 #include "uikit/UICheckBoxWnd.h"
 
-#include "duzo_image.h"
 #include "uikit/UIMemDC.h"
 
-#include <cstring>
 
 namespace {
 
@@ -80,58 +78,12 @@ void UICheckBoxWnd::SetText(HFONT font, const char* text, const RECT* textRect)
 
 BOOL UICheckBoxWnd::LoadImage(const char* path)
 {
-    m_bits.clear();
-    for (auto& frame : m_frames)
-        frame = nullptr;
+    // The old picture goes first: a file that fails leaves the drawn box.
+    m_strip = UIImageStrip();
     if (!path)
         return FALSE;
-
-    TImageBMP image;
-    if (image.Open(path, DUZO_OPEN_PATH, -1, 0) < 0)
-        return FALSE;
-    int decoded = image.GetImage(0);
-    image.Close();
-    if (decoded < 0 || !image.IsValid())
-        return FALSE;
-
-    const LONG width = image.GetWidth();
-    const LONG height = image.GetHeight();
-    const LONG frameHeight = height / kStateCount;
-    if (width <= 0 || frameHeight <= 0)
-        return FALSE;
-
-    // Whatever the file's bit depth, the frames are kept as 24-bit rows so
-    // that painting is one 1:1 copy.
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* sectionBits = nullptr;
-    HBITMAP section = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
-    if (!section || !sectionBits)
-        return FALSE;
-    HDC memDC = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(memDC, section);
-    image.Blt(memDC, 0, 0, SRCCOPY);
-    const size_t stride = ((static_cast<size_t>(width) * 3 + 3) / 4) * 4;
-    const BYTE* rows = static_cast<const BYTE*>(sectionBits);
-    m_bits.assign(rows, rows + stride * static_cast<size_t>(height));
-    ::SelectObject(memDC, old);
-    ::DeleteDC(memDC);
-    ::DeleteObject(section);
-
-    m_frameHeader = info.bmiHeader;
-    m_frameHeader.biHeight = frameHeight;
-    // Rows are stored bottom-up: the frame of state k (counted from the top of
-    // the picture) starts (6 - k) frames above the first stored row.
-    const size_t frameBytes = stride * static_cast<size_t>(frameHeight);
-    const size_t spare = stride * static_cast<size_t>(height - frameHeight * kStateCount);
-    for (int state = 0; state < kStateCount; ++state)
-        m_frames[state] = m_bits.data() + spare + frameBytes * static_cast<size_t>(kStateCount - 1 - state);
-    return TRUE;
+    static constexpr int kFrames[UIImageStrip::kSlots] = { 1, 2, 3, 4, 5, 6, 7 };
+    return m_strip.Load(path, kFrames);
 }
 
 void UICheckBoxWnd::SetCheck(BOOL checked)
@@ -185,12 +137,9 @@ void UICheckBoxWnd::Paint(CDC& dc)
     dc.FillSolidRect(&client, m_background);
     const int state = m_enabled ? m_displayState : kDisabled;
 
-    if (!m_bits.empty() && m_frames[state]) {
-        const int width = m_frameHeader.biWidth;
-        const int height = m_frameHeader.biHeight;
-        ::SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, m_frames[state],
-                            reinterpret_cast<const BITMAPINFO*>(&m_frameHeader), DIB_RGB_COLORS);
-        dc.ExcludeClipRect(0, 0, width, height);
+    if (m_strip.IsLoaded()) {
+        m_strip.Draw(&dc, 0, 0, state);
+        dc.ExcludeClipRect(0, 0, m_strip.GetWidth(), m_strip.GetFrameHeight());
     } else {
         DrawBox(dc, state);
     }

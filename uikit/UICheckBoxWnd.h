@@ -4,9 +4,9 @@
 #pragma once
 
 #include "afxwin.h"
+#include "uikit/UIImageStrip.h"
 
 #include <string>
-#include <vector>
 
 class UICheckBoxWnd : public CWnd {
 public:
@@ -63,9 +63,8 @@ protected:
     int m_restingState { kUnchecked };
     int m_hoverInterval { 50 };
     UINT_PTR m_hoverTimer { 0 };
-    BITMAPINFOHEADER m_frameHeader {};
-    const BYTE* m_frames[kStateCount] {};
-    std::vector<BYTE> m_bits;
+    // Seven frames, one per display state from the top.
+    UIImageStrip m_strip;
     HFONT m_font { nullptr };
     std::string m_text;
     UINT m_textFormat { DT_VCENTER | DT_SINGLELINE };

@@ -39,6 +39,14 @@ public:
                         CWnd::FromHandle(parent), 0);
     }
     void EnableDrags() { m_startDrags = TRUE; }
+    // Gives the item `count` more children and opens it: a tree taller than its window.
+    void OpenWithRows(TreeWndItem* item, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Add(item, "");
+        ExpandItem(item, FALSE, TRUE, TRUE);
+        RecalcLayout();
+    }
     void SetDragItem(TreeWndItem* item) { m_dragItem = item; }
     // The centre of an item's label in client coordinates.
     POINT LabelPoint(TreeWndItem* item) const
@@ -249,13 +257,7 @@ TEST_F(TreeWnd, PaintsItemsAndWhiteBelowThem)
 
 TEST_F(TreeWnd, SelectingScrollsTheItemIntoView)
 {
-    for (int i = 0; i < 10; ++i) {
-        auto* extra = new TreeWndItem;
-        extra->SetRowHeight(kRow);
-        m_tree.b->AddChild(extra, FALSE);
-    }
-    m_tree.ExpandItem(m_tree.b, FALSE, TRUE, TRUE);
-    m_tree.RecalcLayout();
+    m_tree.OpenWithRows(m_tree.b, 10);
     Pump();
     m_tree.SelectItem(m_tree.c);
     Pump();
@@ -380,13 +382,7 @@ TEST_F(DropTree, AnItemIsDraggedOntoAnotherInsideTheWindow)
 
 TEST_F(DropTree, DraggingNearTheEdgesScrolls)
 {
-    for (int i = 0; i < 12; ++i) {
-        auto* extra = new TreeWndItem;
-        extra->SetRowHeight(kRow);
-        m_tree.c->AddChild(extra, FALSE);
-    }
-    m_tree.ExpandItem(m_tree.c, FALSE, TRUE, TRUE);
-    m_tree.RecalcLayout();
+    m_tree.OpenWithRows(m_tree.c, 12);
     Pump();
     CRect client;
     m_tree.GetClientRect(&client);
