@@ -1,6 +1,7 @@
 #include "ScrollTestUtil.h"
 #include "gdi.h"
 #include "uikit/ScrollBarPainter.h"
+#include "uikit/ScrollBarParent.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,64 @@ TEST_F(ScrollBarPainterTest, DraggingTheThumbScrollsAndEndsUnclippedAndUnpressed
     const CRect moved = InWindow(list, painter.GetThumbRect(TRUE));
     EXPECT_GT(moved.top, InWindow(list, thumb).top);
     EXPECT_EQ(GrabWindowPixels(list).ColorAt(moved.CenterPoint().x, moved.CenterPoint().y), RGB(164, 162, 152));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScrollBarPainterTest, BarsStayInTheProgramsColoursWhenKeysAndTheWheelScroll)
+{
+    HWND list = MakeList(0, 60);
+    ScrollBarPainter painter;
+    painter.HookWindow(CWnd::FromHandle(list));
+    ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
+    PumpUntilIdle();
+    const struct {
+        UINT message;
+        WPARAM wParam;
+    } inputs[] = {
+        { WM_KEYDOWN, VK_NEXT },
+        { WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)) },
+        { WM_KEYDOWN, VK_END },
+        { WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA) },
+    };
+    int lastTop = -1;
+    for (const auto& input : inputs) {
+        ::SendMessage(list, input.message, input.wParam, 0);
+        PumpUntilIdle();
+        const CRect thumb = InWindow(list, painter.GetThumbRect(TRUE));
+        ASSERT_FALSE(thumb.IsRectEmpty());
+        EXPECT_NE(thumb.top, lastTop) << input.message << " " << input.wParam;
+        lastTop = thumb.top;
+        EXPECT_EQ(GrabWindowPixels(list).ColorAt(thumb.CenterPoint().x, thumb.CenterPoint().y), RGB(164, 162, 152))
+            << input.message << " " << input.wParam;
+        EXPECT_EQ(painter.GetClipDepth(), 0);
+    }
+}
+
+TEST_F(ScrollBarPainterTest, TreeAndListViewsAlsoHookTheirParentOthersDoNot)
+{
+    const struct {
+        const char* className;
+        bool parentHooked;
+    } cases[] = { { "SysTreeView32", true }, { "SysListView32", true }, { "ListBox", false }, { "Edit", false } };
+    for (const auto& c : cases) {
+        HWND control = ::CreateWindowEx(0, c.className, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 10, 100, 100,
+                                        m_frame.m_hWnd, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(control) << c.className;
+        {
+            ScrollBarPainter painter;
+            painter.HookWindow(CWnd::FromHandle(control));
+            EXPECT_EQ(CSubclassWnd::FindHook(control), &painter);
+            CSubclassWnd* parentHook = CSubclassWnd::FindHook(m_frame.m_hWnd);
+            EXPECT_EQ(parentHook && parentHook->IsKindOf(RUNTIME_CLASS(ScrollBarParent)), c.parentHooked) << c.className;
+        }
+        // A painter that goes leaves both windows unhooked.
+        EXPECT_EQ(CSubclassWnd::FindHook(control), nullptr);
+        EXPECT_EQ(CSubclassWnd::FindHook(m_frame.m_hWnd), nullptr);
+        ::DestroyWindow(control);
+    }
 }
 
 } // namespace
