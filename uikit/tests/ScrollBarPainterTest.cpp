@@ -30,6 +30,13 @@ protected:
             ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("photo " + std::to_string(i)).c_str()));
         return list;
     }
+    // Hooks `painter` on the control and lets the whole control paint.
+    static void HookAndPaint(ScrollBarPainter& painter, HWND control)
+    {
+        ASSERT_TRUE(painter.HookWindow(CWnd::FromHandle(control)));
+        ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
+        PumpUntilIdle();
+    }
     // The bar's rectangle in the control's window coordinates.
     static CRect InWindow(HWND wnd, CRect screen)
     {
@@ -46,9 +53,7 @@ TEST_F(ScrollBarPainterTest, ListBoxBarsArePaintedInTheProgramsColours)
 {
     HWND list = MakeList(0, 40);
     ScrollBarPainter painter;
-    ASSERT_TRUE(painter.HookWindow(CWnd::FromHandle(list)));
-    ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
-    PumpUntilIdle();
+    HookAndPaint(painter, list);
 
     const CRect bar = InWindow(list, painter.GetBarRect(TRUE));
     ASSERT_FALSE(bar.IsRectEmpty());
@@ -65,9 +70,7 @@ TEST_F(ScrollBarPainterTest, LeftScrollBarIsPaintedOnTheLeft)
 {
     HWND list = MakeList(WS_EX_LEFTSCROLLBAR, 40);
     ScrollBarPainter painter;
-    painter.HookWindow(CWnd::FromHandle(list));
-    ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
-    PumpUntilIdle();
+    HookAndPaint(painter, list);
     CRect client;
     ::GetClientRect(list, &client);
     ::MapWindowPoints(list, nullptr, reinterpret_cast<LPPOINT>(&client), 2);
@@ -150,9 +153,7 @@ TEST_F(ScrollBarPainterTest, RemovedBarLeavesNoStaleImage)
 {
     HWND list = MakeList(0, 8, CRect(10, 10, 160, 60));
     ScrollBarPainter painter;
-    painter.HookWindow(CWnd::FromHandle(list));
-    ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
-    PumpUntilIdle();
+    HookAndPaint(painter, list);
     const CRect bar = InWindow(list, painter.GetBarRect(TRUE));
     ASSERT_FALSE(bar.IsRectEmpty());
     const CPoint probe(bar.CenterPoint().x, bar.bottom - bar.Width() - 2);
@@ -170,9 +171,7 @@ TEST_F(ScrollBarPainterTest, DraggingTheThumbScrollsAndEndsUnclippedAndUnpressed
 {
     HWND list = MakeList(0, 60);
     ScrollBarPainter painter;
-    painter.HookWindow(CWnd::FromHandle(list));
-    ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
-    PumpUntilIdle();
+    HookAndPaint(painter, list);
     const CRect thumb = painter.GetThumbRect(TRUE);
     const CPoint start = thumb.CenterPoint();
     // The whole drag is queued before the system's scroll loop reads it.
@@ -197,9 +196,7 @@ TEST_F(ScrollBarPainterTest, BarsStayInTheProgramsColoursWhenKeysAndTheWheelScro
 {
     HWND list = MakeList(0, 60);
     ScrollBarPainter painter;
-    painter.HookWindow(CWnd::FromHandle(list));
-    ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
-    PumpUntilIdle();
+    HookAndPaint(painter, list);
     const struct {
         UINT message;
         WPARAM wParam;
