@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 // A bitmap resource is a .bmp file without its 14-byte file header: put one
 // back so that the image library reads it as the file it was.
-BOOL LoadBitmapResource(TImage& image, const char* name)
+BOOL LoadBitmapResourceImage(TImage& image, LPCSTR name)
 {
     HRSRC resource = ::FindResource(nullptr, name, RT_BITMAP);
     if (!resource)
@@ -43,8 +41,6 @@ BOOL LoadBitmapResource(TImage& image, const char* name)
     return decoded >= 0 && image.IsValid();
 }
 
-} // namespace
-
 BOOL LoadImageFile(TImage& image, const char* path)
 {
     if (!path || ::GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
@@ -66,5 +62,13 @@ BOOL LoadSkinImage(TImage& image, const char* name)
         if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             return LoadImageFile(image, path.c_str());
     }
-    return LoadBitmapResource(image, name);
+    return LoadBitmapResourceImage(image, name);
+}
+
+BOOL LoadSharedSkinFile(TImage& image, const char* name)
+{
+    const char* folder = AppEnv::Instance()->GetSharedUIDataPath();
+    if (!name || !folder)
+        return FALSE;
+    return LoadImageFile(image, (std::string(folder) + "/" + name).c_str());
 }

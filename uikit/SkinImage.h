@@ -11,3 +11,8 @@ class TImage;
 BOOL LoadSkinImage(TImage& image, const char* name);
 // The picture of a file; FALSE when there is none or it does not decode.
 BOOL LoadImageFile(TImage& image, const char* path);
+// Only the file of the shared user-interface folder: FALSE when it is missing
+// or does not decode.
+BOOL LoadSharedSkinFile(TImage& image, const char* name);
+// Only the bitmap resource, by name or number (MAKEINTRESOURCE).
+BOOL LoadBitmapResourceImage(TImage& image, LPCSTR name);

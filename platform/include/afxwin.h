@@ -164,6 +164,8 @@ public:
     // Callers holding a possibly null CWnd* use AfxGetSafeHwnd (a member
     // cannot test its own object for null).
     HWND GetSafeHwnd() const { return m_hWnd; }
+    // The class library's window flags (WF_*), for hooks that honour them.
+    UINT GetWindowFlags() const { return m_nFlags; }
     operator HWND() const { return m_hWnd; }
     bool operator==(const CWnd& other) const { return other.m_hWnd == m_hWnd; }
     bool operator!=(const CWnd& other) const { return other.m_hWnd != m_hWnd; }
@@ -415,6 +417,7 @@ private:
 #define WF_TEMPORARY 0x0001 // made by FromHandle; deleted at idle
 #define WF_MODALLOOP 0x0004
 #define WF_CONTINUEMODAL 0x0008
+#define WF_STAYACTIVE 0x0020 // keeps its active look while another window is active
 #define WF_MODALDISABLE 0x0200
 
 // WM_CTLCOLOR* kinds, as OnCtlColor receives them.
