@@ -423,6 +423,9 @@ void TreeWndBase::OnTimer(UINT_PTR id)
     if (m_activationPending && m_selected && ExpandItem(m_selected, TRUE, TRUE, FALSE)) {
         PostMessage(WM_TREE_ITEM_ACTIVATED, 0, 0);
         m_selectionExpanded = m_selected->IsExpanded();
+        // Opening the ancestors of an item selected inside a closed one moves
+        // the items below them.
+        RecalcLayout();
     }
     KillTimer(m_selectionTimer);
     m_selectionTimer = 0;

@@ -173,6 +173,18 @@ TEST_F(TreeWnd, SelectionsInQuickSuccessionActivateOnce)
     EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.c);
 }
 
+TEST_F(TreeWnd, ActivatingAnItemInsideAClosedOneOpensItsAncestors)
+{
+    m_tree.SelectItem(m_tree.a2);
+    EXPECT_TRUE(m_tree.a2->IsHidden());
+    PumpFor(350);
+    EXPECT_EQ(m_tree.activations, 1);
+    EXPECT_TRUE(m_tree.a->IsExpanded());
+    EXPECT_FALSE(m_tree.a2->IsHidden());
+    EXPECT_EQ(m_tree.a2->Rect().top, 2 * kRow);
+    EXPECT_EQ(m_tree.b->Rect().top, kRow + 3 * kRow + 10) << "the items below moved down";
+}
+
 TEST_F(TreeWnd, ADoubleClickOnTheSelectionActivatesAtOnceAndToggles)
 {
     const POINT label = m_tree.LabelPoint(m_tree.a);
@@ -230,6 +242,20 @@ TEST_F(TreeWnd, ArrowKeysWalkTheTree)
     EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a);
     Key(VK_LEFT);
     EXPECT_FALSE(m_tree.a->IsExpanded());
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a);
+}
+
+TEST_F(TreeWnd, CtrlWithArrowsScrollsInsteadOfSelecting)
+{
+    m_tree.OpenWithRows(m_tree.b, 12);
+    Pump();
+    m_tree.SelectItem(m_tree.a);
+    m_tree.SetFocus();
+    lum::user::InjectKey(VK_CONTROL, true);
+    Key(VK_DOWN);
+    lum::user::InjectKey(VK_CONTROL, false);
+    Pump();
+    EXPECT_GT(m_tree.GetScrollPosition().y, 0);
     EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a);
 }
 
