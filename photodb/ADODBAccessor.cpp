@@ -220,8 +220,8 @@ long ADODBAccessor::ColumnIndex(Recordset* rs, const char* column)
 int32_t ADODBAccessor::IntColumn(Recordset* rs, long column)
 {
     try {
-        AdoValue v = rs->GetField(column);
-        return v.GetKind() == AdoValue::Kind::Int32 ? v.AsInt32() : 0;
+        int32_t value = 0;
+        return rs->GetFieldInt32(column, value) ? value : 0;
     } catch (const AdoError&) {
         return 0;
     }

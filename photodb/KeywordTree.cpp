@@ -19,11 +19,23 @@ public:
             }
             highest = std::max(highest, row.KeywordID);
         }
-        if (dense)
+        if (dense) {
             m_table.assign(size_t(highest) + 1, nullptr);
-        else
+            // How many children each keyword gets, so that its list of them is
+            // made once at its full size rather than grown child by child.
+            m_childCounts.assign(size_t(highest) + 1, 0);
+            for (const KeywordRow& row : rows)
+                if (row.ParentID >= 0 && row.ParentID <= highest)
+                    ++m_childCounts[size_t(row.ParentID)];
+        } else {
             m_map.reserve(rows.size());
+        }
         m_dense = dense;
+    }
+    // The rows naming this parent; 0 when not known.
+    size_t ChildCount(int32_t parentId) const
+    {
+        return parentId >= 0 && size_t(parentId) < m_childCounts.size() ? m_childCounts[size_t(parentId)] : 0;
     }
     void Add(int32_t id, KeywordNode* node)
     {
@@ -44,6 +56,7 @@ public:
 private:
     bool m_dense { false };
     std::vector<KeywordNode*> m_table;
+    std::vector<uint32_t> m_childCounts;
     std::unordered_map<int32_t, KeywordNode*> m_map;
 };
 
@@ -54,6 +67,7 @@ KeywordTree::KeywordTree(const std::vector<KeywordRow>& rows)
     // of their parents: those listed before their parent wait for it in row
     // order, the others are appended to it in row order.
     Index index(rows);
+    m_nodes.reserve(index.ChildCount(0));
     for (const KeywordRow& row : rows)
         Insert(std::make_unique<KeywordNode>(row.KeywordID, row.DisplayName.c_str(), row.UIOrder, nullptr),
                row.ParentID, index);
@@ -73,7 +87,10 @@ void KeywordTree::Insert(std::unique_ptr<KeywordNode> node, int32_t parentId, In
         m_nodes.push_back(std::move(node));
     } else if (KeywordNode* parent = index.Find(parentId); parent && parent != inserted) {
         inserted->SetParent(parent);
-        parent->GetOrCreateChildren().m_nodes.push_back(std::move(node));
+        auto& siblings = parent->GetOrCreateChildren().m_nodes;
+        if (siblings.empty())
+            siblings.reserve(index.ChildCount(parentId));
+        siblings.push_back(std::move(node));
     } else {
         m_pending[parentId].push_back(std::move(node));
     }

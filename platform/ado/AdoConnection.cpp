@@ -268,6 +268,24 @@ std::string_view Recordset::GetFieldText(long index) const
              static_cast<size_t>(sqlite3_column_bytes(m_statement->stmt, static_cast<int>(index))) };
 }
 
+BOOL Recordset::GetFieldInt32(long index, int32_t& out) const
+{
+    if (index < 0 || index >= GetFieldCount())
+        throw AdoError(E_INVALIDARG, "field index out of range");
+    if (IsEOF())
+        throw AdoError(E_FAIL, "no current row");
+    const ColumnKind kind = m_statement->kinds[static_cast<size_t>(index)];
+    sqlite3_stmt* stmt = m_statement->stmt;
+    if (kind == ColumnKind::Boolean || kind == ColumnKind::BigInt ||
+        sqlite3_column_type(stmt, static_cast<int>(index)) != SQLITE_INTEGER)
+        return FALSE;
+    const int64_t value = sqlite3_column_int64(stmt, static_cast<int>(index));
+    if (value < INT32_MIN || value > INT32_MAX)
+        return FALSE;
+    out = static_cast<int32_t>(value);
+    return TRUE;
+}
+
 long Recordset::GetFieldIndex(const char* column) const
 {
     if (m_statement && column) {

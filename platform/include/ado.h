@@ -131,6 +131,9 @@ public:
     // valid until the row changes, followed by a NUL. Empty for NULL; a number
     // reads as its digits, a date as its stored form. Raises AdoError as GetField.
     std::string_view GetFieldText(long index) const;
+    // TRUE, with the number, when GetField(index) would answer an Int32 value;
+    // without building that value. Raises AdoError as GetField.
+    BOOL GetFieldInt32(long index, int32_t& out) const;
     long GetFieldCount() const;
     std::string GetFieldName(long index) const;
     AdoValue GetField(long index) const;

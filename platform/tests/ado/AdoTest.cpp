@@ -135,6 +135,15 @@ TEST_F(AdoFile, LibrarySchemaKeepsKeysCountersAndCascades)
     EXPECT_TRUE(rs->GetFieldText(rs->GetFieldIndex("PhotoDate")).empty()) << "NULL reads as no text";
     EXPECT_THROW(rs->GetFieldIndex("NoSuchColumn"), AdoError);
     EXPECT_THROW(rs->GetFieldText(3), AdoError);
+    int32_t number = 7;
+    EXPECT_FALSE(rs->GetFieldInt32(rs->GetFieldIndex("IsPrivate"), number)) << "a flag is no number";
+    EXPECT_FALSE(rs->GetFieldInt32(rs->GetFieldIndex("PhotoDate"), number)) << "NULL";
+    EXPECT_EQ(number, 7);
+    RecordsetPtr ids = c.Execute("SELECT PhotoID, FileSize FROM Photo");
+    EXPECT_TRUE(ids->GetFieldInt32(0, number));
+    EXPECT_EQ(number, 1);
+    EXPECT_FALSE(ids->GetFieldInt32(1, number)) << "sizes are read whole, as 64-bit numbers";
+    ids = RecordsetPtr();
     rs->MoveNext();
     EXPECT_THROW(rs->GetFieldText(0), AdoError) << "no current row";
     rs = RecordsetPtr();
