@@ -5,6 +5,7 @@
 #include "uikit/UIMemDC.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -141,10 +142,11 @@ BOOL UIScrollBar::SetScrollInfo(LPSCROLLINFO info, BOOL redraw)
     if (!info)
         return FALSE;
     if (info->fMask & SIF_PAGE)
-        m_page = static_cast<int>(info->nPage);
+        m_page = static_cast<int>(std::min<UINT>(info->nPage, INT_MAX));
     if (info->fMask & SIF_RANGE) {
         m_minimum = info->nMin;
-        m_maximum = std::max(m_minimum, info->nMax - m_page + 1);
+        const long long highest = static_cast<long long>(info->nMax) - m_page + 1;
+        m_maximum = static_cast<int>(std::clamp<long long>(highest, m_minimum, INT_MAX));
     }
     if (info->fMask & SIF_POS)
         m_position = std::max(m_minimum, std::min(info->nPos, m_maximum));
@@ -165,7 +167,8 @@ BOOL UIScrollBar::GetScrollInfo(LPSCROLLINFO info)
         info->nPos = m_position;
     if (info->fMask & SIF_RANGE) {
         info->nMin = m_minimum;
-        info->nMax = m_maximum + m_page - 1;
+        info->nMax = static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(m_maximum) + m_page - 1, INT_MIN, INT_MAX));
     }
     if (info->fMask & SIF_TRACKPOS)
         info->nTrackPos = m_trackPosition;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using scrolltest::Mouse;
@@ -70,6 +72,17 @@ TEST_F(UIScrollBarTest, ScrollInfoKeepsTheHighestPositionAndReadsBackTheLastPage
 
     EXPECT_FALSE(m_bar.SetScrollInfo(nullptr));
     EXPECT_FALSE(m_bar.GetScrollInfo(nullptr));
+
+    // The far ends of the range neither wrap round nor overflow.
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    info.nMin = 0;
+    info.nMax = INT_MAX;
+    info.nPage = 0;
+    m_bar.SetScrollInfo(&info);
+    EXPECT_EQ(m_bar.GetScrollLimit(), INT_MAX);
+    back.fMask = SIF_RANGE;
+    m_bar.GetScrollInfo(&back);
+    EXPECT_EQ(back.nMax, INT_MAX - 1);
 }
 
 TEST(ScrollWParam, LargeThumbPositionsArePackedAndDecodedAgain)
