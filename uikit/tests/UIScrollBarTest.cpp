@@ -185,6 +185,23 @@ TEST_F(UIScrollBarTest, HeldArrowRepeatsAndEndsWithEndScroll)
     EXPECT_EQ(m_frame.Count(WM_VSCROLL, SB_ENDSCROLL), 1u);
 }
 
+TEST_F(UIScrollBarTest, CancelledPressEndsLikeARelease)
+{
+    MakeVertical();
+    SetRange(0, 1000, 100, 500);
+    Mouse(m_bar.m_hWnd, WM_LBUTTONDOWN, { 15, 295 });
+    m_bar.SendMessage(WM_CANCELMODE);
+    PumpUntilIdle();
+    EXPECT_EQ(m_bar.GetMouseStateKind(), UIScrollBar::PartNone);
+    EXPECT_EQ(m_frame.Count(WM_VSCROLL, SB_LINEDOWN), 1u);
+    EXPECT_EQ(m_frame.Count(WM_VSCROLL, SB_ENDSCROLL), 1u);
+    // The repeat timer is gone with the press.
+    PumpFor(650);
+    EXPECT_EQ(m_frame.Count(WM_VSCROLL, SB_LINEDOWN), 1u);
+    Mouse(m_bar.m_hWnd, WM_LBUTTONUP, { 15, 295 });
+    EXPECT_EQ(m_frame.Count(WM_VSCROLL, SB_ENDSCROLL), 1u);
+}
+
 TEST_F(UIScrollBarTest, DisabledArrowCannotBePressed)
 {
     MakeVertical();
