@@ -287,3 +287,18 @@ TEST_F(FlatMenuBarTest, TitlesPaintInTheBarsColoursAndTheKeyboardHighlightInTheH
     EXPECT_EQ(shot.ColorAt(590, 5), back[0]);
     EXPECT_EQ(shot.ColorAt(590, 19), RGB(200, 0, 0)); // the bottom line
 }
+
+TEST_F(FlatMenuBarTest, AMenuResourceAddsItsTitlesAfterThoseOnTheBar)
+{
+    menutest::TestResources resources;
+    ASSERT_TRUE(resources.Loaded());
+    bar.LoadMenu(7001u);
+    ASSERT_EQ(bar.GetChildCount(), 5);
+    CString text;
+    Title(3)->GetWindowText(text);
+    EXPECT_EQ(text, CString("&File"));
+    ASSERT_TRUE(DropDown(4));
+    EXPECT_EQ(DropDown(4)->GetItemId(0), 21u);
+    bar.LoadMenu(65000u); // does not load: nothing is added
+    EXPECT_EQ(bar.GetChildCount(), 5);
+}

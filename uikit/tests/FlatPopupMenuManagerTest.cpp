@@ -3,7 +3,18 @@
 #include "uikit/FlatPopupMenuManager.h"
 #include "uikit/FlatPopupMenu.h"
 
+#include "MenuTestUtil.h"
+#include "UiTest.h"
+
+#include "env/AppEnv.h"
+
+#include "afxwin.h"
+#include "duzo_image.h"
+#include "kernel.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -108,4 +119,57 @@ TEST_F(FlatPopupMenuManagerTest, AMenuResourceThatDoesNotLoadGivesNoPopup)
 {
     EXPECT_EQ(manager->LoadMenu(65000u, 16), nullptr);
     EXPECT_EQ(manager->LoadMenu("NoSuchMenu", 16), nullptr);
+}
+
+// Menus and the icon keys of commands come from a resource module of the
+// test's own.
+class MenuResourceTest : public FlatPopupMenuManagerTest {
+protected:
+    void SetUp() override
+    {
+        FlatPopupMenuManagerTest::SetUp();
+        ASSERT_TRUE(resources.Loaded());
+    }
+    menutest::TestResources resources;
+};
+
+TEST_F(MenuResourceTest, TheFirstSubmenuOfAResourceBecomesARegisteredTreeThatKeepsIt)
+{
+    FlatPopupMenu* file = manager->LoadMenu(7001u, 16);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->GetItemCount(), 2);
+    EXPECT_STREQ(file->GetItemLabel(0), "&Open");
+    EXPECT_EQ(file->GetItemId(1), 12u);
+    const HMENU source = file->GetSourceMenu();
+    ASSERT_TRUE(IsMenu(source));
+    EXPECT_EQ(GetMenuItemCount(source), 2);
+    EXPECT_TRUE(manager->DestroyPopup(file));
+    EXPECT_FALSE(IsMenu(source)); // the detached submenu goes with its tree
+
+    // A first item that opens no submenu gives an empty popup, which shows nothing.
+    FlatPopupMenu* plain = manager->LoadMenu(7002u, 16);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->GetItemCount(), 0);
+    EXPECT_EQ(plain->Track(10, 10, nullptr, TRUE, FALSE, FALSE, FALSE), 0u);
+    EXPECT_TRUE(manager->DestroyPopup(plain));
+}
+
+TEST_F(MenuResourceTest, AnItemsIconIsTheFileNamedByItsCommandsStringAndWidensTheCell)
+{
+    const std::string folderPath = AppEnv::Instance()->GetUIDataPath();
+    CreateDirectory(folderPath.c_str(), nullptr);
+    const std::string iconPath = folderPath + "/Menu_" + resources.IconKey() + "_16.bmp";
+    TImage strip;
+    ASSERT_TRUE(strip.Create(20, 60, DUZO_PF_24BIT)); // three states of 20 x 20
+    TImageBMP writer;
+    ASSERT_GE(strip.SetImage(&writer, iconPath.c_str()), 0);
+
+    FlatPopupMenu* popup = manager->CreatePopup();
+    popup->AppendItem(0, "&Zoom", 12, 16); // no string: no icon
+    EXPECT_EQ(popup->GetIconCellSize().cx, 16);
+    popup->AppendItem(0, "&Open", 11, 16);
+    EXPECT_EQ(popup->GetIconCellSize().cx, 20);
+    EXPECT_EQ(popup->GetIconCellSize().cy, 20);
+    delete popup;
+    DeleteFile(iconPath.c_str());
 }

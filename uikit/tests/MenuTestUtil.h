@@ -3,10 +3,16 @@
 // popup's own modal loop handles the input as it would a person's.
 #pragma once
 
+#include "UiTest.h"
+
+#include "afxwin.h"
+#include "kernel.h"
 #include "user.h"
 #include "user_harness.h"
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace menutest {
@@ -132,5 +138,129 @@ inline void Click(POINT screen, UINT down = WM_LBUTTONDOWN, UINT up = WM_LBUTTON
     lum::user::InjectMouse(down, screen);
     lum::user::InjectMouse(up, screen);
 }
+
+// A resource module of the tests' own, in the resource library's file layout:
+// "LUMRES1\0", count, name pool offset and size, 0; entries {type, name,
+// language, 0, offset, size}; the data 4-aligned. Types and names are numbers.
+struct Resource {
+    DWORD type;
+    DWORD name;
+    std::vector<BYTE> data;
+};
+
+inline void PutU16(std::vector<BYTE>& out, unsigned value)
+{
+    out.push_back(static_cast<BYTE>(value));
+    out.push_back(static_cast<BYTE>(value >> 8));
+}
+
+inline void PutU32(std::vector<BYTE>& out, DWORD value)
+{
+    PutU16(out, value & 0xFFFF);
+    PutU16(out, value >> 16);
+}
+
+inline bool WriteResourceFile(const std::string& path, const std::vector<Resource>& resources)
+{
+    std::vector<BYTE> out { 'L', 'U', 'M', 'R', 'E', 'S', '1', '\0' };
+    const DWORD dataStart = 24 + 20 * static_cast<DWORD>(resources.size());
+    PutU32(out, static_cast<DWORD>(resources.size()));
+    PutU32(out, dataStart); // an empty name pool
+    PutU32(out, 0);
+    PutU32(out, 0);
+    DWORD offset = dataStart;
+    for (const Resource& r : resources) {
+        PutU32(out, r.type);
+        PutU32(out, r.name);
+        PutU16(out, 0);
+        PutU16(out, 0);
+        PutU32(out, offset);
+        PutU32(out, static_cast<DWORD>(r.data.size()));
+        offset += (static_cast<DWORD>(r.data.size()) + 3) & ~3u;
+    }
+    for (const Resource& r : resources) {
+        out.insert(out.end(), r.data.begin(), r.data.end());
+        out.resize((out.size() + 3) & ~size_t { 3 });
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// A menu template in the classic layout: items {option, id unless MF_POPUP,
+// UTF-16 text}, MF_END (0x80) on the last item of each level. ASCII texts.
+struct TemplateItem {
+    WORD option;
+    WORD id;
+    const char* text;
+};
+
+inline std::vector<BYTE> MenuTemplate(const std::vector<TemplateItem>& items)
+{
+    std::vector<BYTE> out;
+    PutU16(out, 0);
+    PutU16(out, 0);
+    for (const TemplateItem& item : items) {
+        PutU16(out, item.option);
+        if (!(item.option & 0x10))
+            PutU16(out, item.id);
+        for (const char* c = item.text; *c; ++c)
+            PutU16(out, static_cast<unsigned char>(*c));
+        PutU16(out, 0);
+    }
+    return out;
+}
+
+// The string block that holds `id` (resource name id / 16 + 1): a byte count
+// and the UTF-8 bytes per id of the block.
+inline Resource StringBlock(UINT id, const std::string& text)
+{
+    Resource block { 6, id / 16 + 1, {} };
+    for (UINT i = 0; i < 16; ++i) {
+        const bool mine = i == id % 16;
+        PutU16(block.data, mine ? static_cast<unsigned>(text.size()) : 0);
+        if (mine)
+            block.data.insert(block.data.end(), text.begin(), text.end());
+    }
+    return block;
+}
+
+// Menus 7001 (File: Open 11, Zoom 12; Edit: Copy 21) and 7002 (a plain item
+// first, then a submenu), and the string of command 11 naming an icon key,
+// in a module made the resource source while the object lives.
+class TestResources {
+public:
+    TestResources() : m_key("MenuResKey" + std::to_string(GetCurrentProcessId()))
+    {
+        const std::string path = (m_folder / "TestRes").string();
+        const bool written = WriteResourceFile(
+            path, { { 4, 7001,
+                      MenuTemplate({ { 0x10, 0, "&File" }, { 0, 11, "&Open" }, { 0x80, 12, "Zoom" },
+                                     { 0x90, 0, "&Edit" }, { 0x80, 21, "&Copy" } }) },
+                    { 4, 7002, MenuTemplate({ { 0, 31, "Plain" }, { 0x90, 0, "&Later" }, { 0x80, 32, "x" } }) },
+                    StringBlock(11, m_key) });
+        m_module = written ? LoadLibrary(path.c_str()) : nullptr;
+        if (m_module)
+            AfxSetResourceHandle(m_module);
+    }
+    ~TestResources()
+    {
+        AfxSetResourceHandle(nullptr);
+        if (m_module)
+            FreeLibrary(m_module);
+    }
+    TestResources(const TestResources&) = delete;
+    TestResources& operator=(const TestResources&) = delete;
+
+    bool Loaded() const { return m_module != nullptr; }
+    const std::string& IconKey() const { return m_key; }
+
+private:
+    uitest::TempFolder m_folder;
+    std::string m_key;
+    HMODULE m_module { nullptr };
+};
 
 } // namespace menutest
