@@ -1,5 +1,7 @@
 #include "uikit/CCaptionPainter.h"
 
+#include "uikit/CaptionButtons.h"
+
 #include "afxdoc.h"
 #include "gdi.h"
 #include "user.h"
@@ -139,10 +141,7 @@ BOOL CCaptionPainter::OnNcActivate(BOOL active)
     const HWND hwnd = GetHookedHwnd();
     const WPARAM given = AfxGetCurrentMessage()->wParam;
     const LPARAM lParam = AfxGetCurrentMessage()->lParam;
-    if (!IsWindowEnabled(hwnd))
-        active = FALSE;
-    else if (CWnd* wnd = CWnd::FromHandlePermanent(hwnd); wnd && (wnd->GetWindowFlags() & WF_STAYACTIVE))
-        active = TRUE;
+    active = RequestedNcActive(hwnd, active);
     if (active == m_active)
         return TRUE;
     if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(hwnd))) {
@@ -152,13 +151,7 @@ BOOL CCaptionPainter::OnNcActivate(BOOL active)
             child->SendMessage(WM_NCPAINT, 1, 0);
         }
     }
-    const LONG style = GetWindowLong(hwnd, GWL_STYLE);
-    if (style & WS_VISIBLE)
-        SetWindowLong(hwnd, GWL_STYLE, style & ~WS_VISIBLE);
-    AfxGetCurrentMessage()->wParam = static_cast<WPARAM>(active);
-    Default();
-    if (style & WS_VISIBLE)
-        SetWindowLong(hwnd, GWL_STYLE, style);
+    DefaultNcActivate(*this, active);
     m_active = active;
     SendMessage(hwnd, WM_NCPAINT, 1, 0);
     // The frame's own handling sees the message once more as it came (its

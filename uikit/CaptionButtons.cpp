@@ -59,6 +59,27 @@ void DrawCaptionStripFrame(HDC dc, TImage& strip, const CRect& cell, int frame)
               SRCCOPY);
 }
 
+BOOL RequestedNcActive(HWND hwnd, BOOL requested)
+{
+    if (!IsWindowEnabled(hwnd))
+        return FALSE;
+    if (CWnd* wnd = CWnd::FromHandlePermanent(hwnd); wnd && (wnd->GetWindowFlags() & WF_STAYACTIVE))
+        return TRUE;
+    return requested;
+}
+
+void DefaultNcActivate(CSubclassWnd& hook, BOOL active)
+{
+    const HWND hwnd = hook.GetHookedHwnd();
+    const LONG style = GetWindowLong(hwnd, GWL_STYLE);
+    if (style & WS_VISIBLE)
+        SetWindowLong(hwnd, GWL_STYLE, style & ~WS_VISIBLE);
+    AfxGetCurrentMessage()->wParam = static_cast<WPARAM>(active);
+    hook.Default();
+    if (style & WS_VISIBLE)
+        SetWindowLong(hwnd, GWL_STYLE, style);
+}
+
 void VisibleStyleHider::Hide(HWND hwnd, BOOL shown)
 {
     const LONG style = GetWindowLong(hwnd, GWL_STYLE);

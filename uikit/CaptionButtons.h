@@ -3,6 +3,8 @@
 // system's default painting for a moment.
 #pragma once
 
+#include "uikit/CSubclassWnd.h"
+
 #include "afxgdi.h"
 #include "afxtypes.h"
 
@@ -27,6 +29,13 @@ CRect FirstCaptionButtonCell(int right, int top);
 // Frame `frame` (16 x 16) of a strip, centred in the cell; nothing for a strip
 // that did not load.
 void DrawCaptionStripFrame(HDC dc, TImage& strip, const CRect& cell, int frame);
+
+// What a WM_NCACTIVATE asks for: inactive while the window is disabled, active
+// for a window that keeps its active look, else what was asked.
+BOOL RequestedNcActive(HWND hwnd, BOOL requested);
+// The hook's default processing of the current WM_NCACTIVATE with `active` as
+// its wParam, without the system painting the caption.
+void DefaultNcActivate(CSubclassWnd& hook, BOOL active);
 
 // Removes WS_VISIBLE around the default processing, so that the system does
 // not paint a caption the program paints itself.

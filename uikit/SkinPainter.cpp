@@ -52,19 +52,17 @@ BOOL DecodeFile(TImage& image, const std::string& path)
 
 void GradientFillRect(CDC* dc, const CRect& rect, COLORREF first, COLORREF second, BOOL horizontal)
 {
-    TRIVERTEX vertices[2] {};
-    vertices[0].x = rect.left;
-    vertices[0].y = rect.top;
-    vertices[0].Red = static_cast<COLOR16>(GetRValue(first) << 8);
-    vertices[0].Green = static_cast<COLOR16>(GetGValue(first) << 8);
-    vertices[0].Blue = static_cast<COLOR16>(GetBValue(first) << 8);
-    vertices[0].Alpha = 0xff00;
-    vertices[1].x = rect.right;
-    vertices[1].y = rect.bottom;
-    vertices[1].Red = static_cast<COLOR16>(GetRValue(second) << 8);
-    vertices[1].Green = static_cast<COLOR16>(GetGValue(second) << 8);
-    vertices[1].Blue = static_cast<COLOR16>(GetBValue(second) << 8);
-    vertices[1].Alpha = 0xff00;
+    auto vertex = [](LONG x, LONG y, COLORREF color) {
+        TRIVERTEX v {};
+        v.x = x;
+        v.y = y;
+        v.Red = static_cast<COLOR16>(GetRValue(color) << 8);
+        v.Green = static_cast<COLOR16>(GetGValue(color) << 8);
+        v.Blue = static_cast<COLOR16>(GetBValue(color) << 8);
+        v.Alpha = 0xff00;
+        return v;
+    };
+    TRIVERTEX vertices[2] = { vertex(rect.left, rect.top, first), vertex(rect.right, rect.bottom, second) };
     GRADIENT_RECT mesh { 0, 1 };
     GradientFill(dc->GetSafeHdc(), vertices, 2, &mesh, 1, horizontal ? GRADIENT_FILL_RECT_H : GRADIENT_FILL_RECT_V);
 }

@@ -185,12 +185,7 @@ void UIDialog::OnDestroy()
 
 void UIDialog::DrawCaptionButton(CDC& dc, TImage& strip, const CRect& cell, int hitCode)
 {
-    int frame = 0;
-    if (m_captionHook.IsPressedInside() && m_captionHook.GetPressedButton() == hitCode)
-        frame = 2;
-    else if (m_captionHook.GetHotButton() == hitCode)
-        frame = 1;
-    DrawCaptionStripFrame(dc, strip, cell, frame);
+    DrawCaptionStripFrame(dc, strip, cell, m_captionHook.FrameOf(hitCode));
 }
 
 void UIDialog::PaintNonClient()

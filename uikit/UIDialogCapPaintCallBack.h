@@ -4,10 +4,11 @@
 // WS_VISIBLE around it).
 #pragma once
 
+#include "uikit/CaptionButtonTracker.h"
 #include "uikit/CaptionButtons.h"
 #include "uikit/CSubclassWnd.h"
 
-class UIDialogCapPaintCallBack : public CSubclassWnd {
+class UIDialogCapPaintCallBack : public CSubclassWnd, private CaptionButtonTracker::Host {
 public:
     // Repaints the window's non-client area.
     using RepaintCallback = void (*)(CWnd* window);
@@ -19,23 +20,22 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // Hit-test codes (HTCLOSE, ...) or 0.
-    int GetHotButton() const { return m_hotButton; }
-    int GetPressedButton() const { return m_pressedButton; }
-    BOOL IsPressedInside() const { return m_pressedInside; }
+    int GetHotButton() const { return m_buttons.GetHotButton(); }
+    int GetPressedButton() const { return m_buttons.GetPressedButton(); }
+    BOOL IsPressedInside() const { return m_buttons.IsPressedInside(); }
+    // The strip frame of a caption button: 2 pressed, 1 hot, else 0.
+    int FrameOf(int hitCode) const { return m_buttons.FrameOf(hitCode); }
     BOOL IsActive() const { return m_active; }
 
 private:
-    void Repaint();
-    void Hide() { m_hider.Hide(GetHookedHwnd(), m_shown); }
-    void Unhide() { m_hider.Restore(GetHookedHwnd()); }
+    void RepaintCaption(bool) override;
+    LRESULT DefaultProcessing() override { return Default(); }
+    void HideFromSystem() override { m_hider.Hide(GetHookedHwnd(), m_shown); }
+    void ShowToSystem() override { m_hider.Restore(GetHookedHwnd()); }
     LRESULT OnNcActivate(WPARAM wParam);
     LRESULT OnButtonUp();
 
-    BOOL m_hoverTimer { FALSE };
-    BOOL m_captured { FALSE };
-    int m_pressedButton { 0 };
-    int m_hotButton { 0 };
-    BOOL m_pressedInside { FALSE };
+    CaptionButtonTracker m_buttons { *this, kHoverTimer, kHoverInterval };
     VisibleStyleHider m_hider;
     RepaintCallback m_repaint { nullptr };
     BOOL m_active { TRUE };

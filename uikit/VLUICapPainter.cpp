@@ -23,16 +23,11 @@ BOOL VLUICapPainter::Install(CWnd* frame, UINT paintMessage)
     return result;
 }
 
-void VLUICapPainter::DrawButton(CDC& dc, TImage& strip, const CRect& cell, int hitCode)
+void VLUICapPainter::RepaintCaption(bool stateChanged)
 {
-    int frame = 0;
-    if (!IsActive())
-        frame = 3;
-    else if (m_pressedInside && m_pressedButton == hitCode)
-        frame = 2;
-    else if (m_hotButton == hitCode)
-        frame = 1;
-    DrawCaptionStripFrame(dc, strip, cell, frame);
+    if (stateChanged)
+        InvalidateCaption();
+    PaintCaption();
 }
 
 int VLUICapPainter::DrawCaptionButtons(const CaptionPaintRequest* request)
@@ -42,14 +37,16 @@ int VLUICapPainter::DrawCaptionButtons(const CaptionPaintRequest* request)
         return 0;
     if ((GetWindowLong(hwnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION)
         return 0;
-    CDC& dc = *request->dc;
+    const HDC dc = request->dc->GetSafeHdc();
     const CRect last = LayOutCaptionButtons(hwnd, FirstCaptionButtonCell(request->width, 0), true,
                                             [&](int hitCode, const CRect& cell) {
                                                 TImage& strip = hitCode == HTCLOSE || hitCode == HTHELP ? m_closeImage
                                                     : hitCode == HTMINBUTTON ? m_minImage
                                                     : IsZoomed(hwnd)        ? m_restoreImage
                                                                             : m_maxImage;
-                                                DrawButton(dc, strip, cell, hitCode);
+                                                // An inactive caption shows every button inactive.
+                                                DrawCaptionStripFrame(dc, strip, cell,
+                                                                      IsActive() ? m_buttons.FrameOf(hitCode) : 3);
                                             });
     return request->width - last.left - 2;
 }
@@ -58,113 +55,38 @@ LRESULT VLUICapPainter::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const HWND hwnd = GetHookedHwnd();
     switch (message) {
-    case WM_NCMOUSEMOVE: {
-        const int hit = static_cast<int>(wParam);
-        const int previous = m_hotButton;
-        m_hotButton = hit;
-        if (IsCaptionButton(hit)) {
-            if (hit == previous)
-                return 0;
-            InvalidateCaption();
-            PaintCaption();
-            SetTimer(hwnd, kHoverTimer, kHoverInterval, nullptr);
-            m_hoverTimer = TRUE;
+    case WM_NCMOUSEMOVE:
+        return m_buttons.OnNcMouseMove(hwnd, static_cast<int>(wParam));
+    case WM_NCLBUTTONDOWN:
+        if (m_buttons.OnNcButtonDown(hwnd, static_cast<int>(wParam)))
             return 0;
-        }
-        if (IsCaptionButton(previous)) {
-            if (m_hoverTimer) {
-                KillTimer(hwnd, kHoverTimer);
-                m_hoverTimer = FALSE;
-            }
-            InvalidateCaption();
-            PaintCaption();
-            return 0;
-        }
-        if (hit >= HTLEFT && hit <= HTBORDER) { // the sizing borders
-            Default();
-            PaintCaption();
-            return 0;
-        }
-        if (hit == HTCAPTION) {
-            Hide();
-            Default();
-            Unhide();
-            return 0;
-        }
-        return Default();
-    }
-    case WM_NCLBUTTONDOWN: {
-        const int hit = static_cast<int>(wParam);
-        if (IsCaptionButton(hit)) {
-            m_pressedButton = hit;
-            InvalidateCaption();
-            m_pressedInside = TRUE;
-            PaintCaption();
-            SetCapture(hwnd);
-            m_captured = TRUE;
-            return 0;
-        }
-        if (hit == HTCAPTION && IsZoomed(hwnd)) {
+        if (wParam == HTCAPTION && IsZoomed(hwnd)) {
             const LRESULT result = Default();
             PaintCaption();
             return result;
         }
         return Default();
-    }
     case WM_NCLBUTTONUP:
         return Default();
     case WM_MOUSEMOVE:
-        if (m_captured) {
-            const BOOL inside = HitTestCursor(hwnd) == m_pressedButton;
-            if (inside != m_pressedInside) {
-                m_pressedInside = inside;
-                InvalidateCaption();
-                PaintCaption();
-            }
-            m_hotButton = 0;
-            return 0;
-        }
-        return Default();
+        return m_buttons.OnMouseMove(hwnd) ? 0 : Default();
     case WM_LBUTTONUP:
-        if (m_captured)
-            return OnButtonUp();
-        return Default();
+        return m_buttons.IsCaptured() ? OnButtonUp() : Default();
     case WM_NCLBUTTONDBLCLK:
-        if (GetWindowLong(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX) {
-            PostMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
-            return 0;
-        }
-        return Default();
+        return m_buttons.OnNcDoubleClick(hwnd) ? 0 : Default();
     case WM_TIMER:
-        if (wParam == kHoverTimer) {
-            const int hit = HitTestCursor(hwnd);
-            if (!IsCaptionButton(hit)) {
-                KillTimer(hwnd, kHoverTimer);
-                m_hoverTimer = FALSE;
-                InvalidateCaption();
-                m_hotButton = hit;
-                PaintCaption();
-            }
+        if (m_buttons.OnTimer(hwnd, wParam))
             return 0;
-        }
         if (wParam == kRefreshTimer) {
             PaintCaption();
             return 0;
         }
         return Default();
     case WM_SETCURSOR:
-        if (IsActive()) {
-            Hide();
-            Default();
-            Unhide();
-            return 0;
-        }
-        return Default();
+        return m_buttons.OnSetCursor(IsActive());
     case WM_INITMENU:
     case WM_INITMENUPOPUP: {
-        Hide();
-        const LRESULT result = Default();
-        Unhide();
+        const LRESULT result = m_buttons.HiddenDefault();
         SendMessage(hwnd, WM_NCPAINT, 1, 0);
         return result;
     }
@@ -185,23 +107,14 @@ LRESULT VLUICapPainter::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT VLUICapPainter::OnButtonUp()
 {
     const HWND hwnd = GetHookedHwnd();
-    m_captured = FALSE;
-    ReleaseCapture();
-    const int hit = HitTestCursor(hwnd);
-    const int pressed = m_pressedButton;
-    m_pressedButton = 0;
-    if (pressed && hit == pressed) {
-        // The frame's style is not consulted: it shows only the buttons it has.
-        switch (pressed) {
-        case HTCLOSE: PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
-        case HTHELP: PostMessage(hwnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0); break;
-        case HTMINBUTTON: PostMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
-        case HTMAXBUTTON: PostMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, 0); break;
-        default: break;
-        }
+    // The frame's style is not consulted: it shows only the buttons it has.
+    switch (m_buttons.OnButtonUp(hwnd)) {
+    case HTCLOSE: PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case HTHELP: PostMessage(hwnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0); break;
+    case HTMINBUTTON: PostMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
+    case HTMAXBUTTON: PostMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, 0); break;
+    default: break;
     }
-    m_pressedInside = FALSE;
-    InvalidateCaption();
-    PaintCaption();
+    RepaintCaption(true);
     return 0;
 }

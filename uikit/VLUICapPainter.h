@@ -3,12 +3,13 @@
 // become system commands.
 #pragma once
 
-#include "uikit/CCaptionPainter.h"
+#include "uikit/CaptionButtonTracker.h"
 #include "uikit/CaptionButtons.h"
+#include "uikit/CCaptionPainter.h"
 
 #include "duzo_image.h"
 
-class VLUICapPainter : public CCaptionPainter {
+class VLUICapPainter : public CCaptionPainter, private CaptionButtonTracker::Host {
 public:
     static constexpr UINT_PTR kHoverTimer = 1119;
     static constexpr UINT kHoverInterval = 100;
@@ -25,25 +26,22 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    int GetHotButton() const { return m_hotButton; }
-    int GetPressedButton() const { return m_pressedButton; }
-    BOOL IsPressedInside() const { return m_pressedInside; }
+    int GetHotButton() const { return m_buttons.GetHotButton(); }
+    int GetPressedButton() const { return m_buttons.GetPressedButton(); }
+    BOOL IsPressedInside() const { return m_buttons.IsPressedInside(); }
 
 private:
-    void DrawButton(CDC& dc, TImage& strip, const CRect& cell, int hitCode);
-    void Hide() { m_hider.Hide(GetHookedHwnd(), m_shown); }
-    void Unhide() { m_hider.Restore(GetHookedHwnd()); }
+    void RepaintCaption(bool stateChanged) override;
+    LRESULT DefaultProcessing() override { return Default(); }
+    void HideFromSystem() override { m_hider.Hide(GetHookedHwnd(), m_shown); }
+    void ShowToSystem() override { m_hider.Restore(GetHookedHwnd()); }
     LRESULT OnButtonUp();
 
-    int m_pressedButton { 0 };
-    int m_hotButton { 0 };
-    BOOL m_pressedInside { FALSE };
+    CaptionButtonTracker m_buttons { *this, kHoverTimer, kHoverInterval };
+    VisibleStyleHider m_hider;
     TImage m_closeImage;
     TImage m_maxImage;
     TImage m_minImage;
     TImage m_restoreImage;
-    BOOL m_hoverTimer { FALSE };
     BOOL m_refreshTimer { FALSE };
-    BOOL m_captured { FALSE };
-    VisibleStyleHider m_hider;
 };
