@@ -1,6 +1,7 @@
 #include "uikit/ColorPaletteWnd.h"
 
 #include "uikit/FontManager.h"
+#include "uikit/SkinImage.h"
 #include "uikit/UIComboBox.h"
 #include "uikit/UIMemDC.h"
 
@@ -214,7 +215,7 @@ int ColorPaletteWnd::OnCreate(LPCREATESTRUCT)
     ApplicationStack::GetInstance()->Register(m_hWnd, title.GetString());
 
     if (!m_dropper)
-        m_dropper = ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(IDC_COLOR_DROPPER));
+        m_dropper = ::LoadCursor(ToolkitResources(), MAKEINTRESOURCE(IDC_COLOR_DROPPER));
     return 0;
 }
 
@@ -377,7 +378,11 @@ void ColorPaletteWnd::OnMouseMove(UINT, CPoint point)
 {
     const int swatch = SwatchAt(point);
     const int cell = RecentAt(point);
-    m_cursorMode = swatch >= 0 || cell >= 0 ? 1 : 0;
+    const int mode = swatch >= 0 || cell >= 0 ? 1 : 0;
+    // WM_SETCURSOR came before this move: show the new mode's cursor now.
+    if (mode != m_cursorMode && m_dropper)
+        ::SetCursor(mode ? m_dropper : ::LoadCursor(nullptr, IDC_ARROW));
+    m_cursorMode = mode;
     if (m_pressedSwatch) {
         if (swatch >= 0 && swatch != m_selectedSwatch) {
             m_selectedSwatch = swatch;

@@ -4,6 +4,7 @@
 
 #include "env/AppEnv.h"
 
+#include "afxwin.h"
 #include "duzo_image.h"
 #include "kernel.h"
 #include "user.h"
@@ -16,11 +17,12 @@
 // back so that the image library reads it as the file it was.
 BOOL LoadBitmapResourceImage(TImage& image, LPCSTR name)
 {
-    HRSRC resource = ::FindResource(nullptr, name, RT_BITMAP);
+    HINSTANCE module = ToolkitResources();
+    HRSRC resource = ::FindResource(module, name, RT_BITMAP);
     if (!resource)
         return FALSE;
-    const DWORD size = ::SizeofResource(nullptr, resource);
-    const BYTE* data = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, resource)));
+    const DWORD size = ::SizeofResource(module, resource);
+    const BYTE* data = static_cast<const BYTE*>(::LockResource(::LoadResource(module, resource)));
     if (!data || size < sizeof(BITMAPINFOHEADER))
         return FALSE;
     BITMAPINFOHEADER header;
@@ -39,6 +41,12 @@ BOOL LoadBitmapResourceImage(TImage& image, LPCSTR name)
     const int decoded = image.GetImage(0);
     image.Close();
     return decoded >= 0 && image.IsValid();
+}
+
+HINSTANCE ToolkitResources()
+{
+    HINSTANCE module = AfxGetResourceHandle();
+    return module ? module : lum::ResourceSource();
 }
 
 BOOL LoadImageFile(TImage& image, const char* path)

@@ -16,3 +16,7 @@ BOOL LoadImageFile(TImage& image, const char* path);
 BOOL LoadSharedSkinFile(TImage& image, const char* name);
 // Only the bitmap resource, by name or number (MAKEINTRESOURCE).
 BOOL LoadBitmapResourceImage(TImage& image, LPCSTR name);
+// The module the controls' cursors and bitmaps come from: the class
+// library's resource handle, else the resource library (a null module would
+// name the system's own cursors).
+HINSTANCE ToolkitResources();

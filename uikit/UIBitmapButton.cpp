@@ -23,8 +23,8 @@ struct ButtonCursors {
     ButtonCursors()
     {
         kinds[0] = ::LoadCursor(nullptr, IDC_ARROW);
-        kinds[1] = ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(IDC_BUTTON_HOVER));
-        kinds[2] = ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(IDC_BUTTON_PRESSED));
+        kinds[1] = ::LoadCursor(ToolkitResources(), MAKEINTRESOURCE(IDC_BUTTON_HOVER));
+        kinds[2] = ::LoadCursor(ToolkitResources(), MAKEINTRESOURCE(IDC_BUTTON_PRESSED));
         for (HCURSOR& cursor : kinds)
             if (!cursor)
                 cursor = kinds[0];

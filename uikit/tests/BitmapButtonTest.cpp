@@ -211,3 +211,19 @@ TEST_F(BitmapButtonTest, ARefusedImageLeavesTheOldOneInPlace)
     Pump();
     EXPECT_EQ(Face(), kNormal);
 }
+
+TEST_F(BitmapButtonTest, ThePointerTakesTheButtonsCursors)
+{
+    // Each load makes a new cursor object: the button's own are told apart
+    // from the arrow and from each other.
+    const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
+    MouseMove(m_button.m_hWnd, { 5, 5 });
+    const HCURSOR hover = ::GetCursor();
+    EXPECT_NE(hover, arrow) << "the hover cursor of the resource library";
+    MouseDown(m_button.m_hWnd, { 5, 5 });
+    EXPECT_NE(::GetCursor(), arrow);
+    EXPECT_NE(::GetCursor(), hover);
+    MouseUp(m_button.m_hWnd, { 5, 5 });
+    LeaveButton();
+    EXPECT_EQ(::GetCursor(), arrow);
+}

@@ -178,7 +178,11 @@ TEST_F(ColorPaletteTest, AChoiceMakesTheOtherPalettesReloadTheirRecentColours)
 
 TEST_F(ColorPaletteTest, HoverMarksFollowThePointerAndGoAfterItLeaves)
 {
+    const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
+    MouseMove(m_palette.m_hWnd, { 20, 50 });
+    EXPECT_EQ(::GetCursor(), arrow);
     MouseMove(m_palette.m_hWnd, SwatchPoint(5));
+    EXPECT_NE(::GetCursor(), arrow) << "the dropper over the swatches";
     const RECT swatch = m_palette.GetSwatchRect(5);
     EXPECT_EQ(Shot(m_palette.m_hWnd).Client(swatch.left - 1, swatch.top - 1), RGB(255, 255, 255));
     MouseMove(m_panel.m_hWnd, { 300, 200 });
