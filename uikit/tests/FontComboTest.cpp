@@ -223,3 +223,37 @@ TEST_F(FontCombo, HintShowsTheNameInAYellowBox)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FontCombo, RestingOnAnOpenEntryShowsItsNameAndLeavingTheListHidesIt)
+{
+    auto box = MakeBox();
+    box->InitItems("DejaVu Sans");
+    box->SetCurSel(0);
+    box->ShowDropDown(TRUE);
+    uitest::Pump();
+    ASSERT_TRUE(box->GetDroppedState());
+    CRect list;
+    box->GetDroppedControlRect(&list);
+    EXPECT_EQ(list.Width(), UIHotFontCombo::kListWidth) << "the open list is as wide as the previews";
+    EXPECT_TRUE(box->IsDropListAttached());
+    const int row = box->GetItemHeight(0);
+    const POINT onSecond { list.left + 20, list.top + row + row / 2 + 1 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, onSecond);
+    selftreetest::PumpFor(1400);
+    UIBalloonWnd& hint = box->GetHint();
+    ASSERT_TRUE(hint.IsWindowVisible());
+    EXPECT_EQ(hint.GetText(), "DejaVu Serif");
+    CRect shown;
+    hint.GetWindowRect(&shown);
+    EXPECT_LE(shown.right, list.right - 2);
+
+    lum::user::InjectMouse(WM_MOUSEMOVE, POINT { list.right + 50, list.bottom + 50 });
+    selftreetest::PumpFor(1400);
+    EXPECT_FALSE(hint.IsWindowVisible());
+    box->ShowDropDown(FALSE);
+    uitest::Pump();
+}
+
+} // namespace
