@@ -226,6 +226,25 @@ TEST_F(DialogTest, HelpButtonUsesTheCloseStripAndPostsContextHelp)
     EXPECT_EQ(Dlg().Count(SC_CLOSE), 0);
 }
 
+TEST_F(DialogTest, ADeactivatedDialogShowsTheInactiveCaption)
+{
+    Make(WS_SYSMENU);
+    // The last rows of the two caption bitmaps of the resource library.
+    constexpr COLORREF kActiveBottom = RGB(208, 242, 121);
+    constexpr COLORREF kInactiveBottom = RGB(213, 213, 222);
+    EXPECT_GT(CountInCaption(kActiveBottom), 0);
+    EXPECT_EQ(CountInCaption(kInactiveBottom), 0);
+    m_frame.SetActiveWindow();
+    uitest::Pump();
+    EXPECT_FALSE(Dlg().GetCaptionHook().IsActive());
+    EXPECT_EQ(CountInCaption(kActiveBottom), 0);
+    EXPECT_GT(CountInCaption(kInactiveBottom), 0);
+    Dlg().SetActiveWindow();
+    uitest::Pump();
+    EXPECT_TRUE(Dlg().GetCaptionHook().IsActive());
+    EXPECT_GT(CountInCaption(kActiveBottom), 0);
+}
+
 TEST_F(DialogTest, DoubleClickOnTheCaptionTogglesMaximiseAndAMaximisedDialogStays)
 {
     Make(WS_SYSMENU | WS_MAXIMIZEBOX);

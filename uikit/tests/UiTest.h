@@ -51,9 +51,20 @@ class PrivateRegistry {
 public:
     PrivateRegistry()
     {
+        Save("XDG_CONFIG_HOME", m_savedConfig);
+        Save("LUM_MACHINE_REGISTRY", m_savedMachine);
         setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
         setenv("LUM_MACHINE_REGISTRY", (m_folder / "machine.json").c_str(), 1);
     }
+    // The hives of before come back (tests run one after another in one
+    // process when the executable is run by hand).
+    ~PrivateRegistry()
+    {
+        Restore("XDG_CONFIG_HOME", m_savedConfig);
+        Restore("LUM_MACHINE_REGISTRY", m_savedMachine);
+    }
+    PrivateRegistry(const PrivateRegistry&) = delete;
+    PrivateRegistry& operator=(const PrivateRegistry&) = delete;
 
     // Values of the program key (kind 1 machine, kind 3 per user) or its subkeys.
     static void SetMachineString(const char* subkey, const char* name, const char* value)
@@ -70,7 +81,27 @@ public:
     }
 
 private:
+    struct Saved {
+        bool set { false };
+        std::string value;
+    };
+    static void Save(const char* name, Saved& saved)
+    {
+        const char* value = getenv(name);
+        saved.set = value != nullptr;
+        saved.value = value ? value : "";
+    }
+    static void Restore(const char* name, const Saved& saved)
+    {
+        if (saved.set)
+            setenv(name, saved.value.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
     TempFolder m_folder;
+    Saved m_savedConfig;
+    Saved m_savedMachine;
 };
 
 // Input at client coordinates of a window, then pumped.
