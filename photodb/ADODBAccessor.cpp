@@ -229,12 +229,14 @@ int32_t ADODBAccessor::IntColumn(Recordset* rs, long column)
 
 std::string ADODBAccessor::TextColumn(Recordset* rs, long column)
 {
+    std::string text;
     try {
-        AdoValue v = rs->GetField(column);
-        return v.GetKind() == AdoValue::Kind::Text ? v.TakeText() : std::string();
+        if (!rs->GetFieldString(column, text))
+            text.clear();
     } catch (const AdoError&) {
-        return std::string();
+        text.clear();
     }
+    return text;
 }
 
 std::string SqlName(const char* name) { return std::string("[") + name + "]"; }

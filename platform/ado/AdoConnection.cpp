@@ -286,6 +286,29 @@ BOOL Recordset::GetFieldInt32(long index, int32_t& out) const
     return TRUE;
 }
 
+BOOL Recordset::GetFieldString(long index, std::string& out) const
+{
+    if (index < 0 || index >= GetFieldCount())
+        throw AdoError(E_INVALIDARG, "field index out of range");
+    if (IsEOF())
+        throw AdoError(E_FAIL, "no current row");
+    const ColumnKind kind = m_statement->kinds[static_cast<size_t>(index)];
+    const int type = sqlite3_column_type(m_statement->stmt, static_cast<int>(index));
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+        return FALSE;
+    if (kind == ColumnKind::Date || kind == ColumnKind::Expression) {
+        // Texts that may read as dates take the general way.
+        AdoValue value = GetField(index);
+        if (value.GetKind() != AdoValue::Kind::Text)
+            return FALSE;
+        out = value.TakeText();
+        return TRUE;
+    }
+    const std::string_view text = GetFieldText(index);
+    out.assign(text.data() ? text.data() : "", text.size());
+    return TRUE;
+}
+
 long Recordset::GetFieldIndex(const char* column) const
 {
     if (m_statement && column) {

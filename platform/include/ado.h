@@ -134,6 +134,8 @@ public:
     // TRUE, with the number, when GetField(index) would answer an Int32 value;
     // without building that value. Raises AdoError as GetField.
     BOOL GetFieldInt32(long index, int32_t& out) const;
+    // TRUE, with the text, when GetField(index) would answer a Text value.
+    BOOL GetFieldString(long index, std::string& out) const;
     long GetFieldCount() const;
     std::string GetFieldName(long index) const;
     AdoValue GetField(long index) const;

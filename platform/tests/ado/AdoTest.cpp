@@ -143,6 +143,15 @@ TEST_F(AdoFile, LibrarySchemaKeepsKeysCountersAndCascades)
     EXPECT_TRUE(ids->GetFieldInt32(0, number));
     EXPECT_EQ(number, 1);
     EXPECT_FALSE(ids->GetFieldInt32(1, number)) << "sizes are read whole, as 64-bit numbers";
+    std::string text = "untouched";
+    EXPECT_FALSE(ids->GetFieldString(0, text)) << "a number is no text";
+    EXPECT_EQ(text, "untouched");
+    ids = c.Execute("SELECT FullPath, MAX(FullPath) AS Latest, PhotoDate FROM Photo");
+    EXPECT_TRUE(ids->GetFieldString(0, text));
+    EXPECT_EQ(text, "/p/a.jpg");
+    EXPECT_TRUE(ids->GetFieldString(1, text)) << "an expression's text";
+    EXPECT_EQ(text, "/p/a.jpg");
+    EXPECT_FALSE(ids->GetFieldString(2, text)) << "NULL";
     ids = RecordsetPtr();
     rs->MoveNext();
     EXPECT_THROW(rs->GetFieldText(0), AdoError) << "no current row";
