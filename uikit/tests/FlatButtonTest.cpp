@@ -175,6 +175,21 @@ TEST_F(FlatButtonTest, FocusMakesTheButtonTheDefaultUntilItLeaves)
     EXPECT_EQ(LOWORD(m_dialog.GetDefID()), IDOK);
 }
 
+TEST_F(FlatButtonTest, EnterPressesTheFocusedButtonThroughTheDefaultId)
+{
+    m_dialog.GotoDlgCtrl(&m_dialog.m_cancel);
+    uitest::Pump();
+    // Still owner-drawn: the dialog manager did not restyle it as its default.
+    EXPECT_EQ(m_dialog.m_cancel.GetButtonStyle() & BS_TYPEMASK, static_cast<UINT>(BS_OWNERDRAW));
+    MSG enter {};
+    enter.hwnd = m_dialog.m_cancel;
+    enter.message = WM_KEYDOWN;
+    enter.wParam = VK_RETURN;
+    EXPECT_TRUE(IsDialogMessage(m_dialog, &enter));
+    uitest::Pump();
+    EXPECT_EQ(m_dialog.m_clicks, 1);
+}
+
 TEST_F(FlatButtonTest, AWideCaptionStartsAtTheLeftAndIsCut)
 {
     UIFlatButton& wide = m_dialog.m_wide;
