@@ -67,9 +67,7 @@ TreeWndBase::TreeWndBase(BOOL acceptDrops) : m_acceptDrops(acceptDrops)
 TreeWndBase::~TreeWndBase()
 {
     EndDrag();
-    for (TreeWndItem* item : m_items)
-        delete item;
-    m_items.clear();
+    DeleteItems();
     if (m_tooltip.m_hWnd && ::IsWindow(m_tooltip.m_hWnd))
         m_tooltip.DestroyWindow();
     if (m_dropTargetRegistered)
@@ -189,6 +187,16 @@ void TreeWndBase::OnPaint()
 }
 
 // ---- items and selection
+
+void TreeWndBase::DeleteItems()
+{
+    EndDrag();
+    m_selected = m_hot = m_pressed = m_dragItem = m_dropMarked = nullptr;
+    m_dragArmed = FALSE;
+    for (TreeWndItem* item : m_items)
+        delete item;
+    m_items.clear();
+}
 
 TreeWndItem* TreeWndBase::ItemAt(POINT content) const
 {

@@ -78,6 +78,8 @@ public:
     TreeWndItem* GetDropMarkedItem() const { return m_dropMarked; }
 
 protected:
+    // Deletes every item and forgets the pointers into them (a Reload starts here).
+    void DeleteItems();
     void CreateScrollBars() override;
     // The item under a content point, and its parts.
     TreeWndItem* ItemAt(POINT content) const;

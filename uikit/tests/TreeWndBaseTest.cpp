@@ -21,9 +21,7 @@ public:
 
     void Reload() override
     {
-        for (TreeWndItem* item : m_items)
-            delete item;
-        m_items.clear();
+        DeleteItems();
         a = Add(nullptr, "a");
         a1 = Add(a, "a1");
         a2 = Add(a, "a2");
@@ -404,6 +402,16 @@ TEST_F(DropTree, AnItemIsDraggedOntoAnotherInsideTheWindow)
     EXPECT_EQ(m_tree.drops[0].first, m_tree.b);
     EXPECT_TRUE(m_tree.drops[0].second & TreeWndItem::kPartInside);
     EXPECT_EQ(m_tree.GetDropMarkedItem(), nullptr);
+}
+
+TEST_F(DropTree, ReloadingForgetsTheOldItems)
+{
+    m_tree.SelectItem(m_tree.b);
+    uitest::MouseMove(m_tree, m_tree.LabelPoint(m_tree.c));
+    m_tree.Reload();
+    EXPECT_EQ(m_tree.GetSelectedItem(), nullptr);
+    EXPECT_EQ(m_tree.GetHotItem(), nullptr);
+    Pump();
 }
 
 TEST_F(DropTree, DraggingNearTheEdgesScrolls)
