@@ -1,0 +1,283 @@
+#include "render/DiskCache.h"
+
+#include "env/FolderFunctions.h"
+#include "env/VolumeId.h"
+#include "kernel_files.h"
+#include "kernel_sync.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// Whole seconds: the times of a cache file are copied from its source, but
+// some filesystems keep them more coarsely than others.
+ULONGLONG Seconds(const FILETIME& time)
+{
+    return ((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000000ULL;
+}
+
+bool ReadStatus(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& status)
+{
+    return GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, &status) != FALSE;
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+void MakeHiddenFolder(const std::string& path)
+{
+    CreateDirectory(path.c_str(), nullptr);
+    SetFileAttributes(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+}
+
+}
+
+DiskCache::~DiskCache()
+{
+    Close();
+}
+
+BOOL DiskCache::SetRoot(const char* root)
+{
+    std::lock_guard lock(m_lock);
+    Close();
+    // Folder numbers belong to one root's map.
+    m_recent = {};
+    m_nextRecent = 0;
+    if (!root || !*root)
+        return FALSE;
+    m_root = root;
+    MakeHiddenFolder(m_root);
+    const std::string map = Join(m_root, kMapFileName);
+    m_map.Open(map.c_str(), "rw");
+    SetFileAttributes(map.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    return TRUE;
+}
+
+void DiskCache::Close()
+{
+    std::lock_guard lock(m_lock);
+    m_map.Close();
+    m_root.clear();
+}
+
+std::string DiskCache::GetRoot() const
+{
+    std::lock_guard lock(m_lock);
+    return m_root;
+}
+
+BOOL DiskCache::GetCacheName(std::string* name, const char* sourcePath, BOOL create)
+{
+    std::lock_guard lock(m_lock);
+    if (m_root.empty() || !sourcePath)
+        return FALSE;
+    const char* slash = std::strrchr(sourcePath, '/');
+    if (!slash || !slash[1])
+        return FALSE;
+    const std::string folder(sourcePath, slash + 1);
+    const int number = GetFolderNumber(folder.c_str(), create);
+    if (number <= 0)
+        return FALSE;
+    const std::string cacheName = Join(FolderPath(number), std::string(slash + 1) + kCacheFileExtension);
+    if (create) {
+        if (!name)
+            return FALSE;
+        *name = cacheName;
+        return TRUE;
+    }
+
+    WIN32_FILE_ATTRIBUTE_DATA cache, source;
+    if (!ReadStatus(cacheName, cache) || (cache.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return FALSE;
+    if (!ReadStatus(sourcePath, source) || Seconds(cache.ftLastWriteTime) != Seconds(source.ftLastWriteTime)
+        || Seconds(cache.ftCreationTime) != Seconds(source.ftCreationTime)) {
+        DeleteFile(cacheName.c_str());
+        return FALSE;
+    }
+    if (name)
+        *name = cacheName;
+    return TRUE;
+}
+
+BOOL DiskCache::HasValidCache(const char* sourcePath)
+{
+    std::lock_guard lock(m_lock);
+    return !m_root.empty() && GetCacheName(nullptr, sourcePath, FALSE);
+}
+
+BOOL DiskCache::RemoveCacheFile(const char* sourcePath)
+{
+    std::lock_guard lock(m_lock);
+    std::string name;
+    return GetCacheName(&name, sourcePath, FALSE) && DeleteFile(name.c_str());
+}
+
+int DiskCache::GetFolderNumber(const char* sourceFolder, BOOL create)
+{
+    std::lock_guard lock(m_lock);
+    std::string key;
+    if (m_root.empty() || !MakeFolderKey(key, sourceFolder))
+        return 0;
+    for (const RecentFolder& recent : m_recent) {
+        if (recent.number > 0 && SameKey(recent.key.data(), recent.key.size(), key))
+            return recent.number;
+    }
+    const int number = FindInMap(key);
+    if (number > 0) {
+        m_recent[m_nextRecent] = { key, number };
+        m_nextRecent = (m_nextRecent + 1) % kRecentFolderCount;
+        const std::string folder = FolderPath(number);
+        if (!DirectoryExists(folder.c_str()))
+            MakeHiddenFolder(folder);
+        return number;
+    }
+    return create ? AddFolder(sourceFolder) : 0;
+}
+
+int DiskCache::AddFolder(const char* sourceFolder)
+{
+    std::lock_guard lock(m_lock);
+    std::string key;
+    if (m_root.empty() || !MakeFolderKey(key, sourceFolder))
+        return -1;
+    // Another program of the suite may have appended since the map was
+    // mapped: map it again, so that its records are seen and not overwritten.
+    const std::string map = Join(m_root, kMapFileName);
+    m_map.Open(map.c_str(), "rw");
+    if (const int number = FindInMap(key); number > 0) {
+        MakeHiddenFolder(FolderPath(number));
+        return number;
+    }
+    const int number = FirstFreeFolderNumber();
+    if (number <= 0)
+        return -1;
+
+    BYTE record[kRecordSize] {};
+    std::memcpy(record, key.data(), key.size());
+    for (int i = 0; i < 4; ++i)
+        record[kKeyFieldSize + i] = static_cast<BYTE>(static_cast<DWORD>(number) >> (8 * i));
+    // One write for the whole record, placed after the last whole record: an
+    // append cut short by a crash is overwritten instead of shifting every
+    // record after it.
+    LONGLONG end = m_map.GetSize();
+    end = end > 0 ? end - end % static_cast<LONGLONG>(kRecordSize) : 0;
+    m_map.Seek(end);
+    if (m_map.Write(kRecordSize, record) != static_cast<LONGLONG>(kRecordSize))
+        return -1;
+    MakeHiddenFolder(FolderPath(number));
+    return number;
+}
+
+int DiskCache::FirstFreeFolderNumber()
+{
+    std::lock_guard lock(m_lock);
+    if (m_root.empty())
+        return -1;
+    for (int number = 1; number > 0; ++number) {
+        if (!DirectoryExists(FolderPath(number).c_str()))
+            return number;
+        SwitchToThread();
+    }
+    return -1;
+}
+
+BOOL DiskCache::MakeFolderKey(std::string& key, const char* folderPath)
+{
+    std::lock_guard lock(m_lock);
+    if (!folderPath)
+        return FALSE;
+    if (::strncasecmp(folderPath, "VF://", 5) == 0) {
+        key = folderPath;
+    } else {
+        const int driveLength = GetDriveLength(folderPath);
+        char id[kVolumeIdSize] {};
+        if (driveLength < 0 || !GetVolumeKey(folderPath, id))
+            return FALSE;
+        key = std::string(id) + (folderPath + driveLength);
+    }
+    // A longer key would not fit its record; cutting it would let two folders
+    // share one key, so such a folder goes without a cache.
+    return key.size() <= kMaxKeyLength ? TRUE : FALSE;
+}
+
+BOOL DiskCache::GetVolumeKey(const char* path, char* id)
+{
+    std::lock_guard lock(m_lock);
+    if (!path || !id)
+        return FALSE;
+    if (path[0] != '/')
+        return QueryVolumeId(path, id) != 0 ? TRUE : FALSE;
+    const int driveLength = GetDriveLength(path);
+    if (driveLength < 0)
+        return FALSE;
+    const std::string root(path, static_cast<size_t>(driveLength));
+    for (const FixedDrive& drive : m_fixedDrives) {
+        if (!drive.id.empty() && drive.root == root) {
+            std::memcpy(id, drive.id.c_str(), drive.id.size() + 1);
+            return TRUE;
+        }
+    }
+    if (!QueryVolumeId(path, id))
+        return FALSE;
+    // Removable media are asked every time: another card may sit there now.
+    if (QueryDriveType((root + "/").c_str()) == DRIVE_FIXED) {
+        for (FixedDrive& drive : m_fixedDrives) {
+            if (drive.id.empty()) {
+                drive = { root, id };
+                break;
+            }
+        }
+    }
+    return TRUE;
+}
+
+int DiskCache::GetDriveLength(const char* path)
+{
+    return GetPathDriveLength(path);
+}
+
+DWORD DiskCache::QueryVolumeId(const char* path, char* id)
+{
+    return GetVolumeId(path, id);
+}
+
+UINT DiskCache::QueryDriveType(const char* root)
+{
+    return GetDriveType(root);
+}
+
+int DiskCache::FindInMap(const std::string& key)
+{
+    char field[kKeyFieldSize];
+    BYTE number[4];
+    m_map.Seek(0);
+    while (m_map.Read(kKeyFieldSize, field) == static_cast<LONGLONG>(kKeyFieldSize)
+           && m_map.Read(sizeof number, number) == static_cast<LONGLONG>(sizeof number)) {
+        const size_t length = ::strnlen(field, kKeyFieldSize);
+        const DWORD value = number[0] | (number[1] << 8) | (number[2] << 16) | (static_cast<DWORD>(number[3]) << 24);
+        // A damaged record (no terminator, a number no folder can have) is
+        // passed over, so that the folder can still get a record that works.
+        if (length < kKeyFieldSize && value > 0 && value <= 0x7FFFFFFF && SameKey(field, length, key))
+            return static_cast<int>(value);
+    }
+    return 0;
+}
+
+std::string DiskCache::FolderPath(int number) const
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x", static_cast<unsigned>(number));
+    return Join(m_root, name);
+}
+
+bool DiskCache::SameKey(const char* a, size_t aLength, const std::string& b)
+{
+    return aLength == b.size() && ::strncasecmp(a, b.data(), aLength) == 0;
+}
