@@ -1,0 +1,92 @@
+#include "adjust/DIBPreviewWnd.h"
+
+#include "adjust/ChildOver.h"
+#include "env/RatioFit.h"
+#include "uikit/UIMemDC.h"
+
+#include "duzo_image.h"
+
+namespace lum::adjust {
+
+BEGIN_MESSAGE_MAP(DIBPreviewWnd, CWnd)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+DIBPreviewWnd::DIBPreviewWnd() = default;
+DIBPreviewWnd::~DIBPreviewWnd() = default;
+
+BOOL DIBPreviewWnd::CreateOver(UINT controlId, CWnd* parent, UINT id)
+{
+    return CreateChildOver(*this, "DIBPreviewWnd", 0, controlId, parent, id);
+}
+
+void DIBPreviewWnd::SetImage(const TImage* image, const RECT* rect)
+{
+    m_image = std::make_unique<TImage>();
+    if (!image || !image->IsValid())
+        return;
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    if (m_maxSize >= width && m_maxSize >= height) {
+        *m_image = *image;
+        return;
+    }
+    // The area is clipped to the picture: a trim rectangle from an older size
+    // of the photo must not read outside its pixels.
+    CRect area = rect ? CRect(*rect) : CRect(0, 0, width, height);
+    area.IntersectRect(&area, CRect(0, 0, width, height));
+    if (area.IsRectEmpty())
+        area.SetRect(0, 0, width, height);
+    int w = 0;
+    int h = 0;
+    FitSize(area.Width(), area.Height(), m_maxSize, m_maxSize, &w, &h);
+    if (w < 1 || h < 1 || !m_image->Create(w, h, 24))
+        return;
+    HDC dc = m_image->GetDC();
+    if (!dc)
+        return;
+    ::SetStretchBltMode(dc, HALFTONE);
+    // The picture's rows run bottom-up: the source's y counts from its last row.
+    ::StretchDIBits(dc, 0, 0, w, h, area.left, height - area.bottom, area.Width(), area.Height(), image->GetBits(),
+                    image->GetBITMAPINFO(), DIB_RGB_COLORS, SRCCOPY);
+    m_image->ReleaseDC();
+}
+
+int DIBPreviewWnd::SetMaxSize(int pixels)
+{
+    const int previous = m_maxSize;
+    m_maxSize = pixels;
+    return previous;
+}
+
+COLORREF DIBPreviewWnd::SetBackColor(COLORREF color)
+{
+    const COLORREF previous = m_backColor;
+    m_backColor = color;
+    return previous;
+}
+
+BYTE* DIBPreviewWnd::GetBits() { return m_image ? m_image->GetBits() : nullptr; }
+int DIBPreviewWnd::GetWidth() const { return m_image ? m_image->GetWidth() : 0; }
+int DIBPreviewWnd::GetHeight() const { return m_image ? m_image->GetHeight() : 0; }
+
+BOOL DIBPreviewWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void DIBPreviewWnd::OnPaint()
+{
+    CPaintDC paint(this);
+    UIMemDC dc(&paint, FALSE);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, m_backColor);
+    if (!m_image || !m_image->IsValid())
+        return;
+    int w = 0;
+    int h = 0;
+    FitSize(m_image->GetWidth(), m_image->GetHeight(), client.Width(), client.Height(), &w, &h);
+    ::SetStretchBltMode(dc.GetSafeHdc(), HALFTONE);
+    m_image->Stretch(dc.GetSafeHdc(), (client.Width() - w) / 2, (client.Height() - h) / 2, w, h, SRCCOPY);
+}
+
+} // namespace lum::adjust
