@@ -238,12 +238,11 @@ TEST_F(ComboBox, HoverHighlightsUntilThePointerLeaves)
     EXPECT_EQ(uitest::Shot(m_combo).Client(button.left, button.top + 5), RGB(68, 148, 64)) << "hot drop button";
 
     uitest::MouseMove(m_combo, { 10, 5 });
-    selftreetest::PumpFor(150);
+    EXPECT_TRUE(selftreetest::PumpUntil([&] { return !m_combo.IsDropButtonHot(); }))
+        << "the pointer left the drop button";
     EXPECT_TRUE(m_combo.IsHot());
-    EXPECT_FALSE(m_combo.IsDropButtonHot()) << "the pointer left the drop button";
     uitest::MouseMove(m_host, { 300, 250 });
-    selftreetest::PumpFor(150);
-    EXPECT_FALSE(m_combo.IsHot());
+    EXPECT_TRUE(selftreetest::PumpUntil([&] { return !m_combo.IsHot(); }));
     EXPECT_EQ(uitest::Shot(m_combo).Client(button.left, button.top + 5), RGB(71, 71, 142));
 }
 
@@ -270,11 +269,9 @@ TEST_F(ComboBox, OpenListIsTakenOverUntilItCloses)
 
     // The list holds the capture; the box follows the pointer by polling.
     uitest::MouseMove(m_host, { 300, 5 });
-    selftreetest::PumpFor(150);
-    EXPECT_FALSE(m_combo.IsDropButtonHot());
+    EXPECT_TRUE(selftreetest::PumpUntil([&] { return !m_combo.IsDropButtonHot(); }));
     uitest::MouseMove(m_host, { button.left + 3, button.top + 5 });
-    selftreetest::PumpFor(150);
-    EXPECT_TRUE(m_combo.IsDropButtonHot());
+    EXPECT_TRUE(selftreetest::PumpUntil([&] { return m_combo.IsDropButtonHot(); }));
 
     m_combo.ShowDropDown(FALSE);
     uitest::Pump();

@@ -132,8 +132,7 @@ TEST_F(SmallControls, HoverShowsTheHotLookUntilThePointerLeaves)
     selftreetest::PumpFor(120);
     EXPECT_EQ(m_box.GetDisplayState(), UICheckBoxWnd::kCheckedHot) << "the pointer still rests on the box";
     uitest::MouseMove(m_host, { 300, 200 });
-    selftreetest::PumpFor(150);
-    EXPECT_EQ(m_box.GetDisplayState(), UICheckBoxWnd::kChecked);
+    EXPECT_TRUE(selftreetest::PumpUntil([&] { return m_box.GetDisplayState() == UICheckBoxWnd::kChecked; }));
 }
 
 TEST_F(SmallControls, DisabledBoxClearsItsCheckAndIgnoresClicks)

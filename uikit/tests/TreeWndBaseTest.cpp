@@ -9,6 +9,7 @@
 namespace {
 
 using selftreetest::PumpFor;
+using selftreetest::PumpUntil;
 using uitest::Pump;
 
 constexpr int kRow = 30;
@@ -156,8 +157,7 @@ TEST_F(TreeWnd, AClickSelectsAtOnceAndActivatesAfterTheDelay)
     EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.b);
     EXPECT_TRUE(m_tree.b->GetSelected());
     EXPECT_EQ(m_tree.activations, 0);
-    PumpFor(350);
-    EXPECT_EQ(m_tree.activations, 1);
+    EXPECT_TRUE(PumpUntil([&] { return m_tree.activations == 1; }));
     EXPECT_FALSE(m_tree.b->IsExpanded()) << "the activation does not open the item itself";
 }
 
@@ -166,7 +166,8 @@ TEST_F(TreeWnd, SelectionsInQuickSuccessionActivateOnce)
     Click(m_tree.LabelPoint(m_tree.a));
     Click(m_tree.LabelPoint(m_tree.c));
     EXPECT_FALSE(m_tree.a->GetSelected());
-    PumpFor(350);
+    EXPECT_TRUE(PumpUntil([&] { return m_tree.activations == 1; }));
+    PumpFor(250);
     EXPECT_EQ(m_tree.activations, 1);
     EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.c);
 }
@@ -175,8 +176,7 @@ TEST_F(TreeWnd, ActivatingAnItemInsideAClosedOneOpensItsAncestors)
 {
     m_tree.SelectItem(m_tree.a2);
     EXPECT_TRUE(m_tree.a2->IsHidden());
-    PumpFor(350);
-    EXPECT_EQ(m_tree.activations, 1);
+    EXPECT_TRUE(PumpUntil([&] { return m_tree.activations == 1; }));
     EXPECT_TRUE(m_tree.a->IsExpanded());
     EXPECT_FALSE(m_tree.a2->IsHidden());
     EXPECT_EQ(m_tree.a2->Rect().top, 2 * kRow);
