@@ -6,6 +6,9 @@
 #include "env/PrivateMessages.h"
 
 #include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,8 +75,13 @@ TEST_F(FontCombo, RecordsFollowTheListAndTheWorkerRendersThemAll)
     EXPECT_FALSE(box->GetRecord(0)->rendered);
     EXPECT_EQ(box->GetRecord(3), nullptr);
 
-    ASSERT_TRUE(box->StartRenderThread());
-    EXPECT_FALSE(box->StartRenderThread()) << "one worker at a time";
+    {
+        // Held up at the first record, the worker is surely still running.
+        std::lock_guard<std::mutex> holdUp(box->GetRecord(0)->lock);
+        ASSERT_TRUE(box->StartRenderThread());
+        EXPECT_FALSE(box->StartRenderThread()) << "one worker at a time";
+        EXPECT_TRUE(box->IsRunning());
+    }
     ASSERT_TRUE(box->WaitForRenderThread(30000));
     EXPECT_FALSE(box->IsRunning());
     uitest::Pump();
@@ -177,9 +185,19 @@ TEST_F(FontCombo, DestroyedWhileRenderingStopsTheWorkerQuietly)
 {
     auto box = MakeBox(100);
     box->InitItems("DejaVu Sans");
+    // The worker is held up at its second record until the box is going.
+    FontPreviewRecord* second = box->GetRecord(1);
+    std::promise<void> held;
+    std::thread holder([second, &held] {
+        std::lock_guard<std::mutex> holdUp(second->lock);
+        held.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    held.get_future().wait();
     ASSERT_TRUE(box->StartRenderThread());
     const auto start = std::chrono::steady_clock::now();
     box.reset();
+    holder.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     uitest::Pump();
     EXPECT_EQ(m_host.Count(WM_FONT_PREVIEW_IDLE), 0) << "nobody is told about a box that is gone";
