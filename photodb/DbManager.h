@@ -4,6 +4,7 @@
 
 #include "photodb/ADOThread.h"
 #include "photodb/ADODBAccessor.h"
+#include "photodb/FolderRecords.h"
 #include "photodb/PhotoRow.h"
 
 #include "kernel_files.h"
@@ -100,9 +101,36 @@ public:
     // the file was read (the tree may still be empty when the list is damaged).
     static BOOL ReadFolderList(const char* path, std::vector<BYTE>& buffer, NameTree& tree);
 
+    // ---- First run and later starts (user-interface thread, before the main window) ----
+    // Fills a new library (the older version's folder list, the picture folders
+    // the user confirms, else the initial keywords and samples) and records the
+    // finished first run; on an initialised library offers the picture folders
+    // that appeared since. Holds the converting mutex meanwhile. Answers 1.
+    BOOL InitDB();
+    // Scans the pictures folder, asks about the folders not yet registered,
+    // registers them (unchecked ones as excluded) and imports the checked ones.
+    // 1 when the user confirmed a non-empty list.
+    BOOL RegisterNewPictureFolders(BOOL initialKeywords);
+    // Appends the folders right below the root that hold at least one image
+    // (each path once, compared without regard to case); 1 when one was added.
+    static BOOL ScanPictureFolders(const char* root, std::vector<std::string>& folders);
+    // Every registered folder in table order; 1 when there was one.
+    BOOL GetRegisteredFolders(std::vector<RegisteredFolderRow>& rows);
+    // Appends, in candidate order, an unregistered row for every candidate whose
+    // path is registered by no row (exact comparison). Answers 1.
+    static BOOL RemoveRegisteredFolders(const std::vector<std::string>& candidates,
+                                        const std::vector<RegisteredFolderRow>& registered,
+                                        std::vector<RegisteredFolderRow>& out);
+    // Asks whether to import the older version's folder list and runs the import; 1 when it ran.
+    BOOL ImportFolderList(const char* path);
+    // Creates the initial keywords and imports the samples. Answers 1.
+    BOOL RunDefaultSetup();
+
 protected:
     // Shows a refusal to the user.
     virtual void ShowMessage(const std::string& text);
+    // Asks the user a yes-or-no question; 1 for yes.
+    virtual BOOL AskYesNo(const std::string& text);
 
 private:
     // Builds the record, holds it across a synchronous submission and answers

@@ -1,0 +1,31 @@
+// Numbers of the first run's dialogs and texts: the job dialog that fills a new
+// library, the checklist of picture folders, the initial keyword names (beside
+// the reserved ones in resource.h) and the first run's questions and captions.
+#pragma once
+
+// ---- Database job dialog: caption text, step counter and the place of the bar ----
+#define IDD_DB_JOB 1010
+#define IDC_DB_JOB_CAPTION 1011
+#define IDC_DB_JOB_COUNTER 1012
+#define IDC_DB_JOB_BAR 721
+
+// ---- Checklist of picture folders ----
+#define IDD_FOLDER_CHECKLIST 1013
+#define IDC_FOLDER_CHECKLIST_LIST 1014
+#define IDC_FOLDER_CHECKLIST_TEXT 1015
+
+// ---- The program's own icon ----
+#define IDI_PROGRAM_ICON 128
+
+// ---- Initial keywords (10301, 10302 and 10306 are in resource.h) ----
+#define IDS_KEYWORD_INITIAL_3 10323
+#define IDS_KEYWORD_INITIAL_4 10324
+#define IDS_KEYWORD_INITIAL_5 10325
+#define IDS_KEYWORD_OLD_FOLDERS 10307 // the parent of the older version's folder groups
+
+// ---- First-run questions and captions ----
+#define IDS_FIRSTRUN_IMPORTING_FOLDERS 10304
+#define IDS_FIRSTRUN_PREPARING 10309
+#define IDS_FIRSTRUN_ASK_OLD_LIST 10322
+#define IDS_FOLDER_CHECKLIST_NAME 10327
+#define IDS_FOLDER_CHECKLIST_PATH 10328
