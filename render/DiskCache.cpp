@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,6 +17,12 @@ namespace {
 ULONGLONG Seconds(const FILETIME& time)
 {
     return ((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000000ULL;
+}
+
+// The path lies on or below the mount point ("" for the root filesystem).
+bool IsBelow(const char* path, const std::string& root)
+{
+    return std::strncmp(path, root.c_str(), root.size()) == 0 && (path[root.size()] == '/' || !path[root.size()]);
 }
 
 bool ReadStatus(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& status)
@@ -196,9 +203,9 @@ BOOL DiskCache::MakeFolderKey(std::string& key, const char* folderPath)
     if (::strncasecmp(folderPath, "VF://", 5) == 0) {
         key = folderPath;
     } else {
-        const int driveLength = GetDriveLength(folderPath);
+        int driveLength = -1;
         char id[kVolumeIdSize] {};
-        if (driveLength < 0 || !GetVolumeKey(folderPath, id))
+        if (!FindVolume(folderPath, driveLength, id) || driveLength < 0)
             return FALSE;
         key = std::string(id) + (folderPath + driveLength);
     }
@@ -210,32 +217,61 @@ BOOL DiskCache::MakeFolderKey(std::string& key, const char* folderPath)
 BOOL DiskCache::GetVolumeKey(const char* path, char* id)
 {
     std::lock_guard lock(m_lock);
+    int driveLength = -1;
+    return FindVolume(path, driveLength, id);
+}
+
+BOOL DiskCache::FindVolume(const char* path, int& driveLength, char* id)
+{
+    driveLength = -1;
     if (!path || !id)
         return FALSE;
     if (path[0] != '/')
         return QueryVolumeId(path, id) != 0 ? TRUE : FALSE;
-    const int driveLength = GetDriveLength(path);
-    if (driveLength < 0)
-        return FALSE;
-    const std::string root(path, static_cast<size_t>(driveLength));
+
+    // Finding a path's mount point means reading the system's mount table,
+    // which costs far more than the rest of a lookup; a folder on the device
+    // of a fixed volume already seen, below its mount point, lies on it.
+    struct stat status {};
+    const bool onDevice = ::stat(path, &status) == 0;
+    const FixedDrive* known = nullptr;
     for (const FixedDrive& drive : m_fixedDrives) {
-        if (!drive.id.empty() && drive.root == root) {
-            std::memcpy(id, drive.id.c_str(), drive.id.size() + 1);
+        if (onDevice && !drive.id.empty() && drive.device == status.st_dev && IsBelow(path, drive.root)
+            && (!known || drive.root.size() > known->root.size()))
+            known = &drive;
+    }
+    if (!known) {
+        driveLength = GetDriveLength(path);
+        if (driveLength < 0)
+            return FALSE;
+        const std::string root(path, static_cast<size_t>(driveLength));
+        // A path that does not exist can only go by its mount point.
+        for (const FixedDrive& drive : m_fixedDrives) {
+            if (!onDevice && !drive.id.empty() && drive.root == root)
+                known = &drive;
+        }
+        if (!known) {
+            if (!QueryVolumeId(path, id))
+                return FALSE;
+            // Removable media are asked every time: another card may sit there now.
+            if (QueryDriveType((root + "/").c_str()) == DRIVE_FIXED)
+                Remember(root, id, onDevice ? status.st_dev : 0);
             return TRUE;
         }
     }
-    if (!QueryVolumeId(path, id))
-        return FALSE;
-    // Removable media are asked every time: another card may sit there now.
-    if (QueryDriveType((root + "/").c_str()) == DRIVE_FIXED) {
-        for (FixedDrive& drive : m_fixedDrives) {
-            if (drive.id.empty()) {
-                drive = { root, id };
-                break;
-            }
+    driveLength = static_cast<int>(known->root.size());
+    std::memcpy(id, known->id.c_str(), known->id.size() + 1);
+    return TRUE;
+}
+
+void DiskCache::Remember(const std::string& root, const std::string& id, unsigned long long device)
+{
+    for (FixedDrive& drive : m_fixedDrives) {
+        if (drive.id.empty()) {
+            drive = { root, id, device };
+            return;
         }
     }
-    return TRUE;
 }
 
 int DiskCache::GetDriveLength(const char* path)

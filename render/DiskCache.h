@@ -81,8 +81,11 @@ private:
     struct FixedDrive {
         std::string root; // the mount point, as GetDriveLength cuts it
         std::string id;
+        unsigned long long device { 0 }; // of a folder seen on it
     };
 
+    BOOL FindVolume(const char* path, int& driveLength, char* id);
+    void Remember(const std::string& root, const std::string& id, unsigned long long device);
     int FindInMap(const std::string& key);
     std::string FolderPath(int number) const;
     static bool SameKey(const char* a, size_t aLength, const std::string& b);
