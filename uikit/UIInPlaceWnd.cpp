@@ -44,8 +44,11 @@ END_MESSAGE_MAP()
 
 UIInPlaceWnd::~UIInPlaceWnd()
 {
+    // Tearing down is no commit: the owner may be going away itself.
     if (m_callback)
         UnregisterMouseHookCallback(this);
+    m_callback = nullptr;
+    m_userData = nullptr;
     if (m_hWnd && ::IsWindow(m_hWnd))
         DestroyWindow();
     if (m_frame.m_hWnd && ::IsWindow(m_frame.m_hWnd))

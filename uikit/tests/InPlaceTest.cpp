@@ -6,6 +6,7 @@
 #include "UiTest.h"
 #include "user_ime.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,20 @@ TEST_F(InPlace, ANewEditReplacesTheRunningOneSilently)
     m_edit.EndEdit();
     EXPECT_EQ(m_calls.codes.back(), UIInPlaceWnd::kCommit);
     EXPECT_EQ(m_calls.texts.back(), "second");
+}
+
+TEST_F(InPlace, DestroyingTheEditorCallsNoOne)
+{
+    auto editor = std::make_unique<UIInPlaceWnd>();
+    ASSERT_TRUE(editor->Create(&m_owner));
+    editor->BeginEdit(20, 20, "name", &Record, &m_calls);
+    uitest::Pump();
+    m_calls.codes.clear();
+    editor.reset();
+    uitest::Pump();
+    EXPECT_TRUE(m_calls.codes.empty());
+    uitest::Click(m_other, { 5, 5 });
+    EXPECT_EQ(m_other.Count(WM_LBUTTONDOWN), 1) << "the mouse filter left with the editor";
 }
 
 class ImeHook : public uitest::UiTest {
