@@ -2,6 +2,10 @@
 
 #include "calendar/HolidayLineParser.h"
 #include "calendar/RuleKeywords.h"
+#include "env/IniFile.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,14 +28,13 @@ BOOL HolidaySet::ReadSection(const char* section, XtsStringList* lines)
 
 BOOL HolidaySet::WriteSection(const char* section, const XtsStringList& lines)
 {
-    if (!m_sections.SetFileName(m_path.c_str()))
-        return FALSE;
-    m_sections.Open(section);
-    BOOL ok = m_sections.SetLines(&lines);
-    if (!m_sections.Close())
-        ok = FALSE;
-    m_sections.ClearFileName();
-    return ok;
+    // Written directly rather than by closing an IniSection, which keeps a
+    // failed write to itself: a save that did not reach the disk must say so.
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<size_t>(lines.GetCount()));
+    for (int i = 0; i < lines.GetCount(); ++i)
+        texts.push_back(lines.GetAt(i).str());
+    return IniFile::WriteSection(m_path, section, texts) ? TRUE : FALSE;
 }
 
 BOOL HolidaySet::Load(const char* path)

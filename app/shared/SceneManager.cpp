@@ -63,6 +63,7 @@ void SceneGroup::Reset()
 
 SceneManager::SceneManager()
 {
+    m_values.SetInt32("Current core", 0); // no document core is active yet
     if (!g_sceneManager)
         g_sceneManager = this;
 }

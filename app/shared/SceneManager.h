@@ -7,6 +7,7 @@
 // controllers and the switch between scene windows join it with the shell.
 #pragma once
 
+#include "app/shared/GlobalValues.h"
 #include "wintypes.h"
 
 #include <memory>
@@ -82,6 +83,9 @@ public:
     // are no groups or the current group does not exist.
     const char* GetCurrentScene() const;
 
+    // The value bag the scenes hand values through, loaded with the manager.
+    GlobalValues& GetValues() { return m_values; }
+
     SceneGroup* FindGroup(const char* name);
     const SceneGroup* FindGroup(const char* name) const;
 
@@ -94,6 +98,7 @@ private:
     std::vector<std::unique_ptr<SceneGroup>> m_groups;
     std::string m_currentGroup;
     std::string m_previousGroup;
+    GlobalValues m_values;
 };
 
 // The process's scene manager, or null before it exists and after it is gone;

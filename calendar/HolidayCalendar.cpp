@@ -1,0 +1,109 @@
+#include "calendar/HolidayCalendar.h"
+
+#include "app/shared/ApplicationStack.h"
+#include "app/shared/GlobalValues.h"
+#include "app/shared/SceneManager.h"
+#include "env/AppEnv.h"
+#include "env/PathFunctions.h"
+#include "env/PrivateMessages.h"
+
+namespace {
+
+std::mutex g_instanceLock;
+std::unique_ptr<HolidayCalendar> g_instance; // guarded by g_instanceLock
+
+// The scene manager's values; none before the main view made the manager.
+GlobalValues* SceneValues()
+{
+    SceneManager* manager = GetSceneManager();
+    return manager ? &manager->GetValues() : nullptr;
+}
+
+} // namespace
+
+HolidayCalendar& HolidayCalendar::GetInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!g_instance) {
+        AppEnv* env = AppEnv::Instance();
+        const char* root = env->GetRootPath();
+        const char* user = env->GetUserDataPath();
+        g_instance = std::make_unique<HolidayCalendar>(AddBackslash(root ? root : "") + kFileName,
+                                                       AddBackslash(user ? user : "") + kFileName);
+    }
+    return *g_instance;
+}
+
+void HolidayCalendar::ReplaceInstance(std::unique_ptr<HolidayCalendar> calendar)
+{
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    g_instance = std::move(calendar);
+}
+
+HolidayCalendar::HolidayCalendar(std::string installationPath, std::string userPath)
+    : m_installationPath(std::move(installationPath)), m_userPath(std::move(userPath))
+{
+    Load();
+    // Without a scene manager the first day stays Sunday; the calendar is
+    // normally made only after the main view made the manager.
+    if (GlobalValues* values = SceneValues()) {
+        int day = 0;
+        if (values->GetInt32(kFirstDayOfWeekKey, &day))
+            m_firstDayOfWeek = day;
+    }
+}
+
+HolidayCalendar::~HolidayCalendar() { m_files.Close(); }
+
+BOOL HolidayCalendar::Load()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_files.Open(m_installationPath.c_str(), m_userPath.c_str()) || !m_files.CollectRules())
+        return FALSE;
+    m_mergedRules.Clear();
+    m_mergedRules.AppendAll(m_files.GetRules(TRUE));
+    m_mergedRules.AppendAll(m_files.GetRules(FALSE));
+    return TRUE;
+}
+
+BOOL HolidayCalendar::Reload()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_files.Close();
+    return Load();
+}
+
+RuleList* HolidayCalendar::GetRulesForDate(int year, int month, int day)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_mergedRules.Match(year, month, day);
+}
+
+int HolidayCalendar::GetFirstDayOfWeek()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_firstDayOfWeek;
+}
+
+void HolidayCalendar::SetFirstDayOfWeek(int value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (value == m_firstDayOfWeek)
+        return;
+    m_firstDayOfWeek = value;
+    if (GlobalValues* values = SceneValues())
+        values->SetInt32(kFirstDayOfWeekKey, value);
+}
+
+BOOL HolidayCalendar::SaveRules(const RuleList* installation, const RuleList* user)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (!m_files.SetRules(installation, user) || !m_files.Save() || !Reload())
+            return FALSE;
+    }
+    ApplicationStack* stack = ApplicationStack::GetInstance();
+    stack->Broadcast(WM_HOLIDAYS_CHANGED, 0, 0);
+    stack->Broadcast(WM_CALENDAR_OBJECTS_REFRESH, 0, 0);
+    return TRUE;
+}
