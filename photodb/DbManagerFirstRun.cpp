@@ -19,7 +19,25 @@
 #include "user.h"
 
 #include <cstring>
+#include <functional>
 #include <strings.h>
+
+namespace {
+
+// Runs the job dialog over the library to its end; `prepare` hands it the job's input.
+void RunJobDialog(DbManager* library, int mode, int captionId,
+                  const std::function<void(UIVLADOProgressDlg&)>& prepare)
+{
+    UIVLADOProgressDlg job;
+    job.SetManager(library);
+    job.SetJobMode(mode);
+    job.SetCaptionId(captionId);
+    if (prepare)
+        prepare(job);
+    job.DoModal();
+}
+
+} // namespace
 
 BOOL DbManager::InitDB()
 {
@@ -73,13 +91,10 @@ BOOL DbManager::RegisterNewPictureFolders(BOOL initialKeywords)
         RecordRef registration(new CreateRegisterFolderRecor(nullptr, row.FolderPath.c_str(), row.bExcept));
         Submit(registration.Get(), nullptr, TRUE);
     }
-    UIVLADOProgressDlg job;
-    job.SetManager(this);
-    job.SetJobMode(UIVLADOProgressDlg::ModeFolders);
-    job.SetCaptionId(IDS_FIRSTRUN_IMPORTING_FOLDERS);
-    job.SetInitialKeywords(initialKeywords);
-    job.SetFolderRows(candidates);
-    job.DoModal();
+    RunJobDialog(this, UIVLADOProgressDlg::ModeFolders, IDS_FIRSTRUN_IMPORTING_FOLDERS, [&](UIVLADOProgressDlg& job) {
+        job.SetInitialKeywords(initialKeywords);
+        job.SetFolderRows(candidates);
+    });
     return 1;
 }
 
@@ -155,21 +170,13 @@ BOOL DbManager::ImportFolderList(const char* path)
     NameTree tree;
     if (!ReadFolderList(path, buffer, tree) || tree.GetCount() < 1)
         return 0;
-    UIVLADOProgressDlg job;
-    job.SetManager(this);
-    job.SetJobMode(UIVLADOProgressDlg::ModeLegacyList);
-    job.SetNameTree(tree);
-    job.DoModal();
+    RunJobDialog(this, UIVLADOProgressDlg::ModeLegacyList, -1, [&](UIVLADOProgressDlg& job) { job.SetNameTree(tree); });
     return 1;
 }
 
 BOOL DbManager::RunDefaultSetup()
 {
-    UIVLADOProgressDlg job;
-    job.SetManager(this);
-    job.SetJobMode(UIVLADOProgressDlg::ModeDefaults);
-    job.SetCaptionId(IDS_FIRSTRUN_PREPARING);
-    job.DoModal();
+    RunJobDialog(this, UIVLADOProgressDlg::ModeDefaults, IDS_FIRSTRUN_PREPARING, nullptr);
     return 1;
 }
 

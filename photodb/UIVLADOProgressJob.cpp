@@ -107,7 +107,8 @@ void UIVLADOProgressDlg::RunLegacyJob()
                 continue;
             }
             RegisterFolder(path);
-            m_manager->ImportFolderPhotos(path, m_manager->CreateKeyword(groupId, GetFileNamePtr(path)), TRUE);
+            const int keywordId = m_manager->CreateKeyword(groupId, GetFileNamePtr(path));
+            m_manager->ImportFolderPhotos(path, keywordId, TRUE);
         }
     }
 }
@@ -124,7 +125,8 @@ void UIVLADOProgressDlg::RunFolderJob()
             continue;
         const char* path = row.FolderPath.c_str();
         RegisterFolder(path);
-        m_manager->ImportFolderPhotos(path, m_manager->CreateKeywordUnderName(parent.c_str(), GetFileNamePtr(path)), TRUE);
+        const int keywordId = m_manager->CreateKeywordUnderName(parent.c_str(), GetFileNamePtr(path));
+        m_manager->ImportFolderPhotos(path, keywordId, TRUE);
     }
 }
 
