@@ -187,6 +187,7 @@ ADOThread::~ADOThread() { Stop(); }
 
 void ADOThread::Push(DbQueueEntry* entry, bool front)
 {
+    m_submitterProcessor.store(GetCurrentProcessorNumber(), std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (front)
@@ -223,8 +224,9 @@ BOOL ADOThread::ExecuteAccessor(ADODBAccessor* record)
     auto* entry = new ADOCommandRecAccessDB(record);
     entry->m_done = done;
     Push(entry, true);
+    const bool spin = m_workerProcessor.load(std::memory_order_relaxed) != GetCurrentProcessorNumber();
     for (int step = 0; step < m_waitSteps; ++step) {
-        if (done->Wait(m_waitStepMs, step == 0))
+        if (done->Wait(m_waitStepMs, step == 0 && spin))
             return 1;
     }
     // Out of patience. An entry still queued is withdrawn, so a failure never
@@ -245,7 +247,10 @@ size_t ADOThread::QueuedCount() { return m_queueSize.load(std::memory_order_acqu
 DbQueueEntry* ADOThread::Pop()
 {
     // A caller that waits for each command submits the next one soon after.
-    SpinUntil([this] { return m_queueSize.load(std::memory_order_acquire) != 0; });
+    const DWORD processor = GetCurrentProcessorNumber();
+    m_workerProcessor.store(processor, std::memory_order_relaxed);
+    if (m_submitterProcessor.load(std::memory_order_relaxed) != processor)
+        SpinUntil([this] { return m_queueSize.load(std::memory_order_acquire) != 0; });
     std::unique_lock<std::mutex> lock(m_lock);
     m_queued.wait(lock, [this] { return !m_queue.empty(); });
     DbQueueEntry* entry = m_queue.front();
@@ -267,6 +272,7 @@ void ADOThread::Run()
     HANDLE mutex = DbCommandMutex();
     for (;;) {
         DbQueueEntry* entry = Pop();
+        m_workerProcessor.store(GetCurrentProcessorNumber(), std::memory_order_relaxed);
         WaitForSingleObject(mutex, INFINITE);
         BOOL quit = entry->Exec(core.get());
         delete entry;

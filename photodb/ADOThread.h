@@ -115,6 +115,12 @@ private:
     std::condition_variable m_queued;     // guarded by m_lock
     std::deque<DbQueueEntry*> m_queue;    // guarded by m_lock
     std::atomic<size_t> m_queueSize { 0 }; // m_queue.size(), written under m_lock, read without it
+    // Where the worker and the last submitter ran last: watching for the other
+    // side only helps when it runs on another processor; on the same one it
+    // keeps the other from running. Written and read without a lock.
+    std::atomic<DWORD> m_workerProcessor { kNoProcessor };
+    std::atomic<DWORD> m_submitterProcessor { kNoProcessor };
+    static constexpr DWORD kNoProcessor = 0xFFFFFFFFu;
     HANDLE m_thread { nullptr };
     std::string m_path;
 };

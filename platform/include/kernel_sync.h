@@ -85,6 +85,8 @@ DWORD GetCurrentProcessId();
 
 void Sleep(DWORD milliseconds);
 BOOL SwitchToThread();
+// The processor the calling thread runs on at this moment (it may move soon after).
+DWORD GetCurrentProcessorNumber();
 
 #define TLS_OUT_OF_INDEXES 0xFFFFFFFFu
 DWORD TlsAlloc();

@@ -360,3 +360,9 @@ BOOL SwitchToThread()
     sched_yield();
     return TRUE;
 }
+
+DWORD GetCurrentProcessorNumber()
+{
+    const int cpu = sched_getcpu();
+    return cpu < 0 ? 0 : static_cast<DWORD>(cpu);
+}

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <string>
@@ -118,6 +120,26 @@ TEST(KernelThreads, PrioritiesAreRecordedAndBadValuesRefused)
     ResumeThread(thread);
     EXPECT_EQ(WaitForSingleObject(opened, kLongWait), WAIT_OBJECT_0) << "the opened handle is signalled at the end too";
     EXPECT_EQ(OpenThread(SYNCHRONIZE, FALSE, id), nullptr) << "an ended thread cannot be opened";
+}
+
+TEST(KernelThreads, ProcessorNumberIsWhereTheThreadRuns)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed), 0);
+    // Pinned to each allowed processor in turn (at most a few), the thread finds itself there.
+    int tried = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && tried < 3; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed))
+            continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+        EXPECT_EQ(GetCurrentProcessorNumber(), static_cast<DWORD>(cpu));
+        ++tried;
+    }
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed), 0);
+    EXPECT_GT(tried, 0);
 }
 
 TEST(KernelThreads, TlsValuesArePerThreadAndClearedByFree)
