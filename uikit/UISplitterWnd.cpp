@@ -367,10 +367,12 @@ void UISplitterWnd::PaintPaneFrame(CDC* dc, const UISplitterPane& pane)
             ::ReleaseDC(pane.window->m_hWnd, paneDc);
         }
     } else {
-        dc->SetPixel(r.left + 1, r.top + 1, c);
-        dc->SetPixel(r.right - 2, r.top + 1, c);
-        dc->SetPixel(r.left + 1, r.bottom - 2, c);
-        dc->SetPixel(r.right - 2, r.bottom - 2, c);
+        // Kept out of the clip, or the frame's white inside would cover them.
+        for (POINT dot : { POINT { r.left + 1, r.top + 1 }, POINT { r.right - 2, r.top + 1 },
+                           POINT { r.left + 1, r.bottom - 2 }, POINT { r.right - 2, r.bottom - 2 } }) {
+            dc->SetPixel(dot, c);
+            dc->ExcludeClipRect(dot.x, dot.y, dot.x + 1, dot.y + 1);
+        }
     }
 }
 

@@ -255,6 +255,8 @@ TEST_F(SplitterTest, PaintsTheRoundedFrameOverTheHeaderBand)
     UILayoutRecord record = Record(1, 5, 5, 5, 5);
     record.cornerRadius = 8;
     auto splitter = MakeSplitter(record, 200);
+    const COLORREF red = RGB(220, 0, 0);
+    splitter->AddRectPaneWithMargins(RECT { 0, 0, 100, 100 }, 0, 0, 40, 40, 0, 0, red);
     Resize(*splitter, 600, 400);
     splitter->Invalidate();
     PumpUntilIdle();
@@ -262,6 +264,12 @@ TEST_F(SplitterTest, PaintsTheRoundedFrameOverTheHeaderBand)
     ASSERT_EQ(framed.width, 600);
     EXPECT_EQ(framed.ColorAt(0, 0), HeaderBandColor) << "the corner outside the rounded frame";
     EXPECT_EQ(framed.ColorAt(100, 200), RGB(255, 255, 255)) << "inside the frame";
+    // The rectangle pane lies at (45, 45, 145, 145); its frame one pixel outside.
+    EXPECT_EQ(framed.ColorAt(100, 44), red);
+    EXPECT_EQ(framed.ColorAt(44, 100), red);
+    EXPECT_EQ(framed.ColorAt(145, 100), red);
+    EXPECT_EQ(framed.ColorAt(45, 45), red) << "a rounding dot inside the corner";
+    EXPECT_NE(framed.ColorAt(44, 44), red) << "the corner itself is left out";
 
     splitter->DestroyWindow();
     UILayoutRecord bare = record;
