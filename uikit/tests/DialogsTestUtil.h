@@ -107,6 +107,8 @@ private:
 
 #include "afxdlg.h"
 
+#include <functional>
+
 namespace dialogs_test {
 
 // A click on a window, queued to be handled by whichever loop runs next.
@@ -119,19 +121,32 @@ inline void QueueClick(HWND window, int x = 5, int y = 5)
     lum::user::InjectMouse(WM_LBUTTONUP, p);
 }
 
-// Runs a made dialog's modal loop until it ends; a loop still running after
-// five seconds ends with -2, so that a failing test does not hang.
-inline int RunLoop(CDialog& dialog)
+// Runs `dialog` modally; once it shows, `script` runs on it (from a timer of
+// the dialog's own loop) and may check it and queue the user's answer. A
+// dialog still open after five seconds ends with -2, so that a failing test
+// does not hang.
+inline INT_PTR RunModal(CDialog& dialog, std::function<void(CDialog&)> script)
 {
-    static CDialog* looping = nullptr;
-    looping = &dialog;
-    UINT_PTR deadline = ::SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (looping)
-            looping->EndModalLoop(-2);
+    static CDialog* running = nullptr;
+    static std::function<void(CDialog&)> pending;
+    running = &dialog;
+    pending = std::move(script);
+    UINT_PTR step = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (!running || !running->m_hWnd || !::IsWindowVisible(running->m_hWnd) || !pending)
+            return;
+        auto once = std::move(pending);
+        pending = nullptr;
+        once(*running);
     });
-    int result = dialog.RunModalLoop();
+    UINT_PTR deadline = ::SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (running && running->m_hWnd)
+            running->EndDialog(-2);
+    });
+    INT_PTR result = dialog.DoModal();
+    ::KillTimer(nullptr, step);
     ::KillTimer(nullptr, deadline);
-    looping = nullptr;
+    running = nullptr;
+    pending = nullptr;
     return result;
 }
 
