@@ -232,11 +232,11 @@ BOOL DiskCache::FindVolume(const char* path, int& driveLength, char* id)
     // Finding a path's mount point means reading the system's mount table,
     // which costs far more than the rest of a lookup; a folder on the device
     // of a fixed volume already seen, below its mount point, lies on it.
-    struct stat status {};
-    const bool onDevice = ::stat(path, &status) == 0;
+    unsigned long long device = 0;
+    const bool onDevice = QueryDevice(path, device) != FALSE;
     const FixedDrive* known = nullptr;
     for (const FixedDrive& drive : m_fixedDrives) {
-        if (onDevice && !drive.id.empty() && drive.device == status.st_dev && IsBelow(path, drive.root)
+        if (onDevice && !drive.id.empty() && drive.device == device && IsBelow(path, drive.root)
             && (!known || drive.root.size() > known->root.size()))
             known = &drive;
     }
@@ -255,7 +255,7 @@ BOOL DiskCache::FindVolume(const char* path, int& driveLength, char* id)
                 return FALSE;
             // Removable media are asked every time: another card may sit there now.
             if (QueryDriveType((root + "/").c_str()) == DRIVE_FIXED)
-                Remember(root, id, onDevice ? status.st_dev : 0);
+                Remember(root, id, onDevice ? device : 0);
             return TRUE;
         }
     }
@@ -287,6 +287,15 @@ DWORD DiskCache::QueryVolumeId(const char* path, char* id)
 UINT DiskCache::QueryDriveType(const char* root)
 {
     return GetDriveType(root);
+}
+
+BOOL DiskCache::QueryDevice(const char* path, unsigned long long& device)
+{
+    struct stat status {};
+    if (::stat(path, &status) != 0)
+        return FALSE;
+    device = status.st_dev;
+    return TRUE;
 }
 
 int DiskCache::FindInMap(const std::string& key)

@@ -72,6 +72,8 @@ protected:
     virtual int GetDriveLength(const char* path);
     virtual DWORD QueryVolumeId(const char* path, char* id);
     virtual UINT QueryDriveType(const char* root);
+    // The filesystem device an existing path lies on.
+    virtual BOOL QueryDevice(const char* path, unsigned long long& device);
 
 private:
     struct RecentFolder {

@@ -126,6 +126,34 @@ TEST_F(DiskCacheTest, KeysIgnoreCaseAndFollowAMediumAcrossMountPoints)
     EXPECT_EQ(key, "vf://Album/One/") << "virtual folders are their own key";
 }
 
+// Fixed volumes are remembered by their mount point and device, so that the
+// mount table is not read at every lookup; a volume mounted inside a fixed one,
+// or another volume mounted in place of it, is still told apart.
+TEST_F(DiskCacheTest, RememberedFixedVolumesDoNotHideOtherVolumes)
+{
+    std::filesystem::create_directories(disk + "/photos");
+    std::filesystem::create_directories(disk + "/card/DCIM");
+    std::string key;
+    ASSERT_TRUE(cache.MakeFolderKey(key, (disk + "/photos/").c_str()));
+    EXPECT_EQ(key, "1234-ABCD/photos/");
+
+    cache.Mount(disk + "/card", "CARD-0001", DRIVE_REMOVABLE);
+    ASSERT_TRUE(cache.MakeFolderKey(key, (disk + "/card/DCIM/").c_str()));
+    EXPECT_EQ(key, "CARD-0001/DCIM/");
+    cache.Unmount(disk + "/card");
+    ASSERT_TRUE(cache.MakeFolderKey(key, (disk + "/card/DCIM/").c_str()));
+    EXPECT_EQ(key, "1234-ABCD/card/DCIM/") << "the card is gone: the folder lies on the fixed volume again";
+
+    cache.Mount(disk, "FEED-0002"); // another fixed volume at the same mount point
+    ASSERT_TRUE(cache.MakeFolderKey(key, (disk + "/photos/").c_str()));
+    EXPECT_EQ(key, "FEED-0002/photos/");
+    cache.idQueries = 0;
+    ASSERT_TRUE(cache.MakeFolderKey(key, (disk + "/card/DCIM/").c_str()));
+    ASSERT_TRUE(cache.MakeFolderKey(key, (disk + "/missing/").c_str()));
+    EXPECT_EQ(key, "FEED-0002/missing/") << "a folder that does not exist goes by its mount point";
+    EXPECT_EQ(cache.idQueries, 0) << "both answered from what was remembered";
+}
+
 TEST_F(DiskCacheTest, FoldersWithoutAKeyGetNoCache)
 {
     const std::string noId = dir / "noid";

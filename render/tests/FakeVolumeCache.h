@@ -1,6 +1,8 @@
 // A disk cache whose volumes are folders of the test: each "mount point" has an
-// identifier (empty: none) and a drive type, so that tests can move a memory
-// card from one mount point to another and count how often volumes are asked.
+// identifier (empty: none), a drive type and a device number of its own (new
+// at every mount), so that tests can move a memory card from one mount point
+// to another, mount one volume inside another, and count how often volumes
+// are asked for their identifiers.
 #pragma once
 
 #include "render/DiskCache.h"
@@ -9,6 +11,7 @@
 #include "kernel_files.h"
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -17,9 +20,13 @@ public:
     struct Volume {
         std::string id;
         UINT type { DRIVE_FIXED };
+        unsigned long long device { 0 };
     };
 
-    void Mount(const std::string& root, const std::string& id, UINT type = DRIVE_FIXED) { m_volumes[root] = { id, type }; }
+    void Mount(const std::string& root, const std::string& id, UINT type = DRIVE_FIXED)
+    {
+        m_volumes[root] = { id, type, ++m_lastDevice };
+    }
     void Unmount(const std::string& root) { m_volumes.erase(root); }
     int idQueries { 0 };
 
@@ -56,6 +63,17 @@ protected:
         return found == m_volumes.end() ? DRIVE_NO_ROOT_DIR : found->second.type;
     }
 
+    BOOL QueryDevice(const char* path, unsigned long long& device) override
+    {
+        const int length = GetDriveLength(path);
+        std::error_code error;
+        if (length < 0 || !std::filesystem::exists(path, error))
+            return FALSE;
+        device = m_volumes.at(std::string(path, static_cast<size_t>(length))).device;
+        return TRUE;
+    }
+
 private:
     std::map<std::string, Volume> m_volumes;
+    unsigned long long m_lastDevice { 0 };
 };
