@@ -7,20 +7,24 @@
 namespace lum::editor {
 namespace {
 
+// Deletions of counted brushes; outlives the table that the fixture destroys.
+int deleted = 0;
+
 class BrushTableTest : public ::testing::Test {
 protected:
-    void SetUp() override { BrushTable::Destroy(); }
+    void SetUp() override
+    {
+        BrushTable::Destroy();
+        deleted = 0;
+    }
     void TearDown() override { BrushTable::Destroy(); }
 };
 
 // Counts its deletions, so that sharing is seen to free the duplicate.
 class CountedSolid : public TBrushSolid {
 public:
-    CountedSolid(DWORD rgba, int* deleted) : TBrushSolid(rgba), m_deleted(deleted) { }
-    ~CountedSolid() override { ++*m_deleted; }
-
-private:
-    int* m_deleted;
+    explicit CountedSolid(DWORD rgba) : TBrushSolid(rgba) { }
+    ~CountedSolid() override { ++deleted; }
 };
 
 TEST_F(BrushTableTest, EqualBrushesShareOneIndex)
@@ -30,10 +34,9 @@ TEST_F(BrushTableTest, EqualBrushesShareOneIndex)
     ASSERT_NE(table.GetBrush(0), nullptr);
     EXPECT_EQ(table.GetBrush(0)->GetType(), TBrush::kSolid);
 
-    int deleted = 0;
-    auto* red = new CountedSolid(0xFF0000FF, &deleted);
+    auto* red = new CountedSolid(0xFF0000FF);
     EXPECT_EQ(table.Register(red), 1);
-    EXPECT_EQ(table.Register(new CountedSolid(0xFF0000FF, &deleted)), 1);
+    EXPECT_EQ(table.Register(new CountedSolid(0xFF0000FF)), 1);
     EXPECT_EQ(deleted, 1); // the second red, not the registered one
     EXPECT_EQ(table.GetBrush(1), red);
     EXPECT_EQ(table.Register(new TBrushSolid(0xFFFF0000)), 2);
@@ -64,9 +67,8 @@ TEST_F(BrushTableTest, LookupsOutsideTheTableAnswerNoBrush)
 
 TEST_F(BrushTableTest, DestroyStartsAgainFromTheDefaultBrush)
 {
-    int deleted = 0;
-    BrushTable::Instance().Register(new CountedSolid(0xFF0000FF, &deleted));
-    BrushTable::Instance().Register(new CountedSolid(0xFFFF0000, &deleted));
+    BrushTable::Instance().Register(new CountedSolid(0xFF0000FF));
+    BrushTable::Instance().Register(new CountedSolid(0xFFFF0000));
     BrushTable::Destroy();
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(BrushTable::Instance().GetCount(), 1);
