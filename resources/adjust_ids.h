@@ -35,3 +35,30 @@
 #define IDC_CONTRAST_EDIT 635
 #define IDC_BRIGHTNESS_SLIDER 632
 #define IDC_BRIGHTNESS_EDIT 636
+
+// ---- Red eye ----
+#define IDD_REDEYE 638
+#define IDC_REDEYE_ZOOM_EDIT 639
+#define IDC_REDEYE_ZOOM_SLIDER 640
+#define IDC_REDEYE_VIEW 643 // placeholder of the zoomable view
+#define IDC_REDEYE_ZOOM_LABEL 647
+#define IDC_REDEYE_PAN_MODE 654  // placeholder of the pan-mode button
+#define IDC_REDEYE_PICK_MODE 655 // placeholder of the pick-mode button
+#define IDC_REDEYE_HINT 656
+// The view's cursors: pan, pan while dragging, pick over the picture. The
+// pick cursor is the toolkit's pointing-hand cursor of the same number
+// (uikit_controls.rc), one resource of the library.
+#define IDC_REDEYE_PAN 151
+#define IDC_REDEYE_PANNING 152
+#define IDC_REDEYE_PICK 153
+// The view's context menu.
+#define IDS_REDEYE_CORRECT_HERE 10103
+#define IDS_REDEYE_ZOOM 10104
+#define IDS_REDEYE_ZOOM_50 10105
+#define IDS_REDEYE_ZOOM_100 10106
+#define IDS_REDEYE_ZOOM_200 10107
+#define IDS_REDEYE_ZOOM_400 10108
+#define IDS_REDEYE_ZOOM_600 10109
+#define IDS_REDEYE_ZOOM_800 10110
+#define IDS_REDEYE_TO_PAN 10111
+#define IDS_REDEYE_TO_PICK 10112
