@@ -184,29 +184,20 @@ void UIProgressDlg::SetStatusText(LPCSTR text)
     Update([&] { m_statusText = text ? text : ""; });
 }
 
-DWORD UIProgressDlg::GetCount(int bar) const
+template <class T>
+T UIProgressDlg::ReadBar(int bar, T Bar::*field) const
 {
     std::lock_guard guard(m_lock);
-    return IsBar(bar) ? m_bar[bar].count : 0;
+    return IsBar(bar) ? m_bar[bar].*field : T {};
 }
 
-DWORD UIProgressDlg::GetDone(int bar) const
-{
-    std::lock_guard guard(m_lock);
-    return IsBar(bar) ? m_bar[bar].done : 0;
-}
+DWORD UIProgressDlg::GetCount(int bar) const { return ReadBar(bar, &Bar::count); }
 
-uint64_t UIProgressDlg::GetTotal(int bar) const
-{
-    std::lock_guard guard(m_lock);
-    return IsBar(bar) ? m_bar[bar].total : 0;
-}
+DWORD UIProgressDlg::GetDone(int bar) const { return ReadBar(bar, &Bar::done); }
 
-uint64_t UIProgressDlg::GetPosition(int bar) const
-{
-    std::lock_guard guard(m_lock);
-    return IsBar(bar) ? m_bar[bar].position : 0;
-}
+uint64_t UIProgressDlg::GetTotal(int bar) const { return ReadBar(bar, &Bar::total); }
+
+uint64_t UIProgressDlg::GetPosition(int bar) const { return ReadBar(bar, &Bar::position); }
 
 CString UIProgressDlg::GetFormat(int which) const
 {

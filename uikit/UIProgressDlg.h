@@ -84,6 +84,8 @@ private:
     // Runs `change` on the stored values under the lock, then posts a refresh.
     template <class Change>
     void Update(Change change);
+    template <class T>
+    T ReadBar(int bar, T Bar::*field) const;
     void ApplyFlags();
     static void SetTextIfChanged(CWnd& control, const CString& text);
 

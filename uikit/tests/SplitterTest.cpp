@@ -301,3 +301,24 @@ TEST_F(SplitterTest, AScrollingPaneFitsWithItsBarsIntoItsRegion)
     EXPECT_LT(inner.right, outer.right) << "the vertical bar has its room";
     EXPECT_LT(inner.bottom, outer.bottom) << "the horizontal bar has its room";
 }
+
+TEST_F(SplitterTest, AHorizontalBarSplitsTheAreaAboveAndBelow)
+{
+    UILayoutRecord record = Record(0, 5, 5, 5, 5);
+    record.firstMinimum = 50;
+    record.secondMinimum = 60;
+    auto splitter = MakeSplitter(record, 150);
+    Resize(*splitter, 600, 400);
+    RECT first {}, second {};
+    splitter->GetRegionRect(0, &first);
+    splitter->GetRegionRect(1, &second);
+    EXPECT_EQ(EdgesOf(first), (Edges { 5, 5, 595, 150 }));
+    EXPECT_EQ(EdgesOf(second), (Edges { 5, 162, 595, 395 }));
+
+    uitest::MouseMove(splitter->m_hWnd, { 300, 156 });
+    EXPECT_EQ(::GetCursor(), UISplitterWnd::BarCursor(false));
+    uitest::MouseDown(splitter->m_hWnd, { 300, 156 });
+    uitest::MouseMove(splitter->m_hWnd, { 300, 390 }, MK_LBUTTON);
+    uitest::MouseUp(splitter->m_hWnd, { 300, 390 });
+    EXPECT_EQ(splitter->GetBarPosition(), 400 - 12 - 5 - 60);
+}
