@@ -59,6 +59,15 @@ std::string TextOf(const CWnd& wnd)
     return text.Str();
 }
 
+// Pastes the text over the selection [start, end); answers what the field shows then.
+std::string PasteOver(CEdit& edit, const char* text, int start, int end)
+{
+    PutClipboardText(text);
+    edit.SetSel(start, end);
+    edit.SendMessage(WM_PASTE);
+    return TextOf(edit);
+}
+
 struct KeyCase {
     double min, max;
     int precision, maxLength;
@@ -231,18 +240,9 @@ TEST_F(NumEdit, DeletionsAndPastesThatLeaveTheRangeAreRefused)
     edit.SendMessage(WM_CUT);
     EXPECT_EQ(TextOf(edit), "25");
 
-    PutClipboardText("99");
-    edit.SetSel(2, 2);
-    edit.SendMessage(WM_PASTE);
-    EXPECT_EQ(TextOf(edit), "25") << "2599 is beyond the maximum";
-    PutClipboardText("1x");
-    edit.SetSel(0, 1);
-    edit.SendMessage(WM_PASTE);
-    EXPECT_EQ(TextOf(edit), "25") << "a refused character stops the whole paste";
-    PutClipboardText("12");
-    edit.SetSel(0, 1);
-    edit.SendMessage(WM_PASTE);
-    EXPECT_EQ(TextOf(edit), "125");
+    EXPECT_EQ(PasteOver(edit, "99", 2, 2), "25") << "2599 is beyond the maximum";
+    EXPECT_EQ(PasteOver(edit, "1x", 0, 1), "25") << "a refused character stops the whole paste";
+    EXPECT_EQ(PasteOver(edit, "12", 0, 1), "125");
     EXPECT_EQ(edit.GetValue(), 125);
 }
 
@@ -327,14 +327,8 @@ TEST_F(NumEdit, DecimalFieldCommitsRoundedAndInRange)
     EXPECT_EQ(edit.GetValue(), 1.5);
     EXPECT_TRUE(edit.IsValid());
 
-    PutClipboardText("7.5");
-    edit.SetSel(0, 3);
-    edit.SendMessage(WM_PASTE);
-    EXPECT_EQ(TextOf(edit), "7.5") << "the point inside the selection goes with it";
-    PutClipboardText("1.2");
-    edit.SetSel(3, 3);
-    edit.SendMessage(WM_PASTE);
-    EXPECT_EQ(TextOf(edit), "7.5") << "a second point is refused";
+    EXPECT_EQ(PasteOver(edit, "7.5", 0, 3), "7.5") << "the point inside the selection goes with it";
+    EXPECT_EQ(PasteOver(edit, "1.2", 3, 3), "7.5") << "a second point is refused";
 
     edit.SetAllowNegative(TRUE);
     edit.SetSel(0, 0);
