@@ -228,6 +228,13 @@ protected:
         RegKey(RegKey::MachineProgramVersion, nullptr).SetString("SamplePath", samples.c_str());
         return samples;
     }
+    // The older version's folder list in the per-user data folder.
+    static void WriteOldList(const std::vector<BYTE>& bytes)
+    {
+        const fs::path folder = AppEnv::Instance()->GetUserDataPath();
+        std::ofstream(folder / "PhotoFolders.lst", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
     std::string SelectedFolder() const
     {
         std::string value;
@@ -368,18 +375,24 @@ TEST_F(FirstRun, WithoutSamplesTheDefaultJobTakesOneStepAndStoresNoLocation)
     EXPECT_EQ(Keywords().size(), 6u);
 }
 
-TEST_F(FirstRun, AnOlderListDeclinedLeavesThePictureFoldersToBringTheInitialKeywords)
+// An older list that imports nothing: the picture folders bring the initial keywords.
+struct UnusedListCase {
+    const char* what;
+    BOOL answer;
+    std::vector<BYTE> (*bytes)(const fs::path& oldFolder);
+};
+
+class UnusedOldList : public FirstRun, public ::testing::WithParamInterface<UnusedListCase> { };
+
+TEST_P(UnusedOldList, LeavesThePictureFoldersToBringTheInitialKeywords)
 {
     SetSamples();
     fs::create_directories(m_root / "Old");
-    const std::vector<BYTE> list = List({ Record(2, "Family", "", { Record(1, "Old", (m_root / "Old").string()) }) });
-    fs::create_directories(AppEnv::Instance()->GetUserDataPath());
-    std::ofstream(fs::path(AppEnv::Instance()->GetUserDataPath()) / "PhotoFolders.lst", std::ios::binary)
-        .write(reinterpret_cast<const char*>(list.data()), static_cast<std::streamsize>(list.size()));
+    WriteOldList(GetParam().bytes(m_root / "Old"));
     Jpeg(Pictures() / "Beach" / "1.jpg");
     Jpeg(Pictures() / "Beach" / "2.jpg");
     Jpeg(Pictures() / "Hills" / "3.jpg");
-    m_db->m_answer = 0;
+    m_db->m_answer = GetParam().answer;
 
     std::vector<ChecklistRow> offered;
     {
@@ -392,7 +405,7 @@ TEST_F(FirstRun, AnOlderListDeclinedLeavesThePictureFoldersToBringTheInitialKeyw
         m_db->InitDB();
         EXPECT_FALSE(watcher.TimedOut());
     }
-    EXPECT_EQ(m_db->m_asked, 1);
+    EXPECT_EQ(m_db->m_asked, 1) << "the older list is asked about";
     std::sort(offered.begin(), offered.end(), [](auto& a, auto& b) { return a.name < b.name; });
     EXPECT_EQ(offered, (std::vector<ChecklistRow> { { "Beach", (Pictures() / "Beach").string(), true },
                                                     { "Hills", (Pictures() / "Hills").string(), true } }));
@@ -412,16 +425,26 @@ TEST_F(FirstRun, AnOlderListDeclinedLeavesThePictureFoldersToBringTheInitialKeyw
     EXPECT_FALSE(m_db->NeedsFirstRun());
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    FirstRun, UnusedOldList,
+    ::testing::Values(
+        UnusedListCase { "Declined", 0,
+                         [](const fs::path& old) {
+                             return List({ Record(2, "Family", "", { Record(1, "Old", old.string()) }) });
+                         } },
+        UnusedListCase { "Damaged", 1,
+                         [](const fs::path&) { return std::vector<BYTE> { 'P', 'A', 'T', 'H', 0xFF, 0xFF, 0xFF }; } },
+        UnusedListCase { "Empty", 1, [](const fs::path&) { return std::vector<BYTE>(); } }),
+    [](const ::testing::TestParamInfo<UnusedListCase>& info) { return std::string(info.param.what); });
+
+
 TEST_F(FirstRun, AnOlderListAcceptedFillsItsGroupsAndSkipsTheSampleFolder)
 {
     const fs::path samples = SetSamples();
     Jpeg(m_root / "Home" / "h1.jpg");
-    const std::vector<BYTE> list = List({ Record(2, "Relatives", "",
-                                                 { Record(1, "Home", (m_root / "Home").string()),
-                                                   Record(1, "Samples", samples.string()) }) });
-    fs::create_directories(AppEnv::Instance()->GetUserDataPath());
-    std::ofstream(fs::path(AppEnv::Instance()->GetUserDataPath()) / "PhotoFolders.lst", std::ios::binary)
-        .write(reinterpret_cast<const char*>(list.data()), static_cast<std::streamsize>(list.size()));
+    WriteOldList(List({ Record(2, "Relatives", "",
+                               { Record(1, "Home", (m_root / "Home").string()),
+                                 Record(1, "Samples", samples.string()) }) }));
     m_db->m_answer = 1;
     {
         DialogWatcher watcher([](HWND) { });
