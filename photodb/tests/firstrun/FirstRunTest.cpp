@@ -382,6 +382,8 @@ struct UnusedListCase {
     std::vector<BYTE> (*bytes)(const fs::path& oldFolder);
 };
 
+void PrintTo(const UnusedListCase& c, std::ostream* os) { *os << c.what; }
+
 class UnusedOldList : public FirstRun, public ::testing::WithParamInterface<UnusedListCase> { };
 
 TEST_P(UnusedOldList, LeavesThePictureFoldersToBringTheInitialKeywords)
