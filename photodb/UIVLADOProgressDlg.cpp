@@ -128,7 +128,9 @@ LRESULT UIVLADOProgressDlg::OnVLAdoProcessing(WPARAM wParam, LPARAM)
         ++m_stepCount;
         SetPos(m_stepCount);
     }
-    if (m_done.load(std::memory_order_acquire)) {
+    // The worker's last message comes after every step it caused, so the bar
+    // is full when the dialog closes even when this thread lags behind it.
+    if (!wParam && m_done.load(std::memory_order_acquire)) {
         if (!m_selectedLocation.empty())
             RegKey(RegKey::UserProgramVersion, nullptr).SetString("SelectedFolder", m_selectedLocation.c_str());
         EndDialog(IDOK);

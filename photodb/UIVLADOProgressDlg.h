@@ -2,7 +2,7 @@
 // library (the initial keywords, the sample photos, the older version's folder
 // groups or the folders the user confirmed, each registered, given a keyword
 // of its own and imported), the dialog counts the job's notifications on its
-// bar and closes itself at the first one after the worker finished, storing
+// bar and closes itself at the worker's last message, storing
 // the place the browser shows first.
 #pragma once
 

@@ -165,11 +165,16 @@ public:
     BOOL OnInitDialog() override
     {
         BOOL result = UIVLADOProgressDlg::OnInitDialog();
+        // This thread lags behind the worker, as on a busy machine: every step
+        // is queued before the first is handled.
+        if (m_lag)
+            Sleep(m_lag);
         lum::user::InjectKey(VK_ESCAPE, true);
         lum::user::InjectKey(VK_ESCAPE, false);
         PostMessage(WM_COMMAND, IDCANCEL, 0);
         return result;
     }
+    DWORD m_lag { 0 };
     std::pair<int, int> m_range { 0, 0 };
     std::string m_caption;
     std::vector<std::string> m_counters;
@@ -529,13 +534,14 @@ TEST_F(FirstRun, CancelInTheChecklistOffersTheSameFoldersAtTheNextStart)
 
 // ---- The job dialog on its own ----
 
-TEST_F(FirstRun, TheFolderJobCountsOneStepPerCheckedFolderAndCannotBeCancelled)
+TEST_F(FirstRun, TheFolderJobCountsEveryStepOfEachCheckedFolderAndCannotBeCancelled)
 {
     SetSamples();
     Jpeg(m_root / "A" / "a.jpg");
     fs::create_directories(m_root / "B"); // no images: still one step
     Jpeg(m_root / "C" / "c.jpg");
     WatchedJob job;
+    job.m_lag = 300;
     job.SetManager(m_db.get());
     job.SetJobMode(UIVLADOProgressDlg::ModeFolders);
     job.SetInitialKeywords(TRUE);
