@@ -62,16 +62,7 @@ public:
     int draws { 0 };
 };
 
-PaintGlyph* MakePaint(int32_t x, int32_t y, int32_t w, int32_t h)
-{
-    auto* g = new PaintGlyph;
-    g->SetInt(tag::PX, x);
-    g->SetInt(tag::PY, y);
-    g->SetInt(tag::PW, w);
-    g->SetInt(tag::PH, h);
-    g->SetInt(tag::PA, 0);
-    return g;
-}
+PaintGlyph* MakePaint(int32_t x, int32_t y, int32_t w, int32_t h) { return test::SetBox(new PaintGlyph, x, y, w, h); }
 
 // A material glyph whose material kind is a picture.
 class PictureGlyph : public PaintGlyph {

@@ -29,16 +29,23 @@ public:
     }
 };
 
-inline Glyph* MakeLeaf(const char* name, int32_t x = 0, int32_t y = 0, int32_t w = 100, int32_t h = 100)
+// Centre, size and angle 0, without a recorder.
+template <typename G>
+G* SetBox(G* g, int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    auto* g = new LeafGlyph;
-    g->SetString(GlyphTag("NAME"), name);
     g->SetInt(tag::PX, x);
     g->SetInt(tag::PY, y);
     g->SetInt(tag::PW, w);
     g->SetInt(tag::PH, h);
     g->SetInt(tag::PA, 0);
     return g;
+}
+
+inline Glyph* MakeLeaf(const char* name, int32_t x = 0, int32_t y = 0, int32_t w = 100, int32_t h = 100)
+{
+    auto* g = new LeafGlyph;
+    g->SetString(GlyphTag("NAME"), name);
+    return SetBox(g, x, y, w, h);
 }
 
 inline std::string NameOf(const Glyph* g)
