@@ -4,6 +4,7 @@
 #include "DialogsTestUtil.h"
 #include "UiTest.h"
 #include "env/PrivateMessages.h"
+#include "env/TextFunctions.h"
 #include "resources/uikit_dialogs_ids.h"
 
 #include <gtest/gtest.h>
@@ -225,4 +226,26 @@ TEST(DualProgressDlg, CancellingWaitsForTheWorkerAndSaysSoOnEveryUpdate)
         const INT_PTR answer = RunModal(running, [cancelled](CDialog& box) { box.PostMessage(WM_WORK_DONE, cancelled, 0); });
         EXPECT_EQ(answer, cancelled ? IDCANCEL : IDOK);
     }
+}
+
+TEST(ProgressDlg, RunsModallyUntilTheUserCancels)
+{
+    HostWindow host;
+    UIProgressDlg dialog(&host);
+    dialog.SetStatusText("first.jpg");
+    std::thread worker;
+    const INT_PTR answer = RunModal(dialog, [&](CDialog& box) {
+        EXPECT_EQ(ControlText(box, IDC_PROGRESS_STATUS), CString("first.jpg"));
+        CString title;
+        box.GetWindowText(title);
+        EXPECT_EQ(title, CString(GetAppTitle().c_str()));
+        worker = std::thread([&] {
+            dialog.SetCount(0, 2);
+            dialog.IncrementDone(0);
+        });
+        worker.join();
+        QueueClick(::GetDlgItem(box.m_hWnd, IDCANCEL));
+    });
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_EQ(dialog.GetDone(0), 1u);
 }
