@@ -1,0 +1,330 @@
+#include "AdjustDialogTestUtil.h"
+#include "AdjustTestSupport.h"
+
+#include "adjust/ImageOperation.h"
+#include "adjust/ImageOperationList.h"
+#include "adjust/TrimDlg.h"
+#include "env/RatioFit.h"
+#include "env/RegKey.h"
+#include "resources/adjust_trim_ids.h"
+
+#include "user_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+using namespace lum::adjust;
+using namespace lum::adjust::test;
+
+namespace {
+
+// Aspect list entries of the resource, by index.
+constexpr int kFreeEntry = 0;
+constexpr int kPhotoAspectEntry = 1;
+constexpr int kThreeFourEntry = 4;
+
+class TrimDialog : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_CONFIG_HOME", (m_home.Path() / "config").c_str(), 1); }
+
+    std::string WritePhoto(int width, int height, uint8_t blue = 90, uint8_t green = 120, uint8_t red = 150)
+    {
+        const std::string path = (m_home.Path() / ("photo" + std::to_string(++m_files) + ".bmp")).string();
+        TImage image = SolidImage(width, height, blue, green, red);
+        TImageBMP writer;
+        EXPECT_GE(image.SetImage(&writer, path.c_str(), 1), 0);
+        return path;
+    }
+    std::unique_ptr<ImageOperationList> List(int width, int height)
+    {
+        auto list = std::make_unique<ImageOperationList>();
+        list->SetImageSize(width, height);
+        return list;
+    }
+    static void SaveAspectIndex(DWORD index)
+    {
+        RegKey(RegKey::UserProgramVersion, "Settings\\Trimming").SetDWORD("AspectList", index);
+    }
+    static void ChooseAspect(TrimDlg& dialog, int index)
+    {
+        HWND combo = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_TRIM_ASPECT);
+        ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        ::SendMessage(dialog.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_TRIM_ASPECT, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(combo));
+    }
+    static bool OkEnabled(TrimDlg& dialog) { return ::IsWindowEnabled(::GetDlgItem(dialog.GetSafeHwnd(), IDOK)); }
+    static void ClickOk(TrimDlg& dialog) { QueueClick(::GetDlgItem(dialog.GetSafeHwnd(), IDOK)); }
+    static void ClickCancel(TrimDlg& dialog) { QueueClick(::GetDlgItem(dialog.GetSafeHwnd(), IDCANCEL)); }
+
+    // The client point of display-image pixel (x, y).
+    static POINT ClientOf(const CropCanvas& canvas, double x, double y)
+    {
+        const CRect& shown = canvas.GetDisplayRect();
+        const CSize size = canvas.GetDisplaySize();
+        // Rounded up, so that the canvas maps the point back to the same pixel.
+        return POINT { shown.left + static_cast<int>(std::ceil(x * shown.Width() / size.cx)),
+                       shown.top + static_cast<int>(std::ceil(y * shown.Height() / size.cy)) };
+    }
+    // Makes the canvas exactly as large as its picture: one screen pixel per
+    // picture pixel.
+    static void FitCanvas(CropCanvas& canvas)
+    {
+        const CSize size = canvas.GetDisplaySize();
+        canvas.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        lum::user::PumpUntilIdle();
+        ASSERT_EQ(canvas.GetDisplayRect(), CRect(0, 0, size.cx, size.cy));
+    }
+    // A press at `from`, two moves and a release at `to` (client points).
+    static void Drag(CropCanvas& canvas, POINT from, POINT to)
+    {
+        HWND hwnd = canvas.GetSafeHwnd();
+        auto screen = [&](POINT p) {
+            ::ClientToScreen(hwnd, &p);
+            return p;
+        };
+        lum::user::InjectMouse(WM_MOUSEMOVE, screen(from));
+        lum::user::InjectMouse(WM_LBUTTONDOWN, screen(from), MK_LBUTTON);
+        lum::user::PumpUntilIdle();
+        const POINT middle { (from.x + to.x) / 2, (from.y + to.y) / 2 };
+        lum::user::InjectMouse(WM_MOUSEMOVE, screen(middle), MK_LBUTTON);
+        lum::user::InjectMouse(WM_MOUSEMOVE, screen(to), MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, screen(to));
+        lum::user::PumpUntilIdle();
+    }
+    static POINT CropCorner(const CropCanvas& canvas, bool right, bool bottom)
+    {
+        // Two pixels inside the corner: still on its handle, and inside the
+        // window when the crop reaches the picture's edge.
+        const CRect& crop = canvas.GetDisplayCrop();
+        const POINT p = ClientOf(canvas, right ? crop.right : crop.left, bottom ? crop.bottom : crop.top);
+        return POINT { p.x + (right ? -2 : 2), p.y + (bottom ? -2 : 2) };
+    }
+
+    TempFolder m_home;
+    int m_files { 0 };
+};
+
+TEST(TrimAspectList, PairsOfNameAndValueBecomeEntries)
+{
+    const auto entries = TrimDlg::ParseAspectList("Free\n0:0\nOwn\n-1:-1\nThree by four\n3:4\nDangling");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "Free");
+    EXPECT_EQ(entries[0].data, 0);
+    EXPECT_EQ(entries[1].data, -1);
+    EXPECT_EQ(entries[2].name, "Three by four");
+    EXPECT_EQ(entries[2].data, (3 << 16) | 4);
+    EXPECT_TRUE(TrimDlg::ParseAspectList("").empty());
+    EXPECT_TRUE(TrimDlg::ParseAspectList(nullptr).empty());
+}
+
+TEST_F(TrimDialog, AFreeCornerDragIsHandedBackInPhotoPixelsOnOk)
+{
+    const std::string path = WritePhoto(1600, 1200);
+    auto list = List(1600, 1200);
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    CRect seen;
+    bool okAtStart = true;
+    const INT_PTR result = RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        const CSize display = canvas.GetDisplaySize();
+        const int limitWidth = std::max(640, ::GetSystemMetrics(SM_CXSCREEN) / 2);
+        const int limitHeight = std::max(480, ::GetSystemMetrics(SM_CYSCREEN) / 2);
+        int w = 1600;
+        int h = 1200;
+        if (w > limitWidth || h > limitHeight)
+            FitSize(1600, 1200, limitWidth, limitHeight, &w, &h);
+        EXPECT_EQ(display, CSize(w, h));
+        EXPECT_EQ(canvas.GetPhotoSize(), CSize(1600, 1200));
+        okAtStart = OkEnabled(dialog);
+        EXPECT_EQ(canvas.GetCropRect(), CRect(0, 0, 1600, 1200));
+        // The bottom-right corner to the middle of the picture.
+        Drag(canvas, CropCorner(canvas, true, true), ClientOf(canvas, display.cx / 2.0, display.cy / 2.0));
+        seen = canvas.GetCropRect();
+        EXPECT_NEAR(seen.right, 800, 1600 / display.cx * 3);
+        EXPECT_NEAR(seen.bottom, 600, 1200 / display.cy * 3);
+        EXPECT_EQ(seen.TopLeft(), CPoint(0, 0));
+        EXPECT_TRUE(OkEnabled(dialog));
+        ClickOk(dialog);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_FALSE(okAtStart) << "nothing to trim before the crop changes";
+    EXPECT_EQ(dialog.GetTrimRect(), seen);
+    DWORD saved = 99;
+    EXPECT_TRUE(RegKey(RegKey::UserProgramVersion, "Settings\\Trimming").GetDWORD("AspectList", &saved));
+    EXPECT_EQ(saved, 0u);
+}
+
+TEST_F(TrimDialog, FreeDragsStopAtThePictureEdgesAndAtTheSmallestSize)
+{
+    const std::string path = WritePhoto(400, 300);
+    auto list = List(400, 300);
+    list->Push(std::make_unique<ImageOperationTrim>(100, 80, 300, 220));
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        FitCanvas(canvas);
+        ASSERT_EQ(canvas.GetDisplaySize(), CSize(400, 300));
+        EXPECT_EQ(canvas.GetDisplayCrop(), CRect(100, 80, 300, 220));
+        // The top-left corner far beyond the picture's top-left.
+        const CRect& shown = canvas.GetDisplayRect();
+        Drag(canvas, CropCorner(canvas, false, false), POINT { shown.left - 40, shown.top - 40 });
+        EXPECT_EQ(canvas.GetDisplayCrop(), CRect(0, 0, 300, 220));
+        // The right edge dragged past the left edge leaves 16 pixels.
+        const CRect crop = canvas.GetDisplayCrop();
+        Drag(canvas, ClientOf(canvas, crop.right, crop.CenterPoint().y), POINT { shown.left - 20, ClientOf(canvas, 0, crop.CenterPoint().y).y });
+        EXPECT_EQ(canvas.GetDisplayCrop(), CRect(0, 0, 16, 220));
+        // The bottom edge dragged up to almost nothing keeps 16 pixels too.
+        Drag(canvas, ClientOf(canvas, 8, 219), ClientOf(canvas, 8, 2));
+        EXPECT_EQ(canvas.GetDisplayCrop(), CRect(0, 0, 16, 16));
+        ClickCancel(dialog);
+    });
+    EXPECT_EQ(dialog.GetTrimRect(), CRect(100, 80, 300, 220)) << "Cancel hands back the trim on entry";
+}
+
+TEST_F(TrimDialog, MovingTheCropKeepsItsSizeAndStaysInside)
+{
+    const std::string path = WritePhoto(400, 300);
+    auto list = List(400, 300);
+    list->Push(std::make_unique<ImageOperationTrim>(100, 100, 200, 180));
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    const INT_PTR result = RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        FitCanvas(canvas);
+        EXPECT_FALSE(OkEnabled(dialog)) << "the existing trim is kept until the crop changes";
+        EXPECT_EQ(canvas.HitTest(ClientOf(canvas, 150, 140)), CropCanvas::HitMove);
+        EXPECT_EQ(canvas.HitTest(ClientOf(canvas, 100, 100)), CropCanvas::HitLeft | CropCanvas::HitTop);
+        EXPECT_EQ(canvas.HitTest(ClientOf(canvas, 200, 140)), CropCanvas::HitRight);
+        EXPECT_EQ(canvas.HitTest(ClientOf(canvas, 150, 180)), CropCanvas::HitBottom);
+        EXPECT_EQ(canvas.HitTest(ClientOf(canvas, 20, 20)), CropCanvas::HitNone);
+        const CRect& shown = canvas.GetDisplayRect();
+        Drag(canvas, ClientOf(canvas, 150, 140), ClientOf(canvas, 170, 130));
+        EXPECT_EQ(canvas.GetDisplayCrop(), CRect(120, 90, 220, 170));
+        Drag(canvas, ClientOf(canvas, 170, 130), POINT { shown.right + 200, shown.bottom + 200 });
+        EXPECT_EQ(canvas.GetDisplayCrop(), CRect(300, 220, 400, 300));
+        EXPECT_TRUE(OkEnabled(dialog));
+        ClickOk(dialog);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.GetTrimRect(), CRect(300, 220, 400, 300));
+}
+
+TEST_F(TrimDialog, AnAspectEntryLocksTheCropInEitherOrientation)
+{
+    SaveAspectIndex(kThreeFourEntry);
+    const std::string path = WritePhoto(400, 300);
+    auto list = List(400, 300);
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        FitCanvas(canvas);
+        // 3:4 in landscape: 4 wide for 3 high, the whole picture here.
+        EXPECT_EQ(dialog.GetOrientation(), TrimDlg::Landscape);
+        EXPECT_EQ(canvas.GetDisplayCrop(), CRect(0, 0, 400, 300));
+        EXPECT_TRUE(dialog.PortraitButton().IsEnabled());
+        // Portrait through its button: 3 wide for 4 high, centred.
+        ::SendMessage(dialog.GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dialog.PortraitButton().GetSafeHwnd()));
+        EXPECT_EQ(dialog.GetOrientation(), TrimDlg::Portrait);
+        EXPECT_EQ(canvas.GetDisplayCrop(), CRect(88, 0, 313, 300));
+        EXPECT_TRUE(dialog.PortraitButton().IsOn());
+        EXPECT_FALSE(dialog.LandscapeButton().IsOn());
+        // A corner dragged far out: the whole crop scales, the aspect holds,
+        // and the picture's edges stop it.
+        Drag(canvas, CropCorner(canvas, true, true), ClientOf(canvas, 160, 200));
+        CRect crop = canvas.GetDisplayCrop();
+        EXPECT_EQ(crop.TopLeft(), CPoint(88, 0));
+        EXPECT_NEAR(crop.Width() * 4.0 / crop.Height(), 3.0, 0.1);
+        const CRect& shown = canvas.GetDisplayRect();
+        Drag(canvas, CropCorner(canvas, true, true), POINT { shown.right + 300, shown.bottom + 300 });
+        crop = canvas.GetDisplayCrop();
+        EXPECT_EQ(crop.bottom, 300);
+        EXPECT_LE(crop.right, 400);
+        EXPECT_NEAR(crop.Width() * 4.0 / crop.Height(), 3.0, 0.1);
+        // The smallest crop keeps the aspect too.
+        Drag(canvas, CropCorner(canvas, true, true), CropCorner(canvas, false, false));
+        crop = canvas.GetDisplayCrop();
+        EXPECT_GE(std::min(crop.Width(), crop.Height()), 16);
+        EXPECT_LE(crop.Width(), 22);
+        // Back to free: the orientation buttons go off.
+        ChooseAspect(dialog, kFreeEntry);
+        EXPECT_FALSE(dialog.PortraitButton().IsEnabled());
+        EXPECT_EQ(canvas.GetDisplayCrop(), CRect(0, 0, 400, 300));
+        ClickCancel(dialog);
+    });
+}
+
+TEST_F(TrimDialog, ThePhotosOwnAspectAndATurnedPhotoWithoutATrim)
+{
+    SaveAspectIndex(kPhotoAspectEntry);
+    const std::string path = WritePhoto(300, 200);
+    auto list = List(300, 200);
+    list->Push(std::make_unique<ImageOperationRotate>(1));
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        FitCanvas(canvas);
+        EXPECT_EQ(canvas.GetPhotoSize(), CSize(200, 300));
+        EXPECT_EQ(canvas.GetDisplaySize(), CSize(200, 300));
+        EXPECT_EQ(dialog.GetOrientation(), TrimDlg::Portrait);
+        // Not taken for a trim: the whole turned photo is no trim at all.
+        EXPECT_EQ(dialog.GetTrimRect(), CRect(0, 0, 200, 300));
+        EXPECT_EQ(canvas.GetCropRect(), CRect(0, 0, 200, 300));
+        // The photo's own aspect holds through a drag.
+        Drag(canvas, CropCorner(canvas, true, true), ClientOf(canvas, 100, 250));
+        const CRect crop = canvas.GetDisplayCrop();
+        EXPECT_NEAR(crop.Width() * 3.0 / crop.Height(), 2.0, 0.1);
+        ClickCancel(dialog);
+    });
+}
+
+TEST_F(TrimDialog, AnUnreadableFileStillGivesAWorkingCanvas)
+{
+    const std::string path = (m_home.Path() / "broken.jpg").string();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not a picture", file);
+    std::fclose(file);
+    auto list = List(0, 0);
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    const INT_PTR result = RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        EXPECT_EQ(canvas.GetDisplaySize(), CSize(64, 64));
+        EXPECT_EQ(dialog.GetOrientation(), TrimDlg::Landscape);
+        Drag(canvas, CropCorner(canvas, true, true), ClientOf(canvas, 32, 32));
+        EXPECT_EQ(canvas.GetCropRect(), CRect(0, 0, 32, 32));
+        ClickOk(dialog);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.GetTrimRect(), CRect(0, 0, 32, 32));
+}
+
+TEST_F(TrimDialog, TheCanvasDarkensOutsideTheCropAndDrawsRedHandles)
+{
+    const std::string path = WritePhoto(400, 300, 100, 100, 100);
+    auto list = List(400, 300);
+    list->Push(std::make_unique<ImageOperationTrim>(100, 100, 300, 200));
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        lum::user::PumpUntilIdle();
+        const auto pixels = lum::user::GrabWindowPixels(canvas.GetSafeHwnd());
+        const POINT outside = ClientOf(canvas, 30, 30);
+        const POINT inside = ClientOf(canvas, 150, 130);
+        const POINT corner = CropCorner(canvas, false, false);
+        EXPECT_EQ(pixels.ColorAt(outside.x, outside.y), RGB(138, 75, 75));
+        EXPECT_EQ(pixels.ColorAt(inside.x, inside.y), RGB(100, 100, 100));
+        EXPECT_EQ(pixels.ColorAt(corner.x, corner.y), RGB(255, 0, 0));
+        const CRect& shown = canvas.GetDisplayRect();
+        if (shown.left > 0) {
+            EXPECT_EQ(pixels.ColorAt(0, shown.top), COLORREF(0xBDB5B5));
+        } else if (shown.top > 0) {
+            EXPECT_EQ(pixels.ColorAt(shown.left, 0), COLORREF(0xBDB5B5));
+        }
+        ClickCancel(dialog);
+    });
+}
+
+} // namespace
