@@ -17,15 +17,19 @@ constexpr UINT kCheckedState = INDEXTOSTATEIMAGEMASK(2);
 } // namespace
 
 UIFolderChecklistDlg::UIFolderChecklistDlg(std::vector<RegisteredFolderRow>& rows, CWnd* parent)
-    : UIDialog(IDD_FOLDER_CHECKLIST, parent), m_rows(rows)
+    : UIResizableDlg(IDD_FOLDER_CHECKLIST, parent), m_rows(rows)
 {
+    AddAnchor(IDOK, 0x03);                      // follow the right and bottom edges
+    AddAnchor(IDCANCEL, 0x03);
+    AddAnchor(IDC_FOLDER_CHECKLIST_LIST, 0x30); // stretch both ways
+    AddAnchor(IDC_FOLDER_CHECKLIST_TEXT, 0x02); // follow the bottom edge
 }
 
 UIFolderChecklistDlg::~UIFolderChecklistDlg() = default;
 
 void UIFolderChecklistDlg::DoDataExchange(CDataExchange* dx)
 {
-    UIDialog::DoDataExchange(dx);
+    UIResizableDlg::DoDataExchange(dx);
     DDX_Control(dx, IDC_FOLDER_CHECKLIST_LIST, m_list);
     DDX_Control(dx, IDOK, m_ok);
     DDX_Control(dx, IDCANCEL, m_cancel);
@@ -33,7 +37,7 @@ void UIFolderChecklistDlg::DoDataExchange(CDataExchange* dx)
 
 BOOL UIFolderChecklistDlg::OnInitDialog()
 {
-    UIDialog::OnInitDialog();
+    UIResizableDlg::OnInitDialog();
     SetProgramSmallIcon(*this);
     m_listBars.HookWindow(&m_list);
 
@@ -67,5 +71,5 @@ void UIFolderChecklistDlg::OnOK()
     for (int i = 0; i < count; ++i)
         if (!IsChecked(m_list, i))
             m_rows[static_cast<size_t>(i)].bExcept = 1;
-    UIDialog::OnOK();
+    UIResizableDlg::OnOK();
 }

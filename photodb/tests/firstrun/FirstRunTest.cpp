@@ -532,6 +532,49 @@ TEST_F(FirstRun, CancelInTheChecklistOffersTheSameFoldersAtTheNextStart)
     }
 }
 
+TEST_F(FirstRun, TheChecklistStretchesItsListAndIsShownAgainAtTheSizeItWasLeft)
+{
+    m_db->MarkFirstRunFinished();
+    Jpeg(Pictures() / "Later" / "l.jpg");
+    auto rectOf = [](HWND dialog, int id) {
+        RECT r {};
+        GetWindowRect(GetDlgItem(dialog, id), &r);
+        return r;
+    };
+    RECT listBefore {}, listAfter {}, okBefore {}, okAfter {}, shownAgain {};
+    SIZE grown {};
+    {
+        DialogWatcher watcher([&](HWND dialog) {
+            if (!IsChecklist(dialog))
+                return;
+            listBefore = rectOf(dialog, IDC_FOLDER_CHECKLIST_LIST);
+            okBefore = rectOf(dialog, IDOK);
+            RECT window {};
+            GetWindowRect(dialog, &window);
+            grown = { window.right - window.left + 100, window.bottom - window.top + 60 };
+            SetWindowPos(dialog, nullptr, 0, 0, grown.cx, grown.cy, SWP_NOMOVE | SWP_NOZORDER);
+            listAfter = rectOf(dialog, IDC_FOLDER_CHECKLIST_LIST);
+            okAfter = rectOf(dialog, IDOK);
+            PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        m_db->InitDB();
+    }
+    EXPECT_EQ(listAfter.right - listAfter.left, listBefore.right - listBefore.left + 100);
+    EXPECT_EQ(listAfter.bottom - listAfter.top, listBefore.bottom - listBefore.top + 60);
+    EXPECT_EQ(okAfter.left - okBefore.left, 100) << "OK follows the right edge";
+    EXPECT_EQ(okAfter.top - okBefore.top, 60) << "and the bottom edge";
+
+    DialogWatcher watcher([&](HWND dialog) {
+        if (!IsChecklist(dialog))
+            return;
+        GetWindowRect(dialog, &shownAgain);
+        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    m_db->InitDB();
+    EXPECT_EQ(shownAgain.right - shownAgain.left, grown.cx);
+    EXPECT_EQ(shownAgain.bottom - shownAgain.top, grown.cy);
+}
+
 // ---- The job dialog on its own ----
 
 TEST_F(FirstRun, TheFolderJobCountsEveryStepOfEachCheckedFolderAndCannotBeCancelled)
