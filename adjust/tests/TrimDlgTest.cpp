@@ -16,6 +16,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
+
+// Rectangles in failure messages as their four sides.
+void PrintTo(const CRect& rect, std::ostream* out)
+{
+    *out << "(" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << ")";
+}
 
 using namespace lum::adjust;
 using namespace lum::adjust::test;
@@ -272,10 +279,59 @@ TEST_F(TrimDialog, ThePhotosOwnAspectAndATurnedPhotoWithoutATrim)
         // Not taken for a trim: the whole turned photo is no trim at all.
         EXPECT_EQ(dialog.GetTrimRect(), CRect(0, 0, 200, 300));
         EXPECT_EQ(canvas.GetCropRect(), CRect(0, 0, 200, 300));
+        EXPECT_FALSE(OkEnabled(dialog));
         // The photo's own aspect holds through a drag.
         Drag(canvas, CropCorner(canvas, true, true), ClientOf(canvas, 100, 250));
         const CRect crop = canvas.GetDisplayCrop();
         EXPECT_NEAR(crop.Width() * 3.0 / crop.Height(), 2.0, 0.1);
+        ClickCancel(dialog);
+    });
+}
+
+TEST_F(TrimDialog, ATurnedPhotoWithoutATrimTakesTheSavedAspectAtOnce)
+{
+    SaveAspectIndex(kThreeFourEntry);
+    const std::string path = WritePhoto(300, 200);
+    auto list = List(300, 200);
+    list->Push(std::make_unique<ImageOperationRotate>(3));
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    CRect crop;
+    const INT_PTR result = RunModal(dialog, [&] {
+        crop = dialog.GetCanvas()->GetCropRect();
+        // The aspect cut the whole turned photo down: that is a trim to hand back.
+        if (OkEnabled(dialog))
+            ClickOk(dialog);
+        else
+            ClickCancel(dialog);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(crop.Width(), 200);
+    EXPECT_NEAR(crop.Height(), 267, 1);
+    EXPECT_EQ(dialog.GetTrimRect(), crop);
+}
+
+TEST_F(TrimDialog, ResizingStretchesTheCanvasAndMovesTheButtons)
+{
+    const std::string path = WritePhoto(400, 300);
+    auto list = List(400, 300);
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    RunModal(dialog, [&] {
+        auto placeOf = [&](UINT id) {
+            CRect rect;
+            ::GetWindowRect(::GetDlgItem(dialog.GetSafeHwnd(), static_cast<int>(id)), &rect);
+            dialog.ScreenToClient(&rect);
+            return rect;
+        };
+        const CRect canvas = placeOf(IDC_TRIM_CANVAS);
+        const CRect ok = placeOf(IDOK);
+        const CRect combo = placeOf(IDC_TRIM_ASPECT);
+        CRect window;
+        dialog.GetWindowRect(&window);
+        dialog.SetWindowPos(nullptr, 0, 0, window.Width() + 100, window.Height() + 60, SWP_NOMOVE | SWP_NOZORDER);
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(placeOf(IDC_TRIM_CANVAS), CRect(canvas.left, canvas.top, canvas.right + 100, canvas.bottom + 60));
+        EXPECT_EQ(placeOf(IDOK), CRect(ok.left + 100, ok.top + 60, ok.right + 100, ok.bottom + 60));
+        EXPECT_EQ(placeOf(IDC_TRIM_ASPECT), CRect(combo.left, combo.top + 60, combo.right, combo.bottom + 60));
         ClickCancel(dialog);
     });
 }
