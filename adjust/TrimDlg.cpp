@@ -4,7 +4,6 @@
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
 #include "resources/adjust_trim_ids.h"
-#include "uikit/AnchorLayout.h"
 
 #include "afxstr.h"
 #include "duzo_image.h"
@@ -21,20 +20,6 @@ constexpr int kButtonWidth = 36;
 constexpr int kButtonHeight = 24;
 constexpr int kComboListFactor = 5;
 
-struct Anchor {
-    UINT id;
-    UINT flags;
-};
-constexpr Anchor kAnchors[] = {
-    { IDC_TRIM_CANVAS, kAnchorStretchWidth | kAnchorStretchHeight },
-    { IDC_TRIM_ASPECT_LABEL, kAnchorFollowBottom },
-    { IDC_TRIM_ASPECT, kAnchorFollowBottom },
-    { IDC_TRIM_LANDSCAPE, kAnchorFollowBottom },
-    { IDC_TRIM_PORTRAIT, kAnchorFollowBottom },
-    { IDOK, kAnchorFollowRight | kAnchorFollowBottom },
-    { IDCANCEL, kAnchorFollowRight | kAnchorFollowBottom },
-};
-
 // An entry whose data has no height part of its own counts as a free crop.
 bool IsFreeEntry(int32_t data)
 {
@@ -43,7 +28,7 @@ bool IsFreeEntry(int32_t data)
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(TrimDlg, UIDialog)
+BEGIN_MESSAGE_MAP(TrimDlg, UIResizableDlg)
     ON_CBN_SELCHANGE(IDC_TRIM_ASPECT, OnAspectChanged)
     ON_MESSAGE(WM_CROP_CHANGED, OnCropChanged)
     ON_WM_SIZE()
@@ -51,8 +36,15 @@ BEGIN_MESSAGE_MAP(TrimDlg, UIDialog)
 END_MESSAGE_MAP()
 
 TrimDlg::TrimDlg(const char* path, const ImageOperationList* list, CWnd* parent)
-    : UIDialog(IDD_TRIM, parent), m_path(path ? path : ""), m_list(list)
+    : UIResizableDlg(IDD_TRIM, parent), m_path(path ? path : ""), m_list(list)
 {
+    AddAnchor(IDC_TRIM_CANVAS, 0x30); // stretch both ways
+    AddAnchor(IDC_TRIM_ASPECT_LABEL, 0x02); // follow the bottom edge
+    AddAnchor(IDC_TRIM_ASPECT, 0x02);
+    AddAnchor(IDC_TRIM_LANDSCAPE, 0x02);
+    AddAnchor(IDC_TRIM_PORTRAIT, 0x02);
+    AddAnchor(IDOK, 0x03); // follow the right and bottom edges
+    AddAnchor(IDCANCEL, 0x03);
     if (m_list)
         m_trim = m_list->GetTrimRect();
 }
@@ -103,7 +95,7 @@ void TrimDlg::PlaceButton(UIBitmapButton& button, UINT placeholderId, const char
 
 BOOL TrimDlg::OnInitDialog()
 {
-    UIDialog::OnInitDialog();
+    UIResizableDlg::OnInitDialog();
     m_ok.SubclassDlgItem(IDOK, this);
     m_cancel.SubclassDlgItem(IDCANCEL, this);
     m_aspect.SubclassDlgItem(IDC_TRIM_ASPECT, this);
@@ -153,10 +145,6 @@ BOOL TrimDlg::OnInitDialog()
         ApplyAspect(TRUE);
     }
     UpdateControls();
-
-    CRect client;
-    GetClientRect(&client);
-    m_clientSize = client.Size();
     return TRUE;
 }
 
@@ -226,7 +214,7 @@ BOOL TrimDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
     }
-    return UIDialog::OnCommand(wParam, lParam);
+    return UIResizableDlg::OnCommand(wParam, lParam);
 }
 
 LRESULT TrimDlg::OnCropChanged(WPARAM, LPARAM)
@@ -246,37 +234,19 @@ void TrimDlg::OnOK()
 
 void TrimDlg::OnSize(UINT type, int cx, int cy)
 {
-    UIDialog::OnSize(type, cx, cy);
-    if (m_clientSize.cx <= 0 || type == SIZE_MINIMIZED)
-        return;
-    const int dx = cx - m_clientSize.cx;
-    const int dy = cy - m_clientSize.cy;
-    m_clientSize = CSize(cx, cy);
-    if (!dx && !dy)
-        return;
-    const CRect client(0, 0, cx, cy);
-    for (const Anchor& anchor : kAnchors) {
-        HWND child = ::GetDlgItem(m_hWnd, static_cast<int>(anchor.id));
-        if (!child)
-            continue;
-        CRect rect;
-        ::GetWindowRect(child, &rect);
-        ScreenToClient(&rect);
-        const RECT placed = ShiftAnchored(rect, client, anchor.flags, dx, dy);
-        ::MoveWindow(child, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, TRUE);
-    }
+    UIResizableDlg::OnSize(type, cx, cy);
     Invalidate(FALSE);
 }
 
 void TrimDlg::OnDestroy()
 {
+    UIResizableDlg::OnDestroy();
     if (m_canvas && m_canvas->GetSafeHwnd())
         m_canvas->DestroyWindow();
     if (m_landscape.GetSafeHwnd())
         m_landscape.DestroyWindow();
     if (m_portrait.GetSafeHwnd())
         m_portrait.DestroyWindow();
-    UIDialog::OnDestroy();
 }
 
 } // namespace lum::adjust

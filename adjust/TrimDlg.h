@@ -6,8 +6,8 @@
 #include "adjust/CropCanvas.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIComboBox.h"
-#include "uikit/UIDialog.h"
 #include "uikit/UIFlatButton.h"
+#include "uikit/UIResizableDlg.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +18,7 @@ namespace lum::adjust {
 
 class ImageOperationList;
 
-class TrimDlg : public UIDialog {
+class TrimDlg : public UIResizableDlg {
 public:
     enum : int { Landscape = 0, Portrait = 1 };
 
@@ -69,7 +69,6 @@ private:
     UIComboBox m_aspect;
     UIFlatButton m_ok;
     UIFlatButton m_cancel;
-    CSize m_clientSize; // for moving the anchored controls on a size change
 };
 
 } // namespace lum::adjust
