@@ -246,7 +246,7 @@ void HolidayRuleEditDlg::ClampIntoSpin(UIEditCtrl& edit, CSpinButtonCtrl& spin)
     spin.GetRange(low, high);
     const int value = ValueOf(edit);
     const int clamped = std::clamp(value, std::min(low, high), std::max(low, high));
-    if (clamped != value || TextOf(edit) != std::to_string(value))
+    if (clamped != value)
         SetNumber(edit, clamped);
 }
 
