@@ -6,7 +6,9 @@
 #include "app/shared/ApplicationStack.h"
 #include "calendar/HolidayCalendar.h"
 #include "calendar/SubstituteHolidays.h"
+#include "afxdlg.h"
 #include "user.h"
+#include "user_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,29 @@ inline void PumpPosted()
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+}
+
+// A rule of every year on one day, as the rule editor makes it.
+inline DateRule YearlyRule(int month, int day, const char* name, BOOL holiday)
+{
+    DateRule rule;
+    rule.SetEvery(0);
+    rule.SetSingle(1, month);
+    rule.SetSingle(2, day);
+    rule.SetName(name);
+    rule.SetHoliday(holiday);
+    return rule;
+}
+
+// Makes a dialog of the resource library modeless, shown and active.
+inline bool OpenModeless(CDialog& dialog, UINT templateId)
+{
+    if (!dialog.Create(templateId))
+        return false;
+    dialog.ShowWindow(SW_SHOW);
+    dialog.SetActiveWindow();
+    lum::user::PumpUntilIdle();
+    return true;
 }
 
 class CalendarWorld : public ::testing::Test {

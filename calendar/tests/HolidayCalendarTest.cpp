@@ -25,18 +25,6 @@ std::vector<std::string> NamesOn(HolidayCalendar& calendar, int year, int month,
     return names;
 }
 
-// A rule of every year on a day, as the rule editor makes it.
-DateRule YearlyRule(int month, int day, const char* name, BOOL holiday)
-{
-    DateRule rule;
-    rule.SetEvery(0);
-    rule.SetSingle(1, month);
-    rule.SetSingle(2, day);
-    rule.SetName(name);
-    rule.SetHoliday(holiday);
-    return rule;
-}
-
 class HolidayCalendarTest : public CalendarWorld { };
 
 } // namespace
@@ -74,8 +62,8 @@ TEST_F(HolidayCalendarTest, SaveRulesWritesTheUserFileReloadsAndBroadcasts)
     RuleList installation(*calendar.GetRuleList(TRUE));
     installation.Clear(); // the installation's rules cannot be changed from here
     RuleList user;
-    const DateRule party = YearlyRule(7, 7, "Party", FALSE);
-    const DateRule rest = YearlyRule(8, 8, "Rest", TRUE);
+    const DateRule party = caltest::YearlyRule(7, 7, "Party", FALSE);
+    const DateRule rest = caltest::YearlyRule(8, 8, "Rest", TRUE);
     user.AddUnique(&party);
     user.AddUnique(&rest);
 
@@ -114,7 +102,7 @@ TEST_F(HolidayCalendarTest, AFailedSaveSendsNothingAndKeepsTheRules)
     Write((m_dir / "blocked").string(), "not a folder");
     HolidayCalendar calendar(InstallPath(), (m_dir / "blocked" / "holidays.txt").string());
     RuleList user;
-    const DateRule party = YearlyRule(7, 7, "Party", FALSE);
+    const DateRule party = caltest::YearlyRule(7, 7, "Party", FALSE);
     user.AddUnique(&party);
     const BOOL saved = calendar.SaveRules(nullptr, &user);
     EXPECT_FALSE(saved);

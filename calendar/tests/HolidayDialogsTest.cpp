@@ -41,10 +41,7 @@ protected:
     {
         if (rule)
             m_editor.SetRule(rule);
-        ASSERT_TRUE(m_editor.Create(IDD_HOLIDAY_RULE_EDIT));
-        m_editor.ShowWindow(SW_SHOW);
-        m_editor.SetActiveWindow();
-        Pump();
+        ASSERT_TRUE(caltest::OpenModeless(m_editor, IDD_HOLIDAY_RULE_EDIT));
     }
     void TearDown() override
     {
@@ -220,10 +217,7 @@ protected:
     void Open()
     {
         MakeCalendar();
-        ASSERT_TRUE(m_dialog.Create(IDD_HOLIDAY_LIST));
-        m_dialog.ShowWindow(SW_SHOW);
-        m_dialog.SetActiveWindow();
-        Pump();
+        ASSERT_TRUE(caltest::OpenModeless(m_dialog, IDD_HOLIDAY_LIST));
     }
     void TearDown() override
     {
@@ -258,16 +252,6 @@ protected:
         Pump();
     }
     bool Selected(int row) { return (List().GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) != 0; }
-    static DateRule Yearly(int month, int day, const char* name, BOOL holiday)
-    {
-        DateRule rule;
-        rule.SetEvery(0);
-        rule.SetSingle(1, month);
-        rule.SetSingle(2, day);
-        rule.SetName(name);
-        rule.SetHoliday(holiday);
-        return rule;
-    }
 
     TestListDlg m_dialog;
     std::string m_userText;
@@ -315,7 +299,7 @@ TEST_F(HolidayListTest, InstallationRowsCannotBeSelected)
 TEST_F(HolidayListTest, AnAddedDuplicateIsSavedOnceAndEveryoneIsTold)
 {
     Open();
-    m_dialog.m_answers = { Yearly(3, 3, "Doll", FALSE), Yearly(5, 5, "Kite", TRUE) };
+    m_dialog.m_answers = { caltest::YearlyRule(3, 3, "Doll", FALSE), caltest::YearlyRule(5, 5, "Kite", TRUE) };
     Command(IDC_HOLIDAY_ADD);
     Command(IDC_HOLIDAY_ADD);
     EXPECT_EQ(Names(), (std::vector<std::string> { "New Year", "Eve", "Mine ", "Doll", "Doll", "Kite" }));
@@ -333,7 +317,7 @@ TEST_F(HolidayListTest, EditReplacesTheRowAndDeleteRemovesEverySelectedRow)
 {
     Open();
     ClickRow(2);
-    m_dialog.m_answers = { Yearly(2, 2, "Renamed", TRUE) };
+    m_dialog.m_answers = { caltest::YearlyRule(2, 2, "Renamed", TRUE) };
     Command(IDC_HOLIDAY_EDIT);
     ASSERT_EQ(m_dialog.m_shown.size(), 1u);
     EXPECT_EQ(m_dialog.m_shown[0].GetName().str(), "Mine ") << "the editor opens on a copy of the row's rule";
@@ -362,9 +346,7 @@ TEST_F(HolidayListTest, AFailedSaveKeepsTheDialogOpen)
     Write((m_dir / "blocked").string(), "not a folder");
     HolidayCalendar::ReplaceInstance(
         std::make_unique<HolidayCalendar>(InstallPath(), (m_dir / "blocked" / "holidays.txt").string()));
-    ASSERT_TRUE(m_dialog.Create(IDD_HOLIDAY_LIST));
-    m_dialog.ShowWindow(SW_SHOW);
-    Pump();
+    ASSERT_TRUE(caltest::OpenModeless(m_dialog, IDD_HOLIDAY_LIST));
     Command(IDOK);
     EXPECT_EQ(m_dialog.m_failures, 1);
     EXPECT_TRUE(IsWindowVisible(m_dialog.m_hWnd)) << "the user's edits are not thrown away";
