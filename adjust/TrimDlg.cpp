@@ -4,6 +4,7 @@
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
 #include "resources/adjust_trim_ids.h"
+#include "uikit/SkinImage.h"
 
 #include "afxstr.h"
 #include "duzo_image.h"
@@ -89,8 +90,11 @@ void TrimDlg::PlaceButton(UIBitmapButton& button, UINT placeholderId, const char
     if (!button.Create(&place, this, placeholderId))
         return;
     const char* folder = AppEnv::Instance()->GetUIDataPath();
-    if (folder && *folder)
-        button.LoadImage((std::string(folder) + "/" + imageName).c_str());
+    if (folder && *folder && button.LoadImage((std::string(folder) + "/" + imageName).c_str()))
+        return;
+    TImage strip;
+    if (LoadBitmapResourceImage(strip, imageName))
+        button.SetImage(&strip);
 }
 
 BOOL TrimDlg::OnInitDialog()

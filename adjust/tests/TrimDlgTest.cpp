@@ -7,6 +7,7 @@
 #include "env/RatioFit.h"
 #include "env/RegKey.h"
 #include "resources/adjust_trim_ids.h"
+#include "uikit/SkinImage.h"
 
 #include "user_harness.h"
 
@@ -232,12 +233,18 @@ TEST_F(TrimDialog, AnAspectEntryLocksTheCropInEitherOrientation)
         EXPECT_EQ(dialog.GetOrientation(), TrimDlg::Landscape);
         EXPECT_EQ(canvas.GetDisplayCrop(), CRect(0, 0, 400, 300));
         EXPECT_TRUE(dialog.PortraitButton().IsEnabled());
+        for (UINT cursor : { 160u, 161u, 162u, 164u, 165u })
+            EXPECT_NE(::LoadCursor(ToolkitResources(), MAKEINTRESOURCE(cursor)), nullptr) << cursor;
         // Portrait through its button: 3 wide for 4 high, centred.
         ::SendMessage(dialog.GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dialog.PortraitButton().GetSafeHwnd()));
         EXPECT_EQ(dialog.GetOrientation(), TrimDlg::Portrait);
         EXPECT_EQ(canvas.GetDisplayCrop(), CRect(88, 0, 313, 300));
         EXPECT_TRUE(dialog.PortraitButton().IsOn());
         EXPECT_FALSE(dialog.LandscapeButton().IsOn());
+        // Without a user-interface folder the strips come from the resources:
+        // the on face of the portrait button.
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(lum::user::GrabWindowPixels(dialog.PortraitButton().GetSafeHwnd()).ColorAt(3, 3), RGB(196, 210, 240));
         // A corner dragged far out: the whole crop scales, the aspect holds,
         // and the picture's edges stop it.
         Drag(canvas, CropCorner(canvas, true, true), ClientOf(canvas, 160, 200));

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the crop canvas's corner and move cursors (black arrows with a white
-rim) beside this script."""
+rim) and the orientation buttons' six-state strips beside this script. The
+installed user-interface folder may hold nicer strips of the same names."""
 import os
 import struct
 
@@ -70,3 +71,47 @@ def move(x, y):
 write_cursor("size_nwse.cur", diagonal(False))
 write_cursor("size_nesw.cur", diagonal(True))
 write_cursor("move.cur", with_rim(move))
+
+
+def write_bmp(name, width, height, pixel):
+    """24-bit bottom-up BMP; pixel(x, y) answers (r, g, b) with y from the top."""
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((b, g, r))
+        row += b"\0" * (stride - len(row))
+        rows.append(bytes(row))
+    data = b"".join(rows)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    filehead = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 54)
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(filehead + header + data)
+
+
+# From the top: normal, hot, pressed, on, on-pressed, disabled; 36 x 24 each.
+BW, BH = 36, 24
+FACES = [(236, 236, 240), (214, 226, 248), (176, 192, 226), (196, 210, 240), (160, 178, 220), (236, 236, 240)]
+RIM = (120, 124, 140)
+GLYPHS = [(40, 40, 60)] * 5 + [(170, 170, 176)]
+
+
+def strip(box_w, box_h):
+    def pixel(x, y):
+        state, yy = divmod(y, BH)
+        if x in (0, BW - 1) or yy in (0, BH - 1):
+            return RIM
+        left, top = (BW - box_w) // 2, (BH - box_h) // 2
+        inside_x = left <= x < left + box_w
+        inside_y = top <= yy < top + box_h
+        edge = x in (left, left + box_w - 1) or yy in (top, top + box_h - 1)
+        if inside_x and inside_y and edge:
+            return GLYPHS[state]
+        return FACES[state]
+    return pixel
+
+
+write_bmp("TrimHorz.bmp", BW, BH * 6, strip(20, 14))
+write_bmp("TrimVert.bmp", BW, BH * 6, strip(12, 18))
