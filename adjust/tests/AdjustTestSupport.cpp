@@ -55,6 +55,16 @@ TImage NoiseImage(int width, int height, uint32_t seed)
     return image;
 }
 
+TImage RedEyePhoto(int width, int height, int cx, int cy)
+{
+    TImage photo = SolidImage(width, height, 150, 170, 200);
+    for (int y = cy - 20; y <= cy + 20; ++y)
+        for (int x = cx - 20; x <= cx + 20; ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 400)
+                SetPixel(photo, x, y, 30, 20, 220);
+    return photo;
+}
+
 const uint8_t* PixelAt(const TImage& image, int x, int y) { return image.GetLine(y) + x * 3; }
 uint8_t* PixelAt(TImage& image, int x, int y) { return image.GetLine(y) + x * 3; }
 

@@ -33,6 +33,8 @@ void CopyTestPlugIns(const TempFolder& folder, const std::vector<std::string>& n
 TImage SolidImage(int width, int height, uint8_t blue, uint8_t green, uint8_t red);
 // A 24-bit picture of pseudo-random pixels (the same for the same seed).
 TImage NoiseImage(int width, int height, uint32_t seed);
+// A 24-bit photo of skin colour with a red pupil of radius 20 around (cx, cy).
+TImage RedEyePhoto(int width, int height, int cx, int cy);
 // Pixel x, y counted from the top-left: B, G, R.
 const uint8_t* PixelAt(const TImage& image, int x, int y);
 uint8_t* PixelAt(TImage& image, int x, int y);

@@ -9,23 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using namespace lum::adjust;
 using namespace lum::adjust::test;
 
 namespace {
-
-// A photo of grey skin with a red pupil of radius 20 around (cx, cy).
-TImage RedEyePhoto(int width, int height, int cx, int cy)
-{
-    TImage photo = SolidImage(width, height, 150, 170, 200);
-    for (int y = cy - 20; y <= cy + 20; ++y)
-        for (int x = cx - 20; x <= cx + 20; ++x)
-            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 400)
-                SetPixel(photo, x, y, 30, 20, 220);
-    return photo;
-}
 
 // The parent of a view under test, keeping what the view sends it.
 class ViewHost : public CWnd {
@@ -53,8 +43,23 @@ protected:
 
 class RedEyeViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_CONFIG_HOME", (m_home.Path() / "config").c_str(), 1); }
+    RedEyeViewTest() { setenv("XDG_CONFIG_HOME", (m_home.Path() / "config").c_str(), 1); }
+    // Shows the photo in a view of the host; zoom 0 keeps the fitted zoom.
+    void Show(const TImage& photo, int zoom)
+    {
+        m_host = std::make_unique<ViewHost>();
+        ASSERT_TRUE(m_view.Create(CRect(10, 10, 310, 260), m_host.get(), 643));
+        m_view.SetImage(&photo, 0, 0);
+        if (zoom) {
+            m_view.SetFit(FALSE);
+            m_view.SetZoom(zoom);
+        }
+        lum::user::PumpUntilIdle();
+    }
+
     TempFolder m_home;
+    std::unique_ptr<ViewHost> m_host;
+    RedEyeView m_view;
 };
 
 TEST_F(RedEyeViewTest, TheWheelZoomsByHalvesRoundedUpToFivesAndTellsTheParent)
@@ -65,11 +70,9 @@ TEST_F(RedEyeViewTest, TheWheelZoomsByHalvesRoundedUpToFivesAndTellsTheParent)
         int to;
     };
     TImage photo = RedEyePhoto(400, 300, 100, 100);
-    ViewHost host;
-    RedEyeView view;
-    ASSERT_TRUE(view.Create(CRect(10, 10, 310, 260), &host, 643));
-    view.SetImage(&photo, 0, 0);
-    view.SetFit(FALSE);
+    Show(photo, 100);
+    RedEyeView& view = m_view;
+    ViewHost& host = *m_host;
     view.SetFocus();
     for (Case c : { Case { 100, 120, 150 }, Case { 10, 120, 15 }, Case { 100, -120, 70 }, Case { 800, 240, 800 } }) {
         view.SetZoom(c.from);
@@ -88,10 +91,8 @@ TEST_F(RedEyeViewTest, TheWheelZoomsByHalvesRoundedUpToFivesAndTellsTheParent)
 TEST_F(RedEyeViewTest, ZoomKeepsThePictureMiddleAndPanningDragsIt)
 {
     TImage photo = RedEyePhoto(400, 300, 100, 100);
-    ViewHost host;
-    RedEyeView view;
-    ASSERT_TRUE(view.Create(CRect(10, 10, 310, 260), &host, 643));
-    view.SetImage(&photo, 0, 0);
+    Show(photo, 0);
+    RedEyeView& view = m_view;
     // Fitting 400 x 300 into the view.
     CRect client;
     view.GetClientRect(&client);
@@ -123,12 +124,9 @@ TEST_F(RedEyeViewTest, PickModeReportsClicksOnThePictureOnly)
 {
     // A small picture at 100 per cent sits in the middle of white.
     TImage photo = RedEyePhoto(100, 80, 50, 40);
-    ViewHost host;
-    RedEyeView view;
-    ASSERT_TRUE(view.Create(CRect(10, 10, 310, 260), &host, 643));
-    view.SetImage(&photo, 0, 0);
-    view.SetFit(FALSE);
-    view.SetZoom(100);
+    Show(photo, 100);
+    RedEyeView& view = m_view;
+    ViewHost& host = *m_host;
     EXPECT_EQ(view.SetMode(RedEyeView::Pick), RedEyeView::Pan);
     lum::user::PumpUntilIdle();
     const CRect shown = view.GetDisplayedRect();
@@ -154,6 +152,84 @@ TEST_F(RedEyeViewTest, PickModeReportsClicksOnThePictureOnly)
     ASSERT_EQ(host.m_sent.size(), 1u);
     EXPECT_EQ(host.m_sent[0].first, WM_REDEYE_POINT);
     EXPECT_EQ(view.ClientToImage(CPoint(shown.left + 50, shown.top + 40)), CPoint(50, 40));
+}
+
+// Keys typed one after another, 40 ms apart, by whichever loop runs (the
+// popup menu's own, while it is open).
+class KeyScript {
+public:
+    static void Start(std::vector<UINT> keys)
+    {
+        Keys() = std::move(keys);
+        s_timer = ::SetTimer(nullptr, 0, 40, Step);
+    }
+    static void Stop()
+    {
+        if (s_timer)
+            ::KillTimer(nullptr, s_timer);
+        s_timer = 0;
+    }
+
+private:
+    static std::vector<UINT>& Keys()
+    {
+        static std::vector<UINT> keys;
+        return keys;
+    }
+    static void CALLBACK Step(HWND, UINT, UINT_PTR, DWORD)
+    {
+        if (Keys().empty()) {
+            Stop();
+            return;
+        }
+        const UINT key = Keys().front();
+        Keys().erase(Keys().begin());
+        lum::user::InjectKey(key, true);
+        lum::user::InjectKey(key, false);
+    }
+    static inline UINT_PTR s_timer = 0;
+};
+
+TEST_F(RedEyeViewTest, TheContextMenuCorrectsOverThePictureOnlyAndAsksForTheOtherMode)
+{
+    TImage photo = RedEyePhoto(100, 80, 50, 40);
+    Show(photo, 100);
+    RedEyeView& view = m_view;
+    ViewHost& host = *m_host;
+    const CRect shown = view.GetDisplayedRect();
+    auto menuAt = [&](CPoint client, std::vector<UINT> keys) {
+        host.m_sent.clear();
+        POINT screen = client;
+        view.ClientToScreen(&screen);
+        KeyScript::Start(std::move(keys));
+        view.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.GetSafeHwnd()), MAKELPARAM(screen.x, screen.y));
+        KeyScript::Stop();
+        lum::user::PumpUntilIdle();
+    };
+
+    // Over the picture the first item corrects there.
+    const CPoint eye(shown.left + 50, shown.top + 40);
+    menuAt(eye, { VK_DOWN, VK_RETURN });
+    ASSERT_EQ(host.m_sent.size(), 1u);
+    EXPECT_EQ(host.m_sent[0].first, WM_REDEYE_POINT);
+    EXPECT_EQ(host.m_sent[0].second, 0u);
+
+    // Outside it the first item cannot be chosen.
+    menuAt(CPoint(2, 2), { VK_DOWN, VK_RETURN, VK_ESCAPE });
+    EXPECT_TRUE(host.m_sent.empty());
+
+    // The last item asks for the other mode.
+    menuAt(eye, { VK_UP, VK_RETURN });
+    ASSERT_EQ(host.m_sent.size(), 1u);
+    EXPECT_EQ(host.m_sent[0].first, WM_REDEYE_MODE);
+    EXPECT_EQ(host.m_sent[0].second, static_cast<WPARAM>(RedEyeView::Pick));
+
+    // A request from the keyboard shows no menu.
+    KeyScript::Start({ VK_DOWN, VK_RETURN });
+    view.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.GetSafeHwnd()), MAKELPARAM(-1, -1));
+    lum::user::PumpUntilIdle();
+    KeyScript::Stop();
+    EXPECT_TRUE(host.m_sent.size() == 1u);
 }
 
 } // namespace
