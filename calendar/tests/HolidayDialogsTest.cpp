@@ -352,3 +352,24 @@ TEST_F(HolidayListTest, AFailedSaveKeepsTheDialogOpen)
     EXPECT_TRUE(IsWindowVisible(m_dialog.m_hWnd)) << "the user's edits are not thrown away";
     EXPECT_TRUE(Broadcasts().empty());
 }
+
+TEST_F(HolidayListTest, ADoubleClickEditsOnlyTheUsersRows)
+{
+    Open();
+    auto doubleClick = [&](int row) {
+        RECT r {};
+        List().GetItemRect(row, &r, LVIR_BOUNDS);
+        POINT p { r.left + 20, (r.top + r.bottom) / 2 };
+        ClientToScreen(List().m_hWnd, &p);
+        for (int i = 0; i < 2; ++i) {
+            lum::user::InjectMouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
+            lum::user::InjectMouse(WM_LBUTTONUP, p);
+        }
+        Pump();
+    };
+    doubleClick(0);
+    EXPECT_TRUE(m_dialog.m_shown.empty()) << "an installation rule is never opened";
+    doubleClick(3);
+    ASSERT_EQ(m_dialog.m_shown.size(), 1u);
+    EXPECT_EQ(m_dialog.m_shown[0].GetName().str(), "Doll");
+}
