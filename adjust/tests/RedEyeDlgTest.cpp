@@ -128,4 +128,34 @@ TEST_F(RedEye, ZoomBarAndFieldFollowEachOtherAndTheView)
     EXPECT_EQ(typedBar, 250);
 }
 
+TEST_F(RedEye, TheModeShowsOnTheButtonsAndTheViewStretchesWithTheDialog)
+{
+    TImage photo = RedEyePhoto(400, 300, 100, 100);
+    RedEyeDlg dialog(&photo, nullptr, 0, 0);
+    RunModal(dialog, [&] {
+        auto* pan = static_cast<UIBitmapButton*>(CWnd::FromHandle(Item(dialog, IDC_REDEYE_PAN_MODE)));
+        auto* pick = static_cast<UIBitmapButton*>(CWnd::FromHandle(Item(dialog, IDC_REDEYE_PICK_MODE)));
+        EXPECT_EQ(pan->GetDisplayState(), UIBitmapButton::Pressed);
+        EXPECT_EQ(pick->GetDisplayState(), UIBitmapButton::Normal);
+        // The view's menu asks for the other mode.
+        dialog.SendMessage(WM_REDEYE_MODE, RedEyeView::Pick, 0);
+        EXPECT_EQ(dialog.GetMode(), RedEyeView::Pick);
+        EXPECT_EQ(dialog.View().GetMode(), RedEyeView::Pick);
+        EXPECT_EQ(pan->GetDisplayState(), UIBitmapButton::Normal);
+        EXPECT_EQ(pick->GetDisplayState(), UIBitmapButton::Pressed);
+
+        CRect view;
+        dialog.View().GetWindowRect(&view);
+        CRect window;
+        dialog.GetWindowRect(&window);
+        dialog.SetWindowPos(nullptr, 0, 0, window.Width() + 60, window.Height() + 40, SWP_NOMOVE | SWP_NOZORDER);
+        lum::user::PumpUntilIdle();
+        CRect grown;
+        dialog.View().GetWindowRect(&grown);
+        EXPECT_EQ(grown.Width(), view.Width() + 60);
+        EXPECT_EQ(grown.Height(), view.Height() + 40);
+        QueueClick(Item(dialog, IDCANCEL));
+    });
+}
+
 } // namespace
