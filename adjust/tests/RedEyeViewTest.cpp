@@ -190,7 +190,7 @@ private:
     static inline UINT_PTR s_timer = 0;
 };
 
-TEST_F(RedEyeViewTest, TheContextMenuCorrectsOverThePictureOnlyAndAsksForTheOtherMode)
+TEST_F(RedEyeViewTest, TheContextMenuCorrectsOverThePictureOnlyZoomsAndAsksForTheOtherMode)
 {
     TImage photo = RedEyePhoto(100, 80, 50, 40);
     Show(photo, 100);
@@ -217,6 +217,14 @@ TEST_F(RedEyeViewTest, TheContextMenuCorrectsOverThePictureOnlyAndAsksForTheOthe
     // Outside it the first item cannot be chosen.
     menuAt(CPoint(2, 2), { VK_DOWN, VK_RETURN, VK_ESCAPE });
     EXPECT_TRUE(host.m_sent.empty());
+
+    // The zoom submenu opens on its first entry, 50 per cent; the next is 100.
+    view.SetZoom(200);
+    menuAt(CPoint(2, 2), { VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN });
+    ASSERT_EQ(host.m_sent.size(), 1u);
+    EXPECT_EQ(host.m_sent[0].first, WM_REDEYE_ZOOM_CHANGED);
+    EXPECT_EQ(host.m_sent[0].second, 100u);
+    EXPECT_EQ(view.GetZoom(), 100);
 
     // The last item asks for the other mode.
     menuAt(eye, { VK_UP, VK_RETURN });
