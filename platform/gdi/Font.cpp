@@ -12,9 +12,20 @@ namespace lum::gdi {
 
 QFont FontObject::Resolve(int dpiY) const
 {
+    {
+        std::lock_guard guard(m_lock);
+        Resolved& mine = m_resolved[std::this_thread::get_id()];
+        if (mine.font)
+            return *mine.font;
+    }
+    QFont font = Build(dpiY);
     std::lock_guard guard(m_lock);
-    if (m_font)
-        return *m_font;
+    m_resolved[std::this_thread::get_id()].font = font;
+    return font;
+}
+
+QFont FontObject::Build(int dpiY) const
+{
     QFont font;
     QString face = QString::fromUtf16(log.lfFaceName, int(std::char_traits<char16_t>::length(log.lfFaceName)));
     if (face.startsWith(u'@')) // vertical faces: Qt lays text out horizontally; the face itself is kept
@@ -72,7 +83,6 @@ QFont FontObject::Resolve(int dpiY) const
         if (average > 0)
             font.setStretch(std::clamp(int(std::lround(log.lfWidth * 100.0 / average)), 1, 4000));
     }
-    m_font = font;
     return font;
 }
 
@@ -84,9 +94,12 @@ qreal TextFont::Advance(QStringView text) const
 TextFont FontObject::Metrics() const
 {
     QFont font = Resolve();
-    std::lock_guard guard(m_lock);
-    if (m_metrics)
-        return *m_metrics;
+    {
+        std::lock_guard guard(m_lock);
+        Resolved& mine = m_resolved[std::this_thread::get_id()];
+        if (mine.metrics)
+            return *mine.metrics;
+    }
     TextFont t;
     t.font = font;
     t.metrics = QFontMetricsF(font);
@@ -99,7 +112,8 @@ TextFont FontObject::Metrics() const
     t.aveCharWidth = std::max(1, qRound(t.metrics.averageCharWidth()));
     t.maxCharWidth = std::max(1, qRound(t.metrics.maxWidth()));
     t.escapement = log.lfEscapement;
-    m_metrics = t;
+    std::lock_guard guard(m_lock);
+    m_resolved[std::this_thread::get_id()].metrics = t;
     return t;
 }
 

@@ -8,8 +8,10 @@
 #include <QFontMetricsF>
 #include <QStringView>
 
+#include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace lum::gdi {
 
@@ -42,11 +44,19 @@ public:
 
     LOGFONTW log;
 
-
 private:
+    // Qt fonts are not thread-safe: copies share one private part whose font
+    // engines are cached on first use, so two threads drawing with copies of
+    // one QFont at once corrupt the heap. Each thread that uses the handle
+    // resolves and measures its own.
+    struct Resolved {
+        std::optional<QFont> font;
+        std::optional<TextFont> metrics;
+    };
+    QFont Build(int dpiY) const;
+
     mutable std::mutex m_lock;
-    mutable std::optional<QFont> m_font;        // guarded by m_lock
-    mutable std::optional<TextFont> m_metrics; // guarded by m_lock
+    mutable std::map<std::thread::id, Resolved> m_resolved; // guarded by m_lock
 };
 
 int MulDivPixels(int points, int dpi);
