@@ -195,6 +195,14 @@ TEST_F(FontCombo, DestroyedWhileRenderingStopsTheWorkerQuietly)
     });
     held.get_future().wait();
     ASSERT_TRUE(box->StartRenderThread());
+    // The box goes only once the worker has claimed the held record: the
+    // worker then keeps the records alive until the holder lets go (had the
+    // box gone earlier, the worker would stop at once and free the record
+    // whose lock the holder still holds).
+    const auto claimDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!second->busy && std::chrono::steady_clock::now() < claimDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(second->busy) << "the worker never reached the held record";
     const auto start = std::chrono::steady_clock::now();
     box.reset();
     holder.join();
