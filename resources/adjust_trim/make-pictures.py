@@ -3,9 +3,12 @@
 rim) and the orientation buttons' six-state strips beside this script. The
 installed user-interface folder may hold nicer strips of the same names."""
 import os
+import sys
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import picture_files  # noqa: E402
 SIZE = 32
 C = 15  # the hot spot, the middle of the cursor
 
@@ -74,21 +77,7 @@ write_cursor("move.cur", with_rim(move))
 
 
 def write_bmp(name, width, height, pixel):
-    """24-bit bottom-up BMP; pixel(x, y) answers (r, g, b) with y from the top."""
-    stride = (width * 3 + 3) & ~3
-    rows = []
-    for y in range(height - 1, -1, -1):
-        row = bytearray()
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            row += bytes((b, g, r))
-        row += b"\0" * (stride - len(row))
-        rows.append(bytes(row))
-    data = b"".join(rows)
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    filehead = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 54)
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(filehead + header + data)
+    picture_files.write_bmp(HERE, name, width, height, pixel)
 
 
 # From the top: normal, hot, pressed, on, on-pressed, disabled; 36 x 24 each.

@@ -4,27 +4,16 @@ step bar's pieces and arrow, the slider thumb, the button and dropper cursors).
 Run it from anywhere; the files land beside it. They are plain flat pictures:
 the installed skin folder may hold nicer ones of the same names."""
 import os
+import sys
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import picture_files  # noqa: E402
 
 
 def write_bmp(name, width, height, pixel):
-    """24-bit bottom-up BMP; pixel(x, y) answers (r, g, b) with y from the top."""
-    stride = (width * 3 + 3) & ~3
-    rows = []
-    for y in range(height - 1, -1, -1):
-        row = bytearray()
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            row += bytes((b, g, r))
-        row += b"\0" * (stride - len(row))
-        rows.append(bytes(row))
-    data = b"".join(rows)
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    filehead = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 54)
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(filehead + header + data)
+    picture_files.write_bmp(HERE, name, width, height, pixel)
 
 
 def write_cursor(name, hotspot, shape):
