@@ -202,9 +202,16 @@ protected:
         std::string pattern = std::string(tmp ? tmp : "/tmp") + "/firstrun.XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
-        fs::create_directories(m_root / "Pictures");
-        setenv("XDG_PICTURES_DIR", (m_root / "Pictures").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+        // The environment object answers the user's folders as they were when
+        // first asked, for the life of the process: the tests of one process
+        // share a pictures and a data folder, emptied before each test.
+        for (const fs::path& shared : { Pictures(), UserData() }) {
+            std::error_code ignored;
+            fs::remove_all(shared, ignored);
+            fs::create_directories(shared);
+        }
+        setenv("XDG_PICTURES_DIR", Pictures().c_str(), 1);
+        setenv("XDG_DATA_HOME", UserData().c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
         setenv("LUM_MACHINE_REGISTRY", (m_root / "machine.json").c_str(), 1);
         m_db = std::make_unique<TestDb>((m_root / DbManager::kFileName).string());
@@ -223,7 +230,17 @@ protected:
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
     }
-    fs::path Pictures() const { return m_root / "Pictures"; }
+    static const fs::path& SharedRoot()
+    {
+        static const fs::path root = [] {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string pattern = std::string(tmp ? tmp : "/tmp") + "/firstrun-shared.XXXXXX";
+            return fs::path(mkdtemp(pattern.data()) ? pattern : std::string());
+        }();
+        return root;
+    }
+    static fs::path Pictures() { return SharedRoot() / "Pictures"; }
+    static fs::path UserData() { return SharedRoot() / "data"; }
     // A sample folder with one photo, named where the installation says.
     fs::path SetSamples()
     {
@@ -237,6 +254,7 @@ protected:
     static void WriteOldList(const std::vector<BYTE>& bytes)
     {
         const fs::path folder = AppEnv::Instance()->GetUserDataPath();
+        fs::create_directories(folder); // emptied since the environment object made it
         std::ofstream(folder / "PhotoFolders.lst", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
