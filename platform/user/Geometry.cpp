@@ -517,37 +517,46 @@ bool OnWindow(const Window& window, POINT pt)
     return !window.hasWindowRegion || window.windowRegion.contains(QPoint(pt.x - r.left, pt.y - r.top));
 }
 
+bool IsSkipped(const std::vector<HWND>& skipped, HWND h) { return std::find(skipped.begin(), skipped.end(), h) != skipped.end(); }
+
 // The deepest visible, enabled descendant of `window` under `pt` (screen
-// coordinates), else the window itself. Call with TreeLock held.
-HWND DeepestChild(const Window& window, POINT pt)
+// coordinates) that is not skipped, else the window itself. Call with TreeLock held.
+HWND DeepestChild(const Window& window, POINT pt, const std::vector<HWND>& skipped)
 {
     for (HWND h : window.children) {
         auto child = FindWindowObject(h);
-        if (!child || !(child->style & WS_VISIBLE))
+        if (!child || !(child->style & WS_VISIBLE) || IsSkipped(skipped, h))
             continue;
         if (!OnWindow(*child, pt))
             continue;
         if (child->style & WS_DISABLED)
             return window.handle; // a disabled child's input goes to nobody below it
-        return DeepestChild(*child, pt);
+        return DeepestChild(*child, pt, skipped);
     }
     return window.handle;
 }
 
 } // namespace
 
-HWND WindowFromPoint(POINT point)
+namespace lum::user {
+
+HWND WindowFromPointSkipping(POINT point, const std::vector<HWND>& skipped)
 {
     std::lock_guard guard(TreeLock());
     for (HWND h : Desktop()->children) {
         auto top = FindWindowObject(h);
-        if (!top || top->messageOnly || !(top->style & WS_VISIBLE) || (top->exStyle & WS_EX_TRANSPARENT))
+        if (!top || top->messageOnly || !(top->style & WS_VISIBLE) || (top->exStyle & WS_EX_TRANSPARENT)
+            || IsSkipped(skipped, h))
             continue;
         if (OnWindow(*top, point))
-            return DeepestChild(*top, point);
+            return DeepestChild(*top, point, skipped);
     }
     return nullptr;
 }
+
+} // namespace lum::user
+
+HWND WindowFromPoint(POINT point) { return lum::user::WindowFromPointSkipping(point, {}); }
 
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags)
 {

@@ -49,15 +49,19 @@ int ButtonKey(WPARAM flag) { return flag == MK_LBUTTON ? VK_LBUTTON : flag == MK
 
 LPARAM PackPoint(POINT pt) { return MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)); }
 
-// The window under the point that does not answer HTTRANSPARENT, and its hit code.
+// The window under the point that does not answer HTTRANSPARENT, and its hit
+// code. A transparent window lets the point through to whatever lies beneath
+// it: a sibling it covers (a group box drawn over controls), else its parent.
 HWND HitWindow(POINT screen, LRESULT* hit)
 {
+    std::vector<HWND> transparent;
     HWND hwnd = WindowFromPoint(screen);
     while (hwnd) {
         *hit = SendMessage(hwnd, WM_NCHITTEST, 0, PackPoint(screen));
         if (*hit != HTTRANSPARENT)
             return hwnd;
-        hwnd = GetAncestor(hwnd, GA_PARENT);
+        transparent.push_back(hwnd);
+        hwnd = lum::user::WindowFromPointSkipping(screen, transparent);
         if (hwnd == GetDesktopWindow())
             return nullptr;
     }

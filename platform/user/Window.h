@@ -143,6 +143,10 @@ POINT ClientOrigin(const Window& window);
 // The window rectangle in screen coordinates.
 RECT ScreenRect(const Window& window);
 
+// WindowFromPoint, looking through the windows in `skipped` (and their
+// descendants) to what lies beneath them: the sibling below, else the parent.
+HWND WindowFromPointSkipping(POINT point, const std::vector<HWND>& skipped);
+
 // The window that has the mouse captured (of any thread), and the focus
 // window of the foreground thread (keyboard input goes there).
 HWND SystemCapture();

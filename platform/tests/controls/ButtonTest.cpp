@@ -149,6 +149,19 @@ TEST_F(ButtonTest, AStaticNotifiesOnlyWithSsNotifyAndOtherwiseLetsClicksThrough)
     EXPECT_EQ(SendMessage(notify, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
 }
 
+TEST_F(ButtonTest, AGroupBoxOverControlsLetsTheirClicksThrough)
+{
+    // Made first, the frame lies above the button made after it.
+    HWND frame = MakeControl(m_parent, "Button", "group", BS_GROUPBOX, 5, 5, 150, 100, 1);
+    HWND button = MakeControl(m_parent, "Button", "go", BS_PUSHBUTTON, 20, 30, 60, 24, 2);
+    POINT pt { 10, 10 };
+    ClientToScreen(button, &pt);
+    ASSERT_EQ(WindowFromPoint(pt), frame);
+    Click(button, 10, 10);
+    EXPECT_EQ(Codes(button), std::vector<int> { BN_CLICKED }) << "the button under the frame gets the click";
+    EXPECT_TRUE(Codes(frame).empty());
+}
+
 TEST_F(ButtonTest, AStaticTakesItsColoursFromItsParent)
 {
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
