@@ -1,9 +1,11 @@
 #include "ApplicationStack.h"
 
 #include "env/AppEnv.h"
+#include "env/PrivateMessages.h"
 
 #include "kernel.h"
 #include "user.h"
+#include "user_process_messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +62,12 @@ ApplicationStack::ApplicationStack(std::string filePath, std::string mappingName
 {
     static_assert(sizeof(Slot) == kSlotSize, "a slot is 128 bytes in every program");
     static_assert(offsetof(Slot, name) == 64, "the name starts at byte 64 of its slot");
+    // The suite's notifications reach registered windows from the other
+    // programs; each carries a window handle and a number at most.
+    for (UINT message : { WM_HOLIDAYS_CHANGED, WM_CALENDAR_OBJECTS_REFRESH, WM_PHOTO_INDEX_CHANGED,
+                          WM_PEN_FAVORITES_CHANGED, WM_TEXT_FAVORITES_CHANGED, WM_SHAPE_FAVORITES_CHANGED,
+                          WM_COLOR_MRU_CHANGED })
+        AllowMessageFromOtherProcesses(message);
     m_mutex = CreateMutex(nullptr, FALSE, (m_mappingName + ".lock").c_str());
     const bool locked = Lock();
     if (!Open()) {

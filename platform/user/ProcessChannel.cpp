@@ -1,4 +1,5 @@
 #include "user/ProcessChannel.h"
+#include "user_process_messages.h"
 
 #include "user/MessageQueue.h"
 #include "user/SharedWindowTable.h"
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -229,11 +231,29 @@ bool WaitForReply(int fd, uint64_t deadline, Reply* reply)
 
 } // namespace
 
+std::mutex g_allowedLock;
+std::set<UINT> g_allowedProgramMessages; // guarded by g_allowedLock
+
+} // namespace lum::user
+
+void AllowMessageFromOtherProcesses(UINT msg)
+{
+    std::lock_guard guard(lum::user::g_allowedLock);
+    lum::user::g_allowedProgramMessages.insert(msg);
+}
+
+namespace lum::user {
+
 bool MessageMayCrossProcesses(UINT msg)
 {
-    // The program's own and registered messages carry what their senders agreed on.
-    if (msg >= WM_USER)
+    // Registered messages carry what their senders agreed on; the program's
+    // own only when it said they hold plain numbers.
+    if (msg >= 0xC000)
         return true;
+    if (msg >= WM_USER) {
+        std::lock_guard guard(g_allowedLock);
+        return g_allowedProgramMessages.count(msg) != 0;
+    }
     if ((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST))
         return true;
     switch (msg) {

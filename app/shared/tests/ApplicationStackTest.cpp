@@ -2,6 +2,7 @@
 // one is shared by every test process of a run). The cross-process test starts
 // this executable again in a child role.
 #include "app/shared/ApplicationStack.h"
+#include "env/PrivateMessages.h"
 
 #include "env/AppEnv.h"
 #include "user.h"
@@ -31,8 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr UINT kHello = 0x8000 + 0x321; // WM_APP range: crosses processes as plain numbers
-constexpr UINT kAnswer = 0x8000 + 0x322;
+// Two of the suite's notifications, which cross processes.
+constexpr UINT kHello = WM_HOLIDAYS_CHANGED;
+constexpr UINT kAnswer = WM_PHOTO_INDEX_CHANGED;
 constexpr const char* kChildMapping = "LUM_APPSTACK_CHILD_MAPPING";
 constexpr const char* kChildFile = "LUM_APPSTACK_CHILD_FILE";
 

@@ -1,6 +1,7 @@
 // Windows seen and reached from another process: the test executable starts
 // itself again in a child role and the two talk through the window system.
 #include "UserTestSupport.h"
+#include "user_process_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,7 @@ TEST(CrossProcess, HolderChild)
         }
         return false;
     });
+    AllowMessageFromOtherProcesses(WM_USER + 78); // a program message of plain numbers
     HWND hwnd = MakeWindow(kHolderTitle);
     ASSERT_NE(hwnd, nullptr);
     // A child registers itself too, as the suite's views do: its handle is
@@ -284,6 +286,11 @@ TEST(CrossProcess, AnotherProcessWindowAnswersUntilItsProcessIsKilled)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(SendMessage(holder, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)), 0);
     EXPECT_STREQ(text, "not across");
+    // Of the program's own messages, only those the receiver named as plain numbers.
+    SetLastError(0);
+    EXPECT_FALSE(PostMessage(holder, WM_USER + 77, 0, reinterpret_cast<LPARAM>(text)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(PostMessage(holder, WM_USER + 78, 1, 2));
 
     // A peer that hangs costs us the time-out, no more.
     auto before = std::chrono::steady_clock::now();
