@@ -5,6 +5,7 @@
 #include "uikit/UIMemDC.h"
 
 #include "duzo_image.h"
+#include <utility>
 
 namespace lum::adjust {
 
@@ -53,19 +54,9 @@ void DIBPreviewWnd::SetImage(const TImage* image, const RECT* rect)
     m_image->ReleaseDC();
 }
 
-int DIBPreviewWnd::SetMaxSize(int pixels)
-{
-    const int previous = m_maxSize;
-    m_maxSize = pixels;
-    return previous;
-}
+int DIBPreviewWnd::SetMaxSize(int pixels) { return std::exchange(m_maxSize, pixels); }
 
-COLORREF DIBPreviewWnd::SetBackColor(COLORREF color)
-{
-    const COLORREF previous = m_backColor;
-    m_backColor = color;
-    return previous;
-}
+COLORREF DIBPreviewWnd::SetBackColor(COLORREF color) { return std::exchange(m_backColor, color); }
 
 BYTE* DIBPreviewWnd::GetBits() { return m_image ? m_image->GetBits() : nullptr; }
 int DIBPreviewWnd::GetWidth() const { return m_image ? m_image->GetWidth() : 0; }

@@ -4,6 +4,7 @@
 #include "uikit/UIMemDC.h"
 
 #include <cmath>
+#include <utility>
 
 namespace lum::adjust {
 
@@ -30,33 +31,13 @@ int HueBar::SetStartHue(int degrees, BOOL redraw)
     return previous;
 }
 
-int HueBar::SetDirection(int direction)
-{
-    const int previous = m_direction;
-    m_direction = direction;
-    return previous;
-}
+int HueBar::SetDirection(int direction) { return std::exchange(m_direction, direction); }
 
-int HueBar::SetSpan(int degrees)
-{
-    const int previous = m_span;
-    m_span = degrees;
-    return previous;
-}
+int HueBar::SetSpan(int degrees) { return std::exchange(m_span, degrees); }
 
-double HueBar::SetSaturation(double saturation)
-{
-    const double previous = m_saturation;
-    m_saturation = saturation;
-    return previous;
-}
+double HueBar::SetSaturation(double saturation) { return std::exchange(m_saturation, saturation); }
 
-double HueBar::SetValue(double value)
-{
-    const double previous = m_value;
-    m_value = value;
-    return previous;
-}
+double HueBar::SetValue(double value) { return std::exchange(m_value, value); }
 
 COLORREF HueBar::HsvToRgb(double hue, double saturation, double value)
 {
