@@ -24,6 +24,7 @@
 #include "photodb/LinkRecords.h"
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
+#include "photodb/tests/FileTimes.h"
 
 #include "kernel.h"
 
@@ -50,19 +51,7 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-FILETIME Ft(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    SYSTEMTIME st {};
-    st.wYear = WORD(y);
-    st.wMonth = WORD(mo);
-    st.wDay = WORD(d);
-    st.wHour = WORD(h);
-    st.wMinute = WORD(mi);
-    st.wSecond = WORD(s);
-    FILETIME ft {};
-    SystemTimeToFileTime(&st, &ft);
-    return ft;
-}
+using phototest::Ft;
 
 // A record that runs only its children: one submission for a batch.
 class Batch : public ADODBAccessor {

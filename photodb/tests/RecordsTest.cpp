@@ -8,25 +8,14 @@
 #include "photodb/PhotoRecords.h"
 
 #include "kernel.h"
+#include "FileTimes.h"
 
 #include <algorithm>
 #include <map>
 
 namespace {
 
-FILETIME Ft(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    SYSTEMTIME st {};
-    st.wYear = WORD(y);
-    st.wMonth = WORD(mo);
-    st.wDay = WORD(d);
-    st.wHour = WORD(h);
-    st.wMinute = WORD(mi);
-    st.wSecond = WORD(s);
-    FILETIME ft {};
-    SystemTimeToFileTime(&st, &ft);
-    return ft;
-}
+using phototest::Ft;
 
 PhotoRow Row(const std::string& path, FILETIME date, int64_t size = 1000)
 {
