@@ -18,7 +18,7 @@ namespace {
 
 std::filesystem::path GoldenPath()
 {
-    return std::filesystem::path(__FILE__).parent_path() / "golden" / "controls.png";
+    return std::filesystem::path(LUM_TEST_SOURCE_DIR) / "golden" / "controls.png";
 }
 
 // A fixed face and size, whatever the machine's defaults.
