@@ -6,6 +6,9 @@
 #   named by folder ("env/RegKey.h"), and platform/include for the platform
 #   layer's headers ("kernel.h").
 #
+#   Every such library is a layer: the include check (scripts/check_includes.py)
+#   lets its files include its own folder and the folders of its DEPS only.
+#
 # lum_tests(NAME [DEPS ...] [DIR dir] [LOCK name])
 #   One GoogleTest executable of every .cpp in DIR (default: tests/), labelled
 #   NAME for ctest -L. With LOCK, no two of its tests run at once (they share
@@ -24,12 +27,14 @@ function(lum_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}
                                ${PROJECT_SOURCE_DIR}/platform/include)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    set_property(TARGET ${name} PROPERTY LUM_LAYER ON)
   else()
     # A folder whose code has not landed yet still offers its target.
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}
                                ${PROJECT_SOURCE_DIR}/platform/include)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    set_property(TARGET ${name} PROPERTY LUM_LAYER ON)
   endif()
 endfunction()
 
@@ -59,4 +64,49 @@ function(lum_tests name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300 ${lock_property})
+endfunction()
+
+# lum_write_target_map(FILE)
+#   Writes, for every target of the build, its type, folder, whether it is a
+#   layer, its sources, the targets it links and its include folders: what the
+#   include check reads. Called once, after every folder was added.
+function(lum_write_target_map file)
+  set(lines "")
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "UTILITY" OR type STREQUAL "GLOBAL_TARGET")
+        continue()
+      endif()
+      get_target_property(layer ${target} LUM_LAYER)
+      get_target_property(sources ${target} SOURCES)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+        get_target_property(includes ${target} INTERFACE_INCLUDE_DIRECTORIES)
+      else()
+        get_target_property(links ${target} LINK_LIBRARIES)
+        get_target_property(includes ${target} INCLUDE_DIRECTORIES)
+      endif()
+      set(absolute "")
+      foreach(source ${sources})
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE source)
+        list(APPEND absolute ${source})
+      endforeach()
+      foreach(field sources links includes)
+        if(NOT ${field})
+          set(${field} "")
+        endif()
+      endforeach()
+      string(REPLACE ";" "," absolute "${absolute}")
+      string(REPLACE ";" "," links "${links}")
+      string(REPLACE ";" "," includes "${includes}")
+      string(APPEND lines "${target}\t${type}\t${dir}\t${layer}\t${absolute}\t${links}\t${includes}\n")
+    endforeach()
+  endwhile()
+  file(WRITE ${file} "${lines}")
 endfunction()

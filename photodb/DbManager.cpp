@@ -1,6 +1,7 @@
 #include "photodb/DbManager.h"
 
 #include "photodb/DbStrings.h"
+#include "photodb/DbUserInterface.h"
 #include "photodb/FolderListParser.h"
 #include "photodb/KeywordRecords.h"
 #include "photodb/KeywordTreeCache.h"
@@ -535,7 +536,10 @@ BOOL DbManager::ImportFolderPhotos(const char* folder, int keywordId, BOOL notif
 
 void DbManager::ShowMessage(const std::string& text)
 {
-    MessageBox(nullptr, text.c_str(), LoadDbString(IDS_PROGRAM_TITLE).c_str(), MB_OK);
+    if (DbUserInterface* ui = GetDbUserInterface())
+        ui->ShowMessage(text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 BOOL DbManager::ReadFolderList(const char* path, std::vector<BYTE>& buffer, NameTree& tree)

@@ -105,7 +105,9 @@ public:
     // Fills a new library (the older version's folder list, the picture folders
     // the user confirms, else the initial keywords and samples) and records the
     // finished first run; on an initialised library offers the picture folders
-    // that appeared since. Holds the converting mutex meanwhile. Answers 1.
+    // that appeared since. Holds the converting mutex meanwhile. Answers 1, or
+    // 0 without touching the library when no user interface is set
+    // (DbUserInterface.h): the first run then stays to be done.
     BOOL InitDB();
     // Scans the pictures folder, asks about the folders not yet registered,
     // registers them (unchecked ones as excluded) and imports the checked ones.
@@ -123,13 +125,15 @@ public:
                                         std::vector<RegisteredFolderRow>& out);
     // Asks whether to import the older version's folder list and runs the import; 1 when it ran.
     BOOL ImportFolderList(const char* path);
-    // Creates the initial keywords and imports the samples. Answers 1.
+    // Creates the initial keywords and imports the samples. Answers 1 (0 without a user interface).
     BOOL RunDefaultSetup();
 
 protected:
-    // Shows a refusal to the user.
+    // Shows a refusal to the user through the user interface (on the standard
+    // error stream when none is set).
     virtual void ShowMessage(const std::string& text);
-    // Asks the user a yes-or-no question; 1 for yes.
+    // Asks the user a yes-or-no question through the user interface; 1 for
+    // yes, 0 when none is set.
     virtual BOOL AskYesNo(const std::string& text);
 
 private:

@@ -5,9 +5,8 @@
 #include "photodb/ConvertingMutex.h"
 #include "photodb/DbStrings.h"
 #include "photodb/NameTree.h"
+#include "photodb/DbUserInterface.h"
 #include "photodb/RecordRef.h"
-#include "photodb/UIFolderChecklistDlg.h"
-#include "photodb/UIVLADOProgressDlg.h"
 
 #include "resources/photodb_ids.h"
 
@@ -16,31 +15,16 @@
 #include "env/PathFunctions.h"
 #include "env/PathUtil.h"
 #include "kernel.h"
-#include "user.h"
 
 #include <cstring>
-#include <functional>
 #include <strings.h>
-
-namespace {
-
-// Runs the job dialog over the library to its end; `prepare` hands it the job's input.
-void RunJobDialog(DbManager* library, int mode, int captionId,
-                  const std::function<void(UIVLADOProgressDlg&)>& prepare)
-{
-    UIVLADOProgressDlg job;
-    job.SetManager(library);
-    job.SetJobMode(mode);
-    job.SetCaptionId(captionId);
-    if (prepare)
-        prepare(job);
-    job.DoModal();
-}
-
-} // namespace
 
 BOOL DbManager::InitDB()
 {
+    // Without the dialogs nothing could be offered or filled: the first run
+    // stays to be done rather than being recorded as finished.
+    if (!GetDbUserInterface())
+        return 0;
     // Other programs of the suite see the library being filled; going on
     // without the mutex is better than not starting.
     ConvertingMutex converting;
@@ -83,18 +67,20 @@ BOOL DbManager::RegisterNewPictureFolders(BOOL initialKeywords)
     if (candidates.empty())
         return 0;
 
-    UIFolderChecklistDlg checklist(candidates);
-    if (checklist.DoModal() != IDOK)
+    DbUserInterface* ui = GetDbUserInterface();
+    if (!ui || !ui->ConfirmFolders(candidates))
         return 0;
     // Unchecked folders are registered too, as excluded, so they are not offered again.
     for (const RegisteredFolderRow& row : candidates) {
         RecordRef registration(new CreateRegisterFolderRecor(nullptr, row.FolderPath.c_str(), row.bExcept));
         Submit(registration.Get(), nullptr, TRUE);
     }
-    RunJobDialog(this, UIVLADOProgressDlg::ModeFolders, IDS_FIRSTRUN_IMPORTING_FOLDERS, [&](UIVLADOProgressDlg& job) {
-        job.SetInitialKeywords(initialKeywords);
-        job.SetFolderRows(candidates);
-    });
+    DbFirstRunJob job;
+    job.mode = DbFirstRunJob::Folders;
+    job.captionId = IDS_FIRSTRUN_IMPORTING_FOLDERS;
+    job.initialKeywords = initialKeywords;
+    job.rows = &candidates;
+    ui->RunFirstRunJob(*this, job);
     return 1;
 }
 
@@ -170,18 +156,30 @@ BOOL DbManager::ImportFolderList(const char* path)
     NameTree tree;
     if (!ReadFolderList(path, buffer, tree) || tree.GetCount() < 1)
         return 0;
-    RunJobDialog(this, UIVLADOProgressDlg::ModeLegacyList, -1, [&](UIVLADOProgressDlg& job) { job.SetNameTree(tree); });
+    DbUserInterface* ui = GetDbUserInterface();
+    if (!ui)
+        return 0;
+    DbFirstRunJob job;
+    job.mode = DbFirstRunJob::LegacyList;
+    job.tree = &tree;
+    ui->RunFirstRunJob(*this, job);
     return 1;
 }
 
 BOOL DbManager::RunDefaultSetup()
 {
-    RunJobDialog(this, UIVLADOProgressDlg::ModeDefaults, IDS_FIRSTRUN_PREPARING, nullptr);
+    DbUserInterface* ui = GetDbUserInterface();
+    if (!ui)
+        return 0;
+    DbFirstRunJob job;
+    job.mode = DbFirstRunJob::Defaults;
+    job.captionId = IDS_FIRSTRUN_PREPARING;
+    ui->RunFirstRunJob(*this, job);
     return 1;
 }
 
 BOOL DbManager::AskYesNo(const std::string& text)
 {
-    return MessageBox(nullptr, text.c_str(), LoadDbString(IDS_PROGRAM_TITLE).c_str(), MB_YESNO | MB_ICONQUESTION) ==
-           IDYES;
+    DbUserInterface* ui = GetDbUserInterface();
+    return ui ? ui->AskYesNo(text) : 0;
 }

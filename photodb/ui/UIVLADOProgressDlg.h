@@ -6,6 +6,7 @@
 // the place the browser shows first.
 #pragma once
 
+#include "photodb/DbUserInterface.h"
 #include "photodb/FolderRecords.h"
 #include "photodb/NameTree.h"
 
@@ -23,7 +24,11 @@ class UIProgressCtrl;
 class UIVLADOProgressDlg : public UIDialog {
 public:
     // Job modes; any other mode ends the dialog at once.
-    enum { ModeLegacyList = 1, ModeDefaults = 3, ModeFolders = 5 };
+    enum {
+        ModeLegacyList = DbFirstRunJob::LegacyList,
+        ModeDefaults = DbFirstRunJob::Defaults,
+        ModeFolders = DbFirstRunJob::Folders
+    };
 
     explicit UIVLADOProgressDlg(CWnd* parent = nullptr);
     UIVLADOProgressDlg(UINT templateId, CWnd* parent);

@@ -1,7 +1,7 @@
-#include "photodb/UIFolderChecklistDlg.h"
+#include "photodb/ui/UIFolderChecklistDlg.h"
 
 #include "photodb/DbStrings.h"
-#include "photodb/ProgramIcon.h"
+#include "photodb/ui/ProgramIcon.h"
 
 #include "env/PathFunctions.h"
 #include "resources/photodb_ids.h"

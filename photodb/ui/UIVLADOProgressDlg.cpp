@@ -1,9 +1,9 @@
-#include "photodb/UIVLADOProgressDlg.h"
+#include "photodb/ui/UIVLADOProgressDlg.h"
 
 #include "photodb/DbManager.h"
 #include "photodb/DbMessages.h"
 #include "photodb/DbStrings.h"
-#include "photodb/ProgramIcon.h"
+#include "photodb/ui/ProgramIcon.h"
 
 #include "resources/photodb_ids.h"
 #include "uikit/UIProgressCtrl.h"

@@ -1,15 +1,16 @@
 // The start-up sequence against a library file, a pictures folder and a
 // registry of the test's own, with the dialogs answered as a person would:
 // a timer inside their modal loops clicks and posts their commands.
-#include "../FolderListBytes.h"
-#include "../PhotoFiles.h"
+#include "photodb/tests/FolderListBytes.h"
+#include "photodb/tests/PhotoFiles.h"
 
 #include "photodb/DbManager.h"
 #include "photodb/KeywordRecords.h"
 #include "photodb/LinkRecords.h"
 #include "photodb/RecordRef.h"
-#include "photodb/UIFolderChecklistDlg.h"
-#include "photodb/UIVLADOProgressDlg.h"
+#include "photodb/ui/DbDialogs.h"
+#include "photodb/ui/UIFolderChecklistDlg.h"
+#include "photodb/ui/UIVLADOProgressDlg.h"
 
 #include "resources/photodb_ids.h"
 
@@ -214,6 +215,7 @@ protected:
         setenv("XDG_DATA_HOME", UserData().c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
         setenv("LUM_MACHINE_REGISTRY", (m_root / "machine.json").c_str(), 1);
+        InstallDbDialogs();
         m_db = std::make_unique<TestDb>((m_root / DbManager::kFileName).string());
     }
     void TearDown() override

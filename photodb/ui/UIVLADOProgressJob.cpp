@@ -1,6 +1,6 @@
 // The job dialog's worker: every database step is synchronous on this thread,
 // and each finished step is posted to the dialog, which counts it.
-#include "photodb/UIVLADOProgressDlg.h"
+#include "photodb/ui/UIVLADOProgressDlg.h"
 
 #include "photodb/DbManager.h"
 #include "photodb/DbMessages.h"

@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""The include check: every file includes only what its library depends on.
+
+The build writes its targets (lum_write_target_map in cmake/Lumarchive.cmake):
+a layer is a library of one folder (lum_library, and platform/) with the
+layers it links. Then:
+
+- A file of a layer includes headers of its own layer and of the layers its
+  library lists directly (DEPS), never ones reached only through another.
+  Everyone may include platform's public headers (platform/include) and the
+  resource id headers (resources/*.h).
+- A test file (below a tests/ folder) includes anything its test programs link,
+  directly or not, with the test-support headers of those layers' tests/.
+- platform's private headers (platform/<area>/) are included by platform
+  itself, and by targets that put platform/ on their include path.
+- platform's public headers include nothing but one another.
+- A third-party header (Qt, SQLite, the codecs, exiv2, pugixml, curl,
+  GoogleTest, Google Benchmark) is included only by a target that links that
+  library itself.
+- A layer lists no dependency that none of its files include.
+
+Exits 1 and prints file:line: reason for each fault.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+SOURCE_SUFFIXES = ('.c', '.cc', '.cpp', '.h', '.hpp')
+SKIPPED_DIRS = {'.git', '__pycache__'}
+
+# Third-party headers and the link names of their libraries.
+THIRD_PARTY = [
+    (re.compile(r'^(Q[A-Za-z]|Qt)'), ('Qt6::',)),
+    (re.compile(r'^sqlite3\.h$'), ('SQLite::',)),
+    (re.compile(r'^(jpeglib|jerror|jconfig|jmorecfg)\.h$'), ('JPEG::',)),
+    (re.compile(r'^turbojpeg\.h$'), ('PkgConfig::TURBOJPEG',)),
+    (re.compile(r'^png\.h$'), ('PNG::',)),
+    (re.compile(r'^tiff(io)?\.h$'), ('TIFF::',)),
+    (re.compile(r'^gif_lib\.h$'), ('GIF::',)),
+    (re.compile(r'^exiv2/'), ('PkgConfig::EXIV2',)),
+    (re.compile(r'^pugixml\.hpp$'), ('pugixml',)),
+    (re.compile(r'^curl/'), ('CURL::',)),
+    (re.compile(r'^(gtest|gmock)/'), ('GTest::',)),
+    (re.compile(r'^benchmark/'), ('benchmark::',)),
+]
+
+GENEX = re.compile(r'\$<[A-Z_]+:([^<>]*)>')
+
+
+def strip_genex(text):
+    """$<LINK_ONLY:Qt6::Gui> -> Qt6::Gui; other generator expressions go."""
+    previous = None
+    while previous != text:
+        previous = text
+        text = GENEX.sub(r'\1', text)
+    return re.sub(r'\$<[^>]*>', '', text)
+
+
+class Target:
+    def __init__(self, fields):
+        self.name, self.type, self.dir, layer, sources, links, includes = (fields + [''] * 7)[:7]
+        self.layer = layer == 'ON'
+        self.sources = [s for s in sources.split(',') if s]
+        self.links = [strip_genex(l) for l in links.split(',') if l]
+        self.includes = [os.path.normpath(strip_genex(i)) for i in includes.split(',') if strip_genex(i)]
+
+
+def read_targets(path):
+    targets = {}
+    with open(path, encoding='utf-8') as stream:
+        for line in stream:
+            fields = line.rstrip('\n').split('\t')
+            if len(fields) >= 3:
+                target = Target(fields)
+                targets[target.name] = target
+    return targets
+
+
+def under(path, folder):
+    return path == folder or path.startswith(folder + os.sep)
+
+
+def is_test_path(rel):
+    return 'tests' in rel.split(os.sep)[:-1]
+
+
+class Checker:
+    def __init__(self, root, targets):
+        self.root = os.path.realpath(root)
+        self.targets = targets
+        self.layers = {t.name: t for t in targets.values() if t.layer}
+        self.layer_dirs = sorted(((os.path.realpath(t.dir), t.name) for t in self.layers.values()),
+                                 key=lambda item: -len(item[0]))
+        self.platform_dir = os.path.join(self.root, 'platform')
+        self.public_dir = os.path.join(self.platform_dir, 'include')
+        self.resources_dir = os.path.join(self.root, 'resources')
+        # Directory -> the targets compiling a source in it.
+        self.by_dir = {}
+        for target in targets.values():
+            for source in target.sources:
+                self.by_dir.setdefault(os.path.dirname(os.path.realpath(source)), set()).add(target.name)
+        self.faults = []
+        self.used = {name: set() for name in self.layers}
+
+    # ---- What a file is ----
+
+    def layer_of(self, path):
+        for folder, name in self.layer_dirs:
+            if under(path, folder):
+                return name
+        return None
+
+    def deps(self, name):
+        target = self.targets.get(name)
+        return [l for l in target.links if l in self.targets] if target else []
+
+    def closure(self, names):
+        seen, stack = set(), list(names)
+        while stack:
+            name = stack.pop()
+            if name in seen or name not in self.targets:
+                continue
+            seen.add(name)
+            stack.extend(self.deps(name))
+        return seen
+
+    def owners(self, path):
+        """The targets that compile files of this file's folder."""
+        return self.by_dir.get(os.path.dirname(path), set())
+
+    def region(self, path):
+        """What an included file belongs to: ('public'|'private'|'resources'|'layer', layer)."""
+        if under(path, self.public_dir):
+            return 'public', 'platform'
+        if under(path, self.platform_dir):
+            return 'private', 'platform'
+        if os.path.dirname(path) == self.resources_dir:
+            return 'resources', None
+        return 'layer', self.layer_of(path)
+
+    # ---- The check ----
+
+    def resolve(self, path, name, quoted, extra_dirs):
+        candidates = [os.path.dirname(path)] if quoted else []
+        candidates += [self.root, self.public_dir] + extra_dirs
+        for folder in candidates:
+            full = os.path.normpath(os.path.join(folder, name))
+            if os.path.isfile(full):
+                return os.path.realpath(full)
+        return None
+
+    def check_file(self, path):
+        rel = os.path.relpath(path, self.root)
+        layer = self.layer_of(path)
+        test = is_test_path(rel) or layer is None
+        owners = self.owners(path)
+        if layer is None and not owners:
+            return  # built by no target of this configuration (fuzz targets, a missing tool)
+        if test:
+            # A test support header answers to the test programs of its folder;
+            # a file outside every layer to the targets that compile it.
+            programs = owners or ({layer} if layer else set())
+            allowed = self.closure(programs | ({layer} if layer else set()))
+        else:
+            owners = owners | {layer}
+            allowed = {layer} | set(self.deps(layer))
+        links = [l for name in owners | ({layer} if layer else set()) if name in self.targets
+                 for l in self.targets[name].links]
+        extra_dirs = sorted({i for name in owners if name in self.targets for i in self.targets[name].includes
+                             if under(i, self.root) and i != self.root})
+        private_ok = (layer == 'platform' and not test) or self.platform_dir in extra_dirs
+        in_public = under(path, self.public_dir)
+
+        with open(path, encoding='utf-8', errors='replace') as stream:
+            for number, line in enumerate(stream, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                quoted, name = match.group(1) == '"', match.group(2)
+                where = '%s:%d' % (rel, number)
+                target = self.resolve(path, name, quoted, extra_dirs)
+                if target is None:
+                    self.check_third_party(where, name, links, in_public)
+                    continue
+                self.check_own(where, path, name, target, layer, test, allowed, private_ok, in_public)
+
+    def check_third_party(self, where, name, links, in_public):
+        for pattern, prefixes in THIRD_PARTY:
+            if pattern.search(name):
+                if in_public or not any(l.startswith(p) for l in links for p in prefixes):
+                    self.fault(where, '<%s> belongs to a library this target does not link (%s)'
+                               % (name, '/'.join(prefixes)))
+                return
+
+    def check_own(self, where, path, name, target, layer, test, allowed, private_ok, in_public):
+        region, owner = self.region(target)
+        if in_public:
+            if region != 'public':
+                self.fault(where, '"%s": platform\'s public headers include only one another' % name)
+            return
+        if region in ('resources', 'public'):
+            return
+        if region == 'private':
+            if not private_ok:
+                self.fault(where, '"%s" is private to platform/ (public headers are in platform/include)' % name)
+            return
+        if not test and is_test_path(os.path.relpath(target, self.root)):
+            self.fault(where, '"%s" is a test\'s header, which only tests include' % name)
+            return
+        if owner is None or owner == layer:
+            return
+        if not test:
+            self.used[layer].add(owner)
+        if owner not in allowed:
+            reason = 'its test programs do not link' if test else 'its library (%s) does not list in DEPS' % layer
+            self.fault(where, '"%s" is in layer %s, which %s' % (name, owner, reason))
+
+    def check_unused(self):
+        for name, target in sorted(self.layers.items()):
+            if not target.sources or target.type == 'INTERFACE_LIBRARY':
+                continue
+            for dep in self.deps(name):
+                if dep in self.layers and dep != 'platform' and dep not in self.used[name]:
+                    self.fault(os.path.relpath(os.path.join(target.dir, 'CMakeLists.txt'), self.root),
+                               'layer %s lists %s in DEPS but none of its files includes it' % (name, dep))
+
+    def fault(self, where, reason):
+        self.faults.append('%s: %s' % (where, reason))
+
+    def run(self):
+        for folder, dirs, files in os.walk(self.root):
+            dirs[:] = sorted(d for d in dirs if d not in SKIPPED_DIRS and not d.startswith('build')
+                             and not os.path.isfile(os.path.join(folder, d, 'CMakeCache.txt')))
+            for file in sorted(files):
+                if file.endswith(SOURCE_SUFFIXES):
+                    self.check_file(os.path.realpath(os.path.join(folder, file)))
+        self.check_unused()
+        return self.faults
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--root', required=True, help='the repository')
+    parser.add_argument('--targets', required=True, help='lum_targets.tsv from the build folder')
+    args = parser.parse_args()
+    targets = read_targets(args.targets)
+    if 'platform' not in targets:
+        print('check_includes: %s names no platform target' % args.targets, file=sys.stderr)
+        return 2
+    faults = Checker(args.root, targets).run()
+    for fault in faults:
+        print(fault)
+    if faults:
+        print('check_includes: %d include fault(s); fix the include or the folder\'s DEPS' % len(faults))
+        return 1
+    print('check_includes: every include is within its layer\'s dependencies')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""The include check against a small tree of its own: each case plants one
+include and names the fault the check must report (or none)."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import check_includes  # noqa: E402
+
+# name, type, folder, layer, sources, links, include folders (folders relative to the tree)
+TARGETS = [
+    ('platform', 'STATIC_LIBRARY', 'platform', 'ON', ['platform/kernel/Kernel.cpp'],
+     ['Qt6::Core', 'Threads::Threads'], ['platform/include', '.', 'platform']),
+    ('env', 'STATIC_LIBRARY', 'env', 'ON', ['env/Env.cpp'], ['platform'], ['.', 'platform/include']),
+    ('photodb', 'STATIC_LIBRARY', 'photodb', 'ON', ['photodb/Db.cpp'], ['env'], ['.', 'platform/include']),
+    ('uikit', 'STATIC_LIBRARY', 'uikit', 'ON', ['uikit/Kit.cpp'], ['env'], ['.', 'platform/include']),
+    ('photodb_ui', 'STATIC_LIBRARY', 'photodb/ui', 'ON', ['photodb/ui/Dlg.cpp'], ['photodb', 'uikit'],
+     ['.', 'platform/include']),
+    ('photodb_ui_tests', 'EXECUTABLE', 'photodb/ui', '', ['photodb/ui/tests/DlgTest.cpp'],
+     ['photodb_ui', 'GTest::gtest'], ['.', 'platform/include', 'photodb/ui/tests']),
+    ('env_tests', 'EXECUTABLE', 'env', '', ['env/tests/EnvTest.cpp'], ['env', 'GTest::gtest'], ['.']),
+    ('some_bench', 'EXECUTABLE', 'bench', '', ['bench/some_bench.cpp'], ['photodb', 'platform', 'Qt6::Gui'],
+     ['.', 'platform/include', 'platform']),
+]
+
+CLEAN = {
+    'platform/include/kernel.h': '#include "wintypes.h"\n#include <cstdint>\n',
+    'platform/include/wintypes.h': '',
+    'platform/kernel/Waitable.h': '#include "kernel.h"\n',
+    'platform/kernel/Kernel.cpp': '#include "kernel/Waitable.h"\n#include <QString>\n',
+    'resources/photodb_ids.h': '',
+    'env/Env.h': '#include "kernel.h"\n',
+    'env/Env.cpp': '#include "env/Env.h"\n',
+    'photodb/Db.h': '#include "env/Env.h"\n',
+    'photodb/Db.cpp': '#include "photodb/Db.h"\n#include "resources/photodb_ids.h"\n',
+    'photodb/tests/Fixture.h': '#include "photodb/Db.h"\n',
+    'uikit/Kit.h': '#include "env/Env.h"\n',
+    'uikit/Kit.cpp': '#include "uikit/Kit.h"\n',
+    'photodb/ui/Dlg.cpp': '#include "photodb/Db.h"\n#include "uikit/Kit.h"\n',
+    'photodb/ui/tests/DlgTest.cpp': '#include "photodb/tests/Fixture.h"\n#include "env/Env.h"\n'
+                                    '#include <gtest/gtest.h>\n',
+    'env/tests/EnvTest.cpp': '#include "env/Env.h"\n#include <gtest/gtest.h>\n',
+    'bench/some_bench.cpp': '#include "photodb/Db.h"\n#include "kernel/Waitable.h"\n#include <QImage>\n',
+    'fuzz/unbuilt_fuzz.cpp': '#include <QImage>\n',
+}
+
+# name, files changed from the clean tree, the expected fault (a part of it), or None
+CASES = [
+    ('the clean tree passes', {}, None),
+    ('a folder outside DEPS', {'photodb/Db.cpp': '#include "photodb/Db.h"\n#include "uikit/Kit.h"\n'},
+     'photodb/Db.cpp:2: "uikit/Kit.h" is in layer uikit, which its library (photodb) does not list'),
+    ('a folder reached only through another layer',
+     {'photodb/ui/Dlg.cpp': '#include "photodb/Db.h"\n#include "uikit/Kit.h"\n#include "env/Env.h"\n'},
+     'photodb/ui/Dlg.cpp:3: "env/Env.h" is in layer env'),
+    ('a header of a layer counts as its folder', {'uikit/Kit.h': '#include "env/Env.h"\n#include "photodb/Db.h"\n'},
+     'uikit/Kit.h:2: "photodb/Db.h" is in layer photodb'),
+    ('a private platform header above platform', {'env/Env.cpp': '#include "platform/kernel/Waitable.h"\n'},
+     'env/Env.cpp:1: "platform/kernel/Waitable.h" is private to platform/'),
+    ('a third-party header above platform', {'env/Env.cpp': '#include "env/Env.h"\n#include <QWidget>\n'},
+     'env/Env.cpp:2: <QWidget> belongs to a library this target does not link'),
+    ('a public header including a private one', {'platform/include/kernel.h': '#include "kernel/Waitable.h"\n'},
+     'platform/include/kernel.h:1: "kernel/Waitable.h": platform\'s public headers include only one another'),
+    ('a dependency nobody includes', {'photodb/ui/Dlg.cpp': '#include "photodb/Db.h"\n'},
+     'layer photodb_ui lists uikit in DEPS but none of its files includes it'),
+    ('a test including what its program does not link', {'env/tests/EnvTest.cpp': '#include "photodb/Db.h"\n'},
+     'env/tests/EnvTest.cpp:1: "photodb/Db.h" is in layer photodb, which its test programs do not link'),
+    ('a library including a test header', {'photodb/ui/Dlg.cpp': CLEAN['photodb/ui/Dlg.cpp'] +
+                                           '#include "photodb/tests/Fixture.h"\n'},
+     'photodb/ui/Dlg.cpp:3: "photodb/tests/Fixture.h" is a test\'s header'),
+    ('an include in a comment line is still an include', {'env/Env.cpp': '  #  include "photodb/Db.h"\n'},
+     'env/Env.cpp:1: "photodb/Db.h" is in layer photodb'),
+]
+
+
+class IncludeCheck(unittest.TestCase):
+    def run_case(self, changes):
+        with tempfile.TemporaryDirectory() as root:
+            for rel, text in {**CLEAN, **changes}.items():
+                path = os.path.join(root, rel)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, 'w') as stream:
+                    stream.write(text)
+            lines = []
+            for name, kind, folder, layer, sources, links, includes in TARGETS:
+                lines.append('\t'.join([name, kind, os.path.join(root, folder), layer,
+                                        ','.join(os.path.join(root, s) for s in sources), ','.join(links),
+                                        ','.join(os.path.normpath(os.path.join(root, i)) for i in includes)]))
+            targets = os.path.join(root, 'targets.tsv')
+            with open(targets, 'w') as stream:
+                stream.write('\n'.join(lines) + '\n')
+            return check_includes.Checker(root, check_includes.read_targets(targets)).run()
+
+    def test_cases(self):
+        for name, changes, expected in CASES:
+            with self.subTest(name):
+                faults = self.run_case(changes)
+                if expected is None:
+                    self.assertEqual(faults, [])
+                else:
+                    self.assertEqual(len(faults), 1, faults)
+                    self.assertIn(expected, faults[0])
+
+
+if __name__ == '__main__':
+    unittest.main()
