@@ -7,6 +7,8 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import check_includes  # noqa: E402
 
