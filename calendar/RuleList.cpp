@@ -125,46 +125,116 @@ bool RuleList::HoldsOn(const DateRule& rule, int year, int month, int day)
     }
 }
 
+namespace {
+
+// Japan's holiday law: from 2007 a Sunday holiday's substitute is the first
+// following day that is not a holiday (before, only the day right after it);
+// from 1988 a day between two holidays is a holiday itself (before 2007 only
+// when it is neither a Sunday nor a substitute).
+constexpr int kFirstYearOfLaterSubstitutes = 2007;
+constexpr int kFirstYearOfBridgeHolidays = 1988;
+// A run of holidays long enough to hide its Sunday would be a week long.
+constexpr int kLongestHolidayRun = 7;
+
+struct CivilDay {
+    int year;
+    int month;
+    int day;
+};
+
+std::chrono::year_month_day ToChrono(const CivilDay& d)
+{
+    return { std::chrono::year { d.year }, std::chrono::month { static_cast<unsigned>(d.month) },
+             std::chrono::day { static_cast<unsigned>(d.day) } };
+}
+
+bool IsCivilDay(const CivilDay& d)
+{
+    return d.month >= 1 && d.month <= 12 && d.day >= 1 && ToChrono(d).ok();
+}
+
+CivilDay Shifted(const CivilDay& d, int days)
+{
+    const std::chrono::year_month_day moved { std::chrono::sys_days { ToChrono(d) } + std::chrono::days { days } };
+    return { static_cast<int>(moved.year()), static_cast<int>(static_cast<unsigned>(moved.month())),
+             static_cast<int>(static_cast<unsigned>(moved.day())) };
+}
+
+void AddMadeHoliday(RuleList& result, const CivilDay& d, BOOL substitute)
+{
+    DateRule holiday;
+    holiday.SetSingle(RC_YEAR, d.year);
+    holiday.SetSingle(RC_MONTH, d.month);
+    holiday.SetSingle(RC_DAY, d.day);
+    holiday.SetHoliday(TRUE);
+    holiday.SetSubstitute(substitute);
+    result.AddUnique(&holiday);
+}
+
+// The rule as it stood before 2007: a holiday rule whose date falls on a
+// Sunday in the queried year and held on the day before gives the queried
+// day a substitute. A season moves between years, so its date is taken for
+// the queried year, not the one stored when the rule was made.
+bool FollowsItsSunday(const DateRule& rule, const CivilDay& d)
+{
+    DateRule probe(rule);
+    probe.SetSingle(RC_YEAR, d.year);
+    if (rule.IsKind(RC_YEAR, DRK_SEASON)) {
+        const int season = rule.GetSeasonIndex();
+        probe.SetComponent(RC_MONTH, DRK_SEASON, { SeasonMonth(d.year, season) });
+        probe.SetComponent(RC_DAY, DRK_SEASON, { SeasonDay(d.year, season) });
+    }
+    if (probe.GetWeekday() != 0 || !IsCivilDay(d))
+        return false;
+    const CivilDay before = Shifted(d, -1);
+    return RuleList::HoldsOn(rule, before.year, before.month, before.day);
+}
+
+} // namespace
+
+bool RuleList::IsHolidayOn(int year, int month, int day) const
+{
+    for (const DateRule* rule : Items())
+        if (rule->IsHoliday() && HoldsOn(*rule, year, month, day))
+            return true;
+    return false;
+}
+
 RuleList* RuleList::Match(int year, int month, int day)
 {
     RuleList* result = GetResultList();
     result->Clear();
-    const bool substitutes = AreSubstituteHolidaysOn();
+    const CivilDay date { year, month, day };
+    const bool japanese = AreSubstituteHolidaysOn() != FALSE;
+    const bool laterLaw = year >= kFirstYearOfLaterSubstitutes;
+    bool substitute = false;
     for (DateRule* rule : Items()) {
         if (HoldsOn(*rule, year, month, day))
             result->AddUnique(rule);
-        if (!substitutes || !rule->IsHoliday())
-            continue;
-        // The holiday's weekday in the queried year decides whether the day
-        // before may have been a Sunday holiday. A season moves between years,
-        // so its date is taken for the queried year, not the one stored when
-        // the rule was made.
-        DateRule probe(*rule);
-        probe.SetSingle(RC_YEAR, year);
-        if (rule->IsKind(RC_YEAR, DRK_SEASON)) {
-            const int season = rule->GetSeasonIndex();
-            probe.SetComponent(RC_MONTH, DRK_SEASON, { SeasonMonth(year, season) });
-            probe.SetComponent(RC_DAY, DRK_SEASON, { SeasonDay(year, season) });
+        if (japanese && !laterLaw && rule->IsHoliday() && FollowsItsSunday(*rule, date)) {
+            AddMadeHoliday(*result, date, TRUE);
+            substitute = true;
         }
-        if (probe.GetWeekday() != 0)
-            continue;
-        using namespace std::chrono;
-        const year_month_day date { std::chrono::year { year }, std::chrono::month { static_cast<unsigned>(month) },
-                                    std::chrono::day { static_cast<unsigned>(day) } };
-        if (month < 1 || month > 12 || day < 1 || !date.ok())
-            continue;
-        const year_month_day before { sys_days { date } - std::chrono::days { 1 } };
-        if (!HoldsOn(*rule, static_cast<int>(before.year()), static_cast<int>(static_cast<unsigned>(before.month())),
-                     static_cast<int>(static_cast<unsigned>(before.day()))))
-            continue;
-        DateRule substitute;
-        substitute.SetSingle(RC_YEAR, year);
-        substitute.SetSingle(RC_MONTH, month);
-        substitute.SetSingle(RC_DAY, day);
-        substitute.SetHoliday(TRUE);
-        substitute.SetSubstitute(TRUE);
-        result->AddUnique(&substitute);
     }
+    if (!japanese || !IsCivilDay(date) || IsHolidayOn(year, month, day))
+        return result;
+    if (laterLaw) {
+        for (int back = 1; back <= kLongestHolidayRun; ++back) {
+            const CivilDay earlier = Shifted(date, -back);
+            if (!IsHolidayOn(earlier.year, earlier.month, earlier.day))
+                break;
+            if (DayOfWeek(earlier.year, earlier.month, earlier.day) == 0) {
+                AddMadeHoliday(*result, date, TRUE);
+                return result;
+            }
+        }
+    }
+    const CivilDay before = Shifted(date, -1), after = Shifted(date, 1);
+    const bool bridge = year >= kFirstYearOfBridgeHolidays && IsHolidayOn(before.year, before.month, before.day)
+        && IsHolidayOn(after.year, after.month, after.day)
+        && (laterLaw || (!substitute && DayOfWeek(year, month, day) != 0));
+    if (bridge)
+        AddMadeHoliday(*result, date, FALSE);
     return result;
 }
 

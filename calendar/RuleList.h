@@ -28,6 +28,9 @@ public:
     BOOL HasResultList() const { return m_result != nullptr; }
     RuleList* GetOwner() const { return m_owner; }
 
+    // The rules holding on the date; with the Japanese switch on, also a made
+    // holiday for a substitute (substitute flag set) or for a day between two
+    // holidays (substitute flag clear).
     RuleList* Match(int year, int month, int day);
     RuleList* MatchMonth(int year, int month);
     RuleList* MatchTime(int hour, int minute, int second, int millisecond);
@@ -49,6 +52,8 @@ public:
 
     // Whether the rule holds on the date, ignoring substitute holidays.
     static bool HoldsOn(const DateRule& rule, int year, int month, int day);
+    // Whether one of the list's holiday rules holds on the date.
+    bool IsHolidayOn(int year, int month, int day) const;
 
 protected:
     void Destroy(DateRule* rule) override { delete rule; }

@@ -1,9 +1,14 @@
 #include "calendar/CalendarClock.h"
 #include "calendar/CalendarMath.h"
+#include "calendar/HolidayLineParser.h"
 #include "calendar/RuleList.h"
 #include "calendar/SubstituteHolidays.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -159,6 +164,123 @@ TEST(RuleList, EquinoxSubstituteUsesTheQueriedYearsEquinox)
     ASSERT_EQ(result->GetCount(), 1);
     EXPECT_TRUE(result->GetAt(0)->IsSubstitute());
     EXPECT_EQ(list.Match(2004, 3, 21)->GetCount(), 0);
+}
+
+namespace {
+
+// Japan's national holidays as a holiday file would hold them, for the years
+// the test below checks (the law's moves of 2020 and 2021 included).
+const char* const kJapaneseHolidayLines[] = {
+    "*/1/1 New Year's Day",
+    "*/1/2Mon Coming of Age Day",
+    "*/2/11 National Foundation Day",
+    "1989-2018/12/23 Emperor's Birthday",
+    "2020-/2/23 Emperor's Birthday",
+    "VernalEquinox Vernal Equinox Day",
+    "*/4/29 Showa Day",
+    "2019/5/1 Accession Day",
+    "*/5/3 Constitution Memorial Day",
+    "2007-/5/4 Greenery Day",
+    "*/5/5 Children's Day",
+    "2003-2019/7/3Mon Marine Day",
+    "2020/7/23 Marine Day",
+    "2021/7/22 Marine Day",
+    "2022-/7/3Mon Marine Day",
+    "2016-2019/8/11 Mountain Day",
+    "2020/8/10 Mountain Day",
+    "2021/8/8 Mountain Day",
+    "2022-/8/11 Mountain Day",
+    "2003-/9/3Mon Respect for the Aged Day",
+    "AutumnalEquinox Autumnal Equinox Day",
+    "2000-2019/10/2Mon Health and Sports Day",
+    "2020/7/24 Sports Day",
+    "2021/7/23 Sports Day",
+    "2022-/10/2Mon Sports Day",
+    "2019/10/22 Enthronement Ceremony",
+    "*/11/3 Culture Day",
+    "*/11/23 Labour Thanksgiving Day",
+};
+
+RuleList JapaneseHolidays()
+{
+    XtsStringList lines;
+    for (const char* line : kJapaneseHolidayLines)
+        lines.add(line);
+    RuleList list;
+    list.Assign(HolidayLineParser::GetInstance().ParseHolidayLines(&lines));
+    return list;
+}
+
+// Every day of the year on which a holiday holds, as month * 100 + day.
+std::set<int> HolidaysOf(RuleList& list, int year)
+{
+    std::set<int> days;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= DaysInMonth(year, month); ++day) {
+            RuleList* result = list.Match(year, month, day);
+            for (int i = 0; i < result->GetCount(); ++i)
+                if (result->GetAt(i)->IsHoliday())
+                    days.insert(month * 100 + day);
+        }
+    return days;
+}
+
+bool IsSubstituteOn(RuleList& list, int year, int month, int day)
+{
+    RuleList* result = list.Match(year, month, day);
+    for (int i = 0; i < result->GetCount(); ++i)
+        if (result->GetAt(i)->IsSubstitute())
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(RuleList, JapaneseSwitchGivesTheOfficialNationalHolidays)
+{
+    SubstituteMode on(SUBSTITUTE_ON);
+    RuleList list = JapaneseHolidays();
+    ASSERT_EQ(list.GetCount(), static_cast<int>(std::size(kJapaneseHolidayLines)));
+    struct Year {
+        int year;
+        std::set<int> official;
+    };
+    const Year years[] = {
+        // Before 2007: the substitute is the day after the Sunday (21 March),
+        // and 4 May lies between two holidays.
+        { 2005, { 101, 110, 211, 320, 321, 429, 503, 504, 505, 718, 919, 923, 1010, 1103, 1123, 1223 } },
+        // A Sunday holiday followed by two holidays (3 May): its substitute is 6 May;
+        // 22 September lies between two holidays.
+        { 2015, { 101, 112, 211, 321, 429, 503, 504, 505, 506, 720, 921, 922, 923, 1012, 1103, 1123, 1223 } },
+        // 30 April and 2 May lie between holidays; 5 May, 11 August and 3 November are Sundays.
+        { 2019, { 101, 114, 211, 321, 429, 430, 501, 502, 503, 504, 505, 506, 715, 811, 812, 916, 923, 1014, 1022,
+                  1103, 1104, 1123 } },
+        { 2020, { 101, 113, 211, 223, 224, 320, 429, 503, 504, 505, 506, 723, 724, 810, 921, 922, 1103, 1123 } },
+        { 2024, { 101, 108, 211, 212, 223, 320, 429, 503, 504, 505, 506, 715, 811, 812, 916, 922, 923, 1014, 1103,
+                  1104, 1123 } },
+        // 4 May is a Sunday and 5 May a holiday: the substitute is 6 May.
+        { 2025, { 101, 113, 211, 223, 224, 320, 429, 503, 504, 505, 506, 721, 811, 915, 923, 1013, 1103, 1123,
+                  1124 } },
+    };
+    for (const Year& y : years) {
+        SCOPED_TRACE(y.year);
+        EXPECT_EQ(HolidaysOf(list, y.year), y.official);
+    }
+    // Substitutes carry their flag; a day between two holidays is a plain holiday.
+    EXPECT_TRUE(IsSubstituteOn(list, 2020, 5, 6));
+    EXPECT_TRUE(IsSubstituteOn(list, 2005, 3, 21));
+    EXPECT_FALSE(IsSubstituteOn(list, 2019, 4, 30));
+    EXPECT_FALSE(IsSubstituteOn(list, 2020, 5, 5));
+}
+
+TEST(RuleList, JapaneseHolidaysStayOffWithoutTheSwitch)
+{
+    SubstituteMode off(SUBSTITUTE_OFF);
+    RuleList list = JapaneseHolidays();
+    const std::set<int> days = HolidaysOf(list, 2020);
+    for (int made : { 224, 506 })
+        EXPECT_EQ(days.count(made), 0u) << made;
+    EXPECT_EQ(HolidaysOf(list, 2019).count(430), 0u);
 }
 
 TEST(RuleList, QueriesRefillTheOneResultList)
