@@ -18,6 +18,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace lum::user {
 
@@ -27,6 +28,8 @@ constexpr uint32_t kRequestMagic = 0x4c554d52u; // "LUMR"
 constexpr uint32_t kReplyMagic = 0x4c554d41u;   // "LUMA"
 constexpr int kMostHelpers = 16;                // requests that may wait for a window at once
 constexpr DWORD kPollSliceMs = 10;              // a waiting sender handles its own sent messages this often
+constexpr uint64_t kRequestDeadlineMs = 500;    // a peer's time to send its request once connected
+constexpr size_t kMostWaitingPeers = 64;        // connected peers that have not spoken yet
 
 struct Request {
     uint32_t magic;
@@ -47,6 +50,8 @@ struct Reply {
     int64_t result;
 };
 
+} // namespace
+
 std::string ChannelPath(uint32_t pid, uint64_t start)
 {
     std::string folder = SharedWindowFolder();
@@ -54,6 +59,8 @@ std::string ChannelPath(uint32_t pid, uint64_t start)
         return {};
     return folder + "/w-" + std::to_string(pid) + "-" + std::to_string(start);
 }
+
+namespace {
 
 bool FillAddress(const std::string& path, sockaddr_un* address)
 {
@@ -122,19 +129,20 @@ void RunWaitingRequest(int fd, Request request)
     close(fd);
 }
 
-void Handle(int fd)
+// Whether the peer runs as this user; only such peers may ask anything.
+bool IsOurUser(int fd)
 {
     ucred peer {};
     socklen_t length = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid()) {
-        close(fd);
-        return;
-    }
-    // A peer that connects and says nothing must not hold up the others.
-    timeval wait { 0, 500 * 1000 };
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
+}
+
+// Serves the request of a peer whose socket is readable, and closes it.
+void Serve(int fd)
+{
     Request request {};
-    if (recv(fd, &request, sizeof request, 0) != static_cast<ssize_t>(sizeof request) || request.magic != kRequestMagic) {
+    if (recv(fd, &request, sizeof request, MSG_DONTWAIT) != static_cast<ssize_t>(sizeof request)
+        || request.magic != kRequestMagic) {
         close(fd);
         return;
     }
@@ -175,16 +183,72 @@ void Handle(int fd)
     }).detach();
 }
 
-void Listen(int listenFd)
+// A connected peer that has not sent its request yet.
+struct Waiting {
+    int fd;
+    uint64_t deadline;
+};
+
+// Takes every connection the backlog holds. When too many peers are silent at
+// once, the oldest is dropped for the newcomer: a crowd of silent peers then
+// costs each real request at most one turn of the loop.
+void AcceptAll(int listenFd, std::vector<Waiting>& waiting)
 {
     for (;;) {
         int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno != EINTR && errno != ECONNABORTED)
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
                 usleep(10 * 1000); // out of descriptors: let the process free some
+            return;
+        }
+        if (!IsOurUser(fd)) {
+            close(fd);
             continue;
         }
-        Handle(fd);
+        if (waiting.size() >= kMostWaitingPeers) {
+            close(waiting.front().fd);
+            waiting.erase(waiting.begin());
+        }
+        waiting.push_back({ fd, NowMs() + kRequestDeadlineMs });
+    }
+}
+
+// One thread serves every connection: it waits for all of them at once, so a
+// peer that connects and says nothing holds up nobody but itself, and is
+// dropped once its deadline passes.
+void Listen(int listenFd)
+{
+    std::vector<Waiting> waiting; // in order of arrival, so of deadline
+    std::vector<pollfd> polled;
+    for (;;) {
+        polled.assign(1, pollfd { listenFd, POLLIN, 0 });
+        for (const Waiting& peer : waiting)
+            polled.push_back(pollfd { peer.fd, POLLIN, 0 });
+        int timeout = -1;
+        if (!waiting.empty()) {
+            const uint64_t now = NowMs(), first = waiting.front().deadline;
+            timeout = first > now ? static_cast<int>(first - now) : 0;
+        }
+        if (poll(polled.data(), polled.size(), timeout) < 0) {
+            if (errno != EINTR)
+                usleep(10 * 1000);
+            continue;
+        }
+        const uint64_t now = NowMs();
+        std::vector<Waiting> still;
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            if (polled[i + 1].revents != 0)
+                Serve(waiting[i].fd); // a request, or a hang-up that Serve closes
+            else if (now >= waiting[i].deadline)
+                close(waiting[i].fd);
+            else
+                still.push_back(waiting[i]);
+        }
+        waiting.swap(still);
+        if (polled[0].revents != 0)
+            AcceptAll(listenFd, waiting);
     }
 }
 
@@ -246,6 +310,9 @@ namespace lum::user {
 
 bool MessageMayCrossProcesses(UINT msg)
 {
+    // No message number is above 0xFFFF.
+    if (msg > 0xFFFF)
+        return false;
     // Registered messages carry what their senders agreed on; the program's
     // own only when it said they hold plain numbers.
     if (msg >= 0xC000)
@@ -290,7 +357,7 @@ bool StartProcessChannel()
         std::string path = ChannelPath(static_cast<uint32_t>(getpid()), ProcessStartTime());
         if (!FillAddress(path, &address))
             return;
-        int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
             return;
         unlink(path.c_str()); // a leftover of an earlier process with our pid and start cannot be live

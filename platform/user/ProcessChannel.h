@@ -5,15 +5,18 @@
 // private runtime folder, named by its pid and start time. A request (post,
 // send, show, bring to front) travels as one packet over a fresh connection
 // and is answered by one packet. The listener takes only peers of the same
-// user; posts go straight into the target thread's queue, everything that
-// may wait for the target thread runs on a short-lived helper thread, so a
-// busy window never stalls the listener. Parameters travel as integers: a
-// system message whose parameters are pointers is refused.
+// user and waits for all of them at once, so a peer that connects and stays
+// silent delays nobody and is dropped after a short deadline. Posts go
+// straight into the target thread's queue, everything that may wait for the
+// target thread runs on a short-lived helper thread, so a busy window never
+// stalls the listener. Parameters travel as integers: a system message whose
+// parameters are pointers is refused, and so is a number above 0xFFFF.
 #pragma once
 
 #include "wintypes.h"
 
 #include <cstdint>
+#include <string>
 
 namespace lum::user {
 
@@ -39,6 +42,9 @@ bool CallRemote(const ForeignWindow& target, RemoteRequest request, UINT msg, WP
 // Whether a message may cross to another process (its parameters are plain
 // numbers or window handles).
 bool MessageMayCrossProcesses(UINT msg);
+
+// The socket of the process with that pid and start time.
+std::string ChannelPath(uint32_t pid, uint64_t start);
 
 // Removes the socket left behind by a process that ended.
 void RemoveChannelOf(uint32_t pid, uint64_t start);
