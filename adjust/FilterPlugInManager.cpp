@@ -7,7 +7,10 @@
 #include "kernel_system.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <utility>
 
 namespace lum::adjust {
@@ -26,13 +29,47 @@ bool EndsWith(const std::string& text, const char* tail)
     return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
 }
 
+// Plug-ins are code run inside the program: a folder or file that anyone but
+// its owner and root may write to would let them run theirs, so such a place is
+// refused, as the dynamic loader refuses it in its secure mode.
+bool OnlyOwnerMayWrite(const std::string& path, bool folder)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !(folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)))
+        return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string RealPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool IsSafePlugInFolder(const std::string& folder)
+{
+    const std::string real = RealPath(folder);
+    return !real.empty() && OnlyOwnerMayWrite(real, true);
+}
+
+// A plug-in reached through a symbolic link is judged where it really lies,
+// together with the folder it lies in.
+bool IsSafePlugInFile(const std::string& path)
+{
+    const std::string real = RealPath(path);
+    if (real.empty() || !OnlyOwnerMayWrite(real, false))
+        return false;
+    const size_t slash = real.rfind('/');
+    return IsSafePlugInFolder(slash == 0 ? "/" : real.substr(0, slash));
+}
+
 } // namespace
 
 FilterPlugInManager::FilterPlugInManager(const std::string& folder)
 {
     // A relative folder would be looked up from wherever the process happens
     // to stand: plug-ins are code, so they come from a named place or not at all.
-    if (folder.empty() || folder.front() != '/')
+    if (folder.empty() || folder.front() != '/' || !IsSafePlugInFolder(folder))
         return;
     const std::string dir = folder.back() == '/' ? folder : folder + "/";
     LoadFilters(dir);
@@ -85,6 +122,8 @@ void FilterPlugInManager::LoadFilters(const std::string& dir)
     std::sort(names.begin(), names.end());
 
     for (const std::string& name : names) {
+        if (!IsSafePlugInFile(dir + name))
+            continue;
         HMODULE module = LoadLibraryEx((dir + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!module)
             continue;
@@ -102,6 +141,8 @@ void FilterPlugInManager::LoadFilters(const std::string& dir)
 
 void FilterPlugInManager::LoadNameLibrary(const std::string& dir)
 {
+    if (!IsSafePlugInFile(dir + "FResource.so"))
+        return;
     HMODULE module = LoadLibraryEx((dir + "FResource.so").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module)
         return;

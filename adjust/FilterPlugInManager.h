@@ -27,7 +27,9 @@ namespace lum::adjust {
 class FilterPlugInManager {
 public:
     // Loads every "IF*.so" of `folder` (in name order) and the name library
-    // "FResource.so"; an empty or relative folder loads nothing.
+    // "FResource.so"; an empty or relative folder loads nothing. A folder, or
+    // a library or the folder it really lies in, that anyone but its owner
+    // and root may write to is refused.
     explicit FilterPlugInManager(const std::string& folder);
     ~FilterPlugInManager();
     FilterPlugInManager(const FilterPlugInManager&) = delete;

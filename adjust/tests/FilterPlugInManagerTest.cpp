@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -123,6 +124,44 @@ TEST(FilterPlugInManager, LoadsNothingWithoutAnAbsoluteFolderEvenFromTheCurrentO
         EXPECT_TRUE(SamePixels(a, b));
         EXPECT_EQ(host->ApplyFilterChain("POS3 ADD1;", &a, &b, 0x10000), &a);
     }
+}
+
+TEST(FilterPlugInManager, RefusesPlugInsThatOthersThanTheirOwnerMayWrite)
+{
+    namespace fs = std::filesystem;
+    using fs::perms;
+    TempFolder folder;
+    CopyTestPlugIns(folder, { "IFTestA.so", "IFTestE.so", "FResource.so" });
+    fs::permissions(folder.Path(), perms::owner_all | perms::group_read | perms::group_exec | perms::others_read
+                                       | perms::others_exec);
+    EXPECT_EQ(FilterPlugInManager(folder.String()).GetFilterCount(), 2) << "a folder only its owner writes";
+
+    for (const perms writable : { perms::group_write, perms::others_write }) {
+        fs::permissions(folder.Path(), writable, fs::perm_options::add);
+        FilterPlugInManager host(folder.String());
+        EXPECT_EQ(host.GetFilterCount(), 0) << "a folder writable by others: " << static_cast<int>(writable);
+        EXPECT_EQ(NameOf(host, MakeFilterCode("POS3")), "Unknown Filter") << "nor its name library";
+        fs::permissions(folder.Path(), writable, fs::perm_options::remove);
+    }
+
+    // One library writable by others is skipped; the name library too.
+    fs::permissions(folder.Path() / "IFTestE.so", perms::group_write, fs::perm_options::add);
+    fs::permissions(folder.Path() / "FResource.so", perms::others_write, fs::perm_options::add);
+    {
+        FilterPlugInManager host(folder.String());
+        EXPECT_EQ(CodesInOrder(host), std::vector<uint32_t> { MakeFilterCode("POS3") });
+        EXPECT_EQ(NameOf(host, MakeFilterCode("POS3")), "Unknown Filter");
+    }
+
+    // A link from a safe folder to a library in a folder anyone may write to.
+    TempFolder open;
+    CopyTestPlugIns(open, { "IFTestB.so" });
+    fs::permissions(open.Path(), perms::all);
+    fs::create_symlink(open.Path() / "IFTestB.so", folder.Path() / "IFTestB.so");
+    EXPECT_EQ(CodesInOrder(FilterPlugInManager(folder.String())), std::vector<uint32_t> { MakeFilterCode("POS3") });
+    fs::permissions(open.Path(), perms::owner_all);
+    EXPECT_EQ(CodesInOrder(FilterPlugInManager(folder.String())),
+              (std::vector<uint32_t> { MakeFilterCode("POS3"), MakeFilterCode("PS3B") }));
 }
 
 TEST(FilterPlugInManager, ApplyFilterShapesTheDestinationAndCopiesTheSourceOnFailure)
