@@ -1,8 +1,11 @@
 #include "ado/AdoPrivate.h"
 
-#include <sys/stat.h>
-
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lum::ado;
 
@@ -131,11 +134,31 @@ Catalog::~Catalog() = default;
 void Catalog::Create(const std::string& connectionString)
 {
     std::string path = DataSourceFromConnectionString(connectionString);
-    struct stat st;
-    if (!path.empty() && stat(path.c_str(), &st) == 0)
-        throw AdoError(E_FAIL, "the database file exists already: " + path);
+    if (path.empty())
+        throw AdoError(E_INVALIDARG, "no data source in the connection string");
     m_connection.Close();
-    m_connection.Open(connectionString, true);
+    // The file is made here, not by the engine: exclusively (never over a file
+    // or a planted link) and private to its owner, since it lists the user's
+    // photos; the engine's journal and log files copy its mode.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EEXIST)
+            throw AdoError(E_FAIL, "the database file exists already: " + path);
+        throw AdoError(E_FAIL, "create " + path + ": " + std::strerror(error), FailureOf(SQLITE_CANTOPEN, error));
+    }
+    ::fchmod(fd, 0600); // whatever the umask took away
+    ::close(fd);
+    try {
+        m_connection.Open(connectionString, true);
+    } catch (const AdoError&) {
+        // Nothing but the empty file is there yet: a failed creation leaves no
+        // file that a later start would take for a damaged library.
+        m_connection.Close();
+        for (const char* suffix : { "-wal", "-shm", "-journal", "" })
+            ::unlink((path + suffix).c_str());
+        throw;
+    }
 }
 
 void Catalog::SetActiveConnection(const std::string& connectionString)

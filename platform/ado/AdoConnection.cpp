@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
 
@@ -24,14 +25,39 @@ HRESULT ResultForEngineCode(int rc)
 
 } // namespace
 
+AdoFailure FailureOf(int rc, int systemError)
+{
+    switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return AdoFailure::Damaged;
+    case SQLITE_FULL: return AdoFailure::DiskFull;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return AdoFailure::Busy;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH: return AdoFailure::AccessDenied;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        // The engine folds every failed system call into these two; the error
+        // number of the call tells a full disk and a refusal from the rest.
+        switch (systemError) {
+        case ENOSPC:
+        case EDQUOT: return AdoFailure::DiskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS: return AdoFailure::AccessDenied;
+        default: return AdoFailure::IoError;
+        }
+    default: return AdoFailure::Other;
+    }
+}
+
 void Raise(sqlite3* db, int rc, const std::string& context)
 {
     std::string message = context;
     message += ": ";
     message += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    AdoError error(ResultForEngineCode(rc), message);
-    error.SetBusy((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED);
-    throw error;
+    throw AdoError(ResultForEngineCode(rc), message, FailureOf(rc, db ? sqlite3_system_errno(db) : 0));
 }
 
 std::string DataSourceFromConnectionString(const std::string& connectionString)
@@ -334,10 +360,11 @@ void Recordset::Close() { m_statement.reset(); }
 Connection::Connection() = default;
 Connection::~Connection() = default;
 
-void Connection::Open(const std::string& connectionString, bool create)
+namespace {
+
+// The engine's handle on the file, or AdoError with the cause.
+std::shared_ptr<AdoConnectionData> OpenEngine(const std::string& connectionString, int flags)
 {
-    if (m_data)
-        throw AdoError(E_FAIL, "the connection is open already");
     std::string path = DataSourceFromConnectionString(connectionString);
     if (path.empty())
         throw AdoError(E_INVALIDARG, "no data source in the connection string");
@@ -346,27 +373,63 @@ void Connection::Open(const std::string& connectionString, bool create)
     // One thread at a time uses a connection and its recordsets (the database
     // thread, or the one that opened it), so the engine's own per-call locking
     // is not needed; it cost a lock and an unlock for every field read.
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(path.c_str(), &data->db, flags, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &data->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         Raise(data->db, rc, "open " + path);
     sqlite3_busy_timeout(data->db, data->busyTimeoutMs);
     sqlite3_extended_result_codes(data->db, 1);
+    return data;
+}
+
+void Run(AdoConnectionData& data, const char* statements)
+{
+    int rc = sqlite3_exec(data.db, statements, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        Raise(data.db, rc, "open " + data.path);
+}
+
+// The journal mode the file is in, as the engine names it ("wal", "delete" ...).
+std::string JournalMode(AdoConnectionData& data)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(data.db, "PRAGMA journal_mode", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    std::string mode;
+    if (rc == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+        mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        Raise(data.db, rc, "open " + data.path);
+    return mode;
+}
+
+} // namespace
+
+void Connection::Open(const std::string& connectionString, bool create)
+{
+    if (m_data)
+        throw AdoError(E_FAIL, "the connection is open already");
+    auto data = OpenEngine(connectionString, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
     // Reading the schema proves the file is a database before anyone relies on it.
-    char* error = nullptr;
-    rc = sqlite3_exec(data->db,
-                      "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-                      // Date and keyword ranges touch rows all over a library's file:
-                      // keep a large part of it in the connection's page cache.
-                      "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;"
-                      "SELECT count(*) FROM sqlite_master;",
-                      nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-        std::string message = error ? error : sqlite3_errstr(rc);
-        sqlite3_free(error);
-        AdoError failure(E_FAIL, "open " + path + ": " + message);
-        throw failure;
-    }
+    Run(*data, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;"
+               // Date and keyword ranges touch rows all over a library's file:
+               // keep a large part of it in the connection's page cache.
+               "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;"
+               "SELECT count(*) FROM sqlite_master;");
+    // The mode is kept in the file: only a new file needs the switch, which
+    // writes its header.
+    if (strcasecmp(JournalMode(*data).c_str(), "wal") != 0)
+        Run(*data, "PRAGMA journal_mode = WAL;");
+    m_data = std::move(data);
+}
+
+void Connection::OpenReadOnly(const std::string& connectionString)
+{
+    if (m_data)
+        throw AdoError(E_FAIL, "the connection is open already");
+    auto data = OpenEngine(connectionString, SQLITE_OPEN_READONLY);
+    Run(*data, "PRAGMA query_only = 1; SELECT count(*) FROM sqlite_master;");
     m_data = std::move(data);
 }
 

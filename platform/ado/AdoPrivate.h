@@ -73,6 +73,9 @@ namespace lum::ado {
 
 // Raises AdoError for an engine result code, with the engine's message.
 [[noreturn]] void Raise(sqlite3* db, int rc, const std::string& context);
+// The cause of an engine result code, given the error number of the system
+// call that failed (0 when none).
+AdoFailure FailureOf(int rc, int systemError);
 std::string DataSourceFromConnectionString(const std::string& connectionString);
 ColumnKind KindOfDeclaredType(const char* declaredType);
 AdoValue ReadColumn(sqlite3_stmt* stmt, int column, ColumnKind kind);

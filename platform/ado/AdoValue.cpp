@@ -42,9 +42,10 @@ bool ValidCalendar(const SYSTEMTIME& t)
 
 } // namespace
 
-AdoError::AdoError(HRESULT hr, std::string description)
+AdoError::AdoError(HRESULT hr, std::string description, AdoFailure failure)
     : m_hr(hr)
     , m_description(std::move(description))
+    , m_failure(failure)
 {
 }
 

@@ -43,21 +43,33 @@ enum KeyTypeEnum { adKeyPrimary = 1, adKeyForeign = 2, adKeyUnique = 3 };
 enum RuleEnum { adRINone = 0, adRICascade = 1, adRISetNull = 2, adRISetDefault = 3 };
 enum CommandTypeEnum { adCmdText = 1 };
 
+// What went wrong, as far as a caller must tell causes apart: a damaged file
+// is set aside, while a full disk or a refused access leaves the file as it is
+// and is told to the user.
+enum class AdoFailure {
+    Other,        // a wrong statement, a broken constraint, a misuse of the layer
+    Busy,         // another process held the file locked past the busy time-out
+    Damaged,      // the file is not a database or its content is corrupt
+    DiskFull,     // the disk (or the user's quota) has no room left
+    AccessDenied, // no permission, or a read-only file or file system
+    IoError,      // the system could not open, read or write the file
+};
+
 // An error raised by the layer, in the manner of a COM wrapper's exception.
 class AdoError : public std::exception {
 public:
-    AdoError(HRESULT hr, std::string description);
+    AdoError(HRESULT hr, std::string description, AdoFailure failure = AdoFailure::Other);
     HRESULT Error() const { return m_hr; }
     const char* Description() const { return m_description.c_str(); }
     const char* what() const noexcept override { return m_description.c_str(); }
     // True when the engine reported the file busy or locked by another process.
-    bool IsBusy() const { return m_busy; }
-    void SetBusy(bool busy) { m_busy = busy; }
+    bool IsBusy() const { return m_failure == AdoFailure::Busy; }
+    AdoFailure Failure() const { return m_failure; }
 
 private:
     HRESULT m_hr;
     std::string m_description;
-    bool m_busy { false };
+    AdoFailure m_failure;
 };
 
 class AdoValueAccess;
@@ -177,8 +189,13 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens the file named by "Data Source=<path>" in the connection string (the
-    // other properties are ignored); the file must exist unless `create`.
+    // other properties are ignored); the file must exist unless `create`. A file
+    // not yet in write-ahead-log mode is switched to it; one that is stays
+    // untouched, so opening writes nothing to a library that holds data.
     void Open(const std::string& connectionString, bool create = false);
+    // Opens an existing file for reading only: nothing of the file is changed,
+    // not even an empty file's header (checks of a file run this way).
+    void OpenReadOnly(const std::string& connectionString);
     void Close();
     bool IsOpen() const;
     const std::string& GetPath() const;
@@ -266,8 +283,10 @@ class Catalog {
 public:
     Catalog();
     ~Catalog();
-    // Creates a new, empty database file ("Data Source=<path>;"); raises AdoError
-    // when the file exists already or cannot be made.
+    // Creates a new, empty database file ("Data Source=<path>;"), readable and
+    // writable by its owner only (0600; the engine gives its companion files
+    // the same mode); raises AdoError when the file exists already (a link
+    // included) or cannot be made.
     void Create(const std::string& connectionString);
     void SetActiveConnection(const std::string& connectionString);
     void CloseConnection();

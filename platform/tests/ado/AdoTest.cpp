@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -216,6 +218,69 @@ TEST_F(AdoFile, DamagedOrMissingFilesAreReportedNotUsed)
     Catalog catalog;
     EXPECT_THROW(catalog.Create(ConnectionString()), AdoError) << "creating never overwrites a file";
     EXPECT_THROW(c.Execute("SELECT 1"), AdoError);
+}
+
+TEST_F(AdoFile, FailuresNameTheirCauseAndAReadOnlyOpenChangesNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        AdoFailure failure;
+    } cases[] = {
+        { "missing file", [] {}, AdoFailure::IoError },
+        { "not a database", [&] { std::ofstream(m_path, std::ios::binary) << std::string(4096, 'x'); },
+          AdoFailure::Damaged },
+        { "a folder", [&] { mkdir(m_path.c_str(), 0700); }, AdoFailure::IoError },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + m_path + "'").c_str());
+        c.make();
+        for (bool readOnly : { false, true }) {
+            Connection connection;
+            try {
+                readOnly ? connection.OpenReadOnly(ConnectionString()) : connection.Open(ConnectionString());
+                ADD_FAILURE() << "opened";
+            } catch (const AdoError& error) {
+                EXPECT_EQ(error.Failure(), c.failure) << error.Description();
+            }
+        }
+    }
+    // An empty file reads as an empty database and stays empty.
+    std::system(("rm -rf '" + m_path + "'").c_str());
+    std::ofstream(m_path, std::ios::binary).close();
+    {
+        Connection connection;
+        connection.OpenReadOnly(ConnectionString());
+        EXPECT_EQ(connection.Execute("SELECT count(*) AS N FROM sqlite_master")->GetField("N").AsInt64(), 0);
+        EXPECT_THROW(connection.Execute("CREATE TABLE t (x)"), AdoError);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(AdoFile, ANewFileIsPrivateAndNeverMadeThroughALink)
+{
+    const mode_t saved = umask(022);
+    {
+        Catalog catalog;
+        catalog.Create(ConnectionString());
+        catalog.GetConnection().Execute("CREATE TABLE t (x)");
+        for (const char* suffix : { "", "-wal", "-shm" }) {
+            struct stat st {};
+            ASSERT_EQ(stat((m_path + suffix).c_str(), &st), 0) << suffix;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+        }
+    }
+    umask(saved);
+    std::system(("rm -f '" + m_path + "'*").c_str());
+    const std::string target = m_dir + "/elsewhere";
+    ASSERT_EQ(symlink(target.c_str(), m_path.c_str()), 0);
+    Catalog catalog;
+    EXPECT_THROW(catalog.Create(ConnectionString()), AdoError);
+    struct stat st {};
+    EXPECT_NE(stat(target.c_str(), &st), 0) << "the link's target was made";
 }
 
 TEST_F(AdoFile, RecordsetOutlivesItsConnectionObjectAndCountsReferences)
