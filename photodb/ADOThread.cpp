@@ -26,6 +26,10 @@ HANDLE DbCommandMutex()
 // more than the commands themselves.
 constexpr auto kSpin = std::chrono::microseconds(50);
 
+// How long the worker waits for the suite's mutex before it looks at the queue
+// again: an entry withdrawn meanwhile, or a stop, needs no mutex.
+constexpr DWORD kMutexLookMs = 50;
+
 // Calls `ready` until it answers true or the spin time is over.
 template <class Ready> bool SpinUntil(const Ready& ready)
 {
@@ -82,7 +86,9 @@ BOOL AdoCore::CreateConnectionObject()
 BOOL AdoCore::ExecuteCommand(ADODBAccessor& record, Recordset** out)
 {
     *out = nullptr;
-    if (record.GetSql().empty() || !m_connection)
+    // A connection that could not be opened (a full disk at start-up) is tried
+    // again, so the library works once the cause is gone.
+    if (record.GetSql().empty() || !CreateConnectionObject())
         return 0;
     try {
         // The record's text and values as they stand: copying them into a
@@ -96,7 +102,7 @@ BOOL AdoCore::ExecuteCommand(ADODBAccessor& record, Recordset** out)
 
 BOOL AdoCore::BeginBatch()
 {
-    if (!m_connection)
+    if (!CreateConnectionObject())
         return 0;
     try {
         m_connection->BeginTrans();
@@ -106,24 +112,27 @@ BOOL AdoCore::BeginBatch()
     }
 }
 
-void AdoCore::EndBatch()
+BOOL AdoCore::EndBatch()
 {
     try {
         m_connection->CommitTrans();
+        return 1;
     } catch (const AdoError&) {
         try {
             m_connection->RollbackTrans();
         } catch (const AdoError&) {
         }
+        return 0;
     }
 }
 
 // ---- Entries ------------------------------------------------------------------------
 
-void Completion::Signal()
+void Completion::Signal(bool succeeded)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        m_succeeded.store(succeeded, std::memory_order_release);
         m_done.store(true, std::memory_order_release);
     }
     m_signalled.notify_one();
@@ -141,36 +150,40 @@ bool Completion::Wait(DWORD milliseconds, bool spin)
 DbQueueEntry::~DbQueueEntry()
 {
     if (m_done)
-        m_done->Signal();
+        m_done->Signal(m_succeeded);
 }
-
-ADOCommandRecAccessDB::ADOCommandRecAccessDB(ADODBAccessor* record) : m_record(record) { m_record->AddRef(); }
-
-// The record goes before the event, so a woken submitter sees the final count.
-ADOCommandRecAccessDB::~ADOCommandRecAccessDB() { m_record->Release(); }
 
 BOOL ADOCommandRecAccessDB::Exec(AdoCore* core)
 {
     // A record with children (an import of many photos, a reordering) is one
     // transaction: its rows appear together and the file is written once.
     const BOOL batch = core && m_record->GetChildren() && core->BeginBatch();
-    Execute(m_record, core);
-    if (batch)
-        core->EndBatch();
+    bool carried = Execute(m_record.Get(), core);
+    // The rows of a batch are stored only once it commits.
+    if (batch && !core->EndBatch())
+        carried = false;
+    m_succeeded = carried;
     return 0;
 }
 
-void ADOCommandRecAccessDB::Execute(ADODBAccessor* record, AdoCore* core)
+bool ADOCommandRecAccessDB::Execute(ADODBAccessor* record, AdoCore* core)
 {
     if (!core)
-        return;
+        return false;
+    // A failed child stops neither its siblings nor its parent, but the
+    // submitter hears of it.
+    bool carried = true;
     if (AccessorList* children = record->GetChildren()) {
         for (int i = 0; i < children->GetCount(); ++i)
-            Execute(children->GetAt(i), core);
+            carried = Execute(children->GetAt(i), core) && carried;
     }
+    // The text may come from the children's results, so it is looked at now.
+    const bool hasStatement = !record->GetSql().empty();
     Recordset* recordset = nullptr;
-    core->ExecuteCommand(*record, &recordset);
+    if (!core->ExecuteCommand(*record, &recordset) && hasStatement)
+        carried = false;
     record->OnResult(recordset);
+    return carried;
 }
 
 // ---- ADOThread ------------------------------------------------------------------------
@@ -227,24 +240,25 @@ BOOL ADOThread::ExecuteAccessor(ADODBAccessor* record)
     const bool spin = m_workerProcessor.load(std::memory_order_relaxed) != GetCurrentProcessorNumber();
     for (int step = 0; step < m_waitSteps; ++step) {
         if (done->Wait(m_waitStepMs, step == 0 && spin))
-            return 1;
+            return done->Succeeded();
     }
-    // Out of patience. An entry still queued is withdrawn, so a failure never
-    // hides a write that happens later; one already taken by the worker will
-    // finish, so its outcome is awaited rather than reported as failure.
+    // Out of patience. An entry still queued (the worker takes it out only once
+    // it holds the suite's mutex) is withdrawn, so a failure never hides a
+    // write that happens later; one already taken holds the mutex and will
+    // finish soon, so its outcome is awaited rather than reported as failure.
     if (TakeBack(entry)) {
         delete entry;
         return 0;
     }
     while (!done->Wait(m_waitStepMs, false)) { }
-    return 1;
+    return done->Succeeded();
 }
 
 BOOL ADOThread::HasEntries() { return m_queueSize.load(std::memory_order_acquire) != 0; }
 
 size_t ADOThread::QueuedCount() { return m_queueSize.load(std::memory_order_acquire); }
 
-DbQueueEntry* ADOThread::Pop()
+void ADOThread::WaitForEntries()
 {
     // A caller that waits for each command submits the next one soon after.
     const DWORD processor = GetCurrentProcessorNumber();
@@ -253,6 +267,13 @@ DbQueueEntry* ADOThread::Pop()
         SpinUntil([this] { return m_queueSize.load(std::memory_order_acquire) != 0; });
     std::unique_lock<std::mutex> lock(m_lock);
     m_queued.wait(lock, [this] { return !m_queue.empty(); });
+}
+
+DbQueueEntry* ADOThread::TakeFront(bool needsDatabase)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_queue.empty() || (!needsDatabase && m_queue.front()->NeedsDatabase()))
+        return nullptr;
     DbQueueEntry* entry = m_queue.front();
     m_queue.pop_front();
     m_queueSize.store(m_queue.size(), std::memory_order_release);
@@ -271,12 +292,28 @@ void ADOThread::Run()
     core->CreateConnectionObject();
     HANDLE mutex = DbCommandMutex();
     for (;;) {
-        DbQueueEntry* entry = Pop();
-        m_workerProcessor.store(GetCurrentProcessorNumber(), std::memory_order_relaxed);
-        WaitForSingleObject(mutex, INFINITE);
-        BOOL quit = entry->Exec(core.get());
-        delete entry;
-        ReleaseMutex(mutex);
+        WaitForEntries();
+        DbQueueEntry* entry = TakeFront(false);
+        bool held = false;
+        if (!entry) {
+            // An entry starts executing only once this thread holds the suite's
+            // mutex: until then it stays in the queue, where a submitter whose
+            // wait ran out can take it back. Another program may hold the mutex
+            // for long, so the queue is looked at again now and then.
+            const DWORD taken = mutex ? WaitForSingleObject(mutex, kMutexLookMs) : WAIT_FAILED;
+            if (taken == WAIT_TIMEOUT)
+                continue;
+            held = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED_0;
+            entry = TakeFront(true); // none when every entry was withdrawn meanwhile
+        }
+        BOOL quit = 0;
+        if (entry) {
+            m_workerProcessor.store(GetCurrentProcessorNumber(), std::memory_order_relaxed);
+            quit = entry->Exec(core.get());
+            delete entry;
+        }
+        if (held)
+            ReleaseMutex(mutex);
         if (quit)
             break;
     }

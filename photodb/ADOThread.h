@@ -2,6 +2,8 @@
 // time under the suite-wide database mutex.
 #pragma once
 
+#include "photodb/RecordRef.h"
+
 #include "wintypes.h"
 
 #include <atomic>
@@ -22,13 +24,15 @@ public:
     ~AdoCore();
     // 1 when a connection is open; after a failure no connection is kept.
     BOOL CreateConnectionObject();
-    // 0 for no text or a failed statement; otherwise 1 and the recordset (or none).
+    // 0 for no text or a failed statement (no connection included); otherwise 1
+    // and the recordset (or none).
     BOOL ExecuteCommand(ADODBAccessor& record, Recordset** out);
     Connection* GetConnection() const { return m_connection.get(); }
     // A transaction around one entry's statements; Begin answers 0 when none
-    // could be started (the statements then commit one by one).
+    // could be started (the statements then commit one by one). End commits,
+    // or rolls back what it could not commit and answers 0.
     BOOL BeginBatch();
-    void EndBatch();
+    BOOL EndBatch();
 
 private:
     std::string m_path;
@@ -39,48 +43,65 @@ private:
 // that whichever lets go last frees it.
 class Completion {
 public:
-    // Marks the entry finished and wakes the waiter.
-    void Signal();
+    // Marks the entry finished, with whether every statement of it was carried
+    // out, and wakes the waiter.
+    void Signal(bool succeeded);
     // True once signalled, waiting at most `milliseconds`. With `spin` it first
     // watches the flag for a few microseconds: most commands finish within that,
     // and a sleeping thread takes longer to wake than they take to run.
     bool Wait(DWORD milliseconds, bool spin);
+    // What Signal said; read after Wait answered true.
+    bool Succeeded() const { return m_succeeded.load(std::memory_order_acquire); }
 
 private:
-    std::atomic<bool> m_done { false }; // written under m_lock, read without it
+    std::atomic<bool> m_done { false };      // written under m_lock, read without it
+    std::atomic<bool> m_succeeded { false }; // written before m_done
     std::mutex m_lock;
     std::condition_variable m_signalled; // guarded by m_lock
 };
 
 class DbQueueEntry {
 public:
+    // Signals a synchronous submitter's completion with m_succeeded: an entry
+    // destroyed without running reports failure.
     virtual ~DbQueueEntry();
     // Nonzero when the thread must stop after this entry.
     virtual BOOL Exec(AdoCore* core) = 0;
     virtual void Cancel() { }
     virtual const char* Name() const = 0;
     virtual BOOL Matches(INT_PTR) const { return 0; }
+    // False for an entry that touches no library and so runs without the
+    // suite's mutex (the quit entry, so that a stop never waits for another program).
+    virtual bool NeedsDatabase() const { return true; }
     std::shared_ptr<Completion> m_done;
+    bool m_succeeded { false }; // set by Exec
 };
 
 // Carries one reference to a record to the database thread.
 class ADOCommandRecAccessDB : public DbQueueEntry {
 public:
-    explicit ADOCommandRecAccessDB(ADODBAccessor* record);
-    ~ADOCommandRecAccessDB() override;
+    explicit ADOCommandRecAccessDB(ADODBAccessor* record) : m_record(record) { }
     BOOL Exec(AdoCore* core) override;
     const char* Name() const override { return "Sql"; }
     // Runs the record's children depth first, then its statement and reader.
-    static void Execute(ADODBAccessor* record, AdoCore* core);
+    // True when every statement among them was carried out (a record without
+    // a statement has none to fail).
+    static bool Execute(ADODBAccessor* record, AdoCore* core);
 
 private:
-    ADODBAccessor* m_record;
+    // Released before the base signals, so a woken submitter sees the final count.
+    RecordRef<ADODBAccessor> m_record;
 };
 
 class DbQuitEntry : public DbQueueEntry {
 public:
-    BOOL Exec(AdoCore*) override { return 1; }
+    BOOL Exec(AdoCore*) override
+    {
+        m_succeeded = true;
+        return 1;
+    }
     const char* Name() const override { return "Exit"; }
+    bool NeedsDatabase() const override { return false; }
 };
 
 class ADOThread {
@@ -92,9 +113,11 @@ public:
     ~ADOThread();
 
     void Post(ADODBAccessor* record);
-    // Runs the record ahead of queued work and waits for it. 1 when it ran; 0
-    // only when it never will (it could not be started within the wait and was
-    // taken back out of the queue).
+    // Runs the record ahead of queued work and waits for it. 1 when it ran and
+    // every statement of it (its children's included) was carried out; 0 when
+    // one failed, or when it never will run: it could not start within the wait
+    // (an entry starts only once the worker holds the suite's mutex) and was
+    // taken back out of the queue.
     BOOL ExecuteAccessor(ADODBAccessor* record);
     BOOL HasEntries();
     size_t QueuedCount();
@@ -106,7 +129,11 @@ public:
 private:
     static DWORD WINAPI ThreadMain(LPVOID self);
     void Run();
-    DbQueueEntry* Pop();
+    // Waits until the queue holds an entry, leaving it there.
+    void WaitForEntries();
+    // The front entry taken out of the queue, or none. With `needsDatabase`
+    // false, only an entry that needs no library.
+    DbQueueEntry* TakeFront(bool needsDatabase);
     void Push(DbQueueEntry* entry, bool front);
     bool TakeBack(DbQueueEntry* entry);
     void Stop();

@@ -1,7 +1,9 @@
 // Several processes on one library: the suite-wide command mutex keeps their
-// writes apart, and a writer killed in the middle leaves every committed row.
+// writes apart, a writer killed in the middle leaves every committed row, and a
+// caller's wait stays bounded while another program holds the mutex.
 #include "DbTestSupport.h"
 
+#include "photodb/KeywordRecords.h"
 #include "photodb/LibrarySchema.h"
 #include "photodb/LinkRecords.h"
 #include "photodb/PhotoRecords.h"
@@ -10,13 +12,16 @@
 #include "kernel.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -205,6 +210,55 @@ TEST_F(Processes, AWriterKilledMidWriteLeavesEveryCommittedRow)
     // The library still takes writes: the dead writer's hold on the command mutex is gone.
     EXPECT_TRUE(AddOne(Db(), "/photos/after.jpg"));
     EXPECT_GT(Db().GetPhotoID("/photos/after.jpg", TRUE), 0);
+}
+
+TEST(ProcessChild, MutexHolder)
+{
+    const char* role = getenv(kRole);
+    if (!role || std::string(role) != "mutex holder")
+        GTEST_SKIP() << "runs only as a child of the held-mutex test";
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, kDbCommandMutexName);
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_EQ(WaitForSingleObject(mutex, 30000), WAIT_OBJECT_0);
+    ASSERT_EQ(write(3, "held\n", 5), 5);
+    // Until the parent opens the gate; at most 10 s, so that a parent that
+    // waits for the mutex without limit still comes to an end.
+    pollfd gate { 0, POLLIN, 0 };
+    poll(&gate, 1, 10000);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
+TEST_F(Processes, AWaitRunningOutWhileAnotherProgramHoldsTheMutexWithdrawsTheRecord)
+{
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    pid_t pid = Spawn("ProcessChild.MutexHolder", "mutex holder", m_path, m_gate[0], report[1]);
+    ASSERT_GT(pid, 0);
+    close(report[1]);
+    char held[5] {};
+    ASSERT_EQ(read(report[0], held, sizeof held), 5) << "the other program took the mutex";
+    close(report[0]);
+
+    ADOThread* thread = Db().GetThread();
+    const DWORD stepMs = std::exchange(thread->m_waitStepMs, 20);
+    const int steps = std::exchange(thread->m_waitSteps, 5);
+    RecordRef record(new CreateKeywordRecord(nullptr, 0, "never", 1));
+    const auto start = std::chrono::steady_clock::now();
+    const BOOL result = Db().Submit(record.Get(), nullptr, TRUE);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(result);
+    EXPECT_LT(waited, std::chrono::seconds(5)) << "the caller's wait is bounded";
+    EXPECT_EQ(record->GetRefCount(), 1) << "withdrawn from the queue: only the caller holds it";
+
+    OpenGate();
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    thread->m_waitStepMs = stepMs;
+    thread->m_waitSteps = steps;
+    EXPECT_EQ(Db().GetKeywordID("never", TRUE), 0) << "a withdrawn write never happens later";
+    EXPECT_GT(Db().CreateKeyword(0, "after"), 0);
 }
 
 } // namespace

@@ -149,6 +149,7 @@ TEST_F(Queue, StopDiscardsQueuedRecordsAndWakesWaiters)
     SetEvent(m_hold);
     stopper.join();
     waiter.join();
+    EXPECT_EQ(result.load(), 0) << "a discarded record was not carried out";
     EXPECT_EQ(g_order, std::vector<std::string> { "blocker" });
     EXPECT_EQ(g_destroyed.load(), 4);
     // A refused record stays the submitter's: hold it so that it is freed.
@@ -206,7 +207,7 @@ TEST_F(Queue, AFailedChildStopsNeitherItsSiblingsNorItsRecord)
     links->AddChild(new CreatePhotoKeyword(nullptr, photo, keyword));
     links->AddChild(new CreatePhotoKeyword(nullptr, photo + 1000, keyword));
     links->AddChild(new CreateKeywordRecord(nullptr, 0, "after", 1));
-    ASSERT_TRUE(Db().Submit(links, nullptr, TRUE));
+    EXPECT_FALSE(Db().Submit(links, nullptr, TRUE)) << "the submitter hears of the failed link";
     auto* ids = Run(new GetPhotoListByKeyword(nullptr, nullptr, keyword));
     ASSERT_NE(ids->GetPhotoIDs(), nullptr);
     EXPECT_EQ(*ids->GetPhotoIDs(), std::vector<int32_t> { photo });
