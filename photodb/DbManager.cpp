@@ -10,6 +10,8 @@
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
 
+#include "resources/photodb_ids.h"
+
 #include "duzo.h"
 #include "env/AppEnv.h"
 #include "env/PathFunctions.h"
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <mutex>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -72,10 +75,15 @@ DbManager::~DbManager()
     StopThread();
 }
 
-BOOL DbManager::NeedsFirstRun() const
+BOOL DbManager::IsFinishedInRegistry() const
 {
     DWORD finished = 0;
-    if (SharedData().GetDWORD("FinishedInitDB", &finished) && finished == 1)
+    return SharedData().GetDWORD("FinishedInitDB", &finished) && finished == 1;
+}
+
+BOOL DbManager::NeedsFirstRun() const
+{
+    if (IsFinishedInRegistry())
         return 0;
     return ReadLibraryFinishedMark(m_path) ? 0 : 1;
 }
@@ -89,15 +97,8 @@ BOOL DbManager::MarkFirstRunFinished()
         struct Mark : ADODBAccessor {
             Mark() { SetSql("PRAGMA user_version = 1"); }
             const char* GetName() const override { return "MarkFirstRunFinished"; }
-            BOOL OnResult(Recordset* rs) override
-            {
-                SetResult(1);
-                if (rs)
-                    rs->Release();
-                return 1;
-            }
         };
-        inFile = SubmitAndRead(new Mark, 0) ? 1 : 0;
+        inFile = SubmitForm(new Mark, TRUE);
     } else {
         inFile = WriteLibraryFinishedMark(m_path);
     }
@@ -108,32 +109,109 @@ BOOL DbManager::MarkFirstRunFinished()
 BOOL DbManager::CreateNew()
 {
     SharedData().DeleteValue("FinishedInitDB");
-    return CreateLibraryFile(m_path);
+    if (CreateLibraryFile(m_path))
+        return 1;
+    m_startupMessage = FormatDbString(IDS_LIBRARY_NOT_CREATED, m_path);
+    return 0;
 }
+
+namespace {
+
+// The engine's companions of a library file: its write-ahead log, its shared
+// memory and its rollback journal belong to it and move with it.
+constexpr const char* kCompanions[] = { "", "-wal", "-shm", "-journal" };
+
+// The first "<path>.old<n>" that names no file, nor any companion of one.
+std::string FreeBackupName(const std::string& path)
+{
+    for (int n = 0;; ++n) {
+        const std::string name = path + ".old" + std::to_string(n);
+        bool taken = false;
+        for (const char* suffix : kCompanions)
+            taken = taken || FileExists(name + suffix);
+        if (!taken)
+            return name;
+    }
+}
+
+// Moves the file with its companions, all or none: a log left behind would be
+// read into the new library made in the file's place.
+bool MoveLibrary(const std::string& from, const std::string& to)
+{
+    std::vector<const char*> moved;
+    for (const char* suffix : kCompanions) {
+        if (*suffix && !FileExists(from + suffix))
+            continue;
+        if (!MoveFile((from + suffix).c_str(), (to + suffix).c_str())) {
+            for (const char* back : moved)
+                MoveFile((to + back).c_str(), (from + back).c_str());
+            return false;
+        }
+        // The copy lists the user's photos as the library did.
+        ::chmod((to + suffix).c_str(), 0600);
+        moved.push_back(suffix);
+    }
+    return true;
+}
+
+UINT UnreadableMessage(AdoFailure failure)
+{
+    switch (failure) {
+    case AdoFailure::DiskFull: return IDS_LIBRARY_DISK_FULL;
+    case AdoFailure::AccessDenied: return IDS_LIBRARY_ACCESS_DENIED;
+    default: return IDS_LIBRARY_UNREADABLE;
+    }
+}
+
+} // namespace
 
 BOOL DbManager::Recover()
 {
+    const LibraryCheck check = CheckLibraryFile(m_path);
+    if (check.State == LibraryState::Unreadable) {
+        // A full disk, a refused access or a failing disk says nothing about
+        // what the file holds: it stays where it is, untouched.
+        m_startupMessage = FormatDbString(UnreadableMessage(check.Failure), m_path);
+        return 0;
+    }
+    const bool damaged = check.State == LibraryState::Damaged;
+    if (!damaged && (IsFinishedInRegistry() || check.Finished))
+        return 1;
     // A damaged file is moved aside like an unfinished one: it keeps what it
     // holds for a repair, and the program starts on a working library.
-    if (!NeedsFirstRun() && IsLibraryFileSound(m_path))
-        return 1;
-    std::string backup;
-    for (int n = 0;; ++n) {
-        char buffer[4096];
-        std::snprintf(buffer, sizeof buffer, "%s.old%d", m_path.c_str(), n);
-        if (!FileExists(buffer)) {
-            backup = buffer;
-            break;
+    const std::string backup = FreeBackupName(m_path);
+    if (!MoveLibrary(m_path, backup)) {
+        // An unfinished library that cannot be moved is used as it is.
+        if (!damaged)
+            return 1;
+        m_startupMessage = FormatDbString(IDS_LIBRARY_DAMAGED_KEPT, m_path);
+        return 0;
+    }
+    if (!CreateNew()) {
+        // Nothing took its place: the library goes back where it was.
+        MoveLibrary(backup, m_path);
+        if (!damaged) {
+            m_startupMessage.clear();
+            return 1;
         }
+        m_startupMessage = FormatDbString(IDS_LIBRARY_DAMAGED_KEPT, m_path);
+        return 0;
     }
-    // The write-ahead log and shared-memory files belong to the file and go with it.
-    if (MoveFile(m_path.c_str(), backup.c_str())) {
-        for (const char* suffix : { "-wal", "-shm" })
-            if (FileExists(m_path + suffix))
-                MoveFile((m_path + suffix).c_str(), (backup + suffix).c_str());
+    // The name of the copy that holds the photos: an empty copy would hide it,
+    // and its loss is nothing to tell the user of.
+    if (check.HoldsRows) {
+        SharedData().SetString("LatestMDBFileName", backup.c_str());
+        if (damaged)
+            m_startupMessage = FormatDbString(IDS_LIBRARY_DAMAGED, backup);
     }
-    SharedData().SetString("LatestMDBFileName", backup.c_str());
-    CreateNew();
+    return 1;
+}
+
+BOOL DbManager::TakeStartupMessage(std::string& text)
+{
+    if (m_startupMessage.empty())
+        return 0;
+    text = std::exchange(m_startupMessage, std::string());
     return 1;
 }
 
@@ -157,32 +235,26 @@ BOOL DbManager::RemoveListener(HWND hwnd)
 
 INT_PTR DbManager::SubmitAndRead(ADODBAccessor* record, INT_PTR failed)
 {
-    record->AddRef();
-    INT_PTR result = Submit(record, nullptr, TRUE) ? record->GetResult() : failed;
-    record->Release();
-    return result;
+    RecordRef held(record);
+    return Submit(held.Get(), nullptr, TRUE) ? held->GetResult() : failed;
 }
 
 BOOL DbManager::SubmitForm(ADODBAccessor* record, BOOL synchronous)
 {
-    record->AddRef();
-    BOOL ok = Submit(record, nullptr, synchronous);
-    record->Release();
-    return synchronous ? ok : 1;
+    RecordRef held(record);
+    return Submit(held.Get(), nullptr, synchronous);
 }
 
 LONG DbManager::RequestKeywordTable()
 {
-    auto* record = new GetKeywordTableAll(&m_listeners);
-    record->AddRef();
+    RecordRef record(new GetKeywordTableAll(&m_listeners));
     LONG id = m_nextRequestId;
     record->SetRequestId(id);
-    if (!Submit(record, nullptr, FALSE)) {
-        record->Release();
+    if (!Submit(record.Get(), nullptr, FALSE))
         return -1;
-    }
     ++m_nextRequestId;
     // The listener whose pending id matches takes over this reference.
+    static_cast<void>(record.Detach());
     return id;
 }
 
@@ -191,10 +263,7 @@ int DbManager::GetPhotoID(const char* path, BOOL synchronous)
     if (!path || !*path)
         return -1;
     if (!synchronous) {
-        auto* record = new ::GetPhotoID(&m_listeners, nullptr, path);
-        record->AddRef();
-        Submit(record, nullptr, FALSE);
-        record->Release();
+        SubmitForm(new ::GetPhotoID(&m_listeners, nullptr, path), FALSE);
         return -1;
     }
     return static_cast<int>(SubmitAndRead(new ::GetPhotoID(nullptr, nullptr, path), -1));
@@ -205,10 +274,7 @@ int DbManager::GetKeywordID(const char* name, BOOL synchronous)
     if (!name)
         return -1;
     if (!synchronous) {
-        auto* record = new ::GetKeywordID(&m_listeners, nullptr, name);
-        record->AddRef();
-        Submit(record, nullptr, FALSE);
-        record->Release();
+        SubmitForm(new ::GetKeywordID(&m_listeners, nullptr, name), FALSE);
         return -1;
     }
     return static_cast<int>(SubmitAndRead(new ::GetKeywordID(nullptr, nullptr, name), -1));
@@ -219,35 +285,30 @@ BOOL DbManager::GetKeywordName(int keywordId, std::string& out, BOOL synchronous
     if (keywordId < 1)
         return 0;
     if (!synchronous) {
-        auto* record = new ::GetKeywordName(&m_listeners, nullptr, keywordId);
-        record->AddRef();
-        Submit(record, nullptr, FALSE);
-        record->Release();
+        SubmitForm(new ::GetKeywordName(&m_listeners, nullptr, keywordId), FALSE);
         return 1;
     }
-    auto* record = new ::GetKeywordName(nullptr, nullptr, keywordId);
-    record->AddRef();
-    BOOL ok = Submit(record, nullptr, TRUE);
-    if (ok)
-        out = record->GetText() ? record->GetText() : "";
-    record->Release();
-    return ok;
+    RecordRef record(new ::GetKeywordName(nullptr, nullptr, keywordId));
+    if (!Submit(record.Get(), nullptr, TRUE))
+        return 0;
+    out = record->GetText() ? record->GetText() : "";
+    return 1;
 }
 
+// The record answers the id of the row it inserted: a lookup by name could
+// find another keyword of that name elsewhere in the tree.
 int DbManager::CreateKeyword(int parentId, const char* name)
 {
     if (!name)
         return -1;
-    SubmitForm(new CreateKeywordRecord(nullptr, parentId, name, -1), TRUE);
-    return static_cast<int>(SubmitAndRead(new ::GetKeywordID(nullptr, nullptr, name), 0));
+    return static_cast<int>(SubmitAndRead(new CreateKeywordRecord(nullptr, parentId, name, -1), 0));
 }
 
 int DbManager::CreateKeywordUnderName(const char* parentName, const char* name)
 {
     if (!parentName || !name)
         return -1;
-    SubmitForm(new CreateKeywordRecord(nullptr, parentName, name, -1), TRUE);
-    return static_cast<int>(SubmitAndRead(new ::GetKeywordID(nullptr, nullptr, name), 0));
+    return static_cast<int>(SubmitAndRead(new CreateKeywordRecord(nullptr, parentName, name, -1), 0));
 }
 
 int DbManager::CountURILevels(const char* uri)
@@ -527,11 +588,12 @@ BOOL DbManager::ImportFolderPhotos(const char* folder, int keywordId, BOOL notif
         rows.emplace_back();
         BuildPhotoRow(image.first.c_str(), &image.second, &rows.back());
     }
-    SubmitForm(new CreatePhotoRecords(notify ? &m_listeners : nullptr, rows), TRUE);
+    BOOL stored = SubmitForm(new CreatePhotoRecords(notify ? &m_listeners : nullptr, rows), TRUE);
     if (keywordId != 0)
         for (const PhotoRow& row : rows)
-            SubmitForm(new CreatePhotoKeyword(nullptr, row.FullPath.c_str(), keywordId), TRUE);
-    return 1;
+            if (!SubmitForm(new CreatePhotoKeyword(nullptr, row.FullPath.c_str(), keywordId), TRUE))
+                stored = 0;
+    return stored;
 }
 
 void DbManager::ShowMessage(const std::string& text)

@@ -32,8 +32,16 @@ public:
     explicit DbManager(const std::string& path);
     ~DbManager() override;
 
+    // Keeps a sound, finished library; sets a damaged or unfinished one aside
+    // and creates a new one. A file that cannot be read (a full disk, no
+    // permission, an I/O error) is left where it is: 0, and no thread starts.
     BOOL Recover() override;
     BOOL CreateNew() override;
+    // What the user must be told about the library at start-up, once: a
+    // damaged library set aside (naming the copy), or a library that could not
+    // be opened or created and was left as it is. 0 when there is nothing to
+    // tell, or when it was taken already.
+    BOOL TakeStartupMessage(std::string& text);
     // 1 unless the first run was recorded as finished, in the registry or in the file.
     BOOL NeedsFirstRun() const;
     // Records the finished first run in the registry and in the file.
@@ -50,7 +58,7 @@ public:
     int GetKeywordID(const char* name, BOOL synchronous);
     BOOL GetKeywordName(int keywordId, std::string& out, BOOL synchronous);
 
-    // The new keyword's id, 0 when it was not created, -1 without a name.
+    // The id of the row just inserted, 0 when it was not created, -1 without a name.
     int CreateKeyword(int parentId, const char* name);
     int CreateKeywordUnderName(const char* parentName, const char* name);
 
@@ -77,7 +85,9 @@ public:
     BOOL OnCategoryDeleted() { return 0; }
     BOOL OnCategoryRenamed() { return 0; }
 
-    // Inserts the rows in one synchronous submission; listeners are told once when notify is set.
+    // Inserts the rows in one synchronous submission (a path already in the
+    // library is not added again); listeners are told once when notify is set.
+    // 0 unless every row is stored.
     BOOL AddPhotoRows(const std::vector<PhotoRow>& rows, BOOL notify);
     BOOL RemoveKeywordFromPhoto(int keywordId, int photoId, BOOL synchronous);
     BOOL DeletePhoto(int photoId, BOOL synchronous);
@@ -89,10 +99,13 @@ public:
     // reason in the message when the photo cannot be entered or has the keyword.
     BOOL AddKeywordToPhoto(const char* path, int keywordId, std::string& message);
     // AddKeywordToPhoto for every image of the folder; each refusal is shown
-    // unless showMessages is 0.
+    // unless showMessages is 0 (a photo that already has the keyword too), so
+    // the user hears of each failure. Answers 1.
     BOOL AddKeywordToFolderPhotos(const char* folder, int keywordId, BOOL showMessages = TRUE);
     // Enters every image of the folder in one submission (listeners told once
-    // when notify is set) and links each with the keyword when it is not 0.
+    // when notify is set) and links each with the keyword when it is not 0. A
+    // photo already in the library is not entered again and keeps its links.
+    // 0 unless every row and link is stored.
     BOOL ImportFolderPhotos(const char* folder, int keywordId, BOOL notify);
     // The row of an image file from its directory entry and its Exif dates.
     static BOOL BuildPhotoRow(const char* path, const WIN32_FIND_DATA* entry, PhotoRow* row);
@@ -106,7 +119,8 @@ public:
     // the user confirms, else the initial keywords and samples) and records the
     // finished first run; on an initialised library offers the picture folders
     // that appeared since. Holds the converting mutex meanwhile. Answers 1, or
-    // 0 without touching the library when no user interface is set
+    // 0 at once without a library (TakeStartupMessage tells why), and 0
+    // without touching the library when no user interface is set
     // (DbUserInterface.h): the first run then stays to be done.
     BOOL InitDB();
     // Scans the pictures folder, asks about the folders not yet registered,
@@ -137,13 +151,17 @@ protected:
     virtual BOOL AskYesNo(const std::string& text);
 
 private:
-    // Builds the record, holds it across a synchronous submission and answers
-    // its result value, or `failed`.
+    // Holds the new record across a synchronous submission and answers its
+    // result value, or `failed`.
     INT_PTR SubmitAndRead(ADODBAccessor* record, INT_PTR failed);
+    // Submits the new record; 0 when it could not be queued or, synchronously,
+    // when a statement of it failed.
     BOOL SubmitForm(ADODBAccessor* record, BOOL synchronous);
+    BOOL IsFinishedInRegistry() const;
     // The image files of the folder with their directory entries, in name order.
     static std::vector<std::pair<std::string, WIN32_FIND_DATA>> ListImages(const char* folder);
 
     LONG m_nextRequestId { 0 };
     ListenerList m_listeners;
+    std::string m_startupMessage;
 };

@@ -22,8 +22,10 @@
 BOOL DbManager::InitDB()
 {
     // Without the dialogs nothing could be offered or filled: the first run
-    // stays to be done rather than being recorded as finished.
-    if (!GetDbUserInterface())
+    // stays to be done rather than being recorded as finished. A library that
+    // could not be opened or created takes nothing either: offering folders
+    // to import into it would only lose the user's choices.
+    if (!GetDbUserInterface() || !m_thread)
         return 0;
     // Other programs of the suite see the library being filled; going on
     // without the mutex is better than not starting.

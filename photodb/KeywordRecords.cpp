@@ -167,8 +167,16 @@ CreateKeywordRecord::CreateKeywordRecord(const ListenerList* listeners, const ch
 
 void CreateKeywordRecord::Format()
 {
-    SetSql("INSERT INTO KeywordList (DisplayName,ParentID,UIOrder) VALUES (?,?,?)",
+    // The insert answers the id it gave: names repeat across the tree, so the
+    // new keyword cannot be found again by its name.
+    SetSql("INSERT INTO KeywordList (DisplayName,ParentID,UIOrder) VALUES (?,?,?) RETURNING KeywordID",
            { AdoValue::Text(m_displayName), AdoValue::Int32(m_parentId), AdoValue::Int32(m_uiOrder) });
+}
+
+BOOL CreateKeywordRecord::OnResult(Recordset* rs)
+{
+    ReadFirst(*this, rs, "KeywordID", false);
+    return ADODBAccessor::OnResult(rs);
 }
 
 BOOL CreateKeywordRecord::CopyResult(ADODBAccessor* finished)

@@ -74,6 +74,8 @@ public:
     CreateKeywordRecord(const ListenerList* listeners, const char* parentName, const char* displayName, int uiOrder);
     const char* GetName() const override { return "CreateKeywordRecord"; }
     BOOL CopyResult(ADODBAccessor* finished) override;
+    // The result value becomes the new row's KeywordID (0 when none was made).
+    BOOL OnResult(Recordset* recordset) override;
 
 private:
     void Format();

@@ -1,6 +1,7 @@
 #include "photodb/KeywordTreeCache.h"
 
 #include "photodb/DbManager.h"
+#include "photodb/RecordRef.h"
 
 KeywordTreeCache::~KeywordTreeCache() = default;
 
@@ -9,14 +10,12 @@ void KeywordTreeCache::Load()
     if (m_tree)
         return;
     DbManager& db = m_db ? *m_db : *DbManager::Instance();
-    auto* record = new GetKeywordTableAll(nullptr);
-    record->AddRef();
-    if (db.Submit(record, nullptr, TRUE)) {
+    RecordRef record(new GetKeywordTableAll(nullptr));
+    if (db.Submit(record.Get(), nullptr, TRUE)) {
         const std::vector<KeywordRow>* rows = record->GetRows();
         if (rows && !rows->empty())
             m_tree = std::make_unique<KeywordTree>(*rows);
     }
-    record->Release();
 }
 
 BOOL KeywordTreeCache::GetURIByName(const char* displayName, std::string& out)

@@ -2,6 +2,9 @@
 
 #include "ado.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::string ConnectionString(const std::string& path) { return "Provider=Microsoft.JET.OLEDB.4.0;\nData Source=" + path + ";\n"; }
@@ -39,9 +42,13 @@ CatalogKey Relation(const char* name, const char* column, const char* relatedTab
 
 BOOL CreateLibraryFile(const std::string& path)
 {
+    Catalog catalog;
     try {
-        Catalog catalog;
         catalog.Create(ConnectionString(path));
+    } catch (const AdoError&) {
+        return 0; // an existing file, or none could be made
+    }
+    try {
 
         CatalogTable photo;
         photo.Name = "Photo";
@@ -91,6 +98,11 @@ BOOL CreateLibraryFile(const std::string& path)
         catalog.CloseConnection();
         return 1;
     } catch (const AdoError&) {
+        // A library without all its tables would be taken for a damaged one at
+        // the next start: the half-built file goes (it holds nothing yet).
+        catalog.CloseConnection();
+        for (const char* suffix : { "-wal", "-shm", "-journal", "" })
+            ::unlink((path + suffix).c_str());
         return 0;
     }
 }
@@ -99,12 +111,9 @@ BOOL ReadLibraryFinishedMark(const std::string& path)
 {
     try {
         Connection c;
-        c.Open(ConnectionString(path));
+        c.OpenReadOnly(ConnectionString(path));
         RecordsetPtr rs = c.Execute("PRAGMA user_version");
-        BOOL finished = rs && !rs->IsEOF() && rs->GetField(0L).AsInt64() == 1;
-        rs = RecordsetPtr();
-        c.Close();
-        return finished;
+        return rs && !rs->IsEOF() && rs->GetField(0L).AsInt64() == 1;
     } catch (const AdoError&) {
         return 0;
     }
@@ -123,22 +132,52 @@ BOOL WriteLibraryFinishedMark(const std::string& path)
     }
 }
 
-BOOL IsLibraryFileSound(const std::string& path)
+namespace {
+
+int64_t FirstInteger(Connection& c, const char* sql)
 {
+    RecordsetPtr rs = c.Execute(sql);
+    return rs && !rs->IsEOF() ? rs->GetField(0L).AsInt64() : 0;
+}
+
+void ReadLibrary(Connection& c, LibraryCheck& check)
+{
+    RecordsetPtr rs = c.Execute("PRAGMA quick_check");
+    const bool passed = rs && !rs->IsEOF() && rs->GetField(0L).AsText() == "ok";
+    rs = RecordsetPtr();
+    const int64_t tables = FirstInteger(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                           "('Photo', 'KeywordList', 'Keyword', 'RegisteredFolders')");
+    if (!passed || tables != 4) {
+        check.State = LibraryState::Damaged;
+        check.HoldsRows = !passed || FirstInteger(c, "SELECT COUNT(*) FROM sqlite_master") != 0;
+        return;
+    }
+    check.State = LibraryState::Sound;
+    check.Finished = FirstInteger(c, "PRAGMA user_version") == 1;
+    check.HoldsRows = FirstInteger(c, "SELECT EXISTS (SELECT 1 FROM Photo) OR EXISTS (SELECT 1 FROM KeywordList) OR "
+                                      "EXISTS (SELECT 1 FROM Keyword) OR EXISTS (SELECT 1 FROM RegisteredFolders)") != 0;
+}
+
+} // namespace
+
+LibraryCheck CheckLibraryFile(const std::string& path)
+{
+    LibraryCheck check;
     try {
         Connection c;
-        c.Open(ConnectionString(path));
-        RecordsetPtr rs = c.Execute("PRAGMA quick_check");
-        BOOL sound = rs && !rs->IsEOF() && rs->GetField(0L).AsText() == "ok";
-        rs = RecordsetPtr();
-        if (sound) {
-            RecordsetPtr tables = c.Execute("SELECT COUNT(*) AS N FROM sqlite_master WHERE type = 'table' AND name IN "
-                                            "('Photo', 'KeywordList', 'Keyword', 'RegisteredFolders')");
-            sound = tables && tables->GetField("N").AsInt64() == 4;
-        }
-        c.Close();
-        return sound;
-    } catch (const AdoError&) {
-        return 0;
+        c.OpenReadOnly(ConnectionString(path));
+        ReadLibrary(c, check);
+    } catch (const AdoError& error) {
+        check.Failure = error.Failure();
+        check.State = error.Failure() == AdoFailure::Damaged ? LibraryState::Damaged : LibraryState::Unreadable;
+        check.Finished = false;
+        check.HoldsRows = true;
     }
+    // An empty file reads as an empty database; it holds nothing to keep.
+    struct stat st {};
+    if (check.State == LibraryState::Damaged && ::stat(path.c_str(), &st) == 0 && st.st_size == 0)
+        check.HoldsRows = false;
+    return check;
 }
+
+BOOL IsLibraryFileSound(const std::string& path) { return CheckLibraryFile(path).State == LibraryState::Sound; }

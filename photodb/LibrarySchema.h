@@ -2,17 +2,39 @@
 // first-run mark kept inside the file.
 #pragma once
 
+#include "ado.h"
 #include "wintypes.h"
 
 #include <string>
 
 // Creates a new file at the path with the tables Photo, KeywordList, Keyword
-// and RegisteredFolders. 1 when every table was made; a partly built file stays.
+// and RegisteredFolders. 1 when every table was made; a file that could not be
+// built whole is removed again (an existing file is never touched).
 BOOL CreateLibraryFile(const std::string& path);
+
+enum class LibraryState {
+    Sound,      // a library with its four tables that passes the engine's quick check
+    Damaged,    // not a database, corrupt, failing the check, or without the tables
+    Unreadable, // could not be read at all (full disk, no permission, I/O error): no verdict
+};
+
+struct LibraryCheck {
+    LibraryState State { LibraryState::Unreadable };
+    AdoFailure Failure { AdoFailure::Other }; // why an unreadable file could not be read
+    bool Finished { false };                  // the first-run mark of a sound file
+    // False for a zero-length file, a database without tables and a sound
+    // library whose tables are all empty: setting it aside keeps nothing.
+    bool HoldsRows { true };
+};
+
+// Looks at the file through a read-only connection, so that the check never
+// changes it. Only the engine's verdict of damage or a failed check makes a
+// file Damaged; any other failure to read it is Unreadable.
+LibraryCheck CheckLibraryFile(const std::string& path);
 
 // The first-run mark inside the file, so that a lost registry value never
 // moves a finished library aside. 0 for a file that cannot be read.
 BOOL ReadLibraryFinishedMark(const std::string& path);
-// 1 when the file opens as a library and passes the engine's quick check.
+// CheckLibraryFile's state is Sound.
 BOOL IsLibraryFileSound(const std::string& path);
 BOOL WriteLibraryFinishedMark(const std::string& path);

@@ -104,15 +104,19 @@ CreatePhotoRecord::CreatePhotoRecord(const ListenerList* listeners, const PhotoR
     // A date that does not convert is stored as NULL rather than failing the insert.
     AdoValue photoDate = DateValue(&row->PhotoDate);
     AdoValue createDate = DateValue(&row->CreateDate);
+    // A path already in the library keeps its row (and its links): a second
+    // row would show the photo twice.
     if (row->PhotoComment)
         SetSql("INSERT INTO Photo (FullPath, PhotoDate, PhotoComment, FileSize, CreateDate, IsPrivate) "
-               "VALUES (?,?,?,?,?, ?)",
+               "SELECT ?,?,?,?,?,? WHERE NOT EXISTS (SELECT 1 FROM Photo WHERE FullPath = ?)",
                { AdoValue::Text(row->FullPath), photoDate, AdoValue::Text(*row->PhotoComment),
-                 AdoValue::Int64(row->FileSize), createDate, AdoValue::Bool(row->IsPrivate != 0) });
+                 AdoValue::Int64(row->FileSize), createDate, AdoValue::Bool(row->IsPrivate != 0),
+                 AdoValue::Text(row->FullPath) });
     else
-        SetSql("INSERT INTO Photo (FullPath, PhotoDate, FileSize, CreateDate, IsPrivate) VALUES (?,?,?,?, ?)",
+        SetSql("INSERT INTO Photo (FullPath, PhotoDate, FileSize, CreateDate, IsPrivate) "
+               "SELECT ?,?,?,?,? WHERE NOT EXISTS (SELECT 1 FROM Photo WHERE FullPath = ?)",
                { AdoValue::Text(row->FullPath), photoDate, AdoValue::Int64(row->FileSize), createDate,
-                 AdoValue::Bool(row->IsPrivate != 0) });
+                 AdoValue::Bool(row->IsPrivate != 0), AdoValue::Text(row->FullPath) });
 }
 
 CreatePhotoRecords::CreatePhotoRecords(const ListenerList* listeners, const std::vector<PhotoRow>& rows)

@@ -29,3 +29,11 @@
 #define IDS_FIRSTRUN_ASK_OLD_LIST 10322
 #define IDS_FOLDER_CHECKLIST_NAME 10327
 #define IDS_FOLDER_CHECKLIST_PATH 10328
+
+// ---- The library's state at start-up, told to the user once (each takes a path for its %s) ----
+#define IDS_LIBRARY_DAMAGED 19010       // the copy the damaged library was kept as
+#define IDS_LIBRARY_DAMAGED_KEPT 19011  // the library, left in place
+#define IDS_LIBRARY_DISK_FULL 19012     // the library, left in place
+#define IDS_LIBRARY_ACCESS_DENIED 19013 // the library, left in place
+#define IDS_LIBRARY_UNREADABLE 19014    // the library, left in place
+#define IDS_LIBRARY_NOT_CREATED 19015   // where the new library was to be

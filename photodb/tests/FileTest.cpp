@@ -1,12 +1,17 @@
 #include "DbTestSupport.h"
 
 #include "photodb/ConvertingMutex.h"
+#include "photodb/DbStrings.h"
 #include "photodb/LibrarySchema.h"
+
+#include "resources/photodb_ids.h"
 
 #include "env/RegKey.h"
 #include "kernel.h"
 
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,12 +25,30 @@ bool Exists(const std::string& p)
 
 RegKey Shared() { return RegKey(RegKey::UserSuite, nullptr); }
 
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class LibraryFile : public LibraryTest {
 protected:
     void SetUp() override
     {
         LibraryTest::SetUp();
         Shared().DeleteValue("FinishedInitDB");
+        Shared().DeleteValue("LatestMDBFileName");
+    }
+    void AddKeywordByHand(const char* name)
+    {
+        Connection c;
+        c.Open("Data Source=" + m_path + ";");
+        c.Execute("INSERT INTO KeywordList (DisplayName, ParentID) VALUES (?, 0)", { AdoValue::Text(name) });
+    }
+    std::string Latest()
+    {
+        std::string latest;
+        return Shared().GetString("LatestMDBFileName", latest) ? latest : "(none)";
     }
 };
 
@@ -62,6 +85,7 @@ TEST_F(LibraryFile, NewFileHoldsTheFourTablesWithCascades)
 TEST_F(LibraryFile, UnfinishedFileMovesToTheFirstFreeBackupName)
 {
     ASSERT_TRUE(CreateLibraryFile(m_path));
+    AddKeywordByHand("left by another program");
     std::ofstream(m_path + ".old0") << "older";
     Db();
     EXPECT_TRUE(Exists(m_path + ".old1"));
@@ -113,10 +137,127 @@ TEST_F(LibraryFile, DamagedFilesAreMovedAsideNotDeleted)
         else
             Shared().DeleteValue("FinishedInitDB");
         EXPECT_EQ(Db().CreateKeyword(0, "fresh"), 1) << "a new library works";
-        std::ifstream backup(m_path + ".old" + std::to_string(n++));
-        std::string kept((std::istreambuf_iterator<char>(backup)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(kept, content);
+        const std::string backup = m_path + ".old" + std::to_string(n++);
+        EXPECT_EQ(Bytes(backup), content);
+        EXPECT_EQ(Latest(), backup);
+        // The user is told once, in words naming the copy.
+        std::string message;
+        ASSERT_TRUE(Db().TakeStartupMessage(message));
+        EXPECT_EQ(message, FormatDbString(IDS_LIBRARY_DAMAGED, backup));
+        EXPECT_FALSE(Db().TakeStartupMessage(message));
     }
+}
+
+TEST_F(LibraryFile, ACopyHoldingNothingIsNeverNamedTheLatest)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        { "zero-length file", [&] { std::ofstream(m_path, std::ios::trunc); } },
+        { "database without tables",
+          [&] {
+              Connection c;
+              c.Open("Data Source=" + m_path + ";", true);
+          } },
+        { "unfinished library without rows", [&] { ASSERT_TRUE(CreateLibraryFile(m_path)); } },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_db.reset();
+        for (const char* suffix : { "", "-wal", "-shm" })
+            ::unlink((m_path + suffix).c_str());
+        Shared().SetString("LatestMDBFileName", "/the/copy/with/the/photos");
+        Shared().DeleteValue("FinishedInitDB");
+        c.make();
+        const std::string content = Bytes(m_path);
+        EXPECT_GT(Db().CreateKeyword(0, "fresh"), 0) << "a new library works";
+        const std::string backup = m_path + ".old" + std::to_string(n++);
+        const std::string kept = Bytes(backup);
+        EXPECT_TRUE(kept == content) << "the check changed the file: " << kept.size() << " bytes, were "
+                                     << content.size();
+        EXPECT_EQ(Latest(), "/the/copy/with/the/photos");
+        std::string message;
+        EXPECT_FALSE(Db().TakeStartupMessage(message)) << "nothing was lost to tell of: " << message;
+    }
+}
+
+TEST_F(LibraryFile, AFileThatCannotBeReadIsLeftWhereItIsAndReported)
+{
+    struct Case {
+        const char* what;
+        std::function<bool()> make; // false: cannot be made here
+        UINT message;
+    } cases[] = {
+        { "a folder in the library's place", [&] { return mkdir(m_path.c_str(), 0700) == 0; },
+          IDS_LIBRARY_UNREADABLE },
+        // The administrator (of this process's namespace too) reads any file:
+        // this case needs an ordinary user.
+        { "a library the user may not read",
+          [&] {
+              Db().CreateKeyword(0, "kept");
+              Db().MarkFirstRunFinished();
+              m_db.reset();
+              if (chmod(m_path.c_str(), 0) != 0)
+                  return false;
+              const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+              if (fd >= 0)
+                  close(fd);
+              return fd < 0;
+          },
+          IDS_LIBRARY_ACCESS_DENIED },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_db.reset();
+        std::system(("rm -rf '" + m_path + "'").c_str());
+        if (!c.make()) {
+            std::printf("SKIPPED CASE \"%s\": the administrator reads every file\n", c.what);
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(stat(m_path.c_str(), &before), 0);
+        EXPECT_EQ(Db().GetThread(), nullptr) << "no library, no thread";
+        struct stat after {};
+        ASSERT_EQ(stat(m_path.c_str(), &after), 0) << "left where it is";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_FALSE(Exists(m_path + ".old0"));
+        EXPECT_EQ(Latest(), "(none)");
+        std::string message;
+        ASSERT_TRUE(Db().TakeStartupMessage(message));
+        EXPECT_EQ(message, FormatDbString(c.message, m_path));
+        EXPECT_FALSE(Db().TakeStartupMessage(message)) << "told once";
+        EXPECT_FALSE(Db().InitDB()) << "no first run into a library that is not there";
+        EXPECT_EQ(Db().CreateKeyword(0, "lost"), 0);
+        chmod(m_path.c_str(), 0600);
+    }
+}
+
+TEST_F(LibraryFile, TheLibraryItsCompanionsAndItsCopiesArePrivateToTheUser)
+{
+    const mode_t saved = umask(022);
+    ASSERT_GT(Db().CreateKeyword(0, "private"), 0);
+    for (const char* suffix : { "", "-wal", "-shm" }) {
+        struct stat st {};
+        ASSERT_EQ(stat((m_path + suffix).c_str(), &st), 0) << suffix;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+    }
+    // A library an older version left readable by all is copied privately.
+    m_db.reset();
+    chmod(m_path.c_str(), 0644);
+    Db();
+    struct stat copy {};
+    ASSERT_EQ(stat((m_path + ".old0").c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_mode & 0777, 0600u);
+    umask(saved);
+    // A link planted where the library is to be made is not followed.
+    m_db.reset();
+    std::system(("rm -f '" + m_path + "'*").c_str());
+    const std::string target = m_dir + "/target";
+    ASSERT_EQ(symlink(target.c_str(), m_path.c_str()), 0);
+    EXPECT_FALSE(CreateLibraryFile(m_path));
+    EXPECT_FALSE(Exists(target));
 }
 
 TEST(ConvertingMutexTest, ExistenceIsTheSignal)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace phototest;
@@ -161,6 +162,37 @@ TEST_F(KeywordChecks, AsynchronousCreationPlacesAfterTheLastSiblingAndNotifies)
     EXPECT_FALSE(Db().CreateKeywordAsync(0, nullptr, TRUE));
 }
 
+TEST_F(KeywordChecks, CreationAnswersTheRowItInsertedWhenTheNameIsTakenElsewhere)
+{
+    // The older version's folder groups and other programs of the suite file
+    // keywords of one name under several parents.
+    const int topSummer = Db().CreateKeyword(0, "Summer");
+    ASSERT_GT(topSummer, 0);
+    struct Case {
+        const char* what;
+        std::function<int()> create;
+        int parent;
+    } cases[] = {
+        { "by parent id", [&] { return Db().CreateKeyword(m_alps, "Summer"); }, m_alps },
+        { "by parent name", [&] { return Db().CreateKeywordUnderName("Trips", "Summer"); }, m_trips },
+    };
+    std::vector<int> made { topSummer };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int id = c.create();
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(std::count(made.begin(), made.end(), id), 0) << "a new row, not the first of that name";
+        made.push_back(id);
+        KeywordTreeCache tree(&Db());
+        std::string uri, parentUri;
+        ASSERT_TRUE(tree.GetURIByID(id, uri));
+        ASSERT_TRUE(tree.GetURIByID(c.parent, parentUri));
+        EXPECT_EQ(uri, parentUri + "/" + std::to_string(id)) << "under its parent";
+    }
+    Db().StopThread();
+    EXPECT_EQ(Db().CreateKeyword(m_alps, "Winter"), 0) << "nothing was created";
+}
+
 // ---- Photos ---------------------------------------------------------------------
 
 std::string Text(const FILETIME& t)
@@ -303,6 +335,36 @@ TEST_F(Photos, ImportingAFolderEntersEveryImageOnceAndLinksIt)
     EXPECT_GT(Db().GetPhotoID((other + "/x.jpg").c_str(), TRUE), 0);
     EXPECT_EQ(poster.Posted().size(), 1u);
     EXPECT_EQ(PathsOfKeyword(keyword).size(), 3u);
+}
+
+TEST_F(Photos, ImportingAFolderAgainAddsNoSecondRowAndKeepsTheLinks)
+{
+    const int first = Db().CreateKeyword(0, "First");
+    const int second = Db().CreateKeyword(0, "Second");
+    ASSERT_TRUE(Db().ImportFolderPhotos(m_photos.c_str(), first, FALSE));
+    const std::string photo = m_photos + "/a exif.jpg";
+    const int id = Db().GetPhotoID(photo.c_str(), TRUE);
+    ASSERT_GT(id, 0);
+    auto links = [&](int keyword) {
+        auto ids = *Run(new GetPhotoListByKeyword(nullptr, nullptr, keyword))->GetPhotoIDs();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const std::vector<int32_t> linked = links(first);
+    ASSERT_EQ(linked.size(), 3u);
+
+    // The same folder once more, with the keyword it has and with another one.
+    ASSERT_TRUE(Db().ImportFolderPhotos(m_photos.c_str(), first, FALSE));
+    ASSERT_TRUE(Db().ImportFolderPhotos(m_photos.c_str(), second, FALSE));
+    EXPECT_EQ(PathsOfKeyword(1).size(), 3u) << "one row a photo";
+    EXPECT_EQ(Db().GetPhotoID(photo.c_str(), TRUE), id);
+    EXPECT_EQ(links(first), linked) << "the links kept, none doubled";
+    EXPECT_EQ(links(second), linked);
+    // The rows a caller hands in are not doubled either.
+    PhotoRow row;
+    row.FullPath = photo;
+    ASSERT_TRUE(Db().AddPhotoRows({ row, row }, FALSE));
+    EXPECT_EQ(PathsOfKeyword(1).size(), 3u);
 }
 
 class ShowingManager : public DbManager {
