@@ -52,8 +52,8 @@ DiskCache::~DiskCache()
 
 BOOL DiskCache::SetRoot(const char* root)
 {
-    std::lock_guard lock(m_lock);
-    Close();
+    lum::MutexLock lock(m_lock);
+    CloseLocked();
     // Folder numbers belong to one root's map.
     m_recent = {};
     m_nextRecent = 0;
@@ -69,30 +69,40 @@ BOOL DiskCache::SetRoot(const char* root)
 
 void DiskCache::Close()
 {
-    std::lock_guard lock(m_lock);
+    lum::MutexLock lock(m_lock);
+    CloseLocked();
+}
+
+void DiskCache::CloseLocked()
+{
     m_map.Close();
     m_root.clear();
 }
 
 std::string DiskCache::GetRoot() const
 {
-    std::lock_guard lock(m_lock);
+    lum::MutexLock lock(m_lock);
     return m_root;
 }
 
 BOOL DiskCache::GetCacheName(std::string* name, const char* sourcePath, BOOL create)
 {
-    std::lock_guard lock(m_lock);
+    lum::MutexLock lock(m_lock);
+    return GetCacheNameLocked(name, sourcePath, create);
+}
+
+BOOL DiskCache::GetCacheNameLocked(std::string* name, const char* sourcePath, BOOL create)
+{
     if (m_root.empty() || !sourcePath)
         return FALSE;
     const char* slash = std::strrchr(sourcePath, '/');
     if (!slash || !slash[1])
         return FALSE;
     const std::string folder(sourcePath, slash + 1);
-    const int number = GetFolderNumber(folder.c_str(), create);
+    const int number = GetFolderNumberLocked(folder.c_str(), create);
     if (number <= 0)
         return FALSE;
-    const std::string cacheName = Join(FolderPath(number), std::string(slash + 1) + kCacheFileExtension);
+    const std::string cacheName = Join(FolderPathLocked(number), std::string(slash + 1) + kCacheFileExtension);
     if (create) {
         if (!name)
             return FALSE;
@@ -115,54 +125,64 @@ BOOL DiskCache::GetCacheName(std::string* name, const char* sourcePath, BOOL cre
 
 BOOL DiskCache::HasValidCache(const char* sourcePath)
 {
-    std::lock_guard lock(m_lock);
-    return !m_root.empty() && GetCacheName(nullptr, sourcePath, FALSE);
+    lum::MutexLock lock(m_lock);
+    return !m_root.empty() && GetCacheNameLocked(nullptr, sourcePath, FALSE);
 }
 
 BOOL DiskCache::RemoveCacheFile(const char* sourcePath)
 {
-    std::lock_guard lock(m_lock);
+    lum::MutexLock lock(m_lock);
     std::string name;
-    return GetCacheName(&name, sourcePath, FALSE) && DeleteFile(name.c_str());
+    return GetCacheNameLocked(&name, sourcePath, FALSE) && DeleteFile(name.c_str());
 }
 
 int DiskCache::GetFolderNumber(const char* sourceFolder, BOOL create)
 {
-    std::lock_guard lock(m_lock);
+    lum::MutexLock lock(m_lock);
+    return GetFolderNumberLocked(sourceFolder, create);
+}
+
+int DiskCache::GetFolderNumberLocked(const char* sourceFolder, BOOL create)
+{
     std::string key;
-    if (m_root.empty() || !MakeFolderKey(key, sourceFolder))
+    if (m_root.empty() || !MakeFolderKeyLocked(key, sourceFolder))
         return 0;
     for (const RecentFolder& recent : m_recent) {
         if (recent.number > 0 && SameKey(recent.key.data(), recent.key.size(), key))
             return recent.number;
     }
-    const int number = FindInMap(key);
+    const int number = FindInMapLocked(key);
     if (number > 0) {
         m_recent[m_nextRecent] = { key, number };
         m_nextRecent = (m_nextRecent + 1) % kRecentFolderCount;
-        const std::string folder = FolderPath(number);
+        const std::string folder = FolderPathLocked(number);
         if (!DirectoryExists(folder.c_str()))
             MakeHiddenFolder(folder);
         return number;
     }
-    return create ? AddFolder(sourceFolder) : 0;
+    return create ? AddFolderLocked(sourceFolder) : 0;
 }
 
 int DiskCache::AddFolder(const char* sourceFolder)
 {
-    std::lock_guard lock(m_lock);
+    lum::MutexLock lock(m_lock);
+    return AddFolderLocked(sourceFolder);
+}
+
+int DiskCache::AddFolderLocked(const char* sourceFolder)
+{
     std::string key;
-    if (m_root.empty() || !MakeFolderKey(key, sourceFolder))
+    if (m_root.empty() || !MakeFolderKeyLocked(key, sourceFolder))
         return -1;
     // Another program of the suite may have appended since the map was
     // mapped: map it again, so that its records are seen and not overwritten.
     const std::string map = Join(m_root, kMapFileName);
     m_map.Open(map.c_str(), "rw");
-    if (const int number = FindInMap(key); number > 0) {
-        MakeHiddenFolder(FolderPath(number));
+    if (const int number = FindInMapLocked(key); number > 0) {
+        MakeHiddenFolder(FolderPathLocked(number));
         return number;
     }
-    const int number = FirstFreeFolderNumber();
+    const int number = FirstFreeFolderNumberLocked();
     if (number <= 0)
         return -1;
 
@@ -178,17 +198,22 @@ int DiskCache::AddFolder(const char* sourceFolder)
     m_map.Seek(end);
     if (m_map.Write(kRecordSize, record) != static_cast<LONGLONG>(kRecordSize))
         return -1;
-    MakeHiddenFolder(FolderPath(number));
+    MakeHiddenFolder(FolderPathLocked(number));
     return number;
 }
 
 int DiskCache::FirstFreeFolderNumber()
 {
-    std::lock_guard lock(m_lock);
+    lum::MutexLock lock(m_lock);
+    return FirstFreeFolderNumberLocked();
+}
+
+int DiskCache::FirstFreeFolderNumberLocked()
+{
     if (m_root.empty())
         return -1;
     for (int number = 1; number > 0; ++number) {
-        if (!DirectoryExists(FolderPath(number).c_str()))
+        if (!DirectoryExists(FolderPathLocked(number).c_str()))
             return number;
         SwitchToThread();
     }
@@ -197,7 +222,12 @@ int DiskCache::FirstFreeFolderNumber()
 
 BOOL DiskCache::MakeFolderKey(std::string& key, const char* folderPath)
 {
-    std::lock_guard lock(m_lock);
+    lum::MutexLock lock(m_lock);
+    return MakeFolderKeyLocked(key, folderPath);
+}
+
+BOOL DiskCache::MakeFolderKeyLocked(std::string& key, const char* folderPath)
+{
     if (!folderPath)
         return FALSE;
     if (::strncasecmp(folderPath, "VF://", 5) == 0) {
@@ -205,7 +235,7 @@ BOOL DiskCache::MakeFolderKey(std::string& key, const char* folderPath)
     } else {
         int driveLength = -1;
         char id[kVolumeIdSize] {};
-        if (!FindVolume(folderPath, driveLength, id) || driveLength < 0)
+        if (!FindVolumeLocked(folderPath, driveLength, id) || driveLength < 0)
             return FALSE;
         key = std::string(id) + (folderPath + driveLength);
     }
@@ -216,12 +246,12 @@ BOOL DiskCache::MakeFolderKey(std::string& key, const char* folderPath)
 
 BOOL DiskCache::GetVolumeKey(const char* path, char* id)
 {
-    std::lock_guard lock(m_lock);
+    lum::MutexLock lock(m_lock);
     int driveLength = -1;
-    return FindVolume(path, driveLength, id);
+    return FindVolumeLocked(path, driveLength, id);
 }
 
-BOOL DiskCache::FindVolume(const char* path, int& driveLength, char* id)
+BOOL DiskCache::FindVolumeLocked(const char* path, int& driveLength, char* id)
 {
     driveLength = -1;
     if (!path || !id)
@@ -255,7 +285,7 @@ BOOL DiskCache::FindVolume(const char* path, int& driveLength, char* id)
                 return FALSE;
             // Removable media are asked every time: another card may sit there now.
             if (QueryDriveType((root + "/").c_str()) == DRIVE_FIXED)
-                Remember(root, id, onDevice ? device : 0);
+                RememberLocked(root, id, onDevice ? device : 0);
             return TRUE;
         }
     }
@@ -264,7 +294,7 @@ BOOL DiskCache::FindVolume(const char* path, int& driveLength, char* id)
     return TRUE;
 }
 
-void DiskCache::Remember(const std::string& root, const std::string& id, unsigned long long device)
+void DiskCache::RememberLocked(const std::string& root, const std::string& id, unsigned long long device)
 {
     for (FixedDrive& drive : m_fixedDrives) {
         if (drive.id.empty()) {
@@ -298,7 +328,7 @@ BOOL DiskCache::QueryDevice(const char* path, unsigned long long& device)
     return TRUE;
 }
 
-int DiskCache::FindInMap(const std::string& key)
+int DiskCache::FindInMapLocked(const std::string& key)
 {
     char field[kKeyFieldSize];
     BYTE number[4];
@@ -315,7 +345,7 @@ int DiskCache::FindInMap(const std::string& key)
     return 0;
 }
 
-std::string DiskCache::FolderPath(int number) const
+std::string DiskCache::FolderPathLocked(int number) const
 {
     char name[16];
     std::snprintf(name, sizeof name, "%08x", static_cast<unsigned>(number));

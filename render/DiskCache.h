@@ -10,14 +10,15 @@
 //
 // One DiskCache serves the process: the render worker asks for names and
 // validity, the user-interface thread removes cache files of changed sources.
-// Every public operation holds m_lock for its whole run.
+// Every public operation takes m_lock once for its whole run and works through
+// private "...Locked" helpers that require it.
 #pragma once
 
 #include "render/MappedFile.h"
+#include "env/Mutex.h"
 #include "wintypes.h"
 
 #include <array>
-#include <mutex>
 #include <string>
 
 class DiskCache {
@@ -38,35 +39,36 @@ public:
 
     // Replaces the root: creates the folder (one level), opens the folder map
     // (created when missing) and hides both. TRUE when a root was stored.
-    BOOL SetRoot(const char* root);
+    BOOL SetRoot(const char* root) EXCLUDES(m_lock);
     // Unmaps the folder map and forgets the root.
-    void Close();
-    std::string GetRoot() const;
+    void Close() EXCLUDES(m_lock);
+    std::string GetRoot() const EXCLUDES(m_lock);
 
     // The cache file name of a source file. With create, the source folder gets
     // its number and cache folder when it has none, and the name is answered
     // whether or not the file exists (FALSE without an out name). Without
     // create, TRUE only for an existing cache file whose times still match the
     // source's; a stale one is deleted.
-    BOOL GetCacheName(std::string* name, const char* sourcePath, BOOL create);
-    BOOL HasValidCache(const char* sourcePath);
+    BOOL GetCacheName(std::string* name, const char* sourcePath, BOOL create) EXCLUDES(m_lock);
+    BOOL HasValidCache(const char* sourcePath) EXCLUDES(m_lock);
     // TRUE when a valid cache file existed and was deleted; callers that
     // delete, rename, move or change a source file call it.
-    BOOL RemoveCacheFile(const char* sourcePath);
+    BOOL RemoveCacheFile(const char* sourcePath) EXCLUDES(m_lock);
 
     // The number of a source folder (path with its final '/'): 0 when it has
     // none and create is not set (or no key can be made), -1 when one could not
     // be added.
-    int GetFolderNumber(const char* sourceFolder, BOOL create);
-    int AddFolder(const char* sourceFolder);
-    int FirstFreeFolderNumber();
-    BOOL MakeFolderKey(std::string& key, const char* folderPath);
+    int GetFolderNumber(const char* sourceFolder, BOOL create) EXCLUDES(m_lock);
+    int AddFolder(const char* sourceFolder) EXCLUDES(m_lock);
+    int FirstFreeFolderNumber() EXCLUDES(m_lock);
+    BOOL MakeFolderKey(std::string& key, const char* folderPath) EXCLUDES(m_lock);
     // The identifier of the path's volume (kVolumeIdSize bytes). Identifiers of
     // fixed volumes are asked once; removable media are asked every time.
-    BOOL GetVolumeKey(const char* path, char* id);
+    BOOL GetVolumeKey(const char* path, char* id) EXCLUDES(m_lock);
 
 protected:
-    // The volume layer, replaced by tests that stand in folders for volumes.
+    // The volume layer, replaced by tests that stand in folders for volumes;
+    // called with m_lock held, so it must not call back into the cache.
     // The length of the path's mount point (0 for the root filesystem, -1 for
     // a path on no volume).
     virtual int GetDriveLength(const char* path);
@@ -86,17 +88,22 @@ private:
         unsigned long long device { 0 }; // of a folder seen on it
     };
 
-    BOOL FindVolume(const char* path, int& driveLength, char* id);
-    void Remember(const std::string& root, const std::string& id, unsigned long long device);
-    int FindInMap(const std::string& key);
-    std::string FolderPath(int number) const;
+    void CloseLocked() REQUIRES(m_lock);
+    BOOL GetCacheNameLocked(std::string* name, const char* sourcePath, BOOL create) REQUIRES(m_lock);
+    int GetFolderNumberLocked(const char* sourceFolder, BOOL create) REQUIRES(m_lock);
+    int AddFolderLocked(const char* sourceFolder) REQUIRES(m_lock);
+    int FirstFreeFolderNumberLocked() REQUIRES(m_lock);
+    BOOL MakeFolderKeyLocked(std::string& key, const char* folderPath) REQUIRES(m_lock);
+    BOOL FindVolumeLocked(const char* path, int& driveLength, char* id) REQUIRES(m_lock);
+    void RememberLocked(const std::string& root, const std::string& id, unsigned long long device) REQUIRES(m_lock);
+    int FindInMapLocked(const std::string& key) REQUIRES(m_lock);
+    std::string FolderPathLocked(int number) const REQUIRES(m_lock);
     static bool SameKey(const char* a, size_t aLength, const std::string& b);
 
-    // Re-entrant: the operations call each other.
-    mutable std::recursive_mutex m_lock;
-    std::string m_root;                                                // guarded by m_lock
-    MappedFile m_map;                                                  // guarded by m_lock
-    std::array<RecentFolder, kRecentFolderCount> m_recent;             // guarded by m_lock
-    int m_nextRecent { 0 };                                            // guarded by m_lock
-    std::array<FixedDrive, kFixedDriveCount> m_fixedDrives;            // guarded by m_lock
+    mutable lum::Mutex m_lock;
+    std::string m_root GUARDED_BY(m_lock);
+    MappedFile m_map GUARDED_BY(m_lock);
+    std::array<RecentFolder, kRecentFolderCount> m_recent GUARDED_BY(m_lock);
+    int m_nextRecent GUARDED_BY(m_lock) { 0 };
+    std::array<FixedDrive, kFixedDriveCount> m_fixedDrives GUARDED_BY(m_lock);
 };

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""The lock check against small sources of its own: each case plants one lock
+fault (or none) in a class using env/Mutex.h, and clang++ with the check's
+flags must reject exactly the faulty ones."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, '..'))
+import check_thread_safety  # noqa: E402
+
+ROOT = os.path.realpath(os.path.join(here, '..', '..'))
+
+CLASS = '''
+#include "env/CondVar.h"
+#include "env/Mutex.h"
+class Counter {
+public:
+    void Add() EXCLUDES(m_lock) { lum::MutexLock lock(m_lock); AddLocked(); m_changed.NotifyAll(); }
+    void WaitForAny() EXCLUDES(m_lock)
+    {
+        lum::MutexLock lock(m_lock);
+        while (m_value == 0)
+            m_changed.Wait(m_lock);
+    }
+    int Peek() const NO_THREAD_SAFETY_ANALYSIS { return m_value; }
+    void AddAsserted() { m_lock.AssertHeld(); ++m_value; }
+    %s
+private:
+    void AddLocked() REQUIRES(m_lock) { ++m_value; }
+    mutable lum::Mutex m_lock;
+    lum::CondVar m_changed;
+    int m_value GUARDED_BY(m_lock) { 0 };
+    lum::RecursiveMutex m_outer;
+    int m_depth GUARDED_BY(m_outer) { 0 };
+};
+'''
+
+# name, a member function added to the class, whether the check must pass
+CASES = [
+    ('the annotated class passes', 'void Nest() { lum::RecursiveMutexLock lock(m_outer); ++m_depth; }', True),
+    ('an unguarded read', 'int Read() const { return m_value; }', False),
+    ('an unguarded write', 'void Reset() { m_value = 0; }', False),
+    ('a locked helper called without the lock', 'void Again() { AddLocked(); }', False),
+    ('a lock left held', 'void Leave() { m_lock.Lock(); }', False),
+    ('an excluded lock taken twice', 'void Twice() { lum::MutexLock lock(m_lock); Add(); }', False),
+    ('a recursive lock\'s data without it', 'int Depth() const { return m_depth; }', False),
+    ('a scope that let go of the lock', 'void Gap() { lum::MutexLock lock(m_lock); lock.Unlock(); ++m_value; }',
+     False),
+]
+
+
+class LockCheck(unittest.TestCase):
+    def setUp(self):
+        # The check cannot work without the compiler: say so and fail.
+        self.assertIsNotNone(shutil.which('clang++'), 'clang++ is missing; scripts/setup installs it (package clang)')
+
+    def compile(self, member):
+        with tempfile.TemporaryDirectory() as folder:
+            source = os.path.join(folder, 'fixture.cpp')
+            with open(source, 'w') as stream:
+                stream.write(CLASS % member)
+            entry = {'directory': folder, 'file': source,
+                     'command': 'c++ -std=c++20 -I%s -Wall -Wextra -o fixture.o -c %s' % (ROOT, source)}
+            _, code, output = check_thread_safety.check(entry, shutil.which('clang++'))
+            return code, output
+
+    def test_cases(self):
+        for name, member, passes in CASES:
+            with self.subTest(name):
+                code, output = self.compile(member)
+                if passes:
+                    self.assertEqual(code, 0, output)
+                else:
+                    self.assertNotEqual(code, 0, 'the fault went unnoticed')
+                    self.assertIn('-Werror,-Wthread-safety', output)
+
+
+if __name__ == '__main__':
+    unittest.main()
