@@ -1,16 +1,15 @@
 #include "calendar/CalendarClock.h"
 
 #include "calendar/CalendarMath.h"
+#include "env/Mutex.h"
 #include "kernel_system.h"
-
-#include <mutex>
 
 namespace {
 
 struct Clock {
-    std::mutex lock;
-    SYSTEMTIME snapshot; // guarded by lock
-    bool frozen { false }; // guarded by lock
+    lum::Mutex lock;
+    SYSTEMTIME snapshot GUARDED_BY(lock);
+    bool frozen GUARDED_BY(lock) { false };
 };
 
 Clock& TheClock()
@@ -24,7 +23,7 @@ Clock& TheClock()
 BOOL FreezeCalendarNow()
 {
     Clock& c = TheClock();
-    std::lock_guard guard(c.lock);
+    lum::MutexLock guard(c.lock);
     if (c.frozen)
         return FALSE;
     GetLocalTime(&c.snapshot);
@@ -35,7 +34,7 @@ BOOL FreezeCalendarNow()
 void FreezeCalendarNowAt(const SYSTEMTIME& time)
 {
     Clock& c = TheClock();
-    std::lock_guard guard(c.lock);
+    lum::MutexLock guard(c.lock);
     c.snapshot = time;
     c.frozen = true;
 }
@@ -43,7 +42,7 @@ void FreezeCalendarNowAt(const SYSTEMTIME& time)
 BOOL UnfreezeCalendarNow()
 {
     Clock& c = TheClock();
-    std::lock_guard guard(c.lock);
+    lum::MutexLock guard(c.lock);
     if (!c.frozen)
         return FALSE;
     c.frozen = false;
@@ -53,14 +52,14 @@ BOOL UnfreezeCalendarNow()
 BOOL IsCalendarNowFrozen()
 {
     Clock& c = TheClock();
-    std::lock_guard guard(c.lock);
+    lum::MutexLock guard(c.lock);
     return c.frozen ? TRUE : FALSE;
 }
 
 SYSTEMTIME GetCalendarNow()
 {
     Clock& c = TheClock();
-    std::lock_guard guard(c.lock);
+    lum::MutexLock guard(c.lock);
     if (!c.frozen)
         GetLocalTime(&c.snapshot);
     return c.snapshot;

@@ -9,8 +9,8 @@
 
 namespace {
 
-std::mutex g_instanceLock;
-std::unique_ptr<HolidayCalendar> g_instance; // guarded by g_instanceLock
+lum::Mutex g_instanceLock;
+std::unique_ptr<HolidayCalendar> g_instance GUARDED_BY(g_instanceLock);
 
 // The scene manager's values; none before the main view made the manager.
 GlobalValues* SceneValues()
@@ -23,7 +23,7 @@ GlobalValues* SceneValues()
 
 HolidayCalendar& HolidayCalendar::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    lum::MutexLock guard(g_instanceLock);
     if (!g_instance) {
         AppEnv* env = AppEnv::Instance();
         const char* root = env->GetRootPath();
@@ -36,7 +36,7 @@ HolidayCalendar& HolidayCalendar::GetInstance()
 
 void HolidayCalendar::ReplaceInstance(std::unique_ptr<HolidayCalendar> calendar)
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    lum::MutexLock guard(g_instanceLock);
     g_instance = std::move(calendar);
 }
 
@@ -57,7 +57,12 @@ HolidayCalendar::~HolidayCalendar() { m_files.Close(); }
 
 BOOL HolidayCalendar::Load()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    lum::MutexLock guard(m_lock);
+    return LoadLocked();
+}
+
+BOOL HolidayCalendar::LoadLocked()
+{
     if (!m_files.Open(m_installationPath.c_str(), m_userPath.c_str()) || !m_files.CollectRules())
         return FALSE;
     m_mergedRules.Clear();
@@ -68,26 +73,31 @@ BOOL HolidayCalendar::Load()
 
 BOOL HolidayCalendar::Reload()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    lum::MutexLock guard(m_lock);
+    return ReloadLocked();
+}
+
+BOOL HolidayCalendar::ReloadLocked()
+{
     m_files.Close();
-    return Load();
+    return LoadLocked();
 }
 
 RuleList* HolidayCalendar::GetRulesForDate(int year, int month, int day)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    lum::MutexLock guard(m_lock);
     return m_mergedRules.Match(year, month, day);
 }
 
 int HolidayCalendar::GetFirstDayOfWeek()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    lum::MutexLock guard(m_lock);
     return m_firstDayOfWeek;
 }
 
 void HolidayCalendar::SetFirstDayOfWeek(int value)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    lum::MutexLock guard(m_lock);
     if (value == m_firstDayOfWeek)
         return;
     m_firstDayOfWeek = value;
@@ -98,8 +108,8 @@ void HolidayCalendar::SetFirstDayOfWeek(int value)
 BOOL HolidayCalendar::SaveRules(const RuleList* installation, const RuleList* user)
 {
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        if (!m_files.SetRules(installation, user) || !m_files.Save() || !Reload())
+        lum::MutexLock guard(m_lock);
+        if (!m_files.SetRules(installation, user) || !m_files.Save() || !ReloadLocked())
             return FALSE;
     }
     ApplicationStack* stack = ApplicationStack::GetInstance();

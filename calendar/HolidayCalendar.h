@@ -6,10 +6,10 @@
 
 #include "calendar/HolidayFiles.h"
 #include "calendar/RuleList.h"
+#include "env/Mutex.h"
 #include "wintypes.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 class HolidayCalendar {
@@ -33,31 +33,34 @@ public:
 
     // Opens both files and merges their rules; FALSE when the open or the
     // collection fails (the merged rules then keep what they held).
-    BOOL Load();
-    BOOL Reload();
+    BOOL Load() EXCLUDES(m_lock);
+    BOOL Reload() EXCLUDES(m_lock);
     // The rules holding on the date: the merged list's result list, valid
     // until the next query or reload.
-    RuleList* GetRulesForDate(int year, int month, int day);
-    int GetFirstDayOfWeek();
+    RuleList* GetRulesForDate(int year, int month, int day) EXCLUDES(m_lock);
+    int GetFirstDayOfWeek() EXCLUDES(m_lock);
     // Stores and persists a changed value; an equal value writes nothing.
-    void SetFirstDayOfWeek(int value);
-    // The installation's or the user's rules, without the lock.
-    RuleList* GetRuleList(BOOL installation) { return m_files.GetRules(installation); }
+    void SetFirstDayOfWeek(int value) EXCLUDES(m_lock);
+    // The installation's or the user's rules, without the lock: for the
+    // user-interface thread, which is the only one that loads, reloads and saves.
+    RuleList* GetRuleList(BOOL installation) NO_THREAD_SAFETY_ANALYSIS { return m_files.GetRules(installation); }
     // Sets the rules, writes the user's file and reloads; on success posts
     // WM_HOLIDAYS_CHANGED, then WM_CALENDAR_OBJECTS_REFRESH, to every window of
     // the shared window registry. FALSE, and no message, at the first failure.
-    BOOL SaveRules(const RuleList* installation, const RuleList* user);
+    BOOL SaveRules(const RuleList* installation, const RuleList* user) EXCLUDES(m_lock);
 
     const std::string& GetInstallationPath() const { return m_installationPath; }
     const std::string& GetUserPath() const { return m_userPath; }
 
 private:
+    BOOL LoadLocked() REQUIRES(m_lock);
+    BOOL ReloadLocked() REQUIRES(m_lock);
+
     std::string m_installationPath;
     std::string m_userPath;
-    // Taken by every public operation but GetRuleList; SaveRules holds it
-    // through Reload and Load, which take it again.
-    std::recursive_mutex m_lock;
-    HolidayFiles m_files; // guarded by m_lock
-    RuleList m_mergedRules; // guarded by m_lock
-    int m_firstDayOfWeek { 0 }; // guarded by m_lock
+    // Taken once by every public operation but GetRuleList.
+    lum::Mutex m_lock;
+    HolidayFiles m_files GUARDED_BY(m_lock);
+    RuleList m_mergedRules GUARDED_BY(m_lock);
+    int m_firstDayOfWeek GUARDED_BY(m_lock) { 0 };
 };

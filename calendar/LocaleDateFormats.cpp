@@ -1,17 +1,18 @@
 #include "calendar/LocaleDateFormats.h"
 
+#include "env/Mutex.h"
 #include "kernel_locale.h"
 
-#include <mutex>
 #include <string>
 
 namespace {
 
 // The enumeration callbacks carry no context; one enumeration runs at a time.
-std::mutex g_enumLock;
-XtsStringList* g_enumTarget = nullptr; // guarded by g_enumLock
+lum::Mutex g_enumLock;
+XtsStringList* g_enumTarget GUARDED_BY(g_enumLock) = nullptr;
 
-BOOL CollectPicture(LPSTR picture)
+// Called back by the enumeration, which runs under the lock.
+BOOL CollectPicture(LPSTR picture) REQUIRES(g_enumLock)
 {
     if (g_enumTarget && picture)
         g_enumTarget->add(picture);
@@ -51,7 +52,7 @@ const LocaleDateFormats& LocaleDateFormats::Get()
 LocaleDateFormats::LocaleDateFormats(LCID locale)
 {
     {
-        std::lock_guard guard(g_enumLock);
+        lum::MutexLock guard(g_enumLock);
         g_enumTarget = &m_dateFormats;
         EnumDateFormats(CollectPicture, locale, DATE_SHORTDATE);
         g_enumTarget = &m_timeFormats;

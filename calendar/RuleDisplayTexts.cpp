@@ -1,4 +1,5 @@
 #include "calendar/RuleDisplayTexts.h"
+#include "env/Mutex.h"
 #include "env/TextFunctions.h"
 
 #include "calendar/RuleKeywords.h"
@@ -8,7 +9,6 @@
 
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -98,9 +98,9 @@ const char* RuleDisplayString(int id)
 {
     // Each string is read from the resource library once and kept, so the
     // answer stays valid for the life of the process.
-    static std::mutex lock;
-    static std::map<int, std::string> strings; // guarded by lock
-    std::lock_guard guard(lock);
+    static lum::Mutex lock;
+    static std::map<int, std::string> strings GUARDED_BY(lock);
+    lum::MutexLock guard(lock);
     auto it = strings.find(id);
     if (it == strings.end()) {
         const char* text = nullptr;

@@ -14,6 +14,7 @@
 // walks the tree; Invalidate, ComposeRect and the queue operations take no lock.
 #pragma once
 
+#include "editor/EditLock.h"
 #include "editor/ViewMapping.h"
 
 #include "wintypes.h"
@@ -133,7 +134,7 @@ private:
     // The background picture into the composite, else white, over a pixel rectangle.
     void FillCompositeBackground(const RECT& pixelRect);
     void BlendRect(const RECT& pageRect);
-    void FindBackgroundPicture(Glyph* root);
+    void FindBackgroundPicture(Glyph* root) REQUIRES(GetEditLock());
 
     POINT m_viewOrigin {};
     std::unique_ptr<TImage> m_working;

@@ -1,19 +1,20 @@
 // The process-wide edit lock: every edit command, undo, redo and every rendering
 // of a glyph tree runs inside it, so that a rendering on another thread (the print
-// worker) never sees a half-applied command. Recursive, as a critical section is.
+// worker) never sees a half-applied command. Recursive, as a critical section is:
+// a command may render. A function that walks a glyph tree and leaves the lock to
+// its caller says REQUIRES(GetEditLock()).
 #pragma once
 
-#include <mutex>
+#include "env/Mutex.h"
 
 namespace lum::editor {
 
-using EditLock = std::recursive_mutex;
-using EditLockGuard = std::lock_guard<EditLock>;
+using EditLock = lum::RecursiveMutex;
+using EditLockGuard = lum::RecursiveMutexLock;
 
-// Creates the lock on the first call.
+// Made on the first call and never freed: a document or print layout torn down
+// while another thread holds the lock, or is about to take it, must not pull it
+// from under that thread.
 EditLock& GetEditLock();
-// Deletes the lock; the next GetEditLock creates a new one. Called by the decor
-// document and the print layout when they are torn down, when no one holds it.
-void DestroyEditLock();
 
 } // namespace lum::editor

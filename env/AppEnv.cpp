@@ -85,16 +85,15 @@ const char* AppEnv::Get(Field field, Compute compute)
 {
     if (const char* value = m_values[field].load(std::memory_order_acquire))
         return value;
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (const char* value = m_values[field].load(std::memory_order_acquire))
-        return value;
     const std::string value = compute();
-    if (!value.empty())
-        Store(field, value);
+    if (!value.empty()) {
+        lum::MutexLock lock(m_lock);
+        StoreLocked(field, value);
+    }
     return m_values[field].load(std::memory_order_acquire);
 }
 
-void AppEnv::Store(Field field, const std::string& value)
+void AppEnv::StoreLocked(Field field, const std::string& value)
 {
     if (m_values[field].load(std::memory_order_relaxed))
         return; // published texts never change
@@ -244,8 +243,10 @@ const char* AppEnv::GetHelpdeckPath()
         RegKey(7, "Software\\Velk Corporation\\Helpdeck").GetString("hdk_path", path);
         if (!path.empty()) {
             std::string option;
-            if (RegKey(7, "Software\\Velk Corporation\\Helpdeck\\Options").GetString("photo", option))
-                Store(HelpdeckOption, " " + option + " ");
+            if (RegKey(7, "Software\\Velk Corporation\\Helpdeck\\Options").GetString("photo", option)) {
+                lum::MutexLock lock(m_lock);
+                StoreLocked(HelpdeckOption, " " + option + " ");
+            }
         } else {
             RegKey(7, "Software\\Velk Corporation\\Carelink for Zeno").GetString("hdk_path", path);
         }

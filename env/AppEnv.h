@@ -4,12 +4,12 @@
 // looked for again at the next request. Any thread may ask.
 #pragma once
 
+#include "env/Mutex.h"
 #include "wintypes.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class AppEnv {
@@ -59,16 +59,18 @@ private:
         HelpdeckOption, RegistryKeyName, FieldCount
     };
     template <typename Compute>
-    const char* Get(Field field, Compute compute);
-    void Store(Field field, const std::string& value); // m_lock held
+    const char* Get(Field field, Compute compute) EXCLUDES(m_lock);
+    void StoreLocked(Field field, const std::string& value) REQUIRES(m_lock);
     std::string ExistingFolder(const std::string& path);
     std::string Sibling(const char* subkey, const char* file);
 
-    // Readers take the published pointer without a lock; m_lock (re-entrant, as
-    // one answer may be built from others) guards computing and publishing.
-    std::recursive_mutex m_lock;
+    // Readers take the published pointer without a lock; m_lock guards
+    // publishing. An answer is computed without it (one answer may be built
+    // from others), so two threads may compute the same answer at once: the
+    // first one published is kept.
+    lum::Mutex m_lock;
     std::array<std::atomic<const char*>, FieldCount> m_values {};
-    std::array<std::unique_ptr<std::string>, FieldCount> m_storage; // guarded by m_lock
+    std::array<std::unique_ptr<std::string>, FieldCount> m_storage GUARDED_BY(m_lock);
     BOOL m_isNT { TRUE };
     BOOL m_isXPOrLater { TRUE };
     BOOL m_isJapanese { FALSE };

@@ -1,5 +1,6 @@
 #include "env/TempFiles.h"
 
+#include "env/Mutex.h"
 #include "env/PathFunctions.h"
 #include "kernel_files.h"
 #include "kernel_handles.h"
@@ -17,8 +18,8 @@ namespace {
 
 // The subfolder name ("<base>/" once its folder is usable) is set once, under
 // the flag, before any name is made.
-std::mutex g_subfolderLock;
-std::string g_subfolder; // guarded by g_subfolderLock
+lum::Mutex g_subfolderLock;
+std::string g_subfolder GUARDED_BY(g_subfolderLock);
 std::once_flag g_firstRequest;
 std::atomic<DWORD> g_counter { 0 };
 
@@ -31,7 +32,7 @@ std::string TempPath()
 
 std::string Subfolder()
 {
-    std::lock_guard<std::mutex> lock(g_subfolderLock);
+    lum::MutexLock lock(g_subfolderLock);
     return g_subfolder;
 }
 
@@ -70,7 +71,7 @@ BOOL SetTempSubfolder(const char* baseName)
     if (!baseName)
         return FALSE;
     const std::string folder = TempPath() + baseName;
-    std::lock_guard<std::mutex> lock(g_subfolderLock);
+    lum::MutexLock lock(g_subfolderLock);
     g_subfolder = baseName;
     const DWORD attributes = GetFileAttributes(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))

@@ -205,7 +205,7 @@ DWORD WINAPI UIHotFontCombo::ThdProc(LPVOID param)
             if (record->busy.exchange(true))
                 continue; // being painted: the next run renders it
             {
-                std::lock_guard<std::mutex> guard(record->lock);
+                lum::MutexLock guard(record->lock);
                 if (!record->rendered)
                     RenderRecord(*record, work, output);
             }
@@ -230,7 +230,7 @@ void UIHotFontCombo::DrawItem(LPDRAWITEMSTRUCT item)
     // A record the worker is rendering is drawn as text rather than waited for.
     if (GetDroppedState() && !record->busy.exchange(true)) {
         {
-            std::lock_guard<std::mutex> guard(record->lock);
+            lum::MutexLock guard(record->lock);
             const std::vector<BYTE>& block = selected ? record->selectedPreview : record->normalPreview;
             if (record->rendered && block.size() > sizeof(BITMAPINFOHEADER)) {
                 const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block.data());

@@ -10,9 +10,10 @@
 #include "uikit/UIBalloonWnd.h"
 #include "uikit/UIComboBox.h"
 
+#include "env/Mutex.h"
+
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,13 @@ class TImage;
 
 // One entry's previews, shared by the painter and the worker.
 struct FontPreviewRecord {
-    std::mutex lock;
-    bool rendered { false }; // guarded by lock
+    lum::Mutex lock;
+    bool rendered GUARDED_BY(lock) { false };
     std::string faceName;
     int height { 0 };
     // A 40-byte BITMAPINFOHEADER followed by the 24-bit pixels, 245 x height.
-    std::vector<BYTE> normalPreview;   // guarded by lock
-    std::vector<BYTE> selectedPreview; // guarded by lock
+    std::vector<BYTE> normalPreview GUARDED_BY(lock);
+    std::vector<BYTE> selectedPreview GUARDED_BY(lock);
     // Being rendered or painted: the other side skips the record meanwhile.
     std::atomic<bool> busy { false };
 };
@@ -68,7 +69,7 @@ protected:
         std::atomic<bool> boxAlive { true };
     };
     static DWORD WINAPI ThdProc(LPVOID state);
-    static void RenderRecord(FontPreviewRecord& record, TImage& work, TImage& output);
+    static void RenderRecord(FontPreviewRecord& record, TImage& work, TImage& output) REQUIRES(record.lock);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void DrawDropButton(CDC* dc, const CRect& rect, BOOL disabled, BOOL pressed) override;

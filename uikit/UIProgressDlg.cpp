@@ -47,7 +47,7 @@ template <class Change>
 void UIProgressDlg::Update(Change change)
 {
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         change();
     }
     PostRefresh();
@@ -62,72 +62,72 @@ void UIProgressDlg::PostRefresh()
 void UIProgressDlg::SetTextVisible(int bar, BOOL visible)
 {
     if (IsBar(bar))
-        Update([&] { m_bar[bar].textVisible = visible ? 1 : 0; });
+        Update([&]() REQUIRES(m_lock) { m_bar[bar].textVisible = visible ? 1 : 0; });
 }
 
 void UIProgressDlg::SetBarVisible(int bar, BOOL visible)
 {
     if (IsBar(bar))
-        Update([&] { m_bar[bar].barVisible = visible ? 1 : 0; });
+        Update([&]() REQUIRES(m_lock) { m_bar[bar].barVisible = visible ? 1 : 0; });
 }
 
 void UIProgressDlg::SetBarOption(int bar, BOOL option)
 {
     if (IsBar(bar))
-        Update([&] { m_bar[bar].option = option ? 1 : 0; });
+        Update([&]() REQUIRES(m_lock) { m_bar[bar].option = option ? 1 : 0; });
 }
 
 void UIProgressDlg::SetLine2Visible(BOOL visible)
 {
-    Update([&] { m_line2Visible = visible ? 1 : 0; });
+    Update([&]() REQUIRES(m_lock) { m_line2Visible = visible ? 1 : 0; });
 }
 
 void UIProgressDlg::SetStatusVisible(BOOL visible)
 {
-    Update([&] { m_statusVisible = visible ? 1 : 0; });
+    Update([&]() REQUIRES(m_lock) { m_statusVisible = visible ? 1 : 0; });
 }
 
 void UIProgressDlg::EnableCancel(BOOL enable)
 {
-    Update([&] { m_cancelEnabled = static_cast<BYTE>(enable == 1 ? 1 : 0); });
+    Update([&]() REQUIRES(m_lock) { m_cancelEnabled = static_cast<BYTE>(enable == 1 ? 1 : 0); });
 }
 
 void UIProgressDlg::SetFormat1(LPCSTR format)
 {
-    Update([&] { m_formats[0] = format ? format : ""; });
+    Update([&]() REQUIRES(m_lock) { m_formats[0] = format ? format : ""; });
 }
 
 void UIProgressDlg::SetFormat2(LPCSTR format)
 {
-    Update([&] { m_formats[1] = format ? format : ""; });
+    Update([&]() REQUIRES(m_lock) { m_formats[1] = format ? format : ""; });
 }
 
 void UIProgressDlg::SetFormat3(LPCSTR format)
 {
-    Update([&] { m_formats[2] = format ? format : ""; });
+    Update([&]() REQUIRES(m_lock) { m_formats[2] = format ? format : ""; });
 }
 
 void UIProgressDlg::SetMessage(LPCSTR text)
 {
-    Update([&] { m_message = text ? text : ""; });
+    Update([&]() REQUIRES(m_lock) { m_message = text ? text : ""; });
 }
 
 void UIProgressDlg::SetCount(int bar, DWORD count)
 {
     if (IsBar(bar))
-        Update([&] { m_bar[bar].count = count; });
+        Update([&]() REQUIRES(m_lock) { m_bar[bar].count = count; });
 }
 
 void UIProgressDlg::SetDone(int bar, DWORD done)
 {
     if (IsBar(bar))
-        Update([&] { m_bar[bar].done = done; });
+        Update([&]() REQUIRES(m_lock) { m_bar[bar].done = done; });
 }
 
 void UIProgressDlg::IncrementDone(int bar)
 {
     if (IsBar(bar)) {
-        Update([&] {
+        Update([&]() REQUIRES(m_lock) {
             if (m_bar[bar].done != 0xFFFFFFFFu)
                 ++m_bar[bar].done;
         });
@@ -137,7 +137,7 @@ void UIProgressDlg::IncrementDone(int bar)
 void UIProgressDlg::DecrementDone(int bar)
 {
     if (IsBar(bar)) {
-        Update([&] {
+        Update([&]() REQUIRES(m_lock) {
             if (m_bar[bar].done != 0)
                 --m_bar[bar].done;
         });
@@ -147,13 +147,13 @@ void UIProgressDlg::DecrementDone(int bar)
 void UIProgressDlg::SetTotal(int bar, DWORD low, DWORD high)
 {
     if (IsBar(bar))
-        Update([&] { m_bar[bar].total = (static_cast<uint64_t>(high) << 32) | low; });
+        Update([&]() REQUIRES(m_lock) { m_bar[bar].total = (static_cast<uint64_t>(high) << 32) | low; });
 }
 
 void UIProgressDlg::SetPosition(int bar, DWORD low, DWORD high)
 {
     if (IsBar(bar))
-        Update([&] { m_bar[bar].position = (static_cast<uint64_t>(high) << 32) | low; });
+        Update([&]() REQUIRES(m_lock) { m_bar[bar].position = (static_cast<uint64_t>(high) << 32) | low; });
 }
 
 void UIProgressDlg::AddPosition(int bar, DWORD low, DWORD high)
@@ -161,7 +161,7 @@ void UIProgressDlg::AddPosition(int bar, DWORD low, DWORD high)
     const uint64_t amount = (static_cast<uint64_t>(high) << 32) | low;
     if (!IsBar(bar) || amount == 0)
         return;
-    Update([&] {
+    Update([&]() REQUIRES(m_lock) {
         uint64_t& position = m_bar[bar].position;
         const uint64_t sum = position + amount;
         position = sum < position ? std::numeric_limits<uint64_t>::max() : sum;
@@ -173,7 +173,7 @@ void UIProgressDlg::SubtractPosition(int bar, DWORD low, DWORD high)
     const uint64_t amount = (static_cast<uint64_t>(high) << 32) | low;
     if (!IsBar(bar) || amount == 0)
         return;
-    Update([&] {
+    Update([&]() REQUIRES(m_lock) {
         uint64_t& position = m_bar[bar].position;
         position = amount > position ? 0 : position - amount;
     });
@@ -181,13 +181,13 @@ void UIProgressDlg::SubtractPosition(int bar, DWORD low, DWORD high)
 
 void UIProgressDlg::SetStatusText(LPCSTR text)
 {
-    Update([&] { m_statusText = text ? text : ""; });
+    Update([&]() REQUIRES(m_lock) { m_statusText = text ? text : ""; });
 }
 
 template <class T>
 T UIProgressDlg::ReadBar(int bar, T Bar::*field) const
 {
-    std::lock_guard guard(m_lock);
+    lum::MutexLock guard(m_lock);
     return IsBar(bar) ? m_bar[bar].*field : T {};
 }
 
@@ -201,7 +201,7 @@ uint64_t UIProgressDlg::GetPosition(int bar) const { return ReadBar(bar, &Bar::p
 
 CString UIProgressDlg::GetFormat(int which) const
 {
-    std::lock_guard guard(m_lock);
+    lum::MutexLock guard(m_lock);
     return which >= 0 && which < 3 ? m_formats[which] : CString();
 }
 
@@ -228,7 +228,7 @@ void UIProgressDlg::ApplyFlags()
 {
     BYTE text, bar0, bar1, line2, status, cancel;
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         text = m_bar[0].textVisible;
         bar0 = m_bar[0].barVisible;
         bar1 = m_bar[1].barVisible;
@@ -249,7 +249,7 @@ BOOL UIProgressDlg::OnInitDialog()
     UIDialog::OnInitDialog();
     CString message, status;
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         message = m_message;
         status = m_statusText;
     }
@@ -274,7 +274,7 @@ LRESULT UIProgressDlg::OnRefresh(WPARAM, LPARAM)
     Bar bars[2];
     CString status;
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         bars[0] = m_bar[0];
         bars[1] = m_bar[1];
         status = m_statusText;

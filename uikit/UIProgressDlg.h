@@ -6,13 +6,13 @@
 
 #include "afxctrl.h"
 #include "afxstr.h"
+#include "env/Mutex.h"
 #include "uikit/UIDialog.h"
 #include "uikit/UIFlatButton.h"
 #include "uikit/UIProgressCtrl.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 class UIProgressDlg : public UIDialog {
@@ -81,12 +81,13 @@ private:
         uint64_t position { 0 };
     };
     static bool IsBar(int bar) { return bar == 0 || bar == 1; }
-    // Runs `change` on the stored values under the lock, then posts a refresh.
+    // Runs `change` (a lambda that REQUIRES(m_lock)) on the stored values
+    // under the lock, then posts a refresh.
     template <class Change>
-    void Update(Change change);
+    void Update(Change change) EXCLUDES(m_lock);
     template <class T>
-    T ReadBar(int bar, T Bar::*field) const;
-    void ApplyFlags();
+    T ReadBar(int bar, T Bar::*field) const EXCLUDES(m_lock);
+    void ApplyFlags() EXCLUDES(m_lock);
     static void SetTextIfChanged(CWnd& control, const CString& text);
 
     // Controls, in the order the template's ids run.
@@ -96,14 +97,15 @@ private:
     CStatic m_status;
     UIFlatButton m_cancel;
 
-    mutable std::mutex m_lock; // guards every value below it, set from any thread
-    Bar m_bar[2];
-    BYTE m_line2Visible { 0 };
-    BYTE m_statusVisible { 1 };
-    BYTE m_cancelEnabled { 1 };
-    CString m_formats[3] { "%3u / %3u", "%10u / %10u", "Remain: %10u seconds" };
-    CString m_message;
-    CString m_statusText;
+    // The values below are set from any thread.
+    mutable lum::Mutex m_lock;
+    Bar m_bar[2] GUARDED_BY(m_lock);
+    BYTE m_line2Visible GUARDED_BY(m_lock) { 0 };
+    BYTE m_statusVisible GUARDED_BY(m_lock) { 1 };
+    BYTE m_cancelEnabled GUARDED_BY(m_lock) { 1 };
+    CString m_formats[3] GUARDED_BY(m_lock) { "%3u / %3u", "%10u / %10u", "Remain: %10u seconds" };
+    CString m_message GUARDED_BY(m_lock);
+    CString m_statusText GUARDED_BY(m_lock);
 
     // The window the setters post to: set while the window exists.
     std::atomic<HWND> m_refreshTarget { nullptr };

@@ -195,19 +195,37 @@ TEST(GlyphList, SiblingsBoundsAndCommonValues)
     EXPECT_EQ(state, 0);
 }
 
-TEST(EditLock, IsOneRecursiveLockUntilDestroyed)
+// Whether another thread could take the edit lock just now.
+bool EditLockFreeElsewhere()
+{
+    bool taken = false;
+    std::thread([&] {
+        if (GetEditLock().TryLock()) {
+            taken = true;
+            GetEditLock().Unlock();
+        }
+    }).join();
+    return taken;
+}
+
+// Takes the lock again inside the caller's hold: re-entry is beyond the analysis.
+bool HeldInside() NO_THREAD_SAFETY_ANALYSIS
+{
+    EditLockGuard inner(GetEditLock());
+    return GetEditLock().IsHeld();
+}
+
+TEST(EditLock, IsOneRecursiveLockForTheLifeOfTheProcess)
 {
     EditLock& lock = GetEditLock();
     EXPECT_EQ(&lock, &GetEditLock());
     {
-        EditLockGuard outer(lock);
-        EditLockGuard inner(GetEditLock());
-        bool otherThreadGotIt = true;
-        std::thread([&] { otherThreadGotIt = GetEditLock().try_lock(); }).join();
-        EXPECT_FALSE(otherThreadGotIt);
+        EditLockGuard outer(GetEditLock());
+        EXPECT_TRUE(HeldInside()) << "a command may render";
+        EXPECT_TRUE(lock.IsHeld());
+        EXPECT_FALSE(EditLockFreeElsewhere());
     }
-    DestroyEditLock();
-    EditLockGuard again(GetEditLock());
+    EXPECT_TRUE(EditLockFreeElsewhere());
 }
 
 } // namespace

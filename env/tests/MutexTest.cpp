@@ -21,11 +21,19 @@ template <class M> bool TakenElsewhere(M& mutex)
 {
     bool taken = false;
     std::thread([&] {
-        taken = mutex.TryLock();
-        if (taken)
+        if (mutex.TryLock()) {
+            taken = true;
             mutex.Unlock();
+        }
     }).join();
     return taken;
+}
+
+// Takes the lock again inside the caller's hold: re-entry is beyond the analysis.
+bool HeldInside(lum::RecursiveMutex& mutex) NO_THREAD_SAFETY_ANALYSIS
+{
+    lum::RecursiveMutexLock inner(mutex);
+    return mutex.IsHeld();
 }
 
 TEST(Mutex, KnowsItsHolder)
@@ -52,10 +60,7 @@ TEST(Mutex, ARecursiveOneIsFreeAfterTheLastUnlock)
     lum::RecursiveMutex mutex;
     {
         lum::RecursiveMutexLock outer(mutex);
-        {
-            lum::RecursiveMutexLock inner(mutex);
-            EXPECT_TRUE(mutex.IsHeld());
-        }
+        EXPECT_TRUE(HeldInside(mutex));
         EXPECT_TRUE(mutex.IsHeld()) << "the outer hold goes on";
         EXPECT_FALSE(HeldElsewhere(mutex));
         EXPECT_FALSE(TakenElsewhere(mutex));

@@ -61,25 +61,25 @@ class LockCheck(unittest.TestCase):
         # The check cannot work without the compiler: say so and fail.
         self.assertIsNotNone(shutil.which('clang++'), 'clang++ is missing; scripts/setup installs it (package clang)')
 
-    def compile(self, member):
+    def test_cases(self):
+        # One source holds every case, each member on a line of its own, so
+        # that one compiler run tells them apart by the lines it reports.
+        members = '\n    '.join(member for _, member, _ in CASES)
+        text = CLASS % members
+        first = text.splitlines().index('    ' + CASES[0][1]) + 1
         with tempfile.TemporaryDirectory() as folder:
             source = os.path.join(folder, 'fixture.cpp')
             with open(source, 'w') as stream:
-                stream.write(CLASS % member)
+                stream.write(text)
             entry = {'directory': folder, 'file': source,
                      'command': 'c++ -std=c++20 -I%s -Wall -Wextra -o fixture.o -c %s' % (ROOT, source)}
             _, code, output = check_thread_safety.check(entry, shutil.which('clang++'))
-            return code, output
-
-    def test_cases(self):
-        for name, member, passes in CASES:
+        self.assertNotEqual(code, 0, 'the faults went unnoticed')
+        reported = {int(line.split(':')[1]) for line in output.splitlines()
+                    if line.startswith(source + ':') and '-Werror,-Wthread-safety' in line}
+        for offset, (name, _, passes) in enumerate(CASES):
             with self.subTest(name):
-                code, output = self.compile(member)
-                if passes:
-                    self.assertEqual(code, 0, output)
-                else:
-                    self.assertNotEqual(code, 0, 'the fault went unnoticed')
-                    self.assertIn('-Werror,-Wthread-safety', output)
+                self.assertEqual(first + offset not in reported, passes, output)
 
 
 if __name__ == '__main__':

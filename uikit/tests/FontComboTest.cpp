@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <memory>
 #include <string>
@@ -62,6 +61,19 @@ COLORREF PreviewPixel(const std::vector<BYTE>& block, int x, int y)
     return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
 }
 
+// A record's previews, copied under its lock.
+struct Previews {
+    bool rendered;
+    std::vector<BYTE> normal;
+    std::vector<BYTE> selected;
+};
+
+Previews Read(FontPreviewRecord* record)
+{
+    lum::MutexLock lock(record->lock);
+    return { record->rendered, record->normalPreview, record->selectedPreview };
+}
+
 TEST_F(FontCombo, RecordsFollowTheListAndTheWorkerRendersThemAll)
 {
     auto box = MakeBox();
@@ -72,12 +84,12 @@ TEST_F(FontCombo, RecordsFollowTheListAndTheWorkerRendersThemAll)
     EXPECT_EQ(h, entryHeight + 2);
     EXPECT_EQ(box->GetItemHeight(0), h + 3) << "rows are three pixels taller than the previews";
     EXPECT_EQ(box->GetRecord(1)->faceName, "DejaVu Serif");
-    EXPECT_FALSE(box->GetRecord(0)->rendered);
+    EXPECT_FALSE(Read(box->GetRecord(0)).rendered);
     EXPECT_EQ(box->GetRecord(3), nullptr);
 
     {
         // Held up at the first record, the worker is surely still running.
-        std::lock_guard<std::mutex> holdUp(box->GetRecord(0)->lock);
+        lum::MutexLock holdUp(box->GetRecord(0)->lock);
         ASSERT_TRUE(box->StartRenderThread());
         EXPECT_FALSE(box->StartRenderThread()) << "one worker at a time";
         EXPECT_TRUE(box->IsRunning());
@@ -89,15 +101,15 @@ TEST_F(FontCombo, RecordsFollowTheListAndTheWorkerRendersThemAll)
     ASSERT_EQ(idle.size(), 1u);
     EXPECT_EQ(idle[0].wParam, reinterpret_cast<WPARAM>(box->GetSafeHwnd()));
     for (int i = 0; i < 3; ++i) {
-        FontPreviewRecord* record = box->GetRecord(i);
-        ASSERT_TRUE(record->rendered) << record->faceName;
-        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(record->normalPreview.data());
+        const Previews record = Read(box->GetRecord(i));
+        ASSERT_TRUE(record.rendered) << box->GetRecord(i)->faceName;
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(record.normal.data());
         EXPECT_EQ(header->biWidth, UIHotFontCombo::kListWidth);
         EXPECT_EQ(header->biHeight < 0 ? -header->biHeight : header->biHeight, h);
         EXPECT_EQ(header->biBitCount, 24);
-        EXPECT_EQ(record->selectedPreview.size(), record->normalPreview.size());
-        EXPECT_EQ(PreviewPixel(record->selectedPreview, 0, 0), ::GetSysColor(COLOR_HIGHLIGHT));
-        EXPECT_EQ(PreviewPixel(record->normalPreview, 0, 0), ::GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(record.selected.size(), record.normal.size());
+        EXPECT_EQ(PreviewPixel(record.selected, 0, 0), ::GetSysColor(COLOR_HIGHLIGHT));
+        EXPECT_EQ(PreviewPixel(record.normal, 0, 0), ::GetSysColor(COLOR_WINDOW));
     }
 
     // A second run finds nothing left to do and reports idle again.
@@ -115,13 +127,14 @@ TEST_F(FontCombo, EntriesAreImagesOnlyInTheOpenListAndWhenNotBusy)
     ASSERT_TRUE(box->WaitForRenderThread(30000));
     const int h = box->GetPreviewHeight();
     FontPreviewRecord* record = box->GetRecord(0);
-    ASSERT_TRUE(record->rendered);
+    const Previews previews = Read(record);
+    ASSERT_TRUE(previews.rendered);
 
     // Where the preview has ink, the copy must show it exactly.
     int inkX = -1, inkY = -1;
     for (int y = 0; y < h && inkX < 0; ++y)
         for (int x = 0; x < UIHotFontCombo::kListWidth && inkX < 0; ++x)
-            if (PreviewPixel(record->normalPreview, x, y) != ::GetSysColor(COLOR_WINDOW)) {
+            if (PreviewPixel(previews.normal, x, y) != ::GetSysColor(COLOR_WINDOW)) {
                 inkX = x;
                 inkY = y;
             }
@@ -130,7 +143,7 @@ TEST_F(FontCombo, EntriesAreImagesOnlyInTheOpenListAndWhenNotBusy)
     auto drawnMatches = [&](Canvas& canvas) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < UIHotFontCombo::kListWidth; x += 3)
-                if (canvas.At(x, y) != PreviewPixel(record->normalPreview, x, y))
+                if (canvas.At(x, y) != PreviewPixel(previews.normal, x, y))
                     return false;
         return true;
     };
@@ -156,7 +169,7 @@ TEST_F(FontCombo, EntriesAreImagesOnlyInTheOpenListAndWhenNotBusy)
 
     Canvas selected(UIHotFontCombo::kListWidth, h + 3);
     Draw(*box, selected.Handle(), 0, ODS_SELECTED, h + 3);
-    EXPECT_EQ(selected.At(1, 1), PreviewPixel(record->selectedPreview, 1, 1));
+    EXPECT_EQ(selected.At(1, 1), PreviewPixel(previews.selected, 1, 1));
     Draw(*box, selected.Handle(), 7, 0, h + 3); // no such entry: nothing drawn, nothing broken
     box->ShowDropDown(FALSE);
     uitest::Pump();
@@ -189,7 +202,7 @@ TEST_F(FontCombo, DestroyedWhileRenderingStopsTheWorkerQuietly)
     FontPreviewRecord* second = box->GetRecord(1);
     std::promise<void> held;
     std::thread holder([second, &held] {
-        std::lock_guard<std::mutex> holdUp(second->lock);
+        lum::MutexLock holdUp(second->lock);
         held.set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     });
