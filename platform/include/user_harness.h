@@ -57,5 +57,13 @@ struct WindowPixels {
     }
 };
 WindowPixels GrabWindowPixels(HWND hwnd);
+// What the screen shows in `area` (screen coordinates): the pictures of the
+// visible top-level windows painted from the bottom of the z-order to its top,
+// on black. Window shapes and transparency are left out.
+WindowPixels GrabScreenPixels(const RECT& area);
+// Writes the pixels as a PNG file `name`.png into the tests' picture folder
+// ($LUM_TEST_OUTPUT, else "test-output" in the working folder), for a person
+// to look at; answers the file's path, empty when it could not be written.
+std::string SaveTestPicture(const WindowPixels& pixels, const std::string& name);
 
 } // namespace lum::user

@@ -183,7 +183,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if ((pos.flags & SWP_SHOWWINDOW) || (nowVisible && (pos.flags & SWP_FRAMECHANGED))) {
             RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         } else if (nowVisible && sized) {
-            if (redrawClass || (pos.flags & SWP_NOCOPYBITS)) {
+            // The backing image belongs to the top-level: a child that moved,
+            // or a client area that moved inside its frame, left its old
+            // pixels behind, so nothing of what it showed can be kept.
+            const bool moved = newRect.left != oldRect.left || newRect.top != oldRect.top;
+            const bool clientShifted = newClient.left - newRect.left != oldClient.left - oldRect.left
+                || newClient.top - newRect.top != oldClient.top - oldRect.top;
+            if (clientShifted || (moved && parent != DesktopHandle())) {
+                RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+            } else if (redrawClass || (pos.flags & SWP_NOCOPYBITS)) {
                 RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
             } else {
                 // Only what the new size uncovered needs painting.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 using namespace lum::user;
@@ -224,9 +225,11 @@ QImage GrabWindow(HWND hwnd)
     return surface->image.copy(QRect(origin, QSize(rect.right - rect.left, rect.bottom - rect.top)));
 }
 
-WindowPixels GrabWindowPixels(HWND hwnd)
+namespace {
+
+WindowPixels PixelsOf(const QImage& picture)
 {
-    QImage image = GrabWindow(hwnd).convertToFormat(QImage::Format_ARGB32);
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
     WindowPixels out;
     if (image.isNull())
         return out;
@@ -238,6 +241,46 @@ WindowPixels GrabWindowPixels(HWND hwnd)
         std::copy(row, row + out.width, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
     }
     return out;
+}
+
+} // namespace
+
+WindowPixels GrabWindowPixels(HWND hwnd) { return PixelsOf(GrabWindow(hwnd)); }
+
+WindowPixels GrabScreenPixels(const RECT& area)
+{
+    std::vector<HWND> bottomUp;
+    {
+        std::lock_guard guard(TreeLock());
+        for (HWND h : Desktop()->children)
+            if (auto w = FindWindowObject(h); w && !w->messageOnly && (w->style & WS_VISIBLE))
+                bottomUp.insert(bottomUp.begin(), h);
+    }
+    QImage screen(std::max<int>(area.right - area.left, 0), std::max<int>(area.bottom - area.top, 0),
+                  QImage::Format_ARGB32);
+    screen.fill(Qt::black);
+    QPainter painter(&screen);
+    for (HWND h : bottomUp) {
+        RECT rect {};
+        GetWindowRect(h, &rect);
+        painter.drawImage(QPoint(rect.left - area.left, rect.top - area.top), GrabWindow(h));
+    }
+    painter.end();
+    return PixelsOf(screen);
+}
+
+std::string SaveTestPicture(const WindowPixels& pixels, const std::string& name)
+{
+    if (pixels.pixels.empty())
+        return {};
+    const char* folder = std::getenv("LUM_TEST_OUTPUT");
+    const std::filesystem::path dir = folder && *folder ? std::filesystem::path(folder) : std::filesystem::path("test-output");
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    QImage image(reinterpret_cast<const uchar*>(pixels.pixels.data()), pixels.width, pixels.height,
+                 pixels.width * 4, QImage::Format_ARGB32);
+    const std::filesystem::path path = dir / (name + ".png");
+    return image.save(QString::fromStdString(path.string()), "PNG") ? path.string() : std::string {};
 }
 
 POINT CursorPosition()

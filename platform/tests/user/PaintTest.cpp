@@ -131,3 +131,51 @@ TEST(PaintTest, ScrollingMovesPixelsAndInvalidatesWhatItUncovers)
     EXPECT_EQ(update.top, 80);
     DestroyWindow(hwnd);
 }
+
+namespace {
+
+// A window that paints a black bar along its left edge on white, so that its
+// picture shows where its left edge was when it last painted.
+LRESULT CALLBACK LeftBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_PAINT)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client {};
+    GetClientRect(hwnd, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RECT bar { 0, 0, 10, client.bottom };
+    FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+} // namespace
+
+TEST(PaintTest, AChildMovedAndResizedInOneStepRepaintsWhereItNowIs)
+{
+    const char* grey = SolidClass("Lum.Grey", RGB(128, 128, 128));
+    WNDCLASS wc {};
+    wc.lpfnWndProc = LeftBarProc;
+    wc.lpszClassName = "Lum.LeftBar";
+    RegisterClass(&wc);
+    HWND top = CreateWindowEx(0, grey, "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+    HWND child = CreateWindowEx(0, "Lum.LeftBar", "", WS_CHILD | WS_VISIBLE, 20, 10, 60, 60, top, nullptr, nullptr,
+                                nullptr);
+    PumpUntilIdle();
+    ASSERT_EQ(PixelAt(top, 25, 40), qRgb(0, 0, 0));
+
+    // Dragging a splitter moves a pane's left edge and widens it at once.
+    SetWindowPos(child, nullptr, 50, 10, 80, 60, SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpUntilIdle();
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(top), "PaintTest-child-moved-and-resized");
+    for (int x = 50; x < 60; ++x)
+        EXPECT_EQ(PixelAt(top, x, 40), qRgb(0, 0, 0)) << "the bar at the new left edge, x " << x;
+    for (int x = 60; x < 130; ++x)
+        EXPECT_EQ(PixelAt(top, x, 40), qRgb(255, 255, 255)) << "the child's white, x " << x;
+    for (int x = 20; x < 50; ++x)
+        EXPECT_EQ(PixelAt(top, x, 40), qRgb(128, 128, 128)) << "the parent where the child was, x " << x;
+    DestroyWindow(top);
+}
