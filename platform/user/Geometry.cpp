@@ -313,9 +313,12 @@ BOOL ShowWindow(HWND hwnd, int cmdShow)
         flags |= SWP_SHOWWINDOW;
         break;
     }
+    // A top-level window comes to the top of its band when it is activated,
+    // and when it appears without activation too: a hint or a list shown over
+    // another popup must not open behind it.
     if (window->isChild())
         flags |= SWP_NOACTIVATE | SWP_NOZORDER;
-    else if (!(flags & SWP_NOACTIVATE))
+    else if (!(flags & SWP_NOACTIVATE) || (show && !wasVisible))
         flags &= ~SWP_NOZORDER;
 
     const DWORD oldState = style & (WS_MINIMIZE | WS_MAXIMIZE);

@@ -287,6 +287,15 @@ TEST_F(FontCombo, RestingOnAnOpenEntryShowsItsNameAndLeavingTheListHidesIt)
     CRect shown;
     hint.GetWindowRect(&shown);
     EXPECT_LE(shown.right, list.right - 2);
+    // Shown over the open list, not behind it.
+    ASSERT_TRUE(CRect().IntersectRect(&shown, &list));
+    EXPECT_EQ(::WindowFromPoint(shown.CenterPoint()), hint.GetSafeHwnd());
+    CRect both;
+    both.UnionRect(&shown, &list);
+    const auto screen = lum::user::GrabScreenPixels(both);
+    lum::user::SaveTestPicture(screen, "FontCombo-hint-over-open-list");
+    EXPECT_EQ(screen.ColorAt(shown.left + 3 - both.left, shown.top + 2 - both.top), RGB(255, 255, 225))
+        << "the hint's yellow shows where it overlaps the list";
 
     lum::user::InjectMouse(WM_MOUSEMOVE, POINT { list.right + 50, list.bottom + 50 });
     selftreetest::PumpFor(1400);

@@ -123,3 +123,50 @@ TEST_F(GeometryTest, PointsFindTheDeepestVisibleEnabledWindow)
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
     DestroyWindow(top);
 }
+
+TEST_F(GeometryTest, APopupShownWithoutActivationComesToTheTopOfItsBand)
+{
+    struct Case {
+        const char* name;
+        int command;
+        DWORD exStyle;
+    };
+    const Case cases[] = {
+        { "topmost, SW_SHOWNA", SW_SHOWNA, WS_EX_TOPMOST },
+        { "topmost, SW_SHOWNOACTIVATE", SW_SHOWNOACTIVATE, WS_EX_TOPMOST },
+        { "plain, SW_SHOWNA", SW_SHOWNA, 0 },
+        { "plain, SW_SHOWNOACTIVATE", SW_SHOWNOACTIVATE, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND active = CreateWindowEx(0, RecordingClass(), "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr,
+                                     nullptr, nullptr);
+        // Made first and shown later, as a hint is; in between another window
+        // of its band is raised over the place where it will show.
+        HWND hint = CreateWindowEx(c.exStyle | WS_EX_TOOLWINDOW, RecordingClass(), "", WS_POPUP, 50, 50, 80, 20,
+                                   active, nullptr, nullptr, nullptr);
+        HWND list = CreateWindowEx(WS_EX_NOACTIVATE, RecordingClass(), "", WS_POPUP, 20, 20, 200, 200, active, nullptr,
+                                   nullptr, nullptr);
+        SetWindowPos(list, c.exStyle ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        HWND above = c.exStyle ? nullptr : CreateWindowEx(WS_EX_TOPMOST, RecordingClass(), "", WS_POPUP | WS_VISIBLE,
+                                                           100, 60, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(WindowFromPoint({ 60, 60 }), list);
+        SetActiveWindow(active);
+
+        ShowWindow(hint, c.command);
+        EXPECT_EQ(WindowFromPoint({ 60, 60 }), hint);
+        EXPECT_EQ(GetActiveWindow(), active) << "shown without activation";
+        if (above)
+            EXPECT_EQ(WindowFromPoint({ 110, 65 }), above) << "a topmost window stays over a plain one";
+        // Showing a visible window again changes nothing.
+        SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ShowWindow(hint, c.command);
+        EXPECT_EQ(WindowFromPoint({ 60, 60 }), list);
+        if (above)
+            DestroyWindow(above);
+        DestroyWindow(hint);
+        DestroyWindow(list);
+        DestroyWindow(active);
+    }
+}
