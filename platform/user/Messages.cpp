@@ -89,12 +89,27 @@ bool IsKeyMessage(UINT m) { return m >= WM_KEYDOWN && m <= WM_SYSDEADCHAR; }
 const MSG& MessageOf(const MSG& m) { return m; }
 const MSG& MessageOf(const QueuedInput& q) { return q.msg; }
 
-// Takes a matching message from `from` (removing it when asked).
+// The window that keys taken from the queue now go to: the thread's focus
+// window, else its active window; null to leave them where they were queued.
+HWND KeyTarget(const ThreadQueue& queue)
+{
+    std::lock_guard guard(TreeLock());
+    if (FindWindowObject(queue.focus))
+        return queue.focus;
+    return FindWindowObject(queue.active) ? queue.active : nullptr;
+}
+
+// Takes a matching message from `from` (removing it when asked). A key is
+// addressed to `keyTarget` as it is looked at, not to the window that had the
+// focus when it was typed: keys typed ahead follow the focus that earlier keys moved.
 template <class Entry>
 bool TakeFrom(std::deque<Entry>& from, MSG* out, HWND filter, UINT first, UINT last, bool remove,
-              std::u32string* text = nullptr)
+              std::u32string* text = nullptr, HWND keyTarget = nullptr)
 {
-    for (auto it = from.begin(); it != from.end(); ++it)
+    for (auto it = from.begin(); it != from.end(); ++it) {
+        if constexpr (std::is_same_v<Entry, QueuedInput>)
+            if (keyTarget && IsKeyMessage(it->msg.message))
+                it->msg.hwnd = keyTarget;
         if (FilterMatches(MessageOf(*it), filter, first, last)) {
             *out = MessageOf(*it);
             if constexpr (std::is_same_v<Entry, QueuedInput>)
@@ -104,6 +119,7 @@ bool TakeFrom(std::deque<Entry>& from, MSG* out, HWND filter, UINT first, UINT l
                 from.erase(it);
             return true;
         }
+    }
     return false;
 }
 
@@ -154,13 +170,14 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
         bool found = false;
         bool fromInput = false;
         uint64_t seq = 0;
+        const HWND keyTarget = KeyTarget(*queue);
         {
             std::lock_guard guard(queue->lock);
             seq = queue->changeSeq;
             queue->wakeBits = 0;
             if (TakeFrom(queue->posted, &msg, filter, first, last, remove)) {
                 found = true;
-            } else if (TakeFrom(queue->input, &msg, filter, first, last, remove, &keyText)) {
+            } else if (TakeFrom(queue->input, &msg, filter, first, last, remove, &keyText, keyTarget)) {
                 found = fromInput = true;
             } else if (queue->quitPosted && RangeMatches(WM_QUIT, first, last)) {
                 msg = MSG {};

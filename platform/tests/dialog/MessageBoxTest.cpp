@@ -58,6 +58,8 @@ TEST(MessageBoxTest, ButtonsDefaultsAndEscapeFollowTheType)
         { MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, { { VK_RETURN, U"\r" } }, IDIGNORE, { "&Abort", "&Retry", "&Ignore" },
           false },
         { MB_RETRYCANCEL, { { VK_RETURN, U"\r" } }, IDRETRY, { "&Retry", "Cancel" }, false },
+        // Typed ahead: the space presses the button the Tab before it moved to.
+        { MB_OKCANCEL, { { VK_TAB, U"\t" }, { VK_SPACE, U" " } }, IDCANCEL, { "OK", "Cancel" }, false },
     };
     for (const Case& c : cases) {
         g_keys = c.keys;
