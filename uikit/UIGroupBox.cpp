@@ -12,11 +12,40 @@ BEGIN_MESSAGE_MAP(UIGroupBox, CButton)
     ON_MESSAGE(WM_UPDATEUISTATE, OnUpdateUIState)
 END_MESSAGE_MAP()
 
+// The inside shows what the parent gives its static controls (a dialog's own
+// background): under a parent that clips its children nobody else paints it.
+// The controls inside paint themselves, whichever side of the box they lie in
+// the z-order, so they are left out.
+void UIGroupBox::FillInterior(CDC& dc, const CRect& client)
+{
+    const int saved = dc.SaveDC();
+    CWnd* parent = GetParent();
+    auto brush = parent ? reinterpret_cast<HBRUSH>(parent->SendMessage(WM_CTLCOLORSTATIC,
+                                                                       reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                                                       reinterpret_cast<LPARAM>(m_hWnd)))
+                        : nullptr;
+    CRect box;
+    GetWindowRect(&box);
+    for (CWnd* sibling = parent ? parent->GetWindow(GW_CHILD) : nullptr; sibling; sibling = sibling->GetWindow(GW_HWNDNEXT)) {
+        CRect other;
+        if (sibling->m_hWnd == m_hWnd || !sibling->IsWindowVisible())
+            continue;
+        sibling->GetWindowRect(&other);
+        if (other.IntersectRect(&other, &box)) {
+            other.OffsetRect(-box.TopLeft());
+            dc.ExcludeClipRect(&other);
+        }
+    }
+    ::FillRect(dc.GetSafeHdc(), &client, brush ? brush : ::GetSysColorBrush(COLOR_BTNFACE));
+    dc.RestoreDC(saved);
+}
+
 void UIGroupBox::OnPaint()
 {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
+    FillInterior(dc, client);
 
     CPen pen(PS_SOLID, 1, kFrameColor);
     CPen* oldPen = dc.SelectObject(&pen);

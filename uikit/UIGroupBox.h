@@ -10,6 +10,7 @@ public:
     UIGroupBox() = default;
 
 protected:
+    void FillInterior(CDC& dc, const CRect& client);
     afx_msg void OnPaint();
     afx_msg LRESULT OnUpdateUIState(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

@@ -276,11 +276,33 @@ void PaintCheckOrRadio(HWND hwnd, HDC dc, const Button& b, bool radio)
         DrawFocus(dc, placed);
 }
 
+// The inside of a group box shows its parent's background: a parent that
+// clips its children paints nothing there. The controls the box frames paint
+// themselves and are left out, whichever of them lies above in the z-order.
+void FillGroupInterior(HWND hwnd, HDC dc, const RECT& rect, HBRUSH background)
+{
+    RECT box {};
+    GetWindowRect(hwnd, &box);
+    const int saved = SaveDC(dc);
+    for (HWND sibling = GetWindow(GetParent(hwnd), GW_CHILD); sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+        RECT other {};
+        RECT common {};
+        if (sibling == hwnd || !IsWindowVisible(sibling) || !GetWindowRect(sibling, &other)
+            || !IntersectRect(&common, &box, &other))
+            continue;
+        ExcludeClipRect(dc, common.left - box.left, common.top - box.top, common.right - box.left,
+                        common.bottom - box.top);
+    }
+    FillRect(dc, &rect, background);
+    RestoreDC(dc, saved);
+}
+
 void PaintGroupBox(HWND hwnd, HDC dc, const Button& b)
 {
     RECT rect {};
     GetClientRect(hwnd, &rect);
     HBRUSH background = ParentColor(hwnd, dc, WM_CTLCOLORSTATIC);
+    FillGroupInterior(hwnd, dc, rect, background);
     SelectObject(dc, ControlFont(b.font));
     TEXTMETRICA tm {};
     GetTextMetrics(dc, &tm);

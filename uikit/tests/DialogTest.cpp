@@ -4,6 +4,7 @@
 #include "uikit/FontManager.h"
 #include "uikit/SkinCaption.h"
 #include "uikit/UIDialog.h"
+#include "uikit/UIGroupBox.h"
 #include "uikit/UITheme.h"
 
 #include "env/AppEnv.h"
@@ -341,3 +342,50 @@ TEST(DrawTextLongTest, LongTextsGoOutInPiecesSideBySide)
 }
 
 } // namespace
+
+namespace {
+
+// The interior of a group box, in the box's client coordinates, away from its
+// frame, its caption and the controls it holds: the lower right corner.
+COLORREF GroupInterior(const uitest::Shot& shot, CWnd& group)
+{
+    CRect client;
+    group.GetClientRect(&client);
+    return shot.Client(client.right - 12, client.bottom - 8);
+}
+
+} // namespace
+
+TEST_F(DialogTest, GroupBoxesShowTheDialogsBackgroundAroundTheirControls)
+{
+    lum::DialogTemplateWriter writer(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 260, 110, "Groups");
+    writer.SetFont(9, "Tahoma");
+    const int lefts[] = { 5, 132 };
+    for (int i = 0; i < 2; ++i) {
+        const short x = static_cast<short>(lefts[i]);
+        const DWORD base = static_cast<DWORD>(300 + 10 * i);
+        writer.AddItem(base, 0x80, i ? "Toolkit" : "Plain", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, x, 5, 122, 95);
+        writer.AddItem(base + 1, 0x82, "Label", WS_CHILD | WS_VISIBLE, x + 8, 20, 60, 10);
+        writer.AddItem(base + 2, 0x80, "Radio", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, x + 8, 35, 60, 10);
+        writer.AddItem(base + 3, "msctls_trackbar32", "", WS_CHILD | WS_VISIBLE, x + 8, 50, 100, 20);
+    }
+    m_template = writer.Bytes();
+    TestDialog& dialog = Dlg();
+    ASSERT_TRUE(dialog.CreateIndirect(reinterpret_cast<LPCDLGTEMPLATE>(m_template.data()), &m_frame));
+    UIGroupBox toolkitGroup;
+    ASSERT_TRUE(toolkitGroup.SubclassDlgItem(310, &dialog));
+    dialog.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    uitest::Pump();
+    ASSERT_TRUE(dialog.GetStyle() & WS_CLIPCHILDREN);
+
+    uitest::Shot plainShot(*dialog.GetDlgItem(300));
+    uitest::Shot toolkitShot(toolkitGroup);
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(dialog.GetSafeHwnd()), "DialogTest-group-boxes");
+    EXPECT_EQ(GroupInterior(plainShot, *dialog.GetDlgItem(300)), DialogBackgroundColor) << "the platform's group box";
+    EXPECT_EQ(GroupInterior(toolkitShot, toolkitGroup), DialogBackgroundColor) << "the toolkit's group box";
+    for (int id : { 301, 311 }) {
+        uitest::Shot label(*dialog.GetDlgItem(id));
+        EXPECT_EQ(label.Client(label.Width() - 2, 2), DialogBackgroundColor) << "the label beside its text, " << id;
+    }
+    toolkitGroup.UnsubclassWindow();
+}

@@ -199,3 +199,53 @@ TEST_F(ButtonTest, AnIconStaticTakesItsIconsSizeAndDrawsIt)
             drawn = drawn || shown.pixel(x, y) != face;
     EXPECT_TRUE(drawn);
 }
+
+TEST_F(ButtonTest, AGroupBoxShowsItsParentsBackgroundInsideAndLeavesItsControlsAlone)
+{
+    // A dialog of its own colour that clips its children, as dialogs do.
+    const COLORREF dialog = RGB(200, 230, 200);
+    HBRUSH brush = CreateSolidBrush(dialog);
+    SetParentReaction([&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+        if (msg == WM_CTLCOLORSTATIC) {
+            *result = reinterpret_cast<LRESULT>(brush);
+            return true;
+        }
+        if (msg == WM_ERASEBKGND) {
+            RECT client {};
+            GetClientRect(hwnd, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+            *result = 1;
+            return true;
+        }
+        return false;
+    });
+    for (bool frameFirst : { true, false }) {
+        SCOPED_TRACE(frameFirst ? "frame above its controls" : "frame below its controls");
+        HWND frame = frameFirst ? MakeControl(m_parent, "Button", "Group", BS_GROUPBOX, 10, 10, 200, 120, 1) : nullptr;
+        HWND push = MakeControl(m_parent, "Button", "Push", BS_PUSHBUTTON, 20, 30, 70, 24, 2);
+        HWND label = MakeControl(m_parent, "Static", "Label", SS_LEFT, 20, 70, 80, 16, 3);
+        if (!frameFirst)
+            frame = MakeControl(m_parent, "Button", "Group", BS_GROUPBOX, 10, 10, 200, 120, 1);
+        RedrawWindow(m_parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        PumpUntilIdle();
+        const QImage shown = GrabWindow(m_parent);
+        SaveTestPicture(GrabWindowPixels(m_parent), frameFirst ? "ButtonTest-group-box-above" : "ButtonTest-group-box-below");
+        const QRgb background = qRgb(GetRValue(dialog), GetGValue(dialog), GetBValue(dialog));
+        for (QPoint inside : { QPoint(150, 60), QPoint(110, 110), QPoint(30, 100), QPoint(200, 40) })
+            EXPECT_EQ(shown.pixel(inside) | 0xFF000000u, background) << inside.x() << ", " << inside.y();
+        EXPECT_EQ(shown.pixel(55, 35) | 0xFF000000u, qRgb(GetRValue(GetSysColor(COLOR_BTNFACE)), GetGValue(GetSysColor(COLOR_BTNFACE)),
+                                                         GetBValue(GetSysColor(COLOR_BTNFACE))))
+            << "the push button's face";
+        int dark = 0;
+        for (int y = 70; y < 86; ++y)
+            for (int x = 20; x < 100; ++x)
+                dark += qGray(shown.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 20) << "the label's text";
+        EXPECT_NE(shown.pixel(10, 60) | 0xFF000000u, background) << "the frame's line";
+        DestroyWindow(frame);
+        DestroyWindow(push);
+        DestroyWindow(label);
+    }
+    SetParentReaction(nullptr);
+    DeleteObject(brush);
+}
