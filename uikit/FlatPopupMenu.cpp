@@ -35,8 +35,10 @@ SharedArt& Art()
 template <typename Draw>
 TImage MaskPicture(int size, int reduced, COLORREF color, BYTE background, Draw draw)
 {
+    // A grey picture: the reduction keeps it one byte a pixel, which is how
+    // its lines are read below (a palette picture would come back as 24 bits).
     TImage grey;
-    grey.Create(size, size, DUZO_PF_8BIT);
+    grey.Create(size, size, DUZO_PF_GREY8);
     if (!grey.IsValid())
         return {};
     for (LONG y = 0; y < size; ++y)
@@ -48,7 +50,7 @@ TImage MaskPicture(int size, int reduced, COLORREF color, BYTE background, Draw 
     TEffectImage::Resize(&grey, reduced, reduced);
     TImage mask;
     mask.Create(reduced, reduced, DUZO_PF_32BIT);
-    if (!mask.IsValid() || grey.GetWidth() != reduced)
+    if (!mask.IsValid() || grey.GetWidth() != reduced || grey.GetBitCount() != 8)
         return {};
     for (LONG y = 0; y < reduced; ++y) {
         const BYTE* in = grey.GetLine(y);

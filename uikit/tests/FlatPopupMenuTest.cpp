@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -233,6 +235,111 @@ TEST_F(FlatPopupMenuPaintTest, ShownPopupPaintsFrameIconBandHighlightAndCheckMar
 
     DestroyWindow(window);
     EXPECT_EQ(popup.GetWindow(), nullptr);
+}
+
+// How dark each pixel of an 8 x 8 cell is against white (0 white, 255 black).
+struct MarkCell {
+    int dark[8][8] {};
+    int Rows() const
+    {
+        int rows = 0;
+        for (const auto& row : dark)
+            rows += *std::max_element(std::begin(row), std::end(row)) >= 128;
+        return rows;
+    }
+    int Columns() const
+    {
+        int columns = 0;
+        for (int x = 0; x < 8; ++x) {
+            int most = 0;
+            for (int y = 0; y < 8; ++y)
+                most = std::max(most, dark[y][x]);
+            columns += most >= 128;
+        }
+        return columns;
+    }
+    // The highest (smallest y) and lowest rows with a dark pixel in columns [from, to], -1 when none.
+    int Top(int from, int to) const
+    {
+        for (int y = 0; y < 8; ++y)
+            for (int x = from; x <= to; ++x)
+                if (dark[y][x] >= 128)
+                    return y;
+        return -1;
+    }
+    int Bottom(int from, int to) const
+    {
+        for (int y = 7; y >= 0; --y)
+            for (int x = from; x <= to; ++x)
+                if (dark[y][x] >= 128)
+                    return y;
+        return -1;
+    }
+};
+
+MarkCell ReadMark(const lum::user::WindowPixels& pixels, int left, int top)
+{
+    MarkCell cell;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const COLORREF c = pixels.ColorAt(left + x, top + y);
+            cell.dark[y][x] = 255 - (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+        }
+    return cell;
+}
+
+// The popup's picture enlarged, so that a person can see the 8-pixel marks.
+lum::user::WindowPixels Enlarged(const lum::user::WindowPixels& pixels, int factor)
+{
+    lum::user::WindowPixels out;
+    out.width = pixels.width * factor;
+    out.height = pixels.height * factor;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[static_cast<size_t>(y) * out.width + x] = pixels.At(x / factor, y / factor);
+    return out;
+}
+
+TEST_F(FlatPopupMenuPaintTest, TheCheckMarkIsATickAndTheRadioMarkADisc)
+{
+    FlatPopupMenu popup;
+    popup.Init(nullptr);
+    FlatPopupMenu::Colors colors = popup.GetColors();
+    colors.background = RGB(255, 255, 255);
+    colors.iconBand = RGB(255, 255, 255);
+    popup.SetColors(colors);
+    popup.AppendItem(0, "Plain", 1, 0);
+    popup.AppendItem(FlatPopupMenu::kChecked, "Checked", 2, 0);
+    popup.AppendItem(FlatPopupMenu::kRadio, "Radio", 3, 0);
+    EXPECT_EQ(popup.Track(100, 100, owner, FALSE, FALSE, TRUE, FALSE), 0u);
+    HWND window = popup.GetWindow();
+    ASSERT_TRUE(IsWindow(window));
+    lum::user::PumpUntilIdle();
+    const auto pixels = lum::user::GrabWindowPixels(window);
+    lum::user::SaveTestPicture(Enlarged(pixels, 6), "FlatPopupMenu-check-and-radio-marks");
+    const int markX = (16 - 8) / 2 + 3;
+    const int rowHeight = 17;
+
+    const MarkCell tick = ReadMark(pixels, markX, 2 + rowHeight + (rowHeight - 8) / 2);
+    EXPECT_GE(tick.Rows(), 5) << "a tick spans the cell's height, a dash does not";
+    EXPECT_GE(tick.Columns(), 6);
+    EXPECT_LT(tick.Top(0, 2), tick.Bottom(0, 2)) << "the short arm slopes down to the right";
+    EXPECT_LT(tick.Top(5, 7), tick.Top(0, 2)) << "the long arm rises higher than the short one starts";
+    EXPECT_GE(tick.Bottom(2, 5), tick.Bottom(6, 7)) << "the tick's point is low in the middle";
+    EXPECT_LT(tick.dark[0][0], 64) << "nothing in the upper left corner";
+    EXPECT_LT(tick.dark[0][3], 64) << "nothing above the point";
+
+    const MarkCell disc = ReadMark(pixels, markX, 2 + 2 * rowHeight + (rowHeight - 8) / 2);
+    EXPECT_GE(disc.Rows(), 6);
+    EXPECT_GE(disc.Columns(), 6);
+    for (int y : { 3, 4 })
+        for (int x : { 3, 4 })
+            EXPECT_GE(disc.dark[y][x], 200) << "a filled centre at " << x << ", " << y;
+    for (auto [x, y] : { std::pair { 0, 0 }, { 7, 0 }, { 0, 7 }, { 7, 7 } })
+        EXPECT_LT(disc.dark[y][x], disc.dark[4][4] - 60) << "a round edge at corner " << x << ", " << y;
+
+    DestroyWindow(window);
 }
 
 TEST_F(FlatPopupMenuPaintTest, AnIconFromAHandleShowsOverTheBandAndOverTheHighlightWhenSelected)
