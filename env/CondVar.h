@@ -22,11 +22,12 @@ public:
         lock.release();
         Reacquired(mutex);
     }
-    // False when the time ran out before a notification.
-    bool WaitFor(Mutex& mutex, std::chrono::milliseconds timeout) REQUIRES(mutex)
+    // False when the deadline passed before a notification. A loop that waits
+    // for its condition keeps one deadline across wake-ups.
+    bool WaitUntil(Mutex& mutex, std::chrono::steady_clock::time_point deadline) REQUIRES(mutex)
     {
         std::unique_lock<std::mutex> lock(Release(mutex), std::adopt_lock);
-        const bool notified = m_condition.wait_for(lock, timeout) == std::cv_status::no_timeout;
+        const bool notified = m_condition.wait_until(lock, deadline) == std::cv_status::no_timeout;
         lock.release();
         Reacquired(mutex);
         return notified;

@@ -131,11 +131,11 @@ BOOL AdoCore::EndBatch()
 void Completion::Signal(bool succeeded)
 {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        lum::MutexLock guard(m_lock);
         m_succeeded.store(succeeded, std::memory_order_release);
         m_done.store(true, std::memory_order_release);
     }
-    m_signalled.notify_one();
+    m_signalled.NotifyOne();
 }
 
 bool Completion::Wait(DWORD milliseconds, bool spin)
@@ -143,8 +143,13 @@ bool Completion::Wait(DWORD milliseconds, bool spin)
     auto done = [this] { return m_done.load(std::memory_order_acquire); };
     if (spin && SpinUntil(done))
         return true;
-    std::unique_lock<std::mutex> lock(m_lock);
-    return m_signalled.wait_for(lock, std::chrono::milliseconds(milliseconds), done);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    lum::MutexLock lock(m_lock);
+    while (!done()) {
+        if (!m_signalled.WaitUntil(m_lock, deadline))
+            return done();
+    }
+    return true;
 }
 
 DbQueueEntry::~DbQueueEntry()
@@ -202,14 +207,14 @@ void ADOThread::Push(DbQueueEntry* entry, bool front)
 {
     m_submitterProcessor.store(GetCurrentProcessorNumber(), std::memory_order_relaxed);
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        lum::MutexLock guard(m_lock);
         if (front)
             m_queue.push_front(entry);
         else
             m_queue.push_back(entry);
         m_queueSize.store(m_queue.size(), std::memory_order_release);
     }
-    m_queued.notify_one();
+    m_queued.NotifyOne();
 }
 
 void ADOThread::Post(ADODBAccessor* record)
@@ -220,7 +225,7 @@ void ADOThread::Post(ADODBAccessor* record)
 
 bool ADOThread::TakeBack(DbQueueEntry* entry)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    lum::MutexLock guard(m_lock);
     auto it = std::find(m_queue.begin(), m_queue.end(), entry);
     if (it == m_queue.end())
         return false;
@@ -265,13 +270,14 @@ void ADOThread::WaitForEntries()
     m_workerProcessor.store(processor, std::memory_order_relaxed);
     if (m_submitterProcessor.load(std::memory_order_relaxed) != processor)
         SpinUntil([this] { return m_queueSize.load(std::memory_order_acquire) != 0; });
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_queued.wait(lock, [this] { return !m_queue.empty(); });
+    lum::MutexLock lock(m_lock);
+    while (m_queue.empty())
+        m_queued.Wait(m_lock);
 }
 
 DbQueueEntry* ADOThread::TakeFront(bool needsDatabase)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    lum::MutexLock guard(m_lock);
     if (m_queue.empty() || (!needsDatabase && m_queue.front()->NeedsDatabase()))
         return nullptr;
     DbQueueEntry* entry = m_queue.front();
@@ -330,7 +336,7 @@ void ADOThread::Stop()
     m_thread = nullptr;
     std::deque<DbQueueEntry*> left;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        lum::MutexLock guard(m_lock);
         left.swap(m_queue);
         m_queueSize.store(0, std::memory_order_release);
     }

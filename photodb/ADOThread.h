@@ -4,13 +4,13 @@
 
 #include "photodb/RecordRef.h"
 
+#include "env/CondVar.h"
+#include "env/Mutex.h"
 #include "wintypes.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class ADODBAccessor;
@@ -54,10 +54,12 @@ public:
     bool Succeeded() const { return m_succeeded.load(std::memory_order_acquire); }
 
 private:
-    std::atomic<bool> m_done { false };      // written under m_lock, read without it
+    // Written under m_lock, so that a waiter that saw it unset under the lock
+    // is asleep before the notification; read without it.
+    std::atomic<bool> m_done { false };
     std::atomic<bool> m_succeeded { false }; // written before m_done
-    std::mutex m_lock;
-    std::condition_variable m_signalled; // guarded by m_lock
+    lum::Mutex m_lock;
+    lum::CondVar m_signalled;
 };
 
 class DbQueueEntry {
@@ -130,17 +132,17 @@ private:
     static DWORD WINAPI ThreadMain(LPVOID self);
     void Run();
     // Waits until the queue holds an entry, leaving it there.
-    void WaitForEntries();
+    void WaitForEntries() EXCLUDES(m_lock);
     // The front entry taken out of the queue, or none. With `needsDatabase`
     // false, only an entry that needs no library.
-    DbQueueEntry* TakeFront(bool needsDatabase);
-    void Push(DbQueueEntry* entry, bool front);
-    bool TakeBack(DbQueueEntry* entry);
-    void Stop();
+    DbQueueEntry* TakeFront(bool needsDatabase) EXCLUDES(m_lock);
+    void Push(DbQueueEntry* entry, bool front) EXCLUDES(m_lock);
+    bool TakeBack(DbQueueEntry* entry) EXCLUDES(m_lock);
+    void Stop() EXCLUDES(m_lock);
 
-    std::mutex m_lock;
-    std::condition_variable m_queued;     // guarded by m_lock
-    std::deque<DbQueueEntry*> m_queue;    // guarded by m_lock
+    lum::Mutex m_lock;
+    lum::CondVar m_queued;
+    std::deque<DbQueueEntry*> m_queue GUARDED_BY(m_lock);
     std::atomic<size_t> m_queueSize { 0 }; // m_queue.size(), written under m_lock, read without it
     // Where the worker and the last submitter ran last: watching for the other
     // side only helps when it runs on another processor; on the same one it

@@ -14,6 +14,7 @@
 
 #include "duzo.h"
 #include "env/AppEnv.h"
+#include "env/Mutex.h"
 #include "env/PathFunctions.h"
 #include "env/RegKey.h"
 #include "kernel.h"
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sys/stat.h>
 #include <utility>
 
@@ -44,14 +44,14 @@ DbManager::DbManager(const std::string& path) { SetPath(path); }
 
 namespace {
 
-std::mutex g_instanceLock;
-DbManager* g_instance = nullptr; // guarded by g_instanceLock
+lum::Mutex g_instanceLock;
+DbManager* g_instance GUARDED_BY(g_instanceLock) = nullptr;
 
 } // namespace
 
 DbManager* DbManager::Instance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    lum::MutexLock guard(g_instanceLock);
     if (!g_instance) {
         const char* folder = AppEnv::Instance()->GetUserDataPath();
         g_instance = new DbManager(folder ? AddBackslash(folder) + kFileName : std::string());
@@ -63,7 +63,7 @@ void DbManager::DestroyInstance()
 {
     DbManager* instance = nullptr;
     {
-        std::lock_guard<std::mutex> guard(g_instanceLock);
+        lum::MutexLock guard(g_instanceLock);
         std::swap(instance, g_instance);
     }
     delete instance;

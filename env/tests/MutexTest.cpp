@@ -92,7 +92,7 @@ TEST(CondVar, AWaiterLetsGoOfTheLockWhileItSleeps)
     lum::CondVar changed;
     int value = 0;
     lum::MutexLock lock(mutex);
-    EXPECT_FALSE(changed.WaitFor(mutex, std::chrono::milliseconds(20)));
+    EXPECT_FALSE(changed.WaitUntil(mutex, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
     EXPECT_TRUE(mutex.IsHeld()) << "held again after the time ran out";
 
     std::thread writer([&] {
