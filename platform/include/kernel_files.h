@@ -57,6 +57,9 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000u
 #define FILE_FLAG_DELETE_ON_CLOSE 0x04000000u
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
+// A symbolic link at the path is not followed: the call fails
+// (ERROR_CANT_RESOLVE_FILENAME) rather than open or create what the link names.
+#define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000u
 
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
@@ -228,4 +231,19 @@ namespace lum {
 // go to a temporary name beside it, are flushed, and renamed over it, keeping its
 // permissions (0644 for a new file). FALSE leaves the old file as it was.
 bool ReplaceFileContents(const char* path, const void* bytes, size_t size);
+
+// CreateFile of a new file that only its owner may read or write (0600), for
+// reading and writing with the given sharing: created exclusively and never
+// through a link, so it fails (ERROR_FILE_EXISTS) when anything, a link
+// included, has the name.
+HANDLE CreatePrivateFile(const char* path, DWORD shareMode);
+
+// Why the program may not keep its own files (settings, data) in the folder,
+// in words ("it belongs to another user", ...); null when it may: the folder
+// exists (a link to a folder is followed), belongs to the user and no one else
+// may write to it.
+const char* PrivateFolderProblem(const char* path);
+// Makes the folder and its missing parents, each open to its owner only (0700);
+// folders that exist are left as they are. True when the folder exists after.
+bool CreatePrivateFolder(const char* path);
 }

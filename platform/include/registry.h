@@ -74,15 +74,20 @@ LSTATUS RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDW
 LSTATUS RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved, LPDWORD type,
                      LPBYTE data, LPDWORD size);
 
-// Changes are on disk when each call returns; this also makes the hive's folder
-// entry durable.
+// A change is in the hive's files when its call returns (it survives the
+// process being killed); this also folds the journal of recent changes into
+// the hive file and makes both durable on the disk.
 LSTATUS RegFlushKey(HKEY key);
 
 // When the hive of `root` was found damaged, it was moved aside to a numbered
 // name and the program went on with an empty hive; the call that met the damage
-// answered ERROR_REGISTRY_RECOVERED. This answers ERROR_SUCCESS and a message
-// for the user (UTF-8, naming both files) about the latest such event of this
-// process, or ERROR_FILE_NOT_FOUND when there was none. messageLength: in, the
+// answered ERROR_REGISTRY_RECOVERED. When the user's settings folder belongs to
+// another user or others may write to it, it is not used at all and every call
+// on HKEY_CURRENT_USER answers ERROR_ACCESS_DENIED. This reads the hive if
+// nothing has yet (so damage is found now), then answers ERROR_SUCCESS and a
+// message for the user (UTF-8, naming the files or the folder) about the latest
+// such event of this process, or ERROR_FILE_NOT_FOUND when there was none. The
+// application shows it once at start-up. messageLength: in, the
 // buffer's size in characters; out, the message's length (with ERROR_MORE_DATA,
 // the size needed including the terminator).
 LSTATUS RegQueryHiveRecovery(HKEY root, LPSTR message, LPDWORD messageLength);

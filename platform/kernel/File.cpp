@@ -124,8 +124,11 @@ bool StatOpenFile(const FileObject& file, struct stat& st)
 
 } // namespace
 
-HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES /*security*/,
-                  DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE /*templateFile*/)
+namespace {
+
+// CreateFile, with the permissions a file it creates gets.
+HANDLE OpenFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
+                DWORD flagsAndAttributes, mode_t createMode)
 {
     if (!fileName || !*fileName || creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING) {
         SetLastError(fileName && *fileName ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
@@ -140,8 +143,9 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
         return INVALID_HANDLE_VALUE;
     }
 
+    const bool noFollow = flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT;
     struct stat before {};
-    bool existed = stat(fileName, &before) == 0;
+    bool existed = (noFollow ? lstat(fileName, &before) : stat(fileName, &before)) == 0;
     if (existed && S_ISDIR(before.st_mode)) {
         // Folders open only for their metadata, and only when asked to.
         if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || writes
@@ -172,13 +176,15 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
         flags |= O_RDONLY;
     if (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH)
         flags |= O_DSYNC;
-    mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (noFollow)
+        flags |= O_NOFOLLOW;
+    mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? (createMode & 0444) : createMode;
 
     int fd = ::open(fileName, flags, mode);
     if (fd < 0 && errno == EACCES && writes && !reads) {
         fd = ::open(fileName, (flags & ~O_RDWR) | O_WRONLY, mode);
     } else if (fd < 0 && errno == EACCES && !reads && !writes) {
-        fd = ::open(fileName, O_PATH | O_CLOEXEC); // metadata only
+        fd = ::open(fileName, O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW)); // metadata only
     }
     if (fd < 0) {
         int err = errno;
@@ -229,6 +235,19 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
     bool reportExisting = !created && (creationDisposition == OPEN_ALWAYS || creationDisposition == CREATE_ALWAYS);
     SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
+}
+
+} // namespace
+
+HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES /*security*/,
+                  DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE /*templateFile*/)
+{
+    return OpenFile(fileName, desiredAccess, shareMode, creationDisposition, flagsAndAttributes, 0666);
+}
+
+HANDLE lum::CreatePrivateFile(const char* path, DWORD shareMode)
+{
+    return OpenFile(path, GENERIC_READ | GENERIC_WRITE, shareMode, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, 0600);
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped)

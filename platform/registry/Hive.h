@@ -1,21 +1,38 @@
-// Private to the registry: one hive file and its parsed tree, shared by every
-// thread of the process.
+// Private to the registry: one hive, its files and its parsed tree, shared by
+// every thread of the process.
 //
-// Readers never lock the file: writers replace it by rename, so any open of the
-// path gives a complete hive. The parsed tree is kept while the file at the
-// path is the one it came from; the open descriptor of that file keeps its
-// inode alive, so a new file can never reuse its number and pass for it.
-// Writers hold an flock on "<hive>.lock", re-read the file if another process
-// replaced it, change the tree and write it to "<hive>.tmp", which is renamed
-// over the hive.
+// The files, beside the hive file "<hive>" (HiveFile.h):
+//   <hive>.journal  the changes made since <hive> was written (HiveJournal.h)
+//   <hive>.lock     the writers' flock, and a change counter every process maps
+//   <hive>.tmp      where a new hive file or journal is made before its rename
+//
+// A writer holds the flock: it catches up with the files, applies its change,
+// appends it to the journal with one write and then bumps the counter, so a
+// change costs the same in a small hive as in a large one, and a change that
+// was answered survives the process being killed. When the journal has grown
+// as large as the hive file, the writer folds it into a new hive file
+// (compaction: written to <hive>.tmp, flushed to the disk, renamed over the
+// hive, then the journal removed); a process that wrote does the same at exit,
+// so a hive at rest is one file a person can read and mend. A power loss can
+// cost the journal's last records, never the hive file.
+//
+// Readers take no lock. The tree is kept while stat of <hive> shows the file
+// it came from and the counter has not moved; a moved counter reads only the
+// journal's new records. A replaced hive file is read again whole, the journal
+// opened first: if a compaction replaces both in between, the new hive file
+// already holds that journal's records, and the journal, naming the old file,
+// is left unread. The open descriptor of the hive file keeps its inode from
+// being reused, so a replaced file is always noticed.
 #pragma once
 
+#include "registry/HiveJournal.h"
 #include "registry/HiveTree.h"
 #include "winerror.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,16 +53,21 @@ public:
     // Runs fn on the current tree. Answers ERROR_REGISTRY_RECOVERED instead,
     // without running fn, when loading found the file damaged.
     LONG Read(const std::function<LONG(const HiveKey&)>& fn);
-    // Runs fn on the current tree under the cross-process lock and writes the
-    // hive when fn says it changed something (whatever its result).
-    LONG Modify(const std::function<LONG(HiveKey&, bool& changed)>& fn);
+    // Applies the change under the cross-process lock and records it when it
+    // changed the tree; answers what applying it answered (ApplyChange).
+    LONG Modify(const HiveChange& change, bool* changed = nullptr);
 
     // Whether the program may change this hive: always for the user's; for the
     // machine's, when its file (or, while there is none, its folder) is writable.
     bool IsWritable() const;
+    // Folds the journal into the hive file and flushes both to the disk.
     LONG Flush();
+    // At exit: folds the records this process wrote into the hive file.
+    void CompactAtExit();
 
-    // The message about the latest damaged file set aside; false when none.
+    // The message about the latest damaged file set aside, or a settings
+    // folder refused; false when none. Loads the hive first, so damage is
+    // found by this call if nothing has read the hive yet.
     bool RecoveryMessage(std::string& message);
 
 private:
@@ -57,25 +79,68 @@ private:
         int64_t mtimeNs { 0 };
         int64_t ctimeNs { 0 };
         bool operator==(const FileId&) const = default;
+        bool SameFile(const FileId& other) const { return exists == other.exists && dev == other.dev && ino == other.ino; }
     };
     static FileId IdOf(const struct stat& st);
+    static FileId IdOfPath(const std::string& path, int& error);
 
-    LONG Refresh(bool lockHeld);                                      // m_mutex held
-    LONG SetAside(const FileId& damaged, const std::string& reason, bool lockHeld); // m_mutex held
-    void Forget();                                                    // m_mutex held
-    LONG Save();                                                      // m_mutex and file lock held
+    // All m_mutex held; lockHeld tells whether this process holds the flock.
+    LONG Refresh(bool lockHeld);
+    bool JournalUnchanged();
+    LONG CatchUp(bool lockHeld);
+    LONG SettleJournal();
+    LONG Load(bool lockHeld);
+    int OpenJournalFile() const;
+    LONG OpenJournal(int fd, bool lockHeld);
+    LONG ReadRecords(bool lockHeld);
+    LONG SetAside(const FileId& damaged, const std::string& reason, bool lockHeld);
+    void Forget();
+    void ForgetJournal();
+    int OpenLock(bool create);
+    uint64_t Counter() const;
+    void BumpCounter();
+    LONG CheckFolder(bool create);
+    // The flock held by this process as well: records a change or compacts.
+    LONG Record(const HiveChange& change);
+    LONG Compact();
+    LONG CreateJournal();
+    LONG SetAsideJournal();
+    int CreateTemp(int& error);
 
     const std::string m_path;
+    const std::string m_journalPath;
+    const std::string m_lockPath;
+    const std::string m_tempPath;
     const Kind m_kind;
 
     std::mutex m_mutex;
-    HiveKey m_root;             // guarded by m_mutex
-    FileId m_id;                // guarded by m_mutex; the file m_root came from
-    int m_fd { -1 };            // guarded by m_mutex; open on that file
     bool m_loaded { false };    // guarded by m_mutex
+    HiveKey m_root;             // guarded by m_mutex
+    // The hive file m_root came from: identity, open descriptor, size and hash.
+    FileId m_id;                // guarded by m_mutex
+    int m_fd { -1 };            // guarded by m_mutex
+    uint64_t m_size { 0 };      // guarded by m_mutex
+    uint64_t m_hash { 0 };      // guarded by m_mutex
+    // The journal at its path when it was last looked at; its records up to
+    // m_journalEnd are in m_root when it names the hive file (m_journalMatches).
+    FileId m_journalId;             // guarded by m_mutex
+    int m_journalFd { -1 };         // guarded by m_mutex
+    bool m_journalMatches { false }; // guarded by m_mutex
+    uint64_t m_journalEnd { 0 };    // guarded by m_mutex
+    // Found with the flock held: the journal ends in an incomplete record (a
+    // writer killed while writing it), or is damaged beyond m_journalEnd.
+    bool m_journalCut { false };    // guarded by m_mutex
+    bool m_journalDamaged { false }; // guarded by m_mutex
+    bool m_wroteRecords { false };  // guarded by m_mutex; this process appended
+    // The lock file, and its counter mapped shared (null until mapped).
+    int m_lockFd { -1 };            // guarded by m_mutex
+    uint64_t* m_counter { nullptr }; // guarded by m_mutex; read and bumped atomically
+    bool m_counterWritable { false }; // guarded by m_mutex
+    uint64_t m_seenCounter { 0 };   // guarded by m_mutex
     // A damaged file that could not be moved aside: the tree stays empty, and
     // no write may replace the file until it has been moved.
     bool m_damagedInPlace { false }; // guarded by m_mutex
+    bool m_folderChecked { false };  // guarded by m_mutex
     std::string m_recoveryMessage;   // guarded by m_mutex
 };
 

@@ -90,12 +90,13 @@ public:
             Field("class", depth + 1, first);
             String(key.keyClass);
         }
-        if (!key.values.empty()) {
+        const std::vector<HiveValue>& values = key.Values();
+        if (!values.empty()) {
             Field("values", depth + 1, first);
             out += "[\n";
-            for (size_t i = 0; i < key.values.size(); ++i) {
-                Value(key.values[i], depth + 2);
-                out += i + 1 < key.values.size() ? ",\n" : "\n";
+            for (size_t i = 0; i < values.size(); ++i) {
+                Value(values[i], depth + 2);
+                out += i + 1 < values.size() ? ",\n" : "\n";
             }
             Indent(depth + 1);
             out += ']';
@@ -287,7 +288,7 @@ public:
                     return false;
                 if (key.FindValue(value.name))
                     return Fail("a value is listed twice in key \"" + key.name + "\"");
-                key.values.push_back(std::move(value));
+                key.AddValue(std::move(value));
             }
         }
         if (object.contains(u"keys")) {

@@ -41,25 +41,31 @@ HiveValue* HiveKey::FindValue(std::string_view name)
     return const_cast<HiveValue*>(static_cast<const HiveKey*>(this)->FindValue(name));
 }
 
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (IsAscii(a) && IsAscii(b)) {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (LowerAscii(a[i]) != LowerAscii(b[i]))
-                return false;
-        return true;
-    }
-    return FoldName(a) == FoldName(b);
-}
-
 const HiveValue* HiveKey::FindValue(std::string_view name) const
 {
-    for (const HiveValue& value : values)
-        if (SameName(value.name, name))
-            return &value;
-    return nullptr;
+    auto it = m_valueIndex.find(FoldName(name));
+    return it == m_valueIndex.end() ? nullptr : &m_values[it->second];
+}
+
+HiveValue& HiveKey::AddValue(HiveValue value)
+{
+    m_valueIndex.emplace(FoldName(value.name), m_values.size());
+    m_values.push_back(std::move(value));
+    return m_values.back();
+}
+
+bool HiveKey::EraseValue(std::string_view name)
+{
+    auto it = m_valueIndex.find(FoldName(name));
+    if (it == m_valueIndex.end())
+        return false;
+    const size_t position = it->second;
+    m_valueIndex.erase(it);
+    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(position));
+    for (auto& [folded, index] : m_valueIndex)
+        if (index > position)
+            --index;
+    return true;
 }
 
 } // namespace lum::registry

@@ -7,12 +7,12 @@
 #include "kernel/KernelObject.h"
 #include "registry/Hive.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 using lum::registry::Hive;
+using lum::registry::HiveChange;
 using lum::registry::HiveKey;
 using lum::registry::HiveValue;
 
@@ -126,15 +126,6 @@ LONG ReadKey(const Target& target, const std::function<LONG(const HiveKey&)>& fn
     });
 }
 
-// Runs fn on the target's own key under the hive's write lock.
-LONG ModifyKey(const Target& target, const std::function<LONG(HiveKey&, bool& changed)>& fn)
-{
-    return target.hive->Modify([&](HiveKey& root, bool& changed) -> LONG {
-        HiveKey* node = Walk(root, target.path);
-        return node ? fn(*node, changed) : ERROR_KEY_DELETED;
-    });
-}
-
 // Copies a name into a caller's buffer of *length characters.
 LONG CopyName(const std::string& name, LPSTR buffer, LPDWORD length)
 {
@@ -210,25 +201,13 @@ LSTATUS RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR keyClass, DWORD, RE
     if (status == ERROR_FILE_NOT_FOUND) {
         if (!(target.access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
-        status = target.hive->Modify([&](HiveKey& root, bool& changed) -> LONG {
-            HiveKey* node = Walk(root, target.path, baseDepth);
-            if (!node)
-                return ERROR_KEY_DELETED;
-            for (size_t i = baseDepth; i < target.path.size(); ++i) {
-                HiveKey* child = node->FindChild(target.path[i]);
-                if (!child) {
-                    auto fresh = std::make_unique<HiveKey>();
-                    fresh->name = target.path[i];
-                    if (keyClass)
-                        fresh->keyClass = keyClass;
-                    child = fresh.get();
-                    node->children.emplace(lum::registry::FoldName(fresh->name), std::move(fresh));
-                    changed = created = true;
-                }
-                node = child;
-            }
-            return ERROR_SUCCESS;
-        });
+        HiveChange change;
+        change.kind = HiveChange::Kind::CreateKey;
+        change.path = target.path;
+        change.existing = static_cast<uint32_t>(baseDepth);
+        if (keyClass)
+            change.keyClass = keyClass;
+        status = target.hive->Modify(change, &created);
     }
     if (status != ERROR_SUCCESS)
         return status;
@@ -272,18 +251,13 @@ LSTATUS RegSetValueEx(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data
         return status;
     if (!data && size)
         return ERROR_NOACCESS;
-    const std::string valueName = name ? name : "";
-    return ModifyKey(target, [&](HiveKey& node, bool& changed) -> LONG {
-        HiveValue* value = node.FindValue(valueName);
-        if (!value) {
-            node.values.push_back(HiveValue { valueName, type, {} });
-            value = &node.values.back();
-        }
-        value->type = type;
-        value->data.assign(data, data + size);
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+    HiveChange change;
+    change.kind = HiveChange::Kind::SetValue;
+    change.path = std::move(target.path);
+    change.name = name ? name : "";
+    change.type = type;
+    change.data.assign(data, data + size);
+    return target.hive->Modify(change);
 }
 
 LSTATUS RegDeleteValue(HKEY key, LPCSTR name)
@@ -291,16 +265,11 @@ LSTATUS RegDeleteValue(HKEY key, LPCSTR name)
     Target target;
     if (const LONG status = ResolveWithRight(key, KEY_SET_VALUE, target); status != ERROR_SUCCESS)
         return status;
-    const std::string valueName = name ? name : "";
-    return ModifyKey(target, [&](HiveKey& node, bool& changed) -> LONG {
-        auto it = std::find_if(node.values.begin(), node.values.end(),
-                               [&](const HiveValue& v) { return lum::registry::SameName(v.name, valueName); });
-        if (it == node.values.end())
-            return ERROR_FILE_NOT_FOUND;
-        node.values.erase(it);
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+    HiveChange change;
+    change.kind = HiveChange::Kind::DeleteValue;
+    change.path = std::move(target.path);
+    change.name = name ? name : "";
+    return target.hive->Modify(change);
 }
 
 LSTATUS RegDeleteKey(HKEY key, LPCSTR subKey)
@@ -314,17 +283,10 @@ LSTATUS RegDeleteKey(HKEY key, LPCSTR subKey)
         return ERROR_INVALID_PARAMETER;
     if ((status = AppendPath(subKey, target.path)) != ERROR_SUCCESS)
         return status;
-    return target.hive->Modify([&](HiveKey& root, bool& changed) -> LONG {
-        HiveKey* parent = Walk(root, target.path, target.path.size() - 1);
-        HiveKey* node = parent ? parent->FindChild(target.path.back()) : nullptr;
-        if (!node)
-            return ERROR_FILE_NOT_FOUND;
-        if (!node->children.empty())
-            return ERROR_ACCESS_DENIED;
-        parent->children.erase(lum::registry::FoldName(target.path.back()));
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+    HiveChange change;
+    change.kind = HiveChange::Kind::DeleteKey;
+    change.path = std::move(target.path);
+    return target.hive->Modify(change);
 }
 
 LSTATUS RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD, LPSTR keyClass,
@@ -359,9 +321,9 @@ LSTATUS RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDW
     if (!name || !nameLength || (data && !size))
         return ERROR_INVALID_PARAMETER;
     return ReadKey(target, [&](const HiveKey& node) -> LONG {
-        if (index >= node.values.size())
+        if (index >= node.Values().size())
             return ERROR_NO_MORE_ITEMS;
-        const HiveValue& value = node.values[index];
+        const HiveValue& value = node.Values()[index];
         const LONG copied = CopyName(value.name, name, nameLength);
         if (copied != ERROR_SUCCESS)
             return copied;

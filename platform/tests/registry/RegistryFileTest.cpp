@@ -1,30 +1,15 @@
 #include "RegistryTestSupport.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <set>
 
-extern char** environ;
-
 namespace {
 
-const char* const kChildRole = "LUM_REGISTRY_TEST_WRITER";
-const char* const kChildFolder = "LUM_REGISTRY_TEST_FOLDER";
 constexpr int kValuesPerWriter = 1000;
 const char* const kSharedKey = "Software\\Velk Corporation\\Shared";
-
-std::string RecoveryMessage(HKEY root)
-{
-    char message[1024];
-    DWORD length = sizeof message;
-    if (RegQueryHiveRecovery(root, message, &length) != ERROR_SUCCESS)
-        return {};
-    return std::string(message, length);
-}
 
 } // namespace
 
@@ -96,10 +81,9 @@ TEST_F(RegistryTest, ADamagedMachineHiveThatCannotBeMovedIsLeftAloneAndReported)
 // time, as the program's settings code does.
 TEST_F(RegistryTest, ConcurrentWriterChild)
 {
-    const char* role = getenv(kChildRole);
+    const char* role = ChildRole();
     if (!role)
         GTEST_SKIP() << "runs only as the child of the concurrent-writers test";
-    UseFolder(getenv(kChildFolder));
     // Both writers start together: each waits for its standard input to close.
     char byte;
     while (read(0, &byte, 1) > 0) { }
@@ -122,37 +106,16 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
     RegCloseKey(key);
 
     int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0); // only the children's standard input stays open in them
     std::vector<pid_t> children;
     for (const char* role : { "A", "B" }) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        env.push_back(std::string(kChildRole) + "=" + role);
-        env.push_back(std::string(kChildFolder) + "=" + m_root.string());
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string filter = "--gtest_filter=RegistryTest.ConcurrentWriterChild";
-        char* argv[] = { const_cast<char*>(self.c_str()), filter.data(), nullptr };
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, gate[0], 0);
-        posix_spawn_file_actions_addclose(&actions, gate[1]);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        children.push_back(pid);
+        children.push_back(SpawnChild("ConcurrentWriterChild", role, gate[0]));
+        ASSERT_GT(children.back(), 0);
     }
     close(gate[0]);
     close(gate[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
-    }
+    for (pid_t pid : children)
+        EXPECT_TRUE(Succeeded(pid)) << "a writer failed";
 
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kSharedKey, 0, KEY_READ, &key), ERROR_SUCCESS);
     std::set<std::string> seen;

@@ -64,7 +64,10 @@ TEST_F(RegistryTest, EveryValueRoundTripsExactlyThroughTheHiveFile)
                   ERROR_SUCCESS)
             << c.name;
     ExpectValues(key);
+    // Flushing folds the journal of recent changes into the hive file.
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
     RegCloseKey(key);
+    EXPECT_FALSE(std::filesystem::exists(UserHive().string() + ".journal"));
 
     // A copy of the file is a hive this process has never parsed.
     const std::filesystem::path copy = m_root / "copy";
