@@ -7,6 +7,7 @@
 //                     values into one shared key; the time until both are done
 //   Read/LargeHive    one open-query-close of a value of that hive, no change
 //                     in between (the cost every settings read pays)
+//   Read/SmallHive    the same in a key of 20 values
 //   Read/AfterChange  the same read after another, still running, process
 //                     changed one value
 // Targets: Write/LargeHive under 2 s, Write/TwoProcesses under 3 s, reads no
@@ -216,17 +217,20 @@ BENCHMARK(TwoProcessesBench)->Name("Write/TwoProcesses")->Iterations(1)->Unit(be
 void ReadBench(benchmark::State& state)
 {
     const std::string folder = UseFreshHive();
-    WriteLargeHive(folder, kHiveValues);
+    const int values = static_cast<int>(state.range(0));
+    WriteLargeHive(folder, values);
+    const std::string name = "Value-" + std::to_string(values / 2);
     DWORD value = 0;
-    GetDword(kBigKey, "Value-5000", value);
+    GetDword(kBigKey, name.c_str(), value);
     for (auto _ : state) {
-        if (!GetDword(kBigKey, "Value-5000", value))
+        if (!GetDword(kBigKey, name.c_str(), value))
             state.SkipWithError("a read failed");
         benchmark::DoNotOptimize(value);
     }
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(ReadBench)->Name("Read/LargeHive")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadBench)->Name("Read/LargeHive")->Arg(kHiveValues)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadBench)->Name("Read/SmallHive")->Arg(20)->Unit(benchmark::kMicrosecond);
 
 void ReadAfterChangeBench(benchmark::State& state)
 {

@@ -337,9 +337,11 @@ void Hive::BumpCounter()
 // could plant links in it or settings of their choosing.
 LONG Hive::CheckFolder(bool create)
 {
+    if (!create && (m_folderChecked || m_kind == Kind::Machine))
+        return ERROR_SUCCESS;
     const std::string folder = Folder(m_path);
     if (m_kind == Kind::Machine)
-        return create && !MakeFolders(folder, 0755) ? ErrorOf(errno) : ERROR_SUCCESS;
+        return MakeFolders(folder, 0755) ? ERROR_SUCCESS : ErrorOf(errno);
     if (create && !CreatePrivateFolder(folder.c_str()))
         return ErrorOf(errno);
     if (m_folderChecked)
@@ -441,7 +443,9 @@ LONG Hive::SettleJournal()
 // Reads the hive file and its journal afresh.
 LONG Hive::Load(bool lockHeld)
 {
-    (void)OpenLock(false);
+    // Readers too map the counter (making the lock file where they may), or
+    // every read would look at the journal's path.
+    (void)OpenLock(IsWritable());
     const uint64_t counter = Counter();
     // The journal first (see Hive.h).
     const int journal = OpenJournalFile();
