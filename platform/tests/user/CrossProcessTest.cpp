@@ -230,8 +230,12 @@ TEST(CrossProcess, AnotherProcessWindowAnswersUntilItsProcessIsKilled)
     HWND me = MakeWindow("Reply to");
     pid_t child = SpawnRole("HolderChild", { std::string(kRole) + "=holder", std::string(kReplyTo) + "=" + TextOf(me) });
     ASSERT_GT(child, 0);
+    // The holder sets its properties just after its window appears: wait for the last one.
     HWND holder = nullptr;
-    PumpUntil([&] { return (holder = FindWindow(RecordingClass(), kHolderTitle)) != nullptr; }, 10000);
+    PumpUntil([&] {
+        holder = FindWindow(RecordingClass(), kHolderTitle);
+        return holder && GetProp(holder, kMarker) == reinterpret_cast<HANDLE>(7);
+    }, 10000);
     if (!holder) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
