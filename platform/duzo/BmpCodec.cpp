@@ -34,6 +34,11 @@ struct Header {
     size_t dataAt { 0 };
 };
 
+size_t RowStride(const Header& h)
+{
+    return ((size_t(h.width) * h.bits + 31) / 32) * 4;
+}
+
 bool ParseHeader(Span b, Header& h)
 {
     if (b.size < 26 || b.data[0] != 'B' || b.data[1] != 'M')
@@ -95,7 +100,12 @@ bool ParseHeader(Span b, Header& h)
     h.dataAt = offBits;
     if (h.dataAt < h.paletteAt || h.dataAt >= b.size)
         return false;
-    return true;
+    // Stored rows must all be in the file; run lengths can skip, so they are
+    // held to the most any coding unpacks to.
+    const size_t coded = b.size - h.dataAt;
+    if (h.compression == BI_RLE8 || h.compression == BI_RLE4)
+        return ClaimFits(h.width, h.height, h.bits, coded, kMostExpansion);
+    return coded / RowStride(h) >= size_t(h.height);
 }
 
 // Reads a field by its mask, scaled to 0..255.
@@ -220,11 +230,7 @@ bool BmpDecode(Span b, TImage& out)
         return true;
     }
 
-    const size_t stride = ((size_t(h.width) * h.bits + 31) / 32) * 4;
-    if ((b.size - h.dataAt) / stride < size_t(h.height)) {
-        out.Destroy();
-        return false; // truncated
-    }
+    const size_t stride = RowStride(h); // every row is in the file (ParseHeader)
     DWORD masks[4] = { h.masks[0], h.masks[1], h.masks[2], h.masks[3] };
     if (h.compression == BI_RGB && h.bits == 16) {
         masks[0] = 0x7C00;

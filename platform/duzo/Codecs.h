@@ -21,6 +21,33 @@ LONGLONG MaxPixels();
 void SetMaxPixels(LONGLONG pixels);
 bool SizeAllowed(LONGLONG width, LONGLONG height);
 
+// The most bytes of samples that one byte of a coding can unpack to. Stored
+// samples, PackBits, deflate (258 bytes for two bits) and LZW (at most 4096
+// bytes for a code of two bits or more in GIF, nine or more in TIFF) have hard
+// limits; codings that can skip or repeat without bound (JPEG, run lengths
+// with skips, fax) are held to the loosest of them, far beyond what any real
+// picture reaches (a blank fax page of 600 dpi unpacks about 4000 times).
+constexpr LONGLONG kStoredExpansion = 1;
+constexpr LONGLONG kPackBitsExpansion = 64;
+constexpr LONGLONG kDeflateExpansion = 1032;
+constexpr LONGLONG kTiffLzwExpansion = 4096;
+constexpr LONGLONG kMostExpansion = 16384;
+
+// Whether `codedBytes` of a coding that unpacks each byte to at most
+// `expansion` bytes can hold a picture of width x height at bitsPerPixel, and
+// the picture is within the pixel limit. Every reader asks this of a header
+// before it allocates anything for the picture, so a header that lies about
+// the size costs nothing.
+inline bool ClaimFits(LONGLONG width, LONGLONG height, int bitsPerPixel, size_t codedBytes, LONGLONG expansion)
+{
+    if (!SizeAllowed(width, height) || bitsPerPixel <= 0 || bitsPerPixel > 1024)
+        return false;
+    // Sides are at most 2^20, pixels at most 2^10 bits and files at most 2^30
+    // bytes: no product overflows.
+    const LONGLONG rowBytes = (width * bitsPerPixel + 7) / 8;
+    return rowBytes * height <= static_cast<LONGLONG>(codedBytes) * expansion;
+}
+
 // Each reader answers false for damaged or hostile content and never reads
 // outside `bytes`. Decoders fill `out` through TImage's public interface.
 bool JpegSize(Span bytes, LONG& width, LONG& height);

@@ -45,7 +45,8 @@ bool OpenGif(Span bytes, Reader& reader, GifHandle& handle)
     reader.bytes = bytes;
     int error = 0;
     handle.gif = DGifOpen(&reader, ReadBytes, &error);
-    return handle.gif && SizeAllowed(handle.gif->SWidth, handle.gif->SHeight);
+    // The screen is made whole, one byte a pixel, from what the file holds.
+    return handle.gif && ClaimFits(handle.gif->SWidth, handle.gif->SHeight, 8, bytes.size, kMostExpansion);
 }
 
 } // namespace
@@ -102,7 +103,7 @@ bool GifDecode(Span bytes, TImage& out)
     if (!map || !map->Colors || map->ColorCount <= 0 || map->ColorCount > 256)
         return false;
     const LONG width = gif->SWidth, height = gif->SHeight;
-    if (desc.Width <= 0 || desc.Height <= 0 || !SizeAllowed(desc.Width, desc.Height))
+    if (desc.Width <= 0 || desc.Height <= 0 || !ClaimFits(desc.Width, desc.Height, 8, bytes.size, kMostExpansion))
         return false;
     if (!out.Create(width, height, DUZO_PF_8BIT))
         return false;

@@ -58,6 +58,13 @@ struct Decompressor {
     }
 };
 
+// Whether the header's picture fits the pixel limit and the bytes of the file:
+// one byte of coded data is held to the most any coding unpacks to.
+bool HeaderFits(const jpeg_decompress_struct& info, size_t bytes)
+{
+    return ClaimFits(info.image_width, info.image_height, 8 * info.num_components, bytes, kMostExpansion);
+}
+
 } // namespace
 
 bool JpegSize(Span bytes, LONG& width, LONG& height)
@@ -72,9 +79,7 @@ bool JpegSize(Span bytes, LONG& width, LONG& height)
     jpeg_create_decompress(&d.info);
     d.created = true;
     jpeg_mem_src(&d.info, bytes.data, static_cast<unsigned long>(bytes.size));
-    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
-        return false;
-    if (!SizeAllowed(d.info.image_width, d.info.image_height))
+    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK || !HeaderFits(d.info, bytes.size))
         return false;
     width = static_cast<LONG>(d.info.image_width);
     height = static_cast<LONG>(d.info.image_height);
@@ -98,12 +103,10 @@ bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out)
     d.created = true;
     d.info.mem->max_memory_to_use = kMaxWorkingMemory;
     jpeg_mem_src(&d.info, bytes.data, static_cast<unsigned long>(bytes.size));
-    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
+    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK || !HeaderFits(d.info, bytes.size))
         return false;
     const LONG fullWidth = static_cast<LONG>(d.info.image_width);
     const LONG fullHeight = static_cast<LONG>(d.info.image_height);
-    if (!SizeAllowed(fullWidth, fullHeight))
-        return false;
 
     if (boxWidth > 0 && boxHeight > 0) {
         // The picture fitted into the box (never enlarged); the scaled decode must

@@ -21,15 +21,31 @@ DWORD BigEndian32(const BYTE* p)
     return (DWORD(p[0]) << 24) | (DWORD(p[1]) << 16) | (DWORD(p[2]) << 8) | p[3];
 }
 
+// Samples per pixel of an IHDR colour type; 0 for none PNG knows.
+int ChannelsOf(BYTE colourType)
+{
+    switch (colourType) {
+    case 0: return 1; // grey
+    case 2: return 3; // RGB
+    case 3: return 1; // palette index
+    case 4: return 2; // grey and alpha
+    case 6: return 4; // RGBA
+    default: return 0;
+    }
+}
+
 } // namespace
 
 bool PngSize(Span bytes, LONG& width, LONG& height)
 {
-    // The IHDR chunk is always first: signature (8), length (4), "IHDR" (4).
-    if (SniffType(bytes) != DUZO_IMAGE_PNG || bytes.size < 24 || std::memcmp(bytes.data + 12, "IHDR", 4) != 0)
+    // The IHDR chunk is always first: signature (8), length (4), "IHDR" (4),
+    // width, height, bit depth, colour type.
+    if (SniffType(bytes) != DUZO_IMAGE_PNG || bytes.size < 26 || std::memcmp(bytes.data + 12, "IHDR", 4) != 0)
         return false;
     DWORD w = BigEndian32(bytes.data + 16), h = BigEndian32(bytes.data + 20);
-    if (!SizeAllowed(w, h))
+    // The rows are deflated: the file must be able to hold them.
+    const int bitsPerPixel = bytes.data[24] * ChannelsOf(bytes.data[25]);
+    if (!ClaimFits(w, h, bitsPerPixel, bytes.size, kDeflateExpansion))
         return false;
     width = static_cast<LONG>(w);
     height = static_cast<LONG>(h);

@@ -127,18 +127,35 @@ bool ReadRgbRows(TIFF* tif, LONG width, LONG height, int samples, TImage& out)
     return true;
 }
 
-// Opens a TIFF held in bytes and reads its size, which must be one we decode;
-// m keeps the reading position and must outlive h.
+// The most bytes of samples that one byte of the strips can unpack to.
+LONGLONG ExpansionOf(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return kStoredExpansion;
+    case COMPRESSION_PACKBITS: return kPackBitsExpansion;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: return kDeflateExpansion;
+    case COMPRESSION_LZW: return kTiffLzwExpansion;
+    default: return kMostExpansion;
+    }
+}
+
+// Opens a TIFF held in bytes and reads its size, which must be one we decode
+// and one the file can hold; m keeps the reading position and must outlive h.
 bool OpenForReading(Span bytes, Memory& m, TiffHandle& h, uint32_t& w, uint32_t& hh)
 {
     if (SniffType(bytes) != DUZO_IMAGE_TIFF)
         return false;
     m = Memory { bytes.data, nullptr, bytes.size, 0 };
     h.tif = OpenMemory(m, "rm");
-    if (!h.tif)
+    if (!h.tif || !TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &hh))
         return false;
-    return TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &hh)
-        && SizeAllowed(w, hh);
+    uint16_t bps = 0, spp = 0, compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(h.tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(h.tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(h.tif, TIFFTAG_COMPRESSION, &compression);
+    const LONGLONG bitsPerPixel = LONGLONG(bps) * spp;
+    return bitsPerPixel <= 1024 && ClaimFits(w, hh, int(bitsPerPixel), bytes.size, ExpansionOf(compression));
 }
 
 } // namespace

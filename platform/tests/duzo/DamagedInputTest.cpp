@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 using namespace duzotest;
 
 namespace {
@@ -46,6 +48,46 @@ void PutLe32(std::vector<BYTE>& b, size_t at, DWORD v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + i] = BYTE(v >> (8 * i));
+}
+
+void PutBe32(std::vector<BYTE>& b, size_t at, DWORD v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = BYTE(v >> (24 - 8 * i));
+}
+
+// PNG's chunk checksum (CRC-32 of the type and the data).
+DWORD Crc32(const BYTE* data, size_t size)
+{
+    DWORD crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// Sets the width and height fields of a little-endian TIFF's first directory.
+void PutTiffSize(std::vector<BYTE>& b, DWORD width, DWORD height)
+{
+    ASSERT_EQ(b[0], 'I');
+    const size_t ifd = b[4] | (b[5] << 8) | (b[6] << 16) | (size_t(b[7]) << 24);
+    const size_t count = b[ifd] | (b[ifd + 1] << 8);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = ifd + 2 + 12 * i;
+        const unsigned tag = b[entry] | (b[entry + 1] << 8);
+        if (tag == 256 || tag == 257)
+            PutLe32(b, entry + 8, tag == 256 ? width : height); // a SHORT keeps its low half
+    }
+}
+
+// The process's peak memory so far, in bytes.
+long long PeakMemory()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<long long>(usage.ru_maxrss) * 1024;
 }
 
 } // namespace
@@ -111,6 +153,53 @@ TEST(DamagedInputTest, LyingSizesAreRefusedBeforeAllocating)
         EXPECT_LT(image.GetDimension(w, h), 0);
         EXPECT_LT(image.GetImage(0), 0);
         EXPECT_FALSE(image.IsValid());
+    }
+}
+
+// Sizes within the pixel limit, but far beyond what the file's bytes can hold:
+// refused from the header, before the picture is made (a gigabyte each).
+TEST(DamagedInputTest, ClaimsBeyondTheBytesAreRefusedBeforeAllocating)
+{
+    constexpr DWORD kSide = 19000;
+    static_assert(LONGLONG(kSide) * kSide <= TImage::kMaxPixels);
+    auto samples = Samples();
+    for (Sample& s : samples) {
+        std::vector<BYTE>& b = s.bytes;
+        if (s.name == std::string("jpeg")) {
+            for (size_t i = 2; i + 9 < b.size(); ++i)
+                if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+                    PutBe16(b, i + 5, kSide);
+                    PutBe16(b, i + 7, kSide);
+                    break;
+                }
+        } else if (s.name == std::string("png")) {
+            PutBe32(b, 16, kSide);
+            PutBe32(b, 20, kSide);
+            PutBe32(b, 29, Crc32(b.data() + 12, 17));
+        } else if (s.name == std::string("bmp")) {
+            PutLe32(b, 18, kSide);
+            PutLe32(b, 22, kSide);
+        } else if (s.name == std::string("gif")) {
+            // The logical screen, which is made whole around the small picture.
+            b[6] = BYTE(kSide);
+            b[7] = BYTE(kSide >> 8);
+            b[8] = BYTE(kSide);
+            b[9] = BYTE(kSide >> 8);
+        } else {
+            PutTiffSize(b, kSide, kSide);
+        }
+    }
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.name);
+        const long long before = PeakMemory();
+        TImage image;
+        ASSERT_GE(image.Open(s.bytes.data(), DUZO_OPEN_MEMORY, LONGLONG(s.bytes.size()), 0), 0);
+        LONG w = 0, h = 0;
+        EXPECT_LT(image.GetDimension(w, h), 0);
+        EXPECT_LT(image.GetPreview(64, 64), 0);
+        EXPECT_LT(image.GetImage(0), 0);
+        EXPECT_FALSE(image.IsValid());
+        EXPECT_LT(PeakMemory() - before, 64LL << 20) << "memory grew for a picture that is not there";
     }
 }
 
