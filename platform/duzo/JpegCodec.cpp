@@ -25,11 +25,12 @@ struct ErrorManager {
     std::longjmp(err->jump, 1);
 }
 
-// Warnings are quiet, except running out of data: a truncated photo is damaged,
-// and showing it with a grey lower half would hide that.
+// Warnings are quiet, except running out of data, at the end of the file or
+// at a marker that comes before the picture's data is complete: a truncated
+// photo is damaged, and showing it with a grey lower half would hide that.
 void OnMessage(j_common_ptr info, int level)
 {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
         OnError(info);
 }
 

@@ -103,6 +103,22 @@ TEST(DamagedInputTest, TruncatedFilesAreNotDecoded)
     }
 }
 
+TEST(DamagedInputTest, JpegWhoseScanEndsEarlyAtItsEndMarkerIsNotDecoded)
+{
+    // Half the picture's data is gone, but the file still closes properly.
+    std::vector<BYTE> jpeg = Samples()[0].bytes;
+    size_t scan = 0;
+    for (size_t i = 2; i + 1 < jpeg.size() && !scan; ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            scan = i + 2 + ((size_t(jpeg[i + 2]) << 8) | jpeg[i + 3]);
+    ASSERT_GT(scan, 0u);
+    const size_t dataEnd = jpeg.size() - 2;
+    jpeg.erase(jpeg.begin() + std::ptrdiff_t((scan + dataEnd) / 2), jpeg.begin() + std::ptrdiff_t(dataEnd));
+    ASSERT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+    ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+    EXPECT_FALSE(Decodes(jpeg, jpeg.size()));
+}
+
 TEST(DamagedInputTest, CorruptedBytesNeverCrash)
 {
     uint32_t seed = 12345;
