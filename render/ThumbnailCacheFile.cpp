@@ -137,9 +137,13 @@ BOOL ThumbnailCacheFile::Parse(const BYTE* bytes, size_t size, TImage& thumbnail
     TImage picture;
     if (picture.Open(bytes + dataOffset, DUZO_OPEN_MEMORY, static_cast<LONGLONG>(size - dataOffset)) < 0)
         return FALSE;
-    // Only JPEG is written here; other content is not decoded at all.
-    const bool decoded = picture.GetImageType() == DUZO_IMAGE_JPEG
-        && (picture.GetPreview(kPreviewBox, kPreviewBox) >= 0 || picture.GetImage(0) >= 0) && picture.IsValid();
+    // Only JPEG is written here; other content, or a picture far larger than
+    // a thumbnail, is not decoded at all. A thumbnail that the reduced decode
+    // cannot read is damaged: decoding it whole would not mend it.
+    LONG width = 0, height = 0;
+    const bool decoded = picture.GetImageType() == DUZO_IMAGE_JPEG && picture.GetDimension(width, height) >= 0
+        && width <= kMaxThumbnailSide && height <= kMaxThumbnailSide
+        && picture.GetPreview(kPreviewBox, kPreviewBox) >= 0 && picture.IsValid();
     picture.Close();
     if (!decoded || (picture.GetBitCount() != 24 && !TEffectImage::ConvertDepth(&picture, 24)))
         return FALSE;

@@ -6,9 +6,11 @@
 // The file carries its source's creation and last-write times, which is what
 // keeps it valid (DiskCache).
 //
-// Cache files are outside input: a file that is short, foreign, inconsistent
-// or does not decode is a miss, and is deleted so that the thumbnail is made
-// from the source again and the file written anew.
+// Cache files are outside input (they sit on memory cards and shares): a file
+// that is short, foreign, inconsistent, claims a picture far larger than a
+// thumbnail or does not decode at the reduced size is a miss, and is deleted
+// so that the thumbnail is made from the source again and the file written
+// anew.
 #pragma once
 
 #include "wintypes.h"
@@ -27,6 +29,10 @@ public:
     static constexpr DWORD kChunkHeaderSize = 8;
     // The box asked of the JPEG decoder's reduced decode.
     static constexpr int kPreviewBox = 128;
+    // The largest side that the reduced decode (at most 1/8) still brings into
+    // the box. Thumbnails are far smaller; a file claiming more is not one of
+    // ours and is refused before anything is decoded.
+    static constexpr LONG kMaxThumbnailSide = 8 * kPreviewBox;
     // Thumbnails take a few kilobytes; anything far larger is not ours.
     static constexpr LONGLONG kMaxFileSize = 16LL << 20;
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -260,4 +261,55 @@ TEST_F(ThumbnailCacheTest, DamagedAndForeignFilesAreMissesThatGetReplaced)
     }
 }
 
+}
+
+namespace {
+
+// The file's peak memory so far, in bytes.
+long long PeakMemory()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+// The cache file with the frame header of its JPEG claiming another size.
+std::string WithClaimedSize(std::string file, unsigned width, unsigned height)
+{
+    const size_t frame = file.find("\xFF\xC0", 24);
+    EXPECT_NE(frame, std::string::npos);
+    file[frame + 5] = static_cast<char>(height >> 8);
+    file[frame + 6] = static_cast<char>(height);
+    file[frame + 7] = static_cast<char>(width >> 8);
+    file[frame + 8] = static_cast<char>(width);
+    return file;
+}
+
+} // namespace
+
+// Cache files sit on cards and shares. A thumbnail is at most its box; a file
+// whose picture is far larger is not decoded at all, whole or reduced.
+TEST_F(ThumbnailCacheTest, PicturesFarBeyondAThumbnailAreRefusedBeforeDecoding)
+{
+    std::vector<BYTE> large;
+    ASSERT_TRUE(ThumbnailCacheFile::Compose(MakePicture(1600, 1200), kDate, large));
+    Plant(Bytes(large));
+    TImage read;
+    ThumbnailCacheFile::Content content;
+    EXPECT_FALSE(ThumbnailCacheFile::Load(cache, source.c_str(), read, content)) << "a photo, not a thumbnail";
+    EXPECT_FALSE(read.IsValid());
+    EXPECT_FALSE(RenderTestDir::Exists(CacheName()));
+
+    // A small file claiming 24599 x 15121: reading it must not build the
+    // picture it claims (a gigabyte) before finding its data missing.
+    std::vector<BYTE> small;
+    ASSERT_TRUE(ThumbnailCacheFile::Compose(MakePicture(8, 8), FILETIME {}, small));
+    const std::string hostile = WithClaimedSize(Bytes(small), 24599, 15121);
+    const long long before = PeakMemory();
+    FILETIME date {};
+    EXPECT_FALSE(ThumbnailCacheFile::Parse(reinterpret_cast<const BYTE*>(hostile.data()), hostile.size(), read, date));
+    EXPECT_LT(PeakMemory() - before, 64LL << 20) << "memory grew for a picture that is not there";
+    Plant(hostile);
+    EXPECT_FALSE(ThumbnailCacheFile::Load(cache, source.c_str(), read, content));
+    EXPECT_FALSE(RenderTestDir::Exists(CacheName()));
 }
