@@ -2,10 +2,12 @@
 // (DUZO_IMAGE_JPEG, _PNG, _BMP, _GIF or _TIFF). Built and run by
 // scripts/fuzz-imaging; not part of the normal build.
 //
-// The input goes straight to that format's decoder (no sniffing), with the
-// pixel limit lowered so that an allowed lie fits the sanitizer's memory limit.
-// With DUZO_FUZZ_SEEDS=<folder> set, it writes a few valid files of its format
-// there as a starting corpus and exits.
+// The input goes straight to that format's decoder (no sniffing). The pixel
+// limit is lowered so that an allowed lie fits the sanitizer's memory limit,
+// unless DUZO_FUZZ_REAL_LIMITS=1 asks for the program's own limits: then a
+// small input that makes the decoder allocate beyond the memory limit is a
+// finding. With DUZO_FUZZ_SEEDS=<folder> set, it writes a few valid files of
+// its format there as a starting corpus and exits.
 #include "duzo.h"
 #include "duzo/Codecs.h"
 
@@ -60,7 +62,9 @@ void WriteSeeds(const std::string& folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetMaxPixels(16LL * 1000 * 1000);
+    const char* real = std::getenv("DUZO_FUZZ_REAL_LIMITS");
+    if (!real || std::string(real) != "1")
+        SetMaxPixels(16LL * 1000 * 1000);
     if (const char* seeds = std::getenv("DUZO_FUZZ_SEEDS")) {
         WriteSeeds(seeds);
         std::exit(0);
