@@ -62,7 +62,7 @@ std::vector<QRgb> DibPalette(const BITMAPINFO* info)
 }
 
 std::shared_ptr<BitmapObject> BitmapObject::Create(int width, int height, int bpp, bool topDown,
-                                                   std::vector<QRgb> palette, const DWORD* masks)
+                                                   std::vector<QRgb> palette, const DWORD* masks, uint8_t* external)
 {
     if (width <= 0 || height <= 0 || width > 0x8000 || height > 0x8000)
         return nullptr;
@@ -74,12 +74,16 @@ std::shared_ptr<BitmapObject> BitmapObject::Create(int width, int height, int bp
     b->bpp = bpp;
     b->topDown = topDown;
     b->stride = Stride(width, bpp);
-    size_t size = static_cast<size_t>(b->stride) * height;
-    b->owned.reset(new (std::nothrow) uint8_t[size]);
-    if (!b->owned)
-        return nullptr;
-    std::memset(b->owned.get(), 0, size);
-    b->bits = b->owned.get();
+    if (external) {
+        b->bits = external;
+    } else {
+        size_t size = static_cast<size_t>(b->stride) * height;
+        b->owned.reset(new (std::nothrow) uint8_t[size]);
+        if (!b->owned)
+            return nullptr;
+        std::memset(b->owned.get(), 0, size);
+        b->bits = b->owned.get();
+    }
     if (bpp <= 8) {
         b->palette = palette.empty() ? DefaultPalette(bpp) : std::move(palette);
         b->palette.resize(size_t(1) << bpp, qRgb(0, 0, 0));
@@ -186,12 +190,22 @@ QImage BitmapObject::ReadRgb32(const QRect& rect) const
     QImage image(r.size(), QImage::Format_RGB32);
     for (int y = 0; y < r.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* row = Row(r.top() + y);
         if (bpp == 32 && compression == BI_RGB) {
-            std::memcpy(out, Row(r.top() + y) + 4 * r.left(), 4 * static_cast<size_t>(r.width()));
-            continue;
+            std::memcpy(out, row + 4 * r.left(), 4 * static_cast<size_t>(r.width()));
+        } else if (bpp == 24) {
+            // Whole rows without a per-pixel switch: photos pass through here.
+            const uint8_t* in = row + 3 * static_cast<size_t>(r.left());
+            for (int x = 0; x < r.width(); ++x, in += 3)
+                out[x] = 0xff000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
+        } else if (bpp == 8) {
+            const uint8_t* in = row + r.left();
+            for (int x = 0; x < r.width(); ++x)
+                out[x] = palette[in[x]];
+        } else {
+            for (int x = 0; x < r.width(); ++x)
+                out[x] = PixelAt(r.left() + x, r.top() + y);
         }
-        for (int x = 0; x < r.width(); ++x)
-            out[x] = PixelAt(r.left() + x, r.top() + y);
     }
     return image;
 }
@@ -206,6 +220,15 @@ void BitmapObject::WriteRgb32(const QRect& rect, const QImage& image)
         const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         if (bpp == 32 && compression == BI_RGB) {
             std::memcpy(Row(r.top() + y) + 4 * r.left(), in, 4 * static_cast<size_t>(std::min(r.width(), image.width())));
+            continue;
+        }
+        if (bpp == 24) {
+            uint8_t* out = Row(r.top() + y) + 3 * static_cast<size_t>(r.left());
+            for (int x = 0; x < r.width() && x < image.width(); ++x, out += 3) {
+                out[0] = uint8_t(in[x]);
+                out[1] = uint8_t(in[x] >> 8);
+                out[2] = uint8_t(in[x] >> 16);
+            }
             continue;
         }
         for (int x = 0; x < r.width() && x < image.width(); ++x) {

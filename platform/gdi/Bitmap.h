@@ -26,7 +26,8 @@ public:
     // Allocates zeroed pixels (or adopts `external`, which must outlive the bitmap).
     // bpp is 1, 4, 8, 16, 24 or 32; masks apply to 16 and 32 bits (BI_BITFIELDS).
     static std::shared_ptr<BitmapObject> Create(int width, int height, int bpp, bool topDown,
-                                                std::vector<QRgb> palette = {}, const DWORD* masks = nullptr);
+                                                std::vector<QRgb> palette = {}, const DWORD* masks = nullptr,
+                                                uint8_t* external = nullptr);
 
     static int Stride(int width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
     bool IsDirect() const { return !direct.isNull(); }

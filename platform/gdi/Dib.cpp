@@ -29,14 +29,14 @@ const DWORD* Masks(const BITMAPINFO* info)
     return reinterpret_cast<const DWORD*>(reinterpret_cast<const uint8_t*>(info) + info->bmiHeader.biSize);
 }
 
-// `rows` rows of a DIB's pixels, in its own storage order, as a top-down bitmap.
-std::shared_ptr<BitmapObject> FromDibRows(const BITMAPINFO* info, const void* bits, int rows)
+// `rows` rows of a DIB's pixels as a bitmap over the caller's memory: only
+// read, never written, and not copied (a photo's DIB is tens of megabytes, of
+// which a blit may read a few rows).
+std::shared_ptr<const BitmapObject> FromDibRows(const BITMAPINFO* info, const void* bits, int rows, bool topDown)
 {
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    auto b = BitmapObject::Create(h.biWidth, rows, h.biBitCount, true, DibPalette(info), Masks(info));
-    if (b)
-        std::memcpy(b->bits, bits, size_t(b->stride) * size_t(rows));
-    return b;
+    return BitmapObject::Create(h.biWidth, rows, h.biBitCount, topDown, DibPalette(info), Masks(info),
+                                const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)));
 }
 
 // A palette of 6 x 6 x 6 colours and grays for 8-bit copies of colour bitmaps.
@@ -74,11 +74,9 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySr
     }
     const BITMAPINFOHEADER& h = info->bmiHeader;
     int rows = std::abs(h.biHeight);
-    auto dib = FromDibRows(info, bits, rows);
+    auto dib = FromDibRows(info, bits, rows, h.biHeight < 0);
     if (!dib)
         return 0;
-    if (h.biHeight > 0)
-        dib->topDown = false;
     // ySrc counts from the bottom row of a bottom-up DIB.
     bool mx = widthSrc < 0, my = heightSrc < 0;
     // In 64 bits, then limited to the DIB: the source can only be read where it is.
@@ -89,10 +87,15 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySr
     QRect src(ClampCoordinate(left), ClampCoordinate(top), ClampCoordinate(w), ClampCoordinate(hgt));
     if (src.isEmpty() || qint64(src.width()) * src.height() > (qint64(1) << 26))
         return 0;
-    QImage pixels(src.size(), QImage::Format_RGB32);
-    pixels.fill(0xff000000u);
     QRect inside = src & dib->Rect();
-    if (!inside.isEmpty()) {
+    QImage pixels;
+    if (inside == src) {
+        pixels = dib->ReadRgb32(src);
+    } else {
+        pixels = QImage(src.size(), QImage::Format_RGB32);
+        pixels.fill(0xff000000u);
+    }
+    if (!inside.isEmpty() && inside != src) {
         QImage part = dib->ReadRgb32(inside);
         for (int row = 0; row < part.height(); ++row)
             std::memcpy(pixels.scanLine(inside.top() - src.top() + row) + 4 * (inside.left() - src.left()),
@@ -193,7 +196,8 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, 
     if (start >= UINT(rows))
         return 0;
     lines = std::min<UINT>(lines, UINT(rows) - start);
-    auto in = FromDibRows(info, bits, int(lines));
+    // Rows in storage order, counted from the first one given.
+    auto in = FromDibRows(info, bits, int(lines), true);
     if (!in)
         return 0;
     for (UINT i = 0; i < lines; ++i) {
