@@ -1,6 +1,7 @@
 #include "duzo/Resample.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -86,11 +87,12 @@ std::vector<Taps> MakeTaps(LONG sourceSize, LONG targetSize, Filter filter)
     return taps;
 }
 
-inline BYTE Clamp(int value)
-{
-    value = (value + kOne / 2) >> kShift;
-    return static_cast<BYTE>(std::clamp(value, 0, 255));
-}
+// The vertical pass keeps 8 fraction bits in 16 bits; the horizontal pass
+// then takes its weights' 14 bits on top.
+constexpr int kMiddleShift = kShift - 8;
+constexpr int kMiddleHalf = 1 << (kMiddleShift - 1);
+constexpr int kFinalShift = kShift + 8;
+constexpr int kFinalHalf = 1 << (kFinalShift - 1);
 
 } // namespace
 
@@ -102,38 +104,38 @@ bool Resample(const Plane& src, const Plane& dst, Filter filter)
     const auto across = MakeTaps(src.width, dst.width, filter);
     const auto down = MakeTaps(src.height, dst.height, filter);
 
-    // Horizontal pass into a scratch of dst.width x src.height, then vertical.
-    const size_t scratchStride = size_t(dst.width) * c;
-    std::vector<BYTE> scratch(scratchStride * size_t(src.height));
-    for (LONG y = 0; y < src.height; ++y) {
-        const BYTE* in = src.data + size_t(y) * src.stride;
-        BYTE* out = scratch.data() + size_t(y) * scratchStride;
+    // One output row at a time: its source rows weighed together first (whole
+    // rows, which the compiler vectorises, and each source row is read about
+    // once when shrinking, so a photo reduced to a preview costs one pass over
+    // its bytes), then that one row scaled across.
+    const size_t rowBytes = size_t(src.width) * c;
+    std::vector<int32_t> sum(rowBytes);
+    std::vector<uint16_t> middle(rowBytes);
+    for (LONG y = 0; y < dst.height; ++y) {
+        const Taps& t = down[size_t(y)];
+        std::fill(sum.begin(), sum.end(), 0);
+        for (size_t k = 0; k < t.weights.size(); ++k) {
+            const BYTE* in = src.data + size_t(t.first + LONG(k)) * src.stride;
+            const int32_t w = t.weights[k];
+            int32_t* acc = sum.data();
+            for (size_t i = 0; i < rowBytes; ++i)
+                acc[i] += in[i] * w;
+        }
+        for (size_t i = 0; i < rowBytes; ++i)
+            middle[i] = static_cast<uint16_t>(std::clamp((sum[i] + kMiddleHalf) >> kMiddleShift, 0, 0xFFFF));
+        BYTE* out = dst.data + size_t(y) * dst.stride;
         for (LONG x = 0; x < dst.width; ++x) {
-            const Taps& t = across[size_t(x)];
-            int acc[4] = { 0, 0, 0, 0 };
-            const BYTE* p = in + size_t(t.first) * c;
-            for (int w : t.weights) {
+            const Taps& h = across[size_t(x)];
+            int32_t acc[4] = { 0, 0, 0, 0 };
+            const uint16_t* p = middle.data() + size_t(h.first) * c;
+            for (int w : h.weights) {
                 for (int k = 0; k < c; ++k)
                     acc[k] += p[k] * w;
                 p += c;
             }
             for (int k = 0; k < c; ++k)
-                out[size_t(x) * c + k] = Clamp(acc[k]);
+                out[size_t(x) * c + k] = static_cast<BYTE>(std::clamp((acc[k] + kFinalHalf) >> kFinalShift, 0, 255));
         }
-    }
-    std::vector<int> acc(scratchStride);
-    for (LONG y = 0; y < dst.height; ++y) {
-        const Taps& t = down[size_t(y)];
-        std::fill(acc.begin(), acc.end(), 0);
-        for (size_t k = 0; k < t.weights.size(); ++k) {
-            const BYTE* in = scratch.data() + size_t(t.first + LONG(k)) * scratchStride;
-            const int w = t.weights[k];
-            for (size_t i = 0; i < scratchStride; ++i)
-                acc[i] += in[i] * w;
-        }
-        BYTE* out = dst.data + size_t(y) * dst.stride;
-        for (size_t i = 0; i < scratchStride; ++i)
-            out[i] = Clamp(acc[i]);
     }
     return true;
 }
