@@ -73,7 +73,8 @@ BOOL AdjustmentDlg::OnInitDialog()
         m_before.SetMaxSize(m_previewMaxSize);
         m_after.SetMaxSize(m_previewMaxSize);
         m_before.SetImage(m_image, &m_rect);
-        m_after.SetImage(m_image, &m_rect);
+        // The photo is reduced once: the after preview starts as a copy.
+        m_after.SetImage(m_before.GetImage(), nullptr);
     }
     m_image = nullptr;
 

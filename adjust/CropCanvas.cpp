@@ -90,7 +90,10 @@ void CropCanvas::LoadPicture()
 
     std::unique_ptr<TImage> photo(TImageGenerator::CreateInstance(m_path.c_str(), -1));
     if (photo) {
-        const bool decoded = photo->Open(m_path.c_str(), 1, -1, 0) >= 0 && photo->GetImage(0) >= 0;
+        // A JPEG is decoded reduced, at the smallest scale that still covers
+        // the canvas's limit: a fraction of the full decode's time and memory.
+        const bool decoded = photo->Open(m_path.c_str(), 1, -1, 0) >= 0
+            && (photo->GetPreview(limitWidth, limitHeight) >= 0 || photo->GetImage(0) >= 0);
         photo->Close();
         if (!decoded || !photo->IsValid())
             photo.reset();
@@ -99,20 +102,15 @@ void CropCanvas::LoadPicture()
     if (photo) {
         const int width = photo->GetWidth();
         const int height = photo->GetHeight();
-        m_photoSize = CSize(width, height);
+        m_fileSize = CSize(photo->FindInt32("real_width", width), photo->FindInt32("real_height", height));
+        m_photoSize = m_fileSize;
         auto display = std::make_unique<TImage>();
         if (width > limitWidth || height > limitHeight) {
             int w = 0;
             int h = 0;
             FitSize(width, height, limitWidth, limitHeight, &w, &h);
-            if (display->Create(w, h, 24)) {
-                HDC dc = display->GetDC();
-                if (dc) {
-                    ::SetStretchBltMode(dc, HALFTONE);
-                    photo->Stretch(dc, 0, 0, w, h, SRCCOPY);
-                    display->ReleaseDC();
-                }
-            }
+            if (!display->Create(w, h, 24) || !TEffectImage::Resize(display.get(), photo.get()))
+                display->Destroy();
         } else {
             *display = *photo;
             if (display->GetBitCount() != 24)
@@ -218,10 +216,14 @@ void CropCanvas::Redraw(bool quality)
     HDC dc = m_back.GetDC();
     if (!dc)
         return;
-    FillRect(dc, CRect(0, 0, whole.right, m_displayRect.top), kOutsideColor);
-    FillRect(dc, CRect(0, m_displayRect.bottom, whole.right, whole.bottom), kOutsideColor);
+    // Only what the window shows of the back buffer needs its margins.
+    CRect client;
+    GetClientRect(&client);
+    client.IntersectRect(&client, &whole);
+    FillRect(dc, CRect(0, 0, client.right, m_displayRect.top), kOutsideColor);
+    FillRect(dc, CRect(0, m_displayRect.bottom, client.right, client.bottom), kOutsideColor);
     FillRect(dc, CRect(0, m_displayRect.top, m_displayRect.left, m_displayRect.bottom), kOutsideColor);
-    FillRect(dc, CRect(m_displayRect.right, m_displayRect.top, whole.right, m_displayRect.bottom), kOutsideColor);
+    FillRect(dc, CRect(m_displayRect.right, m_displayRect.top, client.right, m_displayRect.bottom), kOutsideColor);
 
     const int midX = screen.left + (screen.right - screen.left) / 2;
     const int midY = screen.top + (screen.bottom - screen.top) / 2;

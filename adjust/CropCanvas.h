@@ -42,6 +42,9 @@ public:
     // For the dialog and for tests.
     int HitTest(CPoint point) const;
     CSize GetPhotoSize() const { return m_photoSize; }
+    // The photo's size as its file stores it (before any turn); empty when
+    // the file could not be read.
+    CSize GetFileSize() const { return m_fileSize; }
     CSize GetDisplaySize() const;
     const CRect& GetDisplayRect() const { return m_displayRect; }
     const CRect& GetDisplayCrop() const { return m_crop; }
@@ -71,6 +74,7 @@ private:
     std::string m_path;
     const ImageOperationList* m_list { nullptr }; // the caller's
     CSize m_photoSize;
+    CSize m_fileSize;
     std::unique_ptr<TImage> m_display; // 24 bits, operations applied
     TImage m_masked;
     TImage m_back; // screen size, allocated once

@@ -4,6 +4,7 @@
 #include "env/RatioFit.h"
 #include "uikit/UIMemDC.h"
 
+#include "duzo_effect.h"
 #include "duzo_image.h"
 #include <utility>
 
@@ -44,14 +45,20 @@ void DIBPreviewWnd::SetImage(const TImage* image, const RECT* rect)
     FitSize(area.Width(), area.Height(), m_maxSize, m_maxSize, &w, &h);
     if (w < 1 || h < 1 || !m_image->Create(w, h, 24))
         return;
-    HDC dc = m_image->GetDC();
-    if (!dc)
-        return;
-    ::SetStretchBltMode(dc, HALFTONE);
-    // The picture's rows run bottom-up: the source's y counts from its last row.
-    ::StretchDIBits(dc, 0, 0, w, h, area.left, height - area.bottom, area.Width(), area.Height(), image->GetBits(),
-                    image->GetBITMAPINFO(), DIB_RGB_COLORS, SRCCOPY);
-    m_image->ReleaseDC();
+    // Area averaging straight from the photo's rows: one pass over its bytes.
+    TImage converted;
+    const TImage* source = image;
+    if (image->GetBitCount() != 24) {
+        converted = *image;
+        if (!TEffectImage::ConvertDepth(&converted, 24))
+            return;
+        source = &converted;
+    }
+    // Only read; the picture's rows run bottom-up, so the area's stored rows
+    // start from its bottom edge.
+    TIplImage from(const_cast<TImage*>(source));
+    from.SetROI(area.left, height - area.bottom, area.Width(), area.Height());
+    TIplImage::Resize(from, TIplImage(m_image.get()), TIplImage::kSuper);
 }
 
 int DIBPreviewWnd::SetMaxSize(int pixels) { return std::exchange(m_maxSize, pixels); }

@@ -119,13 +119,8 @@ BOOL TrimDlg::OnInitDialog()
     PlaceButton(m_portrait, IDC_TRIM_PORTRAIT, "TrimVert.bmp");
 
     // The file's own orientation, turned with the photo.
-    LONG fileWidth = 0;
-    LONG fileHeight = 0;
-    std::unique_ptr<TImage> file(TImageGenerator::CreateInstance(m_path.c_str(), -1));
-    if (file && file->Open(m_path.c_str(), 1, -1, 0) >= 0)
-        file->GetDimension(fileWidth, fileHeight);
-    if (file)
-        file->Close();
+    LONG fileWidth = m_canvas->GetFileSize().cx;
+    LONG fileHeight = m_canvas->GetFileSize().cy;
     const bool turned = m_list && (m_list->GetRotation() & 1);
     m_orientation = fileWidth < fileHeight ? Portrait : Landscape;
     if (turned) {

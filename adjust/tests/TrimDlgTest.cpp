@@ -364,6 +364,57 @@ TEST_F(TrimDialog, AnUnreadableFileStillGivesAWorkingCanvas)
     EXPECT_EQ(dialog.GetTrimRect(), CRect(0, 0, 32, 32));
 }
 
+TEST_F(TrimDialog, ALargeJpegIsShownReducedWhileItsCropStaysInPhotoPixels)
+{
+    // Left half blue, right half orange: the canvas must show the photo, not
+    // a corner of it, though the file is decoded at a fraction of its size.
+    constexpr int kWidth = 4000;
+    constexpr int kHeight = 3000;
+    TImage photo = SolidImage(kWidth, kHeight, 200, 80, 20);
+    for (int y = 0; y < kHeight; ++y) {
+        uint8_t* line = photo.GetLine(y);
+        for (int x = kWidth / 2; x < kWidth; ++x) {
+            line[3 * x] = 20;
+            line[3 * x + 1] = 140;
+            line[3 * x + 2] = 240;
+        }
+    }
+    const std::string path = (m_home.Path() / "large.jpg").string();
+    TImageJPEG writer(90);
+    ASSERT_GE(photo.SetImage(&writer, path.c_str(), 1), 0);
+    auto list = List(kWidth, kHeight);
+    list->Push(std::make_unique<ImageOperationTrim>(1000, 750, 3000, 2250));
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        EXPECT_EQ(canvas.GetPhotoSize(), CSize(kWidth, kHeight));
+        const int limitWidth = std::max(640, ::GetSystemMetrics(SM_CXSCREEN) / 2);
+        const int limitHeight = std::max(480, ::GetSystemMetrics(SM_CYSCREEN) / 2);
+        int w = 0;
+        int h = 0;
+        FitSize(kWidth, kHeight, limitWidth, limitHeight, &w, &h);
+        EXPECT_EQ(canvas.GetDisplaySize(), CSize(w, h));
+        // Opened on its trim, in the photo's pixels within one display pixel.
+        const CRect crop = canvas.GetCropRect();
+        const int slack = kWidth / w + 1;
+        EXPECT_NEAR(crop.left, 1000, slack);
+        EXPECT_NEAR(crop.top, 750, slack);
+        EXPECT_NEAR(crop.right, 3000, slack);
+        EXPECT_NEAR(crop.bottom, 2250, slack);
+        FitCanvas(canvas);
+        const auto pixels = lum::user::GrabWindowPixels(canvas.GetSafeHwnd());
+        const POINT left = ClientOf(canvas, w * 0.4, h / 2.0);
+        const POINT right = ClientOf(canvas, w * 0.6, h / 2.0);
+        const COLORREF blue = pixels.ColorAt(left.x, left.y);
+        const COLORREF orange = pixels.ColorAt(right.x, right.y);
+        EXPECT_NEAR(GetBValue(blue), 200, 8);
+        EXPECT_NEAR(GetRValue(blue), 20, 8);
+        EXPECT_NEAR(GetBValue(orange), 20, 8);
+        EXPECT_NEAR(GetRValue(orange), 240, 8);
+        ClickCancel(dialog);
+    });
+}
+
 TEST_F(TrimDialog, TheCanvasDarkensOutsideTheCropAndDrawsRedHandles)
 {
     const std::string path = WritePhoto(400, 300, 100, 100, 100);
