@@ -14,6 +14,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace lum::filters {
 
 constexpr uint32_t Code(const char (&text)[5])
@@ -73,15 +77,69 @@ inline void ApplyTables(const Picture& picture, const ChannelTables& tables)
     }
 }
 
+// Row loops worth more than the baseline instruction set: the loader picks
+// the variant for the processor it runs on.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LUM_FILTER_X86 1
+#define LUM_FILTER_CLONES __attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")))
+#else
+#define LUM_FILTER_CLONES
+#endif
+
+using TableRunner = void (*)(const uint8_t* in, uint8_t* out, size_t count, const uint8_t (&table)[256]);
+
+inline void TableRun(const uint8_t* in, uint8_t* out, size_t count, const uint8_t (&table)[256])
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = table[in[i]];
+}
+
+#ifdef LUM_FILTER_X86
+#define LUM_FILTER_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
+
+// Each half of the table answers the low seven bits of 64 indexes in one byte
+// permutation, and each index's top bit picks the half.
+LUM_FILTER_WIDE_TARGET inline __m512i LookUp64(__m512i v, __m512i t0, __m512i t1, __m512i t2, __m512i t3)
+{
+    const __m512i low = _mm512_permutex2var_epi8(t0, v, t1);
+    const __m512i high = _mm512_permutex2var_epi8(t2, v, t3);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+}
+
+LUM_FILTER_WIDE_TARGET inline void TableRunWide(const uint8_t* in, uint8_t* out, size_t count,
+                                                const uint8_t (&table)[256])
+{
+    const __m512i t0 = _mm512_loadu_si512(table);
+    const __m512i t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128);
+    const __m512i t3 = _mm512_loadu_si512(table + 192);
+    size_t i = 0;
+    for (; i + 64 <= count; i += 64)
+        _mm512_storeu_si512(out + i, LookUp64(_mm512_loadu_si512(in + i), t0, t1, t2, t3));
+    if (i < count) {
+        const __mmask64 rest = _bzhi_u64(~0ULL, static_cast<unsigned>(count - i));
+        _mm512_mask_storeu_epi8(out + i, rest, LookUp64(_mm512_maskz_loadu_epi8(rest, in + i), t0, t1, t2, t3));
+    }
+}
+#endif
+
+inline TableRunner ChooseTableRun()
+{
+#ifdef LUM_FILTER_X86
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2"))
+        return TableRunWide;
+#endif
+    return TableRun;
+}
+
+// Every byte of every row through one table: the brightness, contrast and
+// gamma curves.
 inline void ApplyTable(const Picture& picture, const uint8_t (&table)[256])
 {
-    for (int32_t row = 0; row < picture.height; ++row) {
-        const uint8_t* in = picture.SourceRow(row);
-        uint8_t* out = picture.DestinationRow(row);
-        const size_t bytes = picture.RowBytes();
-        for (size_t i = 0; i < bytes; ++i)
-            out[i] = table[in[i]];
-    }
+    static const TableRunner run = ChooseTableRun();
+    for (int32_t row = 0; row < picture.height; ++row)
+        run(picture.SourceRow(row), picture.DestinationRow(row), picture.RowBytes(), table);
 }
 
 inline uint8_t ClampToByte(double value)

@@ -36,11 +36,7 @@ public:
         const size_t width = static_cast<size_t>(picture.width);
         std::vector<float> buffer(width * 3);
         Channels channels { buffer.data(), buffer.data() + width, buffer.data() + 2 * width };
-        for (int32_t row = 0; row < picture.height; ++row) {
-            Split(picture.SourceRow(row), channels, width);
-            Adjust(channels, width);
-            Join(channels, picture.DestinationRow(row), width);
-        }
+        Rows(picture, channels);
         return true;
     }
 
@@ -50,6 +46,16 @@ private:
         float* green;
         float* blue;
     };
+
+    LUM_FILTER_CLONES void Rows(const Picture& picture, const Channels& channels) const
+    {
+        const size_t width = static_cast<size_t>(picture.width);
+        for (int32_t row = 0; row < picture.height; ++row) {
+            Split(picture.SourceRow(row), channels, width);
+            Adjust(channels, width);
+            Join(channels, picture.DestinationRow(row), width);
+        }
+    }
 
     static void Split(const uint8_t* in, const Channels& c, size_t width)
     {

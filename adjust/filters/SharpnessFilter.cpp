@@ -48,7 +48,7 @@ public:
         return end;
     }
 
-    bool Apply(const Picture& given, int32_t scale)
+    LUM_FILTER_CLONES bool Apply(const Picture& given, int32_t scale)
     {
         if (m_degree == 0) {
             given.CopySource();

@@ -1,6 +1,7 @@
 #include "AdjustTestSupport.h"
 
 #include "adjust/FilterPlugInManager.h"
+#include "adjust/filters/FilterKit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 using namespace lum::adjust;
 using namespace lum::adjust::test;
@@ -91,6 +94,29 @@ struct ColourCase {
     uint8_t in[3];  // B, G, R
     uint8_t out[3];
 };
+
+TEST(Filters, TheProcessorsTableLookUpMatchesThePlainOneAtEveryLengthAndTouchesNothingPast)
+{
+    const lum::filters::TableRunner chosen = lum::filters::ChooseTableRun();
+    if (chosen == lum::filters::TableRun)
+        GTEST_SKIP() << "this processor has no wider table look-up than the plain one";
+    std::mt19937 random(5);
+    uint8_t table[256];
+    for (uint8_t& entry : table)
+        entry = static_cast<uint8_t>(random());
+    std::vector<uint8_t> input(300);
+    for (uint8_t& byte : input)
+        byte = static_cast<uint8_t>(random());
+    for (size_t start : { 0u, 1u, 3u }) {
+        for (size_t count = 0; count + start <= input.size(); ++count) {
+            std::vector<uint8_t> plain(input.size() + 8, 0xA5);
+            std::vector<uint8_t> wide(plain);
+            lum::filters::TableRun(input.data() + start, plain.data() + start, count, table);
+            chosen(input.data() + start, wide.data() + start, count, table);
+            ASSERT_EQ(plain, wide) << "from " << start << ", " << count << " bytes";
+        }
+    }
+}
 
 TEST(Filters, HueSaturationAndLightnessWorkInHsl)
 {
