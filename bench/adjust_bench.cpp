@@ -8,9 +8,10 @@
 // is compared is the filter, not the codec or the process start. Medians of
 // several runs.
 //
-//   adjust_bench [filter folder] [runs]
+//   adjust_bench [filter folder] [runs] [filter name]
 //
-// The filter folder defaults to "filters" beside this program.
+// The filter folder defaults to "filters" beside this program; a filter name
+// (or the start of one) runs that row alone.
 #include "adjust/FilterPlugInManager.h"
 #include "duzo_image.h"
 
@@ -22,8 +23,10 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <malloc.h>
 #include <fstream>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +40,9 @@ namespace {
 
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
+// Ours must take at most a quarter of ImageMagick's time and half of vips's.
+constexpr double kMagickTarget = 4;
+constexpr double kVipsTarget = 2;
 
 struct Case {
     const char* name;
@@ -226,13 +232,25 @@ int main(int argc, char** argv)
 {
     fs::path folder = argc > 1 && *argv[1] ? fs::path(argv[1]) : fs::canonical("/proc/self/exe").parent_path() / "filters";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::string only = argc > 3 ? argv[3] : "";
     FilterPlugInManager host(fs::absolute(folder).string());
     if (host.GetFilterCount() == 0) {
         std::fprintf(stderr, "no filters in %s\n", folder.c_str());
         return 1;
     }
 
-    // One core for everybody.
+    // One core for everybody: this process, the threads vips starts and the
+    // convert processes all run on the processor the benchmark started on.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
+        std::perror("sched_setaffinity");
+    // Ours writes into a destination made once; vips makes its result anew
+    // each run. Freed blocks stay with the process, so that vips's runs after
+    // the first reuse memory and are not charged the kernel's page faults.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     setenv("OMP_NUM_THREADS", "1", 1);
     setenv("MAGICK_THREAD_LIMIT", "1", 1);
     setenv("VIPS_CONCURRENCY", "1", 1);
@@ -264,10 +282,13 @@ int main(int argc, char** argv)
     std::printf("%-26s %9s %11s %9s %12s %10s\n", "filter", "ours", "ImageMagick", "vips", "IM / ours",
                 "vips / ours");
 
+    bool met = true;
     TImage destination;
     destination.Create(kWidth, kHeight, 24);
     TImage source = photo;
     for (const Case& c : kCases) {
+        if (std::string(c.name).rfind(only, 0) != 0)
+            continue;
         lum::adjust::ImageFilter* filter = host.FindFilter(FilterCodeOf(c.command));
         double ours = -1;
         if (filter) {
@@ -296,8 +317,12 @@ int main(int argc, char** argv)
             theirVips = TimeVips(vipsLibrary, c.vips, runs);
         std::printf("%-26s %9s %11s %9s %12s %10s\n", c.name, Cell(ours).c_str(), Cell(theirMagick).c_str(),
                     Cell(theirVips).c_str(), Ratio(theirMagick, ours).c_str(), Ratio(theirVips, ours).c_str());
+        met = met && ours > 0 && (theirMagick < 0 || theirMagick >= kMagickTarget * ours)
+            && (theirVips < 0 || theirVips >= kVipsTarget * ours);
     }
+    std::printf("\neach filter at least %.0fx as fast as ImageMagick and %.0fx as fast as vips: %s\n", kMagickTarget,
+                kVipsTarget, met ? "met" : "NOT met");
     std::error_code ignored;
     fs::remove_all(work, ignored);
-    return 0;
+    return met ? 0 : 2;
 }
