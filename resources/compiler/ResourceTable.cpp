@@ -37,49 +37,70 @@ void Bytes::Utf16(const std::string& utf8)
     U16(0);
 }
 
-void ResourceTable::Add(const ResId& type, const ResId& name, std::vector<uint8_t> bytes, const SourcePlace& place)
+bool ResourceTable::Key::operator<(const Key& o) const
 {
-    auto key = std::make_pair(type, name);
+    if (!(type == o.type))
+        return type < o.type;
+    if (!(name == o.name))
+        return name < o.name;
+    return language < o.language;
+}
+
+std::string DescribeLanguage(uint16_t language)
+{
+    if (language == kEnglishLanguage)
+        return "";
+    char text[32];
+    std::snprintf(text, sizeof text, " in language 0x%04x", language);
+    return text;
+}
+
+void ResourceTable::Add(const ResId& type, const ResId& name, uint16_t language, std::vector<uint8_t> bytes,
+                        const SourcePlace& place)
+{
+    const Key key { type, name, language };
     auto it = m_resources.find(key);
     if (it != m_resources.end())
         throw CompileError(place, "resource " + name.Describe() + " of type " + type.Describe()
-                                      + " is already defined at " + it->second.place.file + ":"
-                                      + std::to_string(it->second.place.line));
+                                      + DescribeLanguage(language) + " is already defined at "
+                                      + it->second.place.file + ":" + std::to_string(it->second.place.line));
     m_resources[key] = { std::move(bytes), place };
 }
 
-void ResourceTable::AddString(uint32_t id, const std::string& text, const SourcePlace& place)
+void ResourceTable::AddString(uint32_t id, uint16_t language, const std::string& text, const SourcePlace& place)
 {
     if (id > 0xFFFF)
         throw CompileError(place, "string id " + std::to_string(id) + " is above 65535");
     if (text.size() > 0xFFFF)
         throw CompileError(place, "string " + std::to_string(id) + " is longer than 65535 bytes");
-    auto it = m_strings.find(id);
+    auto it = m_strings.find({ language, id });
     if (it != m_strings.end())
-        throw CompileError(place, "string " + std::to_string(id) + " is already defined at "
-                                      + it->second.second.file + ":" + std::to_string(it->second.second.line));
-    m_strings[id] = { text, place };
+        throw CompileError(place, "string " + std::to_string(id) + DescribeLanguage(language)
+                                      + " is already defined at " + it->second.second.file + ":"
+                                      + std::to_string(it->second.second.line));
+    m_strings[{ language, id }] = { text, place };
 }
 
 void ResourceTable::Write(const std::string& path)
 {
-    // Strings go in blocks of sixteen (block n + 1 holds ids 16n .. 16n + 15):
-    // per id a 16-bit byte count and the UTF-8 bytes.
-    std::map<uint32_t, std::vector<std::string>> blocks;
-    std::map<uint32_t, SourcePlace> blockPlaces;
-    for (const auto& [id, value] : m_strings) {
-        auto& block = blocks[(id >> 4) + 1];
-        block.resize(16);
-        block[id & 15] = value.first;
-        blockPlaces.emplace((id >> 4) + 1, value.second);
+    // Strings go in blocks of sixteen per language (block n + 1 holds ids
+    // 16n .. 16n + 15): per id a 16-bit byte count and the UTF-8 bytes.
+    std::map<std::pair<uint16_t, uint32_t>, std::vector<std::string>> blocks;
+    std::map<std::pair<uint16_t, uint32_t>, SourcePlace> blockPlaces;
+    for (const auto& [key, value] : m_strings) {
+        const auto block = std::make_pair(key.first, (key.second >> 4) + 1);
+        auto& strings = blocks[block];
+        strings.resize(16);
+        strings[key.second & 15] = value.first;
+        blockPlaces.emplace(block, value.second);
     }
-    for (const auto& [number, strings] : blocks) {
+    for (const auto& [block, strings] : blocks) {
         Bytes b;
         for (const auto& s : strings) {
             b.U16(static_cast<uint16_t>(s.size()));
             b.data.insert(b.data.end(), s.begin(), s.end());
         }
-        Add(ResId::Number(6), ResId::Number(number), std::move(b.data), blockPlaces[number]);
+        Add(ResId::Number(6), ResId::Number(block.second), block.first, std::move(b.data), blockPlaces[block]);
     }
 
     Bytes names;
@@ -93,7 +114,7 @@ void ResourceTable::Write(const std::string& path)
     };
     std::vector<std::pair<uint32_t, uint32_t>> keys;
     for (const auto& [key, entry] : m_resources)
-        keys.emplace_back(nameValue(key.first), nameValue(key.second));
+        keys.emplace_back(nameValue(key.type), nameValue(key.name));
 
     const size_t headerSize = 24;
     const size_t entrySize = 20;
@@ -111,7 +132,7 @@ void ResourceTable::Write(const std::string& path)
     for (const auto& [key, entry] : m_resources) {
         out.U32(keys[i].first);
         out.U32(keys[i].second);
-        out.U16(0);
+        out.U16(key.language);
         out.U16(0);
         out.U32(static_cast<uint32_t>(at));
         out.U32(static_cast<uint32_t>(entry.bytes.size()));

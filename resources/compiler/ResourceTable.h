@@ -24,21 +24,39 @@ struct ResId {
     std::string Describe() const;
 };
 
+// Languages as the scripts' LANGUAGE statements give them (primary language
+// and sublanguage packed as Windows does). A script says nothing: English.
+constexpr uint16_t kEnglishLanguage = 0x0409;
+
+// Every resource is kept per language: one type and name may be defined once
+// in each language, and each language's strings make blocks of their own.
 class ResourceTable {
 public:
-    void Add(const ResId& type, const ResId& name, std::vector<uint8_t> bytes, const SourcePlace& place);
-    void AddString(uint32_t id, const std::string& text, const SourcePlace& place);
+    void Add(const ResId& type, const ResId& name, uint16_t language, std::vector<uint8_t> bytes,
+             const SourcePlace& place);
+    void AddString(uint32_t id, uint16_t language, const std::string& text, const SourcePlace& place);
     // Writes the file through a temporary name, so a failed build leaves no half file.
     void Write(const std::string& path);
 
 private:
+    struct Key {
+        ResId type;
+        ResId name;
+        uint16_t language { 0 };
+        bool operator<(const Key& o) const;
+    };
     struct Entry {
         std::vector<uint8_t> bytes;
         SourcePlace place;
     };
-    std::map<std::pair<ResId, ResId>, Entry> m_resources;
-    std::map<uint32_t, std::pair<std::string, SourcePlace>> m_strings;
+    std::map<Key, Entry> m_resources;
+    // By language, then id.
+    std::map<std::pair<uint16_t, uint32_t>, std::pair<std::string, SourcePlace>> m_strings;
 };
+
+// "language 0x0411" for a language other than English, else nothing: for
+// messages about a resource.
+std::string DescribeLanguage(uint16_t language);
 
 // Little-endian byte building shared by the writers of each resource kind.
 class Bytes {

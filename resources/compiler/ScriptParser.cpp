@@ -175,10 +175,40 @@ void ScriptParser::SkipOptions()
         Next();
 }
 
+void ScriptParser::ResourceOptions()
+{
+    for (;;) {
+        if (IsMemoryOption(Peek())) {
+            Next();
+        } else if (IsWord(Peek(), "LANGUAGE")) {
+            Next();
+            m_resourceLanguage = Language();
+        } else if (IsWord(Peek(), "CHARACTERISTICS") || IsWord(Peek(), "VERSION")) {
+            // Numbers that change nothing here.
+            Next();
+            Number("the option");
+        } else {
+            return;
+        }
+    }
+}
+
+uint16_t ScriptParser::Language()
+{
+    const Token& at = Peek();
+    const uint32_t primary = Number("the language");
+    SkipComma();
+    const uint32_t sub = Number("the sublanguage");
+    if (primary > 0x3FF || sub > 0x3F)
+        Fail(at, "language " + std::to_string(primary) + ", " + std::to_string(sub) + " is out of range");
+    return static_cast<uint16_t>(sub << 10 | primary);
+}
+
 void ScriptParser::Run()
 {
     while (Peek().kind != Token::End) {
         const Token& first = Peek();
+        m_resourceLanguage = m_language;
         if (IsWord(first, "STRINGTABLE")) {
             Next();
             StringTable();
@@ -186,9 +216,7 @@ void ScriptParser::Run()
         }
         if (IsWord(first, "LANGUAGE")) {
             Next();
-            Number("the language");
-            SkipComma();
-            Number("the sublanguage");
+            m_language = Language();
             continue;
         }
         if (IsPunct(first, ";")) {
@@ -236,24 +264,16 @@ void ScriptParser::Run()
 
 void ScriptParser::StringTable()
 {
-    SkipOptions();
-    while (!AtBegin()) {
-        // LANGUAGE, CHARACTERISTICS and VERSION take numbers that change nothing here.
-        if (IsWord(Peek(), "LANGUAGE") || IsWord(Peek(), "CHARACTERISTICS") || IsWord(Peek(), "VERSION")) {
-            Next();
-            Number("the option");
-            SkipComma() && (Number("the option"), true);
-            continue;
-        }
+    ResourceOptions();
+    if (!AtBegin())
         Fail(Peek(), "expected BEGIN after STRINGTABLE");
-    }
     Next();
     while (BlockGoesOn()) {
         const Token& at = Peek();
         uint32_t id = Number("the string id");
         SkipComma();
         std::string text = Text("the string");
-        m_table.AddString(id, text, at.place);
+        m_table.AddString(id, m_resourceLanguage, text, at.place);
     }
     Next();
 }
@@ -308,9 +328,7 @@ void ScriptParser::Dialog(const ResId& name, bool extended)
             menu = Id("MENU");
             hasMenu = true;
         } else if (IsWord(option, "LANGUAGE")) {
-            Number("the language");
-            SkipComma();
-            Number("the sublanguage");
+            m_resourceLanguage = Language();
         } else if (IsWord(option, "CHARACTERISTICS") || IsWord(option, "VERSION")) {
             Number("the option");
         } else {
@@ -341,7 +359,8 @@ void ScriptParser::Dialog(const ResId& name, bool extended)
     Next();
     (void)extended;
     const auto& bytes = writer.Bytes();
-    m_table.Add(ResId::Number(kDialog), name, std::vector<uint8_t>(bytes.begin(), bytes.end()), start.place);
+    m_table.Add(ResId::Number(kDialog), name, m_resourceLanguage, std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                start.place);
 }
 
 void ScriptParser::Control(lum::DialogTemplateWriter& dialog, const Token& keyword)
@@ -461,7 +480,7 @@ void ScriptParser::Control(lum::DialogTemplateWriter& dialog, const Token& keywo
 void ScriptParser::Menu(const ResId& name, bool extended)
 {
     const Token& start = Peek();
-    SkipOptions();
+    ResourceOptions();
     Bytes header;
     if (extended) {
         header.U16(1);
@@ -478,7 +497,7 @@ void ScriptParser::Menu(const ResId& name, bool extended)
     else
         MenuItems(items, 0);
     header.data.insert(header.data.end(), items.begin(), items.end());
-    m_table.Add(ResId::Number(kMenu), name, std::move(header.data), start.place);
+    m_table.Add(ResId::Number(kMenu), name, m_resourceLanguage, std::move(header.data), start.place);
 }
 
 uint16_t ScriptParser::MenuOption(const Token& option, const char* what) const
@@ -601,12 +620,7 @@ void ScriptParser::MenuExItems(std::vector<uint8_t>& out, int depth)
 void ScriptParser::Accelerators(const ResId& name)
 {
     const Token& start = Peek();
-    SkipOptions();
-    while (IsWord(Peek(), "LANGUAGE") || IsWord(Peek(), "CHARACTERISTICS") || IsWord(Peek(), "VERSION")) {
-        Next();
-        Number("the option");
-        SkipComma() && (Number("the option"), true);
-    }
+    ResourceOptions();
     ExpectBegin("for the accelerator table");
     Bytes out;
     size_t last = SIZE_MAX;
@@ -667,7 +681,7 @@ void ScriptParser::Accelerators(const ResId& name)
     Next();
     if (last != SIZE_MAX)
         out.data[last] |= 0x80;
-    m_table.Add(ResId::Number(kAccelerator), name, std::move(out.data), start.place);
+    m_table.Add(ResId::Number(kAccelerator), name, m_resourceLanguage, std::move(out.data), start.place);
 }
 
 void ScriptParser::Bitmap(const ResId& name)
@@ -680,7 +694,7 @@ void ScriptParser::Bitmap(const ResId& name)
     if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M')
         Fail(file, file.text + " is not a BMP file");
     bytes.erase(bytes.begin(), bytes.begin() + 14);
-    m_table.Add(ResId::Number(kBitmap), name, std::move(bytes), file.place);
+    m_table.Add(ResId::Number(kBitmap), name, m_resourceLanguage, std::move(bytes), file.place);
 }
 
 void ScriptParser::IconOrCursor(const ResId& name, bool cursor)
@@ -702,16 +716,17 @@ void ScriptParser::IconOrCursor(const ResId& name, bool cursor)
         if (offset > bytes.size() || size > bytes.size() - offset)
             Fail(file, file.text + ": image " + std::to_string(i) + " reaches past the end of the file");
     }
-    m_table.Add(ResId::Number(cursor ? kGroupCursor : kGroupIcon), name, std::move(bytes), file.place);
+    m_table.Add(ResId::Number(cursor ? kGroupCursor : kGroupIcon), name, m_resourceLanguage, std::move(bytes),
+                file.place);
 }
 
 void ScriptParser::RawData(const ResId& type, const ResId& name)
 {
-    SkipOptions();
+    ResourceOptions();
     const Token& start = Peek();
     if (start.kind == Token::String) {
         Next();
-        m_table.Add(type, name, ReadFile(start), start.place);
+        m_table.Add(type, name, m_resourceLanguage, ReadFile(start), start.place);
         return;
     }
     ExpectBegin("or a file name for the data");
@@ -736,7 +751,7 @@ void ScriptParser::RawData(const ResId& type, const ResId& name)
         SkipComma();
     }
     Next();
-    m_table.Add(type, name, std::move(out.data), start.place);
+    m_table.Add(type, name, m_resourceLanguage, std::move(out.data), start.place);
 }
 
 void ScriptParser::VersionInfo(const ResId& name)
@@ -825,7 +840,7 @@ void ScriptParser::VersionInfo(const ResId& name)
     block(root.children, 0);
     Bytes out;
     WriteVersionNode(out, root);
-    m_table.Add(ResId::Number(kVersion), name, std::move(out.data), start.place);
+    m_table.Add(ResId::Number(kVersion), name, m_resourceLanguage, std::move(out.data), start.place);
 }
 
 } // namespace rc

@@ -44,12 +44,20 @@ private:
     void RawData(const ResId& type, const ResId& name);
     void VersionInfo(const ResId& name);
     void SkipOptions();
+    // Memory options, LANGUAGE, CHARACTERISTICS and VERSION before a block.
+    void ResourceOptions();
+    // "LANGUAGE primary, sublanguage" after its keyword, packed.
+    uint16_t Language();
 
     const std::vector<Token>& m_tokens;
     const ExpressionReader& m_expr;
     std::string m_dir;
     ResourceTable& m_table;
     size_t m_pos { 0 };
+    // The script's language from its last LANGUAGE statement, and that of
+    // the resource being read (its own LANGUAGE option may differ).
+    uint16_t m_language { kEnglishLanguage };
+    uint16_t m_resourceLanguage { kEnglishLanguage };
 };
 
 } // namespace rc

@@ -85,6 +85,11 @@ TEST_F(CompilerTest, FaultsNameTheFileTheLineAndTheReason)
         { "1 RCDATA\nBEGIN\n 1\n", "3: END missing at the end of the script" },
         { "1 RCDATA { 1 }\n1 RCDATA { 2 }\n", "2: resource 1 of type 10 is already defined at" },
         { "#error stop here\n", "1: #error stop here" },
+        { "LANGUAGE 0x11, 1\n1 RCDATA { 1 }\n1 RCDATA { 2 }\n",
+          "3: resource 1 of type 10 in language 0x0411 is already defined at" },
+        { "LANGUAGE 0x11, 1\nSTRINGTABLE\nBEGIN\n  1 \"a\"\n  1 \"b\"\nEND\n",
+          "5: string 1 in language 0x0411 is already defined at" },
+        { "LANGUAGE 0x400, 1\n", "1: language 1024, 1 is out of range" },
     };
     for (const Case& c : cases) {
         auto script = Write("bad.rc", c.script);
@@ -96,6 +101,15 @@ TEST_F(CompilerTest, FaultsNameTheFileTheLineAndTheReason)
         EXPECT_FALSE(std::filesystem::exists(dir / "out")) << c.script;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.tmp")) << c.script;
     }
+}
+
+TEST_F(CompilerTest, OneResourceMayBeDefinedOnceInEachLanguage)
+{
+    auto script = Write("languages.rc", "STRINGTABLE\nBEGIN\n  1 \"a\"\nEND\n1 RCDATA { 1 }\n"
+                                        "LANGUAGE 0x11, 1\nSTRINGTABLE\nBEGIN\n  1 \"b\"\nEND\n1 RCDATA { 2 }\n"
+                                        "2 RCDATA LANGUAGE 0x09, 1 { 3 }\n2 RCDATA { 4 }\n");
+    Outcome run = Compile(script, dir / "out");
+    EXPECT_EQ(run.status, 0) << run.errors;
 }
 
 TEST_F(CompilerTest, ADuplicateAcrossScriptsNamesBothPlaces)
