@@ -42,7 +42,16 @@
 // ---- Finding and reading resources ----
 // Names and types are MAKEINTRESOURCE numbers or texts; "#123" means number 123;
 // texts compare without regard to ASCII case.
+//
+// A resource may exist in several languages. The program speaks one: the
+// user's language (GetUserDefaultUILanguage), taken from the first of
+// LC_ALL, LC_MESSAGES and LANG that is set: Japanese for "ja...", English for
+// anything else. Each resource is found in that language, else in English,
+// else in whatever language it has; a string missing from its block in the
+// user's language comes from the English block.
+LANGID GetUserDefaultUILanguage();
 HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type);
+// `language` 0 (neutral): as FindResource; any other: that language only.
 HRSRC FindResourceEx(HMODULE module, LPCSTR type, LPCSTR name, WORD language);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 // The resource's bytes; they stay valid while the module is loaded.
@@ -111,5 +120,12 @@ namespace lum {
 // first use.
 void SetResourceSource(HMODULE module);
 HMODULE ResourceSource();
+
+// The language the resources are found in from now on, in place of the one
+// the environment gives (tests); 0 goes back to the environment's. Texts the
+// program already read keep their language.
+void SetUILanguage(LANGID language);
+// The language the environment asks for (read afresh on each call).
+LANGID UILanguageFromEnvironment();
 
 } // namespace lum

@@ -4,6 +4,7 @@
 
 #include "user_resource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,7 +21,8 @@ namespace {
 // window system's loader hook; this file is linked wherever modules load.
 const bool g_iconLoaderRegistered = (RegisterIconLoader(), true);
 
-
+constexpr WORD kPrimaryLanguageMask = 0x3FF;
+constexpr WORD kEnglishPrimary = 0x09;
 
 std::string Upper(std::string s)
 {
@@ -166,16 +168,32 @@ std::shared_ptr<ResourceFile> ResourceFile::Load(const std::string& path, std::s
     return file;
 }
 
-const ResourceEntry* ResourceFile::Find(LPCSTR type, LPCSTR name) const
+std::vector<const ResourceEntry*> ResourceFile::FindAll(LPCSTR type, LPCSTR name, LANGID language) const
 {
+    std::vector<const ResourceEntry*> found;
     if (!type || !name)
-        return nullptr;
+        return found;
     Key typeKey = KeyOf(type);
     Key nameKey = KeyOf(name);
     for (const auto& entry : m_entries)
         if (Matches(typeKey, entry.type, entry.typeName) && Matches(nameKey, entry.name, entry.nameName))
-            return &entry;
-    return nullptr;
+            found.push_back(&entry);
+    auto rank = [language](const ResourceEntry* entry) {
+        if (entry->language == language)
+            return 0;
+        if ((entry->language & kPrimaryLanguageMask) == (language & kPrimaryLanguageMask))
+            return 1;
+        return (entry->language & kPrimaryLanguageMask) == kEnglishPrimary ? 2 : 3;
+    };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const ResourceEntry* a, const ResourceEntry* b) { return rank(a) < rank(b); });
+    return found;
+}
+
+const ResourceEntry* ResourceFile::Find(LPCSTR type, LPCSTR name, LANGID language) const
+{
+    const auto found = FindAll(type, name, language);
+    return found.empty() ? nullptr : found.front();
 }
 
 bool ResourceFile::Owns(const ResourceEntry* entry) const

@@ -42,7 +42,12 @@ public:
     static std::shared_ptr<ResourceFile> Load(const std::string& path, std::string& error);
 
     // `type` and `name` as the API takes them (numbers as MAKEINTRESOURCE, "#n" texts as numbers).
-    const ResourceEntry* Find(LPCSTR type, LPCSTR name) const;
+    // Every entry of that type and name, the best for `language` first: that
+    // language, another of its primary language, English, then the others in
+    // file order.
+    std::vector<const ResourceEntry*> FindAll(LPCSTR type, LPCSTR name, LANGID language) const;
+    // The best of them, or null.
+    const ResourceEntry* Find(LPCSTR type, LPCSTR name, LANGID language) const;
     bool Owns(const ResourceEntry* entry) const;
     const std::vector<ResourceEntry>& Entries() const { return m_entries; }
 

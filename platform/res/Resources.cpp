@@ -49,6 +49,19 @@ bool StringInBlock(const ResourceEntry& block, UINT index, const char** text, in
     return false;
 }
 
+// String `id` in the user's language, else from another language's block.
+bool FindString(HINSTANCE instance, UINT id, const char** text, int* length)
+{
+    auto file = FileOf(instance);
+    if (!file)
+        return false;
+    const auto blocks = file->FindAll(RT_STRING, MAKEINTRESOURCE((id >> 4) + 1), GetUserDefaultUILanguage());
+    for (const ResourceEntry* block : blocks)
+        if (StringInBlock(*block, id & 15, text, length))
+            return true;
+    return false;
+}
+
 // The longest prefix of at most `limit` bytes that does not cut a UTF-8 character.
 int CutAtCharacter(const char* text, int length, int limit)
 {
@@ -88,7 +101,7 @@ const ResourceEntry* FindEntry(HMODULE module, LPCSTR type, LPCSTR name, std::sh
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;
     }
-    const ResourceEntry* entry = file->Find(type, name);
+    const ResourceEntry* entry = file->Find(type, name, GetUserDefaultUILanguage());
     if (!entry) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
@@ -115,9 +128,17 @@ HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type)
     return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(FindEntry(module, type, name, nullptr)));
 }
 
-HRSRC FindResourceEx(HMODULE module, LPCSTR type, LPCSTR name, WORD /*language*/)
+HRSRC FindResourceEx(HMODULE module, LPCSTR type, LPCSTR name, WORD language)
 {
-    return FindResource(module, name, type);
+    if (language == 0)
+        return FindResource(module, name, type);
+    auto file = FileOf(module);
+    const ResourceEntry* entry = file ? file->Find(type, name, language) : nullptr;
+    if (!entry || entry->language != language) {
+        SetLastError(file ? ERROR_RESOURCE_LANG_NOT_FOUND : ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(entry));
 }
 
 HGLOBAL LoadResource(HMODULE module, HRSRC resource)
@@ -154,8 +175,7 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int maxCount)
     }
     const char* text = nullptr;
     int length = 0;
-    const ResourceEntry* block = FindEntry(instance, RT_STRING, MAKEINTRESOURCE((id >> 4) + 1), nullptr);
-    const bool found = block && StringInBlock(*block, id & 15, &text, &length);
+    const bool found = FindString(instance, id, &text, &length);
     if (maxCount == 0) {
         *reinterpret_cast<const char**>(buffer) = found ? text : nullptr;
         return found ? length : 0;

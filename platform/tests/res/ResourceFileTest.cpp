@@ -95,6 +95,111 @@ TEST_F(ResourceFileTest, LoadStringKeepsTextsAsWrittenAndCutsOnlyWholeCharacters
     EXPECT_EQ(LoadString(module, 9999, buffer, sizeof buffer), 0);
 }
 
+namespace {
+
+// Finds resources in `language` while it lives.
+class SpeakingLanguage {
+public:
+    explicit SpeakingLanguage(LANGID language) { lum::SetUILanguage(language); }
+    ~SpeakingLanguage() { lum::SetUILanguage(0); }
+};
+
+std::string Text(HMODULE module, UINT id)
+{
+    char buffer[128];
+    LoadString(module, id, buffer, sizeof buffer);
+    return buffer;
+}
+
+} // namespace
+
+TEST_F(ResourceFileTest, EachResourceAndStringComesInTheUsersLanguageElseInEnglish)
+{
+    struct Case {
+        const char* name;
+        LANGID language;
+        const char* hello;
+        const char* both;
+        const char16_t* caption;
+    };
+    const Case cases[] = {
+        { "Japanese", 0x0411, "こんにちは", "japanese", u"言語" },
+        { "English", 0x0409, "Hello", "english", u"Language" },
+        { "British English takes the English ones", 0x0809, "Hello", "english", u"Language" },
+        { "German has none and takes English", 0x0407, "Hello", "english", u"Language" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeakingLanguage speaking(c.language);
+        EXPECT_EQ(GetUserDefaultUILanguage(), c.language);
+        EXPECT_EQ(Text(module, IDS_LANG_HELLO), c.hello);
+        // A string its block lacks comes from the English block.
+        EXPECT_EQ(Text(module, IDS_LANG_ENGLISH_ONLY), "Only in English");
+        EXPECT_EQ(Text(module, IDS_GREETING), "Hello, world");
+        EXPECT_EQ(Bytes(RT_RCDATA, MAKEINTRESOURCE(IDR_LANG_BOTH)), c.both);
+        // A resource in another language only is still found.
+        EXPECT_EQ(Bytes(RT_RCDATA, MAKEINTRESOURCE(IDR_LANG_JAPANESE_ONLY)), "only japanese");
+        // A dialog's own LANGUAGE option puts it in that language.
+        const std::string dialog = Bytes(RT_DIALOG, MAKEINTRESOURCE(IDD_LANG));
+        const std::u16string caption(c.caption);
+        const std::string captionBytes(reinterpret_cast<const char*>(caption.data()), caption.size() * 2);
+        EXPECT_NE(dialog.find(captionBytes), std::string::npos);
+    }
+}
+
+TEST_F(ResourceFileTest, FindResourceExTakesALanguageExactlyOrNeutralAsTheUsers)
+{
+    SpeakingLanguage speaking(0x0411);
+    const LPCSTR japaneseOnly = MAKEINTRESOURCE(IDR_LANG_JAPANESE_ONLY);
+    EXPECT_NE(FindResourceEx(module, RT_RCDATA, japaneseOnly, 0x0411), nullptr);
+    SetLastError(0);
+    EXPECT_EQ(FindResourceEx(module, RT_RCDATA, japaneseOnly, 0x0409), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_LANG_NOT_FOUND));
+    const LPCSTR both = MAKEINTRESOURCE(IDR_LANG_BOTH);
+    EXPECT_EQ(FindResourceEx(module, RT_RCDATA, both, 0), FindResource(module, both, RT_RCDATA));
+    HRSRC english = FindResourceEx(module, RT_RCDATA, both, 0x0409);
+    ASSERT_NE(english, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(LockResource(LoadResource(module, english))),
+                          SizeofResource(module, english)),
+              "english");
+}
+
+TEST(UILanguage, OnlyAJapaneseLocaleChoosesJapanese)
+{
+    struct Case {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        LANGID expected;
+    };
+    const Case cases[] = {
+        { "", "", "ja_JP.UTF-8", 0x0411 },
+        { "", "", "ja", 0x0411 },
+        { "", "", "ja_JP@cjknarrow", 0x0411 },
+        { "", "", "en_US.UTF-8", 0x0409 },
+        { "", "", "de_DE.UTF-8", 0x0409 },
+        { "", "", "jam_JM.UTF-8", 0x0409 },
+        { "", "", "", 0x0409 },
+        { "C.UTF-8", "", "ja_JP.UTF-8", 0x0409 },        // LC_ALL first
+        { "", "ja_JP.UTF-8", "en_US.UTF-8", 0x0411 },    // then LC_MESSAGES
+        { "ja_JP.UTF-8", "en_US.UTF-8", "C", 0x0411 },
+    };
+    const char* const names[] = { "LC_ALL", "LC_MESSAGES", "LANG" };
+    std::string kept[3];
+    bool had[3] = {};
+    for (int i = 0; i < 3; ++i)
+        if (const char* value = getenv(names[i]))
+            had[i] = true, kept[i] = value;
+    for (const Case& c : cases) {
+        const char* values[] = { c.all, c.messages, c.lang };
+        for (int i = 0; i < 3; ++i)
+            setenv(names[i], values[i], 1);
+        EXPECT_EQ(lum::UILanguageFromEnvironment(), c.expected) << c.all << " / " << c.messages << " / " << c.lang;
+    }
+    for (int i = 0; i < 3; ++i)
+        had[i] ? setenv(names[i], kept[i].c_str(), 1) : unsetenv(names[i]);
+}
+
 TEST_F(ResourceFileTest, NullMeansTheResourceSourceWhichDefaultsToTheProgramsLibrary)
 {
     char buffer[64];
