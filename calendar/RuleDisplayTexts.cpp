@@ -13,7 +13,8 @@
 
 namespace {
 
-// Label formats by kind and component; a number stands for a display string.
+// Label formats by kind and component; a number stands for a display string
+// (the texts of the user's language are resources).
 struct Label {
     const char* text;
     int id { 0 };
@@ -22,18 +23,21 @@ const Label kLabels[11][7] = {
     { { "%s" }, { "%s" }, { "%s" }, { "%s" }, { "%s" }, { "%s" }, { "%s" } },
     { { "%s" }, { "%s" }, { "%s" }, { "%s" }, { "%s" }, { "%s" }, { "%s" } },
     { { "%s" }, { "%s" }, { "%s" }, { "%s" }, { "%s" }, { "%s" }, { "%s" } },
-    { { nullptr, 20100 }, { nullptr, 20101 }, { nullptr, 20102 }, { "毎時" }, { "毎分" }, { "毎秒" }, { "毎ミリ秒" } },
-    { { "偶数年" }, { "偶数月" }, { "偶数日" }, { "偶数時" }, { "偶数分" }, { "偶数秒" }, { "偶数ミリ秒" } },
-    { { "奇数年" }, { "奇数月" }, { "奇数日" }, { "奇数時" }, { "奇数分" }, { "奇数秒" }, { "ミリ秒" } },
-    { { nullptr, 20100 }, { "%s" }, { "%s日前後" }, { "" }, { "" }, { "" }, { "" } },
-    { { nullptr, 20100 }, { "" }, { "第%s週間目" }, { "" }, { "" }, { "" }, { "" } },
+    { { nullptr, 20100 }, { nullptr, 20101 }, { nullptr, 20102 }, { nullptr, 20103 }, { nullptr, 20104 },
+      { nullptr, 20105 }, { nullptr, 20106 } },
+    { { nullptr, 20110 }, { nullptr, 20111 }, { nullptr, 20112 }, { nullptr, 20113 }, { nullptr, 20114 },
+      { nullptr, 20115 }, { nullptr, 20116 } },
+    { { nullptr, 20120 }, { nullptr, 20121 }, { nullptr, 20122 }, { nullptr, 20123 }, { nullptr, 20124 },
+      { nullptr, 20125 }, { nullptr, 20126 } },
+    { { nullptr, 20100 }, { "%s" }, { nullptr, 20130 }, { "" }, { "" }, { "" }, { "" } },
+    { { nullptr, 20100 }, { "" }, { nullptr, 20131 }, { "" }, { "" }, { "" }, { "" } },
     { { "" }, { "" }, { "%s" }, { "" }, { "" }, { "" }, { "" } },
-    { { "" }, { "" }, { "第%s%s" }, { "" }, { "" }, { "" }, { "" } },
-    { { "" }, { "" }, { "第%s週%s" }, { "" }, { "" }, { "" }, { "" } },
+    { { "" }, { "" }, { nullptr, 20132 }, { "" }, { "" }, { "" }, { "" } },
+    { { "" }, { "" }, { nullptr, 20133 }, { "" }, { "" }, { "" }, { "" } },
 };
 
-const char* const kKindNames[11] = { "単数選択", "複数選択", "範囲", "全て", "偶数", "奇数", "季節", "週番号",
-                                     "曜日", "週間番号", "月間週番号" };
+// Display names of the kinds 0 to 10 are the strings from here on.
+constexpr int kKindNameFirst = 20140;
 const int kRanges[7][2] = { { 1900, 2100 }, { 1, 12 }, { 1, 31 }, { 0, 23 }, { 0, 59 }, { 0, 59 }, { 0, 999 } };
 
 const char* LabelFormat(int kind, int component)
@@ -96,16 +100,17 @@ std::string WriteParts(const DateRule* rule, const PicturePartList& parts, const
 
 const char* RuleDisplayString(int id)
 {
-    // Each string is read from the resource library once and kept, so the
-    // answer stays valid for the life of the process.
+    // Each string is read from the resource library once per language and
+    // kept, so the answer stays valid for the life of the process.
     static lum::Mutex lock;
-    static std::map<int, std::string> strings GUARDED_BY(lock);
+    static std::map<std::pair<LANGID, int>, std::string> strings GUARDED_BY(lock);
     lum::MutexLock guard(lock);
-    auto it = strings.find(id);
+    const auto key = std::make_pair(GetUserDefaultUILanguage(), id);
+    auto it = strings.find(key);
     if (it == strings.end()) {
         const char* text = nullptr;
         int length = id >= 0 ? LoadString(nullptr, static_cast<UINT>(id), reinterpret_cast<LPSTR>(&text), 0) : 0;
-        it = strings.emplace(id, text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string()).first;
+        it = strings.emplace(key, text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string()).first;
     }
     return it->second.c_str();
 }
@@ -267,7 +272,7 @@ const char* ComponentDisplayLabel(int component, int kind)
 
 const char* ComponentDisplayName(int component) { return ComponentDisplayLabel(component, DRK_SIMPLE); }
 
-const char* KindDisplayName(int kind) { return kind >= 0 && kind <= 10 ? kKindNames[kind] : ""; }
+const char* KindDisplayName(int kind) { return kind >= 0 && kind <= 10 ? RuleDisplayString(kKindNameFirst + kind) : ""; }
 
 const char* SeasonDisplayName(int season) { return season >= 0 && season <= 3 ? RuleDisplayString(20090 + season) : ""; }
 

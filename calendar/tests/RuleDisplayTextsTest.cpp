@@ -2,6 +2,7 @@
 #include "calendar/LocaleDateFormats.h"
 #include "calendar/RuleDisplayTexts.h"
 #include "kernel_locale.h"
+#include "user.h"
 
 #include <gtest/gtest.h>
 
@@ -50,30 +51,66 @@ TEST(RuleDisplayTexts, DatesFollowTheLocaleLayout)
     EXPECT_STREQ(RuleToDisplayDate(nullptr, &japanese), "");
 }
 
-TEST(RuleDisplayTexts, KindsHaveTheirLabels)
+TEST(RuleDisplayTexts, KindsHaveTheirLabelsInTheUsersLanguage)
 {
+    struct Case {
+        const char* name;
+        LANGID language;
+        const char* everyYear;
+        const char* nthWeekday;
+        const char* weekdayOfWeek;
+        const char* oddMilliseconds;
+        const char* aroundDay;
+        const char* kindName;
+    };
+    const Case cases[] = {
+        { "English", 0x0409, "Every year", "#2 Monday", "week 3, Friday", "Odd milliseconds", "around 20",
+          "Week of the month" },
+        // The odd millisecond's label is "ミリ秒" alone, as the Japanese texts have it.
+        { "Japanese", 0x0411, "毎年", "第2Monday", "第3週Friday", "ミリ秒", "20日前後", "月間週番号" },
+    };
+    // The weekday names come from the locale formats, not from the language.
     const LocaleDateFormats english(kEnglish);
-    DateRule rule;
-    rule.SetEvery(RC_YEAR);
-    rule.SetSingle(RC_MONTH, 1);
-    rule.SetNthWeekday(2, 1);
-    EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_YEAR, 4, &english), "毎年");
-    EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_DAY, 2, &english), "第2Monday");
-    rule.SetWeekdayOfWeek(3, 5);
-    EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_DAY, 2, &english), "第3週Friday");
-    rule.SetRange(RC_DAY, 10, CAL_NOVALUE);
-    EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_DAY, 2, &english),
-                 (std::string("10") + RuleDisplayString(20303) + RuleDisplayString(20304)).c_str());
-    rule.SetOdd(RC_MILLISECOND);
-    EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_MILLISECOND, 3, &english), "ミリ秒");
-    rule.SetMultiple(RC_HOUR, { 3, 30, 5 });
-    EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_HOUR, 2, &english), "3,5");
-    DateRule season;
-    season.SetComponent(RC_DAY, DRK_SEASON, { 20 });
-    EXPECT_STREQ(RuleComponentDisplayText(&season, RC_DAY, 2, &english), "20日前後");
-    EXPECT_STREQ(KindDisplayName(10), "月間週番号");
-    EXPECT_STREQ(KindDisplayName(11), "");
-    EXPECT_STREQ(ComponentDisplayLabel(RC_MILLISECOND, DRK_SIMPLE), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lum::SetUILanguage(c.language);
+        DateRule rule;
+        rule.SetEvery(RC_YEAR);
+        rule.SetSingle(RC_MONTH, 1);
+        rule.SetNthWeekday(2, 1);
+        EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_YEAR, 4, &english), c.everyYear);
+        EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_DAY, 2, &english), c.nthWeekday);
+        rule.SetWeekdayOfWeek(3, 5);
+        EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_DAY, 2, &english), c.weekdayOfWeek);
+        rule.SetRange(RC_DAY, 10, CAL_NOVALUE);
+        EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_DAY, 2, &english),
+                     (std::string("10") + RuleDisplayString(20303) + RuleDisplayString(20304)).c_str());
+        rule.SetOdd(RC_MILLISECOND);
+        EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_MILLISECOND, 3, &english), c.oddMilliseconds);
+        rule.SetMultiple(RC_HOUR, { 3, 30, 5 });
+        EXPECT_STREQ(RuleComponentDisplayText(&rule, RC_HOUR, 2, &english), "3,5");
+        DateRule season;
+        season.SetComponent(RC_DAY, DRK_SEASON, { 20 });
+        EXPECT_STREQ(RuleComponentDisplayText(&season, RC_DAY, 2, &english), c.aroundDay);
+        EXPECT_STREQ(KindDisplayName(10), c.kindName);
+        EXPECT_STREQ(KindDisplayName(11), "");
+        EXPECT_STREQ(ComponentDisplayLabel(RC_MILLISECOND, DRK_SIMPLE), "");
+    }
+    lum::SetUILanguage(0);
+}
+
+TEST(RuleDisplayTexts, EveryLabelAndNameHasATextInBothLanguages)
+{
+    for (LANGID language : { LANGID(0x0409), LANGID(0x0411) }) {
+        lum::SetUILanguage(language);
+        for (int kind = 0; kind <= 10; ++kind)
+            EXPECT_STRNE(KindDisplayName(kind), "") << language << " kind " << kind;
+        for (int id : { 20000, 20001, 20002, 20003, 20004, 20005, 20090, 20091, 20092, 20093, 20100, 20101, 20102,
+                        20103, 20104, 20105, 20106, 20110, 20116, 20120, 20126, 20130, 20131, 20132, 20133, 20200,
+                        20201, 20202, 20300, 20302, 20303, 20305, 20308 })
+            EXPECT_STRNE(RuleDisplayString(id), "") << language << " string " << id;
+    }
+    lum::SetUILanguage(0);
 }
 
 TEST(RuleDisplayTexts, LookupsIgnoreCase)
