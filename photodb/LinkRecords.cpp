@@ -100,12 +100,14 @@ CreatePhotoKeyword::CreatePhotoKeyword(const ListenerList* listeners, const char
 }
 
 // A link needs both ids: a row with a zero id would point at nothing. A link
-// made before is not made twice (the photo would be listed twice under the keyword).
+// made before is not made twice (the photo would be listed twice under the
+// keyword); the photo's few links are looked through, not the keyword's many
+// (the '+' keeps the engine from choosing the keyword's index).
 void CreatePhotoKeyword::Format()
 {
     if (m_photoId > 0 && m_keywordId > 0)
         SetSql("INSERT INTO Keyword (PhotoID,KeywordID) SELECT ?,? "
-               "WHERE NOT EXISTS (SELECT 1 FROM Keyword WHERE PhotoID = ? AND KeywordID = ?)",
+               "WHERE NOT EXISTS (SELECT 1 FROM Keyword WHERE PhotoID = ? AND +KeywordID = ?)",
                { AdoValue::Int32(m_photoId), AdoValue::Int32(m_keywordId), AdoValue::Int32(m_photoId),
                  AdoValue::Int32(m_keywordId) });
     else
