@@ -1,9 +1,10 @@
-// Photo library benchmark: a library of 100,000 photos with keywords, filled
-// through the command records, then the queries the calendar and the keyword
-// views make, each timed through the records and as the same SQL text run by
-// the sqlite3 command-line tool on the same file in the same run:
-//   insert   100,000 photos (batches of one CreatePhotoRecords) and their keyword
-//            links (batches of CreatePhotoKeyword), through the database thread
+// Photo library benchmark: a library of photos with keywords (100,000 unless
+// told), filled through the command records, then the queries the calendar and
+// the keyword views make, each timed through the records and as the same SQL
+// text run by the sqlite3 command-line tool on the same file in the same run:
+//   insert   the photos (batches of one CreatePhotoRecords) and their keyword
+//            links (batches of CreatePhotoKeyword), through the database thread;
+//            wall time and the process's processor time
 //   year, month, day   SearchWithPhotoDate over one year, one month, one day
 //   subtree  GetPhotos of a top keyword (its children and grandchildren)
 //   tree     the keyword tree loaded by KeywordTreeCache
@@ -11,12 +12,18 @@
 // script with a trivial statement in its place is subtracted, so that neither
 // process start nor opening the file counts; the tool runs at the database
 // thread's priority. Both sides take the best of three batch averages, as the
-// machine may be shared. Targets: every query within 1.5 x
-// the tool, a year under 30 ms, the insert under 10 s.
+// machine may be shared. Targets: every query within 1.5 x the tool (1.2 x
+// from a million photos on), a year under 30 ms at 100,000 photos, the insert
+// of 100,000 under 10 s and, with --scaling, a million photos inserted within
+// 12 times the time of 100,000 (linear, with a margin for the noise).
 //
-//   photodb_bench [--photos N] [--repeat R] [--keep DIR [--reuse]] [--only QUERY]
-// --reuse runs the queries on the library a kept run left in DIR; --only runs
-// just the query whose name begins with QUERY (for profiling).
+//   photodb_bench [--photos N | --scaling] [--batch B] [--repeat R]
+//                 [--keep DIR [--reuse]] [--only QUERY]
+// --scaling runs 100,000 and then 1,000,000 photos (minutes; run on demand)
+// and compares them; --batch sets the photos of one submission (1,000);
+// --reuse runs the queries on the library a kept run left in DIR (a folder for
+// each size); --only runs just the query whose name begins with QUERY (for
+// profiling; "none" runs the insert alone).
 #include "photodb/DbManager.h"
 #include "photodb/DateRecords.h"
 #include "photodb/KeywordRecords.h"
@@ -38,6 +45,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +58,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The processor time of every thread of the process so far, in ms: on a shared
+// machine it varies less than the wall time.
+double ProcessorMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 using phototest::Ft;
 
@@ -151,41 +169,39 @@ std::string WithLiterals(std::string sql, const std::vector<std::string>& values
     return sql;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    int photos = 100000;
-    int repeat = 20;
+struct Options {
+    int repeat { 20 };
+    int batch { 1000 };
     std::string keep;
     std::string only;
-    bool reuse = false;
-    for (int i = 1; i < argc; ++i)
-        reuse = reuse || !std::strcmp(argv[i], "--reuse");
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--reuse"))
-            --i;
-        else if (!std::strcmp(argv[i], "--photos"))
-            photos = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--repeat"))
-            repeat = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--keep"))
-            keep = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--only"))
-            only = argv[i + 1];
-    }
-    char folderTemplate[] = "/tmp/photodb_bench_dir_XXXXXX";
-    std::string folder = keep.empty() ? std::string(mkdtemp(folderTemplate)) : keep;
+    bool reuse { false };
+};
+
+struct Row {
+    const char* name;
+    double ours;
+    double tool;
+    size_t rows;
+};
+
+struct SizeResult {
+    int photos { 0 };
+    bool inserted { false };
+    double insertMs { 0 };
+    double insertProcessorMs { 0 };
+    double yearMs { -1 };
+    double roundTrip { -1 };
+    std::vector<Row> rows;
+};
+
+// Fills a library of `photos` in `folder` (unless a kept one is reused) and
+// times the queries; false when the library could not be made or filled.
+bool RunLibrary(const Options& options, int photos, const std::string& folder, SizeResult& result)
+{
     const std::string file = folder + "/" + DbManager::kFileName;
-    // The library's state values go to a registry of the run's own, never to the
-    // user's, where deleting "FinishedInitDB" would move the real library aside.
-    const std::string config = folder + "/config";
-    mkdir(config.c_str(), 0700);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    reuse = reuse && !keep.empty() && access(file.c_str(), F_OK) == 0;
+    const bool reuse = options.reuse && !options.keep.empty() && access(file.c_str(), F_OK) == 0;
     if (!reuse) {
-        unlink(file.c_str());
-        for (const char* suffix : { "-wal", "-shm" })
+        for (const char* suffix : { "", "-wal", "-shm" })
             unlink((file + suffix).c_str());
     }
 
@@ -194,7 +210,7 @@ int main(int argc, char** argv)
         db.MarkFirstRunFinished();
     if (!db.GetThread()) {
         std::fprintf(stderr, "could not create %s\n", file.c_str());
-        return 1;
+        return false;
     }
 
     // Keywords: 20 top keywords, 10 children each, 5 grandchildren each.
@@ -216,12 +232,12 @@ int main(int argc, char** argv)
     std::mt19937 rng(20041);
     std::uniform_int_distribution<int> year(2001, 2005), month(1, 12), day(1, 28), hour(0, 23), minute(0, 59);
     std::uniform_int_distribution<size_t> leaf(0, leaves.empty() ? 0 : leaves.size() - 1);
-    const int batchSize = 1000;
-    auto insertStart = Clock::now();
+    const auto insertStart = Clock::now();
+    const double processorStart = ProcessorMs();
     int nextPhotoId = 1; // a new file numbers its rows from 1
-    for (int first = 0; first < photos && !reuse; first += batchSize) {
+    for (int first = 0; first < photos && !reuse; first += options.batch) {
         std::vector<PhotoRow> rows;
-        for (int i = first; i < std::min(photos, first + batchSize); ++i) {
+        for (int i = first; i < std::min(photos, first + options.batch); ++i) {
             PhotoRow row;
             row.FullPath = "/home/user/Pictures/" + std::to_string(i / 500) + "/IMG_" + std::to_string(i) + ".JPG";
             row.PhotoDate = Ft(year(rng), month(rng), day(rng), hour(rng), minute(rng), 0);
@@ -231,7 +247,7 @@ int main(int argc, char** argv)
         }
         if (!db.AddPhotoRows(rows, FALSE)) {
             std::fprintf(stderr, "insert failed\n");
-            return 1;
+            return false;
         }
         RecordRef links(new Batch);
         for (size_t r = 0; r < rows.size(); ++r, ++nextPhotoId) {
@@ -241,10 +257,12 @@ int main(int argc, char** argv)
         }
         if (!db.Submit(links.Get(), nullptr, TRUE)) {
             std::fprintf(stderr, "links failed\n");
-            return 1;
+            return false;
         }
     }
-    const double insertMs = Ms(Clock::now() - insertStart);
+    result.inserted = !reuse;
+    result.insertMs = Ms(Clock::now() - insertStart);
+    result.insertProcessorMs = ProcessorMs() - processorStart;
     {
         RecordRef all(new GetPhotos(1, nullptr));
         db.Submit(all.Get(), nullptr, TRUE);
@@ -252,18 +270,15 @@ int main(int argc, char** argv)
             photos = int(all->GetPaths().size());
         else if (int(all->GetPaths().size()) != photos) {
             std::fprintf(stderr, "expected %d photos, found %zu\n", photos, all->GetPaths().size());
-            return 1;
+            return false;
         }
     }
+    result.photos = photos;
 
-    struct Row {
-        const char* name;
-        double ours;
-        double tool;
-        size_t rows;
+    auto wanted = [&](const char* name) {
+        return options.only.empty() || !std::strncmp(name, options.only.c_str(), options.only.size());
     };
-    std::vector<Row> results;
-    auto wanted = [&](const char* name) { return only.empty() || !std::strncmp(name, only.c_str(), only.size()); };
+    const int repeat = options.repeat;
 
     struct Range {
         const char* name;
@@ -292,13 +307,14 @@ int main(int argc, char** argv)
             }
         SearchWithPhotoDate probe(&range.start, &range.end);
         std::string sql = WithLiterals(probe.GetSql(), { Literal(range.start), Literal(range.end) });
-        results.push_back({ range.name, ours, ToolQuery(file, sql, repeat, ours), count });
+        result.rows.push_back({ range.name, ours, ToolQuery(file, sql, repeat, ours), count });
+        if (range.name == ranges[0].name)
+            result.yearMs = ours;
     }
 
     // The fixed cost of a synchronous submission: a record without a statement.
-    double roundTrip = -1;
     if (wanted("round trip"))
-        roundTrip = OursQuery(repeat, [&] {
+        result.roundTrip = OursQuery(repeat, [&] {
             RecordRef nothing(new Batch);
             db.Submit(nothing.Get(), nullptr, TRUE);
         });
@@ -312,8 +328,8 @@ int main(int argc, char** argv)
         });
         GetPhotos probe(tops[7], nullptr);
         std::string id = std::to_string(tops[7]);
-        results.push_back({ "keyword subtree", ours, ToolQuery(file, WithLiterals(probe.GetSql(), { id, id, id }), repeat, ours),
-                            count });
+        result.rows.push_back(
+            { "keyword subtree", ours, ToolQuery(file, WithLiterals(probe.GetSql(), { id, id, id }), repeat, ours), count });
     }
     if (wanted("keyword tree")) {
         size_t count = 0;
@@ -322,35 +338,106 @@ int main(int argc, char** argv)
             count = cache.GetTree() ? size_t(cache.GetTree()->GetCount()) : 0;
         });
         GetKeywordTableAll probe(nullptr);
-        results.push_back({ "keyword tree", ours, ToolQuery(file, probe.GetSql(), repeat, ours), count });
+        result.rows.push_back({ "keyword tree", ours, ToolQuery(file, probe.GetSql(), repeat, ours), count });
     }
-
     std::printf("photo library benchmark: %d photos, %d keywords, file %s\n", photos, 1220, file.c_str());
-    if (!reuse)
-        std::printf("insert through the records: %.0f ms (%.1f us a photo with its links; target < 10000 ms)\n", insertMs,
-                insertMs * 1000 / photos);
+    return true;
+}
+
+// The query target at a size: small queries of a small library carry the
+// queue's fixed cost, which the tool does not have.
+double QueryTarget(int photos) { return photos >= 1000000 ? 1.2 : 1.5; }
+
+// Prints one size's table; true when its targets were met.
+bool Report(const SizeResult& r)
+{
+    bool met = true;
+    if (r.inserted) {
+        std::printf("insert through the records: %.0f ms (%.1f us a photo with its links), processor %.0f ms\n",
+                    r.insertMs, r.insertMs * 1000 / r.photos, r.insertProcessorMs);
+        if (r.photos == 100000) {
+            std::printf("target: insert < 10 s %s\n", r.insertMs < 10000 ? "met" : "NOT met");
+            met = met && r.insertMs < 10000;
+        }
+    }
     // "added" is what the records cost beyond the statement itself: the queue
     // round trip and turning the rows into the reader's objects.
     std::printf("%-18s %8s %10s %10s %7s %10s\n", "query", "rows", "ours ms", "sqlite3 ms", "ratio", "added ms");
-    if (roundTrip >= 0)
-        std::printf("round trip of a record without a statement: %.1f us\n", roundTrip * 1000);
+    if (r.roundTrip >= 0)
+        std::printf("round trip of a record without a statement: %.1f us\n", r.roundTrip * 1000);
     bool ratios = true;
-    double yearMs = -1;
-    for (const Row& r : results) {
-        if (r.name == ranges[0].name)
-            yearMs = r.ours;
-        double ratio = r.tool > 0 ? r.ours / r.tool : 0;
-        std::printf("%-18s %8zu %10.3f %10.3f %7.2f %10.3f\n", r.name, r.rows, r.ours, r.tool, ratio, r.ours - r.tool);
-        ratios = ratios && r.tool > 0 && ratio <= 1.5;
+    for (const Row& row : r.rows) {
+        double ratio = row.tool > 0 ? row.ours / row.tool : 0;
+        std::printf("%-18s %8zu %10.3f %10.3f %7.2f %10.3f\n", row.name, row.rows, row.ours, row.tool, ratio,
+                    row.ours - row.tool);
+        ratios = ratios && row.tool > 0 && ratio <= QueryTarget(r.photos);
     }
-    std::printf("targets: insert < 10 s %s; year < 30 ms %s; each query <= 1.5 x sqlite3 %s\n",
-                reuse ? "not run" : insertMs < 10000 ? "met" : "NOT met", yearMs < 0 ? "not run" : yearMs < 30 ? "met" : "NOT met",
-                ratios ? "met" : "NOT met");
-    if (keep.empty()) {
-        db.StopThread();
-        for (const char* suffix : { "", "-wal", "-shm" })
-            unlink((file + suffix).c_str());
-        std::system(("rm -rf '" + folder + "'").c_str());
+    std::printf("target: each query <= %.1f x sqlite3 %s", QueryTarget(r.photos), ratios ? "met" : "NOT met");
+    if (r.photos == 100000 && r.yearMs >= 0)
+        std::printf("; year < 30 ms %s", r.yearMs < 30 ? "met" : "NOT met");
+    std::printf("\n\n");
+    return met && ratios && (r.photos != 100000 || r.yearMs < 0 || r.yearMs < 30);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::vector<int> sizes { 100000 };
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--reuse"))
+            options.reuse = true;
+        else if (!std::strcmp(argv[i], "--scaling"))
+            sizes = { 100000, 1000000 };
+        else if (!std::strcmp(argv[i], "--photos") && hasValue)
+            sizes = { std::max(1, std::atoi(argv[++i])) };
+        else if (!std::strcmp(argv[i], "--batch") && hasValue)
+            options.batch = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--repeat") && hasValue)
+            options.repeat = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--keep") && hasValue)
+            options.keep = argv[++i];
+        else if (!std::strcmp(argv[i], "--only") && hasValue)
+            options.only = argv[++i];
+        else {
+            std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+            return 2;
+        }
     }
+    char folderTemplate[] = "/tmp/photodb_bench_dir_XXXXXX";
+    const std::string base = options.keep.empty() ? std::string(mkdtemp(folderTemplate)) : options.keep;
+    mkdir(base.c_str(), 0700);
+    // The library's state values go to a registry of the run's own, never to the
+    // user's, where deleting "FinishedInitDB" would move the real library aside.
+    const std::string config = base + "/config";
+    mkdir(config.c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    std::vector<SizeResult> results;
+    bool met = true;
+    for (int photos : sizes) {
+        const std::string folder = base + "/" + std::to_string(photos);
+        mkdir(folder.c_str(), 0700);
+        SizeResult result;
+        if (!RunLibrary(options, photos, folder, result))
+            return 1;
+        met = Report(result) && met;
+        results.push_back(result);
+    }
+    if (results.size() == 2 && results[0].inserted && results[1].inserted) {
+        const double rows = double(results[1].photos) / results[0].photos;
+        const double wall = results[1].insertMs / results[0].insertMs;
+        const double processor = results[1].insertProcessorMs / results[0].insertProcessorMs;
+        std::printf("insert of %d against %d photos (%.0f times the rows): %.1f times the time, %.1f times the "
+                    "processor time; target <= %.0f times %s\n",
+                    results[1].photos, results[0].photos, rows, wall, processor, 1.2 * rows,
+                    wall <= 1.2 * rows ? "met" : "NOT met");
+        met = met && wall <= 1.2 * rows;
+    }
+    std::printf("all targets %s\n", met ? "met" : "NOT met");
+    if (options.keep.empty())
+        std::system(("rm -rf '" + base + "'").c_str());
     return 0;
 }
