@@ -256,6 +256,27 @@ void CScrollWnd::CalcViewSize(CSize& size, BOOL& horizontalNeeded, BOOL& vertica
 
 void CScrollWnd::UpdateBars()
 {
+    // Resizing the view can make a derived view lay out again and change the
+    // total size before the resize returns (a tree fits its rows to its new
+    // width). Such a nested update only asks for another pass, so that the
+    // page, the bars and the limits all come from the sizes that hold in the end.
+    if (m_updatingBars) {
+        m_barsOutdated = TRUE;
+        return;
+    }
+    m_updatingBars = TRUE;
+    constexpr int kMaxPasses = 4; // a bar that comes and goes with the layout settles within these
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        m_barsOutdated = FALSE;
+        UpdateBarsOnce();
+        if (!m_barsOutdated)
+            break;
+    }
+    m_updatingBars = FALSE;
+}
+
+void CScrollWnd::UpdateBarsOnce()
+{
     CRect client;
     GetClientRect(&client);
     if (client.IsRectEmpty()) {
@@ -272,6 +293,8 @@ void CScrollWnd::UpdateBars()
         SetWindowPos(nullptr, 0, 0, view.cx, view.cy,
                      SWP_NOMOVE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOACTIVATE);
         m_resizingItself = FALSE;
+        if (m_barsOutdated)
+            return; // the sizes changed under the resize: the next pass starts from them
     }
     // The page is what the view shows, whatever SetScrollSizes was given.
     m_pageDev = view;

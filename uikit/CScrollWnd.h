@@ -77,6 +77,9 @@ public:
     // layout size, and which bars are needed.
     void CalcViewSize(CSize& size, BOOL& horizontalNeeded, BOOL& verticalNeeded) const;
     void UpdateBars();
+    // While the bars are being updated the view may be resized by them; the
+    // limits settle only when the update ends.
+    BOOL IsUpdatingBars() const { return m_updatingBars; }
 
 protected:
     void ShowBar(int bar, BOOL on);
@@ -114,8 +117,11 @@ protected:
     BOOL m_resizingItself { FALSE };
     BOOL m_autoLayout { TRUE };
     BOOL m_scrollNotify { FALSE };
+    BOOL m_updatingBars { FALSE };
+    BOOL m_barsOutdated { FALSE }; // asked for again while updating
 
 private:
+    void UpdateBarsOnce();
     void HandleScrollMessage(BOOL vertical, UINT code, UINT position, CScrollBar* bar);
     void ReplaceBars(ScrollBarAdapter* vertical, ScrollBarAdapter* horizontal);
     void DestroyBars();

@@ -111,7 +111,9 @@ void UITreeCtrl::OnSize(UINT type, int cx, int cy)
 {
     DropScrollWnd::OnSize(type, cx, cy);
     Relayout();
-    if (m_pendingScroll && cx > 0 && cy > 0) {
+    // A size given by the bars' own update comes before its limits are known:
+    // the size that started the update applies the request.
+    if (m_pendingScroll && cx > 0 && cy > 0 && !IsUpdatingBars()) {
         const int flags = m_pendingScrollFlags;
         // A hidden window may be sized again before it shows: keep the request until then.
         if (IsWindowVisible())

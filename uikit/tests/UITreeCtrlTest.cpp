@@ -2,6 +2,7 @@
 // rules, expansion, scrolling items into view, layout and painting, the
 // mouse, the keys, and moving items by drag and drop.
 #include "uikit/UITreeCtrl.h"
+#include "uikit/ScrollBarAdapter.h"
 
 #include "UiTest.h"
 #include "afxole.h"
@@ -828,3 +829,48 @@ TEST_F(UITreeCtrlTest, ASelectionWithoutFocusShowsTheInactiveColour)
     Pump();
     EXPECT_EQ(uitest::Shot(Tree()).Client(190, 3), kInactive);
 }
+
+namespace {
+
+TEST_F(UITreeCtrlTest, TheVerticalBarThatNarrowsTheViewLeavesAPageAsHighAsTheView)
+{
+    // The rows are almost as wide as the view: the room the vertical bar takes
+    // makes the content wider than the view for a moment, until the tree lays
+    // out again for its new width.
+    UITreeCtrl& tree = MakeTree();
+    std::vector<UITreeItem*> items;
+    for (int i = 0; i < 10; ++i)
+        items.push_back(tree.InsertItem(("Row " + std::to_string(i)).c_str(), nullptr, 0, nullptr, m_entry,
+                                        CRect(0, 0, 180, kRow), TVI_ROOT, TVI_LAST, FALSE));
+    tree.Relayout();
+    tree.SelectItem(items.back());
+    Pump();
+
+    CRect client;
+    tree.GetClientRect(&client);
+    int mapMode = 0;
+    SIZE total {}, page {}, line {};
+    tree.GetDeviceScrollSizes(mapMode, total, page, line);
+    EXPECT_EQ(page.cx, client.Width());
+    EXPECT_EQ(page.cy, client.Height()) << "the page is what the view shows";
+    EXPECT_EQ(total.cx, client.Width()) << "the rows fit the narrowed view";
+    CWnd* horizontal = tree.GetScrollBarAdapter(SCROLLWND_HORZ)->GetWnd();
+    EXPECT_FALSE(horizontal->IsWindowVisible()) << "nothing to scroll sideways";
+    EXPECT_TRUE(tree.GetScrollBarAdapter(SCROLLWND_VERT)->GetWnd()->IsWindowVisible());
+
+    // At the end of the scroll range the last row ends at the view's bottom.
+    tree.ScrollToPosition(0, 1 << 20);
+    Pump();
+    // (The bar's limit is its maximum less the page plus one: one pixel more.)
+    EXPECT_EQ(items.back()->GetItemRect().bottom - tree.GetScrollPosition().y, client.Height() - 1);
+    const uitest::Shot shot(tree);
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_parent.GetSafeHwnd()), "UITreeCtrl-scrolled-to-the-end");
+    EXPECT_EQ(shot.Client(client.Width() - 2, client.Height() - 2), kSelectedBk) << "no blank strip below the last row";
+
+    // Page Down from the top steps by one view.
+    tree.ScrollToPosition(0, 0);
+    tree.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(tree.GetScrollPosition().y, client.Height());
+}
+
+} // namespace
