@@ -145,7 +145,7 @@ void TreeWndBase::RecalcLayout()
     GetClientRect(&client);
     CRect all(0, 0, 0, 0);
     int top = 0;
-    for (TreeWndItem* item : m_items) {
+    for (const auto& item : m_items) {
         item->Place(client.left, client.right, top);
         RECT rect { client.left, top, client.right, top };
         top += item->Layout(&rect);
@@ -179,7 +179,7 @@ void TreeWndBase::OnPaint()
         dc.FillSolidRect(&band, RGB(0, 0, 0));
         dc.ExcludeClipRect(&band);
     }
-    for (TreeWndItem* item : m_items)
+    for (const auto& item : m_items)
         item->DrawSubtree(&dc, &visible);
     CRect rest;
     dc.GetClipBox(&rest);
@@ -191,16 +191,31 @@ void TreeWndBase::OnPaint()
 void TreeWndBase::DeleteItems()
 {
     EndDrag();
-    m_selected = m_hot = m_pressed = m_dragItem = m_dropMarked = nullptr;
+    m_marks.ForgetAll();
     m_dragArmed = FALSE;
-    for (TreeWndItem* item : m_items)
-        delete item;
     m_items.clear();
+}
+
+std::unique_ptr<TreeWndItem> TreeWndBase::RemoveItem(TreeWndItem* item)
+{
+    TreeWndItem* parent = item ? item->GetParent() : nullptr;
+    std::unique_ptr<TreeWndItem> removed;
+    if (parent) {
+        removed = parent->RemoveChild(item);
+    } else if (item) {
+        auto at = std::find_if(m_items.begin(), m_items.end(), [item](const auto& top) { return top.get() == item; });
+        if (at != m_items.end()) {
+            removed = std::move(*at);
+            m_items.erase(at);
+        }
+    }
+    m_marks.ForgetSubtree(removed.get());
+    return removed;
 }
 
 TreeWndItem* TreeWndBase::ItemAt(POINT content) const
 {
-    for (TreeWndItem* item : m_items) {
+    for (const auto& item : m_items) {
         if (TreeWndItem* found = item->HitTest(content))
             return found;
     }
@@ -224,31 +239,31 @@ void TreeWndBase::InvalidateItem(TreeWndItem* item)
 
 void TreeWndBase::SetHotItem(TreeWndItem* item)
 {
-    if (item == m_hot)
+    if (item == m_marks[Mark::Hot])
         return;
-    if (m_hot) {
-        m_hot->SetHot(FALSE);
-        InvalidateItem(m_hot);
+    if (m_marks[Mark::Hot]) {
+        m_marks[Mark::Hot]->SetHot(FALSE);
+        InvalidateItem(m_marks[Mark::Hot]);
     }
-    m_hot = item;
-    if (m_hot) {
-        m_hot->SetHot(TRUE);
-        InvalidateItem(m_hot);
+    m_marks[Mark::Hot] = item;
+    if (m_marks[Mark::Hot]) {
+        m_marks[Mark::Hot]->SetHot(TRUE);
+        InvalidateItem(m_marks[Mark::Hot]);
     }
 }
 
 void TreeWndBase::SetDropMarked(TreeWndItem* item)
 {
-    if (item == m_dropMarked)
+    if (item == m_marks[Mark::DropMarked])
         return;
-    if (m_dropMarked) {
-        m_dropMarked->SetDragSource(FALSE);
-        InvalidateItem(m_dropMarked);
+    if (m_marks[Mark::DropMarked]) {
+        m_marks[Mark::DropMarked]->SetDragSource(FALSE);
+        InvalidateItem(m_marks[Mark::DropMarked]);
     }
-    m_dropMarked = item;
-    if (m_dropMarked) {
-        m_dropMarked->SetDragSource(TRUE);
-        InvalidateItem(m_dropMarked);
+    m_marks[Mark::DropMarked] = item;
+    if (m_marks[Mark::DropMarked]) {
+        m_marks[Mark::DropMarked]->SetDragSource(TRUE);
+        InvalidateItem(m_marks[Mark::DropMarked]);
     }
 }
 
@@ -256,11 +271,11 @@ void TreeWndBase::SelectItem(TreeWndItem* item)
 {
     if (item)
         m_activationPending = TRUE;
-    if (m_selected) {
-        m_selected->SetSelected(FALSE);
-        InvalidateItem(m_selected);
+    if (m_marks[Mark::Selected]) {
+        m_marks[Mark::Selected]->SetSelected(FALSE);
+        InvalidateItem(m_marks[Mark::Selected]);
     }
-    m_selected = item;
+    m_marks[Mark::Selected] = item;
     if (!item)
         return;
     item->SetSelected(TRUE);
@@ -277,7 +292,7 @@ BOOL TreeWndBase::ExpandItem(TreeWndItem* item, BOOL select, BOOL toggle, BOOL e
 {
     bool found = false;
     int nextTop = 0;
-    for (TreeWndItem* top : m_items) {
+    for (const auto& top : m_items) {
         if (found) {
             top->SetTop(nextTop);
             nextTop = top->Rect().bottom;
@@ -287,12 +302,12 @@ BOOL TreeWndBase::ExpandItem(TreeWndItem* item, BOOL select, BOOL toggle, BOOL e
         }
     }
     if (found && select) {
-        if (m_selected && m_selected != item)
-            m_selected->SetSelected(FALSE);
+        if (m_marks[Mark::Selected] && m_marks[Mark::Selected] != item)
+            m_marks[Mark::Selected]->SetSelected(FALSE);
         item->SetSelected(TRUE);
-        m_selected = item;
+        m_marks[Mark::Selected] = item;
     }
-    m_selectionExpanded = m_selected ? m_selected->IsExpanded() : FALSE;
+    m_selectionExpanded = m_marks[Mark::Selected] ? m_marks[Mark::Selected]->IsExpanded() : FALSE;
     return found;
 }
 
@@ -339,8 +354,8 @@ void TreeWndBase::OnLButtonDown(UINT flags, CPoint point)
 {
     m_activationPending = FALSE;
     if (TreeWndItem* item = ItemAt(ToContent(point))) {
-        m_pressed = item;
-        m_dragItem = item;
+        m_marks[Mark::Pressed] = item;
+        m_marks[Mark::DragItem] = item;
         m_dragStart = point;
         m_dragArmed = TRUE;
     }
@@ -349,7 +364,7 @@ void TreeWndBase::OnLButtonDown(UINT flags, CPoint point)
 
 void TreeWndBase::OnMouseMove(UINT flags, CPoint point)
 {
-    if (m_startDrags && m_dragArmed && m_dragItem && CanDrag(m_dragItem)
+    if (m_startDrags && m_dragArmed && m_marks[Mark::DragItem] && CanDrag(m_marks[Mark::DragItem])
         && (std::abs(point.x - m_dragStart.x) > kDragDistance || std::abs(point.y - m_dragStart.y) > kDragDistance)) {
         StartDrag();
         return;
@@ -373,15 +388,15 @@ void TreeWndBase::OnLButtonUp(UINT flags, CPoint point)
 {
     const POINT content = ToContent(point);
     TreeWndItem* item = ItemAt(content);
-    if (item && item == m_pressed) {
+    if (item && item == m_marks[Mark::Pressed]) {
         const int parts = item->HitTestParts(content);
         if (parts & TreeWndItem::kPartLabel)
             SelectItem(item);
         else if (parts & TreeWndItem::kPartExpander)
             ExpandItem(item, FALSE, TRUE, TRUE);
     }
-    m_pressed = nullptr;
-    m_dragItem = nullptr;
+    m_marks[Mark::Pressed] = nullptr;
+    m_marks[Mark::DragItem] = nullptr;
     m_dragArmed = FALSE;
     RecalcLayout();
     DropScrollWnd::OnLButtonUp(flags, point);
@@ -391,12 +406,12 @@ void TreeWndBase::OnLButtonDblClk(UINT flags, CPoint point)
 {
     const POINT content = ToContent(point);
     TreeWndItem* item = ItemAt(content);
-    if (item && item == m_selected && (item->HitTestParts(content) & TreeWndItem::kPartLabel)) {
+    if (item && item == m_marks[Mark::Selected] && (item->HitTestParts(content) & TreeWndItem::kPartLabel)) {
         m_activationPending = FALSE;
         if (ExpandItem(item, TRUE, TRUE, TRUE))
             PostMessage(WM_TREE_ITEM_ACTIVATED, 0, 0);
     }
-    m_pressed = nullptr;
+    m_marks[Mark::Pressed] = nullptr;
     RecalcLayout();
     DropScrollWnd::OnLButtonDblClk(flags, point);
 }
@@ -428,9 +443,9 @@ void TreeWndBase::OnTimer(UINT_PTR id)
         DropScrollWnd::OnTimer(id);
         return;
     }
-    if (m_activationPending && m_selected && ExpandItem(m_selected, TRUE, TRUE, FALSE)) {
+    if (m_activationPending && m_marks[Mark::Selected] && ExpandItem(m_marks[Mark::Selected], TRUE, TRUE, FALSE)) {
         PostMessage(WM_TREE_ITEM_ACTIVATED, 0, 0);
-        m_selectionExpanded = m_selected->IsExpanded();
+        m_selectionExpanded = m_marks[Mark::Selected]->IsExpanded();
         // Opening the ancestors of an item selected inside a closed one moves
         // the items below them.
         RecalcLayout();
@@ -476,13 +491,13 @@ void TreeWndBase::HandleArrowKey(UINT key)
         }
         return;
     }
-    TreeWndItem* selected = m_selected;
+    TreeWndItem* selected = m_marks[Mark::Selected];
     if (!selected)
         return;
     TreeWndItem* parent = selected->GetParent();
     // Top-level items are siblings in the tree's own list.
-    const std::vector<TreeWndItem*>& siblings = parent ? *parent->GetChildren() : m_items;
-    auto at = std::find(siblings.begin(), siblings.end(), selected);
+    const TreeWndItem::ChildList& siblings = parent ? *parent->GetChildren() : m_items;
+    auto at = std::find_if(siblings.begin(), siblings.end(), [selected](const auto& item) { return item.get() == selected; });
     switch (key) {
     case VK_LEFT:
         if (selected->IsExpanded())
@@ -494,7 +509,7 @@ void TreeWndBase::HandleArrowKey(UINT key)
     case VK_RIGHT:
         if (const auto* children = selected->GetChildren(); children && !children->empty()) {
             if (selected->IsExpanded())
-                SelectItem(children->front());
+                SelectItem(children->front().get());
             else
                 ExpandItem(selected, FALSE, TRUE, TRUE);
         }
@@ -502,13 +517,13 @@ void TreeWndBase::HandleArrowKey(UINT key)
         break;
     case VK_UP:
         if (at != siblings.end() && at != siblings.begin())
-            SelectItem(*(at - 1));
+            SelectItem((at - 1)->get());
         else if (parent)
             SelectItem(parent);
         break;
     case VK_DOWN:
         if (at != siblings.end() && at + 1 != siblings.end())
-            SelectItem(*(at + 1));
+            SelectItem((at + 1)->get());
         else if (parent)
             SelectItem(parent);
         break;
@@ -566,7 +581,7 @@ void TreeWndBase::StartDrag()
 {
     m_dragArmed = FALSE;
     const POINT start = ToContent(m_dragStart);
-    m_grabOffset = POINT { start.x - m_dragItem->Rect().left, start.y - m_dragItem->Rect().top };
+    m_grabOffset = POINT { start.x - m_marks[Mark::DragItem]->Rect().left, start.y - m_marks[Mark::DragItem]->Rect().top };
     ::ReleaseCapture();
     BeginDrag();
     // Nothing is transferred: the tree knows its drag item. The format only
@@ -579,16 +594,16 @@ void TreeWndBase::StartDrag()
     // The drop has been handled inside DoDragDrop; the items may have been
     // rebuilt since, so no pointer into them is kept.
     EndDrag();
-    m_pressed = nullptr;
-    m_dragItem = nullptr;
+    m_marks[Mark::Pressed] = nullptr;
+    m_marks[Mark::DragItem] = nullptr;
 }
 
 void TreeWndBase::BeginDrag()
 {
     EndDrag();
-    if (!m_dragItem)
+    if (!m_marks[Mark::DragItem])
         return;
-    const RECT rect = m_dragItem->Rect();
+    const RECT rect = m_marks[Mark::DragItem]->Rect();
     auto picture = std::make_unique<TImage>();
     if (!picture->Create(rect.right - rect.left, rect.bottom - rect.top, DUZO_PF_24BIT))
         return;
@@ -596,7 +611,7 @@ void TreeWndBase::BeginDrag()
         CDC* dc = CDC::FromHandle(pictureDC);
         CFont* oldFont = dc->SelectObject(FontManager::Instance()->GetFont());
         const POINT offset { -rect.left, -rect.top };
-        m_dragItem->Draw(dc, &offset);
+        m_marks[Mark::DragItem]->Draw(dc, &offset);
         dc->SelectClipRgn(nullptr);
         if (oldFont)
             dc->SelectObject(oldFont);
@@ -652,12 +667,12 @@ DROPEFFECT TreeWndBase::DragTest(COleDataObject*, int x, int y, TreeWndItem** it
         *itemOut = target;
     if (partsOut)
         *partsOut = parts;
-    if (!m_dragItem)
+    if (!m_marks[Mark::DragItem])
         return DROPEFFECT_NONE;
 
     const bool inside = (parts & TreeWndItem::kPartInside) != 0;
-    const bool allowed = target != m_dragItem && !m_dragItem->IsAncestorOf(target)
-        && (inside ? target != m_dragItem->GetParent() : target != m_dragItem->GetPrevSibling());
+    const bool allowed = target != m_marks[Mark::DragItem] && !m_marks[Mark::DragItem]->IsAncestorOf(target)
+        && (inside ? target != m_marks[Mark::DragItem]->GetParent() : target != m_marks[Mark::DragItem]->GetPrevSibling());
     if (!allowed) {
         HideInsertionLine();
         SetHotItem(nullptr);
@@ -683,8 +698,8 @@ DROPEFFECT TreeWndBase::OnDragEnter(COleDataObject* data, DWORD, int, int)
         return DROPEFFECT_NONE;
     if (m_dragImageWnd) {
         m_dragImageWnd->ShowWindow(SW_SHOWNA);
-        if (m_dragItem) {
-            SetDropMarked(m_dragItem);
+        if (m_marks[Mark::DragItem]) {
+            SetDropMarked(m_marks[Mark::DragItem]);
             Invalidate(TRUE);
         }
     }

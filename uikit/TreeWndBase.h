@@ -10,6 +10,7 @@
 #include "afxcmn.h"
 #include "afxole.h"
 #include "uikit/DropScrollWnd.h"
+#include "uikit/TreeItemMarks.h"
 #include "uikit/TreeWndItem.h"
 #include "uikit/UIDropTargetAdapter.h"
 
@@ -69,17 +70,22 @@ public:
     int AddImage(const char* path, const int frameMap[7]);
     UIImageStrip* GetImage(int index);
 
-    TreeWndItem* GetSelectedItem() const { return m_selected; }
-    TreeWndItem* GetHotItem() const { return m_hot; }
-    const std::vector<TreeWndItem*>& GetItems() const { return m_items; }
+    TreeWndItem* GetSelectedItem() const { return m_marks[Mark::Selected]; }
+    TreeWndItem* GetHotItem() const { return m_marks[Mark::Hot]; }
+    const TreeWndItem::ChildList& GetItems() const { return m_items; }
     BOOL IsInsertionLineShown() const { return m_insertionShown; }
     int GetInsertionLineY() const { return m_insertionY; }
     int GetCursorKind() const { return m_cursorKind; }
-    TreeWndItem* GetDropMarkedItem() const { return m_dropMarked; }
+    TreeWndItem* GetDropMarkedItem() const { return m_marks[Mark::DropMarked]; }
 
 protected:
     // Deletes every item and forgets the pointers into them (a Reload starts here).
     void DeleteItems();
+    // Takes an item with its subtree out of the tree (a top-level item or a
+    // child) and hands it over, after the selection, hot, pressed, dragged
+    // and drop-marked items among them are forgotten; null for an item not in
+    // the tree. The caller lays the tree out again.
+    std::unique_ptr<TreeWndItem> RemoveItem(TreeWndItem* item);
     void CreateScrollBars() override;
     // The item under a content point, and its parts.
     TreeWndItem* ItemAt(POINT content) const;
@@ -107,14 +113,15 @@ protected:
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     DECLARE_MESSAGE_MAP()
 
-    // Top-level items, owned; derived trees fill it.
-    std::vector<TreeWndItem*> m_items;
+    // Top-level items; derived trees fill it.
+    TreeWndItem::ChildList m_items;
     // The selected item's expanded flag after the last activation, for
     // derived trees to restore after a rebuild.
     BOOL m_selectionExpanded { FALSE };
-    TreeWndItem* m_selected { nullptr };
-    TreeWndItem* m_hot { nullptr };
-    TreeWndItem* m_pressed { nullptr };
+    // Pressed: under the mouse button; DragItem: the item a drag moves;
+    // DropMarked: shown as the drag's source while it runs.
+    enum class Mark { Selected, Hot, Pressed, DragItem, DropMarked, Count };
+    TreeItemMarks<TreeWndItem, Mark> m_marks;
     UINT_PTR m_selectionTimer { 0 };
     BOOL m_activationPending { FALSE };
     BOOL m_leaveNoticeRequested { FALSE };
@@ -125,11 +132,9 @@ protected:
     CLIPFORMAT m_dragFormat { 0 };
     POINT m_dragStart {};
     BOOL m_dragArmed { FALSE };
-    TreeWndItem* m_dragItem { nullptr };
     UIDragImageWnd* m_dragImageWnd { nullptr };
     std::unique_ptr<TImage> m_dragPicture;
     POINT m_grabOffset {};
-    TreeWndItem* m_dropMarked { nullptr };
     BOOL m_insertionShown { FALSE };
     int m_insertionY { 0 };
     int m_cursorKind { kArrowCursor };

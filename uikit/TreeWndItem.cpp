@@ -25,6 +25,13 @@ constexpr int kInnerTop = 5;
 constexpr int kInnerRight = 5;
 constexpr int kInnerBottom = 5;
 
+// Where `item` is in a child list, or the list's end.
+template <class List>
+auto Find(List& list, const TreeWndItem* item)
+{
+    return std::find_if(list.begin(), list.end(), [item](const auto& entry) { return entry.get() == item; });
+}
+
 void FillAndExclude(CDC* dc, const RECT& rect, COLORREF color)
 {
     dc->FillSolidRect(&rect, color);
@@ -42,20 +49,14 @@ void CopyDib(CDC* dc, int x, int y, const BITMAPINFOHEADER& header, const void* 
 
 } // namespace
 
-TreeWndItem::~TreeWndItem()
-{
-    if (m_children) {
-        for (TreeWndItem* child : *m_children)
-            delete child;
-    }
-}
+TreeWndItem::~TreeWndItem() = default;
 
 void TreeWndItem::DrawSubtree(CDC* dc, const RECT* clip)
 {
     // Children first: each excludes what it painted, so that this item's
     // label fill afterwards only covers the box around them.
     if (m_children) {
-        for (TreeWndItem* child : *m_children)
+        for (const auto& child : *m_children)
             child->DrawSubtree(dc, clip);
     }
     DrawIfVisible(dc, clip);
@@ -84,7 +85,7 @@ int TreeWndItem::SetTop(int top)
     m_rect.bottom = top + height;
     if (m_expanded && m_children) {
         int offset = m_rowHeight;
-        for (TreeWndItem* child : *m_children) {
+        for (const auto& child : *m_children) {
             SIZE extent {};
             child->GetExtent(&extent);
             RECT childRect = ChildRect(offset, extent.cy);
@@ -105,14 +106,14 @@ int TreeWndItem::Layout(const RECT* rect)
     if (m_children) {
         if (m_expanded) {
             int offset = m_rowHeight;
-            for (TreeWndItem* child : *m_children) {
+            for (const auto& child : *m_children) {
                 SIZE childExtent {};
                 child->GetExtent(&childExtent);
                 RECT childRect = ChildRect(offset, childExtent.cy);
                 offset += child->Layout(&childRect);
             }
         } else {
-            for (TreeWndItem* child : *m_children)
+            for (const auto& child : *m_children)
                 child->SetVisible(FALSE);
         }
     }
@@ -195,46 +196,45 @@ void TreeWndItem::DrawBackground(CDC* dc, const RECT* label)
     dc->SetTextColor(oldText);
 }
 
-BOOL TreeWndItem::AddChild(TreeWndItem* child, BOOL first)
+BOOL TreeWndItem::AddChild(std::unique_ptr<TreeWndItem>&& child, BOOL first)
 {
     if (!child)
         return FALSE;
     if (!m_children)
         m_children = std::make_unique<ChildList>();
-    if (first)
-        m_children->insert(m_children->begin(), child);
-    else
-        m_children->push_back(child);
     child->m_parent = this;
+    m_children->insert(first ? m_children->begin() : m_children->end(), std::move(child));
     return TRUE;
 }
 
-BOOL TreeWndItem::InsertChild(TreeWndItem* child, TreeWndItem* sibling, BOOL before)
+BOOL TreeWndItem::InsertChild(std::unique_ptr<TreeWndItem>&& child, TreeWndItem* sibling, BOOL before)
 {
     if (!child || !sibling || !m_children)
         return FALSE;
-    auto at = std::find(m_children->begin(), m_children->end(), sibling);
+    auto at = Find(*m_children, sibling);
     if (at == m_children->end())
         return FALSE;
     if (!before)
         ++at;
-    m_children->insert(at, child);
     child->m_parent = this;
+    m_children->insert(at, std::move(child));
     return TRUE;
 }
 
-TreeWndItem* TreeWndItem::RemoveChild(TreeWndItem* child)
+std::unique_ptr<TreeWndItem> TreeWndItem::RemoveChild(TreeWndItem* child)
 {
     if (!child || !m_children)
         return nullptr;
-    auto at = std::find(m_children->begin(), m_children->end(), child);
+    auto at = Find(*m_children, child);
     if (at == m_children->end())
         return nullptr;
+    std::unique_ptr<TreeWndItem> removed = std::move(*at);
     m_children->erase(at);
     if (m_children->empty())
         m_children.reset();
-    return child;
+    return removed;
 }
+
 
 BOOL TreeWndItem::SetText(const CString* text)
 {
@@ -267,7 +267,7 @@ BOOL TreeWndItem::GetExtent(SIZE* out) const
     out->cx = m_rect.right - m_rect.left;
     out->cy = m_rowHeight;
     if (m_expanded && m_children) {
-        for (const TreeWndItem* child : *m_children) {
+        for (const auto& child : *m_children) {
             SIZE extent {};
             child->GetExtent(&extent);
             out->cy += extent.cy;
@@ -288,7 +288,7 @@ int TreeWndItem::Place(int left, int right, int top)
 TreeWndItem* TreeWndItem::HitTest(POINT point)
 {
     if (m_children) {
-        for (TreeWndItem* child : *m_children) {
+        for (const auto& child : *m_children) {
             if (TreeWndItem* found = child->HitTest(point))
                 return found;
         }
@@ -301,7 +301,7 @@ TreeWndItem* TreeWndItem::FindByText(const char* text)
     if (!text)
         return nullptr;
     if (m_children) {
-        for (TreeWndItem* child : *m_children) {
+        for (const auto& child : *m_children) {
             if (TreeWndItem* found = child->FindByText(text))
                 return found;
         }
@@ -349,10 +349,10 @@ TreeWndItem* TreeWndItem::GetNextSibling() const
     const ChildList* list = SiblingList();
     if (!list)
         return nullptr;
-    auto at = std::find(list->begin(), list->end(), this);
+    auto at = Find(*list, this);
     if (at == list->end() || ++at == list->end())
         return nullptr;
-    return *at;
+    return at->get();
 }
 
 TreeWndItem* TreeWndItem::GetPrevSibling() const
@@ -360,10 +360,10 @@ TreeWndItem* TreeWndItem::GetPrevSibling() const
     const ChildList* list = SiblingList();
     if (!list)
         return nullptr;
-    auto at = std::find(list->begin(), list->end(), this);
+    auto at = Find(*list, this);
     if (at == list->end() || at == list->begin())
         return nullptr;
-    return *(at - 1);
+    return (at - 1)->get();
 }
 
 int TreeWndItem::GetDepth() const
@@ -379,7 +379,7 @@ int TreeWndItem::GetSubtreeDepth() const
     if (!m_children)
         return 0;
     int deepest = 0;
-    for (const TreeWndItem* child : *m_children)
+    for (const auto& child : *m_children)
         deepest = std::max(deepest, child->GetSubtreeDepth());
     return 1 + deepest;
 }
@@ -393,7 +393,7 @@ RECT TreeWndItem::ChildRect(int offset, int height) const
 void TreeWndItem::Collapse()
 {
     if (m_children) {
-        for (TreeWndItem* child : *m_children)
+        for (const auto& child : *m_children)
             child->SetVisible(FALSE);
     }
     m_rect.bottom = m_rect.top + m_rowHeight;
@@ -409,7 +409,7 @@ int TreeWndItem::Expand(BOOL toggle)
     }
     int offset = m_rowHeight;
     if (m_children) {
-        for (TreeWndItem* child : *m_children) {
+        for (const auto& child : *m_children) {
             SIZE extent {};
             child->GetExtent(&extent);
             child->SetVisible(TRUE);
@@ -436,7 +436,7 @@ BOOL TreeWndItem::ExpandPath(TreeWndItem* target, int, BOOL expand, BOOL toggle)
         return FALSE;
     bool found = false;
     int nextTop = 0;
-    for (TreeWndItem* child : *m_children) {
+    for (const auto& child : *m_children) {
         if (found) {
             child->SetTop(nextTop);
             nextTop = child->m_rect.bottom;
@@ -450,7 +450,7 @@ BOOL TreeWndItem::ExpandPath(TreeWndItem* target, int, BOOL expand, BOOL toggle)
 
     // Open the whole path down to the target.
     int offset = m_rowHeight;
-    for (TreeWndItem* child : *m_children) {
+    for (const auto& child : *m_children) {
         SIZE extent {};
         child->SetVisible(TRUE);
         child->GetExtent(&extent);
@@ -472,7 +472,7 @@ void TreeWndItem::SetVisible(BOOL visible)
     m_rect = RECT { -100, -100, -100, -100 };
     m_hidden = TRUE;
     if (m_children) {
-        for (TreeWndItem* child : *m_children)
+        for (const auto& child : *m_children)
             child->SetVisible(FALSE);
     }
 }

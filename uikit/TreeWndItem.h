@@ -27,10 +27,9 @@ public:
     static constexpr int kExpandedExtra = 10;
     static constexpr int kExpanderWidth = 9;
 
-    using ChildList = std::vector<TreeWndItem*>;
+    using ChildList = std::vector<std::unique_ptr<TreeWndItem>>;
 
     TreeWndItem() = default;
-    // Deletes every child.
     virtual ~TreeWndItem();
     TreeWndItem(const TreeWndItem&) = delete;
     TreeWndItem& operator=(const TreeWndItem&) = delete;
@@ -46,10 +45,11 @@ public:
     virtual void DrawItem(CDC* dc, const POINT* offset, const BITMAPINFO* stateHeader, const void* stateBits);
     virtual void DrawBackground(CDC* dc, const RECT* label);
 
-    BOOL AddChild(TreeWndItem* child, BOOL first);
-    BOOL InsertChild(TreeWndItem* child, TreeWndItem* sibling, BOOL before);
-    // Takes the child out of the list without deleting it.
-    TreeWndItem* RemoveChild(TreeWndItem* child);
+    // Both take the child only when they answer TRUE; the caller keeps it otherwise.
+    BOOL AddChild(std::unique_ptr<TreeWndItem>&& child, BOOL first);
+    BOOL InsertChild(std::unique_ptr<TreeWndItem>&& child, TreeWndItem* sibling, BOOL before);
+    // Takes the child out of the list and hands it over; null when it is not a child.
+    std::unique_ptr<TreeWndItem> RemoveChild(TreeWndItem* child);
     // Null while the item has no child list.
     const ChildList* GetChildren() const { return m_children.get(); }
     TreeWndItem* GetParent() const { return m_parent; }

@@ -118,8 +118,8 @@ void UITreeCtrl::OnSize(UINT type, int cx, int cy)
         // A hidden window may be sized again before it shows: keep the request until then.
         if (IsWindowVisible())
             m_pendingScroll = FALSE;
-        if (m_selected)
-            EnsureVisible(m_selected, flags);
+        if (m_marks[Mark::Selected])
+            EnsureVisible(m_marks[Mark::Selected], flags);
     }
 }
 
@@ -182,13 +182,14 @@ UITreeItem* UITreeCtrl::InsertItem(const char* text, const char* uri, int type, 
     item->SetURI(uri);
     item->SetType(type);
     item->SetData(data);
-    if (!parentItem->LinkChild(item.get(), after))
+    UITreeItem* inserted = item.get();
+    if (!parentItem->LinkChild(std::move(item), after))
         return nullptr;
     if (redraw && HasWindow()) {
         Relayout();
         Invalidate(TRUE);
     }
-    return item.release();
+    return inserted;
 }
 
 UITreeItem* UITreeCtrl::InsertItemWithColors(const char* text, const char* uri, int type, void* data, int image,
@@ -229,8 +230,7 @@ UITreeItem* UITreeCtrl::InsertItemObject(UITreeItem* item, UITreeItemRef parent,
     // the tree) nor to TVI_ROOT as a place (it would be linked nowhere).
     if (!item || item == m_root.get() || !item->GetParent() || item->IsAncestorOf(newParent) || after.IsRoot())
         return nullptr;
-    item->GetParent()->UnlinkChild(item);
-    newParent->LinkChild(item, after);
+    newParent->LinkChild(item->GetParent()->UnlinkChild(item), after);
     if (redraw && HasWindow()) {
         Relayout();
         Invalidate(TRUE);
@@ -241,10 +241,7 @@ UITreeItem* UITreeCtrl::InsertItemObject(UITreeItem* item, UITreeItemRef parent,
 BOOL UITreeCtrl::DeleteAllItems()
 {
     m_root->DeleteChildren();
-    m_hot = nullptr;
-    m_selected = nullptr;
-    m_pressed = nullptr;
-    m_dragSource = nullptr;
+    m_marks.ForgetAll();
     return TRUE;
 }
 
@@ -254,26 +251,19 @@ BOOL UITreeCtrl::DeleteItem(UITreeItemRef item, BOOL redraw)
     if (!target || item.IsSpecial() || target == m_root.get() || !target->GetParent())
         return FALSE;
     UITreeItem* parent = target->GetParent();
-    if (m_hot && target->IsAncestorOf(m_hot))
-        m_hot = nullptr;
-    // The pressed item and the drag source must not outlive their item either.
-    if (m_pressed && target->IsAncestorOf(m_pressed))
-        m_pressed = nullptr;
-    if (m_dragSource && target->IsAncestorOf(m_dragSource))
-        m_dragSource = nullptr;
-    if (m_selected && target->IsAncestorOf(m_selected)) {
+    if (m_marks[Mark::Selected] && target->IsAncestorOf(m_marks[Mark::Selected])) {
         UITreeItem* next = target->GetNextSibling();
         if (!next)
             next = parent != m_root.get() ? parent : target->GetPrevSibling();
         if (next) {
             SetSelection(next, TRUE);
         } else {
-            m_selected->SetSelected(FALSE);
-            m_selected = nullptr;
+            m_marks[Mark::Selected]->SetSelected(FALSE);
+            m_marks[Mark::Selected] = nullptr;
         }
     }
-    parent->UnlinkChild(target);
-    delete target;
+    m_marks.ForgetSubtree(target);
+    parent->UnlinkChild(target); // the owner it answers deletes the subtree here
     if (redraw && HasWindow()) {
         Relayout();
         Invalidate(TRUE);
@@ -409,7 +399,7 @@ int UITreeCtrl::GetSiblingIndex(UITreeItemRef item)
 UITreeItem* UITreeCtrl::GetNextItem(UITreeItemRef item, UINT code)
 {
     switch (code) {
-    case 0: return m_selected;
+    case 0: return m_marks[Mark::Selected];
     case 1: return GetChildItem(item);
     case 3: return GetFirstVisibleItem();
     case 4: return GetNextSiblingItem(item);
@@ -476,32 +466,32 @@ BOOL UITreeCtrl::SetSelection(UITreeItemRef item, BOOL notify)
     UITreeItem* target = item.Get() ? Resolve(item) : nullptr;
     BOOL result = FALSE;
     if (target) {
-        if (target == m_selected) {
+        if (target == m_marks[Mark::Selected]) {
             if (!RowInView(target) && target->IsVisible())
                 EnsureVisible(target, UITREE_SCROLL_VERT);
         } else {
-            if (m_selected) {
-                m_selected->SetSelected(FALSE);
-                InvalidateItem(m_selected);
+            if (m_marks[Mark::Selected]) {
+                m_marks[Mark::Selected]->SetSelected(FALSE);
+                InvalidateItem(m_marks[Mark::Selected]);
             }
             target->SetSelected(TRUE);
-            m_selected = target;
+            m_marks[Mark::Selected] = target;
             if (RowInView(target) && target->IsVisible())
                 InvalidateItem(target);
             else
                 EnsureVisible(target, UITREE_SCROLL_VERT);
         }
         result = TRUE;
-    } else if (m_selected) {
-        m_selected->SetSelected(FALSE);
-        InvalidateItem(m_selected);
-        m_selected = nullptr;
+    } else if (m_marks[Mark::Selected]) {
+        m_marks[Mark::Selected]->SetSelected(FALSE);
+        InvalidateItem(m_marks[Mark::Selected]);
+        m_marks[Mark::Selected] = nullptr;
         result = TRUE;
     }
     // Sent even when the same item is chosen again: the parent may act on
     // every choice.
     if (notify && HasWindow() && ::GetParent(m_hWnd))
-        Notify(m_selected);
+        Notify(m_marks[Mark::Selected]);
     return result;
 }
 
@@ -543,13 +533,11 @@ BOOL UITreeCtrl::Expand(UITreeItemRef item, UINT code)
     if (expand) {
         target->SetExpanded(TRUE);
     } else {
-        if (m_selected && target->IsAncestorOf(m_selected))
+        if (m_marks[Mark::Selected] && target->IsAncestorOf(m_marks[Mark::Selected]))
             SetSelection(target, TRUE);
         if (code == UITREE_COLLAPSE_RESET) {
-            for (UITreeItem** p : { &m_hot, &m_pressed, &m_dragSource }) {
-                if (*p && *p != target && target->IsAncestorOf(*p))
-                    *p = nullptr;
-            }
+            for (UITreeItem* child = target->GetFirstChild(); child; child = child->GetNextSibling())
+                m_marks.ForgetSubtree(child);
             target->DeleteChildren();
         }
         target->SetExpanded(FALSE);
@@ -713,8 +701,8 @@ void UITreeCtrl::InvalidateItem(UITreeItem* item)
 
 void UITreeCtrl::RepaintSelectedRow()
 {
-    if (m_selected)
-        InvalidateItem(m_selected);
+    if (m_marks[Mark::Selected])
+        InvalidateItem(m_marks[Mark::Selected]);
 }
 
 void UITreeCtrl::OnPaint()
@@ -743,7 +731,7 @@ void UITreeCtrl::OnPaint()
                 continue;
             dc.SetTextColor(m_textColor);
             COLORREF bk = m_bkColor;
-            if (item->IsSelected() && !m_pressed) {
+            if (item->IsSelected() && !m_marks[Mark::Pressed]) {
                 if (m_selectedBkColor != kTreeNoColor) {
                     bk = m_selectedBkColor;
                     if (!m_hasFocus && m_inactiveSelectionBkColor != kTreeNoColor)
@@ -751,7 +739,7 @@ void UITreeCtrl::OnPaint()
                 }
                 if (m_selectedTextColor != kTreeNoColor)
                     dc.SetTextColor(m_selectedTextColor);
-            } else if (item == m_pressed) {
+            } else if (item == m_marks[Mark::Pressed]) {
                 if (m_selectedBkColor != kTreeNoColor)
                     bk = m_selectedBkColor;
                 if (m_selectedTextColor != kTreeNoColor)
@@ -792,7 +780,7 @@ void UITreeCtrl::DrawLines(CDC* dc, UITreeItem* item, CPoint scroll)
 
     DrawDottedLine(dc, CPoint(x, y), CPoint(bounds.left, y), m_lineColor);
     if (item->HasChildren())
-        DrawButton(dc, x, y, (item->IsExpanded() ? 1 : 0) + (m_overButton && item == m_hot ? 2 : 0));
+        DrawButton(dc, x, y, (item->IsExpanded() ? 1 : 0) + (m_overButton && item == m_marks[Mark::Hot] ? 2 : 0));
     const bool veryFirst = item == m_root->GetFirstChild();
     UITreeItem* level = item;
     int lineX = x;

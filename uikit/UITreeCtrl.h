@@ -9,6 +9,7 @@
 #pragma once
 
 #include "uikit/DropScrollWnd.h"
+#include "uikit/TreeItemMarks.h"
 #include "uikit/UITreeImageList.h"
 #include "uikit/UITreeItem.h"
 
@@ -129,7 +130,7 @@ public:
     BOOL ItemHasChildren(UITreeItemRef item);
     // All items below the root.
     int GetCount();
-    UITreeItem* GetSelectedItem() const { return m_selected; }
+    UITreeItem* GetSelectedItem() const { return m_marks[Mark::Selected]; }
 
     // --- navigation (null when there is none; the root is never answered)
     UITreeItem* GetChildItem(UITreeItemRef item);
@@ -209,8 +210,8 @@ public:
     CLIPFORMAT GetDragFormat() const { return m_dragFormat; }
     BOOL IsInsertMarkShown() const { return m_insertMarkShown; }
     int GetInsertMarkY() const { return m_insertMarkY; }
-    UITreeItem* GetHotItem() const { return m_hot; }
-    UITreeItem* GetPressedItem() const { return m_pressed; }
+    UITreeItem* GetHotItem() const { return m_marks[Mark::Hot]; }
+    UITreeItem* GetPressedItem() const { return m_marks[Mark::Pressed]; }
 
     // --- drop handler (UIDropTargetHandler)
     DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, int x, int y) override;
@@ -279,15 +280,16 @@ private:
     COLORREF m_insertMarkColor { 0 };
     COLORREF m_lineColor { 0x808080 };
     UINT_PTR m_hoverTimer { 0 };
-    UITreeItem* m_hot { nullptr };
-    UITreeItem* m_selected { nullptr };
+    // Hot: under the pointer; Selected; Pressed: under a pressed button, or
+    // dragged; DragSource: the item a drag started from.
+    enum class Mark { Hot, Selected, Pressed, DragSource, Count };
+    TreeItemMarks<UITreeItem, Mark> m_marks;
     BOOL m_insertMarkShown { FALSE };
     int m_insertMarkY { 0 }; // content coordinates
     UITreeImageSet m_defaultButton;
     UITreeImageSet* m_buttonImage { &m_defaultButton };
     std::unique_ptr<UITreeImageSet> m_loadedButton;
     std::unique_ptr<UITreeImageSet> m_buttonMask;
-    UITreeItem* m_pressed { nullptr }; // under a pressed button, or dragged
     COLORREF m_inactiveSelectionBkColor { kTreeNoColor };
     BOOL m_overButton { FALSE };
     int m_leftMargin { 0 };
@@ -302,7 +304,6 @@ private:
     CLIPFORMAT m_dragFormat { 0 };
     CPoint m_pressPoint;
     BOOL m_dragPending { FALSE };
-    UITreeItem* m_dragSource { nullptr };
     std::unique_ptr<UIDragImageWnd> m_dragImageWnd;
     std::unique_ptr<TImage> m_dragImage; // the window's picture: outlives it
     BOOL m_dragging { FALSE }; // this window's own drag is running

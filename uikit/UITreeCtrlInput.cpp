@@ -73,24 +73,24 @@ BOOL UITreeCtrl::OnSetCursor(CWnd*, UINT, UINT)
 
 void UITreeCtrl::ForgetHot(bool repaint)
 {
-    if (!m_hot)
+    if (!m_marks[Mark::Hot])
         return;
-    if (m_hot->IsHot()) {
-        m_hot->SetHot(FALSE);
+    if (m_marks[Mark::Hot]->IsHot()) {
+        m_marks[Mark::Hot]->SetHot(FALSE);
         if (repaint)
-            InvalidateItem(m_hot);
+            InvalidateItem(m_marks[Mark::Hot]);
     }
-    m_hot = nullptr;
+    m_marks[Mark::Hot] = nullptr;
 }
 
 void UITreeCtrl::ForgetPressed(bool repaint)
 {
-    if (!m_pressed)
+    if (!m_marks[Mark::Pressed])
         return;
-    m_pressed->SetPressed(FALSE);
+    m_marks[Mark::Pressed]->SetPressed(FALSE);
     if (repaint)
-        InvalidateItem(m_pressed);
-    m_pressed = nullptr;
+        InvalidateItem(m_marks[Mark::Pressed]);
+    m_marks[Mark::Pressed] = nullptr;
 }
 
 // ---- mouse
@@ -133,7 +133,7 @@ UITreeItem* UITreeCtrl::HitTest(int x, int y, int* part, BOOL* onButton)
 
 void UITreeCtrl::OnMouseMove(UINT, CPoint point)
 {
-    if (m_dropSupport && m_dragPending && m_dragSource && CanDrag(m_dragSource)
+    if (m_dropSupport && m_dragPending && m_marks[Mark::DragSource] && CanDrag(m_marks[Mark::DragSource])
         && (std::abs(point.x - m_pressPoint.x) > kDragThreshold || std::abs(point.y - m_pressPoint.y) > kDragThreshold)) {
         StartDrag();
         return;
@@ -141,13 +141,13 @@ void UITreeCtrl::OnMouseMove(UINT, CPoint point)
     BOOL onButton = FALSE;
     UITreeItem* hit = HitTest(point.x, point.y, nullptr, &onButton);
     if (hit) {
-        if (hit != m_hot || onButton != m_overButton) {
+        if (hit != m_marks[Mark::Hot] || onButton != m_overButton) {
             m_overButton = onButton;
-            if (m_hot) {
-                m_hot->SetHot(FALSE);
-                InvalidateItem(m_hot);
+            if (m_marks[Mark::Hot]) {
+                m_marks[Mark::Hot]->SetHot(FALSE);
+                InvalidateItem(m_marks[Mark::Hot]);
             }
-            m_hot = hit;
+            m_marks[Mark::Hot] = hit;
             hit->SetHot(TRUE);
             InvalidateItem(hit);
         }
@@ -173,9 +173,9 @@ void UITreeCtrl::OnTimer(UINT_PTR id)
     ::GetCursorPos(&cursor);
     if (::WindowFromPoint(cursor) != m_hWnd) {
         m_overButton = FALSE;
-        const bool hadHot = m_hot != nullptr;
+        const bool hadHot = m_marks[Mark::Hot] != nullptr;
         ForgetHot(true);
-        if (m_pressed) {
+        if (m_marks[Mark::Pressed]) {
             ForgetPressed(true);
             RepaintSelectedRow();
         }
@@ -190,7 +190,7 @@ void UITreeCtrl::OnLButtonDown(UINT flags, CPoint point)
 {
     BOOL onButton = FALSE;
     UITreeItem* hit = HitTest(point.x, point.y, nullptr, &onButton);
-    m_dragSource = hit;
+    m_marks[Mark::DragSource] = hit;
     if (hit && onButton) {
         Expand(hit, UITREE_TOGGLE);
         Invalidate(TRUE);
@@ -198,7 +198,7 @@ void UITreeCtrl::OnLButtonDown(UINT flags, CPoint point)
         m_pressPoint = point;
         m_dragPending = TRUE;
         ForgetPressed(true);
-        m_pressed = hit;
+        m_marks[Mark::Pressed] = hit;
         hit->SetPressed(TRUE);
         RepaintSelectedRow();
         InvalidateItem(hit);
@@ -217,8 +217,8 @@ void UITreeCtrl::OnLButtonUp(UINT, CPoint point)
         UITreeItem* hit = HitTest(point.x, point.y, nullptr, nullptr);
         if (hit) {
             SetSelection(hit, TRUE);
-            if ((m_treeStyle & UITS_CLICKEXPAND) && m_selected)
-                Expand(m_selected, UITREE_TOGGLE);
+            if ((m_treeStyle & UITS_CLICKEXPAND) && m_marks[Mark::Selected])
+                Expand(m_marks[Mark::Selected], UITREE_TOGGLE);
         }
         ForgetPressed(false);
         Invalidate(FALSE);
@@ -258,13 +258,13 @@ void UITreeCtrl::SelectByKey(UITreeItem* item, bool notify)
 
 void UITreeCtrl::PageMove(bool down, bool notify)
 {
-    if (!m_selected || m_selected == m_root.get())
+    if (!m_marks[Mark::Selected] || m_marks[Mark::Selected] == m_root.get())
         return;
     if (down) {
-        EnsureVisible(m_selected, UITREE_SCROLL_TOP);
+        EnsureVisible(m_marks[Mark::Selected], UITREE_SCROLL_TOP);
         SelectByKey(GetLastVisibleItem(), notify);
     } else {
-        EnsureVisible(m_selected, UITREE_SCROLL_BOTTOM);
+        EnsureVisible(m_marks[Mark::Selected], UITREE_SCROLL_BOTTOM);
         SelectByKey(GetFirstVisibleItem(), notify);
     }
 }
@@ -322,7 +322,7 @@ bool UITreeCtrl::HandleKey(UINT message, WPARAM key, LPARAM flags)
     // During auto-repeat the selection moves silently; the key-up that ends
     // it tells the parent once.
     const bool notify = down ? !m_keyRepeat : true;
-    UITreeItem* selected = m_selected != m_root.get() ? m_selected : nullptr;
+    UITreeItem* selected = m_marks[Mark::Selected] != m_root.get() ? m_marks[Mark::Selected] : nullptr;
     switch (key) {
     case VK_PRIOR:
     case VK_NEXT:
@@ -354,14 +354,14 @@ bool UITreeCtrl::HandleKey(UINT message, WPARAM key, LPARAM flags)
     case VK_UP:
         if (down)
             SelectByKey(selected ? selected->GetPrevVisible() : nullptr, notify);
-        else if (m_selected)
-            SetSelection(m_selected, TRUE);
+        else if (m_marks[Mark::Selected])
+            SetSelection(m_marks[Mark::Selected], TRUE);
         break;
     case VK_DOWN:
         if (down)
             SelectByKey(selected ? selected->GetNextVisible() : m_root->GetNextVisible(), !repeating);
-        else if (m_selected)
-            SetSelection(m_selected, TRUE);
+        else if (m_marks[Mark::Selected])
+            SetSelection(m_marks[Mark::Selected], TRUE);
         break;
     }
     return true;
@@ -385,7 +385,7 @@ void UITreeCtrl::StartDrag()
 {
     m_dragPending = FALSE;
     const CPoint scroll = GetScrollPosition();
-    const CRect row = m_dragSource->GetItemRect();
+    const CRect row = m_marks[Mark::DragSource]->GetItemRect();
     m_dragHotspot = CPoint(m_pressPoint.x + scroll.x - row.left, m_pressPoint.y + scroll.y - row.top);
     ::ReleaseCapture();
     BeginDragImage();
@@ -404,16 +404,16 @@ void UITreeCtrl::StartDrag()
 BOOL UITreeCtrl::BeginDragImage()
 {
     EndDragImage();
-    if (!m_dragSource)
+    if (!m_marks[Mark::DragSource])
         return FALSE;
-    const CRect row = m_dragSource->GetItemRect();
+    const CRect row = m_marks[Mark::DragSource]->GetItemRect();
     auto image = std::make_unique<TImage>();
     if (!image->Create(std::max(1, row.Width()), std::max(1, row.Height()), DUZO_PF_24BIT))
         return FALSE;
     if (HDC dc = image->GetDC()) {
         CDC* target = CDC::FromHandle(dc);
         GdiObjectSelector font(target, FontManager::Instance()->GetFont());
-        m_dragSource->Draw(target, 0xFFFFFF, row.TopLeft(), GetIndent(m_dragSource));
+        m_marks[Mark::DragSource]->Draw(target, 0xFFFFFF, row.TopLeft(), GetIndent(m_marks[Mark::DragSource]));
         font.Restore();
         image->ReleaseDC();
     }
@@ -488,7 +488,7 @@ DROPEFFECT UITreeCtrl::CanDropAt(DWORD, int x, int y)
 {
     int part = UITREE_PART_ON;
     UITreeItem* hit = HitTest(x, y, &part, nullptr);
-    UITreeItem* source = m_dragSource;
+    UITreeItem* source = m_marks[Mark::DragSource];
     bool allowed = hit && source;
     UITreeItem* q = nullptr;
     if (allowed) {
@@ -522,11 +522,11 @@ DROPEFFECT UITreeCtrl::OnDragEnter(COleDataObject* data, DWORD, int, int)
         return DROPEFFECT_MOVE;
     if (m_dragImageWnd)
         m_dragImageWnd->ShowWindow(SW_SHOWNOACTIVATE);
-    if (m_dragging && m_dragSource) {
-        if (m_pressed)
-            m_pressed->SetPressed(FALSE);
-        m_pressed = m_dragSource;
-        m_pressed->SetPressed(TRUE);
+    if (m_dragging && m_marks[Mark::DragSource]) {
+        if (m_marks[Mark::Pressed])
+            m_marks[Mark::Pressed]->SetPressed(FALSE);
+        m_marks[Mark::Pressed] = m_marks[Mark::DragSource];
+        m_marks[Mark::Pressed]->SetPressed(TRUE);
         Invalidate(FALSE);
     }
     return DROPEFFECT_MOVE;
@@ -540,11 +540,11 @@ DROPEFFECT UITreeCtrl::OnDragOver(COleDataObject* data, DWORD keyState, int x, i
     UITreeItem* hit = HitTest(x, y, &part, nullptr);
     const DROPEFFECT effect = CanDropAt(keyState, x, y);
     if (effect == DROPEFFECT_MOVE) {
-        if (m_hot && m_hot != hit) {
-            m_hot->SetHot(FALSE);
-            InvalidateItem(m_hot);
+        if (m_marks[Mark::Hot] && m_marks[Mark::Hot] != hit) {
+            m_marks[Mark::Hot]->SetHot(FALSE);
+            InvalidateItem(m_marks[Mark::Hot]);
         }
-        m_hot = hit;
+        m_marks[Mark::Hot] = hit;
         // Only dropping onto the row lights it; between rows the mark shows the place.
         const BOOL onto = part == UITREE_PART_ON;
         if (hit->IsHot() != onto) {
@@ -552,7 +552,7 @@ DROPEFFECT UITreeCtrl::OnDragOver(COleDataObject* data, DWORD keyState, int x, i
             InvalidateItem(hit);
         }
     } else {
-        for (UITreeItem* item : { hit, m_hot }) {
+        for (UITreeItem* item : { hit, m_marks[Mark::Hot] }) {
             if (item && item->IsHot()) {
                 item->SetHot(FALSE);
                 InvalidateItem(item);
@@ -576,7 +576,7 @@ DROPEFFECT UITreeCtrl::OnDropEx(COleDataObject* data, DROPEFFECT, DROPEFFECT, in
         UITreeItem* parent = nullptr;
         UITreeItemRef after = TVI_LAST;
         DropTarget(hit, part, &parent, &after);
-        UITreeItem* moved = m_dragSource;
+        UITreeItem* moved = m_marks[Mark::DragSource];
         InsertItemObject(moved, parent, after, TRUE);
         ForgetPressed(false);
         ExpandParents(moved);
@@ -609,9 +609,9 @@ void UITreeCtrl::OnDragLeave()
     if (m_dragImageWnd)
         m_dragImageWnd->ShowWindow(SW_HIDE);
     ForgetPressed(false);
-    if (m_hot) {
-        m_hot->SetHot(FALSE);
-        m_hot = nullptr;
+    if (m_marks[Mark::Hot]) {
+        m_marks[Mark::Hot]->SetHot(FALSE);
+        m_marks[Mark::Hot] = nullptr;
     }
     Invalidate(FALSE);
     SetFocus();

@@ -173,10 +173,10 @@ void UITreeItem::Draw(CDC* dc, COLORREF controlBk, CPoint scroll, int indent)
 UITreeItem* UITreeItem::GetNextPreorder() const
 {
     if (m_firstChild)
-        return m_firstChild;
+        return m_firstChild.get();
     for (const UITreeItem* item = this; item; item = item->m_parent) {
         if (item->m_next)
-            return item->m_next;
+            return item->m_next.get();
     }
     return nullptr;
 }
@@ -212,10 +212,10 @@ BOOL UITreeItem::IsVisible() const
 UITreeItem* UITreeItem::GetNextVisible() const
 {
     if (m_firstChild && m_firstChild->IsVisible())
-        return m_firstChild;
+        return m_firstChild.get();
     for (const UITreeItem* item = this; item; item = item->m_parent) {
         if (item->m_next && item->m_next->IsVisible())
-            return item->m_next;
+            return item->m_next.get();
     }
     return nullptr;
 }
@@ -249,7 +249,7 @@ int UITreeItem::GetDepth() const
 int UITreeItem::GetSubtreeDepth() const
 {
     int deepest = -1;
-    for (UITreeItem* child = m_firstChild; child; child = child->m_next)
+    for (UITreeItem* child = m_firstChild.get(); child; child = child->m_next.get())
         deepest = std::max(deepest, child->GetSubtreeDepth());
     return deepest + 1;
 }
@@ -259,7 +259,7 @@ int UITreeItem::GetVisibleSubtreeDepth() const
     if (!m_expanded || !m_firstChild)
         return 0;
     int deepest = 0;
-    for (UITreeItem* child = m_firstChild; child; child = child->m_next)
+    for (UITreeItem* child = m_firstChild.get(); child; child = child->m_next.get())
         deepest = std::max(deepest, child->GetVisibleSubtreeDepth());
     return deepest + 1;
 }
@@ -267,7 +267,7 @@ int UITreeItem::GetVisibleSubtreeDepth() const
 int UITreeItem::GetDescendantCount() const
 {
     int count = 0;
-    for (UITreeItem* child = m_firstChild; child; child = child->m_next)
+    for (UITreeItem* child = m_firstChild.get(); child; child = child->m_next.get())
         count += 1 + child->GetDescendantCount();
     return count;
 }
@@ -291,88 +291,90 @@ BOOL UITreeItem::IsAncestorOf(const UITreeItem* item) const
 
 void UITreeItem::DeleteChildren()
 {
-    UITreeItem* child = m_firstChild;
-    m_firstChild = m_lastChild = nullptr;
+    // One sibling at a time: letting each own pointer free the next would
+    // recurse once per sibling.
+    std::unique_ptr<UITreeItem> child = std::move(m_firstChild);
+    m_lastChild = nullptr;
     while (child) {
-        UITreeItem* next = child->m_next;
-        child->m_parent = child->m_prev = child->m_next = nullptr;
-        delete child;
-        child = next;
+        std::unique_ptr<UITreeItem> next = std::move(child->m_next);
+        child->m_parent = child->m_prev = nullptr;
+        child.reset();
+        child = std::move(next);
     }
 }
 
-BOOL UITreeItem::LinkChild(UITreeItem* child, UITreeItemRef after)
+BOOL UITreeItem::LinkChild(std::unique_ptr<UITreeItem>&& child, UITreeItemRef after)
 {
     // TVI_ROOT is no place among siblings: an item linked nowhere could never
     // be reached or freed again.
-    if (!child || child->m_prev || child->m_next || child == m_firstChild || after.IsRoot())
+    if (!child || after.IsRoot())
         return FALSE;
-    child->m_parent = this;
+    UITreeItem* item = child.get();
+    item->m_parent = this;
     UITreeItem* previous = m_lastChild;
     if (after.IsFirst())
         previous = nullptr;
     else if (!after.IsSpecial() && after.Get() && after.Get()->m_parent == this)
         previous = after.Get();
 
-    child->m_prev = previous;
-    child->m_next = previous ? previous->m_next : m_firstChild;
-    if (child->m_next)
-        child->m_next->m_prev = child;
+    std::unique_ptr<UITreeItem>& slot = previous ? previous->m_next : m_firstChild;
+    item->m_prev = previous;
+    item->m_next = std::move(slot);
+    if (item->m_next)
+        item->m_next->m_prev = item;
     else
-        m_lastChild = child;
-    if (previous)
-        previous->m_next = child;
-    else
-        m_firstChild = child;
+        m_lastChild = item;
+    slot = std::move(child);
 
     if (after.IsSort())
         SortChildrenByText();
     return TRUE;
 }
 
-BOOL UITreeItem::UnlinkChild(UITreeItem* child)
+std::unique_ptr<UITreeItem> UITreeItem::UnlinkChild(UITreeItem* child)
 {
     // An unlinked item keeps its parent pointer; only the list says whether it is in.
-    if (!child || child->m_parent != this || (!child->m_prev && m_firstChild != child))
-        return FALSE;
-    if (child->m_prev)
-        child->m_prev->m_next = child->m_next;
-    else
-        m_firstChild = child->m_next;
-    if (child->m_next)
-        child->m_next->m_prev = child->m_prev;
+    if (!child || child->m_parent != this || (!child->m_prev && m_firstChild.get() != child))
+        return nullptr;
+    std::unique_ptr<UITreeItem>& slot = child->m_prev ? child->m_prev->m_next : m_firstChild;
+    std::unique_ptr<UITreeItem> owned = std::move(slot);
+    slot = std::move(owned->m_next);
+    if (slot)
+        slot->m_prev = child->m_prev;
     else
         m_lastChild = child->m_prev;
-    child->m_prev = child->m_next = nullptr;
-    return TRUE;
+    child->m_prev = nullptr;
+    return owned;
 }
 
 void UITreeItem::SortChildrenByText()
 {
-    std::vector<UITreeItem*> children;
-    for (UITreeItem* child = m_firstChild; child; child = child->m_next)
-        children.push_back(child);
+    std::vector<std::unique_ptr<UITreeItem>> children;
+    while (m_firstChild) {
+        std::unique_ptr<UITreeItem> next = std::move(m_firstChild->m_next);
+        children.push_back(std::move(m_firstChild));
+        m_firstChild = std::move(next);
+    }
     // Byte order, so "B" comes before "a"; an item without text sorts first.
-    std::sort(children.begin(), children.end(), [](const UITreeItem* a, const UITreeItem* b) {
+    std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
         const char* ta = a->GetText() ? a->GetText() : "";
         const char* tb = b->GetText() ? b->GetText() : "";
         return std::strcmp(ta, tb) < 0;
     });
     UITreeItem* previous = nullptr;
-    for (UITreeItem* child : children) {
+    std::unique_ptr<UITreeItem>* slot = &m_firstChild;
+    for (auto& child : children) {
         child->m_prev = previous;
-        child->m_next = nullptr;
-        if (previous)
-            previous->m_next = child;
-        previous = child;
+        previous = child.get();
+        *slot = std::move(child);
+        slot = &previous->m_next;
     }
-    m_firstChild = children.empty() ? nullptr : children.front();
     m_lastChild = previous;
 }
 
 UITreeItem* UITreeItem::FindItemAt(CPoint point)
 {
-    for (UITreeItem* child = m_firstChild; child; child = child->m_next) {
+    for (UITreeItem* child = m_firstChild.get(); child; child = child->m_next.get()) {
         if (!child->IsVisible())
             break;
         const CRect row = child->GetItemRect();

@@ -8,6 +8,7 @@
 #include "afxgdi.h"
 #include "afxtypes.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -123,9 +124,9 @@ public:
     int GetStateImage() const;
 
     // --- navigation (null when there is none)
-    UITreeItem* GetFirstChild() const { return m_firstChild; }
+    UITreeItem* GetFirstChild() const { return m_firstChild.get(); }
     UITreeItem* GetLastChild() const { return m_lastChild; }
-    UITreeItem* GetNextSibling() const { return m_next; }
+    UITreeItem* GetNextSibling() const { return m_next.get(); }
     UITreeItem* GetPrevSibling() const { return m_prev; }
     UITreeItem* GetNextPreorder() const;
     UITreeItem* GetPrevPreorder() const;
@@ -158,14 +159,14 @@ public:
     // --- structure
     // Deletes every descendant and empties the child list.
     void DeleteChildren();
-    // Links an unlinked item among the children: TVI_FIRST first, TVI_LAST
-    // last, TVI_SORT sorted by text (byte order), a child of this item right
-    // after it, any other item last. FALSE for TVI_ROOT (no place among
-    // siblings) and for an item that is linked already.
-    BOOL LinkChild(UITreeItem* child, UITreeItemRef after);
-    // Takes a child out of the list (the caller owns it then); FALSE when it
-    // is not a child of this item.
-    BOOL UnlinkChild(UITreeItem* child);
+    // Links an item among the children, which then own it: TVI_FIRST first,
+    // TVI_LAST last, TVI_SORT sorted by text (byte order), a child of this
+    // item right after it, any other item last. FALSE for TVI_ROOT (no place
+    // among siblings); the caller keeps the item then.
+    BOOL LinkChild(std::unique_ptr<UITreeItem>&& child, UITreeItemRef after);
+    // Takes a child out of the list and hands it over; null when it is not a
+    // child of this item.
+    std::unique_ptr<UITreeItem> UnlinkChild(UITreeItem* child);
 
     // The visible item whose row holds the content point's y, searching the
     // visible children in order.
@@ -178,12 +179,12 @@ private:
     void SortChildrenByText();
 
     UITreeItem* m_parent { nullptr };
-    // Children as an owned doubly linked list: sibling steps stay constant
-    // time in folders with thousands of entries.
-    UITreeItem* m_firstChild { nullptr };
+    // Children as a doubly linked list, each owning the next: sibling steps
+    // stay constant time in folders with thousands of entries.
+    std::unique_ptr<UITreeItem> m_firstChild;
     UITreeItem* m_lastChild { nullptr };
     UITreeItem* m_prev { nullptr };
-    UITreeItem* m_next { nullptr };
+    std::unique_ptr<UITreeItem> m_next;
 
     std::optional<std::string> m_text;
     int m_type { 0 };

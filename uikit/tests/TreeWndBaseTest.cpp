@@ -38,6 +38,7 @@ public:
                         CWnd::FromHandle(parent), 0);
     }
     void EnableDrags() { m_startDrags = TRUE; }
+    using TreeWndBase::RemoveItem;
     // Gives the item `count` more children and opens it: a tree taller than its window.
     void OpenWithRows(TreeWndItem* item, int count)
     {
@@ -46,7 +47,7 @@ public:
         ExpandItem(item, FALSE, TRUE, TRUE);
         RecalcLayout();
     }
-    void SetDragItem(TreeWndItem* item) { m_dragItem = item; }
+    void SetDragItem(TreeWndItem* item) { m_marks[Mark::DragItem] = item; }
     // The centre of an item's label in client coordinates.
     POINT LabelPoint(TreeWndItem* item) const
     {
@@ -89,15 +90,16 @@ public:
 protected:
     TreeWndItem* Add(TreeWndItem* parent, const char* text)
     {
-        auto* item = new TreeWndItem;
+        auto item = std::make_unique<TreeWndItem>();
         CString label(text);
         item->SetText(&label);
         item->SetRowHeight(kRow);
+        TreeWndItem* added = item.get();
         if (parent)
-            parent->AddChild(item, FALSE);
+            parent->AddChild(std::move(item), FALSE);
         else
-            m_items.push_back(item);
-        return item;
+            m_items.push_back(std::move(item));
+        return added;
     }
     LRESULT OnActivated(WPARAM, LPARAM)
     {
@@ -428,6 +430,40 @@ TEST_F(DropTree, DraggingNearTheEdgesScrolls)
     EXPECT_EQ(m_tree.GetScrollPosition().y, 8) << "the middle does not scroll";
     m_tree.OnDragScroll(0, 50, 11);
     EXPECT_EQ(m_tree.GetScrollPosition().y, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TreeWnd, RemovingAnItemForgetsTheMarksInItsSubtreeAndKeepsTheOthers)
+{
+    m_tree.SelectItem(m_tree.a2);
+    uitest::MouseMove(m_tree, m_tree.LabelPoint(m_tree.c));
+    ASSERT_EQ(m_tree.GetHotItem(), m_tree.c);
+    m_tree.SetDragItem(m_tree.a3);
+
+    std::unique_ptr<TreeWndItem> removed = m_tree.RemoveItem(m_tree.a);
+    ASSERT_EQ(removed.get(), m_tree.a);
+    EXPECT_EQ(m_tree.GetSelectedItem(), nullptr) << "the selection was below the removed item";
+    EXPECT_EQ(m_tree.GetHotItem(), m_tree.c) << "the hot item lies elsewhere";
+    EXPECT_EQ(m_tree.GetItems().size(), 2u);
+    EXPECT_EQ(m_tree.RemoveItem(m_tree.a), nullptr) << "no longer in the tree";
+
+    // A child goes the same way, from its parent's list.
+    m_tree.SelectItem(m_tree.b1);
+    std::unique_ptr<TreeWndItem> child = m_tree.RemoveItem(m_tree.b1);
+    EXPECT_EQ(child.get(), m_tree.b1);
+    EXPECT_EQ(m_tree.b->GetChildren(), nullptr);
+    EXPECT_EQ(m_tree.GetSelectedItem(), nullptr);
+    removed.reset();
+    child.reset();
+    m_tree.RecalcLayout();
+    // Moving over where the removed items were finds no stale item.
+    uitest::MouseMove(m_tree, POINT { 40, 5 });
+    uitest::MouseMove(m_tree, POINT { 40, 45 });
+    Pump();
+    EXPECT_NE(m_tree.GetHotItem(), nullptr);
 }
 
 } // namespace

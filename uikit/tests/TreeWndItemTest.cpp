@@ -4,17 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 // A node with a row height, as the derived items of the calendar and keyword
 // bars set one.
-TreeWndItem* Node(const char* text, int rowHeight = 30)
+std::unique_ptr<TreeWndItem> Node(const char* text, int rowHeight = 30)
 {
-    auto* item = new TreeWndItem;
+    auto item = std::make_unique<TreeWndItem>();
     CString label(text);
     item->SetText(&label);
     item->SetRowHeight(rowHeight);
     return item;
+}
+
+// Adds a new child at the end and answers it.
+TreeWndItem* AddNode(TreeWndItem& parent, const char* text)
+{
+    auto item = Node(text);
+    TreeWndItem* added = item.get();
+    EXPECT_TRUE(parent.AddChild(std::move(item), FALSE));
+    return added;
 }
 
 int Height(const TreeWndItem& item)
@@ -29,14 +41,10 @@ struct SmallTree {
     SmallTree()
     {
         root.SetRowHeight(30);
-        a = Node("a");
-        b = Node("b");
-        a1 = Node("a1");
-        a2 = Node("a2");
-        root.AddChild(a, FALSE);
-        root.AddChild(b, FALSE);
-        a->AddChild(a1, FALSE);
-        a->AddChild(a2, FALSE);
+        a = AddNode(root, "a");
+        b = AddNode(root, "b");
+        a1 = AddNode(*a, "a1");
+        a2 = AddNode(*a, "a2");
         root.Place(0, 200, 0);
         RECT rect { 0, 0, 200, 0 };
         root.Layout(&rect);
@@ -51,17 +59,24 @@ struct SmallTree {
 TEST(TreeWndItem, ChildListOwnershipAndOrder)
 {
     TreeWndItem parent;
-    TreeWndItem* first = Node("first");
-    TreeWndItem* last = Node("last");
-    TreeWndItem* middle = Node("middle");
+    auto firstOwner = Node("first");
+    auto lastOwner = Node("last");
+    auto middleOwner = Node("middle");
+    TreeWndItem* first = firstOwner.get();
+    TreeWndItem* last = lastOwner.get();
+    TreeWndItem* middle = middleOwner.get();
     EXPECT_FALSE(parent.AddChild(nullptr, FALSE));
     EXPECT_EQ(parent.GetChildren(), nullptr);
-    EXPECT_FALSE(parent.InsertChild(middle, first, FALSE)) << "no list yet";
+    EXPECT_FALSE(parent.InsertChild(std::move(middleOwner), first, FALSE)) << "no list yet";
+    EXPECT_EQ(middleOwner.get(), middle) << "a refused child stays with the caller";
 
-    EXPECT_TRUE(parent.AddChild(last, FALSE));
-    EXPECT_TRUE(parent.AddChild(first, TRUE));
-    EXPECT_TRUE(parent.InsertChild(middle, first, FALSE));
-    EXPECT_EQ(*parent.GetChildren(), (TreeWndItem::ChildList { first, middle, last }));
+    EXPECT_TRUE(parent.AddChild(std::move(lastOwner), FALSE));
+    EXPECT_TRUE(parent.AddChild(std::move(firstOwner), TRUE));
+    EXPECT_TRUE(parent.InsertChild(std::move(middleOwner), first, FALSE));
+    std::vector<TreeWndItem*> order;
+    for (const auto& child : *parent.GetChildren())
+        order.push_back(child.get());
+    EXPECT_EQ(order, (std::vector<TreeWndItem*> { first, middle, last }));
     EXPECT_EQ(middle->GetParent(), &parent);
     EXPECT_EQ(middle->GetPrevSibling(), first);
     EXPECT_EQ(middle->GetNextSibling(), last);
@@ -70,17 +85,16 @@ TEST(TreeWndItem, ChildListOwnershipAndOrder)
     EXPECT_EQ(parent.GetPrevSibling(), nullptr) << "a top-level item has no siblings";
 
     TreeWndItem stranger;
-    TreeWndItem* orphan = Node("x");
-    EXPECT_FALSE(parent.InsertChild(orphan, &stranger, TRUE));
-    delete orphan;
+    auto orphan = Node("x");
+    EXPECT_FALSE(parent.InsertChild(std::move(orphan), &stranger, TRUE));
+    EXPECT_NE(orphan, nullptr);
     EXPECT_EQ(parent.RemoveChild(&stranger), nullptr);
 
     // Removing hands the child back; the last removal drops the list, which
     // decides whether the expander shows.
-    EXPECT_EQ(parent.RemoveChild(middle), middle);
-    delete middle;
-    delete parent.RemoveChild(first);
-    delete parent.RemoveChild(last);
+    EXPECT_EQ(parent.RemoveChild(middle).get(), middle);
+    EXPECT_EQ(parent.RemoveChild(first).get(), first);
+    EXPECT_EQ(parent.RemoveChild(last).get(), last);
     EXPECT_EQ(parent.GetChildren(), nullptr);
     EXPECT_EQ(parent.GetSubtreeDepth(), 0);
 }
@@ -98,7 +112,7 @@ TEST(TreeWndItem, DepthsAndAncestry)
     EXPECT_FALSE(tree.a->IsAncestorOf(tree.b));
     EXPECT_FALSE(tree.a1->IsAncestorOf(tree.a));
 
-    tree.b->AddChild(Node("tmp"), FALSE);
+    AddNode(*tree.b, "tmp");
     EXPECT_EQ(tree.b->GetSubtreeDepth(), 1);
 }
 

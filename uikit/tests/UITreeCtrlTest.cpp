@@ -874,3 +874,31 @@ TEST_F(UITreeCtrlTest, TheVerticalBarThatNarrowsTheViewLeavesAPageAsHighAsTheVie
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UITreeCtrlTest, DeletingOrResettingABranchForgetsTheHotAndPressedItemsInIt)
+{
+    UITreeCtrl& tree = MakeTree();
+    UITreeItem* a = Add("a");
+    UITreeItem* a1 = Add("a1", a);
+    UITreeItem* b = Add("b");
+    UITreeItem* b1 = Add("b1", b);
+    tree.Expand(a, UITREE_EXPAND);
+    tree.Expand(b, UITREE_EXPAND);
+    Pump();
+    uitest::MouseMove(tree, POINT { 60, a1->GetItemRect().top + kRow / 2 - tree.GetScrollPosition().y });
+    ASSERT_EQ(tree.GetHotItem(), a1);
+    tree.DeleteItem(a);
+    EXPECT_EQ(tree.GetHotItem(), nullptr);
+
+    uitest::MouseMove(tree, POINT { 60, b1->GetItemRect().top + kRow / 2 - tree.GetScrollPosition().y });
+    ASSERT_EQ(tree.GetHotItem(), b1);
+    tree.Expand(b, UITREE_COLLAPSE_RESET);
+    EXPECT_EQ(tree.GetHotItem(), nullptr);
+    EXPECT_FALSE(tree.ItemHasChildren(b));
+    uitest::MouseMove(tree, POINT { 60, 5 });
+    EXPECT_EQ(tree.GetHotItem(), b);
+}
+
+} // namespace

@@ -17,10 +17,11 @@ namespace {
 
 UITreeItem* AddChild(UITreeItem* parent, const char* text, UITreeItemRef after = TVI_LAST)
 {
-    auto* item = new UITreeItem;
+    auto item = std::make_unique<UITreeItem>();
     item->SetText(text);
-    EXPECT_TRUE(parent->LinkChild(item, after));
-    return item;
+    UITreeItem* linked = item.get();
+    EXPECT_TRUE(parent->LinkChild(std::move(item), after));
+    return linked;
 }
 
 std::string ChildTexts(const UITreeItem& parent)
@@ -95,22 +96,48 @@ TEST(UITreeItem, LinksChildrenWhereTheInsertPositionSays)
     }
 }
 
-TEST(UITreeItem, RefusesToLinkAtTheRootHandleOrTwice)
+TEST(UITreeItem, RefusesToLinkAtTheRootHandleAndHandsUnlinkedItemsBack)
 {
     UITreeItem parent;
     auto item = std::make_unique<UITreeItem>();
-    EXPECT_FALSE(parent.LinkChild(item.get(), TVI_ROOT));
+    EXPECT_FALSE(parent.LinkChild(std::move(item), TVI_ROOT));
+    EXPECT_NE(item, nullptr) << "a refused item stays with the caller";
     EXPECT_EQ(parent.GetFirstChild(), nullptr);
 
-    UITreeItem* linked = AddChild(&parent, "x");
-    EXPECT_FALSE(parent.LinkChild(linked, TVI_LAST));
-    EXPECT_EQ(ChildTexts(parent), "x");
+    UITreeItem* a = AddChild(&parent, "a");
+    UITreeItem* b = AddChild(&parent, "b");
+    UITreeItem* c = AddChild(&parent, "c");
+    UITreeItem* grandchild = AddChild(b, "b1");
+    std::unique_ptr<UITreeItem> taken = parent.UnlinkChild(b);
+    ASSERT_EQ(taken.get(), b);
+    EXPECT_EQ(taken->GetFirstChild(), grandchild) << "the subtree goes with it";
+    EXPECT_EQ(taken->GetNextSibling(), nullptr);
+    EXPECT_EQ(taken->GetPrevSibling(), nullptr);
+    EXPECT_EQ(ChildTexts(parent), "a,c");
+    EXPECT_EQ(ChildTextsBackwards(parent), "a,c");
+    EXPECT_EQ(parent.UnlinkChild(b), nullptr) << "no longer a child";
+    UITreeItem stranger;
+    EXPECT_EQ(parent.UnlinkChild(&stranger), nullptr);
 
-    EXPECT_TRUE(parent.UnlinkChild(linked));
-    EXPECT_FALSE(parent.UnlinkChild(linked));
+    // Linked again elsewhere, and unlinked at both ends of the list.
+    EXPECT_TRUE(parent.LinkChild(std::move(taken), TVI_FIRST));
+    EXPECT_EQ(ChildTexts(parent), "b,a,c");
+    EXPECT_EQ(parent.UnlinkChild(b).get(), b);
+    EXPECT_EQ(parent.UnlinkChild(c).get(), c);
+    EXPECT_EQ(parent.GetFirstChild(), a);
+    EXPECT_EQ(parent.GetLastChild(), a);
+    EXPECT_EQ(parent.UnlinkChild(a).get(), a);
     EXPECT_EQ(parent.GetFirstChild(), nullptr);
     EXPECT_EQ(parent.GetLastChild(), nullptr);
-    delete linked;
+}
+
+TEST(UITreeItem, SiblingListsOfAnySizeAreFreedWithoutDeepRecursion)
+{
+    auto root = std::make_unique<UITreeItem>();
+    for (int i = 0; i < 200000; ++i)
+        root->LinkChild(std::make_unique<UITreeItem>(), TVI_LAST);
+    EXPECT_EQ(root->GetDescendantCount(), 200000);
+    root.reset();
 }
 
 TEST(UITreeItem, ExpandedFlagNeedsChildren)
@@ -194,15 +221,14 @@ TEST(UITreeItem, DeletingAnItemFreesEveryLevelButNotItsData)
         ~Counted() override { ++deleted; }
     };
     int data = 7;
-    auto* top = new Counted;
     UITreeItem root;
-    ASSERT_TRUE(root.LinkChild(top, TVI_LAST));
-    UITreeItem* parent = top;
+    ASSERT_TRUE(root.LinkChild(std::make_unique<Counted>(), TVI_LAST));
+    UITreeItem* parent = root.GetFirstChild();
     for (int level = 0; level < 3; ++level) {
         for (int i = 0; i < 2; ++i) {
-            auto* c = new Counted;
+            auto c = std::make_unique<Counted>();
             c->SetData(&data);
-            parent->LinkChild(c, TVI_LAST);
+            parent->LinkChild(std::move(c), TVI_LAST);
         }
         parent = parent->GetFirstChild();
     }
