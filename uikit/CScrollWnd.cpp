@@ -181,7 +181,8 @@ void CScrollWnd::ScrollToDevicePosition(int x, int y, BOOL redraw)
     if (m_scrollNotify)
         OnScrolled(newX, newY, newX - oldX, newY - oldY);
     if (m_hWnd) {
-        ScrollWindow(oldX - newX, oldY - newY);
+        if (oldX != newX || oldY != newY)
+            ScrollWindow(oldX - newX, oldY - newY); // moves the whole picture: only when it must
         if (redraw)
             RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }

@@ -142,11 +142,13 @@ void UITreeCtrl::OnKillFocus(CWnd*)
 int UITreeCtrl::AddImage(const char* normalFile, const char* expandedFile, const RECT& imageRect, const RECT& textRect,
                          UINT textFormat, COLORREF transparent)
 {
+    m_layoutCurrent = false;
     return m_imageList.Add(normalFile, expandedFile, imageRect, textRect, textFormat, transparent);
 }
 
 BOOL UITreeCtrl::SetImage(int index, const TImage* normal, const TImage* expanded, COLORREF transparent)
 {
+    m_layoutCurrent = false;
     return m_imageList.Set(index, normal, expanded, transparent);
 }
 
@@ -158,6 +160,7 @@ BOOL UITreeCtrl::SetButtonImage(const char* file, COLORREF transparent)
         return FALSE;
     m_loadedButton = std::move(strip);
     m_buttonImage = m_loadedButton.get();
+    m_layoutCurrent = false; // the indentation counts the button's width
     if (transparent != kTreeNoColor)
         m_buttonMask = std::move(mask);
     else
@@ -183,11 +186,16 @@ UITreeItem* UITreeCtrl::InsertItem(const char* text, const char* uri, int type, 
     item->SetType(type);
     item->SetData(data);
     UITreeItem* inserted = item.get();
+    // A sort that reorders the siblings moves other rows too.
+    const bool inPlace = !after.IsSort() || parentItem->HasChildrenInTextOrder();
     if (!parentItem->LinkChild(std::move(item), after))
         return nullptr;
     if (redraw && HasWindow()) {
-        Relayout();
+        if (!inPlace || !LayoutInserted(inserted))
+            Relayout();
         Invalidate(TRUE);
+    } else {
+        m_layoutCurrent = false;
     }
     return inserted;
 }
@@ -231,6 +239,7 @@ UITreeItem* UITreeCtrl::InsertItemObject(UITreeItem* item, UITreeItemRef parent,
     if (!item || item == m_root.get() || !item->GetParent() || item->IsAncestorOf(newParent) || after.IsRoot())
         return nullptr;
     newParent->LinkChild(item->GetParent()->UnlinkChild(item), after);
+    m_layoutCurrent = false;
     if (redraw && HasWindow()) {
         Relayout();
         Invalidate(TRUE);
@@ -242,6 +251,7 @@ BOOL UITreeCtrl::DeleteAllItems()
 {
     m_root->DeleteChildren();
     m_marks.ForgetAll();
+    m_layoutCurrent = false;
     return TRUE;
 }
 
@@ -264,6 +274,7 @@ BOOL UITreeCtrl::DeleteItem(UITreeItemRef item, BOOL redraw)
     }
     m_marks.ForgetSubtree(target);
     parent->UnlinkChild(target); // the owner it answers deletes the subtree here
+    m_layoutCurrent = false;
     if (redraw && HasWindow()) {
         Relayout();
         Invalidate(TRUE);
@@ -304,6 +315,7 @@ const char* UITreeCtrl::GetItemText(UITreeItemRef item) { return Resolve(item)->
 void UITreeCtrl::SetItemText(UITreeItemRef item, const char* text)
 {
     Resolve(item)->SetText(text);
+    m_layoutCurrent = false;
     if (HasWindow()) {
         Relayout();
         Invalidate(TRUE);
@@ -330,7 +342,11 @@ BOOL UITreeCtrl::GetItemImage(UITreeItemRef item, int* index)
     return TRUE;
 }
 
-void UITreeCtrl::SetItemImage(UITreeItemRef item, int index) { Resolve(item)->SetImageIndex(index); }
+void UITreeCtrl::SetItemImage(UITreeItemRef item, int index)
+{
+    Resolve(item)->SetImageIndex(index);
+    m_layoutCurrent = false;
+}
 int UITreeCtrl::GetItemHeight(UITreeItemRef item) { return Resolve(item)->GetItemRect().Height(); }
 
 void UITreeCtrl::SetItemHeight(UITreeItemRef item, int height)
@@ -339,6 +355,7 @@ void UITreeCtrl::SetItemHeight(UITreeItemRef item, int height)
     CRect row = target->GetItemRect();
     row.bottom = row.top + height;
     target->SetItemRect(row);
+    m_layoutCurrent = false;
     if (HasWindow()) {
         Relayout();
         Invalidate(TRUE);
@@ -497,12 +514,14 @@ BOOL UITreeCtrl::SetSelection(UITreeItemRef item, BOOL notify)
 
 void UITreeCtrl::CollapseAll()
 {
+    m_layoutCurrent = false;
     for (UITreeItem* item = m_root->GetNextPreorder(); item; item = item->GetNextPreorder())
         item->SetExpanded(FALSE);
 }
 
 void UITreeCtrl::ExpandParents(UITreeItemRef item)
 {
+    m_layoutCurrent = false;
     for (UITreeItem* p = Resolve(item)->GetParent(); p && p != m_root.get(); p = p->GetParent())
         p->SetExpanded(TRUE);
 }
@@ -510,6 +529,7 @@ void UITreeCtrl::ExpandParents(UITreeItemRef item)
 void UITreeCtrl::CollapseBranch(UITreeItemRef item)
 {
     UITreeItem* top = Resolve(item);
+    m_layoutCurrent = false;
     top->SetExpanded(FALSE);
     const int depth = top->GetDepth();
     for (UITreeItem* i = top->GetNextPreorder(); i && i->GetDepth() > depth; i = i->GetNextPreorder())
@@ -542,6 +562,7 @@ BOOL UITreeCtrl::Expand(UITreeItemRef item, UINT code)
         }
         target->SetExpanded(FALSE);
     }
+    m_layoutCurrent = false;
 
     if (HasWindow()) {
         Relayout();
@@ -654,6 +675,20 @@ void UITreeCtrl::GetItemBounds(CRect* rect, UITreeItem* item)
     rect->OffsetRect(GetIndent(item), 0);
 }
 
+int UITreeCtrl::RowExtent(UITreeItem* item, CDC* dc)
+{
+    return item->GetBoundsRect(dc).right + GetIndent(item) + 5;
+}
+
+void UITreeCtrl::LayoutText(UITreeItem* item, CDC* dc, int width)
+{
+    CRect text = item->MeasureTextRect(m_textFitMode == 1 || m_textFitMode == 2 ? dc : nullptr);
+    text.OffsetRect(GetIndent(item), 0);
+    if (m_textFitMode == 2 && text.right > width)
+        text.right = std::max(width, static_cast<int>(text.left) + 5);
+    item->SetTextRect(text);
+}
+
 void UITreeCtrl::Relayout()
 {
     if (!HasWindow())
@@ -663,10 +698,8 @@ void UITreeCtrl::Relayout()
     int width = std::max(0, client.Width());
     MeasureDC dc;
     if (m_textFitMode == 0 || m_textFitMode == 1) {
-        for (UITreeItem* item = m_root->GetNextVisible(); item; item = item->GetNextVisible()) {
-            CRect bounds = item->GetBoundsRect(dc.Get());
-            width = std::max(width, static_cast<int>(bounds.right) + GetIndent(item) + 5);
-        }
+        for (UITreeItem* item = m_root->GetNextVisible(); item; item = item->GetNextVisible())
+            width = std::max(width, RowExtent(item, dc.Get()));
     }
     int y = 0;
     for (UITreeItem* item = m_root->GetNextVisible(); item; item = item->GetNextVisible()) {
@@ -677,14 +710,50 @@ void UITreeCtrl::Relayout()
         row.right = width;
         item->SetItemRect(row);
         y += height;
-        CRect text = item->MeasureTextRect(m_textFitMode == 1 || m_textFitMode == 2 ? dc.Get() : nullptr);
-        text.OffsetRect(GetIndent(item), 0);
-        if (m_textFitMode == 2 && text.right > width)
-            text.right = std::max(width, static_cast<int>(text.left) + 5);
-        item->SetTextRect(text);
+        LayoutText(item, dc.Get(), width);
     }
-    const CSize total(width, y);
-    SetScrollSizes(MM_TEXT, total, total, total);
+    // Set before the scroll sizes: the bars may resize the view, which lays
+    // it out again from within.
+    m_contentSize = CSize(width, y);
+    m_layoutCurrent = true;
+    SetScrollSizes(MM_TEXT, m_contentSize, m_contentSize, m_contentSize);
+}
+
+bool UITreeCtrl::LayoutInserted(UITreeItem* item)
+{
+    if (!m_layoutCurrent || item->HasChildren())
+        return false;
+    if (!item->IsVisible())
+        return true; // under a closed item: no row moves
+    // The row right below the visible row above it; the rows after it move down.
+    UITreeItem* above = item->GetPrevSibling() ? item->GetPrevSibling()->GetLastVisibleInSubtree() : item->GetParent();
+    CRect row = item->GetItemRect();
+    const int height = row.Height();
+    row.top = above == m_root.get() ? 0 : above->GetItemRect().bottom;
+    row.bottom = row.top + height;
+    row.right = m_contentSize.cx;
+    item->SetItemRect(row);
+    for (UITreeItem* below = item->GetNextVisible(); below; below = below->GetNextVisible()) {
+        CRect moved = below->GetItemRect();
+        moved.OffsetRect(0, height);
+        below->SetItemRect(moved);
+    }
+    MeasureDC dc;
+    if (m_textFitMode == 0 || m_textFitMode == 1) {
+        const int extent = RowExtent(item, dc.Get());
+        if (extent > m_contentSize.cx) {
+            m_contentSize.cx = extent;
+            for (UITreeItem* each = m_root->GetNextVisible(); each; each = each->GetNextVisible()) {
+                CRect widened = each->GetItemRect();
+                widened.right = extent;
+                each->SetItemRect(widened);
+            }
+        }
+    }
+    LayoutText(item, dc.Get(), m_contentSize.cx);
+    m_contentSize.cy += height;
+    SetScrollSizes(MM_TEXT, m_contentSize, m_contentSize, m_contentSize);
+    return true;
 }
 
 // ---- painting

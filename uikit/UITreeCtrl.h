@@ -89,6 +89,8 @@ public:
     // Whether `levels` more levels fit under `parent` within the maximum depth.
     virtual BOOL CanInsert(int levels, UITreeItemRef parent, UITreeItemRef after);
     virtual void FillTestItems();
+    // Lays every visible row out again. Changes made to items directly (their
+    // texts, rows, images, expansion) show after the next Relayout.
     virtual void Relayout();
     // The item at a client point (null outside the view horizontally), the
     // part of its row, and whether the point is on its expand button.
@@ -159,9 +161,9 @@ public:
 
     // --- appearance (none of these setters repaints)
     int GetTreeStyle() const { return m_treeStyle; }
-    void SetTreeStyle(int style) { m_treeStyle = style; }
+    void SetTreeStyle(int style) { m_treeStyle = style; m_layoutCurrent = false; }
     int GetIndentWidth() const { return m_indentWidth; }
-    void SetIndentWidth(int width) { m_indentWidth = width; }
+    void SetIndentWidth(int width) { m_indentWidth = width; m_layoutCurrent = false; }
     int GetMaxDepth() const { return m_maxDepth; }
     void SetMaxDepth(int depth) { m_maxDepth = depth; }
     COLORREF GetBkColor() const { return m_bkColor; }
@@ -181,14 +183,14 @@ public:
     COLORREF GetLineColor() const { return m_lineColor; }
     void SetLineColor(COLORREF color) { m_lineColor = color; }
     int GetLeftMargin() const { return m_leftMargin; }
-    void SetLeftMargin(int margin) { m_leftMargin = margin; }
+    void SetLeftMargin(int margin) { m_leftMargin = margin; m_layoutCurrent = false; }
     // Takes effect when the bars are created.
     void SetScrollBarSize(int size) { m_scrollBarSize = size; }
     // 0: texts keep their entries' rectangles and the width grows to the
     // widest row; 1: texts are fitted to their measured width; 2: fitted and
     // cut at the client width.
     int GetTextFitMode() const { return m_textFitMode; }
-    void SetTextFitMode(int mode) { m_textFitMode = mode; }
+    void SetTextFitMode(int mode) { m_textFitMode = mode; m_layoutCurrent = false; }
     // Loads the expand-button strip (collapsed, expanded, and both hot).
     BOOL SetButtonImage(const char* file, COLORREF transparent);
     const UITreeImageSet& GetButtonImage() const { return *m_buttonImage; }
@@ -252,6 +254,13 @@ private:
     void ForgetPressed(bool repaint);
     void CollapseAll();
     void ScrollExpandedIntoView(UITreeItem* item);
+    // Lays a newly linked leaf into a current layout: its row, the rows below
+    // it moved down, the width grown when it is the widest, the scroll sizes.
+    // Answers false (nothing done) when only a whole Relayout will do.
+    bool LayoutInserted(UITreeItem* item);
+    // The content width of a row ending at the item's content bounds.
+    int RowExtent(UITreeItem* item, CDC* dc);
+    void LayoutText(UITreeItem* item, CDC* dc, int width);
     // Whether the row lies wholly inside the view vertically.
     bool RowInView(UITreeItem* item);
     CRect ViewRect();
@@ -297,6 +306,10 @@ private:
     int m_scrollBarSize { 13 };
     BOOL m_hasFocus { FALSE };
     int m_textFitMode { 0 };
+    // The rows are where Relayout would put them, with this content size:
+    // an insert then lays out one row instead of all of them.
+    bool m_layoutCurrent { false };
+    CSize m_contentSize;
     BOOL m_pendingScroll { FALSE };
     int m_pendingScrollFlags { 0 };
     BOOL m_dropSupport { FALSE };

@@ -21,6 +21,9 @@ void UITreeItem::SetText(const char* text)
         m_text = text;
     else
         m_text.reset();
+    m_measuredFont = nullptr;
+    if (m_parent)
+        m_parent->m_childrenSorted = false;
 }
 
 void UITreeItem::SetURI(const char* uri)
@@ -53,10 +56,15 @@ CRect UITreeItem::MeasureTextRect(CDC* dc) const
     // Centred or right-aligned text, and text drawn over its image, keep the
     // entry's whole rectangle: only plain text beside the image is fitted.
     if (dc && !(entry->textFormat & (DT_CENTER | DT_RIGHT)) && !overlap.IntersectRect(&entry->imageRect, &entry->textRect)) {
-        CSize size(0, 0);
-        if (const char* t = GetText())
-            size = dc->GetTextExtent(t, static_cast<int>(std::strlen(t)));
-        text.right = text.left + size.cx;
+        const HGDIOBJ font = ::GetCurrentObject(dc->GetSafeHdc(), OBJ_FONT);
+        if (!font || font != m_measuredFont) {
+            CSize size(0, 0);
+            if (const char* t = GetText())
+                size = dc->GetTextExtent(t, static_cast<int>(std::strlen(t)));
+            m_measuredWidth = size.cx;
+            m_measuredFont = font;
+        }
+        text.right = text.left + m_measuredWidth;
     }
     return text;
 }
@@ -311,11 +319,14 @@ BOOL UITreeItem::LinkChild(std::unique_ptr<UITreeItem>&& child, UITreeItemRef af
         return FALSE;
     UITreeItem* item = child.get();
     item->m_parent = this;
+    const bool inOrder = HasChildrenInTextOrder();
     UITreeItem* previous = m_lastChild;
     if (after.IsFirst())
         previous = nullptr;
     else if (!after.IsSpecial() && after.Get() && after.Get()->m_parent == this)
         previous = after.Get();
+    else if (after.IsSort() && inOrder)
+        previous = SortedPlaceFor(item->GetText());
 
     std::unique_ptr<UITreeItem>& slot = previous ? previous->m_next : m_firstChild;
     item->m_prev = previous;
@@ -326,9 +337,24 @@ BOOL UITreeItem::LinkChild(std::unique_ptr<UITreeItem>&& child, UITreeItemRef af
         m_lastChild = item;
     slot = std::move(child);
 
-    if (after.IsSort())
+    if (after.IsSort() && !inOrder)
         SortChildrenByText();
+    m_childrenSorted = after.IsSort();
     return TRUE;
+}
+
+namespace {
+// Byte order, so "B" comes before "a"; an item without text sorts first.
+int CompareTexts(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : ""); }
+} // namespace
+
+UITreeItem* UITreeItem::SortedPlaceFor(const char* text) const
+{
+    // From the end: a sorted source adds each item after the last one.
+    UITreeItem* place = m_lastChild;
+    while (place && CompareTexts(place->GetText(), text) > 0)
+        place = place->m_prev;
+    return place;
 }
 
 std::unique_ptr<UITreeItem> UITreeItem::UnlinkChild(UITreeItem* child)
@@ -355,12 +381,8 @@ void UITreeItem::SortChildrenByText()
         children.push_back(std::move(m_firstChild));
         m_firstChild = std::move(next);
     }
-    // Byte order, so "B" comes before "a"; an item without text sorts first.
-    std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
-        const char* ta = a->GetText() ? a->GetText() : "";
-        const char* tb = b->GetText() ? b->GetText() : "";
-        return std::strcmp(ta, tb) < 0;
-    });
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return CompareTexts(a->GetText(), b->GetText()) < 0; });
     UITreeItem* previous = nullptr;
     std::unique_ptr<UITreeItem>* slot = &m_firstChild;
     for (auto& child : children) {
@@ -370,6 +392,7 @@ void UITreeItem::SortChildrenByText()
         slot = &previous->m_next;
     }
     m_lastChild = previous;
+    m_childrenSorted = true;
 }
 
 UITreeItem* UITreeItem::FindItemAt(CPoint point)

@@ -60,7 +60,8 @@ public:
     virtual CRect GetTextRect() const { return m_textRect; }
     virtual void SetTextRect(const CRect& rect) { m_textRect = rect; }
     // The image-list entry's text rectangle, its right edge fitted to the text
-    // when a DC is given and the text is left-aligned beside the image.
+    // when a DC is given and the text is left-aligned beside the image. The
+    // width is measured once per text and font and kept.
     virtual CRect MeasureTextRect(CDC* dc) const;
     // Draws the row at its position less `scroll`; `controlBk` is the colour
     // the control chose for the row, `indent` the item's indentation.
@@ -152,6 +153,9 @@ public:
     int GetDescendantCount() const;
     int GetSiblingIndex() const;
     BOOL HasChildren() const { return m_firstChild != nullptr; }
+    // The children are known to be in text order: TVI_SORT then links a new
+    // one in its place without sorting them.
+    bool HasChildrenInTextOrder() const { return m_childrenSorted || !m_firstChild; }
 
     // The given item is this item or lies below it.
     BOOL IsAncestorOf(const UITreeItem* item) const;
@@ -160,8 +164,9 @@ public:
     // Deletes every descendant and empties the child list.
     void DeleteChildren();
     // Links an item among the children, which then own it: TVI_FIRST first,
-    // TVI_LAST last, TVI_SORT sorted by text (byte order), a child of this
-    // item right after it, any other item last. FALSE for TVI_ROOT (no place
+    // TVI_LAST last, TVI_SORT sorted by text (byte order; children already
+    // in order take it in its place without a sort), a child of this item
+    // right after it, any other item last. FALSE for TVI_ROOT (no place
     // among siblings); the caller keeps the item then.
     BOOL LinkChild(std::unique_ptr<UITreeItem>&& child, UITreeItemRef after);
     // Takes a child out of the list and hands it over; null when it is not a
@@ -177,6 +182,9 @@ public:
 
 private:
     void SortChildrenByText();
+    // Where a new item with this text goes among children in text order:
+    // after the last one whose text is not greater (null: first).
+    UITreeItem* SortedPlaceFor(const char* text) const;
 
     UITreeItem* m_parent { nullptr };
     // Children as a doubly linked list, each owning the next: sibling steps
@@ -185,6 +193,9 @@ private:
     UITreeItem* m_lastChild { nullptr };
     UITreeItem* m_prev { nullptr };
     std::unique_ptr<UITreeItem> m_next;
+    // The children are in text order (a sort left them so, and nothing since
+    // linked one elsewhere or changed a text).
+    bool m_childrenSorted { false };
 
     std::optional<std::string> m_text;
     int m_type { 0 };
@@ -196,6 +207,10 @@ private:
     BOOL m_pressed { FALSE };
     CRect m_itemRect;
     CRect m_textRect;
+    // The text's width in the font it was measured with (handles are never
+    // reused); measuring is the costly part of a layout.
+    mutable HGDIOBJ m_measuredFont { nullptr };
+    mutable int m_measuredWidth { 0 };
     UITreeImageList* m_imageList { nullptr };
     int m_imageIndex { -1 };
     COLORREF m_bkColor { kTreeItemDefaultBk };

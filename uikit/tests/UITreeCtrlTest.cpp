@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -899,6 +900,73 @@ TEST_F(UITreeCtrlTest, DeletingOrResettingABranchForgetsTheHotAndPressedItemsInI
     EXPECT_FALSE(tree.ItemHasChildren(b));
     uitest::MouseMove(tree, POINT { 60, 5 });
     EXPECT_EQ(tree.GetHotItem(), b);
+}
+
+} // namespace
+
+namespace {
+
+struct RowsSnapshot {
+    std::vector<CRect> rows;
+    std::vector<CRect> texts;
+    CSize total;
+    bool operator==(const RowsSnapshot& other) const
+    {
+        return rows == other.rows && texts == other.texts && total == other.total;
+    }
+};
+
+RowsSnapshot Snapshot(UITreeCtrl& tree)
+{
+    RowsSnapshot shot;
+    for (UITreeItem* item = tree.GetRootItem(); item; item = item->GetNextPreorder()) {
+        if (!item->IsVisible())
+            continue;
+        shot.rows.push_back(item->GetItemRect());
+        shot.texts.push_back(item->GetTextRect());
+    }
+    shot.total = tree.GetTotalSize();
+    return shot;
+}
+
+TEST_F(UITreeCtrlTest, RowsLaidOutOneInsertAtATimeMatchAWholeLayout)
+{
+    std::mt19937 random(20);
+    for (int mode : { 0, 1, 2 }) {
+        SCOPED_TRACE("text fit mode " + std::to_string(mode));
+        UITreeCtrl& tree = MakeTree(UITS_DEFAULT | UITS_LINESATROOT);
+        tree.SetTextFitMode(mode);
+        tree.Relayout();
+        std::vector<UITreeItem*> items;
+        for (int step = 0; step < 400; ++step) {
+            UITreeItem* parent = items.empty() || random() % 3 == 0 ? nullptr : items[random() % items.size()];
+            UITreeItemRef after = TVI_LAST;
+            switch (random() % 4) {
+            case 0: after = TVI_FIRST; break;
+            case 1: after = TVI_SORT; break;
+            case 2:
+                if (UITreeItem* first = tree.GetChildItem(parent ? UITreeItemRef(parent) : UITreeItemRef(TVI_ROOT)))
+                    after = first;
+                break;
+            default: break;
+            }
+            // Texts of many widths, some wider than the view.
+            const std::string text = "item " + std::to_string(step) + std::string(random() % 40, 'w');
+            UITreeItem* item = tree.InsertItem(text.c_str(), nullptr, 0, nullptr, m_entry,
+                                               CRect(static_cast<int>(random() % 5), 0, 180, kRow + static_cast<int>(random() % 3)),
+                                               parent ? UITreeItemRef(parent) : UITreeItemRef(TVI_ROOT), after);
+            ASSERT_NE(item, nullptr);
+            items.push_back(item);
+            if (step % 25 == 0 && parent)
+                tree.Expand(parent, UITREE_TOGGLE);
+            if (step % 40 == 39) {
+                const RowsSnapshot inserted = Snapshot(tree);
+                tree.Relayout();
+                ASSERT_TRUE(inserted == Snapshot(tree)) << "after step " << step;
+            }
+        }
+        Pump();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,61 @@ TEST(UITreeItem, LinksChildrenWhereTheInsertPositionSays)
         EXPECT_EQ(ChildTextsBackwards(parent), c.expected);
         EXPECT_EQ(ChildTexts(stranger), "s");
     }
+}
+
+TEST(UITreeItem, SortedInsertsKeepTheWholeListInOrderWhateverCameBefore)
+{
+    UITreeItem parent;
+    // Unsorted items first: the first sorted insert sorts them all.
+    for (const char* t : { "m", "c", "x" })
+        AddChild(&parent, t);
+    AddChild(&parent, "a", TVI_SORT);
+    EXPECT_EQ(ChildTexts(parent), "a,c,m,x");
+    // In order now: each one goes to its place, equal texts after their like.
+    for (const char* t : { "b", "z", "m", "0" })
+        AddChild(&parent, t, TVI_SORT);
+    EXPECT_EQ(ChildTexts(parent), "0,a,b,c,m,m,x,z");
+    EXPECT_EQ(ChildTextsBackwards(parent), "0,a,b,c,m,m,x,z");
+    // A renamed child, or one linked out of order, makes the next sorted insert sort again.
+    parent.GetFirstChild()->SetText("y");
+    AddChild(&parent, "n", TVI_SORT);
+    EXPECT_EQ(ChildTexts(parent), "a,b,c,m,m,n,x,y,z");
+    AddChild(&parent, "A", TVI_LAST);
+    AddChild(&parent, "k", TVI_SORT);
+    EXPECT_EQ(ChildTexts(parent), "A,a,b,c,k,m,m,n,x,y,z");
+    EXPECT_EQ(ChildTextsBackwards(parent), "A,a,b,c,k,m,m,n,x,y,z");
+}
+
+TEST(UITreeItem, TheMeasuredTextWidthFollowsTheTextAndTheFont)
+{
+    UITreeImageList images;
+    const int entry = images.Add(nullptr, nullptr, CRect(0, 0, 16, 16), CRect(20, 0, 300, 16), 0, kTreeNoColor);
+    UITreeItem item;
+    item.SetImageList(&images);
+    item.SetImageIndex(entry);
+    item.SetText("short");
+    HDC dc = CreateCompatibleDC(nullptr);
+    CDC* cdc = CDC::FromHandle(dc);
+    LOGFONT small {};
+    small.lfHeight = -10;
+    std::strcpy(small.lfFaceName, "DejaVu Sans");
+    LOGFONT large = small;
+    large.lfHeight = -30;
+    HFONT smallFont = CreateFontIndirect(&small);
+    HFONT largeFont = CreateFontIndirect(&large);
+    HGDIOBJ old = SelectObject(dc, smallFont);
+    const int shortWidth = item.MeasureTextRect(cdc).Width();
+    EXPECT_GT(shortWidth, 0);
+    EXPECT_EQ(item.MeasureTextRect(cdc).Width(), shortWidth) << "measured again: the same";
+    item.SetText("a much longer text");
+    const int longWidth = item.MeasureTextRect(cdc).Width();
+    EXPECT_GT(longWidth, shortWidth);
+    SelectObject(dc, largeFont);
+    EXPECT_GT(item.MeasureTextRect(cdc).Width(), longWidth) << "another font measures anew";
+    SelectObject(dc, old);
+    DeleteObject(smallFont);
+    DeleteObject(largeFont);
+    DeleteDC(dc);
 }
 
 TEST(UITreeItem, RefusesToLinkAtTheRootHandleAndHandsUnlinkedItemsBack)
