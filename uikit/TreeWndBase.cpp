@@ -237,35 +237,27 @@ void TreeWndBase::InvalidateItem(TreeWndItem* item)
     InvalidateRect(&rect, TRUE);
 }
 
-void TreeWndBase::SetHotItem(TreeWndItem* item)
+// Moves a mark whose item shows it by a flag (hot, drop-marked) to another
+// item, repainting both.
+void TreeWndBase::MoveFlagMark(Mark mark, TreeWndItem* item, void (TreeWndItem::*setFlag)(BOOL))
 {
-    if (item == m_marks[Mark::Hot])
+    TreeWndItem*& marked = m_marks[mark];
+    if (item == marked)
         return;
-    if (m_marks[Mark::Hot]) {
-        m_marks[Mark::Hot]->SetHot(FALSE);
-        InvalidateItem(m_marks[Mark::Hot]);
+    if (marked) {
+        (marked->*setFlag)(FALSE);
+        InvalidateItem(marked);
     }
-    m_marks[Mark::Hot] = item;
-    if (m_marks[Mark::Hot]) {
-        m_marks[Mark::Hot]->SetHot(TRUE);
-        InvalidateItem(m_marks[Mark::Hot]);
+    marked = item;
+    if (marked) {
+        (marked->*setFlag)(TRUE);
+        InvalidateItem(marked);
     }
 }
 
-void TreeWndBase::SetDropMarked(TreeWndItem* item)
-{
-    if (item == m_marks[Mark::DropMarked])
-        return;
-    if (m_marks[Mark::DropMarked]) {
-        m_marks[Mark::DropMarked]->SetDragSource(FALSE);
-        InvalidateItem(m_marks[Mark::DropMarked]);
-    }
-    m_marks[Mark::DropMarked] = item;
-    if (m_marks[Mark::DropMarked]) {
-        m_marks[Mark::DropMarked]->SetDragSource(TRUE);
-        InvalidateItem(m_marks[Mark::DropMarked]);
-    }
-}
+void TreeWndBase::SetHotItem(TreeWndItem* item) { MoveFlagMark(Mark::Hot, item, &TreeWndItem::SetHot); }
+
+void TreeWndBase::SetDropMarked(TreeWndItem* item) { MoveFlagMark(Mark::DropMarked, item, &TreeWndItem::SetDragSource); }
 
 void TreeWndBase::SelectItem(TreeWndItem* item)
 {

@@ -79,6 +79,11 @@ public:
     TreeWndItem* GetDropMarkedItem() const { return m_marks[Mark::DropMarked]; }
 
 protected:
+    // The items the tree points at. Pressed: under the mouse button;
+    // DragItem: the item a drag moves; DropMarked: shown as the drag's source
+    // while it runs.
+    enum class Mark { Selected, Hot, Pressed, DragItem, DropMarked, Count };
+
     // Deletes every item and forgets the pointers into them (a Reload starts here).
     void DeleteItems();
     // Takes an item with its subtree out of the tree (a top-level item or a
@@ -91,6 +96,7 @@ protected:
     TreeWndItem* ItemAt(POINT content) const;
     POINT ToContent(POINT client) const;
     void SetHotItem(TreeWndItem* item);
+    void MoveFlagMark(Mark mark, TreeWndItem* item, void (TreeWndItem::*setFlag)(BOOL));
     void SetDropMarked(TreeWndItem* item);
     void HideInsertionLine();
     CRect InsertionBand() const;
@@ -118,9 +124,6 @@ protected:
     // The selected item's expanded flag after the last activation, for
     // derived trees to restore after a rebuild.
     BOOL m_selectionExpanded { FALSE };
-    // Pressed: under the mouse button; DragItem: the item a drag moves;
-    // DropMarked: shown as the drag's source while it runs.
-    enum class Mark { Selected, Hot, Pressed, DragItem, DropMarked, Count };
     TreeItemMarks<TreeWndItem, Mark> m_marks;
     UINT_PTR m_selectionTimer { 0 };
     BOOL m_activationPending { FALSE };

@@ -35,36 +35,34 @@ void ExpectSubtreeForgotten(Item* top, Item* inside, Item* deeper, Item* outside
     EXPECT_EQ(marks[Mark::Pressed], nullptr);
 }
 
-TEST(TreeItemMarks, ForgetTheSubtreeOfTheOwnerDrawnTree)
+// Builds root { top { inside { deeper } }, outside } with `add` (parent ->
+// new child) and checks the marks on it.
+template <class Item, class Add>
+void CheckTree(Item& root, Add add)
 {
-    UITreeItem root;
-    auto Add = [](UITreeItem* parent) {
+    Item* top = add(&root);
+    Item* inside = add(top);
+    Item* deeper = add(inside);
+    Item* outside = add(&root);
+    ExpectSubtreeForgotten(top, inside, deeper, outside);
+}
+
+TEST(TreeItemMarks, ForgetTheSubtreeOfEitherTree)
+{
+    UITreeItem ownerDrawn;
+    CheckTree(ownerDrawn, [](UITreeItem* parent) {
         auto item = std::make_unique<UITreeItem>();
         UITreeItem* added = item.get();
         parent->LinkChild(std::move(item), TVI_LAST);
         return added;
-    };
-    UITreeItem* top = Add(&root);
-    UITreeItem* inside = Add(top);
-    UITreeItem* deeper = Add(inside);
-    UITreeItem* outside = Add(&root);
-    ExpectSubtreeForgotten(top, inside, deeper, outside);
-}
-
-TEST(TreeItemMarks, ForgetTheSubtreeOfTheSelfDrawingTree)
-{
-    TreeWndItem root;
-    auto Add = [](TreeWndItem* parent) {
+    });
+    TreeWndItem selfDrawing;
+    CheckTree(selfDrawing, [](TreeWndItem* parent) {
         auto item = std::make_unique<TreeWndItem>();
         TreeWndItem* added = item.get();
         parent->AddChild(std::move(item), FALSE);
         return added;
-    };
-    TreeWndItem* top = Add(&root);
-    TreeWndItem* inside = Add(top);
-    TreeWndItem* deeper = Add(inside);
-    TreeWndItem* outside = Add(&root);
-    ExpectSubtreeForgotten(top, inside, deeper, outside);
+    });
 }
 
 } // namespace
