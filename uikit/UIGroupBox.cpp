@@ -26,11 +26,11 @@ void UIGroupBox::FillInterior(CDC& dc, const CRect& client)
                         : nullptr;
     CRect box;
     GetWindowRect(&box);
-    for (CWnd* sibling = parent ? parent->GetWindow(GW_CHILD) : nullptr; sibling; sibling = sibling->GetWindow(GW_HWNDNEXT)) {
+    for (HWND sibling = parent ? ::GetWindow(parent->m_hWnd, GW_CHILD) : nullptr; sibling;
+         sibling = ::GetWindow(sibling, GW_HWNDNEXT)) {
         CRect other;
-        if (sibling->m_hWnd == m_hWnd || !sibling->IsWindowVisible())
+        if (sibling == m_hWnd || !::IsWindowVisible(sibling) || !::GetWindowRect(sibling, &other))
             continue;
-        sibling->GetWindowRect(&other);
         if (other.IntersectRect(&other, &box)) {
             other.OffsetRect(-box.TopLeft());
             dc.ExcludeClipRect(&other);
