@@ -11,9 +11,10 @@
 
 BOOL CCaptionPainter::Install(CWnd* frame, UINT paintMessage)
 {
+    // The frame keeps its styles: the bit that asks for the document name
+    // first is also the sizing border's, and the frames that have a caption
+    // painter put their own title together.
     m_paintMessage = paintMessage;
-    if (frame)
-        frame->ModifyStyle(FWS_PREFIXTITLE, 0);
     return HookWindow(frame);
 }
 

@@ -22,8 +22,7 @@ public:
     CCaptionPainter() = default;
     ~CCaptionPainter() override = default;
 
-    // Remembers the message, stops the frame from putting the document name
-    // first in its title, and hooks the window.
+    // Remembers the message and hooks the window.
     virtual BOOL Install(CWnd* frame, UINT paintMessage);
 
     // Brings the cached caption of the current activation state to the
