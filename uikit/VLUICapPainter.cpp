@@ -6,11 +6,12 @@
 
 VLUICapPainter::VLUICapPainter()
 {
-    // The main frame's strips come from the skin folder only.
-    LoadSharedSkinFile(m_closeImage, "Cap_Close_Btn.bmp");
-    LoadSharedSkinFile(m_maxImage, "Cap_Max_Btn.bmp");
-    LoadSharedSkinFile(m_minImage, "Cap_Min_Btn.bmp");
-    LoadSharedSkinFile(m_restoreImage, "Cap_Restore_Btn.bmp");
+    // The skin folder's strips, else the resource library's own, as the
+    // dialogs have them: a main window without skin files still has its buttons.
+    LoadSkinImage(m_closeImage, "Cap_Close_Btn.bmp");
+    LoadSkinImage(m_maxImage, "Cap_Max_Btn.bmp");
+    LoadSkinImage(m_minImage, "Cap_Min_Btn.bmp");
+    LoadSkinImage(m_restoreImage, "Cap_Restore_Btn.bmp");
 }
 
 BOOL VLUICapPainter::Install(CWnd* frame, UINT paintMessage)
