@@ -464,3 +464,10 @@ BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info
     info->nFileIndexLow = static_cast<DWORD>(st.st_ino);
     return TRUE;
 }
+
+BOOL lum::IsFileOwnedByCurrentUser(HANDLE handle)
+{
+    auto file = LookupFile(handle);
+    struct stat st {};
+    return file && StatOpenFile(*file, st) && st.st_uid == getuid();
+}
