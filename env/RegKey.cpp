@@ -1,7 +1,10 @@
 #include "env/RegKey.h"
 
+#include "user.h"
+
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 const char* const RegKey::kMakerKey = "SOFTWARE\\Velk Corporation";
 const char* const RegKey::kProductKey = "SOFTWARE\\Velk Corporation\\Framewright Studio";
@@ -14,6 +17,7 @@ constexpr REGSAM kOpenOrCreateAccess = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CRE
 constexpr REGSAM kReadOnlyAccess = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
 
 const char kFixedProgram[] = "Lumarchive";
+constexpr UINT kAppTitleString = 0xE000;
 
 std::string ProgramKey() { return std::string(RegKey::kProductKey) + "\\" + RegKey::AppTitle(); }
 
@@ -55,8 +59,18 @@ BOOL WithKey(HKEY key, Act act)
 const char* RegKey::AppTitle()
 {
     // The application title string of the resource library; the program is
-    // called by this name wherever it names itself.
-    return kFixedProgram;
+    // called by this name wherever it names itself. Until the library answers
+    // (a program without it) the title is the built-in one, the same text.
+    static std::mutex lock;
+    static std::string title;
+    std::lock_guard<std::mutex> guard(lock);
+    if (title.empty()) {
+        const char* text = nullptr;
+        const int length = LoadString(nullptr, kAppTitleString, reinterpret_cast<LPSTR>(&text), 0);
+        if (text && length > 0)
+            title.assign(text, static_cast<size_t>(length));
+    }
+    return title.empty() ? kFixedProgram : title.c_str();
 }
 
 RegKey::RegKey() { ReadVersionSuffix(); }
