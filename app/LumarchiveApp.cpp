@@ -1,0 +1,231 @@
+#include "app/LumarchiveApp.h"
+
+#include "app/AboutDlg.h"
+#include "app/frame/LumarchiveDoc.h"
+#include "app/MainFrame.h"
+#include "app/SceneControllers.h"
+#include "app/SecondStart.h"
+#include "app/frame/LumarchiveSceneManager.h"
+#include "app/frame/ShellText.h"
+#include "app/frame/VLMainView.h"
+#include "resources/app_ids.h"
+
+#include "calendar/SubstituteHolidays.h"
+#include "photodb/ConvertingMutex.h"
+#include "photodb/DbManager.h"
+#include "uikit/UIMessageBoxDlg.h"
+
+#include "env/AppEnv.h"
+#include "env/PrivateMessages.h"
+#include "env/RegKey.h"
+#include "kernel.h"
+#include "registry.h"
+#include "user_process_messages.h"
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr UINT kIconMask = 0x70;
+constexpr const char* kResourceLibraryName = "LumarchiveRes.dll";
+// Where the program keeps the calendar's switch for substitute holidays
+// (DWORD "SubstituteHolidays": 0 off, 1 on; missing: the user's locale decides).
+constexpr const char* kCalendarKey = "Settings\\Calendar";
+
+// The resource library this start loads: the file tests name, else the one beside the program.
+std::string ResourceLibraryName()
+{
+    const char* chosen = std::getenv("LUM_RESOURCE_FILE");
+    return chosen && *chosen ? chosen : kResourceLibraryName;
+}
+
+std::string ResourceLibraryPath()
+{
+    const char* chosen = std::getenv("LUM_RESOURCE_FILE");
+    if (chosen && *chosen)
+        return chosen;
+    const char* folder = AppEnv::Instance()->GetExePath();
+    return std::string(folder ? folder : ".") + "/LumarchiveRes";
+}
+
+CString SystemErrorText(DWORD code)
+{
+    char text[260] = {};
+    if (!FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr))
+        std::snprintf(text, sizeof text, "error %lu", static_cast<unsigned long>(code));
+    CString result(text);
+    result.Trim();
+    return result;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CLumarchiveApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+    ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+    ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
+END_MESSAGE_MAP()
+
+CLumarchiveApp::CLumarchiveApp() = default;
+
+CLumarchiveApp::~CLumarchiveApp()
+{
+    if (m_instanceMutex)
+        CloseHandle(m_instanceMutex);
+}
+
+BOOL CLumarchiveApp::Refuse(const CString& message)
+{
+    if (!message.IsEmpty())
+        AfxMessageBox(message, MB_OK);
+    m_start = Start::Refused;
+    return FALSE;
+}
+
+BOOL CLumarchiveApp::LoadResourceLibrary()
+{
+    const std::string name = ResourceLibraryName();
+    m_resources = LoadLibrary(name.c_str());
+    if (m_resources) {
+        AfxSetResourceHandle(m_resources);
+        return TRUE;
+    }
+    const DWORD error = GetLastError();
+    CString message;
+    message.Format("Lumarchive cannot start: its resource file \"%s\" cannot be read (%s).\n"
+                   "Installing the program again puts the file back.",
+                   ResourceLibraryPath().c_str(), static_cast<LPCSTR>(SystemErrorText(error)));
+    return Refuse(message);
+}
+
+BOOL CLumarchiveApp::InitInstance()
+{
+    if (!LoadResourceLibrary())
+        return FALSE;
+    // The suite's set-up tool keeps this mutex while it runs. Only looked
+    // for, never made: two starts at once must not take each other for it.
+    if (HANDLE tool = OpenMutex(SYNCHRONIZE, FALSE, kInitToolMutex)) {
+        CloseHandle(tool);
+        return Refuse(LoadShellText(IDS_INIT_TOOL_RUNNING));
+    }
+    ParseCommandLine(m_commandLine);
+    if (m_commandLine.m_autoPlay.flag)
+        m_nCmdShow = SW_HIDE; // the window is made invisible, then minimised
+    m_instanceMutex = CreateMutex(nullptr, TRUE, kInstanceMutex);
+    if (m_instanceMutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(m_instanceMutex);
+        m_instanceMutex = nullptr;
+        second_start::HandOver(m_commandLine, VLMainFrm::InstancePropertyName());
+        m_start = Start::HandedOver;
+        return FALSE;
+    }
+    AfxEnableControlContainer();
+    AfxOleInit();
+    if (ConvertingMutex::IsConverting())
+        return Refuse(LoadShellText(IDS_DATABASE_CONVERTING));
+
+    ShowRecoveryNotices();
+    if (!OpenLibrary())
+        return Refuse(CString());
+    ShowRecoveryNotices();
+
+    SetRegistryKey(AppEnv::Instance()->GetRegistryKeyName());
+    LoadStdProfileSettings(0);
+    ReadCalendarSettings();
+    // A second start posts its hand-over from another process; it carries a
+    // thread id and nothing else.
+    AllowMessageFromOtherProcesses(WM_SECOND_INSTANCE_ARGS);
+    InstallSceneControllers();
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CLumarchiveDoc), RUNTIME_CLASS(CMainFrame),
+                                          RUNTIME_CLASS(CLumarchiveView)));
+    m_helpFilePath = CString(AppEnv::Instance()->GetExePath()) + "/" + ProgramTitle() + ".chm";
+    m_pszHelpFilePath = m_helpFilePath;
+
+    CCommandLineInfo newDocument;
+    if (!ProcessShellCommand(newDocument) || !m_pMainWnd)
+        return Refuse(CString());
+    if (m_commandLine.m_autoPlay.flag)
+        m_pMainWnd->ShowWindow(SW_MINIMIZE);
+    auto* frame = static_cast<CMainFrame*>(m_pMainWnd);
+    if (!frame->ProcessCommandLine(m_commandLine))
+        return Refuse(CString());
+    if (m_commandLine.m_autoPlay.flag) {
+        m_nCmdShow = SW_SHOW;
+        m_pMainWnd->ShowWindow(SW_RESTORE);
+    } else {
+        m_pMainWnd->ShowWindow(SW_SHOW);
+    }
+    m_pMainWnd->UpdateWindow();
+    m_start = Start::Running;
+    return TRUE;
+}
+
+BOOL CLumarchiveApp::OpenLibrary()
+{
+    DbManager* library = DbManager::Instance();
+    return library && library->InitDB();
+}
+
+void CLumarchiveApp::ShowRecoveryNotices()
+{
+    static std::set<std::string> shown;
+    for (HKEY root : { HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE }) {
+        char message[2048] = {};
+        DWORD length = sizeof message;
+        if (RegQueryHiveRecovery(root, message, &length) != ERROR_SUCCESS)
+            continue;
+        if (shown.insert(message).second)
+            AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void CLumarchiveApp::ReadCalendarSettings()
+{
+    DWORD mode = 0;
+    if (RegKey(RegKey::UserProgramVersion, kCalendarKey).GetDWORD("SubstituteHolidays", &mode)
+        || RegKey(RegKey::MachineProgramVersion, kCalendarKey).GetDWORD("SubstituteHolidays", &mode))
+        SetSubstituteHolidayMode(mode ? SUBSTITUTE_ON : SUBSTITUTE_OFF);
+    else
+        SetSubstituteHolidayMode(SUBSTITUTE_FROM_LOCALE);
+}
+
+int CLumarchiveApp::ExitInstance()
+{
+    // The scene manager persists the global values as it goes.
+    CLumarchiveSceneManager::DestroyInstance();
+    // The folder watcher and then the render manager stop here, when they
+    // exist: both still use the library.
+    DbManager::DestroyInstance();
+    if (m_instanceMutex) {
+        CloseHandle(m_instanceMutex);
+        m_instanceMutex = nullptr;
+    }
+    if (m_resources) {
+        AfxSetResourceHandle(nullptr);
+        FreeLibrary(m_resources);
+        m_resources = nullptr;
+    }
+    const int result = CWinApp::ExitInstance();
+    return m_start == Start::Refused ? 1 : result;
+}
+
+int CLumarchiveApp::DoMessageBox(LPCSTR prompt, UINT type, UINT helpId)
+{
+    if (!(type & kIconMask))
+        type |= MB_ICONINFORMATION;
+    if (!m_resources)
+        return ShowSystemMessageBox(prompt, type);
+    UIMessageBoxDlg box(prompt, type, helpId);
+    return static_cast<int>(box.DoModal());
+}
+
+void CLumarchiveApp::OnAppAbout()
+{
+    AboutDlg about(m_pMainWnd);
+    about.DoModal();
+}

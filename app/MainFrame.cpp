@@ -1,0 +1,238 @@
+#include "app/MainFrame.h"
+
+#include "app/SecondStart.h"
+#include "app/frame/LumarchiveSceneManager.h"
+#include "app/frame/SceneTable.h"
+#include "app/frame/ShellText.h"
+#include "resources/app_ids.h"
+#include "resources/resource.h"
+
+#include "photodb/DbManager.h"
+#include "photodb/DbStrings.h"
+#include "photodb/FolderRecords.h"
+#include "photodb/RecordRef.h"
+
+#include "env/PathFunctions.h"
+#include "env/PathUtil.h"
+#include "env/RegKey.h"
+
+#include <cstring>
+#include <strings.h>
+
+IMPLEMENT_DYNCREATE(CMainFrame, VLMainFrm)
+
+namespace {
+
+constexpr const char* kInvitationKey = "GlimmerpostInvitation";
+// Registering a folder whose name is taken tries "name (0)", "name (1)" ...
+// up to this many names before it gives up.
+constexpr int kMaxNameTries = 10000;
+
+GlobalValues& Values() { return CLumarchiveSceneManager::GetInstance()->GetValues(); }
+
+BOOL ChangeScene(const SceneRow& row) { return CLumarchiveSceneManager::GetInstance()->ChangeScene(row); }
+
+bool InGroup(const char* group)
+{
+    return strcasecmp(CLumarchiveSceneManager::GetInstance()->GetCurrentGroup(), group) == 0;
+}
+
+// The import options dialog runs here when the import subsystem provides it;
+// until then the stored options decide, as when the user suppressed it.
+// FALSE when the user cancelled.
+BOOL RunImportOptions() { return TRUE; }
+
+// Whether the decoration editor holds unsaved changes; the decoration
+// document answers here once the editor provides it.
+BOOL IsDecorationModified() { return FALSE; }
+
+// One line of a small text file, without its line end; FALSE at the end.
+BOOL ReadShortLine(CStdioFile& file, CString& line)
+{
+    char buffer[1024] = {};
+    if (!file.ReadString(buffer, sizeof buffer))
+        return FALSE;
+    line = buffer;
+    line.TrimRight("\r\n");
+    return TRUE;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CMainFrame, VLMainFrm)
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_SECOND_INSTANCE_ARGS, OnSecondInstance)
+    ON_MESSAGE(WM_ONLINE_ITEM_READY, OnOnlineItemReady)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::OnDestroy()
+{
+    VLMainFrm::OnDestroy();
+    // The online service's client shuts down here once it exists.
+}
+
+BOOL CMainFrame::ProcessCommandLine(const LumarchiveCommandLineInfo& line)
+{
+    if (line.m_autoPlay.flag && !line.m_autoPlay.value.IsEmpty())
+        return StartAutoPlay(line);
+    if (line.m_regist.flag && !line.m_regist.value.IsEmpty() && PathUtil().Exists(line.m_regist.value))
+        return RegisterFolder(line.m_regist.value);
+    if (line.m_s.flag && line.m_s.value.CompareNoCase("ACQUISITION") == 0) {
+        if (!InGroup("ACQUISITION")) {
+            Values().SetStringList("Import File List to Delete", {});
+            ChangeScene(scenes::kImportSelectDevice);
+        }
+        return TRUE;
+    }
+    const CString& file = line.m_strFileName;
+    if (file.GetLength() > 4 && file.Right(4).CompareNoCase(".qzv") == 0 && PathUtil().Exists(file))
+        AcceptInvitation(file);
+    ChangeScene(scenes::kBrowse);
+    return TRUE;
+}
+
+BOOL CMainFrame::StartAutoPlay(const LumarchiveCommandLineInfo& line)
+{
+    if (InGroup("ACQUISITION"))
+        return TRUE;
+    GlobalValues& values = Values();
+    values.SetString("AutoPlay Drive", line.m_autoPlay.value);
+    values.SetBool("Import Auto Acquire", FALSE);
+    if (!RunImportOptions()) {
+        ShowWindow(SW_RESTORE);
+        ChangeScene(scenes::kBrowse);
+        return TRUE;
+    }
+    const BOOL automatic = values.GetBool("Import Mode Auto");
+    if (IsIconic()) {
+        ShowWindow(SW_HIDE);
+        ShowWindow(SW_RESTORE);
+    }
+    if (automatic) {
+        values.SetBool("Import Auto Acquire", TRUE);
+        ChangeScene(scenes::kBrowse);
+        if (SceneWnd* scene = CLumarchiveSceneManager::GetInstance()->GetCurrentSceneWnd())
+            scene->PostMessage(WM_START_AUTO_IMPORT, 0, 0);
+    } else {
+        values.SetStringList("Import File List to Delete", {});
+        ChangeScene(scenes::kImportSelectDevice);
+    }
+    return TRUE;
+}
+
+BOOL CMainFrame::RegisterFolder(const char* folder)
+{
+    DbManager* library = DbManager::Instance();
+    const std::string parent = LoadDbString(IDS_KEYWORD_FOLDERS);
+    const std::string taken = LoadDbString(IDS_KEYWORD_EXISTS);
+    const std::string base = GetFileBaseName(RemoveBackslash(folder).c_str());
+    std::string name = base;
+    for (int n = 0;; ++n) {
+        std::string message;
+        if (library->CheckNewKeywordUnderName(parent.c_str(), name.c_str(), message))
+            break;
+        if (message == taken && !taken.empty() && n < kMaxNameTries) {
+            name = base + " (" + std::to_string(n) + ")";
+            continue;
+        }
+        // The folder cannot be filed under a keyword: say why and go on into
+        // the program rather than end without a word.
+        if (!message.empty())
+            AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        ChangeScene(scenes::kBrowse);
+        return TRUE;
+    }
+    RecordRef registration(new CreateRegisterFolderRecor(nullptr, folder, FALSE));
+    library->Submit(registration.Get(), nullptr, TRUE);
+    int keyword = library->CreateKeywordUnderName(parent.c_str(), name.c_str());
+    if (keyword == -1)
+        keyword = 0;
+    library->AddKeywordToFolderPhotos(folder, keyword, TRUE);
+    if (keyword != 0) {
+        const int parentId = library->GetKeywordID(parent.c_str(), TRUE);
+        CString uri;
+        uri.Format("KEY://%d/%d", parentId, keyword);
+        Values().SetString("Current URI", uri);
+    }
+    ChangeScene(scenes::kBrowse);
+    return TRUE;
+}
+
+void CMainFrame::AcceptInvitation(const char* path)
+{
+    if (AfxMessageBox(IDS_INVITATION_ASK, MB_OKCANCEL) != IDOK)
+        return;
+    CStdioFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeText))
+        return;
+    CString name;
+    CString id;
+    ReadShortLine(file, name);
+    ReadShortLine(file, id);
+    file.Close();
+
+    std::vector<std::string> subkeys;
+    RegKey(RegKey::UserProgramVersion, kInvitationKey).EnumSubKeys(subkeys);
+    for (const std::string& subkey : subkeys) {
+        std::string stored;
+        RegKey(RegKey::UserProgramVersion, (std::string(kInvitationKey) + "\\" + subkey).c_str()).GetString("ID", stored);
+        if (strcasecmp(stored.c_str(), id) == 0) {
+            AfxMessageBox(IDS_INVITATION_KNOWN, MB_OK);
+            return;
+        }
+    }
+    for (int n = 0; n < 1000; ++n) {
+        char candidate[16];
+        std::snprintf(candidate, sizeof candidate, "Inv%03d", n);
+        bool used = false;
+        for (const std::string& subkey : subkeys)
+            used = used || strcasecmp(subkey.c_str(), candidate) == 0;
+        if (used)
+            continue;
+        const RegKey entry(RegKey::UserProgramVersion, (std::string(kInvitationKey) + "\\" + candidate).c_str());
+        entry.SetString("Name", name);
+        entry.SetString("ID", id);
+        AfxMessageBox(IDS_INVITATION_STORED, MB_OK);
+        return;
+    }
+}
+
+LRESULT CMainFrame::OnSecondInstance(WPARAM, LPARAM lParam)
+{
+    LumarchiveCommandLineInfo line;
+    if (!second_start::ReadHandOff(static_cast<DWORD>(lParam), line))
+        return 0;
+    int core = 0;
+    Values().GetInt32("Current core", &core);
+    if (core == 1)
+        return 0; // a print layout is being edited
+    if (core == 2 && IsDecorationModified() && AfxMessageBox(IDS_DECORATION_UNSAVED, MB_YESNOCANCEL) != IDNO)
+        return 0;
+    return ProcessCommandLine(line);
+}
+
+int CMainFrame::AddRelayWindow(HWND window)
+{
+    if (std::find(m_relayWindows.begin(), m_relayWindows.end(), window) == m_relayWindows.end())
+        m_relayWindows.insert(m_relayWindows.begin(), window);
+    return 1;
+}
+
+int CMainFrame::RemoveRelayWindow(HWND window)
+{
+    m_relayWindows.erase(std::remove(m_relayWindows.begin(), m_relayWindows.end(), window), m_relayWindows.end());
+    return 1;
+}
+
+LRESULT CMainFrame::OnOnlineItemReady(WPARAM wParam, LPARAM)
+{
+    const std::vector<HWND> windows = m_relayWindows; // a receiver may leave the list
+    for (HWND window : windows)
+        ::SendMessage(window, WM_ONLINE_ITEM_READY, wParam, 0);
+    // The online service's client hears of the item here once it exists.
+    return 0;
+}

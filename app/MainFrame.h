@@ -1,0 +1,40 @@
+// The program's main frame: what the frame base does, plus acting on a command
+// line (the first start's, or one a second start handed over), the relay of
+// online-album notices, and the tear-down of the online service at the end.
+#pragma once
+
+#include "app/CommandLine.h"
+#include "app/frame/VLMainFrm.h"
+
+#include <vector>
+
+class CMainFrame : public VLMainFrm {
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Chooses and opens the first scene, or acts on a handed-over line:
+    // automatic import from a drive, registering a folder, the import scenes,
+    // an online-album invitation file, else the browser. FALSE never happens
+    // for a well-formed line (a folder that cannot be registered is reported
+    // and the browser opens).
+    BOOL ProcessCommandLine(const LumarchiveCommandLineInfo& line);
+
+    // Windows that hear of online-album photos becoming ready, newest first.
+    int AddRelayWindow(HWND window);
+    int RemoveRelayWindow(HWND window);
+
+protected:
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnSecondInstance(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOnlineItemReady(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL StartAutoPlay(const LumarchiveCommandLineInfo& line);
+    BOOL RegisterFolder(const char* folder);
+    void AcceptInvitation(const char* path);
+
+    std::vector<HWND> m_relayWindows; // newest first
+};

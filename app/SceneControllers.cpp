@@ -1,0 +1,24 @@
+#include "app/SceneControllers.h"
+
+#include "app/frame/LumarchiveSceneManager.h"
+
+namespace {
+
+// One factory per row of the scene table, in the table's order. A scene that
+// is built replaces its null with a function answering its controller, e.g.
+//     [] { return std::unique_ptr<SceneInterface>(std::make_unique<BrowseSceneInterface>()); },
+const CLumarchiveSceneManager::ControllerFactories kFactories {
+    nullptr, // BROWSE / BROWSE_FILES: the photo browser's browse scene
+    nullptr, // PRINTPHOTO / SELECT_PHOTOS: printing, step 1
+    nullptr, // PRINTPHOTO / SELECT_FORM: printing, step 2
+    nullptr, // PRINTPHOTO / PRINT: printing, step 3
+    nullptr, // ACQUISITION / SELECT_DEVICE: import, step 1
+    nullptr, // ACQUISITION / SELECT_FOLDER: import, step 2
+    nullptr, // ACQUISITION / EDIT: import, step 3
+    nullptr, // VIEWER / VIEW: the photo browser's view scene
+    nullptr, // DECOR / DECOR: the decoration editor
+};
+
+} // namespace
+
+void InstallSceneControllers() { CLumarchiveSceneManager::SetControllerFactories(kFactories); }
