@@ -358,3 +358,20 @@ TEST(KernelFiles, MoveAcrossVolumesCopiesWhenAllowed)
     EXPECT_EQ(contents, "pixels");
     std::remove(target.c_str());
 }
+
+TEST(KernelFiles, OwnershipByTheUserTheProgramRunsAs)
+{
+    TempFolder folder;
+    const std::string path = folder / "mine";
+    HANDLE mine = Open(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(mine, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(lum::IsFileOwnedByCurrentUser(mine));
+    EXPECT_FALSE(lum::IsFileOwnedByCurrentUser(nullptr));
+    EXPECT_FALSE(lum::IsFileOwnedByCurrentUser(INVALID_HANDLE_VALUE));
+    if (geteuid() == 0) {
+        // Another user's file (root can make one).
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(lum::IsFileOwnedByCurrentUser(mine));
+    }
+    CloseHandle(mine);
+}
