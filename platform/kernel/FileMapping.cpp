@@ -169,10 +169,7 @@ FileMappingObject::~FileMappingObject()
 {
     if (dataFd >= 0)
         close(dataFd);
-    if (nameFd >= 0) {
-        flock(nameFd, LOCK_UN);
-        close(nameFd);
-    }
+    CloseNamedFile(nameFd, namePath);
 }
 
 } // namespace lum::kernel
@@ -275,6 +272,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
         if (!opened)
             return nullptr;
         mapping->nameFd = nameFile.fd;
+        mapping->namePath = nameFile.path;
         if (nameFile.created) {
             if (!fileBacked)
                 mapping->dataFd = fcntl(nameFile.fd, F_DUPFD_CLOEXEC, 0);
@@ -321,6 +319,7 @@ HANDLE OpenFileMappingA(DWORD, BOOL, LPCSTR name)
         return nullptr;
     auto mapping = std::make_shared<FileMappingObject>();
     mapping->nameFd = nameFile.fd;
+    mapping->namePath = nameFile.path;
     if (!AdoptNamed(nameFile.fd, *mapping))
         return nullptr;
     RememberNamedObject(name, mapping);

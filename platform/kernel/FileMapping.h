@@ -3,6 +3,8 @@
 
 #include "kernel/KernelObject.h"
 
+#include <string>
+
 #include <sys/types.h>
 
 namespace lum::kernel {
@@ -21,6 +23,7 @@ public:
     bool copyOnWrite { false };
     // A named mapping's own file; its shared flock says the mapping exists.
     int nameFd { -1 };
+    std::string namePath;
 };
 
 } // namespace lum::kernel

@@ -66,6 +66,61 @@ struct Fd {
     }
 };
 
+// The object files this process has open, by descriptor. Objects still open
+// when the process exits (kept for its whole life) leave with it, like the
+// ones closed before. Never destroyed: the exit handler runs after static
+// destructors may have run.
+std::mutex& OpenFilesLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::map<int, std::string>& OpenFiles()
+{
+    static auto* files = new std::map<int, std::string>;
+    return *files;
+}
+
+// Under the guard of the file's folder: unlinks the object file when no other
+// process holds it. Our own lock on fd is gone afterwards.
+void UnlinkWhenUnheld(int fd, const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    Fd guard { open((path.substr(0, slash) + "/guard").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) };
+    if (guard.fd < 0)
+        return;
+    while (flock(guard.fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return;
+    }
+    // An exclusive lock granted now proves that no other process holds the object.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return;
+    struct stat mine {};
+    struct stat named {};
+    if (fstat(fd, &mine) == 0 && lstat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev
+        && mine.st_ino == named.st_ino)
+        unlink(path.c_str());
+}
+
+void UnlinkOpenFilesAtExit()
+{
+    std::lock_guard<std::mutex> guard(OpenFilesLock());
+    for (const auto& [fd, path] : OpenFiles())
+        UnlinkWhenUnheld(fd, path);
+}
+
+void RememberOpenFile(int fd, const std::string& path)
+{
+    static const bool registered = [] { return std::atexit(UnlinkOpenFilesAtExit) == 0; }();
+    (void)registered;
+    std::lock_guard<std::mutex> guard(OpenFilesLock());
+    OpenFiles()[fd] = path;
+}
+
 } // namespace
 
 std::string NamedObjectFolder()
@@ -160,6 +215,8 @@ bool OpenNamedFile(const char* name, bool create, const std::function<bool(int f
             flock(file.fd, LOCK_SH);
             out.fd = file.release();
             out.created = false;
+            out.path = path;
+            RememberOpenFile(out.fd, path);
             return true;
         }
     } else if (errno != ENOENT) {
@@ -184,7 +241,22 @@ bool OpenNamedFile(const char* name, bool create, const std::function<bool(int f
     flock(file.fd, LOCK_SH);
     out.fd = file.release();
     out.created = true;
+    out.path = path;
+    RememberOpenFile(out.fd, path);
     return true;
+}
+
+void CloseNamedFile(int fd, const std::string& path)
+{
+    if (fd < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(OpenFilesLock());
+        OpenFiles().erase(fd);
+    }
+    UnlinkWhenUnheld(fd, path);
+    flock(fd, LOCK_UN);
+    close(fd);
 }
 
 } // namespace lum::kernel

@@ -26,7 +26,13 @@ namespace lum::kernel {
 struct NamedFile {
     int fd { -1 };
     bool created { false };
+    std::string path;
 };
+
+// Closes an object file that OpenNamedFile opened. When no other process holds
+// the object any more its file goes too, so that the folder keeps only live
+// objects (under the guard, as opening is).
+void CloseNamedFile(int fd, const std::string& path);
 
 // Serialises Create/Open of names within this process and keeps the per-name
 // objects (all handles to one name in a process share one object).

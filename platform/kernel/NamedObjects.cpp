@@ -64,15 +64,14 @@ private:
 // The mapping and the flock that keeps the object in existence.
 class NamedState {
 public:
-    NamedState(int fd, NamedSyncState* state) : m_fd(fd), m_state(state) { }
+    NamedState(const NamedFile& file, NamedSyncState* state) : m_fd(file.fd), m_path(file.path), m_state(state) { }
     ~NamedState()
     {
         if (!m_keepMapped)
             munmap(m_state, StateSize());
-        // Explicitly: a mapping that stays keeps the open file, and with it
-        // the lock, alive past close().
-        flock(m_fd, LOCK_UN);
-        close(m_fd);
+        // The lock is let go explicitly: a mapping that stays keeps the open
+        // file, and with it the lock, alive past close().
+        CloseNamedFile(m_fd, m_path);
     }
     NamedSyncState* operator->() const { return m_state; }
     NamedSyncState* get() const { return m_state; }
@@ -82,13 +81,14 @@ public:
 
 private:
     int m_fd;
+    std::string m_path;
     NamedSyncState* m_state;
     bool m_keepMapped { false };
 };
 
 class NamedMutex final : public MutexObject, public AbandonableMutex, public std::enable_shared_from_this<NamedMutex> {
 public:
-    NamedMutex(int fd, NamedSyncState* state) : m_state(fd, state) { }
+    NamedMutex(const NamedFile& file, NamedSyncState* state) : m_state(file, state) { }
     ~NamedMutex() override
     {
         if (m_owner || m_ownerEnded)
@@ -180,7 +180,7 @@ private:
 
 class NamedEvent final : public EventObject {
 public:
-    NamedEvent(int fd, NamedSyncState* state) : m_state(fd, state) { }
+    NamedEvent(const NamedFile& file, NamedSyncState* state) : m_state(file, state) { }
     bool NeedsPolling() const override { return true; }
 
     AcquireResult TryAcquire() override
@@ -219,7 +219,7 @@ private:
 
 class NamedSemaphore final : public SemaphoreObject {
 public:
-    NamedSemaphore(int fd, NamedSyncState* state) : m_state(fd, state) { }
+    NamedSemaphore(const NamedFile& file, NamedSyncState* state) : m_state(file, state) { }
     bool NeedsPolling() const override { return true; }
 
     AcquireResult TryAcquire() override
@@ -259,12 +259,12 @@ private:
     NamedState m_state;
 };
 
-std::shared_ptr<KernelObject> MakeObject(NamedKind kind, int fd, NamedSyncState* state)
+std::shared_ptr<KernelObject> MakeObject(NamedKind kind, const NamedFile& file, NamedSyncState* state)
 {
     switch (kind) {
-    case NamedKind::Mutex: return std::make_shared<NamedMutex>(fd, state);
-    case NamedKind::Event: return std::make_shared<NamedEvent>(fd, state);
-    case NamedKind::Semaphore: return std::make_shared<NamedSemaphore>(fd, state);
+    case NamedKind::Mutex: return std::make_shared<NamedMutex>(file, state);
+    case NamedKind::Event: return std::make_shared<NamedEvent>(file, state);
+    case NamedKind::Semaphore: return std::make_shared<NamedSemaphore>(file, state);
     default: return nullptr;
     }
 }
@@ -336,11 +336,11 @@ HANDLE OpenOrCreate(const char* name, NamedKind kind, bool create, void (*fill)(
         // Another kind of object (a mapping) or not one of ours.
         if (memory != MAP_FAILED)
             munmap(memory, size);
-        close(file.fd);
+        CloseNamedFile(file.fd, file.path);
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    std::shared_ptr<KernelObject> object = MakeObject(kind, file.fd, state);
+    std::shared_ptr<KernelObject> object = MakeObject(kind, file, state);
     RememberNamedObject(name, object);
     if (made)
         *made = object;

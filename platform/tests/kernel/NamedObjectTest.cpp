@@ -5,8 +5,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,4 +225,32 @@ TEST(KernelNamedObjects, NamedEventAndSemaphoreKeepTheirKindRules)
     EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, kLongWait), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, &previous));
     EXPECT_EQ(previous, 1);
+}
+
+TEST(KernelNamedObjects, AnObjectsFileGoesWithTheLastHolderOfAnyProcess)
+{
+    for (int kind = 0; kind < 4; ++kind) {
+        const std::string name = UniqueName("leaves no file") + " " + std::to_string(kind);
+        const std::string path = lum::kernel::NamedObjectPath(name.c_str());
+        Handle object = kind == 0 ? CreateMutex(nullptr, TRUE, name.c_str())
+            : kind == 1           ? CreateEvent(nullptr, TRUE, FALSE, name.c_str())
+            : kind == 2           ? CreateSemaphore(nullptr, 1, 2, name.c_str())
+                                  : CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+        ASSERT_NE(object.h, nullptr) << kind;
+        EXPECT_EQ(access(path.c_str(), F_OK), 0) << kind;
+        // Another process's hold (its shared lock on the file) keeps the file.
+        const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(flock(other, LOCK_SH), 0);
+        object.reset();
+        EXPECT_EQ(access(path.c_str(), F_OK), 0) << kind << ": still held elsewhere";
+        close(other);
+        Handle again = kind == 0 ? CreateMutex(nullptr, FALSE, name.c_str())
+            : kind == 1          ? CreateEvent(nullptr, TRUE, FALSE, name.c_str())
+            : kind == 2          ? CreateSemaphore(nullptr, 1, 2, name.c_str())
+                                 : CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+        ASSERT_NE(again.h, nullptr) << kind;
+        again.reset();
+        EXPECT_NE(access(path.c_str(), F_OK), 0) << kind << ": the last holder took the file with it";
+    }
 }
