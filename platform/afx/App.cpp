@@ -581,6 +581,17 @@ void CWinApp::EndWaitCursor()
         ::SetCursor(m_hcurWaitCursorRestore);
 }
 
+namespace {
+
+// Paths begin with '/' here: an argument is a "/switch" only when it is one
+// word (no further '/') that names nothing in the root folder.
+bool IsPathArgument(LPCSTR argument)
+{
+    return std::strchr(argument + 1, '/') != nullptr || ::access(argument, F_OK) == 0;
+}
+
+} // namespace
+
 void CWinApp::ParseCommandLine(CCommandLineInfo& info)
 {
     if (m_arguments.IsEmpty()) {
@@ -604,7 +615,7 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info)
     for (INT_PTR i = 0; i < m_arguments.GetSize(); ++i) {
         LPCSTR param = m_arguments[i];
         BOOL flag = FALSE;
-        if (param[0] == '-' || param[0] == '/') {
+        if (param[0] == '-' || (param[0] == '/' && !IsPathArgument(param))) {
             flag = TRUE;
             ++param;
         }

@@ -130,6 +130,8 @@ public:
     void RestoreWaitCursor();
 
     // Splits the process's command line and hands each argument to `info`.
+    // "-x" is a switch; so is "/x" unless it is a path (it holds another '/'
+    // or names something that exists).
     void ParseCommandLine(CCommandLineInfo& info);
     // FileNew makes the first document with its frame and view; FALSE when that failed.
     BOOL ProcessShellCommand(CCommandLineInfo& info);

@@ -173,6 +173,15 @@ TEST(CWinApp, ParsesTheCommandLine)
     EXPECT_STREQ(parser.m_strFileName, "ACQUISITION"); // the base class keeps the first plain argument
     EXPECT_EQ(parser.m_nShellCommand, CCommandLineInfo::FileOpen);
 
+    // Paths begin with '/' too: they stay plain arguments.
+    TestApp paths;
+    for (const char* arg : { "/photos/summer", "/tmp", "/no-such-switch-folder" })
+        paths.m_arguments.Add(arg);
+    SwitchParser pathParser;
+    paths.ParseCommandLine(pathParser);
+    EXPECT_EQ(pathParser.seen, (std::vector<std::string> { "arg:/photos/summer", "arg:/tmp",
+                                                            "flag:no-such-switch-folder(last)" }));
+
     CCommandLineInfo none;
     TestApp empty;
     empty.m_arguments.Add("-p");
