@@ -2,6 +2,8 @@
 
 #include "resources/app_ids.h"
 
+#include "uikit/SkinImage.h"
+
 #include "env/PathFunctions.h"
 #include "env/RegKey.h"
 
@@ -46,6 +48,8 @@ CString AboutDlg::ReadVersion(const char* rootFolder)
 BOOL AboutDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
+    if (HICON icon = ::LoadIcon(ToolkitResources(), MAKEINTRESOURCE(IDR_MAINFRAME)))
+        SendDlgItemMessage(IDC_ABOUT_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     std::string root;
     RegKey(RegKey::MachineProduct, nullptr).GetString("RootPath", root);
     const CString version = ReadVersion(root.c_str());

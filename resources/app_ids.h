@@ -22,6 +22,7 @@
 // ---- About box ----
 #define IDD_ABOUTBOX 1000
 #define IDC_ABOUT_VERSION 1181 // its own text is the format of the version line
+#define IDC_ABOUT_ICON 1182
 
 // ---- Preferences ----
 #define IDD_PREFERENCES 1350

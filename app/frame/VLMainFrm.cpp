@@ -11,6 +11,7 @@
 #include "uikit/FlatPopupMenuManager.h"
 #include "uikit/UIFlatToolbarMenu.h"
 #include "uikit/SkinCaption.h"
+#include "uikit/SkinImage.h"
 #include "uikit/UITheme.h"
 
 #include "afxapp.h"
@@ -163,7 +164,7 @@ BOOL VLMainFrm::PreCreateWindow(CREATESTRUCT& cs)
     cs.cy = rect.bottom - rect.top;
 
     if (!cs.lpszClass) {
-        HICON icon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
+        HICON icon = ::LoadIcon(ToolkitResources(), MAKEINTRESOURCE(IDR_MAINFRAME));
         cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW), nullptr, icon);
     }
     return CFrameWnd::PreCreateWindow(cs);
@@ -186,7 +187,7 @@ int VLMainFrm::OnCreate(LPCREATESTRUCT create)
     }
     ModifyStyle(0, WS_CLIPCHILDREN);
     // The caption's small icon is the program's.
-    if (HICON small = static_cast<HICON>(::LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME), IMAGE_ICON,
+    if (HICON small = static_cast<HICON>(::LoadImage(ToolkitResources(), MAKEINTRESOURCE(IDR_MAINFRAME), IMAGE_ICON,
                                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)))
         ::SetClassLongPtr(m_hWnd, GCLP_HICONSM, reinterpret_cast<LONG_PTR>(small));
     m_caption.Install(this, WM_PAINT_CAPTION);

@@ -6,7 +6,8 @@
 
 #include "calendar/HolidayCalendar.h"
 
-#include "duzo_image.h"
+#include "WindowShot.h"
+
 #include "kernel.h"
 
 #include <filesystem>
@@ -249,20 +250,7 @@ std::string ShellTest::SaveShot(HWND window, const std::string& name)
     const std::filesystem::path folder = LUM_TEST_OUTPUT_DIR;
     std::filesystem::create_directories(folder);
     const std::string path = (folder / (name + ".png")).string();
-    const lum::user::WindowPixels pixels = lum::user::GrabWindowPixels(window);
-    TImagePNG image;
-    if (pixels.pixels.empty() || !image.Create(pixels.width, pixels.height, DUZO_PF_24BIT))
-        return std::string();
-    for (int y = 0; y < pixels.height; ++y) {
-        BYTE* line = image.GetLine(y);
-        for (int x = 0; x < pixels.width; ++x) {
-            const std::uint32_t p = pixels.At(x, y);
-            line[x * 3] = static_cast<BYTE>(p);
-            line[x * 3 + 1] = static_cast<BYTE>(p >> 8);
-            line[x * 3 + 2] = static_cast<BYTE>(p >> 16);
-        }
-    }
-    return image.SetImage(&image, path.c_str()) >= 0 ? path : std::string();
+    return SaveWindowShot(window, path) ? path : std::string();
 }
 
 } // namespace shelltest

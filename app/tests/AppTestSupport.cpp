@@ -1,0 +1,211 @@
+#include "AppTestSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace apptest {
+
+namespace {
+
+std::string MakeTemp(const std::string& parent, const char* stem)
+{
+    std::string pattern = parent + "/" + stem + ".XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+struct PrivateArea {
+    std::string root;
+    std::string data;
+    std::string runtime;
+    PrivateArea()
+    {
+        root = MakeTemp(std::filesystem::temp_directory_path().string(), "app-tests");
+        data = root + "/data";
+        runtime = root + "/run";
+        std::filesystem::create_directories(data);
+        std::filesystem::create_directories(root + "/pictures");
+        mkdir(runtime.c_str(), 0700);
+        // Before main, while the process has one thread: every later reader
+        // (the environment object, the window system) sees these.
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        setenv("XDG_PICTURES_DIR", (root + "/pictures").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+};
+
+const PrivateArea& Area()
+{
+    static const PrivateArea area;
+    return area;
+}
+
+[[maybe_unused]] const bool g_areaMade = (Area(), true);
+
+} // namespace
+
+const std::string& DataHome() { return Area().data; }
+const std::string& RuntimeFolder() { return Area().runtime; }
+
+std::string NewFolder(const std::string& name) { return MakeTemp(Area().root, name.c_str()); }
+
+std::string OutputFolder()
+{
+    std::filesystem::create_directories(LUM_TEST_OUTPUT_DIR);
+    return LUM_TEST_OUTPUT_DIR;
+}
+
+std::vector<std::string> ListFolder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        names.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+XServer::XServer()
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0)
+        return;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3); // dup2 clears close-on-exec
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = { "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr };
+    if (posix_spawn(&m_pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+        m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd poller { fds[0], POLLIN, 0 };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(&poller, 1, 100) <= 0)
+            continue;
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (!number.empty())
+        m_display = ":" + number;
+}
+
+XServer::~XServer()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool XServer::Screenshot(const std::string& path) const
+{
+    const std::string command = "import -display " + m_display + " -window root '" + path + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0 && std::filesystem::exists(path);
+}
+
+Program::Program(const std::string& display, const std::string& home, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> env;
+    const char* replaced[] = { "DISPLAY=", "QT_QPA_PLATFORM=", "HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+                               "XDG_CACHE_HOME=", "XDG_PICTURES_DIR=", "XDG_DOCUMENTS_DIR=", "TMPDIR=",
+                               "LUM_MACHINE_REGISTRY=" };
+    for (char** e = environ; *e; ++e) {
+        bool keep = true;
+        for (const char* name : replaced)
+            keep = keep && std::strncmp(*e, name, std::strlen(name)) != 0;
+        if (keep)
+            env.emplace_back(*e);
+    }
+    for (const char* folder : { "/home", "/config", "/data", "/cache", "/pictures", "/documents", "/tmp", "/machine" })
+        std::filesystem::create_directories(home + folder);
+    env.push_back("DISPLAY=" + display);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back("HOME=" + home + "/home");
+    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+    env.push_back("XDG_DATA_HOME=" + home + "/data");
+    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
+    env.push_back("XDG_PICTURES_DIR=" + home + "/pictures");
+    env.push_back("XDG_DOCUMENTS_DIR=" + home + "/documents");
+    env.push_back("TMPDIR=" + home + "/tmp");
+    // The build's machine settings name the build's shared root.
+    env.push_back("LUM_MACHINE_REGISTRY=" + std::filesystem::path(LUM_PROGRAM_PATH).parent_path().string()
+                  + "/machine-registry.json");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args { LUM_PROGRAM_PATH };
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, LUM_PROGRAM_PATH, nullptr, nullptr, argv.data(), envp.data()) != 0)
+        m_pid = -1;
+}
+
+Program::~Program()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool Program::Running()
+{
+    if (m_pid <= 0)
+        return false;
+    int status = 0;
+    const pid_t done = waitpid(m_pid, &status, WNOHANG);
+    if (done == m_pid) {
+        m_pid = -1;
+        return false;
+    }
+    return true;
+}
+
+int Program::Wait(int timeoutMs)
+{
+    if (m_pid <= 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (done < 0 || std::chrono::steady_clock::now() > deadline) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace apptest

@@ -1,0 +1,62 @@
+// Shared pieces of the program's tests: each test process gets data,
+// pictures and runtime folders of its own (set before anything reads them),
+// the real executable can be run on a private X server, and what it shows is
+// kept as a screenshot in the tests' output folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace apptest {
+
+// The process's private folders (made before main).
+const std::string& DataHome();
+const std::string& RuntimeFolder();
+// A new empty folder inside the process's private area.
+std::string NewFolder(const std::string& name);
+
+// A private X server (Xvfb), stopped with the object.
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    bool Running() const { return m_pid > 0 && !m_display.empty(); }
+    const std::string& Display() const { return m_display; }
+    // The whole screen as a PNG at `path`; false when it could not be taken.
+    bool Screenshot(const std::string& path) const;
+
+private:
+    pid_t m_pid { -1 };
+    std::string m_display;
+};
+
+// The program built with the tests, started on `display` with a home of its
+// own under `home` (settings, data, pictures, temporary files) and the test
+// process's runtime folder and window desktop, so that the test sees its
+// windows. `arguments` follow the program's name.
+class Program {
+public:
+    Program(const std::string& display, const std::string& home, const std::vector<std::string>& arguments);
+    ~Program(); // a program still running is killed
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    bool Started() const { return m_pid > 0; }
+    // Waits for the program to end; its exit code, or -1 after the time-out
+    // (the program is then killed) or when it did not exit normally.
+    int Wait(int timeoutMs);
+    bool Running();
+
+private:
+    pid_t m_pid { -1 };
+};
+
+// The folder where the tests leave their screenshots.
+std::string OutputFolder();
+// The names in a folder, recursively, relative to it.
+std::vector<std::string> ListFolder(const std::string& folder);
+
+} // namespace apptest

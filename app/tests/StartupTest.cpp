@@ -1,0 +1,208 @@
+// The start-up of the application object in this process: the suite's guards,
+// a second start, and a whole start to the main window and its orderly end.
+#include "AppTestSupport.h"
+
+#include "uikit/tests/UiTest.h"
+
+#include "app/LumarchiveApp.h"
+#include "app/MainFrame.h"
+#include "app/SecondStart.h"
+#include "app/frame/LumarchiveSceneManager.h"
+#include "app/frame/ShellText.h"
+#include "resources/app_ids.h"
+
+#include "photodb/ConvertingMutex.h"
+#include "photodb/DbManager.h"
+
+#include "env/PrivateMessages.h"
+#include "env/RegKey.h"
+#include "kernel.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The application with its message boxes answered and kept.
+class TestApp : public CLumarchiveApp {
+public:
+    explicit TestApp(std::vector<std::string> arguments = {})
+    {
+        for (const std::string& argument : arguments)
+            m_arguments.Add(argument.c_str());
+    }
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    {
+        messages.push_back(prompt);
+        return answer;
+    }
+    BOOL OpenLibrary() override
+    {
+        libraryOpened = true;
+        return CLumarchiveApp::OpenLibrary();
+    }
+    std::vector<std::string> messages;
+    int answer { IDOK };
+    bool libraryOpened { false };
+};
+
+class Startup : public ::testing::Test {
+protected:
+    uitest::PrivateRegistry m_registry;
+};
+
+TEST_F(Startup, RefusedWhileTheSuitesSetUpToolRuns)
+{
+    HANDLE tool = CreateMutex(nullptr, FALSE, CLumarchiveApp::kInitToolMutex);
+    TestApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.messages, (std::vector<std::string> { std::string(LoadShellText(IDS_INIT_TOOL_RUNNING)) }));
+    EXPECT_FALSE(app.libraryOpened);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(app.ExitInstance(), 1);
+    CloseHandle(tool);
+}
+
+TEST_F(Startup, RefusedWhileTheLibraryIsConverted)
+{
+    ConvertingMutex converting;
+    ASSERT_TRUE(converting.Acquire());
+    TestApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.messages, (std::vector<std::string> { std::string(LoadShellText(IDS_DATABASE_CONVERTING)) }));
+    EXPECT_FALSE(app.libraryOpened);
+    EXPECT_EQ(app.ExitInstance(), 1);
+}
+
+TEST_F(Startup, AResourceFileThatCannotBeReadStopsTheStartNamingIt)
+{
+    const std::string damaged = apptest::NewFolder("resources") + "/LumarchiveRes";
+    std::ofstream(damaged) << "not a resource file";
+    setenv("LUM_RESOURCE_FILE", damaged.c_str(), 1);
+    TestApp app;
+    EXPECT_FALSE(app.InitInstance());
+    unsetenv("LUM_RESOURCE_FILE");
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_NE(app.messages[0].find(damaged), std::string::npos) << app.messages[0];
+    EXPECT_FALSE(app.libraryOpened);
+    EXPECT_EQ(app.ExitInstance(), 1);
+}
+
+TEST_F(Startup, ASecondStartHandsItsLineToTheFirstAndEndsQuietly)
+{
+    HANDLE first = CreateMutex(nullptr, TRUE, CLumarchiveApp::kInstanceMutex);
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "first", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
+                                200, nullptr, nullptr));
+    ::SetProp(window.GetSafeHwnd(), "lumarchive", reinterpret_cast<HANDLE>(1));
+    {
+        TestApp app({ "-regist", "/photos/winter" });
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_TRUE(app.messages.empty());
+        EXPECT_FALSE(app.libraryOpened);
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
+    MSG message;
+    ASSERT_TRUE(::PeekMessage(&message, window.GetSafeHwnd(), WM_SECOND_INSTANCE_ARGS, WM_SECOND_INSTANCE_ARGS,
+                              PM_REMOVE));
+    LumarchiveCommandLineInfo line;
+    ASSERT_TRUE(second_start::ReadHandOff(static_cast<DWORD>(message.lParam), line));
+    EXPECT_STREQ(line.m_regist.value, "/photos/winter");
+    ::RemoveProp(window.GetSafeHwnd(), "lumarchive");
+    window.DestroyWindow();
+    CloseHandle(first);
+}
+
+// Hands a line to the running first instance as a second start would.
+LRESULT HandOver(CWnd* main, const LumarchiveCommandLineInfo& line, DWORD threadId)
+{
+    EXPECT_TRUE(second_start::WriteHandOff(line, second_start::HandOffPath(threadId)));
+    return main->SendMessage(WM_SECOND_INSTANCE_ARGS, 0, static_cast<LPARAM>(threadId));
+}
+
+TEST_F(Startup, RunsToTheMainWindowActsOnItsLinesAndEndsInOrder)
+{
+    const std::string folder = apptest::NewFolder("Summer") + "/Summer";
+    std::filesystem::create_directories(folder);
+    TestApp app({ "-regist", folder });
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_NE(app.m_pMainWnd, nullptr);
+    EXPECT_TRUE(app.m_pMainWnd->IsWindowVisible());
+    EXPECT_TRUE(app.libraryOpened);
+    CString title;
+    app.m_pMainWnd->GetWindowText(title);
+    EXPECT_STREQ(title, "Lumarchive ");
+
+    // "regist" filed the folder under the folders' keyword and pointed the browser at it.
+    DbManager* library = DbManager::Instance();
+    std::vector<RegisteredFolderRow> rows;
+    library->GetRegisteredFolders(rows);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.FolderPath == folder; }));
+    const int keyword = library->GetKeywordID("Summer", TRUE);
+    EXPECT_GT(keyword, 0);
+    GlobalValues& values = CLumarchiveSceneManager::GetInstance()->GetValues();
+    std::string uri;
+    values.GetString("Current URI", uri);
+    EXPECT_NE(uri.find("/" + std::to_string(keyword)), std::string::npos) << uri;
+
+    // A folder of a name already taken becomes "name (0)"; the hand-over of a
+    // second start acts like a start.
+    auto* main = static_cast<CMainFrame*>(app.m_pMainWnd);
+    const std::string other = apptest::NewFolder("Other") + "/Summer";
+    std::filesystem::create_directories(other);
+    LumarchiveCommandLineInfo regist;
+    regist.m_regist = { TRUE, other.c_str() };
+    EXPECT_EQ(HandOver(main, regist, 0x71000001), TRUE);
+    EXPECT_GT(library->GetKeywordID("Summer (0)", TRUE), 0);
+
+    // An online-album invitation: stored once; the same id again is refused.
+    const std::string invitation = apptest::NewFolder("invite") + "/album.qzv";
+    std::ofstream(invitation) << "Holiday album\nABC-123\n";
+    LumarchiveCommandLineInfo invite;
+    invite.m_strFileName = invitation.c_str();
+    app.messages.clear();
+    HandOver(main, invite, 0x71000002);
+    HandOver(main, invite, 0x71000003);
+    EXPECT_EQ(app.messages,
+              (std::vector<std::string> { std::string(LoadShellText(IDS_INVITATION_ASK)),
+                                          std::string(LoadShellText(IDS_INVITATION_STORED)),
+                                          std::string(LoadShellText(IDS_INVITATION_ASK)),
+                                          std::string(LoadShellText(IDS_INVITATION_KNOWN)) }));
+    std::string name;
+    RegKey(RegKey::UserProgramVersion, "GlimmerpostInvitation\\Inv000").GetString("Name", name);
+    EXPECT_EQ(name, "Holiday album");
+
+    // While a print layout is being edited a hand-over is dropped.
+    values.SetInt32("Current core", 1);
+    LumarchiveCommandLineInfo dropped;
+    dropped.m_regist = { TRUE, folder.c_str() };
+    EXPECT_EQ(HandOver(main, dropped, 0x71000004), 0);
+    values.SetInt32("Current core", 0);
+
+    main->PostMessage(WM_CLOSE);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(CLumarchiveSceneManager::Existing(), nullptr);
+    DWORD showCmd = 0;
+    EXPECT_TRUE(RegKey(RegKey::UserProgramVersion, "WindowPlacement").GetDWORD("ShowCmd", &showCmd));
+    std::string move;
+    RegKey(RegKey::UserProgramVersion, "Settings\\GlobalValues").GetString("UI Object Move", move);
+    EXPECT_EQ(move, "true") << "the global values are persisted as the scene manager goes";
+}
+
+TEST_F(Startup, AnAutoPlayStartRestoresTheWindowAndAsksForTheAutomaticImport)
+{
+    TestApp app({ "-AutoPlay", "/media/card" });
+    ASSERT_TRUE(app.InitInstance());
+    CWnd* main = app.m_pMainWnd;
+    EXPECT_TRUE(main->IsWindowVisible());
+    EXPECT_FALSE(main->IsIconic());
+    GlobalValues& values = CLumarchiveSceneManager::GetInstance()->GetValues();
+    std::string drive;
+    values.GetString("AutoPlay Drive", drive);
+    EXPECT_EQ(drive, "/media/card");
+    EXPECT_TRUE(values.GetBool("Import Auto Acquire")) << "automatic import is the stored choice";
+    main->PostMessage(WM_CLOSE);
+    EXPECT_EQ(app.Run(), 0);
+}
+
+} // namespace
