@@ -2,8 +2,10 @@
 
 #include "env/PathFunctions.h"
 #include "env/RegKey.h"
+#include "afxwin.h"
 #include "kernel_files.h"
 #include "kernel_handles.h"
+#include "kernel_system.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -205,4 +207,23 @@ std::string TrimWhiteSpace(const std::string& text)
     if (first == std::string::npos)
         return std::string();
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+int ShowSystemErrorMessage(DWORD code)
+{
+    if (code == 0)
+        return 0;
+    LPSTR text = nullptr;
+    const DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS
+                                           | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                       nullptr, code, 0, // the user's default language
+                                       reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    if (!length || !text) {
+        if (text)
+            LocalFree(text);
+        return 0;
+    }
+    const int result = AfxMessageBox(text, MB_ICONWARNING | MB_OK);
+    LocalFree(text);
+    return result;
 }

@@ -39,3 +39,8 @@ std::string ToFullWidthKana(const char* text);
 BOOL CopyFileAccess(const char* source, const char* target);
 // A file can be created in the folder; otherwise the system error in *error.
 BOOL CanWriteToFolder(const char* folder, DWORD* error);
+
+// Shows the system's text for the error code in the application's message
+// box (warning icon, OK) and answers the box's result; 0 for the code 0 or a
+// code the system has no text for.
+int ShowSystemErrorMessage(DWORD code);
