@@ -210,3 +210,9 @@ BOOL GlobalValues::HasValue(const char* key) const
     const Row* row = FindRow(key);
     return row && m_values.count(row->key) ? TRUE : FALSE;
 }
+
+BOOL GlobalValues::SetPrintPhotos(const PrintPhotoList& photos)
+{
+    m_printPhotos = photos;
+    return TRUE;
+}

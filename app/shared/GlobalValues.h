@@ -14,6 +14,14 @@
 #include <variant>
 #include <vector>
 
+// One photo of the list the browser hands to the print scenes.
+struct PrintPhotoEntry {
+    std::string path;
+    BOOL selected { FALSE };
+    bool operator==(const PrintPhotoEntry&) const = default;
+};
+using PrintPhotoList = std::vector<PrintPhotoEntry>;
+
 class GlobalValues {
 public:
     // Type codes: the low byte of a key's type word.
@@ -52,6 +60,11 @@ public:
     BOOL GetStringList(const char* key, std::vector<std::string>& items) const;
 
     BOOL HasValue(const char* key) const;
+
+    // The print photo list becomes a copy of `photos`; TRUE. The print scenes
+    // copy it out again.
+    BOOL SetPrintPhotos(const PrintPhotoList& photos);
+    const PrintPhotoList& GetPrintPhotos() const { return m_printPhotos; }
     // Writes `key` (every persisted key when null) that holds a value.
     void Persist(const char* key = nullptr) const;
 
@@ -70,4 +83,5 @@ private:
     const Value* Find(const char* key, Type type) const;
 
     std::map<std::string, Value> m_values;
+    PrintPhotoList m_printPhotos;
 };

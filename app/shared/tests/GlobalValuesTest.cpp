@@ -138,3 +138,18 @@ TEST_F(GlobalValuesTest, TheSceneManagerOwnsTheBag)
     EXPECT_TRUE(manager.GetValues().GetInt32("Current core", &core));
     EXPECT_EQ(core, 0);
 }
+
+TEST_F(GlobalValuesTest, ThePrintPhotoListIsACopy)
+{
+    GlobalValues values;
+    EXPECT_TRUE(values.GetPrintPhotos().empty());
+    PrintPhotoList photos { { "/photos/a.jpg", TRUE }, { "/photos/b.jpg", FALSE } };
+    EXPECT_TRUE(values.SetPrintPhotos(photos));
+    photos[0].selected = FALSE;
+    photos.pop_back();
+    ASSERT_EQ(values.GetPrintPhotos().size(), 2u);
+    EXPECT_EQ(values.GetPrintPhotos()[0], (PrintPhotoEntry { "/photos/a.jpg", TRUE }));
+    EXPECT_EQ(values.GetPrintPhotos()[1].path, "/photos/b.jpg");
+    EXPECT_TRUE(values.SetPrintPhotos({}));
+    EXPECT_TRUE(values.GetPrintPhotos().empty());
+}
