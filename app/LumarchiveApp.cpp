@@ -13,6 +13,8 @@
 #include "calendar/SubstituteHolidays.h"
 #include "photodb/ConvertingMutex.h"
 #include "photodb/DbManager.h"
+#include "photodb/DbUserInterface.h"
+#include "photodb/ui/DbDialogs.h"
 #include "uikit/UIMessageBoxDlg.h"
 
 #include "env/AppEnv.h"
@@ -165,10 +167,32 @@ BOOL CLumarchiveApp::InitInstance()
     return TRUE;
 }
 
+namespace {
+
+// The library's dialogs, with its messages and questions in the program's own
+// message box like every other.
+class LibraryDialogs : public DbDialogs {
+public:
+    void ShowMessage(const std::string& text) override { AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION); }
+    BOOL AskYesNo(const std::string& text) override
+    {
+        return AfxMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
+};
+
+} // namespace
+
 BOOL CLumarchiveApp::OpenLibrary()
 {
+    static LibraryDialogs dialogs;
+    SetDbUserInterface(&dialogs);
     DbManager* library = DbManager::Instance();
-    return library && library->InitDB();
+    const BOOL opened = library->InitDB();
+    // A library set aside, or one that could not be opened, is told once.
+    std::string message;
+    if (library->TakeStartupMessage(message))
+        AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return opened;
 }
 
 void CLumarchiveApp::ShowRecoveryNotices()

@@ -16,6 +16,7 @@
 
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
+#include "env/TextFunctions.h"
 #include "kernel.h"
 
 #include <filesystem>
@@ -31,9 +32,10 @@ public:
         for (const std::string& argument : arguments)
             m_arguments.Add(argument.c_str());
     }
-    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    int DoMessageBox(LPCSTR prompt, UINT type, UINT) override
     {
         messages.push_back(prompt);
+        types.push_back(type);
         return answer;
     }
     BOOL OpenLibrary() override
@@ -42,6 +44,7 @@ public:
         return CLumarchiveApp::OpenLibrary();
     }
     std::vector<std::string> messages;
+    std::vector<UINT> types;
     int answer { IDOK };
     bool libraryOpened { false };
 };
@@ -203,6 +206,18 @@ TEST_F(Startup, AnAutoPlayStartRestoresTheWindowAndAsksForTheAutomaticImport)
     EXPECT_TRUE(values.GetBool("Import Auto Acquire")) << "automatic import is the stored choice";
     main->PostMessage(WM_CLOSE);
     EXPECT_EQ(app.Run(), 0);
+}
+
+TEST_F(Startup, SystemErrorsAreShownInTheProgramsMessageBox)
+{
+    TestApp app;
+    EXPECT_EQ(ShowSystemErrorMessage(0), 0);
+    EXPECT_TRUE(app.messages.empty());
+    app.answer = IDOK;
+    EXPECT_EQ(ShowSystemErrorMessage(ERROR_FILE_NOT_FOUND), IDOK);
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_FALSE(app.messages[0].empty());
+    EXPECT_EQ(app.types[0] & 0x70, static_cast<UINT>(MB_ICONWARNING));
 }
 
 } // namespace
