@@ -288,20 +288,24 @@ void VLMainFrm::SendFrameActivate(BOOL active)
         ::SendMessage(child, WM_FRAME_ACTIVATE, active ? 1 : 0, 0);
 }
 
-void VLMainFrm::OnNcPaint()
+void VLMainFrm::PaintBorder(CWnd* window, BOOL withCaption)
 {
-    CWindowDC dc(this);
-    CRect window;
-    GetWindowRect(&window);
+    CWindowDC dc(window);
+    CRect outer;
+    window->GetWindowRect(&outer);
     CRect client;
-    GetClientRect(&client);
-    ClientToScreen(&client);
-    client.OffsetRect(-window.left, -window.top);
+    window->GetClientRect(&client);
+    window->ClientToScreen(&client);
+    client.OffsetRect(-outer.left, -outer.top);
     dc.ExcludeClipRect(&client);
-    const CRect caption = CCaptionPainter::GetCaptionRect(this);
-    dc.ExcludeClipRect(&caption);
-    m_skin.PaintFrame(this, &dc);
+    if (!withCaption) {
+        const CRect caption = CCaptionPainter::GetCaptionRect(window);
+        dc.ExcludeClipRect(&caption);
+    }
+    m_skin.PaintFrame(window, &dc);
 }
+
+void VLMainFrm::OnNcPaint() { PaintBorder(this, FALSE); }
 
 void VLMainFrm::OnSysCommand(UINT id, LPARAM lParam)
 {

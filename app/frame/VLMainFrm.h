@@ -29,6 +29,9 @@ public:
     // The application's main window as a frame of this kind, or null.
     static VLMainFrm* GetMainFrame();
     SkinPainter& GetSkinPainter() { return m_skin; }
+    // Paints the skin into the window's border: everything but its client
+    // area and, unless asked for, its caption (the caption painter's).
+    void PaintBorder(CWnd* window, BOOL withCaption);
 
     // Windows that want menu commands before the frame's own routing.
     static void RegisterCommandWindow(HWND window);

@@ -123,18 +123,8 @@ LRESULT VLMainView::OnFrameActivate(WPARAM wParam, LPARAM)
 
 void VLMainView::OnNcPaint()
 {
-    VLMainFrm* frame = VLMainFrm::GetMainFrame();
-    if (!frame)
-        return;
-    CWindowDC dc(this);
-    CRect window;
-    GetWindowRect(&window);
-    CRect client;
-    GetClientRect(&client);
-    ClientToScreen(&client);
-    client.OffsetRect(-window.left, -window.top);
-    dc.ExcludeClipRect(&client);
-    frame->GetSkinPainter().PaintFrame(this, &dc);
+    if (VLMainFrm* frame = VLMainFrm::GetMainFrame())
+        frame->PaintBorder(this, TRUE);
 }
 
 BOOL VLMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo)

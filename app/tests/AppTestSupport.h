@@ -4,6 +4,8 @@
 // kept as a screenshot in the tests' output folder.
 #pragma once
 
+#include "test_xserver.h"
+
 #include <string>
 #include <vector>
 
@@ -17,22 +19,8 @@ const std::string& RuntimeFolder();
 // A new empty folder inside the process's private area.
 std::string NewFolder(const std::string& name);
 
-// A private X server (Xvfb), stopped with the object.
-class XServer {
-public:
-    XServer();
-    ~XServer();
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-    bool Running() const { return m_pid > 0 && !m_display.empty(); }
-    const std::string& Display() const { return m_display; }
-    // The whole screen as a PNG at `path`; false when it could not be taken.
-    bool Screenshot(const std::string& path) const;
-
-private:
-    pid_t m_pid { -1 };
-    std::string m_display;
-};
+// The private X server the program's tests run it on.
+using XServer = lum::test::XvfbServer;
 
 // The program built with the tests, started on `display` with a home of its
 // own under `home` (settings, data, pictures, temporary files) and the test

@@ -3,6 +3,8 @@
 // that run one named test on it.
 #pragma once
 
+#include "test_xserver.h"
+
 #include <string>
 #include <vector>
 
@@ -10,17 +12,8 @@
 
 namespace oletest {
 
-class XServer {
-public:
-    XServer(); // starts Xvfb on a free display; Running() tells whether it did
-    ~XServer();
-    bool Running() const { return m_pid > 0 && !m_display.empty(); }
-    const std::string& Display() const { return m_display; }
-
-private:
-    pid_t m_pid { -1 };
-    std::string m_display;
-};
+// The private X server the tests share with the program's tests.
+using XServer = lum::test::XvfbServer;
 
 // Starts this test executable running only `test` on the display, with the
 // environment variables given ("NAME=value") added. Answers the child's pid.
