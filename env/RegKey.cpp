@@ -61,16 +61,17 @@ const char* RegKey::AppTitle()
     // The application title string of the resource library; the program is
     // called by this name wherever it names itself. Until the library answers
     // (a program without it) the title is the built-in one, the same text.
-    static std::mutex lock;
-    static std::string title;
-    std::lock_guard<std::mutex> guard(lock);
-    if (title.empty()) {
+    // Never destroyed: threads that end after the static destructors still read it.
+    static auto* lock = new std::mutex;
+    static auto* title = new std::string;
+    std::lock_guard<std::mutex> guard(*lock);
+    if (title->empty()) {
         const char* text = nullptr;
         const int length = LoadString(nullptr, kAppTitleString, reinterpret_cast<LPSTR>(&text), 0);
         if (text && length > 0)
-            title.assign(text, static_cast<size_t>(length));
+            title->assign(text, static_cast<size_t>(length));
     }
-    return title.empty() ? kFixedProgram : title.c_str();
+    return title->empty() ? kFixedProgram : title->c_str();
 }
 
 RegKey::RegKey() { ReadVersionSuffix(); }
