@@ -32,8 +32,9 @@ HWND FindFirstInstance(const char* propertyName)
 
 BOOL WriteHandOff(const LumarchiveCommandLineInfo& line, const char* path)
 {
+    // A new file of this user's only, never written through a link left at the name.
     DeleteFile(path);
-    HANDLE handle = CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = lum::CreatePrivateFile(path, 0);
     if (handle == INVALID_HANDLE_VALUE)
         return FALSE;
     CFile file(handle);

@@ -246,6 +246,7 @@ const char* PrivateFolderProblem(const char* path);
 // Makes the folder and its missing parents, each open to its owner only (0700);
 // folders that exist are left as they are. True when the folder exists after.
 bool CreatePrivateFolder(const char* path);
+
 // Whether the open file belongs to the user the program runs as; FALSE for a
 // handle that is not an open file.
 BOOL IsFileOwnedByCurrentUser(HANDLE file);
