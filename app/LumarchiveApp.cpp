@@ -142,7 +142,7 @@ BOOL CLumarchiveApp::InitInstance()
     // A second start posts its hand-over from another process; it carries a
     // thread id and nothing else.
     AllowMessageFromOtherProcesses(WM_SECOND_INSTANCE_ARGS);
-    InstallSceneControllers();
+    InstallScenes();
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CLumarchiveDoc), RUNTIME_CLASS(CMainFrame),
                                           RUNTIME_CLASS(CLumarchiveView)));
     m_helpFilePath = CString(AppEnv::Instance()->GetExePath()) + "/" + ProgramTitle() + ".chm";
@@ -194,6 +194,8 @@ BOOL CLumarchiveApp::OpenLibrary()
         AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
     return opened;
 }
+
+void CLumarchiveApp::InstallScenes() { InstallSceneControllers(); }
 
 void CLumarchiveApp::ShowRecoveryNotices()
 {

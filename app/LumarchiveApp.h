@@ -29,8 +29,10 @@ public:
     const LumarchiveCommandLineInfo& GetCommandLine() const { return m_commandLine; }
 
 protected:
-    // The steps of the start-up that tests replace.
+    // The steps of the start-up that tests replace: the photo library with its
+    // first run, and the controllers of the scene table.
     virtual BOOL OpenLibrary();
+    virtual void InstallScenes();
     // Shows each recovery the settings, the resource file or the library
     // reported (each once per process).
     void ShowRecoveryNotices();

@@ -1,0 +1,143 @@
+// The scene a start opens, and the scene a handed-over line opens, with every
+// scene of the table in place (test scenes).
+#include "AppTestSupport.h"
+
+#include "uikit/tests/UiTest.h"
+
+#include "app/LumarchiveApp.h"
+#include "app/MainFrame.h"
+#include "app/SecondStart.h"
+#include "app/frame/LumarchiveSceneManager.h"
+
+#include "env/PrivateMessages.h"
+#include "env/RegKey.h"
+
+#include <utility>
+
+namespace {
+
+int g_autoImports = 0;
+
+class RecordingScene : public SceneWnd {
+protected:
+    afx_msg LRESULT OnStartAutoImport(WPARAM, LPARAM)
+    {
+        ++g_autoImports;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(RecordingScene, SceneWnd)
+    ON_MESSAGE(WM_START_AUTO_IMPORT, OnStartAutoImport)
+END_MESSAGE_MAP()
+
+class PlainScene : public SceneInterface {
+public:
+    SceneWnd* Create(CWnd** parent) override { return MakeWindow<RecordingScene>(parent, 128); }
+};
+
+std::unique_ptr<SceneInterface> MakePlainScene() { return std::make_unique<PlainScene>(); }
+
+template <size_t... Rows>
+CLumarchiveSceneManager::ControllerFactories Everywhere(std::index_sequence<Rows...>)
+{
+    return { ((void)Rows, &MakePlainScene)... };
+}
+
+class AppWithScenes : public CLumarchiveApp {
+public:
+    explicit AppWithScenes(const std::vector<std::string>& arguments)
+    {
+        for (const std::string& argument : arguments)
+            m_arguments.Add(argument.c_str());
+    }
+    int DoMessageBox(LPCSTR, UINT, UINT) override { return IDOK; }
+
+protected:
+    void InstallScenes() override
+    {
+        CLumarchiveSceneManager::SetControllerFactories(Everywhere(std::make_index_sequence<scenes::kRowCount>()));
+    }
+};
+
+class FirstScene : public ::testing::Test {
+protected:
+    // Starts with the arguments; the current group and scene ("" when none).
+    std::string Start(const std::vector<std::string>& arguments)
+    {
+        m_app = std::make_unique<AppWithScenes>(arguments);
+        if (!m_app->InitInstance())
+            return "(refused)";
+        uitest::Pump();
+        return Current();
+    }
+    static std::string Current()
+    {
+        CLumarchiveSceneManager* manager = CLumarchiveSceneManager::Existing();
+        const char* scene = manager ? manager->GetCurrentScene() : nullptr;
+        return manager ? std::string(manager->GetCurrentGroup()) + "/" + (scene ? scene : "") : "(none)";
+    }
+    void TearDown() override
+    {
+        if (m_app) {
+            if (m_app->m_pMainWnd)
+                m_app->m_pMainWnd->PostMessage(WM_CLOSE);
+            EXPECT_EQ(m_app->Run(), 0);
+        }
+        m_app.reset();
+        g_autoImports = 0;
+    }
+    uitest::PrivateRegistry m_registry;
+    std::unique_ptr<AppWithScenes> m_app;
+};
+
+TEST_F(FirstScene, TableOfStarts)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* scene;
+    };
+    const Case cases[] = {
+        { {}, "BROWSE/BROWSE_FILES" },
+        { { "-s", "ACQUISITION" }, "ACQUISITION/SELECT_DEVICE" },
+        { { "-s", "acquisition" }, "ACQUISITION/SELECT_DEVICE" },
+        { { "-S", "Acquisition" }, "ACQUISITION/SELECT_DEVICE" },
+        { { "-s", "PRINTPHOTO" }, "BROWSE/BROWSE_FILES" },
+        { { "-s" }, "BROWSE/BROWSE_FILES" },
+        { { "-c", "album" }, "BROWSE/BROWSE_FILES" },
+        { { "-filelist", "/tmp/list.txt" }, "BROWSE/BROWSE_FILES" },
+        { { "photo.jpg" }, "BROWSE/BROWSE_FILES" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Start(c.arguments), c.scene) << (c.arguments.empty() ? "" : c.arguments.back());
+        TearDown();
+    }
+}
+
+TEST_F(FirstScene, AnAutoPlayStartImportsAutomaticallyFromTheBrowserOrOpensTheImportScenes)
+{
+    EXPECT_EQ(Start({ "-AutoPlay", "/media/card" }), "BROWSE/BROWSE_FILES");
+    EXPECT_EQ(g_autoImports, 1) << "the browser scene is asked to import";
+    EXPECT_FALSE(m_app->m_pMainWnd->IsIconic());
+    TearDown();
+
+    ASSERT_TRUE(RegKey(RegKey::UserProgramVersion, "Settings\\GlobalValues").SetString("Import Mode Auto", "false"));
+    EXPECT_EQ(Start({ "-AutoPlay", "/media/card" }), "ACQUISITION/SELECT_DEVICE");
+    EXPECT_EQ(g_autoImports, 0);
+}
+
+TEST_F(FirstScene, AHandedOverLineSwitchesTheRunningProgram)
+{
+    EXPECT_EQ(Start({}), "BROWSE/BROWSE_FILES");
+    LumarchiveCommandLineInfo line;
+    line.m_s = { TRUE, "ACQUISITION" };
+    ASSERT_TRUE(second_start::WriteHandOff(line, second_start::HandOffPath(0x72000001)));
+    EXPECT_EQ(m_app->m_pMainWnd->SendMessage(WM_SECOND_INSTANCE_ARGS, 0, 0x72000001), TRUE);
+    EXPECT_EQ(Current(), "ACQUISITION/SELECT_DEVICE");
+    std::vector<std::string> toDelete { "left over" };
+    CLumarchiveSceneManager::Existing()->GetValues().GetStringList("Import File List to Delete", toDelete);
+    EXPECT_TRUE(toDelete.empty()) << "the import starts with nothing to delete";
+}
+
+} // namespace
