@@ -20,7 +20,9 @@
 //   photodb_bench [--photos N | --scaling] [--batch B] [--repeat R]
 //                 [--keep DIR [--reuse]] [--only QUERY]
 // --scaling runs 100,000 and then 1,000,000 photos (minutes; run on demand)
-// and compares them; --batch sets the photos of one submission (1,000);
+// and compares them; --batch sets the photos of one submission (10,000, a
+// large folder of an import: a transaction per thousand photos rewrites the
+// pages of a large library's indexes ten times as often);
 // --reuse runs the queries on the library a kept run left in DIR (a folder for
 // each size); --only runs just the query whose name begins with QUERY (for
 // profiling; "none" runs the insert alone).
@@ -171,7 +173,7 @@ std::string WithLiterals(std::string sql, const std::vector<std::string>& values
 
 struct Options {
     int repeat { 20 };
-    int batch { 1000 };
+    int batch { 10000 };
     std::string keep;
     std::string only;
     bool reuse { false };

@@ -421,6 +421,12 @@ void Connection::Open(const std::string& connectionString, bool create)
     // writes its header.
     if (strcasecmp(JournalMode(*data).c_str(), "wal") != 0)
         Run(*data, "PRAGMA journal_mode = WAL;");
+    // An import dirties index pages all over a large library, the same pages
+    // again and again: copying the log back into the file every 4 MB wrote
+    // each of them once per batch, and more often the larger the library.
+    // Every 40 MB copies a page once for many batches; the log file is cut back
+    // to 64 MB at most after each copy.
+    Run(*data, "PRAGMA wal_autocheckpoint = 10000; PRAGMA journal_size_limit = 67108864;");
     m_data = std::move(data);
 }
 
