@@ -178,6 +178,34 @@ TEST_F(FullDisk, AtStartUpTheLibraryIsLeftWhereItIsAndTheUserIsTold)
     EXPECT_GT(Db().GetKeywordID("kept", TRUE), 0);
 }
 
+TEST_F(FullDisk, ADamagedLibraryStaysWhereItIsWhenNoNewOneFitsBesideIt)
+{
+    if (!m_why.empty())
+        GTEST_SKIP() << "no small disk could be made here (" << m_why << ")";
+    const std::string damaged = "not a library at all" + std::string(8000, 'x');
+    std::ofstream(m_path, std::ios::binary) << damaged;
+    Shared().SetDWORD("FinishedInitDB", 1);
+    m_disk.Fill();
+
+    EXPECT_EQ(Db().GetThread(), nullptr);
+    std::string message;
+    ASSERT_TRUE(Db().TakeStartupMessage(message));
+    EXPECT_EQ(message, FormatDbString(IDS_LIBRARY_DAMAGED_KEPT, m_path));
+    EXPECT_TRUE(Bytes(m_path) == damaged) << "the damaged library went back where it was";
+    struct stat st {};
+    EXPECT_NE(stat((m_path + ".old0").c_str(), &st), 0);
+    std::string latest;
+    EXPECT_FALSE(Shared().GetString("LatestMDBFileName", latest)) << latest;
+
+    // With room, the damaged library is set aside and a new one started.
+    m_db.reset();
+    m_disk.Free();
+    ASSERT_NE(Db().GetThread(), nullptr);
+    EXPECT_TRUE(Bytes(m_path + ".old0") == damaged);
+    ASSERT_TRUE(Db().TakeStartupMessage(message));
+    EXPECT_EQ(message, FormatDbString(IDS_LIBRARY_DAMAGED, m_path + ".old0"));
+}
+
 TEST_F(FullDisk, EveryWriteAcknowledgedWhileTheDiskFillsIsStored)
 {
     if (!m_why.empty() && geteuid() == 0)
