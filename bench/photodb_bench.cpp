@@ -17,12 +17,16 @@
 // of 100,000 under 10 s and, with --scaling, a million photos inserted within
 // 12 times the time of 100,000 (linear, with a margin for the noise).
 //
-//   photodb_bench [--photos N | --scaling] [--batch B] [--repeat R]
+//   photodb_bench [--photos N | --scaling] [--batch B] [--shoots] [--repeat R]
 //                 [--keep DIR [--reuse]] [--only QUERY]
 // --scaling runs 100,000 and then 1,000,000 photos (minutes; run on demand)
 // and compares them; --batch sets the photos of one submission (10,000, a
 // large folder of an import: a transaction per thousand photos rewrites the
-// pages of a large library's indexes ten times as often);
+// pages of a large library's indexes ten times as often); the photos' dates
+// are spread at random over the five years, the hardest case for the date
+// index, unless --shoots makes each folder of 500 one shoot of three days, as
+// a folder of a card usually is (with --batch 500, folders imported one by
+// one, a transaction each, as the import submits them);
 // --reuse runs the queries on the library a kept run left in DIR (a folder for
 // each size); --only runs just the query whose name begins with QUERY (for
 // profiling; "none" runs the insert alone).
@@ -177,7 +181,18 @@ struct Options {
     std::string keep;
     std::string only;
     bool reuse { false };
+    bool shoots { false };
 };
+
+constexpr int kFolderPhotos = 500;
+
+// When photo `i` of a folder shot over three days from `start` was taken.
+FILETIME ShotAt(const FILETIME& start, int i)
+{
+    constexpr uint64_t kStep = 72ull * 3600 * 10000000 / kFolderPhotos;
+    uint64_t t = (uint64_t(start.dwHighDateTime) << 32 | start.dwLowDateTime) + uint64_t(i % kFolderPhotos) * kStep;
+    return FILETIME { DWORD(t), DWORD(t >> 32) };
+}
 
 struct Row {
     const char* name;
@@ -237,12 +252,19 @@ bool RunLibrary(const Options& options, int photos, const std::string& folder, S
     const auto insertStart = Clock::now();
     const double processorStart = ProcessorMs();
     int nextPhotoId = 1; // a new file numbers its rows from 1
+    FILETIME shoot {};
     for (int first = 0; first < photos && !reuse; first += options.batch) {
         std::vector<PhotoRow> rows;
         for (int i = first; i < std::min(photos, first + options.batch); ++i) {
             PhotoRow row;
-            row.FullPath = "/home/user/Pictures/" + std::to_string(i / 500) + "/IMG_" + std::to_string(i) + ".JPG";
-            row.PhotoDate = Ft(year(rng), month(rng), day(rng), hour(rng), minute(rng), 0);
+            row.FullPath =
+                "/home/user/Pictures/" + std::to_string(i / kFolderPhotos) + "/IMG_" + std::to_string(i) + ".JPG";
+            if (!options.shoots)
+                row.PhotoDate = Ft(year(rng), month(rng), day(rng), hour(rng), minute(rng), 0);
+            else if (i % kFolderPhotos == 0)
+                row.PhotoDate = shoot = Ft(year(rng), month(rng), day(rng), 8, 0, 0);
+            else
+                row.PhotoDate = ShotAt(shoot, i);
             row.CreateDate = row.PhotoDate;
             row.FileSize = 3000000 + i;
             rows.push_back(std::move(row));
@@ -395,6 +417,8 @@ int main(int argc, char** argv)
             sizes = { 100000, 1000000 };
         else if (!std::strcmp(argv[i], "--photos") && hasValue)
             sizes = { std::max(1, std::atoi(argv[++i])) };
+        else if (!std::strcmp(argv[i], "--shoots"))
+            options.shoots = true;
         else if (!std::strcmp(argv[i], "--batch") && hasValue)
             options.batch = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--repeat") && hasValue)
