@@ -180,7 +180,16 @@ void CropCanvas::OnSize(UINT type, int cx, int cy)
     int h = 0;
     FitSize(display.cx, display.cy, cx, cy, &w, &h);
     m_displayRect.SetRect((cx - w) / 2, (cy - h) / 2, (cx - w) / 2 + w, (cy - h) / 2 + h);
-    Redraw(true);
+    RedrawLater();
+}
+
+void CropCanvas::RedrawLater()
+{
+    // Opening the dialog sizes the canvas and sets its aspect more than once
+    // before the first paint: the back buffer is drawn once, when painted.
+    m_stale = true;
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
 }
 
 CRect CropCanvas::ScreenCrop(bool round) const
@@ -200,6 +209,8 @@ void CropCanvas::Redraw(bool quality)
 {
     if (!m_back.IsValid() || !m_display)
         return;
+    // A fast drag frame leaves the buffer to be drawn again in quality.
+    m_stale = !quality;
     const CRect whole(0, 0, m_back.GetWidth(), m_back.GetHeight());
     CRect shown;
     shown.IntersectRect(&m_displayRect, &whole);
@@ -255,6 +266,8 @@ void CropCanvas::Redraw(bool quality)
 void CropCanvas::OnPaint()
 {
     CPaintDC paint(this);
+    if (m_stale)
+        Redraw(true);
     const CRect& area = paint.m_ps.rcPaint;
     m_back.Blt(paint.GetSafeHdc(), area.left, area.top, area.left, area.top, area.Width(), area.Height(), SRCCOPY);
 }
@@ -337,8 +350,7 @@ void CropCanvas::OnLButtonUp(UINT, CPoint)
         return;
     m_dragging = false;
     ::ReleaseCapture();
-    Redraw(true);
-    Invalidate(FALSE);
+    RedrawLater();
     if (CWnd* parent = GetParent())
         parent->PostMessage(WM_CROP_CHANGED, 0, 0);
 }
@@ -461,9 +473,7 @@ void CropCanvas::SetAspect(int heightPart, int widthPart, BOOL reset)
     if (reset)
         m_crop.SetRect(0, 0, m_display->GetWidth(), m_display->GetHeight());
     Constrain(m_crop);
-    Redraw(true);
-    if (GetSafeHwnd())
-        Invalidate(FALSE);
+    RedrawLater();
 }
 
 CRect CropCanvas::GetCropRect() const

@@ -69,6 +69,8 @@ private:
     void Constrain(CRect& crop) const;
     void DragTo(CPoint point);
     void Redraw(bool quality);
+    // Marks the back buffer for drawing at the next paint.
+    void RedrawLater();
     void ShowCursorFor(int hit) const;
 
     std::string m_path;
@@ -82,6 +84,7 @@ private:
     int m_aspectHeight { 0 };
     CRect m_displayRect;
     CRect m_crop; // in display-image pixels
+    bool m_stale { true }; // the back buffer waits for a Redraw
     bool m_dragging { false };
     int m_hit { HitNone };
     CPoint m_dragStart;
