@@ -12,20 +12,19 @@
 //
 // The filter folder defaults to "filters" beside this program; a filter name
 // (or the start of one) runs that row alone.
+#include "BenchPhoto.h"
 #include "adjust/FilterPlugInManager.h"
 #include "duzo_image.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
-#include <malloc.h>
 #include <fstream>
-#include <random>
+#include <malloc.h>
 #include <sched.h>
 #include <string>
 #include <unistd.h>
@@ -168,28 +167,6 @@ double TimeVips(Vips& vips, int kind, int runs)
     return Median(times);
 }
 
-// Soft gradients, a few hard edges and grain: something like a photo.
-TImage MakePhoto()
-{
-    TImage image;
-    image.Create(kWidth, kHeight, 24);
-    std::mt19937 random(42);
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* line = image.GetLine(y);
-        for (int x = 0; x < kWidth; ++x) {
-            const int grain = static_cast<int>(random() % 17) - 8;
-            const bool block = ((x / 250) + (y / 250)) % 3 == 0;
-            const int r = 40 + x * 160 / kWidth + (block ? 50 : 0) + grain;
-            const int g = 60 + y * 140 / kHeight + grain;
-            const int b = 90 + static_cast<int>(60 * std::sin(x * 0.003 + y * 0.002)) + grain;
-            line[x * 3] = static_cast<uint8_t>(std::clamp(b, 0, 255));
-            line[x * 3 + 1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
-            line[x * 3 + 2] = static_cast<uint8_t>(std::clamp(r, 0, 255));
-        }
-    }
-    return image;
-}
-
 void WritePpm(const TImage& image, const fs::path& path)
 {
     std::ofstream out(path, std::ios::binary);
@@ -255,7 +232,7 @@ int main(int argc, char** argv)
     setenv("MAGICK_THREAD_LIMIT", "1", 1);
     setenv("VIPS_CONCURRENCY", "1", 1);
 
-    const TImage photo = MakePhoto();
+    const TImage photo = MakeBenchPhoto(kWidth, kHeight, 8, 42);
     char pattern[] = "/tmp/adjust-bench-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made) {

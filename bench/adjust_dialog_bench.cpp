@@ -6,6 +6,7 @@
 // Target: under 100 ms each. Medians of several runs.
 //
 //   adjust_dialog_bench [runs] [trim | brightness]
+#include "BenchPhoto.h"
 #include "adjust/BrightnessContrastDlg.h"
 #include "adjust/TrimDlg.h"
 #include "resources/adjust_ids.h"
@@ -19,12 +20,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -36,29 +35,6 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr double kTargetMs = 100;
-
-// Soft gradients, hard edges and grain, so that the JPEG is as large as a
-// camera's (about 10 MB at quality 90).
-TImage MakePhoto()
-{
-    TImage image;
-    image.Create(kWidth, kHeight, 24);
-    std::mt19937 random(7);
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* line = image.GetLine(y);
-        for (int x = 0; x < kWidth; ++x) {
-            const int grain = static_cast<int>(random() % 25) - 12;
-            const bool block = ((x / 300) + (y / 300)) % 3 == 0;
-            const int r = 40 + x * 160 / kWidth + (block ? 50 : 0) + grain;
-            const int g = 60 + y * 140 / kHeight + grain;
-            const int b = 90 + static_cast<int>(60 * std::sin(x * 0.003 + y * 0.002)) + grain;
-            line[x * 3] = static_cast<uint8_t>(std::clamp(b, 0, 255));
-            line[x * 3 + 1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
-            line[x * 3 + 2] = static_cast<uint8_t>(std::clamp(r, 0, 255));
-        }
-    }
-    return image;
-}
 
 // Milliseconds from making the dialog to its window shown and idle.
 double TimeOpen(const std::function<CDialog*()>& make, UINT templateId)
@@ -122,7 +98,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
 
-    TImage photo = MakePhoto();
+    // Grain makes the JPEG as large as a camera's (about 7 MB at quality 90).
+    TImage photo = MakeBenchPhoto(kWidth, kHeight, 12, 7);
     const std::string path = (work / "photo.jpg").string();
     TImageJPEG writer(90);
     if (photo.SetImage(&writer, path.c_str(), 1) < 0) {
