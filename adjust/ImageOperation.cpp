@@ -58,10 +58,11 @@ bool ImageOperationTrim::Do()
 {
     if (!m_image || !m_image->IsValid())
         return false;
-    // In 64 bits: the corners are the caller's numbers and may be far apart.
+    // In 64 bits: the corners are the caller's numbers and may be far apart; the
+    // area is compared by division, since the product of two such sides overflows.
     const int64_t width = static_cast<int64_t>(m_right) - m_left;
     const int64_t height = static_cast<int64_t>(m_bottom) - m_top;
-    if (width <= 0 || height <= 0 || width * height > TImage::kMaxPixels)
+    if (width <= 0 || height <= 0 || width > TImage::kMaxPixels / height)
         return false;
     auto trimmed = std::make_unique<TImage>();
     if (!trimmed->Create(static_cast<LONG>(width), static_cast<LONG>(height), m_image->GetPixelFormat()))
