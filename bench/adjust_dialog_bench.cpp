@@ -3,7 +3,8 @@
 // pending message handled (previews made, first paint done), under Qt's
 // offscreen platform. The trimming dialog reads the photo from a JPEG file;
 // the brightness dialog is handed the decoded photo, as the editor does.
-// Target: under 100 ms each. Medians of several runs.
+// Target: under 100 ms each. Medians of several runs, of the time on the
+// clock and of the processor time the process used.
 //
 //   adjust_dialog_bench [runs] [trim | brightness]
 #include "BenchPhoto.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -36,10 +38,25 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr double kTargetMs = 100;
 
-// Milliseconds from making the dialog to its window shown and idle.
-double TimeOpen(const std::function<CDialog*()>& make, UINT templateId)
+// The processor time this process has used, in milliseconds: on a busy
+// machine the wall time also counts the time others held the processor.
+double CpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct Opening {
+    double wallMs { -1 };
+    double cpuMs { -1 };
+};
+
+// From making the dialog to its window shown and idle.
+Opening TimeOpen(const std::function<CDialog*()>& make, UINT templateId)
 {
     const auto start = Clock::now();
+    const double cpuStart = CpuMs();
     CDialog* dialog = make();
     bool shown = dialog->Create(templateId, nullptr);
     if (shown) {
@@ -47,12 +64,16 @@ double TimeOpen(const std::function<CDialog*()>& make, UINT templateId)
         dialog->UpdateWindow();
         lum::user::PumpUntilIdle();
     }
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    Opening opening;
+    if (shown) {
+        opening.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        opening.cpuMs = CpuMs() - cpuStart;
+    }
     if (dialog->GetSafeHwnd())
         dialog->DestroyWindow();
     lum::user::PumpUntilIdle();
     delete dialog;
-    return shown ? ms : -1;
+    return opening;
 }
 
 double Median(std::vector<double> values)
@@ -64,20 +85,22 @@ double Median(std::vector<double> values)
 void Report(const char* name, const std::function<CDialog*()>& make, UINT templateId, int runs, bool& met)
 {
     TimeOpen(make, templateId); // the first run loads fonts, cursors and resources once for the process
-    std::vector<double> times;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     for (int i = 0; i < runs; ++i) {
-        const double ms = TimeOpen(make, templateId);
-        if (ms < 0) {
-            std::printf("%-22s could not be opened\n", name);
+        const Opening opening = TimeOpen(make, templateId);
+        if (opening.wallMs < 0) {
+            std::printf("%-20s could not be opened\n", name);
             met = false;
             return;
         }
-        times.push_back(ms);
+        wall.push_back(opening.wallMs);
+        cpu.push_back(opening.cpuMs);
     }
-    const double median = Median(times);
+    const double median = Median(wall);
     met = met && median < kTargetMs;
-    std::printf("%-22s %8.1f ms (min %.1f, max %.1f)\n", name, median, *std::min_element(times.begin(), times.end()),
-                *std::max_element(times.begin(), times.end()));
+    std::printf("%-20s %8.1f %8.1f %8.1f %10.1f\n", name, median, *std::min_element(wall.begin(), wall.end()),
+                *std::max_element(wall.begin(), wall.end()), Median(cpu));
 }
 
 } // namespace
@@ -109,6 +132,7 @@ int main(int argc, char** argv)
 
     std::printf("%d x %d photo (JPEG %.1f MB), offscreen, median of %d runs; target under %.0f ms\n\n", kWidth,
                 kHeight, static_cast<double>(fs::file_size(path)) / 1e6, runs, kTargetMs);
+    std::printf("%-20s %8s %8s %8s %10s\n", "ms", "median", "min", "max", "processor");
     bool met = true;
     if (only.empty() || only == "trim")
         Report("trimming dialog", [&] { return new lum::adjust::TrimDlg(path.c_str(), nullptr, nullptr); }, IDD_TRIM,
