@@ -203,3 +203,58 @@ TEST(Dib, StretchDIBitsAndDIBitsRoundTripBottomUpRows)
     DeleteDC(dc);
     DeleteObject(ddb);
 }
+
+TEST(Dib, StretchDIBitsReadsAnInnerRectangleOfEveryDepthAndBlackOutside)
+{
+    // 4 x 3 bottom-up DIBs whose pixel (x, y from the top) is colour 4y + x.
+    auto colour = [](int index) { return RGB(index * 20, 255 - index * 20, index * 7); };
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[256];
+    } info8 {};
+    info8.header.biSize = sizeof(BITMAPINFOHEADER);
+    info8.header.biWidth = 4;
+    info8.header.biHeight = 3;
+    info8.header.biBitCount = 8;
+    info8.header.biClrUsed = 12;
+    uint8_t bits8[12] {};
+    BITMAPINFO info24 {};
+    info24.bmiHeader = info8.header;
+    info24.bmiHeader.biBitCount = 24;
+    info24.bmiHeader.biClrUsed = 0;
+    uint8_t bits24[3 * 12] {}; // rows of 12 bytes, no padding needed
+    for (int index = 0; index < 12; ++index) {
+        const COLORREF c = colour(index);
+        info8.colors[index] = RGBQUAD { GetBValue(c), GetGValue(c), GetRValue(c), 0 };
+        const int x = index % 4;
+        const int rowFromBottom = 2 - index / 4;
+        bits8[rowFromBottom * 4 + x] = uint8_t(index);
+        uint8_t* p = bits24 + rowFromBottom * 12 + 3 * x;
+        p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+    }
+    struct Case {
+        const char* name;
+        const BITMAPINFO* info;
+        const void* bits;
+    };
+    const Case cases[] = {
+        { "8 bits", reinterpret_cast<const BITMAPINFO*>(&info8), bits8 },
+        { "24 bits", &info24, bits24 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The 2 x 2 block from (1, 0) at the top: ySrc counts from the bottom row.
+        DibCanvas inner(2, 2);
+        ASSERT_TRUE(StretchDIBits(inner.dc, 0, 0, 2, 2, 1, 1, 2, 2, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY));
+        EXPECT_EQ(inner.Pixel(0, 0), colour(1));
+        EXPECT_EQ(inner.Pixel(1, 0), colour(2));
+        EXPECT_EQ(inner.Pixel(0, 1), colour(5));
+        EXPECT_EQ(inner.Pixel(1, 1), colour(6));
+        // Reaching past the right edge: what is not in the DIB is black.
+        DibCanvas past(2, 1);
+        past.Fill(RGB(1, 2, 3));
+        StretchDIBits(past.dc, 0, 0, 2, 1, 3, 2, 2, 1, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY);
+        EXPECT_EQ(past.Pixel(0, 0), colour(3));
+        EXPECT_EQ(past.Pixel(1, 0), RGB(0, 0, 0));
+    }
+}
