@@ -65,6 +65,7 @@ CropCanvas::CropCanvas(const char* path, const ImageOperationList* list)
 {
     if (m_list)
         m_crop = m_list->GetTrimRect();
+    StartLoading();
 }
 
 CropCanvas::~CropCanvas()
@@ -78,37 +79,45 @@ BOOL CropCanvas::CreateOver(UINT placeholderId, CWnd* parent, UINT id)
     return CreateChildOver(*this, "CropCanvas", 0, placeholderId, parent, id);
 }
 
-CSize CropCanvas::GetDisplaySize() const
-{
-    return m_display ? CSize(m_display->GetWidth(), m_display->GetHeight()) : CSize(0, 0);
-}
-
-void CropCanvas::LoadPicture()
+void CropCanvas::StartLoading()
 {
     const int limitWidth = std::max(640, ::GetSystemMetrics(SM_CXSCREEN) / 2);
     const int limitHeight = std::max(480, ::GetSystemMetrics(SM_CYSCREEN) / 2);
 
     std::unique_ptr<TImage> photo(TImageGenerator::CreateInstance(m_path.c_str(), -1));
-    if (photo) {
+    LONG width = 0;
+    LONG height = 0;
+    if (!photo || photo->Open(m_path.c_str(), 1, -1, 0) < 0 || photo->GetDimension(width, height) < 0 || width <= 0
+        || height <= 0) {
+        // An unreadable file still gives a working canvas, in its own scale.
+        m_display = std::make_unique<TImage>();
+        m_display->Create(64, 64, 24);
+        m_displaySize = CSize(64, 64);
+        m_photoSize = m_displaySize;
+        MakeMask();
+        return;
+    }
+    m_fileSize = CSize(width, height);
+    m_photoSize = m_fileSize;
+    int w = width;
+    int h = height;
+    if (width > limitWidth || height > limitHeight)
+        FitSize(width, height, limitWidth, limitHeight, &w, &h);
+    m_displaySize = CSize(w, h);
+    if (m_list && (m_list->GetRotation() & 1)) {
+        m_photoSize = CSize(m_photoSize.cy, m_photoSize.cx);
+        m_displaySize = CSize(h, w);
+    }
+    // The decode and the reduction touch nothing but the picture they make.
+    m_loading = std::async(std::launch::async, [photo = std::move(photo), limitWidth, limitHeight, w, h] {
         // A JPEG is decoded reduced, at the smallest scale that still covers
         // the canvas's limit: a fraction of the full decode's time and memory.
-        const bool decoded = photo->Open(m_path.c_str(), 1, -1, 0) >= 0
-            && (photo->GetPreview(limitWidth, limitHeight) >= 0 || photo->GetImage(0) >= 0);
+        const bool decoded = photo->GetPreview(limitWidth, limitHeight) >= 0 || photo->GetImage(0) >= 0;
         photo->Close();
-        if (!decoded || !photo->IsValid())
-            photo.reset();
-    }
-
-    if (photo) {
-        const int width = photo->GetWidth();
-        const int height = photo->GetHeight();
-        m_fileSize = CSize(photo->FindInt32("real_width", width), photo->FindInt32("real_height", height));
-        m_photoSize = m_fileSize;
         auto display = std::make_unique<TImage>();
-        if (width > limitWidth || height > limitHeight) {
-            int w = 0;
-            int h = 0;
-            FitSize(width, height, limitWidth, limitHeight, &w, &h);
+        if (!decoded || !photo->IsValid())
+            return display;
+        if (photo->GetWidth() != w || photo->GetHeight() != h) {
             if (!display->Create(w, h, 24) || !TEffectImage::Resize(display.get(), photo.get()))
                 display->Destroy();
         } else {
@@ -116,20 +125,36 @@ void CropCanvas::LoadPicture()
             if (display->GetBitCount() != 24)
                 TEffectImage::ConvertDepth(display.get(), 24);
         }
-        if (m_list && (m_list->GetRotation() & 1))
-            m_photoSize = CSize(m_photoSize.cy, m_photoSize.cx);
-        TImage* result = m_list ? m_list->ApplyExceptTrim(display.release()) : display.release();
-        m_display.reset(result);
-        // An operation may hand back another depth; the drawing below needs 24 bits.
-        if (m_display && m_display->IsValid() && m_display->GetBitCount() != 24)
-            TEffectImage::ConvertDepth(m_display.get(), 24);
+        return display;
+    });
+}
+
+void CropCanvas::TakePicture()
+{
+    if (!m_loading.valid())
+        return;
+    std::unique_ptr<TImage> display = m_loading.get();
+    if (display->IsValid() && m_list)
+        display.reset(m_list->ApplyExceptTrim(display.release()));
+    // An operation may hand back another depth or size; the drawing below
+    // needs 24 bits at the size the crop was laid out in.
+    if (display && display->IsValid()) {
+        if (display->GetWidth() != m_displaySize.cx || display->GetHeight() != m_displaySize.cy) {
+            auto fitted = std::make_unique<TImage>();
+            if (!fitted->Create(m_displaySize.cx, m_displaySize.cy, 24) || !TEffectImage::Resize(fitted.get(), display.get()))
+                fitted->Destroy();
+            display = std::move(fitted);
+        } else if (display->GetBitCount() != 24) {
+            TEffectImage::ConvertDepth(display.get(), 24);
+        }
     }
-    if (!m_display || !m_display->IsValid()) {
-        // An unreadable file still gives a working canvas, in its own scale.
-        m_display = std::make_unique<TImage>();
-        m_display->Create(64, 64, 24);
-        m_photoSize = CSize(64, 64);
+    if (!display || !display->IsValid()) {
+        // A header that promised a picture its data did not hold: a blank one.
+        display = std::make_unique<TImage>();
+        display->Create(m_displaySize.cx, m_displaySize.cy, 24);
     }
+    m_display = std::move(display);
+    MakeMask();
 }
 
 void CropCanvas::MakeMask()
@@ -149,9 +174,7 @@ int CropCanvas::OnCreate(LPCREATESTRUCT create)
 {
     if (CWnd::OnCreate(create) == -1)
         return -1;
-    LoadPicture();
-    MakeMask();
-
+    m_created = true;
     const CSize display = GetDisplaySize();
     if (m_crop.IsRectEmpty() || m_photoSize.cx <= 0 || m_photoSize.cy <= 0) {
         m_crop.SetRect(0, 0, display.cx, display.cy);
@@ -207,6 +230,7 @@ CRect CropCanvas::ScreenCrop(bool round) const
 
 void CropCanvas::Redraw(bool quality)
 {
+    TakePicture();
     if (!m_back.IsValid() || !m_display)
         return;
     // A fast drag frame leaves the buffer to be drawn again in quality.
@@ -458,20 +482,20 @@ void CropCanvas::Constrain(CRect& crop) const
 void CropCanvas::SetAspect(int heightPart, int widthPart, BOOL reset)
 {
     if (heightPart < 0 || widthPart < 0) {
-        if (!m_display) {
+        if (!m_created) {
             m_aspectHeight = heightPart;
             m_aspectWidth = widthPart;
             return;
         }
-        heightPart = m_display->GetHeight();
-        widthPart = m_display->GetWidth();
+        heightPart = m_displaySize.cy;
+        widthPart = m_displaySize.cx;
     }
     m_aspectHeight = heightPart;
     m_aspectWidth = widthPart;
-    if (!m_display)
+    if (!m_created)
         return;
     if (reset)
-        m_crop.SetRect(0, 0, m_display->GetWidth(), m_display->GetHeight());
+        m_crop.SetRect(0, 0, m_displaySize.cx, m_displaySize.cy);
     Constrain(m_crop);
     RedrawLater();
 }

@@ -2,13 +2,17 @@
 // but the trims, darkened and tinted red outside the crop, with eight handles
 // and a label of the crop's size in photo pixels. The crop is dragged whole or
 // by its edges and corners, freely or at a fixed aspect, and never leaves the
-// picture. The photo is reduced once, at creation, to at most half the screen,
-// so that a redraw only scales two pictures into a back buffer of screen size.
+// picture. The photo is reduced once to at most half the screen, so that a
+// redraw only scales two pictures into a back buffer of screen size. The
+// canvas reads the file's header when made and decodes the photo on a worker
+// thread meanwhile: the crop, the aspect and the layout need only the sizes,
+// and the first paint waits for the pixels.
 #pragma once
 
 #include "afxwin.h"
 #include "duzo_image.h"
 
+#include <future>
 #include <memory>
 #include <string>
 
@@ -25,7 +29,7 @@ public:
     // Hit codes: edges add up at the corners.
     enum : int { HitNone = 0, HitLeft = 1, HitTop = 2, HitRight = 4, HitBottom = 8, HitMove = 16 };
 
-    // The crop starts as the list's trim rectangle.
+    // The crop starts as the list's trim rectangle. Starts decoding the photo.
     CropCanvas(const char* path, const ImageOperationList* list);
     ~CropCanvas() override;
 
@@ -45,7 +49,7 @@ public:
     // The photo's size as its file stores it (before any turn); empty when
     // the file could not be read.
     CSize GetFileSize() const { return m_fileSize; }
-    CSize GetDisplaySize() const;
+    CSize GetDisplaySize() const { return m_displaySize; }
     const CRect& GetDisplayRect() const { return m_displayRect; }
     const CRect& GetDisplayCrop() const { return m_crop; }
     bool IsDragging() const { return m_dragging; }
@@ -62,7 +66,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void LoadPicture();
+    // Reads the file's sizes and sets the decode going; an unreadable file
+    // gets a small blank picture at once.
+    void StartLoading();
+    // Takes the decoded photo, once: the first paint and a drag wait for it.
+    void TakePicture();
     void MakeMask();
     // The crop mapped into the client area; `round` adds the half pixel.
     CRect ScreenCrop(bool round) const;
@@ -77,13 +85,16 @@ private:
     const ImageOperationList* m_list { nullptr }; // the caller's
     CSize m_photoSize;
     CSize m_fileSize;
-    std::unique_ptr<TImage> m_display; // 24 bits, operations applied
+    CSize m_displaySize; // the turned photo within half the screen
+    std::future<std::unique_ptr<TImage>> m_loading; // the worker's decode, until taken
+    std::unique_ptr<TImage> m_display; // 24 bits, operations applied, m_displaySize
     TImage m_masked;
     TImage m_back; // screen size, allocated once
     int m_aspectWidth { 0 };
     int m_aspectHeight { 0 };
     CRect m_displayRect;
     CRect m_crop; // in display-image pixels
+    bool m_created { false };
     bool m_stale { true }; // the back buffer waits for a Redraw
     bool m_dragging { false };
     int m_hit { HitNone };

@@ -48,6 +48,8 @@ TrimDlg::TrimDlg(const char* path, const ImageOperationList* list, CWnd* parent)
     AddAnchor(IDCANCEL, 0x03);
     if (m_list)
         m_trim = m_list->GetTrimRect();
+    // The photo decodes while the dialog is made.
+    m_canvas = std::make_unique<CropCanvas>(m_path.c_str(), m_list);
 }
 
 TrimDlg::~TrimDlg() = default;
@@ -113,7 +115,9 @@ BOOL TrimDlg::OnInitDialog()
     m_aspect.SetWindowPos(nullptr, 0, 0, combo.Width(), combo.Height() * kComboListFactor,
                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    m_canvas = std::make_unique<CropCanvas>(m_path.c_str(), m_list);
+    if (m_canvasUsed) // opened again: a canvas with its crop as the list has it
+        m_canvas = std::make_unique<CropCanvas>(m_path.c_str(), m_list);
+    m_canvasUsed = true;
     m_canvas->CreateOver(IDC_TRIM_CANVAS, this, IDC_TRIM_CANVAS);
     PlaceButton(m_landscape, IDC_TRIM_LANDSCAPE, "TrimHorz.bmp");
     PlaceButton(m_portrait, IDC_TRIM_PORTRAIT, "TrimVert.bmp");

@@ -64,6 +64,7 @@ private:
     CRect m_trim;
     int m_orientation { Landscape };
     std::unique_ptr<CropCanvas> m_canvas;
+    bool m_canvasUsed { false };
     UIBitmapButton m_landscape;
     UIBitmapButton m_portrait;
     UIComboBox m_aspect;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -362,6 +363,54 @@ TEST_F(TrimDialog, AnUnreadableFileStillGivesAWorkingCanvas)
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dialog.GetTrimRect(), CRect(0, 0, 32, 32));
+}
+
+TEST_F(TrimDialog, AJpegWhoseDataIsCutShortKeepsItsSizeAndShowsBlank)
+{
+    // The header is read at once and the data decoded meanwhile: data that
+    // fails leaves the crop in the header's pixels over a black picture.
+    TImage photo = SolidImage(800, 600, 200, 200, 200);
+    const std::string whole = (m_home.Path() / "whole.jpg").string();
+    TImageJPEG writer(90);
+    ASSERT_GE(photo.SetImage(&writer, whole.c_str(), 1), 0);
+    const std::string path = (m_home.Path() / "cut.jpg").string();
+    std::error_code error;
+    std::filesystem::copy_file(whole, path, error);
+    ASSERT_FALSE(error);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 3, error);
+    ASSERT_FALSE(error);
+    auto list = List(800, 600);
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        EXPECT_EQ(canvas.GetFileSize(), CSize(800, 600));
+        EXPECT_EQ(canvas.GetCropRect(), CRect(0, 0, 800, 600));
+        FitCanvas(canvas);
+        const auto pixels = lum::user::GrabWindowPixels(canvas.GetSafeHwnd());
+        const CSize size = canvas.GetDisplaySize();
+        const POINT middle = ClientOf(canvas, size.cx / 3.0, size.cy / 3.0);
+        EXPECT_EQ(pixels.ColorAt(middle.x, middle.y), RGB(0, 0, 0));
+        ClickCancel(dialog);
+    });
+}
+
+TEST_F(TrimDialog, OpenedAgainTheDialogStartsFromTheListsTrim)
+{
+    const std::string path = WritePhoto(400, 300);
+    auto list = List(400, 300);
+    list->Push(std::make_unique<ImageOperationTrim>(100, 50, 300, 250));
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    for (int round = 0; round < 2; ++round) {
+        RunModal(dialog, [&] {
+            CropCanvas& canvas = *dialog.GetCanvas();
+            EXPECT_EQ(canvas.GetCropRect(), CRect(100, 50, 300, 250)) << "round " << round;
+            FitCanvas(canvas);
+            // The first round drags the crop's corner; the second must not see it.
+            Drag(canvas, CropCorner(canvas, true, true), ClientOf(canvas, 350, 280));
+            EXPECT_NE(canvas.GetCropRect(), CRect(100, 50, 300, 250));
+            ClickCancel(dialog);
+        });
+    }
 }
 
 TEST_F(TrimDialog, ALargeJpegIsShownReducedWhileItsCropStaysInPhotoPixels)
