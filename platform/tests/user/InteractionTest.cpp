@@ -184,15 +184,19 @@ TEST_F(InteractionTest, DraggingTheCaptionOrABorderMovesAndSizesTheWindow)
         return false;
     });
     // The move loop runs on this thread; the pointer moves from another, as a person's would.
+    // Injecting asks this thread's windows where the pointer is: this thread pumps until
+    // the hand is done, however slowly a busy machine runs it, and only then waits for it.
     auto drag = [](POINT from, POINT to) {
-        std::thread hand([=] {
+        std::atomic<bool> done { false };
+        std::thread hand([=, &done] {
             InjectMouse(WM_LBUTTONDOWN, from);
             Sleep(20);
             InjectMouse(WM_MOUSEMOVE, { (from.x + to.x) / 2, (from.y + to.y) / 2 });
             InjectMouse(WM_MOUSEMOVE, to);
             InjectMouse(WM_LBUTTONUP, to);
+            done = true;
         });
-        for (int i = 0; i < 20; ++i) {
+        while (!done) {
             PumpUntilIdle();
             Sleep(5);
         }
