@@ -4,6 +4,10 @@
 // driver starts it to the moment the main window has been shown and painted,
 // on the offscreen display. The driver prints the medians, their ratio and
 // whether the targets (under 400 ms, under 1.2 x the empty library) are met.
+// A third row starts the large library after something wrote to it since the
+// program last closed it, so that the start reads every page of it once more
+// (the start after a crash, or after another program of the suite); the
+// targets are for the usual start.
 //
 //   startup_bench [--photos N] [--runs R] [--keep FOLDER]
 #include "app/LumarchiveApp.h"
@@ -23,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -229,15 +234,20 @@ int main(int argc, char** argv)
     MeasureStart(self, large);
     std::vector<double> emptyTimes;
     std::vector<double> largeTimes;
+    std::vector<double> changedTimes;
     for (int run = 0; run < runs; ++run) {
         const double e = MeasureStart(self, empty);
         const double l = MeasureStart(self, large);
-        if (e < 0 || l < 0) {
+        // Touching the file changes its change time, as any writer does.
+        utimensat(AT_FDCWD, large.Library().c_str(), nullptr, 0);
+        const double c = MeasureStart(self, large);
+        if (e < 0 || l < 0 || c < 0) {
             std::fprintf(stderr, "a start failed (%s)\n", e < 0 ? "empty library" : "large library");
             return 1;
         }
         emptyTimes.push_back(e);
         largeTimes.push_back(l);
+        changedTimes.push_back(c);
     }
     const double emptyMs = Median(emptyTimes);
     const double largeMs = Median(largeTimes);
@@ -250,6 +260,9 @@ int main(int argc, char** argv)
                 *std::min_element(largeTimes.begin(), largeTimes.end()),
                 *std::max_element(largeTimes.begin(), largeTimes.end()));
     std::printf("  ratio %.2f\n", ratio);
+    std::printf("  the same, changed since its last close (every page read) %.1f ms (min %.1f, max %.1f)\n",
+                Median(changedTimes), *std::min_element(changedTimes.begin(), changedTimes.end()),
+                *std::max_element(changedTimes.begin(), changedTimes.end()));
     const bool met = largeMs < 400 && ratio < 1.2;
     std::printf("under 400 ms and under 1.2 x the empty library: %s\n", met ? "met" : "NOT met");
     if (keep.empty())

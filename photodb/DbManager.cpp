@@ -38,6 +38,9 @@ bool FileExists(const std::string& path)
 
 RegKey SharedData() { return RegKey(RegKey::UserSuite, nullptr); }
 
+// The stamp of the library file as this program last closed it, sound.
+constexpr const char* kClosedStamp = "ClosedLibraryStamp";
+
 } // namespace
 
 DbManager::DbManager(const std::string& path) { SetPath(path); }
@@ -72,7 +75,18 @@ void DbManager::DestroyInstance()
 DbManager::~DbManager()
 {
     m_listeners.clear();
+    const bool opened = GetThread() != nullptr;
     StopThread();
+    // A library runs only once it was found sound or made new; as long as
+    // nothing writes to it after this close, the next start need not read
+    // every page of it again.
+    if (opened) {
+        const std::string stamp = LibraryFileStamp(m_path);
+        if (stamp.empty())
+            SharedData().DeleteValue(kClosedStamp);
+        else
+            SharedData().SetString(kClosedStamp, stamp.c_str());
+    }
 }
 
 BOOL DbManager::IsFinishedInRegistry() const
@@ -167,7 +181,13 @@ UINT UnreadableMessage(AdoFailure failure)
 
 BOOL DbManager::Recover()
 {
-    const LibraryCheck check = CheckLibraryFile(m_path);
+    // The engine's check of every page takes time that grows with the library;
+    // a file nobody wrote to since this program closed it sound skips it. A
+    // crash leaves a log beside the file, and any writer changes its stamp.
+    const std::string stamp = LibraryFileStamp(m_path);
+    std::string closed;
+    const bool unchanged = !stamp.empty() && SharedData().GetString(kClosedStamp, closed) && closed == stamp;
+    const LibraryCheck check = CheckLibraryFile(m_path, !unchanged);
     if (check.State == LibraryState::Unreadable) {
         // A full disk, a refused access or a failing disk says nothing about
         // what the file holds: it stays where it is, untouched.

@@ -2,6 +2,8 @@
 
 #include "ado.h"
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,11 +142,13 @@ int64_t FirstInteger(Connection& c, const char* sql)
     return rs && !rs->IsEOF() ? rs->GetField(0L).AsInt64() : 0;
 }
 
-void ReadLibrary(Connection& c, LibraryCheck& check)
+void ReadLibrary(Connection& c, LibraryCheck& check, bool wholeFile)
 {
-    RecordsetPtr rs = c.Execute("PRAGMA quick_check");
-    const bool passed = rs && !rs->IsEOF() && rs->GetField(0L).AsText() == "ok";
-    rs = RecordsetPtr();
+    bool passed = true;
+    if (wholeFile) {
+        RecordsetPtr rs = c.Execute("PRAGMA quick_check");
+        passed = rs && !rs->IsEOF() && rs->GetField(0L).AsText() == "ok";
+    }
     const int64_t tables = FirstInteger(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
                                            "('Photo', 'KeywordList', 'Keyword', 'RegisteredFolders')");
     if (!passed || tables != 4) {
@@ -160,13 +164,13 @@ void ReadLibrary(Connection& c, LibraryCheck& check)
 
 } // namespace
 
-LibraryCheck CheckLibraryFile(const std::string& path)
+LibraryCheck CheckLibraryFile(const std::string& path, bool wholeFile)
 {
     LibraryCheck check;
     try {
         Connection c;
         c.OpenReadOnly(ConnectionString(path));
-        ReadLibrary(c, check);
+        ReadLibrary(c, check, wholeFile);
     } catch (const AdoError& error) {
         check.Failure = error.Failure();
         check.State = error.Failure() == AdoFailure::Damaged ? LibraryState::Damaged : LibraryState::Unreadable;
@@ -181,3 +185,19 @@ LibraryCheck CheckLibraryFile(const std::string& path)
 }
 
 BOOL IsLibraryFileSound(const std::string& path) { return CheckLibraryFile(path).State == LibraryState::Sound; }
+
+std::string LibraryFileStamp(const std::string& path)
+{
+    struct stat st {};
+    for (const char* companion : { "-wal", "-journal" })
+        if (::lstat((path + companion).c_str(), &st) == 0)
+            return std::string();
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::string();
+    char stamp[160];
+    std::snprintf(stamp, sizeof stamp, "%llx:%llx:%lld:%lld.%09ld:%lld.%09ld", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
+                  static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+                  static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+    return stamp;
+}

@@ -29,8 +29,16 @@ struct LibraryCheck {
 
 // Looks at the file through a read-only connection, so that the check never
 // changes it. Only the engine's verdict of damage or a failed check makes a
-// file Damaged; any other failure to read it is Unreadable.
-LibraryCheck CheckLibraryFile(const std::string& path);
+// file Damaged; any other failure to read it is Unreadable. Without
+// `wholeFile` the engine's check of every page, whose time grows with the
+// library, is left out: only the header, the tables and the first-run mark are read.
+LibraryCheck CheckLibraryFile(const std::string& path, bool wholeFile = true);
+
+// The file as it lies on the disk: device, inode, size, modification and
+// change times. Empty while a write-ahead log or rollback journal beside it
+// still holds changes, or when the file cannot be looked at. Any write to the
+// file, by this program or another, changes its change time and so the stamp.
+std::string LibraryFileStamp(const std::string& path);
 
 // The first-run mark inside the file, so that a lost registry value never
 // moves a finished library aside. 0 for a file that cannot be read.

@@ -148,6 +148,50 @@ TEST_F(LibraryFile, DamagedFilesAreMovedAsideNotDeleted)
     }
 }
 
+TEST_F(LibraryFile, AFileChangedSinceItsCleanCloseIsCheckedWholeThoughItKeepsItsSizeAndTime)
+{
+    for (int i = 0; i < 2000; ++i)
+        Db().CreateKeyword(0, ("keyword " + std::to_string(i)).c_str());
+    ASSERT_TRUE(Db().MarkFirstRunFinished());
+    m_db.reset();
+    std::string closed;
+    ASSERT_TRUE(Shared().GetString("ClosedLibraryStamp", closed)) << "a clean close records the file";
+    EXPECT_EQ(closed, LibraryFileStamp(m_path));
+    EXPECT_GT(Db().GetKeywordID("keyword 7", TRUE), 0) << "the unchanged library opens as it is";
+    m_db.reset();
+    ASSERT_TRUE(Shared().GetString("ClosedLibraryStamp", closed));
+
+    // The last page damaged in place: the size stays, the modification time
+    // is put back. Only the whole-file check can see it.
+    struct stat before {};
+    ASSERT_EQ(::stat(m_path.c_str(), &before), 0);
+    ::usleep(20000); // the change time moves with the kernel's clock tick
+    const std::string garbage(4096, '\xA5');
+    const int fd = ::open(m_path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, garbage.data(), garbage.size(), before.st_size - 4096), 4096);
+    ::close(fd);
+    const timespec times[2] = { before.st_atim, before.st_mtim };
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_path.c_str(), times, 0), 0);
+    EXPECT_NE(LibraryFileStamp(m_path), closed);
+
+    EXPECT_EQ(Db().CreateKeyword(0, "fresh"), 1) << "a new library works";
+    const std::string backup = m_path + ".old0";
+    EXPECT_TRUE(Exists(backup)) << "the damaged library is set aside";
+    EXPECT_EQ(CheckLibraryFile(backup, false).State, LibraryState::Sound) << "a quick look misses the damage";
+    EXPECT_EQ(CheckLibraryFile(backup).State, LibraryState::Damaged);
+}
+
+TEST_F(LibraryFile, AFileWithALogBesideItHasNoStamp)
+{
+    Db().CreateKeyword(0, "kept");
+    EXPECT_EQ(LibraryFileStamp(m_path), "") << "the running library's log holds changes";
+    m_db.reset();
+    EXPECT_NE(LibraryFileStamp(m_path), "");
+    std::ofstream(m_path + "-journal") << "left by a crash";
+    EXPECT_EQ(LibraryFileStamp(m_path), "");
+}
+
 TEST_F(LibraryFile, ACopyHoldingNothingIsNeverNamedTheLatest)
 {
     struct Case {
