@@ -59,6 +59,17 @@ public:
     // Area-averaged reduction into the destination region. A destination that is
     // not yet valid is made at half the source size in the source's format.
     static BOOL Shrink(const TIplImage& source, const TIplImage& destination, int interpolation);
+    // Maps the source region onto a quadrilateral of the destination, in stored-row
+    // coordinates of both: the source region's corners (left, bottom row),
+    // (right, bottom row), (right, top row), (left, top row) in stored-row terms,
+    // that is (left, rect.top), (right, rect.top), (right, rect.bottom), (left,
+    // rect.bottom), land on quadrilateral points 0, 1, 2, 3. Only destination
+    // pixels whose centre lies inside both the quadrilateral and the destination
+    // region are written. Interpolation: kNearest, else bilinear. Sources of 24
+    // or 32 bits into destinations of 24 or 32 bits; a 32-bit destination's
+    // fourth byte takes the source's, or 0 (shown) from a 24-bit source.
+    static BOOL Bilinear(const TIplImage& source, const TIplImage& destination, const double quadrilateral[4][2],
+                         int interpolation);
 
 private:
     TImage* m_image { nullptr };
@@ -75,4 +86,10 @@ public:
     // destination keeps, in its fourth byte, what remains uncovered.
     static BOOL BltAlpha(TImage* destination, LONG x, LONG y, LONG width, LONG height,
                          const TImage* source, LONG sourceX, LONG sourceY, int opacity = 255);
+    // The 32-bit source scaled to width x height, turned by `turn` (4096 a full
+    // turn, counter-clockwise on the screen) about its centre placed at (centerX,
+    // centerY) counted from the top, and blended by its fourth byte, smoothly
+    // sampled; only pixels inside `clip` (counted from the top; null: all) change.
+    static BOOL BltAlpha(TImage* destination, LONG centerX, LONG centerY, LONG width, LONG height, int turn,
+                         const TImage* source, const RECT* clip = nullptr);
 };

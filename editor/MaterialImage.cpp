@@ -1,0 +1,327 @@
+#include "editor/MaterialImage.h"
+
+#include "editor/CanvasMapper.h"
+#include "editor/Glyph.h"
+#include "editor/MaterialStocker.h"
+
+#include "env/RatioFit.h"
+#include "env/Rotation.h"
+
+#include "duzo_effect.h"
+#include "gdi.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace lum::editor {
+
+namespace {
+
+constexpr uint64_t kSmallMachine = 100663296; // 96 MiB
+// Pictures above 1000 pixels a side are reduced; the divisor is the smallest
+// that brings both sides within twice that (2400 x 1800 loads at 1200 x 900,
+// 9000 x 100 at 1125 x 12).
+constexpr LONG kReductionLimit = 1000;
+constexpr LONG kReducedSideLimit = 2 * kReductionLimit;
+constexpr int32_t kStampKind = 0x5054534D; // "MSTP"
+constexpr int32_t kEffectsTag = 0x46454950; // "PIEF"
+
+std::atomic<MaterialFilterHost*> g_filterHost { nullptr };
+
+} // namespace
+
+void SetMaterialFilterHost(MaterialFilterHost* host) { g_filterHost = host; }
+MaterialFilterHost* GetMaterialFilterHost() { return g_filterHost; }
+
+std::unique_ptr<TImage> MakeMaterialImage(LONG width, LONG height, int bitCount)
+{
+    auto image = std::make_unique<TImage>();
+    if (!image->Create(width, height, bitCount))
+        return nullptr;
+    return image;
+}
+
+std::unique_ptr<TImage> To24Bit(std::unique_ptr<TImage> image)
+{
+    if (!image || image->GetBitCount() == 24)
+        return image;
+    if (!TEffectImage::ConvertDepth(image.get(), 24))
+        return nullptr;
+    return image;
+}
+
+bool ReadRectProperty(const Glyph* glyph, int32_t tag, RECT* rect)
+{
+    int32_t type = 0, size = 0;
+    const void* data = nullptr;
+    if (!glyph || !glyph->GetProperty(tag, &type, &size, &data) || size != 16 || !data)
+        return false;
+    std::memcpy(rect, data, sizeof(RECT));
+    return true;
+}
+
+bool GetDirtyPixels(const CanvasMapper* canvas, RECT* pixels)
+{
+    RECT dirty;
+    if (!canvas || !canvas->GetDirtyRect(&dirty))
+        return false;
+    POINT corners[2] = { { dirty.left, dirty.top }, { dirty.right, dirty.bottom } };
+    canvas->LogicalToView(corners, 2);
+    *pixels = { corners[0].x, corners[0].y, corners[1].x, corners[1].y };
+    return true;
+}
+
+void MaterialImage::WarpIntoCanvas(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t w, int32_t h,
+    int32_t angle, bool toComposite, const TImage* image, const RECT* sourceRect, bool smooth)
+{
+    TImage* target = toComposite ? canvas->GetCompositeImage() : canvas->GetWorkingImage();
+    RECT dirty;
+    if (!target || !target->IsValid() || !image || !GetDirtyPixels(canvas, &dirty))
+        return;
+    RECT box { cx - w / 2, cy - h / 2, cx + w - w / 2, cy + h - h / 2 };
+    POINT corners[4];
+    GetRectCorners(box, cx, cy, angle, corners);
+    canvas->LogicalToView(corners, 4);
+    // Left-bottom, right-bottom, right-top, left-top, in the target's stored rows.
+    const LONG rows = target->GetHeight();
+    const int order[4] = { 3, 2, 1, 0 };
+    double quad[4][2];
+    for (int i = 0; i < 4; ++i) {
+        quad[i][0] = corners[order[i]].x;
+        quad[i][1] = double(rows - corners[order[i]].y);
+    }
+    TIplImage source(const_cast<TImage*>(image));
+    if (sourceRect)
+        source.SetROI(sourceRect->left, sourceRect->top, sourceRect->right - sourceRect->left,
+            sourceRect->bottom - sourceRect->top);
+    TIplImage destination(target);
+    destination.SetROI(dirty.left, rows - dirty.bottom, dirty.right - dirty.left, dirty.bottom - dirty.top);
+    TIplImage::Bilinear(source, destination, quad, smooth ? 18 : TIplImage::kLinear);
+}
+
+std::unique_ptr<TImage> MaterialImage::OpenImageReader(SourceDescriptor* descriptor) const
+{
+    std::unique_ptr<TImage> reader;
+    const std::string& path = GetPath();
+    if (GetLength() == -1 && !path.empty()) {
+        reader.reset(TImageGenerator::CreateInstance(path.c_str(), -1));
+        *descriptor = { path.c_str(), DUZO_OPEN_PATH, -1, 0 };
+    } else if (GetLength() == -1 && GetBlobId() != 0) {
+        DWORD size = 0;
+        const BYTE* data = nullptr;
+        *descriptor = { nullptr, DUZO_OPEN_MEMORY, -1, 0 };
+        if (BlobStore::Instance().Get(GetBlobId(), &size, &data)) {
+            *descriptor = { data, DUZO_OPEN_MEMORY, static_cast<LONGLONG>(size), 0 };
+            reader.reset(TImageGenerator::CreateInstance(data, size, -1));
+        }
+        return reader;
+    } else if (GetLength() >= 0 && !path.empty()) {
+        reader.reset(TImageGenerator::CreateInstance(path.c_str(), GetOffset(), GetLength(), -1));
+        *descriptor = { path.c_str(), DUZO_OPEN_RANGE, GetLength(), GetOffset() };
+    }
+    if (reader)
+        reader->SetFileName(path.c_str());
+    return reader;
+}
+
+bool MaterialImage::ReadDimensions()
+{
+    SourceDescriptor source;
+    std::unique_ptr<TImage> reader = OpenImageReader(&source);
+    if (!reader || reader->Open(source.source, source.kind, source.length, source.offset) < 0)
+        return false;
+    LONG width = 0, height = 0;
+    bool ok = reader->GetDimension(width, height) >= 0;
+    reader->Close();
+    if (ok)
+        SetImageSize(width, height);
+    return ok;
+}
+
+int32_t MaterialImage::GetWidth()
+{
+    if (m_width == 0 && !ReadDimensions())
+        BuildThumbnail();
+    return m_width;
+}
+
+int32_t MaterialImage::GetHeight()
+{
+    if (m_height == 0 && !ReadDimensions())
+        BuildThumbnail();
+    return m_height;
+}
+
+std::unique_ptr<TImage> MaterialImage::MakePlaceholder()
+{
+    SetImageSize(kPlaceholderSide, kPlaceholderSide);
+    return MakeMaterialImage(kPlaceholderSide, kPlaceholderSide, 32);
+}
+
+std::unique_ptr<TImage> MaterialImage::LoadPreviewImage()
+{
+    SourceDescriptor source;
+    std::unique_ptr<TImage> reader = OpenImageReader(&source);
+    // A source that is gone or cannot be opened shows the placeholder, so that
+    // the glyph stays visible and can be found and replaced.
+    if (!reader || reader->Open(source.source, source.kind, source.length, source.offset) < 0)
+        return MakePlaceholder();
+    LONG width = 0, height = 0;
+    bool ok = reader->GetDimension(width, height) >= 0
+        && (reader->GetPreview(kPreviewSide, kPreviewSide) >= 0 || reader->GetImage(m_imageIndex) >= 0);
+    reader->Close();
+    if (!ok || !reader->IsValid())
+        return nullptr;
+    SetImageSize(width, height);
+    return reader;
+}
+
+std::unique_ptr<TImage> MaterialImage::LoadReducedImage()
+{
+    SourceDescriptor source;
+    std::unique_ptr<TImage> reader = OpenImageReader(&source);
+    if (!reader || reader->Open(source.source, source.kind, source.length, source.offset) < 0)
+        return MakePlaceholder();
+    LONG width = 0, height = 0;
+    if (reader->GetDimension(width, height) < 0 || width <= 0 || height <= 0) {
+        reader->Close();
+        return nullptr;
+    }
+    std::unique_ptr<TImage> result;
+    bool reduce = (width > kReductionLimit || height > kReductionLimit) && GetType() != kStampKind
+        && GetMaterialPhysicalMemory() <= kSmallMachine;
+    if (reduce) {
+        LONG divisor = 8;
+        for (LONG d : { 2, 4 }) {
+            if (width / d <= kReducedSideLimit && height / d <= kReducedSideLimit) {
+                divisor = d;
+                break;
+            }
+        }
+        LONG w = std::max<LONG>(1, width / divisor), h = std::max<LONG>(1, height / divisor);
+        bool decoded = reader->GetPreview(w, h) >= 0 || reader->GetImage(m_imageIndex) >= 0;
+        if (decoded && reader->GetWidth() == w && reader->GetHeight() == h) {
+            result = std::move(reader);
+        } else if (decoded) {
+            // Area averaging straight from the decoded picture, whatever its depth.
+            auto reduced = MakeMaterialImage(w, h, 24);
+            std::unique_ptr<TImage> decoded = To24Bit(std::move(reader));
+            if (reduced && decoded && TEffectImage::Resize(reduced.get(), decoded.get()))
+                result = std::move(reduced);
+        }
+    } else if (reader->GetImage(m_imageIndex) >= 0) {
+        result = std::move(reader);
+    }
+    if (reader)
+        reader->Close();
+    if (result) {
+        result->Close();
+        SetImageSize(width, height);
+    }
+    return result;
+}
+
+std::unique_ptr<TImage> MaterialImage::ApplyEffects(std::unique_ptr<TImage> image, int32_t sourceWidth)
+{
+    MaterialFilterHost* host = GetMaterialFilterHost();
+    if (!image || m_effects.empty() || !host)
+        return image;
+    auto second = MakeMaterialImage(image->GetWidth(), image->GetHeight(), 24);
+    if (!second)
+        return image;
+    int32_t scale = static_cast<int32_t>(
+        static_cast<int64_t>(image->GetWidth()) * 65536 / std::max<int32_t>(1, sourceWidth));
+    TImage* result = host->ApplyFilterChain(m_effects.c_str(), image.get(), second.get(), scale);
+    return result == second.get() ? std::move(second) : std::move(image);
+}
+
+void MaterialImage::BuildStandardThumbnail()
+{
+    lum::MutexLock hold(m_thumbnailLock);
+    std::unique_ptr<TImage> image = LoadPreviewImage();
+    if (!image)
+        return;
+    int w = image->GetWidth(), h = image->GetHeight();
+    if (w > kThumbnailSide || h > kThumbnailSide)
+        FitSize(w, h, kThumbnailSide, kThumbnailSide, &w, &h);
+    auto thumbnail = MakeMaterialImage(std::max(w, 1), std::max(h, 1), 24);
+    std::unique_ptr<TImage> source = To24Bit(std::move(image));
+    if (!thumbnail || !source || !TEffectImage::Resize(thumbnail.get(), source.get()))
+        return;
+    m_thumbnail = ApplyEffects(std::move(thumbnail), m_width);
+}
+
+std::unique_ptr<TImage> MaterialImage::LoadStandardFullImage()
+{
+    std::unique_ptr<TImage> image = To24Bit(LoadReducedImage());
+    return ApplyEffects(std::move(image), m_width);
+}
+
+const TImage* MaterialImage::GetDrawingImage()
+{
+    if (IsFullResolution() && m_full)
+        return m_full.get();
+    if (!m_thumbnail)
+        BuildThumbnail();
+    return m_thumbnail.get();
+}
+
+bool MaterialImage::BeginFullResolution()
+{
+    if (!Material::BeginFullResolution())
+        return false;
+    m_full = LoadFullImage();
+    return true;
+}
+
+bool MaterialImage::EndFullResolution()
+{
+    bool changed = Material::EndFullResolution();
+    if (changed)
+        m_full.reset();
+    return changed;
+}
+
+void MaterialImage::DropThumbnail() { m_thumbnail.reset(); }
+
+void MaterialImage::EnsureThumbnail()
+{
+    if (!m_thumbnail)
+        BuildThumbnail();
+}
+
+void MaterialImage::ResetImage() { m_thumbnail.reset(); }
+
+void MaterialImage::ApplyProperties(const Glyph* glyph)
+{
+    const char* effects = glyph ? glyph->GetString(kEffectsTag) : nullptr;
+    std::string wanted = effects ? effects : "";
+    if (wanted != m_effects) {
+        m_effects = wanted;
+        m_thumbnail.reset();
+    }
+}
+
+void MaterialImage::DrawDragFrame(HDC dc, const RECT* rect)
+{
+    Material::DrawDragFrame(dc, rect);
+    if (!dc || !rect)
+        return;
+    EnsureThumbnail();
+    if (!m_thumbnail)
+        return;
+    int w = 0, h = 0;
+    FitSize(m_thumbnail->GetWidth(), m_thumbnail->GetHeight(), rect->right - rect->left, rect->bottom - rect->top,
+        &w, &h);
+    if (w <= 0 || h <= 0)
+        return;
+    TImage mono;
+    if (!mono.Create(w, h, 1))
+        return;
+    HDC monoDc = mono.GetDC();
+    m_thumbnail->Stretch(monoDc, 0, 0, w, h, SRCCOPY);
+    mono.ReleaseDC();
+    mono.Blt(dc, (rect->left + rect->right) / 2 - w / 2, (rect->top + rect->bottom) / 2 - h / 2, SRCINVERT);
+}
+
+} // namespace lum::editor

@@ -1,0 +1,226 @@
+#include "editor/PictureMaterial.h"
+
+#include "editor/CanvasMapper.h"
+#include "editor/Glyph.h"
+
+#include "env/RatioFit.h"
+#include "env/TempFiles.h"
+
+#include "afxfile.h"
+#include "duzo_effect.h"
+#include "kernel_files.h"
+#include "kernel_system.h"
+
+#include <cstring>
+
+namespace lum::editor {
+
+namespace {
+
+constexpr int32_t kPartTag = 0x524F4D50; // "PMOR"
+
+// Every byte 0xFF: a white placeholder that the blend leaves fully transparent.
+std::unique_ptr<TImage> StampPlaceholder()
+{
+    auto image = MakeMaterialImage(MaterialImage::kPlaceholderSide, MaterialImage::kPlaceholderSide, 32);
+    if (image)
+        std::memset(image->GetBits(), 0xFF, image->GetSize());
+    return image;
+}
+
+// A JPEG of the picture in memory, named like a temporary "jpg" file.
+std::unique_ptr<CFile> EncodeJpegToMemory(const TImage& picture)
+{
+    TStreamMemory stream;
+    TImageJPEG writer;
+    if (const_cast<TImage&>(picture).SetImage(&writer, &stream, 1) < 0)
+        return nullptr;
+    auto memory = std::make_unique<CMemFile>(1024);
+    memory->Write(stream.GetBuffer(), static_cast<UINT>(stream.GetLength()));
+    memory->SeekToBegin();
+    std::string name;
+    if (MakeTempFileName("jpg", name)) {
+        DeleteFile(name.c_str());
+        memory->SetFilePath(name.c_str());
+    }
+    return memory;
+}
+
+} // namespace
+
+void PictureMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t angle,
+    bool toComposite)
+{
+    if (w < 1 || h < 1 || !canvas || !canvas->HasDirtyRect())
+        return;
+    const TImage* image = GetDrawingImage();
+    WarpIntoCanvas(canvas, cx, cy, w, h, angle, toComposite, image, nullptr, image == GetImageHandle());
+}
+
+Material* PictureMaterial::Clone() const
+{
+    auto* copy = new PictureMaterial;
+    copy->SetSource(GetPath().c_str(), false);
+    return copy;
+}
+
+bool PictureMaterial::SetSource(const char* path, bool temporary)
+{
+    bool ok = Material::SetSource(path, temporary);
+    ResetImage();
+    return ok;
+}
+
+CFile* PictureMaterial::OpenSource(int32_t mode)
+{
+    if (mode != 3)
+        return Material::OpenSource(mode);
+    CloseSource();
+    SourceDescriptor source;
+    std::unique_ptr<TImage> reader = OpenImageReader(&source);
+    if (!reader)
+        return nullptr;
+    if (reader->Open(source.source, source.kind, source.length, source.offset) < 0)
+        return nullptr;
+    if (reader->GetImageType() == DUZO_IMAGE_NONE) {
+        reader->Close();
+        return Material::OpenSource(mode);
+    }
+    bool ok = reader->GetPreview(kExportSide, kExportSide) >= 0 || reader->GetImage(0) >= 0;
+    reader->Close();
+    if (!ok || !reader->IsValid())
+        return nullptr;
+    int w = reader->GetWidth(), h = reader->GetHeight();
+    if (w > kExportSide || h > kExportSide)
+        FitSize(w, h, kExportSide, kExportSide, &w, &h);
+    auto picture = MakeMaterialImage(std::max(w, 1), std::max(h, 1), 24);
+    std::unique_ptr<TImage> decoded = To24Bit(std::move(reader));
+    if (!picture || !decoded || !TEffectImage::Resize(picture.get(), decoded.get()))
+        return nullptr;
+    picture->CopyAttr(decoded.get());
+    return HoldOpenFile(EncodeJpegToMemory(*picture));
+}
+
+void FilePartMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t angle,
+    bool toComposite)
+{
+    if (!canvas || !canvas->HasDirtyRect())
+        return;
+    const TImage* image = GetDrawingImage();
+    int32_t sourceWidth = GetImageWidth(), sourceHeight = GetImageHeight();
+    if (!image || sourceWidth <= 0 || sourceHeight <= 0)
+        return;
+    const int64_t W = image->GetWidth(), H = image->GetHeight();
+    RECT part { LONG(W * m_part.left / sourceWidth), LONG(H - H * m_part.bottom / sourceHeight),
+        LONG(W * m_part.right / sourceWidth), LONG(H - H * m_part.top / sourceHeight) };
+    if (part.bottom < 0 || part.right < 0)
+        return;
+    WarpIntoCanvas(canvas, cx, cy, w, h, angle, toComposite, image, &part, image == GetImageHandle());
+}
+
+Material* FilePartMaterial::Clone() const
+{
+    auto* copy = new FilePartMaterial;
+    copy->SetSourceWithRect(GetPath().c_str(), m_part, false);
+    return copy;
+}
+
+bool FilePartMaterial::SetSource(const char* path, bool temporary)
+{
+    bool ok = Material::SetSource(path, temporary);
+    ResetImage();
+    return ok;
+}
+
+bool FilePartMaterial::SetSourceWithRect(const char* path, const RECT& part, bool temporary)
+{
+    if (part.left >= part.right || part.top >= part.bottom)
+        return false;
+    ResetImage();
+    if (!Material::SetSource(path, temporary))
+        return false;
+    m_part = part;
+    return true;
+}
+
+void FilePartMaterial::ApplyProperties(const Glyph* glyph)
+{
+    MaterialImage::ApplyProperties(glyph);
+    RECT part;
+    if (ReadRectProperty(glyph, kPartTag, &part))
+        m_part = part;
+}
+
+void FilePartMaterial::ResetImage()
+{
+    MaterialImage::ResetImage();
+    m_part = {};
+}
+
+void StampMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t angle,
+    bool toComposite)
+{
+    TImage* target = canvas ? (toComposite ? canvas->GetCompositeImage() : canvas->GetWorkingImage()) : nullptr;
+    RECT clip;
+    if (!target || !GetDirtyPixels(canvas, &clip))
+        return;
+    POINT centre { cx, cy };
+    canvas->LogicalToView(&centre, 1);
+    LONG W = MulDiv(w, canvas->GetViewWidth(), canvas->GetLogicalWidth());
+    LONG H = MulDiv(h, canvas->GetViewHeight(), canvas->GetLogicalHeight());
+    const TImage* source = GetDrawingImage();
+    if (source)
+        TAlphaBlend::BltAlpha(target, centre.x, centre.y, W, H, StampTurn(angle), source, &clip);
+}
+
+Material* StampMaterial::Clone() const
+{
+    auto* copy = new StampMaterial;
+    copy->SetSource(GetPath().c_str(), false);
+    return copy;
+}
+
+bool StampMaterial::SetSource(const char* path, bool temporary)
+{
+    bool ok = Material::SetSource(path, temporary);
+    ResetImage();
+    return ok;
+}
+
+void StampMaterial::BuildThumbnail()
+{
+    lum::MutexLock hold(GetThumbnailLock());
+    std::unique_ptr<TImage> image = LoadPreviewImage();
+    if (image && image->GetBitCount() == 32) {
+        int width = image->GetWidth(), height = image->GetHeight();
+        if (width > kThumbnailSide || height > kThumbnailSide) {
+            int w = 0, h = 0;
+            FitSize(width, height, kThumbnailSide, kThumbnailSide, &w, &h);
+            auto reduced = MakeMaterialImage(std::max(w, 1), std::max(h, 1), 32);
+            if (reduced) {
+                const int64_t stepX = int64_t(width) * 65536 / reduced->GetWidth();
+                const int64_t stepY = int64_t(height) * 65536 / reduced->GetHeight();
+                for (LONG i = 0; i < reduced->GetHeight(); ++i) {
+                    const BYTE* from = image->GetBits() + size_t((i * stepY) >> 16) * image->GetWidthBytes();
+                    BYTE* to = reduced->GetBits() + size_t(i) * reduced->GetWidthBytes();
+                    for (LONG j = 0; j < reduced->GetWidth(); ++j)
+                        std::memcpy(to + j * 4, from + ((j * stepX) >> 16) * 4, 4);
+                }
+            }
+            image = std::move(reduced);
+        }
+        SetThumbnail(std::move(image));
+    }
+    if (!GetThumbnail())
+        SetThumbnail(StampPlaceholder());
+}
+
+std::unique_ptr<TImage> StampMaterial::LoadFullImage()
+{
+    std::unique_ptr<TImage> image = LoadReducedImage();
+    if (image && image->GetBitCount() == 32)
+        return image;
+    return StampPlaceholder();
+}
+
+} // namespace lum::editor

@@ -1,0 +1,70 @@
+// Image files shown on a page: a whole picture ("MPCT"), a rectangle of one
+// ("MOFP"), and a stamp ("MSTP"), a 32-bit picture blended by its transparency.
+#pragma once
+
+#include "editor/MaterialImage.h"
+
+namespace lum::editor {
+
+class PictureMaterial : public MaterialImage {
+public:
+    static constexpr int32_t kKind = 0x5443504D; // "MPCT"
+    // The largest side of the JPEG that mode 3 of OpenSource makes.
+    static constexpr int32_t kExportSide = 1500;
+
+    int32_t GetType() const override { return kKind; }
+    void Draw(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height, int32_t angle,
+        bool toComposite) override;
+    Material* Clone() const override;
+    bool SetSource(const char* path, bool temporary) override;
+    // Mode 3 embeds a JPEG of at most 1500 x 1500; the others the source's bytes.
+    CFile* OpenSource(int32_t mode) override;
+    void BuildThumbnail() override { BuildStandardThumbnail(); }
+    std::unique_ptr<TImage> LoadFullImage() override { return LoadStandardFullImage(); }
+};
+
+class FilePartMaterial : public MaterialImage {
+public:
+    static constexpr int32_t kKind = 0x50464F4D; // "MOFP"
+
+    int32_t GetType() const override { return kKind; }
+    int32_t GetWidth() override { return m_part.right - m_part.left; }
+    int32_t GetHeight() override { return m_part.bottom - m_part.top; }
+    void Draw(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height, int32_t angle,
+        bool toComposite) override;
+    Material* Clone() const override;
+    bool SetSource(const char* path, bool temporary) override;
+    // False, with the source untouched, for an empty rectangle.
+    bool SetSourceWithRect(const char* path, const RECT& part, bool temporary);
+    // The effects, then the part rectangle from "PMOR".
+    void ApplyProperties(const Glyph* glyph) override;
+    void BuildThumbnail() override { BuildStandardThumbnail(); }
+    std::unique_ptr<TImage> LoadFullImage() override { return LoadStandardFullImage(); }
+    void ResetImage() override;
+    const RECT& GetPart() const { return m_part; }
+
+private:
+    // In pixels of the whole source picture.
+    RECT m_part {};
+};
+
+class StampMaterial : public MaterialImage {
+public:
+    static constexpr int32_t kKind = 0x5054534D; // "MSTP"
+
+    int32_t GetType() const override { return kKind; }
+    void Draw(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height, int32_t angle,
+        bool toComposite) override;
+    Material* Clone() const override;
+    bool SetSource(const char* path, bool temporary) override;
+    // Nearest-neighbour reduction, which keeps each pixel's transparency; a
+    // source that is not 32-bit shows a white placeholder.
+    void BuildThumbnail() override;
+    // Always full size; a picture that is not 32-bit gives the placeholder.
+    std::unique_ptr<TImage> LoadFullImage() override;
+};
+
+// The turn of a stamp for an angle in tenths of a degree (4096 a full turn).
+inline int32_t StampTurn(int32_t angle) { return angle * 4096 / 3600; }
+
+} // namespace lum::editor

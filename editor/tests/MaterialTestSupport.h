@@ -1,0 +1,120 @@
+// Files and canvases for the material tests: pictures written into a private
+// folder, and a canvas whose pixels a test reads back.
+#pragma once
+
+#include "editor/CanvasMapper.h"
+#include "editor/Material.h"
+#include "editor/MaterialStocker.h"
+
+#include "duzo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace lum::editor::test {
+
+// A folder of its own under the test's temporary directory, removed at the end.
+class MaterialFiles {
+public:
+    MaterialFiles()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/materials-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        m_folder = mkdtemp(name.data()) ? name.data() : "";
+    }
+    ~MaterialFiles()
+    {
+        for (const std::string& file : m_files)
+            std::remove(file.c_str());
+        rmdir(m_folder.c_str());
+    }
+
+    std::string Path(const char* name)
+    {
+        m_files.push_back(m_folder + "/" + name);
+        return m_files.back();
+    }
+
+    // A picture whose left half is `left` and right half `right` (B, G, R bytes
+    // of one grey), written through `writer`'s codec.
+    std::string WritePicture(const char* name, LONG width, LONG height, BYTE left = 40, BYTE right = 220,
+        int bits = 24, bool png = false)
+    {
+        TImage image;
+        image.Create(width, height, bits);
+        const int c = bits / 8;
+        for (LONG y = 0; y < height; ++y) {
+            BYTE* row = image.GetLine(y);
+            for (LONG x = 0; x < width; ++x) {
+                std::memset(row + x * c, x < width / 2 ? left : right, 3);
+                if (c == 4)
+                    row[x * c + 3] = 0;
+            }
+        }
+        std::string path = Path(name);
+        TImageJPEG jpegWriter;
+        TImagePNG pngWriter;
+        TImage* writer = png || bits == 32 ? static_cast<TImage*>(&pngWriter) : static_cast<TImage*>(&jpegWriter);
+        EXPECT_GE(image.SetImage(writer, path.c_str(), 1), 0) << path;
+        return path;
+    }
+
+    std::string WriteBytes(const char* name, const std::vector<BYTE>& bytes)
+    {
+        std::string path = Path(name);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path;
+    }
+
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    std::string m_folder;
+    std::vector<std::string> m_files;
+};
+
+inline std::vector<BYTE> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// A canvas of `width` x `height` page units at `scale` pixels per unit, the
+// whole canvas queued for drawing.
+inline std::unique_ptr<CanvasMapper> MakeCanvas(int32_t width, int32_t height, float scale)
+{
+    auto canvas = std::make_unique<CanvasMapper>();
+    EXPECT_TRUE(canvas->Create(width, height, scale, scale));
+    canvas->PrepareDirtyRect();
+    return canvas;
+}
+
+// The B byte of the working image's pixel (x, y from the top).
+inline BYTE WorkingBlue(const CanvasMapper& canvas, LONG x, LONG y)
+{
+    TImage* image = canvas.GetWorkingImage();
+    return image->GetLine(y)[x * (image->GetBitCount() / 8)];
+}
+
+// Empties the stocker after each test, so each starts at id 1.
+class StockerTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        MaterialStocker::Release();
+        SetMaterialPhysicalMemoryForTest(0);
+    }
+};
+
+} // namespace lum::editor::test
