@@ -1,0 +1,176 @@
+#include "editor/GlyphMaterial.h"
+
+#include "editor/CanvasMapper.h"
+#include "editor/GlyphVisitor.h"
+#include "editor/Material.h"
+#include "editor/MaterialStocker.h"
+
+#include "env/RotatedRect.h"
+#include "env/Rotation.h"
+
+namespace lum::editor {
+
+namespace {
+
+constexpr int32_t kOwningIds[] = { tag::MaterialId, tag::MaterialIdA, tag::MaterialIdB, tag::MaterialIdC };
+
+bool Meets(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A length along the glyph's frame in the material's own units.
+LONG ToMaterial(int64_t offset, int32_t materialSize, int32_t frameSize)
+{
+    return static_cast<LONG>(int64_t(materialSize) * offset / frameSize);
+}
+
+} // namespace
+
+template <typename Action> void GlyphMaterial::ForEachOwnedMaterial(Action action) const
+{
+    for (int32_t idTag : kOwningIds) {
+        int32_t id = GetInt(idTag);
+        if (id <= 0)
+            continue;
+        if (Material* material = MaterialStocker::Instance().Get(id))
+            action(material, id);
+    }
+}
+
+GlyphMaterial::~GlyphMaterial()
+{
+    for (int32_t idTag : kOwningIds) {
+        int32_t id = GetInt(idTag);
+        if (id > 0)
+            MaterialStocker::Instance().ReleaseId(id);
+    }
+}
+
+Material* GlyphMaterial::GetMaterial() const
+{
+    int32_t id = GetInt(tag::MaterialId);
+    if (id == 0)
+        id = GetInt(tag::CurrentMaterialId);
+    return id == 0 ? nullptr : MaterialStocker::Instance().Get(id);
+}
+
+void GlyphMaterial::GetTypeInfo(int32_t* kind, int32_t* subKind) const
+{
+    Material* material = GetMaterial();
+    if (kind)
+        *kind = GetType();
+    if (subKind)
+        *subKind = material ? material->GetType() : 0;
+}
+
+void GlyphMaterial::Draw(CanvasMapper* canvas)
+{
+    Recalc(false);
+    Material* material = GetMaterial();
+    RECT dirty;
+    if (GetInt(tag::Hidden) == 1 || !material || !canvas || !canvas->GetDirtyRect(&dirty))
+        return;
+    if (!Meets(dirty, GetCachedBounds()))
+        return;
+    material->ApplyProperties(this);
+    const RECT& frame = GetFrame();
+    material->Draw(canvas, GetInt(tag::PX), GetInt(tag::PY), frame.right - frame.left, frame.bottom - frame.top,
+        GetInt(tag::PA), false);
+}
+
+void GlyphMaterial::DrawXorFrame(HDC dc, const RECT* rect)
+{
+    Recalc(false);
+    if (Material* material = GetMaterial())
+        material->DrawDragFrame(dc, rect);
+    else
+        Glyph::DrawXorFrame(dc, rect);
+}
+
+void GlyphMaterial::Accept(GlyphVisitor* visitor, int32_t argument)
+{
+    Recalc(false);
+    Material* material = GetMaterial();
+    if (GetInt(tag::Hidden) == 1 || !material)
+        return;
+    material->ApplyProperties(this);
+    if (visitor)
+        visitor->VisitMaterial(this, argument);
+}
+
+bool GlyphMaterial::SetEditFlag()
+{
+    Glyph::SetEditFlag();
+    ForEachOwnedMaterial([](Material* material, int32_t) { material->BeginFullResolution(); });
+    return true;
+}
+
+bool GlyphMaterial::ClearEditFlag()
+{
+    ForEachOwnedMaterial([](Material* material, int32_t) { material->EndFullResolution(); });
+    Glyph::ClearEditFlag();
+    return true;
+}
+
+Glyph* GlyphMaterial::HitTest(const POINT* point)
+{
+    if (!Glyph::HitTest(point))
+        return nullptr;
+    Material* material = GetMaterial();
+    const RECT& frame = GetFrame();
+    const int32_t fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+    if (!material || fw == 0 || fh == 0)
+        return nullptr;
+    const int32_t cx = GetInt(tag::PX), cy = GetInt(tag::PY);
+    POINT p = *point;
+    RotatePoint(&p, cx, cy, -GetInt(tag::PA));
+    POINT m { ToMaterial(int64_t(p.x) - cx, material->GetWidth(), fw),
+        ToMaterial(int64_t(p.y) - cy, material->GetHeight(), fh) };
+    return material->HitTest(m) ? this : nullptr;
+}
+
+Glyph* GlyphMaterial::HitTestRect(const RECT* rect)
+{
+    if (!Glyph::HitTestRect(rect))
+        return nullptr;
+    Material* material = GetMaterial();
+    const RECT& frame = GetFrame();
+    const int32_t fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+    if (!material || fw == 0 || fh == 0)
+        return nullptr;
+    const int32_t cx = GetInt(tag::PX), cy = GetInt(tag::PY), angle = GetInt(tag::PA);
+    const int32_t W = material->GetWidth(), H = material->GetHeight();
+    RECT m { ToMaterial(int64_t(rect->left) - cx, W, fw), ToMaterial(int64_t(rect->top) - cy, H, fh),
+        ToMaterial(int64_t(rect->right) - cx, W, fw), ToMaterial(int64_t(rect->bottom) - cy, H, fh) };
+    RotatedRect turned(m, -angle);
+    POINT centre { (m.left + m.right) / 2, (m.top + m.bottom) / 2 };
+    RotatePoint(&centre, 0, 0, -angle);
+    turned.SetCenter(centre);
+    return material->HitTestRect(turned) ? this : nullptr;
+}
+
+std::unique_ptr<Glyph> GlyphMaterial::Clone() const
+{
+    auto clone = std::make_unique<GlyphMaterial>();
+    CopyInto(clone.get());
+    ForEachOwnedMaterial([](Material* material, int32_t) { material->AddRef(); });
+    return clone;
+}
+
+void GlyphMaterial::ReleaseCache()
+{
+    if (Material* material = GetMaterial())
+        material->DropThumbnail();
+}
+
+void GlyphMaterial::Recalc(bool force)
+{
+    if (!IsDirty() && !force)
+        return;
+    if (Material* material = GetMaterial())
+        material->ApplyProperties(this);
+    Glyph::Recalc(force);
+}
+
+} // namespace lum::editor
