@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class TRegion;
+
 class TColor {
 public:
     TColor() = default;
@@ -60,6 +62,11 @@ public:
     virtual TBrush* Clone() const = 0;
     // Appends {kind, n} and n bytes of description; FALSE when the stream fails.
     BOOL Store(TStream* stream) const;
+    // Paints the region (device pixels counted from the top) of a 24- or 32-bit
+    // picture: flag 1 blends by the colour's opacity, flag 0 writes the colour
+    // (and, in a 32-bit picture, 255 - opacity as the fourth byte).
+    BOOL Fill(TImage* image, HRGN region, int flag) const;
+    BOOL Fill(TImage* image, const TRegion& region, int flag) const;
 
     // A value carried with the brush for its user (the pen keeps its stroke's
     // centre offsets here).

@@ -32,6 +32,10 @@ public:
     // the key index (key -1: the "color_key" attribute) and 0 elsewhere; the
     // attribute is removed. FALSE without a key or for other formats.
     static BOOL ConvertIndexToAlpha(TImage* image, int key = -1);
+    // Whether two pictures show the same photo: the same proportions and a mean
+    // difference per channel of at most `tolerance` once both are reduced to one
+    // small size (a re-encoded or reduced copy still matches).
+    static BOOL CheckIdentification(const TImage* a, const TImage* b, int tolerance);
 };
 
 // A picture with a region of interest, in the stored-row coordinates of the
