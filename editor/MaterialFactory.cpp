@@ -1,5 +1,10 @@
 #include "editor/Material.h"
+#include "editor/MetafileMaterial.h"
+#include "editor/PenPathMaterial.h"
+#include "editor/PhotoMaterial.h"
 #include "editor/PictureMaterial.h"
+#include "editor/PostmarkMaterial.h"
+#include "editor/ShapeMaterial.h"
 
 namespace lum::editor {
 
@@ -12,6 +17,16 @@ Material* CreateMaterial(int32_t kindTag)
         return new FilePartMaterial;
     case StampMaterial::kKind:
         return new StampMaterial;
+    case PhotoMaterial::kKind:
+        return new PhotoMaterial;
+    case MetafileMaterial::kKind:
+        return new MetafileMaterial;
+    case PenPathMaterial::kKind:
+        return new PenPathMaterial;
+    case ShapeMaterial::kKind:
+        return new ShapeMaterial;
+    case PostmarkMaterial::kKind:
+        return new PostmarkMaterial;
     default:
         return nullptr;
     }

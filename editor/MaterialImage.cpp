@@ -176,6 +176,62 @@ std::unique_ptr<TImage> MaterialImage::LoadPreviewImage()
     return reader;
 }
 
+LONG MaterialImage::ReductionDivisor(LONG width, LONG height)
+{
+    for (LONG d : { 2, 4 }) {
+        if (width / d <= kReducedSideLimit && height / d <= kReducedSideLimit)
+            return d;
+    }
+    return 8;
+}
+
+std::unique_ptr<TImage> MaterialImage::DecodeReduced(std::unique_ptr<TImage> reader, LONG width, LONG height,
+    LONG divisor, int index)
+{
+    std::unique_ptr<TImage> result;
+    if (divisor <= 1) {
+        if (reader->GetImage(index) >= 0)
+            result = std::move(reader);
+    } else {
+        LONG w = std::max<LONG>(1, width / divisor), h = std::max<LONG>(1, height / divisor);
+        bool decoded = reader->GetPreview(w, h) >= 0 || reader->GetImage(index) >= 0;
+        if (decoded && reader->GetWidth() == w && reader->GetHeight() == h) {
+            result = std::move(reader);
+        } else if (decoded) {
+            // Area averaging straight from the decoded picture, whatever its depth.
+            auto reduced = MakeMaterialImage(w, h, 24);
+            std::unique_ptr<TImage> picture = To24Bit(std::move(reader));
+            if (reduced && picture && TEffectImage::Resize(reduced.get(), picture.get()))
+                result = std::move(reduced);
+        }
+    }
+    if (reader)
+        reader->Close();
+    if (result)
+        result->Close();
+    return result;
+}
+
+std::unique_ptr<TImage> MaterialImage::OpenPathReader(const std::string& path, SourceDescriptor* descriptor,
+    std::string* realPath)
+{
+    TString real;
+    LONGLONG offset = 0, length = 0;
+    std::unique_ptr<TImage> reader;
+    if (TImageGenerator::HasOffsetData(path.c_str(), &real, &offset, &length)) {
+        *realPath = real.GetString();
+        reader.reset(TImageGenerator::CreateInstance(realPath->c_str(), offset, length, -1));
+        *descriptor = { realPath->c_str(), DUZO_OPEN_RANGE, length, offset };
+    } else {
+        *realPath = path;
+        reader.reset(TImageGenerator::CreateInstance(realPath->c_str(), -1));
+        *descriptor = { realPath->c_str(), DUZO_OPEN_PATH, -1, 0 };
+    }
+    if (reader)
+        reader->SetFileName(realPath->c_str());
+    return reader;
+}
+
 std::unique_ptr<TImage> MaterialImage::LoadReducedImage()
 {
     SourceDescriptor source;
@@ -187,37 +243,12 @@ std::unique_ptr<TImage> MaterialImage::LoadReducedImage()
         reader->Close();
         return nullptr;
     }
-    std::unique_ptr<TImage> result;
-    bool reduce = (width > kReductionLimit || height > kReductionLimit) && GetType() != kStampKind
+    const bool reduce = (width > kReductionLimit || height > kReductionLimit) && GetType() != kStampKind
         && GetMaterialPhysicalMemory() <= kSmallMachine;
-    if (reduce) {
-        LONG divisor = 8;
-        for (LONG d : { 2, 4 }) {
-            if (width / d <= kReducedSideLimit && height / d <= kReducedSideLimit) {
-                divisor = d;
-                break;
-            }
-        }
-        LONG w = std::max<LONG>(1, width / divisor), h = std::max<LONG>(1, height / divisor);
-        bool decoded = reader->GetPreview(w, h) >= 0 || reader->GetImage(m_imageIndex) >= 0;
-        if (decoded && reader->GetWidth() == w && reader->GetHeight() == h) {
-            result = std::move(reader);
-        } else if (decoded) {
-            // Area averaging straight from the decoded picture, whatever its depth.
-            auto reduced = MakeMaterialImage(w, h, 24);
-            std::unique_ptr<TImage> decoded = To24Bit(std::move(reader));
-            if (reduced && decoded && TEffectImage::Resize(reduced.get(), decoded.get()))
-                result = std::move(reduced);
-        }
-    } else if (reader->GetImage(m_imageIndex) >= 0) {
-        result = std::move(reader);
-    }
-    if (reader)
-        reader->Close();
-    if (result) {
-        result->Close();
+    std::unique_ptr<TImage> result
+        = DecodeReduced(std::move(reader), width, height, reduce ? ReductionDivisor(width, height) : 1, m_imageIndex);
+    if (result)
         SetImageSize(width, height);
-    }
     return result;
 }
 

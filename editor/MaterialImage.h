@@ -64,14 +64,31 @@ public:
     int32_t GetImageWidth() const { return m_width; }
     int32_t GetImageHeight() const { return m_height; }
 
-protected:
-    // What TImage::Open receives for this material's source.
+    // What TImage::Open receives for a source.
     struct SourceDescriptor {
         const void* source { nullptr };
         int kind { 0 };
         LONGLONG length { -1 };
         LONGLONG offset { 0 };
     };
+    // A reader for a file named by its path or by "path,offset,length"; `realPath`
+    // holds the path the descriptor points to.
+    static std::unique_ptr<TImage> OpenPathReader(const std::string& path, SourceDescriptor* descriptor,
+        std::string* realPath);
+    // The divisor (2, 4 or 8) that brings a large picture within the reduction limit.
+    static LONG ReductionDivisor(LONG width, LONG height);
+    // Decodes an opened reader whole (divisor 1) or at 1/divisor, a preview
+    // first; closes it. Null on failure.
+    static std::unique_ptr<TImage> DecodeReduced(std::unique_ptr<TImage> reader, LONG width, LONG height,
+        LONG divisor, int index);
+
+    // Warps `image` (its region `sourceRect` in stored rows, null for all of it)
+    // onto the glyph's turned box in the canvas's working or composite image,
+    // inside the canvas's dirty rectangle. Nothing without a dirty rectangle.
+    static void WarpIntoCanvas(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height,
+        int32_t angle, bool toComposite, const TImage* image, const RECT* sourceRect, bool smooth);
+
+protected:
     // A reader for the source and how to open it; null without a readable source.
     std::unique_ptr<TImage> OpenImageReader(SourceDescriptor* descriptor) const;
     bool ReadDimensions();
@@ -91,11 +108,6 @@ protected:
     // The picture to draw: the full one in full-resolution mode, else the
     // thumbnail, built first when missing. Null when there is none.
     const TImage* GetDrawingImage();
-    // Warps `image` (its region `sourceRect` in stored rows, null for all of it)
-    // onto the glyph's turned box in the canvas's working or composite image,
-    // inside the canvas's dirty rectangle. Nothing without a dirty rectangle.
-    static void WarpIntoCanvas(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height,
-        int32_t angle, bool toComposite, const TImage* image, const RECT* sourceRect, bool smooth);
     void SetImageSize(int32_t width, int32_t height) { m_width = width, m_height = height; }
     void SetImageIndex(int32_t index) { m_imageIndex = index; }
     int32_t GetImageIndex() const { return m_imageIndex; }

@@ -1,0 +1,85 @@
+// A freehand pen stroke: points in page units as captured, the width of the
+// segment ending at each point (0 where the pen was lifted), the running arc
+// length, and the pen's look. The pen kinds derive from it and draw; this base
+// keeps the data, the bounds and the centring that the pen path material and
+// the pen tool share.
+#pragma once
+
+#include "wintypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TBrush;
+
+namespace lum::editor {
+
+class CanvasMapper;
+
+class PenStroke {
+public:
+    static constexpr int32_t kMargin = 500;
+
+    PenStroke();
+    virtual ~PenStroke();
+    PenStroke(const PenStroke&) = delete;
+    PenStroke& operator=(const PenStroke&) = delete;
+
+    virtual int32_t GetType() const = 0;
+    virtual std::unique_ptr<PenStroke> Clone() const = 0;
+    virtual int32_t GetMargin() const { return kMargin; }
+    virtual void BeginDraw(CanvasMapper* canvas) { }
+    // The whole stroke into a glyph box: moved to (cx, cy), scaled by sx, sy
+    // (widths by sw; 4096 = 1) and turned by `angle`.
+    virtual void DrawTransformed(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t sx, int32_t sy, int32_t sw,
+        int32_t angle)
+    {
+    }
+
+    // Nothing for fewer than 2 points.
+    void Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t sx, int32_t sy, int32_t sw, int32_t angle);
+    // Appends without drawing; the arc lengths follow.
+    void AppendPoints(const POINT* points, const int32_t* values, int32_t count);
+    // Every point, widened by the largest segment width and the margin;
+    // unchanged for an empty stroke.
+    void GetBounds(RECT* rect) const;
+    // Moves the points so that the bounds' centre falls on (0, 0).
+    void Center();
+
+    int32_t GetCount() const { return static_cast<int32_t>(m_points.size()); }
+    const POINT* GetPoints() const { return m_points.data(); }
+    const int32_t* GetValues() const { return m_values.data(); }
+    const float* GetLengths() const { return m_lengths.data(); }
+    int32_t GetWidth() const { return m_width; }
+    void SetWidth(int32_t width) { m_width = width; }
+    uint32_t GetColor() const { return m_color; }
+    // A colour without an opacity byte is made opaque.
+    void SetColor(uint32_t color) { m_color = color < 0x1000000 ? color | 0xFF000000 : color; }
+    int32_t GetBorderWidth() const { return m_borderWidth; }
+    void SetBorderWidth(int32_t width) { m_borderWidth = width; }
+    uint32_t GetBorderColor() const { return m_borderColor; }
+    void SetBorderColor(uint32_t color) { m_borderColor = color; }
+    const TBrush* GetTexture() const { return m_texture.get(); }
+    // Keeps a clone; the caller keeps its brush.
+    void SetTexture(const TBrush* brush);
+
+protected:
+    // The data a clone of any kind copies (its run state starts afresh).
+    void CopyDataTo(PenStroke* target) const;
+
+private:
+    std::vector<POINT> m_points;
+    std::vector<int32_t> m_values;
+    std::vector<float> m_lengths;
+    int32_t m_width { 300 };
+    uint32_t m_color { 0 };
+    std::unique_ptr<TBrush> m_texture;
+    int32_t m_borderWidth { 0 };
+    uint32_t m_borderColor { 0 };
+};
+
+// A stroke of the kind named by the tag, null for a kind this program does not draw.
+std::unique_ptr<PenStroke> CreatePenStroke(int32_t kindTag);
+
+} // namespace lum::editor
