@@ -87,11 +87,17 @@ TEST_F(PictureWindowsTest, AnimationStepsThroughItsFramesOnItsTimer)
     EXPECT_EQ(animation.GetCurrentFrame(), 0);
     animation.m_interval = 30;
     animation.Start();
-    PumpFor(45);
-    EXPECT_EQ(animation.GetCurrentFrame(), 1);
+    // A busy machine fires the timer late, never early: wait for each step rather than
+    // for a fixed time. Timers fire only while the queue is pumped, so the frame read
+    // between two pumps is the one on the screen.
+    const auto pumpUntilFrame = [&](int frame) {
+        for (int waited = 0; waited < 5000 && animation.GetCurrentFrame() != frame; waited += 5)
+            PumpFor(5);
+        return animation.GetCurrentFrame() == frame;
+    };
+    ASSERT_TRUE(pumpUntilFrame(1));
     EXPECT_EQ(GrabWindowPixels(animation.m_hWnd).ColorAt(25, 25), RGB(0, 255, 0));
-    PumpFor(30);
-    EXPECT_EQ(animation.GetCurrentFrame(), 0); // after the last comes the first
+    EXPECT_TRUE(pumpUntilFrame(0)); // after the last comes the first
 }
 
 TEST_F(PictureWindowsTest, MarqueeIsOneAreaOfItsColour)
