@@ -1,6 +1,7 @@
 #include "uikit/UIFramePainter.h"
 
 #include "uikit/GdiObjectSelector.h"
+#include "uikit/ScopedGdiObject.h"
 #include "uikit/UITheme.h"
 
 #include "gdi.h"
@@ -214,15 +215,10 @@ int UIFramePainter::DrawTextBuffered(CDC* dc, const CRect& rect, const char* tex
     HDC target = dc->GetSafeHdc();
     const int width = rect.Width();
     const int height = rect.Height();
-    HDC buffer = CreateCompatibleDC(target);
-    HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
-    if (!buffer || !bitmap || !text) {
-        if (bitmap)
-            DeleteObject(bitmap);
-        if (buffer)
-            DeleteDC(buffer);
+    ScopedGdiObject<HDC> buffer(CreateCompatibleDC(target));
+    ScopedGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(target, width, height));
+    if (!buffer || !bitmap || !text)
         return 0;
-    }
     const COLORREF background = GetBkColor(target);
     int result = 0;
     {
@@ -243,8 +239,6 @@ int UIFramePainter::DrawTextBuffered(CDC* dc, const CRect& rect, const char* tex
         result = DrawText(buffer, text, -1, &at, format);
         BitBlt(target, rect.left, rect.top, width, height, buffer, 0, 0, SRCCOPY);
     }
-    DeleteObject(bitmap);
-    DeleteDC(buffer);
     return result;
 }
 

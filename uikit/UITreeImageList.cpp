@@ -1,5 +1,8 @@
 #include "uikit/UITreeImageList.h"
 
+#include "uikit/GdiObjectSelector.h"
+#include "uikit/ScopedGdiObject.h"
+
 #include "duzo_image.h"
 #include "gdi.h"
 
@@ -38,25 +41,18 @@ BOOL SplitStateImages(const TImage& image, UITreeImageSet* set, int count, COLOR
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
-    HDC dc = ::CreateCompatibleDC(nullptr);
+    ScopedGdiObject<HDC> dc(::CreateCompatibleDC(nullptr));
     void* bits = nullptr;
-    HBITMAP dib = dc ? ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-    if (!dib || !bits) {
-        if (dib)
-            ::DeleteObject(dib);
-        if (dc)
-            ::DeleteDC(dc);
+    ScopedGdiObject<HBITMAP> dib(dc ? ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr);
+    if (!dib || !bits)
         return FALSE;
-    }
-    HGDIOBJ old = ::SelectObject(dc, dib);
+    GdiObjectSelector selected(dc, dib);
     image.Blt(dc, 0, 0, SRCCOPY);
 
     const int stride = RowBytes(width);
     const size_t size = static_cast<size_t>(stride) * height;
     auto pixels = std::make_shared<std::vector<BYTE>>(static_cast<const BYTE*>(bits), static_cast<const BYTE*>(bits) + size);
-    ::SelectObject(dc, old);
-    ::DeleteObject(dib);
-    ::DeleteDC(dc);
+    selected.Restore();
 
     std::shared_ptr<std::vector<BYTE>> maskPixels;
     if (transparent != static_cast<COLORREF>(-1) && mask) {

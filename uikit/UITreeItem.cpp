@@ -1,6 +1,8 @@
 #include "uikit/UITreeItem.h"
 
 #include "uikit/FontManager.h"
+#include "uikit/GdiObjectSelector.h"
+#include "uikit/ScopedGdiObject.h"
 #include "uikit/UITreeImageList.h"
 #include "comctl.h"
 
@@ -132,16 +134,11 @@ void UITreeItem::Draw(CDC* dc, COLORREF controlBk, CPoint scroll, int indent)
     if (!dc || row.Width() <= 0 || row.Height() <= 0)
         return;
     HDC target = dc->GetSafeHdc();
-    HDC mem = ::CreateCompatibleDC(target);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(target, row.Width(), row.Height());
-    if (!mem || !bitmap) {
-        if (bitmap)
-            ::DeleteObject(bitmap);
-        if (mem)
-            ::DeleteDC(mem);
+    ScopedGdiObject<HDC> mem(::CreateCompatibleDC(target));
+    ScopedGdiObject<HBITMAP> bitmap(::CreateCompatibleBitmap(target, row.Width(), row.Height()));
+    if (!mem || !bitmap)
         return;
-    }
-    HGDIOBJ oldBitmap = ::SelectObject(mem, bitmap);
+    GdiObjectSelector selected(mem, bitmap);
 
     const COLORREF bk = ChooseBkColor(controlBk);
     const RECT all = { 0, 0, row.Width(), row.Height() };
@@ -173,9 +170,6 @@ void UITreeItem::Draw(CDC* dc, COLORREF controlBk, CPoint scroll, int indent)
     }
 
     ::BitBlt(target, row.left - scroll.x, row.top - scroll.y, row.Width(), row.Height(), mem, 0, 0, SRCCOPY);
-    ::SelectObject(mem, oldBitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(mem);
 }
 
 UITreeItem* UITreeItem::GetNextPreorder() const

@@ -1,6 +1,7 @@
 #include "UiTest.h"
 
 #include "uikit/GdiObjectSelector.h"
+#include "uikit/ScopedGdiObject.h"
 #include "uikit/UIFramePainter.h"
 #include "uikit/UIImageStrip.h"
 #include "uikit/UIMemDC.h"
@@ -177,6 +178,41 @@ TEST(GdiObjectSelectorTest, RestoresThePreviousObjectOnceAndToleratesNothing)
 
     GdiObjectSelector none(static_cast<HDC>(nullptr), static_cast<HGDIOBJ>(nullptr));
     none.Restore();
+}
+
+TEST(ScopedGdiObjectTest, DeletesWhatItHoldsOnEveryWayOut)
+{
+    HBRUSH kept = nullptr;
+    HBRUSH replaced = nullptr;
+    HDC dcHeld = nullptr;
+    HBITMAP bitmapHeld = nullptr;
+    {
+        uitest::Canvas canvas(4, 4);
+        ScopedGdiObject<HDC> dc(CreateCompatibleDC(canvas.Handle()));
+        ScopedGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(canvas.Handle(), 4, 4));
+        ASSERT_TRUE(dc && bitmap);
+        dcHeld = dc;
+        bitmapHeld = bitmap;
+        EXPECT_EQ(GetObjectType(dcHeld), static_cast<DWORD>(OBJ_MEMDC));
+        EXPECT_EQ(GetObjectType(bitmapHeld), static_cast<DWORD>(OBJ_BITMAP));
+        // The selector, declared after the holders, puts the old bitmap back first.
+        GdiObjectSelector selected(dc, bitmap);
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), bitmapHeld);
+
+        ScopedGdiObject<HBRUSH> brush(CreateSolidBrush(kRed));
+        replaced = brush;
+        brush.Reset(CreateSolidBrush(kGreen));
+        EXPECT_EQ(GetObjectType(replaced), 0u) << "a reset deletes the object held before";
+        ScopedGdiObject<HBRUSH> moved(std::move(brush));
+        EXPECT_FALSE(brush);
+        kept = ScopedGdiObject<HBRUSH>(CreateSolidBrush(kWhite)).Release();
+        EXPECT_EQ(GetObjectType(kept), static_cast<DWORD>(OBJ_BRUSH)) << "a released object is the caller's";
+    }
+    EXPECT_EQ(GetObjectType(bitmapHeld), 0u);
+    EXPECT_EQ(GetObjectType(dcHeld), 0u) << "a memory DC is deleted as a DC";
+    EXPECT_TRUE(DeleteObject(kept));
+    ScopedGdiObject<HPEN> none;
+    none.Reset();
 }
 
 TEST(UIFramePainterTest, ButtonShadowFaceOutlineAndHotFrame)
