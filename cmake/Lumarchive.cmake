@@ -38,6 +38,16 @@ function(lum_library name)
   endif()
 endfunction()
 
+# Test programs compile without optimisation and with line tables only (-g1:
+# backtraces and sanitizer reports keep their files and lines): most of a test
+# file's compile is GoogleTest's templates, whose optimisation and full debug
+# information cost about half the time and buy nothing, since the code under
+# test is the libraries', which stay optimised. A Debug build keeps full debug
+# information everywhere.
+function(lum_fast_test_build target)
+  target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O0;-g1>")
+endfunction()
+
 function(lum_tests name)
   if(NOT LUM_BUILD_TESTS)
     return()
@@ -56,6 +66,7 @@ function(lum_tests name)
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${ARG_DIR})
+  lum_fast_test_build(${name}_tests)
   set(lock_property)
   if(ARG_LOCK)
     set(lock_property RESOURCE_LOCK ${ARG_LOCK})
