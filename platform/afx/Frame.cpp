@@ -155,9 +155,11 @@ void CFrameWnd::OnClose()
         return;
     CWinApp* app = AfxGetApp();
     if (app && app->m_pMainWnd == this) {
-        // Closing the main window ends the documents (and their frames, this one included).
+        // Closing the main window ends the documents and their frames, which
+        // deletes this one: afterwards only the handle kept here may be looked at.
+        const HWND hwnd = m_hWnd;
         app->CloseAllDocuments(FALSE);
-        if (!::IsWindow(m_hWnd))
+        if (!::IsWindow(hwnd))
             return;
     }
     DestroyWindow();

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,54 @@ TEST(DocView, NewDocumentMakesFrameAndViewAndRoutesCommands)
     frame->SendMessage(WM_CLOSE);
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     EXPECT_EQ(g_events, (std::vector<std::string> { "document deleted" }));
+    MSG msg;
+    EXPECT_TRUE(::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    app.ExitInstance();
+}
+
+namespace {
+
+// A frame whose storage outlives it and, once the frame is deleted, reads as if
+// another object had taken it over: its window handle names a live window. Code
+// that looks at the frame after its deletion then acts on that window.
+class ReusedFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(ReusedFrame)
+public:
+    static void* operator new(std::size_t) { return s_storage; }
+    static void operator delete(void* storage)
+    {
+        std::memcpy(static_cast<char*>(storage) + s_handleOffset, &s_takenOverBy, sizeof s_takenOverBy);
+    }
+    static inline HWND s_takenOverBy = nullptr;
+
+protected:
+    ReusedFrame() { s_handleOffset = reinterpret_cast<char*>(&m_hWnd) - reinterpret_cast<char*>(this); }
+
+private:
+    alignas(std::max_align_t) static inline unsigned char s_storage[4096];
+    static inline std::ptrdiff_t s_handleOffset = 0;
+};
+
+IMPLEMENT_DYNCREATE(ReusedFrame, CFrameWnd)
+
+} // namespace
+
+static_assert(sizeof(ReusedFrame) <= 4096);
+
+TEST(DocView, ClosingTheMainFrameActsOnNothingOfTheFrameItsDocumentDeleted)
+{
+    TestApp app;
+    app.AddDocTemplate(new CSingleDocTemplate(128, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(ReusedFrame),
+                                              RUNTIME_CLASS(TestView)));
+    CCommandLineInfo info;
+    ASSERT_TRUE(app.ProcessShellCommand(info));
+    CWnd bystander;
+    ASSERT_TRUE(bystander.CreateEx(0, nullptr, "bystander", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr));
+    ReusedFrame::s_takenOverBy = bystander.m_hWnd;
+
+    app.m_pMainWnd->SendMessage(WM_CLOSE);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_TRUE(::IsWindow(bystander.m_hWnd));
     MSG msg;
     EXPECT_TRUE(::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     app.ExitInstance();
