@@ -19,6 +19,7 @@
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
+using lum::afx::DeleteTempMaps;
 using lum::afx::GetThreadState;
 
 namespace {
@@ -26,8 +27,9 @@ namespace {
 CWinApp* g_app = nullptr;               // set once by the application object's constructor
 HINSTANCE g_resourceHandle = nullptr;   // set at start-up, before other threads run
 
-// The wrappers FromHandle made on this thread.
-void DeleteTempMaps()
+} // namespace
+
+void lum::afx::DeleteTempMaps()
 {
     CWnd::DeleteTempMap();
     CDC::DeleteTempMap();
@@ -36,7 +38,10 @@ void DeleteTempMaps()
     CMenu::DeleteTempMap();
 }
 
-} // namespace
+lum::afx::ThreadState::~ThreadState()
+{
+    DeleteTempMaps();
+}
 
 // ---- Application-wide services ----
 

@@ -7,12 +7,12 @@
 #include "kernel_system.h"
 
 IMPLEMENT_DYNCREATE(CGdiObject, CObject)
-IMPLEMENT_DYNAMIC(CPen, CGdiObject)
-IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
-IMPLEMENT_DYNAMIC(CFont, CGdiObject)
-IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
-IMPLEMENT_DYNAMIC(CRgn, CGdiObject)
-IMPLEMENT_DYNAMIC(CPalette, CGdiObject)
+IMPLEMENT_DYNCREATE(CPen, CGdiObject)
+IMPLEMENT_DYNCREATE(CBrush, CGdiObject)
+IMPLEMENT_DYNCREATE(CFont, CGdiObject)
+IMPLEMENT_DYNCREATE(CBitmap, CGdiObject)
+IMPLEMENT_DYNCREATE(CRgn, CGdiObject)
+IMPLEMENT_DYNCREATE(CPalette, CGdiObject)
 IMPLEMENT_DYNCREATE(CDC, CObject)
 IMPLEMENT_DYNAMIC(CPaintDC, CDC)
 IMPLEMENT_DYNAMIC(CClientDC, CDC)
@@ -62,18 +62,41 @@ PermanentMap<HDC, CDC>& DeviceContexts()
     return map;
 }
 
+// The class of the objects of a handle's type, so that the temporary wrapping a
+// handle from SelectObject or CGdiObject::FromHandle is what its callers take it for.
+const CRuntimeClass* ClassOfType(DWORD type)
+{
+    switch (type) {
+    case OBJ_PEN:
+    case OBJ_EXTPEN: return RUNTIME_CLASS(CPen);
+    case OBJ_BRUSH: return RUNTIME_CLASS(CBrush);
+    case OBJ_FONT: return RUNTIME_CLASS(CFont);
+    case OBJ_BITMAP: return RUNTIME_CLASS(CBitmap);
+    case OBJ_REGION: return RUNTIME_CLASS(CRgn);
+    case OBJ_PAL: return RUNTIME_CLASS(CPalette);
+    default: return RUNTIME_CLASS(CGdiObject);
+    }
+}
+
 } // namespace
 
 // ---- CGdiObject ----
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ object)
 {
+    return FromHandleOfClass(object, nullptr);
+}
+
+CGdiObject* CGdiObject::FromHandleOfClass(HGDIOBJ object, const CRuntimeClass* objectClass)
+{
     if (!object)
         return nullptr;
     if (CGdiObject* found = GdiObjects().Find(object))
         return found;
-    return lum::afx::TemporaryFor(GetThreadState().tempGdiObjects, object, [object] {
-        auto* wrapper = new CGdiObject;
+    if (!objectClass)
+        objectClass = ClassOfType(::GetObjectType(object));
+    return lum::afx::TemporaryFor(GetThreadState().tempGdiObjects, { object, objectClass }, [object, objectClass] {
+        auto* wrapper = static_cast<CGdiObject*>(objectClass->CreateObject());
         wrapper->m_hObject = object;
         return wrapper;
     });
@@ -228,11 +251,13 @@ CWnd* CDC::GetWindow() const
     return CWnd::FromHandle(::WindowFromDC(m_hDC));
 }
 
-CGdiObject* CDC::SelectGdiObject(CGdiObject* object)
+CGdiObject* CDC::SelectGdiObject(CGdiObject* object, const CRuntimeClass* objectClass)
 {
     if (!object)
         return nullptr;
-    return CGdiObject::FromHandle(::SelectObject(m_hDC, object->m_hObject));
+    // The object selected before is of the same class, even when its handle was
+    // deleted while selected and has no type left to tell.
+    return CGdiObject::FromHandleOfClass(::SelectObject(m_hDC, object->m_hObject), objectClass);
 }
 
 CPoint CDC::SetViewportOrg(int x, int y)

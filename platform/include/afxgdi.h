@@ -34,26 +34,32 @@ public:
     operator HGDIOBJ() const { return m_hObject; }
 
     HGDIOBJ m_hObject { nullptr };
+
+protected:
+    friend class CDC;
+    // The permanent object of `object`, else this thread's temporary of
+    // `objectClass` (null: the class of the handle's type).
+    static CGdiObject* FromHandleOfClass(HGDIOBJ object, const CRuntimeClass* objectClass);
 };
 
 class CPen : public CGdiObject {
-    DECLARE_DYNAMIC(CPen)
+    DECLARE_DYNCREATE(CPen)
 public:
     CPen() = default;
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
-    static CPen* FromHandle(HPEN pen) { return static_cast<CPen*>(CGdiObject::FromHandle(pen)); }
+    static CPen* FromHandle(HPEN pen) { return static_cast<CPen*>(FromHandleOfClass(pen, RUNTIME_CLASS(CPen))); }
     BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
     BOOL CreatePenIndirect(const LOGPEN* pen) { return Attach(::CreatePenIndirect(pen)); }
     operator HPEN() const { return static_cast<HPEN>(m_hObject); }
 };
 
 class CBrush : public CGdiObject {
-    DECLARE_DYNAMIC(CBrush)
+    DECLARE_DYNCREATE(CBrush)
 public:
     CBrush() = default;
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
     CBrush(int hatch, COLORREF color) { CreateHatchBrush(hatch, color); }
-    static CBrush* FromHandle(HBRUSH brush) { return static_cast<CBrush*>(CGdiObject::FromHandle(brush)); }
+    static CBrush* FromHandle(HBRUSH brush) { return static_cast<CBrush*>(FromHandleOfClass(brush, RUNTIME_CLASS(CBrush))); }
     BOOL CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
     BOOL CreateHatchBrush(int hatch, COLORREF color) { return Attach(::CreateHatchBrush(hatch, color)); }
     BOOL CreatePatternBrush(CBitmap* bitmap);
@@ -63,9 +69,9 @@ public:
 };
 
 class CFont : public CGdiObject {
-    DECLARE_DYNAMIC(CFont)
+    DECLARE_DYNCREATE(CFont)
 public:
-    static CFont* FromHandle(HFONT font) { return static_cast<CFont*>(CGdiObject::FromHandle(font)); }
+    static CFont* FromHandle(HFONT font) { return static_cast<CFont*>(FromHandleOfClass(font, RUNTIME_CLASS(CFont))); }
     BOOL CreateFontIndirect(const LOGFONT* font) { return Attach(::CreateFontIndirect(font)); }
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
                     BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
@@ -77,9 +83,9 @@ public:
 };
 
 class CBitmap : public CGdiObject {
-    DECLARE_DYNAMIC(CBitmap)
+    DECLARE_DYNCREATE(CBitmap)
 public:
-    static CBitmap* FromHandle(HBITMAP bitmap) { return static_cast<CBitmap*>(CGdiObject::FromHandle(bitmap)); }
+    static CBitmap* FromHandle(HBITMAP bitmap) { return static_cast<CBitmap*>(FromHandleOfClass(bitmap, RUNTIME_CLASS(CBitmap))); }
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits)
     {
         return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
@@ -91,9 +97,9 @@ public:
 };
 
 class CRgn : public CGdiObject {
-    DECLARE_DYNAMIC(CRgn)
+    DECLARE_DYNCREATE(CRgn)
 public:
-    static CRgn* FromHandle(HRGN region) { return static_cast<CRgn*>(CGdiObject::FromHandle(region)); }
+    static CRgn* FromHandle(HRGN region) { return static_cast<CRgn*>(FromHandleOfClass(region, RUNTIME_CLASS(CRgn))); }
     BOOL CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }
     BOOL CreateRectRgnIndirect(LPCRECT rect) { return Attach(::CreateRectRgnIndirect(rect)); }
     BOOL CreateEllipticRgn(int l, int t, int r, int b) { return Attach(::CreateEllipticRgn(l, t, r, b)); }
@@ -114,9 +120,9 @@ public:
 };
 
 class CPalette : public CGdiObject {
-    DECLARE_DYNAMIC(CPalette)
+    DECLARE_DYNCREATE(CPalette)
 public:
-    static CPalette* FromHandle(HPALETTE palette) { return static_cast<CPalette*>(CGdiObject::FromHandle(palette)); }
+    static CPalette* FromHandle(HPALETTE palette) { return static_cast<CPalette*>(FromHandleOfClass(palette, RUNTIME_CLASS(CPalette))); }
     operator HPALETTE() const { return static_cast<HPALETTE>(m_hObject); }
 };
 
@@ -142,11 +148,11 @@ public:
     int SaveDC() { return ::SaveDC(m_hDC); }
     BOOL RestoreDC(int saved) { return ::RestoreDC(m_hDC, saved); }
     CGdiObject* SelectStockObject(int index) { return CGdiObject::FromHandle(::SelectObject(m_hDC, ::GetStockObject(index))); }
-    CPen* SelectObject(CPen* pen) { return static_cast<CPen*>(SelectGdiObject(pen)); }
-    CBrush* SelectObject(CBrush* brush) { return static_cast<CBrush*>(SelectGdiObject(brush)); }
-    CFont* SelectObject(CFont* font) { return static_cast<CFont*>(SelectGdiObject(font)); }
-    CBitmap* SelectObject(CBitmap* bitmap) { return static_cast<CBitmap*>(SelectGdiObject(bitmap)); }
-    CGdiObject* SelectObject(CGdiObject* object) { return SelectGdiObject(object); }
+    CPen* SelectObject(CPen* pen) { return static_cast<CPen*>(SelectGdiObject(pen, RUNTIME_CLASS(CPen))); }
+    CBrush* SelectObject(CBrush* brush) { return static_cast<CBrush*>(SelectGdiObject(brush, RUNTIME_CLASS(CBrush))); }
+    CFont* SelectObject(CFont* font) { return static_cast<CFont*>(SelectGdiObject(font, RUNTIME_CLASS(CFont))); }
+    CBitmap* SelectObject(CBitmap* bitmap) { return static_cast<CBitmap*>(SelectGdiObject(bitmap, RUNTIME_CLASS(CBitmap))); }
+    CGdiObject* SelectObject(CGdiObject* object) { return SelectGdiObject(object, nullptr); }
     HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
     int SelectClipRgn(CRgn* region) { return ::SelectClipRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr); }
     int SelectClipRgn(CRgn* region, int mode) { return ::ExtSelectClipRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr, mode); }
@@ -245,7 +251,7 @@ public:
     HDC m_hDC { nullptr };
 
 private:
-    CGdiObject* SelectGdiObject(CGdiObject* object);
+    CGdiObject* SelectGdiObject(CGdiObject* object, const CRuntimeClass* objectClass);
 };
 
 // The DC of a WM_PAINT handler: BeginPaint in the constructor, EndPaint in the destructor.
