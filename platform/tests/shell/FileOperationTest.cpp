@@ -26,6 +26,7 @@ std::string List(std::initializer_list<std::string> names)
 
 class FileOperationTest : public ::testing::Test {
 protected:
+    // `from` and `to` are lists made by List (an empty `to` passes none).
     int Run(UINT function, const std::string& from, const std::string& to, WORD flags)
     {
         m_op = SHFILEOPSTRUCT {};
@@ -68,7 +69,7 @@ TEST_F(FileOperationTest, CopyOntoAnExistingNameGetsANewNameAndReportsTheMapping
     fs::create_directories(m_dir / "target");
     m_dir.write("a.jpg", "new");
     m_dir.write("target/a.jpg", "old");
-    ASSERT_EQ(Run(FO_COPY, List({ m_dir / "a.jpg" }), m_dir / "target", FOF_RENAMEONCOLLISION | FOF_WANTMAPPINGHANDLE | FOF_SILENT), 0);
+    ASSERT_EQ(Run(FO_COPY, List({ m_dir / "a.jpg" }), List({ m_dir / "target" }), FOF_RENAMEONCOLLISION | FOF_WANTMAPPINGHANDLE | FOF_SILENT), 0);
     EXPECT_EQ(m_dir.read("target/a.jpg"), "old");
     EXPECT_EQ(m_dir.read("target/a (2).jpg"), "new");
     ASSERT_NE(m_op.hNameMappings, nullptr);
@@ -80,7 +81,7 @@ TEST_F(FileOperationTest, CopyOntoAnExistingNameGetsANewNameAndReportsTheMapping
     SHFreeNameMappings(m_op.hNameMappings);
 
     // A copy onto itself in its own folder gets the next free name.
-    ASSERT_EQ(Run(FO_COPY, List({ m_dir / "a.jpg" }), m_dir.path(), FOF_RENAMEONCOLLISION), 0);
+    ASSERT_EQ(Run(FO_COPY, List({ m_dir / "a.jpg" }), List({ m_dir.path() }), FOF_RENAMEONCOLLISION), 0);
     EXPECT_EQ(m_dir.read("a (2).jpg"), "new");
 }
 
@@ -90,16 +91,16 @@ TEST_F(FileOperationTest, AConflictIsNeverOverwrittenUnlessTheCallerSaysSo)
     m_dir.write("b.jpg", "b");
     fs::create_directories(m_dir / "target");
     m_dir.write("target/a.jpg", "old");
-    EXPECT_EQ(Run(FO_COPY, List({ m_dir / "a.jpg", m_dir / "b.jpg" }), m_dir / "target", FOF_SILENT), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(Run(FO_COPY, List({ m_dir / "a.jpg", m_dir / "b.jpg" }), List({ m_dir / "target" }), FOF_SILENT), ERROR_ALREADY_EXISTS);
     EXPECT_TRUE(m_op.fAnyOperationsAborted);
     EXPECT_EQ(m_dir.read("target/a.jpg"), "old");
     EXPECT_EQ(m_dir.read("target/b.jpg"), "b") << "the other items are still done";
 
-    EXPECT_EQ(Run(FO_MOVE, List({ m_dir / "a.jpg" }), m_dir / "target", FOF_NOCONFIRMATION), 0);
+    EXPECT_EQ(Run(FO_MOVE, List({ m_dir / "a.jpg" }), List({ m_dir / "target" }), FOF_NOCONFIRMATION), 0);
     EXPECT_EQ(m_dir.read("target/a.jpg"), "new");
     EXPECT_FALSE(m_dir.exists("a.jpg"));
 
-    EXPECT_EQ(Run(FO_RENAME, List({ m_dir / "target/a.jpg" }), m_dir / "target/b.jpg", FOF_NOCONFIRMATION), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(Run(FO_RENAME, List({ m_dir / "target/a.jpg" }), List({ m_dir / "target/b.jpg" }), FOF_NOCONFIRMATION), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(m_dir.read("target/b.jpg"), "b");
 }
 
@@ -110,7 +111,7 @@ TEST_F(FileOperationTest, CopiesMovesAndRenamesFilesAndFolders)
     m_dir.write("album/q.jpg", "q");
 
     // A folder is copied whole; several destinations with FOF_MULTIDESTFILES.
-    ASSERT_EQ(Run(FO_COPY, List({ m_dir / "album" }), m_dir / "copy", FOF_NOCONFIRMMKDIR), 0);
+    ASSERT_EQ(Run(FO_COPY, List({ m_dir / "album" }), List({ m_dir / "copy" }), FOF_NOCONFIRMMKDIR), 0);
     EXPECT_EQ(m_dir.read("copy/sub/p.jpg"), "p");
     ASSERT_EQ(Run(FO_COPY, List({ m_dir / "album/q.jpg", m_dir / "album/sub/p.jpg" }), List({ m_dir / "x/one.jpg", m_dir / "two.jpg" }),
                   FOF_MULTIDESTFILES | FOF_NOCONFIRMMKDIR),
@@ -119,18 +120,18 @@ TEST_F(FileOperationTest, CopiesMovesAndRenamesFilesAndFolders)
     EXPECT_EQ(m_dir.read("two.jpg"), "p");
 
     // Wildcards, files only; a folder made for several items.
-    ASSERT_EQ(Run(FO_MOVE, List({ m_dir / "album/*" }), m_dir / "moved", FOF_FILESONLY | FOF_NOCONFIRMMKDIR), 0);
+    ASSERT_EQ(Run(FO_MOVE, List({ m_dir / "album/*" }), List({ m_dir / "moved" }), FOF_FILESONLY | FOF_NOCONFIRMMKDIR), 0);
     EXPECT_EQ(m_dir.read("moved/q.jpg"), "q");
     EXPECT_FALSE(m_dir.exists("moved/sub"));
     EXPECT_TRUE(m_dir.exists("album/sub/p.jpg"));
 
     // A bare new name stays in the item's folder.
-    ASSERT_EQ(Run(FO_RENAME, List({ m_dir / "album/sub" }), "renamed", 0), 0);
+    ASSERT_EQ(Run(FO_RENAME, List({ m_dir / "album/sub" }), List({ "renamed" }), 0), 0);
     EXPECT_EQ(m_dir.read("album/renamed/p.jpg"), "p");
 
     // Never into itself.
-    EXPECT_EQ(Run(FO_COPY, List({ m_dir / "album" }), m_dir / "album/renamed", 0), DE_DESTSUBTREE);
-    EXPECT_EQ(Run(FO_MOVE, List({ m_dir / "nothing.jpg" }), m_dir / "x", 0), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Run(FO_COPY, List({ m_dir / "album" }), List({ m_dir / "album/renamed" }), 0), DE_DESTSUBTREE);
+    EXPECT_EQ(Run(FO_MOVE, List({ m_dir / "nothing.jpg" }), List({ m_dir / "x" }), 0), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(ShellTextTest, ByteSizesKeepThreeDigitsAndTimeSpansTheirSignificantDigits)
