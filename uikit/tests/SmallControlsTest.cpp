@@ -206,7 +206,9 @@ protected:
         ASSERT_TRUE(m_button.Create(text, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, CRect(10, 10, 210, 110),
                                     CWnd::FromHandle(Frame()), 100));
         m_button.SetFont(CFont::FromHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))));
-        HWND hwnd = m_button.Detach();
+        // Handed over with the button's own procedure back in place, so that the
+        // group box passes on what it does not handle (WM_NCDESTROY frees the button's state).
+        HWND hwnd = m_button.UnsubclassWindow();
         ASSERT_TRUE(m_group.SubclassWindow(hwnd));
         m_group.Invalidate();
         uitest::Pump();
