@@ -33,7 +33,9 @@ INT_PTR RunModal(CDialog& dialog, std::function<void()> act)
     g_running = &dialog;
     g_action = std::move(act);
     const UINT_PTR start = ::SetTimer(nullptr, 0, 20, StartAction);
-    const UINT_PTR deadline = ::SetTimer(nullptr, 0, 10000, Deadline);
+    // A guard against a hang, not a time limit: a sanitizer build on a busy
+    // machine runs these dialogs several times slower than a normal one.
+    const UINT_PTR deadline = ::SetTimer(nullptr, 0, 60000, Deadline);
     const INT_PTR result = dialog.DoModal();
     ::KillTimer(nullptr, start);
     ::KillTimer(nullptr, deadline);
