@@ -113,14 +113,19 @@ bool GlyphMaterial::ClearEditFlag()
     return true;
 }
 
+Material* GlyphMaterial::GetHitMaterial(int32_t* fw, int32_t* fh)
+{
+    const RECT& frame = GetFrame();
+    *fw = frame.right - frame.left;
+    *fh = frame.bottom - frame.top;
+    return *fw != 0 && *fh != 0 ? GetMaterial() : nullptr;
+}
+
 Glyph* GlyphMaterial::HitTest(const POINT* point)
 {
-    if (!Glyph::HitTest(point))
-        return nullptr;
-    Material* material = GetMaterial();
-    const RECT& frame = GetFrame();
-    const int32_t fw = frame.right - frame.left, fh = frame.bottom - frame.top;
-    if (!material || fw == 0 || fh == 0)
+    int32_t fw = 0, fh = 0;
+    Material* material = Glyph::HitTest(point) ? GetHitMaterial(&fw, &fh) : nullptr;
+    if (!material)
         return nullptr;
     const int32_t cx = GetInt(tag::PX), cy = GetInt(tag::PY);
     POINT p = *point;
@@ -132,12 +137,9 @@ Glyph* GlyphMaterial::HitTest(const POINT* point)
 
 Glyph* GlyphMaterial::HitTestRect(const RECT* rect)
 {
-    if (!Glyph::HitTestRect(rect))
-        return nullptr;
-    Material* material = GetMaterial();
-    const RECT& frame = GetFrame();
-    const int32_t fw = frame.right - frame.left, fh = frame.bottom - frame.top;
-    if (!material || fw == 0 || fh == 0)
+    int32_t fw = 0, fh = 0;
+    Material* material = Glyph::HitTestRect(rect) ? GetHitMaterial(&fw, &fh) : nullptr;
+    if (!material)
         return nullptr;
     const int32_t cx = GetInt(tag::PX), cy = GetInt(tag::PY), angle = GetInt(tag::PA);
     const int32_t W = material->GetWidth(), H = material->GetHeight();

@@ -50,6 +50,8 @@ public:
 private:
     // Calls `action` on each stocked material named by a positive owning id.
     template <typename Action> void ForEachOwnedMaterial(Action action) const;
+    // The material and the frame's width and height, all non-zero; null otherwise.
+    Material* GetHitMaterial(int32_t* frameWidth, int32_t* frameHeight);
 };
 
 } // namespace lum::editor

@@ -26,13 +26,13 @@ std::atomic<uint64_t> g_memoryOverride { 0 };
 
 bool FileExists(const char* path) { return path && *path && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
+} // namespace
+
 void WriteLe32(CFile& file, uint32_t value)
 {
     BYTE bytes[4] = { BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24) };
     file.Write(bytes, 4);
 }
-
-} // namespace
 
 uint64_t GetMaterialPhysicalMemory()
 {

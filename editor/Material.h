@@ -127,6 +127,9 @@ struct MaterialReleaser {
 };
 using MaterialRef = std::unique_ptr<Material, MaterialReleaser>;
 
+// Appends a little-endian 32-bit value (the embedded bytes of the kinds).
+void WriteLe32(CFile& file, uint32_t value);
+
 // A default material of the kind named by the tag, reference count 1, no
 // source; null for any other tag ("MVCI" included).
 Material* CreateMaterial(int32_t kindTag);

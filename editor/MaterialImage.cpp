@@ -50,6 +50,25 @@ std::unique_ptr<TImage> To24Bit(std::unique_ptr<TImage> image)
     return image;
 }
 
+std::unique_ptr<TImage> Scaled24(std::unique_ptr<TImage> image, int width, int height)
+{
+    auto scaled = MakeMaterialImage(std::max(width, 1), std::max(height, 1), 24);
+    std::unique_ptr<TImage> source = To24Bit(std::move(image));
+    if (!scaled || !source || !TEffectImage::Resize(scaled.get(), source.get()))
+        return nullptr;
+    return scaled;
+}
+
+std::unique_ptr<TImage> FitWithin(std::unique_ptr<TImage> image, int side)
+{
+    if (!image)
+        return nullptr;
+    int w = image->GetWidth(), h = image->GetHeight();
+    if (w > side || h > side)
+        FitSize(w, h, side, side, &w, &h);
+    return Scaled24(std::move(image), w, h);
+}
+
 bool ReadRectProperty(const Glyph* glyph, int32_t tag, RECT* rect)
 {
     int32_t type = 0, size = 0;
@@ -198,11 +217,8 @@ std::unique_ptr<TImage> MaterialImage::DecodeReduced(std::unique_ptr<TImage> rea
         if (decoded && reader->GetWidth() == w && reader->GetHeight() == h) {
             result = std::move(reader);
         } else if (decoded) {
-            // Area averaging straight from the decoded picture, whatever its depth.
-            auto reduced = MakeMaterialImage(w, h, 24);
-            std::unique_ptr<TImage> picture = To24Bit(std::move(reader));
-            if (reduced && picture && TEffectImage::Resize(reduced.get(), picture.get()))
-                result = std::move(reduced);
+            reader->Close();
+            result = Scaled24(std::move(reader), w, h);
         }
     }
     if (reader)
@@ -269,17 +285,8 @@ std::unique_ptr<TImage> MaterialImage::ApplyEffects(std::unique_ptr<TImage> imag
 void MaterialImage::BuildStandardThumbnail()
 {
     lum::MutexLock hold(m_thumbnailLock);
-    std::unique_ptr<TImage> image = LoadPreviewImage();
-    if (!image)
-        return;
-    int w = image->GetWidth(), h = image->GetHeight();
-    if (w > kThumbnailSide || h > kThumbnailSide)
-        FitSize(w, h, kThumbnailSide, kThumbnailSide, &w, &h);
-    auto thumbnail = MakeMaterialImage(std::max(w, 1), std::max(h, 1), 24);
-    std::unique_ptr<TImage> source = To24Bit(std::move(image));
-    if (!thumbnail || !source || !TEffectImage::Resize(thumbnail.get(), source.get()))
-        return;
-    m_thumbnail = ApplyEffects(std::move(thumbnail), m_width);
+    if (std::unique_ptr<TImage> thumbnail = FitWithin(LoadPreviewImage(), kThumbnailSide))
+        m_thumbnail = ApplyEffects(std::move(thumbnail), m_width);
 }
 
 std::unique_ptr<TImage> MaterialImage::LoadStandardFullImage()
@@ -322,6 +329,13 @@ void MaterialImage::EnsureThumbnail()
 }
 
 void MaterialImage::ResetImage() { m_thumbnail.reset(); }
+
+bool MaterialImage::SetSource(const char* path, bool temporary)
+{
+    bool ok = Material::SetSource(path, temporary);
+    ResetImage();
+    return ok;
+}
 
 void MaterialImage::ApplyProperties(const Glyph* glyph)
 {

@@ -42,6 +42,8 @@ public:
 
     int32_t GetWidth() override;
     int32_t GetHeight() override;
+    // The source, then ResetImage, whatever the result.
+    bool SetSource(const char* path, bool temporary) override;
     void DrawDragFrame(HDC dc, const RECT* rect) override;
     void ApplyProperties(const Glyph* glyph) override;
     bool IsShareable() const override { return true; }
@@ -128,6 +130,11 @@ private:
 std::unique_ptr<TImage> MakeMaterialImage(LONG width, LONG height, int bitCount);
 // `image` as 24 bits (unchanged when it already is).
 std::unique_ptr<TImage> To24Bit(std::unique_ptr<TImage> image);
+// `image` as a 24-bit picture of width x height (each at least 1), smoothly
+// scaled; null on failure.
+std::unique_ptr<TImage> Scaled24(std::unique_ptr<TImage> image, int width, int height);
+// `image` as 24 bits, reduced to fit within side x side when larger.
+std::unique_ptr<TImage> FitWithin(std::unique_ptr<TImage> image, int side);
 // A 16-byte rectangle property (the trimming and part rectangles); false when absent.
 bool ReadRectProperty(const Glyph* glyph, int32_t tag, RECT* rect);
 // The canvas's dirty rectangle in pixels of its images, counted from the top;

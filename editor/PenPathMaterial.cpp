@@ -29,13 +29,6 @@ constexpr int32_t kBorderWidthTag = GlyphTag("PPBW");
 constexpr int32_t kBrushTag = GlyphTag("bP  ");
 constexpr int32_t kBoxSlack = 50;
 
-void WriteLe32(CFile& file, int32_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    BYTE bytes[4] = { BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24) };
-    file.Write(bytes, 4);
-}
-
 // The bounding box of two points widened by the pen width.
 RECT SegmentBox(POINT a, POINT b, int32_t width)
 {

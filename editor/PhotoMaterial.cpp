@@ -103,13 +103,6 @@ Material* PhotoMaterial::Clone() const
     return copy;
 }
 
-bool PhotoMaterial::SetSource(const char* path, bool temporary)
-{
-    bool ok = Material::SetSource(path, temporary);
-    ResetImage();
-    return ok;
-}
-
 void PhotoMaterial::ResetImage()
 {
     MaterialImage::ResetImage();
@@ -184,15 +177,8 @@ std::unique_ptr<TImage> PhotoMaterial::Develop(std::unique_ptr<TImage> image, co
 void PhotoMaterial::BuildThumbnail()
 {
     lum::MutexLock hold(GetThumbnailLock());
-    std::unique_ptr<TImage> image = LoadPreviewImage();
-    if (!image)
-        return;
-    int w = image->GetWidth(), h = image->GetHeight();
-    if (w > kThumbnailSide || h > kThumbnailSide)
-        FitSize(w, h, kThumbnailSide, kThumbnailSide, &w, &h);
-    auto thumbnail = MakeMaterialImage(std::max(w, 1), std::max(h, 1), 24);
-    std::unique_ptr<TImage> source = To24Bit(std::move(image));
-    if (!thumbnail || !source || !TEffectImage::Resize(thumbnail.get(), source.get()))
+    std::unique_ptr<TImage> thumbnail = FitWithin(LoadPreviewImage(), kThumbnailSide);
+    if (!thumbnail)
         return;
     SetThumbnail(Develop(std::move(thumbnail), GetExportSource(false)));
 }
@@ -287,11 +273,8 @@ bool PhotoMaterial::MakeReducedJpeg(const std::string& sourcePath, int32_t limit
         }
         reader->Close();
         int w = 0, h = 0;
-        FitSize(reader->GetWidth(), reader->GetHeight(), limit, limit, &w, &h);
-        picture = MakeMaterialImage(std::max(w, 1), std::max(h, 1), 24);
-        std::unique_ptr<TImage> decoded = To24Bit(std::move(reader));
-        if (!picture || !decoded || !TEffectImage::Resize(picture.get(), decoded.get()))
-            return false;
+        FitSize(reader->GetWidth(), reader->GetHeight(), limit, limit, &w, &h); // smaller photos grow
+        picture = Scaled24(std::move(reader), w, h);
         quality = 50;
     } else if (reader->GetDimension(width, height) >= 0 && reader->GetPreview(limit / 2, limit / 2) >= 0) {
         reader->Close();
@@ -305,13 +288,10 @@ bool PhotoMaterial::MakeReducedJpeg(const std::string& sourcePath, int32_t limit
         int w = reader->GetWidth(), h = reader->GetHeight();
         if (w <= limit && h <= limit && kind == DUZO_IMAGE_JPEG)
             return false; // the caller embeds the file unchanged
-        if (w > limit || h > limit)
-            FitSize(w, h, limit, limit, &w, &h);
-        picture = MakeMaterialImage(std::max(w, 1), std::max(h, 1), 24);
-        std::unique_ptr<TImage> decoded = To24Bit(std::move(reader));
-        if (!picture || !decoded || !TEffectImage::Resize(picture.get(), decoded.get()))
-            return false;
+        picture = FitWithin(std::move(reader), limit);
     }
+    if (!picture)
+        return false;
     std::string name;
     if (!MakeTempFileName("jpg", name))
         return false;

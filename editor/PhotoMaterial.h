@@ -30,7 +30,6 @@ public:
     void Draw(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height, int32_t angle,
         bool toComposite) override;
     Material* Clone() const override;
-    bool SetSource(const char* path, bool temporary) override;
     // Mode 0: a JPEG of at most 640 (a range's own bytes); 1: 384 from the best
     // file; 2: the best file itself; 3: 1500. An owned temporary source is
     // embedded unchanged in every mode.

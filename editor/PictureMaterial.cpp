@@ -64,13 +64,6 @@ Material* PictureMaterial::Clone() const
     return copy;
 }
 
-bool PictureMaterial::SetSource(const char* path, bool temporary)
-{
-    bool ok = Material::SetSource(path, temporary);
-    ResetImage();
-    return ok;
-}
-
 CFile* PictureMaterial::OpenSource(int32_t mode)
 {
     if (mode != 3)
@@ -90,14 +83,12 @@ CFile* PictureMaterial::OpenSource(int32_t mode)
     reader->Close();
     if (!ok || !reader->IsValid())
         return nullptr;
-    int w = reader->GetWidth(), h = reader->GetHeight();
-    if (w > kExportSide || h > kExportSide)
-        FitSize(w, h, kExportSide, kExportSide, &w, &h);
-    auto picture = MakeMaterialImage(std::max(w, 1), std::max(h, 1), 24);
-    std::unique_ptr<TImage> decoded = To24Bit(std::move(reader));
-    if (!picture || !decoded || !TEffectImage::Resize(picture.get(), decoded.get()))
+    TObject attributes;
+    attributes.CopyAttr(reader.get());
+    std::unique_ptr<TImage> picture = FitWithin(std::move(reader), kExportSide);
+    if (!picture)
         return nullptr;
-    picture->CopyAttr(decoded.get());
+    picture->CopyAttr(&attributes);
     return HoldOpenFile(EncodeJpegToMemory(*picture));
 }
 
@@ -123,13 +114,6 @@ Material* FilePartMaterial::Clone() const
     auto* copy = new FilePartMaterial;
     copy->SetSourceWithRect(GetPath().c_str(), m_part, false);
     return copy;
-}
-
-bool FilePartMaterial::SetSource(const char* path, bool temporary)
-{
-    bool ok = Material::SetSource(path, temporary);
-    ResetImage();
-    return ok;
 }
 
 bool FilePartMaterial::SetSourceWithRect(const char* path, const RECT& part, bool temporary)
@@ -178,13 +162,6 @@ Material* StampMaterial::Clone() const
     auto* copy = new StampMaterial;
     copy->SetSource(GetPath().c_str(), false);
     return copy;
-}
-
-bool StampMaterial::SetSource(const char* path, bool temporary)
-{
-    bool ok = Material::SetSource(path, temporary);
-    ResetImage();
-    return ok;
 }
 
 void StampMaterial::BuildThumbnail()

@@ -16,7 +16,6 @@ public:
     void Draw(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height, int32_t angle,
         bool toComposite) override;
     Material* Clone() const override;
-    bool SetSource(const char* path, bool temporary) override;
     // Mode 3 embeds a JPEG of at most 1500 x 1500; the others the source's bytes.
     CFile* OpenSource(int32_t mode) override;
     void BuildThumbnail() override { BuildStandardThumbnail(); }
@@ -33,7 +32,6 @@ public:
     void Draw(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height, int32_t angle,
         bool toComposite) override;
     Material* Clone() const override;
-    bool SetSource(const char* path, bool temporary) override;
     // False, with the source untouched, for an empty rectangle.
     bool SetSourceWithRect(const char* path, const RECT& part, bool temporary);
     // The effects, then the part rectangle from "PMOR".
@@ -56,7 +54,6 @@ public:
     void Draw(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height, int32_t angle,
         bool toComposite) override;
     Material* Clone() const override;
-    bool SetSource(const char* path, bool temporary) override;
     // Nearest-neighbour reduction, which keeps each pixel's transparency; a
     // source that is not 32-bit shows a white placeholder.
     void BuildThumbnail() override;

@@ -144,13 +144,6 @@ constexpr ShapeEntry kShapes[] = {
     { GlyphTag("STHT"), Heart },
 };
 
-void WriteLe32(CFile& file, int32_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    BYTE bytes[4] = { BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24) };
-    file.Write(bytes, 4);
-}
-
 } // namespace
 
 bool BuildShapeOutline(ShapeMaterial* material, int32_t shapeTag, const int32_t values[6])

@@ -49,7 +49,10 @@ TEST_F(StockerTest, IdsStartAtOneAndOnlyPicturesFilePartsAndStampsShare)
     EXPECT_EQ(stocker.Add(Picture(jpeg, FilePartMaterial::kKind)), part);
     int32_t stamp = stocker.Add(Picture(jpeg, StampMaterial::kKind));
     EXPECT_EQ(stocker.Add(Picture(jpeg, StampMaterial::kKind)), stamp);
-    EXPECT_EQ(stocker.Get(stocker.Add(CreateMaterial(0))), nullptr) << "CreateMaterial of an unknown tag";
+    EXPECT_EQ(CreateMaterial(0), nullptr) << "an unknown tag";
+    // Each second add holds a reference of its own, as a second glyph would.
+    for (int32_t id : { first, part, stamp })
+        stocker.ReleaseId(id);
 }
 
 TEST_F(StockerTest, ReleasedIdsAreNotReusedUntilTheStockerIsReleased)
@@ -58,7 +61,7 @@ TEST_F(StockerTest, ReleasedIdsAreNotReusedUntilTheStockerIsReleased)
     std::string jpeg = files.WritePicture("a.jpg", 8, 8);
     MaterialStocker& stocker = MaterialStocker::Instance();
     int32_t id = stocker.Add(Picture(jpeg));
-    stocker.Add(Picture(jpeg));
+    EXPECT_EQ(stocker.Add(Picture(jpeg)), id);
     EXPECT_EQ(stocker.ReleaseId(id), id);
     EXPECT_NE(stocker.Get(id), nullptr) << "one reference left";
     EXPECT_EQ(stocker.ReleaseId(id), id);
@@ -119,7 +122,8 @@ TEST_F(StockerTest, OpenSourceYieldsTheEmbeddedBytesOfEachSourceKind)
     ASSERT_TRUE(cut->SetFileRange(containerPath.c_str(), static_cast<int32_t>(container.size()) - 10, 1000));
     EXPECT_EQ(ReadOpenSource(cut.get(), 0).size(), 10u);
 
-    EXPECT_EQ(ReadOpenSource(CreateMaterial(PictureMaterial::kKind), 0).size(), 0u) << "nothing to embed";
+    MaterialRef empty(CreateMaterial(PictureMaterial::kKind));
+    EXPECT_EQ(ReadOpenSource(empty.get(), 0).size(), 0u) << "nothing to embed";
 }
 
 TEST_F(StockerTest, PictureExportModeThreeIsAReducedJpeg)

@@ -33,7 +33,10 @@ public:
         header.szlDevice = { 1000, 1000 };
         header.szlMillimeters = { 100, 100 };
         std::vector<BYTE> text(description.size() * 2);
-        std::memcpy(text.data(), description.data(), text.size());
+        for (size_t i = 0; i < description.size(); ++i) {
+            text[2 * i] = BYTE(description[i]);
+            text[2 * i + 1] = BYTE(description[i] >> 8);
+        }
         while (text.size() % 4)
             text.push_back(0);
         header.nDescription = static_cast<DWORD>(description.size());
