@@ -143,6 +143,11 @@ void Warp(const Surface& src, const RECT& area, const Surface& dst, const RECT& 
     LONG y0 = std::max<LONG>(clip.top, LONG(std::floor(minY)));
     LONG y1 = std::min<LONG>(clip.bottom, LONG(std::ceil(maxY)) + 1);
     const double sw = area.right - area.left, sh = area.bottom - area.top;
+    // A picture reduced by more than half is averaged over up to 4 x 4 points
+    // of each destination pixel, so that a large photo does not alias.
+    const double span = std::max(std::hypot(q[1][0] - q[0][0], q[1][1] - q[0][1]) / sw,
+                                 std::hypot(q[3][0] - q[0][0], q[3][1] - q[0][1]) / sh);
+    const int n = linear && span > 0 ? std::clamp(int(std::ceil(0.5 / span)), 1, 4) : 1;
     int px[4];
     for (LONG y = y0; y < y1; ++y) {
         BYTE* row = dst.bits + size_t(y) * dst.stride;
@@ -150,7 +155,24 @@ void Warp(const Surface& src, const RECT& area, const Surface& dst, const RECT& 
             double u = 0, v = 0;
             if (!map.Map(x + 0.5, y + 0.5, &u, &v) || u < 0 || u >= 1 || v < 0 || v >= 1)
                 continue;
-            Sample(src, area, area.left + u * sw, area.top + v * sh, linear, px);
+            if (n == 1) {
+                Sample(src, area, area.left + u * sw, area.top + v * sh, linear, px);
+            } else {
+                int sum[4] = {}, count = 0;
+                for (int j = 0; j < n; ++j)
+                    for (int i = 0; i < n; ++i) {
+                        double su = 0, sv = 0;
+                        if (!map.Map(x + (i + 0.5) / n, y + (j + 0.5) / n, &su, &sv))
+                            continue;
+                        Sample(src, area, area.left + std::clamp(su, 0.0, 1.0) * sw,
+                               area.top + std::clamp(sv, 0.0, 1.0) * sh, true, px);
+                        for (int c = 0; c < 4; ++c)
+                            sum[c] += px[c];
+                        ++count;
+                    }
+                for (int c = 0; c < 4; ++c)
+                    px[c] = count ? (sum[c] + count / 2) / count : 0;
+            }
             BYTE* d = row + size_t(x) * dst.channels;
             if (!blend) {
                 d[0] = BYTE(px[0]), d[1] = BYTE(px[1]), d[2] = BYTE(px[2]);

@@ -138,3 +138,23 @@ TEST(WarpTest, TurnedBlendRespectsTransparencyAndClip)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WarpTest, StrongReductionsAverageInsteadOfPickingSourcePixels)
+{
+    // Alternate black and white columns: picked pixels give black or white,
+    // averaged ones give grey.
+    TImage stripes;
+    stripes.Create(64, 8, 24);
+    for (LONG y = 0; y < 8; ++y)
+        for (LONG x = 0; x < 64; ++x)
+            std::memset(stripes.GetLine(y) + x * 3, x % 2 ? 255 : 0, 3);
+    TImage target = Filled(8, 8, 24, kUntouched);
+    const double square[4][2] = { { 0, 0 }, { 8, 0 }, { 8, 8 }, { 0, 8 } };
+    ASSERT_TRUE(TIplImage::Bilinear(TIplImage(&stripes), TIplImage(&target), square, TIplImage::kLinear));
+    for (LONG x = 0; x < 8; ++x)
+        EXPECT_NEAR(target.GetLine(4)[x * 3], 128, 40) << x;
+}
+
+} // namespace
