@@ -182,9 +182,14 @@ TEST_F(MainWindow, AltHighlightsTheFirstTitleAndAltWithALetterOpensItsMenu)
     // Alt+T drops the Tools menu; its tracking loop sees the check, then Escape.
     bool opened = false;
     int index = -1;
-    WhenReady([] { return true; }, [&] {
-        opened = Bar()->IsPopupMode();
+    std::string shot;
+    WhenReady([&] { return Bar()->IsPopupMode(); }, [&] {
+        opened = true;
         index = Bar()->GetCurrentIndex();
+        CRect area;
+        Frame()->GetWindowRect(&area);
+        area.bottom = area.top + 240;
+        shot = SaveScreenShot(area, "tools_menu");
         lum::user::InjectKey(VK_ESCAPE, true);
         lum::user::InjectKey(VK_ESCAPE, false);
         lum::user::InjectKey(VK_ESCAPE, true);
@@ -197,6 +202,7 @@ TEST_F(MainWindow, AltHighlightsTheFirstTitleAndAltWithALetterOpensItsMenu)
     uitest::Pump();
     EXPECT_TRUE(opened);
     EXPECT_EQ(index, 1);
+    EXPECT_FALSE(shot.empty());
 }
 
 TEST_F(MainWindow, PreferencesFromTheMenuStoreTheWeekStartAndTheMovingOfThumbnails)

@@ -245,12 +245,27 @@ CLumarchiveView* ShellTest::View() const
     return frame ? static_cast<CLumarchiveView*>(frame->GetActiveView()) : nullptr;
 }
 
-std::string ShellTest::SaveShot(HWND window, const std::string& name)
+namespace {
+
+std::string ShotPath(const std::string& name)
 {
     const std::filesystem::path folder = LUM_TEST_OUTPUT_DIR;
     std::filesystem::create_directories(folder);
-    const std::string path = (folder / (name + ".png")).string();
+    return (folder / (name + ".png")).string();
+}
+
+} // namespace
+
+std::string ShellTest::SaveShot(HWND window, const std::string& name)
+{
+    const std::string path = ShotPath(name);
     return SaveWindowShot(window, path) ? path : std::string();
+}
+
+std::string ShellTest::SaveScreenShot(const RECT& area, const std::string& name)
+{
+    const std::string path = ShotPath(name);
+    return SavePixels(lum::user::GrabScreenPixels(area), path) ? path : std::string();
 }
 
 } // namespace shelltest

@@ -80,6 +80,8 @@ protected:
     CLumarchiveSceneManager* Manager() const { return m_manager.get(); }
     // Writes a PNG of the window into the tests' output folder; the file's path.
     static std::string SaveShot(HWND window, const std::string& name);
+    // The screen's pixels in the area, with the other windows over it (menus).
+    static std::string SaveScreenShot(const RECT& area, const std::string& name);
 
     uitest::PrivateRegistry m_registry;
     uitest::TempFolder m_folder;

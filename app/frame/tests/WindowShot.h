@@ -8,10 +8,9 @@
 
 namespace shelltest {
 
-// FALSE when the window shows nothing or the file cannot be written.
-inline bool SaveWindowShot(HWND window, const std::string& path)
+// FALSE when there are no pixels or the file cannot be written.
+inline bool SavePixels(const lum::user::WindowPixels& pixels, const std::string& path)
 {
-    const lum::user::WindowPixels pixels = lum::user::GrabWindowPixels(window);
     TImagePNG image;
     if (pixels.pixels.empty() || !image.Create(pixels.width, pixels.height, DUZO_PF_24BIT))
         return false;
@@ -25,6 +24,12 @@ inline bool SaveWindowShot(HWND window, const std::string& path)
         }
     }
     return image.SetImage(&image, path.c_str()) >= 0;
+}
+
+// What a window shows; FALSE when it shows nothing.
+inline bool SaveWindowShot(HWND window, const std::string& path)
+{
+    return SavePixels(lum::user::GrabWindowPixels(window), path);
 }
 
 } // namespace shelltest
