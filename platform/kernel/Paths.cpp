@@ -57,6 +57,47 @@ int RenameNoReplace(const char* from, const char* to)
     return rc;
 }
 
+// Copies the whole of `in` to `out`, in the kernel where it can (no trip
+// through this process's memory), else through a buffer; `copied` counts.
+// The kernel's copy is for regular files that say their size: others (a
+// pseudo file of size 0) are read to their end.
+bool CopyBytes(int in, int out, bool inKernel, off_t& copied)
+{
+    while (inKernel) {
+        ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (n > 0) {
+            copied += n;
+            continue;
+        }
+        if (n == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        // Not offered between these files: the buffer below, from where the
+        // kernel stopped (both offsets moved together).
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
+            return false;
+        break;
+    }
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        for (ssize_t written = 0; written < n;) {
+            ssize_t w = ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            written += w;
+        }
+        copied += n;
+    }
+}
+
 // Copies contents, permission bits and times; the caller has checked the
 // target. With keepCreation the creation time moves along (a move, not a copy).
 bool CopyContents(const char* from, const char* to, bool failIfExists, bool keepCreation)
@@ -82,26 +123,17 @@ bool CopyContents(const char* from, const char* to, bool failIfExists, bool keep
         ::close(in);
         return false;
     }
-    bool ok = true;
     errno = 0;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
+    off_t copied = 0;
+    bool ok = CopyBytes(in, out, S_ISREG(st.st_mode) && st.st_size > 0, copied);
+    // A source cut or grown while it was read is no copy of it: the temporary
+    // file never gets the target's name.
+    if (ok && S_ISREG(st.st_mode) && st.st_size > 0) {
+        struct stat now {};
+        if (fstat(in, &now) != 0 || now.st_size != copied || now.st_size != st.st_size) {
+            ok = false;
+            errno = EIO;
         }
-        for (ssize_t written = 0; ok && written < n;) {
-            ssize_t w = ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            written += w > 0 ? w : 0;
-        }
-        if (!ok)
-            break;
     }
     int err = errno;
     if (ok) {

@@ -58,6 +58,21 @@ TEST(KernelPaths, CopyFileHonoursFailIfExistsAndKeepsTheLastWriteTime)
     EXPECT_EQ(dir.read("src"), "source") << "copying a file onto itself must not empty it";
 }
 
+TEST(KernelPaths, CopyFileCopiesLargeFilesWholeAndPseudoFilesThatSayNoSize)
+{
+    TempFolder dir;
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 31 + i / 4096);
+    dir.write("big", big);
+    ASSERT_TRUE(CopyFile((dir / "big").c_str(), (dir / "big-copy").c_str(), TRUE));
+    EXPECT_EQ(dir.read("big-copy"), big);
+
+    // The kernel says size 0 for its own files: they are read to their end.
+    ASSERT_TRUE(CopyFile("/proc/self/status", (dir / "status").c_str(), TRUE));
+    EXPECT_NE(dir.read("status").find("Name:"), std::string::npos);
+}
+
 TEST(KernelPaths, FoldersAreCreatedAndRemovedWithWindowsErrors)
 {
     TempFolder dir;

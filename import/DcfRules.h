@@ -1,0 +1,50 @@
+// What tells a camera's pictures on a medium: the folder and file names of
+// the camera file system (a DCIM folder holding numbered camera folders), in
+// two sets. The lenient set lists a chosen drive's pictures; the strict set
+// decides whether a medium holds camera pictures at all (automatic import,
+// the device chooser's scan). The two differ on purpose; each user keeps its own.
+//
+// A "drive" is a mounted volume's root (its mount point); its pictures lie
+// below "<root>/DCIM". No state: any thread may call these.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Lenient: 8 characters, three digits then five letters or digits.
+bool IsCameraFolderName(const char* name);
+// Lenient: four letters or digits, four digits, a dot; the rest is not tested.
+bool IsCameraFileName(const char* name);
+// Strict: 8 characters, a digit 1-9, two digits, then five of 0-9, A-Z or '_'.
+bool IsDcfFolderName(const char* name);
+// Strict: 12 characters, four of 0-9, A-Z or '_', four digits not all zero;
+// the last four (the extension with its dot) are not tested.
+bool IsDcfFileName(const char* name);
+
+// The volume holding the path answers (a medium is in it).
+bool IsVolumeMounted(const char* path);
+// Some strict camera folder of the root's DCIM folder holds a strict camera file.
+bool HasDcfImages(const char* root);
+// Appends "<root>/DCIM/<folder>" for every strict camera folder holding a
+// strict camera file, in listing order.
+void CollectDcfFolders(const char* root, std::vector<std::string>& folders);
+
+// Media classes of a volume.
+enum MediaClass {
+    kMediaUnknown = 0,
+    kMediaFixed = 1,
+    kMediaRemovable = 2, // also optical, network and RAM volumes
+    kMediaFloppy525 = 525,
+    kMediaFloppy350 = 350,
+    kMediaFloppy800 = 800,
+};
+int GetMediaClass(const char* root);
+// A removable (or unknown) volume that is not a floppy.
+bool IsRemovableCameraDrive(const char* root);
+// A removable camera drive with a DCIM entry in its root.
+bool IsCameraDrive(const char* root);
+// A mounted volume whose root has strict camera pictures.
+bool IsImportMedium(const char* root);
+// Full paths of the lenient camera files below "<root>/DCIM", folder by folder
+// in listing order.
+std::vector<std::string> ListCameraFiles(const char* root);

@@ -1,0 +1,84 @@
+#include "import/ImportFileItem.h"
+
+#include "kernel_files.h"
+#include "kernel_handles.h"
+
+#include <cstdio>
+
+namespace {
+
+bool Exists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool SizeOf(const std::string& path, ULONGLONG& size)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, &data)
+        || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+} // namespace
+
+bool ImportFileItem::MakeUniqueTarget(const char* folder)
+{
+    std::string base = folder ? folder : "";
+    if (base.empty() || base.back() != '/')
+        base += '/';
+    size_t slash = m_source.rfind('/');
+    std::string name = slash == std::string::npos ? m_source : m_source.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    base += name.substr(0, dot);
+    std::string candidate = base + extension;
+    for (int n = 1; Exists(candidate); ++n) {
+        if (n > 9999)
+            return false;
+        candidate = base + "_" + std::to_string(n) + extension;
+    }
+    m_target = candidate;
+    return true;
+}
+
+bool ImportFileItem::CopyTo(const char* folder)
+{
+    if (!MakeUniqueTarget(folder))
+        return false;
+    // The copy is written under a temporary name and renamed into place only
+    // when whole, without replacing a file that appeared meanwhile.
+    m_copied = CopyFile(m_source.c_str(), m_target.c_str(), TRUE) != FALSE;
+    return m_copied;
+}
+
+bool ImportFileItem::DeleteSource()
+{
+    if (!m_copied)
+        return false;
+    ULONGLONG sourceSize = 0, targetSize = 0;
+    if (!SizeOf(m_source, sourceSize) || !SizeOf(m_target, targetSize) || sourceSize != targetSize) {
+        SetLastError(ERROR_FILE_INVALID);
+        return false;
+    }
+    // The copy must be on the disk before the only other one goes.
+    HANDLE copy = CreateFile(m_target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (copy == INVALID_HANDLE_VALUE)
+        return false;
+    bool flushed = FlushFileBuffers(copy);
+    CloseHandle(copy);
+    return flushed && DeleteFile(m_source.c_str());
+}
+
+void FilePathList::Clear()
+{
+    m_base.clear();
+    m_hasBase = false;
+    m_paths.clear();
+}
+
+void FilePathList::SetBasePath(const char* path)
+{
+    m_hasBase = path != nullptr;
+    m_base = path ? path : "";
+}

@@ -1,0 +1,57 @@
+// One file to import: where it comes from, where it went, and whether it was
+// copied. Import never overwrites: a name already taken in the destination
+// gets "_1" .. "_9999" before its extension.
+#pragma once
+
+#include "wintypes.h"
+
+#include <string>
+#include <vector>
+
+class ImportFileItem {
+public:
+    ImportFileItem() = default;
+    explicit ImportFileItem(std::string source) : m_source(std::move(source)) { }
+    virtual ~ImportFileItem() = default;
+    ImportFileItem(const ImportFileItem&) = default;
+    ImportFileItem& operator=(const ImportFileItem&) = default;
+
+    // Picks the first free name in the folder: "<base><ext>", then
+    // "<base>_<n><ext>" for n up to 9999. False (target unchanged) when all
+    // are taken.
+    bool MakeUniqueTarget(const char* folder);
+    // Copies the source to a new unique target. The bytes go to a temporary
+    // name in the folder and get the photo's name only once complete, so an
+    // interrupted copy never leaves a cut-off photo behind. Answers copied.
+    bool CopyTo(const char* folder);
+    // Deletes the source, only when it was copied and the copy on disk is
+    // whole (same size, flushed). False, touching nothing, otherwise.
+    bool DeleteSource();
+
+    const std::string& GetSource() const { return m_source; }
+    const std::string& GetTarget() const { return m_target; }
+    bool IsCopied() const { return m_copied; }
+
+private:
+    std::string m_source;
+    std::string m_target;
+    bool m_copied { false };
+};
+
+// A base path and a list of file paths, handed between the import windows.
+class FilePathList {
+public:
+    virtual ~FilePathList() = default;
+
+    void Clear();
+    void SetBasePath(const char* path);
+    const char* GetBasePath() const { return m_hasBase ? m_base.c_str() : nullptr; }
+    void Add(const char* path) { m_paths.emplace_back(path ? path : ""); }
+    const std::vector<std::string>& GetPaths() const { return m_paths; }
+    size_t GetCount() const { return m_paths.size(); }
+
+private:
+    std::string m_base;
+    bool m_hasBase { false };
+    std::vector<std::string> m_paths;
+};

@@ -1,0 +1,37 @@
+#include "import/ImportPrompts.h"
+
+#include "uikit/UIMessageBoxDlg.h"
+
+#include "afxstr.h"
+
+namespace {
+ImportPrompts g_messageBox;
+ImportPrompts* g_prompts = &g_messageBox;
+} // namespace
+
+int ImportPrompts::Show(const std::string& text, UINT style)
+{
+    UIMessageBoxDlg box(text.c_str(), style);
+    return static_cast<int>(box.DoModal());
+}
+
+ImportPrompts& GetImportPrompts() { return *g_prompts; }
+
+void SetImportPrompts(ImportPrompts* prompts) { g_prompts = prompts ? prompts : &g_messageBox; }
+
+std::string LoadImportString(UINT id)
+{
+    CString text;
+    if (!text.LoadString(id))
+        return {};
+    return std::string(static_cast<LPCSTR>(text));
+}
+
+std::string FormatImportString(UINT id, const std::string& text)
+{
+    std::string format = LoadImportString(id);
+    size_t at = format.find("%s");
+    if (at != std::string::npos)
+        format.replace(at, 2, text);
+    return format;
+}

@@ -1,0 +1,27 @@
+// How the import speaks to the person at the screen: a message or a question
+// in the program's message box. One place, so that a test can answer instead
+// of a person. Only the user-interface thread shows anything: workers post to
+// their dialog, which asks.
+#pragma once
+
+#include "wintypes.h"
+
+#include <string>
+
+class ImportPrompts {
+public:
+    virtual ~ImportPrompts() = default;
+    // The message box's answer (IDOK, IDCANCEL, IDYES, IDNO) for the text and
+    // the message-box style word (buttons and icon).
+    virtual int Show(const std::string& text, UINT style);
+};
+
+// The prompts in force: the program's message box unless a test set others.
+ImportPrompts& GetImportPrompts();
+// None restores the message box.
+void SetImportPrompts(ImportPrompts* prompts);
+
+// The resource string, "" when the library lacks it.
+std::string LoadImportString(UINT id);
+// The resource string with its one "%s" replaced by the text.
+std::string FormatImportString(UINT id, const std::string& text);

@@ -1,0 +1,101 @@
+// Test support of the import: a temporary folder, a memory card the desktop
+// "mounted" there (the platform's test mounts), camera pictures on it, and
+// prompts that answer instead of a person.
+#pragma once
+
+#include "import/ImportPrompts.h"
+#include "kernel/MountTable.h"
+
+#include "kernel_files.h"
+#include "kernel_handles.h"
+#include "user_dialog.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+class ImportTempDir {
+public:
+    ImportTempDir()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/importtest.XXXXXX";
+        if (char* made = ::mkdtemp(pattern.data()))
+            m_path = made;
+    }
+    ~ImportTempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    ImportTempDir(const ImportTempDir&) = delete;
+    ImportTempDir& operator=(const ImportTempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+    static void Write(const std::string& file, const std::string& text)
+    {
+        fs::create_directories(fs::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    static std::string Read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string m_path;
+};
+
+// A removable card mounted at "<dir>/card" for the test's lifetime.
+class TestCard {
+public:
+    explicit TestCard(const std::string& dir, const std::string& label = "CARD") : m_root(dir + "/card")
+    {
+        fs::create_directories(m_root);
+        lum::kernel::TestMount card;
+        card.entry.mountPoint = m_root;
+        card.entry.fsType = "vfat";
+        card.entry.source = "/dev/sdz1";
+        card.label = label;
+        card.driveType = DRIVE_REMOVABLE;
+        lum::kernel::SetTestMounts({ card });
+    }
+    ~TestCard() { lum::kernel::SetTestMounts({}); }
+    TestCard(const TestCard&) = delete;
+    TestCard& operator=(const TestCard&) = delete;
+
+    const std::string& root() const { return m_root; }
+    // Writes "<root>/<relative>" with the text, making its folders.
+    std::string Put(const std::string& relative, const std::string& text = "picture") const
+    {
+        std::string path = m_root + "/" + relative;
+        ImportTempDir::Write(path, text);
+        return path;
+    }
+
+private:
+    std::string m_root;
+};
+
+// Answers every prompt with a fixed reply and remembers the texts.
+class RecordingPrompts : public ImportPrompts {
+public:
+    explicit RecordingPrompts(int reply = IDOK) : m_reply(reply) { SetImportPrompts(this); }
+    ~RecordingPrompts() override { SetImportPrompts(nullptr); }
+    int Show(const std::string& text, UINT style) override
+    {
+        texts.push_back(text);
+        return m_reply;
+    }
+    std::vector<std::string> texts;
+
+private:
+    int m_reply;
+};

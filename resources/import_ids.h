@@ -1,0 +1,19 @@
+// Numbers of the import's dialogs and texts: the copy dialog and the messages
+// of the copy, the automatic import and the import log.
+#pragma once
+
+// ---- Copy dialog (also the camera's transfer window) ----
+#define IDD_IMPORT_COPY 11200
+#define IDC_IMPORT_COPY_BAR 11201
+#define IDC_IMPORT_COPY_STATUS 11202
+#define IDC_IMPORT_COPY_CANCEL 11203
+
+// ---- Texts ----
+#define IDS_IMPORT_ASK_CANCEL 11207   // the question before a copy stops
+#define IDS_IMPORT_NOTHING_NEW 11217  // an automatic import found nothing to copy
+#define IDS_IMPORT_COPY_FAILED 11718  // %s: the file that could not be copied
+#define IDS_IMPORT_NOTHING_COPIED 11719
+#define IDS_IMPORT_PROGRESS 11721     // %d of %d
+#define IDS_IMPORT_AUTO_DONE 11730    // %s: the folder the pictures went to
+#define IDS_IMPORT_LOG_FAILED 11732
+#define IDS_IMPORT_ASK_DELETE 11733
