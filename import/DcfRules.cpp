@@ -160,20 +160,19 @@ int GetMediaClass(const char* root)
     }
 }
 
-bool IsRemovableCameraDrive(const char* root)
+bool IsRemovableCameraDrive(const char* root, UINT driveType)
 {
     if (!root || !*root)
         return false;
-    UINT type = GetDriveType(root);
-    if (type != DRIVE_UNKNOWN && type != DRIVE_REMOVABLE)
+    if (driveType != DRIVE_UNKNOWN && driveType != DRIVE_REMOVABLE)
         return false;
     int media = GetMediaClass(root);
     return media == kMediaUnknown || media == kMediaFixed || media == kMediaRemovable;
 }
 
-bool IsCameraDrive(const char* root)
+bool IsCameraDrive(const char* root, UINT driveType)
 {
-    return IsRemovableCameraDrive(root) && GetFileAttributes((WithSlash(root) + "DCIM").c_str()) != INVALID_FILE_ATTRIBUTES;
+    return IsRemovableCameraDrive(root, driveType) && GetFileAttributes((WithSlash(root) + "DCIM").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsImportMedium(const char* root)

@@ -8,6 +8,8 @@
 // below "<root>/DCIM". No state: any thread may call these.
 #pragma once
 
+#include "wintypes.h"
+
 #include <string>
 #include <vector>
 
@@ -39,10 +41,12 @@ enum MediaClass {
     kMediaFloppy800 = 800,
 };
 int GetMediaClass(const char* root);
-// A removable (or unknown) volume that is not a floppy.
-bool IsRemovableCameraDrive(const char* root);
+// A removable volume, or one of a kind not known, that is not a floppy. The
+// drive type is the desktop's word for the volume (DRIVE_UNKNOWN when it
+// knows no drive behind it).
+bool IsRemovableCameraDrive(const char* root, UINT driveType);
 // A removable camera drive with a DCIM entry in its root.
-bool IsCameraDrive(const char* root);
+bool IsCameraDrive(const char* root, UINT driveType);
 // A mounted volume whose root has strict camera pictures.
 bool IsImportMedium(const char* root);
 // Full paths of the lenient camera files below "<root>/DCIM", folder by folder

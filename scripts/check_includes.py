@@ -43,6 +43,9 @@ THIRD_PARTY = [
     (re.compile(r'^exiv2/'), ('PkgConfig::EXIV2',)),
     (re.compile(r'^pugixml\.hpp$'), ('pugixml',)),
     (re.compile(r'^curl/'), ('CURL::',)),
+    (re.compile(r'^(gio|glib)/'), ('PkgConfig::GIO',)),
+    (re.compile(r'^gphoto2/'), ('PkgConfig::GPHOTO2',)),
+    (re.compile(r'^sane/'), ('PkgConfig::SANE',)),
     (re.compile(r'^(gtest|gmock)/'), ('GTest::',)),
     (re.compile(r'^benchmark/'), ('benchmark::',)),
 ]

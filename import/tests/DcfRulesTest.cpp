@@ -60,7 +60,7 @@ TEST(DcfRulesTest, AMediumWithOnlyALowerCaseFolderIsListedButIsNoImportMedium)
     ImportTempDir dir;
     TestCard card(dir.path());
     card.Put("DCIM/100xyzab/DSC00001.JPG");
-    EXPECT_TRUE(IsCameraDrive(card.root().c_str()));
+    EXPECT_TRUE(IsCameraDrive(card.root().c_str(), DRIVE_REMOVABLE));
     EXPECT_EQ(ListCameraFiles(card.root().c_str()), std::vector<std::string> { card.root() + "/DCIM/100xyzab/DSC00001.JPG" });
     EXPECT_FALSE(HasDcfImages(card.root().c_str()));
     EXPECT_FALSE(IsImportMedium(card.root().c_str()));
@@ -82,8 +82,11 @@ TEST(DcfRulesTest, DrivesAreJudgedByTheirVolume)
     TestCard card(dir.path());
     EXPECT_TRUE(IsVolumeMounted(card.root().c_str()));
     EXPECT_EQ(GetMediaClass(card.root().c_str()), kMediaRemovable);
-    EXPECT_TRUE(IsRemovableCameraDrive(card.root().c_str()));
-    EXPECT_FALSE(IsCameraDrive(card.root().c_str())) << "no DCIM yet";
+    EXPECT_TRUE(IsRemovableCameraDrive(card.root().c_str(), DRIVE_REMOVABLE));
+    EXPECT_TRUE(IsRemovableCameraDrive(card.root().c_str(), DRIVE_UNKNOWN));
+    EXPECT_FALSE(IsRemovableCameraDrive(card.root().c_str(), DRIVE_FIXED));
+    EXPECT_FALSE(IsRemovableCameraDrive(card.root().c_str(), DRIVE_CDROM));
+    EXPECT_FALSE(IsCameraDrive(card.root().c_str(), DRIVE_REMOVABLE)) << "no DCIM yet";
 }
 
 } // namespace

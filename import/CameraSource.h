@@ -1,0 +1,46 @@
+// The camera source: cameras and phones the camera library finds (and the
+// camera chosen in its settings), named by model. Acquiring transfers the
+// selected camera's pictures into the destination folder as "PIC" and five
+// digits, numbered on from the folder's highest, under a modeless progress
+// window that the user can cancel between pictures; the owner then hears
+// WM_TRANSFER_DONE when a picture was saved, else WM_TRANSFER_FAILED.
+//
+// User-interface thread only: the transfer dispatches the thread's messages
+// between its steps, so the window stays alive.
+#pragma once
+
+#include "import/AcquisitionSource.h"
+
+#include "cameras.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CameraSource : public AcquisitionSource {
+public:
+    // None when the camera library cannot be used.
+    static std::unique_ptr<CameraSource> Create(HWND owner);
+    explicit CameraSource(HWND owner) : m_owner(owner) { }
+
+    int EnumerateDevices() override;
+    int GetDeviceCount() override { return static_cast<int>(m_devices.size()); }
+    const char* GetDeviceName(int index) override;
+    void ClearDevices() override { m_devices.clear(); }
+    // E_UNEXPECTED when the camera cannot be opened.
+    int SelectDevice(int index) override;
+    // Answers the number of pictures saved.
+    int Acquire(HWND owner) override;
+    const std::vector<std::string>* GetTransferredFiles() override { return &m_transferred; }
+
+    // A picture the transfer takes: images only.
+    static bool IsPicture(const lum::CameraPicture& picture);
+
+private:
+    int Transfer(const std::vector<lum::CameraPicture>& pictures);
+
+    HWND m_owner;
+    std::vector<lum::CameraDevice> m_devices;
+    std::unique_ptr<lum::CameraSession> m_session;
+    std::vector<std::string> m_transferred;
+};

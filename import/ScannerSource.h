@@ -1,0 +1,67 @@
+// The scanner source: the scanners of the scanner library, named by vendor
+// and model. Acquiring scans with the scanner's current settings on a worker
+// thread (one page from a flatbed, every page of a feeder) and saves each
+// page as a JPEG "PIC" and five digits in the destination folder; the owner
+// hears WM_TRANSFER_DONE (lParam = this source) when the scan ended, after
+// WM_TRANSFER_FAILED when it failed or was cancelled.
+//
+// States follow the scanner's life: 1 nothing, 2 library started (not kept
+// apart here), 3 ready, 4 scanner open, 5 scanning, 6 page ready, 7 reading
+// a page. Only the worker moves between 5 and 7.
+#pragma once
+
+#include "import/AcquisitionSource.h"
+
+#include "env/Mutex.h"
+
+#include "scanners.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ScannerSource : public AcquisitionSource {
+public:
+    enum State { kNothing = 1, kLibrary = 2, kReady = 3, kOpen = 4, kScanning = 5, kPageReady = 6, kReading = 7 };
+
+    // None without an owner or when the scanner library cannot start.
+    static std::unique_ptr<ScannerSource> Create(HWND owner);
+    explicit ScannerSource(HWND owner) : m_owner(owner) { }
+    ~ScannerSource() override;
+
+    int EnumerateDevices() override;
+    int GetDeviceCount() override { return static_cast<int>(m_devices.size()); }
+    const char* GetDeviceName(int index) override;
+    void ClearDevices() override;
+    // 0; 1 when the scanner cannot be opened; E_FAIL when the library is not ready.
+    int SelectDevice(int index) override;
+    // Starts the scan on the worker; answers 0.
+    int Acquire(HWND owner) override;
+    // Valid once the owner heard WM_TRANSFER_DONE.
+    const std::vector<std::string>* GetTransferredFiles() override;
+    // Closes the open scanner (waits for a scan under way to end).
+    void CloseDevice();
+    // Stops a scan under way after its page.
+    void Cancel();
+
+    int GetState() const { return m_state.load(); }
+    // Saves 24-bit RGB rows as a JPEG under a new name in the folder (never
+    // over a file); the path, "" when it could not be written.
+    static std::string SavePage(const lum::ScannedPage& page, const std::string& folder, int& number);
+
+private:
+    void Scan(std::string folder);
+    void Join();
+
+    HWND m_owner;
+    std::vector<lum::ScannerDevice> m_devices;
+    std::vector<std::string> m_names;
+    std::unique_ptr<lum::ScannerSession> m_session;
+    std::atomic<int> m_state { kReady };
+    std::thread m_worker;
+    lum::Mutex m_lock;
+    std::vector<std::string> m_transferred GUARDED_BY(m_lock);
+    std::vector<std::string> m_handedOut; // the UI thread's copy
+};

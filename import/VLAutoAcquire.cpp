@@ -1,0 +1,139 @@
+#include "import/VLAutoAcquire.h"
+
+#include "import/DcfRules.h"
+#include "import/ImportCopyDlg.h"
+#include "import/ImportPrompts.h"
+
+#include "env/AppEnv.h"
+#include "env/PathUtil.h"
+#include "resources/import_ids.h"
+
+#include "duzo_image.h"
+#include "kernel_files.h"
+#include "kernel_handles.h"
+#include "kernel_locale.h"
+#include "kernel_system.h"
+#include "user_dialog.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool Exists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsHidden(const WIN32_FIND_DATA& entry)
+{
+    // A dot file is hidden here as the hidden attribute is on a card.
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) || entry.cFileName[0] == '.';
+}
+
+} // namespace
+
+VLAutoAcquire::VLAutoAcquire(bool allTypes, bool onlyNew) : m_allTypes(allTypes), m_onlyNew(onlyNew) { }
+
+bool VLAutoAcquire::SetDrive(const char* root)
+{
+    if (!root || !*root)
+        return false;
+    char volume[MAX_PATH] = {};
+    if (!GetVolumePathName(root, volume, sizeof volume))
+        return false;
+    std::string drive = volume;
+    if (drive.size() > 1 && drive.back() == '/')
+        drive.pop_back();
+    if (!IsImportMedium(drive.c_str()))
+        return false;
+    m_drive = drive;
+    m_log.SetDrive(m_drive.c_str());
+    return true;
+}
+
+bool VLAutoAcquire::MakeFileList()
+{
+    if (m_drive.empty())
+        return false;
+    m_log.Load(false);
+    std::vector<std::string> folders;
+    CollectDcfFolders(m_drive.c_str(), folders);
+    for (const std::string& folder : folders) {
+        WIN32_FIND_DATA entry {};
+        HANDLE find = FindFirstFile((folder + "/*.*").c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsHidden(entry))
+                continue;
+            std::string path = folder + "/" + entry.cFileName;
+            if (!m_allTypes && !TImageGenerator::GetImageType(path.c_str(), -1, 1))
+                continue;
+            if (m_onlyNew && m_log.Contains(path.c_str()))
+                continue;
+            m_files.emplace_back(path);
+        } while (FindNextFile(find, &entry));
+        FindClose(find);
+    }
+    return !m_files.empty();
+}
+
+std::string VLAutoAcquire::TodayText()
+{
+    SYSTEMTIME now {};
+    GetLocalTime(&now);
+    char text[256] = {};
+    GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &now, nullptr, text, sizeof text);
+    std::string date = text;
+    std::replace(date.begin(), date.end(), '/', '-');
+    return date;
+}
+
+std::string VLAutoAcquire::MakeTargetFolder(const std::string& base, const std::string& date)
+{
+    std::string prefix = base;
+    if (prefix.empty() || prefix.back() != '/')
+        prefix += '/';
+    std::string candidate = prefix + date;
+    for (int n = 1; Exists(candidate); ++n)
+        candidate = prefix + date + " (" + std::to_string(n) + ")";
+    return candidate;
+}
+
+bool VLAutoAcquire::ImportFile()
+{
+    if (m_files.empty()) {
+        GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NOTHING_NEW), MB_OK | MB_ICONINFORMATION);
+    } else {
+        m_targetFolder = MakeTargetFolder(AppEnv::Instance()->GetMyPicturesPath(), TodayText());
+        PathUtil().CreateDirectories(m_targetFolder.c_str());
+        ImportCopyDlg copy(nullptr);
+        copy.SetFileList(&m_files);
+        copy.SetDestination(m_targetFolder.c_str());
+        copy.SetRegister(true);
+        copy.SetManager(m_manager);
+        copy.DoModal();
+        for (const ImportFileItem& item : m_files)
+            if (item.IsCopied())
+                m_log.AddFile(item.GetSource().c_str());
+    }
+    m_log.Save(false);
+    return std::all_of(m_files.begin(), m_files.end(), [](const ImportFileItem& item) { return item.IsCopied(); });
+}
+
+bool VLAutoAcquire::DeleteOriginals()
+{
+    bool all = true;
+    DWORD lastError = 0;
+    for (ImportFileItem& item : m_files)
+        if (!item.DeleteSource()) {
+            lastError = GetLastError();
+            all = false;
+        }
+    if (lastError) {
+        char* text = nullptr;
+        FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                      lastError, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+        GetImportPrompts().Show(text ? text : "", MB_OK | MB_ICONWARNING);
+        LocalFree(text);
+    }
+    return all;
+}

@@ -1,0 +1,188 @@
+#include "import/ImportCopyDlg.h"
+
+#include "ImportPictures.h"
+#include "ImportTestSupport.h"
+#include "photodb/DbManager.h"
+#include "resources/import_ids.h"
+
+#include "user_harness.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class ImportCopyDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<DbManager>(dir / DbManager::kFileName);
+        ASSERT_GT(db->CreateKeyword(0, "Folders"), 0);
+    }
+    void TearDown() override { db.reset(); }
+
+    std::vector<ImportFileItem> Pictures(int count, const std::string& folder = "card/DCIM/100CANON")
+    {
+        std::vector<ImportFileItem> items;
+        for (int i = 1; i <= count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
+            std::string path = dir / (folder + "/" + name);
+            WriteTestJpeg(path, i * 10);
+            items.emplace_back(path);
+        }
+        return items;
+    }
+
+    int Run(std::vector<ImportFileItem>& items, const std::string& destination, bool registerThem = true)
+    {
+        ImportCopyDlg dialog;
+        dialog.SetFileList(&items);
+        dialog.SetDestination(destination.c_str());
+        dialog.SetRegister(registerThem);
+        dialog.SetManager(db.get());
+        int result = static_cast<int>(dialog.DoModal());
+        uri = dialog.GetKeywordUri();
+        return result;
+    }
+
+    ImportTempDir dir;
+    std::unique_ptr<DbManager> db;
+    std::string uri;
+};
+
+TEST_F(ImportCopyDlgTest, CopiesEveryFileRegistersTheFolderAndFilesThePhotosUnderItsKeyword)
+{
+    RecordingPrompts prompts;
+    auto items = Pictures(3);
+    std::string destination = dir / "Pictures/2026-12-15";
+    fs::create_directories(destination);
+    ImportTempDir::Write(destination + "/IMG_0002.JPG", "already there");
+
+    EXPECT_EQ(Run(items, destination), IDOK);
+    EXPECT_TRUE(prompts.texts.empty());
+    for (const ImportFileItem& item : items) {
+        SCOPED_TRACE(item.GetSource());
+        EXPECT_TRUE(item.IsCopied());
+        EXPECT_EQ(ImportTempDir::Read(item.GetTarget()), ImportTempDir::Read(item.GetSource()));
+    }
+    EXPECT_EQ(items[1].GetTarget(), destination + "/IMG_0002_1.JPG");
+    EXPECT_EQ(ImportTempDir::Read(destination + "/IMG_0002.JPG"), "already there");
+
+    int keyword = db->GetKeywordID("2026-12-15", TRUE);
+    ASSERT_GT(keyword, 0);
+    EXPECT_FALSE(uri.empty());
+    std::vector<RegisteredFolderRow> folders;
+    ASSERT_TRUE(db->GetRegisteredFolders(folders));
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].FolderPath, destination);
+    for (const ImportFileItem& item : items)
+        EXPECT_GT(db->GetPhotoID(item.GetTarget().c_str(), TRUE), 0) << item.GetTarget();
+}
+
+TEST_F(ImportCopyDlgTest, AFileThatCannotBeCopiedStopsTheCopyAndIsNamedToTheUser)
+{
+    RecordingPrompts prompts;
+    auto items = Pictures(3);
+    std::string destination = dir / "Pictures/out";
+    fs::create_directories(destination);
+    fs::remove(items[1].GetSource()); // the card lost it
+
+    EXPECT_EQ(Run(items, destination, false), IDCANCEL);
+    EXPECT_TRUE(items[0].IsCopied());
+    EXPECT_FALSE(items[1].IsCopied());
+    EXPECT_FALSE(items[2].IsCopied()) << "the rest is not copied";
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_NE(prompts.texts[0].find(items[1].GetSource()), std::string::npos);
+}
+
+TEST_F(ImportCopyDlgTest, NothingToCopyEndsAsCancelledWithAMessage)
+{
+    RecordingPrompts prompts;
+    std::vector<ImportFileItem> none;
+    EXPECT_EQ(Run(none, dir / "Pictures/empty", false), IDCANCEL);
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_NOTHING_COPIED));
+}
+
+// Answers the question to stop with the given reply. The first picture is a
+// pipe, so its copy waits until the question is asked: the worker is then in
+// the middle of a copy, the click is taken while it copies, and the
+// dialog's picture shows the copy under way. The copy ends while the question
+// is open, and the worker is held before the next file.
+class CancellingPrompts : public RecordingPrompts {
+public:
+    CancellingPrompts(int reply, std::string pipe, std::string picture)
+        : RecordingPrompts(reply), m_pipe(std::move(pipe)), m_picture(std::move(picture))
+    {
+    }
+    int Show(const std::string& text, UINT style) override
+    {
+        if (texts.empty()) {
+            if (HWND dialog = GetActiveWindow())
+                saved = lum::user::SaveTestPicture(lum::user::GrabWindowPixels(dialog), m_picture);
+            std::ofstream(m_pipe, std::ios::binary) << "first picture";
+        }
+        return RecordingPrompts::Show(text, style);
+    }
+    std::string saved;
+
+private:
+    std::string m_pipe;
+    std::string m_picture;
+};
+
+void CALLBACK ClickCancel(HWND, UINT, UINT_PTR id, DWORD)
+{
+    // Clicked once the dialog shows.
+    HWND dialog = GetActiveWindow();
+    HWND button = dialog ? GetDlgItem(dialog, IDC_IMPORT_COPY_CANCEL) : nullptr;
+    if (!button || !IsWindowVisible(dialog))
+        return;
+    KillTimer(nullptr, id);
+    RECT r;
+    GetWindowRect(button, &r);
+    POINT center { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, center);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, center, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, center);
+}
+
+TEST_F(ImportCopyDlgTest, CancelHoldsTheCopyBeforeTheNextFileWhileTheUserIsAsked)
+{
+    for (int reply : { IDCANCEL, IDOK }) {
+        SCOPED_TRACE(reply == IDOK ? "cancel confirmed" : "cancel withdrawn");
+        std::string folder = reply == IDOK ? "confirmed" : "withdrawn";
+        auto items = Pictures(10, "card-" + folder);
+        fs::remove(items[0].GetSource());
+        ASSERT_EQ(mkfifo(items[0].GetSource().c_str(), 0600), 0);
+        CancellingPrompts prompts(reply, items[0].GetSource(), "import-copy-" + folder);
+        std::string destination = dir / ("Pictures/" + folder);
+        fs::create_directories(destination);
+
+        ImportCopyDlg dialog;
+        dialog.SetFileList(&items);
+        dialog.SetDestination(destination.c_str());
+        SetTimer(nullptr, 0, 10, ClickCancel);
+        int result = static_cast<int>(dialog.DoModal());
+
+        ASSERT_EQ(prompts.texts.size(), 1u);
+        EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_ASK_CANCEL));
+        EXPECT_FALSE(prompts.saved.empty());
+        int copied = 0;
+        for (const ImportFileItem& item : items) {
+            copied += item.IsCopied();
+            EXPECT_EQ(fs::exists(destination + "/" + fs::path(item.GetSource()).filename().string()), item.IsCopied());
+        }
+        EXPECT_EQ(ImportTempDir::Read(destination + "/IMG_0001.JPG"), "first picture");
+        if (reply == IDCANCEL) {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(copied, 10) << "the copy went on";
+        } else {
+            EXPECT_EQ(result, IDCANCEL);
+            EXPECT_EQ(copied, 1) << "the file under way was finished, no other begun";
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+#include "import/CameraSource.h"
+#include "import/DriveSource.h"
+#include "import/ScannerSource.h"
+#include "import/SourceManager.h"
+
+#include "ImportPictures.h"
+#include "ImportTestSupport.h"
+#include "env/PrivateMessages.h"
+#include "env/RegKey.h"
+
+#include "user.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The scanner library reads its configuration from SANE_CONFIG_DIR: a folder
+// of the test's own, with the "test" backend enabled or with no backend.
+void ConfigureScanners(const ImportTempDir& dir, bool testBackend)
+{
+    std::string config = dir / (testBackend ? "sane-test" : "sane-none");
+    ImportTempDir::Write(config + "/dll.conf", testBackend ? "test\n" : "");
+    // One scanner, a flatbed, grey pictures at 50 dpi.
+    ImportTempDir::Write(config + "/test.conf", "number_of_devices 1\nmode Color\ndepth 8\nresolution 50.0\n"
+                                                "test-picture \"Color pattern\"\n");
+    setenv("SANE_CONFIG_DIR", config.c_str(), 1);
+}
+
+// The library's folder camera over a folder of JPEGs, named in the settings.
+void ConfigureCamera(const std::string& folder)
+{
+    RegKey acquire(RegKey::UserProgram, "Acquire");
+    acquire.SetString("CameraModel", folder.empty() ? "" : "Directory Browse");
+    acquire.SetString("CameraPort", folder.empty() ? "" : ("disk:" + folder).c_str());
+}
+
+class OwnerWindow {
+public:
+    OwnerWindow() { m_hwnd = CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr); }
+    ~OwnerWindow() { DestroyWindow(m_hwnd); }
+    HWND hwnd() const { return m_hwnd; }
+    // The messages posted to the window until WM_TRANSFER_DONE (or 60 s).
+    std::vector<MSG> WaitForDone()
+    {
+        std::vector<MSG> seen;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.hwnd == m_hwnd && (message.message == WM_TRANSFER_DONE || message.message == WM_TRANSFER_FAILED)) {
+                    seen.push_back(message);
+                    if (message.message == WM_TRANSFER_DONE)
+                        return seen;
+                }
+                DispatchMessage(&message);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        return seen;
+    }
+
+private:
+    HWND m_hwnd;
+};
+
+class SourceManagerTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ConfigureCamera("");
+        unsetenv("SANE_CONFIG_DIR");
+    }
+    ImportTempDir dir;
+    TestCard card { dir.path() };
+    OwnerWindow owner;
+};
+
+TEST_F(SourceManagerTest, WithNoScannerAndNoCameraTheListHoldsOnlyTheCameraDrives)
+{
+    ConfigureScanners(dir, false);
+    ConfigureCamera("");
+    card.Put("DCIM/100CANON/IMG_0001.JPG");
+    SourceManager manager;
+    ASSERT_TRUE(manager.Init(owner.hwnd()));
+    int count = manager.BuildDeviceList();
+    ASSERT_GE(count, 1);
+    EXPECT_EQ(count, manager.GetDeviceCount());
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(manager.GetDeviceType(i), DeviceEntry::kDrive) << manager.GetDevice(i)->name;
+    EXPECT_EQ(manager.GetDeviceType(count), 0);
+    EXPECT_EQ(manager.GetDeviceType(-1), 0);
+    std::vector<std::string> names = manager.GetDeviceNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), card.root()), names.end());
+}
+
+TEST_F(SourceManagerTest, TheDriveSourceListsTheChosenCardsCameraFilesAsItems)
+{
+    card.Put("DCIM/100xyzab/DSC00001.JPG", "one");
+    card.Put("DCIM/100xyzab/DSC00002.JPG", "two");
+    card.Put("DCIM/100xyzab/notes.txt");
+    DriveSource drives;
+    ASSERT_GE(drives.EnumerateDevices(), 1);
+    int index = -1;
+    for (int i = 0; i < drives.GetDeviceCount(); ++i)
+        if (drives.GetDeviceName(i) == card.root())
+            index = i;
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(drives.GetDeviceName(drives.GetDeviceCount()), nullptr);
+    ASSERT_EQ(drives.SelectDevice(index), 0);
+    EXPECT_EQ(drives.Acquire(nullptr), 2);
+    SourceItemCursor* cursor = drives.BeginItemEnum();
+    ASSERT_NE(cursor, nullptr);
+    SourceItem* item = nullptr;
+    EXPECT_TRUE(drives.NextItem(cursor, &item));
+    EXPECT_EQ(item->GetName(), "DSC00001.JPG");
+    EXPECT_EQ(item->GetKind(), SourceItem::kDrive);
+    EXPECT_FALSE(drives.NextItem(cursor, &item));
+    EXPECT_EQ(item->GetName(), "DSC00002.JPG");
+    delete cursor;
+    fs::create_directories(dir / "dest");
+    EXPECT_TRUE(item->CopyTo((dir / "dest").c_str()));
+    EXPECT_EQ(ImportTempDir::Read(dir / "dest/DSC00002.JPG"), "two");
+
+    DriveSource empty;
+    EXPECT_EQ(empty.BeginItemEnum(), nullptr);
+}
+
+TEST_F(SourceManagerTest, TheTestScannerAppearsOnceAndScansAPageIntoTheNextPictureName)
+{
+    ConfigureScanners(dir, true);
+    SourceManager manager;
+    ASSERT_TRUE(manager.Init(owner.hwnd()));
+    manager.BuildDeviceList();
+    int scanner = -1, scanners = 0, drives = 0;
+    for (int i = 0; i < manager.GetDeviceCount(); ++i) {
+        if (manager.GetDeviceType(i) == DeviceEntry::kScanner) {
+            scanner = scanner < 0 ? i : scanner;
+            ++scanners;
+            EXPECT_EQ(manager.GetDevice(i)->index, scanners - 1) << "numbered from 0 within the source";
+        }
+        drives += manager.GetDeviceType(i) == DeviceEntry::kDrive;
+        if (scanner < 0) {
+            EXPECT_EQ(manager.GetDeviceType(i), DeviceEntry::kDrive) << "drives come first";
+        }
+    }
+    ASSERT_EQ(scanners, 1) << "the scanner library's test backend";
+
+    std::string destination = dir / "scans";
+    fs::create_directories(destination);
+    ImportTempDir::Write(destination + "/PIC00041.jpg", "earlier");
+    ImportTempDir::Write(destination + "/PIC00007.tif", "earlier");
+    manager.SetDestination(destination.c_str());
+    manager.Import(scanner, owner.hwnd());
+    std::vector<MSG> seen = owner.WaitForDone();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_TRANSFER_DONE));
+    EXPECT_EQ(seen[0].lParam, reinterpret_cast<LPARAM>(manager.GetSelectedSource()));
+    const std::vector<std::string>* files = manager.GetTransferredFiles();
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->size(), 1u) << "a flatbed gives one page";
+    EXPECT_EQ((*files)[0], destination + "/PIC00042.jpg");
+    TImage scanned;
+    ASSERT_GE(scanned.Open((*files)[0].c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(scanned.GetImage(0), 0);
+    EXPECT_GT(scanned.GetWidth(), 100);
+    EXPECT_EQ(scanned.GetBitCount(), 24);
+}
+
+TEST_F(SourceManagerTest, TheFolderCameraAppearsAndItsPicturesImport)
+{
+    ConfigureScanners(dir, false);
+    std::string camera = dir / "camera";
+    WriteTestJpeg(camera + "/DCIM/100TEST/IMG_0001.JPG", 10);
+    WriteTestJpeg(camera + "/DCIM/100TEST/IMG_0002.JPG", 20);
+    ImportTempDir::Write(camera + "/DCIM/100TEST/INFO.TXT", "not a picture");
+    ConfigureCamera(camera);
+
+    SourceManager manager;
+    ASSERT_TRUE(manager.Init(owner.hwnd()));
+    manager.BuildDeviceList();
+    int index = -1, cameras = 0;
+    for (int i = 0; i < manager.GetDeviceCount(); ++i)
+        if (manager.GetDeviceType(i) == DeviceEntry::kCamera) {
+            index = i;
+            ++cameras;
+        }
+    ASSERT_EQ(cameras, 1);
+    EXPECT_EQ(manager.GetDevice(index)->name, "Directory Browse");
+
+    std::string destination = dir / "photos";
+    fs::create_directories(destination);
+    ImportTempDir::Write(destination + "/PIC00003.jpg", "earlier");
+    ImportTempDir::Write(destination + "/PIC00010.jpg", "earlier");
+    ImportTempDir::Write(destination + "/PIC00011.tif", "not counted");
+    RecordingPrompts prompts;
+    manager.SetDestination(destination.c_str());
+    manager.Import(index, owner.hwnd());
+    std::vector<MSG> seen = owner.WaitForDone();
+    ASSERT_EQ(seen.size(), 1u);
+    const std::vector<std::string>* files = manager.GetTransferredFiles();
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(*files, (std::vector<std::string> { destination + "/PIC00011.jpg", destination + "/PIC00012.jpg" }));
+    EXPECT_EQ(ImportTempDir::Read((*files)[0]), ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_0001.JPG"));
+    EXPECT_TRUE(prompts.texts.empty());
+}
+
+TEST(PictureNameTest, NumbersGoOnFromTheHighestAndAFullFolderFails)
+{
+    ImportTempDir dir;
+    fs::create_directories(dir.path());
+    EXPECT_EQ(HighestPictureNumber(dir.path(), { ".jpg" }), 0);
+    ImportTempDir::Write(dir / "PIC99999.jpg", "");
+    ImportTempDir::Write(dir / "PIC00000.jpg", "");
+    int number = HighestPictureNumber(dir.path(), { ".jpg" });
+    EXPECT_EQ(number, 99999);
+    std::string name;
+    ASSERT_TRUE(NextPictureName(dir.path(), number, name));
+    EXPECT_EQ(name, "PIC00001.jpg") << "after 99999 comes 0, taken, then 1";
+
+    for (int n = 0; n < 100000; ++n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "PIC%05d.jpg", n);
+        close(open((dir / text).c_str(), O_CREAT | O_WRONLY, 0600));
+    }
+    EXPECT_FALSE(NextPictureName(dir.path(), number, name)) << "a full folder fails instead of looping";
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "import/VLAutoAcquire.h"
+
+#include "ImportPictures.h"
+#include "ImportTestSupport.h"
+#include "env/AppEnv.h"
+#include "env/RegKey.h"
+#include "photodb/DbManager.h"
+#include "resources/import_ids.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class VLAutoAcquireTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegKey(RegKey::UserProgram, "Acquire").SetString("LogFileName", "tester.fws");
+        db = std::make_unique<DbManager>(dir / DbManager::kFileName);
+        ASSERT_GT(db->CreateKeyword(0, "Folders"), 0);
+        pictures = AppEnv::Instance()->GetMyPicturesPath();
+    }
+    void TearDown() override
+    {
+        db.reset();
+        // The dated folders this test made in the user's pictures.
+        for (const std::string& made : madeFolders)
+            fs::remove_all(made);
+    }
+    // One automatic import as the browser runs it; the target folder, "" when
+    // nothing was imported.
+    std::string Import(bool allTypes = false, bool onlyNew = true)
+    {
+        VLAutoAcquire acquire(allTypes, onlyNew);
+        acquire.SetManager(db.get());
+        if (!acquire.SetDrive(card.root().c_str()) || !acquire.MakeFileList())
+            return {};
+        EXPECT_TRUE(acquire.ImportFile());
+        madeFolders.push_back(acquire.GetTargetFolder());
+        return acquire.GetTargetFolder();
+    }
+
+    ImportTempDir dir;
+    TestCard card { dir.path() };
+    std::unique_ptr<DbManager> db;
+    std::string pictures;
+    std::vector<std::string> madeFolders;
+};
+
+TEST_F(VLAutoAcquireTest, ACardIsImportedIntoTheNextFreeDatedFolderAndOnlyOnce)
+{
+    RecordingPrompts prompts;
+    WriteTestJpeg(card.root() + "/DCIM/100CANON/IMG_0001.JPG", 10);
+    WriteTestJpeg(card.root() + "/DCIM/100CANON/IMG_0002.JPG", 20);
+    WriteTestJpeg(card.root() + "/DCIM/101CANON/IMG_0003.JPG", 30);
+    card.Put("DCIM/100CANON/NOTES.TXT", "not a picture");
+    WriteTestJpeg(card.root() + "/DCIM/100CANON/.IMG_0004.JPG", 40); // hidden
+    WriteTestJpeg(card.root() + "/DCIM/100canon/IMG_0005.JPG", 50);  // no camera folder by the strict rule
+
+    std::string date = VLAutoAcquire::TodayText();
+    ASSERT_EQ(date.find('/'), std::string::npos);
+    fs::create_directories(pictures + "/" + date);
+    fs::create_directories(pictures + "/" + date + " (1)");
+    madeFolders = { pictures + "/" + date, pictures + "/" + date + " (1)" };
+
+    std::string target = Import();
+    EXPECT_EQ(target, pictures + "/" + date + " (2)");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(target))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG" }));
+    EXPECT_TRUE(prompts.texts.empty());
+    EXPECT_GT(db->GetPhotoID((target + "/IMG_0001.JPG").c_str(), TRUE), 0);
+    EXPECT_TRUE(fs::exists(card.root() + "/tester.fws"));
+
+    EXPECT_EQ(Import(), "") << "a second import of the same card lists nothing new";
+
+    // A picture edited on the card is offered again.
+    WriteTestJpeg(card.root() + "/DCIM/100CANON/IMG_0002.JPG", 99);
+    VLAutoAcquire again(false, true);
+    ASSERT_TRUE(again.SetDrive(card.root().c_str()));
+    ASSERT_TRUE(again.MakeFileList());
+    ASSERT_EQ(again.GetFileList().size(), 1u);
+    EXPECT_EQ(again.GetFileList()[0].GetSource(), card.root() + "/DCIM/100CANON/IMG_0002.JPG");
+
+    VLAutoAcquire everything(true, false);
+    ASSERT_TRUE(everything.SetDrive(card.root().c_str()));
+    ASSERT_TRUE(everything.MakeFileList());
+    EXPECT_EQ(everything.GetFileList().size(), 4u) << "all types: the text file too, never the hidden one";
+}
+
+TEST_F(VLAutoAcquireTest, OnlyAnImportMediumIsAccepted)
+{
+    VLAutoAcquire acquire(false, true);
+    EXPECT_FALSE(acquire.SetDrive(card.root().c_str())) << "no camera pictures yet";
+    EXPECT_FALSE(acquire.MakeFileList());
+    EXPECT_FALSE(acquire.SetDrive((dir / "gone").c_str()));
+    card.Put("DCIM/100CANON/IMG_0001.JPG", "not really a picture");
+    EXPECT_TRUE(acquire.SetDrive((card.root() + "/DCIM").c_str())) << "any path on the medium names it";
+    EXPECT_FALSE(acquire.MakeFileList()) << "a file that is not an image is left out";
+
+    RecordingPrompts prompts;
+    EXPECT_TRUE(acquire.ImportFile()) << "nothing listed, nothing failed";
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_NOTHING_NEW));
+}
+
+TEST_F(VLAutoAcquireTest, OriginalsAreDeletedOnlyWhenTheirCopiesAreWhole)
+{
+    RecordingPrompts prompts;
+    WriteTestJpeg(card.root() + "/DCIM/100CANON/IMG_0001.JPG", 10);
+    WriteTestJpeg(card.root() + "/DCIM/100CANON/IMG_0002.JPG", 20);
+    VLAutoAcquire acquire(false, true);
+    acquire.SetManager(db.get());
+    ASSERT_TRUE(acquire.SetDrive(card.root().c_str()));
+    ASSERT_TRUE(acquire.MakeFileList());
+    ASSERT_TRUE(acquire.ImportFile());
+    madeFolders.push_back(acquire.GetTargetFolder());
+
+    // One copy was damaged after the import: its original must stay.
+    ImportTempDir::Write(acquire.GetTargetFolder() + "/IMG_0002.JPG", "cut");
+    EXPECT_FALSE(acquire.DeleteOriginals());
+    EXPECT_FALSE(fs::exists(card.root() + "/DCIM/100CANON/IMG_0001.JPG"));
+    EXPECT_TRUE(fs::exists(card.root() + "/DCIM/100CANON/IMG_0002.JPG"));
+    EXPECT_EQ(prompts.texts.size(), 1u) << "the reason is shown";
+}
+
+} // namespace

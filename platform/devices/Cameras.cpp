@@ -1,0 +1,195 @@
+#include "cameras.h"
+
+#include <gphoto2/gphoto2.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lum {
+namespace {
+
+// The library's context and its lists of drivers and ports are loaded once;
+// they are read-only afterwards. Calls into one camera are serialised by its session.
+struct Library {
+    GPContext* context { gp_context_new() };
+    CameraAbilitiesList* abilities { nullptr };
+    GPPortInfoList* ports { nullptr };
+
+    Library()
+    {
+        gp_abilities_list_new(&abilities);
+        gp_abilities_list_load(abilities, context);
+        gp_port_info_list_new(&ports);
+        gp_port_info_list_load(ports);
+    }
+    static Library& Get()
+    {
+        static Library* library = new Library; // kept for the process: drivers stay loaded
+        return *library;
+    }
+};
+
+std::mutex g_libraryLock;
+
+class GPhotoSession : public CameraSession {
+public:
+    explicit GPhotoSession(Camera* camera) : m_camera(camera) { }
+    ~GPhotoSession() override
+    {
+        std::lock_guard<std::mutex> hold(g_libraryLock);
+        gp_camera_exit(m_camera, Library::Get().context);
+        gp_camera_unref(m_camera);
+    }
+
+    std::vector<CameraPicture> ListPictures() override
+    {
+        std::lock_guard<std::mutex> hold(g_libraryLock);
+        std::vector<CameraPicture> pictures;
+        ListFolder("/", pictures, 0);
+        return pictures;
+    }
+
+    bool Download(const CameraPicture& picture, const std::string& path) override
+    {
+        std::string temp = path + ".lumcopy-XXXXXX";
+        int fd = mkstemp(temp.data());
+        if (fd < 0)
+            return false;
+        CameraFile* file = nullptr;
+        bool ok = gp_file_new_from_fd(&file, fd) >= GP_OK;
+        {
+            std::lock_guard<std::mutex> hold(g_libraryLock);
+            ok = ok && gp_camera_file_get(m_camera, picture.folder.c_str(), picture.name.c_str(), GP_FILE_TYPE_NORMAL,
+                                          file, Library::Get().context) >= GP_OK;
+        }
+        if (file)
+            gp_file_unref(file); // closes the descriptor
+        else
+            close(fd);
+        struct stat st {};
+        // A camera that says the size must have given all of it.
+        ok = ok && stat(temp.c_str(), &st) == 0 && (!picture.size || static_cast<uint64_t>(st.st_size) == picture.size);
+        ok = ok && renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+        if (!ok)
+            unlink(temp.c_str());
+        return ok;
+    }
+
+    std::vector<uint8_t> Preview(const CameraPicture& picture) override
+    {
+        std::lock_guard<std::mutex> hold(g_libraryLock);
+        std::vector<uint8_t> bytes;
+        CameraFile* file = nullptr;
+        if (gp_file_new(&file) < GP_OK)
+            return bytes;
+        const char* data = nullptr;
+        unsigned long size = 0;
+        if (gp_camera_file_get(m_camera, picture.folder.c_str(), picture.name.c_str(), GP_FILE_TYPE_PREVIEW, file,
+                               Library::Get().context) >= GP_OK
+            && gp_file_get_data_and_size(file, &data, &size) >= GP_OK && data)
+            bytes.assign(data, data + size);
+        gp_file_unref(file);
+        return bytes;
+    }
+
+private:
+    // Folders nest a few levels on a camera; a loop in a broken listing stops here.
+    static constexpr int kMaxDepth = 16;
+
+    void ListFolder(const std::string& folder, std::vector<CameraPicture>& pictures, int depth)
+    {
+        GPContext* context = Library::Get().context;
+        CameraList* list = nullptr;
+        gp_list_new(&list);
+        if (gp_camera_folder_list_files(m_camera, folder.c_str(), list, context) >= GP_OK) {
+            for (int i = 0; i < gp_list_count(list); ++i) {
+                const char* name = nullptr;
+                gp_list_get_name(list, i, &name);
+                CameraPicture picture { folder, name ? name : "", "", 0 };
+                CameraFileInfo info {};
+                if (gp_camera_file_get_info(m_camera, folder.c_str(), picture.name.c_str(), &info, context) >= GP_OK) {
+                    if (info.file.fields & GP_FILE_INFO_SIZE)
+                        picture.size = info.file.size;
+                    if (info.file.fields & GP_FILE_INFO_TYPE)
+                        picture.mimeType = info.file.type;
+                }
+                pictures.push_back(std::move(picture));
+            }
+        }
+        gp_list_reset(list);
+        if (depth < kMaxDepth && gp_camera_folder_list_folders(m_camera, folder.c_str(), list, context) >= GP_OK) {
+            std::vector<std::string> children;
+            for (int i = 0; i < gp_list_count(list); ++i) {
+                const char* name = nullptr;
+                gp_list_get_name(list, i, &name);
+                if (name)
+                    children.push_back((folder == "/" ? "/" : folder + "/") + name);
+            }
+            for (const std::string& child : children)
+                ListFolder(child, pictures, depth + 1);
+        }
+        gp_list_free(list);
+    }
+
+    Camera* m_camera;
+};
+
+} // namespace
+
+std::vector<CameraDevice> ListCameras(const CameraDevice* configured)
+{
+    std::lock_guard<std::mutex> hold(g_libraryLock);
+    Library& library = Library::Get();
+    std::vector<CameraDevice> cameras;
+    CameraList* list = nullptr;
+    gp_list_new(&list);
+    if (gp_abilities_list_detect(library.abilities, library.ports, list, library.context) >= GP_OK) {
+        for (int i = 0; i < gp_list_count(list); ++i) {
+            const char* model = nullptr;
+            const char* port = nullptr;
+            gp_list_get_name(list, i, &model);
+            gp_list_get_value(list, i, &port);
+            if (model && port && std::string(port).rfind("disk:", 0) != 0)
+                cameras.push_back({ model, port });
+        }
+    }
+    gp_list_free(list);
+    if (configured && !configured->model.empty() && !configured->port.empty()) {
+        bool listed = false;
+        for (const CameraDevice& camera : cameras)
+            listed = listed || (camera.model == configured->model && camera.port == configured->port);
+        if (!listed)
+            cameras.push_back(*configured);
+    }
+    return cameras;
+}
+
+std::unique_ptr<CameraSession> CameraSession::Open(const CameraDevice& device)
+{
+    std::lock_guard<std::mutex> hold(g_libraryLock);
+    Library& library = Library::Get();
+    int model = gp_abilities_list_lookup_model(library.abilities, device.model.c_str());
+    int port = gp_port_info_list_lookup_path(library.ports, device.port.c_str());
+    if (model < GP_OK || port < GP_OK)
+        return nullptr;
+    CameraAbilities abilities {};
+    GPPortInfo info {};
+    Camera* camera = nullptr;
+    if (gp_abilities_list_get_abilities(library.abilities, model, &abilities) < GP_OK
+        || gp_port_info_list_get_info(library.ports, port, &info) < GP_OK || gp_camera_new(&camera) < GP_OK)
+        return nullptr;
+    if (gp_camera_set_abilities(camera, abilities) < GP_OK || gp_camera_set_port_info(camera, info) < GP_OK
+        || gp_camera_init(camera, library.context) < GP_OK) {
+        gp_camera_unref(camera);
+        return nullptr;
+    }
+    return std::make_unique<GPhotoSession>(camera);
+}
+
+} // namespace lum
