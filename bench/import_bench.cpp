@@ -8,9 +8,10 @@
 //             camera: the camera source's transfer (listing, then each
 //             picture downloaded under its "PIC" name) against
 //             `gphoto2 --get-all-files`. Target 1.3 x.
-//   log       10,000 already imported files checked against the medium's
-//             import log (load, prune, then one question per file, as the
-//             automatic import asks). Target under 200 ms.
+//   log       a card of 10,000 already imported files checked against its
+//             import log as the automatic import checks it: the log read, the
+//             camera folders listed, each file asked about with its listing
+//             entry. Target under 200 ms.
 //
 // Each copy runs three times, alternating with its baseline, on warm caches;
 // the best time of each counts. Usage: import_bench [copy|camera|log]...
@@ -21,6 +22,7 @@
 #include "import/ImportLog.h"
 
 #include "cameras.h"
+#include "kernel_files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -159,6 +161,8 @@ void BenchLog(const std::string& root)
             log.AddFile(path.c_str());
         log.Save(true);
     }
+    // The check of a card, as the automatic import makes it: the log read,
+    // then each camera folder listed and every file asked about.
     double best = 1e9;
     for (int round = 0; round < 5; ++round) {
         int found = 0;
@@ -166,8 +170,16 @@ void BenchLog(const std::string& root)
             ImportLog log;
             log.SetDrive(card.c_str());
             log.Load(true);
-            for (const std::string& path : paths)
-                found += log.Contains(path.c_str());
+            for (const auto& folder : fs::directory_iterator(card + "/DCIM")) {
+                std::string base = folder.path().string();
+                WIN32_FIND_DATA entry {};
+                HANDLE find = FindFirstFile((base + "/*.*").c_str(), &entry);
+                do {
+                    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                        found += log.Contains((base + "/" + entry.cFileName).c_str(), entry);
+                } while (FindNextFile(find, &entry));
+                FindClose(find);
+            }
         }));
         if (found != files) {
             std::fprintf(stderr, "the log holds %d of %d files\n", found, files);

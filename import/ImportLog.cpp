@@ -189,9 +189,11 @@ bool ImportLog::Load(bool quiet)
         Refuse(quiet);
         return false;
     }
+    // Entries of files gone or changed are dropped by the next save, not
+    // here: a card that is only looked at is not written to, and a check of
+    // a large card costs no question to the disk per entry. Contains
+    // answers no for them meanwhile.
     Index();
-    if (Prune())
-        Save(true);
     return true;
 }
 
@@ -354,8 +356,11 @@ bool ImportLog::AddFile(const char* path)
 bool ImportLog::Matches(const std::string& path, const ImportLogEntry& entry)
 {
     WIN32_FILE_ATTRIBUTE_DATA data {};
-    if (!GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, &data))
-        return false;
+    return GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, &data) && Matches(data, entry);
+}
+
+bool ImportLog::Matches(const WIN32_FILE_ATTRIBUTE_DATA& data, const ImportLogEntry& entry)
+{
     return !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeLow == entry.size
            && SameTime(data.ftCreationTime, entry.creation) && SameTime(data.ftLastWriteTime, entry.lastWrite);
 }
@@ -367,6 +372,22 @@ bool ImportLog::Contains(const char* path) const
     auto [first, last] = m_index.equal_range(Folded(path));
     for (auto it = first; it != last; ++it)
         if (Matches(path, m_entries[it->second]))
+            return true;
+    return false;
+}
+
+bool ImportLog::Contains(const char* path, const WIN32_FIND_DATA& listed) const
+{
+    if (!path)
+        return false;
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    data.dwFileAttributes = listed.dwFileAttributes;
+    data.ftCreationTime = listed.ftCreationTime;
+    data.ftLastWriteTime = listed.ftLastWriteTime;
+    data.nFileSizeLow = listed.nFileSizeLow;
+    auto [first, last] = m_index.equal_range(Folded(path));
+    for (auto it = first; it != last; ++it)
+        if (Matches(data, m_entries[it->second]))
             return true;
     return false;
 }

@@ -15,6 +15,7 @@
 // No lock: one import uses its log on the user-interface thread.
 #pragma once
 
+#include "kernel_files.h"
 #include "wintypes.h"
 
 #include <cstdint>
@@ -58,7 +59,8 @@ public:
     std::string GetLogPath() const;
     std::string GetTempPath() const;
 
-    // Reads the medium's log; a missing log is an empty one (true). A damaged
+    // Reads the medium's log; a missing log is an empty one (true). Entries
+    // whose files are gone or changed stay until the next save. A damaged
     // log, another user's or another version's is refused (false, no
     // entries): unless quiet the user is warned and the file is set aside so
     // that the next save starts afresh; quiet leaves it where it is, and a
@@ -71,6 +73,9 @@ public:
     bool AddFile(const char* path);
     // The path is logged and its file has the logged size and times.
     bool Contains(const char* path) const;
+    // The same for a file just listed: its listing entry gives its size and
+    // times, so that checking a card asks the disk nothing more.
+    bool Contains(const char* path, const WIN32_FIND_DATA& listed) const;
     // Drops entries whose file is gone, is a folder or changed; true when any was.
     bool Prune();
 
@@ -83,6 +88,7 @@ private:
     void Warn() const;
     // The file at the path has the entry's size and times.
     static bool Matches(const std::string& path, const ImportLogEntry& entry);
+    static bool Matches(const WIN32_FILE_ATTRIBUTE_DATA& data, const ImportLogEntry& entry);
     // Moves the log to the first free "<log>.damaged-N".
     static bool SetAside(const std::string& log);
     void Index();

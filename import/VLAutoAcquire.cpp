@@ -67,7 +67,7 @@ bool VLAutoAcquire::MakeFileList()
             std::string path = folder + "/" + entry.cFileName;
             if (!m_allTypes && !TImageGenerator::GetImageType(path.c_str(), -1, 1))
                 continue;
-            if (m_onlyNew && m_log.Contains(path.c_str()))
+            if (m_onlyNew && m_log.Contains(path.c_str(), entry))
                 continue;
             m_files.emplace_back(path);
         } while (FindNextFile(find, &entry));

@@ -112,12 +112,27 @@ TEST_F(ImportLogTest, AChangedSizeOrTimeDropsTheEntrySoThePictureIsOfferedAgain)
     EXPECT_FALSE(again.Contains(one.c_str()));
     EXPECT_FALSE(again.Contains(two.c_str()));
     EXPECT_TRUE(again.Contains(three.c_str()));
-    EXPECT_EQ(again.GetEntries().size(), 1u) << "pruned on loading";
+    std::string before = ImportTempDir::Read(again.GetLogPath());
+    ImportLog looked;
+    looked.SetDrive(card.root().c_str());
+    ASSERT_TRUE(looked.Load(true));
+    EXPECT_EQ(ImportTempDir::Read(again.GetLogPath()), before) << "looking at a card writes nothing to it";
+    EXPECT_TRUE(again.Prune());
+    EXPECT_EQ(again.GetEntries().size(), 1u);
+    ASSERT_TRUE(again.Save(false));
 
     ImportLog reread;
     reread.SetDrive(card.root().c_str());
     ASSERT_TRUE(reread.Load(true));
-    EXPECT_EQ(reread.GetEntries().size(), 1u) << "the pruned log was written back";
+    EXPECT_EQ(reread.GetEntries().size(), 1u) << "the save dropped the changed files";
+    // The listing's own data answers as the file does.
+    WIN32_FIND_DATA listed {};
+    HANDLE find = FindFirstFile(three.c_str(), &listed);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    FindClose(find);
+    EXPECT_TRUE(reread.Contains(three.c_str(), listed));
+    listed.nFileSizeLow += 1;
+    EXPECT_FALSE(reread.Contains(three.c_str(), listed));
 }
 
 struct DamageCase {

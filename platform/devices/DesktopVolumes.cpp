@@ -1,6 +1,13 @@
 // The desktop's volume monitor (GIO) runs on a thread of its own with its own
 // main context, so that its news arrive whatever loop the program runs; every
 // question is handed to that thread, which alone touches the monitor.
+//
+// GIO watches the mount table through a source of the process's global main
+// context, which only a GLib main loop on the user-interface thread would run;
+// so the thread watches the table itself, and reads the mounts the desktop
+// shows afresh at each question (GIO's rules for what a person sees), taking
+// only the drives behind them from the monitor (kept current by the desktop's
+// disk service when there is one).
 #include "desktop_volumes.h"
 
 #include "kernel/MountTable.h"
@@ -9,6 +16,11 @@
 #include "user.h"
 
 #include <gio/gio.h>
+#include <gio/gunixmounts.h>
+#include <glib-unix.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <functional>
@@ -32,12 +44,14 @@ public:
     void Call(const std::function<void(GVolumeMonitor*)>& work)
     {
         struct Job {
-            const std::function<void(GVolumeMonitor*)>* work;
-            GVolumeMonitor* monitor;
+            const std::function<void(GVolumeMonitor*)>* work { nullptr };
+            GVolumeMonitor* monitor { nullptr };
             std::mutex lock;
             std::condition_variable done;
             bool finished { false };
-        } job { &work, m_monitor };
+        } job;
+        job.work = &work;
+        job.monitor = m_monitor;
         g_main_context_invoke(
             m_context,
             [](gpointer data) -> gboolean {
@@ -80,6 +94,23 @@ private:
                                      static_cast<Monitor*>(self)->Notify();
                                  }),
                                  this);
+            // The kernel flags the mount table as changed (an exceptional
+            // condition on the open file) at every mount and unmount.
+            int table = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+            if (table >= 0) {
+                GSource* source = g_unix_fd_source_new(table, static_cast<GIOCondition>(G_IO_PRI | G_IO_ERR));
+                g_source_set_callback(source, G_SOURCE_FUNC(+[](gint fd, GIOCondition, gpointer self) -> gboolean {
+                                          char buffer[4096];
+                                          lseek(fd, 0, SEEK_SET);
+                                          while (read(fd, buffer, sizeof buffer) > 0) {
+                                          }
+                                          static_cast<Monitor*>(self)->Notify();
+                                          return G_SOURCE_CONTINUE;
+                                      }),
+                                      this, nullptr);
+                g_source_attach(source, m_context);
+                g_source_unref(source);
+            }
             GMainLoop* loop = g_main_loop_new(m_context, FALSE);
             {
                 std::lock_guard<std::mutex> hold(lock);
@@ -128,28 +159,41 @@ std::vector<DesktopVolume> ListDesktopVolumes()
     std::vector<DesktopVolume> volumes;
     if (Monitor* monitor = Monitor::Instance()) {
         monitor->Call([&](GVolumeMonitor* gio) {
+            // The drives the monitor knows behind mounted volumes, by mount point.
+            std::map<std::string, std::pair<UINT, bool>> drives;
             GList* mounts = g_volume_monitor_get_mounts(gio);
             for (GList* item = mounts; item; item = item->next) {
                 GMount* mount = G_MOUNT(item->data);
                 GFile* root = g_mount_get_root(mount);
-                char* path = g_file_get_path(root);
-                if (path && !g_mount_is_shadowed(mount)) {
-                    DesktopVolume volume;
-                    volume.root = path;
-                    if (char* name = g_mount_get_name(mount)) {
-                        volume.name = name;
-                        g_free(name);
-                    }
-                    GFile* location = g_mount_get_default_location(mount);
-                    volume.driveType = g_file_is_native(location) ? DriveTypeOf(mount) : DRIVE_REMOTE;
-                    g_object_unref(location);
-                    volume.canEject = g_mount_can_eject(mount);
-                    volumes.push_back(std::move(volume));
+                if (char* path = g_file_get_path(root)) {
+                    drives[path] = { DriveTypeOf(mount), g_mount_can_eject(mount) != FALSE };
+                    g_free(path);
                 }
-                g_free(path);
                 g_object_unref(root);
             }
             g_list_free_full(mounts, g_object_unref);
+
+            GList* entries = g_unix_mounts_get(nullptr);
+            for (GList* item = entries; item; item = item->next) {
+                auto* entry = static_cast<GUnixMountEntry*>(item->data);
+                if (!g_unix_mount_guess_should_display(entry))
+                    continue;
+                DesktopVolume volume;
+                volume.root = g_unix_mount_get_mount_path(entry);
+                if (char* name = g_unix_mount_guess_name(entry)) {
+                    volume.name = name;
+                    g_free(name);
+                }
+                auto known = drives.find(volume.root);
+                if (known != drives.end()) {
+                    volume.driveType = known->second.first;
+                    volume.canEject = known->second.second;
+                } else {
+                    volume.canEject = g_unix_mount_guess_can_eject(entry);
+                }
+                volumes.push_back(std::move(volume));
+            }
+            g_list_free_full(entries, reinterpret_cast<GDestroyNotify>(g_unix_mount_free));
         });
     }
     for (const kernel::MountEntry& entry : kernel::ReadMounts())

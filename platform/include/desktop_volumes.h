@@ -14,7 +14,7 @@ namespace lum {
 struct DesktopVolume {
     std::string root;       // the mount point, without a final '/'
     std::string name;       // as the desktop names it
-    UINT driveType { 0 };   // DRIVE_REMOVABLE, DRIVE_FIXED, DRIVE_CDROM, DRIVE_REMOTE, or
+    UINT driveType { 0 };   // DRIVE_REMOVABLE, DRIVE_FIXED, DRIVE_CDROM, or
                             // DRIVE_UNKNOWN when the desktop knows no drive behind it
     bool canEject { false };
 };
