@@ -13,7 +13,8 @@
 //             camera folders listed, each file asked about with its listing
 //             entry. Target under 200 ms.
 //
-// Each copy runs three times, alternating with its baseline, on warm caches;
+// Each copy runs three times, alternating with its baseline (each after a
+// sync, so that neither pays for the other's write-back), on warm caches;
 // the best time of each counts. Usage: import_bench [copy|camera|log]...
 // [--files N] [--megabytes M] [--dir FOLDER] (the folder needs about
 // 4 x N x M of space, 12 GB by default).
@@ -90,9 +91,16 @@ void BenchCopy(const std::string& root, const std::vector<std::string>& files)
         std::string ours = root + "/ours", theirs = root + "/cp";
         fs::remove_all(ours);
         fs::remove_all(theirs);
-        Run("sync");
-        bestBaseline = std::min(bestBaseline, Seconds([&] { Run("cp -r '" + root + "/card' '" + theirs + "'"); }));
+        // Each side starts with nothing left to write back from the other,
+        // and each goes first in turn.
+        auto baseline = [&] {
+            Run("sync");
+            bestBaseline = std::min(bestBaseline, Seconds([&] { Run("cp -r '" + root + "/card' '" + theirs + "'"); }));
+        };
+        if (round % 2 == 0)
+            baseline();
         fs::create_directories(ours);
+        Run("sync");
         best = std::min(best, Seconds([&] {
             for (const std::string& file : files)
                 if (!ImportFileItem(file).CopyTo(ours.c_str())) {
@@ -100,6 +108,8 @@ void BenchCopy(const std::string& root, const std::vector<std::string>& files)
                     std::exit(1);
                 }
         }));
+        if (round % 2 == 1)
+            baseline();
     }
     fs::remove_all(root + "/ours");
     fs::remove_all(root + "/cp");
@@ -116,11 +126,16 @@ void BenchCamera(const std::string& root)
         fs::remove_all(theirs);
         fs::create_directories(ours);
         fs::create_directories(theirs);
+        auto baseline = [&] {
+            Run("sync");
+            bestBaseline = std::min(bestBaseline, Seconds([&] {
+                Run("cd '" + theirs + "' && gphoto2 --quiet --camera 'Directory Browse' --port 'disk:" + root
+                    + "/card' --get-all-files > /dev/null");
+            }));
+        };
+        if (round % 2 == 0)
+            baseline();
         Run("sync");
-        bestBaseline = std::min(bestBaseline, Seconds([&] {
-            Run("cd '" + theirs + "' && gphoto2 --quiet --camera 'Directory Browse' --port 'disk:" + root
-                + "/card' --get-all-files > /dev/null");
-        }));
         best = std::min(best, Seconds([&] {
             auto session = lum::CameraSession::Open(folderCamera);
             if (!session) {
@@ -136,6 +151,8 @@ void BenchCamera(const std::string& root)
                 }
             }
         }));
+        if (round % 2 == 1)
+            baseline();
     }
     fs::remove_all(root + "/ours");
     fs::remove_all(root + "/gphoto2");

@@ -8,7 +8,10 @@
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 
+#include "resources/import_ids.h"
+
 #include "user.h"
+#include "user_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +210,65 @@ TEST_F(SourceManagerTest, TheFolderCameraAppearsAndItsPicturesImport)
     ASSERT_EQ(*files, (std::vector<std::string> { destination + "/PIC00011.jpg", destination + "/PIC00012.jpg" }));
     EXPECT_EQ(ImportTempDir::Read((*files)[0]), ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_0001.JPG"));
     EXPECT_TRUE(prompts.texts.empty());
+}
+
+// Presses the transfer window's Cancel as soon as the window shows.
+void CALLBACK ClickCancel(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND window = GetActiveWindow();
+    HWND button = window ? GetDlgItem(window, IDC_IMPORT_COPY_CANCEL) : nullptr;
+    if (!button || !IsWindowVisible(window))
+        return;
+    KillTimer(nullptr, id);
+    RECT r;
+    GetWindowRect(button, &r);
+    POINT center { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, center);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, center, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, center);
+}
+
+// Answers the question to stop, keeping a picture of the window that asked.
+class PicturingPrompts : public RecordingPrompts {
+public:
+    using RecordingPrompts::RecordingPrompts;
+    int Show(const std::string& text, UINT style) override
+    {
+        if (HWND window = GetActiveWindow(); window && saved.empty())
+            saved = lum::user::SaveTestPicture(lum::user::GrabWindowPixels(window), "import-camera-transfer");
+        return RecordingPrompts::Show(text, style);
+    }
+    std::string saved;
+};
+
+TEST_F(SourceManagerTest, ACancelledCameraTransferStopsBetweenPictures)
+{
+    ConfigureScanners(dir, false);
+    std::string camera = dir / "camera";
+    for (int i = 1; i <= 5; ++i)
+        WriteTestJpeg(camera + "/DCIM/100TEST/IMG_000" + std::to_string(i) + ".JPG", i * 10);
+    ConfigureCamera(camera);
+    CameraSource source(owner.hwnd());
+    ASSERT_EQ(source.EnumerateDevices(), 1);
+    ASSERT_EQ(source.SelectDevice(0), 0);
+    std::string destination = dir / "photos";
+    fs::create_directories(destination);
+    source.SetDestination(destination.c_str());
+
+    PicturingPrompts prompts(IDOK);
+    SetTimer(nullptr, 0, 0, ClickCancel);
+    int saved = source.Acquire(owner.hwnd());
+    ASSERT_EQ(prompts.texts.size(), 1u) << "asked once";
+    EXPECT_FALSE(prompts.saved.empty());
+    EXPECT_LT(saved, 5) << "stopped before the last picture";
+    EXPECT_EQ(static_cast<int>(source.GetTransferredFiles()->size()), saved);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(destination))
+        ++files;
+    EXPECT_EQ(files, saved) << "no half picture left behind";
+    MSG message;
+    EXPECT_EQ(PeekMessage(&message, owner.hwnd(), WM_TRANSFER_DONE, WM_TRANSFER_DONE, PM_REMOVE) != FALSE, saved > 0);
+    EXPECT_EQ(PeekMessage(&message, owner.hwnd(), WM_TRANSFER_FAILED, WM_TRANSFER_FAILED, PM_REMOVE) != FALSE, saved == 0);
 }
 
 TEST(PictureNameTest, NumbersGoOnFromTheHighestAndAFullFolderFails)
