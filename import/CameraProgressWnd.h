@@ -3,33 +3,25 @@
 // picture.
 #pragma once
 
-#include "uikit/UIDialog.h"
+#include "import/ImportProgressDlg.h"
 
-#include <memory>
-
-class UIProgressCtrl;
-
-class CameraProgressWnd : public UIDialog {
+class CameraProgressWnd : public ImportProgressDlg {
 public:
     explicit CameraProgressWnd(int count, CWnd* parent = nullptr);
     ~CameraProgressWnd() override;
 
-    BOOL OnInitDialog() override;
     bool IsCancelled() const { return m_cancelled; }
     // After a failed picture: stops without asking.
     void Abort();
 
 protected:
-    afx_msg LRESULT OnProgressStep(WPARAM done, LPARAM total);
-    afx_msg void OnCancelButton();
-    void OnOK() override { }
-    void OnCancel() override { OnCancelButton(); }
-    DECLARE_MESSAGE_MAP()
+    int GetTotal() const override { return m_count; }
+    bool CanCancel() const override { return !m_cancelled; }
+    void OnCancelAnswered(bool stop) override { m_cancelled = stop; }
 
 private:
     int m_count;
     bool m_cancelled { false };
-    std::unique_ptr<UIProgressCtrl> m_progress;
 };
 
 // Hands out the calling thread's waiting messages, so that windows stay

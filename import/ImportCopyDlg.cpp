@@ -11,17 +11,13 @@
 #include "photodb/RecordRef.h"
 #include "resources/import_ids.h"
 #include "resources/resource.h"
-#include "uikit/UIProgressCtrl.h"
 
-#include <cstdio>
 
-BEGIN_MESSAGE_MAP(ImportCopyDlg, UIDialog)
-    ON_MESSAGE(WM_PROGRESS_STEP, OnProgressStep)
+BEGIN_MESSAGE_MAP(ImportCopyDlg, ImportProgressDlg)
     ON_MESSAGE(WM_WORK_DONE, OnWorkDone)
-    ON_BN_CLICKED(IDC_IMPORT_COPY_CANCEL, OnCancelButton)
 END_MESSAGE_MAP()
 
-ImportCopyDlg::ImportCopyDlg(CWnd* parent) : UIDialog(IDD_IMPORT_COPY, parent) { }
+ImportCopyDlg::ImportCopyDlg(CWnd* parent) : ImportProgressDlg(parent) { }
 
 ImportCopyDlg::~ImportCopyDlg()
 {
@@ -31,18 +27,7 @@ ImportCopyDlg::~ImportCopyDlg()
 
 BOOL ImportCopyDlg::OnInitDialog()
 {
-    UIDialog::OnInitDialog();
-    if (CWnd* place = GetDlgItem(IDC_IMPORT_COPY_BAR)) {
-        CRect rect;
-        place->GetWindowRect(&rect);
-        ScreenToClient(&rect);
-        place->DestroyWindow();
-        m_progress = std::make_unique<UIProgressCtrl>();
-        m_progress->Create(WS_CHILD | WS_VISIBLE, rect, this, IDC_IMPORT_COPY_BAR);
-        int count = m_items ? static_cast<int>(m_items->size() & 0xFFFF) : 0;
-        m_progress->SetRange32(0, count);
-    }
-    OnProgressStep(0, m_items ? static_cast<LPARAM>(m_items->size()) : 0);
+    ImportProgressDlg::OnInitDialog();
     if (m_register && !m_manager)
         m_manager = DbManager::Instance();
     m_notify = m_hWnd;
@@ -116,17 +101,6 @@ void ImportCopyDlg::Run()
     Post(WM_WORK_DONE, m_cancelRequested ? 1 : 0, kFinished);
 }
 
-LRESULT ImportCopyDlg::OnProgressStep(WPARAM done, LPARAM total)
-{
-    if (m_progress)
-        m_progress->SetPos(static_cast<int>(done));
-    char text[256];
-    std::snprintf(text, sizeof text, LoadImportString(IDS_IMPORT_PROGRESS).c_str(), static_cast<int>(done),
-                  static_cast<int>(total));
-    SetDlgItemText(IDC_IMPORT_COPY_STATUS, text);
-    return 0;
-}
-
 LRESULT ImportCopyDlg::OnWorkDone(WPARAM failed, LPARAM reason)
 {
     if (m_worker.joinable())
@@ -145,24 +119,18 @@ LRESULT ImportCopyDlg::OnWorkDone(WPARAM failed, LPARAM reason)
     return 0;
 }
 
-void ImportCopyDlg::OnCancelButton()
+void ImportCopyDlg::BeginCancelQuestion()
 {
-    CWnd* button = GetDlgItem(IDC_IMPORT_COPY_CANCEL);
-    if (!m_worker.joinable() || (button && !button->IsWindowEnabled()))
-        return;
-    if (button)
-        button->EnableWindow(FALSE);
-    {
-        lum::MutexLock lock(m_lock);
-        m_held = true;
-    }
-    bool stop = GetImportPrompts().Show(LoadImportString(IDS_IMPORT_ASK_CANCEL), MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    lum::MutexLock lock(m_lock);
+    m_held = true;
+}
+
+void ImportCopyDlg::OnCancelAnswered(bool stop)
+{
     {
         lum::MutexLock lock(m_lock);
         m_cancelRequested = stop;
         m_held = false;
     }
     m_released.NotifyAll();
-    if (button && !stop)
-        button->EnableWindow(TRUE);
 }

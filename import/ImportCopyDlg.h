@@ -14,7 +14,7 @@
 
 #include "env/CondVar.h"
 #include "env/Mutex.h"
-#include "uikit/UIDialog.h"
+#include "import/ImportProgressDlg.h"
 
 #include <memory>
 #include <string>
@@ -22,9 +22,7 @@
 #include <vector>
 
 class DbManager;
-class UIProgressCtrl;
-
-class ImportCopyDlg : public UIDialog {
+class ImportCopyDlg : public ImportProgressDlg {
 public:
     explicit ImportCopyDlg(CWnd* parent = nullptr);
     ~ImportCopyDlg() override;
@@ -36,17 +34,16 @@ public:
     void SetManager(DbManager* manager) { m_manager = manager; }
 
     BOOL OnInitDialog() override;
-    UIProgressCtrl* GetProgressBar() const { return m_progress.get(); }
     // The keyword's location the browser opens afterwards ("" without one).
     const std::string& GetKeywordUri() const { return m_keywordUri; }
 
 protected:
-    afx_msg LRESULT OnProgressStep(WPARAM done, LPARAM total);
+    int GetTotal() const override { return m_items ? static_cast<int>(m_items->size()) : 0; }
+    bool CanCancel() const override { return m_worker.joinable(); }
+    // Holds the worker before its next file while the user is asked.
+    void BeginCancelQuestion() override EXCLUDES(m_lock);
+    void OnCancelAnswered(bool stop) override EXCLUDES(m_lock);
     afx_msg LRESULT OnWorkDone(WPARAM failed, LPARAM reason);
-    afx_msg void OnCancelButton();
-    // Esc asks like the Cancel button; Enter does nothing.
-    void OnOK() override { }
-    void OnCancel() override { OnCancelButton(); }
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -63,7 +60,6 @@ private:
     std::string m_destination;
     bool m_register { false };
     DbManager* m_manager { nullptr };
-    std::unique_ptr<UIProgressCtrl> m_progress;
     std::thread m_worker;
     HWND m_notify { nullptr };
 

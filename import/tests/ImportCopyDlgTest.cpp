@@ -132,22 +132,6 @@ private:
     std::string m_picture;
 };
 
-void CALLBACK ClickCancel(HWND, UINT, UINT_PTR id, DWORD)
-{
-    // Clicked once the dialog shows.
-    HWND dialog = GetActiveWindow();
-    HWND button = dialog ? GetDlgItem(dialog, IDC_IMPORT_COPY_CANCEL) : nullptr;
-    if (!button || !IsWindowVisible(dialog))
-        return;
-    KillTimer(nullptr, id);
-    RECT r;
-    GetWindowRect(button, &r);
-    POINT center { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
-    lum::user::InjectMouse(WM_MOUSEMOVE, center);
-    lum::user::InjectMouse(WM_LBUTTONDOWN, center, MK_LBUTTON);
-    lum::user::InjectMouse(WM_LBUTTONUP, center);
-}
-
 TEST_F(ImportCopyDlgTest, CancelHoldsTheCopyBeforeTheNextFileWhileTheUserIsAsked)
 {
     for (int reply : { IDCANCEL, IDOK }) {
@@ -163,7 +147,7 @@ TEST_F(ImportCopyDlgTest, CancelHoldsTheCopyBeforeTheNextFileWhileTheUserIsAsked
         ImportCopyDlg dialog;
         dialog.SetFileList(&items);
         dialog.SetDestination(destination.c_str());
-        SetTimer(nullptr, 0, 10, ClickCancel);
+        SetTimer(nullptr, 0, 10, ClickCancelWhenShown);
         int result = static_cast<int>(dialog.DoModal());
 
         ASSERT_EQ(prompts.texts.size(), 1u);

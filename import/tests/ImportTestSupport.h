@@ -8,7 +8,10 @@
 
 #include "kernel_files.h"
 #include "kernel_handles.h"
+#include "resources/import_ids.h"
+#include "user.h"
 #include "user_dialog.h"
+#include "user_harness.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +86,24 @@ public:
 private:
     std::string m_root;
 };
+
+// A timer procedure (SetTimer(nullptr, 0, elapse, ClickCancelWhenShown)) that
+// presses Cancel of the import's progress window as a person would, once the
+// window shows, and stops.
+inline void CALLBACK ClickCancelWhenShown(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND window = GetActiveWindow();
+    HWND button = window ? GetDlgItem(window, IDC_IMPORT_COPY_CANCEL) : nullptr;
+    if (!button || !IsWindowVisible(window))
+        return;
+    KillTimer(nullptr, id);
+    RECT r;
+    GetWindowRect(button, &r);
+    POINT center { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, center);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, center, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, center);
+}
 
 // Answers every prompt with a fixed reply and remembers the texts.
 class RecordingPrompts : public ImportPrompts {

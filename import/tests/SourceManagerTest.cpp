@@ -212,22 +212,6 @@ TEST_F(SourceManagerTest, TheFolderCameraAppearsAndItsPicturesImport)
     EXPECT_TRUE(prompts.texts.empty());
 }
 
-// Presses the transfer window's Cancel as soon as the window shows.
-void CALLBACK ClickCancel(HWND, UINT, UINT_PTR id, DWORD)
-{
-    HWND window = GetActiveWindow();
-    HWND button = window ? GetDlgItem(window, IDC_IMPORT_COPY_CANCEL) : nullptr;
-    if (!button || !IsWindowVisible(window))
-        return;
-    KillTimer(nullptr, id);
-    RECT r;
-    GetWindowRect(button, &r);
-    POINT center { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
-    lum::user::InjectMouse(WM_MOUSEMOVE, center);
-    lum::user::InjectMouse(WM_LBUTTONDOWN, center, MK_LBUTTON);
-    lum::user::InjectMouse(WM_LBUTTONUP, center);
-}
-
 // Answers the question to stop, keeping a picture of the window that asked.
 class PicturingPrompts : public RecordingPrompts {
 public:
@@ -256,7 +240,7 @@ TEST_F(SourceManagerTest, ACancelledCameraTransferStopsBetweenPictures)
     source.SetDestination(destination.c_str());
 
     PicturingPrompts prompts(IDOK);
-    SetTimer(nullptr, 0, 0, ClickCancel);
+    SetTimer(nullptr, 0, 0, ClickCancelWhenShown);
     int saved = source.Acquire(owner.hwnd());
     ASSERT_EQ(prompts.texts.size(), 1u) << "asked once";
     EXPECT_FALSE(prompts.saved.empty());
