@@ -12,7 +12,6 @@
 #include "resources/import_ids.h"
 #include "resources/resource.h"
 
-
 BEGIN_MESSAGE_MAP(ImportCopyDlg, ImportProgressDlg)
     ON_MESSAGE(WM_WORK_DONE, OnWorkDone)
 END_MESSAGE_MAP()
