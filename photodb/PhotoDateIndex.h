@@ -10,7 +10,11 @@
 
 class PhotoDateIndex {
 public:
-    virtual ~PhotoDateIndex() = default;
+    PhotoDateIndex() = default;
+    PhotoDateIndex(PhotoDateIndex&&) = default;
+    PhotoDateIndex& operator=(PhotoDateIndex&&) = default;
+    // Leaves its largest blocks to the next index (see PhotoDateIndex.cpp).
+    virtual ~PhotoDateIndex();
     // A zero date files nothing. The index keeps a copy of the path.
     void Add(std::string_view fullPath, const SYSTEMTIME& date);
     // The photos of the day in filing order, owned by the index and valid while it lives.
@@ -40,7 +44,11 @@ private:
     // The paths of the photos one after another, in blocks that never move:
     // a search files thousands of rows, and a block of memory for each path
     // cost more than reading the row.
-    std::vector<std::unique_ptr<char[]>> m_pathBlocks;
+    struct PathBlock {
+        std::unique_ptr<char[]> Bytes;
+        size_t Size { 0 };
+    };
+    std::vector<PathBlock> m_pathBlocks;
     char* m_pathEnd { nullptr }; // where the next path goes in the last block
     size_t m_pathRoom { 0 };     // bytes left there
     size_t m_pathBlockSize { 0 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -320,6 +321,47 @@ TEST(DateIndex, DaysKeepFilingOrderWhateverTheRowOrder)
     ASSERT_EQ(early.size(), 40u);
     for (size_t i = 0; i < early.size(); ++i)
         EXPECT_EQ(early[i]->GetFullPath(), expected[1][i]);
+}
+
+// A large search reuses the storage blocks a finished one left: the new index
+// must hold only its own photos, and an index still alive must keep its own.
+TEST(DateIndex, AnIndexFilledFromAFinishedOnesBlocksHoldsOnlyItsOwnPhotos)
+{
+    auto fill = [](PhotoDateIndex& index, const std::string& prefix, int photos) {
+        std::map<int, std::vector<std::string>> filed;
+        for (int i = 0; i < photos; ++i) {
+            SYSTEMTIME st {};
+            st.wYear = 2003;
+            st.wMonth = 6;
+            st.wDay = static_cast<WORD>(1 + i / 1000);
+            // Now and then a path longer than a whole path block.
+            std::string path = prefix + std::to_string(i) + (i % 4999 == 7 ? std::string(70000, 'x') : "");
+            index.Add(path, st);
+            filed[st.wDay].push_back(path);
+        }
+        return filed;
+    };
+    auto check = [](const PhotoDateIndex& index, const std::map<int, std::vector<std::string>>& filed) {
+        EXPECT_EQ(index.GetDayCount(), filed.size());
+        for (const auto& [day, paths] : filed) {
+            std::vector<PhotoData*> photos;
+            index.GetPhotosOfDay(photos, 2003, 6, day);
+            std::vector<std::string> got;
+            for (const PhotoData* photo : photos)
+                got.emplace_back(photo->GetFullPath());
+            EXPECT_EQ(got, paths) << "day " << day;
+        }
+    };
+    PhotoDateIndex kept;
+    const auto keptPhotos = fill(kept, "/kept/", 12000);
+    for (int round = 0; round < 3; ++round) {
+        auto finished = std::make_unique<PhotoDateIndex>();
+        fill(*finished, "/old/", 20000 - 5000 * round);
+        finished.reset();
+        PhotoDateIndex next;
+        check(next, fill(next, "/new" + std::to_string(round) + "/", 15000 + 3000 * round));
+    }
+    check(kept, keptPhotos);
 }
 
 TEST(AccessorBase, DatesAndListBounds)
