@@ -11,8 +11,8 @@
 // For the tool, the query is repeated in one process and the time of the same
 // script with a trivial statement in its place is subtracted, so that neither
 // process start nor opening the file counts; the tool runs at the database
-// thread's priority. Both sides take the best of three batch averages, as the
-// machine may be shared. Targets: every query within 1.5 x the tool (1.2 x
+// thread's priority. Both sides take the best of five batch averages, taking
+// turns, as the machine may be shared. Targets: every query within 1.5 x the tool (1.2 x
 // from a million photos on), a year under 30 ms at 100,000 photos, the insert
 // of 100,000 under 10 s and, with --scaling, a million photos inserted within
 // 12 times the time of 100,000 (linear, with a margin for the noise).
@@ -118,42 +118,68 @@ double RunTool(const std::string& file, const std::string& script)
     return Ms(end - start);
 }
 
-// The tool's time for one run of the statement, repeated so that the run lasts
-// long enough (about `ms` in all) to stand well above the noise of starting it.
-double ToolQuery(const std::string& file, const std::string& sql, int repeat, double oursMs)
+// How often to repeat a query so that a batch of runs lasts about 300 ms,
+// well above the noise of timing it (and of starting the tool), judged by the
+// fastest of three runs (the first reads the file into the caches).
+int Repetitions(int repeat, const std::function<void()>& run)
 {
-    repeat = std::max(repeat, int(std::min(5000.0, 300.0 / std::max(oursMs, 0.01))));
+    double fastest = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        auto start = Clock::now();
+        run();
+        fastest = std::min(fastest, Ms(Clock::now() - start));
+    }
+    return std::max(repeat, int(std::min(5000.0, 300.0 / std::max(fastest, 0.01))));
+}
+
+// The average time of one run over a batch of `repeat` runs.
+double OursBatch(int repeat, const std::function<void()>& run)
+{
+    auto start = Clock::now();
+    for (int i = 0; i < repeat; ++i)
+        run();
+    return Ms(Clock::now() - start) / repeat;
+}
+
+// Our time for one run: the smallest of three batch averages.
+double OursQuery(int repeat, const std::function<void()>& run)
+{
+    repeat = Repetitions(repeat, run);
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round)
+        best = std::min(best, OursBatch(repeat, run));
+    return best;
+}
+
+struct Times {
+    double ours { 1e300 };
+    double tool { 1e300 }; // -1 when the tool failed
+};
+
+// Our time and the tool's for one run of the same query, each the smallest of
+// five batch averages. The two sides take turns, so that both meet the same
+// load of a shared machine; the tool's batch is the script of the statement
+// repeated less the same script with a trivial statement.
+Times Compare(const std::string& file, const std::string& sql, int repeat, const std::function<void()>& run)
+{
+    repeat = Repetitions(repeat, run);
     std::string query, empty;
     for (int i = 0; i < repeat; ++i) {
         query += sql + ";\n";
         empty += "SELECT 1;\n";
     }
-    double best = 1e300;
-    // The smallest of three differences: the machine is shared.
-    for (int round = 0; round < 3; ++round) {
+    Times best;
+    for (int round = 0; round < 5; ++round) {
+        best.ours = std::min(best.ours, OursBatch(repeat, run));
         double withQuery = RunTool(file, query);
         double withoutQuery = RunTool(file, empty);
-        if (withQuery < 0 || withoutQuery < 0)
-            return -1;
-        best = std::min(best, (withQuery - withoutQuery) / repeat);
+        if (withQuery < 0 || withoutQuery < 0) {
+            best.tool = -1;
+            return best;
+        }
+        best.tool = std::min(best.tool, (withQuery - withoutQuery) / repeat);
     }
-    return std::max(best, 1e-3);
-}
-
-// Our time for one run, measured as the tool's is: the smallest of three
-// averages over a batch of repetitions lasting about 300 ms.
-double OursQuery(int repeat, const std::function<void()>& run)
-{
-    auto first = Clock::now();
-    run();
-    repeat = std::max(repeat, int(std::min(5000.0, 300.0 / std::max(Ms(Clock::now() - first), 0.01))));
-    double best = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        auto start = Clock::now();
-        for (int i = 0; i < repeat; ++i)
-            run();
-        best = std::min(best, Ms(Clock::now() - start) / repeat);
-    }
+    best.tool = std::max(best.tool, 1e-3);
     return best;
 }
 
@@ -315,7 +341,9 @@ bool RunLibrary(const Options& options, int photos, const std::string& folder, S
     for (const Range& range : ranges) {
         if (!wanted(range.name))
             continue;
-        double ours = OursQuery(repeat, [&] {
+        SearchWithPhotoDate probe(&range.start, &range.end);
+        std::string sql = WithLiterals(probe.GetSql(), { Literal(range.start), Literal(range.end) });
+        Times times = Compare(file, sql, repeat, [&] {
             RecordRef search(new SearchWithPhotoDate(&range.start, &range.end));
             db.Submit(search.Get(), nullptr, TRUE);
         });
@@ -329,11 +357,9 @@ bool RunLibrary(const Options& options, int photos, const std::string& folder, S
                 search->GetIndex().GetPhotosOfDay(day, 2003, m, d);
                 count += day.size();
             }
-        SearchWithPhotoDate probe(&range.start, &range.end);
-        std::string sql = WithLiterals(probe.GetSql(), { Literal(range.start), Literal(range.end) });
-        result.rows.push_back({ range.name, ours, ToolQuery(file, sql, repeat, ours), count });
+        result.rows.push_back({ range.name, times.ours, times.tool, count });
         if (range.name == ranges[0].name)
-            result.yearMs = ours;
+            result.yearMs = times.ours;
     }
 
     // The fixed cost of a synchronous submission: a record without a statement.
@@ -345,24 +371,23 @@ bool RunLibrary(const Options& options, int photos, const std::string& folder, S
 
     if (wanted("keyword subtree")) {
         size_t count = 0;
-        double ours = OursQuery(repeat, [&] {
+        GetPhotos probe(tops[7], nullptr);
+        std::string id = std::to_string(tops[7]);
+        Times times = Compare(file, WithLiterals(probe.GetSql(), { id, id, id }), repeat, [&] {
             RecordRef subtree(new GetPhotos(tops[7], nullptr));
             db.Submit(subtree.Get(), nullptr, TRUE);
             count = subtree->GetPaths().size();
         });
-        GetPhotos probe(tops[7], nullptr);
-        std::string id = std::to_string(tops[7]);
-        result.rows.push_back(
-            { "keyword subtree", ours, ToolQuery(file, WithLiterals(probe.GetSql(), { id, id, id }), repeat, ours), count });
+        result.rows.push_back({ "keyword subtree", times.ours, times.tool, count });
     }
     if (wanted("keyword tree")) {
         size_t count = 0;
-        double ours = OursQuery(repeat, [&] {
+        GetKeywordTableAll probe(nullptr);
+        Times times = Compare(file, probe.GetSql(), repeat, [&] {
             KeywordTreeCache cache(&db);
             count = cache.GetTree() ? size_t(cache.GetTree()->GetCount()) : 0;
         });
-        GetKeywordTableAll probe(nullptr);
-        result.rows.push_back({ "keyword tree", ours, ToolQuery(file, probe.GetSql(), repeat, ours), count });
+        result.rows.push_back({ "keyword tree", times.ours, times.tool, count });
     }
     std::printf("photo library benchmark: %d photos, %d keywords, file %s\n", photos, 1220, file.c_str());
     return true;
