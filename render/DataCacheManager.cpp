@@ -1,0 +1,198 @@
+#include "render/DataCacheManager.h"
+
+#include "env/RegKey.h"
+#include "kernel_files.h"
+#include "kernel_sync.h"
+#include "user.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<DataCacheManager*> g_manager { nullptr };
+lum::Mutex g_managerLock; // serialises building and ending the process's manager
+
+}
+
+std::string DataCacheManager::ReadCachePath()
+{
+    const RegKey key(RegKey::UserSuite, nullptr);
+    std::string path;
+    key.GetString(kCachePathValue, path); // left empty when missing or empty
+    if (!path.empty())
+        return path;
+    char temporary[MAX_PATH] = "";
+    const DWORD length = GetTempPath(sizeof temporary, temporary);
+    if (length == 0 || length >= sizeof temporary)
+        return {};
+    path = std::string(temporary) + kDefaultCacheFolder;
+    key.SetString(kCachePathValue, path.c_str());
+    return path;
+}
+
+DataCacheManager::DataCacheManager(const char* cacheRoot)
+{
+    const std::string root = cacheRoot ? std::string(cacheRoot) : ReadCachePath();
+    if (!root.empty())
+        m_diskCache.SetRoot(root.c_str());
+}
+
+DataCacheManager::~DataCacheManager()
+{
+    m_scheduler.Stop();
+    std::vector<WrapCore*> left;
+    {
+        lum::MutexLock guard(m_tableLock);
+        left.swap(m_table);
+    }
+    // Whatever the counts: nothing is left to release them at exit.
+    for (auto item = left.rbegin(); item != left.rend(); ++item)
+        delete *item;
+    m_diskCache.Close();
+}
+
+int DataCacheManager::AddItem(WrapCore* item, HWND window)
+{
+    if (!item)
+        return -1;
+    item->AddRef();
+    int id = -1;
+    {
+        lum::MutexLock guard(m_tableLock);
+        id = static_cast<int>(m_table.size());
+        item->SetId(id);
+        m_table.push_back(item);
+    }
+    if (window)
+        item->AddListener(window);
+    return id;
+}
+
+WrapCoreRef DataCacheManager::GetItem(int id) const
+{
+    lum::MutexLock guard(m_tableLock);
+    // Compared as unsigned: -1 is outside. The slot's reference keeps the item
+    // alive while the caller's is taken.
+    if (static_cast<size_t>(static_cast<unsigned>(id)) >= m_table.size())
+        return WrapCoreRef();
+    return WrapCoreRef(m_table[static_cast<size_t>(id)]);
+}
+
+void DataCacheManager::DropItem(int id)
+{
+    WrapCore* item = nullptr;
+    {
+        lum::MutexLock guard(m_tableLock);
+        if (static_cast<size_t>(static_cast<unsigned>(id)) >= m_table.size())
+            return;
+        item = m_table[static_cast<size_t>(id)];
+        m_table[static_cast<size_t>(id)] = nullptr;
+    }
+    // Outside the lock: the release may delete the item, and a deleted folder
+    // item drops its previews.
+    if (item)
+        item->Release();
+}
+
+bool DataCacheManager::HoldsItem(int id, const WrapCore* item) const
+{
+    lum::MutexLock guard(m_tableLock);
+    return static_cast<size_t>(static_cast<unsigned>(id)) < m_table.size() && item
+        && m_table[static_cast<size_t>(id)] == item;
+}
+
+int DataCacheManager::GetTableSize() const
+{
+    lum::MutexLock guard(m_tableLock);
+    return static_cast<int>(m_table.size());
+}
+
+void DataCacheManager::QueueThumbnail(int id)
+{
+    if (WrapCoreRef item = GetItem(id))
+        m_scheduler.PushMain(new RenderCmdRecMkDIB(item.Get()), false);
+}
+
+void DataCacheManager::QueueSecondImage(int id)
+{
+    if (WrapCoreRef item = GetItem(id))
+        m_scheduler.PushMain(new RenderCmdRecMkSecondDIB(item.Get()), true);
+}
+
+void DataCacheManager::QueueCacheWrite(int id)
+{
+    WrapCoreRef item = GetItem(id);
+    m_scheduler.PushDisk(new RenderCmdRecWrtDskCas(item.Get()));
+}
+
+void DataCacheManager::CancelItemCommands(int id)
+{
+    if (WrapCoreRef item = GetItem(id))
+        m_scheduler.CancelMatching(item.Get());
+}
+
+BOOL DataCacheManager::RaisePriority(int id)
+{
+    WrapCoreRef item = GetItem(id);
+    if (!item)
+        return FALSE;
+    m_scheduler.RaiseMatching(item.Get());
+    return TRUE;
+}
+
+BOOL DataCacheManager::WaitIdle(DWORD milliseconds)
+{
+    if (!m_scheduler.HasQueued())
+        return TRUE;
+    Sleep(milliseconds);
+    return m_scheduler.HasQueued() ? FALSE : TRUE;
+}
+
+void DataCacheManager::DrawItem(int id, HDC dc, const RECT& cell, RECT* out)
+{
+    if (IsRectEmpty(&cell))
+        return;
+    if (WrapCoreRef item = GetItem(id))
+        item->DrawIntoDC(dc, cell, out);
+}
+
+void DataCacheManager::DrawItemIntoImage(int id, TImage* target, const RECT& cell, RECT* out)
+{
+    if (IsRectEmpty(&cell))
+        return;
+    if (WrapCoreRef item = GetItem(id))
+        item->DrawIntoImage(target, cell, out);
+}
+
+DataCacheManager* GetDataCacheManager()
+{
+    if (DataCacheManager* manager = g_manager.load(std::memory_order_acquire))
+        return manager;
+    lum::MutexLock guard(g_managerLock);
+    if (!g_manager.load())
+        g_manager.store(new DataCacheManager, std::memory_order_release);
+    return g_manager.load();
+}
+
+void DestroyDataCacheManager()
+{
+    lum::MutexLock guard(g_managerLock);
+    delete g_manager.exchange(nullptr);
+}
+
+RenderThreadSuspender::RenderThreadSuspender(DataCacheManager* manager) : m_manager(manager)
+{
+    if (!m_manager)
+        return;
+    m_manager->LockSourceMutex(TRUE);
+    if (m_manager->GetScheduler().IsWorkerThread())
+        return; // its own command is what keeps it busy
+    for (int poll = 0; poll < kBusyPolls && m_manager->IsBusy(); ++poll)
+        Sleep(kBusyPollMs);
+}
+
+RenderThreadSuspender::~RenderThreadSuspender()
+{
+    if (m_manager)
+        m_manager->LockSourceMutex(FALSE);
+}

@@ -1,0 +1,34 @@
+// How the image kinds turn a source file into a thumbnail or second image.
+#pragma once
+
+#include "wintypes.h"
+
+#include <memory>
+
+class TImage;
+
+namespace ItemPictures {
+
+// The file decoded for a box: the codec's reduced decode that still covers
+// it, else the whole picture. Null when no codec takes the file or it cannot
+// be decoded.
+std::unique_ptr<TImage> Decode(const char* path, int boxWidth, int boxHeight);
+
+// The whole picture of the file (the caller owns it); null when no codec
+// takes the file or it cannot be decoded.
+TImage* DecodeWhole(const char* path);
+
+// The size of the picture fitted into the box (it may be larger than the
+// picture); FALSE for an empty picture or box.
+BOOL FitInto(const TImage& picture, int boxWidth, int boxHeight, SIZE* fitted);
+
+// A picture that is not 24 bits goes through a 24-bit one of twice the target
+// size (a plain stretch): answers that one, or the picture itself when it
+// already has 24 bits. Null when the stretch cannot be made.
+std::unique_ptr<TImage> To24Bits(std::unique_ptr<TImage> picture, SIZE fitted);
+
+// Decode, fit into the box, make 24 bits and resize smoothly to the fitted
+// size: the image kinds' thumbnail and second image.
+std::shared_ptr<const TImage> MakeFitted(const char* path, int boxWidth, int boxHeight);
+
+} // namespace ItemPictures

@@ -1,0 +1,350 @@
+#include "render/RenderScheduler.h"
+
+#include "kernel_handles.h"
+#include "kernel_sync.h"
+
+#include <algorithm>
+
+namespace {
+
+// How long the worker waits for the source mutex before it looks at the
+// queue again (a stop command needs no mutex, and another program may hold
+// it for long).
+constexpr DWORD kMutexSliceMs = 50;
+
+bool Taken(DWORD wait) { return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED_0; }
+
+}
+
+// ---- commands ----------------------------------------------------------------
+
+int RenderCmdRecMkDIB::Exec()
+{
+    if (!IsCancelled() && GetItem())
+        GetItem()->RequestThumbnail();
+    return 0;
+}
+
+int RenderCmdRecMkSecondDIB::Exec()
+{
+    if (!IsCancelled() && GetItem())
+        GetItem()->MakeSecondImage();
+    return 0;
+}
+
+int RenderCmdRecWrtDskCas::Exec()
+{
+    if (!IsCancelled() && GetItem())
+        GetItem()->SaveThumbnailCache();
+    return 0;
+}
+
+// ---- the scheduler -----------------------------------------------------------
+
+RenderScheduler::RenderScheduler()
+{
+    m_sourceMutex = CreateMutexA(nullptr, FALSE, kSourceMutexName);
+    m_cacheMutex = CreateMutexA(nullptr, FALSE, kCacheMutexName);
+    {
+        lum::MutexLock guard(m_queueLock);
+        m_mainIdleSince = Clock::now();
+    }
+    DWORD id = 0;
+    m_thread = CreateThread(nullptr, 0, &RenderScheduler::ThreadMain, this, 0, &id);
+    if (m_thread) {
+        m_workerId.store(id);
+        SetThreadPriority(m_thread, THREAD_PRIORITY_BELOW_NORMAL);
+    }
+}
+
+RenderScheduler::~RenderScheduler()
+{
+    Stop();
+    if (m_sourceMutex)
+        CloseHandle(m_sourceMutex);
+    if (m_cacheMutex)
+        CloseHandle(m_cacheMutex);
+}
+
+void RenderScheduler::Stop()
+{
+    if (!m_thread)
+        return;
+    m_stopping.store(true);
+    {
+        lum::MutexLock guard(m_queueLock);
+        m_main.push_front(new RenderCmdRecExit);
+        m_changed.NotifyAll();
+    }
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
+    m_thread = nullptr;
+    std::deque<RenderCmdRec*> main, disk;
+    {
+        lum::MutexLock guard(m_queueLock);
+        m_stopped = true;
+        main.swap(m_main);
+        disk.swap(m_disk);
+    }
+    for (RenderCmdRec* command : main)
+        delete command;
+    for (RenderCmdRec* command : disk)
+        delete command;
+}
+
+void RenderScheduler::PushMain(RenderCmdRec* command, bool front)
+{
+    if (!command)
+        return;
+    {
+        lum::MutexLock guard(m_queueLock);
+        if (!m_stopped) {
+            if (front)
+                m_main.push_front(command);
+            else
+                m_main.push_back(command);
+            command = nullptr;
+            m_changed.NotifyAll();
+        }
+    }
+    delete command; // only after a stop
+}
+
+void RenderScheduler::PushDisk(RenderCmdRec* command)
+{
+    if (!command)
+        return;
+    std::vector<RenderCmdRec*> dropped;
+    {
+        lum::MutexLock guard(m_queueLock);
+        if (m_stopped) {
+            dropped.push_back(command);
+        } else {
+            while (m_disk.size() >= kMaxDiskCommands) {
+                dropped.push_back(m_disk.front());
+                m_disk.pop_front();
+            }
+            m_disk.push_back(command);
+            m_changed.NotifyAll();
+        }
+    }
+    // Outside the lock: deleting a command may release the last reference of
+    // an item.
+    for (RenderCmdRec* old : dropped)
+        delete old;
+}
+
+void RenderScheduler::CancelAll()
+{
+    lum::MutexLock guard(m_queueLock);
+    for (RenderCmdRec* command : m_main)
+        command->Cancel();
+}
+
+void RenderScheduler::CancelAllDiskCacheWrites()
+{
+    lum::MutexLock guard(m_queueLock);
+    for (RenderCmdRec* command : m_disk)
+        command->Cancel();
+}
+
+void RenderScheduler::CancelMatching(const WrapCore* item)
+{
+    lum::MutexLock guard(m_queueLock);
+    for (RenderCmdRec* command : m_main) {
+        if (command->Matches(item))
+            command->Cancel();
+    }
+}
+
+void RenderScheduler::RaiseMatching(const WrapCore* item)
+{
+    lum::MutexLock guard(m_queueLock);
+    std::vector<RenderCmdRec*> moved;
+    auto keep = std::stable_partition(m_main.begin(), m_main.end(),
+                                      [item](RenderCmdRec* command) { return !command->Matches(item); });
+    moved.assign(keep, m_main.end());
+    m_main.erase(keep, m_main.end());
+    // Each is put at the front in turn, so the last of them ends up first.
+    for (RenderCmdRec* command : moved)
+        m_main.push_front(command);
+}
+
+bool RenderScheduler::HasQueued() const
+{
+    lum::MutexLock guard(m_queueLock);
+    return !m_main.empty() || !m_disk.empty();
+}
+
+bool RenderScheduler::IsWorkerThread() const { return m_workerId.load() == GetCurrentThreadId(); }
+
+std::vector<RenderScheduler::QueuedCommand> RenderScheduler::Describe(const std::deque<RenderCmdRec*>& queue)
+{
+    std::vector<QueuedCommand> described;
+    for (const RenderCmdRec* command : queue)
+        described.push_back({ command->Name(), command->GetItem(), command->IsCancelled() });
+    return described;
+}
+
+std::vector<RenderScheduler::QueuedCommand> RenderScheduler::GetMainQueue() const
+{
+    lum::MutexLock guard(m_queueLock);
+    return Describe(m_main);
+}
+
+std::vector<RenderScheduler::QueuedCommand> RenderScheduler::GetDiskQueue() const
+{
+    lum::MutexLock guard(m_queueLock);
+    return Describe(m_disk);
+}
+
+// ---- the source mutex --------------------------------------------------------
+
+BOOL RenderScheduler::LockSourceMutex(BOOL lock)
+{
+    if (!m_sourceMutex)
+        return FALSE;
+    if (lock) {
+        m_suspenders.fetch_add(1);
+        if (Taken(WaitForSingleObject(m_sourceMutex, INFINITE)))
+            return TRUE;
+    } else if (!ReleaseMutex(m_sourceMutex)) {
+        return FALSE; // not taken by this thread: nothing to undo
+    }
+    if (m_suspenders.fetch_sub(1) == 1) {
+        lum::MutexLock guard(m_queueLock);
+        m_changed.NotifyAll();
+    }
+    return lock ? FALSE : TRUE;
+}
+
+bool RenderScheduler::AcquireSourceMutex(DWORD sliceMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(sliceMs);
+    {
+        // A thread of this process that asked for the mutex goes first: the
+        // worker would otherwise take it again the moment it let go.
+        lum::MutexLock guard(m_queueLock);
+        while (m_suspenders.load() > 0 && !m_stopping.load()) {
+            if (!m_changed.WaitUntil(m_queueLock, deadline) && Clock::now() >= deadline)
+                return false;
+        }
+    }
+    if (m_stopping.load() || !m_sourceMutex)
+        return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (!Taken(WaitForSingleObject(m_sourceMutex, static_cast<DWORD>(std::max<long long>(left, 1)))))
+        return false;
+    m_workerHoldsMutex.store(true);
+    return true;
+}
+
+void RenderScheduler::ReleaseSourceMutex()
+{
+    if (m_workerHoldsMutex.exchange(false))
+        ReleaseMutex(m_sourceMutex);
+}
+
+RenderScheduler::SourceMutexPause::SourceMutexPause(RenderScheduler* scheduler)
+{
+    if (!scheduler || !scheduler->IsWorkerThread() || !scheduler->m_workerHoldsMutex.load())
+        return;
+    m_scheduler = scheduler;
+    m_scheduler->m_busy.store(false);
+    m_scheduler->ReleaseSourceMutex();
+}
+
+RenderScheduler::SourceMutexPause::~SourceMutexPause()
+{
+    if (!m_scheduler)
+        return;
+    // Back under the mutex before the command goes on, unless the process is
+    // stopping: then the command ends without it rather than wait on another
+    // program.
+    while (!m_scheduler->AcquireSourceMutex(kMutexSliceMs) && !m_scheduler->m_stopping.load()) { }
+    m_scheduler->m_busy.store(true);
+}
+
+// ---- the worker --------------------------------------------------------------
+
+DWORD WINAPI RenderScheduler::ThreadMain(LPVOID self)
+{
+    static_cast<RenderScheduler*>(self)->Run();
+    return 0;
+}
+
+RenderScheduler::Source RenderScheduler::RunnableLocked()
+{
+    if (!m_main.empty())
+        return Source::Main;
+    if (!m_disk.empty() && Clock::now() - m_mainIdleSince >= std::chrono::milliseconds(kMainIdleBeforeDiskMs))
+        return Source::Disk;
+    return Source::None;
+}
+
+RenderCmdRec* RenderScheduler::WaitForWork()
+{
+    lum::MutexLock guard(m_queueLock);
+    for (;;) {
+        if (m_stopping.load()) {
+            // The stop command runs without the source mutex, ahead of
+            // anything pushed in front of it meanwhile.
+            const auto exit = std::find_if(m_main.begin(), m_main.end(), [](RenderCmdRec* command) {
+                return dynamic_cast<RenderCmdRecExit*>(command) != nullptr;
+            });
+            if (exit != m_main.end()) {
+                RenderCmdRec* command = *exit;
+                m_main.erase(exit);
+                return command;
+            }
+            m_changed.Wait(m_queueLock);
+            continue;
+        }
+        if (RunnableLocked() != Source::None)
+            return nullptr;
+        if (m_disk.empty())
+            m_changed.Wait(m_queueLock);
+        else
+            m_changed.WaitUntil(m_queueLock, m_mainIdleSince + std::chrono::milliseconds(kMainIdleBeforeDiskMs));
+    }
+}
+
+RenderCmdRec* RenderScheduler::TakeNext(Source* from)
+{
+    lum::MutexLock guard(m_queueLock);
+    *from = RunnableLocked();
+    std::deque<RenderCmdRec*>* queue = *from == Source::Main ? &m_main : *from == Source::Disk ? &m_disk : nullptr;
+    if (!queue)
+        return nullptr;
+    RenderCmdRec* command = queue->front();
+    queue->pop_front();
+    return command;
+}
+
+void RenderScheduler::Run()
+{
+    for (;;) {
+        if (RenderCmdRec* exit = WaitForWork()) {
+            delete exit;
+            return;
+        }
+        if (!AcquireSourceMutex(kMutexSliceMs))
+            continue;
+        Source from = Source::None;
+        RenderCmdRec* command = TakeNext(&from); // none when the queues changed meanwhile
+        int quit = 0;
+        if (command) {
+            m_busy.store(true);
+            quit = command->Exec();
+            delete command; // may drop its item
+            m_busy.store(false);
+        }
+        ReleaseSourceMutex();
+        if (from == Source::Main) {
+            lum::MutexLock guard(m_queueLock);
+            m_mainIdleSince = Clock::now();
+        }
+        if (quit)
+            return;
+    }
+}

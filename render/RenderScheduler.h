@@ -1,0 +1,129 @@
+// The render manager's two command queues and the one worker that serves
+// them. The main queue (thumbnails, second images, the stop command) always
+// goes first; cache writes wait in the disk queue, at most 1025 of them, and
+// run only once the main queue has been idle for 20 ms.
+//
+// The worker runs every command while it holds the named mutex
+// "Velk Printhaven sched src FIO mutex", which the suite's other programs take
+// around their own work on the same image files. RenderThreadSuspender takes
+// the same mutex on the user-interface thread to hold the worker between two
+// commands. Lock order: the source mutex first, the queue lock inside it,
+// never the reverse. The worker holds the source mutex only while it executes
+// a command, and lets go of it (SourceMutexPause) while a command waits for
+// anything but local disk.
+#pragma once
+
+#include "render/RenderCmdRec.h"
+
+#include "env/CondVar.h"
+#include "env/Mutex.h"
+#include "wintypes.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <vector>
+
+class RenderScheduler {
+public:
+    static constexpr size_t kMaxDiskCommands = 1025;
+    static constexpr DWORD kMainIdleBeforeDiskMs = 20;
+    static constexpr const char* kSourceMutexName = "Velk Printhaven sched src FIO mutex";
+    static constexpr const char* kCacheMutexName = "Velk Printhaven sched cas FIO mutex";
+
+    // Opens the named mutexes and starts the worker below normal priority.
+    RenderScheduler();
+    // Stop().
+    ~RenderScheduler();
+    RenderScheduler(const RenderScheduler&) = delete;
+    RenderScheduler& operator=(const RenderScheduler&) = delete;
+
+    // Puts the stop command at the front, waits for the worker to finish the
+    // command it is executing and take it, then deletes what is still queued
+    // without running it. Later pushes are deleted at once.
+    void Stop() EXCLUDES(m_queueLock);
+
+    // The scheduler owns the command from here on.
+    void PushMain(RenderCmdRec* command, bool front) EXCLUDES(m_queueLock);
+    // While the disk queue is full, its oldest command is deleted unexecuted.
+    void PushDisk(RenderCmdRec* command) EXCLUDES(m_queueLock);
+
+    // Cancelling leaves the commands queued; they run without effect.
+    void CancelAll() EXCLUDES(m_queueLock);
+    void CancelAllDiskCacheWrites() EXCLUDES(m_queueLock);
+    void CancelMatching(const WrapCore* item) EXCLUDES(m_queueLock);
+    // Moves the item's main-queue commands to the front: the last of them first.
+    void RaiseMatching(const WrapCore* item) EXCLUDES(m_queueLock);
+
+    // Either queue holds a command (the one being executed does not count).
+    bool HasQueued() const EXCLUDES(m_queueLock);
+    // The worker is executing a command.
+    bool IsBusy() const { return m_busy.load(); }
+    bool IsWorkerThread() const;
+
+    // Takes (waiting without limit) or lets go of the source mutex on the
+    // calling thread. The worker starts no command while a thread of this
+    // process waits for it, so a suspender is not kept waiting by a worker
+    // that takes it again at once.
+    BOOL LockSourceMutex(BOOL lock);
+
+    // What the queues hold, front first.
+    struct QueuedCommand {
+        const char* name;
+        const WrapCore* item;
+        bool cancelled;
+    };
+    std::vector<QueuedCommand> GetMainQueue() const EXCLUDES(m_queueLock);
+    std::vector<QueuedCommand> GetDiskQueue() const EXCLUDES(m_queueLock);
+
+    // Lets go of the source mutex for its scope when the worker holds it, so
+    // that the worker never keeps the suite's programs and the user-interface
+    // thread waiting while it waits itself (for the GUI thread, the network);
+    // takes it back at the end. Does nothing on other threads.
+    class SourceMutexPause {
+    public:
+        explicit SourceMutexPause(RenderScheduler* scheduler);
+        ~SourceMutexPause();
+        SourceMutexPause(const SourceMutexPause&) = delete;
+        SourceMutexPause& operator=(const SourceMutexPause&) = delete;
+
+    private:
+        RenderScheduler* m_scheduler { nullptr };
+    };
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class Source { None, Main, Disk };
+
+    static DWORD WINAPI ThreadMain(LPVOID self);
+    void Run();
+    // Sleeps until a command may run: the main queue holds one, or the disk
+    // queue does and the main queue has been idle long enough. Answers the
+    // stop command when it stands first (it needs no source mutex).
+    RenderCmdRec* WaitForWork() EXCLUDES(m_queueLock);
+    Source RunnableLocked() REQUIRES(m_queueLock);
+    RenderCmdRec* TakeNext(Source* from) EXCLUDES(m_queueLock);
+    // Takes the source mutex once no suspender of this process waits for it.
+    // False after `sliceMs` (or when stopping) without it.
+    bool AcquireSourceMutex(DWORD sliceMs) EXCLUDES(m_queueLock);
+    void ReleaseSourceMutex();
+    static std::vector<QueuedCommand> Describe(const std::deque<RenderCmdRec*>& queue);
+
+    HANDLE m_sourceMutex { nullptr };
+    HANDLE m_cacheMutex { nullptr }; // kept open for the suite's other programs, never taken
+    HANDLE m_thread { nullptr };
+    std::atomic<DWORD> m_workerId { 0 };
+    std::atomic<bool> m_busy { false };
+    std::atomic<bool> m_stopping { false };
+    std::atomic<bool> m_workerHoldsMutex { false };
+    // Threads of this process waiting for, or holding, the source mutex
+    // through LockSourceMutex; the worker lets them go first.
+    std::atomic<int> m_suspenders { 0 };
+
+    mutable lum::Mutex m_queueLock;
+    lum::CondVar m_changed; // a push, a stop, a suspender letting go
+    std::deque<RenderCmdRec*> m_main GUARDED_BY(m_queueLock);
+    std::deque<RenderCmdRec*> m_disk GUARDED_BY(m_queueLock);
+    Clock::time_point m_mainIdleSince GUARDED_BY(m_queueLock);
+    bool m_stopped GUARDED_BY(m_queueLock) { false };
+};

@@ -1,0 +1,136 @@
+#include "render/WrapCoreForImage.h"
+
+#include "render/DataCacheManager.h"
+#include "render/ItemPictures.h"
+#include "render/PhotoDateText.h"
+
+#include "duzo_exif.h"
+#include "duzo_image.h"
+#include "env/PrivateMessages.h"
+#include "gdi.h"
+#include "shell.h"
+#include "shell_folder.h"
+#include "user.h"
+
+#include <cstring>
+
+namespace {
+
+int TypeOf(const char* path)
+{
+    return path && TImageGenerator::GetImageType(path, -1, 1) != 0 ? ItemType::Image : ItemType::FileIcon;
+}
+
+}
+
+// ---- WrapCoreForImage --------------------------------------------------------
+
+WrapCoreForImage::WrapCoreForImage(const char* path, HWND owner, DataCacheManager* manager, BOOL diskCache)
+    : WrapCore(path, owner, manager)
+{
+    SetDiskCacheFlag(diskCache);
+}
+
+void WrapCoreForImage::SetThumbnailBox(int width, int height)
+{
+    if (width > 0 && height > 0)
+        m_box = { width, height };
+}
+
+FILETIME WrapCoreForImage::GetPhotoDate()
+{
+    if (GetDateText().empty() && GetPath()) {
+        // The same order of dates as the photo library keeps.
+        const TExifFile exif(GetPath());
+        FILETIME date {};
+        if (exif.isExifFile()
+            && (exif.GetDateTime(&date) || exif.GetDateTimeOriginal(&date) || exif.GetDateTimeDigitized(&date))) {
+            SetPhotoDate(date);
+            std::string text = MakePhotoDateText(date);
+            if (!text.empty())
+                SetDateText(std::move(text));
+        }
+    }
+    return GetStoredPhotoDate();
+}
+
+BOOL WrapCoreForImage::CreateThumbnail()
+{
+    if (!BeginCreate())
+        return FALSE;
+    std::shared_ptr<const TImage> thumbnail = ItemPictures::MakeFitted(GetPath(), m_box.cx, m_box.cy);
+    if (!thumbnail)
+        return FALSE;
+    SetThumbnail(std::move(thumbnail));
+    return TRUE;
+}
+
+void WrapCoreForImage::MakeSecondImage()
+{
+    const SIZE cell = GetSecondImageSize();
+    if (cell.cy != 0)
+        DeliverSecondImage(ItemPictures::MakeFitted(GetPath(), cell.cx, cell.cy));
+}
+
+TImage* WrapCoreForImage::GetFullImage(ItemProgressProc, void*) { return ItemPictures::DecodeWhole(GetPath()); }
+
+// ---- WrapCoreForFileIcon -----------------------------------------------------
+
+WrapCoreForFileIcon::WrapCoreForFileIcon(const char* path, HWND owner, DataCacheManager* manager, BOOL diskCache)
+    : WrapCoreForImage(path, owner, manager, diskCache)
+    , m_type(TypeOf(path))
+{
+}
+
+int WrapCoreForFileIcon::IconSize(SIZE box)
+{
+    int size = std::min<int>(box.cx / 16, box.cy) * 16;
+    if (size > 32 && size != 48)
+        size = 48;
+    return size;
+}
+
+BOOL WrapCoreForFileIcon::CreateThumbnail()
+{
+    const BOOL decoded = WrapCoreForImage::CreateThumbnail();
+    if (HasThumbnail())
+        return decoded;
+    if (!GetPath())
+        return FALSE;
+    SHFILEINFO info {};
+    {
+        // Theme icons are made on the GUI thread: the worker must not keep the
+        // source mutex while it waits for that thread.
+        RenderScheduler::SourceMutexPause pause(GetManager() ? &GetManager()->GetScheduler() : nullptr);
+        if (!SHGetFileInfo(GetPath(), 0, &info, sizeof info, SHGFI_ICON))
+            info.hIcon = nullptr;
+    }
+    if (!info.hIcon)
+        return decoded;
+    const SIZE box = GetThumbnailBox();
+    const int size = IconSize(box);
+    auto picture = std::make_shared<TImage>();
+    BOOL drawn = picture->Create(box.cx, box.cy, 24);
+    if (drawn) {
+        // White to the last row and column.
+        std::memset(picture->GetBits(), 0xFF, picture->GetSize());
+        HDC dc = picture->GetDC();
+        drawn = dc && DrawIconEx(dc, (box.cx - size) / 2, (box.cy - size) / 2, info.hIcon, size, size, 0, nullptr, DI_NORMAL);
+        picture->ReleaseDC();
+    }
+    DestroyIcon(info.hIcon);
+    if (!drawn)
+        return decoded;
+    picture->SetNoHandleMode(1);
+    SetThumbnail(std::move(picture));
+    m_type.store(ItemType::FileIcon);
+    return TRUE;
+}
+
+// ---- WrapCoreForImportFile ---------------------------------------------------
+
+WrapCoreForImportFile::WrapCoreForImportFile(const char* path, HWND owner, DataCacheManager* manager, BOOL diskCache)
+    : WrapCoreForFileIcon(path, owner, manager, diskCache)
+    , m_fixedType(m_type.load())
+{
+}

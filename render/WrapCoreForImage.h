@@ -1,0 +1,71 @@
+// The items of image files: a photo in a folder listing (WrapCoreForImage),
+// the same inside a folder item's preview, a file that may not be an image and
+// is then shown by its desktop icon, and the import review's file, which also
+// remembers where it was copied from.
+#pragma once
+
+#include "render/WrapCore.h"
+
+#include <string>
+
+class WrapCoreForImage : public WrapCore {
+public:
+    static constexpr int kThumbnailBox = 72;
+
+    // The finders of folders, keywords and photo folders pass disk-cache flag
+    // 1; a folder re-read and a drop from an online album pass 0.
+    WrapCoreForImage(const char* path, HWND owner, DataCacheManager* manager, BOOL diskCache);
+
+    int GetItemType() const override { return ItemType::Image; }
+    // The Exif date (read once, while no date text is set); zero without one.
+    FILETIME GetPhotoDate() override;
+    // Decodes the file reduced for the box and resizes it, fitted, to 24 bits.
+    BOOL CreateThumbnail() override;
+    // The same at the cell size of SetCellSize; tells the owner window only.
+    void MakeSecondImage() override;
+    TImage* GetFullImage(ItemProgressProc progress = nullptr, void* context = nullptr) override;
+
+    // The box the thumbnail is fitted into (72 x 72; the print grids set theirs).
+    void SetThumbnailBox(int width, int height);
+    SIZE GetThumbnailBox() const { return m_box; }
+
+private:
+    SIZE m_box { kThumbnailBox, kThumbnailBox }; // set before the item is shared
+};
+
+class WrapCoreForFolderPreview : public WrapCoreForImage {
+public:
+    using WrapCoreForImage::WrapCoreForImage;
+    int GetItemType() const override { return ItemType::FolderPreview; }
+};
+
+// A file shown by its picture when it is an image the codecs know, else by the
+// desktop's icon for its type, drawn at 48 x 48 centred on white.
+class WrapCoreForFileIcon : public WrapCoreForImage {
+public:
+    WrapCoreForFileIcon(const char* path, HWND owner, DataCacheManager* manager, BOOL diskCache);
+
+    int GetItemType() const override { return m_type.load(); }
+    BOOL CreateThumbnail() override;
+
+    // The icon's side for a box: a whole number of 16 pixels, 48 above 32.
+    static int IconSize(SIZE box);
+
+protected:
+    std::atomic<int> m_type;
+};
+
+class WrapCoreForImportFile : public WrapCoreForFileIcon {
+public:
+    WrapCoreForImportFile(const char* path, HWND owner, DataCacheManager* manager, BOOL diskCache);
+
+    // Fixed at construction: the icon does not change what the review shows.
+    int GetItemType() const override { return m_fixedType; }
+    // The full path of the file this one was copied from; empty for devices.
+    void SetSourceFolder(const char* path) { m_sourceFolder = path ? path : ""; }
+    const char* GetSourceFolder() const { return m_sourceFolder.c_str(); }
+
+private:
+    const int m_fixedType;
+    std::string m_sourceFolder; // user-interface thread
+};

@@ -1,0 +1,292 @@
+// The render manager: ids and the item table, the two queues and their
+// order, the worker held by a suspender, stopping, and where the disk cache
+// lives.
+#include "render/DataCacheManager.h"
+#include "render/WrapCoreList.h"
+
+#include "env/RegKey.h"
+
+#include "RenderTestDir.h"
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using rendertest::Listener;
+using rendertest::RunLog;
+using rendertest::ScriptedItem;
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<RenderScheduler::QueuedCommand>& queue)
+{
+    std::vector<std::string> names;
+    for (const auto& command : queue)
+        names.push_back(command.name);
+    return names;
+}
+
+class RenderManager : public ::testing::Test {
+protected:
+    RenderTestDir m_dir;
+    std::unique_ptr<DataCacheManager> m_manager { std::make_unique<DataCacheManager>((m_dir / "cache").c_str()) };
+    RunLog m_log;
+    std::atomic<int> m_deleted { 0 };
+    // The test's own references, as a grid's cells would hold them (a
+    // registered item that nobody else keeps ends with its last command).
+    WrapCoreList m_held;
+
+    ScriptedItem* Register(const std::string& name, HWND owner = nullptr, bool keep = true)
+    {
+        auto* item = new ScriptedItem(name, m_manager.get(), owner, &m_log, &m_deleted);
+        m_manager->AddItem(item);
+        if (keep)
+            m_held.Add(item);
+        return item;
+    }
+    bool WaitIdle()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (m_manager->WaitIdle(10) && !m_manager->IsBusy())
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(RenderManager, IdsAreTableIndexesAndAreNeverGivenAgain)
+{
+    ScriptedItem* a = Register("a", nullptr, false);
+    ScriptedItem* b = Register("b", nullptr, false);
+    ScriptedItem* c = Register("c", nullptr, false);
+    EXPECT_EQ(a->GetId(), 0);
+    EXPECT_EQ(b->GetId(), 1);
+    EXPECT_EQ(c->GetId(), 2);
+    EXPECT_EQ(m_manager->AddItem(nullptr), -1);
+
+    m_manager->DropItem(1); // the table held b's only reference
+    EXPECT_EQ(m_deleted, 1);
+    EXPECT_FALSE(m_manager->GetItem(1));
+    EXPECT_FALSE(m_manager->GetItem(-1));
+    EXPECT_FALSE(m_manager->GetItem(4));
+    EXPECT_EQ(m_manager->GetItem(2).Get(), c);
+    EXPECT_EQ(Register("d", nullptr, false)->GetId(), 3);
+    EXPECT_EQ(m_manager->GetTableSize(), 4);
+}
+
+TEST_F(RenderManager, TheReleaseThatLeavesOnlyTheTablesReferenceEndsTheItem)
+{
+    ScriptedItem* listed = Register("listed", nullptr, false);
+    const int id = listed->GetId();
+    {
+        WrapCoreList list;
+        list.Add(listed);
+        EXPECT_EQ(listed->GetRefCount(), 2);
+    }
+    EXPECT_EQ(m_deleted, 1) << "the list's release dropped it from the table";
+    EXPECT_FALSE(m_manager->GetItem(id));
+
+    // A window holding what GetItem answered keeps the item alive.
+    ScriptedItem* shown = Register("shown", nullptr, false);
+    WrapCoreList list;
+    list.Add(shown);
+    WrapCoreRef window = m_manager->GetItem(shown->GetId());
+    list.Clear();
+    EXPECT_EQ(m_deleted, 1);
+    EXPECT_EQ(m_manager->GetItem(shown->GetId()).Get(), shown);
+    window = WrapCoreRef();
+    EXPECT_EQ(m_deleted, 2);
+    EXPECT_FALSE(m_manager->GetItem(shown->GetId()));
+
+    // Never registered: the manager's table is not touched.
+    auto* loose = new ScriptedItem("loose", m_manager.get(), nullptr, nullptr, &m_deleted);
+    loose->AddRef();
+    loose->AddRef();
+    loose->AddRef();
+    EXPECT_EQ(loose->Release(), 2);
+    EXPECT_EQ(loose->Release(), 1);
+    EXPECT_EQ(m_deleted, 2);
+    EXPECT_EQ(loose->Release(), 0);
+    EXPECT_EQ(m_deleted, 3);
+    EXPECT_EQ(m_manager->GetTableSize(), 2);
+}
+
+TEST_F(RenderManager, SecondImagesGoFirstAndRaisedCommandsJumpTheQueue)
+{
+    ScriptedItem* a = Register("a");
+    ScriptedItem* b = Register("b");
+    ScriptedItem* c = Register("c");
+    ScriptedItem* x = Register("x");
+    {
+        RenderThreadSuspender hold(m_manager.get());
+        m_manager->QueueThumbnail(a->GetId());
+        m_manager->QueueThumbnail(b->GetId());
+        m_manager->QueueThumbnail(c->GetId());
+        m_manager->QueueSecondImage(x->GetId());
+        EXPECT_EQ(Names(m_manager->GetScheduler().GetMainQueue()),
+                  (std::vector<std::string> { "MkSecondDIB", "MkDIB", "MkDIB", "MkDIB" }));
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_log.Entries(), (std::vector<std::string> { "x:second", "a", "b", "c" }));
+
+    // x's commands stand second and fourth; raised, the fourth comes first.
+    for (ScriptedItem* item : { a, b, c, x })
+        item->ResetThumbnail();
+    RenderScheduler& scheduler = m_manager->GetScheduler();
+    {
+        RenderThreadSuspender hold(m_manager.get());
+        m_manager->QueueThumbnail(a->GetId());
+        m_manager->QueueThumbnail(x->GetId());
+        m_manager->QueueThumbnail(b->GetId());
+        scheduler.PushMain(new RenderCmdRecMkSecondDIB(x), false);
+        m_manager->QueueThumbnail(c->GetId());
+        EXPECT_TRUE(m_manager->RaisePriority(x->GetId()));
+        const auto queue = scheduler.GetMainQueue();
+        ASSERT_EQ(queue.size(), 5u);
+        const std::vector<const WrapCore*> items { queue[0].item, queue[1].item, queue[2].item, queue[3].item, queue[4].item };
+        EXPECT_EQ(items, (std::vector<const WrapCore*> { x, x, a, b, c }));
+        EXPECT_EQ(Names(queue)[0], "MkSecondDIB");
+        EXPECT_EQ(Names(queue)[1], "MkDIB");
+        m_manager->DropItem(99);
+        EXPECT_FALSE(m_manager->RaisePriority(99));
+    }
+    ASSERT_TRUE(WaitIdle());
+    const auto entries = m_log.Entries();
+    EXPECT_EQ(std::vector<std::string>(entries.begin() + 4, entries.end()),
+              (std::vector<std::string> { "x:second", "x", "a", "b", "c" }));
+}
+
+TEST_F(RenderManager, TheDiskQueueDropsItsOldestWriteBeyond1025)
+{
+    ScriptedItem* first = Register("first");
+    ScriptedItem* rest = Register("rest");
+    RenderThreadSuspender hold(m_manager.get());
+    m_manager->QueueCacheWrite(first->GetId());
+    for (size_t i = 1; i < RenderScheduler::kMaxDiskCommands; ++i)
+        m_manager->QueueCacheWrite(rest->GetId());
+    EXPECT_EQ(m_manager->GetScheduler().GetDiskQueue().size(), 1025u);
+    EXPECT_EQ(first->GetRefCount(), 3) << "the table's, the test's and the write's";
+
+    m_manager->QueueCacheWrite(rest->GetId());
+    const auto disk = m_manager->GetScheduler().GetDiskQueue();
+    EXPECT_EQ(disk.size(), 1025u);
+    EXPECT_EQ(disk.front().item, rest);
+    EXPECT_EQ(first->GetRefCount(), 2) << "the dropped write let go of its item";
+
+    // A write for an empty slot is queued without an item.
+    m_manager->QueueCacheWrite(1234);
+    EXPECT_EQ(m_manager->GetScheduler().GetDiskQueue().back().item, nullptr);
+}
+
+TEST_F(RenderManager, ACancelledCommandRunsWithoutEffectAndTheItemStaysQueued)
+{
+    Listener listener;
+    ScriptedItem* item = Register("item", listener.Window());
+    {
+        RenderThreadSuspender hold(m_manager.get());
+        item->DrawIntoDC(nullptr, RECT { 0, 0, 80, 80 }, nullptr);
+        EXPECT_TRUE(item->IsQueued());
+        m_manager->CancelItemCommands(item->GetId());
+        const auto queue = m_manager->GetScheduler().GetMainQueue();
+        ASSERT_EQ(queue.size(), 1u);
+        EXPECT_TRUE(queue[0].cancelled);
+    }
+    ASSERT_TRUE(WaitIdle());
+    listener.Settle(50);
+    EXPECT_TRUE(m_log.Entries().empty());
+    EXPECT_TRUE(listener.Heard().empty());
+    EXPECT_TRUE(item->IsQueued());
+    item->DrawIntoDC(nullptr, RECT { 0, 0, 80, 80 }, nullptr);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(m_log.Entries().empty()) << "a queued item is not asked again";
+
+    item->ResetThumbnail();
+    item->DrawIntoDC(nullptr, RECT { 0, 0, 80, 80 }, nullptr);
+    EXPECT_TRUE(listener.WaitFor(WM_THUMBNAIL_READY, item->GetId()));
+}
+
+TEST_F(RenderManager, WaitIdleWithNothingQueuedAnswersAtOnce)
+{
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(m_manager->WaitIdle(60000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST_F(RenderManager, ASuspenderWaitsForTheCommandBeingExecutedAndHoldsTheNext)
+{
+    Listener listener;
+    ScriptedItem* running = Register("running", listener.Window());
+    ScriptedItem* next = Register("next", listener.Window());
+    running->Close();
+    m_manager->QueueThumbnail(running->GetId());
+    ASSERT_TRUE(running->WaitStarted());
+
+    std::atomic<bool> suspended { false };
+    HANDLE letGo = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        RenderThreadSuspender hold(m_manager.get());
+        suspended = true;
+        WaitForSingleObject(letGo, INFINITE);
+    });
+    Sleep(100);
+    EXPECT_FALSE(suspended) << "the command is still being executed";
+    m_manager->QueueThumbnail(next->GetId());
+    running->Open();
+    ASSERT_TRUE(listener.PumpUntil([&] { return suspended.load(); }));
+    EXPECT_TRUE(running->HasThumbnail()) << "the suspender returned after the command";
+    EXPECT_FALSE(m_manager->IsBusy());
+    listener.Settle(200);
+    EXPECT_EQ(m_log.Entries(), (std::vector<std::string> { "running" })) << "the next command waits";
+    SetEvent(letGo);
+    holder.join();
+    CloseHandle(letGo);
+    EXPECT_TRUE(listener.WaitFor(WM_THUMBNAIL_READY, next->GetId()));
+}
+
+TEST_F(RenderManager, StoppingFinishesTheCurrentCommandAndDeletesTheQueuedOnes)
+{
+    ScriptedItem* running = Register("running");
+    ScriptedItem* waiting = Register("waiting");
+    running->Close();
+    m_manager->QueueThumbnail(running->GetId());
+    ASSERT_TRUE(running->WaitStarted());
+    m_manager->QueueThumbnail(waiting->GetId());
+    m_manager->QueueCacheWrite(waiting->GetId());
+    std::thread opener([&] {
+        Sleep(100);
+        running->Open();
+    });
+    m_held.Clear();
+    m_manager.reset();
+    opener.join();
+    EXPECT_EQ(m_log.Entries(), (std::vector<std::string> { "running" }));
+    EXPECT_EQ(m_deleted, 2) << "every item of the table went with the manager";
+}
+
+TEST(RenderManagerSettings, TheCachePathDefaultsToTheTemporaryFolderAndIsWrittenBack)
+{
+    const RegKey key(RegKey::UserSuite, nullptr);
+    key.SetString(DataCacheManager::kCachePathValue, "");
+    char temporary[MAX_PATH];
+    ASSERT_GT(GetTempPath(sizeof temporary, temporary), 0u);
+    const std::string expected = std::string(temporary) + "VLDataCache";
+    EXPECT_EQ(DataCacheManager::ReadCachePath(), expected) << "an empty value counts as none";
+    std::string stored;
+    EXPECT_TRUE(key.GetString(DataCacheManager::kCachePathValue, stored));
+    EXPECT_EQ(stored, expected);
+
+    RenderTestDir dir;
+    key.SetString(DataCacheManager::kCachePathValue, (dir / "mine").c_str());
+    EXPECT_EQ(DataCacheManager::ReadCachePath(), dir / "mine");
+    {
+        DataCacheManager manager;
+        EXPECT_EQ(manager.GetDiskCache().GetRoot(), dir / "mine");
+        EXPECT_TRUE(RenderTestDir::Exists(dir / "mine/FWDIR.MAP"));
+    }
+    key.SetString(DataCacheManager::kCachePathValue, "");
+}
+
+} // namespace

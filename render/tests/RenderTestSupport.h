@@ -1,0 +1,186 @@
+// What the render tests share: a window that hears the items' notices, an
+// item kind whose thumbnail the test scripts, and picture files made on the
+// spot.
+#pragma once
+
+#include "render/DataCacheManager.h"
+#include "render/WrapCore.h"
+
+#include "duzo_image.h"
+#include "env/PrivateMessages.h"
+#include "kernel.h"
+#include "user.h"
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace rendertest {
+
+// A window of the calling thread that keeps every thumbnail notice it hears.
+class Listener {
+public:
+    struct Notice {
+        UINT message;
+        int id;
+        LPARAM value;
+    };
+
+    Listener()
+    {
+        static const char* className = [] {
+            WNDCLASS wc {};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "RenderTestListener";
+            RegisterClass(&wc);
+            return "RenderTestListener";
+        }();
+        m_window = CreateWindowEx(0, className, "listener", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~Listener() { DestroyWindow(m_window); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    HWND Window() const { return m_window; }
+    const std::vector<Notice>& Heard() const { return m_heard; }
+    int Count(UINT message, int id) const
+    {
+        int count = 0;
+        for (const Notice& notice : m_heard)
+            count += notice.message == message && notice.id == id;
+        return count;
+    }
+
+    // Takes what arrived, dispatching everything else (the Qt GUI thread's
+    // work included), until `done` holds or the time is up.
+    template <class Done> bool PumpUntil(Done done, DWORD milliseconds = 10000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            MSG msg;
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.hwnd == m_window && (msg.message == WM_THUMBNAIL_READY || msg.message == WM_THUMBNAIL_FAILED))
+                    m_heard.push_back({ msg.message, static_cast<int>(msg.wParam), msg.lParam });
+                else
+                    DispatchMessage(&msg);
+            }
+            if (done())
+                return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<long long>(left, 20)), QS_ALLINPUT);
+        }
+    }
+    bool WaitFor(UINT message, int id, DWORD milliseconds = 10000)
+    {
+        return PumpUntil([&] { return Count(message, id) > 0; }, milliseconds);
+    }
+    // Pumps for a while, to see that nothing (more) comes.
+    void Settle(DWORD milliseconds) { PumpUntil([] { return false; }, milliseconds); }
+
+private:
+    HWND m_window { nullptr };
+    std::vector<Notice> m_heard;
+};
+
+// What the scripted items did, in order, from any thread.
+class RunLog {
+public:
+    void Add(const std::string& entry)
+    {
+        std::lock_guard guard(m_lock);
+        m_entries.push_back(entry);
+    }
+    std::vector<std::string> Entries() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_entries;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_entries;
+};
+
+// An item whose thumbnail is a 10 x 10 grey picture, or a failure; it logs its
+// runs under its name and may hold the worker inside a command until the test
+// opens its gate.
+class ScriptedItem : public WrapCore {
+public:
+    ScriptedItem(std::string name, DataCacheManager* manager, HWND owner = nullptr, RunLog* log = nullptr,
+                 std::atomic<int>* deleted = nullptr)
+        : WrapCore(nullptr, owner, manager), m_label(std::move(name)), m_log(log), m_deleted(deleted)
+    {
+        SetDiskCacheFlag(FALSE);
+        m_started = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        m_gate = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+    }
+    ~ScriptedItem() override
+    {
+        CloseHandle(m_started);
+        CloseHandle(m_gate);
+        if (m_deleted)
+            ++*m_deleted;
+    }
+
+    int GetItemType() const override { return ItemType::Image; }
+    BOOL CreateThumbnail() override
+    {
+        if (m_log)
+            m_log->Add(m_label);
+        SetEvent(m_started);
+        WaitForSingleObject(m_gate, INFINITE);
+        if (!BeginCreate() || m_fail)
+            return FALSE;
+        auto picture = std::make_shared<TImage>();
+        picture->Create(10, 10, 24);
+        SetThumbnail(std::move(picture));
+        return TRUE;
+    }
+    void MakeSecondImage() override
+    {
+        if (m_log)
+            m_log->Add(m_label + ":second");
+    }
+
+    void Fail() { m_fail = true; }
+    // The next command waits inside until Open.
+    void Close() { ResetEvent(m_gate); }
+    void Open() { SetEvent(m_gate); }
+    bool WaitStarted(DWORD milliseconds = 10000) { return WaitForSingleObject(m_started, milliseconds) == WAIT_OBJECT_0; }
+
+private:
+    std::string m_label;
+    RunLog* m_log;
+    std::atomic<int>* m_deleted;
+    HANDLE m_started { nullptr };
+    HANDLE m_gate { nullptr };
+    std::atomic<bool> m_fail { false };
+};
+
+// A smooth 24-bit picture: red across, green down.
+inline TImage MakePicture(LONG width, LONG height)
+{
+    TImage picture;
+    picture.Create(width, height, 24);
+    for (LONG y = 0; y < height; ++y) {
+        BYTE* line = picture.GetLine(y);
+        for (LONG x = 0; x < width; ++x) {
+            line[x * 3 + 0] = 60;
+            line[x * 3 + 1] = static_cast<BYTE>(y * 255 / height);
+            line[x * 3 + 2] = static_cast<BYTE>(x * 255 / width);
+        }
+    }
+    return picture;
+}
+
+inline bool WriteJpeg(const std::string& path, LONG width, LONG height)
+{
+    TImage picture = MakePicture(width, height);
+    TImageJPEG writer(90);
+    return picture.SetImage(&writer, path.c_str()) >= 0;
+}
+
+} // namespace rendertest
