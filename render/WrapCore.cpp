@@ -227,12 +227,11 @@ bool WrapCore::BeginCreate()
     return !HasThumbnail();
 }
 
-void WrapCore::AskForThumbnail(const RECT& cell)
+void WrapCore::AskForThumbnail()
 {
     // Once: until ResetThumbnail, a queued or tried thumbnail is not asked again.
     if (m_queued.load() || m_tried.load() || !m_manager)
         return;
-    m_cellRect = cell;
     m_queued.store(true);
     m_manager->QueueThumbnail(GetId());
 }
@@ -247,7 +246,7 @@ BOOL WrapCore::DrawIntoDC(HDC dc, const RECT& cell, RECT* out)
         source = m_secondImage ? m_secondImage : m_thumbnail;
     }
     if (!source) {
-        AskForThumbnail(cell);
+        AskForThumbnail();
         return FALSE;
     }
     RECT fit;
@@ -272,7 +271,7 @@ BOOL WrapCore::DrawIntoImage(TImage* target, const RECT& cell, RECT* out)
         second = m_secondImage;
     }
     if (!thumbnail) {
-        AskForThumbnail(cell);
+        AskForThumbnail();
         return FALSE;
     }
     if (!target || !target->IsValid())

@@ -182,7 +182,7 @@ protected:
 
 private:
     void SetId(int id) { m_id.store(id); }
-    void AskForThumbnail(const RECT& cell);
+    void AskForThumbnail();
 
     std::atomic<LONG> m_refs { 0 };
     const HWND m_owner;
@@ -200,7 +200,6 @@ private:
     BOOL m_diskCache { TRUE };
     BOOL m_deleteAllowed { TRUE };
     BOOL m_copyAllowed { TRUE };
-    RECT m_cellRect {}; // where the last draw without a thumbnail asked for one (user-interface thread)
 
     std::string m_sizeText GUARDED_BY(m_lock);
     std::string m_dateText GUARDED_BY(m_lock);

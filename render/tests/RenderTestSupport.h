@@ -10,7 +10,10 @@
 #include "env/PrivateMessages.h"
 #include "kernel.h"
 #include "user.h"
+#include "user_display.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -18,16 +21,40 @@
 
 namespace rendertest {
 
-// A window of the calling thread that keeps every thumbnail notice it hears.
+// Windows of the calling thread that keep every thumbnail notice they hear.
 class Listener {
 public:
     struct Notice {
         UINT message;
         int id;
         LPARAM value;
+        HWND window;
     };
 
     Listener()
+    {
+        // The display lets Qt run while this thread waits, as the program's
+        // does: desktop icons are made on the GUI thread at the worker's request.
+        static const bool display = [] {
+            static int argc = 1;
+            static char name[] = "render_tests";
+            static char* argv[] = { name, nullptr };
+            return lum::user::StartDisplay(argc, argv);
+        }();
+        (void)display;
+        m_window = AddWindow();
+    }
+    ~Listener()
+    {
+        for (HWND window : m_windows)
+            DestroyWindow(window);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    HWND Window() const { return m_window; }
+    // One more window whose notices this listener keeps.
+    HWND AddWindow()
     {
         static const char* className = [] {
             WNDCLASS wc {};
@@ -36,13 +63,9 @@ public:
             RegisterClass(&wc);
             return "RenderTestListener";
         }();
-        m_window = CreateWindowEx(0, className, "listener", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        m_windows.push_back(CreateWindowEx(0, className, "listener", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+        return m_windows.back();
     }
-    ~Listener() { DestroyWindow(m_window); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    HWND Window() const { return m_window; }
     const std::vector<Notice>& Heard() const { return m_heard; }
     int Count(UINT message, int id) const
     {
@@ -60,8 +83,9 @@ public:
         for (;;) {
             MSG msg;
             while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.hwnd == m_window && (msg.message == WM_THUMBNAIL_READY || msg.message == WM_THUMBNAIL_FAILED))
-                    m_heard.push_back({ msg.message, static_cast<int>(msg.wParam), msg.lParam });
+                if (std::find(m_windows.begin(), m_windows.end(), msg.hwnd) != m_windows.end()
+                    && (msg.message == WM_THUMBNAIL_READY || msg.message == WM_THUMBNAIL_FAILED))
+                    m_heard.push_back({ msg.message, static_cast<int>(msg.wParam), msg.lParam, msg.hwnd });
                 else
                     DispatchMessage(&msg);
             }
@@ -82,6 +106,7 @@ public:
 
 private:
     HWND m_window { nullptr };
+    std::vector<HWND> m_windows;
     std::vector<Notice> m_heard;
 };
 
