@@ -21,6 +21,20 @@
 
 namespace rendertest {
 
+// The display lets Qt run while this thread waits, as the program's does:
+// desktop icons are made on the GUI thread at the worker's request, and the
+// dialogs draw through it.
+inline void StartDisplayOnce()
+{
+    static const bool display = [] {
+        static int argc = 1;
+        static char name[] = "render_tests";
+        static char* argv[] = { name, nullptr };
+        return lum::user::StartDisplay(argc, argv);
+    }();
+    (void)display;
+}
+
 // Windows of the calling thread that keep every thumbnail notice they hear.
 class Listener {
 public:
@@ -33,15 +47,7 @@ public:
 
     Listener()
     {
-        // The display lets Qt run while this thread waits, as the program's
-        // does: desktop icons are made on the GUI thread at the worker's request.
-        static const bool display = [] {
-            static int argc = 1;
-            static char name[] = "render_tests";
-            static char* argv[] = { name, nullptr };
-            return lum::user::StartDisplay(argc, argv);
-        }();
-        (void)display;
+        StartDisplayOnce();
         m_window = AddWindow();
     }
     ~Listener()
