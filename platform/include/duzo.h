@@ -9,3 +9,4 @@
 #include "duzo_effect.h"
 #include "duzo_exif.h"
 #include "duzo_font.h"
+#include "duzo_shell.h"

@@ -234,6 +234,14 @@ using FILEGROUPDESCRIPTORA = FILEGROUPDESCRIPTOR;
 using LPFILEGROUPDESCRIPTOR = FILEGROUPDESCRIPTOR*;
 
 #define CFSTR_SHELLIDLIST "Shell IDList Array"
+// The block behind CFSTR_SHELLIDLIST: the number of items, then that many + 1
+// offsets from the block's start: the parent folder's absolute item ID list
+// first, then each item's list (relative to the parent).
+struct CIDA {
+    UINT cidl;
+    UINT aoffset[1];
+};
+using LPIDA = CIDA*;
 #define CFSTR_FILEDESCRIPTOR "FileGroupDescriptor"
 #define CFSTR_FILEDESCRIPTORA "FileGroupDescriptor"
 #define CFSTR_FILECONTENTS "FileContents"
