@@ -93,13 +93,14 @@ TEST_F(RenderManager, TheReleaseThatLeavesOnlyTheTablesReferenceEndsTheItem)
     ScriptedItem* shown = Register("shown", nullptr, false);
     WrapCoreList list;
     list.Add(shown);
-    WrapCoreRef window = m_manager->GetItem(shown->GetId());
+    const int shownId = shown->GetId();
+    WrapCoreRef window = m_manager->GetItem(shownId);
     list.Clear();
     EXPECT_EQ(m_deleted, 1);
-    EXPECT_EQ(m_manager->GetItem(shown->GetId()).Get(), shown);
+    EXPECT_EQ(m_manager->GetItem(shownId).Get(), shown);
     window = WrapCoreRef();
     EXPECT_EQ(m_deleted, 2);
-    EXPECT_FALSE(m_manager->GetItem(shown->GetId()));
+    EXPECT_FALSE(m_manager->GetItem(shownId));
 
     // Never registered: the manager's table is not touched.
     auto* loose = new ScriptedItem("loose", m_manager.get(), nullptr, nullptr, &m_deleted);
