@@ -26,6 +26,19 @@ using lum::user::PumpUntilIdle;
 
 namespace {
 
+// The program's message loop deletes the class library's temporary wrappers
+// when it is idle; after the tests' modal loops this deletes the last ones.
+class TemporaryWrappers : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        CWnd::DeleteTempMap();
+        CDC::DeleteTempMap();
+        CGdiObject::DeleteTempMap();
+    }
+};
+const auto* const g_wrappers = ::testing::AddGlobalTestEnvironment(new TemporaryWrappers);
+
 // Answers message boxes at once and keeps their texts.
 class QuietApp : public CWinApp {
 public:
