@@ -36,10 +36,13 @@ std::string Subfolder()
     return g_subfolder;
 }
 
-void PurgeLeftovers(const std::string& folder)
+// Deletes the files of earlier runs: the names that `prefix` (the temporary
+// folder and the subfolder name) followed by "$??????$.*" gives, and no others.
+void PurgeLeftovers(const std::string& prefix)
 {
+    const std::string folder = prefix.substr(0, prefix.rfind('/') + 1);
     WIN32_FIND_DATA data;
-    HANDLE find = FindFirstFile((folder + "$??????$.*").c_str(), &data);
+    HANDLE find = FindFirstFile((prefix + "$??????$.*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return;
     do {
@@ -56,10 +59,10 @@ void FirstRequest(const std::string& temp)
     const std::string base = length > 0 && length < sizeof self ? GetFileBaseName(self) : std::string("lumarchive");
     SetTempSubfolder(base.c_str());
     // The subfolder is the program's own: what matches the pattern there was
-    // left by an earlier run. (Without a usable subfolder the names lie in the
-    // temporary folder itself, prefixed with the base name.)
-    const std::string sub = Subfolder();
-    PurgeLeftovers(temp + (sub.empty() || sub.back() != '/' ? std::string() : sub));
+    // left by an earlier run. Without a usable subfolder the names lie in the
+    // temporary folder itself, beside other programs' files, each beginning
+    // with the base name: only those are the program's.
+    PurgeLeftovers(temp + Subfolder());
     // Two processes starting in the same millisecond still count apart.
     g_counter.store(GetTickCount() ^ (static_cast<DWORD>(::getpid()) << 12));
 }

@@ -98,25 +98,42 @@ TEST_F(TempFiles, PurgeChildRole)
     ASSERT_TRUE(MakeTempFileName("jpg", name));
 }
 
-TEST_F(TempFiles, TheFirstRequestPurgesLeftoversOfEarlierRuns)
+// Asks for a name in a new process of this program, so that its request is the first.
+bool FirstRequestInANewProcess()
 {
-    // A new process of this program, so that its request is the first.
-    const std::string folder = TempFolder() + "env_tests/";
-    std::filesystem::create_directories(folder);
-    TempDir::Write(folder + "$00abcd$.jpg", "old");
-    TempDir::Write(folder + "keep.jpg", "mine");
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("LUM_TEMP_PURGE_CHILD", "1", 1);
         execl("/proc/self/exe", "env_tests", "--gtest_filter=TempFiles.PurgeChildRole", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(TempFiles, TheFirstRequestPurgesLeftoversOfEarlierRuns)
+{
+    const std::string folder = TempFolder() + "env_tests/";
+    std::filesystem::create_directories(folder);
+    TempDir::Write(folder + "$00abcd$.jpg", "old");
+    TempDir::Write(folder + "keep.jpg", "mine");
+    ASSERT_TRUE(FirstRequestInANewProcess());
     EXPECT_FALSE(std::filesystem::exists(folder + "$00abcd$.jpg"));
     EXPECT_TRUE(std::filesystem::exists(folder + "keep.jpg"));
+}
+
+TEST_F(TempFiles, WithAFileWhereTheSubfolderGoesOnlyTheProgramsOwnLeftoversArePurged)
+{
+    // The names then lie in the temporary folder itself, among other programs' files.
+    const std::string temp = TempFolder();
+    std::filesystem::create_directories(temp);
+    TempDir::Write(temp + "env_tests", "a file where the subfolder would be");
+    TempDir::Write(temp + "$00cafe$.txt", "another program's");
+    TempDir::Write(temp + "env_tests$00abcd$.jpg", "ours, from an earlier run");
+    ASSERT_TRUE(FirstRequestInANewProcess());
+    EXPECT_TRUE(std::filesystem::exists(temp + "$00cafe$.txt"));
+    EXPECT_FALSE(std::filesystem::exists(temp + "env_tests$00abcd$.jpg"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(temp + "env_tests"));
 }
 
 TEST_F(TempFiles, ExtensionsAndTemporaryFilesInFolders)
