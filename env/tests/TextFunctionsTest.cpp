@@ -1,6 +1,9 @@
 #include "env/MemoryStatus.h"
 #include "env/TextFunctions.h"
 
+#include "afxwin.h"
+#include "kernel_system.h"
+
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -91,4 +94,36 @@ TEST(MemoryStatus, ThresholdsAndSnapshot)
     EXPECT_FALSE(MemoryStatus::IsSmallPageFile(status));
     EXPECT_GT(MemoryStatus::Instance()->GetTotalPhys(), 0u);
     EXPECT_EQ(MemoryStatus::Instance(), MemoryStatus::Instance());
+}
+
+namespace {
+
+// An application whose message box records what it was asked to show.
+class RecordingApp : public CWinApp {
+public:
+    int DoMessageBox(LPCSTR prompt, UINT type, UINT) override
+    {
+        shown.emplace_back(prompt, type);
+        return IDOK;
+    }
+    std::vector<std::pair<std::string, UINT>> shown;
+};
+
+} // namespace
+
+TEST(TextFunctions, ASystemErrorIsShownInTheApplicationsMessageBoxAsAWarning)
+{
+    RecordingApp app;
+    char expected[512];
+    ASSERT_GT(FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_DISK_FULL, 0,
+                            expected, sizeof expected, nullptr),
+              0u);
+    EXPECT_EQ(ShowSystemErrorMessage(ERROR_DISK_FULL), IDOK);
+    ASSERT_EQ(app.shown.size(), 1u);
+    EXPECT_EQ(app.shown[0].first, expected);
+    EXPECT_EQ(app.shown[0].second, static_cast<UINT>(MB_ICONWARNING | MB_OK));
+
+    EXPECT_EQ(ShowSystemErrorMessage(0), 0) << "no error";
+    EXPECT_EQ(ShowSystemErrorMessage(0x2ABCDEF), 0) << "a code the system has no text for";
+    EXPECT_EQ(app.shown.size(), 1u) << "neither shows anything";
 }
