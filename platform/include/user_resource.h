@@ -128,4 +128,12 @@ void SetUILanguage(LANGID language);
 // The language the environment asks for (read afresh on each call).
 LANGID UILanguageFromEnvironment();
 
+// Null when the resources are there: the resource source set, or the resource
+// library beside the executable loaded (now, if nothing has asked for it yet).
+// Otherwise a message for the user (UTF-8) naming the resource file and saying
+// whether it is missing, cannot be read or is damaged. The message is built in,
+// since the library's own texts are then unavailable; the program cannot start
+// without its resources and stops with it. The same text at every call.
+const char* ResourceLibraryProblem();
+
 } // namespace lum

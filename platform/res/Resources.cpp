@@ -8,22 +8,56 @@
 #include "user.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace lum::res {
 namespace {
 
 std::atomic<HMODULE> g_source { nullptr };
 
+// The resource library LoadLibrary is asked for: "X.dll" is the file "X"
+// beside the executable.
+std::string DefaultLibraryName()
+{
+    const char* override = std::getenv("LUM_RESOURCE_FILE");
+    return override && *override ? override : "LumarchiveRes.dll";
+}
+
 HMODULE DefaultLibrary()
 {
-    static HMODULE library = [] {
-        const char* override = std::getenv("LUM_RESOURCE_FILE");
-        return LoadLibrary(override && *override ? override : "LumarchiveRes.dll");
-    }();
+    static HMODULE library = LoadLibrary(DefaultLibraryName().c_str());
     return library;
+}
+
+// Why the default library did not load, in words, naming its file.
+std::string DescribeLoadFailure()
+{
+    std::string path = DefaultLibraryName();
+    if (path.find('/') == std::string::npos) {
+        char exe[4096];
+        const DWORD length = GetModuleFileName(nullptr, exe, sizeof exe);
+        const std::string folder(exe, length < sizeof exe ? length : 0);
+        path = folder.substr(0, folder.rfind('/') + 1) + path.substr(0, path.size() - (path.ends_with(".dll") ? 4 : 0));
+    }
+    std::string what;
+    std::ifstream in(path, std::ios::binary);
+    const int openError = errno;
+    if (!in) {
+        what = openError == ENOENT ? "is missing" : std::string("cannot be read (") + std::strerror(openError) + ")";
+    } else {
+        std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string reason;
+        what = ResourceFile::Parse(std::move(bytes), reason) ? "could not be loaded" : "is damaged (" + reason + ")";
+    }
+    return "Lumarchive cannot start: its resource file \"" + path + "\" " + what
+        + ". Without it the program has no texts, menus or dialogs. Please install the program again.";
 }
 
 // One string of a block of sixteen: its UTF-8 bytes, or none.
@@ -120,6 +154,14 @@ namespace lum {
 void SetResourceSource(HMODULE module) { g_source.store(module); }
 
 HMODULE ResourceSource() { return lum::res::ResolveModule(nullptr); }
+
+const char* ResourceLibraryProblem()
+{
+    if (g_source.load() || DefaultLibrary())
+        return nullptr;
+    static const std::string problem = DescribeLoadFailure();
+    return problem.c_str();
+}
 
 } // namespace lum
 
