@@ -4,6 +4,7 @@
 #include "env/PathUtil.h"
 #include "env/RegKey.h"
 #include "env/VersionInfo.h"
+#include "kernel_files.h"
 #include "kernel_locale.h"
 #include "kernel_system.h"
 #include "shell.h"
@@ -64,6 +65,11 @@ AppEnv* AppEnv::Instance()
 }
 
 AppEnv::AppEnv()
+    : AppEnv(GetDllVersion("comctl32.dll"))
+{
+}
+
+AppEnv::AppEnv(DWORD comctlVersion)
 {
     OSVERSIONINFO version {};
     version.dwOSVersionInfoSize = sizeof version;
@@ -74,10 +80,9 @@ AppEnv::AppEnv()
     }
     DWORD japanese = 0;
     m_isJapanese = RegKey(9, nullptr).GetDWORD("IsJapanese", &japanese) ? japanese != 0 : UserLocaleIsJapanese();
-    // The controls of this platform are complete; a library that reports an
-    // older version is believed.
-    const DWORD comctl = GetDllVersion("comctl32.dll");
-    m_hasComCtl580 = comctl == 0 || comctl >= ((5u << 16) | 80u);
+    // A version that cannot be read counts as older controls, without the
+    // features of 5.80 (balloon tips).
+    m_hasComCtl580 = comctlVersion >= ((5u << 16) | 80u);
 }
 
 template <typename Compute>
@@ -150,10 +155,34 @@ const char* AppEnv::GetUserDataPath()
     return Get(UserData, [&] {
         const std::string data = ShellFolder(CSIDL_APPDATA);
         if (!data.empty())
-            return ExistingFolder(data + kSuiteDataFolder);
+            return PrivateFolder(data + kSuiteDataFolder);
         const char* exe = GetExePath();
-        return exe ? ExistingFolder(std::string(exe) + "/My Pictures") : std::string();
+        return exe ? PrivateFolder(std::string(exe) + "/My Pictures") : std::string();
     });
+}
+
+// The per-user data folder holds the photo library and the suite's shared
+// files: it is made for the user alone, and refused when another user owns it
+// or may write to it (they could read the library or plant links in it).
+std::string AppEnv::PrivateFolder(const std::string& path)
+{
+    lum::CreatePrivateFolder(path.c_str());
+    const char* problem = lum::PrivateFolderProblem(path.c_str());
+    lum::MutexLock lock(m_lock);
+    if (!problem) {
+        m_userDataProblem.clear();
+        return path;
+    }
+    m_userDataProblem = "The data folder \"" + path + "\" cannot be used safely: " + problem
+        + ". The photo library and the files the suite's programs share are not opened until the folder belongs to"
+          " you and no one else may write to it.";
+    return {};
+}
+
+std::string AppEnv::GetUserDataProblem()
+{
+    lum::MutexLock lock(m_lock);
+    return m_userDataProblem;
 }
 
 const char* AppEnv::GetCommonDataPath()

@@ -49,8 +49,16 @@ public:
     // Read afresh at every call.
     BOOL IsSupportZenoMedia() const;
 
+    // Why the per-user data folder could not be used (it belongs to another
+    // user, or others may write to it), in words for the user, naming it; empty
+    // when GetUserDataPath answers a folder. The application shows it at
+    // start-up when GetUserDataPath answers null.
+    std::string GetUserDataProblem() EXCLUDES(m_lock);
+
 private:
     AppEnv();
+    // comctlVersion: what GetDllVersion of "comctl32.dll" answered.
+    explicit AppEnv(DWORD comctlVersion);
     friend struct AppEnvTestAccess;
 
     enum Field {
@@ -62,6 +70,7 @@ private:
     const char* Get(Field field, Compute compute) EXCLUDES(m_lock);
     void StoreLocked(Field field, const std::string& value) REQUIRES(m_lock);
     std::string ExistingFolder(const std::string& path);
+    std::string PrivateFolder(const std::string& path) EXCLUDES(m_lock);
     std::string Sibling(const char* subkey, const char* file);
 
     // Readers take the published pointer without a lock; m_lock guards
@@ -71,6 +80,7 @@ private:
     lum::Mutex m_lock;
     std::array<std::atomic<const char*>, FieldCount> m_values {};
     std::array<std::unique_ptr<std::string>, FieldCount> m_storage GUARDED_BY(m_lock);
+    std::string m_userDataProblem GUARDED_BY(m_lock);
     BOOL m_isNT { TRUE };
     BOOL m_isXPOrLater { TRUE };
     BOOL m_isJapanese { FALSE };

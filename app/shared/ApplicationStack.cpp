@@ -105,13 +105,13 @@ bool ApplicationStack::Open()
     }
     if (m_filePath.empty())
         return false;
-    // Nobody has it open: start a fresh table. (Under the lock, so no other
-    // program can have mapped the file in between and see it cut short.)
-    HANDLE file = CreateFile(m_filePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        file = CreateFile(m_filePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Nobody has it open: start a fresh table (under the lock, so no other
+    // program can have mapped the file in between and see it cut short). The
+    // table is a new file only the user may read: whatever had its name, the
+    // table of programs that ended or a link planted there, is removed, never
+    // written through.
+    DeleteFile(m_filePath.c_str());
+    HANDLE file = lum::CreatePrivateFile(m_filePath.c_str(), FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     m_mapping = CreateFileMapping(file, nullptr, PAGE_READWRITE, 0, kTableSize, m_mappingName.c_str());

@@ -1,5 +1,8 @@
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
+#include "env/VersionInfo.h"
+
+#include "comctl.h"
 
 #include "TempDir.h"
 
@@ -9,12 +12,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 struct AppEnvTestAccess {
     static std::unique_ptr<AppEnv> Make() { return std::unique_ptr<AppEnv>(new AppEnv()); }
+    // As if the common controls had answered this version.
+    static std::unique_ptr<AppEnv> Make(DWORD comctlVersion) { return std::unique_ptr<AppEnv>(new AppEnv(comctlVersion)); }
 };
 
 namespace fs = std::filesystem;
@@ -128,4 +134,71 @@ TEST_F(AppEnvTest, ThreadsAskingAtOnceShareOneAnswer)
         EXPECT_EQ(answer, answers[0]);
     ASSERT_NE(answers[0], nullptr);
     EXPECT_EQ(AppEnv::Instance(), AppEnv::Instance());
+}
+
+TEST_F(AppEnvTest, TheCommonControlsAnswerTheirVersionAndOnlyFrom580OnAreTheyNew)
+{
+    EXPECT_EQ(GetDllVersion("comctl32.dll"),
+              static_cast<DWORD>((LUM_COMCTL_MAJOR_VERSION << 16) | LUM_COMCTL_MINOR_VERSION));
+    EXPECT_TRUE(AppEnvTestAccess::Make()->HasComCtl580());
+
+    struct Case {
+        const char* name;
+        DWORD version;
+        BOOL expected;
+    };
+    const Case cases[] = {
+        { "unreadable", 0, FALSE },
+        { "5.79", (5u << 16) | 79u, FALSE },
+        { "5.80", (5u << 16) | 80u, TRUE },
+        { "6.0", 6u << 16, TRUE },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppEnvTestAccess::Make(c.version)->HasComCtl580(), c.expected) << c.name;
+}
+
+TEST_F(AppEnvTest, TheDataFolderIsTheUsersAloneOrRefusedWithAMessage)
+{
+    const std::string data = home + "/.local/share/Velk Corporation/Framewright Studio";
+    {
+        auto env = AppEnvTestAccess::Make();
+        ASSERT_NE(env->GetUserDataPath(), nullptr);
+        struct stat st;
+        ASSERT_EQ(stat(data.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << "made for the user alone";
+        ASSERT_EQ(stat((home + "/.local/share/Velk Corporation").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(env->GetUserDataProblem(), "");
+    }
+
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner; // 0: the user's
+        const char* problem;
+    };
+    const Case cases[] = {
+        { "writable by everyone", 0777, 0, "other users may write to it" },
+        { "writable by its group", 0770, 0, "other users may write to it" },
+        { "another user's", 0700, 4242, "belongs to another user" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner && geteuid() != 0) {
+            std::printf("skipped \"%s\": only the administrator can give a folder to another user\n", c.name);
+            continue;
+        }
+        ASSERT_EQ(chmod(data.c_str(), c.mode), 0);
+        if (c.owner) {
+            ASSERT_EQ(chown(data.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        }
+        auto env = AppEnvTestAccess::Make();
+        EXPECT_EQ(env->GetUserDataPath(), nullptr);
+        EXPECT_EQ(env->GetCommonDataPath(), nullptr);
+        const std::string message = env->GetUserDataProblem();
+        EXPECT_NE(message.find(data), std::string::npos) << message;
+        EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+        ASSERT_EQ(chown(data.c_str(), geteuid(), static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chmod(data.c_str(), 0700), 0);
+    }
 }

@@ -2,11 +2,29 @@
 // through InitCommonControls(Ex).
 #include "comctl/CommonClasses.h"
 #include "comctl/ControlSupport.h"
+#include "kernel/BuiltinModules.h"
 #include "user/SystemClasses.h"
 
 #include <cstring>
 
 namespace {
+
+// "comctl32.dll"'s DllGetVersion, through which the program asks what the
+// controls can do. Registered here because the window system finds the
+// common classes in this file, so it is linked with any use of windows.
+HRESULT DllGetVersionOfControls(DLLVERSIONINFO* info)
+{
+    if (!info || info->cbSize != sizeof(DLLVERSIONINFO))
+        return E_INVALIDARG;
+    info->dwMajorVersion = LUM_COMCTL_MAJOR_VERSION;
+    info->dwMinorVersion = LUM_COMCTL_MINOR_VERSION;
+    info->dwBuildNumber = 0;
+    info->dwPlatformID = 2; // DLLVER_PLATFORM_NT
+    return S_OK;
+}
+
+const lum::kernel::BuiltinProcRegistration kVersionExport { "comctl32.dll", "DllGetVersion",
+                                                            reinterpret_cast<void*>(&DllGetVersionOfControls) };
 
 struct CommonClass {
     const char* key; // case-folded name

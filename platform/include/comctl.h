@@ -39,6 +39,12 @@ using LPINITCOMMONCONTROLSEX = INITCOMMONCONTROLSEX*;
 void InitCommonControls();
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 
+// The version of these controls, as DllGetVersion of "comctl32.dll" answers
+// it: they do what version 6.0 of the system's controls does for the program
+// (balloon tooltips and the other features of 5.80 and later included).
+#define LUM_COMCTL_MAJOR_VERSION 6
+#define LUM_COMCTL_MINOR_VERSION 0
+
 // Class names.
 #define PROGRESS_CLASS "msctls_progress32"
 #define PROGRESS_CLASSA PROGRESS_CLASS

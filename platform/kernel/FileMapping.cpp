@@ -62,7 +62,7 @@ int OpenBackingFile(const NamedMappingState& state)
 {
     if (strnlen(state.path, sizeof state.path) == sizeof state.path)
         return -1;
-    int fd = open(state.path, (state.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    int fd = open(state.path, (state.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return -1;
     struct stat st;

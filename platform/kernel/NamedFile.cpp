@@ -192,7 +192,13 @@ bool OpenNamedFile(const char* name, bool create, const std::function<bool(int f
     }
     std::string path = NamedObjectPath(name);
     std::string guardPath = NamedObjectFolder() + "/guard";
-    Fd guard { open(guardPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600) };
+    // The guard is made once, exclusively; never opened through a link.
+    Fd guard { open(guardPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) };
+    if (guard.fd < 0 && errno == ENOENT) {
+        guard.fd = open(guardPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (guard.fd < 0 && errno == EEXIST)
+            guard.fd = open(guardPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    }
     if (guard.fd < 0) {
         SetLastErrorFromErrno(errno);
         return false;

@@ -217,6 +217,23 @@ TEST_F(ApplicationStackTest, WithoutATableEveryOperationFails)
     EXPECT_EQ(stack.Broadcast(kHello, 0, 0), 0);
 }
 
+TEST_F(ApplicationStackTest, ALinkPlantedAtTheTablesPathNeverRedirectsAWrite)
+{
+    const fs::path victim = m_dir / "victim";
+    const std::string precious(ApplicationStack::kTableSize, 'p');
+    std::ofstream(victim, std::ios::binary) << precious;
+    fs::create_symlink(victim, m_dir / "application_stack");
+
+    auto stack = MakeStack();
+    ASSERT_TRUE(stack->IsOpen()) << "the table is made afresh in the link's place";
+    EXPECT_TRUE(stack->Register(FakeHandle(1), "Lumarchive"));
+    std::ifstream in(victim, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), precious);
+    EXPECT_FALSE(fs::is_symlink(m_dir / "application_stack"));
+    EXPECT_EQ(fs::status(m_dir / "application_stack").permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << "the table is the user's alone";
+}
+
 TEST_F(ApplicationStackTest, TheProcessTableLivesInThePerUserDataFolder)
 {
     ApplicationStack* stack = ApplicationStack::GetInstance();

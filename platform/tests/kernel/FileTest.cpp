@@ -375,3 +375,65 @@ TEST(KernelFiles, OwnershipByTheUserTheProgramRunsAs)
     }
     CloseHandle(mine);
 }
+
+TEST(KernelFiles, NoFollowOpensAndPrivateFilesNeverGoThroughALink)
+{
+    TempFolder dir;
+    dir.write("victim", "precious");
+    chmod((dir / "victim").c_str(), 0644);
+    symlink((dir / "victim").c_str(), (dir / "link").c_str());
+
+    for (DWORD disposition : { CREATE_ALWAYS, OPEN_ALWAYS, OPEN_EXISTING, TRUNCATE_EXISTING }) {
+        SCOPED_TRACE(disposition);
+        HANDLE h = Open(dir / "link", GENERIC_READ | GENERIC_WRITE, 0, disposition, FILE_FLAG_OPEN_REPARSE_POINT);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+    }
+    HANDLE plain = Open(dir / "plain", GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+    EXPECT_NE(plain, INVALID_HANDLE_VALUE) << "a name without a link opens as ever";
+    CloseHandle(plain);
+
+    EXPECT_EQ(lum::CreatePrivateFile((dir / "link").c_str(), 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(dir.read("victim"), "precious");
+    struct stat st;
+    ASSERT_EQ(stat((dir / "victim").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    HANDLE own = lum::CreatePrivateFile((dir / "own").c_str(), FILE_SHARE_READ);
+    ASSERT_NE(own, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(own, "mine", 4, &written, nullptr));
+    CloseHandle(own);
+    ASSERT_EQ(stat((dir / "own").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(lum::CreatePrivateFile((dir / "own").c_str(), 0), INVALID_HANDLE_VALUE) << "only ever a new file";
+}
+
+TEST(KernelFiles, PrivateFoldersAreMadeForTheUserAloneAndOthersAreNamedForWhatIsWrong)
+{
+    TempFolder dir;
+    const std::string deep = dir / "a/b/c";
+    ASSERT_TRUE(lum::CreatePrivateFolder(deep.c_str()));
+    for (const std::string& folder : { dir / "a", dir / "a/b", deep }) {
+        struct stat st;
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+    EXPECT_EQ(lum::PrivateFolderProblem(deep.c_str()), nullptr);
+
+    dir.write("file", "x");
+    chmod((dir / "a/b").c_str(), 0755);
+    EXPECT_EQ(lum::PrivateFolderProblem((dir / "a/b").c_str()), nullptr) << "others may read, not write";
+    chmod((dir / "a/b").c_str(), 0775);
+    EXPECT_STREQ(lum::PrivateFolderProblem((dir / "a/b").c_str()), "other users may write to it");
+    chmod((dir / "a/b").c_str(), 0703);
+    EXPECT_STREQ(lum::PrivateFolderProblem((dir / "a/b").c_str()), "other users may write to it");
+    EXPECT_STREQ(lum::PrivateFolderProblem((dir / "file").c_str()), "it is not a folder");
+    EXPECT_STREQ(lum::PrivateFolderProblem((dir / "none").c_str()), "it does not exist or cannot be reached");
+    EXPECT_FALSE(lum::CreatePrivateFolder((dir / "file/sub").c_str()));
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(deep.c_str(), 4242, static_cast<gid_t>(-1)), 0);
+        EXPECT_STREQ(lum::PrivateFolderProblem(deep.c_str()), "it belongs to another user");
+    }
+}

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +44,12 @@ int RunChildRole(const std::string& role, const char* name, const char* other)
         if (!ReleaseMutex(mutex) && GetLastError() == ERROR_NOT_OWNER)
             result |= 2;
         return result;
+    }
+    if (role == "create-in") {
+        // A new runtime folder for this process: its objects live there.
+        setenv("XDG_RUNTIME_DIR", other, 1);
+        HANDLE mutex = CreateMutex(nullptr, FALSE, name);
+        return mutex ? 0 : 30;
     }
     return 99;
 }
@@ -253,4 +261,50 @@ TEST(KernelNamedObjects, AnObjectsFileGoesWithTheLastHolderOfAnyProcess)
         again.reset();
         EXPECT_NE(access(path.c_str(), F_OK), 0) << kind << ": the last holder took the file with it";
     }
+}
+
+TEST(KernelNamedObjects, LinksPlantedInTheObjectsFolderNeverRedirectAWrite)
+{
+    char pattern[] = "/tmp/lumplanted.XXXXXX";
+    const std::string base = mkdtemp(pattern) ? pattern : "";
+    ASSERT_FALSE(base.empty());
+    const std::string victim = base + "/victim";
+    const std::string precious = "a file of the user's that a link points at";
+    FILE* f = fopen(victim.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(precious.c_str(), f);
+    fclose(f);
+    auto victimIntact = [&] {
+        char buffer[128] = {};
+        FILE* in = fopen(victim.c_str(), "r");
+        const size_t n = in ? fread(buffer, 1, sizeof buffer - 1, in) : 0;
+        if (in)
+            fclose(in);
+        return std::string(buffer, n) == precious;
+    };
+
+    // Where an object's file goes.
+    const std::string name = UniqueName("planted");
+    const std::string path = lum::kernel::NamedObjectPath(name.c_str());
+    ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+    Handle event = CreateEvent(nullptr, TRUE, FALSE, name.c_str());
+    EXPECT_EQ(event.h, nullptr) << "a link is no object";
+    Handle mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+    EXPECT_EQ(mapping.h, nullptr);
+    unlink(path.c_str());
+    EXPECT_TRUE(victimIntact());
+
+    // Where the folder's guard goes, in the runtime folder of a new process.
+    const std::string runtime = base + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((runtime + "/lumarchive-objects").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (runtime + "/lumarchive-objects/guard").c_str()), 0);
+    EXPECT_EQ(WaitChild(StartChild("create-in", UniqueName("guarded"), runtime)), 30);
+    EXPECT_TRUE(victimIntact());
+
+    unlink((runtime + "/lumarchive-objects/guard").c_str());
+    rmdir((runtime + "/lumarchive-objects").c_str());
+    rmdir(runtime.c_str());
+    unlink(victim.c_str());
+    rmdir(base.c_str());
 }

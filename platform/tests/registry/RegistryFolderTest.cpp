@@ -92,8 +92,9 @@ TEST_F(RegistryTest, ASettingsFolderThatIsNotTheUsersAloneIsRefusedWithAMessage)
         // A copy of the good folder, made unsafe, in a hive this process never read.
         const std::filesystem::path hive = UseCopyOfFiles("case-" + std::to_string(++n), settings);
         ASSERT_EQ(chmod(hive.parent_path().c_str(), c.mode), 0);
-        if (c.owner)
+        if (c.owner) {
             ASSERT_EQ(chown(hive.parent_path().c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        }
         const std::string before = ReadFile(hive);
 
         EXPECT_EQ(GetDword(kKey, "Kept"), -1) << "nothing is read from such a folder";
