@@ -132,8 +132,9 @@ TEST_F(RegistryTest, JournalLeftoversAreReadAsFarAsTheyAreSoundAndDamageIsSetAsi
             EXPECT_EQ(message, "");
             // The next writer cut off what was not sound and went on after it.
             const size_t kept = std::strlen(c.sound);
-            if (kept)
+            if (kept) {
                 EXPECT_EQ(ReadFile(JournalOf(hive)).size(), 32 + (kept + 1) * record);
+            }
         }
 
         // What the files hold now reads back in a process that never saw them.
