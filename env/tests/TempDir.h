@@ -9,13 +9,15 @@
 
 class TempDir {
 public:
-    TempDir()
+    explicit TempDir(const char* prefix = "envtest")
     {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/envtest.XXXXXX";
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + ".XXXXXX";
         if (char* made = ::mkdtemp(pattern.data()))
             m_path = made;
     }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     ~TempDir()
     {
         std::error_code ec;

@@ -3,6 +3,7 @@
 // prompts that answer instead of a person.
 #pragma once
 
+#include "env/tests/TempDir.h"
 #include "import/ImportPrompts.h"
 #include "kernel/MountTable.h"
 
@@ -22,38 +23,15 @@
 
 namespace fs = std::filesystem;
 
-class ImportTempDir {
+// The environment tests' folder, whose files are written with their folders.
+class ImportTempDir : public TempDir {
 public:
-    ImportTempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/importtest.XXXXXX";
-        if (char* made = ::mkdtemp(pattern.data()))
-            m_path = made;
-    }
-    ~ImportTempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    ImportTempDir(const ImportTempDir&) = delete;
-    ImportTempDir& operator=(const ImportTempDir&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
+    ImportTempDir() : TempDir("importtest") { }
     static void Write(const std::string& file, const std::string& text)
     {
         fs::create_directories(fs::path(file).parent_path());
-        std::ofstream(file, std::ios::binary) << text;
+        TempDir::Write(file, text);
     }
-    static std::string Read(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::string m_path;
 };
 
 // A removable card mounted at "<dir>/card" for the test's lifetime.
