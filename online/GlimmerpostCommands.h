@@ -1,0 +1,124 @@
+// The command layer below the online service: each service request becomes a
+// sequence of core operations (on worker threads, waited for while this
+// thread's messages are dispatched), failures are shown to the user when the
+// request has an owner window, and transfer reports become calls of a
+// progress function and the WM_ONLINE_ITEM_READY messages that drive the
+// download queue.
+//
+// Threads: requests start on the user-interface thread; the event sink's
+// callbacks run on the operations' threads and only post messages, set the
+// done event and call the caller's progress function. At most one transfer
+// runs at a time (the download queue and the batch dialog's pause see to
+// that); the sink's state is guarded by its own lock.
+#pragma once
+
+#include "env/Mutex.h"
+#include "online/GlimmerpostRecords.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class XGPCore;
+struct GPImageProp;
+struct GPTransferProgress;
+
+using AlbumVector = std::vector<std::unique_ptr<GlimmerpostAlbum>>;
+using PhotoVector = std::vector<std::unique_ptr<GlimmerpostPhoto>>;
+
+constexpr UINT WM_ONLINE_ITEM_FAILED = 33787;
+
+// A message number from a status detail: 0 nothing, else a string id.
+UINT GlimmerpostMessageForDetail(int detail);
+// The core's status detail as the layers report it.
+int GlimmerpostMapDetail(int detail);
+
+class GlimmerpostCommands {
+public:
+    GlimmerpostCommands();
+    virtual ~GlimmerpostCommands();
+    GlimmerpostCommands(const GlimmerpostCommands&) = delete;
+    GlimmerpostCommands& operator=(const GlimmerpostCommands&) = delete;
+
+    virtual BOOL HasClient() const = 0;
+    virtual int Login(const char* url, const char* memberId, const char* password, HWND owner,
+                      AlbumVector* albums) = 0;
+    virtual int Logout() = 0;
+    virtual int Abort() = 0;
+    virtual int CreateAlbum(const char* name, const char* secondName, HWND owner) = 0;
+    virtual int DeleteAlbum(const char* albumId, HWND owner) = 0;
+    virtual int ListAlbums(AlbumVector* albums, HWND owner) = 0;
+    virtual int ListPhotos(const char* albumId, HWND owner, PhotoVector* photos) = 0;
+    virtual int GetThumbnail(GlimmerpostPhoto* photo, const char* path, HWND notify) = 0;
+    virtual int GetFullImage(GlimmerpostPhoto* photo, const char* path, TransferProgressProc progress,
+                             void* context) = 0;
+    virtual int UploadPhoto(const char* albumId, const char* path, const char* title, int index,
+                            TransferProgressProc progress, int* statusOut, void* context) = 0;
+    HANDLE GetDoneEvent() const { return m_doneEvent; }
+    // 0 when the status could be read: the session state (0-4) and the detail.
+    virtual int GetStatus(int* state, int* detail) = 0;
+
+    // Where failures are shown (message boxes); tests replace it.
+    virtual void ShowMessage(HWND owner, UINT stringId, int detail);
+
+protected:
+    // The transfer state of at most one transfer.
+    struct Sink {
+        enum Mode { kNone = 0, kThumbnail = 3, kFull = 4, kUpload = 5 };
+        lum::Mutex lock;
+        HWND notify GUARDED_BY(lock) { nullptr };
+        int mode GUARDED_BY(lock) { kNone };
+        int uploadIndex GUARDED_BY(lock) { 0 };
+        int64_t done GUARDED_BY(lock) { 0 };
+        int64_t total GUARDED_BY(lock) { 0 };
+        TransferProgressProc function GUARDED_BY(lock) { nullptr };
+        void* context GUARDED_BY(lock) { nullptr };
+        bool pending GUARDED_BY(lock) { false };
+    };
+
+    // Shows the detail's message when the request had an owner window.
+    void ReportDetail(HWND owner, int detail);
+
+    HANDLE m_doneEvent;
+    Sink m_sink;
+};
+
+class GlimmerpostCommandsVEve : public GlimmerpostCommands {
+public:
+    GlimmerpostCommandsVEve() = default;
+    ~GlimmerpostCommandsVEve() override;
+
+    BOOL HasClient() const override { return m_core != nullptr; }
+    int Login(const char* url, const char* memberId, const char* password, HWND owner,
+              AlbumVector* albums) override;
+    int Logout() override;
+    int Abort() override;
+    int CreateAlbum(const char* name, const char* secondName, HWND owner) override;
+    int DeleteAlbum(const char* albumId, HWND owner) override;
+    int ListAlbums(AlbumVector* albums, HWND owner) override;
+    int ListPhotos(const char* albumId, HWND owner, PhotoVector* photos) override;
+    int GetThumbnail(GlimmerpostPhoto* photo, const char* path, HWND notify) override;
+    int GetFullImage(GlimmerpostPhoto* photo, const char* path, TransferProgressProc progress,
+                     void* context) override;
+    int UploadPhoto(const char* albumId, const char* path, const char* title, int index,
+                    TransferProgressProc progress, int* statusOut, void* context) override;
+    int GetStatus(int* state, int* detail) override;
+
+    // A photo list answered with detail 14000 is asked again this many times.
+    static constexpr int kListRetries = 5;
+
+private:
+    // 0 once the session is ready; E_FAIL for no session; the status call's
+    // failure otherwise.
+    int WaitForReadySession();
+    int ListPhotosOnce(const char* albumId, PhotoVector* photos, int* detail, bool* failedStatus);
+    void OnDownloadProgress(int condition, const GPTransferProgress* data);
+    void OnUploadProgress(int condition, const GPTransferProgress* data);
+    void OnDownloadDone(bool success, const void* result);
+    void OnUploadDone(bool success);
+
+    XGPCore* m_core { nullptr };
+    // Where a finished thumbnail is announced besides its window.
+    std::atomic<HWND> m_mainWindow { nullptr };
+};

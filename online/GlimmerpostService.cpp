@@ -1,0 +1,397 @@
+#include "online/GlimmerpostService.h"
+
+#include "online/VLGPCmdSet.h"
+#include "ole.h"
+#include "registry.h"
+
+#include "kernel.h"
+
+#include <atomic>
+#include <algorithm>
+#include <strings.h>
+
+namespace {
+
+lum::Mutex g_instanceLock;
+GlimmerpostService* g_instance GUARDED_BY(g_instanceLock) = nullptr;
+std::atomic<bool> g_hasClient { false };
+std::atomic<bool> g_hasAccount { false };
+std::atomic<bool> g_disabled { false };
+std::atomic<bool> g_restartAllowed { false };
+std::atomic<GlimmerpostAccountComponent*> g_account { nullptr };
+
+} // namespace
+
+void GlimmerpostSetAccountComponent(GlimmerpostAccountComponent* component)
+{
+    g_account.store(component);
+}
+
+BOOL GlimmerpostService::IsInstalled()
+{
+    g_hasClient = GPHasSystem() != FALSE;
+    g_hasAccount = g_account.load() != nullptr;
+    return g_hasClient || g_hasAccount ? TRUE : FALSE;
+}
+
+GlimmerpostService* GlimmerpostService::Instance()
+{
+    lum::MutexLock hold(g_instanceLock);
+    if (g_instance)
+        return g_instance;
+    IsInstalled();
+    // Only the client core's back-end exists here: without a core there is
+    // no service, and a later call probes again.
+    if (g_hasClient)
+        g_instance = new GlimmerpostServiceVEve;
+    return g_instance;
+}
+
+void GlimmerpostService::Shutdown()
+{
+    g_disabled = true;
+    GlimmerpostService* instance;
+    {
+        lum::MutexLock hold(g_instanceLock);
+        instance = g_instance;
+        g_instance = nullptr;
+    }
+    delete instance;
+    g_hasClient = false;
+    g_hasAccount = false;
+}
+
+void GlimmerpostService::AllowRestart()
+{
+    g_restartAllowed = true;
+}
+
+int GlimmerpostService::QueryStoredAccount(HWND, std::string& memberId, std::string& password, int flag)
+{
+    GlimmerpostAccountComponent* account = g_account.load();
+    if (!account)
+        return REGDB_E_CLASSNOTREG;
+    const int result = account->GetAccount(memberId, password, flag);
+    if (result == 0)
+        account->Confirm();
+    return result;
+}
+
+GlimmerpostService::GlimmerpostService(std::unique_ptr<GlimmerpostCommands> commands)
+    : m_commands(std::move(commands)), m_idleEvent(CreateEventA(nullptr, FALSE, TRUE, nullptr))
+{
+    if (g_restartAllowed.exchange(false))
+        g_disabled = false;
+    SetBatchDownloadQueue(this);
+}
+
+GlimmerpostService::~GlimmerpostService()
+{
+    if (GetBatchDownloadQueue() == this)
+        SetBatchDownloadQueue(nullptr);
+    if (m_loggedIn && !IsDisabled())
+        Logout();
+    {
+        lum::MutexLock hold(m_lock);
+        ClearQueueLocked();
+        m_albums.reset();
+    }
+    m_commands.reset();
+    CloseHandle(m_idleEvent);
+}
+
+bool GlimmerpostService::IsDisabled() const
+{
+    return g_disabled.load();
+}
+
+int GlimmerpostService::GetServerURL(std::string& out)
+{
+    if (IsDisabled())
+        return E_FAIL;
+    out = kDefaultServerURL;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Velk\\Glimmerpost\\Orla", 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return 1;
+    char buffer[512] {};
+    DWORD type = 0, size = sizeof buffer - 1;
+    const LONG read = RegQueryValueEx(key, "ServerURL", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || type != REG_SZ || size == 0 || buffer[0] == 0)
+        return 1;
+    out = buffer;
+    return 0;
+}
+
+int GlimmerpostService::GetStoredAccount(HWND owner, std::string& memberId, std::string& password, int flag)
+{
+    if (IsDisabled())
+        return E_FAIL;
+    return QueryStoredAccount(owner, memberId, password, flag);
+}
+
+int GlimmerpostService::Login(const char* url, const char* memberId, const char* password, HWND owner,
+                              int* albumCount)
+{
+    if (IsDisabled())
+        return E_FAIL;
+    auto albums = std::make_unique<AlbumVector>();
+    AlbumVector* list = albums.get();
+    {
+        lum::MutexLock hold(m_lock);
+        m_albums = std::move(albums);
+    }
+    const int result = m_commands->Login(url, memberId, password, owner, list);
+    if (result == 0) {
+        m_loggedIn = true;
+        if (albumCount)
+            *albumCount = GetAlbumCount();
+    }
+    return result;
+}
+
+int GlimmerpostService::LoginWithStoredAccount(HWND owner, int* albumCount, int flag)
+{
+    if (IsDisabled())
+        return E_FAIL;
+    GlimmerpostAccountComponent* account = g_account.load();
+    if (!account)
+        return REGDB_E_CLASSNOTREG;
+    std::string memberId, password;
+    const int obtained = account->GetAccount(memberId, password, flag);
+    if (obtained != 0)
+        return obtained;
+    std::string url;
+    GetServerURL(url);
+    const int result = Login(url.c_str(), memberId.c_str(), password.c_str(), owner, albumCount);
+    // The texts are not kept beyond the call.
+    std::fill(memberId.begin(), memberId.end(), '\0');
+    std::fill(password.begin(), password.end(), '\0');
+    if (result == 0)
+        account->Confirm();
+    return result;
+}
+
+int GlimmerpostService::Logout()
+{
+    if (IsDisabled())
+        return E_FAIL;
+    {
+        lum::MutexLock hold(m_lock);
+        m_albums.reset();
+    }
+    const int result = m_commands->Logout();
+    if (result == 0)
+        m_loggedIn = false;
+    return result;
+}
+
+int GlimmerpostService::CancelAll()
+{
+    if (IsDisabled())
+        return E_FAIL;
+    {
+        lum::MutexLock hold(m_lock);
+        ClearQueueLocked();
+    }
+    return m_commands->Abort();
+}
+
+int GlimmerpostService::CheckStatus()
+{
+    if (IsDisabled())
+        return E_FAIL;
+    int state = 0, detail = 0;
+    if (m_commands->GetStatus(&state, &detail) != 0 || state == 0)
+        return 1;
+    switch (detail) {
+    case 0:
+    case 14000:
+    case 14001:
+    case 14002:
+    case 14006:
+    case 14007:
+    case 14008:
+    case 14009:
+    case 14021:
+    case 14022:
+    case 14023:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+int GlimmerpostService::CreateAlbum(const char* name, HWND owner)
+{
+    if (IsDisabled())
+        return E_FAIL;
+    return m_commands->CreateAlbum(name, name, owner);
+}
+
+int GlimmerpostService::GetAlbumCount()
+{
+    if (IsDisabled())
+        return 0;
+    lum::MutexLock hold(m_lock);
+    return m_albums ? static_cast<int>(m_albums->size()) : 0;
+}
+
+int GlimmerpostService::RefreshAlbums(int* albumCount, HWND owner)
+{
+    if (IsDisabled())
+        return E_FAIL;
+    AlbumVector* list;
+    {
+        lum::MutexLock hold(m_lock);
+        if (albumCount)
+            *albumCount = 0;
+        m_albums = std::make_unique<AlbumVector>();
+        list = m_albums.get();
+        ClearQueueLocked();
+    }
+    const int result = m_commands->ListAlbums(list, owner);
+    if (albumCount)
+        *albumCount = GetAlbumCount();
+    return result;
+}
+
+GlimmerpostAlbum* GlimmerpostService::FindAlbumByID(const char* id)
+{
+    if (IsDisabled() || !id)
+        return nullptr;
+    lum::MutexLock hold(m_lock);
+    if (!m_albums)
+        return nullptr;
+    for (auto& album : *m_albums) {
+        if (strcasecmp(album->GetID(), id) == 0)
+            return album.get();
+    }
+    return nullptr;
+}
+
+GlimmerpostAlbum* GlimmerpostService::GetAlbumAt(int index)
+{
+    if (IsDisabled())
+        return nullptr;
+    lum::MutexLock hold(m_lock);
+    if (!m_albums || index < 0 || index >= static_cast<int>(m_albums->size()))
+        return nullptr;
+    return (*m_albums)[static_cast<size_t>(index)].get();
+}
+
+BOOL GlimmerpostService::IsAvailable()
+{
+    return !IsDisabled() && IsInstalled() ? TRUE : FALSE;
+}
+
+int GlimmerpostService::DeleteAlbum(const char* albumId, HWND owner)
+{
+    if (IsDisabled())
+        return E_FAIL;
+    return m_commands->DeleteAlbum(albumId, owner);
+}
+
+// --- the download queue ----------------------------------------------------------
+
+int GlimmerpostService::StartJob(const Job& job)
+{
+    if (!job.photo)
+        return E_FAIL;
+    if (job.thumbnail)
+        return job.photo->RequestThumbnail(job.path.c_str(), job.notify);
+    return job.photo->Download(job.path.c_str(), job.progress, job.context);
+}
+
+void GlimmerpostService::ClearQueueLocked()
+{
+    m_queue.clear();
+}
+
+int GlimmerpostService::QueueDownload(BOOL thumbnail, GlimmerpostPhoto* photo, const char* path, HWND notify,
+                                      TransferProgressProc progress, void* context)
+{
+    if (IsDisabled())
+        return E_FAIL;
+    Job job;
+    job.progress = progress;
+    job.context = context;
+    job.photo = photo;
+    job.path = path ? path : "";
+    job.thumbnail = thumbnail != FALSE;
+    job.notify = notify;
+    {
+        lum::MutexLock hold(m_lock);
+        if (!m_queue.empty()) {
+            // A full image goes right behind the job in transfer, ahead of the
+            // waiting thumbnails.
+            if (job.thumbnail)
+                m_queue.push_back(job);
+            else
+                m_queue.insert(std::next(m_queue.begin()), job);
+            return 0;
+        }
+        m_queue.push_back(job);
+    }
+    // Started outside the lock: a full image runs to its end here while
+    // this thread's messages are dispatched.
+    const int result = StartJob(job);
+    SetEvent(m_idleEvent);
+    return result;
+}
+
+BOOL GlimmerpostService::GetCurrentDownloadID(std::string& out)
+{
+    if (IsDisabled())
+        return FALSE;
+    lum::MutexLock hold(m_lock);
+    if (m_queue.empty())
+        return FALSE;
+    const char* shortId = m_queue.front().photo ? m_queue.front().photo->GetShortID() : nullptr;
+    out = shortId ? shortId : "";
+    return TRUE;
+}
+
+int GlimmerpostService::ClearDownloadQueue()
+{
+    if (IsDisabled())
+        return 0;
+    {
+        lum::MutexLock hold(m_lock);
+        ClearQueueLocked();
+    }
+    SetEvent(m_idleEvent);
+    return 1;
+}
+
+int GlimmerpostService::SignalIdle()
+{
+    if (IsDisabled())
+        return 0;
+    SetEvent(m_idleEvent);
+    return 1;
+}
+
+BOOL GlimmerpostService::DownloadNext(int)
+{
+    if (IsDisabled())
+        return FALSE;
+    SetEvent(m_idleEvent);
+    Job next;
+    {
+        lum::MutexLock hold(m_lock);
+        if (m_paused || m_queue.empty())
+            return FALSE;
+        m_queue.pop_front();
+        if (m_queue.empty())
+            return TRUE;
+        next = m_queue.front();
+    }
+    StartJob(next);
+    return TRUE;
+}
+
+GlimmerpostServiceVEve::GlimmerpostServiceVEve() : GlimmerpostService(std::make_unique<GlimmerpostCommandsVEve>())
+{
+}

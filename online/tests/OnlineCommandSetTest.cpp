@@ -1,0 +1,219 @@
+// The command set: time-outs on silence, failure conditions, defaults sent,
+// late reports after a time-out, and upload-and-share.
+#include "FakeGPCore.h"
+#include "online/VLGPCmdSet.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits are counted in 25 ms slices; the tests run a slice in 1 ms, so 60 s
+// of the command's silence pass in about 2.4 s.
+class CommandSetTest : public ::testing::Test {
+protected:
+    void SetUp() override { VLGPCmdSet::SetSliceLengthForTesting(1); }
+    void TearDown() override { VLGPCmdSet::SetSliceLengthForTesting(0); }
+    FakeGPCore core;
+};
+
+TEST_F(CommandSetTest, SilenceOfSixtySecondsTimesOutButAReportEveryTwentyDoesNot)
+{
+    std::shared_ptr<GPCommand> silent;
+    std::atomic<bool> kept { false };
+    core.SetScript(kGPCmdStatus, [&](GPCommand& command, FakeGPCore&) {
+        command.Report(kGPStarted);
+        kept = true; // and never again
+    });
+    const auto start = std::chrono::steady_clock::now();
+    GPStatuses status;
+    EXPECT_FALSE(GPGetStatusSync(&core, &status));
+    EXPECT_TRUE(kept);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2400ms);
+    // A report arriving after the wait gave up reaches no deleted set.
+    core.LastOf(kGPCmdStatus)->Report(kGPDone);
+
+    // 20 s of the set's time is 800 slices; 8 reports are 160 s in all.
+    core.SetScript(kGPCmdListAlbums, [](GPCommand& command, FakeGPCore& fake) {
+        command.Report(kGPStarted);
+        for (int i = 0; i < 8; ++i) {
+            std::this_thread::sleep_for(800ms);
+            command.Report(kGPProgress);
+        }
+        fake.Answer(command);
+    });
+    std::vector<GPDirProp> albums;
+    EXPECT_TRUE(GPListAlbumsSync(&core, nullptr, nullptr, &albums));
+}
+
+TEST_F(CommandSetTest, ConditionsThreeAndSixFailAndAFailedStatusIsReportedAsFive)
+{
+    for (int condition : { kGPFailed, kGPError }) {
+        SCOPED_TRACE(condition);
+        core.SetScript(kGPCmdListAlbums, [condition](GPCommand& c, FakeGPCore&) { c.Report(condition); });
+        std::vector<GPDirProp> albums;
+        EXPECT_FALSE(GPListAlbumsSync(&core, nullptr, nullptr, &albums));
+    }
+    std::vector<int> conditions;
+    std::mutex lock;
+    core.SetScript(kGPCmdStatus, [](GPCommand& c, FakeGPCore&) { c.Report(kGPError); });
+    EXPECT_FALSE(GPGetStatusSync(&core, nullptr, {}, [&](int number, int condition, const GPTransferProgress*) {
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(number, kGPNumStatus);
+        conditions.push_back(condition);
+    }));
+    EXPECT_EQ(conditions, std::vector<int>({ kGPDone }));
+}
+
+TEST_F(CommandSetTest, DefaultsSentWithTheCommands)
+{
+    BYTE login = 0;
+    EXPECT_TRUE(GPOpenSessionSync(&core, "member", "secret", &login));
+    EXPECT_EQ(login, 1);
+    EXPECT_EQ(core.LastOf(kGPCmdOpenSession)->texts,
+              std::vector<std::string>({ "member", "secret", "Vorlune", "2.0" }));
+
+    GPDirProp created;
+    EXPECT_TRUE(GPCreateAlbumSync(&core, "", "", "", "", &created));
+    EXPECT_EQ(core.LastOf(kGPCmdCreateAlbum)->texts,
+              std::vector<std::string>({ VLGPCmdSet::TodayText(), "", "Framewright Studio", " ", "1" }));
+    EXPECT_EQ(created.id, "album-new");
+}
+
+TEST_F(CommandSetTest, ARefusedCommandAndAMissingCoreFailAtOnce)
+{
+    core.Refuse(kGPCmdDeleteAlbum);
+    BYTE deleted = 1;
+    EXPECT_FALSE(GPDeleteAlbumSync(&core, "a", "", &deleted));
+    EXPECT_EQ(deleted, 0);
+    EXPECT_FALSE(GPListAlbumsSync(nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(CommandSetTest, UploadAndShareReportsItsCommandsInOrderAndUsesTheFileNamesAsTitles)
+{
+    struct Case {
+        const char* name;
+        int state;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        { "no session", 0, { 5, 1, 4, 6, 10, 12 } },
+        { "session open", 2, { 5, 6, 10, 12 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.SetStatus(c.state, 0);
+        std::vector<int> numbers;
+        std::mutex lock;
+        std::vector<std::pair<bool, std::string>> completions;
+        std::string url;
+        DWORD exitCode = 99;
+        const std::vector<std::string> files { "/a/Beach.jpg", "/b/Hut.JPG" };
+        EXPECT_TRUE(GPUploadAndShareSync(
+            &core, "member", "secret", files, nullptr, "Holiday", nullptr, nullptr, nullptr, 11000, &url,
+            [&](bool ok, const void* result) {
+                completions.emplace_back(ok, *static_cast<const std::string*>(result));
+            },
+            [&](int number, int condition, const GPTransferProgress*) {
+                std::lock_guard<std::mutex> hold(lock);
+                if (numbers.empty() || numbers.back() != number)
+                    numbers.push_back(number);
+            },
+            &exitCode));
+        EXPECT_EQ(numbers, c.order);
+        EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(url, "https://share.example/once");
+        ASSERT_EQ(completions.size(), 1u);
+        EXPECT_TRUE(completions[0].first);
+        const auto upload = core.LastOf(kGPCmdUpload);
+        ASSERT_EQ(upload->entries.size(), 2u);
+        EXPECT_EQ(upload->entries[0].title, "Beach");
+        EXPECT_EQ(upload->entries[1].title, "Hut");
+        EXPECT_EQ(upload->texts[0], "album-new");
+        const auto link = core.LastOf(kGPCmdOneTimeUrl);
+        EXPECT_EQ(link->ids, std::vector<std::string>({ "album-new" }));
+        EXPECT_EQ(link->site, "11000");
+    }
+}
+
+TEST_F(CommandSetTest, UploadAndShareEndsWithItsCodeWhenAStepFails)
+{
+    struct Case {
+        const char* name;
+        int state;
+        uint32_t failing; // 0: none
+        DWORD code;
+    };
+    const Case cases[] = {
+        { "state 1", 1, 0, 244 },         { "state 4", 4, 0, 245 },
+        { "state 7", 7, 0, 246 },         { "login", 0, kGPCmdOpenSession, 242 },
+        { "account", 0, kGPCmdAccountInfo, 243 }, { "album", 2, kGPCmdCreateAlbum, 247 },
+        { "upload", 2, kGPCmdUpload, 249 }, { "link", 2, kGPCmdOneTimeUrl, 250 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGPCore fresh;
+        fresh.SetStatus(c.state, 0);
+        if (c.failing)
+            fresh.SetScript(c.failing, [](GPCommand& cmd, FakeGPCore&) { cmd.Report(kGPFailed); });
+        int completions = 0;
+        bool success = true;
+        DWORD exitCode = 0;
+        EXPECT_FALSE(GPUploadAndShareSync(
+            &fresh, "m", "p", { "/x/a.jpg" }, nullptr, "A", nullptr, nullptr, nullptr, 11000, nullptr,
+            [&](bool ok, const void*) {
+                ++completions;
+                success = ok;
+            },
+            {}, &exitCode));
+        EXPECT_EQ(exitCode, c.code);
+        EXPECT_EQ(completions, 1);
+        EXPECT_FALSE(success);
+        if (c.state == 4) // nothing after the status
+            EXPECT_EQ(fresh.Asked(), std::vector<uint32_t>({ kGPCmdStatus }));
+    }
+    // An album without an id.
+    FakeGPCore fresh;
+    fresh.SetCreated({ "", "nameless" });
+    DWORD exitCode = 0;
+    EXPECT_FALSE(GPUploadAndShareSync(&fresh, "m", "p", { "/x/a.jpg" }, nullptr, "A", nullptr, nullptr, nullptr,
+                                      11000, nullptr, {}, {}, &exitCode));
+    EXPECT_EQ(exitCode, 248u);
+}
+
+TEST_F(CommandSetTest, AnUploadAndShareCanBeAbortedOnItsSetWhileItRuns)
+{
+    std::atomic<bool> uploading { false };
+    std::atomic<bool> aborted { false };
+    core.SetScript(kGPCmdUpload, [&](GPCommand& c, FakeGPCore&) {
+        c.Report(kGPStarted);
+        uploading = true;
+        while (!aborted)
+            std::this_thread::sleep_for(5ms);
+        c.ReportCancelled();
+    });
+    core.SetScript(kGPCmdAbort, [&](GPCommand& c, FakeGPCore& fake) {
+        aborted = true;
+        fake.Answer(c);
+    });
+    std::atomic<int> result { -1 };
+    auto set = GPUploadAndShareAsync(&core, "m", "p", { "/x/a.jpg" }, nullptr, "A", nullptr, nullptr, nullptr, 11000,
+                                     [&](bool ok, const void*) { result = ok; }, {});
+    ASSERT_TRUE(set);
+    while (!uploading)
+        std::this_thread::sleep_for(5ms);
+    BYTE out = 0;
+    EXPECT_TRUE(GPAbortOnSet(&core, set, &out));
+    EXPECT_EQ(out, 1);
+    while (result < 0)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(GPAbortOnSet(nullptr, set));
+}
+
+} // namespace

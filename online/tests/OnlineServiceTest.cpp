@@ -1,0 +1,433 @@
+// Records and short ids, the service's back-end choice and statics, status
+// rules, and the download queue, against the tests' own client core.
+#include "FakeGPCore.h"
+#include "online/GlimmerpostService.h"
+#include "online/VLGPCmdSet.h"
+
+#include "env/PrivateMessages.h"
+#include "env/RegKey.h"
+#include "kernel.h"
+#include "registry.h"
+#include "user.h"
+#include "user_display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+GPImageProp Prop(const std::string& id, const std::string& full = "http://s/p.jpg", int64_t size = 3)
+{
+    GPImageProp prop;
+    prop.id = id;
+    prop.caption = id;
+    prop.urlFull = full;
+    prop.urlThumb = "http://s/t_" + id + ".jpg";
+    prop.fileSize = size;
+    prop.modified = "2004-05-17:10-00-00";
+    return prop;
+}
+
+TEST(OnlineRecords, ShortIdsAreSharedAcrossAlbumsAndStartAgainWhenNoPhotoLives)
+{
+    {
+        GlimmerpostAlbum first(nullptr, "1", "one", false), second(nullptr, "2", "two", false);
+        first.AppendPhoto(MakePhotoRecord(nullptr, Prop("p-a")));
+        first.AppendPhoto(MakePhotoRecord(nullptr, Prop("p-b")));
+        second.AppendPhoto(MakePhotoRecord(nullptr, Prop("p-a")));
+        second.AppendPhoto(MakePhotoRecord(nullptr, Prop("p-c")));
+        EXPECT_STREQ(second.PhotoAt(0)->GetShortID(), "1");
+        EXPECT_STREQ(first.PhotoAt(1)->GetShortID(), "2");
+        EXPECT_STREQ(second.PhotoAt(1)->GetShortID(), "3");
+        EXPECT_EQ(ShortIDFromPhotoID("p-c"), "3");
+        EXPECT_EQ(second.PhotoAt(2), nullptr);
+        EXPECT_EQ(second.PhotoAt(-1), nullptr);
+    }
+    GlimmerpostPhoto again(nullptr);
+    again.SetID("p-z");
+    EXPECT_STREQ(again.GetShortID(), "1");
+}
+
+TEST(OnlineRecords, DateTexts)
+{
+    struct Case {
+        const char* text;
+        bool parses;
+        WORD y, mo, d, h, mi, s;
+    };
+    const Case cases[] = {
+        { "2004-05-17:09-30-05", true, 2004, 5, 17, 9, 30, 5 },
+        { "2004-02-29", true, 2004, 2, 29, 0, 0, 0 },
+        { "2004-02-30:10-00-00", false },
+        { "2003-02-29:00-00-00", false },
+        { "2004-13-01:00-00-00", false },
+        { "2004-05-17:24-00-00", false },
+        { "", false },
+        { "garbage", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        GlimmerpostPhoto photo(nullptr);
+        EXPECT_EQ(photo.SetModifiedText(c.text), c.parses ? 0 : 1);
+        SYSTEMTIME t {};
+        EXPECT_EQ(photo.GetModifiedTime(&t), 0);
+        const SYSTEMTIME zero {};
+        if (!c.parses) {
+            EXPECT_EQ(CompareSystemTimes(t, zero), 0);
+            continue;
+        }
+        EXPECT_EQ(t.wYear, c.y);
+        EXPECT_EQ(t.wMonth, c.mo);
+        EXPECT_EQ(t.wDay, c.d);
+        EXPECT_EQ(t.wHour, c.h);
+        EXPECT_EQ(t.wMinute, c.mi);
+        EXPECT_EQ(t.wSecond, c.s);
+    }
+    GlimmerpostPhoto photo(nullptr);
+    EXPECT_EQ(photo.GetCreatedTime(nullptr), 1);
+}
+
+TEST(OnlineRecords, StillImagesAndAcceptedKinds)
+{
+    struct Case {
+        const char* url;
+        bool listed;
+        bool still;
+    };
+    const Case cases[] = {
+        { "http://s/a/photo.jpg", true, true },  { "http://s/a/photo.PNG?x=1", true, true },
+        { "http://s/a/clip.MOV", false, false }, { "http://s/a/clip.mpeg", false, false },
+        { "http://s/a/notes.txt", false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        GPImageProp prop = Prop("k", c.url);
+        EXPECT_EQ(MakePhotoRecord(nullptr, prop) != nullptr, c.listed);
+        GlimmerpostPhoto photo(nullptr);
+        photo.SetFullURL(c.url);
+        EXPECT_EQ(photo.IsStillImage() != FALSE, c.still);
+    }
+}
+
+// A window of this thread whose messages the test reads.
+class Inbox {
+public:
+    Inbox()
+    {
+        static const bool display = [] {
+            static int argc = 1;
+            static char name[] = "online_tests";
+            static char* argv[] = { name, nullptr };
+            return lum::user::StartDisplay(argc, argv);
+        }();
+        (void)display;
+        static const char* className = [] {
+            WNDCLASS wc {};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "OnlineTestInbox";
+            RegisterClass(&wc);
+            return "OnlineTestInbox";
+        }();
+        m_window = CreateWindowEx(0, className, "inbox", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~Inbox() { DestroyWindow(m_window); }
+    HWND Window() const { return m_window; }
+    // The wParam of the next such message, -1 when none comes within 5 s.
+    long Next(UINT message)
+    {
+        const DWORD start = GetTickCount();
+        MSG msg;
+        while (GetTickCount() - start < 5000) {
+            if (PeekMessage(&msg, m_window, message, message, PM_REMOVE))
+                return static_cast<long>(msg.wParam);
+            Sleep(5);
+        }
+        return -1;
+    }
+
+private:
+    HWND m_window { nullptr };
+};
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core = std::make_unique<FakeGPCore>();
+        core->SetAlbums({ { "abc", "Summer" }, { "x2", "Winter" } });
+        core->SetPhotos("abc", { Prop("A"), Prop("B"), Prop("C"), Prop("F") });
+        service = GlimmerpostService::Instance();
+        ASSERT_NE(service, nullptr);
+        int count = 0;
+        ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
+        EXPECT_EQ(count, 2);
+        album = service->FindAlbumByID("ABC");
+        ASSERT_NE(album, nullptr);
+        ASSERT_EQ(album->RefreshPhotos(nullptr, &count), 0);
+        ASSERT_EQ(count, 4);
+    }
+    void TearDown() override
+    {
+        GlimmerpostService::Shutdown();
+        GlimmerpostService::AllowRestart();
+        core.reset();
+    }
+    GlimmerpostPhoto* Photo(const char* id)
+    {
+        for (int i = 0; i < album->GetPhotoCount(); ++i) {
+            if (std::string(album->PhotoAt(i)->GetIDString()) == id)
+                return album->PhotoAt(i);
+        }
+        return nullptr;
+    }
+    // The ids of the downloads the core was asked for, in order.
+    std::vector<std::string> Downloads()
+    {
+        std::vector<std::string> urls;
+        for (auto& command : core->Commands()) {
+            if (command->type == kGPCmdDownload)
+                urls.push_back(command->entries.at(0).sourceUrl);
+        }
+        return urls;
+    }
+    std::unique_ptr<FakeGPCore> core;
+    GlimmerpostService* service { nullptr };
+    GlimmerpostAlbum* album { nullptr };
+};
+
+TEST(OnlineServiceChoice, NoCoreNoServiceAndTheProbeIsNotRemembered)
+{
+    EXPECT_EQ(GlimmerpostService::Instance(), nullptr);
+    EXPECT_FALSE(GlimmerpostService::IsInstalled());
+    EXPECT_EQ(GlimmerpostService::Instance(), nullptr);
+    FakeGPCore core;
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(GlimmerpostService::Instance(), service);
+    GlimmerpostService::Shutdown();
+    GlimmerpostService::AllowRestart();
+}
+
+TEST(OnlineServiceChoice, AShutDownServiceRefusesEverythingUntilARestartIsAllowed)
+{
+    FakeGPCore core;
+    GlimmerpostService::Instance();
+    GlimmerpostService::Shutdown();
+    GlimmerpostService* disabled = GlimmerpostService::Instance();
+    ASSERT_NE(disabled, nullptr);
+    int count = 0;
+    EXPECT_EQ(disabled->Login("", "m", "p", nullptr, &count), E_FAIL);
+    EXPECT_EQ(disabled->QueueDownload(TRUE, nullptr, "/tmp/x", nullptr, nullptr, nullptr), E_FAIL);
+    EXPECT_FALSE(disabled->IsAvailable());
+    EXPECT_TRUE(core.Asked().empty());
+    GlimmerpostService::Shutdown();
+    GlimmerpostService::AllowRestart();
+    GlimmerpostService* fresh = GlimmerpostService::Instance();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->Login("", "m", "p", nullptr, &count), 0);
+    EXPECT_TRUE(fresh->IsAvailable());
+    GlimmerpostService::Shutdown();
+    GlimmerpostService::AllowRestart();
+}
+
+TEST(OnlineServiceChoice, ServerUrlFromTheSettingsOrTheDefault)
+{
+    FakeGPCore core;
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    ASSERT_NE(service, nullptr);
+    const char* path = "SOFTWARE\\Velk\\Glimmerpost\\Orla";
+    std::string url;
+    RegDeleteKey(HKEY_LOCAL_MACHINE, path);
+    EXPECT_EQ(service->GetServerURL(url), 1); // no key
+    EXPECT_EQ(url, GlimmerpostService::kDefaultServerURL);
+    RegKey key(RegKey::MachinePath, path);
+    ASSERT_TRUE(key.SetDWORD("ServerURL", 5));
+    EXPECT_EQ(service->GetServerURL(url), 1);
+    ASSERT_TRUE(key.SetString("ServerURL", ""));
+    EXPECT_EQ(service->GetServerURL(url), 1);
+    EXPECT_EQ(url, GlimmerpostService::kDefaultServerURL);
+    ASSERT_TRUE(key.SetString("ServerURL", "https://other.example/rpc"));
+    EXPECT_EQ(service->GetServerURL(url), 0);
+    EXPECT_EQ(url, "https://other.example/rpc");
+    RegDeleteKey(HKEY_LOCAL_MACHINE, path);
+    GlimmerpostService::Shutdown();
+    GlimmerpostService::AllowRestart();
+}
+
+TEST_F(ServiceTest, StatusRulesAndDetails)
+{
+    struct Case {
+        int state, detail, expected;
+    };
+    const Case cases[] = { { 2, 14010, 1 }, { 2, 14021, 0 }, { 0, 0, 1 }, { 2, 14024, 0 }, { 2, 15000, 0 },
+                           { 3, 0, 0 },     { 2, 14003, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + "/" + std::to_string(c.detail));
+        core->SetStatus(c.state, c.detail);
+        EXPECT_EQ(service->CheckStatus(), c.expected);
+    }
+    EXPECT_EQ(GlimmerpostMapDetail(14024), 14023);
+    EXPECT_EQ(GlimmerpostMapDetail(15000), 14022);
+    EXPECT_EQ(GlimmerpostMapDetail(14025), 14003);
+    EXPECT_EQ(GlimmerpostMapDetail(14015), 14015);
+}
+
+TEST_F(ServiceTest, AlbumsByIdIgnoringCaseAndByIndex)
+{
+    EXPECT_EQ(service->GetAlbumCount(), 2);
+    EXPECT_STREQ(service->GetAlbumAt(1)->GetName(), "Winter");
+    EXPECT_EQ(service->GetAlbumAt(2), nullptr);
+    EXPECT_EQ(service->FindAlbumByID("nope"), nullptr);
+    EXPECT_TRUE(service->IsLoggedIn());
+    EXPECT_EQ(service->Logout(), 0);
+    EXPECT_FALSE(service->IsLoggedIn());
+    EXPECT_EQ(service->GetAlbumCount(), 0);
+}
+
+TEST_F(ServiceTest, InvitationsBecomeAlbums)
+{
+    RegKey(RegKey::UserProgramVersion, "GlimmerpostInvitation\\one").SetString("Name", "Ann");
+    RegKey(RegKey::UserProgramVersion, "GlimmerpostInvitation\\one").SetString("ID", "inv-1");
+    RegKey(RegKey::UserProgramVersion, "GlimmerpostInvitation\\noid").SetString("Name", "Bob");
+    int count = 0;
+    EXPECT_EQ(service->RefreshAlbums(&count, nullptr), 0);
+    EXPECT_EQ(count, 3);
+    GlimmerpostAlbum* shared = service->FindAlbumByID("inv-1");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->IsInvitation());
+    EXPECT_NE(std::string(shared->GetName()).find("Ann"), std::string::npos);
+    RegKey invitations(RegKey::UserProgramVersion, "GlimmerpostInvitation");
+    EXPECT_TRUE(invitations.DeleteSubKey("one"));
+    EXPECT_TRUE(invitations.DeleteSubKey("noid"));
+    EXPECT_TRUE(RegKey(RegKey::UserProgramVersion, nullptr).DeleteSubKey("GlimmerpostInvitation"));
+}
+
+TEST_F(ServiceTest, ARefreshKeepsCacheFlagsOnlyWhileThePhotoIsUnchanged)
+{
+    Photo("A")->cacheFlags[1] = 1;
+    Photo("B")->cacheFlags[1] = 1;
+    GPImageProp changed = Prop("A");
+    changed.modified = "2004-05-17:11-00-00";
+    core->SetPhotos("abc", { changed, Prop("B") });
+    int count = 0;
+    ASSERT_EQ(album->RefreshPhotos(nullptr, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Photo("A")->cacheFlags[1], 0);
+    EXPECT_EQ(Photo("B")->cacheFlags[1], 1);
+}
+
+TEST_F(ServiceTest, AFullDownloadOfTheWrongSizeIsDeleted)
+{
+    char folder[] = "/tmp/online-dl-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/F.jpg";
+    core->SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
+        std::ofstream(c.entries.at(0).localPath) << "ab"; // one byte short
+        fake.Answer(c);
+    });
+    std::vector<std::pair<int, int>> reports;
+    auto progress = [](int value, int status, void* context) {
+        static_cast<std::vector<std::pair<int, int>>*>(context)->emplace_back(value, status);
+        return 0;
+    };
+    EXPECT_EQ(Photo("F")->Download(path.c_str(), progress, &reports), E_FAIL);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    core->SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
+        std::ofstream(c.entries.at(0).localPath) << "abc";
+        fake.Answer(c);
+    });
+    EXPECT_EQ(Photo("F")->Download(path.c_str(), progress, &reports), 0);
+    EXPECT_EQ(access(path.c_str(), F_OK), 0);
+    // The full image was asked by its short id.
+    EXPECT_EQ(core->LastOf(kGPCmdDownload)->entries.at(0).sourceUrl, "http://s/p.jpg");
+    unlink(path.c_str());
+    rmdir(folder);
+}
+
+TEST_F(ServiceTest, TheQueueRunsAThumbnailThenTheFullImageAheadOfWaitingThumbnails)
+{
+    Inbox inbox;
+    core->SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
+        std::ofstream(c.entries.at(0).localPath) << "abc";
+        fake.Answer(c);
+    });
+    const std::string tmp = "/tmp/online-queue-";
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    const long ready = inbox.Next(WM_ONLINE_ITEM_READY);
+    EXPECT_EQ(ready, atol(Photo("A")->GetShortID()));
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), (tmp + "B").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("C"), (tmp + "C").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(service->QueueDownload(FALSE, Photo("F"), (tmp + "F").c_str(), nullptr, nullptr, nullptr), 0);
+    std::string current;
+    EXPECT_TRUE(service->GetCurrentDownloadID(current));
+    EXPECT_EQ(current, Photo("A")->GetShortID());
+    EXPECT_EQ(Downloads(), std::vector<std::string>({ "http://s/t_A.jpg" }));
+
+    // Paused: the ready message leaves A listed.
+    service->SetQueuePaused(TRUE);
+    EXPECT_FALSE(service->DownloadNext(static_cast<int>(ready)));
+    EXPECT_EQ(WaitForSingleObject(service->GetIdleEvent(), 0), WAIT_OBJECT_0);
+    service->SetQueuePaused(FALSE);
+
+    EXPECT_TRUE(service->DownloadNext(static_cast<int>(ready))); // drops A, runs F to its end
+    EXPECT_TRUE(service->DownloadNext(0));                       // drops F, starts B
+    EXPECT_EQ(inbox.Next(WM_ONLINE_ITEM_READY), atol(Photo("B")->GetShortID()));
+    EXPECT_TRUE(service->DownloadNext(0));
+    EXPECT_EQ(inbox.Next(WM_ONLINE_ITEM_READY), atol(Photo("C")->GetShortID()));
+    EXPECT_EQ(Downloads(), std::vector<std::string>({ "http://s/t_A.jpg", "http://s/p.jpg", "http://s/t_B.jpg",
+                                                      "http://s/t_C.jpg" }));
+    EXPECT_TRUE(service->DownloadNext(0)); // drops C
+    EXPECT_FALSE(service->DownloadNext(0));
+    EXPECT_FALSE(service->GetCurrentDownloadID(current));
+    for (const char* name : { "A", "B", "C", "F" })
+        unlink((tmp + name).c_str());
+}
+
+TEST_F(ServiceTest, ClearingAndRefreshingEmptyTheQueue)
+{
+    core->SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore&) { c.Report(kGPStarted); });
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), "/tmp/online-none-A", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), "/tmp/online-none-B", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(service->ClearDownloadQueue(), 1);
+    EXPECT_FALSE(service->DownloadNext(0));
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), "/tmp/online-none-A", nullptr, nullptr, nullptr), 0);
+    int count = 0;
+    EXPECT_EQ(service->RefreshAlbums(&count, nullptr), 0);
+    std::string current;
+    EXPECT_FALSE(service->GetCurrentDownloadID(current));
+}
+
+TEST_F(ServiceTest, UploadsReportProgressAndTheirIndexes)
+{
+    core->SetScript(kGPCmdUpload, [](GPCommand& c, FakeGPCore& fake) {
+        c.Report(kGPStarted);
+        c.progress = { 50, 200 };
+        c.Report(kGPProgress);
+        fake.Answer(c);
+    });
+    std::vector<std::pair<int, int>> reports;
+    auto progress = [](int value, int status, void* context) {
+        static_cast<std::vector<std::pair<int, int>>*>(context)->emplace_back(value, status);
+        return 0;
+    };
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(album->UploadPhoto("/x/a.jpg", "a", index, progress, nullptr, &reports), 0);
+    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>({ { 25, 4 }, { 0, 5 }, { 25, 4 }, { 1, 5 }, { 25, 4 },
+                                                           { 2, 5 } })));
+    core->SetScript(kGPCmdUpload, [](GPCommand& c, FakeGPCore&) {
+        c.Report(kGPStarted);
+        c.Report(kGPFailed);
+    });
+    reports.clear();
+    int status = -1;
+    core->SetStatus(2, 14004);
+    EXPECT_EQ(album->UploadPhoto("/x/a.jpg", "a", 7, progress, &status, &reports), 1);
+    EXPECT_EQ(status, 14004);
+    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>({ { 7, 6 } })));
+}
+
+} // namespace
