@@ -1,0 +1,296 @@
+#include "render/WrapCoreFinder.h"
+
+#include "render/DataCacheManager.h"
+#include "render/RenderCell.h"
+#include "render/VLOleDataSourceForDelayRendering.h"
+
+#include "afxfile.h"
+#include "app/shared/ClipboardFormats.h"
+#include "env/PathFunctions.h"
+#include "env/PrivateMessages.h"
+#include "kernel.h"
+#include "shell.h"
+#include "user.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <strings.h>
+
+namespace {
+
+ULONGLONG FileTimeValue(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+int ComparePaths(const WrapCore* a, const WrapCore* b)
+{
+    const char* pa = a->GetPath();
+    const char* pb = b->GetPath();
+    return strcasecmp(pa ? pa : "", pb ? pb : "");
+}
+
+template <class T> int CompareValues(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Higher type codes first: folders before image files.
+int CompareTypes(const WrapCore* a, const WrapCore* b)
+{
+    return CompareValues(b->GetItemType(), a->GetItemType());
+}
+
+// The key of a mode within one type; ties by path where the mode has them.
+int CompareByMode(const WrapCore* a, const WrapCore* b, int mode)
+{
+    int order = 0;
+    switch (mode) {
+    case SortMode::Path: return ComparePaths(a, b);
+    case SortMode::CreationTime: order = CompareValues(FileTimeValue(a->GetCreationTime()), FileTimeValue(b->GetCreationTime())); break;
+    case SortMode::LastWriteTime: order = CompareValues(FileTimeValue(a->GetLastWriteTime()), FileTimeValue(b->GetLastWriteTime())); break;
+    case SortMode::PhotoDate: order = CompareValues(FileTimeValue(a->GetStoredPhotoDate()), FileTimeValue(b->GetStoredPhotoDate())); break;
+    case SortMode::FileSize: order = CompareValues(a->GetFileSize(), b->GetFileSize()); break;
+    case SortMode::Name: return strcasecmp(a->GetName(), b->GetName());
+    default: return 0;
+    }
+    return order != 0 ? order : ComparePaths(a, b);
+}
+
+bool IsDated(const WrapCore* item)
+{
+    return FileTimeValue(item->GetStoredPhotoDate()) != 0;
+}
+
+// Descending photo-date order: dated items first, newest first (among dated
+// items of different types the lower code first), the undated ones after
+// them as they stand in path order.
+bool PhotoDateDescendingBefore(const WrapCore* a, const WrapCore* b)
+{
+    const bool datedA = IsDated(a);
+    const bool datedB = IsDated(b);
+    if (datedA != datedB)
+        return datedA;
+    if (!datedA)
+        return ItemSortsBefore(a, b, SortMode::Path);
+    if (const int types = CompareTypes(a, b); types != 0)
+        return types > 0;
+    return CompareByMode(a, b, SortMode::PhotoDate) > 0;
+}
+
+WrapCore* CellItem(const RenderCell* cell)
+{
+    return cell ? cell->GetItem() : nullptr;
+}
+
+// Cells without an item sort last, among themselves in any order.
+bool CellSortsBefore(const RenderCell* a, const RenderCell* b, int mode)
+{
+    const WrapCore* ia = CellItem(a);
+    const WrapCore* ib = CellItem(b);
+    if (!ia || !ib)
+        return ia && !ib;
+    return ItemSortsBefore(ia, ib, mode);
+}
+
+} // namespace
+
+bool ItemSortsBefore(const WrapCore* a, const WrapCore* b, int mode)
+{
+    if (mode == SortMode::PhotoDate && IsDated(a) != IsDated(b))
+        return IsDated(a); // undated items last
+    if (mode == SortMode::PhotoDate && !IsDated(a))
+        mode = SortMode::Path;
+    if (const int types = CompareTypes(a, b); types != 0)
+        return types < 0;
+    return CompareByMode(a, b, mode) < 0;
+}
+
+BOOL SortCells(RenderCell** first, RenderCell** last, int mode, bool descending)
+{
+    if (mode < SortMode::Path || mode > SortMode::Name)
+        return FALSE;
+    if (!first || !last || first >= last)
+        return TRUE;
+    if (descending && mode == SortMode::PhotoDate) {
+        std::sort(first, last, [](const RenderCell* a, const RenderCell* b) {
+            const WrapCore* ia = CellItem(a);
+            const WrapCore* ib = CellItem(b);
+            if (!ia || !ib)
+                return ia && !ib;
+            return PhotoDateDescendingBefore(ia, ib);
+        });
+        return TRUE;
+    }
+    auto before = [mode](const RenderCell* a, const RenderCell* b) { return CellSortsBefore(a, b, mode); };
+    if (descending)
+        std::sort(std::make_reverse_iterator(last), std::make_reverse_iterator(first), before);
+    else
+        std::sort(first, last, before);
+    return TRUE;
+}
+
+// ---- the finder base
+
+WrapCoreFinder::~WrapCoreFinder() = default;
+
+void WrapCoreFinder::SetUri(const char* uri)
+{
+    m_hasUri = uri != nullptr;
+    m_uri = uri ? uri : "";
+}
+
+void WrapCoreFinder::SetDisplayName(const char* name)
+{
+    m_hasDisplayName = name != nullptr;
+    m_displayName = name ? name : "";
+}
+
+BOOL WrapCoreFinder::TakeFound(WrapCoreList* destination)
+{
+    if (!destination)
+        return FALSE;
+    lum::MutexLock guard(m_foundLock);
+    for (const WrapCoreRef& item : m_found)
+        destination->Add(item.Get());
+    const BOOL moved = m_found.Count() > 0;
+    m_found.Clear();
+    return moved;
+}
+
+BOOL WrapCoreFinder::TakeRemoved(WrapCoreList* destination)
+{
+    if (!destination)
+        return FALSE;
+    lum::MutexLock guard(m_removedLock);
+    for (const WrapCoreRef& item : m_removed)
+        destination->Add(item.Get());
+    const BOOL moved = m_removed.Count() > 0;
+    m_removed.Clear();
+    return moved;
+}
+
+void WrapCoreFinder::QueueRemoved(WrapCore* item)
+{
+    lum::MutexLock guard(m_removedLock);
+    m_removed.Add(item);
+}
+
+void WrapCoreFinder::QueueFound(WrapCore* item)
+{
+    lum::MutexLock guard(m_foundLock);
+    m_found.Add(item);
+}
+
+void WrapCoreFinder::AddListedItem(WrapCore* item)
+{
+    item->SetUserValue(reinterpret_cast<LPARAM>(this));
+    if (m_manager)
+        m_manager->AddItem(item);
+    m_allItems.Add(item);
+    QueueFound(item);
+}
+
+void WrapCoreFinder::FinishListing()
+{
+    {
+        lum::MutexLock guard(m_foundLock);
+        std::sort(m_found.begin(), m_found.end(), [](const WrapCoreRef& a, const WrapCoreRef& b) {
+            return ItemSortsBefore(a.Get(), b.Get(), SortMode::Path);
+        });
+    }
+    if (m_window)
+        ::PostMessage(m_window, WM_ITEMS_FOUND, 1, 0);
+}
+
+DROPEFFECT WrapCoreFinder::DoDragDrop(WrapCoreList* selected, WrapCoreList* all, COleDataSource* source, int)
+{
+    if (!selected || !all || !source)
+        return 0;
+    return source->DoDragDrop(DROPEFFECT_MOVE, nullptr);
+}
+
+int WrapCoreFinder::Drop(COleDataObject*, DROPEFFECT, DROPEFFECT, int, int, int*)
+{
+    return 0;
+}
+
+DROPEFFECT WrapCoreFinder::DragOver(COleDataObject*, DWORD, int, int)
+{
+    return 0;
+}
+
+BOOL WrapCoreFinder::CanPaste()
+{
+    return FALSE;
+}
+
+void WrapCoreFinder::Paste(int*) { }
+
+void WrapCoreFinder::OnOnlineItemReady(int) { }
+
+const char* WrapCoreFinder::GetPath()
+{
+    return nullptr;
+}
+
+const char* WrapCoreFinder::GetDisplayName()
+{
+    return m_hasDisplayName ? m_displayName.c_str() : nullptr;
+}
+
+BOOL WrapCoreFinder::SortAscending(RenderCell**, RenderCell**, int)
+{
+    return 0;
+}
+
+BOOL WrapCoreFinder::SortDescending(RenderCell**, RenderCell**, int)
+{
+    return 0;
+}
+
+void WrapCoreFinder::Refresh(WrapCoreFinder*) { }
+
+void WrapCoreFinder::SetSelectPaths(const std::vector<std::string>* paths)
+{
+    if (!m_selectPaths)
+        m_selectPaths.emplace();
+    m_selectPaths->clear();
+    if (paths)
+        *m_selectPaths = *paths;
+}
+
+DROPEFFECT WrapCoreFinder::DragAsVirtualFiles(WrapCoreList* items, VLOleDataSourceForDelayRendering* source)
+{
+    if (!items || !source)
+        return 0;
+    CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
+    const UINT count = static_cast<UINT>(items->Count());
+    block.Write(&count, sizeof count);
+    LONG index = 0;
+    for (const WrapCoreRef& ref : *items) {
+        WrapCore* item = ref.Get();
+        if (!item)
+            continue;
+        FILEDESCRIPTOR descriptor;
+        std::memset(&descriptor, 0, sizeof descriptor);
+        descriptor.dwFlags = FD_WRITESTIME | FD_FILESIZE;
+        descriptor.ftLastWriteTime = item->GetLastWriteTime();
+        descriptor.nFileSizeHigh = static_cast<DWORD>(item->GetFileSize() >> 32);
+        descriptor.nFileSizeLow = static_cast<DWORD>(item->GetFileSize());
+        const char* path = item->GetPath();
+        std::string name = path ? GetFileNamePtr(path) : "";
+        if (name.empty())
+            name = item->GetName();
+        std::strncpy(descriptor.cFileName, name.c_str(), sizeof descriptor.cFileName - 1);
+        block.Write(&descriptor, sizeof descriptor);
+
+        source->AddItem(item);
+        FORMATETC contents { ClipFormat::FileContents(), nullptr, DVASPECT_CONTENT, index, TYMED_ISTREAM };
+        source->DelayRenderFileData(ClipFormat::FileContents(), &contents);
+        ++index;
+    }
+    source->CacheGlobalData(ClipFormat::FileGroupDescriptor(), block.Detach());
+    return source->DoDragDrop(DROPEFFECT_COPY, nullptr);
+}

@@ -1,0 +1,161 @@
+#include "render/WrapCoreFinderKeyword.h"
+
+#include "render/RenderCell.h"
+#include "render/WrapCoreFinderFolder.h"
+#include "render/WrapCoreForImage.h"
+
+#include "afxapp.h"
+#include "afxstr.h"
+#include "afxwin.h"
+#include "app/shared/ApplicationStack.h"
+#include "env/PathFunctions.h"
+#include "env/PrivateMessages.h"
+#include "kernel.h"
+#include "photodb/DbManager.h"
+#include "photodb/LinkRecords.h"
+#include "resources/render_grid_ids.h"
+#include "resources/resource.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The text after the last "/" of the URI.
+std::string IdText(const char* uri)
+{
+    const char* slash = std::strrchr(uri, '/');
+    return slash ? slash + 1 : uri;
+}
+
+// The text with %1 and %2 filled in.
+std::string FormatInserts(UINT textId, const char* first, const char* second)
+{
+    CString format;
+    format.LoadString(textId);
+    DWORD_PTR inserts[2] = { reinterpret_cast<DWORD_PTR>(first), reinterpret_cast<DWORD_PTR>(second) };
+    char buffer[1024] = {};
+    FormatMessage(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, static_cast<LPCSTR>(format), 0, 0, buffer,
+                  sizeof buffer, reinterpret_cast<va_list*>(inserts));
+    return buffer;
+}
+
+class WaitCursor {
+public:
+    WaitCursor()
+    {
+        if (CWinApp* app = AfxGetApp())
+            app->BeginWaitCursor();
+    }
+    ~WaitCursor()
+    {
+        if (CWinApp* app = AfxGetApp())
+            app->EndWaitCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+WrapCoreFinderKeyword::WrapCoreFinderKeyword(const char* uri)
+{
+    if (!uri)
+        return;
+    SetUri(uri);
+    const std::string id = IdText(uri);
+    if (id.empty()) {
+        CString name;
+        name.LoadString(IDS_KEYWORD_ALL_PHOTOS);
+        SetDisplayName(name);
+        return;
+    }
+    m_keywordId = static_cast<int>(std::strtol(id.c_str(), nullptr, 10));
+    std::string name;
+    if (DbManager* library = DbManager::Instance(); library && library->GetKeywordName(m_keywordId, name, TRUE))
+        SetDisplayName(name.c_str());
+}
+
+int WrapCoreFinderKeyword::StartToFind(HWND window, DataCacheManager* manager)
+{
+    m_window = window;
+    m_manager = manager;
+    if (!GetUri())
+        return 0;
+    WaitCursor wait;
+    const std::string idText = IdText(GetUri());
+    const int id = idText.empty() ? 0 : static_cast<int>(std::strtol(idText.c_str(), nullptr, 10));
+    RecordRef<GetPhotos> request(new GetPhotos(id, nullptr));
+    DbManager* library = DbManager::Instance();
+    if (library && library->Submit(request.Get(), nullptr, TRUE)) {
+        for (const std::string& path : request->GetPaths()) {
+            auto* item = new WrapCoreForImage(path.c_str(), window, manager, TRUE);
+            // A photo whose file is missing is still listed, without size and date.
+            WIN32_FIND_DATA entry {};
+            HANDLE find = FindFirstFile(path.c_str(), &entry);
+            if (find != INVALID_HANDLE_VALUE) {
+                FindClose(find);
+                item->SetFileTimes(entry.ftCreationTime, entry.ftLastWriteTime);
+                item->SetFileSize((static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
+                item->BuildDateText();
+            }
+            AddListedItem(item);
+            Sleep(0);
+        }
+    }
+    FinishListing();
+    return 1;
+}
+
+DROPEFFECT WrapCoreFinderKeyword::DoDragDrop(WrapCoreList* selected, WrapCoreList* all, COleDataSource* source, int flag)
+{
+    // The same file drag as a folder's: the photos are files.
+    WrapCoreFinderFolder files(nullptr);
+    return files.DoDragDrop(selected, all, source, flag);
+}
+
+DROPEFFECT WrapCoreFinderKeyword::DragOver(COleDataObject* data, DWORD, int, int)
+{
+    if (m_keywordId == kAllPhotosKeyword || DroppedFilePaths(data).empty())
+        return 0;
+    return DROPEFFECT_COPY;
+}
+
+int WrapCoreFinderKeyword::Drop(COleDataObject* data, DROPEFFECT, DROPEFFECT, int, int, int* handled)
+{
+    if (handled)
+        *handled = 0;
+    const std::vector<std::string> paths = DroppedFilePaths(data);
+    if (paths.empty() || m_keywordId <= 0)
+        return 0;
+    const char* keyword = GetDisplayName() ? GetDisplayName() : "";
+    const std::string count = std::to_string(paths.size());
+    const std::string question = paths.size() == 1
+        ? FormatInserts(IDS_ADD_KEYWORD_TO_ONE, GetFileNamePtr(paths.front().c_str()), keyword)
+        : FormatInserts(IDS_ADD_KEYWORD_TO_MANY, count.c_str(), keyword);
+    if (AfxMessageBox(question.c_str(), MB_ICONINFORMATION | MB_OKCANCEL) != IDOK)
+        return 0;
+    DbManager* library = DbManager::Instance();
+    bool added = false;
+    for (const std::string& path : paths) {
+        std::string error;
+        if (library && library->AddKeywordToPhoto(path.c_str(), m_keywordId, error))
+            added = true;
+        else
+            AfxMessageBox(error.c_str(), MB_OK);
+    }
+    if (added)
+        ApplicationStack::GetInstance()->Broadcast(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    return 0;
+}
+
+BOOL WrapCoreFinderKeyword::SortAscending(RenderCell** first, RenderCell** last, int mode)
+{
+    return SortCells(first, last, mode, false);
+}
+
+BOOL WrapCoreFinderKeyword::SortDescending(RenderCell** last, RenderCell** first, int mode)
+{
+    return SortCells(first, last, mode, true);
+}

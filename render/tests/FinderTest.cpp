@@ -1,0 +1,578 @@
+// Location URIs and the finder factories, the calendar location, the listing
+// and re-reading of folders, the sort modes, and what folders and keywords
+// offer for dropped and pasted files.
+#include "render/DataCacheManager.h"
+#include "render/RenderCellCaption.h"
+#include "render/WrapCoreFinderCalendar.h"
+#include "render/WrapCoreFinderFactory.h"
+#include "render/WrapCoreFinderFolder.h"
+#include "render/WrapCoreFinderKeyword.h"
+#include "render/WrapCoreForImage.h"
+#include "render/ShellDropBlocks.h"
+
+#include "afxfile.h"
+#include "afxstr.h"
+#include "afxwin.h"
+#include "env/PathFunctions.h"
+#include "env/PathUtil.h"
+#include "env/PrivateMessages.h"
+#include "kernel_locale.h"
+#include "resources/render_grid_ids.h"
+#include "resources/resource.h"
+#include "user_clipboard.h"
+
+#include "RenderTestDir.h"
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace {
+
+std::string LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return static_cast<LPCSTR>(text);
+}
+
+// ---- location URIs
+
+struct ClassifyCase {
+    const char* name;
+    const char* uri;
+    int base;
+    int ex;
+};
+
+TEST(LocationUri, EachFactoryClassifiesTheLocationTexts)
+{
+    const ClassifyCase cases[] = {
+        { "absolute path", "/home/user/Pictures", 1, 1 },
+        { "volume root", "/", 1, 1 },
+        { "relative path", "photos/trip", 0, 0 },
+        { "empty text", "", 0, 0 },
+        { "drive letter text", "c:photos", 0, 0 },
+        { "leading colon", ":photos", 0, 0 },
+        { "unknown scheme", "file:///home/user", 0, 0 },
+        { "photo folder upper", "PF:///home/user/Pictures", 4, 4 },
+        { "photo folder lower", "pf:///home/user/Pictures", 4, 4 },
+        { "keyword", "KEY://3/7", 5, 5 },
+        { "keyword lower", "key://3", 5, 5 },
+        { "calendar mixed case", "Cal://2003/7/14", 0, 6 },
+        { "media server", "QV://server\\42", 0, 3 },
+        { "online album", "YRK://Summer", 0, 2 },
+    };
+    WrapCoreFinderFactory base;
+    WrapCoreFinderFactoryEx ex;
+    for (const ClassifyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(base.Classify(c.uri), c.base);
+        EXPECT_EQ(ex.Classify(c.uri), c.ex);
+        EXPECT_EQ(base.IsFolderUri(c.uri), c.base == 1);
+    }
+    EXPECT_EQ(base.Classify(nullptr), 0);
+}
+
+TEST(LocationUri, TheFactoriesMakeTheFinderOfTheirLocations)
+{
+    WrapCoreFinderFactory base;
+    WrapCoreFinderFactoryEx ex;
+    struct Case {
+        const char* uri;
+        int baseType; // 0: no finder
+        int exType;
+    };
+    const Case cases[] = {
+        { "/tmp", FinderType::Folder, FinderType::Folder },
+        { "pf:///tmp", FinderType::PhotoFolder, FinderType::PhotoFolder },
+        { "KEY://", FinderType::Keyword, FinderType::Keyword },
+        { "CAL://2003", 0, FinderType::Calendar },
+        { "YRK://Summer", 0, 0 }, // until the online services register their makers
+        { "QV://server\\1", 0, 0 },
+        { "photos", 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        std::unique_ptr<WrapCoreFinder> made(base.Create(c.uri));
+        EXPECT_EQ(made ? made->GetFinderType() : 0, c.baseType);
+        made.reset(ex.Create(c.uri));
+        EXPECT_EQ(made ? made->GetFinderType() : 0, c.exType);
+    }
+}
+
+std::string g_albumAsked;
+
+TEST(LocationUri, TheOnlineServicesFillTheirSlotsWithMakers)
+{
+    SetOnlineAlbumFinderMaker([](const char* album) -> WrapCoreFinder* {
+        g_albumAsked = album;
+        return new WrapCoreFinderCalendar(nullptr);
+    });
+    WrapCoreFinderFactoryEx ex;
+    std::unique_ptr<WrapCoreFinder> made(ex.Create("yrk://Summer 2003"));
+    SetOnlineAlbumFinderMaker(nullptr);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(g_albumAsked, "Summer 2003");
+    EXPECT_FALSE(std::unique_ptr<WrapCoreFinder>(ex.Create("YRK://Summer")));
+}
+
+std::string DateText(DWORD flags, int year, int month, int day)
+{
+    SYSTEMTIME date {};
+    date.wYear = static_cast<WORD>(year);
+    date.wMonth = static_cast<WORD>(month);
+    date.wDay = static_cast<WORD>(day);
+    char buffer[999] = {};
+    GetDateFormat(LOCALE_USER_DEFAULT, flags | LOCALE_USE_CP_ACP, &date, nullptr, buffer, sizeof buffer);
+    return buffer;
+}
+
+TEST(CalendarFinder, TheUriGivesYearMonthAndDayAndTheirName)
+{
+    CString year;
+    year.Format(IDS_CALENDAR_YEAR, 2003);
+    struct Case {
+        const char* uri;
+        int year, month, day;
+        std::string name;
+    };
+    const Case cases[] = {
+        { "CAL://2003/7/14", 2003, 7, 14, DateText(DATE_LONGDATE, 2003, 7, 14) },
+        { "CAL://2003/7/14/9", 2003, 7, 14, DateText(DATE_LONGDATE, 2003, 7, 14) },
+        { "CAL://2003/7", 2003, 7, 0, DateText(DATE_YEARMONTH, 2003, 7, 1) },
+        { "CAL://2003", 2003, 0, 0, static_cast<LPCSTR>(year) },
+        { "CAL://x/7", 0, 7, 0, DateText(DATE_YEARMONTH, 0, 7, 1) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        WrapCoreFinderCalendar finder(c.uri);
+        EXPECT_EQ(finder.GetYear(), c.year);
+        EXPECT_EQ(finder.GetMonth(), c.month);
+        EXPECT_EQ(finder.GetDay(), c.day);
+        ASSERT_TRUE(finder.GetDisplayName());
+        EXPECT_EQ(std::string(finder.GetDisplayName()), c.name);
+        EXPECT_EQ(finder.StartToFind(nullptr, nullptr), 0);
+    }
+    EXPECT_NE(std::string(year).find("2003"), std::string::npos) << "string 10200 takes the year";
+    WrapCoreFinderCalendar empty(nullptr);
+    EXPECT_EQ(empty.GetYear(), 0);
+    EXPECT_EQ(empty.GetDisplayName(), nullptr);
+}
+
+// ---- sort modes
+
+class SortItem : public WrapCore {
+public:
+    SortItem(const char* path, int type) : WrapCore(path, nullptr, nullptr), m_type(type) { }
+    int GetItemType() const override { return m_type; }
+    BOOL CreateThumbnail() override { return FALSE; }
+
+private:
+    int m_type;
+};
+
+FILETIME Time(ULONGLONG value)
+{
+    return FILETIME { static_cast<DWORD>(value), static_cast<DWORD>(value >> 32) };
+}
+
+class Cells {
+public:
+    RenderCell* Add(const char* path, int type, ULONGLONG created, ULONGLONG written, ULONGLONG photoDate, ULONGLONG size)
+    {
+        auto* item = new SortItem(path, type);
+        item->SetFileTimes(Time(created), Time(written));
+        item->SetPhotoDate(Time(photoDate));
+        item->SetFileSize(size);
+        auto cell = std::make_unique<RenderCellCaption>();
+        cell->SetItem(item);
+        m_cells.push_back(cell.get());
+        m_owned.push_back(std::move(cell));
+        return m_cells.back();
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (RenderCell* cell : m_cells)
+            names.push_back(cell->GetItem()->GetName());
+        return names;
+    }
+    RenderCell** First() { return m_cells.data(); }
+    RenderCell** Last() { return m_cells.data() + m_cells.size(); }
+
+private:
+    std::vector<RenderCell*> m_cells;
+    std::vector<std::unique_ptr<RenderCell>> m_owned;
+};
+
+using Names = std::vector<std::string>;
+
+TEST(FinderSort, TheSixModesOrderFoldersFirstThenByTheirKey)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        Names ascending;
+        Names descending;
+    };
+    const Case cases[] = {
+        { "path", 1, { "Sub", "a.jpg", "B.jpg", "c.jpg", "d.jpg" }, { "d.jpg", "c.jpg", "B.jpg", "a.jpg", "Sub" } },
+        { "creation time", 2, { "Sub", "c.jpg", "a.jpg", "d.jpg", "B.jpg" }, { "B.jpg", "d.jpg", "a.jpg", "c.jpg", "Sub" } },
+        { "last-write time, ties by path", 3, { "Sub", "a.jpg", "B.jpg", "d.jpg", "c.jpg" },
+          { "c.jpg", "d.jpg", "B.jpg", "a.jpg", "Sub" } },
+        { "photo date, undated last", 4, { "Sub", "c.jpg", "a.jpg", "B.jpg", "d.jpg" },
+          { "a.jpg", "c.jpg", "Sub", "B.jpg", "d.jpg" } },
+        { "size", 5, { "Sub", "d.jpg", "c.jpg", "B.jpg", "a.jpg" }, { "a.jpg", "B.jpg", "c.jpg", "d.jpg", "Sub" } },
+        { "name", 6, { "Sub", "a.jpg", "B.jpg", "c.jpg", "d.jpg" }, { "d.jpg", "c.jpg", "B.jpg", "a.jpg", "Sub" } },
+    };
+    WrapCoreFinderFolder finder("/photos");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool descending : { false, true }) {
+            Cells cells;
+            //        path                  type                created written date size
+            cells.Add("/photos/d.jpg", ItemType::Image, 30, 10, 0, 10);
+            cells.Add("/photos/B.jpg", ItemType::Image, 40, 10, 0, 30);
+            cells.Add("/photos/Sub", ItemType::Folder, 50, 50, 500, 0);
+            cells.Add("/photos/a.jpg", ItemType::Image, 20, 10, 200, 40);
+            cells.Add("/photos/c.jpg", ItemType::Image, 10, 20, 100, 20);
+            const BOOL sorted = descending ? finder.SortDescending(cells.Last(), cells.First(), c.mode)
+                                           : finder.SortAscending(cells.First(), cells.Last(), c.mode);
+            EXPECT_TRUE(sorted);
+            EXPECT_EQ(cells.Names(), descending ? c.descending : c.ascending) << (descending ? "descending" : "ascending");
+        }
+    }
+    Cells cells;
+    cells.Add("/photos/b.jpg", ItemType::Image, 0, 0, 0, 0);
+    cells.Add("/photos/a.jpg", ItemType::Image, 0, 0, 0, 0);
+    EXPECT_FALSE(finder.SortAscending(cells.First(), cells.Last(), 7));
+    EXPECT_FALSE(finder.SortDescending(cells.Last(), cells.First(), 0));
+    EXPECT_EQ(cells.Names(), (Names { "b.jpg", "a.jpg" })) << "an unknown mode leaves the cells";
+    EXPECT_TRUE(finder.SortAscending(cells.First(), cells.First(), 1)) << "an empty range is sorted";
+}
+
+// ---- folders
+
+class FolderFinder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_dir / "photos/sub");
+        std::filesystem::create_directories(m_dir / "card");
+        ASSERT_TRUE(rendertest::WriteJpeg(m_dir / "photos/b.jpg", 40, 30));
+        ASSERT_TRUE(rendertest::WriteJpeg(m_dir / "photos/a.jpg", 30, 40));
+        ASSERT_TRUE(rendertest::WriteJpeg(m_dir / "photos/sub/inner.jpg", 20, 20));
+        RenderTestDir::Write(m_dir / "photos/notes.txt", "not a picture");
+        m_folder = m_dir / "photos";
+    }
+    // The items a listing hands the view, as paths relative to the folder.
+    static Names Relative(const WrapCoreList& items, const std::string& folder)
+    {
+        Names names;
+        for (const WrapCoreRef& item : items)
+            names.push_back(std::string(item->GetPath()).substr(folder.size() + 1));
+        return names;
+    }
+    int ItemsFoundPosted()
+    {
+        int count = 0;
+        MSG msg;
+        while (PeekMessage(&msg, m_listener.Window(), WM_ITEMS_FOUND, WM_ITEMS_FOUND, PM_REMOVE))
+            count += msg.wParam == 1;
+        return count;
+    }
+
+    RenderTestDir m_dir;
+    std::string m_folder;
+    rendertest::Listener m_listener;
+    std::unique_ptr<DataCacheManager> m_manager { std::make_unique<DataCacheManager>((m_dir / "cache").c_str()) };
+};
+
+TEST_F(FolderFinder, ListsSubFoldersFirstThenImagesAndPostsOnce)
+{
+    WrapCoreFinderFolder finder(m_folder.c_str());
+    ASSERT_EQ(finder.StartToFind(m_listener.Window(), m_manager.get()), 1);
+    EXPECT_EQ(ItemsFoundPosted(), 1);
+    WrapCoreList found;
+    EXPECT_TRUE(finder.TakeFound(&found));
+    EXPECT_EQ(Relative(found, m_folder), (Names { "sub", "a.jpg", "b.jpg" }));
+    for (const WrapCoreRef& item : found) {
+        EXPECT_GE(item->GetId(), 0) << "registered with the manager";
+        EXPECT_EQ(item->GetUserValue(), reinterpret_cast<LPARAM>(&finder));
+        EXPECT_EQ(item->GetOwner(), m_listener.Window());
+    }
+    EXPECT_EQ(found.At(1)->GetFileSize(), static_cast<ULONGLONG>(RenderTestDir::Size(m_folder + "/a.jpg")));
+
+    WrapCoreList again;
+    EXPECT_FALSE(finder.TakeFound(&again)) << "the queue was taken";
+    EXPECT_EQ(again.Count(), 0);
+    EXPECT_FALSE(finder.TakeFound(nullptr));
+    EXPECT_EQ(finder.GetAllItems().Count(), 3);
+
+    WrapCoreFinderPhotoFolder photos(("PF://" + m_folder + "/").c_str());
+    ASSERT_EQ(photos.StartToFind(m_listener.Window(), m_manager.get()), 1);
+    WrapCoreList images;
+    photos.TakeFound(&images);
+    EXPECT_EQ(Relative(images, m_folder), (Names { "a.jpg", "b.jpg" })) << "a photo folder lists images only";
+    EXPECT_STREQ(photos.GetPath(), m_folder.c_str());
+}
+
+TEST_F(FolderFinder, NamesItsLocation)
+{
+    std::filesystem::create_directories(m_dir / "Trip.2003");
+    struct Case {
+        std::string uri;
+        bool photoFolder;
+        std::string name;
+        std::string uriKept;
+    };
+    const Case cases[] = {
+        { m_dir / "Trip.2003", false, "Trip.2003", m_dir / "Trip.2003" },
+        { m_dir / "Trip.2003/", false, "Trip.2003", m_dir / "Trip.2003" },
+        { "PF://" + (m_dir / "Trip.2003"), true, "Trip", "PF://" + (m_dir / "Trip.2003") },
+        { "PF://" + (m_dir / "Trip.2003/"), true, "", "PF://" + (m_dir / "Trip.2003/") },
+        { "/", false, "/", "/" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        std::unique_ptr<WrapCoreFinder> finder(c.photoFolder ? static_cast<WrapCoreFinder*>(new WrapCoreFinderPhotoFolder(c.uri.c_str()))
+                                                            : new WrapCoreFinderFolder(c.uri.c_str()));
+        EXPECT_EQ(std::string(finder->GetDisplayName()), c.name);
+        EXPECT_EQ(std::string(finder->GetUri()), c.uriKept);
+    }
+    WrapCoreFinderFolder empty(nullptr);
+    EXPECT_EQ(empty.StartToFind(m_listener.Window(), m_manager.get()), 0);
+    EXPECT_EQ(ItemsFoundPosted(), 0) << "a finder without a location posts nothing";
+}
+
+TEST_F(FolderFinder, SelectPathsAreCopiedAndEmptiedByNull)
+{
+    WrapCoreFinderFolder finder(m_folder.c_str());
+    EXPECT_EQ(finder.GetSelectPaths(), nullptr);
+    const std::vector<std::string> paths { m_folder + "/a.jpg" };
+    finder.SetSelectPaths(&paths);
+    ASSERT_NE(finder.GetSelectPaths(), nullptr);
+    EXPECT_EQ(*finder.GetSelectPaths(), paths);
+    finder.SetSelectPaths(nullptr);
+    ASSERT_NE(finder.GetSelectPaths(), nullptr);
+    EXPECT_TRUE(finder.GetSelectPaths()->empty());
+}
+
+// Moves the file's last-write time a second on, as a later save would.
+void Touch(const std::string& path)
+{
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(1));
+}
+
+TEST_F(FolderFinder, ARefreshKeepsChangedItemsQueuesVanishedAndNewOnes)
+{
+    WrapCoreFinderFolder finder(m_folder.c_str());
+    ASSERT_EQ(finder.StartToFind(m_listener.Window(), m_manager.get()), 1);
+    WrapCoreList shown;
+    finder.TakeFound(&shown);
+    WrapCore* a = shown.At(1);
+    WrapCore* b = shown.At(2);
+    ASSERT_STREQ(GetFileNamePtr(a->GetPath()), "a.jpg");
+    // Both get their thumbnails and cache files.
+    for (WrapCore* item : { a, b }) {
+        RECT cell { 0, 0, 72, 72 };
+        item->DrawIntoDC(nullptr, cell, nullptr);
+        ASSERT_TRUE(m_listener.WaitFor(WM_THUMBNAIL_READY, item->GetId()));
+    }
+    ASSERT_TRUE(m_manager->WaitIdle(2000) || m_manager->WaitIdle(5000));
+    std::string cacheOfA;
+    ASSERT_TRUE(m_manager->GetDiskCache().GetCacheName(&cacheOfA, a->GetPath(), FALSE));
+    ASSERT_TRUE(m_manager->GetDiskCache().HasValidCache(a->GetPath()));
+
+    ASSERT_TRUE(rendertest::WriteJpeg(m_folder + "/a.jpg", 64, 48)); // another size
+    Touch(m_folder + "/a.jpg");
+    std::filesystem::remove(m_folder + "/b.jpg");
+    ASSERT_TRUE(rendertest::WriteJpeg(m_folder + "/c.jpg", 30, 30));
+
+    finder.Refresh(&finder);
+    WrapCoreList removed;
+    WrapCoreList found;
+    EXPECT_TRUE(finder.TakeRemoved(&removed));
+    EXPECT_TRUE(finder.TakeFound(&found));
+    ASSERT_EQ(removed.Count(), 1);
+    EXPECT_EQ(removed.At(0), b);
+    ASSERT_EQ(found.Count(), 1);
+    EXPECT_EQ(Relative(found, m_folder), (Names { "c.jpg" }));
+    EXPECT_FALSE(found.At(0)->GetDiskCacheFlag()) << "a file found by a re-read is not cached on disk";
+    EXPECT_TRUE(found.At(0)->GetDateText().empty());
+
+    EXPECT_FALSE(a->HasThumbnail()) << "the changed file gets a new thumbnail";
+    EXPECT_EQ(a->GetFileSize(), static_cast<ULONGLONG>(RenderTestDir::Size(m_folder + "/a.jpg")));
+    EXPECT_FALSE(RenderTestDir::Exists(cacheOfA)) << "its stale cache file is gone";
+    EXPECT_EQ(finder.GetAllItems().Count(), 3); // sub, a, c
+
+    finder.Refresh(&finder);
+    EXPECT_FALSE(finder.TakeRemoved(&removed));
+    EXPECT_FALSE(finder.TakeFound(&found)) << "nothing changed since";
+}
+
+TEST_F(FolderFinder, AFileRewrittenWithTheSameSizeAndTimeKeepsItsThumbnail)
+{
+    WrapCoreFinderPhotoFolder finder(("PF://" + m_folder).c_str());
+    ASSERT_EQ(finder.StartToFind(m_listener.Window(), m_manager.get()), 1);
+    WrapCoreList shown;
+    finder.TakeFound(&shown);
+    WrapCore* a = shown.At(0);
+    RECT cell { 0, 0, 72, 72 };
+    a->DrawIntoDC(nullptr, cell, nullptr);
+    ASSERT_TRUE(m_listener.WaitFor(WM_THUMBNAIL_READY, a->GetId()));
+    const auto written = std::filesystem::last_write_time(m_folder + "/a.jpg");
+    ASSERT_TRUE(rendertest::WriteJpeg(m_folder + "/a.jpg", 30, 40));
+    std::filesystem::last_write_time(m_folder + "/a.jpg", written);
+    finder.Refresh(&finder);
+    EXPECT_TRUE(a->HasThumbnail());
+}
+
+// A data object holding a CF_HDROP list of the paths.
+class DroppedFiles {
+public:
+    explicit DroppedFiles(const std::vector<std::string>& paths)
+    {
+        CStringArray names;
+        for (const std::string& path : paths)
+            names.Add(path.c_str());
+        CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
+        WriteHDrop(names, block);
+        m_source->CacheGlobalData(CF_HDROP, block.Detach());
+        m_data.Attach(m_source->GetDataObject());
+    }
+    ~DroppedFiles() { m_source->InternalRelease(); }
+    COleDataObject* Data() { return &m_data; }
+
+private:
+    COleDataSource* m_source { new COleDataSource };
+    COleDataObject m_data;
+};
+
+// A path on another volume than the test's folder.
+std::string OtherVolumePath(const std::string& folder)
+{
+    PathUtil util;
+    for (const char* candidate : { "/proc/self/status", "/sys/kernel/notes", "/dev/null" })
+        if (!util.IsSameVolume(candidate, folder.c_str()))
+            return candidate;
+    return {};
+}
+
+TEST_F(FolderFinder, DropEffectsFollowTheSourceFolderAndTheKeys)
+{
+    const std::string other = OtherVolumePath(m_folder);
+    ASSERT_FALSE(other.empty());
+    WrapCoreFinderFolder finder(m_folder.c_str());
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        DWORD keys;
+        DROPEFFECT effect;
+    };
+    const Case cases[] = {
+        { "from its own folder", { m_folder + "/a.jpg" }, 0, DROPEFFECT_NONE },
+        { "own folder with Ctrl", { m_folder + "/a.jpg" }, MK_CONTROL, DROPEFFECT_COPY },
+        { "own folder with Shift", { m_folder + "/a.jpg" }, MK_SHIFT, DROPEFFECT_MOVE },
+        { "same volume", { m_dir / "elsewhere/x.jpg" }, 0, DROPEFFECT_MOVE },
+        { "same volume with Ctrl", { m_dir / "elsewhere/x.jpg" }, MK_CONTROL, DROPEFFECT_COPY },
+        { "Ctrl wins over Shift", { m_dir / "elsewhere/x.jpg" }, MK_CONTROL | MK_SHIFT, DROPEFFECT_COPY },
+        { "other volume", { other }, 0, DROPEFFECT_COPY },
+        { "other volume with Shift", { other }, MK_SHIFT, DROPEFFECT_MOVE },
+        { "first from the same volume, then another", { m_dir / "elsewhere/x.jpg", other }, 0, DROPEFFECT_COPY },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DroppedFiles files(c.paths);
+        EXPECT_EQ(finder.DragOver(files.Data(), c.keys, 0, 0), c.effect);
+    }
+
+    WrapCoreFinderKeyword allPhotos("KEY://");
+    EXPECT_EQ(allPhotos.GetDisplayName(), LoadText(IDS_KEYWORD_ALL_PHOTOS));
+    DroppedFiles files({ m_folder + "/a.jpg" });
+    EXPECT_EQ(allPhotos.DragOver(files.Data(), 0, 0, 0), DROPEFFECT_COPY) << "a keyword takes a copy";
+    WrapCoreFinderKeyword everyPhoto("KEY://1");
+    EXPECT_EQ(everyPhoto.DragOver(files.Data(), 0, 0, 0), DROPEFFECT_NONE) << "every photo has the keyword of all photos";
+}
+
+TEST_F(FolderFinder, ADropCopiesIntoTheFolderAndACopyInPlaceGetsANewName)
+{
+    ASSERT_TRUE(rendertest::WriteJpeg(m_dir / "card/new.jpg", 20, 20));
+    WrapCoreFinderFolder finder(m_folder.c_str());
+    finder.StartToFind(m_listener.Window(), m_manager.get());
+    int handled = -1;
+    {
+        DroppedFiles files({ m_dir / "card/new.jpg" });
+        EXPECT_EQ(finder.Drop(files.Data(), DROPEFFECT_COPY, DROPEFFECT_COPY, 5, 5, &handled), 0);
+    }
+    EXPECT_EQ(handled, 0) << "the view asks for a re-read";
+    EXPECT_TRUE(RenderTestDir::Exists(m_folder + "/new.jpg"));
+    EXPECT_TRUE(RenderTestDir::Exists(m_dir / "card/new.jpg"));
+    {
+        DroppedFiles files({ m_folder + "/a.jpg" });
+        finder.Drop(files.Data(), DROPEFFECT_COPY, DROPEFFECT_COPY, 5, 5, nullptr);
+    }
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+        copies += entry.path().filename().string().find("a") == 0 && entry.path().extension() == ".jpg";
+    EXPECT_EQ(copies, 2) << "the copy in place was renamed, not written over the original";
+    {
+        DroppedFiles files({ "relative/x.jpg" });
+        EXPECT_EQ(finder.Drop(files.Data(), DROPEFFECT_MOVE, DROPEFFECT_MOVE, 5, 5, nullptr), 0);
+        DroppedFiles link({ m_dir / "card/new.jpg" });
+        finder.Drop(link.Data(), DROPEFFECT_LINK, DROPEFFECT_LINK, 5, 5, nullptr);
+    }
+    EXPECT_TRUE(RenderTestDir::Exists(m_dir / "card/new.jpg")) << "only copy and move act";
+}
+
+// Puts a DIB of a small picture alone on the clipboard.
+void PutBitmapOnClipboard()
+{
+    TImage picture = rendertest::MakePicture(16, 12);
+    const BITMAPINFOHEADER* header = picture.GetBITMAPINFOHEADER();
+    const size_t headerSize = header->biSize;
+    const size_t size = headerSize + picture.GetSize();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+    std::memcpy(bytes, header, headerSize);
+    std::memcpy(bytes + headerSize, picture.GetBits(), picture.GetSize());
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(CF_DIB, block), nullptr);
+    CloseClipboard();
+}
+
+TEST_F(FolderFinder, APastedBitmapBecomesTheNextFreeJpeg)
+{
+    WrapCoreFinderFolder finder(m_folder.c_str());
+    RenderTestDir::Write(m_folder + "/DP0001.jpg", "taken");
+    PutBitmapOnClipboard();
+    EXPECT_TRUE(finder.CanPaste());
+    finder.Paste(nullptr);
+    const std::string pasted = m_folder + "/DP0002.jpg";
+    ASSERT_TRUE(RenderTestDir::Exists(pasted)) << "a bitmap is written, never announced and dropped";
+    TImage back;
+    ASSERT_GE(back.Open(pasted.c_str(), DUZO_OPEN_PATH), 0);
+    EXPECT_EQ(back.GetImageType(), DUZO_IMAGE_JPEG);
+    LONG width = 0, height = 0;
+    back.GetDimension(width, height);
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(height, 12);
+    EXPECT_EQ(RenderTestDir::Read(m_folder + "/DP0001.jpg"), "taken");
+    EXPECT_EQ(finder.NextPastedBitmapName(), m_folder + "/DP0003.jpg");
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_FALSE(finder.CanPaste());
+}
+
+} // namespace
