@@ -9,12 +9,18 @@ namespace lum::editor {
 
 class GlyphMaterial;
 class GlyphMatrix;
+class GlyphTextBase;
+class GlyphWordArt;
+class GlyphCalendarCell;
 
 class GlyphVisitor {
 public:
     virtual ~GlyphVisitor() = default;
     virtual void VisitMaterial(GlyphMaterial* glyph, int32_t argument) { }
     virtual void VisitMatrix(GlyphMatrix* glyph, int32_t argument) { }
+    virtual void VisitText(GlyphTextBase* glyph, int32_t argument) { }
+    virtual void VisitWordArt(GlyphWordArt* glyph, int32_t argument) { }
+    virtual void VisitCalendarCell(GlyphCalendarCell* glyph, int32_t argument) { }
 };
 
 } // namespace lum::editor

@@ -1,6 +1,15 @@
 #include "editor/PenStroke.h"
 
+#include "editor/CanvasMapper.h"
+
+#include "env/Rotation.h"
+
 #include "duzo_brush.h"
+#include "duzo_image.h"
+#include "gdi.h"
+#include "kernel.h"
+
+#include <cfenv>
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +18,6 @@ namespace lum::editor {
 
 PenStroke::PenStroke() = default;
 PenStroke::~PenStroke() = default;
-
-std::unique_ptr<PenStroke> CreatePenStroke(int32_t)
-{
-    // The pen kinds register nothing yet: every stored kind is unknown.
-    return nullptr;
-}
 
 void PenStroke::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t sx, int32_t sy, int32_t sw, int32_t angle)
 {
@@ -68,6 +71,147 @@ void PenStroke::Center()
     const LONG dx = (bounds.left + bounds.right) / 2, dy = (bounds.top + bounds.bottom) / 2;
     for (POINT& p : m_points)
         p.x -= dx, p.y -= dy;
+}
+
+TruncatingRounding::TruncatingRounding() : m_previous(std::fegetround()) { std::fesetround(FE_TOWARDZERO); }
+TruncatingRounding::~TruncatingRounding() { std::fesetround(m_previous); }
+
+void PenStroke::AddPoint(HDC hdc, CanvasMapper* canvas, POINT point, int32_t value)
+{
+    AddPoints(hdc, canvas, &point, &value, 1);
+}
+
+void PenStroke::AddPoints(HDC hdc, CanvasMapper* canvas, const POINT* points, const int32_t* values, int32_t count)
+{
+    if (!points || !values || count <= 0)
+        return;
+    if (m_points.empty())
+        BeginDraw(canvas);
+    const int32_t from = GetCount();
+    AppendPoints(points, values, count);
+    DrawRange(hdc, canvas, from, GetCount());
+}
+
+void PenStroke::DrawSegmentOnCanvas(CanvasMapper* canvas, int32_t index, POINT p0, POINT p1, int32_t width,
+    float scale)
+{
+    TImage* image = canvas->GetWorkingImage();
+    if (HDC dc = image ? image->GetDC() : nullptr)
+        DrawSegment(dc, index, p0, p1, width, scale);
+}
+
+void PenStroke::FlushRect(HDC hdc, CanvasMapper* canvas, RECT dirty, int32_t margin)
+{
+    RECT r { std::min(dirty.left, dirty.right) - margin, std::min(dirty.top, dirty.bottom) - margin,
+        std::max(dirty.left, dirty.right) + margin, std::max(dirty.top, dirty.bottom) + margin };
+    r.left = std::max<LONG>(r.left, 0), r.top = std::max<LONG>(r.top, 0);
+    r.right = std::min<LONG>(r.right, canvas->GetLogicalWidth());
+    r.bottom = std::min<LONG>(r.bottom, canvas->GetLogicalHeight());
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    canvas->ComposeRect(r);
+    if (!hdc)
+        return;
+    POINT corners[2] = { { r.left, r.top }, { r.right, r.bottom } };
+    canvas->LogicalToView(corners, 2);
+    TImage* composite = canvas->GetCompositeImage();
+    if (composite)
+        composite->Blt(hdc, corners[0].x, corners[0].y, corners[0].x, corners[0].y, corners[1].x - corners[0].x,
+            corners[1].y - corners[0].y, SRCCOPY);
+}
+
+void PenStroke::DrawRange(HDC hdc, CanvasMapper* canvas, int32_t from, int32_t to)
+{
+    TImage* image = canvas ? canvas->GetWorkingImage() : nullptr;
+    if (!image || to > GetCount() || from >= to)
+        return;
+    const float scale = float(canvas->GetViewWidth()) / float(canvas->GetLogicalWidth());
+    const int32_t margin = GetMargin() + m_width / 2 + 2;
+    const bool hadDC = image->HasDC();
+    // The device context flips the image's fourth bytes: it is given back before composing.
+    auto release = [&] {
+        if (!hadDC)
+            image->ReleaseDC();
+    };
+    TruncatingRounding rounding;
+    Seed(uint32_t(from) * 128);
+    int32_t start = from - 1;
+    if (start <= 0)
+        start = 0, m_runOpen = false;
+    BeginRun(canvas);
+    POINT prev = m_points[size_t(start)];
+    canvas->LogicalToView(&prev, 1);
+    RECT dirty { m_points[size_t(start)].x, m_points[size_t(start)].y, m_points[size_t(start)].x,
+        m_points[size_t(start)].y };
+    bool empty = true;
+    for (int32_t i = start + 1; i < to; ++i) {
+        POINT cur = m_points[size_t(i)];
+        canvas->LogicalToView(&cur, 1);
+        if (m_values[size_t(i)] > 0) {
+            int32_t w = MulDiv(m_values[size_t(i)], canvas->GetViewWidth(), canvas->GetLogicalWidth());
+            DrawSegmentOnCanvas(canvas, i - 1, prev, cur, w <= 0 ? 1 : w, scale);
+            const POINT& a = m_points[size_t(i - 1)];
+            const POINT& b = m_points[size_t(i)];
+            const RECT piece { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1 };
+            if (empty)
+                dirty = piece, empty = false;
+            else
+                dirty = { std::min(dirty.left, piece.left), std::min(dirty.top, piece.top),
+                    std::max(dirty.right, piece.right), std::max(dirty.bottom, piece.bottom) };
+        } else {
+            EndRun(canvas);
+            BeginRun(canvas);
+            m_runOpen = false;
+            release();
+            if (!empty)
+                FlushRect(hdc, canvas, dirty, margin);
+            dirty = { m_points[size_t(i)].x, m_points[size_t(i)].y, m_points[size_t(i)].x, m_points[size_t(i)].y };
+            empty = true;
+        }
+        prev = cur;
+    }
+    EndRun(canvas);
+    release();
+    if (!empty)
+        FlushRect(hdc, canvas, dirty, margin);
+}
+
+POINT PenStroke::TransformPoint(const CanvasMapper* canvas, POINT p, int32_t cx, int32_t cy, int32_t sx, int32_t sy,
+    int32_t angle)
+{
+    POINT q { cx + LONG((int64_t(p.x) * sx) >> 12), cy + LONG((int64_t(p.y) * sy) >> 12) };
+    RotatePoint(&q, cx, cy, angle);
+    canvas->LogicalToView(&q, 1);
+    return q;
+}
+
+void PenStroke::DrawTransformed(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t sx, int32_t sy, int32_t sw,
+    int32_t angle)
+{
+    TImage* image = canvas ? canvas->GetWorkingImage() : nullptr;
+    if (!image || m_points.empty())
+        return;
+    const float scale = float(canvas->GetViewWidth()) / float(canvas->GetLogicalWidth());
+    const bool hadDC = image->HasDC();
+    TruncatingRounding rounding;
+    Seed(0);
+    m_runOpen = false;
+    BeginRun(canvas);
+    POINT prev = TransformPoint(canvas, m_points[0], cx, cy, sx, sy, angle);
+    for (size_t i = 1; i < m_points.size(); ++i) {
+        const POINT cur = TransformPoint(canvas, m_points[i], cx, cy, sx, sy, angle);
+        if (m_values[i] > 0) {
+            const int32_t w = MulDiv(int32_t((int64_t(m_values[i]) * sw) >> 12), canvas->GetViewWidth(),
+                canvas->GetLogicalWidth());
+            DrawSegmentOnCanvas(canvas, int32_t(i - 1), prev, cur, w <= 0 ? 1 : w, scale);
+        } else {
+            m_runOpen = false;
+        }
+        prev = cur;
+    }
+    EndRun(canvas);
+    if (!hadDC)
+        image->ReleaseDC();
 }
 
 void PenStroke::SetTexture(const TBrush* brush) { m_texture.reset(brush ? brush->Clone() : nullptr); }

@@ -3,6 +3,7 @@
 // origin, turned by its angle and scaled by its ratio, a gradation the step for
 // the pixel's place in the region's box.
 #include "duzo_brush.h"
+#include "duzo_fonttext.h"
 #include "duzo_region.h"
 
 #include <algorithm>
@@ -134,4 +135,65 @@ BOOL TBrush::Fill(TImage* image, HRGN region, int flag) const
 BOOL TBrush::Fill(TImage* image, const TRegion& region, int flag) const
 {
     return Fill(image, region.GetHandle(), flag);
+}
+
+namespace {
+
+// Blends one paint into a pixel by a strength of 0..255 (times the paint's opacity).
+inline void BlendPixel(BYTE* p, int n, const Bgra& c, int strength)
+{
+    const int o = c.opacity * strength / 255;
+    if (o <= 0)
+        return;
+    p[0] = BYTE((p[0] * (255 - o) + c.b * o + 127) / 255);
+    p[1] = BYTE((p[1] * (255 - o) + c.g * o + 127) / 255);
+    p[2] = BYTE((p[2] * (255 - o) + c.r * o + 127) / 255);
+    if (n == 4)
+        p[3] = BYTE((p[3] * (255 - o) + 127) / 255);
+}
+
+} // namespace
+
+BOOL TBrush::Fill(TImage* image, const TRegion& region, const TImage* mask, int flag) const
+{
+    if (!mask)
+        return Fill(image, region, flag);
+    if (!image || !image->IsValid() || !region.GetHandle() || !mask->IsValid() || mask->GetBitCount() != 8)
+        return FALSE;
+    const int n = image->GetBitCount() / 8;
+    if (n != 3 && n != 4)
+        return FALSE;
+    ColourSource colours(*this, region.GetBox());
+    for (const RECT& r : region.GetRects()) {
+        LONG top = std::max<LONG>(0, r.top), bottom = std::min({ image->GetHeight(), mask->GetHeight(), r.bottom });
+        LONG left = std::max<LONG>(0, r.left), right = std::min({ image->GetWidth(), mask->GetWidth(), r.right });
+        for (LONG y = top; y < bottom; ++y) {
+            BYTE* p = image->GetLine(y) + size_t(left) * n;
+            const BYTE* m = mask->GetLine(y) + left;
+            for (LONG x = left; x < right; ++x, p += n, ++m)
+                BlendPixel(p, n, colours.At(x, y), 255 - *m);
+        }
+    }
+    return TRUE;
+}
+
+BOOL FillCoverage(const TBrush& brush, TImage* image, const RECT& area, const BYTE* coverage, int stride,
+    const RECT& paintBox)
+{
+    if (!image || !image->IsValid() || !coverage)
+        return FALSE;
+    const int n = image->GetBitCount() / 8;
+    if (n != 3 && n != 4)
+        return FALSE;
+    ColourSource colours(brush, paintBox);
+    const LONG top = std::max<LONG>(0, area.top), bottom = std::min(image->GetHeight(), area.bottom);
+    const LONG left = std::max<LONG>(0, area.left), right = std::min(image->GetWidth(), area.right);
+    for (LONG y = top; y < bottom; ++y) {
+        BYTE* p = image->GetLine(y) + size_t(left) * n;
+        const BYTE* c = coverage + size_t(y - area.top) * stride + (left - area.left);
+        for (LONG x = left; x < right; ++x, p += n, ++c)
+            if (*c)
+                BlendPixel(p, n, colours.At(x, y), *c);
+    }
+    return TRUE;
 }

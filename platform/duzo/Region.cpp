@@ -1,10 +1,34 @@
 #include "duzo_region.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 BOOL TRegion::CreatePolygon(const POINT* points, int count)
 {
     Reset(count >= 3 && points ? CreatePolygonRgn(points, count, WINDING) : nullptr);
+    return m_region != nullptr;
+}
+
+BOOL TRegion::Create(const RECT* rects, int count)
+{
+    if (!rects || count <= 0) {
+        Reset(nullptr);
+        return FALSE;
+    }
+    std::vector<char> data(sizeof(RGNDATAHEADER) + sizeof(RECT) * size_t(count));
+    auto* header = reinterpret_cast<RGNDATAHEADER*>(data.data());
+    *header = RGNDATAHEADER {};
+    header->nCount = DWORD(count);
+    header->nRgnSize = DWORD(sizeof(RECT) * size_t(count));
+    RECT bound = rects[0];
+    for (int i = 0; i < count; ++i) {
+        bound.left = std::min(bound.left, rects[i].left), bound.top = std::min(bound.top, rects[i].top);
+        bound.right = std::max(bound.right, rects[i].right), bound.bottom = std::max(bound.bottom, rects[i].bottom);
+    }
+    header->rcBound = bound;
+    std::memcpy(data.data() + sizeof(RGNDATAHEADER), rects, sizeof(RECT) * size_t(count));
+    Reset(ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data())));
     return m_region != nullptr;
 }
 

@@ -67,6 +67,9 @@ public:
     // (and, in a 32-bit picture, 255 - opacity as the fourth byte).
     BOOL Fill(TImage* image, HRGN region, int flag) const;
     BOOL Fill(TImage* image, const TRegion& region, int flag) const;
+    // The same through an 8-bit mask of the picture's size: a mask byte m gives
+    // the pixel (255 - m) / 255 of the paint (0 full strength, 255 none).
+    BOOL Fill(TImage* image, const TRegion& region, const TImage* mask, int flag) const;
 
     // A value carried with the brush for its user (the pen keeps its stroke's
     // centre offsets here).

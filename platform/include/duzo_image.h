@@ -132,6 +132,8 @@ public:
     // the drawing layer's convention, so that painted pixels show once released.
     HDC GetDC();
     void ReleaseDC();
+    // Whether a DC is out (the fourth bytes of a 32-bit picture then hold alpha).
+    BOOL HasDC() const { return m_dc != nullptr; }
     void Release(); // the DC and the bitmap handle
     // Copies the picture (or its rectangle from sourceX, sourceY counted from the
     // top) to the DC at x, y with a raster operation; Stretch scales the whole

@@ -20,6 +20,8 @@ public:
 
     // A polygon (winding fill), replacing the old region.
     BOOL CreatePolygon(const POINT* points, int count);
+    // The union of rectangles, replacing the old region; empty for none.
+    BOOL Create(const RECT* rects, int count);
     void Reset(HRGN region = nullptr);
     HRGN GetHandle() const { return m_region; }
     // Gives the handle away (the caller deletes it).

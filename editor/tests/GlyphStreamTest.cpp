@@ -1,0 +1,293 @@
+// The glyph stream: exact bytes, shared materials and brushes, damaged input.
+#include "editor/BrushTable.h"
+#include "editor/GlyphFactory.h"
+#include "editor/GlyphMaterial.h"
+#include "editor/GlyphStream.h"
+#include "editor/MaterialStocker.h"
+#include "editor/PenStroke.h"
+
+#include "afxfile.h"
+#include "duzo_brush.h"
+
+#include "MaterialTestSupport.h"
+#include "TestGlyphs.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace lum::editor {
+namespace {
+
+std::vector<uint8_t> Bytes(CMemFile& file)
+{
+    std::vector<uint8_t> out(size_t(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(out.data(), UINT(out.size()));
+    return out;
+}
+
+uint32_t Word(const std::vector<uint8_t>& bytes, size_t index)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + 4 * index, 4);
+    return v;
+}
+
+HRESULT ReadBytes(const std::vector<uint8_t>& bytes, GlyphComposite* target)
+{
+    std::vector<uint8_t> copy = bytes;
+    CMemFile file(copy.data(), UINT(copy.size()));
+    GlyphStreamOptions options;
+    options.flags = 1;
+    return ReadGlyphStream(&file, target, &options);
+}
+
+bool IsMaterialTagForTest(int32_t t)
+{
+    const uint32_t u = uint32_t(t);
+    return t == GlyphTag("PMAT") || ((u & 'P') == 'P' && ((u >> 8) & 'M') == 'M' && ((u >> 16) & 'T') == 'T');
+}
+
+// Every property of two trees equal, kind for kind, child for child.
+void ExpectSameTree(Glyph* a, Glyph* b, const std::string& where = "root")
+{
+    ASSERT_EQ(a->GetType(), b->GetType()) << where;
+    a->RestartPropertyWalk();
+    b->RestartPropertyWalk();
+    for (;;) {
+        const int32_t ta = a->NextPropertyTag(), tb = b->NextPropertyTag();
+        ASSERT_EQ(ta, tb) << where;
+        if (!ta)
+            break;
+        if (IsMaterialTagForTest(ta) || (ta & 0xFF) == 'b')
+            continue; // renumbered
+        const PropertyValue* va = a->FindOwnProperty(ta);
+        const PropertyValue* vb = b->FindOwnProperty(tb);
+        EXPECT_TRUE(va->SameBytes(*vb)) << where << " tag " << std::string(reinterpret_cast<const char*>(&ta), 4);
+    }
+    GlyphComposite* ca = a->AsComposite();
+    GlyphComposite* cb = b->AsComposite();
+    ASSERT_EQ(ca != nullptr, cb != nullptr);
+    if (ca) {
+        ASSERT_EQ(ca->GetChildCount(), cb->GetChildCount()) << where;
+        for (size_t i = 0; i < ca->GetChildCount(); ++i)
+            ExpectSameTree(ca->GetChild(i), cb->GetChild(i), where + "/" + std::to_string(i));
+    }
+}
+
+class GlyphStreamTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        MaterialStocker::Release();
+        BrushTable::Destroy();
+    }
+};
+
+TEST_F(GlyphStreamTest, EmptyGroupIsEightyFourBytes)
+{
+    GlyphComposite root;
+    auto* group = root.AddChild(new GlyphGroup);
+    group->SetInt(tag::PX, 100);
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { group }), S_OK);
+    const std::vector<uint8_t> bytes = Bytes(file);
+    ASSERT_EQ(bytes.size(), 84u);
+    const uint32_t expected[] = { 12, uint32_t(GlyphTag("GHED")), 0, 12, uint32_t(GlyphTag("gGRP")), 0, 24,
+        uint32_t(GlyphTag("PX  ")), 0, 2, 4, 100, 12, uint32_t(GlyphTag("PEND")), 0, 12, uint32_t(GlyphTag("GEND")), 0,
+        12, uint32_t(GlyphTag("GEND")), 0 };
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(Word(bytes, i), expected[i]) << "word " << i;
+
+    GlyphComposite target;
+    ASSERT_EQ(ReadBytes(bytes, &target), S_OK);
+    ASSERT_EQ(target.GetChildCount(), 1u);
+    EXPECT_EQ(target.GetChild(0)->GetType(), GlyphTag("gGRP"));
+    EXPECT_EQ(target.GetChild(0)->GetInt(tag::PX), 100);
+}
+
+TEST_F(GlyphStreamTest, SharedPhotoIsEmbeddedOnceAndSharedAfterReading)
+{
+    test::MaterialFiles files;
+    const std::string path = files.WritePicture("photo.jpg", 64, 48);
+    const std::vector<BYTE> fileBytes = test::ReadAll(path);
+    GlyphComposite root;
+    auto photo = CreatePhotoGlyph(1000, 1000, 2000, 1500, 0, false, path.c_str(), false, 0, 0, 0, 0);
+    ASSERT_TRUE(photo);
+    const int32_t id = photo->GetInt(tag::MaterialId);
+    auto second = photo->Clone();
+    Glyph* a = root.AddChild(photo.release());
+    Glyph* b = root.AddChild(second.release());
+    EXPECT_EQ(b->GetInt(tag::MaterialId), id);
+
+    CMemFile file;
+    GlyphStreamOptions options;
+    options.sourceMode = 2; // the file itself
+    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { a, b }, &options), S_OK);
+    const std::vector<uint8_t> bytes = Bytes(file);
+    // Find the two material records by tag.
+    std::vector<size_t> records;
+    for (size_t at = 0; at + 8 <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at + 4, "PMAT", 4) == 0)
+            records.push_back(at);
+    ASSERT_EQ(records.size(), 2u);
+    uint32_t firstSize, secondSize, firstLength, secondLength;
+    std::memcpy(&firstSize, bytes.data() + records[0], 4);
+    std::memcpy(&firstLength, bytes.data() + records[0] + 24, 4);
+    std::memcpy(&secondSize, bytes.data() + records[1], 4);
+    std::memcpy(&secondLength, bytes.data() + records[1] + 24, 4);
+    EXPECT_EQ(firstLength, fileBytes.size());
+    EXPECT_EQ(firstSize, 28 + fileBytes.size());
+    EXPECT_EQ(0, std::memcmp(bytes.data() + records[0] + 12, "jpg\0\0\0\0\0", 8));
+    EXPECT_EQ(secondSize, 28u);
+    EXPECT_EQ(secondLength, 0u);
+
+    GlyphComposite target;
+    ASSERT_EQ(ReadBytes(bytes, &target), S_OK);
+    ASSERT_EQ(target.GetChildCount(), 2u);
+    const int32_t newId = target.GetChild(0)->GetInt(tag::MaterialId);
+    EXPECT_GT(newId, 0);
+    EXPECT_NE(newId, id);
+    EXPECT_EQ(target.GetChild(1)->GetInt(tag::MaterialId), newId);
+    EXPECT_EQ(MaterialStocker::Instance().Get(newId)->GetRefCount(), 2);
+}
+
+TEST_F(GlyphStreamTest, DocumentOfMixedGlyphsReadsBackEqual)
+{
+    GlyphComposite root;
+    root.SetInt(GlyphTag("PPTY"), 3);
+    root.AddChild(CreateLineGlyph(1000, 1000, 3000, 2000, 0, 50, 0xFF0000FF).release());
+    auto* group = root.AddChild(new GlyphGroup)->AsComposite();
+    TextStyle style;
+    style.text = "Hello";
+    style.face1 = "DejaVu Sans";
+    style.fillKind = 5;
+    style.shadowColor = 0x80808080;
+    group->AddChild(CreateTextExGlyph(500, 500, 4000, 1000, 300, style, nullptr).release());
+    auto stroke = CreatePenStroke(GlyphTag("PNCR"));
+    const POINT points[] = { { 0, 0 }, { 500, 200 }, { 900, -100 } };
+    const int32_t values[] = { 0, 300, 300 };
+    stroke->AppendPoints(points, values, 3);
+    group->AddChild(CreatePenPathGlyph(2000, 2000, 1000, 1000, 0, *stroke).release());
+    Glyph* ref = group->AddChild(new Glyph);
+    ref->SetReference(GlyphTag("PHD "), GlyphTag("PHID"));
+
+    CMemFile file;
+    GlyphStreamOptions options;
+    options.flags = 1;
+    ASSERT_EQ(WriteGlyphDocument(&file, &root, &options), S_OK);
+    const std::vector<uint8_t> bytes = Bytes(file);
+    GlyphComposite target;
+    ASSERT_EQ(ReadBytes(bytes, &target), S_OK);
+    ExpectSameTree(&root, &target);
+    // Brushes arrive as equal brushes, materials as materials of the same kind.
+    Glyph* text = target.GetChild(1)->AsComposite()->GetChild(0);
+    const TBrush* fill = BrushTable::Instance().GetBrush(text->GetInt(GlyphTag("bFG ")));
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->GetType(), TBrush::kTopDownGradation);
+    Glyph* pen = target.GetChild(1)->AsComposite()->GetChild(1);
+    Material* material = MaterialStocker::Instance().Get(pen->GetInt(tag::MaterialId));
+    ASSERT_TRUE(material);
+    EXPECT_EQ(material->GetType(), GlyphTag("MPTH"));
+}
+
+TEST_F(GlyphStreamTest, MalformedStreamsAreRefused)
+{
+    GlyphComposite root;
+    auto* group = root.AddChild(new GlyphGroup);
+    group->SetInt(tag::PX, 100);
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { group }), S_OK);
+    const std::vector<uint8_t> good = Bytes(file);
+    auto patched = [&](size_t word, uint32_t value) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(b.data() + 4 * word, &value, 4);
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        { "short header", std::vector<uint8_t>(good.begin(), good.begin() + 8) },
+        { "wrong header tag", patched(1, GlyphTag("XHED")) },
+        { "header size below 12", patched(0, 8) },
+        { "object record of 2048", patched(3, 2048) },
+        { "object record below 8", patched(3, 4) },
+        { "property below 20", patched(6, 16) },
+        { "property length past its record", patched(10, 5) },
+        { "record longer than the stream", patched(6, 4000) },
+        { "no GEND", std::vector<uint8_t>(good.begin(), good.end() - 12) },
+    };
+    for (const auto& c : cases) {
+        GlyphComposite target;
+        EXPECT_EQ(ReadBytes(c.bytes, &target), E_ACCESSDENIED) << c.what;
+    }
+}
+
+TEST_F(GlyphStreamTest, DamagedMaterialAndBrushDataIsRefusedOrSkipped)
+{
+    GlyphComposite root;
+    root.AddChild(CreateShapeGlyph(GlyphTag("STRC"), 0, 0, 1000, 1000, 0, 0, 10, 0, 2, 0xFF00FF00).release());
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { root.GetChild(0) }), S_OK);
+    const std::vector<uint8_t> good = Bytes(file);
+    size_t material = 0, brush = 0;
+    for (size_t at = 0; at + 8 <= good.size(); ++at) {
+        if (!material && std::memcmp(good.data() + at + 4, "PMAT", 4) == 0)
+            material = at;
+        if (!brush && std::memcmp(good.data() + at + 4, "bSH ", 4) == 0)
+            brush = at;
+    }
+    ASSERT_TRUE(material && brush);
+    auto set = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(b.data() + at, &value, 4);
+        return b;
+    };
+    // Material data length past the record.
+    GlyphComposite t1;
+    EXPECT_EQ(ReadBytes(set(material + 24, 100000), &t1), E_ACCESSDENIED);
+    // A point count the data cannot hold: the material is dropped, the glyph kept.
+    GlyphComposite t2;
+    EXPECT_EQ(ReadBytes(set(material + 28, 100000), &t2), S_OK);
+    ASSERT_EQ(t2.GetChildCount(), 1u);
+    EXPECT_FALSE(t2.GetChild(0)->HasProperty(tag::MaterialId));
+    // A brush block claiming more than the stream holds.
+    GlyphComposite t3;
+    EXPECT_EQ(ReadBytes(set(brush + 24 + 4, 0x7FFFFFF0), &t3), E_ACCESSDENIED);
+}
+
+TEST_F(GlyphStreamTest, RandomAndTruncatedInputNeverCrashes)
+{
+    GlyphComposite root;
+    root.AddChild(CreateLineGlyph(0, 0, 100, 100, 0, 10, 0xFF).release());
+    TextStyle style;
+    style.text = "x";
+    root.AddChild(CreateTextExGlyph(0, 0, 100, 100, 0, style, nullptr).release());
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphDocument(&file, &root), S_OK);
+    const std::vector<uint8_t> good = Bytes(file);
+    std::mt19937 random(20020711);
+    for (size_t cut = 0; cut < good.size(); cut += 7) {
+        GlyphComposite target;
+        ReadBytes(std::vector<uint8_t>(good.begin(), good.begin() + long(cut)), &target);
+    }
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int k = 0; k < 1 + round % 8; ++k)
+            bytes[random() % bytes.size()] = uint8_t(random());
+        GlyphComposite target;
+        ReadBytes(bytes, &target);
+        std::vector<uint8_t> noise(random() % 512);
+        for (auto& b : noise)
+            b = uint8_t(random());
+        if (noise.size() >= 12)
+            std::memcpy(noise.data() + 4, "GHED", 4);
+        GlyphComposite other;
+        ReadBytes(noise, &other);
+    }
+}
+
+} // namespace
+} // namespace lum::editor
