@@ -132,6 +132,13 @@ BOOL CLumarchiveApp::InitInstance()
         return Refuse(LoadShellText(IDS_DATABASE_CONVERTING));
 
     ShowRecoveryNotices();
+    // A data folder others could read or plant links in is not used: the
+    // library stays closed and the user is told why and which folder.
+    if (!AppEnv::Instance()->GetUserDataPath()) {
+        const std::string problem = AppEnv::Instance()->GetUserDataProblem();
+        if (!problem.empty())
+            return Refuse(problem.c_str());
+    }
     if (!OpenLibrary())
         return Refuse(CString());
     ShowRecoveryNotices();

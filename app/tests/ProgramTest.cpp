@@ -142,4 +142,22 @@ TEST_F(RealProgram, RefusesToStartWhileTheSetUpToolRuns)
     CloseHandle(tool);
 }
 
+TEST_F(RealProgram, RefusesADataFolderOthersMayWriteToNamingIt)
+{
+    const std::string home = apptest::NewFolder("home");
+    const std::string data = home + "/data/Velk Corporation/Framewright Studio";
+    std::filesystem::create_directories(data);
+    std::filesystem::permissions(data, std::filesystem::perms::all);
+    apptest::Program program(m_x.Display(), home, {});
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindWindow(nullptr, "Lumarchive")) != nullptr && IsWindowVisible(box); },
+                        60000))
+        << "no message box";
+    EXPECT_EQ(FindMainWindow(), nullptr);
+    EXPECT_TRUE(m_x.Screenshot(apptest::OutputFolder() + "/program_data_folder_refused.png"));
+    PostMessage(box, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(30000), 1);
+    EXPECT_FALSE(std::filesystem::exists(LibraryPath(home))) << "nothing is written into a folder others may change";
+}
+
 } // namespace
