@@ -81,7 +81,8 @@ void UIComboBox::FillFrame(CDC* dc, const CRect& rect, BOOL disabled)
 void UIComboBox::DrawDropButton(CDC* dc, const CRect& rect, BOOL disabled, BOOL pressed)
 {
     DrawSchemeCell(dc, rect, disabled, pressed, m_dropButtonHot);
-    m_framePainter.DrawArrow(dc, rect, UIFramePainter::Down, pressed);
+    m_framePainter.DrawArrow(dc, rect, UIFramePainter::Down, pressed,
+                             SchemeCellArrowColor(disabled, pressed, m_dropButtonHot));
 }
 
 void UIComboBox::DrawEditFrame(CDC* dc, const CRect& rect, BOOL flat)

@@ -124,6 +124,11 @@ void UIFramePainter::DrawShadow(CDC* dc, const CRect& rect) const
 
 int UIFramePainter::DrawArrow(CDC* dc, const CRect& rect, int direction, BOOL pressed) const
 {
+    return DrawArrow(dc, rect, direction, pressed, SchemeOf(m_scheme).arrow);
+}
+
+int UIFramePainter::DrawArrow(CDC* dc, const CRect& rect, int direction, BOOL pressed, COLORREF color) const
+{
     CRect work = GetFaceRect(rect, pressed);
     work.DeflateRect(1, 1);
     int size = std::min(work.Width() * 6 / 10, work.Height() * 6 / 10);
@@ -138,7 +143,6 @@ int UIFramePainter::DrawArrow(CDC* dc, const CRect& rect, int direction, BOOL pr
         else if (direction == Left)
             direction = Down;
     }
-    const COLORREF color = SchemeOf(m_scheme).arrow;
     HDC hdc = dc->GetSafeHdc();
     const int left = work.left + (work.Width() - size) / 2;
     const int top = work.top + (work.Height() - size) / 2;
@@ -240,6 +244,15 @@ int UIFramePainter::DrawTextBuffered(CDC* dc, const CRect& rect, const char* tex
         BitBlt(target, rect.left, rect.top, width, height, buffer, 0, 0, SRCCOPY);
     }
     return result;
+}
+
+COLORREF SchemeCellArrowColor(BOOL first, BOOL second, BOOL third)
+{
+    if (first)
+        return RGB(148, 152, 148);
+    if (second)
+        return RGB(246, 245, 244);
+    return RGB(66, 66, 66);
 }
 
 void DrawSchemeCell(CDC* dc, const CRect& rect, BOOL first, BOOL second, BOOL third)

@@ -23,6 +23,8 @@ public:
     static CRect GetFaceRect(const CRect& rect, BOOL pressed);
     // Half the glyph's size plus one, or 0 when the rectangle is too small for one.
     int DrawArrow(CDC* dc, const CRect& rect, int direction, BOOL pressed) const;
+    // The same glyph in the given colour.
+    int DrawArrow(CDC* dc, const CRect& rect, int direction, BOOL pressed, COLORREF color) const;
     // The 3D edge of a control, shaped after the extended style of the DC's window.
     void DrawEdge(CDC* dc, const CRect& rect, BOOL flat) const;
     // Draws transparently through a buffer of the rectangle's size with the
@@ -38,3 +40,7 @@ private:
 // A framed cell in one of four states: 3 when `first`, else 2 when `second`,
 // else 1 when `third`, else 0.
 void DrawSchemeCell(CDC* dc, const CRect& rect, BOOL first, BOOL second, BOOL third);
+// The colour of an arrow drawn on that cell: dark on the light fills, light on
+// the pressed one, grey on the disabled one. (The scheme's own arrow colour is
+// near white and would vanish on the light cells.)
+COLORREF SchemeCellArrowColor(BOOL first, BOOL second, BOOL third);

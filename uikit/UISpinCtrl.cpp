@@ -68,7 +68,7 @@ void UISpinCtrl::OnPaint()
         DrawSchemeCell(&dc, rect, disabled, pressed, hot);
         const int direction = vertical ? (part == 1 ? UIFramePainter::Up : UIFramePainter::Down)
                                        : (part == 1 ? UIFramePainter::Left : UIFramePainter::Right);
-        m_painter.DrawArrow(&dc, rect, direction, pressed);
+        m_painter.DrawArrow(&dc, rect, direction, pressed, SchemeCellArrowColor(disabled, pressed, hot));
     }
 }
 

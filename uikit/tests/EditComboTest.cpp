@@ -246,6 +246,19 @@ TEST_F(ComboBox, HoverHighlightsUntilThePointerLeaves)
     EXPECT_EQ(uitest::Shot(m_combo).Client(button.left, button.top + 5), RGB(71, 71, 142));
 }
 
+TEST_F(ComboBox, TheDropArrowStandsOutOfTheButtonAtRestAndHot)
+{
+    // The arrow takes a colour that contrasts with the cell it is drawn on.
+    const CRect button = m_combo.GetDropButtonRect();
+    const COLORREF dark = RGB(66, 66, 66);
+    EXPECT_GT(uitest::Shot(m_combo).CountClient(button.left, button.top, button.Width(), button.Height(), dark), 3)
+        << "no arrow on the resting drop button";
+    uitest::MouseMove(m_combo, { button.left + 3, 5 });
+    ASSERT_TRUE(m_combo.IsDropButtonHot());
+    EXPECT_GT(uitest::Shot(m_combo).CountClient(button.left, button.top, button.Width(), button.Height(), dark), 3)
+        << "no arrow on the hot drop button";
+}
+
 TEST_F(ComboBox, FocusedBoxStaysHighlighted)
 {
     uitest::MouseMove(m_combo, { 10, 5 });
