@@ -1,6 +1,7 @@
 #include "app/LumarchiveApp.h"
 
 #include "app/AboutDlg.h"
+#include "app/EditorFilterHost.h"
 #include "app/frame/LumarchiveDoc.h"
 #include "app/MainFrame.h"
 #include "app/SceneControllers.h"
@@ -143,6 +144,7 @@ BOOL CLumarchiveApp::InitInstance()
         return Refuse(CString());
     ShowRecoveryNotices();
 
+    InstallEditorFilterHost();
     SetRegistryKey(AppEnv::Instance()->GetRegistryKeyName());
     LoadStdProfileSettings(0);
     ReadCalendarSettings();
@@ -234,6 +236,7 @@ int CLumarchiveApp::ExitInstance()
     // The folder watcher and then the render manager stop here, when they
     // exist: both still use the library.
     DbManager::DestroyInstance();
+    RemoveEditorFilterHost();
     if (m_instanceMutex) {
         CloseHandle(m_instanceMutex);
         m_instanceMutex = nullptr;

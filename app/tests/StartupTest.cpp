@@ -13,6 +13,7 @@
 
 #include "photodb/ConvertingMutex.h"
 #include "photodb/DbManager.h"
+#include "editor/MaterialImage.h"
 
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
@@ -135,6 +136,7 @@ TEST_F(Startup, RunsToTheMainWindowActsOnItsLinesAndEndsInOrder)
     CString title;
     app.m_pMainWnd->GetWindowText(title);
     EXPECT_STREQ(title, "Lumarchive ");
+    EXPECT_NE(lum::editor::GetMaterialFilterHost(), nullptr) << "the editor's pictures reach the program's filters";
 
     // "regist" filed the folder under the folders' keyword and pointed the browser at it.
     DbManager* library = DbManager::Instance();
@@ -185,6 +187,7 @@ TEST_F(Startup, RunsToTheMainWindowActsOnItsLinesAndEndsInOrder)
     main->PostMessage(WM_CLOSE);
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(CLumarchiveSceneManager::Existing(), nullptr);
+    EXPECT_EQ(lum::editor::GetMaterialFilterHost(), nullptr);
     DWORD showCmd = 0;
     EXPECT_TRUE(RegKey(RegKey::UserProgramVersion, "WindowPlacement").GetDWORD("ShowCmd", &showCmd));
     std::string move;
