@@ -3,6 +3,7 @@
 #include "FakeGPCore.h"
 #include "online/GlimmerpostService.h"
 #include "online/VLGPCmdSet.h"
+#include "uikit/tests/UiTest.h"
 
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
@@ -155,6 +156,9 @@ private:
 
 class ServiceTest : public ::testing::Test {
 protected:
+    // The invitations the service lists as albums live in the registry: a
+    // test of its own must not see another's, run side by side.
+    uitest::PrivateRegistry m_registry;
     void SetUp() override
     {
         core = std::make_unique<FakeGPCore>();
