@@ -1,0 +1,130 @@
+// The print layout document: the template chosen for printing and the pages
+// made from the chosen photos. Each page is a glyph page with two layers, the
+// text layer (child 0, drawn on top) and the photo layer (child 1), whose photo
+// glyphs sit in the template's frames, each laid out 1 mm larger than its frame
+// (the bleed) except where two frames are closer than that.
+//
+// One process-wide object, used on the user-interface thread. The print
+// job's worker reads the pages while its modal progress dialog keeps the
+// user-interface thread from changing them.
+#pragma once
+
+#include "print/LabelTemplate.h"
+
+#include "app/shared/GlobalValues.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lum::editor {
+class Glyph;
+class GlyphComposite;
+class GlyphPage;
+} // namespace lum::editor
+
+namespace lum::print {
+
+// The text settings of the print layout and of the editor's text tool.
+struct PrintTextSettings {
+    static constexpr int32_t kSize = 104;
+    static constexpr size_t kFaceLength = 31;
+
+    int32_t size { kSize };
+    const char* text { nullptr };       // not owned
+    const char* noDataText { nullptr }; // not owned
+    char latinFace[kFaceLength + 1] {};
+    char japaneseFace[kFaceLength + 1] {};
+    int32_t fontSize { 400 };
+    uint32_t textColor { 0x00FFFFFF };
+    uint8_t bold { 0 };
+    uint8_t italic { 0 };
+    int32_t alignment { 4 }; // right
+    int32_t lineHeight { 0 };
+    uint8_t autoSize { 1 };
+    uint8_t shadow { 0 };
+    int32_t shadowX { 0 };
+    int32_t shadowY { 0 };
+    uint32_t shadowColor { 0 };
+    int32_t outlineWidth1 { 100 };
+    uint32_t outlineColor1 { 0 };
+    int32_t outlineWidth2 { 0 };
+    uint32_t outlineColor2 { 0 };
+    int32_t gradationKind { 0 };
+    uint32_t gradationColor1 { 0 };
+    uint32_t gradationColor2 { 0 };
+    int32_t reserved { 0 };
+    int32_t trackWidth { 0 };
+    uint32_t trackColor { 0 };
+    uint8_t dynamicText { 0 };
+};
+
+// The page interface through which the preview and the print job reach pages.
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    virtual int GetPageCount() const = 0;
+    virtual int32_t GetPageWidth() const = 0;
+    virtual int32_t GetPageHeight() const = 0;
+    virtual editor::GlyphPage* GetPage(int index) const = 0;
+    virtual editor::Glyph* GetReserved() const { return nullptr; }
+    virtual editor::Glyph* GetDecorationLayer(int index) const = 0;
+    virtual editor::Glyph* GetPhotoLayer() const = 0;
+};
+
+class PrintCore : public PageSource {
+public:
+    static constexpr int32_t kBleed = 100;
+    static constexpr const char* kDefaultLatinFace = "Arial";
+    static constexpr const char* kDefaultJapaneseFace = "TBPｺﾞｼｯｸR";
+
+    static PrintCore* Instance();
+    static void DestroyInstance();
+    // The bag whose "Current core" the layout resets; the shell installs it.
+    static void SetGlobalValues(GlobalValues* values);
+
+    PrintCore();
+    ~PrintCore() override;
+    PrintCore(const PrintCore&) = delete;
+    PrintCore& operator=(const PrintCore&) = delete;
+
+    // Reads the template and lays the photos out on new pages; FALSE (with no
+    // pages) for a null path, an unreadable template or one without frames.
+    bool LoadTemplate(const char* templatePath, const PrintPhotoList& photos);
+    // No template, no pages, no materials; answers the new empty document.
+    editor::GlyphComposite* Reset();
+    bool AddPage();
+    // Entries count as their number of prints (the entry's `selected`). A photo
+    // that cannot be read leaves its frame empty; the others keep their places.
+    bool LayOutPhotos(const PrintPhotoList& photos, const TemplateSlotList& frames);
+    void ComputeFrameRects(const std::vector<TemplateSlotRecord*>& frames, std::vector<RECT>& rects) const;
+
+    int GetPageCount() const override;
+    int32_t GetPageWidth() const override;
+    int32_t GetPageHeight() const override;
+    editor::GlyphPage* GetPage(int index) const override;
+    editor::Glyph* GetDecorationLayer(int index) const override;
+    editor::Glyph* GetPhotoLayer() const override { return nullptr; }
+
+    TemplateLayoutRecord* GetTemplate() const { return m_template ? m_template->Get() : nullptr; }
+
+    void SetTextSettings(const PrintTextSettings* settings);
+    const PrintTextSettings& GetTextSettings() const { return m_textSettings; }
+    void ApplyTextSettings(const PrintTextSettings& settings);
+    bool IsTextLayerShown() const;
+    void ShowTextLayer(bool show);
+
+private:
+    editor::GlyphComposite* TextLayer(int page) const;
+    editor::GlyphComposite* PhotoLayer(int page) const;
+
+    std::unique_ptr<TemplateHolder> m_template;
+    std::unique_ptr<editor::GlyphComposite> m_document;
+    PrintTextSettings m_textSettings;
+};
+
+// A photo glyph for a file, with its material stocked; null when the file
+// cannot be read as a picture.
+std::unique_ptr<editor::Glyph> CreatePhotoGlyph(const char* path);
+
+} // namespace lum::print

@@ -1,0 +1,144 @@
+// Turning photos by their Orientation tag (in both byte orders, changing only
+// the tag's bytes), turning by re-encoding when there is no tag, and the date
+// rewrite.
+#include "PrintTestSupport.h"
+
+#include "print/ExifFileFunctions.h"
+
+#include "duzo_exif.h"
+#include "kernel_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace lum::print::test {
+namespace {
+
+// File offset of the Orientation entry's value field in ExifJpeg files.
+constexpr size_t kOrientationValue = 12 + 8 + 2 + 8;
+
+TEST(ExifFileFunctions, QuarterTurnsStepAlongTheOrientationCycleAndTouchOnlyItsBytes)
+{
+    struct Case {
+        const char* name;
+        int start, turns, expected;
+    };
+    const Case cases[] = {
+        { "6 turned left once is upright", 6, 1, 1 },
+        { "5 is not in the cycle and counts as upright", 5, 1, 8 },
+        { "-1 acts as 3", 1, -1, 6 },
+        { "7 acts as 3", 1, 7, 6 },
+        { "four turns come back", 3, 4, 3 },
+        { "a half turn", 8, 2, 6 },
+    };
+    TempDir dir("printexif");
+    for (bool big : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (big ? " (big-endian)" : " (little-endian)"));
+            const std::string source = dir / "source.jpg";
+            const std::string destination = dir / "turned.jpg";
+            const std::vector<BYTE> before = ExifJpeg({ big, c.start, true });
+            WriteBytes(source, before);
+            ASSERT_EQ(RotateImageFile(source.c_str(), destination.c_str(), c.turns), 1);
+            EXPECT_EQ(TExifFile(destination.c_str()).GetOrientation(), c.expected);
+            std::vector<BYTE> after = ReadBytes(destination);
+            ASSERT_EQ(after.size(), before.size());
+            const BYTE value[2] = { BYTE(big ? 0 : c.expected), BYTE(big ? c.expected : 0) };
+            EXPECT_EQ(after[kOrientationValue], value[0]);
+            EXPECT_EQ(after[kOrientationValue + 1], value[1]);
+            for (size_t i = kOrientationValue; i < kOrientationValue + 4; ++i)
+                after[i] = before[i];
+            EXPECT_TRUE(after == before) << "only the orientation bytes change";
+            EXPECT_EQ(ReadBytes(source), before) << "the source stays as it was";
+        }
+    }
+}
+
+TEST(ExifFileFunctions, TurningInPlaceReplacesTheFileAndLeavesNoTemporary)
+{
+    TempDir dir("printexif");
+    const std::string path = dir / "photo.jpg";
+    WriteBytes(path, ExifJpeg({ false, 1, true }));
+    ASSERT_EQ(RotateImageFile(path.c_str(), path.c_str(), 3), 1);
+    EXPECT_EQ(TExifFile(path.c_str()).GetOrientation(), 6);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(ExifFileFunctions, APhotoWithoutAnOrientationEntryIsTurnedByReEncoding)
+{
+    TempDir dir("printexif");
+    const std::string source = dir / "plain.jpg";
+    const std::string destination = dir / "turned.jpg";
+    WriteBytes(source, ExifJpeg({ false, 0, true }, 24, 16));
+    ASSERT_EQ(RotateImageFile(source.c_str(), destination.c_str(), 1), 1);
+    std::unique_ptr<TImage> turned(TImageGenerator::CreateInstance(destination.c_str()));
+    ASSERT_TRUE(turned);
+    ASSERT_GE(turned->Open(destination.c_str(), DUZO_OPEN_PATH), 0);
+    LONG width = 0, height = 0;
+    ASSERT_GE(turned->GetDimension(width, height), 0);
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(height, 24);
+}
+
+TEST(ExifFileFunctions, AMissingSourceFailsAndLeavesTheDestination)
+{
+    TempDir dir("printexif");
+    const std::string destination = dir / "keep.jpg";
+    WriteBytes(destination, EncodeJpeg(8, 8));
+    const std::vector<BYTE> before = ReadBytes(destination);
+    EXPECT_EQ(RotateImageFile((dir / "missing.jpg").c_str(), destination.c_str(), 1), 0);
+    EXPECT_EQ(ReadBytes(destination), before);
+    DWORD error = 0;
+    EXPECT_EQ(SetExifOrientationInPlace((dir / "missing.jpg").c_str(), 1, &error), 0);
+    EXPECT_NE(error, 0u);
+}
+
+TEST(ExifFileFunctions, DateTextAndRewriteOfTheTagsThatExist)
+{
+    SYSTEMTIME st {};
+    st.wYear = 2004, st.wMonth = 3, st.wDay = 3, st.wHour = 7, st.wMinute = 8, st.wSecond = 9;
+    FILETIME time {};
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &time));
+    char text[32];
+    std::memset(text, 'x', sizeof text);
+    EXPECT_EQ(FileTimeToExifDateText(time, text), 19);
+    EXPECT_STREQ(text, "2004:03:03 07:08:09");
+
+    TempDir dir("printexif");
+    for (bool big : { false, true }) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        const std::string path = dir / "dates.jpg";
+        WriteBytes(path, ExifJpeg({ big, 1, false }));
+        const std::vector<BYTE> before = ReadBytes(path);
+        ASSERT_EQ(UpdateExifDateTime(path.c_str(), time), 1);
+        const std::vector<BYTE> after = ReadBytes(path);
+        ASSERT_EQ(after.size(), before.size());
+        std::string all(after.begin(), after.end());
+        size_t first = all.find("2004:03:03 07:08:09");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_NE(all.find("2004:03:03 07:08:09", first + 1), std::string::npos) << "DateTimeOriginal too";
+        EXPECT_NE(all.find("2003:03:03 03:03:03"), std::string::npos) << "the unused third text is left";
+        EXPECT_EQ(all.find("2001:01:01"), std::string::npos);
+        FILETIME original {};
+        EXPECT_TRUE(TExifFile(path.c_str()).GetDateTimeOriginal(&original));
+        EXPECT_EQ(original.dwLowDateTime, time.dwLowDateTime);
+    }
+    EXPECT_EQ(UpdateExifDateTime((dir / "none.jpg").c_str(), time), 0);
+}
+
+TEST(ExifFileFunctions, DefaultMakerAndModelOnlyWhereMissing)
+{
+    TImage picture;
+    picture.AddString("maker", "Other");
+    AddDefaultMakerModel(&picture);
+    EXPECT_STREQ(picture.FindString("maker"), "Other");
+    EXPECT_STREQ(picture.FindString("model"), kDefaultModel);
+}
+
+} // namespace
+} // namespace lum::print::test

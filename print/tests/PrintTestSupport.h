@@ -1,0 +1,108 @@
+// Small fixtures of the print tests: photo files made on the spot (plain and
+// with a hand-built Exif block in either byte order) and template files.
+#pragma once
+
+#include "env/tests/TempDir.h"
+
+#include "duzo_image.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lum::print::test {
+
+// A JPEG of one colour (B, G, R), `width` x `height`.
+inline std::vector<BYTE> EncodeJpeg(int width, int height, BYTE b = 40, BYTE g = 120, BYTE r = 200)
+{
+    TImage picture;
+    picture.Create(width, height, DUZO_PF_24BIT);
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x) {
+            BYTE* p = picture.GetLine(y) + x * 3;
+            p[0] = b, p[1] = g, p[2] = r;
+        }
+    std::vector<BYTE> bytes;
+    TImageJPEG(95).Encode(picture, bytes);
+    return bytes;
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<BYTE>& bytes)
+{
+    TempDir::Write(path, std::string(bytes.begin(), bytes.end()));
+}
+
+inline std::vector<BYTE> ReadBytes(const std::string& path)
+{
+    std::string text = TempDir::Read(path);
+    return std::vector<BYTE>(text.begin(), text.end());
+}
+
+struct ExifSpec {
+    bool bigEndian { false };
+    int orientation { 1 };  // 0: no Orientation entry
+    bool digitized { true }; // DateTimeDigitized in the Exif IFD
+};
+
+// An APP1 Exif segment: IFD0 {Orientation, DateTime, Exif IFD pointer}, the
+// Exif IFD {DateTimeOriginal, DateTimeDigitized}, then the date texts.
+inline std::vector<BYTE> ExifSegment(const ExifSpec& spec)
+{
+    std::vector<BYTE> tiff;
+    auto put16 = [&](uint32_t v) {
+        if (spec.bigEndian)
+            tiff.insert(tiff.end(), { BYTE(v >> 8), BYTE(v) });
+        else
+            tiff.insert(tiff.end(), { BYTE(v), BYTE(v >> 8) });
+    };
+    auto put32 = [&](uint32_t v) {
+        if (spec.bigEndian) {
+            put16(v >> 16);
+            put16(v & 0xFFFF);
+        } else {
+            put16(v & 0xFFFF);
+            put16(v >> 16);
+        }
+    };
+    const uint32_t ifd0Entries = spec.orientation ? 3 : 2;
+    const uint32_t exifEntries = spec.digitized ? 2 : 1;
+    const uint32_t ifd0 = 8;
+    const uint32_t exifIfd = ifd0 + 2 + ifd0Entries * 12 + 4;
+    const uint32_t texts = exifIfd + 2 + exifEntries * 12 + 4;
+    tiff.insert(tiff.end(), spec.bigEndian ? std::initializer_list<BYTE> { 'M', 'M' } : std::initializer_list<BYTE> { 'I', 'I' });
+    put16(42);
+    put32(ifd0);
+    put16(ifd0Entries);
+    if (spec.orientation) {
+        put16(274), put16(3), put32(1), put16(uint32_t(spec.orientation)), put16(0);
+    }
+    put16(306), put16(2), put32(20), put32(texts);
+    put16(34665), put16(4), put32(1), put32(exifIfd);
+    put32(0);
+    put16(exifEntries);
+    put16(36867), put16(2), put32(20), put32(texts + 20);
+    if (spec.digitized) {
+        put16(36868), put16(2), put32(20), put32(texts + 40);
+    }
+    put32(0);
+    for (const char* date : { "2001:01:01 01:01:01", "2002:02:02 02:02:02", "2003:03:03 03:03:03" })
+        tiff.insert(tiff.end(), date, date + 20);
+    std::vector<BYTE> segment { 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0 };
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    const size_t length = segment.size() - 2;
+    segment[2] = BYTE(length >> 8);
+    segment[3] = BYTE(length);
+    return segment;
+}
+
+// A JPEG whose Exif block directly follows the start marker, so that its
+// TIFF header begins at byte 12.
+inline std::vector<BYTE> ExifJpeg(const ExifSpec& spec, int width = 24, int height = 16)
+{
+    std::vector<BYTE> jpeg = EncodeJpeg(width, height);
+    std::vector<BYTE> segment = ExifSegment(spec);
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+} // namespace lum::print::test
