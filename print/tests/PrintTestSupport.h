@@ -38,7 +38,7 @@ inline std::vector<BYTE> ReadBytes(const std::string& path)
     return std::vector<BYTE>(text.begin(), text.end());
 }
 
-struct ExifSpec {
+struct ExifLayout {
     bool bigEndian { false };
     int orientation { 1 };  // 0: no Orientation entry
     bool digitized { true }; // DateTimeDigitized in the Exif IFD
@@ -46,17 +46,17 @@ struct ExifSpec {
 
 // An APP1 Exif segment: IFD0 {Orientation, DateTime, Exif IFD pointer}, the
 // Exif IFD {DateTimeOriginal, DateTimeDigitized}, then the date texts.
-inline std::vector<BYTE> ExifSegment(const ExifSpec& spec)
+inline std::vector<BYTE> ExifSegment(const ExifLayout& exif)
 {
     std::vector<BYTE> tiff;
     auto put16 = [&](uint32_t v) {
-        if (spec.bigEndian)
+        if (exif.bigEndian)
             tiff.insert(tiff.end(), { BYTE(v >> 8), BYTE(v) });
         else
             tiff.insert(tiff.end(), { BYTE(v), BYTE(v >> 8) });
     };
     auto put32 = [&](uint32_t v) {
-        if (spec.bigEndian) {
+        if (exif.bigEndian) {
             put16(v >> 16);
             put16(v & 0xFFFF);
         } else {
@@ -64,24 +64,24 @@ inline std::vector<BYTE> ExifSegment(const ExifSpec& spec)
             put16(v >> 16);
         }
     };
-    const uint32_t ifd0Entries = spec.orientation ? 3 : 2;
-    const uint32_t exifEntries = spec.digitized ? 2 : 1;
+    const uint32_t ifd0Entries = exif.orientation ? 3 : 2;
+    const uint32_t exifEntries = exif.digitized ? 2 : 1;
     const uint32_t ifd0 = 8;
     const uint32_t exifIfd = ifd0 + 2 + ifd0Entries * 12 + 4;
     const uint32_t texts = exifIfd + 2 + exifEntries * 12 + 4;
-    tiff.insert(tiff.end(), spec.bigEndian ? std::initializer_list<BYTE> { 'M', 'M' } : std::initializer_list<BYTE> { 'I', 'I' });
+    tiff.insert(tiff.end(), exif.bigEndian ? std::initializer_list<BYTE> { 'M', 'M' } : std::initializer_list<BYTE> { 'I', 'I' });
     put16(42);
     put32(ifd0);
     put16(ifd0Entries);
-    if (spec.orientation) {
-        put16(274), put16(3), put32(1), put16(uint32_t(spec.orientation)), put16(0);
+    if (exif.orientation) {
+        put16(274), put16(3), put32(1), put16(uint32_t(exif.orientation)), put16(0);
     }
     put16(306), put16(2), put32(20), put32(texts);
     put16(34665), put16(4), put32(1), put32(exifIfd);
     put32(0);
     put16(exifEntries);
     put16(36867), put16(2), put32(20), put32(texts + 20);
-    if (spec.digitized) {
+    if (exif.digitized) {
         put16(36868), put16(2), put32(20), put32(texts + 40);
     }
     put32(0);
@@ -97,10 +97,10 @@ inline std::vector<BYTE> ExifSegment(const ExifSpec& spec)
 
 // A JPEG whose Exif block directly follows the start marker, so that its
 // TIFF header begins at byte 12.
-inline std::vector<BYTE> ExifJpeg(const ExifSpec& spec, int width = 24, int height = 16)
+inline std::vector<BYTE> ExifJpeg(const ExifLayout& exif, int width = 24, int height = 16)
 {
     std::vector<BYTE> jpeg = EncodeJpeg(width, height);
-    std::vector<BYTE> segment = ExifSegment(spec);
+    std::vector<BYTE> segment = ExifSegment(exif);
     jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
     return jpeg;
 }
