@@ -1,6 +1,7 @@
 // Creating DCs, selecting objects and the DC's attributes.
 #include "gdi/DeviceContext.h"
 #include "gdi/Font.h"
+#include "printing/PrinterDc.h"
 
 #include "gdi.h"
 #include "winerror.h"
@@ -104,12 +105,19 @@ HDC CreateCompatibleDC(HDC dc)
     return static_cast<HDC>(NewGdiHandle(std::move(d)));
 }
 
-HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*)
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void* initData)
 {
     bool display = (driver && strcasecmp(driver, "DISPLAY") == 0) || (!driver && device && strcasecmp(device, "DISPLAY") == 0);
     if (!display) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
+        auto printer = lum::printing::MakePrinterContext(device, initData);
+        if (!printer) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        InitState(printer->state, false);
+        HDC handle = static_cast<HDC>(NewGdiHandle(printer));
+        printer->SetHandle(handle);
+        return handle;
     }
     auto d = std::make_shared<DeviceContext>();
     d->kind = DcKind::Info;
@@ -345,6 +353,8 @@ int GetDeviceCaps(HDC dc, int index)
     auto d = LookupDC(dc);
     if (!d)
         return 0;
+    if (auto* printer = lum::printing::AsPrinter(d))
+        return printer->DeviceCaps(index);
     QSize screen = ScreenSize();
     switch (index) {
     case DRIVERVERSION: return 0x4000;

@@ -40,6 +40,7 @@ QRect DeviceContext::DeviceArea() const
     case DcKind::Surface:
         return surfaceClip.boundingRect().translated(-origin);
     case DcKind::Info:
+    case DcKind::Printer:
         break;
     }
     return QRect();
@@ -62,7 +63,7 @@ QRect DeviceContext::BoundsOf(const QRectF& logical, int margin) const
 
 bool DeviceContext::BeginAccess(const QRect& deviceBounds, TargetAccess& access)
 {
-    if (kind == DcKind::Info)
+    if (kind == DcKind::Info || kind == DcKind::Printer)
         return false;
     if (kind == DcKind::Memory && (!state.bitmap || IsPermanentGdiHandle(state.bitmapHandle)))
         return false; // the 1 x 1 stock bitmap of a fresh memory DC takes no drawing

@@ -62,7 +62,9 @@ struct DcState {
     QPainterPath path; // device units
 };
 
-enum class DcKind { Memory, Surface, Info };
+// Printer DCs (printing/PrinterDc.h) take pictures only, through the
+// printing layer; every other drawing call finds nothing to draw on.
+enum class DcKind { Memory, Surface, Info, Printer };
 
 // The pixels one drawing call works on. `image` is in its own coordinates;
 // device point p is image point p + deviceToImage; `clip` is in image

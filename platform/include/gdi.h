@@ -12,3 +12,4 @@
 #include "gdi_path.h"
 #include "gdi_metafile.h"
 #include "gdi_colors.h"
+#include "gdi_print.h"

@@ -1,0 +1,71 @@
+// Private to the platform layer: the printer device context. Its page is the
+// queue's paper at the queue's resolution; pictures drawn on it go straight
+// into the open document (a PDF of page pictures kept in a temporary file),
+// so a page costs no more memory than the picture being drawn.
+#pragma once
+
+#include "gdi/DeviceContext.h"
+#include "printing/CupsQueue.h"
+
+#include <memory>
+#include <string>
+
+class QPainter;
+class QPdfWriter;
+
+namespace lum::printing {
+
+class PrinterDeviceContext : public gdi::DeviceContext {
+public:
+    PrinterDeviceContext();
+    ~PrinterDeviceContext() override;
+
+    // Reads the queue and takes the device mode (the queue's defaults merged
+    // with `devMode`); false for an unknown queue.
+    bool Open(const char* device, const DEVMODEA* devMode);
+    void ApplyDevMode(const DEVMODEA* devMode);
+    int DeviceCaps(int index) const;
+    // A picture at device coordinates, clipped to the printable area.
+    bool DrawImage(int x, int y, int width, int height, const QImage& picture);
+
+    int StartDocument(const DOCINFOA& info);
+    int StartPage();
+    int EndPage();
+    int EndDocument();
+    int AbortDocument();
+    void SetAbortProc(ABORTPROC proc) { m_abortProc = proc; }
+    int GetJobId() const { return m_jobId; }
+    // The DC's own handle, passed to the abort procedure.
+    void SetHandle(HDC handle) { m_handle = handle; }
+
+private:
+    void ComputeGeometry();
+    void CloseWriter();
+    std::string MediaOption() const;
+
+    QueueInfo m_queue;
+    DEVMODEA m_devMode {};
+    LUMDEVMODEEXTRA m_extra {};
+    // Geometry in device pixels.
+    int m_dpiX { 300 }, m_dpiY { 300 };
+    int m_physicalWidth { 0 }, m_physicalHeight { 0 };
+    int m_offsetX { 0 }, m_offsetY { 0 };
+    int m_printableWidth { 0 }, m_printableHeight { 0 };
+    int m_paperWidth { 0 }, m_paperLength { 0 }; // 1/100 mm, as printed (turned for landscape)
+
+    // The open document.
+    int m_jobId { 0 };
+    std::string m_pdfPath;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<QPainter> m_painter;
+    bool m_pageOpen { false };
+    int m_pages { 0 };
+    ABORTPROC m_abortProc { nullptr };
+    HDC m_handle { nullptr };
+};
+
+// For gdi/: a printer DC, or null when the device names no queue.
+std::shared_ptr<PrinterDeviceContext> MakePrinterContext(const char* device, const void* devMode);
+PrinterDeviceContext* AsPrinter(const std::shared_ptr<gdi::DeviceContext>& dc);
+
+} // namespace lum::printing

@@ -1,0 +1,254 @@
+#include "print/LayoutPrintJob.h"
+
+#include "print/PrintCore.h"
+#include "print/PrinterInfo.h"
+
+#include "editor/EditLock.h"
+#include "editor/GlyphPage.h"
+#include "env/PrivateMessages.h"
+#include "env/RatioFit.h"
+#include "env/TextFunctions.h"
+#include "uikit/UIDualProgressDlg.h"
+
+#include "user.h"
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+namespace lum::print {
+namespace {
+
+// The progress dialog as the job's reporter; it starts the job when it opens.
+class DialogProgress : public PrintProgress, public UIDualProgressDlg::Listener {
+public:
+    explicit DialogProgress(LayoutPrintJob& job) : m_job(job) { m_dialog.SetListener(this); }
+    UIDualProgressDlg& Dialog() { return m_dialog; }
+
+    bool IsCancelled() override { return m_dialog.IsCancelled(); }
+    void SetRange(int low, int high) override { m_dialog.SetRange(low, high); }
+    void SetPos(int position) override { m_dialog.SetPos(position); }
+    void SetRange2(int low, int high) override { m_dialog.SetRange2(low, high); }
+    void SetPos2(int position) override { m_dialog.SetPos2(position); }
+    HWND GetWindow() override { return m_dialog.GetSafeHwnd(); }
+    void WorkDone(bool cancelled) override { ::PostMessage(m_dialog.GetSafeHwnd(), WM_WORK_DONE, cancelled ? 1 : 0, 0); }
+    void OnProgressDialogReady(UIDualProgressDlg*) override { m_job.Start(); }
+
+private:
+    LayoutPrintJob& m_job;
+    UIDualProgressDlg m_dialog;
+};
+
+int Truncate(double v)
+{
+    return int(std::trunc(v));
+}
+
+} // namespace
+
+LayoutPrintJob::~LayoutPrintJob()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool LayoutPrintJob::Prepare(PrinterInfo* printer, int32_t pageWidth, int32_t pageHeight, editor::Glyph* firstPage,
+    int copies, bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media, int pageToPrint)
+{
+    if (!firstPage || !printer || !printer->GetDevMode())
+        return false;
+    if (!m_pages)
+        m_pages = PrintCore::Instance();
+    m_printer = printer;
+    m_pageWidth = pageWidth;
+    m_pageHeight = pageHeight;
+    m_page = firstPage;
+    m_copies = copies;
+    m_drawFlag = drawFlag;
+    m_hAdjust = hAdjust;
+    m_vAdjust = vAdjust;
+    m_media = media;
+    m_pageToPrint = pageToPrint;
+    m_pageInProgress = false;
+    m_pageCount = m_pages->GetPageCount();
+    TemplateLayoutRecord* layout = PrintCore::Instance() == m_pages ? PrintCore::Instance()->GetTemplate() : nullptr;
+    m_borderless = layout && layout->TouchesPageEdge();
+
+    printer->SetCopiesAndMedia(copies, media);
+    DEVMODEA* dm = printer->GetDevMode();
+    m_saved = { dm->dmFields, dm->dmOrientation, dm->dmPaperSize, dm->dmPaperLength, dm->dmPaperWidth };
+    printer->SetPaperFields(dm, dm->dmFields | 0x0E, 1, printer->GetPaperSize(), pageWidth / 10, pageHeight / 10);
+    m_dc = printer->CreateDC("", printer->GetName().c_str(), nullptr, printer->GetDevMode(), copies, media);
+    return true;
+}
+
+void LayoutPrintJob::Finish()
+{
+    if (m_printer && m_printer->GetDevMode())
+        m_printer->SetPaperFields(m_printer->GetDevMode(), m_saved.fields, m_saved.orientation, m_saved.paperSize,
+            m_saved.width, m_saved.length);
+    if (m_dc && m_printer)
+        m_printer->DeleteDC(m_dc);
+    m_dc = nullptr;
+}
+
+int LayoutPrintJob::Run(PrinterInfo* printer, CWnd*, int32_t pageWidth, int32_t pageHeight, editor::Glyph* firstPage,
+    int copies, bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media, int pageToPrint)
+{
+    if (!Prepare(printer, pageWidth, pageHeight, firstPage, copies, drawFlag, hAdjust, vAdjust, media, pageToPrint))
+        return 0;
+    DialogProgress progress(*this);
+    m_progress = &progress;
+    const INT_PTR result = progress.Dialog().DoModal();
+    if (m_worker.joinable())
+        m_worker.join();
+    m_progress = nullptr;
+    Finish();
+    return result == IDOK ? 1 : 0;
+}
+
+int LayoutPrintJob::RunWith(PrintProgress& progress, PrinterInfo* printer, int32_t pageWidth, int32_t pageHeight,
+    editor::Glyph* firstPage, int copies, bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media, int pageToPrint)
+{
+    if (!Prepare(printer, pageWidth, pageHeight, firstPage, copies, drawFlag, hAdjust, vAdjust, media, pageToPrint))
+        return 0;
+    m_progress = &progress;
+    Start();
+    if (m_worker.joinable())
+        m_worker.join();
+    const bool cancelled = progress.IsCancelled();
+    m_progress = nullptr;
+    Finish();
+    return cancelled ? 0 : 1;
+}
+
+void LayoutPrintJob::Start()
+{
+    if (m_worker.joinable())
+        return;
+    m_worker = std::thread([this] { ThreadProc(); });
+}
+
+bool LayoutPrintJob::Cancelled() const
+{
+    return m_progress && m_progress->IsCancelled();
+}
+
+void LayoutPrintJob::ThreadProc()
+{
+    if (!Cancelled() && m_printer) {
+        DOCINFOA info;
+        m_printer->InitDocInfo(&info);
+        const std::string name = GetAppTitle() + " " + m_jobName;
+        info.lpszDocName = name.c_str();
+        if (m_dc && !Cancelled()) {
+            m_progress->SetRange2(0, m_pageCount);
+            if (m_pageToPrint < 0) {
+                for (int i = 0; i < m_pageCount; ++i) {
+                    PrintPage(info, i);
+                    m_progress->SetPos(0);
+                    m_progress->SetPos2(i + 1);
+                }
+            } else {
+                PrintPage(info, m_pageToPrint);
+                m_printer->AfterPage(&m_dc, m_copies, m_media);
+                m_progress->SetPos(0);
+                m_progress->SetPos2(2);
+            }
+        }
+    }
+    if (m_progress)
+        m_progress->WorkDone(Cancelled());
+}
+
+void LayoutPrintJob::PrintPage(const DOCINFOA& info, int pageIndex)
+{
+    // Vendor routes exist only for printers with vendor extensions; the
+    // queues here are all of the generic kind.
+    PrintPageGeneric(info, pageIndex);
+}
+
+int LayoutPrintJob::PrintPageGeneric(const DOCINFOA& info, int pageIndex)
+{
+    SetAbortProc(m_dc, &PrintJob::PrintAbortProc);
+    StartDoc(m_dc, &info);
+    if (!Cancelled()) {
+        StartPage(m_dc);
+        m_page = m_pages->GetPage(pageIndex);
+        m_progress->SetPos2(pageIndex);
+        m_pageInProgress = true;
+        PreparePage(m_dc, 0);
+        if (m_page) {
+            editor::EditLockGuard lock(editor::GetEditLock());
+            m_page->SetEditFlag();
+        }
+        if (!Cancelled())
+            PrintBands(m_dc);
+        if (m_page) {
+            editor::EditLockGuard lock(editor::GetEditLock());
+            m_page->ClearEditFlag();
+        }
+        ReleaseRenderer();
+        EndPage(m_dc);
+    }
+    if (Cancelled())
+        AbortDoc(m_dc);
+    else
+        EndDoc(m_dc);
+    return 1;
+}
+
+void LayoutPrintJob::PreparePage(HDC dc, int)
+{
+    const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    const int pw = GetDeviceCaps(dc, PHYSICALWIDTH), ph = GetDeviceCaps(dc, PHYSICALHEIGHT);
+    const int hr = GetDeviceCaps(dc, HORZRES), vr = GetDeviceCaps(dc, VERTRES);
+    const int ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    const int rm = pw - hr - ox, bm = ph - vr - oy;
+    const int32_t w = m_pageWidth, h = m_pageHeight;
+    int tileWidth = kTileSize;
+    if (m_printer && m_printer->GetKind() == PrinterKindEpson
+        && strcasecmp(m_printer->GetDriverFileName().c_str(), "E_DMAI13.DLL") == 0)
+        tileWidth = kTileSize - 1;
+    if (dpiX <= 0 || dpiY <= 0 || w <= 0 || h <= 0)
+        return;
+    m_renderer = std::make_unique<BandedCanvas>();
+    bool ok;
+    if (m_borderless) {
+        RECT area { 0, 0, hr, vr };
+        int sw = 0, sh = 0;
+        if (oy && bm && ox && rm) {
+            FitSize(w, h, hr, vr, &sw, &sh);
+        } else {
+            if (m_printer)
+                m_printer->BalanceMargins(dc, &area);
+            FillSize(w, h, area.right - area.left, area.bottom - area.top, &sw, &sh);
+        }
+        const int left = area.left + (area.right - area.left - sw) / 2;
+        const int top = area.top + (area.bottom - area.top - sh) / 2;
+        ok = m_renderer->Setup(w, h, sw, sh, left, top, tileWidth, kTileSize, 32);
+    } else {
+        int paperW = Truncate(float(pw) * 2540.0f / float(dpiX) + 0.5f);
+        int paperH = Truncate(float(ph) * 2540.0f / float(dpiY) + 0.5f);
+        int destW = pw, destH = ph;
+        if (paperW > w) {
+            paperW = w;
+            destW = int(std::lround(double(w) * dpiX / 2540.0));
+        }
+        if (paperH > h) {
+            paperH = h;
+            destH = int(std::lround(double(h) * dpiY / 2540.0));
+        }
+        ok = m_renderer->Setup(paperW, paperH, destW, destH, -ox, -oy, tileWidth, kTileSize, 32);
+        if (ok && (m_hAdjust || m_vAdjust))
+            m_renderer->SetPageOffset(m_hAdjust, m_vAdjust);
+    }
+    if (ok) {
+        m_tileCount = m_renderer->GetTileCount();
+    } else {
+        m_renderer.reset();
+        m_tileCount = 0;
+    }
+}
+
+} // namespace lum::print

@@ -1,0 +1,86 @@
+// Prints the pages of the print layout on one printer: the device mode takes
+// the template's paper, each page is a print document of its own, drawn by
+// the banded renderer on a worker thread while the two-bar progress dialog
+// shows tiles and pages and offers cancel.
+//
+// The worker alone uses the printer DC, the renderer and the pages until it
+// reports the end; the user-interface thread waits in the modal dialog.
+#pragma once
+
+#include "print/PrintJob.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+class CWnd;
+
+namespace lum::print {
+
+class PageSource;
+class PrinterInfo;
+
+class LayoutPrintJob : public PrintJob {
+public:
+    static constexpr int kTileSize = 1024;
+
+    LayoutPrintJob() = default;
+    ~LayoutPrintJob() override;
+
+    // 1 when the job ran to its end; 0 when it was cancelled or could not
+    // start (no first page, or the printer DC could not be made). Shows the
+    // progress dialog on `parent` and waits in it.
+    int Run(PrinterInfo* printer, CWnd* parent, int32_t pageWidth, int32_t pageHeight, editor::Glyph* firstPage,
+        int copies, bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media, int pageToPrint);
+    // The same, reporting to `progress` and waiting for the worker.
+    int RunWith(PrintProgress& progress, PrinterInfo* printer, int32_t pageWidth, int32_t pageHeight,
+        editor::Glyph* firstPage, int copies, bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media,
+        int pageToPrint);
+
+    // The pages to print; the print layout document unless a test gives its own.
+    void SetPageSource(PageSource* pages) { m_pages = pages; }
+    // "<program title> <job name>" names every printed document.
+    void SetJobName(const std::string& name) { m_jobName = name; }
+    // Begins the worker; the dialog calls it when it opens.
+    virtual void Start();
+    // Sets up the banded canvas of the current page on the DC.
+    virtual void PreparePage(HDC dc, int reserved);
+    // The generic path: the page as its own document, drawn band by band.
+    int PrintPageGeneric(const DOCINFOA& info, int pageIndex);
+
+    bool IsBorderless() const { return m_borderless; }
+    HDC GetDC() const { return m_dc; }
+
+private:
+    struct SavedPaper {
+        DWORD fields { 0 };
+        short orientation { 0 }, paperSize { 0 }, length { 0 }, width { 0 };
+    };
+    bool Prepare(PrinterInfo* printer, int32_t pageWidth, int32_t pageHeight, editor::Glyph* firstPage, int copies,
+        bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media, int pageToPrint);
+    void Finish();
+    void ThreadProc();
+    void PrintPage(const DOCINFOA& info, int pageIndex);
+    bool Cancelled() const;
+
+    PrinterInfo* m_printer { nullptr };
+    PageSource* m_pages { nullptr };
+    int32_t m_pageWidth { 0 };
+    int32_t m_pageHeight { 0 };
+    int m_copies { 1 };
+    bool m_drawFlag { false };
+    int32_t m_hAdjust { 0 };
+    int32_t m_vAdjust { 0 };
+    int m_media { 0 };
+    HDC m_dc { nullptr };
+    std::string m_jobName;
+    int m_pageToPrint { -1 };
+    bool m_pageInProgress { false };
+    int m_pageCount { 0 };
+    bool m_borderless { false };
+    SavedPaper m_saved;
+    std::thread m_worker;
+    std::atomic<bool> m_done { false };
+};
+
+} // namespace lum::print

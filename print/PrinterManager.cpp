@@ -1,0 +1,117 @@
+#include "print/PrinterManager.h"
+
+#include "winspool.h"
+
+namespace lum::print {
+
+int PrinterManager::Enumerate()
+{
+    m_listed.clear();
+    m_slots.clear();
+    m_enumerated = true;
+    DWORD needed = 0, returned = 0;
+    EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, nullptr, 0, &needed, &returned);
+    if (needed == 0)
+        return 0;
+    std::vector<BYTE> buffer(needed);
+    if (!EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, buffer.data(), needed, &needed, &returned))
+        return 0;
+    const auto* records = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+    auto text = [](const char* s) { return std::string(s ? s : ""); };
+    for (DWORD i = 0; i < returned; ++i)
+        m_listed.push_back({ text(records[i].pPrinterName), text(records[i].pPortName), text(records[i].pDriverName) });
+    return int(m_listed.size());
+}
+
+int PrinterManager::AddPrinterSlot()
+{
+    m_slots.emplace_back();
+    return 1;
+}
+
+std::string PrinterManager::GetDefaultPrinterName()
+{
+    char name[256];
+    DWORD size = sizeof name;
+    return GetDefaultPrinterA(name, &size) ? std::string(name) : std::string();
+}
+
+int PrinterManager::DetectPrinterKind(const char*, const char*)
+{
+    return PrinterKindGeneric;
+}
+
+int PrinterManager::EnsurePrinter(int index)
+{
+    if (index < 0 || index >= int(m_slots.size()) || index >= int(m_listed.size()))
+        return 0;
+    if (m_slots[size_t(index)])
+        return 1;
+    const Listed& listed = m_listed[size_t(index)];
+    auto printer = std::make_unique<PrinterInfo>();
+    printer->SetIdentity(index, listed.name, listed.port, listed.driver,
+        DetectPrinterKind(listed.name.c_str(), listed.port.c_str()));
+    if (!printer->Open())
+        return 0;
+    printer->LoadDevMode();
+    printer->PrepareMediaList();
+    m_slots[size_t(index)] = std::move(printer);
+    return 1;
+}
+
+PrinterInfo* PrinterManager::GetPrinter(int index) const
+{
+    return index >= 0 && index < int(m_slots.size()) ? m_slots[size_t(index)].get() : nullptr;
+}
+
+std::string PrinterManager::GetPrinterName(int index) const
+{
+    PrinterInfo* printer = GetPrinter(index);
+    return printer ? printer->GetName() : std::string();
+}
+
+int PrinterManager::GetPrinterKind(int index) const
+{
+    PrinterInfo* printer = GetPrinter(index);
+    return printer ? printer->GetKind() : 0;
+}
+
+int PrinterManager::ApplyCopiesAndMedia(int index)
+{
+    if (PrinterInfo* printer = GetPrinter(index))
+        printer->SetCopiesAndMedia(m_copies, m_mediaType);
+    return 1;
+}
+
+int PrinterManager::SetMediaType(int index, int code)
+{
+    m_mediaType = code;
+    PrinterInfo* printer = GetPrinter(index);
+    return printer ? printer->SetMediaType(code) : 0;
+}
+
+int PrinterManager::IsQualitySupported(int index)
+{
+    PrinterInfo* printer = GetPrinter(index);
+    return printer ? printer->IsQualitySupported() : 0;
+}
+
+int PrinterManager::GetQuality(int index)
+{
+    PrinterInfo* printer = GetPrinter(index);
+    return printer ? printer->GetQuality() : 0;
+}
+
+int PrinterManager::GetQualityCount(int index)
+{
+    PrinterInfo* printer = GetPrinter(index);
+    return printer ? printer->GetQualityCount() : 0;
+}
+
+int PrinterManager::SetQuality(int index, int quality)
+{
+    PrinterInfo* printer = GetPrinter(index);
+    return printer ? printer->SetQuality(quality) : 0;
+}
+
+} // namespace lum::print

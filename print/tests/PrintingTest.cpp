@@ -1,0 +1,346 @@
+// Printing on a private print scheduler: the printer list and a queue's
+// geometry, device-mode rules and quality levels, and layouts printed
+// through the job, read back from the documents the scheduler received.
+#include "PrintTestSupport.h"
+#include "PrivateCups.h"
+
+#include "print/LayoutPrintJob.h"
+#include "print/PrintCore.h"
+#include "print/PrinterManager.h"
+
+#include "editor/GlyphPage.h"
+#include "env/TextFunctions.h"
+#include "winspool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+
+namespace lum::print::test {
+namespace {
+
+constexpr const char* kQueue = "lumarchive-test";
+constexpr const char* kTwoLevelQueue = "lumarchive-twolevel";
+// Job states.
+constexpr int kCanceled = 7;
+constexpr int kCompleted = 9;
+
+// Reports to nobody; cancels when `trigger` says so.
+class ScriptedProgress : public PrintProgress {
+public:
+    bool IsCancelled() override { return cancelled; }
+    void SetRange(int, int) override { }
+    void SetPos(int position) override { Note(tilePositions, position); }
+    void SetRange2(int, int high) override { pageRange = high; }
+    void SetPos2(int position) override { Note(pagePositions, position); }
+    HWND GetWindow() override { return reinterpret_cast<HWND>(1); }
+    void WorkDone(bool wasCancelled) override
+    {
+        done = true;
+        doneCancelled = wasCancelled;
+    }
+
+    std::function<bool(const ScriptedProgress&)> trigger;
+    std::vector<int> tilePositions;
+    std::vector<int> pagePositions;
+    int pageRange { 0 };
+    std::atomic<bool> cancelled { false };
+    bool done { false };
+    bool doneCancelled { false };
+
+private:
+    void Note(std::vector<int>& list, int position)
+    {
+        list.push_back(position);
+        if (trigger && trigger(*this))
+            cancelled = true;
+    }
+};
+
+class PrintingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        m_cups = PrivateCups::Get(&error);
+        if (!m_cups)
+            GTEST_FAIL() << error;
+    }
+    void TearDown() override { PrintCore::DestroyInstance(); }
+
+    // The queue's printer object through the manager, as the settings panel makes it.
+    PrinterInfo* Printer(PrinterManager& manager, const char* queue)
+    {
+        int count = manager.Enumerate();
+        for (int i = 0; i < count; ++i)
+            manager.AddPrinterSlot();
+        for (int i = 0; i < count; ++i)
+            if (manager.EnsurePrinter(i) && manager.GetPrinterName(i) == queue)
+                return manager.GetPrinter(i);
+        return nullptr;
+    }
+
+    // One portrait frame per page over most of an A4 sheet; one photo per
+    // colour, so that page p shows colour p.
+    void LayOut(const std::vector<std::array<BYTE, 3>>& colours)
+    {
+        std::string path = m_dir / "page.xml";
+        TempDir::Write(path,
+            "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
+            "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"3000\" top=\"3000\" angle=\"0\"/>"
+            "<size width=\"15000\" height=\"20000\"/></frame></frame_group></label_template>");
+        PrintPhotoList photos;
+        for (size_t i = 0; i < colours.size(); ++i) {
+            std::string photo = m_dir / ("photo" + std::to_string(i) + ".jpg");
+            WriteBytes(photo, EncodeJpeg(60, 80, colours[i][2], colours[i][1], colours[i][0]));
+            photos.push_back({ photo, 1 });
+        }
+        ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(path.c_str(), photos));
+    }
+
+    int Print(PrinterInfo* printer, ScriptedProgress& progress, const char* jobName)
+    {
+        LayoutPrintJob job;
+        job.SetJobName(jobName);
+        PrintCore* core = PrintCore::Instance();
+        return job.RunWith(progress, printer, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0,
+            0, 0, -1);
+    }
+
+    PrivateCups* m_cups { nullptr };
+    TempDir m_dir { "printing" };
+};
+
+TEST_F(PrintingTest, TheQueuesAreListedWithTheDefaultAndOneObjectEach)
+{
+    PrinterManager manager;
+    ASSERT_EQ(manager.Enumerate(), 2);
+    EXPECT_EQ(PrinterManager::GetDefaultPrinterName(), kQueue);
+    EXPECT_EQ(manager.EnsurePrinter(0), 0) << "no slot yet";
+    manager.AddPrinterSlot();
+    manager.AddPrinterSlot();
+    ASSERT_EQ(manager.EnsurePrinter(0), 1);
+    PrinterInfo* first = manager.GetPrinter(0);
+    ASSERT_EQ(manager.EnsurePrinter(0), 1);
+    EXPECT_EQ(manager.GetPrinter(0), first) << "made once";
+    EXPECT_EQ(manager.GetPrinterKind(0), PrinterKindGeneric);
+    EXPECT_EQ(manager.EnsurePrinter(2), 0);
+    EXPECT_EQ(first->GetDriverFileName(), "");
+    EXPECT_EQ(first->GetPortName().rfind("file:", 0), 0u);
+}
+
+TEST_F(PrintingTest, APrinterDCReportsTheSheetItsMarginsAndTheBorderlessVariant)
+{
+    PrinterManager manager;
+    PrinterInfo* printer = Printer(manager, kQueue);
+    ASSERT_TRUE(printer);
+    ASSERT_TRUE(printer->SetPaperSize(DMPAPER_A4));
+    struct Case {
+        const char* name;
+        bool borderless;
+        int offsetX, offsetY, horzRes, vertRes;
+    };
+    // A4 at 300 dpi is 2479 x 3508; the queue's margins are 4.23 mm on three
+    // sides and 6.35 mm at the bottom.
+    const Case cases[] = {
+        { "with margins", false, 50, 50, 2479 - 100, 3508 - 50 - 75 },
+        { "borderless", true, 0, 0, 2479, 3508 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer->SetBorderless(c.borderless);
+        int on = -1;
+        EXPECT_EQ(printer->GetBorderless(&on), 1);
+        EXPECT_EQ(on, c.borderless ? 1 : 0);
+        HDC dc = printer->CreateDC("", printer->GetName().c_str(), nullptr, printer->GetDevMode(), 1, 0);
+        ASSERT_TRUE(dc);
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
+        EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+        EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 2479);
+        EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), 3508);
+        EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), c.offsetX);
+        EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETY), c.offsetY);
+        EXPECT_EQ(GetDeviceCaps(dc, HORZRES), c.horzRes);
+        EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.vertRes);
+        RECT area { 0, 0, c.horzRes, c.vertRes };
+        printer->BalanceMargins(dc, &area);
+        if (!c.borderless) {
+            EXPECT_EQ(area.top, 25) << "the larger bottom margin is matched at the top";
+        }
+        printer->DeleteDC(dc);
+    }
+    printer->SetBorderless(0);
+
+    PrinterInfo* twoLevel = Printer(manager, kTwoLevelQueue);
+    ASSERT_TRUE(twoLevel);
+    int on = -1;
+    EXPECT_EQ(twoLevel->GetBorderless(&on), 0);
+    EXPECT_EQ(on, 0);
+}
+
+TEST_F(PrintingTest, PapersAndQualityLevelsComeFromTheQueue)
+{
+    PrinterManager manager;
+    PrinterInfo* printer = Printer(manager, kQueue);
+    ASSERT_TRUE(printer);
+    ASSERT_EQ(printer->BuildPaperList(), 3);
+    EXPECT_EQ(printer->GetPaperNameByCode(DMPAPER_A4), "A4");
+    EXPECT_EQ(printer->GetPaperNameByCode(DMPAPER_LETTER), "Letter");
+    EXPECT_EQ(printer->GetPaperNameByCode(DMPAPER_A3), "");
+    EXPECT_TRUE(printer->IsPaperSupported(DMPAPER_JAPANESE_POSTCARD));
+    EXPECT_FALSE(printer->IsPaperSupported(DMPAPER_A3));
+    printer->SetPaperSize(DMPAPER_A3);
+    EXPECT_NE(printer->GetDevMode()->dmPaperSize, DMPAPER_A3) << "a paper the queue lacks is not kept";
+    EXPECT_TRUE(printer->IsPaperSupported(printer->GetDevMode()->dmPaperSize));
+
+    // Draft, normal and high: -2 (low) is not a level of the queue.
+    EXPECT_EQ(printer->GetQualityCount(), 3);
+    EXPECT_EQ(printer->IsQualitySupported(), 1);
+    for (int index = 1; index <= 3; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(printer->SetQuality(index), 1);
+        EXPECT_EQ(printer->GetQuality(), index);
+    }
+    EXPECT_EQ(printer->GetDevMode()->dmPrintQuality, DMRES_HIGH);
+    printer->SetQuality(1);
+    EXPECT_EQ(printer->GetDevMode()->dmPrintQuality, DMRES_DRAFT);
+    EXPECT_EQ(printer->SetQuality(4), 0);
+}
+
+// A driver that keeps only the high and draft levels and puts the nearest one
+// in place of any other.
+class TwoLevelDriver : public PrinterInfo {
+public:
+    TwoLevelDriver()
+    {
+        m_devMode.assign(sizeof(DEVMODEA), 0);
+        GetDevMode()->dmSize = sizeof(DEVMODEA);
+        GetDevMode()->dmPrintQuality = DMRES_HIGH;
+    }
+    int CommitDevMode() override
+    {
+        short& q = GetDevMode()->dmPrintQuality;
+        if (q == DMRES_MEDIUM)
+            q = DMRES_HIGH;
+        else if (q == DMRES_LOW)
+            q = DMRES_DRAFT;
+        return 1;
+    }
+};
+
+TEST(PrinterQuality, IndexesCountOnlyTheLevelsTheDriverKeeps)
+{
+    TwoLevelDriver printer;
+    EXPECT_EQ(printer.GetQualityCount(), 2);
+    EXPECT_EQ(printer.GetQuality(), 2);
+    EXPECT_EQ(printer.SetQuality(1), 1);
+    EXPECT_EQ(printer.GetDevMode()->dmPrintQuality, DMRES_DRAFT) << "index 1 is the lowest level kept, not -3";
+    EXPECT_EQ(printer.GetQuality(), 1);
+    EXPECT_EQ(printer.SetQuality(2), 1);
+    EXPECT_EQ(printer.GetDevMode()->dmPrintQuality, DMRES_HIGH);
+    EXPECT_EQ(printer.SetQuality(3), 0);
+    EXPECT_EQ(printer.SetQuality(0), 0);
+}
+
+TEST_F(PrintingTest, ThreePagesBecomeThreeOnePageDocumentsShowingTheirPhotos)
+{
+    LayOut({ { 220, 30, 30 }, { 30, 200, 40 }, { 30, 40, 210 } });
+    PrinterManager manager;
+    PrinterInfo* printer = Printer(manager, kQueue);
+    ASSERT_TRUE(printer);
+    const int before = m_cups->LastJobId(kQueue);
+    ScriptedProgress progress;
+    ASSERT_EQ(Print(printer, progress, "Holiday"), 1);
+    EXPECT_TRUE(progress.done);
+    EXPECT_FALSE(progress.doneCancelled);
+    EXPECT_EQ(progress.pageRange, 3);
+    ASSERT_FALSE(progress.pagePositions.empty());
+    EXPECT_EQ(progress.pagePositions.back(), 3) << "the page bar ends at 3";
+
+    std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(kQueue, before);
+    ASSERT_EQ(jobs.size(), 3u);
+    const std::array<std::array<int, 3>, 3> expected { { { 220, 30, 30 }, { 30, 200, 40 }, { 30, 40, 210 } } };
+    for (size_t p = 0; p < 3; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        EXPECT_EQ(jobs[p].title, GetAppTitle() + " Holiday");
+        EXPECT_EQ(jobs[p].state, kCompleted);
+        const std::string document = m_cups->SpoolDocument(jobs[p].id);
+        int pages = 0;
+        double width = 0, height = 0;
+        ASSERT_TRUE(PdfFacts(document, &pages, &width, &height));
+        EXPECT_EQ(pages, 1);
+        EXPECT_NEAR(width, 595.3, 1.0);
+        EXPECT_NEAR(height, 841.9, 1.0);
+        Raster raster;
+        ASSERT_TRUE(RasterisePdf(document, 50, raster));
+        // The frame's centre (105 mm, 130 mm) shows the page's photo.
+        const unsigned char* centre = raster.At(105 * 50 * 10 / 254, 130 * 50 * 10 / 254);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(centre[k], expected[p][size_t(k)], 12) << "channel " << k;
+        // 2 mm from the left edge lies outside the printable area: paper white.
+        const unsigned char* margin = raster.At(4, raster.height / 2);
+        EXPECT_GT(margin[0], 240);
+        EXPECT_GT(margin[2], 240);
+        // Between the frame's edge (29 mm with the bleed) and the margin: white paper.
+        const unsigned char* paper = raster.At(20 * 50 * 10 / 254, 130 * 50 * 10 / 254);
+        EXPECT_GT(paper[1], 240);
+    }
+    Raster last;
+    ASSERT_TRUE(RasterisePdf(m_cups->Folder() + "/out/" + kQueue + ".pdf", 20, last)) << "the queue printed the last page";
+}
+
+TEST_F(PrintingTest, CancelDuringPageTwoAbortsItsDocumentAndTheRest)
+{
+    LayOut({ { 220, 30, 30 }, { 30, 200, 40 }, { 30, 40, 210 } });
+    PrinterManager manager;
+    PrinterInfo* printer = Printer(manager, kQueue);
+    ASSERT_TRUE(printer);
+    const int before = m_cups->LastJobId(kQueue);
+    ScriptedProgress progress;
+    // Page 2 has started (the page bar was set to 1 twice: after page 1 and
+    // at page 2's start) and its fourth tile is being drawn.
+    progress.trigger = [](const ScriptedProgress& p) {
+        return std::count(p.pagePositions.begin(), p.pagePositions.end(), 1) == 2 && !p.tilePositions.empty()
+            && p.tilePositions.back() == 4;
+    };
+    EXPECT_EQ(Print(printer, progress, "Cancelled"), 0);
+    EXPECT_TRUE(progress.doneCancelled);
+    std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(kQueue, before);
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_EQ(jobs[0].state, kCompleted);
+    EXPECT_EQ(jobs[1].state, kCanceled);
+    EXPECT_EQ(jobs[2].state, kCanceled) << "page 3 starts and aborts its document at once";
+    EXPECT_FALSE(std::filesystem::exists(m_cups->SpoolDocument(jobs[1].id)));
+}
+
+TEST_F(PrintingTest, AJobWithoutAFirstPageOrPrinterDoesNotStart)
+{
+    ScriptedProgress progress;
+    LayoutPrintJob job;
+    EXPECT_EQ(job.RunWith(progress, nullptr, 21000, 29700, nullptr, 1, false, 0, 0, 0, -1), 0);
+    EXPECT_FALSE(progress.done);
+    PrinterManager manager;
+    PrinterInfo* printer = Printer(manager, kQueue);
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(job.RunWith(progress, printer, 21000, 29700, nullptr, 1, false, 0, 0, 0, -1), 0);
+}
+
+TEST_F(PrintingTest, AnUnknownQueueGivesNoDCAndNoDeviceMode)
+{
+    EXPECT_EQ(CreateDC("", "no-such-queue", nullptr, nullptr), nullptr);
+    HANDLE handle = nullptr;
+    EXPECT_FALSE(OpenPrinterA("no-such-queue", &handle, nullptr));
+    EXPECT_EQ(DeviceCapabilitiesA("no-such-queue", "", DC_PAPERS, nullptr, nullptr), -1);
+    PrinterInfo printer;
+    printer.SetIdentity(0, "no-such-queue", "", "", 0);
+    EXPECT_EQ(printer.LoadDevMode(), 0);
+    EXPECT_EQ(printer.GetDevMode(), nullptr);
+    EXPECT_EQ(printer.SetQuality(1), 0);
+}
+
+} // namespace
+} // namespace lum::print::test
