@@ -11,11 +11,13 @@
 #include "app/frame/VLMainView.h"
 #include "resources/app_ids.h"
 
+#include "browser/WatchDog.h"
 #include "calendar/SubstituteHolidays.h"
 #include "photodb/ConvertingMutex.h"
 #include "photodb/DbManager.h"
 #include "photodb/DbUserInterface.h"
 #include "photodb/ui/DbDialogs.h"
+#include "render/DataCacheManager.h"
 #include "uikit/UIMessageBoxDlg.h"
 
 #include "env/AppEnv.h"
@@ -233,8 +235,10 @@ int CLumarchiveApp::ExitInstance()
 {
     // The scene manager persists the global values as it goes.
     CLumarchiveSceneManager::DestroyInstance();
-    // The folder watcher and then the render manager stop here, when they
-    // exist: both still use the library.
+    // The folder watcher and then the render manager stop before the library,
+    // which both still use; each is safe when it was never made.
+    WatchDog::DestroyInstance();
+    DestroyDataCacheManager();
     DbManager::DestroyInstance();
     RemoveEditorFilterHost();
     if (m_instanceMutex) {

@@ -1,0 +1,84 @@
+// When the browser's commands are enabled, and which of them carry a radio
+// mark: the rules of the browse window's menu bar and buttons, and of the
+// thumbnail and calendar context menus, over plain facts about the location
+// and the selection, so that the windows only gather the facts.
+#pragma once
+
+#include "wintypes.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The finder type codes of the locations and their two bits.
+namespace LocationKind {
+constexpr int Folder = 0x100001;
+constexpr int Keyword = 0x110008;
+constexpr int Calendar = 0x110009;
+constexpr int PhotoFolder = 2;
+constexpr int OnlineAlbum = 0x10003;
+constexpr int MediaServer = 0x10004;
+// A location whose contents a drop or paste changes (and no folder of the file system).
+constexpr int ContainerBit = 0x10000;
+// A location of the library: folder, keyword or calendar.
+constexpr int LibraryBit = 0x100000;
+} // namespace LocationKind
+
+// What the browse window knows when the menu asks.
+struct BrowseCommandFacts {
+    bool hasFinder { false };
+    int finderType { 0 };
+    bool remote { false };
+    bool calendarWithoutDay { false }; // a calendar location of a year or a month
+    bool thumbnailListCurrent { true };
+    bool thumbnailListEnabled { true };
+    int count { 0 };           // cells of the current view
+    int selectedAll { 0 };     // every selected item
+    int selectedItems { 0 };   // selected items that are available, containers included
+    int selectedFiles { 0 };   // the same without containers
+    int allFiles { 0 };
+    bool selectedFilesCopyAllowed { true }; // every selected file allows copying
+    bool allFilesCopyAllowed { true };
+    bool firstSelectedDeleteAllowed { true };
+    bool canPaste { false };
+    bool onlineServiceInstalled { false };
+    bool mediaServersSupported { false };
+    bool keywordTreeEnabled { false };
+    std::string keywordUri;             // the keyword tree's current location
+    bool canAddChildKeyword { false };  // the library allows a child there
+    bool keywordNameNotReserved { false }; // its current item's name may be changed
+    int sortKey { 6 };
+    int displayMode { 0 };
+};
+
+struct CommandState {
+    bool enabled { true };
+    int radio { -1 }; // -1 no mark rule, 0 off, 1 on
+};
+
+// FALSE for a command without a rule (the menu leaves it enabled).
+BOOL GetBrowseCommandState(UINT id, const BrowseCommandFacts& facts, CommandState& state);
+
+// What a right click knows: the clicked items and the location.
+struct ContextMenuFacts {
+    int items { 0 };      // n: the selected items
+    int containers { 0 }; // c: items whose type has the container bit
+    int files { 0 };      // f: non-containers whose path exists
+    int finderType { 0 };
+    bool remote { false };
+    bool canPaste { false };
+    bool copyAllowed { true };   // every item allows copying
+    bool deleteAllowed { true }; // every item allows deletion
+};
+
+// The menu to show (0: none) and the entries switched on or off, in the order
+// they are set; entries not listed keep the menu's own state.
+struct ContextMenuPlan {
+    UINT menu { 0 };
+    std::vector<std::pair<UINT, bool>> entries;
+    // The last setting of the command, or -1 when the plan does not name it.
+    int StateOf(UINT id) const;
+};
+
+ContextMenuPlan PlanThumbnailContextMenu(const ContextMenuFacts& facts);
+ContextMenuPlan PlanCalendarContextMenu(const ContextMenuFacts& facts);

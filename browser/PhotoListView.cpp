@@ -1,0 +1,123 @@
+#include "browser/PhotoListView.h"
+
+#include "app/shared/GlobalValues.h"
+#include "app/shared/SceneManager.h"
+#include "render/WrapCoreList.h"
+
+#include "duzo_image.h"
+#include "kernel.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kObjectMoveKey = "UI Object Move";
+
+LONG GlideStep(LONG current, LONG target)
+{
+    const LONG distance = target - current;
+    if (std::abs(distance) >= 4)
+        return distance / 4;
+    return (distance > 0) - (distance < 0);
+}
+
+} // namespace
+
+int MoveStrategyNone::Step(RECT& current, const RECT& target)
+{
+    if (std::memcmp(&current, &target, sizeof(RECT)) == 0)
+        return 0;
+    current = target;
+    return 1;
+}
+
+int MoveStrategyNorm::Step(RECT& current, const RECT& target)
+{
+    const LONG left = GlideStep(current.left, target.left);
+    const LONG right = GlideStep(current.right, target.right);
+    const LONG top = GlideStep(current.top, target.top);
+    const LONG bottom = GlideStep(current.bottom, target.bottom);
+    const int moved = std::abs(left) + std::abs(right) + std::abs(top) + std::abs(bottom);
+    if (moved != 0) {
+        current.left += left;
+        current.right += right;
+        current.top += top;
+        current.bottom += bottom;
+    }
+    return moved;
+}
+
+PhotoListView::PhotoListView() { ChooseMover(); }
+
+PhotoListView::~PhotoListView() = default;
+
+void PhotoListView::ChooseMover()
+{
+    SceneManager* manager = GetSceneManager();
+    if (manager && manager->GetValues().GetBool(kObjectMoveKey))
+        m_mover = std::make_unique<MoveStrategyNorm>();
+    else
+        m_mover = std::make_unique<MoveStrategyNone>();
+}
+
+BOOL PhotoListView::OnOptionsChanged(BOOL)
+{
+    ChooseMover();
+    return TRUE;
+}
+
+BOOL PhotoListView::CollectSelectedPaths(std::vector<std::string>& paths)
+{
+    std::unique_ptr<WrapCoreList> files = MakeList();
+    if (!GetSelectedFiles(files.get()))
+        return FALSE;
+    for (const WrapCoreRef& item : *files)
+        if (item->IsCopyAllowed() && item->GetPath())
+            paths.emplace_back(item->GetPath());
+    return TRUE;
+}
+
+BOOL PhotoListView::CollectAllPaths(std::vector<std::string>& paths)
+{
+    std::unique_ptr<WrapCoreList> files = MakeList();
+    if (!GetAllFiles(files.get()))
+        return FALSE;
+    for (const WrapCoreRef& item : *files)
+        if (item->GetPath())
+            paths.emplace_back(item->GetPath());
+    return TRUE;
+}
+
+std::unique_ptr<WrapCoreList> PhotoListView::MakeList() const { return std::make_unique<WrapCoreList>(); }
+
+bool PhotoListView::IsAvailable(const WrapCore* item)
+{
+    if (!item)
+        return false;
+    if (item->GetItemType() == ItemType::OnlinePhoto)
+        return true;
+    return item->GetPath() && GetFileAttributes(item->GetPath()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool PhotoListView::IsContainer(const WrapCore* item)
+{
+    return item && (item->GetItemType() & ItemType::ContainerBit) != 0;
+}
+
+TImage& GetWhiteCanvasImage()
+{
+    // Made once and kept to the process's end: both views may still paint
+    // from it while their windows go away at exit.
+    static TImage* canvas = new TImage;
+    return *canvas;
+}
+
+void PrepareWhiteCanvasImage(int width, int height)
+{
+    TImage& canvas = GetWhiteCanvasImage();
+    if (!canvas.IsValid())
+        canvas.Create(width, height, DUZO_PF_24BIT);
+    if (BYTE* bits = canvas.GetBits())
+        std::memset(bits, 0xFF, canvas.GetSize());
+}

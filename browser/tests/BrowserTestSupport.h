@@ -1,0 +1,175 @@
+// What the browser's tests share: a window that keeps the messages posted to
+// it, and pumping with a deadline.
+#pragma once
+
+#include "afxwin.h"
+#include "env/tests/TempDir.h"
+#include "kernel.h"
+#include "user.h"
+#include "user_harness.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace browsertest {
+
+// A plain window of the calling thread that records every message in
+// [first, last] it is sent or posted.
+class MessageLog {
+public:
+    struct Entry {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        DWORD tick;
+    };
+
+    MessageLog(UINT first, UINT last) : m_first(first), m_last(last)
+    {
+        static const char* className = [] {
+            WNDCLASS wc {};
+            wc.lpfnWndProc = &MessageLog::Proc;
+            wc.lpszClassName = "BrowserTestMessageLog";
+            RegisterClass(&wc);
+            return "BrowserTestMessageLog";
+        }();
+        m_window = CreateWindowEx(0, className, "log", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        SetWindowLongPtr(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~MessageLog() { DestroyWindow(m_window); }
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+
+    HWND Window() const { return m_window; }
+    const std::vector<Entry>& Entries() const { return m_entries; }
+    int Count(UINT message) const
+    {
+        return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
+                                              [&](const Entry& e) { return e.message == message; }));
+    }
+    void Clear() { m_entries.clear(); }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<MessageLog*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+        if (self && message >= self->m_first && message <= self->m_last)
+            self->m_entries.push_back({ message, wParam, lParam, GetTickCount() });
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+
+    UINT m_first;
+    UINT m_last;
+    HWND m_window { nullptr };
+    std::vector<Entry> m_entries;
+};
+
+// A visible top-level window for the windows under test, keeping what they
+// send or post to it in [first, last] (text parameters copied at once).
+class RecordingFrame : public CWnd {
+public:
+    struct Entry {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::string text; // wParam's text for WM_CATEGORY_CHOSEN-like messages
+    };
+
+    RecordingFrame(UINT first, UINT last, bool wParamIsText = false)
+        : m_first(first), m_last(last), m_wParamIsText(wParamIsText) { }
+    ~RecordingFrame() override
+    {
+        if (GetSafeHwnd())
+            DestroyWindow();
+    }
+    BOOL Make(int width, int height)
+    {
+        return CreateEx(0, nullptr, "browser test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 50, 50, width, height,
+                        nullptr, nullptr);
+    }
+    const std::vector<Entry>& Entries() const { return m_entries; }
+    int Count(UINT message) const
+    {
+        return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
+                                              [&](const Entry& e) { return e.message == message; }));
+    }
+    void Clear() { m_entries.clear(); }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= m_first && message <= m_last)
+            m_entries.push_back({ message, wParam, lParam,
+                                  m_wParamIsText && wParam ? std::string(reinterpret_cast<const char*>(wParam)) : "" });
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    UINT m_first;
+    UINT m_last;
+    bool m_wParamIsText;
+    std::vector<Entry> m_entries;
+};
+
+// Input at client coordinates of a window, pumped.
+inline POINT ToScreen(HWND hwnd, POINT client)
+{
+    ClientToScreen(hwnd, &client);
+    return client;
+}
+inline void Click(HWND hwnd, POINT client, WPARAM keys = 0)
+{
+    lum::user::InjectMouse(WM_MOUSEMOVE, ToScreen(hwnd, client), keys);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, ToScreen(hwnd, client), keys | MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, ToScreen(hwnd, client), keys);
+    lum::user::PumpUntilIdle();
+}
+inline void Press(HWND hwnd, POINT client, WPARAM keys = 0)
+{
+    lum::user::InjectMouse(WM_MOUSEMOVE, ToScreen(hwnd, client), keys);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, ToScreen(hwnd, client), keys | MK_LBUTTON);
+    lum::user::PumpUntilIdle();
+}
+inline void Release(HWND hwnd, POINT client, WPARAM keys = 0)
+{
+    lum::user::InjectMouse(WM_MOUSEMOVE, ToScreen(hwnd, client), keys | MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, ToScreen(hwnd, client), keys);
+    lum::user::PumpUntilIdle();
+}
+
+// Writes what the window shows to the test output folder.
+inline void SaveShot(HWND hwnd, const std::string& name)
+{
+#ifdef LUM_TEST_OUTPUT_DIR
+    setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
+#endif
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(hwnd), name);
+}
+
+// Dispatches this thread's messages until `done` holds or the time is up.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 10000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        lum::user::PumpUntilIdle();
+        if (done())
+            return true;
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<long long>(left, 10)), QS_ALLINPUT);
+    }
+}
+
+// Pumps for a while, to see that nothing (more) comes.
+inline void Settle(DWORD milliseconds)
+{
+    PumpUntil([] { return false; }, milliseconds);
+}
+
+} // namespace browsertest
