@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kProperty = "secondstarttest";
+constexpr const char* kSecondStartProperty = "secondstarttest";
 
 class FirstInstance : public CWnd {
 public:
@@ -22,11 +22,11 @@ public:
     {
         CreateEx(0, AfxRegisterWndClass(0), "first", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 400, 300, nullptr,
                  nullptr);
-        ::SetProp(m_hWnd, kProperty, reinterpret_cast<HANDLE>(1));
+        ::SetProp(m_hWnd, kSecondStartProperty, reinterpret_cast<HANDLE>(1));
     }
     ~FirstInstance() override
     {
-        ::RemoveProp(m_hWnd, kProperty);
+        ::RemoveProp(m_hWnd, kSecondStartProperty);
         DestroyWindow();
     }
     std::vector<LPARAM> handed;
@@ -52,8 +52,8 @@ TEST(SecondStart, HandsItsArgumentsToTheFirstInstance)
     FirstInstance first;
     first.ShowWindow(SW_MINIMIZE);
     lum::user::PumpUntilIdle();
-    ASSERT_EQ(second_start::FindFirstInstance(kProperty), first.GetSafeHwnd());
-    ASSERT_TRUE(second_start::HandOver(Regist("/photos/summer"), kProperty));
+    ASSERT_EQ(second_start::FindFirstInstance(kSecondStartProperty), first.GetSafeHwnd());
+    ASSERT_TRUE(second_start::HandOver(Regist("/photos/summer"), kSecondStartProperty));
     lum::user::PumpUntilIdle();
     EXPECT_FALSE(first.IsIconic()) << "a minimised first instance is restored";
     ASSERT_EQ(first.handed.size(), 1u);
@@ -66,12 +66,12 @@ TEST(SecondStart, HandsItsArgumentsToTheFirstInstance)
 TEST(SecondStart, WithoutArgumentsOrWithADisabledWindowOnlyActivates)
 {
     FirstInstance first;
-    ASSERT_TRUE(second_start::HandOver(LumarchiveCommandLineInfo(), kProperty));
+    ASSERT_TRUE(second_start::HandOver(LumarchiveCommandLineInfo(), kSecondStartProperty));
     LumarchiveCommandLineInfo onlyS;
     onlyS.m_s.flag = TRUE; // "-s" last: no value, no arguments
-    ASSERT_TRUE(second_start::HandOver(onlyS, kProperty));
+    ASSERT_TRUE(second_start::HandOver(onlyS, kSecondStartProperty));
     first.EnableWindow(FALSE); // the first instance shows a modal dialog
-    ASSERT_TRUE(second_start::HandOver(Regist("/photos"), kProperty));
+    ASSERT_TRUE(second_start::HandOver(Regist("/photos"), kSecondStartProperty));
     lum::user::PumpUntilIdle();
     EXPECT_TRUE(first.handed.empty());
     EXPECT_FALSE(std::filesystem::exists(std::string(second_start::HandOffPath(GetCurrentThreadId()))));

@@ -31,7 +31,7 @@ namespace {
 
 RegKey Shared() { return RegKey(RegKey::UserSuite, nullptr); }
 
-std::string Bytes(const std::string& path)
+std::string DiskFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -153,7 +153,7 @@ TEST_F(FullDisk, AtStartUpTheLibraryIsLeftWhereItIsAndTheUserIsTold)
         GTEST_SKIP() << "no small disk could be made here (" << m_why << ")";
     MakeLibrary();
     m_db.reset();
-    const std::string before = Bytes(m_path);
+    const std::string before = DiskFileBytes(m_path);
     ASSERT_FALSE(before.empty());
     m_disk.Fill();
 
@@ -162,7 +162,7 @@ TEST_F(FullDisk, AtStartUpTheLibraryIsLeftWhereItIsAndTheUserIsTold)
     ASSERT_TRUE(Db().TakeStartupMessage(message));
     EXPECT_EQ(message, FormatDbString(IDS_LIBRARY_DISK_FULL, m_path));
     EXPECT_FALSE(Db().TakeStartupMessage(message)) << "told once";
-    EXPECT_EQ(Bytes(m_path), before) << "the library is untouched";
+    EXPECT_EQ(DiskFileBytes(m_path), before) << "the library is untouched";
     struct stat st {};
     EXPECT_NE(stat((m_path + ".old0").c_str(), &st), 0) << "nothing was moved aside";
     std::string latest;
@@ -191,7 +191,7 @@ TEST_F(FullDisk, ADamagedLibraryStaysWhereItIsWhenNoNewOneFitsBesideIt)
     std::string message;
     ASSERT_TRUE(Db().TakeStartupMessage(message));
     EXPECT_EQ(message, FormatDbString(IDS_LIBRARY_DAMAGED_KEPT, m_path));
-    EXPECT_TRUE(Bytes(m_path) == damaged) << "the damaged library went back where it was";
+    EXPECT_TRUE(DiskFileBytes(m_path) == damaged) << "the damaged library went back where it was";
     struct stat st {};
     EXPECT_NE(stat((m_path + ".old0").c_str(), &st), 0);
     std::string latest;
@@ -201,7 +201,7 @@ TEST_F(FullDisk, ADamagedLibraryStaysWhereItIsWhenNoNewOneFitsBesideIt)
     m_db.reset();
     m_disk.Free();
     ASSERT_NE(Db().GetThread(), nullptr);
-    EXPECT_TRUE(Bytes(m_path + ".old0") == damaged);
+    EXPECT_TRUE(DiskFileBytes(m_path + ".old0") == damaged);
     ASSERT_TRUE(Db().TakeStartupMessage(message));
     EXPECT_EQ(message, FormatDbString(IDS_LIBRARY_DAMAGED, m_path + ".old0"));
 }

@@ -23,9 +23,9 @@ bool Exists(const std::string& p)
     return ::stat(p.c_str(), &st) == 0;
 }
 
-RegKey Shared() { return RegKey(RegKey::UserSuite, nullptr); }
+RegKey SharedSuiteKey() { return RegKey(RegKey::UserSuite, nullptr); }
 
-std::string Bytes(const std::string& path)
+std::string FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -36,8 +36,8 @@ protected:
     void SetUp() override
     {
         LibraryTest::SetUp();
-        Shared().DeleteValue("FinishedInitDB");
-        Shared().DeleteValue("LatestMDBFileName");
+        SharedSuiteKey().DeleteValue("FinishedInitDB");
+        SharedSuiteKey().DeleteValue("LatestMDBFileName");
     }
     void AddKeywordByHand(const char* name)
     {
@@ -48,7 +48,7 @@ protected:
     std::string Latest()
     {
         std::string latest;
-        return Shared().GetString("LatestMDBFileName", latest) ? latest : "(none)";
+        return SharedSuiteKey().GetString("LatestMDBFileName", latest) ? latest : "(none)";
     }
 };
 
@@ -91,7 +91,7 @@ TEST_F(LibraryFile, UnfinishedFileMovesToTheFirstFreeBackupName)
     EXPECT_TRUE(Exists(m_path + ".old1"));
     EXPECT_TRUE(Exists(m_path));
     std::string latest;
-    EXPECT_TRUE(Shared().GetString("LatestMDBFileName", latest));
+    EXPECT_TRUE(SharedSuiteKey().GetString("LatestMDBFileName", latest));
     EXPECT_EQ(latest, m_path + ".old1");
     EXPECT_TRUE(Db().NeedsFirstRun());
 }
@@ -101,7 +101,7 @@ TEST_F(LibraryFile, FinishedFileStaysEvenWhenTheRegistryForgot)
     int id = Db().CreateKeyword(0, "kept");
     ASSERT_TRUE(Db().MarkFirstRunFinished());
     m_db.reset();
-    Shared().DeleteValue("FinishedInitDB");
+    SharedSuiteKey().DeleteValue("FinishedInitDB");
     EXPECT_EQ(Db().GetKeywordID("kept", TRUE), id);
     EXPECT_FALSE(Exists(m_path + ".old0"));
     EXPECT_FALSE(Db().NeedsFirstRun());
@@ -133,12 +133,12 @@ TEST_F(LibraryFile, DamagedFilesAreMovedAsideNotDeleted)
         }
         std::ofstream(m_path, std::ios::trunc) << content;
         if (d.finished)
-            Shared().SetDWORD("FinishedInitDB", 1);
+            SharedSuiteKey().SetDWORD("FinishedInitDB", 1);
         else
-            Shared().DeleteValue("FinishedInitDB");
+            SharedSuiteKey().DeleteValue("FinishedInitDB");
         EXPECT_EQ(Db().CreateKeyword(0, "fresh"), 1) << "a new library works";
         const std::string backup = m_path + ".old" + std::to_string(n++);
-        EXPECT_EQ(Bytes(backup), content);
+        EXPECT_EQ(FileBytes(backup), content);
         EXPECT_EQ(Latest(), backup);
         // The user is told once, in words naming the copy.
         std::string message;
@@ -155,11 +155,11 @@ TEST_F(LibraryFile, AFileChangedSinceItsCleanCloseIsCheckedWholeThoughItKeepsIts
     ASSERT_TRUE(Db().MarkFirstRunFinished());
     m_db.reset();
     std::string closed;
-    ASSERT_TRUE(Shared().GetString("ClosedLibraryStamp", closed)) << "a clean close records the file";
+    ASSERT_TRUE(SharedSuiteKey().GetString("ClosedLibraryStamp", closed)) << "a clean close records the file";
     EXPECT_EQ(closed, LibraryFileStamp(m_path));
     EXPECT_GT(Db().GetKeywordID("keyword 7", TRUE), 0) << "the unchanged library opens as it is";
     m_db.reset();
-    ASSERT_TRUE(Shared().GetString("ClosedLibraryStamp", closed));
+    ASSERT_TRUE(SharedSuiteKey().GetString("ClosedLibraryStamp", closed));
 
     // The last page damaged in place: the size stays, the modification time
     // is put back. Only the whole-file check can see it.
@@ -212,13 +212,13 @@ TEST_F(LibraryFile, ACopyHoldingNothingIsNeverNamedTheLatest)
         m_db.reset();
         for (const char* suffix : { "", "-wal", "-shm" })
             ::unlink((m_path + suffix).c_str());
-        Shared().SetString("LatestMDBFileName", "/the/copy/with/the/photos");
-        Shared().DeleteValue("FinishedInitDB");
+        SharedSuiteKey().SetString("LatestMDBFileName", "/the/copy/with/the/photos");
+        SharedSuiteKey().DeleteValue("FinishedInitDB");
         c.make();
-        const std::string content = Bytes(m_path);
+        const std::string content = FileBytes(m_path);
         EXPECT_GT(Db().CreateKeyword(0, "fresh"), 0) << "a new library works";
         const std::string backup = m_path + ".old" + std::to_string(n++);
-        const std::string kept = Bytes(backup);
+        const std::string kept = FileBytes(backup);
         EXPECT_TRUE(kept == content) << "the check changed the file: " << kept.size() << " bytes, were "
                                      << content.size();
         EXPECT_EQ(Latest(), "/the/copy/with/the/photos");

@@ -53,7 +53,7 @@ bool CloseTo(const TImage& a, const TImage& b)
 
 constexpr FILETIME kDate { 0x89ABCDEF, 0x01C34E5A }; // 2003-07-15, a wall-clock time
 
-std::string Bytes(const std::vector<BYTE>& bytes)
+std::string CacheBytes(const std::vector<BYTE>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
 }
@@ -70,10 +70,10 @@ TEST(ThumbnailCacheFile, LayoutWithAndWithoutAPhotoDate)
     ASSERT_TRUE(ThumbnailCacheFile::Compose(picture, FILETIME {}, plain));
     ASSERT_TRUE(ThumbnailCacheFile::Compose(picture, kDate, dated));
 
-    EXPECT_EQ(Bytes(plain).substr(0, 10), "FWC1" + U32(8) + "\xFF\xD8") << "no chunk, the JPEG at 8";
-    EXPECT_EQ(Bytes(dated).substr(0, 26),
+    EXPECT_EQ(CacheBytes(plain).substr(0, 10), "FWC1" + U32(8) + "\xFF\xD8") << "no chunk, the JPEG at 8";
+    EXPECT_EQ(CacheBytes(dated).substr(0, 26),
               "FWC1" + U32(24) + "PTDT" + U32(8) + U32(kDate.dwLowDateTime) + U32(kDate.dwHighDateTime) + "\xFF\xD8");
-    EXPECT_EQ(Bytes(dated).substr(24), Bytes(plain).substr(8)) << "the same JPEG to the end";
+    EXPECT_EQ(CacheBytes(dated).substr(24), CacheBytes(plain).substr(8)) << "the same JPEG to the end";
 
     TImage read;
     FILETIME date { 1, 1 };
@@ -100,7 +100,7 @@ TEST(ThumbnailCacheFile, ChunksOfOtherKindsAreSkippedByTheirLength)
 {
     std::vector<BYTE> plain;
     ASSERT_TRUE(ThumbnailCacheFile::Compose(MakePicture(20, 20), FILETIME {}, plain));
-    const std::string jpeg = Bytes(plain).substr(8);
+    const std::string jpeg = CacheBytes(plain).substr(8);
     const std::string chunks = "XTRA" + U32(5) + "hello" + "PTDT" + U32(8) + U32(kDate.dwLowDateTime)
         + U32(kDate.dwHighDateTime) + "PTDT" + U32(3) + "odd" + "tail";
     const std::string file = "FWC1" + U32(static_cast<DWORD>(8 + chunks.size())) + chunks + jpeg;
@@ -208,7 +208,7 @@ TEST_F(ThumbnailCacheTest, EveryTruncationIsAMissThatDeletesTheFile)
         FILETIME date {};
         EXPECT_FALSE(ThumbnailCacheFile::Parse(cut.data(), cut.size(), read, date)) << length;
 
-        Plant(Bytes(cut));
+        Plant(CacheBytes(cut));
         ThumbnailCacheFile::Content content;
         EXPECT_FALSE(ThumbnailCacheFile::Load(cache, source.c_str(), read, content)) << length;
         EXPECT_FALSE(read.IsValid()) << length;
@@ -224,7 +224,7 @@ TEST_F(ThumbnailCacheTest, DamagedAndForeignFilesAreMissesThatGetReplaced)
 {
     std::vector<BYTE> valid;
     ASSERT_TRUE(ThumbnailCacheFile::Compose(picture, kDate, valid));
-    const std::string good = Bytes(valid);
+    const std::string good = CacheBytes(valid);
     const auto withU32 = [&](size_t at, DWORD value) { return good.substr(0, at) + U32(value) + good.substr(at + 4); };
     std::vector<BYTE> png;
     {
@@ -245,7 +245,7 @@ TEST_F(ThumbnailCacheTest, DamagedAndForeignFilesAreMissesThatGetReplaced)
         { "chunk longer than the file", withU32(12, 0xFFFFFFFFu) },
         { "chunk running into the image", withU32(12, 9) },
         { "image without its start marker", good.substr(0, 24) + "\x00\x00" + good.substr(26) },
-        { "image that is not a JPEG", good.substr(0, 24) + Bytes(png) },
+        { "image that is not a JPEG", good.substr(0, 24) + CacheBytes(png) },
         { "image replaced by zeros", good.substr(0, 24) + std::string(good.size() - 24, '\0') },
         { "too large to be a thumbnail", good + std::string(ThumbnailCacheFile::kMaxFileSize, '\0') },
     };
@@ -293,7 +293,7 @@ TEST_F(ThumbnailCacheTest, PicturesFarBeyondAThumbnailAreRefusedBeforeDecoding)
 {
     std::vector<BYTE> large;
     ASSERT_TRUE(ThumbnailCacheFile::Compose(MakePicture(1600, 1200), kDate, large));
-    Plant(Bytes(large));
+    Plant(CacheBytes(large));
     TImage read;
     ThumbnailCacheFile::Content content;
     EXPECT_FALSE(ThumbnailCacheFile::Load(cache, source.c_str(), read, content)) << "a photo, not a thumbnail";
@@ -304,7 +304,7 @@ TEST_F(ThumbnailCacheTest, PicturesFarBeyondAThumbnailAreRefusedBeforeDecoding)
     // picture it claims (a gigabyte) before finding its data missing.
     std::vector<BYTE> small;
     ASSERT_TRUE(ThumbnailCacheFile::Compose(MakePicture(8, 8), FILETIME {}, small));
-    const std::string hostile = WithClaimedSize(Bytes(small), 24599, 15121);
+    const std::string hostile = WithClaimedSize(CacheBytes(small), 24599, 15121);
     const long long before = PeakMemory();
     FILETIME date {};
     EXPECT_FALSE(ThumbnailCacheFile::Parse(reinterpret_cast<const BYTE*>(hostile.data()), hostile.size(), read, date));

@@ -13,9 +13,9 @@ constexpr COLORREF kHotFace = RGB(163, 163, 204);
 constexpr COLORREF kPressedFace = RGB(84, 84, 149);
 constexpr COLORREF kDisabledFace = RGB(235, 237, 233);
 constexpr COLORREF kNormalText = RGB(83, 83, 102);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kButtonWhite = RGB(255, 255, 255);
 constexpr COLORREF kDisabledText = RGB(204, 204, 204);
-constexpr int kEditId = 300;
+constexpr int kButtonEditId = 300;
 constexpr int kWideId = 301;
 
 class ButtonDialog : public CDialog {
@@ -52,7 +52,7 @@ protected:
         writer.AddItem(IDOK, 0x80, "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_DEFPUSHBUTTON, 10, 10, 50,
                        14);
         writer.AddItem(IDCANCEL, 0x80, "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 70, 10, 50, 14);
-        writer.AddItem(kEditId, 0x81, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, 10, 40, 50, 12);
+        writer.AddItem(kButtonEditId, 0x81, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, 10, 40, 50, 12);
         writer.AddItem(kWideId, 0x80, "A caption far wider than its button", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 70,
                        40, 30, 14);
         m_template = writer.Bytes();
@@ -95,7 +95,7 @@ TEST_F(FlatButtonTest, HoverPaintsHotColoursAndLeavingRestoresThem)
     {
         uitest::Shot shot(button);
         EXPECT_EQ(shot.Client(rect.Width() / 2, 3), kHotFace);
-        EXPECT_GT(shot.CountClient(0, 0, rect.Width(), rect.Height(), kWhite), 0);
+        EXPECT_GT(shot.CountClient(0, 0, rect.Width(), rect.Height(), kButtonWhite), 0);
         // (the first shadow line has the normal text colour: look inside the face)
         EXPECT_EQ(shot.CountClient(3, 3, rect.Width() - 8, rect.Height() - 8, kNormalText), 0);
     }
@@ -133,7 +133,7 @@ TEST_F(FlatButtonTest, PressedFaceMovesDownRightAndAClickReachesTheParent)
     {
         uitest::Shot shot(button);
         EXPECT_EQ(shot.Client(5, 5), kPressedFace);
-        EXPECT_EQ(shot.CountClient(0, 0, rect.Width(), rect.Height(), kWhite), 0);
+        EXPECT_EQ(shot.CountClient(0, 0, rect.Width(), rect.Height(), kButtonWhite), 0);
         EXPECT_GT(shot.CountClient(5, 5, rect.Width() - 8, rect.Height() - 8, kNormalText), 0);
     }
     uitest::MouseMove(button, { 10, 5 }, MK_LBUTTON);
@@ -161,7 +161,7 @@ TEST_F(FlatButtonTest, FocusMakesTheButtonTheDefaultUntilItLeaves)
     m_dialog.GotoDlgCtrl(&m_dialog.m_cancel);
     uitest::Pump();
     EXPECT_EQ(LOWORD(m_dialog.GetDefID()), IDCANCEL);
-    m_dialog.GotoDlgCtrl(m_dialog.GetDlgItem(kEditId));
+    m_dialog.GotoDlgCtrl(m_dialog.GetDlgItem(kButtonEditId));
     uitest::Pump();
     EXPECT_EQ(LOWORD(m_dialog.GetDefID()), IDOK);
 

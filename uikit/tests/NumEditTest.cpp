@@ -40,7 +40,7 @@ public:
     }
 };
 
-void PutClipboardText(const char* text)
+void PutNumEditClipboard(const char* text)
 {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
@@ -52,7 +52,7 @@ void PutClipboardText(const char* text)
     CloseClipboard();
 }
 
-std::string TextOf(const CWnd& wnd)
+std::string NumEditTextOf(const CWnd& wnd)
 {
     CString text;
     wnd.GetWindowText(text);
@@ -62,10 +62,10 @@ std::string TextOf(const CWnd& wnd)
 // Pastes the text over the selection [start, end); answers what the field shows then.
 std::string PasteOver(CEdit& edit, const char* text, int start, int end)
 {
-    PutClipboardText(text);
+    PutNumEditClipboard(text);
     edit.SetSel(start, end);
     edit.SendMessage(WM_PASTE);
-    return TextOf(edit);
+    return NumEditTextOf(edit);
 }
 
 struct KeyCase {
@@ -188,20 +188,20 @@ TEST_F(NumEdit, TypingReachesTheParentOnlyWhenTheValueChanges)
     edit.SetMin(-100);
     edit.SetMax(100);
     edit.SetValue(0, FALSE, TRUE);
-    EXPECT_EQ(TextOf(edit), "0");
+    EXPECT_EQ(NumEditTextOf(edit), "0");
     EXPECT_EQ(m_host.m_changes, 0) << "the control's own text is no change";
 
     edit.SetSel(0, -1);
     Type(edit, "100");
-    EXPECT_EQ(TextOf(edit), "100");
+    EXPECT_EQ(NumEditTextOf(edit), "100");
     EXPECT_EQ(edit.GetValue(), 100);
     EXPECT_EQ(m_host.m_changes, 3) << "1, 10 and 100 each changed the value";
     Type(edit, "0-");
-    EXPECT_EQ(TextOf(edit), "100") << "1000 and a minus at the end are refused";
+    EXPECT_EQ(NumEditTextOf(edit), "100") << "1000 and a minus at the end are refused";
 
     edit.SetSel(0, 0);
     Type(edit, "-");
-    EXPECT_EQ(TextOf(edit), "-100");
+    EXPECT_EQ(NumEditTextOf(edit), "-100");
     EXPECT_EQ(edit.GetValue(), -100);
     EXPECT_EQ(m_host.m_changes, 4);
 
@@ -210,16 +210,16 @@ TEST_F(NumEdit, TypingReachesTheParentOnlyWhenTheValueChanges)
     edit.SetWindowText("1500");
     edit.SetSel(0, 0);
     edit.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
-    EXPECT_EQ(TextOf(edit), "1500") << "500 is out of range";
+    EXPECT_EQ(NumEditTextOf(edit), "1500") << "500 is out of range";
     edit.SetSel(1, 1);
     edit.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
-    EXPECT_EQ(TextOf(edit), "100");
+    EXPECT_EQ(NumEditTextOf(edit), "100");
 
     edit.SetValue(500, FALSE, FALSE);
     EXPECT_EQ(edit.GetValue(), 100) << "limited to the maximum";
     edit.SetValue(-500, FALSE, FALSE);
     EXPECT_EQ(edit.GetValue(), -100);
-    EXPECT_EQ(TextOf(edit), "-100");
+    EXPECT_EQ(NumEditTextOf(edit), "-100");
 }
 
 TEST_F(NumEdit, DeletionsAndPastesThatLeaveTheRangeAreRefused)
@@ -233,12 +233,12 @@ TEST_F(NumEdit, DeletionsAndPastesThatLeaveTheRangeAreRefused)
 
     edit.SetSel(1, 3);
     edit.SendMessage(WM_CLEAR);
-    EXPECT_EQ(TextOf(edit), "250") << "2 is below the minimum";
+    EXPECT_EQ(NumEditTextOf(edit), "250") << "2 is below the minimum";
     edit.SendMessage(WM_CUT);
-    EXPECT_EQ(TextOf(edit), "250");
+    EXPECT_EQ(NumEditTextOf(edit), "250");
     edit.SetSel(2, 3);
     edit.SendMessage(WM_CUT);
-    EXPECT_EQ(TextOf(edit), "25");
+    EXPECT_EQ(NumEditTextOf(edit), "25");
 
     EXPECT_EQ(PasteOver(edit, "99", 2, 2), "25") << "2599 is beyond the maximum";
     EXPECT_EQ(PasteOver(edit, "1x", 0, 1), "25") << "a refused character stops the whole paste";
@@ -255,12 +255,12 @@ TEST_F(NumEdit, FocusShowsTheBareFormAndLeavingItTheDecoratedOne)
     edit.SetMax(180);
     edit.SetPrecision(1);
     edit.SetValue(45, TRUE, TRUE);
-    EXPECT_EQ(TextOf(edit), "~45.0 deg");
+    EXPECT_EQ(NumEditTextOf(edit), "~45.0 deg");
     EXPECT_EQ(edit.GetValue(), 45) << "the decorated text is not read back as a number";
 
     edit.SetFocus();
     uitest::Pump();
-    EXPECT_EQ(TextOf(edit), "45.0");
+    EXPECT_EQ(NumEditTextOf(edit), "45.0");
     int start = -1, end = -1;
     edit.GetSel(start, end);
     EXPECT_EQ(start, 0);
@@ -269,7 +269,7 @@ TEST_F(NumEdit, FocusShowsTheBareFormAndLeavingItTheDecoratedOne)
     EXPECT_EQ(edit.GetValue(), 9);
     m_other.SetFocus();
     uitest::Pump();
-    EXPECT_EQ(TextOf(edit), "~9.0 deg");
+    EXPECT_EQ(NumEditTextOf(edit), "~9.0 deg");
     EXPECT_EQ(edit.GetValue(), 9);
     EXPECT_EQ(m_host.m_changes, 1);
 }
@@ -296,7 +296,7 @@ TEST_F(NumEdit, DecimalFieldCommitsRoundedAndInRange)
     edit.SetFormat(1, TRUE);
     edit.SetAllowNegative(FALSE);
     edit.SetValue(10);
-    EXPECT_EQ(TextOf(edit), "10.0");
+    EXPECT_EQ(NumEditTextOf(edit), "10.0");
 
     struct {
         const char* typed;
@@ -306,7 +306,7 @@ TEST_F(NumEdit, DecimalFieldCommitsRoundedAndInRange)
     for (const auto& c : commits) {
         edit.SetWindowText(c.typed);
         edit.Commit();
-        EXPECT_EQ(TextOf(edit), c.shown) << c.typed;
+        EXPECT_EQ(NumEditTextOf(edit), c.shown) << c.typed;
         EXPECT_DOUBLE_EQ(edit.GetValue(), c.value) << c.typed;
         EXPECT_TRUE(edit.IsValid());
     }
@@ -321,9 +321,9 @@ TEST_F(NumEdit, DecimalFieldCommitsRoundedAndInRange)
     // Typing: digits and one point; no minus sign here; Return commits.
     edit.SetSel(0, -1);
     Type(edit, "a-1.5.");
-    EXPECT_EQ(TextOf(edit), "1.5");
+    EXPECT_EQ(NumEditTextOf(edit), "1.5");
     Type(edit, "\r");
-    EXPECT_EQ(TextOf(edit), "1.5");
+    EXPECT_EQ(NumEditTextOf(edit), "1.5");
     EXPECT_EQ(edit.GetValue(), 1.5);
     EXPECT_TRUE(edit.IsValid());
 
@@ -333,7 +333,7 @@ TEST_F(NumEdit, DecimalFieldCommitsRoundedAndInRange)
     edit.SetAllowNegative(TRUE);
     edit.SetSel(0, 0);
     Type(edit, "-");
-    EXPECT_EQ(TextOf(edit), "-7.5");
+    EXPECT_EQ(NumEditTextOf(edit), "-7.5");
 }
 
 } // namespace

@@ -38,7 +38,7 @@ std::string WriteBands(const uitest::TempFolder& folder, const std::vector<COLOR
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kPaintWhite = RGB(255, 255, 255);
 
 TEST(UIImageStripTest, SlotsShowTheirFramesCountedFromTheTop)
 {
@@ -61,13 +61,13 @@ TEST(UIImageStripTest, SlotsShowTheirFramesCountedFromTheTop)
     EXPECT_EQ(canvas.Count(0, 0, 6, 10, kRed), 60);
     EXPECT_EQ(canvas.Count(10, 0, 6, 10, kGreen), 60);
     EXPECT_EQ(canvas.Count(20, 0, 6, 10, kBlue), 60);
-    EXPECT_EQ(canvas.Count(30, 0, 10, 20, kWhite), 200); // slots without a frame draw nothing
-    EXPECT_EQ(canvas.Count(0, 10, 30, 10, kWhite), 300); // exactly one frame high
+    EXPECT_EQ(canvas.Count(30, 0, 10, 20, kPaintWhite), 200); // slots without a frame draw nothing
+    EXPECT_EQ(canvas.Count(0, 10, 30, 10, kPaintWhite), 300); // exactly one frame high
 
     // A copy keeps working on its own pixels.
     UIImageStrip copy = strip;
     strip = UIImageStrip();
-    canvas.Fill(kWhite);
+    canvas.Fill(kPaintWhite);
     copy.Draw(canvas.DC(), 0, 0, 1);
     EXPECT_EQ(canvas.Count(0, 0, 6, 10, kGreen), 60);
 }
@@ -79,7 +79,7 @@ TEST(UIImageStripTest, RefusesBadMapsAndFilesAndKeepsThePreviousStrip)
     UIImageStrip strip;
     uitest::Canvas canvas(10, 10);
     strip.Draw(canvas.DC(), 0, 0, 0); // never loaded: nothing
-    EXPECT_EQ(canvas.Count(0, 0, 10, 10, kWhite), 100);
+    EXPECT_EQ(canvas.Count(0, 0, 10, 10, kPaintWhite), 100);
 
     const int good[7] = { 2, 1, 0, 0, 0, 0, 0 };
     ASSERT_TRUE(strip.Load(path.c_str(), good));
@@ -122,7 +122,7 @@ class UIMemDCTest : public uitest::UiTest { };
 TEST_F(UIMemDCTest, DrawingReachesTheTargetOnlyWhenTheBufferEnds)
 {
     CClientDC client(&m_frame);
-    client.FillSolidRect(CRect(0, 0, 400, 300), kWhite);
+    client.FillSolidRect(CRect(0, 0, 400, 300), kPaintWhite);
     client.IntersectClipRect(50, 40, 150, 90);
     {
         UIMemDC memory(&client, FALSE);
@@ -130,14 +130,14 @@ TEST_F(UIMemDCTest, DrawingReachesTheTargetOnlyWhenTheBufferEnds)
         EXPECT_EQ(memory.GetRect(), CRect(50, 40, 150, 90));
         memory.FillSolidRect(CRect(50, 40, 150, 90), kBlue);
         memory.FillSolidRect(CRect(60, 50, 70, 60), kRed); // the target's own coordinates
-        EXPECT_EQ(client.GetPixel(60, 50), kWhite);
+        EXPECT_EQ(client.GetPixel(60, 50), kPaintWhite);
     }
     EXPECT_EQ(client.GetPixel(60, 50), kRed);
     EXPECT_EQ(client.GetPixel(50, 40), kBlue);
     EXPECT_EQ(client.GetPixel(149, 89), kBlue);
     client.SelectClipRgn(nullptr);
-    EXPECT_EQ(client.GetPixel(49, 40), kWhite);
-    EXPECT_EQ(client.GetPixel(150, 89), kWhite);
+    EXPECT_EQ(client.GetPixel(49, 40), kPaintWhite);
+    EXPECT_EQ(client.GetPixel(150, 89), kPaintWhite);
 }
 
 TEST_F(UIMemDCTest, CopyBackgroundStartsFromTheTargetPixels)
@@ -149,7 +149,7 @@ TEST_F(UIMemDCTest, CopyBackgroundStartsFromTheTargetPixels)
         memory.FillSolidRect(CRect(0, 20, 30, 30), kRed);
     }
     EXPECT_EQ(canvas.Count(0, 0, 30, 15, kGreen), 450);
-    EXPECT_EQ(canvas.Count(0, 15, 30, 5, kWhite), 150);
+    EXPECT_EQ(canvas.Count(0, 15, 30, 5, kPaintWhite), 150);
     EXPECT_EQ(canvas.Count(0, 20, 30, 10, kRed), 300);
 }
 
@@ -205,7 +205,7 @@ TEST(ScopedGdiObjectTest, DeletesWhatItHoldsOnEveryWayOut)
         EXPECT_EQ(GetObjectType(replaced), 0u) << "a reset deletes the object held before";
         ScopedGdiObject<HBRUSH> moved(std::move(brush));
         EXPECT_FALSE(brush);
-        kept = ScopedGdiObject<HBRUSH>(CreateSolidBrush(kWhite)).Release();
+        kept = ScopedGdiObject<HBRUSH>(CreateSolidBrush(kPaintWhite)).Release();
         EXPECT_EQ(GetObjectType(kept), static_cast<DWORD>(OBJ_BRUSH)) << "a released object is the caller's";
     }
     EXPECT_EQ(GetObjectType(bitmapHeld), 0u);
@@ -239,11 +239,11 @@ TEST(UIFramePainterTest, ButtonShadowFaceOutlineAndHotFrame)
         EXPECT_EQ(canvas.At(4, 9), c.shadow);   // and at the bottom
         EXPECT_EQ(canvas.At(9, 0), c.shadowCorner);
         EXPECT_EQ(canvas.At(0, 9), c.shadowCorner);
-        EXPECT_EQ(canvas.At(10, 10), kWhite);
+        EXPECT_EQ(canvas.At(10, 10), kPaintWhite);
 
-        canvas.Fill(kWhite);
+        canvas.Fill(kPaintWhite);
         painter.DrawButton(canvas.DC(), CRect(0, 0, 10, 10), FALSE, TRUE, TRUE);
-        EXPECT_EQ(canvas.At(0, 0), kWhite);     // pressed: no shadow, face moved down-right
+        EXPECT_EQ(canvas.At(0, 0), kPaintWhite);     // pressed: no shadow, face moved down-right
         EXPECT_EQ(canvas.At(1, 1), AccentColor);
         EXPECT_EQ(canvas.At(9, 5), AccentColor);
         EXPECT_EQ(canvas.At(5, 5), c.face);
@@ -279,17 +279,17 @@ TEST(UIFramePainterTest, ArrowsPointTheirWay)
     EXPECT_EQ(canvas.Count(0, 7, 40, 1, arrow0), 1);
     EXPECT_EQ(canvas.Count(0, 12, 40, 1, arrow0), 11); // the base
 
-    canvas.Fill(kWhite);
+    canvas.Fill(kPaintWhite);
     painter.DrawArrow(canvas.DC(), rect, UIFramePainter::Down, FALSE);
     EXPECT_EQ(canvas.Count(0, 7, 40, 1, arrow0), 11);
     EXPECT_EQ(canvas.Count(0, 12, 40, 1, arrow0), 1);
 
-    canvas.Fill(kWhite);
+    canvas.Fill(kPaintWhite);
     painter.DrawArrow(canvas.DC(), rect, UIFramePainter::Left, FALSE);
     EXPECT_EQ(canvas.Count(7, 0, 1, 40, arrow0), 1);
     EXPECT_EQ(canvas.Count(12, 0, 1, 40, arrow0), 11);
 
-    canvas.Fill(kWhite);
+    canvas.Fill(kPaintWhite);
     painter.DrawArrow(canvas.DC(), rect, UIFramePainter::Right, FALSE);
     EXPECT_EQ(canvas.Count(7, 0, 1, 40, arrow0), 11);
     EXPECT_EQ(canvas.Count(12, 0, 1, 40, arrow0), 1);
@@ -297,7 +297,7 @@ TEST(UIFramePainterTest, ArrowsPointTheirWay)
     // The second scheme draws left and right arrows as down and up ones.
     const COLORREF arrow1 = RGB(66, 66, 66);
     UIFramePainter spin(1);
-    canvas.Fill(kWhite);
+    canvas.Fill(kPaintWhite);
     spin.DrawArrow(canvas.DC(), rect, UIFramePainter::Right, FALSE);
     EXPECT_EQ(canvas.Count(0, 7, 40, 1, arrow1), 1);
     EXPECT_EQ(canvas.Count(0, 12, 40, 1, arrow1), 11);
@@ -338,8 +338,8 @@ TEST(UIFramePainterTest, TextBufferedDrawsWithTheTargetColoursInsideTheRectangle
     EXPECT_GT(height, 0);
     EXPECT_GT(canvas.Count(10, 5, 50, 20, kBlue), 0);
     EXPECT_GT(canvas.Count(10, 5, 50, 20, kRed), 0);
-    EXPECT_EQ(canvas.Count(0, 0, 80, 5, kWhite), 400);
-    EXPECT_EQ(canvas.Count(60, 0, 20, 30, kWhite), 600);
+    EXPECT_EQ(canvas.Count(0, 0, 80, 5, kPaintWhite), 400);
+    EXPECT_EQ(canvas.Count(60, 0, 20, 30, kPaintWhite), 600);
 
     // Without the fill, the target's pixels show behind the text.
     canvas.Fill(kGreen);
@@ -372,14 +372,14 @@ TEST_F(EdgeTest, FlatEdgeOverAStaticEdgeWindowIsAllFaceColour)
         CRect whole;
         child.GetWindowRect(&whole);
         whole.OffsetRect(-whole.left, -whole.top);
-        dc.FillSolidRect(&whole, kWhite);
+        dc.FillSolidRect(&whole, kPaintWhite);
         UIFramePainter().DrawEdge(&dc, whole, c.flat);
         // Every pixel the edge touched has the face colour.
         int drawn = 0;
         for (int y = 0; y < whole.Height(); ++y)
             for (int x = 0; x < whole.Width(); ++x) {
                 const COLORREF pixel = dc.GetPixel(x, y);
-                EXPECT_TRUE(pixel == kWhite || pixel == face) << x << "," << y;
+                EXPECT_TRUE(pixel == kPaintWhite || pixel == face) << x << "," << y;
                 drawn += pixel == face;
             }
         EXPECT_GT(drawn, 0);

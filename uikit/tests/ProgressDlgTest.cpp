@@ -25,7 +25,7 @@ CString ControlText(const CWnd& dialog, int id)
     return text;
 }
 
-CString ResourceText(UINT id)
+CString ProgressResourceText(UINT id)
 {
     CString text;
     text.LoadString(id);
@@ -207,7 +207,7 @@ TEST(DualProgressDlg, CancellingWaitsForTheWorkerAndSaysSoOnEveryUpdate)
         dialog.SetRange(0, 10);
         dialog.SetPos(4);
     });
-    EXPECT_EQ(ControlText(dialog, IDC_DUAL_PROGRESS_TEXT), ResourceText(IDS_DUAL_PROGRESS_WORKING));
+    EXPECT_EQ(ControlText(dialog, IDC_DUAL_PROGRESS_TEXT), ProgressResourceText(IDS_DUAL_PROGRESS_WORKING));
     EXPECT_EQ(dialog.GetBar(0)->GetPos(), 4);
 
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DUAL_PROGRESS_CANCEL, BN_CLICKED),
@@ -216,7 +216,7 @@ TEST(DualProgressDlg, CancellingWaitsForTheWorkerAndSaysSoOnEveryUpdate)
     EXPECT_TRUE(dialog.IsWindowVisible()) << "the dialog stays until the worker ends it";
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDC_DUAL_PROGRESS_CANCEL)));
     OnWorker([&] { dialog.SetPos(5); });
-    EXPECT_EQ(ControlText(dialog, IDC_DUAL_PROGRESS_TEXT), ResourceText(IDS_DUAL_PROGRESS_CANCELLING));
+    EXPECT_EQ(ControlText(dialog, IDC_DUAL_PROGRESS_TEXT), ProgressResourceText(IDS_DUAL_PROGRESS_CANCELLING));
 
     dialog.DestroyWindow();
 

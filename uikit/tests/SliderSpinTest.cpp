@@ -29,7 +29,7 @@ protected:
     UISliderTrans m_slider;
 };
 
-void PumpFor(int ms)
+void PumpSliderFor(int ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
@@ -113,12 +113,12 @@ TEST_F(SpinTest, TheHalfUnderThePointerLightsUpUntilThePointerLeaves)
     EXPECT_EQ(m_spin.GetHotPart(), 1);
     EXPECT_NE(Shot(m_spin.m_hWnd).Client(8, 4), idle);
     MouseMove(m_spin.m_hWnd, { 8, 28 });
-    PumpFor(150);
+    PumpSliderFor(150);
     EXPECT_EQ(m_spin.GetHotPart(), 2);
     EXPECT_EQ(Shot(m_spin.m_hWnd).Client(8, 4), idle);
 
     MouseMove(m_panel.m_hWnd, { 200, 200 });
-    PumpFor(250);
+    PumpSliderFor(250);
     EXPECT_EQ(m_spin.GetHotPart(), 0);
     EXPECT_EQ(Shot(m_spin.m_hWnd).Client(8, 28), Shot(m_spin.m_hWnd).Client(8, 4));
 }

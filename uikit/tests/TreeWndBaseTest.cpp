@@ -8,7 +8,6 @@
 
 namespace {
 
-using selftreetest::PumpFor;
 using selftreetest::PumpUntil;
 using uitest::Pump;
 
@@ -169,7 +168,7 @@ TEST_F(TreeWnd, SelectionsInQuickSuccessionActivateOnce)
     Click(m_tree.LabelPoint(m_tree.c));
     EXPECT_FALSE(m_tree.a->GetSelected());
     EXPECT_TRUE(PumpUntil([&] { return m_tree.activations == 1; }));
-    PumpFor(250);
+    selftreetest::PumpFor(250);
     EXPECT_EQ(m_tree.activations, 1);
     EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.c);
 }
@@ -197,7 +196,7 @@ TEST_F(TreeWnd, ADoubleClickOnTheSelectionActivatesAtOnceAndToggles)
     EXPECT_EQ(m_tree.activations, 1);
     EXPECT_TRUE(m_tree.a->IsExpanded());
     EXPECT_EQ(m_tree.b->Rect().top, kRow + 3 * kRow + 10) << "laid out again below the open item";
-    PumpFor(350);
+    selftreetest::PumpFor(350);
     EXPECT_EQ(m_tree.activations, 1) << "the timer posts nothing after the double-click";
 }
 
@@ -207,10 +206,10 @@ TEST_F(TreeWnd, TheExpanderColumnOpensAndClosesWithoutSelecting)
     EXPECT_TRUE(m_tree.a->IsExpanded());
     EXPECT_EQ(m_tree.GetSelectedItem(), nullptr);
     EXPECT_FALSE(m_tree.a1->IsHidden());
-    PumpFor(GetDoubleClickTime() + 50); // two quick clicks are a double-click
+    selftreetest::PumpFor(GetDoubleClickTime() + 50); // two quick clicks are a double-click
     Click(m_tree.ExpanderPoint(m_tree.a));
     EXPECT_FALSE(m_tree.a->IsExpanded());
-    PumpFor(250);
+    selftreetest::PumpFor(250);
     EXPECT_EQ(m_tree.activations, 0);
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 using uitest::Pump;
 
-constexpr int kRow = 20;
+constexpr int kTreeCtrlRow = 20;
 constexpr COLORREF kSelectedBk = RGB(0, 0, 200);
 constexpr COLORREF kHotBk = RGB(0, 200, 0);
 // The default style toggles an item on every click; pressing drag sources must not.
@@ -77,13 +77,13 @@ protected:
         m_tree->SetSelectedBkColor(kSelectedBk);
         m_tree->SetHotBkColor(kHotBk);
         EXPECT_TRUE(m_tree->Create(rect, &m_parent, 100, style));
-        m_entry = m_tree->AddImage(nullptr, nullptr, CRect(0, 2, 16, 18), CRect(20, 0, 180, kRow), 0, kTreeNoColor);
+        m_entry = m_tree->AddImage(nullptr, nullptr, CRect(0, 2, 16, 18), CRect(20, 0, 180, kTreeCtrlRow), 0, kTreeNoColor);
         Pump();
         return *m_tree;
     }
     UITreeItem* Add(const char* text, UITreeItemRef parent = TVI_ROOT, UITreeItemRef after = TVI_LAST)
     {
-        return m_tree->InsertItem(text, nullptr, 0, nullptr, m_entry, CRect(0, 0, 180, kRow), parent, after);
+        return m_tree->InsertItem(text, nullptr, 0, nullptr, m_entry, CRect(0, 0, 180, kTreeCtrlRow), parent, after);
     }
     std::string Texts(UITreeItemRef parent = TVI_ROOT)
     {
@@ -171,7 +171,7 @@ TEST_F(UITreeCtrlTest, InsertsWhereAskedWithinTheDepthLimit)
     Add("c", TVI_ROOT, TVI_SORT);
     Add("B", TVI_ROOT, TVI_SORT);
     EXPECT_EQ(Texts(), "B,a,b,c");
-    EXPECT_EQ(tree.InsertItem("x", nullptr, 0, nullptr, m_entry, CRect(0, 0, 180, kRow), TVI_ROOT, TVI_ROOT), nullptr);
+    EXPECT_EQ(tree.InsertItem("x", nullptr, 0, nullptr, m_entry, CRect(0, 0, 180, kTreeCtrlRow), TVI_ROOT, TVI_ROOT), nullptr);
     EXPECT_EQ(tree.GetCount(), 4);
 
     tree.SetMaxDepth(2);
@@ -183,8 +183,8 @@ TEST_F(UITreeCtrlTest, InsertsWhereAskedWithinTheDepthLimit)
 
     // Rows follow the visible order from the top.
     tree.Expand(top, UITREE_EXPAND);
-    EXPECT_EQ(child->GetItemRect().top, kRow);
-    EXPECT_EQ(tree.FindItemByText("A", TRUE)->GetItemRect().top, 2 * kRow);
+    EXPECT_EQ(child->GetItemRect().top, kTreeCtrlRow);
+    EXPECT_EQ(tree.FindItemByText("A", TRUE)->GetItemRect().top, 2 * kTreeCtrlRow);
 }
 
 TEST_F(UITreeCtrlTest, NavigationAndSearches)
@@ -333,7 +333,7 @@ TEST_F(UITreeCtrlTest, ScrollingIntoViewWaitsForTheFirstSize)
     tree.EnsureVisible(middle, UITREE_SCROLL_BOTTOM);
     EXPECT_EQ(tree.GetScrollPosition().y + client.Height(), middle->GetItemRect().bottom);
     EXPECT_EQ(tree.GetLastVisibleItem(), middle);
-    EXPECT_EQ(tree.GetVisibleCount(), client.Height() / kRow);
+    EXPECT_EQ(tree.GetVisibleCount(), client.Height() / kTreeCtrlRow);
 }
 
 TEST_F(UITreeCtrlTest, IndentationFollowsTheStyle)
@@ -374,7 +374,7 @@ TEST_F(UITreeCtrlTest, PaintsRowsInTheirStateColoursAndLinesOnlyWhenAsked)
     // The button of "a" (a plus) at indentation - 10, the row's middle.
     const int buttonX = tree.GetIndent(a) - 10;
     EXPECT_EQ(shot.Client(buttonX, a->GetItemRect().CenterPoint().y), 0u);
-    EXPECT_GT(shot.CountClient(0, 0, 14, 2 * kRow, 0x808080), 4);
+    EXPECT_GT(shot.CountClient(0, 0, 14, 2 * kTreeCtrlRow, 0x808080), 4);
 
     // Style 0: neither lines nor buttons.
     MakeTree(0);
@@ -383,8 +383,8 @@ TEST_F(UITreeCtrlTest, PaintsRowsInTheirStateColoursAndLinesOnlyWhenAsked)
     Add("d");
     Pump();
     uitest::Shot plain(Tree());
-    EXPECT_EQ(plain.CountClient(0, 0, 16, 2 * kRow, 0x808080), 0);
-    EXPECT_EQ(plain.CountClient(0, 0, 16, 2 * kRow, 0), 0);
+    EXPECT_EQ(plain.CountClient(0, 0, 16, 2 * kTreeCtrlRow, 0x808080), 0);
+    EXPECT_EQ(plain.CountClient(0, 0, 16, 2 * kTreeCtrlRow, 0), 0);
 
     // The insertion mark is a 4-pixel strip across the view.
     UITreeCtrl& marked = MakeTree(0, CRect(10, 10, 210, 110), TRUE);
@@ -842,7 +842,7 @@ TEST_F(UITreeCtrlTest, TheVerticalBarThatNarrowsTheViewLeavesAPageAsHighAsTheVie
     std::vector<UITreeItem*> items;
     for (int i = 0; i < 10; ++i)
         items.push_back(tree.InsertItem(("Row " + std::to_string(i)).c_str(), nullptr, 0, nullptr, m_entry,
-                                        CRect(0, 0, 180, kRow), TVI_ROOT, TVI_LAST, FALSE));
+                                        CRect(0, 0, 180, kTreeCtrlRow), TVI_ROOT, TVI_LAST, FALSE));
     tree.Relayout();
     tree.SelectItem(items.back());
     Pump();
@@ -888,12 +888,12 @@ TEST_F(UITreeCtrlTest, DeletingOrResettingABranchForgetsTheHotAndPressedItemsInI
     tree.Expand(a, UITREE_EXPAND);
     tree.Expand(b, UITREE_EXPAND);
     Pump();
-    uitest::MouseMove(tree, POINT { 60, a1->GetItemRect().top + kRow / 2 - tree.GetScrollPosition().y });
+    uitest::MouseMove(tree, POINT { 60, a1->GetItemRect().top + kTreeCtrlRow / 2 - tree.GetScrollPosition().y });
     ASSERT_EQ(tree.GetHotItem(), a1);
     tree.DeleteItem(a);
     EXPECT_EQ(tree.GetHotItem(), nullptr);
 
-    uitest::MouseMove(tree, POINT { 60, b1->GetItemRect().top + kRow / 2 - tree.GetScrollPosition().y });
+    uitest::MouseMove(tree, POINT { 60, b1->GetItemRect().top + kTreeCtrlRow / 2 - tree.GetScrollPosition().y });
     ASSERT_EQ(tree.GetHotItem(), b1);
     tree.Expand(b, UITREE_COLLAPSE_RESET);
     EXPECT_EQ(tree.GetHotItem(), nullptr);
@@ -953,7 +953,7 @@ TEST_F(UITreeCtrlTest, RowsLaidOutOneInsertAtATimeMatchAWholeLayout)
             // Texts of many widths, some wider than the view.
             const std::string text = "item " + std::to_string(step) + std::string(random() % 40, 'w');
             UITreeItem* item = tree.InsertItem(text.c_str(), nullptr, 0, nullptr, m_entry,
-                                               CRect(static_cast<int>(random() % 5), 0, 180, kRow + static_cast<int>(random() % 3)),
+                                               CRect(static_cast<int>(random() % 5), 0, 180, kTreeCtrlRow + static_cast<int>(random() % 3)),
                                                parent ? UITreeItemRef(parent) : UITreeItemRef(TVI_ROOT), after);
             ASSERT_NE(item, nullptr);
             items.push_back(item);

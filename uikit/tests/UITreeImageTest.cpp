@@ -47,9 +47,9 @@ COLORREF SetPixelAt(const UITreeImageSet& set, int state, int x, int y)
 }
 
 // A 24-bit off-screen canvas to draw on and read back.
-class Canvas {
+class TreeCanvas {
 public:
-    Canvas(int width, int height) : m_width(width), m_height(height)
+    TreeCanvas(int width, int height) : m_width(width), m_height(height)
     {
         BITMAPINFO info {};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -61,7 +61,7 @@ public:
         m_bitmap = ::CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
         m_old = ::SelectObject(m_dc, m_bitmap);
     }
-    ~Canvas()
+    ~TreeCanvas()
     {
         ::SelectObject(m_dc, m_old);
         ::DeleteObject(m_bitmap);
@@ -161,7 +161,7 @@ TEST(UITreeImages, DrawingWithAMaskShowsTheBackgroundThroughTransparentPixels)
     UITreeImageSet set;
     UITreeImageSet mask;
     ASSERT_TRUE(SplitStateImages(strip, &set, 4, kMagenta, &mask));
-    Canvas canvas(40, 40);
+    TreeCanvas canvas(40, 40);
     constexpr COLORREF kBk = RGB(10, 20, 30);
     canvas.Fill(kBk);
     // Stretched to twice the size: the 4 x 4 corner becomes 8 x 8.
@@ -269,7 +269,7 @@ TEST(UITreeImages, ItemDrawsItsStateImageAndItsStateBackground)
     ASSERT_TRUE(list.Set(0, &strip, nullptr, kMagenta));
     ASSERT_EQ(list.Add(nullptr, nullptr, CRect(2, 2, 18, 18), CRect(22, 0, 100, 20), 0, kMagenta), 1);
 
-    Canvas canvas(120, 60);
+    TreeCanvas canvas(120, 60);
     constexpr COLORREF kControlBk = RGB(240, 240, 240);
     canvas.Fill(RGB(1, 2, 3));
     UITreeItem item;
@@ -310,7 +310,7 @@ TEST(UITreeImages, MeasuredTextFitsOnlyPlainTextBesideTheImage)
     list.Add(nullptr, nullptr, CRect(0, 0, 16, 16), CRect(20, 0, 200, 16), 0, static_cast<COLORREF>(-1));
     list.Add(nullptr, nullptr, CRect(0, 0, 16, 16), CRect(20, 0, 200, 16), DT_CENTER, static_cast<COLORREF>(-1));
     list.Add(nullptr, nullptr, CRect(0, 0, 16, 16), CRect(10, 0, 200, 16), 0, static_cast<COLORREF>(-1));
-    Canvas canvas(10, 10);
+    TreeCanvas canvas(10, 10);
     UITreeItem item;
     item.SetText("iiii");
     item.SetImageList(&list);

@@ -46,7 +46,7 @@ std::string ChildTextsBackwards(const UITreeItem& parent)
 }
 
 // root: A (A1 (A1a), A2), B
-struct SmallTree {
+struct SmallItemTree {
     UITreeItem root;
     UITreeItem* a = AddChild(&root, "A");
     UITreeItem* a1 = AddChild(a, "A1");
@@ -198,7 +198,7 @@ TEST(UITreeItem, SiblingListsOfAnySizeAreFreedWithoutDeepRecursion)
 
 TEST(UITreeItem, ExpandedFlagNeedsChildren)
 {
-    SmallTree t;
+    SmallItemTree t;
     t.b->SetExpanded(TRUE);
     EXPECT_FALSE(t.b->IsExpanded());
 
@@ -210,7 +210,7 @@ TEST(UITreeItem, ExpandedFlagNeedsChildren)
 
 TEST(UITreeItem, WalksVisibleItemsThroughExpandedBranchesOnly)
 {
-    SmallTree t;
+    SmallItemTree t;
     // Everything collapsed: only the top level shows.
     EXPECT_EQ(t.root.GetNextVisible(), t.a);
     EXPECT_EQ(t.a->GetNextVisible(), t.b);
@@ -243,7 +243,7 @@ TEST(UITreeItem, WalksVisibleItemsThroughExpandedBranchesOnly)
 
 TEST(UITreeItem, PreorderAndCounting)
 {
-    SmallTree t;
+    SmallItemTree t;
     std::vector<UITreeItem*> order;
     for (UITreeItem* i = t.root.GetNextPreorder(); i; i = i->GetNextPreorder())
         order.push_back(i);
@@ -297,7 +297,7 @@ TEST(UITreeItem, DeletingAnItemFreesEveryLevelButNotItsData)
 
 TEST(UITreeItem, FindsTheVisibleRowAtAPoint)
 {
-    SmallTree t;
+    SmallItemTree t;
     t.a->SetExpanded(TRUE);
     // Rows as the control lays them out: visible items from the top, 20 high.
     int y = 0;

@@ -319,7 +319,7 @@ TEST(TreeView, TenThousandItemsExpandScrollAndHitTest)
     EXPECT_LE(r.bottom, 400);
 }
 
-int CALLBACK ByParamDescending(LPARAM a, LPARAM b, LPARAM)
+int CALLBACK TreeByParamDescending(LPARAM a, LPARAM b, LPARAM)
 {
     return static_cast<int>(b - a);
 }
@@ -335,7 +335,7 @@ TEST(TreeView, SortingAndPainting)
     EXPECT_EQ(Children(tree, TVI_ROOT), "Apple,fig,pear");
     TVSORTCB sort;
     sort.hParent = TVI_ROOT;
-    sort.lpfnCompare = ByParamDescending;
+    sort.lpfnCompare = TreeByParamDescending;
     SendMessage(tree, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
     EXPECT_EQ(Children(tree, TVI_ROOT), "fig,pear,Apple");
 

@@ -14,12 +14,12 @@
 namespace {
 
 // Generous: the machine may be loaded.
-constexpr DWORD kLongWait = 20000;
+constexpr DWORD kThreadWait = 20000;
 
-struct Handle {
+struct ThreadHandleOwner {
     HANDLE h { nullptr };
-    Handle(HANDLE handle) : h(handle) { }
-    ~Handle()
+    ThreadHandleOwner(HANDLE handle) : h(handle) { }
+    ~ThreadHandleOwner()
     {
         if (h)
             CloseHandle(h);
@@ -51,7 +51,7 @@ unsigned RuntimeStart(void* parameter)
 TEST(KernelThreads, SuspendedStartExitCodeAndWaitableHandle)
 {
     DWORD id = 0;
-    Handle thread = CreateThread(nullptr, 0, ReturnParameter, reinterpret_cast<LPVOID>(uintptr_t { 42 }), CREATE_SUSPENDED, &id);
+    ThreadHandleOwner thread = CreateThread(nullptr, 0, ReturnParameter, reinterpret_cast<LPVOID>(uintptr_t { 42 }), CREATE_SUSPENDED, &id);
     ASSERT_NE(thread.h, nullptr);
     EXPECT_NE(id, 0u);
     EXPECT_NE(id, GetCurrentThreadId());
@@ -63,7 +63,7 @@ TEST(KernelThreads, SuspendedStartExitCodeAndWaitableHandle)
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT) << "a suspended thread has not run";
 
     EXPECT_EQ(ResumeThread(thread), 1u);
-    ASSERT_EQ(WaitForSingleObject(thread, kLongWait), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(thread, kThreadWait), WAIT_OBJECT_0);
     ASSERT_TRUE(GetExitCodeThread(thread, &code));
     EXPECT_EQ(code, 42u);
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "an ended thread stays signalled";
@@ -73,8 +73,8 @@ TEST(KernelThreads, SuspendedStartExitCodeAndWaitableHandle)
 TEST(KernelThreads, ExitThreadRunsDestructorsAndRuntimeStartGivesId)
 {
     bool destroyed = false;
-    Handle early = CreateThread(nullptr, 0, ExitEarly, &destroyed, 0, nullptr);
-    ASSERT_EQ(WaitForSingleObject(early, kLongWait), WAIT_OBJECT_0);
+    ThreadHandleOwner early = CreateThread(nullptr, 0, ExitEarly, &destroyed, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(early, kThreadWait), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeThread(early, &code);
     EXPECT_EQ(code, 7u);
@@ -82,9 +82,9 @@ TEST(KernelThreads, ExitThreadRunsDestructorsAndRuntimeStartGivesId)
 
     DWORD seen = 0;
     unsigned id = 0;
-    Handle runtime = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RuntimeStart, &seen, 0, &id));
+    ThreadHandleOwner runtime = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RuntimeStart, &seen, 0, &id));
     ASSERT_NE(runtime.h, nullptr);
-    ASSERT_EQ(WaitForSingleObject(runtime, kLongWait), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(runtime, kThreadWait), WAIT_OBJECT_0);
     GetExitCodeThread(runtime, &code);
     EXPECT_EQ(code, 99u);
     EXPECT_EQ(seen, id);
@@ -93,7 +93,7 @@ TEST(KernelThreads, ExitThreadRunsDestructorsAndRuntimeStartGivesId)
 TEST(KernelThreads, PrioritiesAreRecordedAndBadValuesRefused)
 {
     DWORD id = 0;
-    Handle thread = CreateThread(nullptr, 0, ReturnParameter, nullptr, CREATE_SUSPENDED, &id);
+    ThreadHandleOwner thread = CreateThread(nullptr, 0, ReturnParameter, nullptr, CREATE_SUSPENDED, &id);
     errno = 0;
     const int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
     struct Case {
@@ -112,13 +112,13 @@ TEST(KernelThreads, PrioritiesAreRecordedAndBadValuesRefused)
             EXPECT_TRUE(actual == expected || actual == processNice) << c.priority << ": raised, or left at the process's";
     }
 
-    Handle opened = OpenThread(SYNCHRONIZE, FALSE, id);
+    ThreadHandleOwner opened = OpenThread(SYNCHRONIZE, FALSE, id);
     ASSERT_NE(opened.h, nullptr) << "a running thread can be opened by its id";
     EXPECT_EQ(GetThreadId(opened), id);
     EXPECT_FALSE(SetThreadPriority(thread, 5));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     ResumeThread(thread);
-    EXPECT_EQ(WaitForSingleObject(opened, kLongWait), WAIT_OBJECT_0) << "the opened handle is signalled at the end too";
+    EXPECT_EQ(WaitForSingleObject(opened, kThreadWait), WAIT_OBJECT_0) << "the opened handle is signalled at the end too";
     EXPECT_EQ(OpenThread(SYNCHRONIZE, FALSE, id), nullptr) << "an ended thread cannot be opened";
 }
 
@@ -154,14 +154,14 @@ TEST(KernelThreads, TlsValuesArePerThreadAndClearedByFree)
         void* seenBefore { reinterpret_cast<void*>(1) };
         void* seenAfter { nullptr };
     } probe { index };
-    Handle thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+    ThreadHandleOwner thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
         auto* probe = static_cast<Probe*>(p);
         probe->seenBefore = TlsGetValue(probe->index);
         TlsSetValue(probe->index, p);
         probe->seenAfter = TlsGetValue(probe->index);
         return 0;
     }, &probe, 0, nullptr);
-    ASSERT_EQ(WaitForSingleObject(thread, kLongWait), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(thread, kThreadWait), WAIT_OBJECT_0);
     EXPECT_EQ(probe.seenBefore, nullptr);
     EXPECT_EQ(probe.seenAfter, &probe);
     EXPECT_EQ(TlsGetValue(index), &mine);
@@ -184,13 +184,13 @@ TEST(KernelSync, CriticalSectionIsReentrantAndExcludesOtherThreads)
     ASSERT_TRUE(TryEnterCriticalSection(&section)) << "the owner enters again";
 
     auto otherTries = [] {
-        Handle thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
+        ThreadHandleOwner thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
             if (!TryEnterCriticalSection(&section))
                 return 0;
             LeaveCriticalSection(&section);
             return 1;
         }, nullptr, 0, nullptr);
-        WaitForSingleObject(thread, kLongWait);
+        WaitForSingleObject(thread, kThreadWait);
         DWORD entered = 2;
         GetExitCodeThread(thread, &entered);
         return entered;
@@ -204,7 +204,7 @@ TEST(KernelSync, CriticalSectionIsReentrantAndExcludesOtherThreads)
 
 TEST(KernelSync, WaitAnyPicksLowestSignalledIndex)
 {
-    Handle events[3] = { CreateEvent(nullptr, TRUE, FALSE, nullptr), CreateEvent(nullptr, TRUE, FALSE, nullptr),
+    ThreadHandleOwner events[3] = { CreateEvent(nullptr, TRUE, FALSE, nullptr), CreateEvent(nullptr, TRUE, FALSE, nullptr),
                          CreateEvent(nullptr, TRUE, FALSE, nullptr) };
     HANDLE handles[3] = { events[0], events[1], events[2] };
     struct Case {
@@ -224,9 +224,9 @@ TEST(KernelSync, WaitAnyPicksLowestSignalledIndex)
 
 TEST(KernelSync, WaitAllTakesEverythingOrNothing)
 {
-    Handle autoEvent = CreateEvent(nullptr, FALSE, TRUE, nullptr);
-    Handle semaphore = CreateSemaphore(nullptr, 1, 5, nullptr);
-    Handle gate = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ThreadHandleOwner autoEvent = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+    ThreadHandleOwner semaphore = CreateSemaphore(nullptr, 1, 5, nullptr);
+    ThreadHandleOwner gate = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     HANDLE all[3] = { autoEvent, semaphore, gate };
 
     EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 30), WAIT_TIMEOUT);
@@ -242,13 +242,13 @@ TEST(KernelSync, WaitAllTakesEverythingOrNothing)
         HANDLE* all;
         DWORD result { 0 };
     } shared { all };
-    Handle waiter = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+    ThreadHandleOwner waiter = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
         auto* shared = static_cast<Shared*>(p);
-        shared->result = WaitForMultipleObjects(3, shared->all, TRUE, kLongWait);
+        shared->result = WaitForMultipleObjects(3, shared->all, TRUE, kThreadWait);
         return 0;
     }, &shared, 0, nullptr);
     SetEvent(gate);
-    ASSERT_EQ(WaitForSingleObject(waiter, kLongWait), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(waiter, kThreadWait), WAIT_OBJECT_0);
     EXPECT_EQ(shared.result, WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_TIMEOUT) << "the auto-reset event was taken";
     EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_TIMEOUT) << "the semaphore count was taken";
@@ -257,7 +257,7 @@ TEST(KernelSync, WaitAllTakesEverythingOrNothing)
 
 TEST(KernelSync, WaitErrors)
 {
-    Handle event = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+    ThreadHandleOwner event = CreateEvent(nullptr, TRUE, TRUE, nullptr);
     HANDLE twice[2] = { event, event };
     EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -271,29 +271,29 @@ TEST(KernelSync, WaitErrors)
 
 TEST(KernelSync, AutoResetEventReleasesOneWaiterPerSet)
 {
-    Handle event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    Handle woke = CreateSemaphore(nullptr, 0, 10, nullptr);
+    ThreadHandleOwner event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    ThreadHandleOwner woke = CreateSemaphore(nullptr, 0, 10, nullptr);
     struct Shared {
         HANDLE event, woke;
     } shared { event, woke };
     auto body = [](LPVOID p) -> DWORD {
         auto* shared = static_cast<Shared*>(p);
-        if (WaitForSingleObject(shared->event, kLongWait) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(shared->event, kThreadWait) != WAIT_OBJECT_0)
             return 1;
         ReleaseSemaphore(shared->woke, 1, nullptr);
         return 0;
     };
-    Handle a = CreateThread(nullptr, 0, body, &shared, 0, nullptr);
-    Handle b = CreateThread(nullptr, 0, body, &shared, 0, nullptr);
+    ThreadHandleOwner a = CreateThread(nullptr, 0, body, &shared, 0, nullptr);
+    ThreadHandleOwner b = CreateThread(nullptr, 0, body, &shared, 0, nullptr);
 
     SetEvent(event);
-    ASSERT_EQ(WaitForSingleObject(woke, kLongWait), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(woke, kThreadWait), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "the one wake-up consumed the signal";
     HANDLE threads[2] = { a, b };
     EXPECT_EQ(WaitForMultipleObjects(2, threads, TRUE, 0), WAIT_TIMEOUT) << "the other waiter still waits";
 
     SetEvent(event);
-    ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, kLongWait), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, kThreadWait), WAIT_OBJECT_0);
     for (HANDLE t : threads) {
         DWORD code = 5;
         GetExitCodeThread(t, &code);
@@ -303,7 +303,7 @@ TEST(KernelSync, AutoResetEventReleasesOneWaiterPerSet)
 
 TEST(KernelSync, SemaphoreCountsAndRefusesOverflow)
 {
-    Handle semaphore = CreateSemaphore(nullptr, 2, 3, nullptr);
+    ThreadHandleOwner semaphore = CreateSemaphore(nullptr, 2, 3, nullptr);
     LONG previous = -1;
     EXPECT_FALSE(ReleaseSemaphore(semaphore, 2, &previous));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
@@ -319,16 +319,16 @@ TEST(KernelSync, SemaphoreCountsAndRefusesOverflow)
 
 TEST(KernelSync, MutexIsRecursiveOwnedAndAbandonedWhenItsThreadEnds)
 {
-    Handle mutex = CreateMutex(nullptr, TRUE, nullptr);
+    ThreadHandleOwner mutex = CreateMutex(nullptr, TRUE, nullptr);
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0) << "the owner takes it again";
 
     auto releaseFromOtherThread = [](HANDLE m) {
-        Handle thread = CreateThread(nullptr, 0, [](LPVOID m) -> DWORD {
+        ThreadHandleOwner thread = CreateThread(nullptr, 0, [](LPVOID m) -> DWORD {
             if (ReleaseMutex(static_cast<HANDLE>(m)))
                 return 0;
             return GetLastError();
         }, m, 0, nullptr);
-        WaitForSingleObject(thread, kLongWait);
+        WaitForSingleObject(thread, kThreadWait);
         DWORD code = 0;
         GetExitCodeThread(thread, &code);
         return code;
@@ -340,13 +340,13 @@ TEST(KernelSync, MutexIsRecursiveOwnedAndAbandonedWhenItsThreadEnds)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
 
     // A thread that ends owning the mutex abandons it: the next waiter learns so, once.
-    Handle holder = CreateThread(nullptr, 0, [](LPVOID m) -> DWORD {
-        return WaitForSingleObject(static_cast<HANDLE>(m), kLongWait);
+    ThreadHandleOwner holder = CreateThread(nullptr, 0, [](LPVOID m) -> DWORD {
+        return WaitForSingleObject(static_cast<HANDLE>(m), kThreadWait);
     }, mutex.h, 0, nullptr);
-    ASSERT_EQ(WaitForSingleObject(holder, kLongWait), WAIT_OBJECT_0);
-    Handle event = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+    ASSERT_EQ(WaitForSingleObject(holder, kThreadWait), WAIT_OBJECT_0);
+    ThreadHandleOwner event = CreateEvent(nullptr, TRUE, TRUE, nullptr);
     HANDLE both[2] = { mutex, event };
-    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, kLongWait), WAIT_ABANDONED_0);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, kThreadWait), WAIT_ABANDONED_0);
     EXPECT_TRUE(ReleaseMutex(mutex));
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(mutex));
@@ -354,8 +354,8 @@ TEST(KernelSync, MutexIsRecursiveOwnedAndAbandonedWhenItsThreadEnds)
 
 TEST(KernelSync, SignalObjectAndWaitAndInterlocked)
 {
-    Handle mutex = CreateMutex(nullptr, TRUE, nullptr);
-    Handle event = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+    ThreadHandleOwner mutex = CreateMutex(nullptr, TRUE, nullptr);
+    ThreadHandleOwner event = CreateEvent(nullptr, FALSE, TRUE, nullptr);
     EXPECT_EQ(SignalObjectAndWait(mutex, event, 0, FALSE), WAIT_OBJECT_0);
     EXPECT_FALSE(ReleaseMutex(mutex)) << "SignalObjectAndWait released it";
 

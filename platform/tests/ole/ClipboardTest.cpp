@@ -26,7 +26,7 @@ HGLOBAL BlockOf(const void* bytes, size_t size)
     return block;
 }
 
-std::string BytesOf(HANDLE block)
+std::string ClipboardBytes(HANDLE block)
 {
     const SIZE_T size = GlobalSize(block);
     std::string bytes(static_cast<const char*>(GlobalLock(block)), size);
@@ -145,8 +145,8 @@ TEST_F(ClipboardTest, PromisedFormatsAreRenderedByTheOwnerOnceAskedFor)
     CloseClipboard();
 
     ASSERT_TRUE(OpenClipboard(nullptr));
-    EXPECT_EQ(BytesOf(GetClipboardData(CF_TEXT)), std::string("rendered 1", 11));
-    EXPECT_EQ(BytesOf(GetClipboardData(CF_TEXT)), std::string("rendered 1", 11));
+    EXPECT_EQ(ClipboardBytes(GetClipboardData(CF_TEXT)), std::string("rendered 1", 11));
+    EXPECT_EQ(ClipboardBytes(GetClipboardData(CF_TEXT)), std::string("rendered 1", 11));
     CloseClipboard();
     DestroyWindow(owner);
 }
@@ -247,7 +247,7 @@ TEST_F(ClipboardTest, AnotherProgramsFilesPicturesAndTextArriveInOurFormats)
     GlobalUnlock(dib);
 
     const UINT effectFormat = RegisterClipboardFormat("Preferred DropEffect");
-    EXPECT_EQ(BytesOf(GetClipboardData(effectFormat)), std::string("\x01\x00\x00\x00", 4));
+    EXPECT_EQ(ClipboardBytes(GetClipboardData(effectFormat)), std::string("\x01\x00\x00\x00", 4));
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(GetClipboardData(CF_UNICODETEXT)))), u"hello");
     GlobalUnlock(GetClipboardData(CF_UNICODETEXT));
     CloseClipboard();

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string BytesOf(HGLOBAL block)
+std::string GlobalBytes(HGLOBAL block)
 {
     std::string bytes(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
     GlobalUnlock(block);
@@ -116,7 +116,7 @@ TEST(ComTest, StreamsOverGlobalMemoryGrowAndSeek)
     EXPECT_EQ(stat.cbSize.QuadPart, 11u);
     HGLOBAL block = nullptr;
     ASSERT_EQ(GetHGlobalFromStream(stream, &block), S_OK);
-    EXPECT_EQ(BytesOf(block), "photo bytes");
+    EXPECT_EQ(GlobalBytes(block), "photo bytes");
     to.QuadPart = -1;
     EXPECT_EQ(stream->Seek(to, STREAM_SEEK_SET, nullptr), STG_E_INVALIDFUNCTION);
     stream->Release();
@@ -140,7 +140,7 @@ TEST(ComTest, ADataObjectOnTheClipboardRendersEachFormatWhenAskedAndIsLetGoWhenR
     FORMATETC format { CLIPFORMAT(photoList), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL };
     STGMEDIUM medium {};
     ASSERT_EQ(clipboard->GetData(&format, &medium), S_OK);
-    EXPECT_EQ(BytesOf(medium.hGlobal), "list");
+    EXPECT_EQ(GlobalBytes(medium.hGlobal), "list");
     ReleaseStgMedium(&medium);
     ASSERT_EQ(clipboard->GetData(&format, &medium), S_OK);
     ReleaseStgMedium(&medium);
@@ -156,7 +156,7 @@ TEST(ComTest, ADataObjectOnTheClipboardRendersEachFormatWhenAskedAndIsLetGoWhenR
     EXPECT_EQ(OleIsCurrentClipboard(&object), S_FALSE);
     format.cfFormat = CF_TEXT;
     ASSERT_EQ(clipboard->GetData(&format, &medium), S_OK);
-    EXPECT_EQ(BytesOf(medium.hGlobal), "text");
+    EXPECT_EQ(GlobalBytes(medium.hGlobal), "text");
     ReleaseStgMedium(&medium);
     clipboard->Release();
 

@@ -27,13 +27,13 @@
 
 namespace {
 
-std::string ChildDir()
+std::string DragChildDir()
 {
     const char* dir = std::getenv("LUM_CHILD_DIR");
     return dir ? dir : "";
 }
 
-void WriteFile(const std::string& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
+void WriteDragFile(const std::string& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
 
 // The X test extension, loaded at run time (no development headers needed).
 class FakePointer {
@@ -137,7 +137,7 @@ public:
     {
         if (format->cfFormat != CF_HDROP)
             return DV_E_FORMATETC;
-        const std::string dir = ChildDir();
+        const std::string dir = DragChildDir();
         std::string block(sizeof(DROPFILES), '\0');
         DROPFILES header {};
         header.pFiles = sizeof(DROPFILES);
@@ -190,23 +190,23 @@ char* g_argv[] = { g_name, nullptr };
 
 TEST(DISABLED_DragChild, TakesDrops)
 {
-    const std::string dir = ChildDir();
+    const std::string dir = DragChildDir();
     ASSERT_TRUE(lum::user::StartDisplay(g_argc, g_argv));
     HWND window = ShowWindowAt(400, 100);
     RecordingTarget target;
     ASSERT_EQ(RegisterDragDrop(window, &target), S_OK);
     PumpFor(200);
-    WriteFile(dir + "/target-ready", "");
+    WriteDragFile(dir + "/target-ready", "");
     const DWORD end = GetTickCount() + 20000;
     while (target.result.empty() && GetTickCount() < end)
         PumpFor(20);
-    WriteFile(dir + "/dropped", target.result);
+    WriteDragFile(dir + "/dropped", target.result);
     RevokeDragDrop(window);
 }
 
 TEST(DISABLED_DragChild, DragsTwoPhotos)
 {
-    const std::string dir = ChildDir();
+    const std::string dir = DragChildDir();
     FakePointer pointer;
     ASSERT_TRUE(pointer.Usable());
     ASSERT_TRUE(lum::user::StartDisplay(g_argc, g_argv));
@@ -233,7 +233,7 @@ TEST(DISABLED_DragChild, DragsTwoPhotos)
     QuietSource source;
     DWORD effect = 0;
     const HRESULT result = DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
-    WriteFile(dir + "/dragged", std::to_string(result) + " " + std::to_string(effect));
+    WriteDragFile(dir + "/dragged", std::to_string(result) + " " + std::to_string(effect));
     // The other program reads the data from us after the drop: stay until it has.
     oletest::PumpUntilFile(dir + "/dropped", 20000);
 }

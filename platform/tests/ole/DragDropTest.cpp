@@ -151,7 +151,7 @@ HGLOBAL DropFiles(const std::vector<std::string>& paths)
     return memory;
 }
 
-std::string BytesOf(HGLOBAL block)
+std::string DropBytes(HGLOBAL block)
 {
     std::string bytes(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
     GlobalUnlock(block);
@@ -194,7 +194,7 @@ TEST_F(DragDropTest, TwoPhotosDraggedOntoATargetArriveAsFilesWithCopy)
     ASSERT_EQ(RegisterDragDrop(m_target, &target), S_OK);
     EXPECT_EQ(RegisterDragDrop(m_target, &target), DRAGDROP_E_ALREADYREGISTERED);
     oletest::TestDataObject data;
-    const std::string photos = BytesOf(DropFiles({ "/photos/one.jpg", "/photos/two.jpg" }));
+    const std::string photos = DropBytes(DropFiles({ "/photos/one.jpg", "/photos/two.jpg" }));
     data.Add(CF_HDROP, photos);
 
     ScriptedSource source;
@@ -223,7 +223,7 @@ TEST_F(DragDropTest, EscapeCancelsAndATargetThatRefusesGetsNoDrop)
     TestDropTarget target;
     RegisterDragDrop(m_target, &target);
     oletest::TestDataObject data;
-    data.Add(CF_HDROP, BytesOf(DropFiles({ "/photos/one.jpg" })));
+    data.Add(CF_HDROP, DropBytes(DropFiles({ "/photos/one.jpg" })));
     ScriptedSource source;
     source.steps = {
         [] { InjectMouse(WM_MOUSEMOVE, { 450, 150 }, MK_LBUTTON); },
@@ -273,7 +273,7 @@ TEST_F(DragDropTest, ATargetIsAskedAgainWhileThePointerRestsOnItUntilTheDragEnds
         TestDropTarget target;
         ASSERT_EQ(RegisterDragDrop(m_target, &target), S_OK);
         oletest::TestDataObject data;
-        data.Add(CF_HDROP, BytesOf(DropFiles({ "/photos/one.jpg" })));
+        data.Add(CF_HDROP, DropBytes(DropFiles({ "/photos/one.jpg" })));
         ScriptedSource source;
         source.steps = {
             [&] {

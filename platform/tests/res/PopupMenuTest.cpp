@@ -11,7 +11,7 @@
 namespace {
 
 std::vector<UINT> g_owner;           // notifications the owner received
-std::vector<WPARAM> g_commands;
+std::vector<WPARAM> g_popupCommands;
 std::vector<std::pair<UINT, std::u32string>> g_keys;
 std::vector<std::pair<UINT, POINT>> g_clicks;
 
@@ -33,7 +33,7 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         mi->itemHeight = 30;
         return TRUE;
     }
-    case WM_COMMAND: g_commands.push_back(wParam); return 0;
+    case WM_COMMAND: g_popupCommands.push_back(wParam); return 0;
     case WM_MENUCHAR:
         // 'x' names the owner-drawn item (position 4).
         g_owner.push_back(msg);
@@ -74,7 +74,7 @@ protected:
         AppendMenu(sub, MF_STRING, 5, "&Deep");
         lum::user::PumpUntilIdle();
         g_owner.clear();
-        g_commands.clear();
+        g_popupCommands.clear();
         g_keys.clear();
         g_clicks.clear();
     }
@@ -103,7 +103,7 @@ TEST_F(PopupMenuTest, TheKeyboardWalksIntoASubmenuAndReturnsTheCommand)
 {
     g_keys = { { VK_DOWN, U"" }, { VK_DOWN, U"" }, { VK_RIGHT, U"" }, { VK_RETURN, U"\r" } };
     EXPECT_EQ(Track(TPM_RETURNCMD), 5);
-    EXPECT_TRUE(g_commands.empty());
+    EXPECT_TRUE(g_popupCommands.empty());
     ASSERT_FALSE(g_owner.empty());
     EXPECT_EQ(g_owner.front(), static_cast<UINT>(WM_ENTERMENULOOP));
     EXPECT_EQ(g_owner.back(), static_cast<UINT>(WM_EXITMENULOOP));
@@ -118,14 +118,14 @@ TEST_F(PopupMenuTest, MnemonicsChooseAndTheCommandIsPostedWithoutReturnCmd)
 {
     g_keys = { { 'O', U"o" } };
     EXPECT_TRUE(Track(0));
-    EXPECT_EQ(g_commands, (std::vector<WPARAM> { 1 }));
+    EXPECT_EQ(g_popupCommands, (std::vector<WPARAM> { 1 }));
 }
 
 TEST_F(PopupMenuTest, EscapeDisabledItemsAndNoNotify)
 {
     g_keys = { { 'G', U"g" }, { VK_ESCAPE, U"\x1b" } }; // a disabled item cannot be chosen
     EXPECT_EQ(Track(TPM_RETURNCMD | TPM_NONOTIFY), 0);
-    EXPECT_TRUE(g_commands.empty());
+    EXPECT_TRUE(g_popupCommands.empty());
     for (UINT msg : g_owner)
         EXPECT_TRUE(msg == WM_MEASUREITEM || msg == WM_DRAWITEM) << msg;
 }

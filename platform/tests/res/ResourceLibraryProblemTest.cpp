@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kExpect = "LUM_RES_PROBLEM_EXPECT";
 
-std::string ReadAll(const std::string& path)
+std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -69,7 +69,7 @@ TEST(ResourceLibraryProblem, AMissingUnreadableOrDamagedLibraryStopsTheStartWith
 {
     const std::string folder = std::filesystem::temp_directory_path() / ("res-problem-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    const std::string good = ReadAll(LUM_TEST_RES_FILE);
+    const std::string good = ReadWholeFile(LUM_TEST_RES_FILE);
     const std::string cut = folder + "/cut";
     std::ofstream(cut, std::ios::binary) << good.substr(0, good.size() / 2);
     const std::string text = folder + "/text";

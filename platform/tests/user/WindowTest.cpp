@@ -10,7 +10,7 @@ using namespace usertest;
 
 namespace {
 
-HWND MakeTop(const char* title = "top", DWORD style = WS_OVERLAPPEDWINDOW)
+HWND MakeTopWindow(const char* title = "top", DWORD style = WS_OVERLAPPEDWINDOW)
 {
     return CreateWindowEx(0, RecordingClass(), title, style, 10, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
 }
@@ -77,7 +77,7 @@ TEST_F(WindowTest, ClassesAreFoundWithoutRegardToCaseAndRefuseDuplicates)
 
 TEST_F(WindowTest, CreationAndDestructionSendTheirMessagesInOrder)
 {
-    HWND top = MakeTop();
+    HWND top = MakeTopWindow();
     HWND child = MakeChild(top, 7);
     HWND grandchild = MakeChild(child, 8);
     ASSERT_TRUE(top && child && grandchild);
@@ -118,7 +118,7 @@ TEST_F(WindowTest, CreationFailsWhenTheWindowRefusesIt)
             return true;
         });
         Log().Clear();
-        EXPECT_EQ(MakeTop(), nullptr) << c.msg;
+        EXPECT_EQ(MakeTopWindow(), nullptr) << c.msg;
         HWND made = Log().Entries().front().hwnd;
         EXPECT_FALSE(IsWindow(made));
     }
@@ -147,7 +147,7 @@ TEST_F(WindowTest, HandlesAreThirtyTwoBitAndStayInvalidAfterDestruction)
 
 TEST_F(WindowTest, WindowLongsAndExtraBytes)
 {
-    HWND hwnd = MakeTop();
+    HWND hwnd = MakeTopWindow();
     EXPECT_EQ(GetWindowLongPtr(hwnd, GWLP_USERDATA), 0);
     SetWindowLongPtr(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(0x123456789ABLL));
     EXPECT_EQ(GetWindowLongPtr(hwnd, GWLP_USERDATA), static_cast<LONG_PTR>(0x123456789ABLL));
@@ -202,7 +202,7 @@ LRESULT CALLBACK SecondSubclass(HWND h, UINT m, WPARAM w, LPARAM l)
 
 TEST_F(WindowTest, SubclassingCallsTheNewestProcedureFirstAndUnwindsInReverse)
 {
-    HWND hwnd = MakeTop();
+    HWND hwnd = MakeTopWindow();
     SetReaction([](HWND, UINT msg, WPARAM, LPARAM, LRESULT* r) {
         if (msg != WM_USER)
             return false;
@@ -231,7 +231,7 @@ TEST_F(WindowTest, SubclassingCallsTheNewestProcedureFirstAndUnwindsInReverse)
 
 TEST_F(WindowTest, PropertiesAndText)
 {
-    HWND hwnd = MakeTop("Caption");
+    HWND hwnd = MakeTopWindow("Caption");
     HANDLE value = reinterpret_cast<HANDLE>(0x55);
     EXPECT_TRUE(SetProp(hwnd, "Lum.Key", value));
     EXPECT_EQ(GetProp(hwnd, "LUM.KEY"), value);
@@ -267,7 +267,7 @@ BOOL CALLBACK Collect(HWND hwnd, LPARAM param)
 
 TEST_F(WindowTest, TreeWalksFollowZOrderAndOwnership)
 {
-    HWND top = MakeTop("Lum tree test");
+    HWND top = MakeTopWindow("Lum tree test");
     HWND a = MakeChild(top, 1);
     HWND b = MakeChild(top, 2);
     HWND a1 = MakeChild(a, 3);
