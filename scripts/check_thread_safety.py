@@ -8,6 +8,14 @@ GUARDED_BY a lock read without it, a REQUIRES function called without the lock,
 or a lock left held fails the tests. Other compilers' warnings stay with the
 build; this check reports nothing else.
 
+Most of a source's check is parsing the headers it shares with its neighbours,
+so the sources that share their flags are checked together, as one unit that
+includes them all: the analysis looks at each function on its own and reports
+it under its own file and line. Sources that cannot share a unit (two files
+keeping a helper of the same name in an unnamed namespace) make the unit fail
+with an error of another kind; the unit is then halved until every part
+compiles or is down to one source, which is checked alone as before.
+
 Exits 1 with the compiler's report for each faulty source, 2 when clang++ is
 missing (scripts/setup installs it).
 """
@@ -21,6 +29,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 LOCK_HEADER = os.path.join('env', 'Mutex.h')
@@ -98,6 +107,67 @@ def check(entry, clang):
     return entry['file'], result.returncode, result.stdout + result.stderr
 
 
+UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
+
+
+def expand_unity(entry):
+    """The build's own unity sources (test programs compile several files to a
+    unit) stand for the files they include: each is checked as a source of its
+    own folder, with the unit's flags."""
+    path = source_path(entry)
+    if not re.search(r'/Unity/unity_[^/]*\.(cxx|c)$', path):
+        return [entry]
+    with open(path, encoding='utf-8') as stream:
+        names = UNITY_INCLUDE.findall(stream.read())
+    return [dict(entry, file=name, command=entry['command'].replace(entry['file'], name))
+            if 'command' in entry else
+            dict(entry, file=name, arguments=[name if w == entry['file'] else w for w in entry['arguments']])
+            for name in names]
+
+
+def source_path(entry):
+    return os.path.realpath(os.path.join(entry['directory'], entry['file']))
+
+
+def flags_key(entry, clang):
+    """The entry's clang command without its source: sources with equal keys can share a unit."""
+    path = source_path(entry)
+    words = [w for w in clang_command(entry, clang)
+             if w != entry['file'] and os.path.realpath(os.path.join(entry['directory'], w)) != path]
+    return entry['directory'], tuple(words)
+
+
+ERROR = re.compile(r'^.*?:\d+:\d+: (?:fatal )?error: ', re.M)
+
+
+def only_lock_faults(output):
+    """Whether every error the compiler reported is one of the lock analysis'."""
+    errors = [line for line in output.splitlines() if ERROR.match(line)]
+    return all('-Wthread-safety' in line for line in errors)
+
+
+def check_unit(entries, clang, scratch):
+    """Checks the sources of one flag group together, halving the group while
+    it fails for anything but a lock fault. Answers (sources, code, output) of
+    each compile whose result stands."""
+    if len(entries) == 1:
+        return [check(entries[0], clang)]
+    with tempfile.NamedTemporaryFile('w', suffix='.cpp', dir=scratch, delete=False) as stream:
+        for entry in entries:
+            stream.write('#include "%s"\n' % source_path(entry))
+        unit = stream.name
+    first = entries[0]
+    command = [w for w in clang_command(first, clang) if w != first['file']] + [unit]
+    result = subprocess.run(command, cwd=first['directory'], capture_output=True, text=True)
+    os.unlink(unit)
+    output = result.stdout + result.stderr
+    if result.returncode == 0 or only_lock_faults(output):
+        names = ' '.join(entry['file'] for entry in entries)
+        return [(names, result.returncode, output)]
+    half = len(entries) // 2
+    return check_unit(entries[:half], clang, scratch) + check_unit(entries[half:], clang, scratch)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--root', required=True)
@@ -116,7 +186,7 @@ def main():
     includes = Includes(root)
     folders = [os.path.join(root, folder) + os.sep for folder in args.folders]
     seen, chosen = set(), []
-    for entry in entries:
+    for entry in [one for unit in entries for one in expand_unity(unit)]:
         path = os.path.realpath(os.path.join(entry['directory'], entry['file']))
         if path in seen or not any(path.startswith(folder) for folder in folders):
             continue
@@ -124,15 +194,20 @@ def main():
         if includes.reaches_lock(path):
             chosen.append(entry)
 
+    groups = {}
+    for entry in chosen:
+        groups.setdefault(flags_key(entry, clang), []).append(entry)
     faults = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for file, code, output in pool.map(lambda e: check(e, clang), chosen):
-            if code != 0:
-                faults += 1
-                print(output.rstrip())
+    with tempfile.TemporaryDirectory(prefix='lum-lock-check-') as scratch, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for results in pool.map(lambda group: check_unit(group, clang, scratch), groups.values()):
+            for _, code, output in results:
+                if code != 0:
+                    faults += 1
+                    print(output.rstrip())
     names = ' '.join(args.folders)
     if faults:
-        print('check_thread_safety: %d of %d annotated sources in %s break their lock rules'
+        print('check_thread_safety: %d compiles of the %d annotated sources in %s break their lock rules'
               % (faults, len(chosen), names))
         return 1
     print('check_thread_safety: %d annotated sources in %s keep their lock rules' % (len(chosen), names))

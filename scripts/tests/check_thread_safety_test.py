@@ -82,5 +82,43 @@ class LockCheck(unittest.TestCase):
                 self.assertEqual(first + offset not in reported, passes, output)
 
 
+# Sources checked together as one unit: a and b keep a helper of the same name
+# in an unnamed namespace (they cannot share a unit), c is alone in its fault.
+UNIT_SOURCES = {
+    'a.cpp': '#include "env/Mutex.h"\nnamespace { int Helper() { return 1; } }\nint A() { return Helper(); }\n',
+    'b.cpp': '#include "env/Mutex.h"\nnamespace { int Helper() { return 2; } }\nint B() { return Helper(); }\n',
+    'c.cpp': ('#include "env/Mutex.h"\nstruct C {\n    lum::Mutex m_lock;\n    int m_value GUARDED_BY(m_lock) { 0 };\n'
+              '    int Read() { return m_value; }\n};\nint UseC() { C c; return c.Read(); }\n'),
+}
+
+
+class LockCheckUnits(unittest.TestCase):
+    def setUp(self):
+        self.assertIsNotNone(shutil.which('clang++'), 'clang++ is missing; scripts/setup installs it (package clang)')
+
+    def run_units(self, names):
+        with tempfile.TemporaryDirectory() as folder:
+            entries = []
+            for name in names:
+                source = os.path.join(folder, name)
+                with open(source, 'w') as stream:
+                    stream.write(UNIT_SOURCES[name])
+                entries.append({'directory': folder, 'file': source,
+                                'command': 'c++ -std=c++20 -I%s -o %s.o -c %s' % (ROOT, name, source)})
+            return check_thread_safety.check_unit(entries, shutil.which('clang++'), folder)
+
+    def test_clashing_sources_are_split_and_pass(self):
+        results = self.run_units(['a.cpp', 'b.cpp'])
+        self.assertEqual([code for _, code, _ in results], [0, 0], results)
+
+    def test_a_fault_is_reported_under_its_own_file_beside_clashing_sources(self):
+        results = self.run_units(['a.cpp', 'b.cpp', 'c.cpp'])
+        failed = [output for _, code, output in results if code != 0]
+        self.assertEqual(len(failed), 1, results)
+        self.assertIn('c.cpp:5:', failed[0])
+        self.assertIn('-Wthread-safety', failed[0])
+        self.assertTrue(check_thread_safety.only_lock_faults(failed[0]), failed[0])
+
+
 if __name__ == '__main__':
     unittest.main()
