@@ -13,6 +13,9 @@
 #   One GoogleTest executable of every .cpp in DIR (default: tests/), labelled
 #   NAME for ctest -L. With LOCK, no two of its tests run at once (they share
 #   state that lives outside the process, such as the test home's registry).
+#   The files are compiled in unity groups (lum_unity_test_groups): names a
+#   test file keeps to itself (unnamed namespaces, static functions, file-scope
+#   using-directives) must not clash with another test file's of the program.
 
 function(lum_library name)
   cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
@@ -48,6 +51,33 @@ function(lum_fast_test_build target)
   target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O0;-g1>")
 endfunction()
 
+# Test files are compiled several to a unit (LUM_UNITY_TESTS, on by default):
+# a test file's compile is mostly the headers it shares with its neighbours
+# (GoogleTest's, the layers'), which a unit parses once for all its files.
+# Groups of LUM_UNITY_TEST_GROUP files, in name order, keep units small enough
+# for two cores to share the work; a file added later moves others to the next
+# group, which is why no two files of a program may clash, whatever their group.
+# Files the caller adds to the program afterwards compile on their own.
+option(LUM_UNITY_TESTS "Compile the test programs' files several to a unit" ON)
+set(LUM_UNITY_TEST_GROUP 8 CACHE STRING "Test files per unity unit")
+
+function(lum_unity_test_groups target sources)
+  if(NOT LUM_UNITY_TESTS)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes a file included into a unit for a header and warns of every test
+  # fixture kept in an unnamed namespace.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  set(index 0)
+  foreach(source ${sources})
+    math(EXPR group "${index} / ${LUM_UNITY_TEST_GROUP}")
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+      PROPERTIES UNITY_GROUP "${target}_${group}")
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
 function(lum_tests name)
   if(NOT LUM_BUILD_TESTS)
     return()
@@ -63,10 +93,12 @@ function(lum_tests name)
   if(NOT sources)
     return()
   endif()
+  list(SORT sources)
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${ARG_DIR})
   lum_fast_test_build(${name}_tests)
+  lum_unity_test_groups(${name}_tests "${sources}")
   set(lock_property)
   if(ARG_LOCK)
     set(lock_property RESOURCE_LOCK ${ARG_LOCK})
