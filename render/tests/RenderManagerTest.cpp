@@ -21,7 +21,7 @@ using rendertest::ScriptedItem;
 
 namespace {
 
-std::vector<std::string> Names(const std::vector<RenderScheduler::QueuedCommand>& queue)
+std::vector<std::string> QueuedNames(const std::vector<RenderScheduler::QueuedCommand>& queue)
 {
     std::vector<std::string> names;
     for (const auto& command : queue)
@@ -127,7 +127,7 @@ TEST_F(RenderManager, SecondImagesGoFirstAndRaisedCommandsJumpTheQueue)
         m_manager->QueueThumbnail(b->GetId());
         m_manager->QueueThumbnail(c->GetId());
         m_manager->QueueSecondImage(x->GetId());
-        EXPECT_EQ(Names(m_manager->GetScheduler().GetMainQueue()),
+        EXPECT_EQ(QueuedNames(m_manager->GetScheduler().GetMainQueue()),
                   (std::vector<std::string> { "MkSecondDIB", "MkDIB", "MkDIB", "MkDIB" }));
     }
     ASSERT_TRUE(WaitIdle());
@@ -149,8 +149,8 @@ TEST_F(RenderManager, SecondImagesGoFirstAndRaisedCommandsJumpTheQueue)
         ASSERT_EQ(queue.size(), 5u);
         const std::vector<const WrapCore*> items { queue[0].item, queue[1].item, queue[2].item, queue[3].item, queue[4].item };
         EXPECT_EQ(items, (std::vector<const WrapCore*> { x, x, a, b, c }));
-        EXPECT_EQ(Names(queue)[0], "MkSecondDIB");
-        EXPECT_EQ(Names(queue)[1], "MkDIB");
+        EXPECT_EQ(QueuedNames(queue)[0], "MkSecondDIB");
+        EXPECT_EQ(QueuedNames(queue)[1], "MkDIB");
         m_manager->DropItem(99);
         EXPECT_FALSE(m_manager->RaisePriority(99));
     }
