@@ -9,12 +9,13 @@ or a lock left held fails the tests. Other compilers' warnings stay with the
 build; this check reports nothing else.
 
 Most of a source's check is parsing the headers it shares with its neighbours,
-so the sources that share their flags are checked together, as one unit that
-includes them all: the analysis looks at each function on its own and reports
-it under its own file and line. Sources that cannot share a unit (two files
-keeping a helper of the same name in an unnamed namespace) make the unit fail
-with an error of another kind; the unit is then halved until every part
-compiles or is down to one source, which is checked alone as before.
+so the sources of one target that share their flags are checked together, as
+one unit that includes them all: the analysis looks at each function on its
+own and reports it under its own file and line. A source that cannot share a
+unit (it keeps a helper under the name another file gave its own) makes the
+unit fail with an error of another kind; the sources the compiler blames are
+then checked alone and the rest together again (a unit whose errors name none
+of its sources is halved).
 
 Exits 1 with the compiler's report for each faulty source, 2 when clang++ is
 missing (scripts/setup installs it).
@@ -129,15 +130,27 @@ def source_path(entry):
     return os.path.realpath(os.path.join(entry['directory'], entry['file']))
 
 
+def target_of(entry):
+    """The build target a source belongs to, from its object's folder (CMake's "<target>.dir")."""
+    words = entry['arguments'] if 'arguments' in entry else shlex.split(entry['command'])
+    for option, value in zip(words, words[1:]):
+        if option == '-o':
+            match = re.search(r'([^/]+)\.dir/', value)
+            return match.group(1) if match else os.path.dirname(value)
+    return ''
+
+
 def flags_key(entry, clang):
-    """The entry's clang command without its source: sources with equal keys can share a unit."""
+    """The entry's target and clang command without its source: sources with
+    equal keys can share a unit (sources of different programs would clash on
+    their main functions)."""
     path = source_path(entry)
     words = [w for w in clang_command(entry, clang)
              if w != entry['file'] and os.path.realpath(os.path.join(entry['directory'], w)) != path]
-    return entry['directory'], tuple(words)
+    return entry['directory'], target_of(entry), tuple(words)
 
 
-ERROR = re.compile(r'^.*?:\d+:\d+: (?:fatal )?error: ', re.M)
+ERROR = re.compile(r'^(.*?):\d+:\d+: (?:fatal )?error: ', re.M)
 
 
 def only_lock_faults(output):
@@ -146,12 +159,15 @@ def only_lock_faults(output):
     return all('-Wthread-safety' in line for line in errors)
 
 
-def check_unit(entries, clang, scratch):
-    """Checks the sources of one flag group together, halving the group while
-    it fails for anything but a lock fault. Answers (sources, code, output) of
-    each compile whose result stands."""
-    if len(entries) == 1:
-        return [check(entries[0], clang)]
+def clashing(entries, output):
+    """The sources of a unit that the compiler blamed for errors other than lock faults."""
+    directory = entries[0]['directory']
+    blamed = {os.path.realpath(os.path.join(directory, match.group(1)))
+              for match in ERROR.finditer(output) if '-Wthread-safety' not in match.group(0)}
+    return [entry for entry in entries if source_path(entry) in blamed]
+
+
+def compile_unit(entries, clang, scratch):
     with tempfile.NamedTemporaryFile('w', suffix='.cpp', dir=scratch, delete=False) as stream:
         for entry in entries:
             stream.write('#include "%s"\n' % source_path(entry))
@@ -160,12 +176,27 @@ def check_unit(entries, clang, scratch):
     command = [w for w in clang_command(first, clang) if w != first['file']] + [unit]
     result = subprocess.run(command, cwd=first['directory'], capture_output=True, text=True)
     os.unlink(unit)
-    output = result.stdout + result.stderr
-    if result.returncode == 0 or only_lock_faults(output):
-        names = ' '.join(entry['file'] for entry in entries)
-        return [(names, result.returncode, output)]
-    half = len(entries) // 2
-    return check_unit(entries[:half], clang, scratch) + check_unit(entries[half:], clang, scratch)
+    return result.returncode, result.stdout + result.stderr
+
+
+def check_unit(entries, clang, scratch):
+    """Checks the sources of one flag group together. A source the compiler
+    blames for an error other than a lock fault (it clashes with another) is
+    checked alone and the rest together again; when the errors name no source
+    of the unit, the unit is halved. Answers (sources, code, output) of each
+    compile whose result stands."""
+    results = []
+    while len(entries) > 1:
+        code, output = compile_unit(entries, clang, scratch)
+        if code == 0 or only_lock_faults(output):
+            return results + [(' '.join(entry['file'] for entry in entries), code, output)]
+        apart = clashing(entries, output)
+        if not apart or len(apart) == len(entries):
+            half = len(entries) // 2
+            return results + check_unit(entries[:half], clang, scratch) + check_unit(entries[half:], clang, scratch)
+        results += [check(entry, clang) for entry in apart]
+        entries = [entry for entry in entries if entry not in apart]
+    return results + [check(entry, clang) for entry in entries]
 
 
 def main():

@@ -87,6 +87,11 @@ class LockCheck(unittest.TestCase):
 UNIT_SOURCES = {
     'a.cpp': '#include "env/Mutex.h"\nnamespace { int Helper() { return 1; } }\nint A() { return Helper(); }\n',
     'b.cpp': '#include "env/Mutex.h"\nnamespace { int Helper() { return 2; } }\nint B() { return Helper(); }\n',
+    # A header without a guard: two sources including it clash inside it, and
+    # the error names neither of them.
+    'twice.h': 'int Twice() { return 2; }\n',
+    'd.cpp': '#include "env/Mutex.h"\n#include "twice.h"\nint D() { return Twice(); }\n',
+    'e.cpp': '#include "env/Mutex.h"\n#include "twice.h"\nint E() { return Twice(); }\n',
     'c.cpp': ('#include "env/Mutex.h"\nstruct C {\n    lum::Mutex m_lock;\n    int m_value GUARDED_BY(m_lock) { 0 };\n'
               '    int Read() { return m_value; }\n};\nint UseC() { C c; return c.Read(); }\n'),
 }
@@ -98,6 +103,8 @@ class LockCheckUnits(unittest.TestCase):
 
     def run_units(self, names):
         with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, 'twice.h'), 'w') as stream:
+                stream.write(UNIT_SOURCES['twice.h'])
             entries = []
             for name in names:
                 source = os.path.join(folder, name)
@@ -110,6 +117,10 @@ class LockCheckUnits(unittest.TestCase):
     def test_clashing_sources_are_split_and_pass(self):
         results = self.run_units(['a.cpp', 'b.cpp'])
         self.assertEqual([code for _, code, _ in results], [0, 0], results)
+
+    def test_sources_clashing_in_a_header_are_halved_and_pass(self):
+        results = self.run_units(['d.cpp', 'e.cpp', 'a.cpp'])
+        self.assertTrue(all(code == 0 for _, code, _ in results), results)
 
     def test_a_fault_is_reported_under_its_own_file_beside_clashing_sources(self):
         results = self.run_units(['a.cpp', 'b.cpp', 'c.cpp'])
