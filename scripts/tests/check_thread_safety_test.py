@@ -83,15 +83,16 @@ class LockCheck(unittest.TestCase):
 
 
 # Sources checked together as one unit: a and b keep a helper of the same name
-# in an unnamed namespace (they cannot share a unit), c is alone in its fault.
+# in an unnamed namespace (they cannot share a unit), c is alone in its fault;
+# only c needs the lock types, the others stay small to compile.
 UNIT_SOURCES = {
-    'a.cpp': '#include "env/Mutex.h"\nnamespace { int Helper() { return 1; } }\nint A() { return Helper(); }\n',
-    'b.cpp': '#include "env/Mutex.h"\nnamespace { int Helper() { return 2; } }\nint B() { return Helper(); }\n',
+    'a.cpp': 'namespace { int Helper() { return 1; } }\nint A() { return Helper(); }\n',
+    'b.cpp': 'namespace { int Helper() { return 2; } }\nint B() { return Helper(); }\n',
     # A header without a guard: two sources including it clash inside it, and
     # the error names neither of them.
     'twice.h': 'int Twice() { return 2; }\n',
-    'd.cpp': '#include "env/Mutex.h"\n#include "twice.h"\nint D() { return Twice(); }\n',
-    'e.cpp': '#include "env/Mutex.h"\n#include "twice.h"\nint E() { return Twice(); }\n',
+    'd.cpp': '#include "twice.h"\nint D() { return Twice(); }\n',
+    'e.cpp': '#include "twice.h"\nint E() { return Twice(); }\n',
     'c.cpp': ('#include "env/Mutex.h"\nstruct C {\n    lum::Mutex m_lock;\n    int m_value GUARDED_BY(m_lock) { 0 };\n'
               '    int Read() { return m_value; }\n};\nint UseC() { C c; return c.Read(); }\n'),
 }
