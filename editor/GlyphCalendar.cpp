@@ -484,6 +484,12 @@ void GlyphCalendarCell::SetupFont(CanvasMapper* canvas)
     const int32_t size = std::min<int32_t>(fh, (GetInt(tag::PH) * 206 / lines) / 256);
     SetInt(tag::FontSize, size);
     m_font->SetFontSize(HeightToPixels(canvas, size));
+    // The estimate takes two characters to an em; wider words (weekday names in
+    // Latin letters) are brought inside the cell by what the face measures.
+    int width = 0;
+    m_font->CalcBorder(nullptr, nullptr, &width, nullptr);
+    if (width > w && width > 0)
+        m_font->SetFontSize(std::max(1, m_font->GetFontSize() * w / width));
 }
 
 } // namespace lum::editor

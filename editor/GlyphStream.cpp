@@ -19,6 +19,7 @@
 #include "user.h"
 
 #include <algorithm>
+#include <iconv.h>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -324,6 +325,44 @@ int32_t ReadMaterialRecord(CFile* stream, const uint8_t* record, int32_t size, L
     return MaterialStocker::Instance().Add(holder.release());
 }
 
+bool IsUtf8(const uint8_t* text, size_t size)
+{
+    for (size_t i = 0; i < size;) {
+        const uint8_t c = text[i];
+        const size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+        if (more == 9 || i + more >= size + (more ? 0 : 1))
+            return false;
+        for (size_t k = 1; k <= more; ++k)
+            if ((text[i + k] & 0xC0) != 0x80)
+                return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// Texts of streams written by the suite's programs on other systems arrive in
+// their code page: Shift-JIS (932) on Japanese systems, else Windows-1252.
+// Texts that are UTF-8 already are kept as they are.
+std::string ToUtf8(const uint8_t* text, size_t size)
+{
+    for (const char* codePage : { "CP932", "CP1252" }) {
+        iconv_t convert = iconv_open("UTF-8", codePage);
+        if (convert == iconv_t(-1))
+            continue;
+        std::string out(size * 4 + 4, '\0');
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(text));
+        char* at = out.data();
+        size_t left = size, room = out.size();
+        const size_t result = iconv(convert, &in, &left, &at, &room);
+        iconv_close(convert);
+        if (result != size_t(-1) && left == 0) {
+            out.resize(out.size() - room);
+            return out;
+        }
+    }
+    return std::string(reinterpret_cast<const char*>(text), size);
+}
+
 HRESULT ReadProperties(ReadContext& ctx, CFile* stream, Glyph* glyph)
 {
     const LONGLONG remaining = Remaining(stream);
@@ -404,6 +443,15 @@ HRESULT ReadProperties(ReadContext& ctx, CFile* stream, Glyph* glyph)
             if (index > 0) {
                 glyph->SetInt(tag, index);
                 ctx.brushes[oldIndex] = index;
+            }
+        } else if (type == kPropString && length > 0) {
+            const uint8_t* text = record.data() + 20;
+            const size_t size = strnlen(reinterpret_cast<const char*>(text), size_t(length));
+            if (IsUtf8(text, size)) {
+                glyph->SetProperty(tag, type, length, text, nullptr);
+            } else {
+                const std::string converted = ToUtf8(text, size);
+                glyph->SetString(tag, converted.c_str());
             }
         } else {
             glyph->SetProperty(tag, type, length, record.data() + 20, nullptr);

@@ -229,30 +229,45 @@ private:
 class PenCrayon : public PenKind<PenCrayon> {
 public:
     LUM_PEN_TYPE("PNCR")
-    void DrawSegment(HDC dc, int32_t index, POINT p0, POINT p1, int32_t w, float scale) override
+    // Opaque squares without outline: filled straight into the working image's
+    // pixels (what an opaque text-output fill of each square paints).
+    void DrawSegmentOnCanvas(CanvasMapper* canvas, int32_t index, POINT p0, POINT p1, int32_t w, float scale) override
     {
+        TImage* image = canvas->GetWorkingImage();
+        if (!image || image->GetBitCount() != 32)
+            return;
         const float* lengths = GetLengths();
         const int32_t count = int32_t((lengths[index + 1] - lengths[index]) / 5);
         if (count <= 0)
             return;
+        RECT clip { 0, 0, image->GetWidth(), image->GetHeight() };
+        const bool flipped = image->HasDC();
+        if (flipped) {
+            RECT box;
+            if (GetClipBox(image->GetDC(), &box) != ERROR)
+                clip = { std::max(clip.left, box.left), std::max(clip.top, box.top), std::min(clip.right, box.right),
+                    std::min(clip.bottom, box.bottom) };
+        }
         const int32_t side = std::max(1, int32_t(50 * scale));
         Seed(uint32_t(index) * 8);
         const int64_t stepX = (int64_t(p1.x - p0.x) << 16) / count, stepY = (int64_t(p1.y - p0.y) << 16) / count;
         int64_t x16 = int64_t(p0.x) << 16, y16 = int64_t(p0.y) << 16;
         const uint32_t color = GetColor();
-        const COLORREF oldBk = GetBkColor(dc);
         for (int32_t i = 0; i <= count; ++i, x16 += stepX, y16 += stepY) {
             const int32_t s = (Random() & 0x7E) + 192;
-            const int r = std::min(255, int((color & 0xFF) * s) >> 8);
-            const int g = std::min(255, int(((color >> 8) & 0xFF) * s) >> 8);
-            const int b = std::min(255, int(((color >> 16) & 0xFF) * s) >> 8);
+            const BYTE r = BYTE(std::min(255, int((color & 0xFF) * s) >> 8));
+            const BYTE g = BYTE(std::min(255, int(((color >> 8) & 0xFF) * s) >> 8));
+            const BYTE b = BYTE(std::min(255, int(((color >> 16) & 0xFF) * s) >> 8));
             const int32_t x = int32_t(x16 >> 16) + int32_t(((2 * int64_t(Random()) - 32767) * w) >> 16);
             const int32_t y = int32_t(y16 >> 16) + int32_t(((2 * int64_t(Random()) - 32767) * w) >> 16);
-            SetBkColor(dc, RGB(r, g, b));
-            const RECT square { x, y, x + side, y + side };
-            ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &square, "", 0, nullptr);
+            for (LONG row = std::max<LONG>(y, clip.top); row < std::min<LONG>(y + side, clip.bottom); ++row) {
+                BYTE* line = image->GetLine(row);
+                for (LONG col = std::max<LONG>(x, clip.left); col < std::min<LONG>(x + side, clip.right); ++col) {
+                    BYTE* p = line + col * 4;
+                    p[0] = b, p[1] = g, p[2] = r, p[3] = flipped ? 255 : 0;
+                }
+            }
         }
-        SetBkColor(dc, oldBk);
     }
 };
 
@@ -372,9 +387,11 @@ public:
                 SetPixel(dc, c.x, c.y, Rgb(GetColor()));
                 return;
             }
-            PenScope pen(dc, w, Rgb(GetColor()));
-            MoveToEx(dc, c.x, c.y, nullptr);
-            LineTo(dc, c.x, c.y);
+            // A round dot of diameter w (what a zero-length line of a round pen paints).
+            BrushScope brush(dc, Rgb(GetColor()));
+            HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+            Ellipse(dc, c.x - w / 2, c.y - w / 2, c.x - w / 2 + w + 1, c.y - w / 2 + w + 1);
+            SelectObject(dc, oldPen);
         });
     }
 };

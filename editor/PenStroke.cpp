@@ -10,6 +10,7 @@
 #include "kernel.h"
 
 #include <cfenv>
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +97,56 @@ void PenStroke::DrawSegmentOnCanvas(CanvasMapper* canvas, int32_t index, POINT p
     float scale)
 {
     TImage* image = canvas->GetWorkingImage();
-    if (HDC dc = image ? image->GetDC() : nullptr)
-        DrawSegment(dc, index, p0, p1, width, scale);
+    if (!image)
+        return;
+    // A glyph drawing holds the working image's device context, clipped to the glyph.
+    if (image->HasDC()) {
+        DrawSegment(image->GetDC(), index, p0, p1, width, scale);
+        return;
+    }
+    // Live drawing: a device context over the whole picture would convert all of
+    // it twice per segment, so the segment is drawn into a small picture of its
+    // own and laid onto the working image.
+    const LONG pad = LONG(width) * 2 + LONG(800 * scale) + 4;
+    RECT box { std::min(p0.x, p1.x) - pad, std::min(p0.y, p1.y) - pad, std::max(p0.x, p1.x) + pad + 1,
+        std::max(p0.y, p1.y) + pad + 1 };
+    box.left = std::max<LONG>(box.left, 0), box.top = std::max<LONG>(box.top, 0);
+    box.right = std::min(box.right, image->GetWidth()), box.bottom = std::min(box.bottom, image->GetHeight());
+    if (box.right <= box.left || box.bottom <= box.top || image->GetBitCount() != 32)
+        return;
+    TImage scratch;
+    if (!scratch.Create(box.right - box.left, box.bottom - box.top, 32))
+        return;
+    for (LONG y = 0; y < scratch.GetHeight(); ++y) {
+        BYTE* row = scratch.GetLine(y);
+        for (LONG x = 0; x < scratch.GetWidth(); ++x)
+            row[x * 4 + 3] = 255;
+    }
+    HDC dc = scratch.GetDC();
+    if (!dc)
+        return;
+    if (m_runOpen)
+        MoveToEx(dc, m_position.x - box.left, m_position.y - box.top, nullptr);
+    const POINT a { p0.x - box.left, p0.y - box.top }, b { p1.x - box.left, p1.y - box.top };
+    DrawSegment(dc, index, a, b, width, scale);
+    POINT at {};
+    GetCurrentPositionEx(dc, &at);
+    m_position = { at.x + box.left, at.y + box.top };
+    scratch.ReleaseDC();
+    for (LONG y = 0; y < scratch.GetHeight(); ++y) {
+        const BYTE* in = scratch.GetLine(y);
+        BYTE* out = image->GetLine(box.top + y) + box.left * 4;
+        for (LONG x = 0; x < scratch.GetWidth(); ++x, in += 4, out += 4) {
+            const int cover = 255 - in[3];
+            if (cover == 255) {
+                std::memcpy(out, in, 4);
+            } else if (cover > 0) {
+                for (int k = 0; k < 3; ++k)
+                    out[k] = BYTE((out[k] * (255 - cover) + in[k] * cover + 127) / 255);
+                out[3] = BYTE(out[3] * (255 - cover) / 255);
+            }
+        }
+    }
 }
 
 void PenStroke::FlushRect(HDC hdc, CanvasMapper* canvas, RECT dirty, int32_t margin)

@@ -96,6 +96,8 @@ protected:
     void FlushRect(HDC hdc, CanvasMapper* canvas, RECT dirty, int32_t margin);
 
     bool m_runOpen { false };
+    // Where a live run's polyline stopped, in pixels (a new device context each segment).
+    POINT m_position {};
 
 private:
     std::vector<POINT> m_points;

@@ -3,6 +3,7 @@
 #include "editor/CanvasMapper.h"
 #include "editor/GlyphTag.h"
 #include "editor/MaterialImage.h"
+#include "editor/PhotoFrameStyles.h"
 #include "editor/VArededorLib.h"
 
 #include "env/RatioFit.h"
@@ -22,7 +23,9 @@ std::unique_ptr<PhotoFrame> PhotoFrame::Create(int32_t code)
 {
     if (code == 0)
         return std::make_unique<PhotoFrame>();
-    return nullptr;
+    if (code == -1)
+        return nullptr;
+    return CreateStyledPhotoFrame(code);
 }
 
 int32_t PhotoFrame::GetStyleCount() { return VArededorLib::Instance().GetPhotoFrameCount() + kBuiltInStyles; }

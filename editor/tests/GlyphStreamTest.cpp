@@ -258,6 +258,31 @@ TEST_F(GlyphStreamTest, DamagedMaterialAndBrushDataIsRefusedOrSkipped)
     EXPECT_EQ(ReadBytes(set(brush + 24 + 4, 0x7FFFFFF0), &t3), E_ACCESSDENIED);
 }
 
+TEST_F(GlyphStreamTest, TextsOfOtherSystemsArriveAsUtf8)
+{
+    GlyphComposite root;
+    Glyph* text = root.AddChild(CreateGlyphOfType(GlyphTag("GETX")).release());
+    text->SetString(tag::Text, "AB");
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { text }), S_OK);
+    std::vector<uint8_t> bytes = Bytes(file);
+    // Replace the UTF-8 "AB" by the Shift-JIS bytes of the same length for 日本.
+    auto at = std::search(bytes.begin(), bytes.end(), "PTXT", "PTXT" + 4);
+    ASSERT_NE(at, bytes.end());
+    const uint8_t sjis[2] = { 0x93, 0xFA };
+    const uint8_t sjis2[2] = { 0x96, 0x7B };
+    const size_t value = size_t(at - bytes.begin()) + 16;
+    ASSERT_EQ(bytes[value - 4], 3); // "AB" and its terminator
+    bytes.insert(bytes.begin() + long(value) + 2, 2, 0);
+    std::memcpy(bytes.data() + value, sjis, 2);
+    std::memcpy(bytes.data() + value + 2, sjis2, 2);
+    bytes[value - 4] = 5;
+    bytes[value - 20] = uint8_t(bytes[value - 20] + 2);
+    GlyphComposite target;
+    ASSERT_EQ(ReadBytes(bytes, &target), S_OK);
+    EXPECT_STREQ(target.GetChild(0)->GetString(tag::Text), "\xE6\x97\xA5\xE6\x9C\xAC");
+}
+
 TEST_F(GlyphStreamTest, RandomAndTruncatedInputNeverCrashes)
 {
     GlyphComposite root;

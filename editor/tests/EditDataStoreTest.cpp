@@ -1,0 +1,249 @@
+// The edit data store's favourite files, built-in entries, duplicate tests and
+// previews, and the tool settings that create glyphs from them.
+#include "editor/BrushTable.h"
+#include "editor/EditDataStore.h"
+#include "editor/Glyph.h"
+#include "editor/MaterialStocker.h"
+#include "editor/ToolSettings.h"
+
+#include "env/AppEnv.h"
+
+#include "duzo.h"
+
+#include "MaterialTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace lum::editor {
+namespace {
+
+class EditDataStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EditDataStore& store = EditDataStore::Instance();
+        std::remove(store.PenFilePath().c_str());
+        std::remove(store.TextFilePath().c_str());
+    }
+    void TearDown() override
+    {
+        EditDataStore& store = EditDataStore::Instance();
+        store.pens.clear(), store.texts.clear();
+        EditDataStore::DestroyInstance();
+        MaterialStocker::Release();
+        BrushTable::Destroy();
+    }
+    static bool Exists(const std::string& path)
+    {
+        struct stat info;
+        return ::stat(path.c_str(), &info) == 0;
+    }
+};
+
+PenItem Favourite(int32_t kind, uint32_t color, const char* texture = "")
+{
+    PenItem item;
+    item.category = 0, item.nameId = 18007;
+    item.pen = PenStyle { kind, 300, 40, 0x00FFFFFF, color, 4, texture };
+    return item;
+}
+
+TextItem FavouriteText(uint32_t color)
+{
+    TextItem t;
+    t.category = 0, t.nameId = 18007;
+    t.face1 = "DejaVu Sans", t.face2 = "DejaVu Serif", t.size = 700, t.color = color, t.alignment = 34;
+    t.bold = true, t.shadow = true, t.shadowX = 100, t.shadowY = -20, t.edge1Width = 100, t.fillKind = 5;
+    t.gradation1 = 0xFF0000FF, t.gradation2 = 0xFFFF0000, t.trackWidth = 20, t.angle = 2700;
+    t.kind = GlyphTag("GETX"), t.texturePath = "/textures/Linen.png", t.textureFlag = true;
+    return t;
+}
+
+TEST_F(EditDataStoreTest, FavouriteFilesRoundTripByteForByte)
+{
+    EditDataStore& store = EditDataStore::Instance();
+    store.LoadPens();
+    const size_t builtIn = store.pens.size();
+    EXPECT_EQ(store.CountPens(0), 0u);
+    store.pens.push_back(Favourite(GlyphTag("PNAB"), 0xFF112233, "/textures/Cloth.png"));
+    store.pens.push_back(Favourite(GlyphTag("PNSD"), 0xFF445566));
+    ASSERT_TRUE(store.SavePens());
+    const std::vector<BYTE> pens = test::ReadAll(store.PenFilePath());
+    // magic, count, 28 + 4 + 19 bytes, 28 + 4 bytes
+    ASSERT_EQ(pens.size(), 8u + 51u + 32u);
+    EXPECT_EQ(pens[0] | pens[1] << 8 | pens[2] << 16 | pens[3] << 24, 20020711);
+    EXPECT_EQ(pens[4], 2);
+
+    store.LoadTexts();
+    store.texts.push_back(FavouriteText(0xFF0000FF));
+    ASSERT_TRUE(store.SaveTexts());
+    const std::vector<BYTE> texts = test::ReadAll(store.TextFilePath());
+    ASSERT_EQ(texts.size(), 12u + 4 * 4 + 4 * 4 + 15 * 4 + 64 + 4 + 19 + 4);
+
+    // Read by a fresh store and written again: the same bytes.
+    EditDataStore::DestroyInstance();
+    EditDataStore& again = EditDataStore::Instance();
+    again.LoadPens();
+    again.LoadTexts();
+    EXPECT_EQ(again.pens.size(), builtIn + 2);
+    ASSERT_EQ(again.CountTexts(0), 1u);
+    EXPECT_TRUE(EditDataStore::TextStyleEquals(again.texts.back(), FavouriteText(0xFF0000FF)));
+    EXPECT_EQ(again.texts.back().angle, 2700);
+    ASSERT_TRUE(again.SavePens());
+    ASSERT_TRUE(again.SaveTexts());
+    EXPECT_EQ(test::ReadAll(again.PenFilePath()), pens);
+    EXPECT_EQ(test::ReadAll(again.TextFilePath()), texts);
+}
+
+TEST_F(EditDataStoreTest, SavingWithoutFavouritesDeletesTheFile)
+{
+    EditDataStore& store = EditDataStore::Instance();
+    store.LoadPens();
+    store.pens.push_back(Favourite(GlyphTag("PNSD"), 1));
+    ASSERT_TRUE(store.SavePens());
+    ASSERT_TRUE(Exists(store.PenFilePath()));
+    store.ReloadPens();
+    EXPECT_EQ(store.CountPens(0), 1u); // reloading does not double the favourites
+    store.pens.erase(std::remove_if(store.pens.begin(), store.pens.end(), [](const PenItem& p) { return p.category == 0; }),
+        store.pens.end());
+    ASSERT_TRUE(store.SavePens());
+    EXPECT_FALSE(Exists(store.PenFilePath()));
+    // Reading a missing file adds nothing and succeeds.
+    store.ReloadPens();
+    EXPECT_EQ(store.CountPens(0), 0u);
+}
+
+TEST_F(EditDataStoreTest, DamagedFilesAreSetAsideAndForeignOnesKept)
+{
+    EditDataStore& store = EditDataStore::Instance();
+    // A wrong magic: the file is moved aside, not read and not replaced unseen.
+    std::ofstream(store.PenFilePath(), std::ios::binary) << "not a pen file";
+    store.LoadPens();
+    EXPECT_EQ(store.CountPens(0), 0u);
+    EXPECT_FALSE(Exists(store.PenFilePath()));
+    EXPECT_TRUE(Exists(store.PenFilePath() + ".damaged"));
+    std::remove((store.PenFilePath() + ".damaged").c_str());
+
+    // A truncated file keeps the entries before the damage.
+    store.pens.push_back(Favourite(GlyphTag("PNSD"), 1));
+    store.pens.push_back(Favourite(GlyphTag("PNCR"), 2));
+    ASSERT_TRUE(store.SavePens());
+    std::vector<BYTE> bytes = test::ReadAll(store.PenFilePath());
+    bytes.resize(bytes.size() - 10);
+    std::ofstream(store.PenFilePath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    store.ReloadPens();
+    EXPECT_EQ(store.CountPens(0), 1u);
+    std::remove((store.PenFilePath() + ".damaged").c_str());
+
+    // A text file of the other installation's language is neither read nor deleted.
+    const uint32_t header[3] = { 20020711, AppEnv::Instance()->IsJapanese() ? 0u : 1u, 0 };
+    std::ofstream(store.TextFilePath(), std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+    store.LoadTexts();
+    EXPECT_EQ(store.CountTexts(0), 0u);
+    EXPECT_TRUE(Exists(store.TextFilePath()));
+}
+
+TEST_F(EditDataStoreTest, DuplicateTests)
+{
+    PenItem a = Favourite(GlyphTag("PNSD"), 0xFF00FF00, "/x/Cloth.PNG");
+    PenItem b = a;
+    b.pen.width = 900;
+    b.pen.texturePath = "/x/cloth.png";
+    EXPECT_TRUE(EditDataStore::PenStyleEquals(a.pen, b.pen));
+    b.pen.borderWidth = 1;
+    EXPECT_FALSE(EditDataStore::PenStyleEquals(a.pen, b.pen));
+    PenItem empty = Favourite(GlyphTag("PNSD"), 1);
+    PenItem none = empty;
+    EXPECT_TRUE(EditDataStore::PenStyleEquals(empty.pen, none.pen));
+
+    TextItem t = FavouriteText(1), u = FavouriteText(1);
+    t.autoSize = u.autoSize = true;
+    u.size = 1200, u.lineHeight = 99, u.edge2Width = 7, u.angle = 0;
+    EXPECT_TRUE(EditDataStore::TextStyleEquals(t, u));
+    t.autoSize = u.autoSize = false;
+    EXPECT_FALSE(EditDataStore::TextStyleEquals(t, u));
+}
+
+TEST_F(EditDataStoreTest, BuiltInEntriesAndPreviews)
+{
+    EditDataStore& store = EditDataStore::Instance();
+    store.LoadPens();
+    store.LoadTexts();
+    store.LoadShapes();
+    store.LoadCalendarStyles();
+    const size_t perCategory[10] = { 0, 13, 12, 12, 9, 12, 24, 1, store.textures.size(), 12 };
+    for (int32_t c = 1; c <= 9; ++c)
+        EXPECT_EQ(store.CountPens(c), perCategory[c]) << c;
+    EXPECT_EQ(store.CountTexts(1), 12u);
+    EXPECT_EQ(store.shapes.size(), 21u);
+    EXPECT_EQ(store.calendars.size(), 3u);
+    EXPECT_EQ(store.calendars[2].style.layoutOptions, 2);
+
+    for (const PenItem& pen : store.pens) {
+        if (pen.category == 0 || pen.category == 8 || pen.category == 9)
+            continue;
+        auto image = store.RenderPenPreview(&pen.pen);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetWidth(), pen.pen.kind == GlyphTag("PNAE") ? 194 : 219);
+        EXPECT_EQ(image->GetHeight(), 25);
+    }
+    auto text = store.RenderTextPreview(&store.texts[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->GetWidth(), 220);
+    EXPECT_EQ(text->GetHeight(), 26);
+    auto shape = store.RenderShapePreview(&store.shapes[0].shape);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->GetWidth(), 67);
+    // A white shape previews on light grey.
+    EXPECT_EQ(shape->GetLine(1)[0], 0xC0);
+    auto calendar = store.RenderCalendarPreview(&store.calendars[0].style);
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->GetWidth(), 92);
+}
+
+TEST_F(EditDataStoreTest, ToolSettingsCreateWhatTheModeSays)
+{
+    ToolSettings& settings = ToolSettings::Instance();
+    settings.TakeMode();
+    TextStyle style;
+    style.text = "Vertical";
+    EXPECT_EQ(settings.SetText(&style, 2700, nullptr, false), 0);
+    auto vertical = settings.CreateGlyph(5000, 5000, 3000, 1000, 0);
+    ASSERT_TRUE(vertical);
+    EXPECT_EQ(vertical->GetInt(tag::PW), 1000);
+    EXPECT_EQ(vertical->GetInt(tag::PH), 3000);
+    EXPECT_EQ(vertical->GetInt(tag::PA), 2700);
+
+    ShapeStyle shape;
+    shape.kind = GlyphTag("STEL"), shape.lineWidth = 50;
+    settings.SetShape(shape);
+    auto ellipse = settings.CreateGlyph(5000, 5000, 0, 0, 0);
+    ASSERT_TRUE(ellipse);
+    EXPECT_EQ(ellipse->GetInt(tag::PW), 2500);
+    shape.kind = GlyphTag("STLI");
+    settings.SetShape(shape);
+    auto line = settings.CreateGlyph(1000, 1000, 3000, 2000, 0);
+    EXPECT_EQ(line->GetInt(tag::PX), 2000);
+    EXPECT_EQ(line->GetInt(tag::PW), 2050);
+
+    CalendarStyle calendar;
+    calendar.text.face1 = "DejaVu Sans";
+    settings.SetCalendar(2004, 2, &calendar);
+    EXPECT_EQ(settings.GetCalendarStyle().text.recordSize, 104);
+    auto made = settings.CreateGlyph(5000, 5000, 100, 0, 0);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetInt(tag::PW), 5000);
+
+    EXPECT_EQ(settings.SetText(nullptr, 0, nullptr, true), 6);
+    EXPECT_EQ(settings.SetText(nullptr, 450, nullptr, false), 0);
+    EXPECT_EQ(settings.mode, 6);
+    EXPECT_EQ(settings.TakeMode(), 6);
+    EXPECT_EQ(settings.TakeMode(), 0);
+    EXPECT_FALSE(settings.CreateGlyph(0, 0, 10, 10, 0));
+}
+
+} // namespace
+} // namespace lum::editor

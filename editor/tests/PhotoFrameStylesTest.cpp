@@ -1,0 +1,91 @@
+// Photo frame styles: the codes, the stamp and zigzag outlines, and what the
+// framed warp leaves on the canvas.
+#include "editor/CanvasMapper.h"
+#include "editor/PhotoFrameStyles.h"
+
+#include "duzo.h"
+
+#include "MaterialTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace lum::editor {
+namespace {
+
+TImage Photo()
+{
+    TImage photo;
+    photo.Create(80, 60, 24);
+    for (LONG y = 0; y < 60; ++y)
+        for (LONG x = 0; x < 80; ++x) {
+            BYTE* p = photo.GetLine(y) + x * 3;
+            p[0] = 200, p[1] = 40, p[2] = 40; // blue
+        }
+    return photo;
+}
+
+TEST(PhotoFrameStylesTest, CodesMakeTheirStyles)
+{
+    for (const char* code : { "PFST", "PFS2", "PFS3", "PFCC", "PFHT", "PFSD", "PFNO" }) {
+        auto frame = PhotoFrame::Create(GlyphTagAt(code));
+        ASSERT_TRUE(frame) << code;
+        EXPECT_EQ(frame->GetType(), GlyphTagAt(code));
+    }
+    EXPECT_EQ(PhotoFrame::Create(0)->GetType(), 0);
+    EXPECT_FALSE(PhotoFrame::Create(-1));
+    EXPECT_FALSE(PhotoFrame::Create(GlyphTag("PFXX")));
+}
+
+TEST(PhotoFrameStylesTest, StampOfOuterWidth4040HasElevenTopTeeth)
+{
+    const RECT outer { 1000, 1000, 1000 + 4040, 1000 + 3040 };
+    const std::vector<POINT> path = StampFramePath(outer);
+    ASSERT_EQ((path.size() - 1) % 3, 0u);
+    // Each top tooth reaches the top edge twice (its two ends of the flat top).
+    int topPoints = 0;
+    for (size_t i = 3; i < path.size(); i += 3)
+        topPoints += path[i].y == outer.top;
+    EXPECT_EQ(topPoints, 2 * 11);
+    // qx = 90: the first tooth's top runs from l + 90 to l + 270.
+    EXPECT_EQ(path[3].x, outer.left + 90);
+    EXPECT_EQ(path[6].x, outer.left + 270);
+}
+
+TEST(PhotoFrameStylesTest, ZigzagPeaksAndValleys)
+{
+    const RECT outer { 0, 0, 1240, 1240 }; // W' = 1200
+    const std::vector<POINT> p = ZigzagFramePolygon(outer, 40);
+    ASSERT_GE(p.size(), 7u);
+    EXPECT_EQ(p[0].x, 150);
+    const LONG peaks[3] = { 300, 600, 900 }, valleys[3] = { 450, 750, 1050 };
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(p[1 + 2 * k].x, peaks[k]);
+        EXPECT_EQ(p[1 + 2 * k].y, 0);
+        EXPECT_EQ(p[2 + 2 * k].x, valleys[k]);
+        EXPECT_EQ(p[2 + 2 * k].y, 150);
+    }
+}
+
+TEST(PhotoFrameStylesTest, StampPaperSurroundsThePhotoAndOvalLeavesTheCorners)
+{
+    const TImage photo = Photo();
+    auto stampCanvas = test::MakeCanvas(4000, 4000, 0.05f);
+    PhotoFrame::Create(GlyphTag("PFST"))->Draw(stampCanvas.get(), 2000, 2000, 3000, 3000, 0, &photo, nullptr, false);
+    const TImage* s = stampCanvas->GetWorkingImage();
+    // Centre: the photo (blue); inside the margin: white paper; far outside: untouched.
+    EXPECT_GT(s->GetLine(100)[100 * 4], 150);
+    EXPECT_LT(s->GetLine(100)[100 * 4 + 2], 100);
+    const BYTE* paper = s->GetLine(100) + 45 * 4; // between the frame's left edge and the photo
+    EXPECT_GT(paper[2], 240);
+    EXPECT_EQ(paper[3], 0);
+    EXPECT_EQ(s->GetLine(5)[5 * 4 + 3], 255);
+
+    auto ovalCanvas = test::MakeCanvas(4000, 4000, 0.05f);
+    PhotoFrame::Create(GlyphTag("PFCC"))->Draw(ovalCanvas.get(), 2000, 2000, 3000, 3000, 0, &photo, nullptr, true);
+    const TImage* o = ovalCanvas->GetWorkingImage();
+    EXPECT_LT(o->GetLine(100)[100 * 4 + 3], 40);     // centre shows the photo
+    EXPECT_EQ(o->GetLine(27)[27 * 4 + 3], 255);      // the box's corner stays untouched
+}
+
+} // namespace
+} // namespace lum::editor
