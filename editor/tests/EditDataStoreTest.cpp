@@ -202,6 +202,26 @@ TEST_F(EditDataStoreTest, BuiltInEntriesAndPreviews)
     auto calendar = store.RenderCalendarPreview(&store.calendars[0].style);
     ASSERT_TRUE(calendar);
     EXPECT_EQ(calendar->GetWidth(), 92);
+
+    // A sheet of previews in the test's temporary folder, for a look.
+    TImage sheet;
+    ASSERT_TRUE(sheet.Create(440, 26 * 12 + 92, 24));
+    std::memset(sheet.GetBits(), 0x80, sheet.GetSize());
+    auto paste = [&](const TImage& part, LONG left, LONG top) {
+        const int n = part.GetBitCount() / 8;
+        for (LONG y = 0; y < part.GetHeight() && top + y < sheet.GetHeight(); ++y)
+            for (LONG x = 0; x < part.GetWidth() && left + x < sheet.GetWidth(); ++x)
+                std::memcpy(sheet.GetLine(top + y) + (left + x) * 3, part.GetLine(y) + x * n, 3);
+    };
+    for (int i = 0; i < 12; ++i) {
+        paste(*store.RenderTextPreview(&store.texts[size_t(12 * (i % 4) + i)]), 0, 26 * i);
+        paste(*store.RenderPenPreview(&store.pens[size_t(i * 7)].pen), 220, 26 * i);
+    }
+    paste(*calendar, 0, 26 * 12);
+    paste(*store.RenderShapePreview(&store.shapes[8].shape), 100, 26 * 12);
+    paste(*store.RenderShapePreview(&store.shapes[16].shape), 170, 26 * 12);
+    TImagePNG writer;
+    sheet.SetImage(&writer, (std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/edit-data-previews.png").c_str(), 1);
 }
 
 TEST_F(EditDataStoreTest, ToolSettingsCreateWhatTheModeSays)
