@@ -305,48 +305,18 @@ bool EditDataStore::SaveTexts()
     });
 }
 
-bool EditDataStore::ReadPens(bool reload)
-{
-    if (reload)
-        pens.erase(std::remove_if(pens.begin(), pens.end(), [](const PenItem& p) { return p.category == 0; }),
-            pens.end());
-    const std::string path = PenFilePath();
-    if (!FileExists(path))
-        return true;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    Reader r(file);
-    uint32_t magic = 0, count = 0;
-    bool ok = r.Int(&magic) && magic == kMagic;
-    if (!ok) {
-        std::fclose(file);
-        SetAside(path);
-        return false;
-    }
-    ok = r.Int(&count);
-    for (uint32_t i = 0; ok && i < count; ++i) {
-        PenItem item;
-        item.category = 0, item.nameId = 18007;
-        uint32_t reserved;
-        PenStyle& p = item.pen;
-        ok = r.Int(&p.kind) && r.Int(&p.width) && r.Int(&p.borderWidth) && r.Int(&p.borderColor) && r.Int(&p.color)
-            && r.Int(&p.brushMode) && r.Int(&reserved) && r.Path(&p.texturePath);
-        if (ok)
-            pens.push_back(std::move(item));
-    }
-    std::fclose(file);
-    if (!ok)
-        SetAside(path); // the entries before the damage stay in the list
-    return ok;
-}
+namespace {
 
-bool EditDataStore::ReadTexts(bool reload)
+// Reads the favourites of a file into the list (category 0, name 18007), after
+// the magic and, for texts, the installation's language. A wrong magic or an
+// entry cut short sets the file aside; the entries before the damage stay.
+template <typename Item, typename ReadEntry>
+bool ReadFavourites(std::vector<Item>& list, bool reload, const std::string& path, bool withLanguage,
+    ReadEntry readEntry)
 {
     if (reload)
-        texts.erase(std::remove_if(texts.begin(), texts.end(), [](const TextItem& t) { return t.category == 0; }),
-            texts.end());
-    const std::string path = TextFilePath();
+        list.erase(std::remove_if(list.begin(), list.end(), [](const Item& item) { return item.category == 0; }),
+            list.end());
     if (!FileExists(path))
         return true;
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -354,34 +324,55 @@ bool EditDataStore::ReadTexts(bool reload)
         return false;
     Reader r(file);
     uint32_t magic = 0, language = 0, count = 0;
-    if (!r.Int(&magic) || magic != kMagic) {
+    if (!r.Int(&magic) || magic != EditDataStore::kMagic) {
         std::fclose(file);
         SetAside(path);
         return false;
     }
-    if (!r.Int(&language) || language != (IsJapaneseInstallation() ? 1u : 0u)) {
+    if (withLanguage && (!r.Int(&language) || language != (IsJapaneseInstallation() ? 1u : 0u))) {
         std::fclose(file);
         return false; // another installation's file: left alone
     }
     bool ok = r.Int(&count);
     for (uint32_t i = 0; ok && i < count; ++i) {
-        TextItem t;
-        t.category = 0, t.nameId = 18007;
-        uint32_t flag = 0;
-        ok = r.Int(&t.size) && r.Int(&t.color) && r.Int(&t.alignment) && r.Int(&t.lineHeight) && r.Flag(&t.bold)
-            && r.Flag(&t.italic) && r.Flag(&t.autoSize) && r.Flag(&t.shadow) && r.Int(&t.shadowX) && r.Int(&t.shadowY)
-            && r.Int(&t.shadowColor) && r.Int(&t.edge1Width) && r.Int(&t.edge2Width) && r.Int(&t.edge1Color)
-            && r.Int(&t.edge2Color) && r.Int(&t.fillKind) && r.Int(&t.gradation1) && r.Int(&t.gradation2)
-            && r.Int(&t.trackNumber) && r.Int(&t.trackWidth) && r.Int(&t.trackColor) && r.Int(&t.angle)
-            && r.Int(&t.kind) && r.Face(&t.face1) && r.Face(&t.face2) && r.Path(&t.texturePath) && r.Int(&flag);
-        t.textureFlag = flag != 0;
+        Item item;
+        item.category = 0, item.nameId = 18007;
+        ok = readEntry(r, item);
         if (ok)
-            texts.push_back(std::move(t));
+            list.push_back(std::move(item));
     }
     std::fclose(file);
     if (!ok)
         SetAside(path);
     return ok;
+}
+
+} // namespace
+
+bool EditDataStore::ReadPens(bool reload)
+{
+    return ReadFavourites(pens, reload, PenFilePath(), false, [](Reader& r, PenItem& item) {
+        uint32_t reserved;
+        PenStyle& p = item.pen;
+        return r.Int(&p.kind) && r.Int(&p.width) && r.Int(&p.borderWidth) && r.Int(&p.borderColor) && r.Int(&p.color)
+            && r.Int(&p.brushMode) && r.Int(&reserved) && r.Path(&p.texturePath);
+    });
+}
+
+bool EditDataStore::ReadTexts(bool reload)
+{
+    return ReadFavourites(texts, reload, TextFilePath(), true, [](Reader& r, TextItem& t) {
+        uint32_t flag = 0;
+        const bool ok = r.Int(&t.size) && r.Int(&t.color) && r.Int(&t.alignment) && r.Int(&t.lineHeight)
+            && r.Flag(&t.bold) && r.Flag(&t.italic) && r.Flag(&t.autoSize) && r.Flag(&t.shadow) && r.Int(&t.shadowX)
+            && r.Int(&t.shadowY) && r.Int(&t.shadowColor) && r.Int(&t.edge1Width) && r.Int(&t.edge2Width)
+            && r.Int(&t.edge1Color) && r.Int(&t.edge2Color) && r.Int(&t.fillKind) && r.Int(&t.gradation1)
+            && r.Int(&t.gradation2) && r.Int(&t.trackNumber) && r.Int(&t.trackWidth) && r.Int(&t.trackColor)
+            && r.Int(&t.angle) && r.Int(&t.kind) && r.Face(&t.face1) && r.Face(&t.face2) && r.Path(&t.texturePath)
+            && r.Int(&flag);
+        t.textureFlag = flag != 0;
+        return ok;
+    });
 }
 
 bool EditDataStore::EnumImageFiles(const char* folder, std::vector<std::string>& list, int imageType)
