@@ -224,6 +224,17 @@ TEST_F(EditDataStoreTest, BuiltInEntriesAndPreviews)
     sheet.SetImage(&writer, (std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/edit-data-previews.png").c_str(), 1);
 }
 
+TEST_F(EditDataStoreTest, ToolSelectorPositionIsKeptInTheSharedSettings)
+{
+    EditDataStore& store = EditDataStore::Instance();
+    ASSERT_TRUE(store.SaveToolSelectorPos(POINT { -40, 312 }));
+    POINT back {};
+    ASSERT_TRUE(store.LoadToolSelectorPos(&back));
+    EXPECT_EQ(back.x, -40);
+    EXPECT_EQ(back.y, 312);
+    EXPECT_FALSE(store.LoadToolSelectorPos(nullptr));
+}
+
 TEST_F(EditDataStoreTest, ToolSettingsCreateWhatTheModeSays)
 {
     ToolSettings& settings = ToolSettings::Instance();
