@@ -47,10 +47,15 @@ bool FindEntry(const char* path, WIN32_FIND_DATA& entry)
 }
 
 // Only absolute paths name a source: anything else from another program
-// could only be taken relative to where this program happens to stand.
+// could only be taken relative to where this program happens to stand. The
+// copy takes the source's last component as its name in the folder, so that
+// component must be a name: not empty, "." or "..".
 bool IsUsableDropPath(const std::string& path)
 {
-    return !path.empty() && path[0] == '/';
+    if (path.empty() || path[0] != '/')
+        return false;
+    const std::string leaf = GetFileNamePtr(RemoveBackslash(path.c_str()).c_str());
+    return !leaf.empty() && !IsDotDirectory(leaf.c_str());
 }
 
 // The drive and directory of a dropped file: its folder.
@@ -244,6 +249,11 @@ BOOL WrapCoreFinderFolder::SortDescending(RenderCell** last, RenderCell** first,
 // ---- drag, drop and paste
 
 DROPEFFECT WrapCoreFinderFolder::DoDragDrop(WrapCoreList* selected, WrapCoreList* all, COleDataSource* source, int)
+{
+    return DragItemsAsFiles(selected, all, source);
+}
+
+DROPEFFECT DragItemsAsFiles(WrapCoreList* selected, WrapCoreList* all, COleDataSource* source)
 {
     if (!selected || !all || !source)
         return 0;

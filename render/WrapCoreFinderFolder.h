@@ -63,3 +63,6 @@ public:
 
 // The paths of a CF_HDROP list in the data; empty when there is none.
 std::vector<std::string> DroppedFilePaths(COleDataObject* data);
+// The drag of local files to other programs: the selected items as CF_HDROP
+// and "Shell IDList Array", copy or move. 0 when a list or the source is missing.
+DROPEFFECT DragItemsAsFiles(WrapCoreList* selected, WrapCoreList* all, COleDataSource* source);

@@ -16,6 +16,7 @@
 #include "resources/render_grid_ids.h"
 #include "resources/resource.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -108,11 +109,9 @@ int WrapCoreFinderKeyword::StartToFind(HWND window, DataCacheManager* manager)
     return 1;
 }
 
-DROPEFFECT WrapCoreFinderKeyword::DoDragDrop(WrapCoreList* selected, WrapCoreList* all, COleDataSource* source, int flag)
+DROPEFFECT WrapCoreFinderKeyword::DoDragDrop(WrapCoreList* selected, WrapCoreList* all, COleDataSource* source, int)
 {
-    // The same file drag as a folder's: the photos are files.
-    WrapCoreFinderFolder files(nullptr);
-    return files.DoDragDrop(selected, all, source, flag);
+    return DragItemsAsFiles(selected, all, source);
 }
 
 DROPEFFECT WrapCoreFinderKeyword::DragOver(COleDataObject* data, DWORD, int, int)
@@ -126,7 +125,11 @@ int WrapCoreFinderKeyword::Drop(COleDataObject* data, DROPEFFECT, DROPEFFECT, in
 {
     if (handled)
         *handled = 0;
-    const std::vector<std::string> paths = DroppedFilePaths(data);
+    // Only absolute paths name a photo: a relative one depends on where this
+    // program happens to stand.
+    std::vector<std::string> paths = DroppedFilePaths(data);
+    paths.erase(std::remove_if(paths.begin(), paths.end(), [](const std::string& p) { return p.empty() || p[0] != '/'; }),
+                paths.end());
     if (paths.empty() || m_keywordId <= 0)
         return 0;
     const char* keyword = GetDisplayName() ? GetDisplayName() : "";

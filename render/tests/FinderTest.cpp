@@ -524,6 +524,9 @@ TEST_F(FolderFinder, ADropCopiesIntoTheFolderAndACopyInPlaceGetsANewName)
         copies += entry.path().filename().string().find("a") == 0 && entry.path().extension() == ".jpg";
     EXPECT_EQ(copies, 2) << "the copy in place was renamed, not written over the original";
     {
+        DroppedFiles parent({ m_dir / "card/.." });
+        EXPECT_EQ(finder.Drop(parent.Data(), DROPEFFECT_COPY, DROPEFFECT_COPY, 5, 5, nullptr), 0);
+        EXPECT_FALSE(RenderTestDir::Exists(m_folder + "/card")) << "a dropped \"..\" names no folder to copy";
         DroppedFiles files({ "relative/x.jpg" });
         EXPECT_EQ(finder.Drop(files.Data(), DROPEFFECT_MOVE, DROPEFFECT_MOVE, 5, 5, nullptr), 0);
         DroppedFiles link({ m_dir / "card/new.jpg" });

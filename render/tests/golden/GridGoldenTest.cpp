@@ -1,0 +1,325 @@
+// The look of a small grid, pinned: captioned cells (one selected), picker
+// tiles (one selected) and a device group cell, painted by the grid window
+// with a fixed font set (DejaVu Sans alone) and compared with the kept
+// picture grid-cells.png.
+//
+// LUM_UPDATE_GOLDEN=1 writes the picture afresh (look at it before it is
+// committed); otherwise a picture that differs is left in the temporary
+// folder for a person to compare.
+#include "render/DataCacheManager.h"
+#include "render/ImageRenderWnd.h"
+#include "render/RenderCellCaption.h"
+#include "render/RenderCellGroup.h"
+#include "render/RenderCellPicker.h"
+
+#include "afxwin.h"
+#include "duzo_image.h"
+#include "user.h"
+#include "user_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& FontProblem()
+{
+    static std::string problem;
+    return problem;
+}
+
+constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; // fonts-dejavu-core
+
+// A font configuration that knows DejaVu Sans alone; read once by the GUI
+// application, so it is set before the first test.
+void PinFonts(const fs::path& folder)
+{
+    if (!fs::exists(kPinnedFont)) {
+        FontProblem() = std::string("missing font ") + kPinnedFont + " (scripts/setup installs it)";
+        return;
+    }
+    std::error_code error;
+    fs::create_directories(folder / "fonts", error);
+    fs::create_symlink(kPinnedFont, folder / "fonts" / fs::path(kPinnedFont).filename(), error);
+    const fs::path config = folder / "fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                          << "<dir>" << (folder / "fonts").string() << "</dir>\n<cachedir>" << (folder / "cache").string()
+                          << "</cachedir>\n</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", config.c_str(), 1);
+}
+
+// An item whose thumbnail is a gradient of its own colours, made on the worker.
+class SwatchItem : public WrapCore {
+public:
+    SwatchItem(const char* name, HWND owner, DataCacheManager* manager, LONG width, LONG height, BYTE hue)
+        : WrapCore(nullptr, owner, manager), m_width(width), m_height(height), m_hue(hue)
+    {
+        SetName(name);
+        SetDiskCacheFlag(FALSE);
+    }
+    int GetItemType() const override { return ItemType::Image; }
+    BOOL CreateThumbnail() override
+    {
+        if (!BeginCreate())
+            return FALSE;
+        auto picture = std::make_shared<TImage>();
+        picture->Create(m_width, m_height, 24);
+        for (LONG y = 0; y < m_height; ++y) {
+            BYTE* line = picture->GetLine(y);
+            for (LONG x = 0; x < m_width; ++x) {
+                line[3 * x] = m_hue;
+                line[3 * x + 1] = static_cast<BYTE>(y * 255 / m_height);
+                line[3 * x + 2] = static_cast<BYTE>(x * 255 / m_width);
+            }
+        }
+        SetThumbnail(std::move(picture));
+        return TRUE;
+    }
+
+private:
+    LONG m_width;
+    LONG m_height;
+    BYTE m_hue;
+};
+
+// Places each cell at a rectangle of the test's choosing.
+class PlacedGrid : public ImageRenderWnd {
+public:
+    PlacedGrid() : ImageRenderWnd(RGB(226, 229, 220), &kUnused, 0, 0, 13) { }
+    ~PlacedGrid() override
+    {
+        for (RenderCell* cell : m_cells)
+            delete cell;
+    }
+    void Place(RenderCell* cell, const RECT& rect)
+    {
+        m_cells.push_back(cell);
+        m_places.push_back(rect);
+    }
+    void RecalcLayout() override
+    {
+        for (size_t i = 0; i < m_cells.size(); ++i)
+            m_cells[i]->Layout(&m_places[i]);
+        Invalidate(TRUE);
+    }
+
+private:
+    static constexpr SIZE kUnused { 10, 10 };
+    std::vector<RECT> m_places;
+};
+
+TImage PictureOf(HWND window)
+{
+    const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(window);
+    TImage picture;
+    if (shown.width <= 0 || !picture.Create(shown.width, shown.height, 24))
+        return picture;
+    for (int y = 0; y < shown.height; ++y) {
+        BYTE* line = picture.GetLine(y);
+        for (int x = 0; x < shown.width; ++x) {
+            const uint32_t p = shown.At(x, y);
+            line[3 * x] = static_cast<BYTE>(p);
+            line[3 * x + 1] = static_cast<BYTE>(p >> 8);
+            line[3 * x + 2] = static_cast<BYTE>(p >> 16);
+        }
+    }
+    return picture;
+}
+
+TImage ReadPicture(const fs::path& path)
+{
+    TImage picture;
+    std::unique_ptr<TImage> file(TImageGenerator::CreateInstance(path.c_str(), -1));
+    if (file && file->Open(path.c_str(), DUZO_OPEN_PATH) >= 0 && file->GetImage(0) >= 0 && file->GetBitCount() == 24)
+        picture = *file;
+    return picture;
+}
+
+// The share of pixels that differ by more than `threshold` in a channel:
+// anti-aliased text edges may move a little between machines.
+double DifferentShare(const TImage& a, const TImage& b, int threshold)
+{
+    long long different = 0;
+    for (LONG y = 0; y < a.GetHeight(); ++y) {
+        const BYTE* p = a.GetLine(y);
+        const BYTE* q = b.GetLine(y);
+        for (LONG i = 0; i < a.GetWidth() * 3; ++i)
+            if (std::abs(p[i] - q[i]) > threshold) {
+                ++different;
+                i += 2 - i % 3;
+            }
+    }
+    return static_cast<double>(different) / (static_cast<double>(a.GetWidth()) * a.GetHeight());
+}
+
+// A 32 x 24 device picture in three looks.
+class DevicePicture {
+public:
+    DevicePicture()
+    {
+        for (int look = 0; look < 3; ++look) {
+            m_pixels[look].resize(kWidth * kHeight * 3);
+            for (int i = 0; i < kWidth * kHeight; ++i) {
+                m_pixels[look][3 * i] = static_cast<BYTE>(look == 0 ? 150 : 40);
+                m_pixels[look][3 * i + 1] = static_cast<BYTE>(90 + 50 * look);
+                m_pixels[look][3 * i + 2] = static_cast<BYTE>(i % kWidth * 7);
+            }
+        }
+        m_picture.header.biSize = sizeof(BITMAPINFOHEADER);
+        m_picture.header.biWidth = kWidth;
+        m_picture.header.biHeight = kHeight;
+        m_picture.header.biPlanes = 1;
+        m_picture.header.biBitCount = 24;
+        m_picture.normal = m_pixels[0].data();
+        m_picture.hot = m_pixels[1].data();
+        m_picture.hotSelected = m_pixels[2].data();
+    }
+    const GroupPicture& Get() const { return m_picture; }
+
+private:
+    static constexpr int kWidth = 32; // rows of 96 bytes: no padding
+    static constexpr int kHeight = 24;
+    std::vector<BYTE> m_pixels[3];
+    GroupPicture m_picture;
+};
+
+class GridLook : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FontProblem().empty()) << FontProblem();
+        static int argc = 1;
+        static char name[] = "render_golden_tests";
+        static char* argv[] = { name, nullptr };
+        lum::user::StartDisplay(argc, argv);
+        std::string cache = (fs::temp_directory_path() / "lum-grid-golden.XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(cache.data()));
+        m_cacheFolder = cache;
+        m_manager = std::make_unique<DataCacheManager>((m_cacheFolder / "cache").c_str());
+        ASSERT_TRUE(m_frame.CreateEx(0, nullptr, "frame", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 30, 30, 440, 250,
+                                     nullptr, nullptr));
+    }
+    void TearDown() override
+    {
+        if (m_grid.m_hWnd)
+            m_grid.DestroyWindow();
+        m_frame.DestroyWindow();
+        m_items.Clear();
+        m_manager.reset();
+        std::error_code ignored;
+        fs::remove_all(m_cacheFolder, ignored);
+    }
+    WrapCore* Item(const char* name, LONG width, LONG height, BYTE hue)
+    {
+        auto* item = new SwatchItem(name, m_grid.m_hWnd, m_manager.get(), width, height, hue);
+        m_manager->AddItem(item);
+        m_items.Add(item);
+        return item;
+    }
+    template <class Cell> Cell* Make(WrapCore* item, BOOL selected)
+    {
+        auto* cell = new Cell;
+        cell->SetItem(item);
+        cell->SetSelected(selected);
+        return cell;
+    }
+    // Paints until every thumbnail arrived and was drawn.
+    bool PaintUntilComplete()
+    {
+        for (int round = 0; round < 500; ++round) {
+            m_grid.Invalidate(TRUE);
+            m_grid.UpdateWindow();
+            lum::user::PumpUntilIdle();
+            bool ready = true;
+            for (const WrapCoreRef& item : m_items)
+                ready = ready && item->HasThumbnail();
+            if (ready && m_manager->WaitIdle(0)) {
+                m_grid.Invalidate(TRUE);
+                m_grid.UpdateWindow();
+                lum::user::PumpUntilIdle();
+                return true;
+            }
+            Sleep(10);
+        }
+        return false;
+    }
+
+    fs::path m_cacheFolder;
+    std::unique_ptr<DataCacheManager> m_manager;
+    CWnd m_frame;
+    PlacedGrid m_grid;
+    WrapCoreList m_items;
+};
+
+TEST_F(GridLook, CaptionedPickerAndGroupCells)
+{
+    const RECT place { 0, 0, 440, 250 };
+    ASSERT_TRUE(m_grid.Create(&place, &m_frame, 1));
+    m_grid.Place(Make<RenderCellCaption>(Item("Harbour.jpg", 72, 54, 40), FALSE), RECT { 6, 6, 120, 120 });
+    m_grid.Place(Make<RenderCellCaption>(Item("A very long photo name.jpg", 54, 72, 200), TRUE), RECT { 120, 6, 234, 120 });
+    m_grid.Place(Make<RenderCellShape>(Item("shape", 40, 40, 90), FALSE), RECT { 246, 10, 302, 66 });
+    m_grid.Place(Make<RenderCellTexture>(Item("texture", 40, 30, 160), TRUE), RECT { 302, 10, 358, 66 });
+    m_grid.Place(Make<RenderCellOriginal>(Item("original", 30, 40, 250), FALSE), RECT { 358, 10, 414, 66 });
+    m_grid.Place(Make<RenderCellPostmark>(Item("postmark", 40, 40, 10), TRUE), RECT { 246, 66, 302, 122 });
+    m_grid.Place(Make<RenderCellShape>(nullptr, FALSE), RECT { 302, 66, 358, 122 });
+
+    DevicePicture device;
+    auto* group = new RenderCellGroup;
+    group->SetName("Memory card");
+    group->SetStyleA(device.Get());
+    group->SetStyleB(device.Get());
+    group->SetCounts(3, 5);
+    for (BYTE hue : { 30, 90, 150, 210 })
+        group->AddItem(Item("card photo", 40, 30, hue));
+    m_grid.Place(group, RECT { 6, 126, 306, 236 });
+    m_grid.RecalcLayout();
+    ASSERT_TRUE(PaintUntilComplete());
+
+    TImage shown = PictureOf(m_grid.m_hWnd);
+    ASSERT_TRUE(shown.IsValid());
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_grid.m_hWnd), "grid-cells");
+    const fs::path kept = fs::path(LUM_RENDER_GOLDEN_DIR) / "grid-cells.png";
+    TImagePNG png;
+    const char* update = std::getenv("LUM_UPDATE_GOLDEN");
+    if (update && *update && std::string(update) != "0") {
+        ASSERT_GE(shown.SetImage(&png, kept.c_str(), 1), 0);
+        std::printf("wrote %s\n", kept.c_str());
+        return;
+    }
+    const TImage expected = ReadPicture(kept);
+    ASSERT_TRUE(expected.IsValid()) << "no kept picture " << kept << "; run with LUM_UPDATE_GOLDEN=1 to make it";
+    const fs::path actual = fs::temp_directory_path() / "grid-cells.actual.png";
+    ASSERT_EQ(expected.GetWidth(), shown.GetWidth());
+    ASSERT_EQ(expected.GetHeight(), shown.GetHeight());
+    const double share = DifferentShare(expected, shown, 40);
+    if (share > 0.004) {
+        shown.SetImage(&png, actual.c_str(), 1);
+        ADD_FAILURE() << share * 100 << "% of the pixels differ from " << kept << "; this run's picture: " << actual;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string pattern = (fs::temp_directory_path() / "lum-fonts.XXXXXX").string();
+    if (mkdtemp(pattern.data()))
+        PinFonts(pattern);
+    else
+        FontProblem() = "cannot make a folder for the font configuration";
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    fs::remove_all(pattern, ignored);
+    return result;
+}
