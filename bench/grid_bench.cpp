@@ -7,6 +7,7 @@
 #include "render/ImageRenderWnd.h"
 #include "render/RenderCellCaption.h"
 #include "render/RenderCellFactory.h"
+#include "render/WrapCoreList.h"
 
 #include "afxwin.h"
 #include "duzo_image.h"
@@ -141,7 +142,7 @@ void ScrollAPage(benchmark::State& state)
         const int next = at.y + page > limit ? 0 : at.y + page;
         host.grid.draws = 0;
         const auto start = std::chrono::steady_clock::now();
-        host.grid.ScrollToPosition(0, next);
+        host.grid.ScrollToPosition(0, next); // paints at once
         host.grid.UpdateWindow();
         const double ms = Milliseconds(std::chrono::steady_clock::now() - start);
         worst = std::max(worst, ms);

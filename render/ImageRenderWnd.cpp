@@ -140,7 +140,9 @@ void ImageRenderWnd::RecalcLayout()
         LayoutRows(client, n);
     else
         LayoutColumns(client, n);
-    ScrollToPosition(position.x, position.y);
+    // Back to where it was, within the new range. The whole window is
+    // invalid already: it paints with the next WM_PAINT, not inside the layout.
+    ScrollToDevicePosition(position.x, position.y, FALSE);
 }
 
 void ImageRenderWnd::LayoutRows(const CRect& client, int n)
