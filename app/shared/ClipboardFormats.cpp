@@ -9,50 +9,32 @@ CLIPFORMAT Register(const char* name)
     return static_cast<CLIPFORMAT>(RegisterClipboardFormat(name));
 }
 
+// Registered together on first use.
+struct Formats {
+    CLIPFORMAT fileGroupDescriptor { Register("FileGroupDescriptor") };
+    CLIPFORMAT fileContents { Register("FileContents") };
+    CLIPFORMAT preferredDropEffect { Register("Preferred DropEffect") };
+    CLIPFORMAT shellIdList { Register("Shell IDList Array") };
+    CLIPFORMAT glyphFormat { Register("Tagsmith Glyph Format") };
+    CLIPFORMAT photoList { Register("Framewright Studio PhotoList") };
+};
+
+const Formats& All()
+{
+    static const Formats formats;
+    return formats;
+}
+
 } // namespace
 
-CLIPFORMAT ClipFormat::FileGroupDescriptor()
-{
-    static const CLIPFORMAT format = Register("FileGroupDescriptor");
-    return format;
-}
-
-CLIPFORMAT ClipFormat::FileContents()
-{
-    static const CLIPFORMAT format = Register("FileContents");
-    return format;
-}
-
-CLIPFORMAT ClipFormat::PreferredDropEffect()
-{
-    static const CLIPFORMAT format = Register("Preferred DropEffect");
-    return format;
-}
-
-CLIPFORMAT ClipFormat::ShellIdList()
-{
-    static const CLIPFORMAT format = Register("Shell IDList Array");
-    return format;
-}
-
-CLIPFORMAT ClipFormat::GlyphFormat()
-{
-    static const CLIPFORMAT format = Register("Tagsmith Glyph Format");
-    return format;
-}
-
-CLIPFORMAT ClipFormat::PhotoList()
-{
-    static const CLIPFORMAT format = Register("Framewright Studio PhotoList");
-    return format;
-}
+CLIPFORMAT ClipFormat::FileGroupDescriptor() { return All().fileGroupDescriptor; }
+CLIPFORMAT ClipFormat::FileContents() { return All().fileContents; }
+CLIPFORMAT ClipFormat::PreferredDropEffect() { return All().preferredDropEffect; }
+CLIPFORMAT ClipFormat::ShellIdList() { return All().shellIdList; }
+CLIPFORMAT ClipFormat::GlyphFormat() { return All().glyphFormat; }
+CLIPFORMAT ClipFormat::PhotoList() { return All().photoList; }
 
 void RegisterClipboardFormats()
 {
-    ClipFormat::FileGroupDescriptor();
-    ClipFormat::FileContents();
-    ClipFormat::PreferredDropEffect();
-    ClipFormat::ShellIdList();
-    ClipFormat::GlyphFormat();
-    ClipFormat::PhotoList();
+    All();
 }

@@ -28,10 +28,13 @@ constexpr COLORREF kBackground = RGB(250, 250, 250);
 class CellGrid : public ImageRenderWnd {
 public:
     CellGrid() : ImageRenderWnd(kBackground, &kSize, 0, 0, 13) { }
-    ~CellGrid() override
+    ~CellGrid() override { Clear(); }
+    // The cells hold their items: they go before the manager that deletes them.
+    void Clear()
     {
         for (RenderCell* cell : m_cells)
             delete cell;
+        m_cells.clear();
     }
     void Place(RenderCell* cell, const RECT& rect)
     {
@@ -58,6 +61,7 @@ protected:
     {
         m_grid.DestroyWindow();
         m_frame.DestroyWindow();
+        m_grid.Clear();
         m_items.Clear();
         m_manager.reset();
     }

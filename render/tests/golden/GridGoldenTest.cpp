@@ -96,10 +96,13 @@ private:
 class PlacedGrid : public ImageRenderWnd {
 public:
     PlacedGrid() : ImageRenderWnd(RGB(226, 229, 220), &kUnused, 0, 0, 13) { }
-    ~PlacedGrid() override
+    ~PlacedGrid() override { Clear(); }
+    // The cells hold their items: they go before the manager that deletes them.
+    void Clear()
     {
         for (RenderCell* cell : m_cells)
             delete cell;
+        m_cells.clear();
     }
     void Place(RenderCell* cell, const RECT& rect)
     {
@@ -214,6 +217,7 @@ protected:
         if (m_grid.m_hWnd)
             m_grid.DestroyWindow();
         m_frame.DestroyWindow();
+        m_grid.Clear();
         m_items.Clear();
         m_manager.reset();
         std::error_code ignored;
