@@ -1,5 +1,7 @@
 #include "print/PrinterManager.h"
 
+#include "print/PrinterEpson.h"
+
 #include "winspool.h"
 
 namespace lum::print {
@@ -36,8 +38,26 @@ std::string PrinterManager::GetDefaultPrinterName()
     return GetDefaultPrinterA(name, &size) ? std::string(name) : std::string();
 }
 
-int PrinterManager::DetectPrinterKind(const char*, const char*)
+bool PrinterManager::IsEpsonPrinter(const char* printerName, const char* portName, const std::string& folder)
 {
+    if (!printerName)
+        return false;
+    EpsetLibrary library(printerName, folder);
+    intptr_t handle = 0;
+    if (!EpsetLibrary::Succeeded(library.Open(printerName, portName ? portName : "", 0, nullptr, &handle)))
+        return false;
+    BYTE record[48] = {};
+    const bool ok = library.GetDriverInfo(handle, record) != 0 && (record[0] | record[1] << 8) == 0x30;
+    library.Close(handle);
+    return ok;
+}
+
+int PrinterManager::DetectPrinterKind(const char* printerName, const char* portName)
+{
+    // The other vendor kinds are found through driver data and escapes that
+    // the print queues do not have.
+    if (printerName && IsEpsonPrinter(printerName, portName, EpsetLibrary::DriverFolder(printerName)))
+        return PrinterKindEpson;
     return PrinterKindGeneric;
 }
 
@@ -48,9 +68,13 @@ int PrinterManager::EnsurePrinter(int index)
     if (m_slots[size_t(index)])
         return 1;
     const Listed& listed = m_listed[size_t(index)];
-    auto printer = std::make_unique<PrinterInfo>();
-    printer->SetIdentity(index, listed.name, listed.port, listed.driver,
-        DetectPrinterKind(listed.name.c_str(), listed.port.c_str()));
+    const int kind = DetectPrinterKind(listed.name.c_str(), listed.port.c_str());
+    std::unique_ptr<PrinterInfo> printer;
+    if (kind == PrinterKindEpson)
+        printer = std::make_unique<PrinterEpson>();
+    else
+        printer = std::make_unique<PrinterInfo>();
+    printer->SetIdentity(index, listed.name, listed.port, listed.driver, kind);
     if (!printer->Open())
         return 0;
     printer->LoadDevMode();

@@ -1,8 +1,9 @@
 // The printers of the machine, one printer object per printer made on first
 // use, reached by index; the print settings panel owns one manager.
 //
-// Every printer here is of the generic kind: the vendor extensions are found
-// through the printers' driver libraries, which the print queues do not have.
+// A printer's kind says which vendor extension drives it; the extensions are
+// found through the printers' driver libraries, which the print queues here
+// do not have, so their printers are of the generic kind.
 #pragma once
 
 #include "print/PrinterInfo.h"
@@ -33,6 +34,9 @@ public:
     std::string GetPrinterName(int index) const;
     int GetPrinterKind(int index) const;
     static int DetectPrinterKind(const char* printerName, const char* portName);
+    // The settings library in `folder` opens the printer and describes its
+    // driver in a record of 48 bytes.
+    static bool IsEpsonPrinter(const char* printerName, const char* portName, const std::string& folder);
 
     void SetCopies(int copies) { m_copies = copies; }
     int GetCopies() const { return m_copies; }

@@ -317,6 +317,27 @@ TEST_F(PrintingTest, CancelDuringPageTwoAbortsItsDocumentAndTheRest)
     EXPECT_FALSE(std::filesystem::exists(m_cups->SpoolDocument(jobs[1].id)));
 }
 
+TEST_F(PrintingTest, TheProgressDialogStartsTheJobAndClosesWhenItEnds)
+{
+    LayOut({ { 30, 40, 210 } });
+    PrinterManager manager;
+    PrinterInfo* printer = Printer(manager, kQueue);
+    ASSERT_TRUE(printer);
+    const int before = m_cups->LastJobId(kQueue);
+    const DEVMODEA saved = *printer->GetDevMode();
+    LayoutPrintJob job;
+    job.SetJobName("Dialog");
+    PrintCore* core = PrintCore::Instance();
+    EXPECT_EQ(job.Run(printer, nullptr, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0, 0,
+                  0, -1),
+        1);
+    std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(kQueue, before);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].state, kCompleted);
+    EXPECT_EQ(printer->GetDevMode()->dmPaperSize, saved.dmPaperSize) << "the paper fields are put back";
+    EXPECT_EQ(printer->GetDevMode()->dmPaperWidth, saved.dmPaperWidth);
+}
+
 TEST_F(PrintingTest, AJobWithoutAFirstPageOrPrinterDoesNotStart)
 {
     ScriptedProgress progress;
