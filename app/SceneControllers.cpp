@@ -1,6 +1,7 @@
 #include "app/SceneControllers.h"
 
 #include "app/frame/LumarchiveSceneManager.h"
+#include "import/ui/AcquisitionScenes.h"
 
 namespace {
 
@@ -12,8 +13,10 @@ const CLumarchiveSceneManager::ControllerFactories kFactories {
     nullptr, // PRINTPHOTO / SELECT_PHOTOS: printing, step 1
     nullptr, // PRINTPHOTO / SELECT_FORM: printing, step 2
     nullptr, // PRINTPHOTO / PRINT: printing, step 3
-    nullptr, // ACQUISITION / SELECT_DEVICE: import, step 1
-    nullptr, // ACQUISITION / SELECT_FOLDER: import, step 2
+    // ACQUISITION / SELECT_DEVICE: import, step 1
+    [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface>()); },
+    // ACQUISITION / SELECT_FOLDER: import, step 2
+    [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface2>()); },
     nullptr, // ACQUISITION / EDIT: import, step 3
     nullptr, // VIEWER / VIEW: the photo browser's view scene
     nullptr, // DECOR / DECOR: the decoration editor

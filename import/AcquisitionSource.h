@@ -78,6 +78,13 @@ public:
     virtual int SelectDevice(int index) { return 0; }
     // None when the index is out of range.
     virtual const char* GetDeviceName(int index) { return nullptr; }
+    // What names the device whatever its place in the list (a camera's model
+    // and port, a scanner's device name); the name unless a source knows better.
+    virtual std::string GetDeviceIdentity(int index)
+    {
+        const char* name = GetDeviceName(index);
+        return name ? name : "";
+    }
     virtual void ClearDevices() { }
     virtual int GetDeviceCount() { return 0; }
     // Appends the devices found; answers how many.

@@ -32,6 +32,14 @@ const char* CameraSource::GetDeviceName(int index)
     return index >= 0 && index < GetDeviceCount() ? m_devices[static_cast<size_t>(index)].model.c_str() : nullptr;
 }
 
+std::string CameraSource::GetDeviceIdentity(int index)
+{
+    if (index < 0 || index >= GetDeviceCount())
+        return {};
+    const lum::CameraDevice& device = m_devices[static_cast<size_t>(index)];
+    return device.model + "@" + device.port;
+}
+
 int CameraSource::SelectDevice(int index)
 {
     m_session.reset();

@@ -26,6 +26,8 @@ public:
     int EnumerateDevices() override;
     int GetDeviceCount() override { return static_cast<int>(m_devices.size()); }
     const char* GetDeviceName(int index) override;
+    // "<model>@<port>".
+    std::string GetDeviceIdentity(int index) override;
     void ClearDevices() override { m_devices.clear(); }
     // E_UNEXPECTED when the camera cannot be opened.
     int SelectDevice(int index) override;

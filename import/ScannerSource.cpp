@@ -43,6 +43,11 @@ const char* ScannerSource::GetDeviceName(int index)
     return index >= 0 && index < GetDeviceCount() ? m_names[static_cast<size_t>(index)].c_str() : nullptr;
 }
 
+std::string ScannerSource::GetDeviceIdentity(int index)
+{
+    return index >= 0 && index < GetDeviceCount() ? m_devices[static_cast<size_t>(index)].name : std::string();
+}
+
 void ScannerSource::ClearDevices()
 {
     m_devices.clear();

@@ -34,6 +34,8 @@ public:
     int EnumerateDevices() override;
     int GetDeviceCount() override { return static_cast<int>(m_devices.size()); }
     const char* GetDeviceName(int index) override;
+    // The scanner library's device name ("test:0", "genesys:libusb:001:004").
+    std::string GetDeviceIdentity(int index) override;
     void ClearDevices() override;
     // 0; 1 when the scanner cannot be opened; E_FAIL when the library is not ready.
     int SelectDevice(int index) override;

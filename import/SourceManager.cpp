@@ -28,7 +28,7 @@ void SourceManager::Append(AcquisitionSource* source, int type)
     int first = source->GetDeviceCount() - found;
     for (int i = 0; i < found; ++i) {
         const char* name = source->GetDeviceName(first + i);
-        m_devices.push_back({ name ? name : "", first + i, type });
+        m_devices.push_back({ name ? name : "", first + i, type, source->GetDeviceIdentity(first + i) });
     }
 }
 
@@ -47,6 +47,14 @@ std::vector<std::string> SourceManager::GetDeviceNames() const
     for (const DeviceEntry& entry : m_devices)
         names.push_back(entry.name);
     return names;
+}
+
+int SourceManager::FindDevice(int type, const std::string& identity) const
+{
+    for (size_t i = 0; i < m_devices.size(); ++i)
+        if (m_devices[i].type == type && m_devices[i].identity == identity)
+            return static_cast<int>(i);
+    return -1;
 }
 
 const DeviceEntry* SourceManager::GetDevice(int index) const

@@ -18,6 +18,7 @@ struct DeviceEntry {
     std::string name;
     int index { 0 }; // within its source
     int type { 0 };
+    std::string identity; // stable across lists: see AcquisitionSource::GetDeviceIdentity
 };
 
 class DriveSource;
@@ -41,6 +42,8 @@ public:
     // 0 when the index is out of range.
     int GetDeviceType(int index) const;
     const DeviceEntry* GetDevice(int index) const;
+    // The list index of the device of that type and identity; -1 when absent.
+    int FindDevice(int type, const std::string& identity) const;
     // The scanner's and the camera's destination folder.
     void SetDestination(const char* folder);
     // Selects the entry's device and acquires from it; a device that cannot

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,6 +22,8 @@ struct PrintPhotoEntry {
     bool operator==(const PrintPhotoEntry&) const = default;
 };
 using PrintPhotoList = std::vector<PrintPhotoEntry>;
+
+class WrapCoreList;
 
 class GlobalValues {
 public:
@@ -65,6 +68,11 @@ public:
     // copy it out again.
     BOOL SetPrintPhotos(const PrintPhotoList& photos);
     const PrintPhotoList& GetPrintPhotos() const { return m_printPhotos; }
+    // The current item list (the import review's photos, the viewer's items),
+    // kept until replaced; none empties it. The list is made where its items'
+    // type is known, so the bag deletes it through the pointer it was given.
+    void SetCurrentItems(std::shared_ptr<WrapCoreList> items) { m_currentItems = std::move(items); }
+    WrapCoreList* GetCurrentItems() const { return m_currentItems.get(); }
     // Writes `key` (every persisted key when null) that holds a value.
     void Persist(const char* key = nullptr) const;
 
@@ -84,4 +92,5 @@ private:
 
     std::map<std::string, Value> m_values;
     PrintPhotoList m_printPhotos;
+    std::shared_ptr<WrapCoreList> m_currentItems;
 };

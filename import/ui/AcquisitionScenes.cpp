@@ -1,0 +1,91 @@
+#include "import/ui/AcquisitionScenes.h"
+
+#include "import/ui/LumarcSceneAcquisition.h"
+#include "import/ui/LumarcSceneAcquisition2.h"
+
+#include "app/frame/LumarchiveSceneManager.h"
+#include "app/frame/SceneTable.h"
+#include "import/ImportFileItem.h"
+#include "import/ImportPrompts.h"
+#include "import/SourceManager.h"
+#include "resources/import_ids.h"
+#include "resources/import_wizard_ids.h"
+
+#include "env/TextFunctions.h"
+#include "kernel_files.h"
+#include "kernel_handles.h"
+
+#include <string>
+#include <vector>
+
+AcquisitionSceneInterface::AcquisitionSceneInterface() = default;
+
+AcquisitionSceneInterface::~AcquisitionSceneInterface() = default;
+
+SceneWnd* AcquisitionSceneInterface::Create(CWnd** parent)
+{
+    return MakeWindow<LumarcSceneAcquisition>(parent, IDR_IMPORT_DEVICE_MENU);
+}
+
+void AcquisitionSceneInterface::SetDeviceManager(std::unique_ptr<SourceManager> manager)
+{
+    // The destination step opens its own manager; the chooser's ends here.
+    m_manager.reset();
+    manager.reset();
+}
+
+void AcquisitionSceneInterface::SetPhotoFolderData(std::unique_ptr<FilePathList> list) { m_photoFolder = std::move(list); }
+
+int AcquisitionSceneInterface::ResolveDeviceIndex(const SourceManager& list, int index) const
+{
+    if (m_pickedType == 0)
+        return index;
+    return list.FindDevice(m_pickedType, m_pickedIdentity);
+}
+
+SceneWnd* AcquisitionSceneInterface2::Create(CWnd** parent)
+{
+    SceneWnd* window = MakeWindow<LumarcSceneAcquisition2>(parent, IDR_IMPORT_FOLDER_MENU);
+    CLumarchiveSceneManager::GetInstance()->LoadAccelerators(IDR_IMPORT_FOLDER_ACCEL);
+    return window;
+}
+
+BOOL AcquisitionSceneInterface2::OnDeactivate()
+{
+    CLumarchiveSceneManager::GetInstance()->RestoreAccelerators();
+    return TRUE;
+}
+
+AcquisitionSceneInterface* GetAcquisitionSceneInterface()
+{
+    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::Existing();
+    if (!manager)
+        return nullptr;
+    return dynamic_cast<AcquisitionSceneInterface*>(
+        manager->GetController(scenes::kImportSelectDevice.group, scenes::kImportSelectDevice.scene));
+}
+
+void DeleteImportedSources()
+{
+    SceneManager* manager = GetSceneManager();
+    if (!manager)
+        return;
+    GlobalValues& values = manager->GetValues();
+    int deviceType = 0;
+    // A camera or scanner import: its pictures stay where they are.
+    if (values.GetInt32("Import Device Type", &deviceType) && deviceType != 0)
+        return;
+    std::vector<std::string> files;
+    if (!values.GetStringList("Import File List to Delete", files))
+        return;
+    if (values.GetBool("Import File Delete")
+        && GetImportPrompts().Show(LoadImportString(IDS_IMPORT_ASK_DELETE), MB_ICONQUESTION | MB_YESNO) == IDYES) {
+        DWORD lastError = 0;
+        for (const std::string& file : files)
+            if (!::DeleteFile(file.c_str()))
+                lastError = ::GetLastError();
+        if (lastError)
+            ShowSystemErrorMessage(lastError);
+    }
+    values.SetStringList("Import File List to Delete", {});
+}

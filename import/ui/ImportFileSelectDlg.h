@@ -1,0 +1,111 @@
+// The chooser of single files of a camera folder: every file the import would
+// take as a thumbnail with a check state, none checked at first. OK replaces
+// the caller's list by the checked paths (all of them, when the user agrees,
+// if none is checked); Cancel leaves it as it was.
+#pragma once
+
+#include "render/WrapCore.h"
+#include "uikit/CScrollWnd.h"
+#include "uikit/UIFlatButton.h"
+#include "uikit/UIResizableDlg.h"
+
+#include "duzo_image.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class FilePathList;
+
+// The grid of the chooser: 114 x 114 cells, thumbnails of 72 x 72, each
+// cell's selected flag its check state. A click toggles the cell and tells
+// the parent WM_ITEM_PICKED (checked, total).
+class ImportImageSelectWnd : public CScrollWnd {
+public:
+    static constexpr SIZE kCellSize { 114, 114 };
+    static constexpr int kThumbnailSide = 72;
+    static constexpr int kWidthReserve = 13;
+
+    ImportImageSelectWnd(COLORREF background, BOOL initialCheck);
+    ~ImportImageSelectWnd() override;
+
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id);
+    BOOL SetFiles(const std::vector<std::string>* paths, BOOL diskCache, BOOL cancelPending);
+    void SelectAll();
+    void SelectNone();
+    BOOL GetCheckedPaths(std::vector<std::string>* out) const;
+    // Drops the cells whose file is gone; with `resetThumbnails` the others
+    // make their thumbnails anew.
+    BOOL RemoveMissingFiles(BOOL resetThumbnails);
+    int GetCheckedCount() const;
+    int GetCount() const { return static_cast<int>(m_cells.size()); }
+    // The cell's rectangle in client coordinates.
+    RECT GetCellRect(int index) const;
+
+protected:
+    void OnDraw(CDC* dc) override;
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg LRESULT OnThumbnailReady(WPARAM id, LPARAM);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct Cell {
+        std::string path;
+        WrapCoreRef item;
+        BOOL checked { FALSE };
+        RECT rect {}; // scrolled coordinates
+    };
+    void Layout();
+    void SetAll(BOOL checked);
+    void Notify();
+
+    COLORREF m_background;
+    BOOL m_initialCheck;
+    std::vector<Cell> m_cells;
+};
+
+class ImportFileSelectDlg : public UIResizableDlg {
+public:
+    explicit ImportFileSelectDlg(CWnd* parent = nullptr);
+    ~ImportFileSelectDlg() override;
+
+    // The name in the header (none clears it).
+    void SetSourceName(const char* name);
+    // The list to work on (not owned).
+    void SetList(FilePathList* list) { m_list = list; }
+    void SetDiskCacheFlag(BOOL flag) { m_diskCache = flag; }
+
+    ImportImageSelectWnd* GetGrid() const { return m_grid.get(); }
+    int GetCheckedCount() const { return m_checked; }
+    int GetTotalCount() const { return m_total; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override;
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnItemPicked(WPARAM checked, LPARAM total);
+    afx_msg void OnSelectAll();
+    afx_msg void OnSelectNone();
+    afx_msg void OnChooseOk();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    FilePathList* m_list { nullptr };
+    std::string m_sourceName;
+    bool m_hasSourceName { false };
+    int m_checked { 0 };
+    int m_total { 0 };
+    BOOL m_diskCache { TRUE };
+    std::unique_ptr<ImportImageSelectWnd> m_grid;
+    UIFlatButton m_ok;
+    UIFlatButton m_all;
+    UIFlatButton m_none;
+    UIFlatButton m_cancel;
+    TImage m_grip;
+};

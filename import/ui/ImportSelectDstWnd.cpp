@@ -1,0 +1,503 @@
+#include "import/ui/ImportSelectDstWnd.h"
+
+#include "import/ImportCopyDlg.h"
+#include "import/ImportMessages.h"
+#include "import/ImportPrompts.h"
+#include "import/SourceManager.h"
+#include "import/ui/WizardParts.h"
+#include "resources/import_ids.h"
+#include "resources/import_wizard_ids.h"
+#include "resources/resource.h"
+
+#include "app/shared/SceneManager.h"
+#include "photodb/DbManager.h"
+#include "photodb/FolderRecords.h"
+#include "photodb/KeywordNode.h"
+#include "photodb/KeywordRecords.h"
+#include "photodb/KeywordTree.h"
+#include "photodb/KeywordTreeCache.h"
+#include "uikit/FontManager.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UIComboBox.h"
+#include "uikit/UITheme.h"
+
+#include "env/AppEnv.h"
+#include "env/PathUtil.h"
+#include "env/PrivateMessages.h"
+#include "env/TextFunctions.h"
+#include "kernel_files.h"
+#include "kernel_handles.h"
+#include "kernel_locale.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kFrameColor = RGB(177, 179, 175);
+constexpr const char* kInvalidCharacters = "\\/:*?\"<>|";
+
+HFONT UiFont() { return static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle()); }
+
+std::string Trim(const std::string& text, bool left)
+{
+    const char* blanks = " \t\r\n";
+    const size_t end = text.find_last_not_of(blanks);
+    if (end == std::string::npos)
+        return {};
+    const size_t begin = left ? text.find_first_not_of(blanks) : 0;
+    return text.substr(begin, end - begin + 1);
+}
+
+bool HasInvalidCharacter(const std::string& name) { return name.find_first_of(kInvalidCharacters) != std::string::npos; }
+
+// The combo's chosen entry, else the text of its edit field.
+std::string ComboText(UIComboBox* combo)
+{
+    if (!combo || !combo->GetSafeHwnd())
+        return {};
+    const int selected = combo->GetCurSel();
+    CString text;
+    if (selected >= 0)
+        combo->GetLBText(selected, text);
+    else
+        combo->GetWindowText(text);
+    return text.GetString();
+}
+
+std::string Folder(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(ImportSelectDstWnd, CWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_MESSAGE(WM_TRANSFER_FAILED, OnTransferFailed)
+    ON_MESSAGE(WM_TRANSFER_DONE, OnTransferDone)
+END_MESSAGE_MAP()
+
+ImportSelectDstWnd::ImportSelectDstWnd(int deviceType, int deviceIndex, FilePathList* photoFolder)
+    : m_deviceType(deviceType), m_deviceIndex(deviceIndex), m_photoFolder(photoFolder)
+{
+}
+
+ImportSelectDstWnd::~ImportSelectDstWnd()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+BOOL ImportSelectDstWnd::Create(const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr),
+                        "Import Select Dst Window", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id);
+}
+
+DbManager* ImportSelectDstWnd::Db() { return m_db ? m_db : DbManager::Instance(); }
+
+std::string ImportSelectDstWnd::PictureFolder()
+{
+    std::string folder = AppEnv::Instance()->GetMyPicturesPath() ? AppEnv::Instance()->GetMyPicturesPath() : "";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+int ImportSelectDstWnd::OnCreate(LPCREATESTRUCT create)
+{
+    if (CWnd::OnCreate(create) == -1)
+        return -1;
+    m_sources = std::make_unique<SourceManager>();
+    m_sources->Init(m_hWnd);
+    m_sources->BuildDeviceList();
+
+    auto radio = [this](std::unique_ptr<UIBitmapButton>& button, int y, UINT text) {
+        button = std::make_unique<UIBitmapButton>();
+        const CRect rect(CPoint(50, y), CSize(24, 24));
+        if (!button->Create(&rect, this, 0)) {
+            button.reset();
+            return;
+        }
+        CString caption;
+        caption.LoadString(text);
+        // The image, then the text to its right; the button widens to hold it.
+        importui::LoadSharedPicture(*button, "RadioButton.bmp");
+        button->SetImageText(nullptr, UiFont(), caption.GetString(), WhiteColor);
+    };
+    radio(m_newFolder, 50, IDS_IMPORT_DST_NEW_FOLDER);
+    radio(m_keywordRadio, 120, IDS_IMPORT_DST_KEYWORD);
+
+    m_folderCombo = std::make_unique<UIComboBox>();
+    if (m_folderCombo->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                              CRect(150, 80, 400, 240), this, 0))
+        m_folderCombo->LimitText(kNameLimit);
+    else
+        m_folderCombo.reset();
+    m_keywordCombo = std::make_unique<UIComboBox>();
+    if (!m_keywordCombo->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                                CRect(150, 150, 400, 310), this, IDC_IMPORT_DST_KEYWORDS))
+        m_keywordCombo.reset();
+
+    m_start = std::make_unique<UIBitmapButton>();
+    const CRect start(550, 40, 670, 90);
+    if (m_start->Create(&start, this, 0)) {
+        importui::LoadProgramPicture(*m_start, "ImageBack.bmp");
+        const CRect text(0, 0, start.Width(), start.Height());
+        m_start->SetText(UiFont(), IDS_IMPORT_DST_START, &text);
+        m_start->SetTextColors(importui::kSceneButtonTextColors);
+    } else {
+        m_start.reset();
+    }
+    if (m_folderCombo)
+        m_folderCombo->SetFont(FontManager::Instance()->GetFont());
+    if (m_keywordCombo)
+        m_keywordCombo->SetFont(FontManager::Instance()->GetFont());
+
+    FillKeywords();
+    FillFolderNames();
+    if (m_folderCombo)
+        m_folderCombo->SetCurSel(1);
+    UpdateModeControls();
+    return 0;
+}
+
+void ImportSelectDstWnd::OnDestroy()
+{
+    ReleaseSourceManager();
+    CWnd::OnDestroy();
+    for (auto* button : { &m_start, &m_newFolder, &m_keywordRadio })
+        if (*button && (*button)->GetSafeHwnd())
+            (*button)->DestroyWindow();
+    for (auto* combo : { &m_folderCombo, &m_keywordCombo })
+        if (*combo && (*combo)->GetSafeHwnd())
+            (*combo)->DestroyWindow();
+    m_start.reset();
+    m_newFolder.reset();
+    m_keywordRadio.reset();
+    m_folderCombo.reset();
+    m_keywordCombo.reset();
+}
+
+BOOL ImportSelectDstWnd::ReleaseSourceManager()
+{
+    if (!m_sources)
+        return FALSE;
+    m_sources.reset();
+    return TRUE;
+}
+
+BOOL ImportSelectDstWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void ImportSelectDstWnd::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, WhiteColor);
+    CFont* old = dc.SelectObject(FontManager::Instance()->GetFont());
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(CaptionTextColor);
+    CString text;
+    text.LoadString(IDS_IMPORT_DST_HEADING);
+    CRect heading(20, 10, 800, 35);
+    dc.DrawText(text, &heading, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+    text.LoadString(IDS_IMPORT_DST_NAME);
+    CRect label(0, 80, 145, 104);
+    dc.DrawText(text, &label, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    label = CRect(0, 150, 145, 168);
+    dc.DrawText(text, &label, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    dc.SelectObject(old);
+
+    // The frame 1 pixel outside (25, 40) - (540, 200), its corners cut.
+    CPen pen(PS_SOLID, 1, kFrameColor);
+    CPen* oldPen = dc.SelectObject(&pen);
+    const POINT outline[] = { { 25, 39 }, { 539, 39 }, { 540, 40 }, { 540, 199 }, { 539, 200 },
+                              { 25, 200 }, { 24, 199 }, { 24, 40 }, { 25, 39 } };
+    dc.Polyline(outline, 9);
+    dc.SelectObject(oldPen);
+}
+
+void ImportSelectDstWnd::FillKeywords()
+{
+    if (!m_keywordCombo)
+        return;
+    m_keywordCombo->ResetContent();
+    CString importName;
+    importName.LoadString(IDS_KEYWORD_FOLDERS);
+    KeywordTreeCache cache(Db());
+    KeywordTree* tree = cache.GetTree();
+    KeywordNode* parent = tree ? tree->FindByName(importName.GetString()) : nullptr;
+    KeywordTree* children = parent ? parent->GetChildren() : nullptr;
+    if (!children || children->GetTopCount() == 0) {
+        m_keywordCombo->EnableWindow(FALSE);
+        if (m_keywordRadio)
+            m_keywordRadio->Enable(FALSE);
+        return;
+    }
+    DWORD_PTR data = 0;
+    for (int i = 0; i < children->GetTopCount(); ++i) {
+        KeywordNode* child = children->GetAt(i);
+        m_keywordCombo->SetItemData(m_keywordCombo->AddString(child->GetName()), ++data);
+        if (KeywordTree* grandchildren = child->GetChildren())
+            for (int j = 0; j < grandchildren->GetTopCount(); ++j)
+                m_keywordCombo->SetItemData(m_keywordCombo->AddString(grandchildren->GetAt(j)->GetName()), ++data);
+    }
+    m_keywordCombo->SetCurSel(0);
+}
+
+void ImportSelectDstWnd::FillFolderNames()
+{
+    if (!m_folderCombo)
+        return;
+    SYSTEMTIME date = m_date;
+    if (!m_dateSet)
+        ::GetLocalTime(&date);
+    struct Format {
+        LCID locale;
+        DWORD flags;
+        const char* picture;
+    };
+    std::vector<Format> formats {
+        { LOCALE_USER_DEFAULT, DATE_LONGDATE, nullptr },  { LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr },
+        { LOCALE_USER_DEFAULT, DATE_YEARMONTH, nullptr }, { LOCALE_USER_DEFAULT, 0, "yy-MM-dd" },
+        { LOCALE_USER_DEFAULT, 0, "MM-dd-yyyy" },         { LOCALE_USER_DEFAULT, 0, "MM-dd-yy" },
+        { LOCALE_USER_DEFAULT, 0, "dd-MM-yyyy" },         { LOCALE_USER_DEFAULT, 0, "dd-MM-yy" },
+    };
+    if (AppEnv::Instance()->IsJapanese()) {
+        constexpr LCID kEnglishUs = 1033;
+        formats.push_back({ kEnglishUs, DATE_LONGDATE, nullptr });
+        formats.push_back({ kEnglishUs, DATE_SHORTDATE, nullptr });
+        formats.push_back({ kEnglishUs, DATE_YEARMONTH, nullptr });
+    }
+    for (const Format& format : formats) {
+        char buffer[256] = {};
+        if (::GetDateFormat(format.locale, format.flags, &date, format.picture, buffer, sizeof buffer) > 0)
+            m_folderCombo->AddString(MakeUniqueFolderName(buffer).c_str());
+    }
+}
+
+std::string ImportSelectDstWnd::MakeUniqueFolderName(const std::string& text) const
+{
+    std::string name = text;
+    for (char& c : name)
+        if (c == '/')
+            c = '-';
+    const std::string folder = PictureFolder();
+    PathUtil paths;
+    if (!paths.Exists((folder + "/" + name).c_str()))
+        return name;
+    for (int n = 1;; ++n) {
+        std::string candidate = name + " (" + std::to_string(n) + ")";
+        if (!paths.Exists((folder + "/" + candidate).c_str()))
+            return candidate;
+    }
+}
+
+void ImportSelectDstWnd::UpdateModeControls()
+{
+    if (m_newFolder)
+        m_newFolder->SetState(m_mode ? UIBitmapButton::On : UIBitmapButton::Normal);
+    if (m_keywordRadio)
+        m_keywordRadio->SetState(m_mode ? UIBitmapButton::Normal : UIBitmapButton::On);
+    if (m_folderCombo)
+        m_folderCombo->EnableWindow(m_mode == 1);
+    if (m_keywordCombo)
+        m_keywordCombo->EnableWindow(m_mode == 0);
+}
+
+BOOL ImportSelectDstWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 0 && lParam) {
+        const HWND from = reinterpret_cast<HWND>(lParam);
+        if (m_newFolder && from == m_newFolder->GetSafeHwnd()) {
+            m_mode = 1;
+            UpdateModeControls();
+            return TRUE;
+        }
+        if (m_keywordRadio && from == m_keywordRadio->GetSafeHwnd()) {
+            m_mode = 0;
+            UpdateModeControls();
+            return TRUE;
+        }
+        if (m_start && from == m_start->GetSafeHwnd()) {
+            StartImport();
+            return TRUE;
+        }
+    }
+    return CWnd::OnCommand(wParam, lParam);
+}
+
+std::string ImportSelectDstWnd::PrepareNewFolder()
+{
+    const std::string name = Trim(ComboText(m_folderCombo.get()), true);
+    if (name.empty()) {
+        GetImportPrompts().Show(LoadImportString(IDS_IMPORT_DST_EMPTY_NAME), MB_OK | MB_ICONWARNING);
+        return {};
+    }
+    if (HasInvalidCharacter(name)) {
+        GetImportPrompts().Show(LoadImportString(IDS_IMPORT_BAD_CHARACTER), MB_OK | MB_ICONWARNING);
+        return {};
+    }
+    std::string message;
+    if (!Db()->CheckNewKeywordUnderName(LoadImportString(IDS_KEYWORD_FOLDERS).c_str(), name.c_str(), message)) {
+        if (!message.empty())
+            GetImportPrompts().Show(message, MB_OK | MB_ICONERROR);
+        return {};
+    }
+    const std::string destination = PictureFolder() + "/" + name + "/";
+    PathUtil paths;
+    if (paths.Exists(destination.c_str())) {
+        GetImportPrompts().Show(FormatImportString(IDS_IMPORT_DST_EXISTS, destination), MB_OK | MB_ICONWARNING);
+        return {};
+    }
+    if (!paths.CreateDirectories(destination.c_str())) {
+        const DWORD error = ::GetLastError();
+        ShowSystemErrorMessage(error ? error : ERROR_PATH_NOT_FOUND);
+        return {};
+    }
+    return destination;
+}
+
+std::string ImportSelectDstWnd::PrepareKeywordFolder()
+{
+    const std::string name = Trim(ComboText(m_keywordCombo.get()), false);
+    if (name.empty() || HasInvalidCharacter(name))
+        return {};
+    if (Db()->GetKeywordID(name.c_str(), TRUE) <= 0)
+        return {};
+    const std::string destination = PictureFolder() + "/" + name + "/";
+    PathUtil paths;
+    if (!paths.Exists(destination.c_str())) {
+        if (!paths.CreateDirectories(destination.c_str()))
+            return {};
+        const std::string folder = destination.substr(0, destination.size() - 1);
+        RecordRef registered(new CreateRegisterFolderRecor(nullptr, folder.c_str(), FALSE));
+        Db()->Submit(registered.Get(), nullptr, TRUE);
+    }
+    return destination;
+}
+
+BOOL ImportSelectDstWnd::StartImport()
+{
+    m_transferEnded = false;
+    const std::string destination = m_mode ? PrepareNewFolder() : PrepareKeywordFolder();
+    if (destination.empty())
+        return FALSE;
+    return m_deviceType ? StartDeviceImport(destination) : StartDriveImport(destination);
+}
+
+BOOL ImportSelectDstWnd::StartDeviceImport(const std::string& destination)
+{
+    if (m_mode) {
+        const std::string folder = destination.substr(0, destination.size() - 1);
+        const std::string name = folder.substr(folder.rfind('/') + 1);
+        DbManager* db = Db();
+        RecordRef keyword(new CreateKeywordRecord(&db->GetListenerWindows(), LoadImportString(IDS_KEYWORD_FOLDERS).c_str(),
+                                                  name.c_str(), -1));
+        db->Submit(keyword.Get(), nullptr, TRUE);
+        RecordRef registered(new CreateRegisterFolderRecor(nullptr, folder.c_str(), FALSE));
+        db->Submit(registered.Get(), nullptr, TRUE);
+    }
+    if (!m_sources)
+        return FALSE;
+    m_sources->SetDestination(destination.substr(0, destination.size() - 1).c_str());
+    EnableParentAndSelf(FALSE);
+    m_sources->Import(m_deviceIndex, m_hWnd);
+    return TRUE;
+}
+
+BOOL ImportSelectDstWnd::StartDriveImport(const std::string& destination)
+{
+    if (!m_photoFolder)
+        return FALSE;
+    m_photoFolder->SetBasePath(destination.c_str());
+    const std::vector<std::string>& sources = m_photoFolder->GetPaths();
+    if (!sources.empty()) {
+        const std::string folder = Folder(sources.front());
+        if (!PathUtil().Exists(folder.c_str())) {
+            GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SOURCE_GONE, folder), MB_OK | MB_ICONWARNING);
+            return FALSE;
+        }
+    }
+    std::vector<ImportFileItem> items;
+    items.reserve(sources.size());
+    for (const std::string& source : sources)
+        items.emplace_back(source);
+    const std::string folder = destination.substr(0, destination.size() - 1);
+    ImportCopyDlg copy(this);
+    copy.SetFileList(&items);
+    copy.SetDestination(folder.c_str());
+    copy.SetRegister(m_mode == 1);
+    // An earlier import's folder is registered already; its new photos still
+    // join the library under its keyword.
+    copy.SetManager(Db());
+    if (copy.DoModal() != IDOK) {
+        if (m_mode && m_folderCombo) {
+            // The folder just made now exists: the names skip it.
+            m_folderCombo->ResetContent();
+            FillFolderNames();
+        }
+        return FALSE;
+    }
+    GetImportPrompts().Show(FormatImportString(IDS_IMPORT_AUTO_DONE, folder), MB_OK);
+    m_result.Clear();
+    m_result.SetBasePath(destination.c_str());
+    for (const ImportFileItem& item : items)
+        m_result.Add(item.GetTarget().c_str());
+    GetParent()->PostMessage(WM_DESTINATION_CHOSEN, 0, 0);
+    return TRUE;
+}
+
+void ImportSelectDstWnd::EnableParentAndSelf(BOOL enable)
+{
+    if (CWnd* parent = GetParent())
+        parent->EnableWindow(enable);
+    EnableWindow(enable);
+}
+
+LRESULT ImportSelectDstWnd::OnTransferFailed(WPARAM, LPARAM)
+{
+    EnableParentAndSelf(TRUE);
+    return 1;
+}
+
+LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
+{
+    if (m_transferEnded)
+        return 1;
+    m_transferEnded = true;
+    EnableParentAndSelf(TRUE);
+    const std::vector<std::string>* files = m_sources ? m_sources->GetTransferredFiles() : nullptr;
+    if (!files || files->empty()) {
+        GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NO_TRANSFER), MB_OK);
+        return 1;
+    }
+    const std::string folder = Folder(files->front());
+    m_result.Clear();
+    m_result.SetBasePath((folder + "/").c_str());
+    const std::string name = folder.substr(folder.rfind('/') + 1);
+    int keywordId = 0;
+    KeywordTreeCache cache(Db());
+    std::string uri;
+    if (cache.GetURIByName(name.c_str(), uri))
+        if (SceneManager* manager = GetSceneManager())
+            manager->GetValues().SetString("Current URI", uri.c_str());
+    if (KeywordTree* tree = cache.GetTree())
+        if (KeywordNode* node = tree->FindByName(name.c_str()))
+            keywordId = node->GetID();
+    for (const std::string& file : *files) {
+        m_result.Add(file.c_str());
+        if (keywordId > 0) {
+            std::string message;
+            Db()->AddKeywordToPhoto(file.c_str(), keywordId, message);
+        }
+    }
+    GetParent()->PostMessage(WM_DESTINATION_CHOSEN, 0, 0);
+    return 1;
+}

@@ -1,0 +1,220 @@
+// The first import step on the real main window: the chooser's scan of the
+// mounted volumes (the platform's test mounts) and devices, its cells and
+// counts, a pick that moves to the destination, and the options dialog's
+// rescan.
+#include "WizardTestSupport.h"
+
+#include "ImportPictures.h"
+#include "ImportTestSupport.h"
+
+#include "app/frame/SceneTable.h"
+#include "import/ImportFileItem.h"
+#include "import/ImportLog.h"
+#include "import/ui/LumarcSceneAcquisition.h"
+#include "import/ui/LumarcSceneAcquisition2.h"
+#include "import/ui/SelectCameraWnd.h"
+#include "resources/import_wizard_ids.h"
+
+#include "env/RegKey.h"
+#include "user_harness.h"
+
+#include <cstdlib>
+
+using shelltest::QueueClickAtMiddle;
+using shelltest::ShownWindow;
+using shelltest::WhenReady;
+
+namespace {
+
+// No scanner (the scanner library with no backend) and no camera.
+void NoDevices(const std::string& folder)
+{
+    ImportTempDir::Write(folder + "/sane-none/dll.conf", "");
+    setenv("SANE_CONFIG_DIR", (folder + "/sane-none").c_str(), 1);
+    RegKey acquire(RegKey::UserProgram, "Acquire");
+    acquire.SetString("CameraModel", "");
+    acquire.SetString("CameraPort", "");
+}
+
+class DeviceStep : public wiztest::WizardTest {
+protected:
+    void TearDown() override
+    {
+        WizardTest::TearDown();
+        unsetenv("SANE_CONFIG_DIR");
+    }
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        NoDevices(dir.path());
+        MakeWizardWindow();
+    }
+    LumarcSceneAcquisition* OpenDeviceStep()
+    {
+        Manager()->ChangeScene(scenes::kImportSelectDevice);
+        return Current<LumarcSceneAcquisition>();
+    }
+    bool WaitForCells(LumarcSceneAcquisition* step)
+    {
+        return PumpUntil([step] { return !step->GetChooser()->IsScanning(); });
+    }
+    // Clicks at a point of the chooser's client area.
+    static void ClickChooser(SelectCameraWnd* chooser, POINT point)
+    {
+        uitest::Click(chooser->GetSafeHwnd(), point);
+    }
+
+    ImportTempDir dir;
+};
+
+TEST_F(DeviceStep, WithNoCardAndNoDeviceTheScanEndsSayingSoAndTheRefreshButtonWakes)
+{
+    LumarcSceneAcquisition* step = OpenDeviceStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(step->GetChooser(), nullptr);
+    ASSERT_NE(step->GetRefreshButton(), nullptr);
+    EXPECT_FALSE(step->GetRefreshButton()->IsEnabled()) << "disabled while the scan runs";
+    ASSERT_TRUE(WaitForCells(step));
+    SelectCameraWnd* chooser = step->GetChooser();
+    EXPECT_EQ(chooser->GetProgress(), 26);
+    EXPECT_EQ(chooser->GetProgressTotal(), 26);
+    EXPECT_TRUE(chooser->GetCells().empty());
+    EXPECT_TRUE(chooser->IsNothingFound());
+    EXPECT_TRUE(step->GetRefreshButton()->IsEnabled());
+    uitest::Pump();
+    EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "device-step-nothing").empty());
+
+    // The refresh button scans again.
+    const int scans = chooser->GetScanCount();
+    uitest::Click(step->GetRefreshButton()->GetSafeHwnd(), POINT { 20, 10 });
+    EXPECT_EQ(chooser->GetScanCount(), scans + 1);
+    ASSERT_TRUE(WaitForCells(step));
+    EXPECT_TRUE(step->GetRefreshButton()->IsEnabled());
+}
+
+TEST_F(DeviceStep, EachCameraFolderOfACardIsACellWithItsOwnCounts)
+{
+    TestCard card(dir.path(), "CARD");
+    for (int i = 1; i <= 5; ++i)
+        WriteTestJpeg(card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG", i * 20);
+    card.Put("DCIM/100MSDCF/NOTES.TXT", "not a picture");
+    card.Put("DCIM/100MSDCF/.hidden.jpg", "hidden");
+    WriteTestJpeg(card.root() + "/DCIM/101MSDCF/DSC00006.JPG", 30);
+    WriteTestJpeg(card.root() + "/DCIM/101MSDCF/DSC00007.JPG", 40);
+    Values().SetBool("Import File Difference", FALSE);
+
+    LumarcSceneAcquisition* step = OpenDeviceStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(WaitForCells(step));
+    const auto& cells = step->GetChooser()->GetCells();
+    ASSERT_EQ(cells.size(), 2u) << "the card drive itself is no device cell";
+    EXPECT_EQ(cells[0]->caption, "CARD (100MSDCF)");
+    EXPECT_EQ(cells[0]->toImport, 5);
+    EXPECT_EQ(cells[0]->seen, 6) << "the text file is seen and skipped; the hidden file is not counted";
+    EXPECT_EQ(cells[0]->thumbnails.size(), 4u) << "four thumbnails at most";
+    EXPECT_EQ(cells[1]->caption, "CARD (101MSDCF)");
+    EXPECT_EQ(cells[1]->toImport, 2);
+    EXPECT_EQ(cells[1]->seen, 2);
+    PumpUntil([&] {
+        for (const auto& cell : cells)
+            for (bool ready : cell->ready)
+                if (!ready)
+                    return false;
+        return true;
+    }, 5000);
+    uitest::Pump();
+    EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "device-step-card").empty());
+
+    // With every type wanted the text file counts too.
+    Values().SetBool("Import File All Types", TRUE);
+    step->SendMessage(WM_COMMAND, ID_IMPORT_REFRESH);
+    ASSERT_TRUE(WaitForCells(step));
+    ASSERT_EQ(step->GetChooser()->GetCells().size(), 2u);
+    EXPECT_EQ(step->GetChooser()->GetCells()[0]->toImport, 6);
+}
+
+TEST_F(DeviceStep, AFolderWhoseFilesAreAllImportedCountsNoneAndAClickSaysSo)
+{
+    TestCard card(dir.path(), "CARD");
+    const std::string picture = card.root() + "/DCIM/100MSDCF/DSC00001.JPG";
+    WriteTestJpeg(picture, 20);
+    ImportLog log;
+    log.SetDrive(card.root().c_str());
+    log.AddFile(picture.c_str());
+    ASSERT_TRUE(log.Save(true));
+    wiztest::ScriptedPrompts prompts;
+
+    LumarcSceneAcquisition* step = OpenDeviceStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(WaitForCells(step));
+    SelectCameraWnd* chooser = step->GetChooser();
+    ASSERT_EQ(chooser->GetCells().size(), 1u);
+    EXPECT_EQ(chooser->GetCells()[0]->toImport, 0);
+    EXPECT_EQ(chooser->GetCells()[0]->seen, 1);
+    const CRect area(SelectCameraWnd::PictureArea(chooser->GetCells()[0]->rect));
+    ClickChooser(chooser, area.CenterPoint());
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_NOTHING_IN_FOLDER));
+    EXPECT_EQ(Current<LumarcSceneAcquisition>(), step) << "the step stays";
+}
+
+TEST_F(DeviceStep, AClickOnAFolderHandsItsFilesToTheDestinationStep)
+{
+    TestCard card(dir.path(), "CARD");
+    WriteTestJpeg(card.root() + "/DCIM/100MSDCF/DSC00001.JPG", 20);
+    WriteTestJpeg(card.root() + "/DCIM/100MSDCF/DSC00002.JPG", 30);
+    card.Put("DCIM/100MSDCF/NOTES.TXT", "not a picture");
+
+    LumarcSceneAcquisition* step = OpenDeviceStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(WaitForCells(step));
+    SelectCameraWnd* chooser = step->GetChooser();
+    ASSERT_EQ(chooser->GetCells().size(), 1u);
+    ClickChooser(chooser, CRect(SelectCameraWnd::PictureArea(chooser->GetCells()[0]->rect)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+
+    int type = -1;
+    EXPECT_TRUE(Values().GetInt32("Import Device Type", &type));
+    EXPECT_EQ(type, 0);
+    FilePathList* list = GetAcquisitionSceneInterface()->GetPhotoFolderData();
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->GetBasePath(), "CARD (100MSDCF)");
+    EXPECT_EQ(list->GetPaths(), (std::vector<std::string> { card.root() + "/DCIM/100MSDCF/DSC00001.JPG",
+                                                            card.root() + "/DCIM/100MSDCF/DSC00002.JPG" }));
+    uitest::Pump();
+    EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "destination-step").empty());
+
+    // Back to the first step: the held list goes when its window is made again.
+    Manager()->PreviousScene();
+    EXPECT_NE(Current<LumarcSceneAcquisition>(), nullptr);
+    EXPECT_EQ(GetAcquisitionSceneInterface()->GetPhotoFolderData(), nullptr);
+}
+
+TEST_F(DeviceStep, TheOptionsRescanOnlyWhenAListingRuleChanged)
+{
+    LumarcSceneAcquisition* step = OpenDeviceStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(WaitForCells(step));
+    SelectCameraWnd* chooser = step->GetChooser();
+    auto runOptions = [&](int control) {
+        WhenReady([] { return ShownWindow("Import Options") != nullptr; }, [control] {
+            HWND dialog = ShownWindow("Import Options");
+            QueueClickAtMiddle(::GetDlgItem(dialog, control));
+            QueueClickAtMiddle(::GetDlgItem(dialog, IDOK));
+        });
+        step->SendMessage(WM_COMMAND, ID_IMPORT_OPTIONS);
+        uitest::Pump();
+    };
+    const int scans = chooser->GetScanCount();
+    runOptions(IDC_IMPORT_SETTINGS_DELETE);
+    EXPECT_TRUE(Values().GetBool("Import File Delete"));
+    EXPECT_EQ(chooser->GetScanCount(), scans) << "deleting is no listing rule";
+    runOptions(IDC_IMPORT_SETTINGS_IMAGES_ONLY);
+    EXPECT_TRUE(Values().GetBool("Import File All Types"));
+    EXPECT_EQ(chooser->GetScanCount(), scans + 1);
+    runOptions(IDC_IMPORT_SETTINGS_DIFFERENCE);
+    EXPECT_EQ(chooser->GetScanCount(), scans + 2);
+    ASSERT_TRUE(WaitForCells(step));
+}
+
+} // namespace

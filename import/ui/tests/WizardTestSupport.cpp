@@ -1,0 +1,63 @@
+#include "WizardTestSupport.h"
+
+#include "app/frame/SceneTable.h"
+#include "import/ui/AcquisitionScenes.h"
+
+#include "env/PrivateMessages.h"
+#include "kernel.h"
+#include "user_harness.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace wiztest {
+
+void EnsurePictureFolder()
+{
+    static const bool made = [] {
+        const char* home = std::getenv("HOME");
+        if (home)
+            fs::create_directories(fs::path(home) / "Pictures");
+        return true;
+    }();
+    (void)made;
+}
+
+void WizardTest::SetUp()
+{
+    EnsurePictureFolder();
+    ShellTest::SetUp();
+    const std::string pictures = PictureFolder();
+    ASSERT_FALSE(pictures.empty());
+    for (const auto& entry : fs::directory_iterator(pictures))
+        fs::remove_all(entry.path());
+}
+
+void WizardTest::TearDown() { ShellTest::TearDown(); }
+
+void WizardTest::MakeWizardWindow()
+{
+    auto factories = shelltest::TestScenes();
+    factories[4] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface>()); };
+    factories[5] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface2>()); };
+    MakeMainWindow(factories);
+}
+
+std::string WizardTest::SavePicture(HWND window, const std::string& name)
+{
+    return lum::user::SaveTestPicture(lum::user::GrabWindowPixels(window), "import-" + name);
+}
+
+bool WizardTest::PumpUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        uitest::Pump();
+        ::Sleep(5);
+    }
+    return true;
+}
+
+} // namespace wiztest
