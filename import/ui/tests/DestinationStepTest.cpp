@@ -1,0 +1,252 @@
+// The destination window: its dated names in the user's locale, the checks
+// of a typed name, the copy of the picked card files into a new folder and
+// into an earlier import's folder, and the results it hands on.
+#include "WizardTestSupport.h"
+
+#include "ImportPictures.h"
+#include "ImportTestSupport.h"
+
+#include "import/ImportMessages.h"
+#include "import/ui/ImportSelectDstWnd.h"
+#include "resources/import_ids.h"
+#include "resources/import_wizard_ids.h"
+#include "resources/resource.h"
+
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UIComboBox.h"
+
+#include "user_harness.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The locale's texts for the test's run: the time categories only.
+class ScopedTimeLocale {
+public:
+    explicit ScopedTimeLocale(const char* value)
+    {
+        if (const char* old = std::getenv("LC_ALL"))
+            m_saved = old, m_had = true;
+        setenv("LC_ALL", value, 1);
+    }
+    ~ScopedTimeLocale()
+    {
+        if (m_had)
+            setenv("LC_ALL", m_saved.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+
+private:
+    std::string m_saved;
+    bool m_had { false };
+};
+
+// Records WM_DESTINATION_CHOSEN reaching the destination's parent.
+class Host : public CWnd {
+public:
+    int chosen { 0 };
+
+protected:
+    afx_msg LRESULT OnChosen(WPARAM, LPARAM)
+    {
+        ++chosen;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Host, CWnd)
+    ON_MESSAGE(WM_DESTINATION_CHOSEN, OnChosen)
+END_MESSAGE_MAP()
+
+class DestinationStep : public wiztest::WizardTest {
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        db = std::make_unique<DbManager>(dir / DbManager::kFileName);
+        ASSERT_GT(db->CreateKeyword(0, LoadImportString(IDS_KEYWORD_FOLDERS).c_str()), 0);
+        MakeWizardWindow();
+        // A window of its own above the main window, as the scene would hold it.
+        ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0, nullptr, nullptr, nullptr), "host", WS_POPUP | WS_VISIBLE,
+                                  CRect(40, 40, 840, 440), Frame(), 0));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        host.DestroyWindow();
+        db.reset();
+        WizardTest::TearDown();
+    }
+    ImportSelectDstWnd* Open(int deviceType = 0, const SYSTEMTIME* date = nullptr)
+    {
+        window = std::make_unique<ImportSelectDstWnd>(deviceType, -1, &files);
+        window->SetManager(db.get());
+        if (date)
+            window->SetDate(*date);
+        EXPECT_TRUE(window->Create(CRect(0, 0, 700, 350), &host, 0));
+        uitest::Pump();
+        return window.get();
+    }
+    static std::vector<std::string> Entries(UIComboBox* combo)
+    {
+        std::vector<std::string> entries;
+        for (int i = 0; i < combo->GetCount(); ++i) {
+            CString text;
+            combo->GetLBText(i, text);
+            entries.emplace_back(text.GetString());
+        }
+        return entries;
+    }
+    // Types into the folder name's edit field as a person would.
+    void Type(const std::string& text)
+    {
+        HWND edit = ::GetWindow(window->GetFolderCombo()->GetSafeHwnd(), GW_CHILD);
+        ASSERT_NE(edit, nullptr);
+        uitest::Click(edit, POINT { 5, 5 });
+        for (char c : text) {
+            lum::user::InjectKey(static_cast<UINT>(std::toupper(static_cast<unsigned char>(c))), true,
+                                 std::u32string(1, static_cast<char32_t>(c)));
+            lum::user::InjectKey(static_cast<UINT>(std::toupper(static_cast<unsigned char>(c))), false);
+        }
+        uitest::Pump();
+    }
+    void SetName(const char* text)
+    {
+        window->GetFolderCombo()->SetCurSel(-1);
+        window->GetFolderCombo()->SetWindowText(text);
+    }
+    void ClickStart() { uitest::Click(window->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 }); }
+
+    ImportTempDir dir;
+    std::unique_ptr<DbManager> db;
+    Host host;
+    FilePathList files;
+    std::unique_ptr<ImportSelectDstWnd> window;
+};
+
+TEST_F(DestinationStep, NamesTheFolderByTheDayInTheUsersShortDateWithDashesAndSkipsTakenNames)
+{
+    ScopedTimeLocale japanese("ja_JP.UTF-8");
+    SYSTEMTIME day {};
+    day.wYear = 2004;
+    day.wMonth = 1;
+    day.wDay = 16;
+    ImportSelectDstWnd* destination = Open(0, &day);
+    std::vector<std::string> entries = Entries(destination->GetFolderCombo());
+    ASSERT_GE(entries.size(), 8u);
+    EXPECT_EQ(entries[1], "2004-01-16") << "the short date 2004/01/16 with its slashes made dashes";
+    EXPECT_EQ(entries[3], "04-01-16");
+    EXPECT_EQ(entries[4], "01-16-2004");
+    EXPECT_EQ(entries[7], "16-01-04");
+    EXPECT_EQ(destination->GetFolderCombo()->GetCurSel(), 1) << "the short date is chosen";
+    EXPECT_FALSE(SavePicture(host.GetSafeHwnd(), "destination-names").empty());
+
+    fs::create_directories(wiztest::PictureFolder() + "/2004-01-16");
+    fs::create_directories(wiztest::PictureFolder() + "/2004-01-16 (1)");
+    window.reset();
+    destination = Open(0, &day);
+    EXPECT_EQ(Entries(destination->GetFolderCombo())[1], "2004-01-16 (2)");
+}
+
+TEST_F(DestinationStep, ATypedNameIsLimitedAndCheckedBeforeAnythingIsMade)
+{
+    wiztest::ScriptedPrompts prompts;
+    ImportSelectDstWnd* destination = Open();
+    SetName("");
+    Type("abcdefghijklmnopqrstuvwxyz012345"); // 32 characters
+    CString typed;
+    destination->GetFolderCombo()->GetWindowText(typed);
+    EXPECT_EQ(std::string(typed.GetString()), "abcdefghijklmnopqrstuvwxyz0123") << "30 at most";
+
+    const struct {
+        const char* name;
+        UINT message;
+    } cases[] = {
+        { "", IDS_IMPORT_DST_EMPTY_NAME },
+        { "   ", IDS_IMPORT_DST_EMPTY_NAME },
+        { "a/b", IDS_IMPORT_BAD_CHARACTER },
+        { "what?", IDS_IMPORT_BAD_CHARACTER },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("name \"") + c.name + "\"");
+        prompts.texts.clear();
+        SetName(c.name);
+        ClickStart();
+        ASSERT_EQ(prompts.texts.size(), 1u);
+        EXPECT_EQ(prompts.texts[0], LoadImportString(c.message));
+    }
+    EXPECT_TRUE(fs::is_empty(wiztest::PictureFolder())) << "no folder was made";
+
+    fs::create_directories(wiztest::PictureFolder() + "/Summer");
+    prompts.texts.clear();
+    SetName("  Summer ");
+    ClickStart();
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_DST_EXISTS, wiztest::PictureFolder() + "/Summer/"))
+        << "the name is trimmed at both ends";
+}
+
+TEST_F(DestinationStep, StartCopiesThePickedFilesIntoTheNewFolderAndHandsTheResultsOn)
+{
+    TestCard card(dir.path());
+    for (int i = 1; i <= 3; ++i) {
+        const std::string path = card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG";
+        WriteTestJpeg(path, i * 30);
+        files.Add(path.c_str());
+    }
+    wiztest::ScriptedPrompts prompts;
+    ImportSelectDstWnd* destination = Open();
+    SetName(" Trip ");
+    ClickStart();
+    ASSERT_TRUE(PumpUntil([this] { return host.chosen == 1; }));
+
+    const std::string folder = wiztest::PictureFolder() + "/Trip";
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_AUTO_DONE, folder));
+    EXPECT_STREQ(files.GetBasePath(), (folder + "/").c_str());
+    const FilePathList& result = destination->GetResult();
+    EXPECT_STREQ(result.GetBasePath(), (folder + "/").c_str());
+    ASSERT_EQ(result.GetCount(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(result.GetPaths()[i], folder + "/DSC0000" + std::to_string(i + 1) + ".JPG");
+        EXPECT_EQ(ImportTempDir::Read(result.GetPaths()[i]), ImportTempDir::Read(files.GetPaths()[i]));
+    }
+    const int keyword = db->GetKeywordID("Trip", TRUE);
+    EXPECT_GT(keyword, 0) << "the folder's keyword under the import keyword";
+    for (const std::string& path : result.GetPaths())
+        EXPECT_GT(db->GetPhotoID(path.c_str(), TRUE), 0) << path;
+
+    // A second import goes into the earlier one's folder through its keyword.
+    const std::string more = card.root() + "/DCIM/100MSDCF/DSC00009.JPG";
+    WriteTestJpeg(more, 99);
+    files.Clear();
+    files.Add(more.c_str());
+    window.reset();
+    destination = Open();
+    ASSERT_TRUE(destination->GetKeywordRadio()->IsEnabled());
+    EXPECT_EQ(Entries(destination->GetKeywordCombo()), std::vector<std::string> { "Trip" });
+    uitest::Click(destination->GetKeywordRadio()->GetSafeHwnd(), POINT { 10, 10 });
+    EXPECT_EQ(destination->GetMode(), 0);
+    EXPECT_FALSE(destination->GetFolderCombo()->IsWindowEnabled());
+    ClickStart();
+    ASSERT_TRUE(PumpUntil([this] { return host.chosen == 2; }));
+    EXPECT_TRUE(fs::exists(folder + "/DSC00009.JPG"));
+    EXPECT_GT(db->GetPhotoID((folder + "/DSC00009.JPG").c_str(), TRUE), 0) << "filed in the library too";
+}
+
+TEST_F(DestinationStep, ACardTakenOutBeforeTheStartIsToldAndTheStepStays)
+{
+    files.Add((dir / "card/DCIM/100MSDCF/DSC00001.JPG").c_str());
+    wiztest::ScriptedPrompts prompts;
+    Open();
+    SetName("Gone");
+    ClickStart();
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_SOURCE_GONE, dir / "card/DCIM/100MSDCF"));
+    EXPECT_EQ(host.chosen, 0);
+}
+
+} // namespace
