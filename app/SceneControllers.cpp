@@ -17,7 +17,8 @@ const CLumarchiveSceneManager::ControllerFactories kFactories {
     [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface>()); },
     // ACQUISITION / SELECT_FOLDER: import, step 2
     [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface2>()); },
-    nullptr, // ACQUISITION / EDIT: import, step 3
+    // ACQUISITION / EDIT: import, step 3
+    [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface3>()); },
     nullptr, // VIEWER / VIEW: the photo browser's view scene
     nullptr, // DECOR / DECOR: the decoration editor
 };

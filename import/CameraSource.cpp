@@ -9,7 +9,12 @@
 #include "user.h"
 #include "winerror.h"
 
+#include "duzo_effect.h"
+#include "duzo_image.h"
+
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 std::unique_ptr<CameraSource> CameraSource::Create(HWND owner) { return std::make_unique<CameraSource>(owner); }
@@ -64,12 +69,51 @@ int CameraSource::Acquire(HWND owner)
     m_transferred.clear();
     std::vector<lum::CameraPicture> pictures;
     if (m_session)
-        for (lum::CameraPicture& picture : m_session->ListPictures())
-            if (IsPicture(picture))
+        for (lum::CameraPicture& picture : m_session->ListPictures()) {
+            const std::string path = picture.folder + "/" + picture.name;
+            if (IsPicture(picture)
+                && (m_chosen.empty() || std::find(m_chosen.begin(), m_chosen.end(), path) != m_chosen.end()))
                 pictures.push_back(std::move(picture));
+        }
     int saved = pictures.empty() ? 0 : Transfer(pictures);
     PostMessage(m_owner, saved ? WM_TRANSFER_DONE : WM_TRANSFER_FAILED, 0, 0);
     return saved;
+}
+
+int CameraSource::ListItems()
+{
+    m_items.Clear();
+    m_listed.clear();
+    if (!m_session)
+        return 0;
+    for (lum::CameraPicture& picture : m_session->ListPictures()) {
+        if (!IsPicture(picture))
+            continue;
+        SourceItem* item = m_items.Add(picture.name, static_cast<INT_PTR>(m_listed.size()));
+        item->SetPath(picture.folder + "/" + picture.name);
+        m_listed.push_back(std::move(picture));
+    }
+    return static_cast<int>(m_listed.size());
+}
+
+bool CameraSource::LoadThumbnail(SourceItem* item)
+{
+    const INT_PTR handle = item ? item->GetDeviceHandle() : -1;
+    if (!m_session || handle < 0 || handle >= static_cast<INT_PTR>(m_listed.size()))
+        return false;
+    const std::vector<uint8_t> bytes = m_session->Preview(m_listed[static_cast<size_t>(handle)]);
+    if (bytes.empty())
+        return false;
+    std::unique_ptr<TImage> preview(TImageGenerator::CreateInstance(bytes.data(), bytes.size()));
+    if (!preview || preview->Open(bytes.data(), DUZO_OPEN_MEMORY, static_cast<LONGLONG>(bytes.size())) < 0)
+        return false;
+    const bool decoded = preview->GetImage(0) >= 0;
+    preview->Close();
+    if (!decoded || !preview->IsValid() || (preview->GetBitCount() != 24 && !TEffectImage::ConvertDepth(preview.get(), 24)))
+        return false;
+    const BYTE* bits = preview->GetBits();
+    item->SetPixels(std::vector<BYTE>(bits, bits + preview->GetSize()), preview->GetWidth(), preview->GetHeight());
+    return true;
 }
 
 int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)

@@ -31,8 +31,20 @@ public:
     void ClearDevices() override { m_devices.clear(); }
     // E_UNEXPECTED when the camera cannot be opened.
     int SelectDevice(int index) override;
-    // Answers the number of pictures saved.
+    // Answers the number of pictures saved: the chosen ones, or every one.
     int Acquire(HWND owner) override;
+
+    // The selected camera's pictures as items, named by their file name with
+    // "<folder>/<name>" on the camera as their path; answers how many.
+    int ListItems();
+    int GetItemCount() override { return static_cast<int>(m_items.GetCount()); }
+    SourceItemCursor* BeginItemEnum() override { return BeginItems(m_items); }
+    bool NextItem(SourceItemCursor* cursor, SourceItem** item) override { return NextItemOf(m_items, cursor, item); }
+    // The camera's own small preview of the item's picture, when it has one.
+    bool LoadThumbnail(SourceItem* item) override;
+    // Only the pictures of these paths ("<folder>/<name>") are transferred by
+    // the next acquisition; none transfers every picture.
+    void SetChosenPictures(std::vector<std::string> paths) { m_chosen = std::move(paths); }
     const std::vector<std::string>* GetTransferredFiles() override { return &m_transferred; }
 
     // A picture the transfer takes: images only.
@@ -45,4 +57,7 @@ private:
     std::vector<lum::CameraDevice> m_devices;
     std::unique_ptr<lum::CameraSession> m_session;
     std::vector<std::string> m_transferred;
+    std::vector<lum::CameraPicture> m_listed; // the items' pictures, by the items' handles
+    SourceItemList m_items { SourceItem::kCamera, this };
+    std::vector<std::string> m_chosen;
 };

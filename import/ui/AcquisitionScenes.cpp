@@ -2,6 +2,7 @@
 
 #include "import/ui/LumarcSceneAcquisition.h"
 #include "import/ui/LumarcSceneAcquisition2.h"
+#include "import/ui/LumarcSceneAcquisition3.h"
 
 #include "app/frame/LumarchiveSceneManager.h"
 #include "app/frame/SceneTable.h"

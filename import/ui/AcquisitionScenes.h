@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class FilePathList;
 class SourceManager;
@@ -43,12 +44,16 @@ public:
     // between never redirects the import; -1 when it is gone. Without a
     // recorded identity the index is taken as it is.
     int ResolveDeviceIndex(const SourceManager& list, int index) const;
+    // The camera pictures chosen with the pick ("<folder>/<name>"); none: every picture.
+    void SetPickedPictures(std::vector<std::string> pictures) { m_pickedPictures = std::move(pictures); }
+    const std::vector<std::string>& GetPickedPictures() const { return m_pickedPictures; }
 
 private:
     std::unique_ptr<SourceManager> m_manager;
     std::unique_ptr<FilePathList> m_photoFolder;
     int m_pickedType { 0 };
     std::string m_pickedIdentity;
+    std::vector<std::string> m_pickedPictures;
 };
 
 // Step 1: its menu and accelerators while shown.

@@ -1,5 +1,6 @@
 #include "import/ui/ImportFileSelectDlg.h"
 
+#include "import/AcquisitionSource.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportPrompts.h"
 #include "import/ui/WizardParts.h"
@@ -82,6 +83,25 @@ BOOL ImportImageSelectWnd::SetFiles(const std::vector<std::string>* paths, BOOL 
     return TRUE;
 }
 
+BOOL ImportImageSelectWnd::SetSourceItems(const std::vector<SourceItem*>& items)
+{
+    m_cells.clear();
+    for (SourceItem* item : items) {
+        if (!item)
+            continue;
+        Cell cell;
+        cell.path = item->GetPath();
+        cell.source = item;
+        cell.checked = m_initialCheck;
+        m_cells.push_back(std::move(cell));
+    }
+    const int total = GetCount();
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_ITEM_PICKED, m_initialCheck ? total : 0, total);
+    Layout();
+    return TRUE;
+}
+
 void ImportImageSelectWnd::Layout()
 {
     if (!GetSafeHwnd())
@@ -142,8 +162,26 @@ void ImportImageSelectWnd::OnDraw(CDC* dc)
             dc->FillSolidRect(&mark, RGB(214, 224, 246));
         }
         RECT drawn {};
-        if (!cell.item->DrawIntoDC(dc->GetSafeHdc(), picture, &drawn))
+        if (cell.source) {
+            // A camera's preview, fitted into the picture's box.
+            const BITMAPINFOHEADER& header = cell.source->GetHeader();
+            if (cell.source->LoadThumbnail() && header.biWidth > 0 && header.biHeight > 0) {
+                const double scale = std::min(static_cast<double>(picture.Width()) / header.biWidth,
+                                              static_cast<double>(picture.Height()) / header.biHeight);
+                const int w = std::max(1, static_cast<int>(header.biWidth * scale));
+                const int h = std::max(1, static_cast<int>(header.biHeight * scale));
+                BITMAPINFO info {};
+                info.bmiHeader = header;
+                ::SetStretchBltMode(dc->GetSafeHdc(), HALFTONE);
+                ::StretchDIBits(dc->GetSafeHdc(), picture.left + (picture.Width() - w) / 2, picture.top + (picture.Height() - h) / 2,
+                                w, h, 0, 0, header.biWidth, header.biHeight, cell.source->GetPixels().data(), &info,
+                                DIB_RGB_COLORS, SRCCOPY);
+            } else {
+                dc->FillSolidRect(&picture, RGB(230, 231, 226));
+            }
+        } else if (!cell.item->DrawIntoDC(dc->GetSafeHdc(), picture, &drawn)) {
             dc->FillSolidRect(&picture, RGB(230, 231, 226));
+        }
         // The check box at the top left of the cell.
         CRect box(rect.left + 6, rect.top + 6, rect.left + 19, rect.top + 19);
         dc->FillSolidRect(&box, RGB(255, 255, 255));
@@ -184,7 +222,7 @@ void ImportImageSelectWnd::OnLButtonDown(UINT flags, CPoint point)
 LRESULT ImportImageSelectWnd::OnThumbnailReady(WPARAM id, LPARAM)
 {
     for (const Cell& cell : m_cells)
-        if (cell.item->GetId() == static_cast<int>(id)) {
+        if (cell.item && cell.item->GetId() == static_cast<int>(id)) {
             CRect rect(cell.rect);
             rect.OffsetRect(-GetDeviceScrollPosition());
             InvalidateRect(&rect, FALSE);
@@ -231,7 +269,8 @@ BOOL ImportImageSelectWnd::RemoveMissingFiles(BOOL resetThumbnails)
     std::erase_if(m_cells, [&](const Cell& cell) { return !paths.Exists(cell.path.c_str()); });
     if (resetThumbnails)
         for (Cell& cell : m_cells)
-            cell.item->ResetThumbnail();
+            if (cell.item)
+                cell.item->ResetThumbnail();
     Layout();
     return TRUE;
 }
@@ -288,7 +327,9 @@ BOOL ImportFileSelectDlg::OnInitDialog()
         placeholder->DestroyWindow();
         m_grid = std::make_unique<ImportImageSelectWnd>(WhiteColor, FALSE);
         if (m_grid->Create(rect, this, IDC_IMPORT_FILE_GRID)) {
-            if (m_list)
+            if (!m_sourceItems.empty())
+                m_grid->SetSourceItems(m_sourceItems);
+            else if (m_list)
                 m_grid->SetFiles(&m_list->GetPaths(), m_diskCache, TRUE);
         } else {
             m_grid.reset();
@@ -378,7 +419,10 @@ void ImportFileSelectDlg::OnChooseOk()
             return;
         m_grid->SelectAll();
     }
-    if (m_list) {
+    if (m_chosen) {
+        m_chosen->clear();
+        m_grid->GetCheckedPaths(m_chosen);
+    } else if (m_list) {
         std::vector<std::string> checked;
         m_grid->GetCheckedPaths(&checked);
         const std::string base = m_list->GetBasePath() ? m_list->GetBasePath() : "";

@@ -16,6 +16,7 @@
 #include <vector>
 
 class FilePathList;
+class SourceItem;
 
 // The grid of the chooser: 114 x 114 cells, thumbnails of 72 x 72, each
 // cell's selected flag its check state. A click toggles the cell and tells
@@ -31,6 +32,9 @@ public:
 
     BOOL Create(const RECT& rect, CWnd* parent, UINT id);
     BOOL SetFiles(const std::vector<std::string>* paths, BOOL diskCache, BOOL cancelPending);
+    // A camera's pictures (not owned), shown by the camera's own previews;
+    // their paths are the pictures' places on the camera.
+    BOOL SetSourceItems(const std::vector<SourceItem*>& items);
     void SelectAll();
     void SelectNone();
     BOOL GetCheckedPaths(std::vector<std::string>* out) const;
@@ -54,6 +58,7 @@ private:
     struct Cell {
         std::string path;
         WrapCoreRef item;
+        SourceItem* source { nullptr };
         BOOL checked { FALSE };
         RECT rect {}; // scrolled coordinates
     };
@@ -75,6 +80,13 @@ public:
     void SetSourceName(const char* name);
     // The list to work on (not owned).
     void SetList(FilePathList* list) { m_list = list; }
+    // A camera's pictures instead of a list; OK leaves the chosen pictures'
+    // paths in `chosen` (not owned).
+    void SetSourceItems(std::vector<SourceItem*> items, std::vector<std::string>* chosen)
+    {
+        m_sourceItems = std::move(items);
+        m_chosen = chosen;
+    }
     void SetDiskCacheFlag(BOOL flag) { m_diskCache = flag; }
 
     ImportImageSelectWnd* GetGrid() const { return m_grid.get(); }
@@ -97,6 +109,8 @@ protected:
 
 private:
     FilePathList* m_list { nullptr };
+    std::vector<SourceItem*> m_sourceItems;
+    std::vector<std::string>* m_chosen { nullptr };
     std::string m_sourceName;
     bool m_hasSourceName { false };
     int m_checked { 0 };

@@ -1,5 +1,6 @@
 #include "import/ui/ImportSelectDstWnd.h"
 
+#include "import/CameraSource.h"
 #include "import/ImportCopyDlg.h"
 #include "import/ImportMessages.h"
 #include "import/ImportPrompts.h"
@@ -407,6 +408,8 @@ BOOL ImportSelectDstWnd::StartDeviceImport(const std::string& destination)
     if (!m_sources)
         return FALSE;
     m_sources->SetDestination(destination.substr(0, destination.size() - 1).c_str());
+    if (auto* camera = dynamic_cast<CameraSource*>(m_sources->GetSource(DeviceEntry::kCamera)))
+        camera->SetChosenPictures(m_chosenPictures);
     EnableParentAndSelf(FALSE);
     m_sources->Import(m_deviceIndex, m_hWnd);
     return TRUE;

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class DbManager;
 class SourceManager;
@@ -40,6 +41,8 @@ public:
     // The device list of this window, for tests that give their own sources.
     SourceManager* GetSourceManager() const { return m_sources.get(); }
     void SetDeviceIndex(int index) { m_deviceIndex = index; }
+    // The camera's pictures to transfer ("<folder>/<name>"); none: every picture.
+    void SetChosenPictures(std::vector<std::string> pictures) { m_chosenPictures = std::move(pictures); }
     int GetDeviceIndex() const { return m_deviceIndex; }
 
     // The start button: TRUE when the folder was made and the copy or the
@@ -88,6 +91,7 @@ private:
     int m_mode { 1 };
     int m_deviceType { 0 };
     int m_deviceIndex { -1 };
+    std::vector<std::string> m_chosenPictures;
     FilePathList* m_photoFolder { nullptr };
     std::unique_ptr<SourceManager> m_sources;
     FilePathList m_result;

@@ -220,6 +220,7 @@ LRESULT LumarcSceneAcquisition::OnItemPicked(WPARAM kind, LPARAM value)
         const int index = static_cast<int>(value);
         const DeviceEntry* device = devices ? devices->GetDevice(index) : nullptr;
         step->SetPickedDevice(device ? device->type : 0, device ? device->identity : std::string());
+        step->SetPickedPictures(m_chooser->TakeChosenPictures());
         // The value says only that a manager was handed over; it is never used.
         values.SetInt32("DeviceManager Pointer", devices ? 1 : 0);
         values.SetInt32("Import Device Index", index);
@@ -228,6 +229,7 @@ LRESULT LumarcSceneAcquisition::OnItemPicked(WPARAM kind, LPARAM value)
         std::unique_ptr<FilePathList> list = m_chooser->TakePhotoFolderData();
         values.SetInt32("Import PhotoFolder Data", list ? 1 : 0);
         step->SetPickedDevice(0, {});
+        step->SetPickedPictures({});
         step->SetPhotoFolderData(std::move(list));
     }
     m_done = 1;

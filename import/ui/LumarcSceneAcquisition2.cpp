@@ -97,8 +97,10 @@ int LumarcSceneAcquisition2::OnCreate(LPCREATESTRUCT create)
         if (!m_destination->Create(CRect(0, 0, 400, 600), this, 0))
             m_destination.reset();
         // The window lists the devices afresh; the picked one is found there by its identity.
-        else if (step0 && type != 0 && m_destination->GetSourceManager())
+        else if (step0 && type != 0 && m_destination->GetSourceManager()) {
             m_destination->SetDeviceIndex(step0->ResolveDeviceIndex(*m_destination->GetSourceManager(), index));
+            m_destination->SetChosenPictures(step0->GetPickedPictures());
+        }
     }
     if (m_splitter) {
         if (m_header)

@@ -3,11 +3,13 @@
 #include "import/ui/ImportFileSelectDlg.h"
 
 #include "app/shared/SceneManager.h"
+#include "import/CameraSource.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportMessages.h"
 #include "import/ImportPrompts.h"
 #include "import/SourceManager.h"
 #include "resources/import_wizard_ids.h"
+#include "resources/render_grid_ids.h"
 
 #include "render/DataCacheManager.h"
 #include "render/WrapCoreForImage.h"
@@ -188,6 +190,7 @@ void SelectCameraWnd::BuildCells()
         cell->kind = 1;
         cell->caption = device->name;
         cell->deviceIndex = i;
+        cell->camera = device->type == DeviceEntry::kCamera;
         m_cells.push_back(std::move(cell));
     }
     m_nothingFound = m_cells.empty();
@@ -307,20 +310,34 @@ void SelectCameraWnd::DrawCell(CDC& dc, const Cell& cell)
     if (cell.kind == 1) {
         CRect caption(picture.left + 12, picture.top, picture.right, picture.bottom);
         dc.DrawText(cell.caption.c_str(), &caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        if (cell.camera) {
+            CString link;
+            link.LoadString(IDS_DEVICE_IMPORT);
+            CRect linkRect(LinkArea(rect));
+            dc.SelectObject(FontManager::Instance()->GetUnderlineFont());
+            dc.SetTextColor(kLinkColor);
+            dc.DrawText(link, &linkRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
         dc.SelectObject(old);
         return;
     }
     CRect caption(rect.left + 16, rect.bottom - 34, rect.right - 16, rect.bottom - 20);
     dc.DrawText(cell.caption.c_str(), &caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     dc.SelectObject(FontManager::Instance()->GetFont());
+    // "n new of m" when only new files are taken, else "n photos in all".
     CString format;
-    format.LoadString(IDS_IMPORT_CELL_COUNT);
     char counts[128];
-    std::snprintf(counts, sizeof counts, format.GetString(), cell.toImport, cell.seen);
+    if (Option("Import File Difference")) {
+        format.LoadString(IDS_DEVICE_COUNTS);
+        std::snprintf(counts, sizeof counts, format.GetString(), cell.toImport, cell.seen);
+    } else {
+        format.LoadString(IDS_DEVICE_ALL_COUNT);
+        std::snprintf(counts, sizeof counts, format.GetString(), cell.toImport);
+    }
     CRect countRect(rect.left + 16, rect.bottom - 20, rect.left + 170, rect.bottom - 6);
     dc.DrawText(counts, -1, &countRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     CString link;
-    link.LoadString(IDS_IMPORT_CHOOSE_FILES);
+    link.LoadString(IDS_DEVICE_IMPORT);
     CRect linkRect(LinkArea(rect));
     dc.SelectObject(FontManager::Instance()->GetUnderlineFont());
     dc.SetTextColor(kLinkColor);
@@ -337,7 +354,7 @@ SelectCameraWnd::Cell* SelectCameraWnd::HitTest(CPoint point, int* area)
             *area = 0;
             return cell.get();
         }
-        if (cell->kind == 0 && ::PtInRect(&link, point)) {
+        if ((cell->kind == 0 || cell->camera) && ::PtInRect(&link, point)) {
             *area = 1;
             return cell.get();
         }
@@ -399,6 +416,11 @@ void SelectCameraWnd::OnCellClicked(Cell* cell, BOOL link)
     m_picking = true;
     CWnd* parent = GetParent();
     if (cell->kind == 1) {
+        m_chosenPictures.clear();
+        if (link && cell->camera && !ChooseCameraPictures(*cell)) {
+            m_picking = false;
+            return;
+        }
         parent->PostMessage(WM_ITEM_PICKED, 1, static_cast<LPARAM>(cell->deviceIndex));
         m_picking = false;
         return;
@@ -425,6 +447,41 @@ void SelectCameraWnd::OnCellClicked(Cell* cell, BOOL link)
     m_picked = std::move(list);
     parent->PostMessage(WM_ITEM_PICKED, 0, reinterpret_cast<LPARAM>(handed));
     m_picking = false;
+}
+
+bool SelectCameraWnd::ChooseCameraPictures(const Cell& cell)
+{
+    const DeviceEntry* device = m_sources ? m_sources->GetDevice(cell.deviceIndex) : nullptr;
+    auto* camera = device ? dynamic_cast<CameraSource*>(m_sources->GetSource(DeviceEntry::kCamera)) : nullptr;
+    if (!camera || camera->SelectDevice(device->index) != 0) {
+        GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NO_TRANSFER), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    BeginWaitCursor();
+    camera->ListItems();
+    std::vector<SourceItem*> items;
+    if (SourceItemCursor* cursor = camera->BeginItemEnum()) {
+        SourceItem* item = nullptr;
+        for (bool more = true; more;) {
+            more = camera->NextItem(cursor, &item);
+            if (item)
+                items.push_back(item);
+        }
+        delete cursor;
+    }
+    EndWaitCursor();
+    if (items.empty()) {
+        GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NOTHING_IN_FOLDER), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    ImportFileSelectDlg chooser(this);
+    chooser.SetSourceName(cell.caption.c_str());
+    std::vector<std::string> chosen;
+    chooser.SetSourceItems(std::move(items), &chosen);
+    if (chooser.DoModal() != IDOK)
+        return false;
+    m_chosenPictures = std::move(chosen);
+    return true;
 }
 
 std::unique_ptr<SourceManager> SelectCameraWnd::TakeDeviceManager() { return std::move(m_sources); }

@@ -40,6 +40,7 @@ public:
         int toImport { 0 };
         int seen { 0 };
         int deviceIndex { -1 };
+        bool camera { false }; // a device whose pictures can be chosen
         RECT rect {};
         int state { 0 }; // 1 while the pointer is over it
         bool pressed { false };
@@ -54,6 +55,9 @@ public:
     BOOL Rescan();
     std::unique_ptr<SourceManager> TakeDeviceManager();
     std::unique_ptr<FilePathList> TakePhotoFolderData();
+    // The pictures ("<folder>/<name>") chosen from a camera by the last pick;
+    // none when every picture is to be imported.
+    std::vector<std::string> TakeChosenPictures() { return std::move(m_chosenPictures); }
     // Nothing to release before the scene is left here.
     void PrepareLeave() { }
     // A completed click on the cell; `link` when it was on the cell's link.
@@ -95,6 +99,9 @@ private:
     void DrawCell(CDC& dc, const Cell& cell);
     void DrawMessage(CDC& dc, const CRect& client);
     void RunPendingRescan();
+    // Lets the user tick a camera's pictures; false when there was nothing to
+    // choose from or the user cancelled.
+    bool ChooseCameraPictures(const Cell& cell);
     void EnableOwnerAndSelf();
     // Which area of which cell lies under the point: 0 the picture, 1 the link.
     Cell* HitTest(CPoint point, int* area);
@@ -106,6 +113,7 @@ private:
     std::vector<std::unique_ptr<Cell>> m_cells;
     std::unique_ptr<SourceManager> m_sources;
     std::unique_ptr<FilePathList> m_picked;
+    std::vector<std::string> m_chosenPictures;
     bool m_scanning { false };
     bool m_nothingFound { false };
     bool m_rescanPending { false };

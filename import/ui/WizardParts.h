@@ -5,6 +5,7 @@
 #pragma once
 
 #include "uikit/UIBitmapButton.h"
+#include "uikit/UIMenuButton.h"
 
 #include "afxwin.h"
 
@@ -16,6 +17,12 @@ struct UILayoutRecord;
 
 // A bitmap button whose caption is drawn with a DrawText format of its own.
 class WizardButton : public UIBitmapButton {
+public:
+    void SetTextFormat(UINT format) { m_textFormat = format; }
+};
+
+// The same for a button that drops a menu.
+class WizardMenuButton : public UIMenuButton {
 public:
     void SetTextFormat(UINT format) { m_textFormat = format; }
 };

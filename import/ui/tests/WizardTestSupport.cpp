@@ -40,6 +40,7 @@ void WizardTest::MakeWizardWindow()
     auto factories = shelltest::TestScenes();
     factories[4] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface>()); };
     factories[5] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface2>()); };
+    factories[6] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface3>()); };
     MakeMainWindow(factories);
 }
 

@@ -59,7 +59,7 @@ class WizardTest : public shelltest::ShellTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // The main window with the import scenes (and the review unless `withoutReview`).
+    // The main window with the three import scenes.
     void MakeWizardWindow();
     // Writes a PNG of the window into the import tests' output folder.
     static std::string SavePicture(HWND window, const std::string& name);

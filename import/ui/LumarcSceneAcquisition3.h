@@ -1,0 +1,169 @@
+// Step 2 of the import wizard: the review of the photos just imported. The
+// strip of their thumbnails on the left, the photo large on the right, the
+// buttons to step through them, delete one, turn, trim, adjust and undo, save
+// the changes into the photo or under another name, and finish the import.
+//
+// A loader thread decodes the photo to show while a quick preview stands in
+// for it; only the photo still current when the loader reaches it is decoded.
+// The changes of the photo shown are image operations in a history that a
+// save replays on the full-size photo (or, for turns alone, turns the file).
+//
+// User-interface thread only, but for the loader (its pending list is guarded
+// by a checked lock).
+#pragma once
+
+#include "import/ui/WizardParts.h"
+
+#include "adjust/ImageOperationList.h"
+#include "app/frame/SceneWnd.h"
+#include "env/CondVar.h"
+#include "env/Mutex.h"
+
+#include "duzo_image.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ReviewPhotoView;
+class ReviewStrip;
+class UILayoutPanel;
+class UIMenuButton;
+class UISplitterWnd;
+class UIWizardStepBar;
+class WrapCore;
+class WrapCoreList;
+
+class LumarcSceneAcquisition3 : public SceneWnd {
+public:
+    // What QueryKeepChanges answers.
+    static constexpr int kSaved = 1;
+    static constexpr int kCancelled = 2;
+    static constexpr int kNotSaved = 7;
+
+    LumarcSceneAcquisition3();
+    ~LumarcSceneAcquisition3() override;
+
+    BOOL CanLeaveGroup() override;
+
+    int ShowImage(int index);
+    void UpdateButtons();
+    int DeleteCurrent(int index);
+    void OpenInDecor();
+    void ToggleInfo();
+    void SetZoomLimits();
+    BOOL IsImageModified() const;
+    BOOL Rotate(int turns);
+    void Trim();
+    void Adjust(UINT command);
+    void RevertImage();
+    int QueryKeepChanges(BOOL save, BOOL saveAs);
+
+    // The save dialog's choice of a target path: FALSE when cancelled. Tests
+    // answer in place of the dialog.
+    using SavePathChooser = std::function<BOOL(CWnd* owner, const std::string& suggested, std::string& path)>;
+    static void SetSavePathChooser(SavePathChooser chooser);
+
+    int GetCurrentIndex() const { return m_current; }
+    WrapCoreList* GetItems() const { return m_items; }
+    ReviewPhotoView* GetView() const { return m_view.get(); }
+    ReviewStrip* GetStrip() const { return m_strip.get(); }
+    const TImage* GetDecodedImage() const { return m_decoded.get(); }
+    bool HasPreview() const { return m_preview != nullptr; }
+    const lum::adjust::ImageOperationList& GetHistory() const { return m_history; }
+    int GetFullWidth() const { return m_fullWidth; }
+    int GetFullHeight() const { return m_fullHeight; }
+    // How many photos the loader decoded in this window's life.
+    int GetDecodeCount() const { return m_decodes.load(); }
+    WizardButton* GetPreviousButton() const { return m_previous.get(); }
+    WizardButton* GetNextPhotoButton() const { return m_nextPhoto.get(); }
+    WizardButton* GetDeleteButton() const { return m_delete.get(); }
+    WizardButton* GetUndoButton() const { return m_undo.get(); }
+    WizardButton* GetTrimButton() const { return m_trim.get(); }
+    UIMenuButton* GetSaveButton() const { return m_save.get(); }
+    UIMenuButton* GetRotateButton() const { return m_rotate.get(); }
+    const importui::WizardButtons& GetButtons() const { return m_buttons; }
+    BOOL PreTranslateMessage(MSG* message) override;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg LRESULT OnImageLoaded(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnItemPicked(WPARAM, LPARAM);
+    afx_msg LRESULT OnWizardStep(WPARAM step, LPARAM);
+    afx_msg void OnImportOptions();
+    afx_msg void OnCommandRange(UINT id);
+    afx_msg void OnUpdateCommand(CCmdUI* ui);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // One photo the loader is asked for: its place and path when asked, and
+    // the showing it belongs to.
+    struct Request {
+        int index;
+        std::string path;
+        unsigned serial;
+    };
+    // What the loader hands back in WM_IMAGE_LOADED's wParam.
+    struct Loaded {
+        std::unique_ptr<TImage> image;
+        unsigned serial;
+    };
+
+    void BuildChildren();
+    void StartLoader();
+    void StopLoader();
+    void LoaderThread();
+    void Queue(int index);
+    static std::unique_ptr<TImage> DecodeForView(const std::string& path);
+    WrapCore* CurrentItem() const;
+    bool CurrentIsImage() const;
+    void ShowDecoded();
+    void ClearView();
+    void Leave(int step);
+    std::string FilterText(UINT command, TImage* image, const RECT& rect);
+
+    importui::WizardButtons m_buttons;
+    std::unique_ptr<UIWizardStepBar> m_steps;
+    std::unique_ptr<UISplitterWnd> m_splitter;
+    std::unique_ptr<UILayoutPanel> m_leftPanel;
+    std::unique_ptr<UILayoutPanel> m_rightPanel;
+    std::unique_ptr<WizardButton> m_previous;
+    std::unique_ptr<WizardButton> m_nextPhoto;
+    std::unique_ptr<WizardMenuButton> m_save;
+    std::unique_ptr<WizardButton> m_delete;
+    std::unique_ptr<WizardButton> m_undo;
+    std::unique_ptr<WizardMenuButton> m_rotate;
+    std::unique_ptr<WizardButton> m_trim;
+    std::unique_ptr<ReviewStrip> m_strip;
+    std::unique_ptr<ReviewPhotoView> m_view;
+
+    WrapCoreList* m_items { nullptr };
+    int m_current { 0 };
+    lum::adjust::ImageOperationList m_history;
+    std::unique_ptr<TImage> m_decoded;
+    std::unique_ptr<TImage> m_preview;
+    int m_fullWidth { 0 };
+    int m_fullHeight { 0 };
+    int m_zoomMaximum { 400 };
+    int m_zoomMinimum { 10 };
+    BYTE m_info { 1 };
+    int m_done { 0 };
+    std::string m_currentFolder;
+    unsigned m_serial { 0 };
+    std::atomic<int> m_decodes { 0 };
+
+    std::thread m_loader;
+    lum::Mutex m_lock;
+    lum::CondVar m_wake;
+    std::vector<Request> m_pending GUARDED_BY(m_lock);
+    bool m_stop GUARDED_BY(m_lock) { false };
+    std::atomic<int> m_loaderCurrent { -1 };
+    std::atomic<unsigned> m_loaderSerial { 0 };
+    HWND m_notify { nullptr };
+};

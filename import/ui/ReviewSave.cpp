@@ -1,0 +1,130 @@
+#include "import/ui/ReviewSave.h"
+
+#include "duzo_effect.h"
+#include "duzo_exif.h"
+#include "duzo_image.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <unistd.h>
+
+namespace importui {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Clockwise quarter turns shown by each orientation, and whether it mirrors.
+struct Shown {
+    bool mirrored;
+    int clockwise;
+};
+constexpr Shown kShown[9] = { { false, 0 }, { false, 0 }, { true, 0 }, { false, 2 }, { true, 2 },
+                              { true, 3 },  { false, 1 }, { true, 1 }, { false, 3 } };
+constexpr int kPlain[4] = { 1, 6, 3, 8 };
+constexpr int kMirrored[4] = { 2, 7, 4, 5 };
+
+bool Flush(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool done = ::fsync(fd) == 0;
+    ::close(fd);
+    return done;
+}
+
+// The temporary file takes the target's name once it is complete and flushed.
+bool Commit(const std::string& temporary, const std::string& target)
+{
+    std::error_code error;
+    if (!Flush(temporary)) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    fs::rename(temporary, target, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+bool IsExifJpeg(const char* path)
+{
+    return TImageGenerator::GetImageType(path, -1, 1) == TImageGenerator::GetTypeByExtension("x.jpg")
+        && TExifFile(path).isExifFile();
+}
+
+std::unique_ptr<TImage> Decode(const char* path)
+{
+    std::unique_ptr<TImage> image(TImageGenerator::CreateInstance(path));
+    if (!image || image->Open(path, DUZO_OPEN_PATH) < 0)
+        return nullptr;
+    const int decoded = image->GetImage(0);
+    image->Close();
+    return decoded >= 0 && image->IsValid() ? std::move(image) : nullptr;
+}
+
+} // namespace
+
+std::string TemporaryNameFor(const std::string& target)
+{
+    const fs::path path(target);
+    return (path.parent_path() / (".~" + std::to_string(::getpid()) + "-" + path.filename().string())).string();
+}
+
+int TurnOrientation(int orientation, int turns)
+{
+    if (orientation < 1 || orientation > 8)
+        orientation = 1;
+    const Shown shown = kShown[orientation];
+    const int counterClockwise = ((turns % 4) + 4) % 4;
+    const int clockwise = (shown.clockwise + 4 - counterClockwise) % 4;
+    return shown.mirrored ? kMirrored[clockwise] : kPlain[clockwise];
+}
+
+BOOL WriteImageFile(const TImage& picture, const char* target)
+{
+    if (!target || !picture.IsValid())
+        return FALSE;
+    const std::string temporary = TemporaryNameFor(target);
+    std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(temporary.c_str()));
+    if (!writer)
+        return FALSE;
+    TImage copy(picture);
+    if (copy.SetImage(writer.get(), temporary.c_str()) < 0) {
+        std::error_code error;
+        fs::remove(temporary, error);
+        return FALSE;
+    }
+    return Commit(temporary, target);
+}
+
+BOOL RotateImageFile(const char* source, const char* target, int turns)
+{
+    if (!source || !target)
+        return FALSE;
+    // An Exif JPEG turns without losing a pixel: only its Orientation tag changes.
+    if (IsExifJpeg(source)) {
+        const std::string temporary = TemporaryNameFor(target);
+        std::error_code error;
+        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
+        const int orientation = TurnOrientation(TExifFile(source).GetOrientation(), turns);
+        if (!error && TExifFile::SetOrientation(temporary.c_str(), orientation))
+            return Commit(temporary, target);
+        fs::remove(temporary, error);
+    }
+    std::unique_ptr<TImage> image = Decode(source);
+    if (!image)
+        return FALSE;
+    for (int i = 0; i < ((turns % 4) + 4) % 4; ++i)
+        if (!TEffectImage::RotateLeft90(image.get()))
+            return FALSE;
+    return WriteImageFile(*image, target);
+}
+
+} // namespace importui

@@ -1,0 +1,27 @@
+// Writing a reviewed photo: turning an image file (an Exif JPEG through its
+// Orientation tag, any other picture decoded, turned and encoded again) and
+// writing a picture to a file. Both write a temporary file beside the target
+// and rename it over the target only when it is complete, so that a failure
+// leaves the photo that was there as it was.
+#pragma once
+
+#include "wintypes.h"
+
+#include <string>
+
+class TImage;
+
+namespace importui {
+
+// The Exif orientation (1..8; 0 counts as 1) after `turns` counter-clockwise
+// quarter turns of the photo as it is shown.
+int TurnOrientation(int orientation, int turns);
+// Turns the source by counter-clockwise quarter turns (any integer) into the
+// target, which may be the source. TRUE on success.
+BOOL RotateImageFile(const char* source, const char* target, int turns);
+// Writes the picture in the target's format (by its extension). TRUE on success.
+BOOL WriteImageFile(const TImage& picture, const char* target);
+// "<folder>/.~<name>" beside the target, with the target's extension kept.
+std::string TemporaryNameFor(const std::string& target);
+
+} // namespace importui

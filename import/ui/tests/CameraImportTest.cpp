@@ -1,0 +1,152 @@
+// A whole import from a camera on the real main window: the camera library's
+// folder camera with twelve photos is picked, five are ticked, the
+// destination is named, the pictures are transferred, the review shows the
+// five, one is turned and saved; the library holds the five with their Exif
+// dates and the turned file is turned on disk.
+#include "WizardTestSupport.h"
+
+#include "ExifPhotos.h"
+#include "ImportTestSupport.h"
+
+#include "app/frame/SceneTable.h"
+#include "import/CameraSource.h"
+#include "import/ui/ImportFileSelectDlg.h"
+#include "import/ui/ImportSelectDstWnd.h"
+#include "import/ui/LumarcSceneAcquisition.h"
+#include "import/ui/LumarcSceneAcquisition2.h"
+#include "import/ui/LumarcSceneAcquisition3.h"
+#include "import/ui/ReviewSave.h"
+#include "import/ui/SelectCameraWnd.h"
+#include "resources/import_wizard_ids.h"
+#include "resources/resource.h"
+
+#include "photodb/PhotoRecords.h"
+#include "render/WrapCoreList.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UIComboBox.h"
+
+#include "duzo_exif.h"
+#include "env/RegKey.h"
+
+#include <cstdlib>
+
+using shelltest::QueueClickAtMiddle;
+using shelltest::ShownWindow;
+using shelltest::WhenReady;
+
+namespace {
+
+class CameraImport : public wiztest::WizardTest {
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        ImportTempDir::Write(dir / "sane-none/dll.conf", "");
+        setenv("SANE_CONFIG_DIR", (dir / "sane-none").c_str(), 1);
+        MakeWizardWindow();
+    }
+    void TearDown() override
+    {
+        RegKey acquire(RegKey::UserProgram, "Acquire");
+        acquire.SetString("CameraModel", "");
+        acquire.SetString("CameraPort", "");
+        unsetenv("SANE_CONFIG_DIR");
+        WizardTest::TearDown();
+    }
+    ImportTempDir dir;
+};
+
+TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
+{
+    const std::string camera = dir / "camera";
+    for (int i = 1; i <= 12; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
+        char time[32];
+        std::snprintf(time, sizeof time, "2004:01:%02d 10:20:30", i);
+        wiztest::WriteExifPhoto(camera + name, 32, 16, i * 20, time, true);
+    }
+    RegKey acquire(RegKey::UserProgram, "Acquire");
+    acquire.SetString("CameraModel", "Directory Browse");
+    acquire.SetString("CameraPort", ("disk:" + camera).c_str());
+    DbManager* db = DbManager::Instance();
+    if (db->GetKeywordID(LoadImportString(IDS_KEYWORD_FOLDERS).c_str(), TRUE) <= 0)
+        ASSERT_GT(db->CreateKeyword(0, LoadImportString(IDS_KEYWORD_FOLDERS).c_str()), 0);
+    wiztest::ScriptedPrompts prompts;
+
+    // The device step: the camera's cell, and its link to choose pictures.
+    Manager()->ChangeScene(scenes::kImportSelectDevice);
+    auto* step0 = Current<LumarcSceneAcquisition>();
+    ASSERT_NE(step0, nullptr);
+    ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }, 30000));
+    SelectCameraWnd* chooser = step0->GetChooser();
+    const SelectCameraWnd::Cell* cameraCell = nullptr;
+    for (const auto& cell : chooser->GetCells())
+        if (cell->camera)
+            cameraCell = cell.get();
+    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+    uitest::Pump();
+    SavePicture(Frame()->GetSafeHwnd(), "camera-device-step");
+
+    // The chooser: five of the twelve ticked, by clicks on their cells.
+    bool chooserShown = false;
+    int total = 0;
+    WhenReady([] { return ShownWindow("Choose Pictures") != nullptr; }, [&] {
+        HWND dialog = ShownWindow("Choose Pictures");
+        auto* grid = static_cast<ImportImageSelectWnd*>(CWnd::FromHandle(::GetDlgItem(dialog, IDC_IMPORT_FILE_GRID)));
+        chooserShown = true;
+        total = grid->GetCount();
+        for (int index : { 0, 2, 4, 6, 8 }) {
+            const CRect cell(grid->GetCellRect(index));
+            uitest::Click(grid->GetSafeHwnd(), cell.CenterPoint());
+        }
+        uitest::Pump();
+        SavePicture(dialog, "camera-chooser");
+        QueueClickAtMiddle(::GetDlgItem(dialog, IDC_IMPORT_FILE_OK));
+    });
+    const CRect link(SelectCameraWnd::LinkArea(cameraCell->rect));
+    uitest::Click(chooser->GetSafeHwnd(), link.CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    EXPECT_TRUE(chooserShown);
+    EXPECT_EQ(total, 12);
+    EXPECT_EQ(GetAcquisitionSceneInterface()->GetPickedPictures().size(), 5u);
+
+    // The destination: a new folder named by the user; the transfer runs.
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Camera Day");
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }, 60000));
+
+    // The review shows the five; the first is turned and saved.
+    auto* review = Current<LumarcSceneAcquisition3>();
+    ASSERT_EQ(review->GetItems()->Count(), 5);
+    ASSERT_TRUE(PumpUntil([review] { return review->GetDecodedImage() != nullptr; }));
+    review->SendMessage(WM_COMMAND, ID_REVIEW_ROTATE_LEFT, 0);
+    uitest::Pump();
+    SavePicture(Frame()->GetSafeHwnd(), "camera-review");
+    review->SendMessage(WM_COMMAND, ID_REVIEW_SAVE, 0);
+
+    const std::string folder = wiztest::PictureFolder() + "/Camera Day";
+    std::vector<std::string> imported;
+    for (int i = 0; i < 5; ++i)
+        imported.push_back(review->GetItems()->At(i)->GetPath());
+    for (size_t i = 0; i < imported.size(); ++i) {
+        SCOPED_TRACE(imported[i]);
+        EXPECT_EQ(fs::path(imported[i]).parent_path().string(), folder);
+        EXPECT_GT(db->GetPhotoID(imported[i].c_str(), TRUE), 0) << "in the library";
+        RecordRef date(new GetPhotoPhotoDate(imported[i].c_str(), nullptr));
+        db->Submit(date.Get(), nullptr, TRUE);
+        const SYSTEMTIME& shot = static_cast<GetPhotoPhotoDate*>(date.Get())->GetDate();
+        EXPECT_EQ(shot.wYear, 2004);
+        EXPECT_EQ(shot.wDay, 1 + 2 * i) << "its own shooting day, from the Exif block";
+    }
+    EXPECT_EQ(TExifFile(imported[0].c_str()).GetOrientation(), importui::TurnOrientation(1, 1)) << "turned on disk";
+    EXPECT_EQ(TExifFile(imported[1].c_str()).GetOrientation(), 0);
+    std::string uri;
+    Values().GetString("Current URI", uri);
+    EXPECT_EQ(uri.rfind("KEY://", 0), 0u) << uri;
+}
+
+} // namespace

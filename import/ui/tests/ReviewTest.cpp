@@ -1,0 +1,213 @@
+// The review of imported photos on the real main window: stepping, deleting,
+// turning and saving, and the question before unsaved changes are left.
+#include "WizardTestSupport.h"
+
+#include "ExifPhotos.h"
+
+#include "app/frame/SceneTable.h"
+#include "import/ui/LumarcSceneAcquisition3.h"
+#include "import/ui/ReviewSave.h"
+#include "import/ui/ReviewViews.h"
+#include "resources/import_wizard_ids.h"
+
+#include "render/DataCacheManager.h"
+#include "render/WrapCoreForImage.h"
+#include "render/WrapCoreList.h"
+#include "uikit/UIBitmapButton.h"
+
+#include "duzo_exif.h"
+#include "user_harness.h"
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kShotTime = "2004:01:16 10:20:30";
+
+void WriteExifPhoto(const std::string& path, int level) { wiztest::WriteExifPhoto(path, 32, 16, level, kShotTime); }
+
+class Review : public wiztest::WizardTest {
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        MakeWizardWindow();
+    }
+    void TearDown() override
+    {
+        LumarcSceneAcquisition3::SetSavePathChooser(nullptr);
+        WizardTest::TearDown();
+    }
+    // The review of `count` imported photos in "<Pictures>/Trip".
+    LumarcSceneAcquisition3* Open(int count)
+    {
+        auto items = std::make_shared<WrapCoreList>();
+        for (int i = 1; i <= count; ++i) {
+            paths.push_back(wiztest::PictureFolder() + "/Trip/IMG_000" + std::to_string(i) + ".JPG");
+            WriteExifPhoto(paths.back(), i * 40);
+            auto* item = new WrapCoreForImportFile(paths.back().c_str(), nullptr, GetDataCacheManager(), TRUE);
+            GetDataCacheManager()->AddItem(item);
+            items->Add(item);
+        }
+        Values().SetCurrentItems(items);
+        Manager()->EnableScene(scenes::kImportEdit.scene, TRUE, scenes::kImportEdit.group);
+        Manager()->ChangeScene(scenes::kImportEdit);
+        return Current<LumarcSceneAcquisition3>();
+    }
+    bool WaitForDecode(LumarcSceneAcquisition3* review)
+    {
+        return PumpUntil([review] { return review->GetDecodedImage() != nullptr; });
+    }
+    static void Command(LumarcSceneAcquisition3* review, UINT id) { review->SendMessage(WM_COMMAND, id, 0); }
+
+    std::vector<std::string> paths;
+};
+
+TEST_F(Review, WithOnePhotoThereIsNothingToStepTo)
+{
+    LumarcSceneAcquisition3* review = Open(1);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+    EXPECT_FALSE(review->GetPreviousButton()->IsEnabled());
+    EXPECT_FALSE(review->GetNextPhotoButton()->IsEnabled());
+    EXPECT_TRUE(review->GetDeleteButton()->IsEnabled());
+    EXPECT_FALSE(review->GetUndoButton()->IsEnabled()) << "nothing changed yet";
+    review->SetFocus();
+    lum::user::InjectKey(VK_RIGHT, true);
+    lum::user::InjectKey(VK_RIGHT, false);
+    uitest::Pump();
+    EXPECT_EQ(review->GetCurrentIndex(), 0);
+    uitest::Pump();
+    EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "review-one").empty());
+}
+
+TEST_F(Review, DeletingAPhotoShowsTheOneNowInItsPlaceOrTheFirst)
+{
+    const struct {
+        int deleted;
+        int shown;     // index after the deletion
+        int shownFile; // which of the three files that is
+    } cases[] = { { 2, 0, 0 }, { 0, 0, 1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("deleting photo " + std::to_string(c.deleted + 1) + " of 3");
+        paths.clear();
+        fs::remove_all(wiztest::PictureFolder() + "/Trip");
+        LumarcSceneAcquisition3* review = Open(3);
+        ASSERT_NE(review, nullptr);
+        ASSERT_TRUE(WaitForDecode(review));
+        review->ShowImage(c.deleted);
+        wiztest::ScriptedPrompts prompts({ IDOK });
+        uitest::Click(review->GetDeleteButton()->GetSafeHwnd(), POINT { 22, 20 });
+        ASSERT_EQ(prompts.texts.size(), 1u);
+        EXPECT_FALSE(fs::exists(paths[static_cast<size_t>(c.deleted)])) << "moved to the trash";
+        EXPECT_EQ(review->GetItems()->Count(), 2);
+        EXPECT_EQ(review->GetStrip()->GetCount(), 2);
+        EXPECT_EQ(review->GetCurrentIndex(), c.shown);
+        EXPECT_STREQ(review->GetItems()->At(review->GetCurrentIndex())->GetPath(), paths[static_cast<size_t>(c.shownFile)].c_str());
+        Manager()->ChangeScene(scenes::kImportSelectDevice);
+    }
+}
+
+TEST_F(Review, FourQuarterTurnsStayAChangeAndSaveTheFileAsItWas)
+{
+    LumarcSceneAcquisition3* review = Open(2);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+    EXPECT_EQ(review->GetFullWidth(), 32);
+    for (int i = 0; i < 4; ++i)
+        Command(review, ID_REVIEW_ROTATE_LEFT);
+    EXPECT_TRUE(review->IsImageModified());
+    EXPECT_TRUE(review->GetUndoButton()->IsEnabled());
+    EXPECT_EQ(review->GetHistory().GetRotation(), 0);
+    EXPECT_TRUE(review->GetHistory().IsRotateOnly());
+    EXPECT_EQ(review->GetFullWidth(), 32) << "upright again";
+    Command(review, ID_REVIEW_SAVE);
+    EXPECT_EQ(TExifFile(paths[0].c_str()).GetOrientation(), 1) << "turned by no quarter";
+    FILETIME shot {};
+    EXPECT_TRUE(TExifFile(paths[0].c_str()).GetDateTimeOriginal(&shot)) << "the Exif block stays";
+    ASSERT_TRUE(WaitForDecode(review));
+    EXPECT_FALSE(review->IsImageModified());
+}
+
+TEST_F(Review, AQuarterTurnSavedTurnsTheFileAndTheReviewShowsItTurned)
+{
+    LumarcSceneAcquisition3* review = Open(2);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+    Command(review, ID_REVIEW_ROTATE_LEFT);
+    EXPECT_EQ(review->GetFullWidth(), 16);
+    EXPECT_EQ(review->GetFullHeight(), 32);
+    uitest::Pump();
+    EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "review-turned").empty());
+    Command(review, ID_REVIEW_SAVE);
+    EXPECT_EQ(TExifFile(paths[0].c_str()).GetOrientation(), importui::TurnOrientation(1, 1));
+    FILETIME shot {};
+    EXPECT_TRUE(TExifFile(paths[0].c_str()).GetDateTimeOriginal(&shot));
+    ASSERT_TRUE(PumpUntil([review] { return review->GetDecodedImage() && !review->HasPreview(); }));
+    EXPECT_EQ(review->GetDecodedImage()->GetWidth(), 16) << "shown as the file now stands";
+    EXPECT_EQ(review->GetDecodedImage()->GetHeight(), 32);
+    EXPECT_FALSE(review->IsImageModified());
+}
+
+TEST_F(Review, LeavingAChangedPhotoAsksAndCancelKeepsIt)
+{
+    LumarcSceneAcquisition3* review = Open(2);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+    Command(review, ID_REVIEW_ROTATE_RIGHT);
+    wiztest::ScriptedPrompts prompts({ IDCANCEL });
+    Command(review, ID_REVIEW_NEXT);
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_REVIEW_ASK_KEEP));
+    EXPECT_EQ(review->GetCurrentIndex(), 0);
+    EXPECT_TRUE(review->IsImageModified());
+
+    // Leaving the wizard asks too, and Cancel keeps the review.
+    Manager()->ChangeScene(scenes::kBrowse);
+    EXPECT_EQ(Current<LumarcSceneAcquisition3>(), review);
+    EXPECT_EQ(prompts.texts.size(), 2u);
+
+    // Not saving drops the change: the file keeps its orientation.
+    prompts.texts.clear();
+    wiztest::ScriptedPrompts dropping({ IDNO });
+    Command(review, ID_REVIEW_NEXT);
+    EXPECT_EQ(review->GetCurrentIndex(), 1);
+    EXPECT_EQ(TExifFile(paths[0].c_str()).GetOrientation(), 0) << "the photo was left as it was";
+}
+
+TEST_F(Review, SaveAsOfAnUnchangedPhotoCopiesItAndAsksBeforeReplacing)
+{
+    LumarcSceneAcquisition3* review = Open(1);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+    const std::string copy = wiztest::PictureFolder() + "/copy.jpg";
+    std::ofstream(copy) << "in the way";
+    int asked = 0;
+    LumarcSceneAcquisition3::SetSavePathChooser([&](CWnd*, const std::string& suggested, std::string& path) {
+        EXPECT_EQ(suggested, wiztest::PictureFolder() + "/Trip/IMG_0001");
+        path = copy;
+        return ++asked <= 2 ? TRUE : FALSE;
+    });
+    wiztest::ScriptedPrompts prompts({ IDCANCEL, IDOK });
+    Command(review, ID_REVIEW_SAVE_AS);
+    EXPECT_EQ(asked, 2) << "Cancel of the replace question asks for a path again";
+    ASSERT_EQ(prompts.texts.size(), 2u);
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_REVIEW_ASK_REPLACE, "copy.jpg"));
+    FILETIME shot {};
+    EXPECT_TRUE(TExifFile(copy.c_str()).GetDateTimeOriginal(&shot)) << "a copy of the photo, Exif and all";
+}
+
+TEST(ReviewSave, OrientationsTurnByQuarters)
+{
+    // Counter-clockwise quarter turns of the photo as shown.
+    const struct {
+        int from, turns, to;
+    } cases[] = { { 1, 0, 1 }, { 0, 1, 8 }, { 1, 1, 8 }, { 1, -1, 6 }, { 1, 2, 3 }, { 6, 1, 1 },
+                  { 8, 3, 1 }, { 8, 2, 6 }, { 2, 1, 5 }, { 5, -1, 2 }, { 4, 4, 4 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(importui::TurnOrientation(c.from, c.turns), c.to) << c.from << " turned " << c.turns;
+}
+
+} // namespace
