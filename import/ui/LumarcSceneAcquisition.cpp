@@ -25,19 +25,6 @@ constexpr UINT kStretchWidth = 16;
 constexpr UINT kStretchBoth = 48;
 constexpr SIZE kRefreshSize { 113, 21 };
 
-UILayoutRecord SceneLayout()
-{
-    UILayoutRecord layout;
-    layout.orientation = -1;
-    layout.leftMargin = 5;
-    layout.topMargin = 4;
-    layout.bottomMargin = 6;
-    layout.rightMargin = 5;
-    layout.barThickness = 12;
-    layout.cornerRadius = 8;
-    return layout;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(LumarcSceneAcquisition, SceneWnd)
@@ -73,7 +60,7 @@ int LumarcSceneAcquisition::OnCreate(LPCREATESTRUCT create)
     if (!m_steps)
         m_steps = importui::MakeImportStepBar(this, 1, 0);
     if (!m_splitter)
-        m_splitter = importui::MakeSceneSplitter(this, SceneLayout(), 200);
+        m_splitter = importui::MakeSceneSplitter(this, importui::SingleRegionLayout(), 200);
     if (!m_refresh) {
         m_refresh = std::make_unique<WizardButton>();
         const CRect rect(CPoint(0, 0), kRefreshSize);
@@ -112,8 +99,7 @@ int LumarcSceneAcquisition::OnCreate(LPCREATESTRUCT create)
         if (m_chooser)
             m_splitter->AddPaneWithMargins(m_chooser.get(), kStretchBoth, 0, 0, 24, 0, 0, FALSE, 0);
         m_splitter->LayoutPanes();
-        // The panes lie over the splitter's frame, not under it.
-        ::SetWindowPos(m_splitter->GetSafeHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        importui::PlaceUnderSiblings({ m_splitter.get() });
     }
     return 0;
 }

@@ -27,19 +27,6 @@ namespace {
 constexpr UINT kStretchWidth = 16;
 constexpr UINT kStretchBoth = 48;
 
-UILayoutRecord SceneLayout()
-{
-    UILayoutRecord layout;
-    layout.orientation = -1;
-    layout.leftMargin = 5;
-    layout.topMargin = 4;
-    layout.bottomMargin = 6;
-    layout.rightMargin = 5;
-    layout.barThickness = 12;
-    layout.cornerRadius = 8;
-    return layout;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(LumarcSceneAcquisition2, SceneWnd)
@@ -69,7 +56,7 @@ int LumarcSceneAcquisition2::OnCreate(LPCREATESTRUCT create)
     if (!m_steps)
         m_steps = importui::MakeImportStepBar(this, 2, 1);
     if (!m_splitter)
-        m_splitter = importui::MakeSceneSplitter(this, SceneLayout(), 200);
+        m_splitter = importui::MakeSceneSplitter(this, importui::SingleRegionLayout(), 200);
     if (GlobalValues* values = GetSceneManager() ? &GetSceneManager()->GetValues() : nullptr)
         values->SetString("AutoPlay Drive", "");
     if (!m_header) {
@@ -108,8 +95,7 @@ int LumarcSceneAcquisition2::OnCreate(LPCREATESTRUCT create)
         if (m_destination)
             m_splitter->AddPaneWithMargins(m_destination.get(), kStretchBoth, 0, 0, 23, 0, 0, FALSE, 0);
         m_splitter->LayoutPanes();
-        // The panes lie over the splitter's frame, not under it.
-        ::SetWindowPos(m_splitter->GetSafeHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        importui::PlaceUnderSiblings({ m_splitter.get() });
     }
     return 0;
 }

@@ -314,9 +314,7 @@ void LumarcSceneAcquisition3::BuildChildren()
             m_splitter->AddPaneWithMargins(m_view.get(), kStretchBoth, 1, 0, 58, 0, 0, TRUE, kPaneFrame);
         m_splitter->LayoutPanes();
         // The tool buttons lie over their panels, and the panes over the splitter's frame.
-        for (CWnd* under : std::initializer_list<CWnd*> { m_leftPanel.get(), m_rightPanel.get(), m_splitter.get() })
-            if (under)
-                ::SetWindowPos(under->GetSafeHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        importui::PlaceUnderSiblings({ m_leftPanel.get(), m_rightPanel.get(), m_splitter.get() });
     }
     if (m_leftPanel)
         m_leftPanel->LayoutChildren();

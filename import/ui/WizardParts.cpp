@@ -154,6 +154,26 @@ std::unique_ptr<UISplitterWnd> MakeSceneSplitter(CWnd* parent, const UILayoutRec
     return splitter;
 }
 
+UILayoutRecord SingleRegionLayout()
+{
+    UILayoutRecord layout;
+    layout.orientation = -1;
+    layout.leftMargin = 5;
+    layout.topMargin = 4;
+    layout.bottomMargin = 6;
+    layout.rightMargin = 5;
+    layout.barThickness = 12;
+    layout.cornerRadius = 8;
+    return layout;
+}
+
+void PlaceUnderSiblings(std::initializer_list<CWnd*> windows)
+{
+    for (CWnd* window : windows)
+        if (window && window->GetSafeHwnd())
+            ::SetWindowPos(window->GetSafeHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void PlaceSceneSplitter(CWnd* scene, UISplitterWnd* splitter)
 {
     if (!scene || !splitter || !splitter->GetSafeHwnd())

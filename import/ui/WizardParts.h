@@ -9,6 +9,7 @@
 
 #include "afxwin.h"
 
+#include <initializer_list>
 #include <memory>
 
 class UISplitterWnd;
@@ -56,6 +57,12 @@ std::unique_ptr<UIWizardStepBar> MakeImportStepBar(CWnd* parent, int enabledStep
 
 // A splitter below the header with the layout record's values and split.
 std::unique_ptr<UISplitterWnd> MakeSceneSplitter(CWnd* parent, const UILayoutRecord& layout, int split);
+// The splitter's layout of the device and destination steps: one region
+// within margins of 5, 4, 5 and 6, rounded by 8.
+UILayoutRecord SingleRegionLayout();
+// Puts the windows, in order, at the bottom of their siblings: the panes and
+// buttons placed over a splitter or panel lie above it and take the clicks.
+void PlaceUnderSiblings(std::initializer_list<CWnd*> windows);
 // Moves the splitter to (1, 62), client width - 2 and height - 63.
 void PlaceSceneSplitter(CWnd* scene, UISplitterWnd* splitter);
 
