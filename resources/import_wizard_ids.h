@@ -30,7 +30,6 @@
 #define IDR_IMPORT_REVIEW_MENU 1204
 #define IDR_IMPORT_FOLDER_ACCEL 1205
 #define IDR_IMPORT_SAVE_POPUP 1186
-#define IDR_IMPORT_ROTATE_POPUP 1176
 
 // ---- Commands ----
 #define ID_IMPORT_REFRESH 1196
@@ -70,7 +69,9 @@
 #define IDS_IMPORT_STEP_EDIT 11009
 #define IDS_IMPORT_STEP_FINISH 11010
 #define IDS_IMPORT_REFRESH 11011
-#define IDS_IMPORT_TITLE 11016
+// The import scenes' title (11016) and the review's (15000) are the browser's
+// strings of the same texts (browser_ids.h), as are the message of a name with
+// a character a folder name cannot hold (11640) and the rotate button's menu (1176).
 #define IDS_IMPORT_SCANNING 11206
 #define IDS_IMPORT_NOTHING_FOUND 11208
 #define IDS_IMPORT_NO_TRANSFER 11209
@@ -78,7 +79,6 @@
 #define IDS_IMPORT_ASK_ALL 11213
 #define IDS_IMPORT_NOTHING_IN_FOLDER 11216
 #define IDS_IMPORT_DST_HEADING 11218
-#define IDS_IMPORT_BAD_CHARACTER 11640
 #define IDS_REVIEW_ASK_DELETE 11649    // %s: the photo's name
 #define IDS_REVIEW_ASK_BACK 11650
 #define IDS_IMPORT_DST_START 11700
@@ -105,4 +105,3 @@
 #define IDS_REVIEW_TIP_DELETE 12505
 #define IDS_REVIEW_TIP_ROTATE 12506
 #define IDS_REVIEW_TIP_TRIM 13552
-#define IDS_REVIEW_TITLE 15000

@@ -7,6 +7,7 @@
 #include "import/SourceManager.h"
 #include "import/ui/WizardParts.h"
 #include "resources/import_ids.h"
+#include "resources/browser_ids.h"
 #include "resources/import_wizard_ids.h"
 #include "resources/resource.h"
 
@@ -342,7 +343,7 @@ std::string ImportSelectDstWnd::PrepareNewFolder()
         return {};
     }
     if (HasInvalidCharacter(name)) {
-        GetImportPrompts().Show(LoadImportString(IDS_IMPORT_BAD_CHARACTER), MB_OK | MB_ICONWARNING);
+        GetImportPrompts().Show(LoadImportString(IDS_NAME_INVALID_CHARACTER), MB_OK | MB_ICONWARNING);
         return {};
     }
     std::string message;

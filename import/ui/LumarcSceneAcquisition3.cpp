@@ -21,6 +21,7 @@
 #include "render/DataCacheManager.h"
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
+#include "resources/browser_ids.h"
 #include "resources/import_wizard_ids.h"
 #include "uikit/FlatPopupMenuManager.h"
 #include "uikit/FontManager.h"
@@ -193,7 +194,7 @@ int LumarcSceneAcquisition3::OnCreate(LPCREATESTRUCT create)
         values->SetStringList("Import File List to Delete", sources);
     }
     SceneWnd::SetHeaderImage("AppImage_Photo.png");
-    SceneWnd::SetHeaderTitle("ApplicationName.png", IDS_REVIEW_TITLE);
+    SceneWnd::SetHeaderTitle("ApplicationName.png", IDS_BROWSE_TITLE);
     BuildChildren();
     if (!m_loader.joinable())
         StartLoader();
@@ -274,7 +275,7 @@ void LumarcSceneAcquisition3::BuildChildren()
             m_save->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(IDR_IMPORT_SAVE_POPUP, 32), m_hWnd);
         }
         if (m_rotate) {
-            m_rotate->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(IDR_IMPORT_ROTATE_POPUP, 32), m_hWnd);
+            m_rotate->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(IDR_ROTATE_MENU, 32), m_hWnd);
         }
     }
     if (!m_strip) {

@@ -1,6 +1,7 @@
 #include "import/ui/WizardParts.h"
 
 #include "app/frame/SceneWnd.h"
+#include "resources/browser_ids.h"
 #include "resources/import_wizard_ids.h"
 
 #include "uikit/FontManager.h"
@@ -81,7 +82,7 @@ BOOL LoadProgramPicture(UIBitmapButton& button, const char* name)
 void SetImportHeader()
 {
     SceneWnd::SetHeaderImage("AppImage_Input.png");
-    SceneWnd::SetHeaderTitle("green_title_taking.png", IDS_IMPORT_TITLE);
+    SceneWnd::SetHeaderTitle("green_title_taking.png", IDS_BUTTON_IMPORT);
 }
 
 void WizardButtons::Create(CWnd* parent, BOOL nextEnabled)

@@ -9,6 +9,7 @@
 #include "import/ImportMessages.h"
 #include "import/ui/ImportSelectDstWnd.h"
 #include "resources/import_ids.h"
+#include "resources/browser_ids.h"
 #include "resources/import_wizard_ids.h"
 #include "resources/resource.h"
 
@@ -167,8 +168,8 @@ TEST_F(DestinationStep, ATypedNameIsLimitedAndCheckedBeforeAnythingIsMade)
     } cases[] = {
         { "", IDS_IMPORT_DST_EMPTY_NAME },
         { "   ", IDS_IMPORT_DST_EMPTY_NAME },
-        { "a/b", IDS_IMPORT_BAD_CHARACTER },
-        { "what?", IDS_IMPORT_BAD_CHARACTER },
+        { "a/b", IDS_NAME_INVALID_CHARACTER },
+        { "what?", IDS_NAME_INVALID_CHARACTER },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("name \"") + c.name + "\"");
