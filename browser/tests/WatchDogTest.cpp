@@ -56,7 +56,9 @@ TEST_F(WatchDogTest, ABurstOfTwentyWritesGivesOneRefresh)
 {
     WatchDog watcher;
     Watch(watcher, m_folder.path());
-    std::thread writer([&] { WriteTimes(m_folder / "burst.jpg", 20, 100); });
+    // 10 ms apart: well inside the 200 ms drain even on a loaded machine, where
+    // 100 ms sleeps overran it and split the burst in two.
+    std::thread writer([&] { WriteTimes(m_folder / "burst.jpg", 20, 10); });
     Settle(3000);
     writer.join();
     Settle(1500);

@@ -15,13 +15,42 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lum::editor {
 namespace {
 
+// The favourite files live in the user's data folder, which every test
+// process of a run shares: the tests of this file take turns at them.
+class FavouriteFilesTurn {
+public:
+    FavouriteFilesTurn()
+    {
+        const char* base = AppEnv::Instance()->GetUserDataPath();
+        const std::string path = std::string(base ? base : "/tmp") + "/edit-data-tests.lock";
+        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            flock(m_fd, LOCK_EX);
+    }
+    ~FavouriteFilesTurn()
+    {
+        if (m_fd >= 0)
+            close(m_fd); // lets go of the lock
+    }
+    FavouriteFilesTurn(const FavouriteFilesTurn&) = delete;
+    FavouriteFilesTurn& operator=(const FavouriteFilesTurn&) = delete;
+
+private:
+    int m_fd { -1 };
+};
+
 class EditDataStoreTest : public ::testing::Test {
 protected:
+    FavouriteFilesTurn m_turn;
+
     void SetUp() override
     {
         EditDataStore& store = EditDataStore::Instance();
