@@ -386,6 +386,10 @@ void GlimmerpostCommandsVEve::OnDownloadDone(bool success, const void* result)
                 PostMessage(main, WM_ONLINE_ITEM_READY, number, 0);
         } else {
             PostMessage(notify, WM_ONLINE_ITEM_FAILED, number, 0);
+            // Nothing else answers a failed thumbnail: the main window's relay
+            // of an item-ready message with no photo moves the queue on.
+            if (HWND main = m_mainWindow.load())
+                PostMessage(main, WM_ONLINE_ITEM_READY, 0, 0);
         }
     }
     if (!removePath.empty())

@@ -1,0 +1,573 @@
+#include "online/MediaNodes.h"
+
+#include "duzo_image.h"
+#include "env/PathUtil.h"
+#include "media_servers.h"
+#include "online/VespraManager.h"
+
+#include "kernel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// The classes of new objects by the server's kind (0, 1, 2).
+const char* const kContainerClasses[] = { "object.container.album.photoAlbum.avPhotoAlbum",
+                                          "object.container.album.photoAlbum.velkPhotoAlbum",
+                                          "object.container.album.photoAlbum.avPhotoAlbum" };
+const char* const kPhotoClasses[] = { "object.item.imageItem.photo.avPhoto", "object.item.imageItem.photo.velkPhoto",
+                                      "object.item.imageItem.photo.avPhoto" };
+
+// Servers here are all of kind 0.
+constexpr int kServerKind = 0;
+// What a server that refuses the classes above is asked for instead: the
+// standard classes every ContentDirectory server knows.
+constexpr const char* kStandardContainerClass = "object.container.album.photoAlbum";
+constexpr const char* kStandardPhotoClass = "object.item.imageItem.photo";
+
+std::string TempFolder()
+{
+    char buffer[MAX_PATH] {};
+    GetTempPath(sizeof buffer, buffer);
+    std::string folder = buffer;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+const char* MimeOfFile(const char* path)
+{
+    switch (TImageGenerator::GetImageType(path)) {
+    case DUZO_IMAGE_JPEG: return "image/jpeg";
+    case DUZO_IMAGE_GIF: return "image/gif";
+    case DUZO_IMAGE_PNG: return "image/png";
+    case DUZO_IMAGE_BMP: return "image/bmp";
+    case DUZO_IMAGE_TIFF: return "image/tiff";
+    default: return "application/octet-stream";
+    }
+}
+
+} // namespace
+
+std::string SafeFileName(const std::string& title, const std::string& fallback)
+{
+    std::string name;
+    for (unsigned char c : title)
+        name += (c < 0x20 || c == '/' || c == '\\' || c == 0x7F) ? '_' : static_cast<char>(c);
+    if (name.empty() || name == "." || name == "..")
+        return fallback.empty() ? std::string("item") : SafeFileName(fallback, "item");
+    return name;
+}
+
+std::string MakeMediaCacheFolder()
+{
+    static lum::Mutex lock;
+    lum::MutexLock hold(lock);
+    const std::string root = TempFolder() + "VLQVCache";
+    PathUtil util;
+    for (int n = 0; n < 100000; ++n) {
+        char name[16];
+        snprintf(name, sizeof name, "/%05d", n);
+        const std::string folder = root + name;
+        if (util.Exists(folder.c_str()))
+            continue;
+        util.CreateDirectories(folder.c_str());
+        return folder;
+    }
+    return std::string();
+}
+
+// --- MediaNode ---------------------------------------------------------------------
+
+MediaNode::MediaNode(std::string title, std::string serverName, std::string objectId, MediaDevice device,
+                     VespraManager* manager)
+    : m_title(std::move(title)),
+      m_serverName(std::move(serverName)),
+      m_objectId(std::move(objectId)),
+      m_manager(manager),
+      m_device(std::move(device))
+{
+    if (!m_serverName.empty() && !m_objectId.empty())
+        m_uri = "QV://" + m_serverName + "\\" + m_objectId;
+}
+
+MediaNode::~MediaNode() = default;
+
+MediaDevice MediaNode::GetDevice() const
+{
+    lum::MutexLock hold(m_deviceLock);
+    return m_device;
+}
+
+void MediaNode::SetDevice(MediaDevice device)
+{
+    lum::MutexLock hold(m_deviceLock);
+    m_device = std::move(device);
+}
+
+bool MediaNode::IsWritable()
+{
+    MediaDevice device = GetDevice();
+    if (!device || kServerKind == 1)
+        return false;
+    // The container's own "restricted" mark answers whether it takes new objects.
+    lum::media::Object object;
+    if (!device->ReadObject(m_objectId, &object, 5000))
+        return false;
+    return !object.restricted;
+}
+
+// --- items -------------------------------------------------------------------------
+
+MediaItemNode::MediaItemNode(std::string title, std::string serverName, std::string objectId, MediaDevice device,
+                             std::string resourceUrl, VespraManager* manager)
+    : MediaNode(std::move(title), std::move(serverName), std::move(objectId), std::move(device), manager),
+      m_resourceUrl(std::move(resourceUrl))
+{
+}
+
+void MediaItemNode::SetCachePath(const std::string& folder)
+{
+    m_cachePath = folder + "/" + SafeFileName(m_title, m_objectId);
+}
+
+// --- containers --------------------------------------------------------------------
+
+struct MediaContainerNode::Pending {
+    Pending() : event(CreateEventA(nullptr, FALSE, FALSE, nullptr)) { }
+    ~Pending() { CloseHandle(event); }
+    HANDLE event;
+    std::atomic<bool> succeeded { false };
+    std::atomic<bool> noRetry { true };
+    std::atomic<bool> classRefused { false };
+    std::atomic<int64_t> sent { 0 };
+};
+
+MediaContainerNode::MediaContainerNode(std::string title, std::string serverName, std::string objectId,
+                                       MediaDevice device, VespraManager* manager)
+    : MediaNode(std::move(title), std::move(serverName), std::move(objectId), std::move(device), manager),
+      m_cacheFolder(MakeMediaCacheFolder())
+{
+}
+
+MediaContainerNode::~MediaContainerNode()
+{
+    ClearChildren();
+    if (!m_cacheFolder.empty() && PathUtil().Exists(m_cacheFolder.c_str()))
+        PathUtil().DeletePath(m_cacheFolder.c_str(), FALSE, TRUE);
+}
+
+bool MediaContainerNode::FindNode(const char* objectId, MediaNode** out)
+{
+    if (!objectId || !out)
+        return false;
+    lum::MutexLock hold(m_lock);
+    if (!m_children)
+        return false;
+    for (auto& child : *m_children) {
+        if (child->m_objectId == objectId) {
+            *out = child.get();
+            return true;
+        }
+        if (child->FindNode(objectId, out))
+            return true;
+    }
+    return false;
+}
+
+bool MediaContainerNode::Browse(std::vector<MediaContainerNode*>* out)
+{
+    {
+        lum::MutexLock hold(m_lock);
+        if (m_children) {
+            if (out) {
+                out->clear();
+                for (auto& child : *m_children)
+                    out->push_back(child.get());
+            }
+            return true;
+        }
+        m_children = std::make_unique<std::vector<std::unique_ptr<MediaContainerNode>>>();
+        m_items = std::make_unique<std::vector<std::unique_ptr<MediaItemNode>>>();
+    }
+    if (out)
+        out->clear();
+    return m_manager && m_manager->StartBrowse(this, VespraManager::kBrowseAll);
+}
+
+bool MediaContainerNode::GetItems(std::vector<MediaItemNode*>* out) const
+{
+    lum::MutexLock hold(m_lock);
+    if (!m_items)
+        return false;
+    if (out) {
+        out->clear();
+        for (auto& item : *m_items)
+            out->push_back(item.get());
+    }
+    return true;
+}
+
+bool MediaContainerNode::GetChildContainers(std::vector<MediaContainerNode*>* out) const
+{
+    lum::MutexLock hold(m_lock);
+    if (!m_children)
+        return false;
+    if (out) {
+        out->clear();
+        for (auto& child : *m_children)
+            out->push_back(child.get());
+    }
+    return true;
+}
+
+bool MediaContainerNode::HasChildren() const
+{
+    lum::MutexLock hold(m_lock);
+    return (m_children && !m_children->empty()) || (m_items && !m_items->empty());
+}
+
+bool MediaContainerNode::HasChildNamed(const char* title) const
+{
+    lum::MutexLock hold(m_lock);
+    if (!m_children || !title)
+        return false;
+    for (auto& child : *m_children) {
+        if (child->m_title == title)
+            return true;
+    }
+    return false;
+}
+
+void MediaContainerNode::AddChildContainer(std::unique_ptr<MediaContainerNode> node)
+{
+    lum::MutexLock hold(m_lock);
+    if (!m_children)
+        m_children = std::make_unique<std::vector<std::unique_ptr<MediaContainerNode>>>();
+    m_children->push_back(std::move(node));
+}
+
+void MediaContainerNode::AddItem(std::unique_ptr<MediaItemNode> node)
+{
+    node->SetCachePath(m_cacheFolder);
+    lum::MutexLock hold(m_lock);
+    if (!m_items)
+        m_items = std::make_unique<std::vector<std::unique_ptr<MediaItemNode>>>();
+    m_items->push_back(std::move(node));
+}
+
+void MediaContainerNode::ClearChildren()
+{
+    std::unique_ptr<std::vector<std::unique_ptr<MediaContainerNode>>> children;
+    std::unique_ptr<std::vector<std::unique_ptr<MediaItemNode>>> items;
+    {
+        lum::MutexLock hold(m_lock);
+        children = std::move(m_children);
+        items = std::move(m_items);
+    }
+    m_browsed = false;
+}
+
+void MediaContainerNode::Settle(Pending& pending, int status)
+{
+    if (status == lum::media::kOpDone)
+        pending.succeeded = true;
+    else if (status == lum::media::kOpRetry)
+        pending.noRetry = false;
+    else if (status == lum::media::kOpGone)
+        m_gone = true;
+    else if (status == lum::media::kOpClassRefused)
+        pending.classRefused = true;
+    SetEvent(pending.event);
+}
+
+bool MediaContainerNode::Wait(Pending& pending, int slices)
+{
+    for (int i = 0; i < slices; ++i) {
+        if (WaitForSingleObject(pending.event, 100) == WAIT_OBJECT_0)
+            return true;
+    }
+    return false;
+}
+
+bool MediaContainerNode::CreateContainer(const char* name, bool* retry)
+{
+    if (retry)
+        *retry = false;
+    MediaDevice device = GetDevice();
+    if (!name || !*name || !device || m_handle.empty())
+        return false;
+    std::shared_ptr<Pending> pending;
+    ++m_pendingCount;
+    bool created = false;
+    for (const char* upnpClass : { kContainerClasses[kServerKind], kStandardContainerClass }) {
+        pending = std::make_shared<Pending>();
+        const uint64_t ticket =
+            device->CreateContainer(m_handle, name, upnpClass, [this, pending](int status, const std::string&) {
+                Settle(*pending, status);
+            });
+        if (ticket == 0)
+            break;
+        if (!Wait(*pending, kShortSlices))
+            device->Cancel(ticket);
+        created = pending->succeeded;
+        if (!pending->classRefused)
+            break;
+    }
+    --m_pendingCount;
+    if (created) {
+        if (Refresh())
+            ResetAfterChange();
+        return true;
+    }
+    if (retry && !pending->noRetry)
+        *retry = true;
+    return false;
+}
+
+bool MediaContainerNode::Upload(const char* path, bool* retry, MediaUploadProgress progress, void* context,
+                                bool* gone)
+{
+    if (retry)
+        *retry = false;
+    MediaDevice device = GetDevice();
+    if (!path || !*path || !device || m_handle.empty()) {
+        if (gone)
+            *gone = m_gone;
+        return false;
+    }
+    struct stat info {};
+    const int64_t size = stat(path, &info) == 0 ? info.st_size : 0;
+    const char* slash = strrchr(path, '/');
+    const std::string name = slash ? slash + 1 : path;
+    auto pending = std::make_shared<Pending>();
+    ++m_pendingCount;
+    auto report = [this, pending, progress, context, size](int status, const std::string&) {
+        if (status == lum::media::kOpBlockSent) {
+            const int64_t sent = pending->sent += lum::media::kUploadBlock;
+            const int percent = size == 0 ? 100 : static_cast<int>(std::min<int64_t>(100, sent * 100 / size));
+            if (progress)
+                progress(context, percent);
+            return;
+        }
+        if (status == lum::media::kOpDone && progress)
+            progress(context, 100);
+        Settle(*pending, status);
+    };
+    uint64_t ticket = 0;
+    for (int attempt = 0; attempt < 3 && ticket == 0; ++attempt) {
+        if (attempt > 0)
+            Sleep(10);
+        ticket = device->UploadFile(m_handle, name, kPhotoClasses[kServerKind], path, MimeOfFile(path), report);
+    }
+    bool uploaded = false;
+    if (ticket != 0) {
+        if (!Wait(*pending, kUploadSlices))
+            device->Cancel(ticket);
+        uploaded = pending->succeeded;
+        if (pending->classRefused) {
+            // The server refused the class before anything was sent: ask again
+            // with the standard class.
+            pending->classRefused = false;
+            ResetEvent(pending->event);
+            ticket = device->UploadFile(m_handle, name, kStandardPhotoClass, path, MimeOfFile(path), report);
+            if (ticket != 0) {
+                if (!Wait(*pending, kUploadSlices))
+                    device->Cancel(ticket);
+                uploaded = pending->succeeded;
+            }
+        }
+    }
+    --m_pendingCount;
+    if (!uploaded && retry && !pending->noRetry)
+        *retry = true;
+    if (gone)
+        *gone = m_gone;
+    return uploaded;
+}
+
+bool MediaContainerNode::DeleteObject(const char* objectId, bool container, bool* retry)
+{
+    if (retry)
+        *retry = false;
+    MediaDevice device = GetDevice();
+    if (!objectId || !*objectId || !device || m_handle.empty())
+        return false;
+    std::string target;
+    {
+        lum::MutexLock hold(m_lock);
+        if (container && m_children) {
+            for (auto& child : *m_children) {
+                if (child->GetObjectId() == std::string(objectId)) {
+                    target = child->GetHandle();
+                    break;
+                }
+            }
+        } else if (!container && m_items) {
+            for (auto& item : *m_items) {
+                if (item->GetObjectId() == std::string(objectId)) {
+                    target = item->GetObjectId();
+                    break;
+                }
+            }
+        }
+    }
+    if (target.empty())
+        return false;
+    auto pending = std::make_shared<Pending>();
+    ++m_pendingCount;
+    const uint64_t ticket =
+        device->Destroy(target, [this, pending](int status, const std::string&) { Settle(*pending, status); });
+    bool deleted = false;
+    if (ticket != 0) {
+        if (!Wait(*pending, kShortSlices))
+            device->Cancel(ticket);
+        deleted = pending->succeeded;
+    }
+    --m_pendingCount;
+    if (!deleted && retry && !pending->noRetry)
+        *retry = true;
+    return deleted;
+}
+
+bool MediaContainerNode::DeleteItem(const char* objectId, bool* retry, bool* gone)
+{
+    const bool deleted = DeleteObject(objectId, false, retry);
+    if (deleted) {
+        std::unique_ptr<MediaItemNode> removed;
+        lum::MutexLock hold(m_lock);
+        if (m_items) {
+            for (auto it = m_items->begin(); it != m_items->end(); ++it) {
+                if ((*it)->GetObjectId() == std::string(objectId)) {
+                    removed = std::move(*it);
+                    m_items->erase(it);
+                    break;
+                }
+            }
+            if (m_items->empty())
+                m_items.reset();
+        }
+    }
+    if (gone)
+        *gone = m_gone;
+    return deleted;
+}
+
+bool MediaContainerNode::RemoveChild(MediaContainerNode* child, bool* retry)
+{
+    if (!child)
+        return false;
+    const std::string id = child->GetObjectId();
+    if (!DeleteObject(id.c_str(), true, retry))
+        return false;
+    std::unique_ptr<MediaContainerNode> removed;
+    {
+        lum::MutexLock hold(m_lock);
+        if (m_children) {
+            for (auto it = m_children->begin(); it != m_children->end(); ++it) {
+                if ((*it)->GetObjectId() == id) {
+                    removed = std::move(*it);
+                    m_children->erase(it);
+                    break;
+                }
+            }
+            if (m_children->empty())
+                m_children.reset();
+        }
+    }
+    if (m_manager)
+        m_manager->ClearCurrentNode();
+    return true;
+}
+
+bool MediaContainerNode::Refresh()
+{
+    MediaDevice device = GetDevice();
+    if (!device || m_handle.empty())
+        return false;
+    auto pending = std::make_shared<Pending>();
+    ++m_pendingCount;
+    Sleep(100);
+    const uint64_t ticket = device->BrowseChildren(m_handle, [pending](const lum::media::BrowseEvent& event) {
+        if (event.kind == 2) {
+            pending->succeeded = true;
+            SetEvent(pending->event);
+        } else if (event.kind == 3) {
+            SetEvent(pending->event);
+        }
+    });
+    if (ticket != 0)
+        Wait(*pending, kShortSlices);
+    if (ticket != 0)
+        device->CancelBrowse(ticket);
+    --m_pendingCount;
+    Sleep(100);
+    return pending->succeeded;
+}
+
+void MediaContainerNode::ResetAfterChange()
+{
+    if (m_manager)
+        m_manager->ClearCurrentNode();
+    ClearChildren();
+}
+
+bool MediaContainerNode::SubmitText(const char* text)
+{
+    // The servers here ask the user for no text: nothing accepts one.
+    return false;
+}
+
+void MediaContainerNode::WaitIdle()
+{
+    std::vector<MediaContainerNode*> children;
+    GetChildContainers(&children);
+    for (MediaContainerNode* child : children)
+        child->WaitIdle();
+    m_gone = true;
+    while (m_pendingCount.load() > 0)
+        Sleep(100);
+}
+
+void MediaContainerNode::DetachTree()
+{
+    MediaDevice device = GetDevice();
+    const uint64_t ticket = browseTicket.exchange(0);
+    if (device && ticket)
+        device->CancelBrowse(ticket);
+    std::vector<MediaContainerNode*> children;
+    GetChildContainers(&children);
+    for (MediaContainerNode* child : children)
+        child->DetachTree();
+}
+
+// --- servers -------------------------------------------------------------------------
+
+MediaServerNode::MediaServerNode(std::string friendlyName, std::string uniqueName, int type, bool flag1, bool flag2,
+                                 VespraManager* manager)
+    : MediaContainerNode(friendlyName, uniqueName, "0", nullptr, manager), m_type(type), m_flag1(flag1), m_flag2(flag2)
+{
+    m_isServer = true;
+    m_uri = "QV://" + uniqueName + "\\0";
+}
+
+bool MediaServerNode::FindNode(const char* objectId, MediaNode** out)
+{
+    if (!objectId || !out)
+        return false;
+    if (m_objectId == objectId) {
+        *out = this;
+        return true;
+    }
+    return MediaContainerNode::FindNode(objectId, out);
+}
+
+int MediaServerNode::GetIconKind() const
+{
+    if (m_flag2)
+        return m_type == 2 ? 1 : m_type == 1 ? 3 : 0;
+    return m_type == 2 ? 2 : 4;
+}

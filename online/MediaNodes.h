@@ -1,0 +1,191 @@
+// What the media servers of the home network hold, as the program sees it:
+// one MediaServerNode per server found, MediaContainerNode for its folders and
+// albums, MediaPhotoNode for its photos. The manager (VespraManager.h) makes
+// them from what a browse lists and owns the server nodes; each container
+// owns its children and a local cache folder that its photos download into.
+//
+// A container also carries out the writing operations on its server (create a
+// child container, upload a file, delete a photo or a child container,
+// re-list itself), each blocking its caller until the server answered or the
+// time limit passed.
+//
+// Threads: browses append children on the media layer's thread while windows
+// read them on the user-interface thread: every walk of either child list
+// holds the node's lock (GetLock). The operations' reports arrive on the
+// media layer's threads and only set flags and signal the operation's event.
+#pragma once
+
+#include "env/Mutex.h"
+#include "wintypes.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lum::media {
+class Server;
+}
+
+class VespraManager;
+class MediaContainerNode;
+
+using MediaDevice = std::shared_ptr<lum::media::Server>;
+
+class MediaNode {
+public:
+    MediaNode(std::string title, std::string serverName, std::string objectId, MediaDevice device,
+              VespraManager* manager);
+    virtual ~MediaNode();
+    MediaNode(const MediaNode&) = delete;
+    MediaNode& operator=(const MediaNode&) = delete;
+
+    const char* GetTitle() const { return m_title.c_str(); }
+    const char* GetServerName() const { return m_serverName.c_str(); }
+    const char* GetObjectId() const { return m_objectId.c_str(); }
+    const char* GetURI() const { return m_uri.c_str(); }
+    MediaDevice GetDevice() const;
+    void SetDevice(MediaDevice device);
+    virtual bool IsContainer() const { return false; }
+    // Searches for the node of an object id (a container looks at itself
+    // only when it is a server, then through its child containers).
+    virtual bool FindNode(const char* objectId, MediaNode** out) = 0;
+    // Whether files may be written into this container on its server.
+    bool IsWritable();
+
+protected:
+    std::string m_title;
+    std::string m_serverName;
+    std::string m_objectId;
+    std::string m_uri;
+    VespraManager* m_manager;
+    mutable lum::Mutex m_deviceLock;
+    MediaDevice m_device GUARDED_BY(m_deviceLock);
+};
+
+class MediaItemNode : public MediaNode {
+public:
+    MediaItemNode(std::string title, std::string serverName, std::string objectId, MediaDevice device,
+                  std::string resourceUrl, VespraManager* manager);
+
+    const char* GetResourceURL() const { return m_resourceUrl.c_str(); }
+    const char* GetCachePath() const { return m_cachePath.c_str(); }
+    int GetDownloadChunkSize() const { return m_size; }
+    bool IsDownloadable() const { return m_downloadable; }
+    bool GetCopyAllowed() const { return m_downloadable; }
+    bool IsUsable() const { return m_usable; }
+    void SetFlags(bool usable, bool downloadable)
+    {
+        m_usable = usable;
+        m_downloadable = downloadable;
+    }
+    void SetSize(int size) { m_size = size; }
+    // The cache path in `folder`: the title made safe as a file name.
+    void SetCachePath(const std::string& folder);
+
+private:
+    int m_size { 0 };
+    std::string m_cachePath;
+    std::string m_resourceUrl;
+    bool m_usable { true };
+    bool m_downloadable { true };
+};
+
+class MediaPhotoNode : public MediaItemNode {
+public:
+    using MediaItemNode::MediaItemNode;
+    bool FindNode(const char*, MediaNode**) override { return false; }
+};
+
+// Progress of an upload into a container: (context, percent).
+using MediaUploadProgress = void (*)(void* context, int percent);
+
+class MediaContainerNode : public MediaNode {
+public:
+    MediaContainerNode(std::string title, std::string serverName, std::string objectId, MediaDevice device,
+                       VespraManager* manager);
+    ~MediaContainerNode() override;
+
+    bool IsContainer() const override { return true; }
+    bool FindNode(const char* objectId, MediaNode** out) override;
+    lum::Mutex& GetLock() const RETURN_CAPABILITY(m_lock) { return m_lock; }
+
+    // The server-side handle of the container: its object id.
+    const std::string& GetHandle() const { return m_handle; }
+    void SetHandle(std::string handle) { m_handle = std::move(handle); }
+    bool IsServer() const { return m_isServer; }
+    bool IsBrowsed() const { return m_browsed.load(); }
+    void MarkBrowsed() { m_browsed = true; }
+    const std::string& GetCacheFolder() const { return m_cacheFolder; }
+
+    // The child containers (empty until listed); true when the node has a
+    // list, else starts listing it.
+    bool Browse(std::vector<MediaContainerNode*>* out);
+    // The photos; false when the node has no list yet. Copies of the list:
+    // hold GetLock while using the nodes.
+    bool GetItems(std::vector<MediaItemNode*>* out) const;
+    bool GetChildContainers(std::vector<MediaContainerNode*>* out) const;
+    bool HasChildren() const;
+    bool HasChildNamed(const char* title) const;
+    void AddChildContainer(std::unique_ptr<MediaContainerNode> node);
+    void AddItem(std::unique_ptr<MediaItemNode> node);
+    void ClearChildren();
+
+    bool CreateContainer(const char* name, bool* retry);
+    bool Upload(const char* path, bool* retry, MediaUploadProgress progress, void* context, bool* gone);
+    bool DeleteItem(const char* objectId, bool* retry, bool* gone);
+    bool RemoveChild(MediaContainerNode* child, bool* retry);
+    bool Refresh();
+    void ResetAfterChange();
+    bool SubmitText(const char* text);
+    void WaitIdle();
+    void DetachTree();
+    bool IsGone() const { return m_gone.load(); }
+
+    // The ticket of the running browse of this node (0 none).
+    std::atomic<uint64_t> browseTicket { 0 };
+
+    // Time limits, in slices of 100 ms: creation, deletion, re-listing; upload.
+    static constexpr int kShortSlices = 101;
+    static constexpr int kUploadSlices = 10001;
+
+protected:
+    bool m_isServer { false };
+
+private:
+    struct Pending;
+    bool DeleteObject(const char* objectId, bool container, bool* retry);
+    bool Wait(Pending& pending, int slices);
+    // A report that ends an operation: its flags, then its event.
+    void Settle(Pending& pending, int status);
+
+    std::string m_handle;
+    std::string m_cacheFolder;
+    std::atomic<bool> m_browsed { false };
+    std::atomic<bool> m_gone { false };
+    std::atomic<int> m_pendingCount { 0 };
+    mutable lum::Mutex m_lock;
+    std::unique_ptr<std::vector<std::unique_ptr<MediaContainerNode>>> m_children GUARDED_BY(m_lock);
+    std::unique_ptr<std::vector<std::unique_ptr<MediaItemNode>>> m_items GUARDED_BY(m_lock);
+};
+
+class MediaServerNode : public MediaContainerNode {
+public:
+    MediaServerNode(std::string friendlyName, std::string uniqueName, int type, bool flag1, bool flag2,
+                    VespraManager* manager);
+    bool FindNode(const char* objectId, MediaNode** out) override;
+    // 0-4 from the type and the second flag.
+    int GetIconKind() const;
+
+private:
+    int m_type;
+    bool m_flag1;
+    bool m_flag2;
+};
+
+// A title as a file name: separators and control characters become '_',
+// and "." or ".." or an empty name become the fallback.
+std::string SafeFileName(const std::string& title, const std::string& fallback);
+// The cache folder of the next container: the first free "VLQVCache/%05d"
+// in the temporary folder, created.
+std::string MakeMediaCacheFolder();

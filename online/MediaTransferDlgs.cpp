@@ -1,0 +1,396 @@
+#include "online/MediaTransferDlgs.h"
+
+#include "online/MediaNodes.h"
+#include "online/VespraManager.h"
+#include "render/WrapCoreList.h"
+#include "online/WrapCoreForMediaServerPhoto.h"
+
+#include "afxmsg.h"
+#include "env/PrivateMessages.h"
+#include "env/TextFunctions.h"
+#include "kernel_system.h"
+#include "resources/online_ids.h"
+#include "resources/uikit_dialogs_ids.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// The worker to its dialog.
+constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 0x1A1; // wParam file index, lParam percent
+constexpr UINT WM_TRANSFER_ASK = WM_USER + 0x1A2;      // wParam kind, lParam the text (a std::string*)
+constexpr UINT WM_TRANSFER_DELETED = WM_USER + 0x1A3;  // wParam the count deleted so far
+
+struct Question {
+    UINT stringId;
+    std::string fileName;
+};
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+CString Counter(int current, int total)
+{
+    CString text;
+    text.Format(static_cast<UINT>(IDS_PROGRESS_COUNTER), static_cast<unsigned>(current), static_cast<unsigned>(total));
+    return text;
+}
+
+// Shows the question's message (kind 0) or asks to go on (kind 1).
+int AskOnDialogThread(CWnd* owner, WPARAM kind, const Question& question)
+{
+    if (kind == 1) {
+        TransferContinueDlg dialog(question.fileName.c_str(), owner);
+        return static_cast<int>(dialog.DoModal());
+    }
+    CString format, text;
+    format.LoadString(question.stringId);
+    text.Format(static_cast<const char*>(format), question.fileName.c_str());
+    return AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+} // namespace
+
+// --- TransferContinueDlg ---------------------------------------------------------------
+
+TransferContinueDlg::TransferContinueDlg(const char* fileName, CWnd* parent)
+    : UIDialog(IDD_TRANSFER_CONTINUE, parent), m_fileName(fileName ? fileName : "")
+{
+}
+
+BOOL TransferContinueDlg::OnInitDialog()
+{
+    UIDialog::OnInitDialog();
+    CString caption, format, text;
+    caption.LoadString(IDS_MEDIA_CONTINUE_CAPTION);
+    format.LoadString(IDS_MEDIA_CONTINUE_TEXT);
+    text.Format(static_cast<const char*>(format), m_fileName.c_str());
+    SetWindowText(caption);
+    SetDlgItemText(IDC_TRANSFER_CONTINUE_TEXT, text);
+    return TRUE;
+}
+
+// --- MediaServerUploadDlg --------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(MediaServerUploadDlg, UIDialog)
+    ON_MESSAGE(WM_TRANSFER_PROGRESS, OnFileProgress)
+    ON_MESSAGE(WM_TRANSFER_ASK, OnAsk)
+    ON_MESSAGE(WM_BATCH_DONE, OnBatchDone)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+MediaServerUploadDlg::MediaServerUploadDlg(const std::vector<std::string>* files, const char* destinationUri,
+                                           CWnd* parent)
+    : MediaServerUploadDlg(files, static_cast<MediaContainerNode*>(nullptr), parent)
+{
+    MediaNode* node = VespraManager::Instance()->FindNode(destinationUri);
+    m_destination = node && node->IsContainer() ? static_cast<MediaContainerNode*>(node) : nullptr;
+}
+
+MediaServerUploadDlg::MediaServerUploadDlg(const std::vector<std::string>* files, MediaContainerNode* destination,
+                                           CWnd* parent)
+    : UIDialog(IDD_MEDIA_UPLOAD, parent), m_files(files), m_destination(destination)
+{
+}
+
+MediaServerUploadDlg::~MediaServerUploadDlg()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+long MediaServerUploadDlg::RemainingSeconds(int count, int index, int percent, DWORD elapsedMs)
+{
+    const long long done = static_cast<long long>(index) * 100 + percent;
+    if (done <= 0)
+        return -1;
+    const long long left = static_cast<long long>(count) * 100 - done;
+    return static_cast<long>(std::floor(elapsedMs * 0.001 * static_cast<double>(left) / static_cast<double>(done))) +
+           1;
+}
+
+bool MediaServerUploadDlg::TakeEstimate(long seconds, int percent, long* shown)
+{
+    if (seconds < 0)
+        return false;
+    if (*shown < 0) {
+        if (percent <= 10)
+            return false;
+    } else if (!(seconds < *shown || seconds > *shown + 60)) {
+        return false;
+    }
+    *shown = seconds;
+    return true;
+}
+
+void MediaServerUploadDlg::DoDataExchange(CDataExchange* dx)
+{
+    UIDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_MEDIA_DEST_TEXT, m_text);
+    DDX_Control(dx, IDC_MEDIA_COUNTER, m_counter);
+    DDX_Control(dx, IDC_MEDIA_REMAINING, m_remaining);
+    DDX_Control(dx, IDC_MEDIA_FILE_BAR, m_fileBar);
+    DDX_Control(dx, IDC_MEDIA_BATCH_BAR, m_batchBar);
+    DDX_Control(dx, IDCANCEL, m_cancel);
+}
+
+BOOL MediaServerUploadDlg::OnInitDialog()
+{
+    UIDialog::OnInitDialog();
+    SetWindowText(GetAppTitle().c_str());
+    if (CWnd* hidden = GetDlgItem(IDC_MEDIA_HIDDEN))
+        hidden->ShowWindow(SW_HIDE);
+    m_start = ::GetTickCount();
+    m_shownEstimate = -1;
+    m_remaining.SetWindowText("");
+    const int count = m_files ? static_cast<int>(m_files->size()) : 0;
+    m_fileBar.SetRange32(0, 100);
+    m_fileBar.SetPos(0);
+    m_batchBar.SetRange32(0, static_cast<int>(std::min<long long>(count * 100LL, INT_MAX)));
+    m_batchBar.SetPos(0);
+    m_counter.SetWindowText(Counter(1, count));
+    CString text = m_destinationText.c_str();
+    if (text.IsEmpty())
+        text.LoadString(IDS_MEDIA_UPLOAD_MESSAGE);
+    m_text.SetWindowText(text);
+    m_target = m_hWnd;
+    m_worker = std::thread([this] { Run(); });
+    return TRUE;
+}
+
+int MediaServerUploadDlg::Ask(int kind, UINT stringId, const std::string& fileName)
+{
+    Question question { stringId, fileName };
+    HWND target = m_target.load();
+    return target ? static_cast<int>(::SendMessage(target, WM_TRANSFER_ASK, kind, reinterpret_cast<LPARAM>(&question)))
+                  : IDCANCEL;
+}
+
+void MediaServerUploadDlg::OnProgress(void* context, int percent)
+{
+    auto* dialog = static_cast<MediaServerUploadDlg*>(context);
+    if (HWND target = dialog->m_target.load())
+        ::PostMessage(target, WM_TRANSFER_PROGRESS, static_cast<WPARAM>(dialog->m_current.load()), percent);
+}
+
+void MediaServerUploadDlg::Run()
+{
+    const int count = m_files ? static_cast<int>(m_files->size()) : 0;
+    bool gone = false;
+    for (int i = 0; i < count && m_destination; ++i) {
+        if (m_cancelled.load())
+            break;
+        const std::string& path = (*m_files)[static_cast<size_t>(i)];
+        bool retry = false;
+        gone = false;
+        if (m_destination->Upload(path.c_str(), &retry, &OnProgress, this, &gone)) {
+            ++m_uploaded;
+            ++m_current;
+            continue;
+        }
+        if (gone)
+            break;
+        // No server here asks for a text to retry with: a retry is a failure.
+        if (count == 1) {
+            Ask(0, IDS_MEDIA_UPLOAD_FAILED, std::string());
+        } else if (i == count - 1) {
+            Ask(0, IDS_MEDIA_UPLOAD_LAST_FAILED, FileNameOf(path));
+        } else if (Ask(1, 0, FileNameOf(path)) == IDOK) {
+            ++m_current;
+            continue;
+        } else {
+            break;
+        }
+    }
+    if (!m_destination || gone) {
+        Ask(0, IDS_MEDIA_UPLOAD_FAILED, std::string());
+    } else if (m_uploaded.load() > 0 && m_destination->Refresh()) {
+        m_destination->ResetAfterChange();
+        if (m_relist)
+            m_destination->Browse(nullptr);
+    }
+    if (HWND target = m_target.load())
+        ::PostMessage(target, WM_BATCH_DONE, m_cancelled.load() ? 1 : 0, 0);
+}
+
+LRESULT MediaServerUploadDlg::OnFileProgress(WPARAM index, LPARAM percent)
+{
+    const int count = m_files ? static_cast<int>(m_files->size()) : 0;
+    const int i = static_cast<int>(index);
+    const int p = std::clamp(static_cast<int>(percent), 0, 100);
+    m_fileBar.SetPos(p);
+    m_batchBar.SetPos(static_cast<int>(std::min<long long>(i * 100LL + p, INT_MAX)));
+    const CString counter = Counter(std::min(i + 1, count), count);
+    CString shown;
+    m_counter.GetWindowText(shown);
+    if (shown != counter)
+        m_counter.SetWindowText(counter);
+    const long seconds = RemainingSeconds(count, i, p, ::GetTickCount() - m_start);
+    if (TakeEstimate(seconds, p, &m_shownEstimate)) {
+        CString text;
+        const long hours = seconds / 3600, minutes = seconds % 3600 / 60, rest = seconds % 60;
+        if (hours > 0)
+            text.Format(static_cast<UINT>(IDS_REMAINING_HOURS), static_cast<int>(hours), static_cast<int>(minutes),
+                        static_cast<int>(rest));
+        else if (minutes > 0)
+            text.Format(static_cast<UINT>(IDS_REMAINING_MINUTES), static_cast<int>(minutes), static_cast<int>(rest));
+        else
+            text.Format(static_cast<UINT>(IDS_REMAINING_SECONDS), static_cast<int>(rest));
+        m_remaining.SetWindowText(text);
+    }
+    return 0;
+}
+
+LRESULT MediaServerUploadDlg::OnAsk(WPARAM kind, LPARAM text)
+{
+    return AskOnDialogThread(this, kind, *reinterpret_cast<const Question*>(text));
+}
+
+void MediaServerUploadDlg::OnCancel()
+{
+    m_cancelled = true;
+    m_cancel.EnableWindow(FALSE);
+}
+
+LRESULT MediaServerUploadDlg::OnBatchDone(WPARAM, LPARAM)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    EndDialog(IDOK);
+    return 0;
+}
+
+void MediaServerUploadDlg::OnDestroy()
+{
+    if (m_worker.joinable()) {
+        m_cancelled = true;
+        m_target = nullptr;
+        m_worker.join();
+    }
+    m_target = nullptr;
+    UIDialog::OnDestroy();
+}
+
+// --- MediaServerDeleteDlg --------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(MediaServerDeleteDlg, UIDialog)
+    ON_MESSAGE(WM_TRANSFER_DELETED, OnDeleted)
+    ON_MESSAGE(WM_TRANSFER_ASK, OnAsk)
+    ON_MESSAGE(WM_BATCH_DONE, OnBatchDone)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+MediaServerDeleteDlg::MediaServerDeleteDlg(WrapCoreList* items, MediaContainerNode* container, CWnd* parent)
+    : UIDialog(IDD_MEDIA_DELETE, parent), m_items(items), m_container(container)
+{
+}
+
+MediaServerDeleteDlg::~MediaServerDeleteDlg()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void MediaServerDeleteDlg::DoDataExchange(CDataExchange* dx)
+{
+    UIDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_MEDIA_DEST_TEXT, m_counter);
+    DDX_Control(dx, IDC_MEDIA_FILE_BAR, m_bar);
+    DDX_Control(dx, IDCANCEL, m_cancel);
+}
+
+BOOL MediaServerDeleteDlg::OnInitDialog()
+{
+    UIDialog::OnInitDialog();
+    SetWindowText(GetAppTitle().c_str());
+    m_total = m_items ? m_items->Count() : 0;
+    if (m_total < 2) {
+        m_bar.ShowWindow(SW_HIDE);
+        m_bar.EnableWindow(FALSE);
+        m_counter.SetWindowText("");
+    } else {
+        m_bar.SetRange32(0, m_total);
+        m_bar.SetPos(0);
+        m_counter.SetWindowText(Counter(0, m_total));
+    }
+    m_target = m_hWnd;
+    m_worker = std::thread([this] { Run(); });
+    return TRUE;
+}
+
+void MediaServerDeleteDlg::Run()
+{
+    bool gone = false;
+    int done = 0;
+    const int count = m_items ? m_items->Count() : 0;
+    for (int i = 0; i < count && m_container && !gone; ++i) {
+        if (m_cancelled.load())
+            break;
+        WrapCore* item = m_items->At(i);
+        if (!item || !item->GetPath())
+            continue;
+        const auto* photo = dynamic_cast<const WrapCoreForMediaServerPhoto*>(item);
+        if (!photo)
+            continue;
+        std::string server, objectId;
+        SplitMediaPath(photo->GetNodeName(), &server, &objectId);
+        bool retry = false;
+        if (m_container->DeleteItem(objectId.c_str(), &retry, &gone)) {
+            m_deleted.push_back(item->GetPath());
+            ++done;
+            if (HWND target = m_target.load())
+                ::PostMessage(target, WM_TRANSFER_DELETED, static_cast<WPARAM>(done), 0);
+        }
+    }
+    if (gone) {
+        Question question { IDS_MEDIA_SERVER_GONE, std::string() };
+        if (HWND target = m_target.load())
+            ::SendMessage(target, WM_TRANSFER_ASK, 0, reinterpret_cast<LPARAM>(&question));
+    }
+    if (HWND target = m_target.load())
+        ::PostMessage(target, WM_BATCH_DONE, m_cancelled.load() ? 1 : 0, 0);
+}
+
+LRESULT MediaServerDeleteDlg::OnDeleted(WPARAM count, LPARAM)
+{
+    if (m_total >= 2) {
+        m_bar.SetPos(static_cast<int>(count));
+        m_counter.SetWindowText(Counter(static_cast<int>(count), m_total));
+    }
+    return 0;
+}
+
+LRESULT MediaServerDeleteDlg::OnAsk(WPARAM kind, LPARAM text)
+{
+    return AskOnDialogThread(this, kind, *reinterpret_cast<const Question*>(text));
+}
+
+void MediaServerDeleteDlg::OnCancel()
+{
+    m_cancelled = true;
+    m_cancel.EnableWindow(FALSE);
+}
+
+LRESULT MediaServerDeleteDlg::OnBatchDone(WPARAM, LPARAM)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    EndDialog(IDOK);
+    return 0;
+}
+
+void MediaServerDeleteDlg::OnDestroy()
+{
+    if (m_worker.joinable()) {
+        m_cancelled = true;
+        m_target = nullptr;
+        m_worker.join();
+    }
+    m_target = nullptr;
+    UIDialog::OnDestroy();
+}

@@ -1,0 +1,125 @@
+// The media-server transfer dialogs: upload a list of local files into a
+// container, or delete chosen photos of a container, one by one on a worker
+// thread with a counter and progress bars; and the question whether to go on
+// after a file failed.
+//
+// Threads: the worker blocks in the container's operations and never shows
+// a window: its questions and messages are sent to the dialog, which asks on
+// its own thread and answers. Progress reports (the media layer's thread)
+// are posted to the dialog. Cancel (button or Escape) asks the worker to stop
+// before the next file; the dialog closes when the worker ends.
+#pragma once
+
+#include "afxctrl.h"
+#include "afxstr.h"
+#include "uikit/UIDialog.h"
+#include "uikit/UIFlatButton.h"
+#include "uikit/UIProgressCtrl.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+class MediaContainerNode;
+class WrapCoreList;
+
+class TransferContinueDlg : public UIDialog {
+public:
+    TransferContinueDlg(const char* fileName, CWnd* parent);
+
+protected:
+    BOOL OnInitDialog() override;
+
+private:
+    std::string m_fileName;
+};
+
+class MediaServerUploadDlg : public UIDialog {
+public:
+    MediaServerUploadDlg(const std::vector<std::string>* files, const char* destinationUri, CWnd* parent);
+    MediaServerUploadDlg(const std::vector<std::string>* files, MediaContainerNode* destination, CWnd* parent);
+    ~MediaServerUploadDlg() override;
+
+    void SetRelistAfterUpload(BOOL relist) { m_relist = relist != FALSE; }
+    // The text above the bars; empty shows string 13102.
+    void SetDestinationText(const char* text) { m_destinationText = text ? text : ""; }
+    int GetUploadedCount() const { return m_uploaded.load(); }
+
+    // Remaining whole seconds at file `index` (from 0) of `count` at
+    // `percent`, after `elapsedMs`; -1 before any progress.
+    static long RemainingSeconds(int count, int index, int percent, DWORD elapsedMs);
+    // Whether to show a new estimate: the first only past 10 percent of the
+    // current file; later only when lower, or more than 60 s higher.
+    static bool TakeEstimate(long seconds, int percent, long* shown);
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnCancel() override;
+    afx_msg LRESULT OnFileProgress(WPARAM index, LPARAM percent);
+    afx_msg LRESULT OnAsk(WPARAM kind, LPARAM text);
+    afx_msg LRESULT OnBatchDone(WPARAM cancelled, LPARAM);
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Run();
+    static void OnProgress(void* context, int percent);
+    // Sent by the worker: shows a message (kind 0) or asks to go on (kind 1,
+    // answers IDOK or IDCANCEL).
+    int Ask(int kind, UINT stringId, const std::string& fileName);
+
+    const std::vector<std::string>* m_files;
+    MediaContainerNode* m_destination;
+    std::string m_destinationText;
+    bool m_relist { true };
+    std::atomic<bool> m_cancelled { false };
+    std::atomic<int> m_current { 0 };
+    std::atomic<int> m_uploaded { 0 };
+    std::atomic<HWND> m_target { nullptr };
+    std::thread m_worker;
+    DWORD m_start { 0 };
+    long m_shownEstimate { -1 };
+
+    CStatic m_text;
+    CStatic m_counter;
+    CStatic m_remaining;
+    UIProgressCtrl m_fileBar;
+    UIProgressCtrl m_batchBar;
+    UIFlatButton m_cancel;
+};
+
+class MediaServerDeleteDlg : public UIDialog {
+public:
+    MediaServerDeleteDlg(WrapCoreList* items, MediaContainerNode* container, CWnd* parent);
+    ~MediaServerDeleteDlg() override;
+
+    // The paths of the photos that were deleted.
+    const std::vector<std::string>& GetDeletedPaths() const { return m_deleted; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnCancel() override;
+    afx_msg LRESULT OnDeleted(WPARAM count, LPARAM);
+    afx_msg LRESULT OnAsk(WPARAM kind, LPARAM text);
+    afx_msg LRESULT OnBatchDone(WPARAM cancelled, LPARAM);
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Run();
+
+    WrapCoreList* m_items;
+    MediaContainerNode* m_container;
+    std::vector<std::string> m_deleted; // written by the worker, read after it ended
+    std::atomic<bool> m_cancelled { false };
+    std::atomic<HWND> m_target { nullptr };
+    std::thread m_worker;
+    int m_total { 0 };
+
+    CStatic m_counter;
+    UIProgressCtrl m_bar;
+    UIFlatButton m_cancel;
+};

@@ -1,0 +1,108 @@
+// The media-server manager: the process-wide singleton that finds the media
+// servers of the home network, connects to one, lists a container's folders
+// and photos as nodes (MediaNodes.h) and copies a photo into a local file.
+// Windows register with it and hear of every change through three posted
+// messages:
+//   WM_MEDIA_SERVERS_CHANGED (0, 1) a server was added; (0, 0) one vanished,
+//     its URI in GetNotifiedURI;
+//   WM_MEDIA_SEARCH_STATE (1, 0) connected, the browse starts; (0, 0) no
+//     content directory or the browse could not start; (0, 1 or 2) the
+//     connection failed;
+//   WM_MEDIA_SEARCH_DONE (1, 0) the current node is listed; (0, 0) the
+//     listing failed or ended early.
+//
+// Threads: the media layer reports on its own thread. The server lock guards
+// the server list and the window list (windows walk the list holding
+// GetLock); the result lock serialises the browse reports.
+#pragma once
+
+#include "env/Mutex.h"
+#include "online/MediaNodes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lum::media {
+struct BrowseEvent;
+struct Object;
+struct ServerRecord;
+}
+
+// Cuts a "QV://server\object" URI at its last backslash: the object id after
+// it, the server part before it without its first five characters.
+void SplitMediaPath(const char* uri, std::string* server, std::string* objectId);
+
+class VespraManager {
+public:
+    static constexpr int kBrowsePhotos = 0x10;
+    static constexpr int kBrowseContainers = 0x1000;
+    static constexpr int kBrowseAll = 0x1010;
+
+    static VespraManager* Instance();
+    static void DestroyInstance();
+    // The network interface searched ("lo" for the tests); null, the default,
+    // searches every one. Takes effect at the next enumeration.
+    static void UseInterface(const char* name);
+
+    bool AddNotifyWindow(HWND window);
+    bool RemoveNotifyWindow(HWND window);
+
+    // The server list, enumerated first when none was or `force` is set.
+    // Walk it holding GetLock.
+    const std::vector<std::unique_ptr<MediaServerNode>>* GetServers(bool force);
+    lum::Mutex& GetLock() RETURN_CAPABILITY(m_serverLock) { return m_serverLock; }
+    bool IsServerListReady() const { return m_listReady; }
+    MediaServerNode* FindServer(const char* uri);
+    MediaNode* FindNode(const char* uri);
+    // The URI of the current node, empty when there is none.
+    std::string GetCurrentNodeURI();
+    std::string GetNotifiedURI();
+
+    bool StartBrowse(MediaContainerNode* node, int flags);
+    void ClearCurrentNode();
+
+    // Copies a resource of server `serverName` into `path` (only from that
+    // server's own host, over http(s), within a size cap and a time limit;
+    // nothing is left at `path` when it fails).
+    bool DownloadToFile(const char* url, const char* path, int sizeHint, const char* serverName);
+
+    // Called by the media layer (and by tests feeding it).
+    void OnServerListEvent(int event, const std::string& udn);
+    void OnBrowseEvent(MediaContainerNode* node, const lum::media::BrowseEvent& event);
+
+    // Builds the node of one listed object under `parent`; false when the
+    // object is skipped.
+    bool AddObject(MediaContainerNode* parent, const lum::media::Object& object);
+
+    // The largest resource downloaded; the time limit of one download.
+    static constexpr int64_t kMaxDownloadBytes = 256ll << 20;
+    static constexpr int kDownloadSeconds = 120;
+
+private:
+    VespraManager();
+    ~VespraManager();
+    void Post(UINT message, WPARAM wParam, LPARAM lParam);
+    void AddServerNode(const lum::media::ServerRecord& record);
+    void RemoveServerNode(const std::string& udn);
+    void SetCurrentNode(MediaContainerNode* node);
+    bool OpenServer();
+    bool BrowseCurrent();
+    std::string HostOfServer(const char* serverName);
+
+    lum::Mutex m_serverLock;
+    std::vector<std::unique_ptr<MediaServerNode>> m_servers GUARDED_BY(m_serverLock);
+    std::vector<HWND> m_windows GUARDED_BY(m_serverLock);
+    std::string m_removedUri GUARDED_BY(m_serverLock);
+    // Locations of the servers, for the download's host check.
+    std::vector<std::pair<std::string, std::string>> m_locations GUARDED_BY(m_serverLock);
+    bool m_enumerated GUARDED_BY(m_serverLock) { false };
+    bool m_discoveryStarted GUARDED_BY(m_serverLock) { false };
+    bool m_listReady { false };
+
+    lum::Mutex m_resultLock ACQUIRED_AFTER(m_serverLock);
+    MediaContainerNode* m_current GUARDED_BY(m_resultLock) { nullptr };
+    bool m_finished GUARDED_BY(m_resultLock) { false };
+    int m_lastBatch GUARDED_BY(m_resultLock) { 0 };
+    int m_flags { kBrowseAll };
+};

@@ -1,0 +1,359 @@
+// The media-server nodes and manager: naming rules and cache folders on
+// their own, then against real servers (minidlna for listing and download,
+// Rygel for upload and deletion) started by the test in a network of its own.
+#include "OnlineTestSupport.h"
+#include "online/MediaNodes.h"
+#include "online/VespraManager.h"
+
+#include "env/PrivateMessages.h"
+#include "media_servers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+using onlinetest::Inbox;
+using onlinetest::MediaServerProcess;
+
+namespace {
+
+lum::media::Object Photo(const std::string& id, const std::string& title, const std::string& mime,
+                         const std::string& url = "http://127.0.0.1:1/p.jpg")
+{
+    lum::media::Object object;
+    object.id = id;
+    object.title = title;
+    object.upnpClass = "object.item.imageItem.photo";
+    lum::media::Resource res;
+    res.url = url;
+    res.size = 100;
+    res.protocolInfo = "http-get:*:" + mime + ":*";
+    object.resources.push_back(res);
+    return object;
+}
+
+std::string TempRoot()
+{
+    char buffer[MAX_PATH] {};
+    GetTempPath(sizeof buffer, buffer);
+    std::string folder = buffer;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+TEST(MediaNodes, CacheFoldersAreNumberedAndFreedWithTheirNode)
+{
+    const std::string root = TempRoot() + "VLQVCache/";
+    auto first = std::make_unique<MediaContainerNode>("a", "srv", "1", nullptr, nullptr);
+    auto second = std::make_unique<MediaContainerNode>("b", "srv", "2", nullptr, nullptr);
+    EXPECT_EQ(first->GetCacheFolder(), root + "00000");
+    EXPECT_EQ(second->GetCacheFolder(), root + "00001");
+    first.reset();
+    struct stat info {};
+    EXPECT_NE(stat((root + "00000").c_str(), &info), 0);
+    MediaContainerNode third("c", "srv", "3", nullptr, nullptr);
+    EXPECT_EQ(third.GetCacheFolder(), root + "00000");
+}
+
+TEST(MediaNodes, TitlesOfPhotosAndTheirCachePathsStayInsideTheCacheFolder)
+{
+    VespraManager* manager = VespraManager::Instance();
+    MediaContainerNode album("album", "srv", "7", nullptr, manager);
+    struct Case {
+        const char* name;
+        lum::media::Object object;
+        bool listed;
+        const char* file;
+    };
+    lum::media::Object transformed = Photo("t", "Two", "image/png");
+    transformed.resources.front().transformed = "1";
+    lum::media::Resource original;
+    original.url = "http://127.0.0.1:1/original.jpg";
+    original.size = 5;
+    original.protocolInfo = "http-get:*:image/jpeg:*";
+    original.transformed = "0";
+    transformed.resources.push_back(original);
+    lum::media::Object locked = Photo("l", "Locked", "image/jpeg");
+    locked.resources.front().protection = "DTCP";
+    lum::media::Object video = Photo("v", "Clip", "video/mp4");
+    video.upnpClass = "object.item.videoItem";
+    const Case cases[] = {
+        { "jpeg without extension", Photo("1", "IMG_0001", "image/jpeg"), true, "IMG_0001.jpg" },
+        { "ending in a dot", Photo("2", "IMG_0002.", "image/jpeg"), true, "IMG_0002.jpg" },
+        { "extension kept", Photo("3", "IMG_0003.JPG", "image/jpeg"), true, "IMG_0003.JPG" },
+        { "x-bmp", Photo("4", "Scan", "image/x-bmp"), true, "Scan.bmp" },
+        { "hostile title", Photo("5", "../x", "image/jpeg"), true, ".._x.jpg" },
+        { "separators", Photo("6", "a/b\\c", "image/gif"), true, "a_b_c.gif" },
+        { "dot dot", Photo("../../9", "..", "image/tiff"), true, "..tif" },
+        { "transformed first", transformed, true, "Two.jpg" },
+        { "protected", locked, false, nullptr },
+        { "not a photo", video, false, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(manager->AddObject(&album, c.object), c.listed);
+    }
+    std::vector<MediaItemNode*> items;
+    ASSERT_TRUE(album.GetItems(&items));
+    std::vector<std::string> files;
+    for (MediaItemNode* item : items) {
+        const std::string path = item->GetCachePath();
+        ASSERT_EQ(path.rfind(album.GetCacheFolder() + "/", 0), 0u) << path;
+        files.push_back(path.substr(album.GetCacheFolder().size() + 1));
+        EXPECT_EQ(files.back().find('/'), std::string::npos);
+    }
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        if (c.listed)
+            expected.push_back(c.file);
+    }
+    EXPECT_EQ(files, expected);
+    EXPECT_STREQ(items.back()->GetResourceURL(), "http://127.0.0.1:1/original.jpg");
+    EXPECT_EQ(items.back()->GetDownloadChunkSize(), 5);
+    VespraManager::DestroyInstance();
+}
+
+TEST(MediaNodes, UrisIconsAndLookups)
+{
+    std::string server, id;
+    SplitMediaPath("QV://Server1\\12\\34", &server, &id);
+    EXPECT_EQ(server, "Server1\\12");
+    EXPECT_EQ(id, "34");
+    MediaServerNode node("Friendly", "uuid:1", 2, false, true, nullptr);
+    EXPECT_STREQ(node.GetURI(), "QV://uuid:1\\0");
+    MediaNode* found = nullptr;
+    EXPECT_TRUE(node.FindNode("0", &found));
+    EXPECT_EQ(found, &node);
+    EXPECT_FALSE(node.FindNode("5", &found));
+    EXPECT_EQ(node.GetIconKind(), 1);
+    EXPECT_EQ(MediaServerNode("f", "u", 5, false, false, nullptr).GetIconKind(), 4);
+    EXPECT_EQ(MediaServerNode("f", "u", 1, false, true, nullptr).GetIconKind(), 3);
+    EXPECT_FALSE(node.IsWritable());
+    bool retry = true, gone = true;
+    EXPECT_FALSE(node.Upload("/nonexistent", &retry, nullptr, nullptr, &gone));
+    EXPECT_FALSE(retry);
+    EXPECT_FALSE(gone);
+}
+
+TEST(MediaDownload, OnlyHttpFromTheServersOwnHost)
+{
+    EXPECT_EQ(lum::media::UrlHost("http://192.168.1.5:8200/MediaItems/1.jpg"), "192.168.1.5");
+    EXPECT_EQ(lum::media::UrlHost("file:///etc/passwd"), "");
+    EXPECT_EQ(lum::media::UrlHost("ftp://h/x"), "");
+    TempDir dir("online");
+    const std::string path = dir / "x.jpg";
+    EXPECT_FALSE(lum::media::DownloadResource("file:///etc/passwd", "", path, 1000, 5));
+    EXPECT_FALSE(lum::media::DownloadResource("http://other.invalid/x.jpg", "127.0.0.1", path, 1000, 5));
+    struct stat info {};
+    EXPECT_NE(stat(path.c_str(), &info), 0);
+}
+
+// --- against real servers ----------------------------------------------------------
+
+class LiveServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = onlinetest::EnterPrivateNetwork();
+        if (!why.empty())
+            GTEST_SKIP() << "media servers need a network of the test's own: " << why;
+        VespraManager::UseInterface("lo");
+        manager = VespraManager::Instance();
+        manager->AddNotifyWindow(inbox.Window());
+    }
+    void TearDown() override
+    {
+        if (manager) {
+            manager->RemoveNotifyWindow(inbox.Window());
+            VespraManager::DestroyInstance();
+        }
+        server.Stop();
+    }
+    // The server node named `name`, waiting for it to be announced.
+    MediaServerNode* WaitForServer(const std::string& name, DWORD ms = 30000)
+    {
+        const DWORD start = GetTickCount();
+        manager->GetServers(false);
+        do {
+            {
+                const auto* servers = manager->GetServers(false);
+                lum::MutexLock hold(manager->GetLock());
+                for (auto& node : *servers) {
+                    if (name == node->GetTitle())
+                        return node.get();
+                }
+            }
+            MSG msg;
+            inbox.Next(WM_MEDIA_SERVERS_CHANGED, &msg, 200);
+        } while (GetTickCount() - start < ms);
+        return nullptr;
+    }
+    // Lists `node` as a window does: browse, then wait for the end.
+    bool List(MediaContainerNode* node)
+    {
+        if (node->IsBrowsed())
+            return true;
+        node->Browse(nullptr);
+        MSG msg;
+        while (inbox.Next(WM_MEDIA_SEARCH_DONE, &msg, 20000)) {
+            if (manager->GetCurrentNodeURI() == node->GetURI() || node->IsBrowsed())
+                return msg.wParam == 1;
+        }
+        return false;
+    }
+    MediaContainerNode* Child(MediaContainerNode* node, const std::string& title)
+    {
+        std::vector<MediaContainerNode*> children;
+        node->GetChildContainers(&children);
+        for (MediaContainerNode* child : children) {
+            if (title == child->GetTitle())
+                return child;
+        }
+        return nullptr;
+    }
+
+    Inbox inbox;
+    VespraManager* manager { nullptr };
+    MediaServerProcess server;
+};
+
+TEST_F(LiveServer, MinidlnaListsItsPhotosWhichDownloadIntoTheCacheAndItsLeavingIsTold)
+{
+    TempDir dir("minidlna");
+    const std::string media = dir / "media";
+    mkdir(media.c_str(), 0700);
+    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/IMG_0001.jpg", 64, 48));
+    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/IMG_0002.jpg", 48, 64));
+    const std::string why = server.Start("minidlna", dir / "state", media, "TestNAS", 8201);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    MediaServerNode* nas = WaitForServer("TestNAS");
+    ASSERT_NE(nas, nullptr) << "minidlna did not appear";
+    ASSERT_TRUE(List(nas));
+    MediaContainerNode* pictures = Child(nas, "Pictures");
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_TRUE(List(pictures));
+    MediaContainerNode* all = Child(pictures, "All Pictures");
+    ASSERT_NE(all, nullptr);
+    ASSERT_TRUE(List(all));
+    std::vector<MediaItemNode*> items;
+    ASSERT_TRUE(all->GetItems(&items));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_STREQ(items[0]->GetTitle(), "IMG_0001.jpg");
+    EXPECT_EQ(manager->FindNode(all->GetURI()), all);
+    // Browsing a listed node again asks the server nothing.
+    EXPECT_TRUE(all->Browse(nullptr));
+
+    const std::string cache = items[0]->GetCachePath();
+    ASSERT_TRUE(manager->DownloadToFile(items[0]->GetResourceURL(), cache.c_str(),
+                                        items[0]->GetDownloadChunkSize(), items[0]->GetServerName()));
+    struct stat info {};
+    ASSERT_EQ(stat(cache.c_str(), &info), 0);
+    struct stat original {};
+    stat((media + "/IMG_0001.jpg").c_str(), &original);
+    EXPECT_EQ(info.st_size, original.st_size);
+    // A resource named on another host is not fetched.
+    const std::string elsewhere = std::string(items[1]->GetCachePath()) + ".other";
+    EXPECT_FALSE(manager->DownloadToFile("http://127.0.0.2:8201/MediaItems/1.jpg", elsewhere.c_str(), 0,
+                                         items[1]->GetServerName()));
+    EXPECT_NE(stat(elsewhere.c_str(), &info), 0);
+
+    const std::string uri = nas->GetURI();
+    server.Stop();
+    MSG msg;
+    bool removed = false;
+    while (!removed && inbox.Next(WM_MEDIA_SERVERS_CHANGED, &msg, 20000))
+        removed = msg.lParam == 0;
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(manager->GetNotifiedURI(), uri);
+    EXPECT_EQ(manager->FindServer(uri.c_str()), nullptr);
+}
+
+TEST_F(LiveServer, RygelTakesUploadsWithBlockProgressAndDeletesOne)
+{
+    TempDir dir("rygel");
+    const std::string media = dir / "media";
+    mkdir(media.c_str(), 0700);
+    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/Existing.jpg", 32, 32));
+    const std::string why = server.Start("rygel", dir / "state", media, "TestRygel", 8301);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    MediaServerNode* rygel = WaitForServer("TestRygel");
+    ASSERT_NE(rygel, nullptr) << "Rygel did not appear (log: " << (dir / "state/rygel.log") << ")";
+    ASSERT_TRUE(List(rygel));
+    MediaContainerNode* files = Child(rygel, "Files & Folders");
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(List(files));
+    MediaContainerNode* folder = Child(files, "media");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->IsWritable());
+
+    std::vector<std::string> uploads;
+    for (const char* name : { "Beach.jpg", "Hut.jpg" }) {
+        uploads.push_back(dir / name);
+        ASSERT_TRUE(onlinetest::WriteJpeg(uploads.back(), 16, 16, 2048));
+    }
+    for (const std::string& path : uploads) {
+        SCOPED_TRACE(path);
+        std::vector<int> percents;
+        std::mutex lock;
+        struct Sink {
+            std::vector<int>* percents;
+            std::mutex* lock;
+        } sink { &percents, &lock };
+        bool retry = true, gone = true;
+        EXPECT_TRUE(folder->Upload(
+            path.c_str(), &retry,
+            [](void* context, int percent) {
+                auto* s = static_cast<Sink*>(context);
+                std::lock_guard<std::mutex> hold(*s->lock);
+                s->percents->push_back(percent);
+            },
+            &sink, &gone));
+        EXPECT_FALSE(retry);
+        EXPECT_FALSE(gone);
+        EXPECT_EQ(percents, std::vector<int>({ 25, 50, 75, 100, 100 }));
+    }
+    ASSERT_TRUE(folder->Refresh());
+    folder->ResetAfterChange();
+    // The server takes a moment to file what it received.
+    std::vector<std::string> titles;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ASSERT_TRUE(List(folder));
+        std::vector<MediaItemNode*> items;
+        folder->GetItems(&items);
+        titles.clear();
+        for (MediaItemNode* item : items)
+            titles.push_back(item->GetTitle());
+        if (titles.size() >= 3)
+            break;
+        folder->ResetAfterChange();
+        Sleep(250);
+    }
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, std::vector<std::string>({ "Beach.jpg", "Existing.jpg", "Hut.jpg" }));
+
+    std::vector<MediaItemNode*> items;
+    ASSERT_TRUE(folder->GetItems(&items));
+    auto hut = std::find_if(items.begin(), items.end(), [](MediaItemNode* item) {
+        return std::string(item->GetTitle()) == "Hut.jpg";
+    });
+    ASSERT_NE(hut, items.end());
+    const std::string hutId = (*hut)->GetObjectId();
+    bool retry = true, gone = true;
+    EXPECT_TRUE(folder->DeleteItem(hutId.c_str(), &retry, &gone));
+    EXPECT_FALSE(gone);
+    folder->ResetAfterChange();
+    ASSERT_TRUE(List(folder));
+    folder->GetItems(&items);
+    for (MediaItemNode* item : items)
+        EXPECT_STRNE(item->GetTitle(), "Hut.jpg");
+    EXPECT_EQ(items.size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// The media-server upload dialog driven as the user meets it, over a
+// container whose server is a scripted stand-in: the bars and the counter in
+// the middle of a batch, Cancel during the second of five files, and the
+// remaining-time rule.
+#include "OnlineTestSupport.h"
+#include "online/MediaNodes.h"
+#include "online/MediaTransferDlgs.h"
+
+#include "afxwin.h"
+#include "media_servers.h"
+#include "resources/online_ids.h"
+#include "uikit/tests/DialogsTestUtil.h"
+#include "user_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using dialogs_test::QueueClick;
+using dialogs_test::RunModal;
+using lum::user::PumpUntilIdle;
+
+namespace {
+
+class QuietApp : public CWinApp {
+public:
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    {
+        m_messages.push_back(prompt);
+        return IDOK;
+    }
+    std::vector<std::string> m_messages;
+};
+
+// A server that takes every upload in 512-byte blocks; the upload numbered
+// `holdAt` (from 1) stops after `holdBlocks` blocks until Release.
+class ScriptedServer : public lum::media::Server {
+public:
+    ~ScriptedServer() override
+    {
+        Release();
+        for (auto& t : m_threads)
+            t.join();
+    }
+    const lum::media::ServerRecord& Record() const override { return m_record; }
+    uint64_t BrowseChildren(const std::string&, lum::media::BrowseCallback callback) override
+    {
+        lum::media::BrowseEvent done;
+        done.kind = 2;
+        callback(done);
+        return ++m_tickets;
+    }
+    void CancelBrowse(uint64_t) override { }
+    bool ReadObject(const std::string&, lum::media::Object*, int) override { return false; }
+    uint64_t CreateContainer(const std::string&, const std::string&, const std::string&,
+                             lum::media::OperationCallback) override
+    {
+        return 0;
+    }
+    uint64_t UploadFile(const std::string&, const std::string&, const std::string&, const std::string& path,
+                        const std::string&, lum::media::OperationCallback callback) override
+    {
+        const int number = ++m_uploads;
+        m_threads.emplace_back([this, number, callback] {
+            for (int block = 1; block <= 4; ++block) {
+                callback(lum::media::kOpBlockSent, std::string());
+                if (number == holdAt && block == holdBlocks) {
+                    std::unique_lock<std::mutex> hold(m_lock);
+                    m_held = true;
+                    m_changed.notify_all();
+                    m_changed.wait(hold, [this] { return m_released; });
+                }
+            }
+            callback(lum::media::kOpDone, "new");
+        });
+        return ++m_tickets;
+    }
+    uint64_t Destroy(const std::string&, lum::media::OperationCallback) override { return 0; }
+    void Cancel(uint64_t) override { }
+
+    void Release()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    bool Held()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_held;
+    }
+    int Uploads() const { return m_uploads.load(); }
+
+    int holdAt { 0 };
+    int holdBlocks { 0 };
+
+private:
+    lum::media::ServerRecord m_record;
+    std::atomic<uint64_t> m_tickets { 0 };
+    std::atomic<int> m_uploads { 0 };
+    std::vector<std::thread> m_threads;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held { false };
+    bool m_released { false };
+};
+
+std::string ControlText(HWND dialog, int id)
+{
+    char text[256] {};
+    ::GetDlgItemText(dialog, id, text, sizeof text);
+    return text;
+}
+
+int BarPosition(HWND dialog, int id) { return static_cast<int>(::SendDlgItemMessage(dialog, id, PBM_GETPOS, 0, 0)); }
+int BarUpper(HWND dialog, int id)
+{
+    return static_cast<int>(::SendDlgItemMessage(dialog, id, PBM_GETRANGE, FALSE, 0));
+}
+
+class UploadDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        onlinetest::StartDisplayOnce();
+        server = std::make_shared<ScriptedServer>();
+        container = std::make_unique<MediaContainerNode>("Photos", "uuid:test", "9", server, nullptr);
+        container->SetHandle("9");
+    }
+    std::vector<std::string> Files(int count)
+    {
+        std::vector<std::string> files;
+        for (int i = 0; i < count; ++i) {
+            files.push_back(dir / ("photo" + std::to_string(i) + ".jpg"));
+            onlinetest::WriteJpeg(files.back(), 16, 16, 2048);
+        }
+        return files;
+    }
+    // Pumps the dialog's loop until the scripted server holds.
+    void WaitHeld()
+    {
+        for (int i = 0; i < 400 && !server->Held(); ++i) {
+            PumpUntilIdle();
+            ::Sleep(5);
+        }
+        PumpUntilIdle();
+    }
+    QuietApp app;
+    TempDir dir { "upload" };
+    std::shared_ptr<ScriptedServer> server;
+    std::unique_ptr<MediaContainerNode> container;
+};
+
+TEST_F(UploadDialog, HalfwayThroughTheSecondOfThreeFilesTheBatchBarStandsAt150Of300)
+{
+    const std::vector<std::string> files = Files(3);
+    server->holdAt = 2;
+    server->holdBlocks = 2;
+    MediaServerUploadDlg dialog(&files, container.get(), nullptr);
+    int fileBar = -1, batchBar = -1, batchUpper = -1;
+    std::string counter, destination;
+    const INT_PTR answer = RunModal(dialog, [&](CDialog& box) {
+        WaitHeld();
+        for (int i = 0; i < 200 && BarPosition(box.m_hWnd, IDC_MEDIA_FILE_BAR) != 50; ++i) {
+            PumpUntilIdle();
+            ::Sleep(5);
+        }
+        fileBar = BarPosition(box.m_hWnd, IDC_MEDIA_FILE_BAR);
+        batchBar = BarPosition(box.m_hWnd, IDC_MEDIA_BATCH_BAR);
+        batchUpper = BarUpper(box.m_hWnd, IDC_MEDIA_BATCH_BAR);
+        counter = ControlText(box.m_hWnd, IDC_MEDIA_COUNTER);
+        destination = ControlText(box.m_hWnd, IDC_MEDIA_DEST_TEXT);
+        lum::user::SaveTestPicture(lum::user::GrabWindowPixels(box.m_hWnd), "media_upload_2_of_3");
+        server->Release();
+    });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(fileBar, 50);
+    EXPECT_EQ(batchBar, 150);
+    EXPECT_EQ(batchUpper, 300);
+    EXPECT_EQ(counter, "2 / 3");
+    CString standard;
+    standard.LoadString(IDS_MEDIA_UPLOAD_MESSAGE);
+    EXPECT_EQ(destination, static_cast<const char*>(standard));
+    EXPECT_EQ(dialog.GetUploadedCount(), 3);
+    EXPECT_TRUE(app.m_messages.empty());
+}
+
+TEST_F(UploadDialog, CancelDuringTheSecondOfFiveFinishesItAndStartsNoThird)
+{
+    const std::vector<std::string> files = Files(5);
+    server->holdAt = 2;
+    server->holdBlocks = 1;
+    MediaServerUploadDlg dialog(&files, container.get(), nullptr);
+    bool stillOpen = false;
+    const INT_PTR answer = RunModal(dialog, [&](CDialog& box) {
+        WaitHeld();
+        QueueClick(::GetDlgItem(box.m_hWnd, IDCANCEL));
+        PumpUntilIdle();
+        stillOpen = ::IsWindowVisible(box.m_hWnd) != FALSE;
+        server->Release();
+    });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_TRUE(stillOpen) << "the dialog waits for the current file";
+    EXPECT_EQ(dialog.GetUploadedCount(), 2);
+    EXPECT_EQ(server->Uploads(), 2);
+}
+
+TEST_F(UploadDialog, OneFileThatFailsIsToldOnce)
+{
+    container->SetDevice(nullptr);
+    const std::vector<std::string> files = Files(1);
+    MediaServerUploadDlg dialog(&files, container.get(), nullptr);
+    EXPECT_EQ(RunModal(dialog, [](CDialog&) {}), IDOK);
+    ASSERT_EQ(app.m_messages.size(), 1u);
+    CString failed;
+    failed.LoadString(IDS_MEDIA_UPLOAD_FAILED);
+    EXPECT_EQ(app.m_messages[0], static_cast<const char*>(failed));
+}
+
+TEST(UploadEstimate, ShownOnlyPastATenthThenOnlyWhenLowerOrAMinuteHigher)
+{
+    EXPECT_EQ(MediaServerUploadDlg::RemainingSeconds(3, 0, 0, 1000), -1);
+    EXPECT_EQ(MediaServerUploadDlg::RemainingSeconds(3, 1, 50, 15000), 16); // 150 done, 150 left
+    long shown = -1;
+    EXPECT_FALSE(MediaServerUploadDlg::TakeEstimate(500, 10, &shown));
+    EXPECT_TRUE(MediaServerUploadDlg::TakeEstimate(120, 11, &shown));
+    struct Step {
+        long seconds;
+        bool taken;
+    };
+    for (const Step& step : { Step { 170, false }, Step { 181, true }, Step { 100, true } }) {
+        SCOPED_TRACE(step.seconds);
+        EXPECT_EQ(MediaServerUploadDlg::TakeEstimate(step.seconds, 50, &shown), step.taken);
+    }
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// The online-album photo item: where its files go, its thumbnail through the
+// service's download queue, the bound on its requests, and making it ready.
+#include "FakeGPCore.h"
+#include "OnlineTestSupport.h"
+#include "online/GlimmerpostService.h"
+#include "online/WrapCoreForOnlinePhoto.h"
+
+#include "env/PrivateMessages.h"
+#include "render/DataCacheManager.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+using onlinetest::Inbox;
+
+namespace {
+
+GPImageProp Prop(const std::string& id, const std::string& caption, const std::string& full = "http://s/p.JPG")
+{
+    GPImageProp prop;
+    prop.id = id;
+    prop.caption = caption;
+    prop.urlFull = full;
+    prop.urlThumb = "http://s/t_" + id + ".jpg";
+    prop.fileSize = 0;
+    prop.created = "2004-05-17:09-00-00";
+    prop.modified = "2004-05-17:10-00-00";
+    return prop;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+class OnlineItem : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core.SetAlbums({ { "abc", "Summer" } });
+        // Every download writes a real picture where it was asked to.
+        core.SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
+            onlinetest::WriteJpeg(c.entries.at(0).localPath, 40, 30);
+            fake.Answer(c);
+        });
+        service = GlimmerpostService::Instance();
+        ASSERT_NE(service, nullptr);
+        int count = 0;
+        ASSERT_EQ(service->Login("", "m", "p", nullptr, &count), 0);
+        album = service->FindAlbumByID("abc");
+        ASSERT_NE(album, nullptr);
+    }
+    void TearDown() override
+    {
+        GlimmerpostService::Shutdown();
+        GlimmerpostService::AllowRestart();
+    }
+    GlimmerpostPhoto* List(std::vector<GPImageProp> props)
+    {
+        core.SetPhotos("abc", std::move(props));
+        int count = 0;
+        EXPECT_EQ(album->RefreshPhotos(nullptr, &count), 0);
+        return album->PhotoAt(0);
+    }
+    FakeGPCore core;
+    GlimmerpostService* service { nullptr };
+    GlimmerpostAlbum* album { nullptr };
+    TempDir dir { "online" };
+    Inbox inbox;
+};
+
+TEST_F(OnlineItem, LocalFilesStayInsideTheCacheFolderWhateverTheServiceNamesThem)
+{
+    struct Case {
+        const char* name;
+        GPImageProp prop;
+        const char* file;
+    };
+    const Case cases[] = {
+        { "plain", Prop("p1", "Beach", "http://s/x.JPG"), "p1/Beach.jpg" },
+        { "colon in the caption", Prop("p2", "a:b", "http://s/x.png"), "p2/p2.png" },
+        { "hostile id and caption", Prop("../../x", "../y", "http://s/x.gif"), "______x/______x.gif" },
+        { "query after the name", Prop("p4", "Clip", "http://s/x.JPEG?y=1"), "p4/Clip.jpeg" },
+    };
+    // Full images of the service's size.
+    core.SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
+        std::ofstream(c.entries.at(0).localPath) << std::string(100, 'x');
+        fake.Answer(c);
+    });
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prop.fileSize = 100;
+        GlimmerpostPhoto* photo = List({ c.prop });
+        ASSERT_NE(photo, nullptr);
+        WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr));
+        auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+        ASSERT_TRUE(online->SetCacheFolder(dir.path().c_str()));
+        ASSERT_EQ(online->RequestThumbnailFile(), 0);
+        EXPECT_EQ(online->GetThumbnailFile(), dir / ("TN" + WrapCoreForOnlinePhoto::SafeId(c.prop.id) + ".jpg"));
+        EXPECT_EQ(online->MakeReady(nullptr, nullptr), 0);
+        EXPECT_TRUE(Exists(dir / c.file)) << dir / c.file;
+        service->ClearDownloadQueue();
+    }
+}
+
+TEST_F(OnlineItem, TheThumbnailComesThroughTheQueueAndAFreshFileIsNotAskedAgain)
+{
+    GlimmerpostPhoto* photo = List({ Prop("p1", "Beach") });
+    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr));
+    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    online->SetCacheFolder(dir.path().c_str());
+    // The first draw asks for the file; the ready message follows.
+    EXPECT_FALSE(online->CreateThumbnail());
+    EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_READY), atol(photo->GetShortID()));
+    EXPECT_TRUE(Exists(online->GetThumbnailFile()));
+    service->DownloadNext(0);
+    // A file newer than the service's copy is taken as it is.
+    const size_t asked = core.Asked().size();
+    EXPECT_EQ(online->RequestThumbnailFile(), 0);
+    EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_READY), atol(photo->GetShortID()));
+    EXPECT_EQ(core.Asked().size(), asked);
+}
+
+TEST_F(OnlineItem, AnItemGivesUpAfterFourRequestsAndAFailureMovesTheQueueOn)
+{
+    core.SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore&) { c.Report(kGPFailed); });
+    GlimmerpostPhoto* photo = List({ Prop("p1", "Beach"), Prop("p2", "Hut") });
+    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr));
+    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    online->SetCacheFolder(dir.path().c_str());
+    for (int i = 0; i < WrapCoreForOnlinePhoto::kMaxRequests; ++i) {
+        EXPECT_EQ(online->RequestThumbnailFile(), 0);
+        EXPECT_GE(inbox.NextParam(WM_ONLINE_ITEM_FAILED), 0);
+        service->ClearDownloadQueue();
+    }
+    EXPECT_EQ(online->RequestThumbnailFile(), 1);
+    EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_FAILED), 0);
+    EXPECT_TRUE(online->IsThumbnailFileUsable());
+}
+
+} // namespace

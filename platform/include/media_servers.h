@@ -1,0 +1,118 @@
+// The media servers of the home network (UPnP AV / DLNA ContentDirectory
+// servers): discovery, connection, browsing of a container's children in
+// batches, creation of containers, upload of files, deletion, and the
+// download of a resource into a local file.
+//
+// Every callback runs on the layer's own thread. Calls are made from any
+// thread; those that start work return at once and report through their
+// callback.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lum::media {
+
+struct ServerRecord {
+    std::string udn;          // the server's unique name
+    std::string friendlyName; // its display name
+    std::string location;     // its description URL
+    int type { 0 };
+    bool flag1 { false };
+    bool flag2 { false };
+};
+
+struct Resource {
+    std::string url;
+    std::string protocolInfo;
+    std::string protection; // empty: not protected
+    std::string importUri;
+    int64_t size { -1 };    // -1 unknown
+    std::string transformed; // the "av:transformed" mark, empty when absent
+};
+
+struct Object {
+    bool container { false };
+    std::string id;
+    std::string parentId;
+    std::string title;
+    std::string upnpClass;
+    std::string date;
+    int childCount { -1 };
+    bool restricted { true };
+    std::vector<Resource> resources;
+};
+
+// Browse reports: kind 1 a batch of children (in order), 2 the listing is
+// complete, 3 the listing ended early (error or server gone).
+struct BrowseEvent {
+    int kind { 0 };
+    std::vector<Object> objects;
+    int deliveredSoFar { 0 };
+};
+using BrowseCallback = std::function<void(const BrowseEvent& event)>;
+
+// Operation reports: 0 done (with the new object's id for a creation), 19 one
+// more block of kUploadBlock bytes sent (uploads only), 4 the server is gone,
+// 712 the server takes no object of that class there, any other value failed.
+enum : int { kOpDone = 0, kOpRetry = 3, kOpGone = 4, kOpBlockSent = 19, kOpFailed = 1, kOpClassRefused = 712 };
+constexpr int kUploadBlock = 512;
+using OperationCallback = std::function<void(int status, const std::string& newId)>;
+
+// A server's content directory once connected.
+class Server {
+public:
+    virtual ~Server() = default;
+    virtual const ServerRecord& Record() const = 0;
+    // Starts listing the children of `objectId` in batches of up to 100;
+    // 0 when it could not start, else a ticket for CancelBrowse.
+    virtual uint64_t BrowseChildren(const std::string& objectId, BrowseCallback callback) = 0;
+    // After it returns, the listing reports nothing more.
+    virtual void CancelBrowse(uint64_t ticket) = 0;
+    // The object itself (blocking, up to `timeoutMs`); false when it cannot be read.
+    virtual bool ReadObject(const std::string& objectId, Object* out, int timeoutMs) = 0;
+    // 0 when it could not start, else a ticket for Cancel.
+    virtual uint64_t CreateContainer(const std::string& parentId, const std::string& title,
+                                     const std::string& upnpClass, OperationCallback callback) = 0;
+    // The file goes to the import address the server gives the new item.
+    virtual uint64_t UploadFile(const std::string& parentId, const std::string& title, const std::string& upnpClass,
+                                const std::string& path, const std::string& mimeType,
+                                OperationCallback callback) = 0;
+    virtual uint64_t Destroy(const std::string& objectId, OperationCallback callback) = 0;
+    // After it returns, the operation reports nothing more (it may be called
+    // from inside the operation's own report).
+    virtual void Cancel(uint64_t ticket) = 0;
+};
+
+class Discovery {
+public:
+    // The process's discovery, made on first use.
+    static Discovery& Instance();
+    virtual ~Discovery() = default;
+
+    // Starts searching on one network interface ("lo"), or on every one for
+    // null. False when nothing could be started.
+    virtual bool Start(const char* interfaceName) = 0;
+    // Stops searching and forgets every server.
+    virtual void Stop() = 0;
+    // Events: 0 a server appeared, 2 a server vanished, with its unique name.
+    virtual void SetServerCallback(std::function<void(int event, const std::string& udn)> callback) = 0;
+    virtual std::vector<ServerRecord> Servers() = 0;
+    // Connects: the callback gets 0 and the server, or another status and null.
+    virtual bool Connect(const std::string& udn,
+                         std::function<void(int status, std::shared_ptr<Server> server)> callback) = 0;
+};
+
+// Downloads `url` into `path`: only over http or https from `host` (the
+// server's own), at most `maxBytes`, giving up after `timeoutSeconds`; the
+// file is written under a temporary name and renamed when complete, so a
+// failure leaves no file. False on any failure.
+bool DownloadResource(const std::string& url, const std::string& host, const std::string& path, int64_t maxBytes,
+                      int timeoutSeconds);
+// The host part of an http(s) URL, empty for anything else.
+std::string UrlHost(const std::string& url);
+
+} // namespace lum::media
