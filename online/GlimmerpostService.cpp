@@ -1,5 +1,6 @@
 #include "online/GlimmerpostService.h"
 
+#include "online/RemoteFinders.h"
 #include "online/VLGPCmdSet.h"
 #include "ole.h"
 #include "registry.h"
@@ -82,6 +83,7 @@ GlimmerpostService::GlimmerpostService(std::unique_ptr<GlimmerpostCommands> comm
 {
     if (g_restartAllowed.exchange(false))
         g_disabled = false;
+    RegisterRemoteFinders();
     SetBatchDownloadQueue(this);
 }
 

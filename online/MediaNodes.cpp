@@ -201,6 +201,11 @@ bool MediaContainerNode::Browse(std::vector<MediaContainerNode*>* out)
 bool MediaContainerNode::GetItems(std::vector<MediaItemNode*>* out) const
 {
     lum::MutexLock hold(m_lock);
+    return GetItemsLocked(out);
+}
+
+bool MediaContainerNode::GetItemsLocked(std::vector<MediaItemNode*>* out) const
+{
     if (!m_items)
         return false;
     if (out) {

@@ -124,6 +124,8 @@ public:
     // The photos; false when the node has no list yet. Copies of the list:
     // hold GetLock while using the nodes.
     bool GetItems(std::vector<MediaItemNode*>* out) const;
+    // The same for a caller that holds GetLock (and keeps it while it uses them).
+    bool GetItemsLocked(std::vector<MediaItemNode*>* out) const REQUIRES(m_lock);
     bool GetChildContainers(std::vector<MediaContainerNode*>* out) const;
     bool HasChildren() const;
     bool HasChildNamed(const char* title) const;

@@ -4,6 +4,7 @@
 #include "user.h"
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -154,13 +155,10 @@ bool VLGPCmdSet::WaitForCompletion(Pending& pending)
         }
         if (wait != WAIT_TIMEOUT)
             return false;
-        {
-            lum::MutexLock hold(pending.lock);
-            pending.elapsed += kSliceMs;
-            if (pending.elapsed >= pending.timeout)
-                return false;
-        }
-        DispatchWaiting(0, 0);
+        lum::MutexLock hold(pending.lock);
+        pending.elapsed += kSliceMs;
+        if (pending.elapsed >= pending.timeout)
+            return false;
     }
 }
 
@@ -372,11 +370,8 @@ DWORD StandardProcedure(const Package& package)
     return ok ? 0 : context.commandFailedCode;
 }
 
-DWORD OperationThread(LPVOID parameter)
+void RunOperation(const Package& context)
 {
-    // The thread owns one reference of the package for its whole run.
-    std::unique_ptr<Package> owned(static_cast<Package*>(parameter));
-    Package context = *owned;
     const DWORD code = context->procedure ? context->procedure(context) : StandardProcedure(context);
     context->exitCode = code;
     if (!context->synchronous) {
@@ -384,27 +379,13 @@ DWORD OperationThread(LPVOID parameter)
             context->set->Detach();
         context->set.reset();
     }
-    return code;
 }
 
-HANDLE StartThread(const Package& context)
-{
-    auto* parameter = new Package(context);
-    DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, 0, OperationThread, parameter, 0, &id);
-    if (!thread)
-        delete parameter;
-    return thread;
-}
-
-// Waits for the thread while the caller's windows stay painted and private
+// Waits for the operation while the caller's windows stay painted and private
 // and registered messages get through; input stays queued.
-void WaitPumping(HANDLE thread)
+void WaitPumping(HANDLE done)
 {
-    for (;;) {
-        const DWORD wait = WaitForSingleObject(thread, VLGPCmdSet::kSliceMs);
-        if (wait != WAIT_TIMEOUT)
-            return;
+    while (WaitForSingleObject(done, VLGPCmdSet::kSliceMs) == WAIT_TIMEOUT) {
         DispatchWaiting(WM_PAINT, WM_PAINT);
         DispatchWaiting(WM_USER, 0x7FFF);
         DispatchWaiting(0xC000, 0xFFFF);
@@ -423,27 +404,37 @@ Package MakePackage(XGPCore* core, bool synchronous, GPCompletionCallback comple
     return context;
 }
 
-// Runs the package synchronously: answers the result flag, the set stays
-// readable in the package afterwards.
+// Runs the package on a thread of its own and waits for the thread's very
+// end, so that nothing of it outlives the call; answers the result flag, the
+// set stays readable in the package afterwards.
 BOOL RunSync(const Package& context)
 {
-    HANDLE thread = StartThread(context);
-    if (!thread)
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!done)
         return FALSE;
-    WaitPumping(thread);
-    DWORD code = 0;
-    GetExitCodeThread(thread, &code);
-    CloseHandle(thread);
-    context->exitCode = code;
+    std::thread worker;
+    try {
+        worker = std::thread([context, done] {
+            RunOperation(context);
+            SetEvent(done);
+        });
+    } catch (...) {
+        CloseHandle(done);
+        return FALSE;
+    }
+    WaitPumping(done);
+    worker.join();
+    CloseHandle(done);
     return context->result.load() ? TRUE : FALSE;
 }
 
 BOOL RunAsync(const Package& context)
 {
-    HANDLE thread = StartThread(context);
-    if (!thread)
+    try {
+        std::thread([context] { RunOperation(context); }).detach();
+    } catch (...) {
         return FALSE;
-    CloseHandle(thread);
+    }
     return TRUE;
 }
 

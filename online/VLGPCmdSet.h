@@ -1,9 +1,10 @@
 // The command set of the online photo service: the parameters and results of
 // every command kind, one command issued at a time and waited for with a
-// time-out on the silence between two of the core's reports (the messages of
-// the waiting thread are dispatched meanwhile), and the operations that run a
-// set on a worker thread of their own, each with a synchronous starter (which
-// keeps the caller's windows painted while it waits) and an asynchronous one.
+// time-out on the silence between two of the core's reports, and the
+// operations that run a set on a worker thread of their own (which owns no
+// window), each with a synchronous starter (which keeps the caller's windows
+// painted while it waits and returns once the thread has ended) and an
+// asynchronous one.
 //
 // Lifetime: a set is shared (std::shared_ptr); the core's late reports hold
 // only a weak reference, so a command that timed out can report afterwards

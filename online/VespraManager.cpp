@@ -2,6 +2,7 @@
 
 #include "env/PrivateMessages.h"
 #include "media_servers.h"
+#include "online/RemoteFinders.h"
 #include "user.h"
 
 #include <algorithm>
@@ -84,6 +85,7 @@ void VespraManager::UseInterface(const char* name)
 
 VespraManager::VespraManager()
 {
+    RegisterRemoteFinders();
     lum::media::Discovery::Instance().SetServerCallback(
         [this](int event, const std::string& udn) { OnServerListEvent(event, udn); });
 }

@@ -156,8 +156,29 @@ int WrapCoreForOnlinePhoto::RequestThumbnailFile()
     return queued == E_FAIL ? 1 : 0;
 }
 
+bool WrapCoreForOnlinePhoto::ThumbnailFileCurrent()
+{
+    if (!m_photo || m_thumbnailFile.empty() || !Exists(m_thumbnailFile))
+        return false;
+    SYSTEMTIME created {}, modified {};
+    m_photo->GetCreatedTime(&created);
+    m_photo->GetModifiedTime(&modified);
+    if (HasDate(created) || HasDate(modified)) {
+        bool current = false;
+        const bool present = CheckLocalFile(m_thumbnailFile, -1, created, modified, &current);
+        m_photo->cacheFlags[GlimmerpostPhoto::kThumbnailPresent] = present;
+        m_photo->cacheFlags[GlimmerpostPhoto::kThumbnailCurrent] = present && current;
+    }
+    return Exists(m_thumbnailFile) && m_photo->cacheFlags[GlimmerpostPhoto::kThumbnailPresent] &&
+           m_photo->cacheFlags[GlimmerpostPhoto::kThumbnailCurrent];
+}
+
 BOOL WrapCoreForOnlinePhoto::CreateThumbnail()
 {
+    // A current file is made into the thumbnail at once: asking for it again
+    // would only announce it again.
+    if (ThumbnailFileCurrent())
+        SetTried(true);
     if (IsTried() && IsThumbnailFileUsable()) {
         if (HasThumbnail())
             return FALSE;

@@ -43,6 +43,8 @@ public:
 
 private:
     static int OnDownloadProgress(int value, int status, void* context);
+    // The thumbnail file is there and not older than the service's photo.
+    bool ThumbnailFileCurrent();
 
     GlimmerpostPhoto* const m_photo;
     std::string m_cacheFolder;

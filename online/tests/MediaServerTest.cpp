@@ -3,6 +3,10 @@
 // Rygel for upload and deletion) started by the test in a network of its own.
 #include "OnlineTestSupport.h"
 #include "online/MediaNodes.h"
+#include "online/RemoteFinders.h"
+#include "render/DataCacheManager.h"
+#include "render/WrapCoreFinderFactory.h"
+#include "duzo_image.h"
 #include "online/VespraManager.h"
 
 #include "env/PrivateMessages.h"
@@ -232,6 +236,9 @@ TEST_F(LiveServer, MinidlnaListsItsPhotosWhichDownloadIntoTheCacheAndItsLeavingI
     const std::string why = server.Start("minidlna", dir / "state", media, "TestNAS", 8201);
     if (!why.empty())
         GTEST_SKIP() << why;
+    // The server lists a folder once it has scanned it.
+    for (int i = 0; i < 300 && TempDir::Read(dir / "state/db/minidlna.log").find("finished") == std::string::npos; ++i)
+        Sleep(100);
     MediaServerNode* nas = WaitForServer("TestNAS");
     ASSERT_NE(nas, nullptr) << "minidlna did not appear";
     ASSERT_TRUE(List(nas));
@@ -248,6 +255,34 @@ TEST_F(LiveServer, MinidlnaListsItsPhotosWhichDownloadIntoTheCacheAndItsLeavingI
     EXPECT_EQ(manager->FindNode(all->GetURI()), all);
     // Browsing a listed node again asks the server nothing.
     EXPECT_TRUE(all->Browse(nullptr));
+
+    // Through the browser's finder: the container's photos become items
+    // whose thumbnails the render worker makes from the downloaded files.
+    RegisterRemoteFinders();
+    std::unique_ptr<WrapCoreFinder> finder(WrapCoreFinderFactoryEx().Create(all->GetURI()));
+    ASSERT_NE(finder, nullptr);
+    EXPECT_EQ(finder->GetFinderType(), FinderType::MediaServer);
+    EXPECT_STREQ(finder->GetDisplayName(), "All Pictures");
+    DataCacheManager* renderer = GetDataCacheManager();
+    ASSERT_EQ(finder->StartToFind(inbox.Window(), renderer), 1);
+    EXPECT_EQ(inbox.NextParam(WM_ITEMS_FOUND), 1);
+    WrapCoreList found;
+    ASSERT_TRUE(finder->TakeFound(&found));
+    ASSERT_EQ(found.Count(), 2);
+    EXPECT_STREQ(found.At(0)->GetName(), "IMG_0001.jpg");
+    for (int i = 0; i < found.Count(); ++i)
+        renderer->QueueThumbnail(found.At(i)->GetId());
+    for (int i = 0; i < 400 && !(found.At(0)->HasThumbnail() && found.At(1)->HasThumbnail()); ++i)
+        inbox.Next(WM_THUMBNAIL_READY, nullptr, 50);
+    for (int i = 0; i < found.Count(); ++i) {
+        EXPECT_TRUE(found.At(i)->HasThumbnail());
+        EXPECT_TRUE(found.At(i)->IsReady());
+        std::unique_ptr<TImage> full(found.At(i)->GetFullImage());
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(full->GetWidth(), i == 0 ? 64 : 48);
+    }
+    found.Clear();
+    finder.reset();
 
     const std::string cache = items[0]->GetCachePath();
     ASSERT_TRUE(manager->DownloadToFile(items[0]->GetResourceURL(), cache.c_str(),

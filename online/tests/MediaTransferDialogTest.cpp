@@ -5,6 +5,8 @@
 #include "OnlineTestSupport.h"
 #include "online/MediaNodes.h"
 #include "online/MediaTransferDlgs.h"
+#include "online/WrapCoreForMediaServerPhoto.h"
+#include "render/WrapCoreList.h"
 
 #include "afxwin.h"
 #include "media_servers.h"
@@ -42,6 +44,7 @@ public:
     ~ScriptedServer() override
     {
         Release();
+        ReleaseDestroys();
         for (auto& t : m_threads)
             t.join();
     }
@@ -78,7 +81,34 @@ public:
         });
         return ++m_tickets;
     }
-    uint64_t Destroy(const std::string&, lum::media::OperationCallback) override { return 0; }
+    // The photo `refuseDestroyOf` is refused once ReleaseDestroys was called;
+    // the others are deleted at once.
+    uint64_t Destroy(const std::string& id, lum::media::OperationCallback callback) override
+    {
+        m_threads.emplace_back([this, id, callback] {
+            if (id != refuseDestroyOf) {
+                callback(lum::media::kOpDone, std::string());
+                return;
+            }
+            std::unique_lock<std::mutex> hold(m_lock);
+            m_changed.wait(hold, [this] { return m_destroysReleased; });
+            hold.unlock();
+            callback(lum::media::kOpFailed, std::string());
+        });
+        return ++m_tickets;
+    }
+    void HoldDestroys()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_destroysReleased = false;
+    }
+    void ReleaseDestroys()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_destroysReleased = true;
+        m_changed.notify_all();
+    }
+    std::string refuseDestroyOf;
     void Cancel(uint64_t) override { }
 
     void Release()
@@ -106,6 +136,7 @@ private:
     std::condition_variable m_changed;
     bool m_held { false };
     bool m_released { false };
+    bool m_destroysReleased { false };
 };
 
 std::string ControlText(HWND dialog, int id)
@@ -218,6 +249,57 @@ TEST_F(UploadDialog, OneFileThatFailsIsToldOnce)
     CString failed;
     failed.LoadString(IDS_MEDIA_UPLOAD_FAILED);
     EXPECT_EQ(app.m_messages[0], static_cast<const char*>(failed));
+}
+
+TEST_F(UploadDialog, DeletingTellsProgressOnlyForSeveralPhotosAndKeepsThoseThatFailed)
+{
+    server->refuseDestroyOf = "b";
+    WrapCoreList items;
+    for (const char* id : { "a", "b", "c" }) {
+        auto photo = std::make_unique<MediaPhotoNode>(std::string(id) + ".jpg", "uuid:test", id, server,
+                                                      "http://127.0.0.1:1/x", nullptr);
+        const std::string uri = photo->GetURI();
+        container->AddItem(std::move(photo));
+        std::vector<MediaItemNode*> nodes;
+        container->GetItems(&nodes);
+        items.Add(new WrapCoreForMediaServerPhoto(uri.c_str(), nodes.back()->GetCachePath(), nullptr, nullptr,
+                                                  "http://127.0.0.1:1/x", 0, "uuid:test"));
+    }
+    MediaServerDeleteDlg dialog(&items, container.get(), nullptr);
+    std::string counter = "?";
+    EXPECT_EQ(RunModal(dialog, [&](CDialog& box) {
+        // "a" is gone, "b" waits for its answer.
+        for (int i = 0; i < 400 && ControlText(box.m_hWnd, IDC_MEDIA_DEST_TEXT) != "1 / 3"; ++i) {
+            PumpUntilIdle();
+            ::Sleep(5);
+        }
+        counter = ControlText(box.m_hWnd, IDC_MEDIA_DEST_TEXT);
+        lum::user::SaveTestPicture(lum::user::GrabWindowPixels(box.m_hWnd), "media_delete_1_of_3");
+        server->ReleaseDestroys();
+    }), IDOK);
+    EXPECT_EQ(counter, "1 / 3");
+    ASSERT_EQ(dialog.GetDeletedPaths().size(), 2u);
+    EXPECT_NE(dialog.GetDeletedPaths()[1].find("c.jpg"), std::string::npos);
+    std::vector<MediaItemNode*> left;
+    ASSERT_TRUE(container->GetItems(&left));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_STREQ(left[0]->GetObjectId(), "b");
+
+    // One photo: no bar, no counter.
+    WrapCoreList one;
+    one.Add(items.At(1));
+    server->HoldDestroys();
+    MediaServerDeleteDlg single(&one, container.get(), nullptr);
+    bool barShown = true;
+    counter = "?";
+    RunModal(single, [&](CDialog& box) {
+        barShown = ::IsWindowVisible(::GetDlgItem(box.m_hWnd, IDC_MEDIA_FILE_BAR)) != FALSE;
+        counter = ControlText(box.m_hWnd, IDC_MEDIA_DEST_TEXT);
+        server->ReleaseDestroys();
+    });
+    EXPECT_FALSE(barShown);
+    EXPECT_EQ(counter, "");
+    EXPECT_TRUE(single.GetDeletedPaths().empty()) << "a refused photo is not listed as deleted";
 }
 
 TEST(UploadEstimate, ShownOnlyPastATenthThenOnlyWhenLowerOrAMinuteHigher)

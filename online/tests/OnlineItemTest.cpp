@@ -4,12 +4,16 @@
 #include "OnlineTestSupport.h"
 #include "online/GlimmerpostService.h"
 #include "online/WrapCoreForOnlinePhoto.h"
+#include "online/RemoteFinders.h"
+#include "render/WrapCoreFinderFactory.h"
+#include "env/RegKey.h"
 
 #include "env/PrivateMessages.h"
 #include "render/DataCacheManager.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -139,6 +143,58 @@ TEST_F(OnlineItem, AnItemGivesUpAfterFourRequestsAndAFailureMovesTheQueueOn)
     EXPECT_EQ(online->RequestThumbnailFile(), 1);
     EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_FAILED), 0);
     EXPECT_TRUE(online->IsThumbnailFileUsable());
+}
+
+TEST_F(OnlineItem, AnAlbumListsItsStillPhotosByNameAndAsksForTheFirstThumbnailOnly)
+{
+    GPImageProp movie = Prop("m1", "Clip", "http://s/clip.mov");
+    core.SetPhotos("abc", { Prop("p2", "Hut"), movie, Prop("p1", "Beach") });
+    // Nothing cached by an earlier run.
+    std::error_code ignored;
+    std::filesystem::remove_all(WrapCoreFinderYrkFolder::CacheFolder(), ignored);
+    RegisterRemoteFinders();
+    std::unique_ptr<WrapCoreFinder> finder(WrapCoreFinderFactoryEx().Create("YRK://ABC"));
+    ASSERT_NE(finder, nullptr);
+    EXPECT_EQ(finder->GetFinderType(), FinderType::OnlineAlbum);
+    EXPECT_STREQ(finder->GetDisplayName(), "Summer");
+    EXPECT_TRUE(finder->CanAcceptDrop());
+    ASSERT_EQ(finder->StartToFind(inbox.Window(), nullptr), 1);
+    EXPECT_EQ(inbox.NextParam(WM_ITEMS_FOUND), 1);
+    WrapCoreList found;
+    ASSERT_TRUE(finder->TakeFound(&found));
+    ASSERT_EQ(found.Count(), 2);
+    EXPECT_STREQ(found.At(0)->GetName(), "Beach");
+    EXPECT_STREQ(found.At(1)->GetName(), "Hut");
+    // Its ready message makes the finder make that item's thumbnail.
+    const long ready = inbox.NextParam(WM_ONLINE_ITEM_READY);
+    ASSERT_GT(ready, 0);
+    std::vector<std::string> downloads;
+    for (auto& command : core.Commands()) {
+        if (command->type == kGPCmdDownload)
+            downloads.push_back(command->entries.at(0).sourceUrl);
+    }
+    EXPECT_EQ(downloads, std::vector<std::string>({ "http://s/t_p1.jpg" })) << "the first listed photo's only";
+    finder->OnOnlineItemReady(static_cast<int>(ready));
+    MSG told {};
+    ASSERT_TRUE(inbox.Next(WM_THUMBNAIL_READY, &told));
+    EXPECT_EQ(told.lParam, reinterpret_cast<LPARAM>(finder.get()));
+    EXPECT_TRUE(found.At(0)->HasThumbnail());
+    EXPECT_FALSE(found.At(1)->HasThumbnail());
+    found.Clear();
+}
+
+TEST_F(OnlineItem, AnAlbumOpenedThroughAnInvitationTakesNoDrop)
+{
+    RegKey(RegKey::UserProgramVersion, "GlimmerpostInvitation\\ann").SetString("Name", "Ann");
+    RegKey(RegKey::UserProgramVersion, "GlimmerpostInvitation\\ann").SetString("ID", "inv-9");
+    int count = 0;
+    ASSERT_EQ(service->RefreshAlbums(&count, nullptr), 0);
+    WrapCoreFinderYrkFolder finder("inv-9");
+    EXPECT_FALSE(finder.CanAcceptDrop());
+    EXPECT_FALSE(finder.CanPaste());
+    RegKey invitations(RegKey::UserProgramVersion, "GlimmerpostInvitation");
+    invitations.DeleteSubKey("ann");
+    RegKey(RegKey::UserProgramVersion, nullptr).DeleteSubKey("GlimmerpostInvitation");
 }
 
 } // namespace
