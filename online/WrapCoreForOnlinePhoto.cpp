@@ -133,17 +133,7 @@ int WrapCoreForOnlinePhoto::RequestThumbnailFile()
     if (m_thumbnailFile.empty())
         m_thumbnailFile = m_cacheFolder + "/TN" + SafeId(m_photo->GetIDString()) + ".jpg";
     PathUtil().CreateDirectories(m_cacheFolder.c_str());
-    SYSTEMTIME created {}, modified {};
-    m_photo->GetCreatedTime(&created);
-    m_photo->GetModifiedTime(&modified);
-    if (HasDate(created) || HasDate(modified)) {
-        bool current = false;
-        const bool present = CheckLocalFile(m_thumbnailFile, -1, created, modified, &current);
-        m_photo->cacheFlags[GlimmerpostPhoto::kThumbnailPresent] = present;
-        m_photo->cacheFlags[GlimmerpostPhoto::kThumbnailCurrent] = present && current;
-    }
-    if (Exists(m_thumbnailFile) && m_photo->cacheFlags[GlimmerpostPhoto::kThumbnailPresent] &&
-        m_photo->cacheFlags[GlimmerpostPhoto::kThumbnailCurrent]) {
+    if (ThumbnailFileCurrent()) {
         const char* shortId = m_photo->GetShortID();
         PostMessage(GetOwner(), WM_ONLINE_ITEM_READY, static_cast<WPARAM>(shortId ? atoi(shortId) : 0), 0);
         return 0;

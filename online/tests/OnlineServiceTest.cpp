@@ -1,6 +1,7 @@
 // Records and short ids, the service's back-end choice and statics, status
 // rules, and the download queue, against the tests' own client core.
 #include "FakeGPCore.h"
+#include "OnlineTestSupport.h"
 #include "online/GlimmerpostService.h"
 #include "online/VLGPCmdSet.h"
 #include "uikit/tests/UiTest.h"
@@ -114,45 +115,7 @@ TEST(OnlineRecords, StillImagesAndAcceptedKinds)
     }
 }
 
-// A window of this thread whose messages the test reads.
-class Inbox {
-public:
-    Inbox()
-    {
-        static const bool display = [] {
-            static int argc = 1;
-            static char name[] = "online_tests";
-            static char* argv[] = { name, nullptr };
-            return lum::user::StartDisplay(argc, argv);
-        }();
-        (void)display;
-        static const char* className = [] {
-            WNDCLASS wc {};
-            wc.lpfnWndProc = DefWindowProc;
-            wc.lpszClassName = "OnlineTestInbox";
-            RegisterClass(&wc);
-            return "OnlineTestInbox";
-        }();
-        m_window = CreateWindowEx(0, className, "inbox", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    }
-    ~Inbox() { DestroyWindow(m_window); }
-    HWND Window() const { return m_window; }
-    // The wParam of the next such message, -1 when none comes within 5 s.
-    long Next(UINT message)
-    {
-        const DWORD start = GetTickCount();
-        MSG msg;
-        while (GetTickCount() - start < 5000) {
-            if (PeekMessage(&msg, m_window, message, message, PM_REMOVE))
-                return static_cast<long>(msg.wParam);
-            Sleep(5);
-        }
-        return -1;
-    }
-
-private:
-    HWND m_window { nullptr };
-};
+using onlinetest::Inbox;
 
 class ServiceTest : public ::testing::Test {
 protected:
@@ -361,7 +324,7 @@ TEST_F(ServiceTest, TheQueueRunsAThumbnailThenTheFullImageAheadOfWaitingThumbnai
     });
     const std::string tmp = "/tmp/online-queue-";
     EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
-    const long ready = inbox.Next(WM_ONLINE_ITEM_READY);
+    const long ready = inbox.NextParam(WM_ONLINE_ITEM_READY);
     EXPECT_EQ(ready, atol(Photo("A")->GetShortID()));
     EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), (tmp + "B").c_str(), inbox.Window(), nullptr, nullptr), 0);
     EXPECT_EQ(service->QueueDownload(TRUE, Photo("C"), (tmp + "C").c_str(), inbox.Window(), nullptr, nullptr), 0);
@@ -379,9 +342,9 @@ TEST_F(ServiceTest, TheQueueRunsAThumbnailThenTheFullImageAheadOfWaitingThumbnai
 
     EXPECT_TRUE(service->DownloadNext(static_cast<int>(ready))); // drops A, runs F to its end
     EXPECT_TRUE(service->DownloadNext(0));                       // drops F, starts B
-    EXPECT_EQ(inbox.Next(WM_ONLINE_ITEM_READY), atol(Photo("B")->GetShortID()));
+    EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_READY), atol(Photo("B")->GetShortID()));
     EXPECT_TRUE(service->DownloadNext(0));
-    EXPECT_EQ(inbox.Next(WM_ONLINE_ITEM_READY), atol(Photo("C")->GetShortID()));
+    EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_READY), atol(Photo("C")->GetShortID()));
     EXPECT_EQ(Downloads(), std::vector<std::string>({ "http://s/t_A.jpg", "http://s/p.jpg", "http://s/t_B.jpg",
                                                       "http://s/t_C.jpg" }));
     EXPECT_TRUE(service->DownloadNext(0)); // drops C
