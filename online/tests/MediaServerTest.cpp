@@ -25,7 +25,7 @@ using onlinetest::MediaServerProcess;
 
 namespace {
 
-lum::media::Object Photo(const std::string& id, const std::string& title, const std::string& mime,
+lum::media::Object MediaPhoto(const std::string& id, const std::string& title, const std::string& mime,
                          const std::string& url = "http://127.0.0.1:1/p.jpg")
 {
     lum::media::Object object;
@@ -74,7 +74,7 @@ TEST(MediaNodes, TitlesOfPhotosAndTheirCachePathsStayInsideTheCacheFolder)
         bool listed;
         const char* file;
     };
-    lum::media::Object transformed = Photo("t", "Two", "image/png");
+    lum::media::Object transformed = MediaPhoto("t", "Two", "image/png");
     transformed.resources.front().transformed = "1";
     lum::media::Resource original;
     original.url = "http://127.0.0.1:1/original.jpg";
@@ -82,18 +82,18 @@ TEST(MediaNodes, TitlesOfPhotosAndTheirCachePathsStayInsideTheCacheFolder)
     original.protocolInfo = "http-get:*:image/jpeg:*";
     original.transformed = "0";
     transformed.resources.push_back(original);
-    lum::media::Object locked = Photo("l", "Locked", "image/jpeg");
+    lum::media::Object locked = MediaPhoto("l", "Locked", "image/jpeg");
     locked.resources.front().protection = "DTCP";
-    lum::media::Object video = Photo("v", "Clip", "video/mp4");
+    lum::media::Object video = MediaPhoto("v", "Clip", "video/mp4");
     video.upnpClass = "object.item.videoItem";
     const Case cases[] = {
-        { "jpeg without extension", Photo("1", "IMG_0001", "image/jpeg"), true, "IMG_0001.jpg" },
-        { "ending in a dot", Photo("2", "IMG_0002.", "image/jpeg"), true, "IMG_0002.jpg" },
-        { "extension kept", Photo("3", "IMG_0003.JPG", "image/jpeg"), true, "IMG_0003.JPG" },
-        { "x-bmp", Photo("4", "Scan", "image/x-bmp"), true, "Scan.bmp" },
-        { "hostile title", Photo("5", "../x", "image/jpeg"), true, ".._x.jpg" },
-        { "separators", Photo("6", "a/b\\c", "image/gif"), true, "a_b_c.gif" },
-        { "dot dot", Photo("../../9", "..", "image/tiff"), true, "..tif" },
+        { "jpeg without extension", MediaPhoto("1", "IMG_0001", "image/jpeg"), true, "IMG_0001.jpg" },
+        { "ending in a dot", MediaPhoto("2", "IMG_0002.", "image/jpeg"), true, "IMG_0002.jpg" },
+        { "extension kept", MediaPhoto("3", "IMG_0003.JPG", "image/jpeg"), true, "IMG_0003.JPG" },
+        { "x-bmp", MediaPhoto("4", "Scan", "image/x-bmp"), true, "Scan.bmp" },
+        { "hostile title", MediaPhoto("5", "../x", "image/jpeg"), true, ".._x.jpg" },
+        { "separators", MediaPhoto("6", "a/b\\c", "image/gif"), true, "a_b_c.gif" },
+        { "dot dot", MediaPhoto("../../9", "..", "image/tiff"), true, "..tif" },
         { "transformed first", transformed, true, "Two.jpg" },
         { "protected", locked, false, nullptr },
         { "not a photo", video, false, nullptr },

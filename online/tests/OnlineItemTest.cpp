@@ -21,7 +21,7 @@ using onlinetest::Inbox;
 
 namespace {
 
-GPImageProp Prop(const std::string& id, const std::string& caption, const std::string& full = "http://s/p.JPG")
+GPImageProp ItemProp(const std::string& id, const std::string& caption, const std::string& full = "http://s/p.JPG")
 {
     GPImageProp prop;
     prop.id = id;
@@ -34,7 +34,7 @@ GPImageProp Prop(const std::string& id, const std::string& caption, const std::s
     return prop;
 }
 
-bool Exists(const std::string& path)
+bool FileExists(const std::string& path)
 {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
@@ -84,10 +84,10 @@ TEST_F(OnlineItem, LocalFilesStayInsideTheCacheFolderWhateverTheServiceNamesThem
         const char* file;
     };
     const Case cases[] = {
-        { "plain", Prop("p1", "Beach", "http://s/x.JPG"), "p1/Beach.jpg" },
-        { "colon in the caption", Prop("p2", "a:b", "http://s/x.png"), "p2/p2.png" },
-        { "hostile id and caption", Prop("../../x", "../y", "http://s/x.gif"), "______x/______x.gif" },
-        { "query after the name", Prop("p4", "Clip", "http://s/x.JPEG?y=1"), "p4/Clip.jpeg" },
+        { "plain", ItemProp("p1", "Beach", "http://s/x.JPG"), "p1/Beach.jpg" },
+        { "colon in the caption", ItemProp("p2", "a:b", "http://s/x.png"), "p2/p2.png" },
+        { "hostile id and caption", ItemProp("../../x", "../y", "http://s/x.gif"), "______x/______x.gif" },
+        { "query after the name", ItemProp("p4", "Clip", "http://s/x.JPEG?y=1"), "p4/Clip.jpeg" },
     };
     // Full images of the service's size.
     core.SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
@@ -105,21 +105,21 @@ TEST_F(OnlineItem, LocalFilesStayInsideTheCacheFolderWhateverTheServiceNamesThem
         ASSERT_EQ(online->RequestThumbnailFile(), 0);
         EXPECT_EQ(online->GetThumbnailFile(), dir / ("TN" + WrapCoreForOnlinePhoto::SafeId(c.prop.id) + ".jpg"));
         EXPECT_EQ(online->MakeReady(nullptr, nullptr), 0);
-        EXPECT_TRUE(Exists(dir / c.file)) << dir / c.file;
+        EXPECT_TRUE(FileExists(dir / c.file)) << dir / c.file;
         service->ClearDownloadQueue();
     }
 }
 
 TEST_F(OnlineItem, TheThumbnailComesThroughTheQueueAndAFreshFileIsNotAskedAgain)
 {
-    GlimmerpostPhoto* photo = List({ Prop("p1", "Beach") });
+    GlimmerpostPhoto* photo = List({ ItemProp("p1", "Beach") });
     WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr));
     auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
     online->SetCacheFolder(dir.path().c_str());
     // The first draw asks for the file; the ready message follows.
     EXPECT_FALSE(online->CreateThumbnail());
     EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_READY), atol(photo->GetShortID()));
-    EXPECT_TRUE(Exists(online->GetThumbnailFile()));
+    EXPECT_TRUE(FileExists(online->GetThumbnailFile()));
     service->DownloadNext(0);
     // A file newer than the service's copy is taken as it is.
     const size_t asked = core.Asked().size();
@@ -131,7 +131,7 @@ TEST_F(OnlineItem, TheThumbnailComesThroughTheQueueAndAFreshFileIsNotAskedAgain)
 TEST_F(OnlineItem, AnItemGivesUpAfterFourRequestsAndAFailureMovesTheQueueOn)
 {
     core.SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore&) { c.Report(kGPFailed); });
-    GlimmerpostPhoto* photo = List({ Prop("p1", "Beach"), Prop("p2", "Hut") });
+    GlimmerpostPhoto* photo = List({ ItemProp("p1", "Beach"), ItemProp("p2", "Hut") });
     WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr));
     auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
     online->SetCacheFolder(dir.path().c_str());
@@ -147,8 +147,8 @@ TEST_F(OnlineItem, AnItemGivesUpAfterFourRequestsAndAFailureMovesTheQueueOn)
 
 TEST_F(OnlineItem, AnAlbumListsItsStillPhotosByNameAndAsksForTheFirstThumbnailOnly)
 {
-    GPImageProp movie = Prop("m1", "Clip", "http://s/clip.mov");
-    core.SetPhotos("abc", { Prop("p2", "Hut"), movie, Prop("p1", "Beach") });
+    GPImageProp movie = ItemProp("m1", "Clip", "http://s/clip.mov");
+    core.SetPhotos("abc", { ItemProp("p2", "Hut"), movie, ItemProp("p1", "Beach") });
     // Nothing cached by an earlier run.
     std::error_code ignored;
     std::filesystem::remove_all(WrapCoreFinderYrkFolder::CacheFolder(), ignored);
