@@ -1,6 +1,7 @@
 #include "app/SceneControllers.h"
 
 #include "app/frame/LumarchiveSceneManager.h"
+#include "browser/LumarcSceneBrowse.h"
 #include "import/ui/AcquisitionScenes.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 // is built replaces its null with a function answering its controller, e.g.
 //     [] { return std::unique_ptr<SceneInterface>(std::make_unique<BrowseSceneInterface>()); },
 const CLumarchiveSceneManager::ControllerFactories kFactories {
-    nullptr, // BROWSE / BROWSE_FILES: the photo browser's browse scene
+    [] { return std::unique_ptr<SceneInterface>(std::make_unique<BrowseSceneInterface>()); }, // BROWSE / BROWSE_FILES
     nullptr, // PRINTPHOTO / SELECT_PHOTOS: printing, step 1
     nullptr, // PRINTPHOTO / SELECT_FORM: printing, step 2
     nullptr, // PRINTPHOTO / PRINT: printing, step 3

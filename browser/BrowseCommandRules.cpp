@@ -4,7 +4,7 @@
 
 namespace {
 
-bool IsMedia(const BrowseCommandFacts& facts) { return facts.finderType == LocationKind::MediaServer; }
+bool IsMedia(const BrowseCommandFacts& facts) { return facts.finderType == FinderType::MediaServer; }
 
 // At least one selected file, each allowing copying at a media server.
 bool SelectedFilesUsable(const BrowseCommandFacts& facts)
@@ -47,16 +47,16 @@ BOOL GetBrowseCommandState(UINT id, const BrowseCommandFacts& facts, CommandStat
     case ID_BROWSE_COPY:
         state.enabled = facts.selectedItems >= 1 && (!IsMedia(facts) || facts.selectedFilesCopyAllowed);
         break;
-    case ID_BROWSE_CUT: state.enabled = facts.finderType == LocationKind::Folder && facts.selectedItems >= 1; break;
+    case ID_BROWSE_CUT: state.enabled = facts.finderType == FinderType::Folder && facts.selectedItems >= 1; break;
     case ID_BROWSE_PASTE: state.enabled = facts.hasFinder && facts.canPaste; break;
     case ID_DELETE_PHOTOS:
         state.enabled = facts.hasFinder
             && ((IsMedia(facts) && facts.selectedAll >= 1 && facts.firstSelectedDeleteAllowed)
-                || ((facts.finderType & LocationKind::LibraryBit) && facts.selectedAll > 0));
+                || ((facts.finderType & FinderType::LibraryBit) && facts.selectedAll > 0));
         break;
     case ID_RENAME_PHOTO:
         state.enabled = facts.thumbnailListCurrent && facts.hasFinder && facts.selectedItems == 1
-            && (facts.finderType & LocationKind::LibraryBit);
+            && (facts.finderType & FinderType::LibraryBit);
         break;
     case ID_OPEN_VIEWER: state.enabled = facts.hasFinder && facts.allFiles >= 1; break;
     case ID_ROTATE_CLOCKWISE:
@@ -84,7 +84,7 @@ BOOL GetBrowseCommandState(UINT id, const BrowseCommandFacts& facts, CommandStat
         state.radio = facts.sortKey == SortKeyOf(id) ? 1 : 0;
         break;
     case ID_NEW_FOLDER:
-        state.enabled = facts.thumbnailListCurrent && facts.finderType == LocationKind::Folder;
+        state.enabled = facts.thumbnailListCurrent && facts.finderType == FinderType::Folder;
         break;
     case ID_SLIDE_SHOW: state.enabled = facts.allFiles >= 1; break;
     case ID_SLIDE_SHOW_WINDOW:
@@ -130,7 +130,7 @@ ContextMenuPlan PlanThumbnailContextMenu(const ContextMenuFacts& facts)
     const int f = facts.files;
     if (n == 0) {
         plan.menu = IDR_THUMBNAIL_BACKGROUND;
-        set(ID_NEW_FOLDER, !facts.remote && facts.finderType == LocationKind::Folder);
+        set(ID_NEW_FOLDER, !facts.remote && facts.finderType == FinderType::Folder);
         set(ID_BROWSE_PASTE, facts.canPaste);
         return plan;
     }
@@ -138,7 +138,7 @@ ContextMenuPlan PlanThumbnailContextMenu(const ContextMenuFacts& facts)
     set(ID_EXIF_INFORMATION, n == 1 && f == 1);
     set(ID_FILE_INFORMATION, n == 1 && f == 1);
     set(ID_OPEN_VIEWER, n == f);
-    if (facts.finderType == LocationKind::MediaServer) {
+    if (facts.finderType == FinderType::MediaServer) {
         set(ID_RENAME_PHOTO, false);
         set(ID_BROWSE_CUT, false);
         set(ID_ROTATE_CLOCKWISE, false);
@@ -161,7 +161,7 @@ ContextMenuPlan PlanThumbnailContextMenu(const ContextMenuFacts& facts)
     } else {
         set(ID_RENAME_PHOTO, n == 1 && (f == 1 || c == 1));
     }
-    if (facts.finderType != LocationKind::Folder)
+    if (facts.finderType != FinderType::Folder)
         set(ID_BROWSE_CUT, false);
     if (n != f) {
         set(ID_ROTATE_CLOCKWISE, false);
@@ -175,7 +175,7 @@ ContextMenuPlan PlanCalendarContextMenu(const ContextMenuFacts& facts)
 {
     ContextMenuPlan plan;
     const int n = facts.items;
-    const int f = facts.files;
+    const int f = facts.nonContainers;
     if (n == 0)
         return plan;
     auto set = [&](UINT id, bool enabled) { plan.entries.emplace_back(id, enabled); };

@@ -4,25 +4,13 @@
 // and the selection, so that the windows only gather the facts.
 #pragma once
 
+#include "render/WrapCoreFinder.h"
 #include "wintypes.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-// The finder type codes of the locations and their two bits.
-namespace LocationKind {
-constexpr int Folder = 0x100001;
-constexpr int Keyword = 0x110008;
-constexpr int Calendar = 0x110009;
-constexpr int PhotoFolder = 2;
-constexpr int OnlineAlbum = 0x10003;
-constexpr int MediaServer = 0x10004;
-// A location whose contents a drop or paste changes (and no folder of the file system).
-constexpr int ContainerBit = 0x10000;
-// A location of the library: folder, keyword or calendar.
-constexpr int LibraryBit = 0x100000;
-} // namespace LocationKind
 
 // What the browse window knows when the menu asks.
 struct BrowseCommandFacts {
@@ -69,6 +57,7 @@ struct ContextMenuFacts {
     bool canPaste { false };
     bool copyAllowed { true };   // every item allows copying
     bool deleteAllowed { true }; // every item allows deletion
+    int nonContainers { 0 };     // items without the container bit, whether or not their file exists
 };
 
 // The menu to show (0: none) and the entries switched on or off, in the order

@@ -24,7 +24,7 @@ LONG GlideStep(LONG current, LONG target)
 
 } // namespace
 
-int MoveStrategyNone::Step(RECT& current, const RECT& target)
+int MoveStrategyNone::Step(const RECT& target, RECT& current)
 {
     if (std::memcmp(&current, &target, sizeof(RECT)) == 0)
         return 0;
@@ -32,7 +32,7 @@ int MoveStrategyNone::Step(RECT& current, const RECT& target)
     return 1;
 }
 
-int MoveStrategyNorm::Step(RECT& current, const RECT& target)
+int MoveStrategyNorm::Step(const RECT& target, RECT& current)
 {
     const LONG left = GlideStep(current.left, target.left);
     const LONG right = GlideStep(current.right, target.right);

@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "render/RenderCell.h"
 #include "wintypes.h"
 
 #include <memory>
@@ -25,13 +26,11 @@ constexpr DWORD MakeFourCC(const char (&code)[5])
         | static_cast<DWORD>(static_cast<BYTE>(code[2])) << 16 | static_cast<DWORD>(static_cast<BYTE>(code[3])) << 24;
 }
 
-// Moves a cell's rectangle one step toward its target per tick.
-class MoveStrategy {
+// Moves a cell's rectangle one step toward its target per tick; the answer
+// is nonzero when `current` moved.
+class MoveStrategy : public CellMover {
 public:
-    virtual ~MoveStrategy() = default;
     virtual DWORD Tag() const = 0;
-    // Nonzero when `current` moved.
-    virtual int Step(RECT& current, const RECT& target) = 0;
 };
 
 // Jumps to the target at once.
@@ -39,7 +38,7 @@ class MoveStrategyNone final : public MoveStrategy {
 public:
     static constexpr DWORD kTag = MakeFourCC("NONE");
     DWORD Tag() const override { return kTag; }
-    int Step(RECT& current, const RECT& target) override;
+    int Step(const RECT& target, RECT& current) override;
 };
 
 // Glides: each edge covers a quarter of its remaining distance per step, and
@@ -48,7 +47,7 @@ class MoveStrategyNorm final : public MoveStrategy {
 public:
     static constexpr DWORD kTag = MakeFourCC("NORM");
     DWORD Tag() const override { return kTag; }
-    int Step(RECT& current, const RECT& target) override;
+    int Step(const RECT& target, RECT& current) override;
 };
 
 class PhotoListView {

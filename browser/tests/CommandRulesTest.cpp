@@ -14,7 +14,7 @@ BrowseCommandFacts FolderWithTwoSelected()
 {
     BrowseCommandFacts facts;
     facts.hasFinder = true;
-    facts.finderType = LocationKind::Folder;
+    facts.finderType = FinderType::Folder;
     facts.count = 10;
     facts.selectedAll = facts.selectedItems = facts.selectedFiles = 2;
     facts.allFiles = 10;
@@ -39,10 +39,10 @@ TEST(BrowseCommandRulesTest, EnablingFollowsLocationSelectionAndFlags)
         f.selectedAll = f.selectedItems = 1;
         f.selectedFiles = 0;
     };
-    auto keyword = [](BrowseCommandFacts& f) { f.finderType = LocationKind::Keyword; };
-    auto photoFolder = [](BrowseCommandFacts& f) { f.finderType = LocationKind::PhotoFolder; };
+    auto keyword = [](BrowseCommandFacts& f) { f.finderType = FinderType::Keyword; };
+    auto photoFolder = [](BrowseCommandFacts& f) { f.finderType = FinderType::PhotoFolder; };
     auto media = [](BrowseCommandFacts& f) {
-        f.finderType = LocationKind::MediaServer;
+        f.finderType = FinderType::MediaServer;
         f.remote = true;
     };
     auto mediaNoCopy = [=](BrowseCommandFacts& f) {
@@ -54,14 +54,14 @@ TEST(BrowseCommandRulesTest, EnablingFollowsLocationSelectionAndFlags)
         f.firstSelectedDeleteAllowed = false;
     };
     auto online = [](BrowseCommandFacts& f) {
-        f.finderType = LocationKind::OnlineAlbum;
+        f.finderType = FinderType::OnlineAlbum;
         f.remote = true;
     };
     auto noFinder = [](BrowseCommandFacts& f) {
         f = BrowseCommandFacts {};
     };
     auto calendarYear = [](BrowseCommandFacts& f) {
-        f.finderType = LocationKind::Calendar;
+        f.finderType = FinderType::Calendar;
         f.calendarWithoutDay = true;
         f.thumbnailListCurrent = f.thumbnailListEnabled = false;
     };
@@ -176,9 +176,9 @@ struct MenuCase {
 
 TEST(ContextMenuRulesTest, ThumbnailMenuFollowsTheClickedItemsAndTheLocation)
 {
-    const int folder = LocationKind::Folder;
-    const int keyword = LocationKind::Keyword;
-    const int media = LocationKind::MediaServer;
+    const int folder = FinderType::Folder;
+    const int keyword = FinderType::Keyword;
+    const int media = FinderType::MediaServer;
     const MenuCase cases[] = {
         { "background of a keyword location", { 0, 0, 0, keyword }, ID_NEW_FOLDER, 0 },
         { "background of a folder", { 0, 0, 0, folder }, ID_NEW_FOLDER, 1 },
@@ -195,7 +195,7 @@ TEST(ContextMenuRulesTest, ThumbnailMenuFollowsTheClickedItemsAndTheLocation)
         { "media server: delete allowed", { 2, 0, 2, media, true }, ID_DELETE_PHOTOS, 1 },
         { "media server: delete refused", { 2, 0, 2, media, true, false, true, false }, ID_DELETE_PHOTOS, 0 },
         { "media server: copy refused", { 1, 0, 1, media, true, false, false }, ID_BROWSE_COPY, 0 },
-        { "online album: rename", { 1, 0, 1, LocationKind::OnlineAlbum, true }, ID_RENAME_PHOTO, 0 },
+        { "online album: rename", { 1, 0, 1, FinderType::OnlineAlbum, true }, ID_RENAME_PHOTO, 0 },
     };
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +207,9 @@ TEST(ContextMenuRulesTest, ThumbnailMenuFollowsTheClickedItemsAndTheLocation)
 
 TEST(ContextMenuRulesTest, CalendarMenuForOnePhotoAndNoneForTheBackground)
 {
-    const ContextMenuPlan plan = PlanCalendarContextMenu({ 1, 0, 1, LocationKind::Calendar });
+    ContextMenuFacts onePhoto { 1, 0, 1, FinderType::Calendar };
+    onePhoto.nonContainers = 1;
+    const ContextMenuPlan plan = PlanCalendarContextMenu(onePhoto);
     EXPECT_EQ(plan.menu, UINT(IDR_THUMBNAIL_ITEMS));
     for (UINT id : { ID_FILE_INFORMATION, ID_EXIF_INFORMATION, ID_WALLPAPER, ID_STITCHBOX })
         EXPECT_EQ(plan.StateOf(id), 1) << id;

@@ -14,7 +14,7 @@ std::vector<LONG> LeftEdges(MoveStrategy& mover, LONG from, LONG to)
     RECT current { from, 0, from + 10, 10 };
     const RECT target { to, 0, to + 10, 10 };
     std::vector<LONG> edges;
-    for (int guard = 0; guard < 100 && mover.Step(current, target); ++guard)
+    for (int guard = 0; guard < 100 && mover.Step(target, current); ++guard)
         edges.push_back(current.left);
     return edges;
 }
@@ -33,7 +33,7 @@ TEST(MoveStrategyTest, NormMovesEveryEdgeByItsOwnStepAndAnswersTheirSum)
     MoveStrategyNorm norm;
     RECT current { 0, 100, 40, 60 };
     const RECT target { 100, 0, 41, 60 };
-    EXPECT_EQ(norm.Step(current, target), 25 + 25 + 1);
+    EXPECT_EQ(norm.Step(target, current), 25 + 25 + 1);
     EXPECT_EQ(current.left, 25);
     EXPECT_EQ(current.top, 75);
     EXPECT_EQ(current.right, 41);
@@ -46,10 +46,10 @@ TEST(MoveStrategyTest, NoneJumpsOnceAndThenStays)
     EXPECT_EQ(none.Tag(), MakeFourCC("NONE"));
     RECT current { 0, 0, 10, 10 };
     const RECT target { 300, 40, 310, 50 };
-    EXPECT_EQ(none.Step(current, target), 1);
+    EXPECT_EQ(none.Step(target, current), 1);
     EXPECT_EQ(current.left, 300);
     EXPECT_EQ(current.bottom, 50);
-    EXPECT_EQ(none.Step(current, target), 0);
+    EXPECT_EQ(none.Step(target, current), 0);
 }
 
 TEST(PhotoListViewTest, KindsSpellTheirCodesFirstCharacterFirst)
@@ -60,14 +60,18 @@ TEST(PhotoListViewTest, KindsSpellTheirCodesFirstCharacterFirst)
 
 TEST(PhotoListViewTest, TheWhiteCanvasKeepsItsFirstSizeAndIsWhitenedAgain)
 {
+    // The first preparation of the process sets the size (a list of an
+    // earlier test may have made it already).
     PrepareWhiteCanvasImage(64, 32);
     TImage& canvas = GetWhiteCanvasImage();
     ASSERT_TRUE(canvas.IsValid());
     EXPECT_EQ(canvas.GetBitCount(), 24);
+    const LONG width = canvas.GetWidth();
+    const LONG height = canvas.GetHeight();
     canvas.GetBits()[5] = 0;
-    PrepareWhiteCanvasImage(128, 128);
-    EXPECT_EQ(canvas.GetWidth(), 64);
-    EXPECT_EQ(canvas.GetHeight(), 32);
+    PrepareWhiteCanvasImage(width + 100, height + 100);
+    EXPECT_EQ(canvas.GetWidth(), width);
+    EXPECT_EQ(canvas.GetHeight(), height);
     EXPECT_EQ(canvas.GetBits()[5], 0xFF);
 }
 

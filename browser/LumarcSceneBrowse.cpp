@@ -1,0 +1,991 @@
+#include "browser/LumarcSceneBrowse.h"
+
+#include "app/frame/LumarchiveSceneManager.h"
+#include "app/frame/SceneTable.h"
+#include "app/frame/VLMainFrm.h"
+#include "app/shared/ApplicationStack.h"
+#include "app/shared/NavigationHistory.h"
+#include "app/shared/SceneManager.h"
+#include "browser/ContextMenuBuilder.h"
+#include "browser/NameDialogs.h"
+#include "browser/UICategoryBar.h"
+#include "browser/UIThumbnailListWnd.h"
+#include "browser/WatchDog.h"
+#include "env/AppEnv.h"
+#include "env/PathUtil.h"
+#include "env/PrivateMessages.h"
+#include "env/RegKey.h"
+#include "env/TextFunctions.h"
+#include "photodb/DbManager.h"
+#include "render/DataCacheManager.h"
+#include "render/RenderCellFactory.h"
+#include "render/VLOleDataSourceForDelayRendering.h"
+#include "render/WrapCoreFinder.h"
+#include "render/WrapCoreFinderFactory.h"
+#include "render/WrapCoreList.h"
+#include "resources/browser_ids.h"
+#include "resources/render_grid_ids.h"
+#include "resources/resource.h"
+#include "uikit/FlatPopupMenuManager.h"
+#include "uikit/FontManager.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UIMenuButton.h"
+#include "uikit/UISplitterWnd.h"
+#include "uikit/UIViewModeHeader.h"
+
+#include "afxmsg.h"
+#include "afxstr.h"
+#include "kernel.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr COLORREF kPaneFrameColor = 0xAFB3B1;
+constexpr UINT kSmallButtonText = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+constexpr UINT kLargeButtonText = DT_CENTER | DT_BOTTOM | DT_SINGLELINE;
+constexpr int kMenuIconSize = 32;
+constexpr const char* kCurrentUriKey = "Current URI";
+constexpr const char* kReturnFromImportKey = "Return to Browser from Acquisition";
+constexpr const char* kAutoAcquireKey = "Import Auto Acquire";
+constexpr const char* kSelectedFolderValue = "SelectedFolder";
+
+// A toolbar button: its picture, place, label, tip, and the command of its
+// click (or its popup menu).
+struct ToolbarRow {
+    const char* bitmap;
+    RECT rect;
+    UINT label;
+    UINT tip;
+    UINT command; // the click's command; 0 for a popup
+    UINT menu;    // the popup's menu; 0 for a push button
+    bool small;
+};
+
+const ToolbarRow kToolbar[] = {
+    { "/FolderPrev.bmp", { 77, 33, 132, 62 }, IDS_BUTTON_BACK, IDS_TIP_BACK, ID_HISTORY_BACK, 0, true },
+    { "/FolderNext.bmp", { 132, 33, 187, 62 }, IDS_BUTTON_FORWARD, IDS_TIP_FORWARD, ID_HISTORY_FORWARD, 0, true },
+    { "/FolderUp.bmp", { 187, 33, 242, 62 }, IDS_BUTTON_UP, IDS_TIP_UP, ID_FOLDER_UP, 0, true },
+    { "/Import.bmp", { 246, 13, 314, 61 }, IDS_BUTTON_IMPORT, IDS_TIP_IMPORT, ID_IMPORT, 0, false },
+    { "/Rotation.bmp", { 314, 13, 382, 61 }, IDS_BUTTON_ROTATE, IDS_TIP_ROTATE, 0, IDR_ROTATE_MENU, false },
+    { "/SingleView.bmp", { 382, 13, 450, 61 }, IDS_BUTTON_SINGLE_VIEW, IDS_TIP_SINGLE_VIEW, ID_OPEN_VIEWER, 0, false },
+    { "/SlideShow.bmp", { 450, 13, 518, 61 }, IDS_BUTTON_SLIDE_SHOW, IDS_TIP_SLIDE_SHOW, ID_SLIDE_SHOW, 0, false },
+    { "/Print.bmp", { 518, 13, 586, 61 }, IDS_BUTTON_PRINT, IDS_TIP_PRINT, ID_PRINT, 0, false },
+    { "/MadeByPhoto.bmp", { 586, 13, 654, 61 }, IDS_BUTTON_MADE_BY_PHOTO, IDS_TIP_MADE_BY_PHOTO, 0,
+      IDR_MADE_BY_PHOTO_MENU, false },
+    { "/Mail.bmp", { 654, 13, 722, 61 }, IDS_BUTTON_MAIL, IDS_TIP_MAIL, ID_SEND_MAIL, 0, false },
+};
+
+std::string LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return static_cast<LPCSTR>(text);
+}
+
+std::string Formatted(UINT id, const char* insert)
+{
+    CString text;
+    text.Format(LoadText(id).c_str(), insert ? insert : "");
+    return static_cast<LPCSTR>(text);
+}
+
+GlobalValues* Values()
+{
+    SceneManager* manager = GetSceneManager();
+    return manager ? &manager->GetValues() : nullptr;
+}
+
+bool IsUncPath(const char* path) { return path && std::strlen(path) >= 3 && path[0] == '\\' && path[1] == '\\'; }
+
+std::string WithoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The decimal id after the last "/" of a keyword URI; 0 when there is none.
+int LastKeywordId(const std::string& uri)
+{
+    const size_t slash = uri.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= uri.size())
+        return 0;
+    return std::atoi(uri.c_str() + slash + 1);
+}
+
+// Lets a toolbar button draw its label at the bottom of its picture.
+template <class Button> class LabelledButton : public Button {
+public:
+    void SetTextFormat(UINT format) { this->m_textFormat = format; }
+};
+
+bool IsBrowserCommand(UINT id)
+{
+    switch (id) {
+    case ID_BROWSE_SELECT_ALL:
+    case ID_SELECT_NONE:
+    case ID_DELETE_PHOTOS:
+    case ID_NEW_FOLDER:
+    case ID_SORT_ORDER:
+    case ID_SORT_BY_SIZE:
+    case ID_SORT_BY_NAME:
+    case ID_SORT_BY_PHOTO_DATE:
+    case ID_SORT_BY_MODIFIED:
+    case ID_SORT_BY_CREATED:
+    case ID_SORT_KEY_7:
+    case ID_VIEW_MODE_SMALL:
+    case ID_VIEW_MODE_MEDIUM:
+    case ID_VIEW_MODE_LARGE:
+    case ID_VIEW_MODE_DETAIL:
+    case ID_ALL_DETAIL_MODE:
+    case ID_NEXT_DISPLAY_MODE:
+    case ID_PREVIOUS_DISPLAY_MODE:
+    case ID_REFRESH_LOCATION:
+    case ID_HISTORY_BACK:
+    case ID_HISTORY_FORWARD:
+    case ID_FOLDER_UP:
+    case 31008:
+    case 31027:
+    case 31029:
+    case 31030:
+    case 31031:
+    case 31039: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+struct LumarcSceneBrowse::ToolbarButton {
+    const ToolbarRow* row;
+    std::unique_ptr<UIBitmapButton> button;
+};
+
+BEGIN_MESSAGE_MAP(LumarcSceneBrowse, SceneWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_SIZE()
+    ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
+    ON_MESSAGE(WM_TREE_ITEM_CHOSEN, OnTreeItemChosen)
+    ON_MESSAGE(WM_SHELL_FOLDER_CHOSEN, OnShellFolderChosen)
+    ON_MESSAGE(WM_NAVIGATE_URI, OnNavigateUri)
+    ON_MESSAGE(WM_CALENDAR_DAY_CHOSEN, OnCalendarDayChosen)
+    ON_MESSAGE(WM_CATEGORY_CHOSEN, OnCategoryChosen)
+    ON_MESSAGE(WM_OPEN_CONTAINER, OnOpenContainer)
+    ON_MESSAGE(WM_OPEN_ITEM, OnOpenItem)
+    ON_MESSAGE(WM_REFRESH_LOCATION, OnRefreshLocation)
+    ON_MESSAGE(WM_LIST_REBUILT, OnListRebuilt)
+    ON_MESSAGE(WM_START_AUTO_IMPORT, OnStartAutoImport)
+END_MESSAGE_MAP()
+
+LumarcSceneBrowse::LumarcSceneBrowse(NavigationHistory* history) : m_history(history) { }
+
+LumarcSceneBrowse::~LumarcSceneBrowse() = default;
+
+// ---- creation
+
+int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
+{
+    if (SceneWnd::OnCreate(create) == -1)
+        return -1;
+    SetHeaderImage("AppImage_Photo.png");
+    SetHeaderTitle("ApplicationName.png", IDS_BROWSE_TITLE);
+    std::string title = LoadText(0xE000);
+    if (title.empty())
+        title = "Lumarchive";
+    if (ApplicationStack* stack = ApplicationStack::GetInstance())
+        stack->Register(m_hWnd, title.c_str());
+    m_sortLabel = LoadText(IDS_SORT_DESCENDING_LABEL);
+    CreateToolbar();
+    CreateThumbnailList();
+    WatchDog::Instance().SetTargetWindow(m_thumbnailList ? m_thumbnailList->m_hWnd : nullptr);
+    m_viewModeHeader = new UIViewModeHeader;
+    if (!m_viewModeHeader->Create(CRect(0, 0, 100, 25), this, 0)) {
+        delete m_viewModeHeader;
+        m_viewModeHeader = nullptr;
+    }
+    if (m_thumbnailList)
+        m_displayMode = m_thumbnailList->GetDisplayMode();
+    if (m_viewModeHeader)
+        m_viewModeHeader->SetViewMode(m_displayMode);
+    if (m_thumbnailList && m_thumbnailList->IsSortDescending())
+        m_sortLabel = LoadText(IDS_SORT_ASCENDING_LABEL);
+    CreateCategoryBar();
+    CreateSplitter();
+    ShowKeywordPane();
+    GlobalValues* values = Values();
+    if (!values || !values->GetBool(kAutoAcquireKey))
+        RestoreLocation();
+    return 0;
+}
+
+void LumarcSceneBrowse::CreateToolbar()
+{
+    const char* shared = AppEnv::Instance()->GetSharedUIDataPath();
+    const std::string folder = shared ? shared : "";
+    HFONT font = static_cast<HFONT>(*FontManager::Instance()->GetFont());
+    for (const ToolbarRow& row : kToolbar) {
+        auto entry = std::make_unique<ToolbarButton>();
+        entry->row = &row;
+        UIBitmapButton* button = nullptr;
+        if (row.menu) {
+            auto menuButton = std::make_unique<LabelledButton<UIMenuButton>>();
+            menuButton->SetTextFormat(row.small ? kSmallButtonText : kLargeButtonText);
+            button = menuButton.get();
+            entry->button = std::move(menuButton);
+        } else {
+            auto pushButton = std::make_unique<LabelledButton<UIBitmapButton>>();
+            pushButton->SetTextFormat(row.small ? kSmallButtonText : kLargeButtonText);
+            button = pushButton.get();
+            entry->button = std::move(pushButton);
+        }
+        if (!button->Create(&row.rect, this, 0)) {
+            continue;
+        }
+        button->LoadImage((folder + row.bitmap).c_str());
+        const int width = row.rect.right - row.rect.left;
+        const int height = row.rect.bottom - row.rect.top;
+        const RECT text = row.small ? RECT { 20, 0, width, height } : RECT { 0, 0, width, height - 2 };
+        button->SetText(font, row.label, &text);
+        button->SetToolTip(row.tip);
+        if (row.menu)
+            static_cast<UIMenuButton*>(button)->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(row.menu, kMenuIconSize),
+                                                        m_hWnd);
+        if (row.small)
+            button->Enable(FALSE);
+        m_toolbar.push_back(std::move(entry));
+    }
+}
+
+void LumarcSceneBrowse::CreateThumbnailList()
+{
+    auto list = std::make_unique<UIThumbnailListWnd>(RGB(255, 255, 255), FALSE, TRUE);
+    list->SetSortMode(6);
+    list->SetCellFactory(std::make_unique<RenderCellFactory>());
+    list->SetListFactory(std::make_unique<ReadyWrapCoreListFactory>());
+    list->SetContextMenuBuilder(std::make_unique<ThumbnailContextMenuBuilder>());
+    if (!list->Create(CRect(0, 0, 100, 100), this, 0, FALSE))
+        return;
+    VLMainFrm::RegisterCommandWindow(list->m_hWnd);
+    m_thumbnailList = list.release();
+    m_currentView = m_thumbnailList;
+}
+
+void LumarcSceneBrowse::CreateCategoryBar()
+{
+    const char* shared = AppEnv::Instance()->GetSharedUIDataPath();
+    const std::string folder = shared ? shared : "";
+    auto bar = std::make_unique<UICategoryBar>();
+    if (!bar->Create(CRect(10, 64, 210, 90), 26, this, 0))
+        return;
+    const struct {
+        UINT label;
+        const char* icon;
+        const char* name;
+    } tabs[] = {
+        { IDS_CATEGORY_KEYWORDS, "/Shell_Category_Category_20x17.bmp", "KEYWORD" },
+        { IDS_CATEGORY_CALENDAR, "/Shell_Category_Calender_20x17.bmp", "CALENDER" },
+        { IDS_CATEGORY_FOLDERS, "/Shell_Category_Explorer_20x17.bmp", "EXPLORER" },
+        { IDS_CATEGORY_DEVICES, "/Shell_Category_Peripheral_20x17.bmp", "PERIPHERAL" },
+    };
+    for (const auto& tab : tabs)
+        bar->AddItem(LoadText(tab.label).c_str(), tab.name, (folder + tab.icon).c_str());
+    m_categoryBar = bar.release();
+}
+
+void LumarcSceneBrowse::CreateSplitter()
+{
+    CRect client;
+    GetClientRect(&client);
+    auto splitter = std::make_unique<UISplitterWnd>();
+    if (!splitter->Create(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, client, this, 0))
+        return;
+    const UILayoutRecord layout { 52, 1, 200, 200, 8, 8, 8, 8, 16, 8, 0, 0, 0 };
+    splitter->SetLayout(&layout, 200);
+    // The left panes of later work (trees, keyword window, calendar bar) join
+    // here in this order; the category bar docks at the top of the left side.
+    if (m_categoryBar)
+        splitter->AddPane(m_categoryBar, kAnchorStretchWidth, 0);
+    if (m_viewModeHeader)
+        splitter->AddPaneWithMargins(m_viewModeHeader, kAnchorStretchWidth, 1, 0, 0, 0, 0, FALSE, 0);
+    if (m_thumbnailList)
+        splitter->AddPaneWithMargins(m_thumbnailList, kAnchorStretchWidth | kAnchorStretchHeight, 1, 0, 25, 0, 21,
+                                     FALSE, 0);
+    m_splitter = splitter.release();
+    // The panes are children of the scene, drawn over the splitter.
+    for (CWnd* pane : { static_cast<CWnd*>(m_categoryBar), static_cast<CWnd*>(m_viewModeHeader),
+                        static_cast<CWnd*>(m_thumbnailList) })
+        if (pane && pane->m_hWnd)
+            ::SetWindowPos(pane->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void LumarcSceneBrowse::OnSize(UINT type, int cx, int cy)
+{
+    SceneWnd::OnSize(type, cx, cy);
+    if (m_splitter && m_splitter->m_hWnd)
+        m_splitter->MoveWindow(1, 62, cx - 2, cy - 63);
+}
+
+void LumarcSceneBrowse::OnDestroy()
+{
+    if (m_thumbnailList && m_thumbnailList->m_hWnd)
+        VLMainFrm::UnregisterCommandWindow(m_thumbnailList->m_hWnd);
+    WatchDog::Instance().SetTargetWindow(nullptr);
+    SceneWnd::OnDestroy();
+    if (m_thumbnailList)
+        m_thumbnailList->SetContextMenuBuilder(nullptr);
+    if (ApplicationStack* stack = ApplicationStack::GetInstance())
+        stack->Unregister(m_hWnd);
+    m_currentView = nullptr;
+    DestroyChild(m_thumbnailList);
+    DestroyChild(m_viewModeHeader);
+    DestroyChild(m_categoryBar);
+    DestroyChild(m_splitter);
+    m_toolbar.clear();
+}
+
+// ---- panes
+
+void LumarcSceneBrowse::ShowKeywordPane()
+{
+    if (m_categoryBar)
+        m_categoryBar->SelectByName("KEYWORD");
+}
+
+void LumarcSceneBrowse::ShowExplorerPane()
+{
+    if (m_categoryBar)
+        m_categoryBar->SelectByName("EXPLORER");
+}
+
+void LumarcSceneBrowse::ShowCalendarPane()
+{
+    if (m_categoryBar)
+        m_categoryBar->SelectByName("CALENDER");
+}
+
+void LumarcSceneBrowse::ShowPeripheralPane()
+{
+    if (m_categoryBar)
+        m_categoryBar->SelectByName("PERIPHERAL");
+}
+
+void LumarcSceneBrowse::ShowThumbnailList()
+{
+    if (!m_thumbnailList)
+        return;
+    m_currentView = m_thumbnailList;
+    m_thumbnailList->EnableWindow(TRUE);
+    m_thumbnailList->ShowWindow(SW_SHOW);
+}
+
+// ---- navigation
+
+void LumarcSceneBrowse::RestoreLocation()
+{
+    GlobalValues* values = Values();
+    std::string uri;
+    int fromImport = 0;
+    if (values) {
+        values->GetString(kCurrentUriKey, uri);
+        if (values->GetInt32(kReturnFromImportKey, &fromImport))
+            values->SetInt32(kReturnFromImportKey, 0);
+    }
+    if (!uri.empty()) {
+        Navigate(WithoutTrailingSlash(uri).c_str(), fromImport ? TRUE : FALSE, nullptr);
+        return;
+    }
+    std::string folder;
+    if (!RegKey(RegKey::UserProgramVersion, nullptr).GetString(kSelectedFolderValue, folder) || folder.empty()) {
+        ShowKeywordPane();
+        return;
+    }
+    PathUtil paths;
+    const bool isPath = folder.find("://") == std::string::npos;
+    if (!isPath || !paths.IsRemovableOrCdRom(folder.c_str()) || paths.IsVolumeReady(folder.c_str())) {
+        Navigate(folder.c_str(), TRUE, nullptr);
+    } else {
+        MessageBox(LoadText(IDS_VOLUME_NOT_READY).c_str(), nullptr, MB_ICONINFORMATION);
+        ShowKeywordPane();
+    }
+}
+
+void LumarcSceneBrowse::SetViewButtons(bool enabled02, bool enabled3)
+{
+    for (int mode = 0; mode < 4; ++mode) {
+        m_viewButtonEnabled[mode] = mode < 3 ? enabled02 : enabled3;
+        if (m_viewModeHeader)
+            m_viewModeHeader->EnableViewButton(mode, m_viewButtonEnabled[mode]);
+    }
+}
+
+int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::vector<std::string>* selectPaths)
+{
+    m_currentUri = uri ? uri : "";
+    WrapCoreFinder* finder = uri ? WrapCoreFinderFactoryEx().Create(uri) : nullptr;
+    if (finder)
+        finder->SetSelectPaths(selectPaths);
+    if (finder && !m_currentUri.empty()) {
+        SetViewButtons(true, true);
+        const int type = finder->GetFinderType();
+        if (WrapCoreFinderFactory().IsFolderUri(uri)) {
+            ShowExplorerPane();
+            ShowThumbnailList();
+        } else if (type == FinderType::Keyword) {
+            ShowKeywordPane();
+            ShowThumbnailList();
+        } else if (type == FinderType::Calendar) {
+            // The calendar view and bar come with later work; the list shows
+            // the period meanwhile.
+            ShowCalendarPane();
+            ShowThumbnailList();
+        } else {
+            ShowPeripheralPane();
+            ShowThumbnailList();
+        }
+        if (!m_viewButtonEnabled[3] && m_displayMode == 3) {
+            m_displayMode = 0;
+            if (m_currentView)
+                m_currentView->SetDisplayMode(0);
+        }
+        if (m_viewModeHeader)
+            m_viewModeHeader->SetViewMode(m_displayMode);
+    }
+    PostMessage(WM_ITEM_PICKED, 0, 0);
+    return Commit(finder, addToHistory);
+}
+
+void LumarcSceneBrowse::UpdateHistoryButtons(WrapCoreFinder* finder)
+{
+    const bool canUp = m_thumbnailList && finder && finder->GetFinderType() == FinderType::Folder && finder->GetUri()
+        && WithoutTrailingSlash(finder->GetUri()) != "/";
+    for (const auto& entry : m_toolbar) {
+        switch (entry->row->command) {
+        case ID_HISTORY_BACK: entry->button->Enable(m_history && m_history->CanBack()); break;
+        case ID_HISTORY_FORWARD: entry->button->Enable(m_history && m_history->CanForward()); break;
+        case ID_FOLDER_UP: entry->button->Enable(canUp); break;
+        default: break;
+        }
+    }
+}
+
+void LumarcSceneBrowse::SetHeaderText(WrapCoreFinder* finder)
+{
+    if (!m_viewModeHeader)
+        return;
+    std::string text;
+    if (finder) {
+        const char* name = finder->GetDisplayName();
+        const int type = finder->GetFinderType();
+        if (type == FinderType::Calendar)
+            text = name ? name : "";
+        else if (type == FinderType::Keyword)
+            text = name ? Formatted(IDS_KEYWORD_HEADER, name) : "";
+        else
+            text = Formatted(IDS_FOLDER_HEADER, name);
+    }
+    m_viewModeHeader->SetText(text.c_str(), 0);
+}
+
+int LumarcSceneBrowse::Commit(WrapCoreFinder* finder, BOOL addToHistory)
+{
+    WatchDog& watcher = WatchDog::Instance();
+    if (!finder) {
+        SetHeaderText(nullptr);
+        watcher.Enable(FALSE);
+        UpdateHistoryButtons(nullptr);
+        if (m_thumbnailList)
+            m_thumbnailList->SetWrapCoreFinder(nullptr);
+        return 0;
+    }
+    const char* uri = finder->GetUri();
+    const int type = finder->GetFinderType();
+    if (addToHistory && m_history)
+        m_history->Add(uri, nullptr);
+    UpdateHistoryButtons(finder);
+    const char* path = finder->GetPath();
+    if (type & FinderType::ContainerBit) {
+        watcher.Enable(FALSE);
+    } else if (path && PathUtil().Exists(path)) {
+        watcher.Enable(TRUE);
+        watcher.SetPath(path);
+    } else {
+        watcher.Enable(FALSE);
+    }
+    SetHeaderText(finder);
+    if ((type & FinderType::LibraryBit) && uri && !IsUncPath(uri))
+        RegKey(RegKey::UserProgramVersion, nullptr).SetString(kSelectedFolderValue, uri);
+    if (GlobalValues* values = Values())
+        values->SetString(kCurrentUriKey, uri ? uri : "");
+    if (!m_thumbnailList) {
+        delete finder;
+        return 0;
+    }
+    return m_thumbnailList->SetWrapCoreFinder(finder);
+}
+
+// ---- the toolbar
+
+CWnd* LumarcSceneBrowse::GetToolbarButton(UINT command) const
+{
+    for (const auto& entry : m_toolbar) {
+        if (entry->row->command == command)
+            return entry->button.get();
+        if (entry->row->menu == IDR_ROTATE_MENU && (command == ID_ROTATE_CLOCKWISE || command == ID_ROTATE_COUNTERCLOCKWISE))
+            return entry->button.get();
+        if (entry->row->menu == IDR_MADE_BY_PHOTO_MENU && command == ID_LEAFBOOK)
+            return entry->button.get();
+    }
+    return nullptr;
+}
+
+void LumarcSceneBrowse::UpdateToolbar(int selected)
+{
+    BrowseCommandFacts facts = GatherFacts();
+    const bool hasSelection = !m_currentView || (selected != 0 && facts.selectedFiles > 0);
+    const bool media = facts.finderType == FinderType::MediaServer;
+    const bool libraryOk = media ? (facts.selectedFiles > 0 && facts.selectedFilesCopyAllowed)
+                                 : (facts.finderType & FinderType::LibraryBit) != 0;
+    for (const auto& entry : m_toolbar) {
+        const ToolbarRow& row = *entry->row;
+        bool enabled = true;
+        if (row.menu == IDR_ROTATE_MENU)
+            enabled = !media && hasSelection && libraryOk;
+        else if (row.command == ID_OPEN_VIEWER || row.command == ID_SLIDE_SHOW || row.command == ID_PRINT)
+            enabled = facts.allFiles > 0;
+        else if (row.menu == IDR_MADE_BY_PHOTO_MENU || row.command == ID_SEND_MAIL)
+            enabled = hasSelection && (!media || libraryOk);
+        else
+            continue; // import is always on; history and up change in Commit
+        entry->button->Enable(enabled);
+    }
+}
+
+LRESULT LumarcSceneBrowse::OnItemPicked(WPARAM wParam, LPARAM)
+{
+    UpdateToolbar(static_cast<int>(wParam));
+    return 0;
+}
+
+BOOL LumarcSceneBrowse::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const HWND from = reinterpret_cast<HWND>(lParam);
+    if (from) {
+        for (const auto& entry : m_toolbar) {
+            if (!entry->button->m_hWnd || entry->button->m_hWnd != from)
+                continue;
+            // A push button reports its click with 0; a menu button the chosen entry.
+            const UINT command = entry->row->menu ? LOWORD(wParam) : entry->row->command;
+            if (command)
+                SendMessage(WM_COMMAND, command, 0);
+            return SceneWnd::OnCommand(wParam, lParam);
+        }
+    }
+    return SceneWnd::OnCommand(wParam, lParam);
+}
+
+// ---- commands
+
+BrowseCommandFacts LumarcSceneBrowse::GatherFacts() const
+{
+    BrowseCommandFacts facts;
+    facts.thumbnailListCurrent = m_thumbnailList && m_currentView == m_thumbnailList;
+    facts.thumbnailListEnabled = m_thumbnailList && m_thumbnailList->IsWindowEnabled();
+    facts.displayMode = m_displayMode;
+    facts.sortKey = m_thumbnailList ? m_thumbnailList->GetSortMode() : 6;
+    if (!m_currentView)
+        return facts;
+    WrapCoreFinder* finder = m_currentView->GetFinder();
+    facts.hasFinder = finder != nullptr;
+    if (finder) {
+        facts.finderType = finder->GetFinderType();
+        facts.remote = finder->IsRemote() != FALSE;
+        facts.canPaste = finder->CanPaste() != FALSE;
+    }
+    facts.count = m_currentView->Count();
+    WrapCoreList selectedAll;
+    m_currentView->GetSelectedAll(&selectedAll);
+    facts.selectedAll = selectedAll.Count();
+    if (facts.selectedAll > 0)
+        facts.firstSelectedDeleteAllowed = selectedAll.At(0)->IsDeleteAllowed() != FALSE;
+    for (const WrapCoreRef& item : selectedAll) {
+        if (!PhotoListView::IsAvailable(item.Get()))
+            continue;
+        ++facts.selectedItems;
+        if (!PhotoListView::IsContainer(item.Get())) {
+            ++facts.selectedFiles;
+            facts.selectedFilesCopyAllowed = facts.selectedFilesCopyAllowed && item->IsCopyAllowed();
+        }
+    }
+    WrapCoreList allFiles;
+    m_currentView->GetAllFiles(&allFiles);
+    facts.allFiles = allFiles.Count();
+    for (const WrapCoreRef& item : allFiles)
+        facts.allFilesCopyAllowed = facts.allFilesCopyAllowed && item->IsCopyAllowed();
+    return facts;
+}
+
+BOOL LumarcSceneBrowse::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
+{
+    if (IsBrowserCommand(id)) {
+        if (code == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+            if (handlerInfo)
+                return TRUE;
+            auto* ui = static_cast<CCmdUI*>(extra);
+            CommandState state;
+            if (ui && GetBrowseCommandState(id, GatherFacts(), state)) {
+                ui->Enable(state.enabled);
+                if (state.radio >= 0)
+                    ui->SetRadio(state.radio == 1);
+                if (id == ID_SORT_ORDER)
+                    ui->SetText(m_sortLabel.c_str());
+            } else if (ui) {
+                ui->Enable(TRUE);
+            }
+            return TRUE;
+        }
+        if (code == CN_COMMAND) {
+            if (handlerInfo)
+                return TRUE;
+            RunCommand(id);
+            return TRUE;
+        }
+    }
+    return SceneWnd::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+BOOL LumarcSceneBrowse::RunCommand(UINT id)
+{
+    switch (id) {
+    case ID_BROWSE_SELECT_ALL:
+        if (m_currentView)
+            m_currentView->SelectAll();
+        break;
+    case ID_SELECT_NONE:
+        if (m_currentView)
+            m_currentView->SelectNone();
+        break;
+    case ID_DELETE_PHOTOS: OnDelete(); break;
+    case ID_NEW_FOLDER: OnNewFolder(); break;
+    case ID_SORT_ORDER: OnSortOrder(); break;
+    case ID_SORT_BY_SIZE: OnSortKey(5); break;
+    case ID_SORT_BY_NAME: OnSortKey(6); break;
+    case ID_SORT_BY_PHOTO_DATE: OnSortKey(4); break;
+    case ID_SORT_BY_MODIFIED: OnSortKey(3); break;
+    case ID_SORT_BY_CREATED: OnSortKey(2); break;
+    case ID_VIEW_MODE_SMALL:
+    case ID_VIEW_MODE_MEDIUM:
+    case ID_VIEW_MODE_LARGE:
+    case ID_VIEW_MODE_DETAIL: OnDisplayMode(static_cast<int>(id - ID_VIEW_MODE_SMALL)); break;
+    case ID_ALL_DETAIL_MODE:
+        if (m_thumbnailList)
+            m_thumbnailList->SetDisplayMode(3);
+        break;
+    case ID_NEXT_DISPLAY_MODE: OnStepDisplayMode(1); break;
+    case ID_PREVIOUS_DISPLAY_MODE: OnStepDisplayMode(-1); break;
+    case ID_REFRESH_LOCATION: OnRefresh(); break;
+    case ID_HISTORY_BACK: OnBack(); break;
+    case ID_HISTORY_FORWARD: OnForward(); break;
+    case ID_FOLDER_UP: OnUp(); break;
+    default: return IsBrowserCommand(id); // accepted without effect
+    }
+    return TRUE;
+}
+
+void LumarcSceneBrowse::OnSortOrder()
+{
+    if (!m_thumbnailList)
+        return;
+    // The entry names the order it leads to: the descending label while the
+    // list is ascending.
+    if (strcasecmp(m_sortLabel.c_str(), LoadText(IDS_SORT_DESCENDING_LABEL).c_str()) == 0) {
+        m_thumbnailList->SetSortDescending(TRUE);
+        m_sortLabel = LoadText(IDS_SORT_ASCENDING_LABEL);
+    } else {
+        m_thumbnailList->SetSortDescending(FALSE);
+        m_sortLabel = LoadText(IDS_SORT_DESCENDING_LABEL);
+    }
+}
+
+void LumarcSceneBrowse::OnSortKey(int key)
+{
+    if (m_thumbnailList)
+        m_thumbnailList->SetSortMode(key);
+}
+
+void LumarcSceneBrowse::OnDisplayMode(int mode)
+{
+    m_displayMode = mode;
+    if (m_viewModeHeader)
+        m_viewModeHeader->SetViewMode(mode);
+    if (m_thumbnailList)
+        m_thumbnailList->SetDisplayMode(mode);
+}
+
+void LumarcSceneBrowse::OnStepDisplayMode(int step)
+{
+    const int next = m_displayMode + step;
+    if (m_displayMode == 3 || next < 0 || next > 2)
+        return;
+    m_displayMode = next;
+    if (m_thumbnailList)
+        m_thumbnailList->SetDisplayMode(next);
+}
+
+void LumarcSceneBrowse::OnRefresh()
+{
+    WrapCoreFinder* finder = m_currentView ? m_currentView->GetFinder() : nullptr;
+    if (finder && finder->GetUri())
+        Navigate(std::string(finder->GetUri()).c_str(), FALSE, nullptr);
+}
+
+void LumarcSceneBrowse::OnBack()
+{
+    if (m_history && m_history->CanBack())
+        if (const char* location = m_history->Back(1))
+            Navigate(std::string(location).c_str(), FALSE, nullptr);
+}
+
+void LumarcSceneBrowse::OnForward()
+{
+    if (m_history && m_history->CanForward())
+        if (const char* location = m_history->Forward(1))
+            Navigate(std::string(location).c_str(), FALSE, nullptr);
+}
+
+void LumarcSceneBrowse::OnUp()
+{
+    if (!m_thumbnailList || m_currentView != m_thumbnailList)
+        return;
+    WrapCoreFinder* finder = m_thumbnailList->GetFinder();
+    if (!finder || finder->GetFinderType() != FinderType::Folder || !finder->GetPath())
+        return;
+    const std::string path = WithoutTrailingSlash(finder->GetPath());
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    // The parent keeps its trailing separator, as a folder location does.
+    Navigate(path.substr(0, slash + 1).c_str(), TRUE, nullptr);
+}
+
+void LumarcSceneBrowse::OnNewFolder()
+{
+    if (!m_thumbnailList || m_currentView != m_thumbnailList)
+        return;
+    WrapCoreFinder* finder = m_thumbnailList->GetFinder();
+    if (!finder || finder->GetFinderType() != FinderType::Folder || !finder->GetPath())
+        return;
+    const std::string folder = WithoutTrailingSlash(finder->GetPath());
+    UINewFolderNameDlg dialog(folder.c_str(), this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const std::string path = folder + "/" + dialog.GetName();
+    if (!PathUtil().CreateDirectories(path.c_str()))
+        ShowSystemErrorMessage(GetLastError());
+}
+
+void LumarcSceneBrowse::OnDelete()
+{
+    WrapCoreFinder* finder = m_currentView ? m_currentView->GetFinder() : nullptr;
+    if (!finder)
+        return;
+    WrapCoreList selected;
+    m_currentView->GetSelectedAll(&selected);
+    if (selected.Count() == 0)
+        return;
+    const int type = finder->GetFinderType();
+    if (finder->IsRemote())
+        return; // media-server deletes come with the media-server transfers
+    if (type == FinderType::Folder) {
+        DeleteSelection(-1, TRUE, TRUE);
+        return;
+    }
+    UICheckMessageDlg dialog(this);
+    int keyword = -1;
+    const std::string count = std::to_string(selected.Count());
+    auto libraryText = [&] {
+        if (selected.Count() == 1)
+            return Formatted(IDS_DELETE_LIBRARY_ONE, selected.At(0)->GetPath());
+        CString text;
+        text.Format(LoadText(IDS_DELETE_LIBRARY_MANY).c_str(), selected.Count());
+        return std::string(static_cast<LPCSTR>(text));
+    };
+    if (type == FinderType::Calendar) {
+        dialog.SetForce(TRUE);
+        dialog.SetText(libraryText().c_str());
+    } else if (type == FinderType::Keyword) {
+        keyword = LastKeywordId(finder->GetUri() ? finder->GetUri() : "");
+        std::string name;
+        DbManager::Instance()->GetKeywordName(keyword, name, TRUE);
+        if (strcasecmp(name.c_str(), LoadText(IDS_KEYWORD_ALL_PHOTOS).c_str()) == 0) {
+            dialog.SetForce(TRUE);
+            dialog.SetText(libraryText().c_str());
+        } else {
+            CString text;
+            if (selected.Count() == 1)
+                text.Format(LoadText(IDS_DELETE_KEYWORD_ONE).c_str(), selected.At(0)->GetPath(), name.c_str());
+            else
+                text.Format(LoadText(IDS_DELETE_KEYWORD_MANY).c_str(), count.c_str(), name.c_str());
+            dialog.SetText(text);
+        }
+    }
+    if (dialog.DoModal() == IDOK) {
+        DeleteSelection(keyword, dialog.GetRemoveFromLibrary(), dialog.GetDeleteFiles());
+        if (ApplicationStack* stack = ApplicationStack::GetInstance())
+            stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+    }
+    if (m_thumbnailList)
+        m_thumbnailList->Refresh(FALSE);
+}
+
+void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOOL deleteFiles)
+{
+    WrapCoreFinder* finder = m_currentView ? m_currentView->GetFinder() : nullptr;
+    if (!finder || finder->IsRemote())
+        return;
+    WrapCoreList selected;
+    m_currentView->GetSelectedAll(&selected);
+    if (selected.Count() == 0)
+        return;
+    std::vector<std::string> paths;
+    for (const WrapCoreRef& item : selected)
+        if (item->GetPath())
+            paths.emplace_back(item->GetPath());
+    PathUtil util;
+    if (deleteFiles)
+        util.DeletePaths(paths, TRUE, FALSE);
+    DbManager* library = DbManager::Instance();
+    DiskCache& cache = GetDataCacheManager()->GetDiskCache();
+    for (const std::string& path : paths) {
+        // The files go first: a photo whose file is still there (the trash
+        // refused it, or the user kept it) keeps its library rows.
+        const bool gone = !util.Exists(path.c_str());
+        if (deleteFiles && !gone)
+            continue;
+        if (gone)
+            cache.RemoveCacheFile(path.c_str());
+        const int photoId = library->GetPhotoID(path.c_str(), TRUE);
+        if (photoId <= 0)
+            continue;
+        if (removeFromLibrary || deleteFiles)
+            library->DeletePhoto(photoId, TRUE);
+        else
+            library->RemoveKeywordFromPhoto(keyword, photoId, TRUE);
+    }
+    if (m_currentView)
+        m_currentView->OnOptionsChanged(FALSE);
+}
+
+// ---- messages
+
+LRESULT LumarcSceneBrowse::OnTreeItemChosen(WPARAM, LPARAM)
+{
+    // The trees come with later work; a message without them changes nothing.
+    return 0;
+}
+
+LRESULT LumarcSceneBrowse::OnShellFolderChosen(WPARAM wParam, LPARAM)
+{
+    const char* path = reinterpret_cast<const char*>(wParam);
+    if (!path)
+        return 0;
+    ShowThumbnailList();
+    Navigate(std::string(path).c_str(), TRUE, nullptr);
+    return 0;
+}
+
+LRESULT LumarcSceneBrowse::OnNavigateUri(WPARAM wParam, LPARAM lParam)
+{
+    const char* uri = reinterpret_cast<const char*>(wParam);
+    Navigate(uri ? std::string(uri).c_str() : nullptr, TRUE,
+             reinterpret_cast<const std::vector<std::string>*>(lParam));
+    return 0;
+}
+
+LRESULT LumarcSceneBrowse::OnCalendarDayChosen(WPARAM wParam, LPARAM lParam)
+{
+    char uri[64];
+    std::snprintf(uri, sizeof uri, "CAL://%d/%d/%d", static_cast<int>(wParam), static_cast<int>(LOWORD(lParam)),
+                  static_cast<int>(HIWORD(lParam)));
+    Navigate(uri, TRUE, nullptr);
+    return 0;
+}
+
+LRESULT LumarcSceneBrowse::OnCategoryChosen(WPARAM wParam, LPARAM)
+{
+    const char* name = reinterpret_cast<const char*>(wParam);
+    if (!name)
+        return 0;
+    const std::string chosen = name; // the bar may change while the pane switches
+    if (strcasecmp(chosen.c_str(), "KEYWORD") == 0)
+        ShowKeywordPane();
+    else if (strcasecmp(chosen.c_str(), "CALENDER") == 0)
+        ShowCalendarPane();
+    else if (strcasecmp(chosen.c_str(), "EXPLORER") == 0)
+        ShowExplorerPane();
+    else if (strcasecmp(chosen.c_str(), "PERIPHERAL") == 0)
+        ShowPeripheralPane();
+    return 0;
+}
+
+LRESULT LumarcSceneBrowse::OnOpenContainer(WPARAM wParam, LPARAM)
+{
+    Commit(reinterpret_cast<WrapCoreFinder*>(wParam), TRUE);
+    return 0;
+}
+
+LRESULT LumarcSceneBrowse::OnOpenItem(WPARAM, LPARAM)
+{
+    // The viewer scene hands over with later work.
+    return 0;
+}
+
+LRESULT LumarcSceneBrowse::OnRefreshLocation(WPARAM, LPARAM)
+{
+    WrapCoreFinder* finder = m_thumbnailList ? m_thumbnailList->GetFinder() : nullptr;
+    if (finder && finder->GetUri())
+        Navigate(std::string(finder->GetUri()).c_str(), FALSE, nullptr);
+    return 0;
+}
+
+LRESULT LumarcSceneBrowse::OnListRebuilt(WPARAM, LPARAM)
+{
+    // Only the folder tree follows a rebuilt list; it comes with later work.
+    return 0;
+}
+
+LRESULT LumarcSceneBrowse::OnStartAutoImport(WPARAM, LPARAM)
+{
+    // The automatic import of an announced card joins with the import scenes;
+    // until then the browser shows its location as after any start.
+    if (GlobalValues* values = Values())
+        values->SetBool(kAutoAcquireKey, FALSE);
+    RestoreLocation();
+    return 0;
+}
+
+// ---- the controller
+
+BrowseSceneInterface::BrowseSceneInterface() : m_history(std::make_unique<NavigationHistory>()) { }
+
+BrowseSceneInterface::~BrowseSceneInterface()
+{
+    // The window goes first: it refers to the history.
+    if (m_window && m_window->m_hWnd)
+        m_window->DestroyWindow();
+    m_window.reset();
+}
+
+SceneWnd* BrowseSceneInterface::Create(CWnd** parent)
+{
+    // The print layout and the decoration document are reset on every entry
+    // once those subsystems exist; "Paper Layout" is theirs to read.
+    if (SceneManager* manager = GetSceneManager())
+        manager->GetValues().SetString("Paper Layout", "");
+    if (!m_window)
+        m_window = std::make_unique<LumarcSceneBrowse>(m_history.get());
+    return Prepare(parent, IDR_BROWSE_MENU);
+}

@@ -1,0 +1,141 @@
+// The browse scene: the program's home page, showing one location of the
+// photo library at a time (a folder, a photo folder, a keyword, a calendar
+// date, an online album or a media-server container, named by its location
+// URI). The left half holds the category bar over the navigation panes, the
+// right half the view-mode header over the current list view; ten buttons
+// sit in the header strip.
+//
+// The window is destroyed whenever the scene is left and made again on
+// return: the location survives in the global value "Current URI" (and, for
+// library locations, the user value "SelectedFolder"), the back and forward
+// history in the scene's controller.
+//
+// Panes that later work provides (the keyword, calendar, folder and device
+// trees, the keyword window, the calendar bar and view, the link bar) are
+// null here; every use tests them.
+//
+// User-interface thread only.
+#pragma once
+
+#include "app/frame/SceneInterface.h"
+#include "app/frame/SceneWnd.h"
+#include "browser/BrowseCommandRules.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class NavigationHistory;
+class PhotoListView;
+class UICategoryBar;
+class UIMenuButton;
+class UISplitterWnd;
+class UIThumbnailListWnd;
+class UIViewModeHeader;
+class WrapCoreFinder;
+
+class LumarcSceneBrowse : public SceneWnd {
+public:
+    explicit LumarcSceneBrowse(NavigationHistory* history);
+    ~LumarcSceneBrowse() override;
+
+    // Makes the finder for the URI (none for null or an unknown form) and
+    // shows it; the paths are selected once the location is listed.
+    int Navigate(const char* uri, BOOL addToHistory, const std::vector<std::string>* selectPaths);
+    // Records and shows a finder (the view takes it); without one the views
+    // are emptied.
+    int Commit(WrapCoreFinder* finder, BOOL addToHistory);
+    // The start: the location of before, else the remembered library location.
+    void RestoreLocation();
+
+    void ShowKeywordPane();
+    void ShowExplorerPane();
+    void ShowCalendarPane();
+    void ShowPeripheralPane();
+    void ShowThumbnailList();
+
+    PhotoListView* GetCurrentView() const { return m_currentView; }
+    UIThumbnailListWnd* GetThumbnailList() const { return m_thumbnailList; }
+    UICategoryBar* GetCategoryBar() const { return m_categoryBar; }
+    UIViewModeHeader* GetViewModeHeader() const { return m_viewModeHeader; }
+    const std::string& GetCurrentUri() const { return m_currentUri; }
+    int GetDisplayMode() const { return m_displayMode; }
+    // The toolbar button that runs `command` (the command of its click, or
+    // of the first entry of its popup).
+    CWnd* GetToolbarButton(UINT command) const;
+    // The facts the command rules need, gathered from the current view.
+    BrowseCommandFacts GatherFacts() const;
+    // Runs a browser command as the menu would.
+    BOOL RunCommand(UINT id);
+
+    // Removes the files (to the trash when asked), then the library rows of
+    // the photos that are gone, or only their keyword link.
+    void DeleteSelection(int keyword, BOOL removeFromLibrary, BOOL deleteFiles);
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+
+    afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTreeItemChosen(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShellFolderChosen(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnNavigateUri(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCalendarDayChosen(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCategoryChosen(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOpenContainer(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOpenItem(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRefreshLocation(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnListRebuilt(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStartAutoImport(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct ToolbarButton;
+
+    void CreateToolbar();
+    void CreateCategoryBar();
+    void CreateSplitter();
+    void CreateThumbnailList();
+    void UpdateHistoryButtons(WrapCoreFinder* finder);
+    void UpdateToolbar(int selected);
+    void SetHeaderText(WrapCoreFinder* finder);
+    void SetViewButtons(bool enabled03, bool enabled3);
+
+    // Commands.
+    void OnDelete();
+    void OnNewFolder();
+    void OnSortOrder();
+    void OnSortKey(int key);
+    void OnDisplayMode(int mode);
+    void OnStepDisplayMode(int step);
+    void OnRefresh();
+    void OnBack();
+    void OnForward();
+    void OnUp();
+
+    NavigationHistory* m_history;
+    std::string m_currentUri;
+    PhotoListView* m_currentView { nullptr };
+    UIThumbnailListWnd* m_thumbnailList { nullptr };
+    int m_displayMode { 0 };
+    UISplitterWnd* m_splitter { nullptr };
+    UICategoryBar* m_categoryBar { nullptr };
+    UIViewModeHeader* m_viewModeHeader { nullptr };
+    std::vector<std::unique_ptr<ToolbarButton>> m_toolbar;
+    std::string m_sortLabel;
+    bool m_viewButtonEnabled[4] { true, true, true, true };
+};
+
+class BrowseSceneInterface : public SceneInterface {
+public:
+    BrowseSceneInterface();
+    ~BrowseSceneInterface() override;
+    SceneWnd* Create(CWnd** parent) override;
+    NavigationHistory& GetHistory() { return *m_history; }
+
+private:
+    std::unique_ptr<NavigationHistory> m_history;
+};

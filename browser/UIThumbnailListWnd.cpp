@@ -1,0 +1,1161 @@
+#include "browser/UIThumbnailListWnd.h"
+
+#include "app/shared/SceneManager.h"
+#include "browser/BrowseCommandRules.h"
+#include "browser/ContextMenuBuilder.h"
+#include "env/PrivateMessages.h"
+#include "env/RegKey.h"
+#include "render/DataCacheManager.h"
+#include "render/RenderCell.h"
+#include "render/RenderCellFactory.h"
+#include "render/RenderScheduler.h"
+#include "render/ShellDropBlocks.h"
+#include "render/VLOleDataSourceForDelayRendering.h"
+#include "render/WrapCoreFinder.h"
+#include "render/WrapCoreFinderFactory.h"
+#include "render/WrapCoreList.h"
+#include "resources/browser_ids.h"
+#include "uikit/UIDragImageWnd.h"
+#include "uikit/UIMarqueeWnd.h"
+
+#include "afxmsg.h"
+#include "duzo_image.h"
+#include "gdi.h"
+#include "kernel.h"
+#include "user_clipboard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr int kDragThreshold = 5;
+constexpr DWORD kPhotoDateWaitMilliseconds = 2000;
+constexpr COLORREF kBandColor = RGB(128, 128, 128);
+constexpr COLORREF kMarkerColor = RGB(0, 128, 128);
+constexpr COLORREF kMarqueeColor = RGB(0, 0, 128);
+constexpr int kMarkerThickness = 4;
+constexpr int kDragScrollStep = 32;
+
+bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+bool IsFolderItem(const WrapCore* item) { return item && item->GetItemType() == ItemType::Folder; }
+
+bool RectsMeet(const RECT& a, const RECT& b)
+{
+    RECT meet {};
+    return IntersectRect(&meet, &a, &b) != FALSE;
+}
+
+RECT Normalised(POINT a, POINT b)
+{
+    return RECT { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(UIThumbnailListWnd, ImageRenderWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_RBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_KEYDOWN()
+    ON_MESSAGE(WM_TICK, OnTick)
+    ON_MESSAGE(WM_ITEMS_FOUND, OnItemsFound)
+    ON_MESSAGE(WM_THUMBNAIL_READY, OnListThumbnailReady)
+    ON_MESSAGE(WM_ONLINE_ITEM_READY, OnOnlineItemReady)
+    ON_COMMAND(ID_BROWSE_COPY, OnEditCopy)
+    ON_COMMAND(ID_BROWSE_CUT, OnEditCut)
+    ON_COMMAND(ID_BROWSE_PASTE, OnEditPaste)
+    ON_UPDATE_COMMAND_UI(ID_BROWSE_PASTE, OnUpdateEditPaste)
+END_MESSAGE_MAP()
+
+UIThumbnailListWnd::UIThumbnailListWnd(COLORREF background, BOOL selectNewItems, BOOL dropTarget)
+    : ImageRenderWnd(background, nullptr, kLeftMargin, kTopMargin, kWidthReserve), m_listBackground(background),
+      m_selectNewItems(selectNewItems), m_dropTarget(dropTarget)
+{
+}
+
+UIThumbnailListWnd::~UIThumbnailListWnd()
+{
+    StopTicker();
+    DeleteCells();
+    DestroyDragImage();
+}
+
+BOOL UIThumbnailListWnd::Create(const RECT& rect, CWnd* parent, UINT id, BOOL singleSelection)
+{
+    m_singleSelection = singleSelection;
+    return ImageRenderWnd::Create(&rect, parent, id);
+}
+
+// ---- set-up
+
+int UIThumbnailListWnd::SetSortMode(int mode)
+{
+    const int old = m_sortMode;
+    m_sortMode = mode;
+    ApplySort();
+    return old;
+}
+
+BOOL UIThumbnailListWnd::SetSortDescending(BOOL descending)
+{
+    const BOOL old = m_sortDescending;
+    m_sortDescending = descending ? TRUE : FALSE;
+    ApplySort();
+    return old;
+}
+
+std::unique_ptr<RenderCellFactory> UIThumbnailListWnd::SetCellFactory(std::unique_ptr<RenderCellFactory> factory)
+{
+    std::swap(m_cellFactory, factory);
+    return factory;
+}
+
+void UIThumbnailListWnd::SetListFactory(std::unique_ptr<WrapCoreListFactory> factory)
+{
+    m_listFactory = std::move(factory);
+}
+
+void UIThumbnailListWnd::SetContextMenuBuilder(std::unique_ptr<ContextMenuBuilder> builder)
+{
+    m_menuBuilder = std::move(builder);
+}
+
+std::unique_ptr<WrapCoreList> UIThumbnailListWnd::MakeList() const
+{
+    if (m_listFactory)
+        return std::unique_ptr<WrapCoreList>(m_listFactory->Create());
+    return PhotoListView::MakeList();
+}
+
+// ---- creation and destruction
+
+int UIThumbnailListWnd::OnCreate(LPCREATESTRUCT create)
+{
+    if (ImageRenderWnd::OnCreate(create) == -1)
+        return -1;
+    ReadSettings();
+    m_autoScroller.Start(this);
+    PrepareWhiteCanvasImage(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    StartTicker();
+    if (m_dropTarget) {
+        RegisterDragFormat();
+        m_dropAdapter.SetHandler(this);
+        m_dropRegistered = m_dropAdapter.Register(this);
+    }
+    TellParent(WM_ITEM_PICKED, 0, 0, false);
+    return 0;
+}
+
+void UIThumbnailListWnd::OnDestroy()
+{
+    m_autoScroller.Stop();
+    if (m_dropRegistered) {
+        m_dropAdapter.Revoke();
+        m_dropRegistered = FALSE;
+    }
+    if (m_band) {
+        if (m_band->m_hWnd)
+            m_band->DestroyWindow();
+        m_band.reset();
+    }
+    WriteSettings();
+    StopTicker();
+    ImageRenderWnd::OnDestroy();
+}
+
+void UIThumbnailListWnd::ReadSettings()
+{
+    SceneManager* manager = GetSceneManager();
+    const std::string scene = manager && manager->GetCurrentScene() ? manager->GetCurrentScene() : "";
+    const std::string group = manager ? manager->GetCurrentGroup() : "";
+    m_settingsPrefix = scene + " - " + group;
+    RegKey key(RegKey::UserProgramVersion, kSettingsSubkey);
+    DWORD value = 0;
+    if (key.GetDWORD((m_settingsPrefix + " - DisplayMode").c_str(), &value))
+        m_displayMode = static_cast<int>(value);
+    if (key.GetDWORD((m_settingsPrefix + " - SortMode").c_str(), &value))
+        m_sortMode = static_cast<int>(value);
+    if (key.GetDWORD((m_settingsPrefix + " - SortDescending").c_str(), &value))
+        m_sortDescending = value ? TRUE : FALSE;
+}
+
+void UIThumbnailListWnd::WriteSettings() const
+{
+    RegKey key(RegKey::UserProgramVersion, kSettingsSubkey);
+    key.SetDWORD((m_settingsPrefix + " - DisplayMode").c_str(), static_cast<DWORD>(m_displayMode));
+    key.SetDWORD((m_settingsPrefix + " - SortMode").c_str(), static_cast<DWORD>(m_sortMode));
+    key.SetDWORD((m_settingsPrefix + " - SortDescending").c_str(), m_sortDescending ? 1u : 0u);
+}
+
+void UIThumbnailListWnd::StartTicker()
+{
+    m_tickerStop.store(false);
+    const HWND window = m_hWnd;
+    m_ticker = std::thread([this, window] {
+        while (!m_tickerStop.load() && ::IsWindow(window)) {
+            if (!m_tickWaiting.exchange(true))
+                ::PostMessage(window, WM_TICK, 0, 0);
+            Sleep(kTickMilliseconds);
+        }
+    });
+}
+
+void UIThumbnailListWnd::StopTicker()
+{
+    m_tickerStop.store(true);
+    if (m_ticker.joinable())
+        m_ticker.join();
+}
+
+// ---- cells
+
+void UIThumbnailListWnd::DeleteCell(RenderCell* cell)
+{
+    if (cell == m_pressedCell)
+        m_pressedCell = nullptr;
+    if (cell == m_anchorCell)
+        m_anchorCell = nullptr;
+    if (cell == m_hotCell)
+        m_hotCell = nullptr;
+    if (cell == m_dropHitCell)
+        m_dropHitCell = nullptr;
+    if (cell == m_insertBefore)
+        m_insertBefore = nullptr;
+    m_bandCells.erase(std::remove(m_bandCells.begin(), m_bandCells.end(), cell), m_bandCells.end());
+    delete cell;
+}
+
+void UIThumbnailListWnd::DeleteCells()
+{
+    std::vector<RenderCell*> cells;
+    cells.swap(m_cells);
+    for (RenderCell* cell : cells)
+        DeleteCell(cell);
+}
+
+SIZE UIThumbnailListWnd::CalcCellSize(SIZE natural, int displayMode, int availableWidth)
+{
+    switch (displayMode) {
+    case 1: return SIZE { natural.cx * 3 / 2, natural.cy * 3 / 2 };
+    case 2: return SIZE { natural.cx * 3, natural.cy * 3 };
+    case 3: return SIZE { availableWidth, natural.cy / 2 };
+    default: return natural;
+    }
+}
+
+SIZE UIThumbnailListWnd::CellSize() const
+{
+    if (m_cells.empty())
+        return SIZE {};
+    CRect client;
+    GetClientRect(&client);
+    return CalcCellSize(*m_cells.front()->GetBaseSize(), m_displayMode, client.Width() - kWidthReserve);
+}
+
+void UIThumbnailListWnd::PlaceAtStart(RenderCell* cell, int index)
+{
+    CRect client;
+    GetClientRect(&client);
+    const SIZE size = CellSize();
+    if (size.cx <= 0 || size.cy <= 0)
+        return;
+    const int columns = (client.Width() - kWidthReserve) / size.cx;
+    const int row = columns > 0 ? (index + columns) / columns : 0; // ceiling((index + 1) / columns)
+    const RECT start { client.Width(), kTopMargin + size.cy * (row - 1), client.Width() + size.cx,
+                       kTopMargin + size.cy * row };
+    cell->SetCurrentRect(&start);
+}
+
+RenderCell* UIThumbnailListWnd::MakeCell(WrapCore* item)
+{
+    if (!m_cellFactory || !item)
+        return nullptr;
+    RenderCell* cell = m_cellFactory->CreateCell(item, m_displayMode == 3);
+    if (!cell)
+        return nullptr;
+    cell->SetNotifyWindow(m_hWnd);
+    if (m_selectNewItems)
+        cell->SetSelected(TRUE);
+    PlaceAtStart(cell, static_cast<int>(m_cells.size()));
+    return cell;
+}
+
+RenderCell* UIThumbnailListWnd::HitCell(CPoint scrolled) const
+{
+    for (RenderCell* cell : m_cells)
+        if (cell->HitTest(&scrolled, 0))
+            return cell;
+    return nullptr;
+}
+
+void UIThumbnailListWnd::MarkAllDirty()
+{
+    // Every visible cell is drawn again at the next pass.
+    m_renderRequested = TRUE;
+}
+
+// ---- PhotoListView
+
+int UIThumbnailListWnd::SetWrapCoreFinder(WrapCoreFinder* finder)
+{
+    std::unique_ptr<WrapCoreFinder> next(finder);
+    if (m_finder)
+        m_finder->StopFinding();
+    ClearBackBuffer();
+    m_anchorCell = nullptr;
+    DeleteCells();
+    m_finder.reset();
+    if (next) {
+        DataCacheManager* manager = GetDataCacheManager();
+        manager->GetScheduler().CancelAll();
+        m_finder = std::move(next);
+        m_finder->StartToFind(m_hWnd, manager);
+    }
+    RecalcLayout();
+    return 1;
+}
+
+template <class Keep> BOOL UIThumbnailListWnd::CollectItems(WrapCoreList* list, bool selectedOnly, Keep keep)
+{
+    if (!list)
+        return FALSE;
+    for (RenderCell* cell : m_cells) {
+        WrapCore* item = cell->GetItem();
+        if (item && (!selectedOnly || cell->IsSelected()) && keep(item))
+            list->Add(item);
+    }
+    return TRUE;
+}
+
+BOOL UIThumbnailListWnd::GetSelectedItems(WrapCoreList* list)
+{
+    return CollectItems(list, true, [](WrapCore* item) { return IsAvailable(item); });
+}
+
+BOOL UIThumbnailListWnd::GetSelectedFiles(WrapCoreList* list)
+{
+    return CollectItems(list, true, [](WrapCore* item) { return !IsContainer(item) && IsAvailable(item); });
+}
+
+BOOL UIThumbnailListWnd::GetSelectedAll(WrapCoreList* list)
+{
+    return CollectItems(list, true, [](WrapCore*) { return true; });
+}
+
+BOOL UIThumbnailListWnd::GetAllItems(WrapCoreList* list)
+{
+    return CollectItems(list, false, [](WrapCore*) { return true; });
+}
+
+BOOL UIThumbnailListWnd::GetAllFiles(WrapCoreList* list)
+{
+    return CollectItems(list, false, [](WrapCore* item) { return !IsContainer(item) && IsAvailable(item); });
+}
+
+BOOL UIThumbnailListWnd::Clear()
+{
+    DeleteCells();
+    RecalcLayout();
+    Invalidate(FALSE);
+    return 1;
+}
+
+int UIThumbnailListWnd::SelectedCount() const
+{
+    return static_cast<int>(std::count_if(m_cells.begin(), m_cells.end(), [](RenderCell* c) { return c->IsSelected(); }));
+}
+
+void UIThumbnailListWnd::SetAllSelected(BOOL selected)
+{
+    for (RenderCell* cell : m_cells)
+        cell->SetSelected(selected);
+    m_renderRequested = TRUE;
+    Invalidate(FALSE);
+}
+
+BOOL UIThumbnailListWnd::SelectAll()
+{
+    SetAllSelected(TRUE);
+    TellSelection(Count(), Count());
+    return 1;
+}
+
+BOOL UIThumbnailListWnd::SelectNone()
+{
+    SetAllSelected(FALSE);
+    TellSelection(0, Count());
+    return 1;
+}
+
+BOOL UIThumbnailListWnd::OnOptionsChanged(BOOL resetThumbnails) { return Refresh(resetThumbnails); }
+
+BOOL UIThumbnailListWnd::Refresh(BOOL resetThumbnails)
+{
+    PhotoListView::OnOptionsChanged(resetThumbnails);
+    std::vector<RenderCell*> kept;
+    for (RenderCell* cell : m_cells) {
+        const char* path = cell->GetPath();
+        if (path && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+            DeleteCell(cell);
+        else
+            kept.push_back(cell);
+    }
+    m_cells.swap(kept);
+    if (resetThumbnails) {
+        for (RenderCell* cell : m_cells)
+            if (WrapCore* item = cell->GetItem())
+                item->ResetThumbnail();
+    }
+    RecalcLayout();
+    return 1;
+}
+
+int UIThumbnailListWnd::SetDisplayMode(int mode)
+{
+    const int old = m_displayMode;
+    m_displayMode = mode;
+    if (old == 3 || mode == 3)
+        for (RenderCell* cell : m_cells)
+            cell->SetDetails(mode == 3);
+    RecalcLayout();
+    return old;
+}
+
+void UIThumbnailListWnd::TellParent(UINT message, WPARAM wParam, LPARAM lParam, bool post)
+{
+    HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+    if (!parent)
+        return;
+    if (post)
+        ::PostMessage(parent, message, wParam, lParam);
+    else
+        ::SendMessage(parent, message, wParam, lParam);
+}
+
+void UIThumbnailListWnd::TellSelection(int selected, int total)
+{
+    TellParent(WM_ITEM_PICKED, static_cast<WPARAM>(selected), static_cast<LPARAM>(total), false);
+}
+
+// ---- listing
+
+LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM)
+{
+    GetDataCacheManager();
+    bool folderChanged = false;
+    if (m_finder) {
+        m_finder->Refresh(m_finder.get());
+        WrapCoreList taken;
+        m_finder->TakeRemoved(&taken);
+        for (const WrapCoreRef& item : taken) {
+            folderChanged = folderChanged || IsFolderItem(item.Get());
+            auto at = std::find_if(m_cells.begin(), m_cells.end(),
+                                   [&](RenderCell* cell) { return cell->GetItem() == item.Get(); });
+            if (at != m_cells.end()) {
+                RenderCell* cell = *at;
+                m_cells.erase(at);
+                DeleteCell(cell);
+            }
+        }
+        taken.Clear();
+        m_finder->TakeFound(&taken);
+        for (const WrapCoreRef& item : taken) {
+            folderChanged = folderChanged || IsFolderItem(item.Get());
+            if (RenderCell* cell = MakeCell(item.Get()))
+                m_cells.push_back(cell);
+        }
+        if (wParam == 1 && !m_cells.empty()) {
+            if (m_sortMode == SortMode::PhotoDate) {
+                // The photo date comes with the thumbnail: wait a little for them.
+                const DWORD start = GetTickCount();
+                for (;;) {
+                    Sleep(100);
+                    const bool waiting = std::any_of(m_cells.begin(), m_cells.end(), [](RenderCell* cell) {
+                        WrapCore* item = cell->GetItem();
+                        return item && item->GetItemType() == ItemType::Image && !item->HasThumbnail();
+                    });
+                    if (!waiting || GetTickCount() - start >= kPhotoDateWaitMilliseconds)
+                        break;
+                }
+            }
+            ApplySort();
+            for (size_t i = 0; i < m_cells.size(); ++i)
+                PlaceAtStart(m_cells[i], static_cast<int>(i));
+        }
+        if (const std::vector<std::string>* paths = m_finder->GetSelectPaths()) {
+            for (const std::string& path : *paths)
+                for (RenderCell* cell : m_cells)
+                    if (cell->GetPath() && strcasecmp(cell->GetPath(), path.c_str()) == 0)
+                        cell->SetSelected(TRUE);
+            m_finder->SetSelectPaths(nullptr);
+        }
+        const int total = Count();
+        TellSelection(m_selectNewItems ? total : SelectedCount(), total);
+        if (wParam == 0 && folderChanged)
+            TellParent(WM_LIST_REBUILT, 0, 0, false);
+    }
+    RecalcLayout();
+    ScrollToFirstSelected();
+    m_renderRequested = TRUE;
+    Invalidate(FALSE);
+    return 0;
+}
+
+void UIThumbnailListWnd::ScrollToFirstSelected()
+{
+    RenderCell* first = nullptr;
+    for (RenderCell* cell : m_cells)
+        if (cell->IsSelected() && (!first || cell->GetItemRect()->top < first->GetItemRect()->top))
+            first = cell;
+    if (!first)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    const RECT& rect = *first->GetItemRect();
+    if (rect.top < client.top || rect.bottom > client.bottom)
+        ScrollToPosition(0, rect.top);
+}
+
+// ---- layout and sorting
+
+void UIThumbnailListWnd::RecalcLayout()
+{
+    if (!m_hWnd)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    if (m_cells.empty()) {
+        ClearBackBuffer();
+        SetScrollSizes(MM_TEXT, SIZE { 10, 10 });
+        Invalidate(FALSE);
+        return;
+    }
+    const SIZE size = CellSize();
+    if (size.cx <= 0 || size.cy <= 0)
+        return;
+    const CPoint position = GetScrollPosition();
+    const int count = Count();
+    if (m_rowLayout) {
+        const int columns = std::max(1, static_cast<int>((client.Width() - kWidthReserve) / size.cx));
+        const int rows = (count + columns - 1) / columns;
+        SetScrollSizes(MM_TEXT, SIZE { client.Width() + kLeftMargin, rows * size.cy + kTopMargin });
+        for (int i = 0; i < count; ++i) {
+            const int left = kLeftMargin + size.cx * (i % columns);
+            const int top = kTopMargin + size.cy * (i / columns);
+            const RECT target { left, top, left + size.cx, top + size.cy };
+            m_cells[static_cast<size_t>(i)]->Layout(&target);
+        }
+    } else {
+        const int rows = std::max(1, static_cast<int>((client.Height() - kWidthReserve) / size.cy));
+        const int columns = (count + rows - 1) / rows;
+        SetScrollSizes(MM_TEXT, SIZE { columns * size.cx + kLeftMargin, kTopMargin + client.Height() });
+        for (int i = 0; i < count; ++i) {
+            const int left = kLeftMargin + size.cx * (i / rows);
+            const int top = kTopMargin + size.cy * (i % rows);
+            const RECT target { left, top, left + size.cx, top + size.cy };
+            m_cells[static_cast<size_t>(i)]->Layout(&target);
+        }
+    }
+    ScrollToPosition(position.x, position.y);
+    m_renderRequested = TRUE;
+}
+
+int UIThumbnailListWnd::ApplySort()
+{
+    if (!m_finder)
+        return 1;
+    BOOL sorted = FALSE;
+    if (!m_cells.empty()) {
+        RenderCell** first = m_cells.data();
+        RenderCell** last = first + m_cells.size();
+        sorted = m_sortDescending ? m_finder->SortDescending(last, first, m_sortMode)
+                                  : m_finder->SortAscending(first, last, m_sortMode);
+    }
+    RecalcLayout();
+    m_raiseVisible = TRUE;
+    m_renderRequested = TRUE;
+    return sorted;
+}
+
+int UIThumbnailListWnd::OnScrolled(int x, int y, int dx, int dy)
+{
+    const int result = ImageRenderWnd::OnScrolled(x, y, dx, dy);
+    MarkAllDirty();
+    m_raiseVisible = TRUE;
+    Invalidate(FALSE);
+    return result;
+}
+
+// ---- ticking and painting
+
+void UIThumbnailListWnd::ClearBackBuffer()
+{
+    TImage& canvas = GetWhiteCanvasImage();
+    if (BYTE* bits = canvas.GetBits()) {
+        if (HDC dc = canvas.GetDC())
+            SelectClipRgn(dc, nullptr);
+        std::memset(bits, GetRValue(m_listBackground), canvas.GetSize());
+    }
+}
+
+BOOL UIThumbnailListWnd::StepCells()
+{
+    BOOL changed = FALSE;
+    MoveStrategy* mover = GetMoveStrategy();
+    std::vector<RECT> dirty;
+    for (RenderCell* cell : m_cells)
+        changed |= cell->Step(mover, &dirty);
+    return changed;
+}
+
+LRESULT UIThumbnailListWnd::OnTick(WPARAM, LPARAM)
+{
+    if (IsWindowVisible() && IsWindowEnabled()) {
+        const BOOL changed = StepCells();
+        if (changed || m_renderRequested) {
+            if (m_framePending) {
+                m_renderRequested = TRUE;
+            } else {
+                m_renderRequested = FALSE;
+                ClearBackBuffer();
+                RenderCells();
+                Invalidate(TRUE);
+            }
+        }
+    }
+    m_tickWaiting.store(false);
+    return 0;
+}
+
+void UIThumbnailListWnd::RenderCells()
+{
+    if (m_framePending)
+        return;
+    TImage& canvas = GetWhiteCanvasImage();
+    if (!canvas.IsValid())
+        return;
+    CRect client;
+    GetClientRect(&client);
+    const CPoint scroll = GetScrollPosition();
+    std::vector<RenderCell*> drawn;
+    for (RenderCell* cell : m_cells) {
+        const RECT& current = cell->GetCurrentRect();
+        const RECT shown = OffsetRectBy(current, -scroll.x, -scroll.y);
+        if (!RectsMeet(shown, client))
+            continue;
+        const POINT origin { shown.left, shown.top };
+        cell->DrawToImageAt(&canvas, &origin, &client, 0, 0);
+        drawn.push_back(cell);
+    }
+    canvas.ReleaseDC();
+    if (m_raiseVisible) {
+        for (RenderCell* cell : drawn)
+            if (WrapCore* item = cell->GetItem(); item && !item->HasThumbnail())
+                item->RaisePriority();
+        m_raiseVisible = FALSE;
+    }
+    m_framePending = TRUE;
+}
+
+void UIThumbnailListWnd::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect box;
+    dc.GetClipBox(&box);
+    GetWhiteCanvasImage().Blt(dc.GetSafeHdc(), box.left, box.top, box.left, box.top, box.Width(), box.Height(),
+                              SRCCOPY);
+    m_framePending = FALSE;
+    // The band and the insertion marker go over the frame: the next frame
+    // copies over them again.
+    const CPoint scroll = GetScrollPosition();
+    if (m_band && m_band->m_hWnd && !m_singleSelection) {
+        CPoint cursor;
+        GetCursorPos(&cursor);
+        ScreenToClient(&cursor);
+        const RECT band = Normalised(CPoint(m_pressPoint.x - scroll.x, m_pressPoint.y - scroll.y), cursor);
+        CBrush outline(kBandColor);
+        dc.FrameRect(&band, &outline);
+    }
+    if (m_dragging && m_marker.left >= 0) {
+        const RECT marker = OffsetRectBy(m_marker, -scroll.x, -scroll.y);
+        dc.FillSolidRect(&marker, kMarkerColor);
+    }
+}
+
+LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_finder || lParam != reinterpret_cast<LPARAM>(m_finder.get()))
+        return 1;
+    WrapCoreRef item = GetDataCacheManager()->GetItem(static_cast<int>(wParam));
+    if (!item || !item->GetPath())
+        return 1;
+    for (RenderCell* cell : m_cells) {
+        if (cell->GetPath() && strcasecmp(cell->GetPath(), item->GetPath()) == 0) {
+            cell->SetImageReady(TRUE);
+            m_renderRequested = TRUE;
+            break;
+        }
+    }
+    return 1;
+}
+
+LRESULT UIThumbnailListWnd::OnOnlineItemReady(WPARAM wParam, LPARAM)
+{
+    if (m_finder)
+        m_finder->OnOnlineItemReady(static_cast<int>(wParam));
+    return 0;
+}
+
+// ---- mouse and keys
+
+void UIThumbnailListWnd::OnButtonDown(CPoint point, UINT flags)
+{
+    SetCapture();
+    m_pressPoint = point + GetScrollPosition();
+    m_pressedCell = HitCell(m_pressPoint);
+    const bool shift = (flags & MK_SHIFT) != 0;
+    const bool control = (flags & MK_CONTROL) != 0;
+    if (m_pressedCell) {
+        if (!m_singleSelection && shift) {
+            if (m_pressedCell == m_anchorCell) {
+                for (RenderCell* cell : m_cells)
+                    cell->SetSelected(cell == m_pressedCell);
+            } else {
+                if (!m_anchorCell)
+                    m_anchorCell = m_cells.front();
+                const auto anchor = std::find(m_cells.begin(), m_cells.end(), m_anchorCell);
+                const auto pressed = std::find(m_cells.begin(), m_cells.end(), m_pressedCell);
+                const auto from = std::min(anchor, pressed);
+                const auto to = std::max(anchor, pressed);
+                for (auto at = m_cells.begin(); at != m_cells.end(); ++at)
+                    (*at)->SetSelected(at >= from && at <= to);
+            }
+        } else {
+            m_anchorCell = m_pressedCell;
+            if (m_singleSelection) {
+                for (RenderCell* cell : m_cells)
+                    cell->SetSelected(cell == m_pressedCell);
+            } else if (m_pressedCell->IsSelected()) {
+                // Kept for a drag of the whole selection; reduced at button-up.
+                m_pendingClick = TRUE;
+            } else if (!control) {
+                for (RenderCell* cell : m_cells)
+                    cell->SetSelected(cell == m_pressedCell);
+            }
+            // With Ctrl held the toggle waits for button-up.
+        }
+    } else if (!m_singleSelection) {
+        m_bandCells.clear();
+        if (m_band && m_band->m_hWnd)
+            m_band->DestroyWindow();
+        m_band = std::make_unique<UIMarqueeWnd>();
+        if (m_band->Create(kMarqueeColor, this)) {
+            m_band->SetWindowPos(nullptr, point.x, point.y, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        }
+        if (!control && !shift)
+            for (RenderCell* cell : m_cells)
+                cell->SetSelected(FALSE);
+    }
+    m_renderRequested = TRUE;
+    m_buttonDown = TRUE;
+}
+
+void UIThumbnailListWnd::OnButtonUp(BOOL reduce, UINT flags)
+{
+    if (GetCapture() == this)
+        ReleaseCapture();
+    if (reduce && m_pendingClick && m_pressedCell) {
+        for (RenderCell* cell : m_cells)
+            cell->SetSelected(FALSE);
+        m_pressedCell->ToggleSelected();
+    } else if (!m_singleSelection && (flags & MK_CONTROL) && m_pressedCell) {
+        m_pressedCell->ToggleSelected();
+    }
+    m_pendingClick = FALSE;
+    if (!m_singleSelection && m_band) {
+        if (m_band->m_hWnd) {
+            m_band->ShowWindow(SW_HIDE);
+            m_band->DestroyWindow();
+        }
+        m_band.reset();
+        m_bandCells.clear();
+    }
+    TellSelection(SelectedCount(), Count());
+    m_renderRequested = TRUE;
+    Invalidate(TRUE);
+    m_buttonDown = FALSE;
+}
+
+void UIThumbnailListWnd::OnLButtonDown(UINT flags, CPoint point)
+{
+    OnButtonDown(point, flags);
+    SetFocus();
+}
+
+void UIThumbnailListWnd::OnRButtonDown(UINT flags, CPoint point) { OnButtonDown(point, flags); }
+
+void UIThumbnailListWnd::OnLButtonUp(UINT flags, CPoint) { OnButtonUp(!(flags & MK_CONTROL), flags); }
+
+void UIThumbnailListWnd::OnRButtonUp(UINT flags, CPoint point)
+{
+    OnButtonUp(FALSE, flags);
+    if (!m_menuBuilder)
+        return;
+    std::unique_ptr<WrapCoreList> selection = MakeList();
+    GetSelectedAll(selection.get());
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    UINT command = 0;
+    if (m_menuBuilder->Build(m_hWnd, screen.x, screen.y, m_finder.get(), selection.get(), &command) && command) {
+        if (command == ID_BROWSE_COPY || command == ID_BROWSE_CUT || command == ID_BROWSE_PASTE)
+            PostMessage(WM_COMMAND, command, 0);
+        else
+            TellParent(WM_COMMAND, command, 0, true);
+    }
+}
+
+void UIThumbnailListWnd::OnMouseMove(UINT flags, CPoint point)
+{
+    if (m_buttonDown && GetCapture() == this) {
+        const CPoint scrolled = point + GetScrollPosition();
+        if (m_band) {
+            const RECT band = Normalised(m_pressPoint, scrolled);
+            for (RenderCell* cell : m_cells) {
+                const bool inside = RectsMeet(*cell->GetHitRect(), band);
+                const auto listed = std::find(m_bandCells.begin(), m_bandCells.end(), cell);
+                if (inside && listed == m_bandCells.end()) {
+                    m_bandCells.push_back(cell);
+                    cell->ToggleSelected();
+                    m_renderRequested = TRUE;
+                } else if (!inside && listed != m_bandCells.end()) {
+                    m_bandCells.erase(listed);
+                    cell->ToggleSelected();
+                    m_renderRequested = TRUE;
+                }
+            }
+            m_autoScroller.OnDragPoint(point);
+            Invalidate(FALSE);
+        } else if (m_pressedCell && (std::abs(scrolled.x - m_pressPoint.x) > kDragThreshold
+                                     || std::abs(scrolled.y - m_pressPoint.y) > kDragThreshold)) {
+            m_buttonDown = FALSE;
+            ReleaseCapture();
+            BeginDrag();
+        }
+    }
+    ImageRenderWnd::OnMouseMove(flags, point);
+}
+
+void UIThumbnailListWnd::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    RenderCell* cell = HitCell(point + GetScrollPosition());
+    if (cell && cell->GetItem()) {
+        WrapCore* item = cell->GetItem();
+        if (IsContainer(item)) {
+            WrapCoreFinder* finder = nullptr;
+            if (item->GetItemType() == ItemType::Folder)
+                finder = WrapCoreFinderFactory().Create(item->GetPath());
+            TellParent(WM_OPEN_CONTAINER, reinterpret_cast<WPARAM>(finder), 0, true);
+        } else {
+            TellParent(WM_OPEN_ITEM, reinterpret_cast<WPARAM>(item), 0, true);
+        }
+    }
+    CScrollWnd::OnLButtonDown(flags, point);
+}
+
+void UIThumbnailListWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (key == 'A' && KeyHeld(VK_CONTROL)) {
+        if (KeyHeld(VK_SHIFT))
+            SelectNone();
+        else
+            SelectAll();
+    }
+    CScrollWnd::OnKeyDown(key, repeat, flags);
+}
+
+// ---- drag out, drop in
+
+void UIThumbnailListWnd::RegisterDragFormat()
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "VelkVLDragCredit%#x%#x", static_cast<unsigned>(GetCurrentProcessId()),
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_hWnd)));
+    m_dragFormat = RegisterClipboardFormat(name);
+}
+
+bool UIThumbnailListWnd::IsOwnDrag(COleDataObject* data) const
+{
+    return data && m_dragFormat && data->IsDataAvailable(static_cast<CLIPFORMAT>(m_dragFormat));
+}
+
+void UIThumbnailListWnd::CreateDragImage()
+{
+    DestroyDragImage();
+    if (!m_pressedCell)
+        return;
+    const RECT& rect = *m_pressedCell->GetItemRect();
+    m_dragImage = std::make_unique<TImage>();
+    if (!m_dragImage->Create(rect.right - rect.left, rect.bottom - rect.top, DUZO_PF_24BIT))
+        return;
+    std::memset(m_dragImage->GetBits(), GetRValue(m_listBackground), m_dragImage->GetSize());
+    const POINT origin { 0, 0 };
+    const RECT all { 0, 0, rect.right - rect.left, rect.bottom - rect.top };
+    m_pressedCell->DrawToImageAt(m_dragImage.get(), &origin, &all, 0, 1);
+    m_dragImage->ReleaseDC();
+    m_dragImageWnd = std::make_unique<UIDragImageWnd>();
+    if (!m_dragImageWnd->Create(m_dragImage.get(), this, 0, m_hotSpot.x, m_hotSpot.y, m_listBackground))
+        m_dragImageWnd.reset();
+}
+
+void UIThumbnailListWnd::DestroyDragImage()
+{
+    if (m_dragImageWnd && m_dragImageWnd->m_hWnd)
+        m_dragImageWnd->DestroyWindow();
+    m_dragImageWnd.reset();
+    m_dragImage.reset();
+}
+
+void UIThumbnailListWnd::BeginDrag()
+{
+    m_pendingClick = FALSE;
+    m_dragging = TRUE;
+    m_dragScroll = GetScrollPosition();
+    m_hotSpot = CPoint(0, 0);
+    if (m_pressedCell) {
+        const RECT& rect = *m_pressedCell->GetItemRect();
+        m_hotSpot = CPoint(m_pressPoint.x - rect.left, m_pressPoint.y - rect.top);
+    }
+    CreateDragImage();
+    auto* source = new VLOleDataSourceForDelayRendering(MakeList().release());
+    if (m_pressedCell && m_finder) {
+        HGLOBAL credit = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1);
+        if (credit)
+            source->CacheGlobalData(static_cast<CLIPFORMAT>(m_dragFormat), credit);
+        std::unique_ptr<WrapCoreList> selected = MakeList();
+        std::unique_ptr<WrapCoreList> all = MakeList();
+        GetSelectedItems(selected.get());
+        GetAllItems(all.get());
+        if (selected->Count() > 0)
+            m_finder->DoDragDrop(selected.get(), all.get(), source, static_cast<int>(m_dragFormat));
+        else
+            m_marker = RECT { -1, -1, -1, -1 };
+    }
+    m_dragging = FALSE;
+    m_dropHitCell = nullptr;
+    m_insertBefore = nullptr;
+    m_insertAtEnd = false;
+    m_marker = RECT { -1, -1, -1, -1 };
+    DestroyDragImage();
+    source->InternalRelease();
+    m_renderRequested = TRUE;
+    Invalidate(FALSE);
+}
+
+DROPEFFECT UIThumbnailListWnd::OnDragEnter(COleDataObject* data, DWORD, int, int)
+{
+    if (IsOwnDrag(data)) {
+        if (m_dragImageWnd && m_dragImageWnd->m_hWnd)
+            m_dragImageWnd->ShowWindow(SW_SHOWNA);
+        m_dragging = TRUE;
+        Invalidate(FALSE);
+    }
+    return DROPEFFECT_MOVE;
+}
+
+DROPEFFECT UIThumbnailListWnd::OnDragOver(COleDataObject* data, DWORD keyState, int x, int y)
+{
+    if (IsOwnDrag(data)) {
+        m_insertBefore = nullptr;
+        m_insertAtEnd = false;
+        m_dropHitCell = nullptr;
+        m_marker = RECT { -1, -1, -1, -1 };
+        const CPoint scrolled = CPoint(x, y) + GetScrollPosition();
+        for (size_t i = 0; i < m_cells.size(); ++i) {
+            RenderCell* cell = m_cells[i];
+            const int quarter = cell->HitTest(&scrolled, CellHit::Quadrant);
+            if (!quarter)
+                continue;
+            m_dropHitCell = cell;
+            const RECT& rect = *cell->GetItemRect();
+            const bool before = m_displayMode == 3 ? (quarter & CellHit::Upper) : (quarter & CellHit::Left);
+            if (before)
+                m_insertBefore = cell;
+            else if (i + 1 < m_cells.size())
+                m_insertBefore = m_cells[i + 1];
+            else
+                m_insertAtEnd = true;
+            if (m_displayMode == 3) {
+                const LONG edge = before ? rect.top : rect.bottom;
+                m_marker = RECT { rect.left, edge - kMarkerThickness / 2, rect.right, edge + kMarkerThickness / 2 };
+            } else {
+                const LONG edge = before ? rect.left : rect.right;
+                m_marker = RECT { edge - kMarkerThickness / 2, rect.top, edge + kMarkerThickness / 2, rect.bottom };
+            }
+            break;
+        }
+        if (m_dragImageWnd && m_dragImageWnd->m_hWnd) {
+            const CPoint at = CPoint(x, y) + m_dragScroll - m_hotSpot;
+            m_dragImageWnd->MoveTo(this, at);
+        }
+        Invalidate(FALSE);
+        return DROPEFFECT_MOVE;
+    }
+    if (data && data->IsDataAvailable(CF_HDROP) && m_finder)
+        return m_finder->DragOver(data, keyState, x, y);
+    return DROPEFFECT_NONE;
+}
+
+BOOL UIThumbnailListWnd::OnDrop(COleDataObject* data, DROPEFFECT effect, int x, int y)
+{
+    return OnDropEx(data, effect, effect, x, y) != DROPEFFECT_NONE;
+}
+
+void UIThumbnailListWnd::PostRefreshIfUnhandled(int handled)
+{
+    if (!handled && m_finder && (m_finder->GetFinderType() & FinderType::ContainerBit))
+        TellParent(WM_REFRESH_LOCATION, 0, 0, true);
+}
+
+DROPEFFECT UIThumbnailListWnd::OnDropEx(COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList, int x,
+                                        int y)
+{
+    m_dragging = FALSE;
+    DestroyDragImage();
+    if (!IsOwnDrag(data)) {
+        if (!m_finder || !m_finder->CanAcceptDrop())
+            return DROPEFFECT_NONE;
+        int handled = 0;
+        const int effect = m_finder->Drop(data, dropDefault, dropList, x, y, &handled);
+        PostRefreshIfUnhandled(handled);
+        return static_cast<DROPEFFECT>(effect);
+    }
+    Reorder();
+    return DROPEFFECT_MOVE;
+}
+
+void UIThumbnailListWnd::Reorder()
+{
+    std::vector<RenderCell*> selected;
+    for (RenderCell* cell : m_cells)
+        if (cell->IsSelected())
+            selected.push_back(cell);
+    RenderCell* insertBefore = m_insertAtEnd ? nullptr : m_insertBefore;
+    std::vector<RenderCell*> order;
+    order.reserve(m_cells.size());
+    bool placed = false;
+    for (RenderCell* cell : m_cells) {
+        if (cell == insertBefore) {
+            order.insert(order.end(), selected.begin(), selected.end());
+            placed = true;
+        }
+        if (!cell->IsSelected())
+            order.push_back(cell);
+    }
+    if (!placed)
+        order.insert(order.end(), selected.begin(), selected.end());
+    m_cells.swap(order);
+    m_marker = RECT { -1, -1, -1, -1 };
+    m_insertBefore = nullptr;
+    m_insertAtEnd = false;
+    m_dropHitCell = nullptr;
+    RecalcLayout();
+    if (selected.size() == 1)
+        TellSelection(1, 1);
+}
+
+void UIThumbnailListWnd::OnDragLeave()
+{
+    if (m_dragImageWnd && m_dragImageWnd->m_hWnd && m_dragImageWnd->IsWindowVisible()) {
+        if (m_dragging)
+            Invalidate(FALSE);
+        m_dragging = FALSE;
+        m_dragImageWnd->ShowWindow(SW_HIDE);
+    }
+}
+
+DROPEFFECT UIThumbnailListWnd::OnDragScroll(DWORD, int, int y)
+{
+    CRect client;
+    GetClientRect(&client);
+    const CPoint position = GetScrollPosition();
+    int dy = 0;
+    if (position.y > 0 && y <= 11)
+        dy = -kDragScrollStep;
+    else if (y > client.bottom - 12)
+        dy = kDragScrollStep;
+    if (dy == 0)
+        return DROPEFFECT_NONE;
+    OnScrollBy(0, dy, TRUE);
+    MarkAllDirty();
+    Invalidate(FALSE);
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+    return DROPEFFECT_NONE;
+}
+
+// ---- clipboard
+
+BOOL UIThumbnailListWnd::CopyToClipboard(BOOL cut)
+{
+    std::unique_ptr<WrapCoreList> items = MakeList();
+    GetSelectedItems(items.get());
+    // Made ready before the clipboard is opened: a download behind a progress
+    // dialog must not hold the clipboard from every other program meanwhile.
+    const BOOL ready = items->EnsureReady(TRUE);
+    if (!::OpenClipboard(m_hWnd))
+        return FALSE;
+    ::EmptyClipboard();
+    BOOL placed = FALSE;
+    if (ready && items->Count() > 0) {
+        CSharedFile file(GMEM_MOVEABLE | GMEM_SHARE, 4096);
+        if (WriteItemsAsHDrop(*items, file)) {
+            HGLOBAL drop = file.Detach();
+            if (SetClipboardData(CF_HDROP, drop)) {
+                HGLOBAL effect = GlobalAlloc(GMEM_MOVEABLE, sizeof(DWORD));
+                if (effect) {
+                    *static_cast<DWORD*>(GlobalLock(effect)) = cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+                    GlobalUnlock(effect);
+                    if (!SetClipboardData(RegisterClipboardFormat("Preferred DropEffect"), effect))
+                        GlobalFree(effect);
+                }
+                placed = TRUE;
+            } else {
+                GlobalFree(drop);
+            }
+        }
+    }
+    ::CloseClipboard();
+    return placed;
+}
+
+void UIThumbnailListWnd::OnEditCopy() { CopyToClipboard(FALSE); }
+
+void UIThumbnailListWnd::OnEditCut()
+{
+    if (m_finder && !m_finder->IsRemote())
+        CopyToClipboard(TRUE);
+}
+
+void UIThumbnailListWnd::OnEditPaste()
+{
+    if (!m_finder || !m_finder->CanPaste())
+        return;
+    int handled = 0;
+    m_finder->Paste(&handled);
+    PostRefreshIfUnhandled(handled);
+}
+
+void UIThumbnailListWnd::OnUpdateEditPaste(CCmdUI* ui) { ui->Enable(m_finder && m_finder->CanPaste()); }

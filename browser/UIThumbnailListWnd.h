@@ -1,0 +1,198 @@
+// The browser's main list: the grid of thumbnails of the current location.
+// The browse scene hands it a finder through PhotoListView; the list turns
+// the finder's found and removed items into cells, sorts them through the
+// finder, lays them out row by row and lets each cell glide from where it is
+// to where it belongs, drawing every cell into the shared back buffer on a
+// 33 ms tick. It handles selection by mouse and keys (click, Shift range,
+// Ctrl toggle at button-up, rubber band, Ctrl+A), double-click opening, the
+// context menu, drag out, drop in, reordering inside the list and the
+// clipboard. The display mode, sort mode and sort direction are read from
+// "Settings\Browser" at creation and written back at destruction, under the
+// names of the scene and group that made the list.
+//
+// User-interface thread only, apart from its ticker thread, which only posts
+// WM_TICK while the window exists and no tick is waiting.
+#pragma once
+
+#include "browser/PhotoListView.h"
+#include "render/ImageRenderWnd.h"
+#include "uikit/DragAutoScroller.h"
+#include "uikit/UIDropTargetAdapter.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ContextMenuBuilder;
+class RenderCell;
+class RenderCellFactory;
+class UIDragImageWnd;
+class UIMarqueeWnd;
+class WrapCoreListFactory;
+
+class UIThumbnailListWnd : public ImageRenderWnd, public PhotoListView {
+public:
+    static constexpr int kLeftMargin = 10;
+    static constexpr int kTopMargin = 10;
+    static constexpr int kWidthReserve = 13;
+    static constexpr DWORD kTickMilliseconds = 33;
+    static constexpr const char* kSettingsSubkey = "Settings\\Browser";
+
+    UIThumbnailListWnd(COLORREF background, BOOL selectNewItems, BOOL dropTarget);
+    ~UIThumbnailListWnd() override;
+
+    // A visible child; with `singleSelection` every click selects exactly the
+    // clicked cell.
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id, BOOL singleSelection);
+
+    // Both store the value, sort and answer the previous one.
+    int SetSortMode(int mode);
+    BOOL SetSortDescending(BOOL descending);
+    int GetSortMode() const { return m_sortMode; }
+    BOOL IsSortDescending() const { return m_sortDescending; }
+    // Answers the previous factory.
+    std::unique_ptr<RenderCellFactory> SetCellFactory(std::unique_ptr<RenderCellFactory> factory);
+    // The lists this window fills for selections, drags and the clipboard.
+    void SetListFactory(std::unique_ptr<WrapCoreListFactory> factory);
+    void SetContextMenuBuilder(std::unique_ptr<ContextMenuBuilder> builder);
+    // Drops the cells of vanished files; with `resetThumbnails` the others'
+    // thumbnails are made again. TRUE.
+    BOOL Refresh(BOOL resetThumbnails);
+    const std::string& GetSettingsPrefix() const { return m_settingsPrefix; }
+
+    // PhotoListView
+    DWORD ViewKind() const override { return kThumbnailListKind; }
+    int SetWrapCoreFinder(WrapCoreFinder* finder) override;
+    WrapCoreFinder* GetFinder() const override { return m_finder.get(); }
+    BOOL GetSelectedItems(WrapCoreList* list) override;
+    BOOL GetSelectedFiles(WrapCoreList* list) override;
+    BOOL GetSelectedAll(WrapCoreList* list) override;
+    BOOL GetAllItems(WrapCoreList* list) override;
+    BOOL GetAllFiles(WrapCoreList* list) override;
+    BOOL Clear() override;
+    int Count() override { return static_cast<int>(m_cells.size()); }
+    BOOL SelectAll() override;
+    BOOL SelectNone() override;
+    BOOL OnOptionsChanged(BOOL resetThumbnails) override;
+    int GetDisplayMode() override { return m_displayMode; }
+    int SetDisplayMode(int mode) override;
+    BOOL CopyToClipboard(BOOL cut) override;
+    std::unique_ptr<WrapCoreList> MakeList() const override;
+
+    void RecalcLayout() override;
+    int OnScrolled(int x, int y, int dx, int dy) override;
+
+    // The cell size of the display mode for a cell of natural size `natural`.
+    static SIZE CalcCellSize(SIZE natural, int displayMode, int availableWidth);
+    int SelectedCount() const;
+    BOOL IsDragging() const { return m_dragging; }
+    // The registered format that marks this window's own drags.
+    UINT GetDragCreditFormat() const { return m_dragFormat; }
+
+    // Drop interface (client coordinates).
+    DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, int x, int y) override;
+    DROPEFFECT OnDragOver(COleDataObject* data, DWORD keyState, int x, int y) override;
+    BOOL OnDrop(COleDataObject* data, DROPEFFECT effect, int x, int y) override;
+    DROPEFFECT OnDropEx(COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList, int x, int y) override;
+    void OnDragLeave() override;
+    DROPEFFECT OnDragScroll(DWORD keyState, int x, int y) override;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg LRESULT OnTick(WPARAM, LPARAM);
+    afx_msg LRESULT OnItemsFound(WPARAM wParam, LPARAM);
+    afx_msg LRESULT OnListThumbnailReady(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOnlineItemReady(WPARAM wParam, LPARAM);
+    afx_msg void OnEditCopy();
+    afx_msg void OnEditCut();
+    afx_msg void OnEditPaste();
+    afx_msg void OnUpdateEditPaste(CCmdUI* ui);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void OnButtonDown(CPoint point, UINT flags);
+    void OnButtonUp(BOOL reduce, UINT flags);
+    RenderCell* HitCell(CPoint scrolled) const;
+    void DeleteCells();
+    void DeleteCell(RenderCell* cell);
+    RenderCell* MakeCell(WrapCore* item);
+    // The start place of the cell at `index`: on its row, beyond the right edge.
+    void PlaceAtStart(RenderCell* cell, int index);
+    SIZE CellSize() const;
+    int ApplySort();
+    BOOL StepCells();
+    void RenderCells();
+    void ClearBackBuffer();
+    void SetAllSelected(BOOL selected);
+    void TellSelection(int selected, int total);
+    void TellParent(UINT message, WPARAM wParam, LPARAM lParam, bool post);
+    void ScrollToFirstSelected();
+    void MarkAllDirty();
+    template <class Keep> BOOL CollectItems(WrapCoreList* list, bool selectedOnly, Keep keep);
+    void ReadSettings();
+    void WriteSettings() const;
+    void StartTicker();
+    void StopTicker();
+    void BeginDrag();
+    void CreateDragImage();
+    void DestroyDragImage();
+    void RegisterDragFormat();
+    bool IsOwnDrag(COleDataObject* data) const;
+    void Reorder();
+    void PostRefreshIfUnhandled(int handled);
+
+    COLORREF m_listBackground;
+    BOOL m_selectNewItems;
+    BOOL m_dropTarget;
+    BOOL m_singleSelection { FALSE };
+    std::unique_ptr<WrapCoreFinder> m_finder;
+    std::unique_ptr<RenderCellFactory> m_cellFactory;
+    std::unique_ptr<WrapCoreListFactory> m_listFactory;
+    std::unique_ptr<ContextMenuBuilder> m_menuBuilder;
+    int m_displayMode { 0 };
+    int m_sortMode { 1 };
+    BOOL m_sortDescending { FALSE };
+    std::string m_settingsPrefix;
+
+    BOOL m_framePending { FALSE };
+    BOOL m_renderRequested { FALSE };
+    BOOL m_raiseVisible { TRUE };
+    BOOL m_buttonDown { FALSE };
+    RenderCell* m_pressedCell { nullptr };
+    RenderCell* m_anchorCell { nullptr };
+    CPoint m_pressPoint;
+    BOOL m_pendingClick { FALSE };
+    std::unique_ptr<UIMarqueeWnd> m_band;
+    std::vector<RenderCell*> m_bandCells;
+    DragAutoScroller m_autoScroller;
+    UIDropTargetAdapter m_dropAdapter;
+    BOOL m_dropRegistered { FALSE };
+
+    // Drag and drop.
+    BOOL m_dragging { FALSE };
+    std::unique_ptr<UIDragImageWnd> m_dragImageWnd;
+    std::unique_ptr<TImage> m_dragImage;
+    CPoint m_hotSpot;
+    CPoint m_dragScroll;
+    RenderCell* m_dropHitCell { nullptr };
+    RenderCell* m_insertBefore { nullptr };
+    bool m_insertAtEnd { false };
+    RECT m_marker { -1, -1, -1, -1 };
+    UINT m_dragFormat { 0 };
+
+    // The ticker posts only while no tick waits, so that ticks never pile up.
+    std::atomic<bool> m_tickWaiting { false };
+    std::atomic<bool> m_tickerStop { false };
+    std::thread m_ticker;
+};

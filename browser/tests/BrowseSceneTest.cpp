@@ -1,0 +1,235 @@
+#include "browser/LumarcSceneBrowse.h"
+
+#include "BrowserTestSupport.h"
+#include "app/shared/NavigationHistory.h"
+#include "browser/UICategoryBar.h"
+#include "browser/UIThumbnailListWnd.h"
+#include "env/AppEnv.h"
+#include "env/PrivateMessages.h"
+#include "photodb/DbManager.h"
+#include "render/RenderCell.h"
+#include "render/WrapCoreFinder.h"
+#include "resources/browser_ids.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/tests/UiTest.h"
+
+#include "duzo_image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool WriteJpeg(const std::string& path, BYTE shade)
+{
+    TImage picture;
+    picture.Create(320, 240, 24);
+    for (LONG y = 0; y < 240; ++y) {
+        BYTE* line = picture.GetLine(y);
+        for (LONG x = 0; x < 320; ++x) {
+            line[x * 3 + 0] = shade;
+            line[x * 3 + 1] = static_cast<BYTE>(y);
+            line[x * 3 + 2] = static_cast<BYTE>(x * 255 / 320);
+        }
+    }
+    TImageJPEG writer(90);
+    return picture.SetImage(&writer, path.c_str()) >= 0;
+}
+
+// The folder read-only for this thread (and so for the deletes it runs),
+// through a read-only bind mount in a mount namespace of the thread's own:
+// permissions alone do not stop the superuser the tests may run as.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& folder)
+    {
+        static const bool ownNamespace = unshare(CLONE_NEWNS) == 0
+            && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        if (!ownNamespace) {
+            m_why = std::string("a mount namespace of its own: ") + std::strerror(errno);
+            return;
+        }
+        if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0
+            || mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            m_why = std::string("a read-only bind mount: ") + std::strerror(errno);
+            return;
+        }
+        m_folder = folder;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (!m_folder.empty())
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    const std::string& Why() const { return m_why; }
+
+private:
+    std::string m_folder;
+    std::string m_why;
+};
+
+class BrowseSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_frame.Make(980, 620));
+        m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
+        ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
+        m_scene->MoveWindow(0, 0, 980, 620);
+        lum::user::PumpUntilIdle();
+    }
+    void TearDown() override
+    {
+        if (m_scene && m_scene->GetSafeHwnd())
+            m_scene->DestroyWindow();
+        m_scene.reset();
+        lum::user::PumpUntilIdle();
+    }
+    void MakePhotos(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string path = m_folder / ("photo" + std::to_string(i + 1) + ".jpg");
+            ASSERT_TRUE(WriteJpeg(path, static_cast<BYTE>(50 + 60 * i)));
+            m_paths.push_back(path);
+        }
+    }
+    UIThumbnailListWnd& List() { return *m_scene->GetThumbnailList(); }
+    void ShowFolder(int expected)
+    {
+        m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == expected; }));
+        ASSERT_TRUE(browsertest::PumpUntil([&] {
+            for (RenderCell* cell : List().GetCells())
+                if (!cell->GetItem() || !cell->GetItem()->HasThumbnail())
+                    return false;
+            return true;
+        }));
+        browsertest::Settle(400);
+    }
+    void ClickCell(int index, WPARAM keys = 0)
+    {
+        const RECT& rect = *List().GetCells()[static_cast<size_t>(index)]->GetHitRect();
+        browsertest::Click(List().m_hWnd, { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 }, keys);
+    }
+    static std::string TrashFolder() { return std::string(getenv("XDG_DATA_HOME")) + "/Trash"; }
+
+    uitest::PrivateRegistry m_registry;
+    TempDir m_folder { "browse" };
+    std::vector<std::string> m_paths;
+    browsertest::RecordingFrame m_frame { 0, 0 };
+    NavigationHistory m_history;
+    std::unique_ptr<LumarcSceneBrowse> m_scene;
+};
+
+TEST_F(BrowseSceneTest, AFolderLocationShowsItsPhotosAndIsRemembered)
+{
+    MakePhotos(3);
+    ShowFolder(3);
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-folder");
+    EXPECT_TRUE(m_scene->GetCategoryBar()->GetItem(2)->IsSelected()) << "a folder shows the folder pane";
+    std::string selected;
+    RegKey(RegKey::UserProgramVersion, nullptr).GetString("SelectedFolder", selected);
+    EXPECT_EQ(selected, m_folder.path());
+    EXPECT_EQ(m_history.Count(), 1);
+    ClickCell(0);
+    ClickCell(2, MK_SHIFT);
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-all-selected");
+    const BrowseCommandFacts facts = m_scene->GatherFacts();
+    EXPECT_EQ(facts.selectedFiles, 3);
+    EXPECT_EQ(facts.finderType, FinderType::Folder);
+}
+
+TEST_F(BrowseSceneTest, DeleteSendsThePhotosToTheTrashAndThenDropsTheirRows)
+{
+    MakePhotos(3);
+    DbManager* library = DbManager::Instance();
+    for (const std::string& path : m_paths)
+        ASSERT_TRUE(library->AddPhotoFile(path.c_str()));
+    ShowFolder(3);
+    ClickCell(0);
+    ClickCell(1, MK_CONTROL);
+    m_scene->SendMessage(WM_COMMAND, ID_DELETE_PHOTOS, 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }, 3000));
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "photo" + std::to_string(i + 1) + ".jpg";
+        EXPECT_FALSE(std::filesystem::exists(m_paths[static_cast<size_t>(i)])) << name;
+        EXPECT_TRUE(std::filesystem::exists(TrashFolder() + "/files/" + name)) << name;
+        EXPECT_TRUE(std::filesystem::exists(TrashFolder() + "/info/" + name + ".trashinfo")) << name;
+        EXPECT_EQ(library->GetPhotoID(m_paths[static_cast<size_t>(i)].c_str(), TRUE), 0) << name;
+    }
+    EXPECT_GT(library->GetPhotoID(m_paths[2].c_str(), TRUE), 0) << "the photo not selected stays";
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-after-delete");
+}
+
+TEST_F(BrowseSceneTest, WhenTheTrashRefusesNothingLeavesTheLibrary)
+{
+    MakePhotos(2);
+    DbManager* library = DbManager::Instance();
+    for (const std::string& path : m_paths)
+        ASSERT_TRUE(library->AddPhotoFile(path.c_str()));
+    ShowFolder(2);
+    ClickCell(0);
+    ClickCell(1, MK_CONTROL);
+    {
+        // A folder whose entries cannot be removed: the move to the trash fails.
+        ReadOnlyFolder readOnly(m_folder.path());
+        if (!readOnly.Why().empty())
+            GTEST_FAIL() << "the trash cannot be refused without " << readOnly.Why();
+        m_scene->SendMessage(WM_COMMAND, ID_DELETE_PHOTOS, 0);
+        lum::user::PumpUntilIdle();
+    }
+    for (const std::string& path : m_paths) {
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        EXPECT_GT(library->GetPhotoID(path.c_str(), TRUE), 0) << path;
+    }
+    EXPECT_EQ(List().Count(), 2);
+}
+
+TEST_F(BrowseSceneTest, ACategoryTabSwitchesThePaneWithoutNavigating)
+{
+    MakePhotos(1);
+    ShowFolder(1);
+    UICategoryBar* bar = m_scene->GetCategoryBar();
+    const RECT& tab = bar->GetItem(0)->GetCurrentRect();
+    browsertest::Click(bar->m_hWnd, { (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 });
+    EXPECT_TRUE(bar->GetItem(0)->IsSelected());
+    EXPECT_EQ(List().Count(), 1) << "the location stays";
+}
+
+TEST_F(BrowseSceneTest, BackForwardAndUpFollowTheHistory)
+{
+    MakePhotos(1);
+    const std::string inner = m_folder / "inner";
+    std::filesystem::create_directory(inner);
+    ASSERT_TRUE(WriteJpeg(inner + "/a.jpg", 90));
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; })) << "the photo and the sub-folder";
+    m_scene->Navigate(inner.c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }));
+    auto* back = static_cast<UIBitmapButton*>(m_scene->GetToolbarButton(ID_HISTORY_BACK));
+    auto* up = static_cast<UIBitmapButton*>(m_scene->GetToolbarButton(ID_FOLDER_UP));
+    ASSERT_TRUE(back && up);
+    EXPECT_TRUE(back->IsEnabled());
+    EXPECT_TRUE(up->IsEnabled());
+    browsertest::Click(back->m_hWnd, { 30, 15 });
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
+    EXPECT_EQ(m_history.GetCurrentIndex(), 0);
+    auto* forward = static_cast<UIBitmapButton*>(m_scene->GetToolbarButton(ID_HISTORY_FORWARD));
+    EXPECT_TRUE(forward->IsEnabled());
+    browsertest::Click(up->m_hWnd, { 30, 15 });
+    lum::user::PumpUntilIdle();
+    ASSERT_NE(List().GetFinder(), nullptr);
+    const std::string parent = m_folder.path().substr(0, m_folder.path().rfind('/'));
+    EXPECT_EQ(std::string(List().GetFinder()->GetPath()).substr(0, parent.size()), parent);
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+#include "browser/UIThumbnailListWnd.h"
+
+#include "BrowserTestSupport.h"
+#include "uikit/tests/UiTest.h"
+#include "app/shared/SceneManager.h"
+#include "env/PrivateMessages.h"
+#include "env/RegKey.h"
+#include "render/DataCacheManager.h"
+#include "render/RenderCell.h"
+#include "render/RenderCellFactory.h"
+#include "render/WrapCoreFinder.h"
+#include "render/WrapCoreFinderFactory.h"
+#include "render/WrapCoreList.h"
+
+#include "duzo_image.h"
+#include "shell.h"
+#include "user_clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using browsertest::RecordingFrame;
+
+namespace {
+
+bool WriteJpeg(const std::string& path, LONG width, LONG height, BYTE shade)
+{
+    TImage picture;
+    picture.Create(width, height, 24);
+    for (LONG y = 0; y < height; ++y) {
+        BYTE* line = picture.GetLine(y);
+        for (LONG x = 0; x < width; ++x) {
+            line[x * 3 + 0] = shade;
+            line[x * 3 + 1] = static_cast<BYTE>(y * 255 / height);
+            line[x * 3 + 2] = static_cast<BYTE>(x * 255 / width);
+        }
+    }
+    TImageJPEG writer(90);
+    return picture.SetImage(&writer, path.c_str()) >= 0;
+}
+
+// The process's scene manager, in the browser's scene as the program
+// creates the list.
+class BrowseSceneManager : public SceneManager {
+public:
+    BrowseSceneManager()
+    {
+        RegisterScene(SceneRow { "BROWSE", "BROWSE_FILES" });
+        EnterGroup("BROWSE");
+        FindGroup("BROWSE")->SelectScene("BROWSE_FILES");
+    }
+};
+
+class ThumbnailListTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_frame.Make(640, 420)); }
+    void TearDown() override
+    {
+        if (m_list && m_list->GetSafeHwnd())
+            m_list->DestroyWindow();
+        m_list.reset();
+        lum::user::PumpUntilIdle();
+    }
+    void MakePhotos(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(WriteJpeg(m_folder / ("photo" + std::to_string(i + 1) + ".jpg"), 320, 240,
+                                  static_cast<BYTE>(40 + 60 * i)));
+    }
+    void MakeList(BOOL singleSelection = FALSE)
+    {
+        m_list = std::make_unique<UIThumbnailListWnd>(RGB(255, 255, 255), FALSE, TRUE);
+        m_list->SetCellFactory(std::make_unique<RenderCellFactory>());
+        ASSERT_TRUE(m_list->Create(CRect(0, 0, 640, 420), &m_frame, 1, singleSelection));
+        lum::user::PumpUntilIdle();
+    }
+    // Shows the folder and waits for every cell and thumbnail.
+    void ShowFolder(int expected)
+    {
+        m_list->SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(m_folder.path().c_str()));
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == expected; }));
+        ASSERT_TRUE(browsertest::PumpUntil([&] {
+            return std::all_of(m_list->GetCells().begin(), m_list->GetCells().end(),
+                               [](RenderCell* cell) { return cell->GetItem() && cell->GetItem()->HasThumbnail(); });
+        }));
+        browsertest::Settle(300); // a few ticks paint them
+    }
+    POINT CentreOf(int index) const
+    {
+        const RECT& rect = *m_list->GetCells()[static_cast<size_t>(index)]->GetHitRect();
+        return { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+    }
+    std::vector<bool> Selection() const
+    {
+        std::vector<bool> selected;
+        for (RenderCell* cell : m_list->GetCells())
+            selected.push_back(cell->IsSelected());
+        return selected;
+    }
+    void ClickCell(int index, WPARAM keys = 0) { browsertest::Click(m_list->m_hWnd, CentreOf(index), keys); }
+
+    uitest::PrivateRegistry m_registry;
+    TempDir m_folder { "thumbnails" };
+    RecordingFrame m_frame { WM_ITEM_PICKED, WM_ITEM_PICKED };
+    std::unique_ptr<UIThumbnailListWnd> m_list;
+};
+
+TEST_F(ThumbnailListTest, AFolderOfThreePhotosShowsThreeThumbnails)
+{
+    MakePhotos(3);
+    MakeList();
+    ShowFolder(3);
+    browsertest::SaveShot(m_frame.m_hWnd, "thumbnail-list-three-photos");
+    ASSERT_FALSE(m_frame.Entries().empty());
+    EXPECT_EQ(m_frame.Entries().back().lParam, 3) << "the parent hears the total";
+    // Something other than the white background was painted in each cell.
+    lum::user::WindowPixels shot = lum::user::GrabWindowPixels(m_list->m_hWnd);
+    for (int i = 0; i < 3; ++i) {
+        const POINT centre = CentreOf(i);
+        EXPECT_NE(shot.ColorAt(centre.x, centre.y), RGB(255, 255, 255)) << i;
+    }
+}
+
+TEST_F(ThumbnailListTest, ShiftClickWithoutAnAnchorSelectsFromTheFirstCell)
+{
+    MakePhotos(4);
+    MakeList();
+    ShowFolder(4);
+    ClickCell(2, MK_SHIFT);
+    EXPECT_EQ(Selection(), (std::vector<bool> { true, true, true, false }));
+    ClickCell(3, MK_SHIFT);
+    EXPECT_EQ(Selection(), (std::vector<bool> { true, true, true, true })) << "the anchor stays at the first cell";
+    ASSERT_FALSE(m_frame.Entries().empty());
+    EXPECT_EQ(m_frame.Entries().back().wParam, 4u);
+    EXPECT_EQ(m_frame.Entries().back().lParam, 4);
+}
+
+TEST_F(ThumbnailListTest, CtrlClickTogglesAtButtonUp)
+{
+    MakePhotos(3);
+    MakeList();
+    ShowFolder(3);
+    ClickCell(0);
+    EXPECT_EQ(Selection(), (std::vector<bool> { true, false, false }));
+    browsertest::Press(m_list->m_hWnd, CentreOf(2), MK_CONTROL);
+    EXPECT_EQ(Selection(), (std::vector<bool> { true, false, false })) << "nothing changes at button-down";
+    browsertest::Release(m_list->m_hWnd, CentreOf(2), MK_CONTROL);
+    EXPECT_EQ(Selection(), (std::vector<bool> { true, false, true }));
+    ClickCell(0, MK_CONTROL);
+    EXPECT_EQ(Selection(), (std::vector<bool> { false, false, true })) << "Ctrl-click on a selected cell deselects it";
+    // A plain click on a selected cell of a multiple selection keeps it until
+    // button-up, then leaves only that cell.
+    ClickCell(0, MK_CONTROL);
+    browsertest::Press(m_list->m_hWnd, CentreOf(2));
+    EXPECT_EQ(Selection(), (std::vector<bool> { true, false, true }));
+    browsertest::Release(m_list->m_hWnd, CentreOf(2));
+    EXPECT_EQ(Selection(), (std::vector<bool> { false, false, true }));
+}
+
+TEST_F(ThumbnailListTest, ARubberBandOverACellAndBackRestoresIt)
+{
+    MakePhotos(3);
+    MakeList();
+    ShowFolder(3);
+    ClickCell(1);
+    const RECT& first = *m_list->GetCells()[0]->GetItemRect();
+    const RECT& second = *m_list->GetCells()[1]->GetHitRect();
+    // From the margin left of the first cell, below the cells.
+    const POINT start { 3, first.bottom + 40 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, browsertest::ToScreen(m_list->m_hWnd, start));
+    lum::user::InjectMouse(WM_LBUTTONDOWN, browsertest::ToScreen(m_list->m_hWnd, start), MK_CONTROL | MK_LBUTTON);
+    lum::user::PumpUntilIdle();
+    const POINT over { (second.left + second.right) / 2, (second.top + second.bottom) / 2 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, browsertest::ToScreen(m_list->m_hWnd, over), MK_CONTROL | MK_LBUTTON);
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(Selection(), (std::vector<bool> { true, false, false })) << "the band toggles what it covers";
+    browsertest::Settle(200);
+    browsertest::SaveShot(m_frame.m_hWnd, "thumbnail-list-rubber-band");
+    lum::user::InjectMouse(WM_MOUSEMOVE, browsertest::ToScreen(m_list->m_hWnd, { 3, first.bottom + 30 }),
+                           MK_CONTROL | MK_LBUTTON);
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(Selection(), (std::vector<bool> { false, true, false })) << "leaving a cell restores it";
+    browsertest::Release(m_list->m_hWnd, { 3, first.bottom + 30 }, MK_CONTROL);
+    EXPECT_EQ(Selection(), (std::vector<bool> { false, true, false }));
+}
+
+TEST_F(ThumbnailListTest, ViewSettingsAreReadAtCreationAndWrittenAtDestruction)
+{
+    MakeList();
+    EXPECT_EQ(m_list->GetSortMode(), 1) << "without a stored value the constructor's mode stays";
+    m_list->DestroyWindow();
+    m_list.reset();
+
+    // The scene and group of the browser name the values.
+    BrowseSceneManager manager;
+    RegKey key(RegKey::UserProgramVersion, UIThumbnailListWnd::kSettingsSubkey);
+    m_list = std::make_unique<UIThumbnailListWnd>(RGB(255, 255, 255), FALSE, TRUE);
+    m_list->SetSortMode(6);
+    ASSERT_TRUE(m_list->Create(CRect(0, 0, 300, 300), &m_frame, 1, FALSE));
+    EXPECT_EQ(m_list->GetSettingsPrefix(), "BROWSE_FILES - BROWSE");
+    EXPECT_EQ(m_list->GetSortMode(), 6) << "sort mode 6 when the registry holds none";
+    m_list->SetDisplayMode(2);
+    m_list->SetSortDescending(TRUE);
+    m_list->DestroyWindow();
+    m_list.reset();
+    DWORD mode = 0, sort = 0, descending = 0;
+    ASSERT_TRUE(key.GetDWORD("BROWSE_FILES - BROWSE - DisplayMode", &mode));
+    ASSERT_TRUE(key.GetDWORD("BROWSE_FILES - BROWSE - SortMode", &sort));
+    ASSERT_TRUE(key.GetDWORD("BROWSE_FILES - BROWSE - SortDescending", &descending));
+    EXPECT_EQ(mode, 2u);
+    EXPECT_EQ(sort, 6u);
+    EXPECT_EQ(descending, 1u);
+
+    key.SetDWORD("BROWSE_FILES - BROWSE - SortMode", 3);
+    m_list = std::make_unique<UIThumbnailListWnd>(RGB(255, 255, 255), FALSE, TRUE);
+    m_list->SetSortMode(6);
+    ASSERT_TRUE(m_list->Create(CRect(0, 0, 300, 300), &m_frame, 1, FALSE));
+    EXPECT_EQ(m_list->GetSortMode(), 3);
+    EXPECT_EQ(m_list->GetDisplayMode(), 2);
+    EXPECT_TRUE(m_list->IsSortDescending());
+}
+
+TEST_F(ThumbnailListTest, CellSizesFollowTheDisplayMode)
+{
+    const SIZE natural { 100, 80 };
+    const struct {
+        int mode;
+        SIZE size;
+    } cases[] = { { 0, { 100, 80 } }, { 1, { 150, 120 } }, { 2, { 300, 240 } }, { 3, { 487, 40 } }, { 7, { 100, 80 } } };
+    for (const auto& c : cases) {
+        const SIZE size = UIThumbnailListWnd::CalcCellSize(natural, c.mode, 487);
+        EXPECT_EQ(size.cx, c.size.cx) << c.mode;
+        EXPECT_EQ(size.cy, c.size.cy) << c.mode;
+    }
+}
+
+TEST_F(ThumbnailListTest, ANarrowWindowStillLaysOutOneColumn)
+{
+    MakePhotos(2);
+    MakeList();
+    m_list->MoveWindow(0, 0, 40, 400);
+    ShowFolder(2);
+    const RECT& first = *m_list->GetCells()[0]->GetItemRect();
+    const RECT& second = *m_list->GetCells()[1]->GetItemRect();
+    EXPECT_EQ(first.left, second.left);
+    EXPECT_EQ(second.top, first.bottom);
+}
+
+TEST_F(ThumbnailListTest, CopyPutsBothPathsOnTheClipboardWithTheCopyEffect)
+{
+    MakePhotos(3);
+    MakeList();
+    ShowFolder(3);
+    ClickCell(0);
+    ClickCell(2, MK_CONTROL);
+    ASSERT_TRUE(m_list->CopyToClipboard(FALSE));
+    ASSERT_TRUE(OpenClipboard(m_frame.m_hWnd));
+    HGLOBAL drop = static_cast<HGLOBAL>(GetClipboardData(CF_HDROP));
+    ASSERT_NE(drop, nullptr);
+    std::vector<std::string> names;
+    const UINT count = DragQueryFile(static_cast<HDROP>(drop), 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        char name[MAX_PATH] {};
+        DragQueryFile(static_cast<HDROP>(drop), i, name, sizeof name);
+        names.emplace_back(name);
+    }
+    HGLOBAL effect = static_cast<HGLOBAL>(GetClipboardData(RegisterClipboardFormat("Preferred DropEffect")));
+    ASSERT_NE(effect, nullptr);
+    const DWORD value = *static_cast<DWORD*>(GlobalLock(effect));
+    GlobalUnlock(effect);
+    CloseClipboard();
+    EXPECT_EQ(names, (std::vector<std::string> { m_folder / "photo1.jpg", m_folder / "photo3.jpg" }));
+    EXPECT_EQ(value, static_cast<DWORD>(DROPEFFECT_COPY));
+
+    ASSERT_TRUE(m_list->CopyToClipboard(TRUE));
+    ASSERT_TRUE(OpenClipboard(m_frame.m_hWnd));
+    effect = static_cast<HGLOBAL>(GetClipboardData(RegisterClipboardFormat("Preferred DropEffect")));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(*static_cast<DWORD*>(GlobalLock(effect)), static_cast<DWORD>(DROPEFFECT_MOVE));
+    GlobalUnlock(effect);
+    CloseClipboard();
+
+    // An empty selection empties the clipboard, and the clipboard is left closed.
+    m_list->SelectNone();
+    EXPECT_FALSE(m_list->CopyToClipboard(FALSE));
+    ASSERT_TRUE(OpenClipboard(m_frame.m_hWnd));
+    EXPECT_EQ(GetClipboardData(CF_HDROP), nullptr);
+    CloseClipboard();
+}
+
+TEST_F(ThumbnailListTest, AFileWrittenIntoTheShownFolderAppears)
+{
+    MakePhotos(1);
+    MakeList();
+    ShowFolder(1);
+    ASSERT_TRUE(WriteJpeg(m_folder / "later.jpg", 320, 240, 200));
+    // What the folder watcher posts when the folder changes.
+    m_list->PostMessage(WM_ITEMS_FOUND, 0, 0);
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == 2; }, 3000));
+}
+
+} // namespace
