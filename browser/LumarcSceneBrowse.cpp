@@ -400,7 +400,13 @@ void LumarcSceneBrowse::RestoreLocation()
     }
     std::string folder;
     if (!RegKey(RegKey::UserProgramVersion, nullptr).GetString(kSelectedFolderValue, folder) || folder.empty()) {
-        ShowKeywordPane();
+        // Nothing remembered (the first start, or a first run that registered
+        // no folder): the user's Pictures folder, where their photos are.
+        const char* pictures = AppEnv::Instance()->GetMyPicturesPath();
+        if (pictures && *pictures && PathUtil().Exists(pictures))
+            Navigate(pictures, TRUE, nullptr);
+        else
+            ShowKeywordPane();
         return;
     }
     PathUtil paths;

@@ -131,13 +131,14 @@ protected:
 TEST_F(BrowseSceneTest, AFolderLocationShowsItsPhotosAndIsRemembered)
 {
     MakePhotos(3);
+    const int before = m_history.Count(); // the scene may have opened the Pictures folder
     ShowFolder(3);
     browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-folder");
     EXPECT_TRUE(m_scene->GetCategoryBar()->GetItem(2)->IsSelected()) << "a folder shows the folder pane";
     std::string selected;
     RegKey(RegKey::UserProgramVersion, nullptr).GetString("SelectedFolder", selected);
     EXPECT_EQ(selected, m_folder.path());
-    EXPECT_EQ(m_history.Count(), 1);
+    EXPECT_EQ(m_history.Count(), before + 1);
     ClickCell(0);
     ClickCell(2, MK_SHIFT);
     browsertest::Settle(300);
@@ -213,6 +214,7 @@ TEST_F(BrowseSceneTest, BackForwardAndUpFollowTheHistory)
     ASSERT_TRUE(WriteJpeg(inner + "/a.jpg", 90));
     m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
     ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; })) << "the photo and the sub-folder";
+    const int folderEntry = m_history.GetCurrentIndex();
     m_scene->Navigate(inner.c_str(), TRUE, nullptr);
     ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }));
     auto* back = static_cast<UIBitmapButton*>(m_scene->GetToolbarButton(ID_HISTORY_BACK));
@@ -222,7 +224,7 @@ TEST_F(BrowseSceneTest, BackForwardAndUpFollowTheHistory)
     EXPECT_TRUE(up->IsEnabled());
     browsertest::Click(back->m_hWnd, { 30, 15 });
     ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
-    EXPECT_EQ(m_history.GetCurrentIndex(), 0);
+    EXPECT_EQ(m_history.GetCurrentIndex(), folderEntry);
     auto* forward = static_cast<UIBitmapButton*>(m_scene->GetToolbarButton(ID_HISTORY_FORWARD));
     EXPECT_TRUE(forward->IsEnabled());
     browsertest::Click(up->m_hWnd, { 30, 15 });

@@ -1,0 +1,103 @@
+// The browser as a person first meets it: a new library over a Pictures
+// folder holding three photos; the program starts on the browse scene and
+// shows them as thumbnails.
+#include "AppTestSupport.h"
+
+#include "photodb/DbManager.h"
+
+#include "duzo_image.h"
+#include "kernel.h"
+#include "user.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+constexpr const char* kProperty = "lumarchive";
+
+HWND FindMainWindow()
+{
+    for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        if (GetProp(window, kProperty) && IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
+}
+
+template <typename Condition> bool WaitFor(Condition condition, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+bool WriteJpeg(const std::string& path, BYTE shade)
+{
+    TImage picture;
+    picture.Create(640, 480, 24);
+    for (LONG y = 0; y < 480; ++y) {
+        BYTE* line = picture.GetLine(y);
+        for (LONG x = 0; x < 640; ++x) {
+            line[x * 3 + 0] = shade;
+            line[x * 3 + 1] = static_cast<BYTE>(y * 255 / 480);
+            line[x * 3 + 2] = static_cast<BYTE>(x * 255 / 640);
+        }
+    }
+    TImageJPEG writer(90);
+    return picture.SetImage(&writer, path.c_str()) >= 0;
+}
+
+TEST(BrowseProgram, ANewLibraryShowsThePhotosOfThePicturesFolder)
+{
+    apptest::XServer x;
+    if (!x.Running())
+        GTEST_FAIL() << "the private X server (Xvfb) did not start; the program cannot be shown";
+    FindMainWindow();
+    const std::string home = apptest::NewFolder("home");
+    const std::string pictures = home + "/pictures";
+    std::filesystem::create_directories(pictures);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(WriteJpeg(pictures + "/photo" + std::to_string(i + 1) + ".jpg", static_cast<BYTE>(60 + 70 * i)));
+    apptest::Program program(x.Display(), home, {});
+    ASSERT_TRUE(program.Started());
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (main = FindMainWindow()) != nullptr; }, 60000)) << "no main window";
+    // The first run enters the photos; the browser lists them and the render
+    // worker makes their thumbnails.
+    std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+    const std::string shot = apptest::OutputFolder() + "/browse_three_photos.png";
+    EXPECT_TRUE(x.Screenshot(shot));
+    // The three thumbnails: each photo's blue shade (60, 130, 200) in a block
+    // of the screen.
+    TImage screen;
+    ASSERT_GE(screen.Open(shot.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(screen.GetImage(0), 0);
+    int found = 0;
+    for (int shade : { 60, 130, 200 }) {
+        bool seen = false;
+        for (LONG y = 0; y < screen.GetHeight() && !seen; y += 2) {
+            const BYTE* line = screen.GetLine(y);
+            const int step = screen.GetBitCount() / 8;
+            for (LONG x = 0; x < screen.GetWidth() && !seen; x += 2) {
+                const BYTE* pixel = line + x * step;
+                // Blue is the first byte; the photo's left edge is dark green-free red-free.
+                seen = std::abs(pixel[0] - shade) <= 6 && pixel[1] < 12 && pixel[2] < 12;
+            }
+        }
+        found += seen;
+    }
+    EXPECT_EQ(found, 3) << "the three thumbnails on the screen";
+    ASSERT_TRUE(PostMessage(main, WM_CLOSE, 0, 0));
+    EXPECT_EQ(program.Wait(30000), 0);
+}
+
+} // namespace
