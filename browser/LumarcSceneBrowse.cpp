@@ -107,15 +107,6 @@ std::string WithoutTrailingSlash(std::string path)
     return path;
 }
 
-// The decimal id after the last "/" of a keyword URI; 0 when there is none.
-int LastKeywordId(const std::string& uri)
-{
-    const size_t slash = uri.rfind('/');
-    if (slash == std::string::npos || slash + 1 >= uri.size())
-        return 0;
-    return std::atoi(uri.c_str() + slash + 1);
-}
-
 // Lets a toolbar button draw its label at the bottom of its picture.
 template <class Button> class LabelledButton : public Button {
 public:
@@ -823,7 +814,7 @@ void LumarcSceneBrowse::OnDelete()
         dialog.SetForce(TRUE);
         dialog.SetText(libraryText().c_str());
     } else if (type == FinderType::Keyword) {
-        keyword = LastKeywordId(finder->GetUri() ? finder->GetUri() : "");
+        keyword = KeywordIdOfUri(finder->GetUri() ? finder->GetUri() : "");
         std::string name;
         DbManager::Instance()->GetKeywordName(keyword, name, TRUE);
         if (strcasecmp(name.c_str(), LoadText(IDS_KEYWORD_ALL_PHOTOS).c_str()) == 0) {

@@ -40,16 +40,24 @@ bool FolderHas(const std::string& base, const std::string& candidate)
     return PathUtil().Exists((base + "/" + candidate).c_str()) != FALSE;
 }
 
-// The id after the last "/" of a keyword URI; 0 when there is none.
-int LastKeywordId(const std::string& uri)
+// Puts the focus on the edit with all of its text selected.
+void FocusAndSelectAll(CWnd* dialog, int id)
+{
+    if (CWnd* edit = dialog->GetDlgItem(id)) {
+        edit->SetFocus();
+        edit->SendMessage(EM_SETSEL, 0, -1);
+    }
+}
+
+} // namespace
+
+int KeywordIdOfUri(const std::string& uri)
 {
     const size_t slash = uri.rfind('/');
     if (slash == std::string::npos || slash + 1 >= uri.size())
         return 0;
     return std::atoi(uri.c_str() + slash + 1);
 }
-
-} // namespace
 
 std::string TrimLeadingBlanks(const std::string& text)
 {
@@ -154,10 +162,7 @@ BOOL UINewFolderNameDlg::OnInitDialog()
         m_name = ProposeName(m_baseFolder, m_name, FolderHas);
     SendDlgItemMessage(IDC_FOLDER_NAME, EM_LIMITTEXT, kMaxName, 0);
     SetDlgItemText(IDC_FOLDER_NAME, m_name.c_str());
-    if (CWnd* edit = GetDlgItem(IDC_FOLDER_NAME)) {
-        edit->SetFocus();
-        edit->SendMessage(EM_SETSEL, 0, -1);
-    }
+    FocusAndSelectAll(this, IDC_FOLDER_NAME);
     OnNameChanged();
     return FALSE; // the focus is set
 }
@@ -203,10 +208,7 @@ BOOL UINewKeywordDlg::OnInitDialog()
     UIDialog::OnInitDialog();
     SendDlgItemMessage(IDC_KEYWORD_NAME, EM_LIMITTEXT, kMaxName, 0);
     SetDlgItemText(IDC_KEYWORD_NAME, LoadText(IDS_NEW_KEYWORD_NAME).c_str());
-    if (CWnd* edit = GetDlgItem(IDC_KEYWORD_NAME)) {
-        edit->SetFocus();
-        edit->SendMessage(EM_SETSEL, 0, -1);
-    }
+    FocusAndSelectAll(this, IDC_KEYWORD_NAME);
     OnNameChanged();
     return FALSE;
 }
@@ -227,7 +229,7 @@ void UINewKeywordDlg::OnOK()
         MessageBox(message.c_str(), nullptr, MB_ICONERROR);
         return;
     }
-    const int parentId = underParent ? LastKeywordId(m_parentUri) : 0;
+    const int parentId = underParent ? KeywordIdOfUri(m_parentUri) : 0;
     if (underParent && parentId == 0)
         return;
     m_created = library->CreateKeyword(parentId, name.c_str()) > 0;

@@ -102,6 +102,9 @@ private:
     UIFlatButton m_cancel;
 };
 
+// The decimal id after the last "/" of a keyword URI; 0 when there is none.
+int KeywordIdOfUri(const std::string& uri);
+
 // Text without blanks at the start, and at both ends.
 std::string TrimLeadingBlanks(const std::string& text);
 std::string TrimBlanks(const std::string& text);

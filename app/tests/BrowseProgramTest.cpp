@@ -2,6 +2,7 @@
 // folder holding three photos; the program starts on the browse scene and
 // shows them as thumbnails.
 #include "AppTestSupport.h"
+#include "browser/tests/BrowserTestSupport.h"
 
 #include "photodb/DbManager.h"
 
@@ -40,22 +41,6 @@ template <typename Condition> bool WaitFor(Condition condition, int timeoutMs)
     return true;
 }
 
-bool WriteJpeg(const std::string& path, BYTE shade)
-{
-    TImage picture;
-    picture.Create(640, 480, 24);
-    for (LONG y = 0; y < 480; ++y) {
-        BYTE* line = picture.GetLine(y);
-        for (LONG x = 0; x < 640; ++x) {
-            line[x * 3 + 0] = shade;
-            line[x * 3 + 1] = static_cast<BYTE>(y * 255 / 480);
-            line[x * 3 + 2] = static_cast<BYTE>(x * 255 / 640);
-        }
-    }
-    TImageJPEG writer(90);
-    return picture.SetImage(&writer, path.c_str()) >= 0;
-}
-
 TEST(BrowseProgram, ANewLibraryShowsThePhotosOfThePicturesFolder)
 {
     apptest::XServer x;
@@ -66,7 +51,8 @@ TEST(BrowseProgram, ANewLibraryShowsThePhotosOfThePicturesFolder)
     const std::string pictures = home + "/pictures";
     std::filesystem::create_directories(pictures);
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(WriteJpeg(pictures + "/photo" + std::to_string(i + 1) + ".jpg", static_cast<BYTE>(60 + 70 * i)));
+        ASSERT_TRUE(browsertest::WriteJpeg(pictures + "/photo" + std::to_string(i + 1) + ".jpg", 640, 480,
+                                           static_cast<BYTE>(60 + 70 * i)));
     apptest::Program program(x.Display(), home, {});
     ASSERT_TRUE(program.Started());
     HWND main = nullptr;

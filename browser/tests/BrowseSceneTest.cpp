@@ -27,22 +27,6 @@
 
 namespace {
 
-bool WriteJpeg(const std::string& path, BYTE shade)
-{
-    TImage picture;
-    picture.Create(320, 240, 24);
-    for (LONG y = 0; y < 240; ++y) {
-        BYTE* line = picture.GetLine(y);
-        for (LONG x = 0; x < 320; ++x) {
-            line[x * 3 + 0] = shade;
-            line[x * 3 + 1] = static_cast<BYTE>(y);
-            line[x * 3 + 2] = static_cast<BYTE>(x * 255 / 320);
-        }
-    }
-    TImageJPEG writer(90);
-    return picture.SetImage(&writer, path.c_str()) >= 0;
-}
-
 // The folder read-only for this thread (and so for the deletes it runs),
 // through a read-only bind mount in a mount namespace of the thread's own:
 // permissions alone do not stop the superuser the tests may run as.
@@ -96,7 +80,7 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const std::string path = m_folder / ("photo" + std::to_string(i + 1) + ".jpg");
-            ASSERT_TRUE(WriteJpeg(path, static_cast<BYTE>(50 + 60 * i)));
+            ASSERT_TRUE(browsertest::WriteJpeg(path, 320, 240, static_cast<BYTE>(50 + 60 * i)));
             m_paths.push_back(path);
         }
     }
@@ -211,7 +195,7 @@ TEST_F(BrowseSceneTest, BackForwardAndUpFollowTheHistory)
     MakePhotos(1);
     const std::string inner = m_folder / "inner";
     std::filesystem::create_directory(inner);
-    ASSERT_TRUE(WriteJpeg(inner + "/a.jpg", 90));
+    ASSERT_TRUE(browsertest::WriteJpeg(inner + "/a.jpg", 320, 240, 90));
     m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
     ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; })) << "the photo and the sub-folder";
     const int folderEntry = m_history.GetCurrentIndex();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "afxwin.h"
+#include "duzo_image.h"
 #include "env/tests/TempDir.h"
 #include "kernel.h"
 #include "user.h"
@@ -148,6 +149,24 @@ inline void SaveShot(HWND hwnd, const std::string& name)
     setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
 #endif
     lum::user::SaveTestPicture(lum::user::GrabWindowPixels(hwnd), name);
+}
+
+// A JPEG of a colour ramp whose blue is `shade` everywhere, so that a test
+// can tell photos apart on the screen.
+inline bool WriteJpeg(const std::string& path, LONG width, LONG height, BYTE shade)
+{
+    TImage picture;
+    picture.Create(width, height, 24);
+    for (LONG y = 0; y < height; ++y) {
+        BYTE* line = picture.GetLine(y);
+        for (LONG x = 0; x < width; ++x) {
+            line[x * 3 + 0] = shade;
+            line[x * 3 + 1] = static_cast<BYTE>(y * 255 / height);
+            line[x * 3 + 2] = static_cast<BYTE>(x * 255 / width);
+        }
+    }
+    TImageJPEG writer(90);
+    return picture.SetImage(&writer, path.c_str()) >= 0;
 }
 
 // Dispatches this thread's messages until `done` holds or the time is up.

@@ -25,22 +25,6 @@ using browsertest::RecordingFrame;
 
 namespace {
 
-bool WriteJpeg(const std::string& path, LONG width, LONG height, BYTE shade)
-{
-    TImage picture;
-    picture.Create(width, height, 24);
-    for (LONG y = 0; y < height; ++y) {
-        BYTE* line = picture.GetLine(y);
-        for (LONG x = 0; x < width; ++x) {
-            line[x * 3 + 0] = shade;
-            line[x * 3 + 1] = static_cast<BYTE>(y * 255 / height);
-            line[x * 3 + 2] = static_cast<BYTE>(x * 255 / width);
-        }
-    }
-    TImageJPEG writer(90);
-    return picture.SetImage(&writer, path.c_str()) >= 0;
-}
-
 // The process's scene manager, in the browser's scene as the program
 // creates the list.
 class BrowseSceneManager : public SceneManager {
@@ -66,7 +50,7 @@ protected:
     void MakePhotos(int count)
     {
         for (int i = 0; i < count; ++i)
-            ASSERT_TRUE(WriteJpeg(m_folder / ("photo" + std::to_string(i + 1) + ".jpg"), 320, 240,
+            ASSERT_TRUE(browsertest::WriteJpeg(m_folder / ("photo" + std::to_string(i + 1) + ".jpg"), 320, 240,
                                   static_cast<BYTE>(40 + 60 * i)));
     }
     void MakeList(BOOL singleSelection = FALSE)
@@ -295,7 +279,7 @@ TEST_F(ThumbnailListTest, AFileWrittenIntoTheShownFolderAppears)
     MakePhotos(1);
     MakeList();
     ShowFolder(1);
-    ASSERT_TRUE(WriteJpeg(m_folder / "later.jpg", 320, 240, 200));
+    ASSERT_TRUE(browsertest::WriteJpeg(m_folder / "later.jpg", 320, 240, 200));
     // What the folder watcher posts when the folder changes.
     m_list->PostMessage(WM_ITEMS_FOUND, 0, 0);
     EXPECT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == 2; }, 3000));
