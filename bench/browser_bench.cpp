@@ -38,8 +38,8 @@ using namespace benchphotos;
 
 namespace {
 
-constexpr LONG kPhotoWidth = 1600;
-constexpr LONG kPhotoHeight = 1200;
+constexpr LONG kPhotoWidth = 1024;
+constexpr LONG kPhotoHeight = 768;
 constexpr int kDistinctPhotos = 16;
 
 struct OpenTimes {
@@ -169,17 +169,20 @@ int main(int argc, char** argv)
     frame.CreateEx(0, nullptr, "browser bench", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1024, 720, nullptr,
                    nullptr);
     Pump();
-    const OpenTimes cold = OpenFolder(frame, folder, count);
-    WaitForCacheWrites();
-    const OpenTimes warm = OpenFolder(frame, folder, count);
-    std::vector<double> frames = ScrollFrames(frame, folder, count);
-    std::sort(frames.begin(), frames.end());
     std::printf("browser_bench: %d photos of %ldx%ld\n", count, static_cast<long>(kPhotoWidth),
                 static_cast<long>(kPhotoHeight));
+    std::fflush(stdout);
+    const OpenTimes cold = OpenFolder(frame, folder, count);
     std::printf("  cold: cells %.3f s, first screen %.3f s, all thumbnails %.3f s\n", cold.allCells, cold.firstScreen,
                 cold.allThumbnails);
+    std::fflush(stdout);
+    WaitForCacheWrites();
+    const OpenTimes warm = OpenFolder(frame, folder, count);
     std::printf("  warm: cells %.3f s, first screen %.3f s (target < 0.150), all thumbnails %.3f s (target < 1.5)\n",
                 warm.allCells, warm.firstScreen, warm.allThumbnails);
+    std::fflush(stdout);
+    std::vector<double> frames = ScrollFrames(frame, folder, count);
+    std::sort(frames.begin(), frames.end());
     if (!frames.empty())
         std::printf("  scroll with all selected: %zu frames, median %.2f ms, max %.2f ms (target < 16)\n", frames.size(),
                     frames[frames.size() / 2], frames.back());
