@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "user.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -60,6 +62,15 @@ const std::string& DataHome() { return Area().data; }
 const std::string& RuntimeFolder() { return Area().runtime; }
 
 std::string NewFolder(const std::string& name) { return MakeTemp(Area().root, name.c_str()); }
+
+HWND FindMainWindow()
+{
+    for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        if (GetProp(window, "lumarchive") && IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
+}
 
 std::string OutputFolder()
 {

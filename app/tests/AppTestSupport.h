@@ -5,8 +5,11 @@
 #pragma once
 
 #include "test_xserver.h"
+#include "wintypes.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/types.h>
@@ -41,6 +44,22 @@ public:
 private:
     pid_t m_pid { -1 };
 };
+
+// The program's visible main window on the test's desktop (it carries the
+// property named after the executable), or null.
+HWND FindMainWindow();
+
+// Polls `condition` every 50 ms; false when it did not hold within the time.
+template <typename Condition> bool WaitFor(Condition condition, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
 // The folder where the tests leave their screenshots.
 std::string OutputFolder();

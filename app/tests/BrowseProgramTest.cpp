@@ -19,27 +19,8 @@
 
 namespace {
 
-constexpr const char* kProperty = "lumarchive";
-
-HWND FindMainWindow()
-{
-    for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window; window = GetWindow(window, GW_HWNDNEXT)) {
-        if (GetProp(window, kProperty) && IsWindowVisible(window))
-            return window;
-    }
-    return nullptr;
-}
-
-template <typename Condition> bool WaitFor(Condition condition, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
+using apptest::FindMainWindow;
+using apptest::WaitFor;
 
 TEST(BrowseProgram, ANewLibraryShowsThePhotosOfThePicturesFolder)
 {
