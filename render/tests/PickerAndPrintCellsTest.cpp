@@ -47,7 +47,7 @@ private:
     static constexpr SIZE kSize { 10, 10 };
 };
 
-class SpecialCells : public ::testing::Test {
+class PickerAndPrintCells : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -99,7 +99,7 @@ protected:
     WrapCoreList m_items;
 };
 
-TEST_F(SpecialCells, ASelectedPickerTileIsABlockOfItsFrameColour)
+TEST_F(PickerAndPrintCells, ASelectedPickerTileIsABlockOfItsFrameColour)
 {
     auto* plain = new RenderCellShape;
     plain->SetItem(Photo("a.jpg"));
@@ -128,7 +128,7 @@ TEST_F(SpecialCells, ASelectedPickerTileIsABlockOfItsFrameColour)
     EXPECT_EQ(pixels.ColorAt(empty->GetPictureRect().left + 5, empty->GetPictureRect().top + 5), RenderCellPicker::kPadColor);
 }
 
-TEST_F(SpecialCells, TheTemplateHighlightFollowsThePointerOverThePicture)
+TEST_F(PickerAndPrintCells, TheTemplateHighlightFollowsThePointerOverThePicture)
 {
     auto* cell = new RenderCellTemplate;
     cell->SetText1("first");
