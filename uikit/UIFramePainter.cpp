@@ -248,11 +248,11 @@ int UIFramePainter::DrawTextBuffered(CDC* dc, const CRect& rect, const char* tex
 
 COLORREF SchemeCellArrowColor(BOOL first, BOOL second, BOOL third)
 {
+    // The two schemes' own arrow colours: the light one on the dark pressed
+    // fill, the dark one on the light fills.
     if (first)
         return RGB(148, 152, 148);
-    if (second)
-        return RGB(246, 245, 244);
-    return RGB(66, 66, 66);
+    return second ? SchemeOf(0).arrow : SchemeOf(1).arrow;
 }
 
 void DrawSchemeCell(CDC* dc, const CRect& rect, BOOL first, BOOL second, BOOL third)
