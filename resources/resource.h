@@ -81,3 +81,6 @@
 #define IDS_KEYWORD_RESERVED_PARENT 19003
 #define IDS_KEYWORD_TOO_DEEP 19004
 #define IDS_KEYWORD_RENAME_REFUSED 19005
+
+// ---- Image formats: JPEG, BMP, PNG, TIFF, GIF, one name a line, in this order ----
+#define IDS_IMAGE_FORMAT_NAMES 11500

@@ -5,6 +5,9 @@
 #include "kernel_files.h"
 #include "kernel_sync.h" // CREATE_SUSPENDED and SYNCHRONIZE, shared with threads
 
+#include <string>
+#include <vector>
+
 #define DEBUG_PROCESS 0x00000001
 #define DETACHED_PROCESS 0x00000008
 #define CREATE_NEW_CONSOLE 0x00000010
@@ -71,3 +74,15 @@ DWORD GetProcessId(HANDLE process);
 // A started program is taken as ready at once: 0, or WAIT_FAILED for a
 // handle that is not a process.
 DWORD WaitForInputIdle(HANDLE process, DWORD milliseconds);
+
+namespace lum {
+
+// Starts the program at `path` (an absolute path, or a name looked for on PATH
+// when it has no '/') with `args` as its argument vector exactly as given
+// (args[0] is the name the program sees; nothing is split, quoted or
+// expanded, and no shell runs). The program's environment and folder are the
+// caller's. Answers the process handle (the caller closes it), or null with
+// the last error set when the program could not start.
+HANDLE StartProgram(const char* path, const std::vector<std::string>& args);
+
+} // namespace lum

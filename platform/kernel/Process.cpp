@@ -203,6 +203,26 @@ BOOL CreateProcess(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBU
     }
     return TRUE;
 }
+HANDLE lum::StartProgram(const char* path, const std::vector<std::string>& args)
+{
+    if (!path || !*path || args.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::string program = path;
+    const bool search = program.find('/') == std::string::npos;
+    if (!search && !IsRegularExecutable(program)) {
+        struct stat st {};
+        SetLastError(::stat(program.c_str(), &st) == 0 ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    HANDLE thread = nullptr;
+    HANDLE process = SpawnProcess(args, program, search, nullptr, nullptr, nullptr, &thread);
+    if (thread)
+        CloseHandle(thread);
+    return process;
+}
+
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode)
 {
     const auto object = LookupHandleAs<ChildObject>(process);

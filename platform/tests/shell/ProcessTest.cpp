@@ -41,6 +41,25 @@ TEST(CommandLineTest, LinesSplitAsWindowsProgramsSplitThem)
         EXPECT_EQ(lum::kernel::SplitCommandLine(c.line), c.args) << c.line;
 }
 
+TEST(ProcessTest, AnArgumentVectorReachesTheProgramUnchanged)
+{
+    TempFolder dir;
+    // The script writes its arguments into "args" of the folder it runs in:
+    // started from the test's folder, it is told to go there first.
+    dir.write("tool", "#!/bin/sh\ncd \"$1\" || exit 1\nshift\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args\n");
+    chmod((dir / "tool").c_str(), 0755);
+    const std::vector<std::string> args { "tool", dir.path(), "it's \"quoted\" and spaced.jpg", "$(x)", "", "-v", "a\\\"b" };
+    HANDLE process = lum::StartProgram((dir / "tool").c_str(), args);
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+    CloseHandle(process);
+    EXPECT_EQ(dir.read("args"), "it's \"quoted\" and spaced.jpg\n$(x)\n\n-v\na\\\"b\n");
+
+    EXPECT_EQ(lum::StartProgram((dir / "missing").c_str(), args), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(lum::StartProgram((dir / "tool").c_str(), {}), nullptr);
+}
+
 TEST(ProcessTest, AProgramGetsItsArgumentsWithoutAShellAndItsEndIsWaitable)
 {
     TempFolder dir;

@@ -1,0 +1,101 @@
+// The desktop's image applications from desktop entries, and parameter texts
+// split into arguments without a shell.
+#include "desktop_apps.h"
+
+#include "../kernel/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// Points a variable elsewhere for one test and puts it back: the other shell
+// tests read the same folders when the program runs as one process.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            m_had = true;
+            m_old = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had { false };
+    std::string m_old;
+};
+
+TEST(DesktopApps, ParameterTextsSplitAsWordsWithoutExpansion)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        std::vector<std::string> args;
+    } cases[] = {
+        { "", true, {} },
+        { "   ", true, {} },
+        { "-a  --open", true, { "-a", "--open" } },
+        { "\"two words\" 'single $(x)' plain", true, { "two words", "single $(x)", "plain" } },
+        { "$(rm -rf x) `y` ;|&", true, { "$(rm", "-rf", "x)", "`y`", ";|&" } },
+        { "a\\ b \"c\\\"d\"", true, { "a b", "c\"d" } },
+        { "\"unbalanced", false, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> args { "left over" };
+        EXPECT_EQ(lum::desktop::SplitArguments(c.text, args), c.ok);
+        EXPECT_EQ(args, c.args);
+    }
+}
+
+TEST(DesktopApps, ImageApplicationsComeFromDesktopEntries)
+{
+    TempFolder home;
+    std::filesystem::create_directories(home / "data/applications");
+    std::filesystem::create_directories(home / "system");
+    home.write("data/applications/viewer.desktop",
+               "[Desktop Entry]\nType=Application\nName=Picture Viewer\nExec=/bin/echo --view %U\n"
+               "MimeType=image/jpeg;image/png;\n");
+    home.write("data/applications/lumarchive.desktop",
+               "[Desktop Entry]\nType=Application\nName=Ourselves\nExec=/bin/echo %F\nMimeType=image/jpeg;\n");
+    // What the desktop's database tool writes from the entries' MIME types.
+    home.write("data/applications/mimeinfo.cache",
+               "[MIME Cache]\nimage/jpeg=viewer.desktop;lumarchive.desktop;\nimage/png=viewer.desktop;\n"
+               "text/plain=texts.desktop;\n");
+    home.write("data/applications/texts.desktop",
+               "[Desktop Entry]\nType=Application\nName=Texts\nExec=/bin/echo %F\nMimeType=text/plain;\n");
+    ScopedVariable data("XDG_DATA_HOME", home / "data");
+    // The system's folders stay: they hold the MIME database the associations need.
+    const char* systemDirs = std::getenv("XDG_DATA_DIRS");
+    ScopedVariable system("XDG_DATA_DIRS", home / "system" + ":" + (systemDirs && *systemDirs ? systemDirs : "/usr/local/share:/usr/share"));
+    ScopedVariable config("XDG_CONFIG_HOME", home / "config");
+    const std::vector<lum::desktop::Application> found = lum::desktop::ImageApplications();
+    // The machine's own image programs may come along.
+    const auto with = [&](const char* id) {
+        return std::find_if(found.begin(), found.end(), [&](const auto& a) { return a.id == id; });
+    };
+    EXPECT_EQ(with("lumarchive.desktop"), found.end()) << "the program's own entry is left out";
+    EXPECT_EQ(with("texts.desktop"), found.end());
+    const auto viewer = with("viewer.desktop");
+    ASSERT_NE(viewer, found.end());
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const auto& a) { return a.id == "viewer.desktop"; }), 1)
+        << "one entry for all its types";
+    EXPECT_EQ(viewer->name, "Picture Viewer");
+    EXPECT_EQ(viewer->path, "/bin/echo");
+    EXPECT_EQ(viewer->arguments, std::vector<std::string> { "--view" });
+}
+
+} // namespace
