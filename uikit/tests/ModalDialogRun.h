@@ -26,12 +26,17 @@ inline std::vector<std::function<bool()>>& Steps()
 }
 inline void CALLBACK TakeStep(HWND, UINT, UINT_PTR, DWORD)
 {
+    // A step that pumps messages itself (typing, for one) meets the next
+    // tick inside it: that tick waits for the step to end.
+    static bool inStep = false;
     CDialog* dialog = RunningDialog();
-    if (!dialog || !dialog->GetSafeHwnd() || !::IsWindowVisible(dialog->GetSafeHwnd()) || Steps().empty())
+    if (inStep || !dialog || !dialog->GetSafeHwnd() || !::IsWindowVisible(dialog->GetSafeHwnd()) || Steps().empty())
         return;
+    inStep = true;
     // A step answering false is tried again at the next tick.
-    std::function<bool()> step = Steps().front();
-    if (step())
+    const bool done = Steps().front()();
+    inStep = false;
+    if (done && !Steps().empty())
         Steps().erase(Steps().begin());
 }
 inline void CALLBACK GiveUp(HWND, UINT, UINT_PTR, DWORD)

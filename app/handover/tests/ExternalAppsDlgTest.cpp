@@ -71,21 +71,29 @@ TEST(ExternalAppsDialog, TheButtonsFollowTheSelectionAndTheTenEntryLimit)
             return true;
         },
         [&] {
+            if (dialog.SendDlgItemMessage(IDC_EXTAPPS_LIST, LB_GETCURSEL, 0, 0) != 0)
+                return false;
             seen.upOnFirst = Enabled(dialog, IDC_EXTAPPS_UP);
             seen.downOnFirst = Enabled(dialog, IDC_EXTAPPS_DOWN);
             uitest::ClickItem(dialog, IDC_EXTAPPS_DOWN); // App 0 below App 1
             return true;
         },
         [&] {
+            if (dialog.SendDlgItemMessage(IDC_EXTAPPS_LIST, LB_GETCURSEL, 0, 0) != 1)
+                return false; // App 0 has moved down
             uitest::ClickItem(dialog, IDC_EXTAPPS_ADD);
             return true;
         },
         [&] {
-            if (!EntryDialog())
+            // The entry dialog, once it shows and paints.
+            if (!EntryDialog() || lum::user::GrabWindowPixels(EntryDialog()).pixels.empty())
                 return false;
             uitest::TypeInto(EntryDialog(), IDC_EXTAPP_PATH, "/bin/echo");
             uitest::TypeInto(EntryDialog(), IDC_EXTAPP_NAME, "Echo");
             uitest::TypeInto(EntryDialog(), IDC_EXTAPP_PARAMETERS, "-n 'two words'");
+            return ::IsWindowEnabled(::GetDlgItem(EntryDialog(), IDOK)) != FALSE;
+        },
+        [&] {
             picture = lum::user::SaveTestPicture(lum::user::GrabWindowPixels(EntryDialog()), "external-app-entry");
             uitest::ClickMiddle(::GetDlgItem(EntryDialog(), IDOK));
             return true;
@@ -98,6 +106,8 @@ TEST(ExternalAppsDialog, TheButtonsFollowTheSelectionAndTheTenEntryLimit)
             return true;
         },
         [&] {
+            if (dialog.SendDlgItemMessage(IDC_EXTAPPS_LIST, LB_GETCURSEL, 0, 0) != 9)
+                return false;
             seen.downOnLast = Enabled(dialog, IDC_EXTAPPS_DOWN);
             uitest::ClickItem(dialog, IDC_EXTAPPS_DELETE);
             return true;
