@@ -2,6 +2,7 @@
 
 #include "app/frame/LumarchiveSceneManager.h"
 #include "browser/LumarcSceneBrowse.h"
+#include "browser/view/LumarcSceneViewer.h"
 #include "import/ui/AcquisitionScenes.h"
 
 namespace {
@@ -20,7 +21,7 @@ const CLumarchiveSceneManager::ControllerFactories kFactories {
     [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface2>()); },
     // ACQUISITION / EDIT: import, step 3
     [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface3>()); },
-    nullptr, // VIEWER / VIEW: the photo browser's view scene
+    [] { return std::unique_ptr<SceneInterface>(std::make_unique<ViewerSceneInterface>()); }, // VIEWER / VIEW
     nullptr, // DECOR / DECOR: the decoration editor
 };
 

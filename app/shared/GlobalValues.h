@@ -73,6 +73,8 @@ public:
     // type is known, so the bag deletes it through the pointer it was given.
     void SetCurrentItems(std::shared_ptr<WrapCoreList> items) { m_currentItems = std::move(items); }
     WrapCoreList* GetCurrentItems() const { return m_currentItems.get(); }
+    // A share of the list, for a scene that shows it while the bag may move on.
+    std::shared_ptr<WrapCoreList> ShareCurrentItems() const { return m_currentItems; }
     // Writes `key` (every persisted key when null) that holds a value.
     void Persist(const char* key = nullptr) const;
 

@@ -1,0 +1,470 @@
+#include "browser/view/UIImageViewWnd.h"
+
+#include "resources/viewer_ids.h"
+#include "uikit/FontManager.h"
+#include "uikit/SkinImage.h"
+#include "uikit/UIMemDC.h"
+#include "uikit/UIScrollBarAdapter.h"
+
+#include "duzo_exif.h"
+#include "duzo_image.h"
+#include "kernel.h"
+#include "shell.h"
+#include "shell_folder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+constexpr int kBarSize = 13;
+constexpr int kInfoRightMargin = 20;
+constexpr int kInfoBottomMargin = 20;
+constexpr UINT kScrollTimerA = 100; // the scrolling base's auto-scroll timers
+constexpr UINT kScrollTimerB = 200;
+const INT kTabStops[] = { 32, 64, 96, 128 };
+
+std::string ResourceText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return std::string(static_cast<LPCSTR>(text));
+}
+
+HCURSOR CursorOf(int state)
+{
+    static HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
+    static HCURSOR open = ::LoadCursor(ToolkitResources(), MAKEINTRESOURCE(IDC_VIEW_HAND_OPEN));
+    static HCURSOR closed = ::LoadCursor(ToolkitResources(), MAKEINTRESOURCE(IDC_VIEW_HAND_CLOSED));
+    HCURSOR cursor = state == 1 ? open : state == 2 ? closed : arrow;
+    return cursor ? cursor : arrow;
+}
+
+// "<date> <time without seconds>" in the user's formats.
+std::string DateTimeText(const SYSTEMTIME& time)
+{
+    char date[128] {}, clock[64] {};
+    GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, date, sizeof date);
+    GetTimeFormat(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, clock, sizeof clock);
+    return std::string(date) + " " + clock;
+}
+
+// The file's creation time in local time, when the file opens.
+bool FileFacts(const std::string& path, SYSTEMTIME* created, ULONGLONG* size)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (path.empty() || !GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    FILETIME local {};
+    FileTimeToLocalFileTime(&data.ftCreationTime, &local);
+    FileTimeToSystemTime(&local, created);
+    *size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+std::string ByteSizeText(ULONGLONG size)
+{
+    char text[64] {};
+    StrFormatByteSize64(static_cast<LONGLONG>(size), text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(UIImageViewWnd, CScrollWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_WM_HSCROLL()
+    ON_WM_VSCROLL()
+    ON_WM_MOUSEWHEEL()
+    ON_WM_KEYDOWN()
+    ON_WM_SETCURSOR()
+    ON_WM_CAPTURECHANGED()
+END_MESSAGE_MAP()
+
+UIImageViewWnd::UIImageViewWnd() = default;
+
+UIImageViewWnd::~UIImageViewWnd()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+BOOL UIImageViewWnd::Create(const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(nullptr, "Image View", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id);
+}
+
+void UIImageViewWnd::CreateScrollBars()
+{
+    SetScrollBars(new UIScrollBarAdapter, new UIScrollBarAdapter, kBarSize, kBarSize);
+}
+
+int UIImageViewWnd::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CScrollWnd::OnCreate(cs) == -1)
+        return -1;
+    CRect client;
+    GetClientRect(&client);
+    SetScrollSizes(MM_TEXT, client.Size());
+    return 0;
+}
+
+BOOL UIImageViewWnd::HasImage() const
+{
+    return m_imageMode == 1 && m_image && m_image->IsValid() && m_image->GetWidth() > 0 && m_image->GetHeight() > 0;
+}
+
+CSize UIImageViewWnd::PictureSize() const
+{
+    if (!m_source.IsRectEmpty())
+        return m_source.Size();
+    const int width = m_realWidth > 0 ? m_realWidth : (m_image ? m_image->GetWidth() : 0);
+    const int height = m_realHeight > 0 ? m_realHeight : (m_image ? m_image->GetHeight() : 0);
+    return { width, height };
+}
+
+int UIImageViewWnd::FitZoom(int clientWidth, int clientHeight, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 100;
+    // At least 1: a zoom of 0 would leave nothing to draw or hit.
+    return std::max(1, std::min(clientWidth * 100 / width, clientHeight * 100 / height));
+}
+
+void UIImageViewWnd::UpdateScrollSizes()
+{
+    if (!HasImage() || !m_hWnd)
+        return;
+    const CSize picture = PictureSize();
+    if (m_fit) {
+        CRect client;
+        GetClientRect(&client);
+        m_zoom = FitZoom(client.Width(), client.Height(), picture.cx, picture.cy);
+    }
+    SetScrollSizes(MM_TEXT, CSize(picture.cx * m_zoom / 100, picture.cy * m_zoom / 100));
+}
+
+void UIImageViewWnd::SetImage(const TImage* image, int realWidth, int realHeight)
+{
+    m_imageMode = 1;
+    m_path.clear();
+    m_image = image;
+    m_realWidth = realWidth;
+    m_realHeight = realHeight;
+    m_source.SetRectEmpty();
+    if (!image)
+        return;
+    UpdateScrollSizes();
+    BuildInfoTexts();
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void UIImageViewWnd::SetPath(const char* path, int realWidth, int realHeight)
+{
+    m_imageMode = 0;
+    m_image = nullptr;
+    m_path = path ? path : "";
+    m_realWidth = realWidth;
+    m_realHeight = realHeight;
+    m_source.SetRectEmpty();
+    BuildInfoTexts();
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void UIImageViewWnd::SetFitMode(int fit)
+{
+    m_fit = fit;
+    UpdateScrollSizes();
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void UIImageViewWnd::SetZoom(int percent)
+{
+    m_zoom = std::max(1, percent);
+    UpdateScrollSizes();
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void UIImageViewWnd::ShowInfo(BOOL show)
+{
+    if ((show != FALSE) == (m_info != FALSE))
+        return;
+    m_info = show;
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void UIImageViewWnd::SetSourceRect(const RECT& rect)
+{
+    m_source = rect;
+    m_source.NormalizeRect();
+    UpdateScrollSizes();
+    BuildInfoTexts();
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void UIImageViewWnd::BuildInfoTexts()
+{
+    m_dimensionLine.clear();
+    m_sizeLine.clear();
+    m_dateLine.clear();
+    SYSTEMTIME created {};
+    ULONGLONG size = 0;
+    const bool fileOpens = FileFacts(m_path, &created, &size);
+    if (m_imageMode == 1) {
+        if (!HasImage())
+            return;
+        const CSize picture = PictureSize();
+        char numbers[64];
+        std::snprintf(numbers, sizeof numbers, "(%d, %d)", static_cast<int>(picture.cx), static_cast<int>(picture.cy));
+        m_dimensionLine = ResourceText(IDS_VIEW_INFO_DIMENSION) + numbers;
+        if (fileOpens)
+            m_sizeLine = ResourceText(IDS_VIEW_INFO_SIZE) + ByteSizeText(size);
+        SYSTEMTIME shot {};
+        const char* exifTime = m_image->FindString("date_time");
+        if (exifTime && TExifFile::ConvertExifTimeToSysTime(exifTime, &shot))
+            m_dateLine = ResourceText(IDS_VIEW_INFO_SHOT) + DateTimeText(shot);
+        else if (fileOpens)
+            m_dateLine = ResourceText(IDS_VIEW_INFO_CREATED) + DateTimeText(created);
+        return;
+    }
+    if (!fileOpens)
+        return;
+    SHFILEINFO info {};
+    SHGetFileInfo(m_path.c_str(), 0, &info, sizeof info, SHGFI_TYPENAME);
+    m_dimensionLine = ResourceText(IDS_VIEW_INFO_TYPE) + info.szTypeName;
+    m_dateLine = ResourceText(IDS_VIEW_INFO_CREATED) + DateTimeText(created);
+    m_sizeLine = ResourceText(IDS_VIEW_INFO_SIZE) + ByteSizeText(size & 0xFFFFFFFF);
+}
+
+CRect UIImageViewWnd::InfoRect() const
+{
+    CRect client;
+    GetClientRect(&client);
+    return CRect(client.right - kInfoWidth - kInfoRightMargin, client.bottom - kInfoHeight - kInfoBottomMargin,
+                 client.right - kInfoRightMargin, client.bottom - kInfoBottomMargin);
+}
+
+void UIImageViewWnd::InvalidateInfo()
+{
+    if (m_info) {
+        const CRect box = InfoRect();
+        InvalidateRect(&box, FALSE);
+    }
+}
+
+BOOL UIImageViewWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void UIImageViewWnd::PaintInfoBox(TImage& frame, const CRect& box)
+{
+    CRect inside;
+    const CRect all(0, 0, frame.GetWidth(), frame.GetHeight());
+    if (!inside.IntersectRect(&box, &all))
+        return;
+    // What lies under the box, half as bright.
+    for (int y = inside.top; y < inside.bottom; ++y) {
+        BYTE* line = frame.GetLine(y);
+        for (int x = inside.left * 3; x < inside.right * 3; ++x)
+            line[x] = static_cast<BYTE>(line[x] / 2);
+    }
+    HDC dc = frame.GetDC();
+    HGDIOBJ oldFont = SelectObject(dc, FontManager::Instance()->GetFont()->GetSafeHandle());
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkMode(dc, TRANSPARENT);
+    const std::string* lines[] = { &m_dateLine, &m_dimensionLine, &m_sizeLine };
+    for (int i = 0; i < 3; ++i)
+        TabbedTextOutA(dc, box.left + 10, box.top + 10 + 25 * i, lines[i]->c_str(), static_cast<int>(lines[i]->size()),
+                      4, kTabStops, box.left + 10);
+    SelectObject(dc, oldFont);
+    frame.ReleaseDC();
+}
+
+void UIImageViewWnd::PaintPathFacts(TImage& frame)
+{
+    HDC dc = frame.GetDC();
+    HGDIOBJ oldFont = SelectObject(dc, FontManager::Instance()->GetFont()->GetSafeHandle());
+    SetTextColor(dc, RGB(0, 0, 34));
+    SetBkMode(dc, TRANSPARENT);
+    const std::string name = ResourceText(IDS_VIEW_INFO_FILE) + std::filesystem::path(m_path).filename().string();
+    const std::string* lines[] = { &name, &m_sizeLine, &m_dimensionLine, &m_dateLine };
+    for (int i = 0; i < 4; ++i)
+        TabbedTextOutA(dc, 18, 18 + 25 * i, lines[i]->c_str(), static_cast<int>(lines[i]->size()), 4, kTabStops, 18);
+    SelectObject(dc, oldFont);
+    frame.ReleaseDC();
+}
+
+void UIImageViewWnd::PaintPicture(TImage& frame)
+{
+    const CSize picture = PictureSize();
+    const int shownWidth = picture.cx * m_zoom / 100;
+    const int shownHeight = picture.cy * m_zoom / 100;
+    CRect client(0, 0, frame.GetWidth(), frame.GetHeight());
+    const CPoint scroll = GetScrollPosition();
+    const int x = std::max(0, (client.Width() - shownWidth) / 2) - scroll.x;
+    const int y = std::max(0, (client.Height() - shownHeight) / 2) - scroll.y;
+    m_displayed.SetRect(x, y, x + shownWidth, y + shownHeight);
+    // The source area in the picture's own pixels.
+    CRect source(0, 0, m_image->GetWidth(), m_image->GetHeight());
+    if (!m_source.IsRectEmpty()) {
+        if (m_realWidth > 0 && m_realHeight > 0)
+            source.SetRect(m_source.left * m_image->GetWidth() / m_realWidth, m_source.top * m_image->GetHeight() / m_realHeight,
+                           m_source.right * m_image->GetWidth() / m_realWidth, m_source.bottom * m_image->GetHeight() / m_realHeight);
+        else
+            source = m_source;
+        source.IntersectRect(&source, CRect(0, 0, m_image->GetWidth(), m_image->GetHeight()));
+    }
+    CRect visible;
+    if (shownWidth <= 0 || shownHeight <= 0 || source.IsRectEmpty() || !visible.IntersectRect(&m_displayed, &client))
+        return;
+    // Only the picture pixels behind the visible part are stretched.
+    const double perX = double(source.Width()) / shownWidth;
+    const double perY = double(source.Height()) / shownHeight;
+    const int sx0 = std::max(0, static_cast<int>(std::floor((visible.left - m_displayed.left) * perX)));
+    const int sy0 = std::max(0, static_cast<int>(std::floor((visible.top - m_displayed.top) * perY)));
+    const int sx1 = std::min<int>(source.Width(), static_cast<int>(std::ceil((visible.right - m_displayed.left) * perX)));
+    const int sy1 = std::min<int>(source.Height(), static_cast<int>(std::ceil((visible.bottom - m_displayed.top) * perY)));
+    if (sx1 <= sx0 || sy1 <= sy0)
+        return;
+    const int dx0 = m_displayed.left + static_cast<int>(std::lround(sx0 / perX));
+    const int dy0 = m_displayed.top + static_cast<int>(std::lround(sy0 / perY));
+    const int dx1 = m_displayed.left + static_cast<int>(std::lround(sx1 / perX));
+    const int dy1 = m_displayed.top + static_cast<int>(std::lround(sy1 / perY));
+    HDC dc = frame.GetDC();
+    SetStretchBltMode(dc, HALFTONE);
+    // The picture's rows run bottom-up: the source's y counts from its last row.
+    StretchDIBits(dc, dx0, dy0, dx1 - dx0, dy1 - dy0, source.left + sx0, m_image->GetHeight() - (source.top + sy1),
+                  sx1 - sx0, sy1 - sy0, m_image->GetBits(), m_image->GetBITMAPINFO(), DIB_RGB_COLORS, SRCCOPY);
+    frame.ReleaseDC();
+}
+
+void UIImageViewWnd::OnPaint()
+{
+    CPaintDC paint(this);
+    CRect client;
+    GetClientRect(&client);
+    if (client.IsRectEmpty())
+        return;
+    // One frame painted off the window and shown at once: no flicker while panning.
+    TImage frame;
+    if (!frame.Create(client.Width(), client.Height(), DUZO_PF_24BIT))
+        return;
+    memset(frame.GetBits(), 0xFF, frame.GetSize()); // the background, white
+    m_displayed.SetRectEmpty();
+    if (HasImage()) {
+        PaintPicture(frame);
+        if (m_info)
+            PaintInfoBox(frame, InfoRect());
+    } else if (m_imageMode == 0 && m_info && !m_path.empty()) {
+        PaintPathFacts(frame);
+    }
+    frame.Blt(paint.GetSafeHdc(), 0, 0, SRCCOPY);
+}
+
+void UIImageViewWnd::OnSize(UINT type, int cx, int cy)
+{
+    CScrollWnd::OnSize(type, cx, cy);
+    UpdateScrollSizes();
+    Invalidate(FALSE);
+}
+
+void UIImageViewWnd::StartDrag(CPoint point)
+{
+    if (m_dragging)
+        return;
+    KillTimer(kScrollTimerA);
+    KillTimer(kScrollTimerB);
+    m_pressPoint = point;
+    m_pressScroll = GetScrollPosition();
+    m_dragging = TRUE;
+    m_cursorState = 2;
+    ::SetCursor(CursorOf(m_cursorState));
+    SetCapture();
+}
+
+void UIImageViewWnd::OnLButtonDown(UINT flags, CPoint point)
+{
+    StartDrag(point);
+    CScrollWnd::OnLButtonDown(flags, point);
+}
+
+void UIImageViewWnd::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    StartDrag(point);
+    CScrollWnd::OnLButtonDown(flags, point);
+}
+
+void UIImageViewWnd::OnMouseMove(UINT, CPoint point)
+{
+    if (!m_dragging || m_fit)
+        return;
+    const CPoint before = GetScrollPosition();
+    ScrollToPosition(m_pressScroll.x + m_pressPoint.x - point.x, m_pressScroll.y + m_pressPoint.y - point.y);
+    if (GetScrollPosition() != before)
+        Invalidate(FALSE);
+}
+
+void UIImageViewWnd::OnLButtonUp(UINT, CPoint)
+{
+    if (!m_dragging)
+        return;
+    m_dragging = FALSE;
+    ReleaseCapture();
+    m_cursorState = 1;
+    ::SetCursor(CursorOf(m_cursorState));
+}
+
+void UIImageViewWnd::OnCaptureChanged(CWnd*)
+{
+    if (m_dragging) {
+        m_dragging = FALSE;
+        m_cursorState = 1;
+    }
+}
+
+BOOL UIImageViewWnd::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+    if (hitTest != HTCLIENT)
+        return CScrollWnd::OnSetCursor(wnd, hitTest, message);
+    ::SetCursor(CursorOf(m_cursorState));
+    return TRUE;
+}
+
+// The box stays where it is while the picture moves under it.
+void UIImageViewWnd::OnHScroll(UINT code, UINT position, CScrollBar* bar)
+{
+    InvalidateInfo();
+    CScrollWnd::OnHScroll(code, position, bar);
+}
+
+void UIImageViewWnd::OnVScroll(UINT code, UINT position, CScrollBar* bar)
+{
+    InvalidateInfo();
+    CScrollWnd::OnVScroll(code, position, bar);
+}
+
+BOOL UIImageViewWnd::OnMouseWheel(UINT flags, short delta, CPoint point)
+{
+    InvalidateInfo();
+    return CScrollWnd::OnMouseWheel(flags, delta, point);
+}
+
+void UIImageViewWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    InvalidateInfo();
+    CScrollWnd::OnKeyDown(key, repeat, flags);
+}

@@ -1,0 +1,101 @@
+// The scrolling window that shows one picture large: at a zoom percentage or
+// fitted to the window (small pictures are enlarged), optionally restricted
+// to a source rectangle (the trim), centred while smaller than the window,
+// panned by dragging with a hand cursor, with an information box of three
+// lines (shooting date, pixel size, file size) in its bottom right corner.
+// In path mode it shows only facts about a file. It never owns the picture
+// and never decodes files itself.
+#pragma once
+
+#include "uikit/CScrollWnd.h"
+
+#include <string>
+
+class TImage;
+
+class UIImageViewWnd : public CScrollWnd {
+public:
+    static constexpr int kInfoWidth = 220;
+    static constexpr int kInfoHeight = 90;
+    static constexpr COLORREF kBackground = RGB(255, 255, 255);
+
+    UIImageViewWnd();
+    ~UIImageViewWnd() override;
+
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id);
+    void CreateScrollBars() override;
+
+    // Image mode. The real size (0: the picture's own) is the size the source
+    // rectangle is given in. A null picture changes nothing on the screen
+    // until the owner repaints.
+    void SetImage(const TImage* image, int realWidth, int realHeight);
+    // Path mode: facts about the file, no picture.
+    void SetPath(const char* path, int realWidth, int realHeight);
+    int GetFitMode() const { return m_fit; }
+    void SetFitMode(int fit);
+    int GetZoom() const { return m_zoom; }
+    void SetZoom(int percent);
+    void ShowInfo(BOOL show);
+    BOOL IsInfoShown() const { return m_info; }
+    // In real-size coordinates; empty: all of the picture.
+    void SetSourceRect(const RECT& rect);
+    const CRect& GetSourceRect() const { return m_source; }
+
+    // The fit zoom of a w0 x h0 picture in a client of that size.
+    static int FitZoom(int clientWidth, int clientHeight, int width, int height);
+    // Where the picture was drawn at the last paint, in client coordinates.
+    const CRect& GetDisplayedRect() const { return m_displayed; }
+    const std::string& GetDimensionLine() const { return m_dimensionLine; }
+    const std::string& GetSizeLine() const { return m_sizeLine; }
+    const std::string& GetDateLine() const { return m_dateLine; }
+    int GetCursorState() const { return m_cursorState; }
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg void OnCaptureChanged(CWnd* wnd);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL HasImage() const;
+    // The picture's size in real units: the source rectangle's, else the real
+    // size, else the picture's own.
+    CSize PictureSize() const;
+    void UpdateScrollSizes();
+    void BuildInfoTexts();
+    CRect InfoRect() const;
+    void InvalidateInfo();
+    void PaintPicture(TImage& frame);
+    void PaintInfoBox(TImage& frame, const CRect& box);
+    void PaintPathFacts(TImage& frame);
+    void StartDrag(CPoint point);
+
+    int m_imageMode { 0 };
+    const TImage* m_image { nullptr };
+    std::string m_path;
+    int m_zoom { 100 };
+    int m_fit { 1 };
+    int m_realWidth { 0 };
+    int m_realHeight { 0 };
+    BOOL m_info { TRUE };
+    CRect m_source;
+    CRect m_displayed;
+    std::string m_dimensionLine; // the type line in path mode
+    std::string m_sizeLine;
+    std::string m_dateLine;
+    BOOL m_dragging { FALSE };
+    CPoint m_pressPoint;
+    CPoint m_pressScroll;
+    int m_cursorState { 1 }; // 0 arrow, 1 open hand, 2 closed hand
+};

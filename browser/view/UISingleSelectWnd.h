@@ -1,0 +1,42 @@
+// The strip of thumbnails beside the large picture: one cell per photo of the
+// scene's list, exactly one selected (the photo on show). A click on another
+// cell selects it and posts WM_ITEM_PICKED (0, 0) to the parent, which reads
+// the choice with GetSelectedItem; the parent selects cells itself when it
+// steps through the photos.
+#pragma once
+
+#include "render/ImageRenderWnd.h"
+
+class RenderCellFactory;
+class WrapCore;
+class WrapCoreList;
+
+class UISingleSelectWnd : public ImageRenderWnd {
+public:
+    static constexpr int kCellSide = 86;
+
+    UISingleSelectWnd();
+    ~UISingleSelectWnd() override;
+
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id);
+    // A cell per item the factory makes one for; the strip listens to each.
+    void AddItems(const WrapCoreList& items, RenderCellFactory& factory);
+    // The item of the first selected cell, or null.
+    WrapCore* GetSelectedItem() const;
+    // Selects that item's cell alone and scrolls it into view; an item
+    // without a cell deselects every cell.
+    void SelectItem(WrapCore* item);
+    // Removes and deletes the item's cell, then the cells whose file is gone.
+    void RemoveItem(WrapCore* item);
+
+    void RecalcLayout() override;
+
+protected:
+    afx_msg void OnDestroy();
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void StopListening();
+};

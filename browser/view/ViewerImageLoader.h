@@ -1,0 +1,72 @@
+// The view scene's loader thread: decodes the full picture of the photo on
+// show while the window already shows a quick preview. The window asks for an
+// index; the loader takes the requests in turn and decodes only the one that
+// is still current, so stepping quickly through a folder decodes the photos
+// the user stops at, not every one passed. A decoded picture is posted to the
+// window as WM_IMAGE_LOADED (picture, index); the window takes it with
+// TakeImage, and the pictures it never took (posted to a window already gone,
+// or the last ones at the end) are deleted by the loader.
+//
+// Threads: Request, SetCurrent, TakeImage and Stop on the user-interface
+// thread, the decoding on the loader's own. The request lock guards the queue
+// and the posted pictures; the current index is read without it (a stale
+// read only skips a decode or drops a result the window drops anyway).
+#pragma once
+
+#include "render/WrapCore.h"
+
+#include "env/CondVar.h"
+#include "env/Mutex.h"
+#include "env/PrivateMessages.h"
+#include "wintypes.h"
+
+#include <atomic>
+#include <deque>
+#include <set>
+#include <thread>
+
+class TImage;
+
+class ViewerImageLoader {
+public:
+    // Pictures wider or higher than this are halved until they fit.
+    static constexpr LONG kLargestSide = 1600;
+
+    explicit ViewerImageLoader(HWND window);
+    // Stops the thread and deletes the pictures the window never took.
+    ~ViewerImageLoader();
+    ViewerImageLoader(const ViewerImageLoader&) = delete;
+    ViewerImageLoader& operator=(const ViewerImageLoader&) = delete;
+
+    // Queues the item at `index` unless that index waits already.
+    void Request(int index, WrapCore* item) EXCLUDES(m_lock);
+    void SetCurrent(int index) { m_current.store(index); }
+    int GetCurrent() const { return m_current.load(); }
+    // The window owns the picture from here; false for one it does not know
+    // (never posted, or taken already).
+    bool TakeImage(TImage* image) EXCLUDES(m_lock);
+    // How many pictures were decoded since the start.
+    int GetDecodeCount() const { return m_decodes.load(); }
+
+    // The picture of the viewer: halved while a side is above kLargestSide,
+    // decoded at that size (else at its own), with "real_width" and
+    // "real_height" of the file and the Exif shooting date as "date_time".
+    static TImage* LoadViewerImage(const char* path);
+
+private:
+    struct Request_ {
+        int index;
+        WrapCoreRef item;
+    };
+    void Run();
+
+    const HWND m_window;
+    std::atomic<int> m_current { -1 };
+    std::atomic<int> m_decodes { 0 };
+    lum::Mutex m_lock;
+    lum::CondVar m_work;
+    std::deque<Request_> m_queue GUARDED_BY(m_lock);
+    std::set<TImage*> m_posted GUARDED_BY(m_lock);
+    bool m_stop GUARDED_BY(m_lock) { false };
+    std::thread m_thread;
+};
