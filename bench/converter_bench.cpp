@@ -1,0 +1,97 @@
+// The batch converter against the baseline tools, measured in the same run:
+// 100 camera-sized photos (4000 x 3000 JPEGs) converted to 1600 x 1200 JPEGs
+// at quality 90 by ImageConverter (every processor), by vipsthumbnail (one
+// process over all files, its own threads) and by ImageMagick's mogrify (its
+// own threads), best of two rounds each. Prints the seconds and our time over
+// each tool's (target: at most 1.3).
+//
+// converter_bench [photos]   (default 100)
+#include "adjust/converter/ImageConverter.h"
+
+#include "BenchPhotos.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+using namespace benchphotos;
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/converter-bench.XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return 1;
+    const std::filesystem::path dir(pattern);
+    std::filesystem::create_directories(dir / "in");
+    // Ten distinct photos, each copied to make up the batch (the file cache
+    // holds them all, as it would a folder just browsed).
+    std::mt19937 rng(7);
+    std::vector<std::string> sources, names;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = (dir / "in" / ("photo" + std::to_string(i) + ".jpg")).string();
+        if (i < 10) {
+            TImage photo = MakePhoto(rng, 4000, 3000);
+            TImageJPEG jpeg(92);
+            photo.SetImage(&jpeg, path.c_str());
+        } else {
+            std::filesystem::copy_file(sources[static_cast<size_t>(i % 10)], path);
+        }
+        sources.push_back(path);
+    }
+    auto fresh = [&](const char* name) {
+        const std::filesystem::path out = dir / name;
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        return out;
+    };
+    double ours = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        const auto out = fresh("ours");
+        names.clear();
+        for (int i = 0; i < count; ++i)
+            names.push_back((out / ("photo" + std::to_string(i) + ".jpg")).string());
+        ImageConverter converter;
+        converter.SetTargetSize(1600, 1200, 0);
+        converter.SetJpegQuality(9);
+        const auto start = Clock::now();
+        converter.ConvertFiles(sources, names, nullptr, nullptr);
+        ours = std::min(ours, Seconds(Clock::now() - start));
+    }
+    double vips = -1;
+    if (HaveTool("vipsthumbnail")) {
+        vips = 1e9;
+        for (int round = 0; round < 2; ++round) {
+            const auto out = fresh("vips");
+            std::vector<std::string> args = { "vipsthumbnail", "-s", "1600x1200", "-o", (out / "%s.jpg[Q=90]").string() };
+            args.insert(args.end(), sources.begin(), sources.end());
+            const auto start = Clock::now();
+            Run(args, false);
+            vips = std::min(vips, Seconds(Clock::now() - start));
+        }
+    }
+    double magick = -1;
+    if (HaveTool("mogrify")) {
+        magick = 1e9;
+        for (int round = 0; round < 2; ++round) {
+            const auto out = fresh("magick");
+            std::vector<std::string> args = { "mogrify", "-path", out.string(), "-resize", "1600x1200", "-quality", "90" };
+            args.insert(args.end(), sources.begin(), sources.end());
+            const auto start = Clock::now();
+            Run(args, false);
+            magick = std::min(magick, Seconds(Clock::now() - start));
+        }
+    }
+    std::printf("photos %d (4000x3000 JPEG -> 1600x1200 JPEG q90), processors %u\n", count,
+                std::thread::hardware_concurrency());
+    std::printf("ImageConverter    %8.3f s\n", ours);
+    if (vips > 0)
+        std::printf("vipsthumbnail     %8.3f s   ours / vips   %.2f %s\n", vips, ours / vips, ours / vips <= 1.3 ? "(within 1.3)" : "(over 1.3)");
+    if (magick > 0)
+        std::printf("mogrify           %8.3f s   ours / magick %.2f %s\n", magick, ours / magick,
+                    ours / magick <= 1.3 ? "(within 1.3)" : "(over 1.3)");
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,130 @@
+// Stepping to the next photo in the view scene, on a folder of camera-sized
+// photos (4000 x 3000 JPEGs): the time until the preview is shown (GoTo
+// returns with it in the view; target under 30 ms) and until the loader's
+// full picture is shown (target under 120 ms), each photo once, over 20 steps;
+// median and worst. For comparison, "djpeg -scale 1/2" of one photo (the
+// decode the full picture needs), process start taken off.
+#include "browser/view/LumarcSceneViewer.h"
+
+#include "render/DataCacheManager.h"
+#include "render/WrapCoreForImage.h"
+#include "render/WrapCoreList.h"
+#include "resources/viewer_ids.h"
+
+#include "BenchPhotos.h"
+#include "user.h"
+#include "user/Display.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+using namespace benchphotos;
+
+namespace {
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!lum::user::StartDisplay(argc, argv))
+        return 1;
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/viewer-bench.XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return 1;
+    const std::filesystem::path dir(pattern);
+    constexpr int kPhotos = 21;
+    std::mt19937 rng(11);
+    // The items as a browser makes them: registered with a render manager,
+    // whose worker makes the strip's thumbnails.
+    DataCacheManager manager((dir / "cache").string().c_str());
+    auto items = std::make_shared<WrapCoreList>();
+    std::vector<std::string> paths;
+    for (int i = 0; i < kPhotos; ++i) {
+        const std::string path = (dir / ("photo" + std::to_string(i) + ".jpg")).string();
+        TImage photo = MakePhoto(rng, 4000, 3000);
+        TImageJPEG jpeg(92);
+        photo.SetImage(&jpeg, path.c_str());
+        paths.push_back(path);
+        auto* item = new WrapCoreForImage(path.c_str(), nullptr, &manager, TRUE);
+        manager.AddItem(item);
+        items->Add(item);
+    }
+    CWnd frame;
+    frame.CreateEx(0, nullptr, "viewer bench", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1280, 900, nullptr, nullptr);
+    LumarcSceneViewer viewer;
+    viewer.SetItems(items);
+    viewer.CreateScene(nullptr, &frame, 125);
+    auto waitFull = [&] {
+        while (!viewer.GetFullImage() || viewer.GetPreviewImage()) {
+            Pump();
+            ::Sleep(0);
+        }
+    };
+    waitFull();
+    std::vector<double> preview, full, decoded;
+    for (int step = 1; step < kPhotos; ++step) {
+        const int decodes = viewer.GetLoader()->GetDecodeCount();
+        const auto start = Clock::now();
+        viewer.SendMessage(WM_COMMAND, ID_VIEW_NEXT, 0);
+        preview.push_back(Seconds(Clock::now() - start) * 1000);
+        while (viewer.GetLoader()->GetDecodeCount() == decodes)
+            ::Sleep(0);
+        decoded.push_back(Seconds(Clock::now() - start) * 1000);
+        waitFull();
+        full.push_back(Seconds(Clock::now() - start) * 1000);
+    }
+    std::printf("decoded by loader median %6.1f ms\n", Median(decoded));
+    std::printf("steps %zu over 4000x3000 JPEGs\n", preview.size());
+    std::printf("preview shown     median %6.1f ms  worst %6.1f ms  (target < 30)\n", Median(preview),
+                *std::max_element(preview.begin(), preview.end()));
+    std::printf("full picture      median %6.1f ms  worst %6.1f ms  (target < 120)\n", Median(full),
+                *std::max_element(full.begin(), full.end()));
+    {
+        std::vector<double> direct, exif;
+        for (int i = 0; i < 5; ++i) {
+            auto t = Clock::now();
+            delete ViewerImageLoader::LoadViewerImage(paths[static_cast<size_t>(i)].c_str());
+            direct.push_back(Seconds(Clock::now() - t) * 1000);
+        }
+        std::printf("the loader's decode alone  median %6.1f ms\n", Median(direct));
+    }
+    if (HaveTool("djpeg")) {
+        double best = 1e9, startCost = 1e9;
+        for (int r = 0; r < 3; ++r) {
+            auto t = Clock::now();
+            Run({ "djpeg", "-scale", "1/2", "-outfile", "/dev/null", paths[0] }, false);
+            best = std::min(best, Seconds(Clock::now() - t));
+            t = Clock::now();
+            Run({ "djpeg", "-version" }, false);
+            startCost = std::min(startCost, Seconds(Clock::now() - t));
+        }
+        std::printf("djpeg -scale 1/2  %6.1f ms (process start of %.1f ms taken off)\n", (best - startCost) * 1000,
+                    startCost * 1000);
+    }
+    viewer.DestroyWindow();
+    frame.DestroyWindow();
+    Pump();
+    items.reset();
+    std::filesystem::remove_all(dir);
+    lum::user::StopDisplay();
+    return 0;
+}
