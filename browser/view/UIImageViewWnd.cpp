@@ -6,6 +6,7 @@
 #include "uikit/UIMemDC.h"
 #include "uikit/UIScrollBarAdapter.h"
 
+#include "duzo_effect.h"
 #include "duzo_exif.h"
 #include "duzo_image.h"
 #include "kernel.h"
@@ -308,6 +309,39 @@ void UIImageViewWnd::PaintPathFacts(TImage& frame)
     frame.ReleaseDC();
 }
 
+const TImage* UIImageViewWnd::ScaledPicture(const CRect& source, int width, int height)
+{
+    // The picture at its displayed size, made once per picture, zoom and
+    // area: stepping and panning then only copy pixels. A picture zoomed far
+    // beyond the window is stretched part by part instead.
+    CRect client;
+    GetClientRect(&client);
+    const LONGLONG pixels = static_cast<LONGLONG>(width) * height;
+    if (pixels <= 0 || pixels > 4LL * std::max<LONGLONG>(1, static_cast<LONGLONG>(client.Width()) * client.Height()))
+        return nullptr;
+    if (m_scaledFrom == m_image && m_scaledBits == m_image->GetBits() && m_scaledSource == source
+        && m_scaled.GetWidth() == width && m_scaled.GetHeight() == height)
+        return &m_scaled;
+    TImage area;
+    if (source == CRect(0, 0, m_image->GetWidth(), m_image->GetHeight())) {
+        area = *m_image;
+    } else if (area.Create(source.Width(), source.Height(), DUZO_PF_24BIT)) {
+        TImage whole(*m_image);
+        TEffectImage::ConvertDepth(&whole, 24);
+        for (int y = 0; y < source.Height(); ++y)
+            std::memcpy(area.GetLine(y), whole.GetLine(source.top + y) + source.left * 3, static_cast<size_t>(source.Width()) * 3);
+    }
+    if (!area.IsValid() || !TEffectImage::ConvertDepth(&area, 24) || !m_scaled.Create(width, height, DUZO_PF_24BIT)
+        || !TEffectImage::Resize(&m_scaled, &area)) {
+        m_scaledFrom = nullptr;
+        return nullptr;
+    }
+    m_scaledFrom = m_image;
+    m_scaledBits = m_image->GetBits();
+    m_scaledSource = source;
+    return &m_scaled;
+}
+
 void UIImageViewWnd::PaintPicture(TImage& frame)
 {
     const CSize picture = PictureSize();
@@ -331,6 +365,11 @@ void UIImageViewWnd::PaintPicture(TImage& frame)
     CRect visible;
     if (shownWidth <= 0 || shownHeight <= 0 || source.IsRectEmpty() || !visible.IntersectRect(&m_displayed, &client))
         return;
+    const TImage* drawn = m_image;
+    if (const TImage* scaled = ScaledPicture(source, shownWidth, shownHeight)) {
+        drawn = scaled;
+        source.SetRect(0, 0, shownWidth, shownHeight);
+    }
     // Only the picture pixels behind the visible part are stretched.
     const double perX = double(source.Width()) / shownWidth;
     const double perY = double(source.Height()) / shownHeight;
@@ -345,10 +384,12 @@ void UIImageViewWnd::PaintPicture(TImage& frame)
     const int dx1 = m_displayed.left + static_cast<int>(std::lround(sx1 / perX));
     const int dy1 = m_displayed.top + static_cast<int>(std::lround(sy1 / perY));
     HDC dc = frame.GetDC();
-    SetStretchBltMode(dc, HALFTONE);
+    // The scaled picture is copied pixel for pixel; only a part by part
+    // stretch needs the smoothing.
+    SetStretchBltMode(dc, drawn == &m_scaled ? COLORONCOLOR : HALFTONE);
     // The picture's rows run bottom-up: the source's y counts from its last row.
-    StretchDIBits(dc, dx0, dy0, dx1 - dx0, dy1 - dy0, source.left + sx0, m_image->GetHeight() - (source.top + sy1),
-                  sx1 - sx0, sy1 - sy0, m_image->GetBits(), m_image->GetBITMAPINFO(), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, dx0, dy0, dx1 - dx0, dy1 - dy0, source.left + sx0, drawn->GetHeight() - (source.top + sy1),
+                  sx1 - sx0, sy1 - sy0, drawn->GetBits(), drawn->GetBITMAPINFO(), DIB_RGB_COLORS, SRCCOPY);
     frame.ReleaseDC();
 }
 

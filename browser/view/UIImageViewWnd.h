@@ -9,9 +9,9 @@
 
 #include "uikit/CScrollWnd.h"
 
-#include <string>
+#include "duzo_image.h"
 
-class TImage;
+#include <string>
 
 class UIImageViewWnd : public CScrollWnd {
 public:
@@ -77,6 +77,7 @@ private:
     CRect InfoRect() const;
     void InvalidateInfo();
     void PaintPicture(TImage& frame);
+    const TImage* ScaledPicture(const CRect& source, int width, int height);
     void PaintInfoBox(TImage& frame, const CRect& box);
     void PaintPathFacts(TImage& frame);
     void StartDrag(CPoint point);
@@ -98,4 +99,9 @@ private:
     CPoint m_pressPoint;
     CPoint m_pressScroll;
     int m_cursorState { 1 }; // 0 arrow, 1 open hand, 2 closed hand
+    // The picture at its displayed size, and what it was made from.
+    TImage m_scaled;
+    const TImage* m_scaledFrom { nullptr };
+    const BYTE* m_scaledBits { nullptr };
+    CRect m_scaledSource;
 };
