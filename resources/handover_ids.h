@@ -20,7 +20,7 @@
 #define IDC_MAIL_LABEL_LOW 1169
 #define IDC_MAIL_LABEL_HIGH 1170
 #define IDC_MAIL_GROUP 1202
-#define IDS_MAIL_FAILED 11720
+#define IDS_MAIL_FAILED 11796
 
 // ---- Wallpaper ----
 #define IDD_WALLPAPER 1149

@@ -83,4 +83,5 @@
 #define IDS_KEYWORD_RENAME_REFUSED 19005
 
 // ---- Image formats: JPEG, BMP, PNG, TIFF, GIF, one name a line, in this order ----
+// (the text is the import review's save filter, IDS_REVIEW_SAVE_FILTER, one string)
 #define IDS_IMAGE_FORMAT_NAMES 11500
