@@ -12,6 +12,7 @@
 #include "resources/app_ids.h"
 
 #include "browser/WatchDog.h"
+#include "online/VespraManager.h"
 #include "calendar/SubstituteHolidays.h"
 #include "photodb/ConvertingMutex.h"
 #include "photodb/DbManager.h"
@@ -233,7 +234,10 @@ void CLumarchiveApp::ReadCalendarSettings()
 
 int CLumarchiveApp::ExitInstance()
 {
-    // The scene manager persists the global values as it goes.
+    // The media-server manager goes first: its discovery and browse threads
+    // post to windows of the scenes. The scene manager persists the global
+    // values as it goes.
+    VespraManager::DestroyInstance();
     CLumarchiveSceneManager::DestroyInstance();
     // The folder watcher and then the render manager stop before the library,
     // which both still use; each is safe when it was never made.

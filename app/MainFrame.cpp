@@ -7,6 +7,7 @@
 #include "resources/app_ids.h"
 #include "resources/resource.h"
 
+#include "online/GlimmerpostService.h"
 #include "photodb/DbManager.h"
 #include "photodb/DbStrings.h"
 #include "photodb/FolderRecords.h"
@@ -72,7 +73,8 @@ CMainFrame::~CMainFrame() = default;
 void CMainFrame::OnDestroy()
 {
     VLMainFrm::OnDestroy();
-    // The online service's client shuts down here once it exists.
+    // No online request outlives the main window: later calls fail.
+    GlimmerpostService::Shutdown();
 }
 
 BOOL CMainFrame::ProcessCommandLine(const LumarchiveCommandLineInfo& line)
@@ -233,6 +235,9 @@ LRESULT CMainFrame::OnOnlineItemReady(WPARAM wParam, LPARAM)
     const std::vector<HWND> windows = m_relayWindows; // a receiver may leave the list
     for (HWND window : windows)
         ::SendMessage(window, WM_ONLINE_ITEM_READY, wParam, 0);
-    // The online service's client hears of the item here once it exists.
+    // The download queue moves on to its next photo (a failed thumbnail
+    // arrives here with number 0 and moves it on too).
+    if (GlimmerpostService* service = GlimmerpostService::Instance())
+        service->DownloadNext(static_cast<int>(wParam));
     return 0;
 }
