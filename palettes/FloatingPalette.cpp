@@ -1,0 +1,178 @@
+#include "palettes/FloatingPalette.h"
+
+#include "palettes/PaletteLook.h"
+
+#include "uikit/MouseHook.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UIMemDC.h"
+
+#include "resources/palette_ids.h"
+
+#include "duzo_image.h"
+
+#include <algorithm>
+
+using namespace lum::palettes;
+
+BEGIN_MESSAGE_MAP(FloatingPalette, CDialog)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_NCHITTEST()
+    ON_WM_SYSCOMMAND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_NCLBUTTONDOWN()
+    ON_WM_CLOSE()
+    ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
+END_MESSAGE_MAP()
+
+FloatingPalette::FloatingPalette() : CDialog(IDD_PALETTE_FLOATING) { }
+
+FloatingPalette::~FloatingPalette()
+{
+    if (m_hooked)
+        MouseHookImp::Instance().RemoveCallback(this);
+}
+
+BOOL FloatingPalette::CreateFloating(CWnd* owner) { return CDialog::Create(IDD_PALETTE_FLOATING, owner); }
+
+RECT FloatingPalette::FitIntoWorkArea(RECT window, const RECT& work)
+{
+    const LONG width = window.right - window.left, height = window.bottom - window.top;
+    LONG left = std::min(window.left, work.right - width);
+    LONG top = std::min(window.top, work.bottom - height);
+    left = std::max(left, work.left);
+    top = std::max(top, work.top);
+    return RECT { left, top, left + width, top + height };
+}
+
+void FloatingPalette::KeepOnScreen()
+{
+    if (!m_hWnd)
+        return;
+    RECT window {};
+    GetWindowRect(&window);
+    MONITORINFO info {};
+    info.cbSize = sizeof info;
+    RECT work { 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN) };
+    if (HMONITOR monitor = ::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST); monitor && ::GetMonitorInfo(monitor, &info))
+        work = info.rcWork;
+    const RECT fitted = FitIntoWorkArea(window, work);
+    if (fitted.left != window.left || fitted.top != window.top)
+        SetWindowPos(nullptr, fitted.left, fitted.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT FloatingPalette::OnDisplayChange(WPARAM, LPARAM)
+{
+    KeepOnScreen();
+    return 0;
+}
+
+void FloatingPalette::ReturnFocus() const
+{
+    if (HWND target = FocusTarget(); target && ::IsWindow(target))
+        ::SetFocus(target);
+}
+
+int FloatingPalette::HookCallback(void* owner, UINT message, MOUSEHOOKSTRUCT* data)
+{
+    auto* self = static_cast<FloatingPalette*>(owner);
+    if (!self->m_hWnd || !data || (message != WM_LBUTTONDOWN && message != WM_LBUTTONUP))
+        return 0;
+    if (::GetParent(data->hwnd) == self->m_hWnd)
+        self->ReturnFocus();
+    return 0;
+}
+
+void FloatingPalette::HookClicks()
+{
+    if (!m_hooked)
+        m_hooked = RegisterMouseHookCallback(this, &FloatingPalette::HookCallback) != FALSE;
+}
+
+bool FloatingPalette::LoadBackground(const char* name)
+{
+    if (m_background)
+        return true;
+    auto image = std::make_unique<TImageBMP>();
+    image->SetNoHandleMode(1);
+    if (!LoadSkinPicture(*image, name))
+        return false;
+    m_background = std::move(image);
+    return true;
+}
+
+UIBitmapButton* FloatingPalette::AddButton(const RECT& rect, const char* picture, UINT tooltip)
+{
+    auto button = std::make_unique<UIBitmapButton>();
+    if (!button->Create(&rect, this, 0))
+        return nullptr;
+    LoadButtonPicture(*button, picture);
+    button->SetToolTip(tooltip);
+    m_buttons.push_back(std::move(button));
+    return m_buttons.back().get();
+}
+
+void FloatingPalette::DestroyButtons()
+{
+    for (auto& button : m_buttons)
+        if (button->GetSafeHwnd())
+            button->DestroyWindow();
+    m_buttons.clear();
+    m_background.reset();
+    if (m_hooked) {
+        MouseHookImp::Instance().RemoveCallback(this);
+        m_hooked = false;
+    }
+}
+
+void FloatingPalette::PaintBackground(CDC* dc)
+{
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(&client, kBackground);
+    if (m_background && m_background->IsValid())
+        m_background->Blt(dc->GetSafeHdc(), 0, 0, SRCCOPY);
+}
+
+BOOL FloatingPalette::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void FloatingPalette::OnPaint()
+{
+    CPaintDC paint(this);
+    UIMemDC dc(&paint, FALSE);
+    PaintBackground(&dc);
+    PaintExtras(&dc);
+}
+
+LRESULT FloatingPalette::OnNcHitTest(CPoint point)
+{
+    const LRESULT hit = Default();
+    RECT window {};
+    GetWindowRect(&window);
+    return ::PtInRect(&window, point) ? HTCAPTION : hit;
+}
+
+void FloatingPalette::OnSysCommand(UINT command, LPARAM)
+{
+    if ((command & 0xFFF0) == SC_CLOSE)
+        return;
+    Default();
+}
+
+void FloatingPalette::OnLButtonDown(UINT, CPoint)
+{
+    Default();
+    ReturnFocus();
+}
+
+void FloatingPalette::OnLButtonUp(UINT, CPoint) { ReturnFocus(); }
+
+void FloatingPalette::OnNcLButtonDown(UINT, CPoint)
+{
+    Default();
+    ReturnFocus();
+    KeepOnScreen();
+}
+
+void FloatingPalette::OnClose() { DestroyWindow(); }

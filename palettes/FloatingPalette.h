@@ -1,0 +1,62 @@
+// The base of the two small floating palettes (the tool selector and the
+// select palette): a caption-less modeless dialog owned by the palette host,
+// dragged by any point, that the user cannot close (Alt+F4, the system
+// menu's Close, Enter and Esc do nothing), that paints a background picture,
+// hands the keyboard focus to its focus target after every click (a thread
+// mouse hook sees the clicks its buttons take), and stays on the screen:
+// when it is placed, and when the screen changes, it is moved back into the
+// work area.
+#pragma once
+
+#include "afxdlg.h"
+
+#include <memory>
+#include <vector>
+
+class TImage;
+class UIBitmapButton;
+
+class FloatingPalette : public CDialog {
+public:
+    FloatingPalette();
+    ~FloatingPalette() override;
+
+    // The modeless dialog of the floating template, owned by `owner`.
+    BOOL CreateFloating(CWnd* owner);
+    // Moves the window by the least amount that brings it into the work area.
+    void KeepOnScreen();
+    static RECT FitIntoWorkArea(RECT window, const RECT& work);
+
+protected:
+    void OnOK() override { }
+    void OnCancel() override { }
+    // Where the keyboard focus goes after a click.
+    virtual HWND FocusTarget() const = 0;
+    void ReturnFocus() const;
+    // Installs the mouse hook for the buttons' clicks (removed in OnDestroy).
+    void HookClicks();
+    void PaintBackground(CDC* dc);
+    bool LoadBackground(const char* name);
+    UIBitmapButton* AddButton(const RECT& rect, const char* picture, UINT tooltip);
+
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg LRESULT OnNcHitTest(CPoint point);
+    afx_msg void OnSysCommand(UINT command, LPARAM lParam);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnNcLButtonDown(UINT hitTest, CPoint point);
+    afx_msg void OnClose();
+    afx_msg LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+    virtual void PaintExtras(CDC*) { }
+    void DestroyButtons();
+
+    std::vector<std::unique_ptr<UIBitmapButton>> m_buttons;
+    std::unique_ptr<TImage> m_background;
+
+private:
+    static int HookCallback(void* owner, UINT message, MOUSEHOOKSTRUCT* data);
+    bool m_hooked { false };
+};

@@ -1,0 +1,48 @@
+// The base of the property palettes the host shows one at a time: a New
+// palette (the settings of the next object the tool creates) or a Change
+// palette (the properties of the selected glyphs). The host makes a palette
+// of a type with MakePropertyPalette, creates it as its child and, for a
+// Change palette, has it read the selection.
+#pragma once
+
+#include "afxwin.h"
+
+#include <cstdint>
+#include <memory>
+
+class ToolPaletteWnd;
+
+namespace lum::editor {
+class Glyph;
+}
+
+class PaletteWnd : public CWnd {
+public:
+    // The child window of the host (title, id and place of its kind).
+    virtual BOOL CreatePalette(ToolPaletteWnd* host) = 0;
+    // Change palettes read the selection into their controls; FALSE when the
+    // selection is not theirs (they then show and change nothing).
+    virtual BOOL UpdateFromSelection() { return TRUE; }
+};
+
+// Palette types shared by the host, the selector and the palettes.
+namespace PaletteType {
+inline constexpr int kNone = 0;
+inline constexpr int kPen = 1;
+inline constexpr int kText = 2;
+inline constexpr int kShape = 3;
+inline constexpr int kStamp = 4;
+inline constexpr int kPostmark = 5;
+inline constexpr int kPhoto = 6;
+inline constexpr int kCalendar = 7;
+inline constexpr int kWord = 10;
+} // namespace PaletteType
+
+// The palette of the type, New or Change; null for a type without one.
+std::unique_ptr<PaletteWnd> MakePropertyPalette(int type, bool isNew);
+
+namespace lum::palettes {
+// The kind tag of a glyph and, for a material glyph, its material's kind.
+void GlyphKinds(const editor::Glyph* glyph, int32_t* kind, int32_t* materialKind);
+bool IsTextKind(int32_t kind);
+} // namespace lum::palettes

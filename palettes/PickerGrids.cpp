@@ -1,0 +1,335 @@
+#include "palettes/PickerGrids.h"
+
+#include "palettes/PaletteLook.h"
+
+#include "render/DataCacheManager.h"
+#include "render/RenderCell.h"
+#include "render/RenderCellPicker.h"
+#include "render/WrapCoreForImage.h"
+#include "render/WrapCoreForTextureImage.h"
+
+#include "editor/EditDataStore.h"
+#include "env/PrivateMessages.h"
+
+#include <strings.h>
+
+namespace lum::palettes {
+
+void LayoutPickerCells(ImageRenderWnd& grid, std::vector<RenderCell*>& cells, SIZE cell, int leftMargin,
+    int topMargin, BOOL rows)
+{
+    if (!grid.GetSafeHwnd())
+        return;
+    grid.ScrollToPosition(0, 0);
+    grid.Invalidate(TRUE);
+    CRect client;
+    grid.GetClientRect(&client);
+    const int n = static_cast<int>(cells.size());
+    const int across = rows ? (cell.cx > 0 ? client.Width() / cell.cx : 0) : (cell.cy > 0 ? client.Height() / cell.cy : 0);
+    if (across <= 0)
+        return;
+    const int lines = (n + across - 1) / across;
+    SIZE total { 10, 10 };
+    if (n > 0)
+        total = rows ? SIZE { leftMargin + client.Width(), lines * cell.cy + topMargin }
+                     : SIZE { lines * cell.cx + leftMargin, topMargin + client.Height() };
+    grid.SetScrollSizes(MM_TEXT, total, SIZE { total.cx, client.Height() }, SIZE { cell.cx, cell.cy });
+    for (int i = 0; i < n; ++i) {
+        const int column = rows ? i % across : i / across;
+        const int row = rows ? i / across : i % across;
+        const int left = leftMargin + cell.cx * column;
+        const int top = topMargin + cell.cy * row;
+        const RECT rect { left, top, left + cell.cx, top + cell.cy };
+        if (cells[static_cast<size_t>(i)])
+            cells[static_cast<size_t>(i)]->Layout(&rect);
+    }
+}
+
+bool PickCellAt(ImageRenderWnd& grid, std::vector<RenderCell*>& cells, CPoint client)
+{
+    const CPoint scroll = grid.GetScrollPosition();
+    const POINT point { client.x + scroll.x, client.y + scroll.y };
+    RenderCell* hit = nullptr;
+    for (RenderCell* cell : cells)
+        if (cell && cell->HitTest(&point, 0)) {
+            hit = cell;
+            break;
+        }
+    if (!hit)
+        return false;
+    for (RenderCell* cell : cells)
+        if (cell && cell != hit && cell->IsSelected()) {
+            cell->SetSelected(FALSE);
+            grid.InvalidateCell(cell);
+        }
+    hit->SetSelected(TRUE);
+    grid.InvalidateCell(hit);
+    if (CWnd* parent = grid.GetParent())
+        ::SendMessage(parent->GetSafeHwnd(), WM_ITEM_PICKED, reinterpret_cast<WPARAM>(grid.GetSafeHwnd()), 0);
+    return true;
+}
+
+} // namespace lum::palettes
+
+using namespace lum::palettes;
+
+// ---- DecorPickerWnd
+
+BEGIN_MESSAGE_MAP(DecorPickerWnd, ImageRenderWnd)
+    ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+DecorPickerWnd::DecorPickerWnd() { m_hoverTracking = FALSE; }
+
+DecorPickerWnd::~DecorPickerWnd() { Clear(); }
+
+BOOL DecorPickerWnd::Create(const RECT& rect, CWnd* parent, UINT id, BOOL columnMode)
+{
+    if (columnMode)
+        m_rowLayout = FALSE;
+    LPCSTR className = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
+    return CWnd::Create(className, "Image Render For Decor Window", WS_CHILD | WS_VISIBLE, rect, parent, id);
+}
+
+void DecorPickerWnd::SetCellLayout(SIZE cell, int leftMargin, int topMargin, int widthReserve)
+{
+    m_itemSize = cell;
+    m_leftMargin = leftMargin;
+    m_topMargin = topMargin;
+    m_widthReserve = widthReserve;
+}
+
+void DecorPickerWnd::Clear()
+{
+    for (RenderCell* cell : m_cells) {
+        if (cell == m_hotCell)
+            m_hotCell = nullptr;
+        delete cell;
+    }
+    m_cells.clear();
+    m_hotCell = nullptr;
+    if (m_hWnd)
+        Invalidate(TRUE);
+}
+
+void DecorPickerWnd::SelectOnly(RenderCell* chosen)
+{
+    for (RenderCell* cell : m_cells)
+        if (cell && cell != chosen && cell->IsSelected()) {
+            cell->SetSelected(FALSE);
+            InvalidateCell(cell);
+        }
+    if (chosen) {
+        chosen->SetSelected(TRUE);
+        InvalidateCell(chosen);
+    }
+}
+
+void DecorPickerWnd::Select(int index)
+{
+    if (m_cells.empty())
+        return;
+    if (index < 0 || static_cast<size_t>(index) >= m_cells.size())
+        index = 0;
+    SelectOnly(m_cells[static_cast<size_t>(index)]);
+    if (CWnd* parent = GetParent())
+        ::SendMessage(parent->GetSafeHwnd(), WM_ITEM_PICKED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+int DecorPickerWnd::GetSelectedIndex() const
+{
+    for (size_t i = 0; i < m_cells.size(); ++i)
+        if (m_cells[i] && m_cells[i]->IsSelected())
+            return static_cast<int>(i);
+    return -1;
+}
+
+RenderCell* DecorPickerWnd::GetSelectedCell() const
+{
+    RenderCell* selected = nullptr;
+    for (RenderCell* cell : m_cells)
+        if (cell && cell->IsSelected())
+            selected = cell;
+    return selected;
+}
+
+void DecorPickerWnd::RecalcLayout() { LayoutPickerCells(*this, m_cells, m_itemSize, m_leftMargin, m_topMargin, m_rowLayout); }
+
+void DecorPickerWnd::AppendCell(RenderCell* cell, WrapCore* item)
+{
+    cell->SetItem(item);
+    cell->SetNotifyWindow(m_hWnd);
+    m_cells.push_back(cell);
+}
+
+void DecorPickerWnd::OnDestroy()
+{
+    Clear();
+    ImageRenderWnd::OnDestroy();
+}
+
+void DecorPickerWnd::OnLButtonDown(UINT flags, CPoint point)
+{
+    PickCellAt(*this, m_cells, point);
+    CScrollWnd::OnLButtonDown(flags, point);
+}
+
+void DecorPickerWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+
+void DecorPickerWnd::OnMouseMove(UINT, CPoint) { Default(); }
+
+// ---- OriginalImageRenderWnd
+
+BEGIN_MESSAGE_MAP(OriginalImageRenderWnd, ImageRenderWnd)
+    ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+OriginalImageRenderWnd::OriginalImageRenderWnd()
+    : ImageRenderWnd(RGB(192, 192, 192), nullptr, 0, 0, 12)
+{
+    m_itemSize = SIZE { 76, 76 };
+    m_hoverTracking = FALSE;
+}
+
+OriginalImageRenderWnd::~OriginalImageRenderWnd() { DeleteCells(); }
+
+BOOL OriginalImageRenderWnd::Create(const RECT& rect, CWnd* parent, UINT id, const char* kind)
+{
+    if (kind)
+        m_kind = kind;
+    LPCSTR className = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
+    return CWnd::Create(className, "Image Render For Original Image Window", WS_CHILD | WS_VISIBLE, rect, parent, id);
+}
+
+void OriginalImageRenderWnd::SetCellLayout(SIZE cell, int leftMargin, int topMargin, int widthReserve)
+{
+    m_itemSize = cell;
+    m_leftMargin = leftMargin;
+    m_topMargin = topMargin;
+    m_widthReserve = widthReserve;
+}
+
+void OriginalImageRenderWnd::DeleteCells()
+{
+    for (RenderCell* cell : m_cells)
+        delete cell;
+    m_cells.clear();
+    m_hotCell = nullptr;
+    m_entries.clear();
+}
+
+void OriginalImageRenderWnd::SetPaths(const std::vector<std::string>* paths)
+{
+    DeleteCells();
+    if (paths) {
+        const bool textures = strcasecmp(m_kind.c_str(), "WrapCoreForTextureImage") == 0;
+        DataCacheManager* manager = GetDataCacheManager();
+        for (const std::string& path : *paths) {
+            WrapCore* item = nullptr;
+            if (textures) {
+                auto* texture = new WrapCoreForTextureImage(path.c_str(), m_hWnd, manager, FALSE);
+                texture->SetThumbnailBox(m_thumbnail.cx, m_thumbnail.cy);
+                item = texture;
+            } else {
+                auto* image = new WrapCoreForImage(path.c_str(), m_hWnd, manager, FALSE);
+                image->SetThumbnailBox(m_thumbnail.cx, m_thumbnail.cy);
+                item = image;
+            }
+            const int id = manager ? manager->AddItem(item, m_hWnd) : -1;
+            RenderCell* cell = textures ? static_cast<RenderCell*>(new RenderCellTexture)
+                                        : static_cast<RenderCell*>(new RenderCellOriginal);
+            cell->SetPath(path.c_str());
+            cell->SetItem(item);
+            cell->SetNotifyWindow(m_hWnd);
+            if (m_markCells)
+                cell->SetFrameColor(m_markColor);
+            m_cells.push_back(cell);
+            m_entries.push_back(Entry { path, id });
+        }
+    }
+    if (!m_cells.empty())
+        m_cells.front()->SetSelected(TRUE);
+    RecalcLayout();
+}
+
+RenderCell* OriginalImageRenderWnd::SelectedCell() const
+{
+    for (RenderCell* cell : m_cells)
+        if (cell && cell->IsSelected())
+            return cell;
+    return nullptr;
+}
+
+const char* OriginalImageRenderWnd::GetCurrentPath() const
+{
+    RenderCell* cell = SelectedCell();
+    return cell ? cell->GetPath() : nullptr;
+}
+
+BOOL OriginalImageRenderWnd::SelectPath(const char* path)
+{
+    if (RenderCell* old = SelectedCell()) {
+        old->SetSelected(FALSE);
+        InvalidateCell(old);
+    }
+    if (!path)
+        return FALSE;
+    for (RenderCell* cell : m_cells)
+        if (cell && cell->GetPath() && std::string(cell->GetPath()) == path) {
+            cell->SetSelected(TRUE);
+            InvalidateCell(cell);
+            return TRUE;
+        }
+    return FALSE;
+}
+
+void OriginalImageRenderWnd::SelectFirst()
+{
+    if (m_entries.empty())
+        return;
+    SelectPath(m_entries.front().path.c_str());
+    RemoveMissingFiles(TRUE);
+}
+
+void OriginalImageRenderWnd::RecalcLayout()
+{
+    LayoutPickerCells(*this, m_cells, m_itemSize, m_leftMargin, m_topMargin, m_rowLayout);
+}
+
+void OriginalImageRenderWnd::OnDestroy()
+{
+    DeleteCells();
+    ImageRenderWnd::OnDestroy();
+}
+
+void OriginalImageRenderWnd::OnLButtonDown(UINT flags, CPoint point)
+{
+    PickCellAt(*this, m_cells, point);
+    CScrollWnd::OnLButtonDown(flags, point);
+}
+
+void OriginalImageRenderWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+
+void OriginalImageRenderWnd::OnMouseMove(UINT, CPoint) { Default(); }
+
+// ---- TexturePickerWnd
+
+BOOL TexturePickerWnd::Create(const RECT& rect, CWnd* owner)
+{
+    m_owner = owner;
+    return OriginalImageRenderWnd::Create(rect, owner, 0, "WrapCoreForTextureImage");
+}
+
+void TexturePickerWnd::FillTextures()
+{
+    lum::editor::EditDataStore& store = lum::editor::EditDataStore::Instance();
+    if (store.textures.empty())
+        store.LoadPens(); // the texture list comes with the pens
+    SetPaths(&store.textures);
+}

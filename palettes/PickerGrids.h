@@ -1,0 +1,122 @@
+// The scrolling preview grids the palettes choose from.
+//
+// DecorPickerWnd: the base of the decoration pickers (pens, postmarks,
+// shapes, text and calendar styles). Cells of a fixed size in rows (or
+// columns); a click on a cell selects it and sends WM_ITEM_PICKED (wParam the
+// grid, lParam 0) to the parent; a click between cells sends nothing.
+//
+// OriginalImageRenderWnd: a grid of image files given by their paths (the
+// stamp illustrations, the textures); filling it selects the first image
+// without telling the owner, who reads the selection itself.
+//
+// TexturePickerWnd: the texture images of the edit data store.
+//
+// The grids own their cells. User-interface thread only.
+#pragma once
+
+#include "render/ImageRenderWnd.h"
+
+#include <string>
+#include <vector>
+
+class RenderCell;
+class WrapCore;
+
+class DecorPickerWnd : public ImageRenderWnd {
+public:
+    DecorPickerWnd();
+    ~DecorPickerWnd() override;
+
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id, BOOL columnMode);
+    void SetCellLayout(SIZE cell, int leftMargin, int topMargin, int widthReserve);
+    // Deletes every cell.
+    void Clear();
+    // Selects the cell of the index (past the end: the first) and notifies;
+    // nothing on an empty grid.
+    void Select(int index);
+    void SelectFirst() { Select(0); }
+    // The first selected cell's index, -1 when none.
+    int GetSelectedIndex() const;
+    // The last selected cell in vector order, null when none.
+    RenderCell* GetSelectedCell() const;
+    void RecalcLayout() override;
+
+protected:
+    // Appends a cell holding the item (which it keeps a reference of).
+    void AppendCell(RenderCell* cell, WrapCore* item);
+    void SelectOnly(RenderCell* chosen);
+
+    afx_msg void OnDestroy();
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+};
+
+class OriginalImageRenderWnd : public ImageRenderWnd {
+public:
+    OriginalImageRenderWnd();
+    ~OriginalImageRenderWnd() override;
+
+    // A kind given ("WrapCoreForTextureImage") replaces "WrapCoreForImage".
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id, const char* kind);
+    void SetCellLayout(SIZE cell, int leftMargin, int topMargin, int widthReserve);
+    void SetThumbnailSize(SIZE size) { m_thumbnail = size; }
+    // Each new cell gets the colour as its frame.
+    void SetMarkColor(COLORREF color)
+    {
+        m_markColor = color;
+        m_markCells = TRUE;
+    }
+    void SetPaths(const std::vector<std::string>* paths);
+    // The selected cell's path, null when nothing is selected.
+    const char* GetCurrentPath() const;
+    // Selects the first cell whose caption equals the path (case matters);
+    // FALSE when none does. No notification.
+    BOOL SelectPath(const char* path);
+    void SelectFirst();
+    size_t GetPathCount() const { return m_entries.size(); }
+    void RecalcLayout() override;
+
+protected:
+    void DeleteCells();
+    RenderCell* SelectedCell() const;
+
+    afx_msg void OnDestroy();
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct Entry {
+        std::string path;
+        int id;
+    };
+    std::string m_kind { "WrapCoreForImage" };
+    SIZE m_thumbnail { 72, 72 };
+    COLORREF m_markColor { 0 };
+    BOOL m_markCells { FALSE };
+    std::vector<Entry> m_entries;
+};
+
+class TexturePickerWnd : public OriginalImageRenderWnd {
+public:
+    BOOL Create(const RECT& rect, CWnd* owner);
+    void FillTextures();
+    CWnd* GetOwnerWindow() const { return m_owner; }
+
+private:
+    CWnd* m_owner { nullptr };
+};
+
+namespace lum::palettes {
+// The layout rule both grid kinds share: row or column layout of fixed cells,
+// scrolled back to the top; a grid narrower (or lower) than one cell keeps
+// its cells where they were.
+void LayoutPickerCells(ImageRenderWnd& grid, std::vector<RenderCell*>& cells, SIZE cell, int leftMargin,
+    int topMargin, BOOL rows);
+// The click rule both grid kinds share: the first cell under the point is
+// selected (the previous one deselected) and the parent told.
+bool PickCellAt(ImageRenderWnd& grid, std::vector<RenderCell*>& cells, CPoint client);
+} // namespace lum::palettes

@@ -1,0 +1,36 @@
+// The floating tool selector: six buttons (select, pen, text, stamp, shape,
+// calendar) that tell the palette host which tool the user chose. It keeps
+// its place in the values "EditTool_Init_X" and "EditTool_Init_Y" that the
+// suite's programs share, and never keeps the keyboard focus.
+#pragma once
+
+#include "palettes/FloatingPalette.h"
+
+class ToolPaletteWnd;
+
+class ToolSelectorDlg : public FloatingPalette {
+public:
+    static constexpr SIZE kSize { 39, 248 };
+    // The tool type of each button, in button order.
+    static constexpr int kButtonTypes[6] = { 0, 1, 2, 4, 3, 7 };
+
+    ToolSelectorDlg(ToolPaletteWnd* host, POINT position);
+    // The button of the type (4 and 5 both the stamp button) gets the on
+    // look, the others the off look; other types change nothing.
+    void PressToolButton(int type);
+    // The button of a tool type, null for none.
+    UIBitmapButton* ButtonOf(int type) const;
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    HWND FocusTarget() const override;
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    static int ButtonIndex(int type);
+
+    ToolPaletteWnd* m_host;
+    RECT m_rect;
+};

@@ -1,0 +1,215 @@
+// The palette host over a stand-in drawing window: the tool choice, the
+// selection table, and the floating tool selector and select palette.
+#include "palettes/SelectToolPalette.h"
+#include "palettes/ToolSelectorDlg.h"
+
+#include "uikit/UIBitmapButton.h"
+
+#include "env/RegKey.h"
+
+#include "PaletteTestSupport.h"
+
+namespace palette_test {
+namespace {
+
+class PaletteHostTest : public PaletteTest {
+protected:
+    void MakeHost()
+    {
+        ASSERT_TRUE(m_draw.Make(FrameWnd(), RECT { 270, 0, 690, 550 }));
+        ASSERT_TRUE(m_host.Create(RECT { 0, 0, 265, 550 }, &m_draw, FrameWnd(), 0));
+        m_draw.host = &m_host;
+        Pump();
+    }
+    void TearDown() override
+    {
+        if (m_host.GetSafeHwnd())
+            m_host.DestroyWindow();
+        m_document.reset();
+        PaletteTest::TearDown();
+        lum::editor::MaterialStocker::Release();
+    }
+    bool SelectPaletteShown() const { return ::IsWindowVisible(m_host.GetSelectPalette()->GetSafeHwnd()) != FALSE; }
+    static RegKey SharedKey() { return RegKey(RegKey::UserSuite, "2.0"); }
+
+    StandInDrawWnd m_draw;
+    ToolPaletteWnd m_host;
+    std::unique_ptr<Document> m_document { std::make_unique<Document>() };
+};
+
+TEST_F(PaletteHostTest, TheSelectionChoosesTheChangePalette)
+{
+    MakeHost();
+    Document& doc = *m_document;
+    struct Case {
+        const char* name;
+        std::vector<Glyph*> glyphs;
+        int changeType;
+        bool selectPalette;
+    };
+    const std::vector<Case> cases = {
+        { "a year calendar", { doc.AddCalendar(3) }, 0, false },
+        { "a month calendar", { doc.AddCalendar(4) }, 0, false },
+        { "a grid calendar", { doc.AddCalendar(0) }, 7, false },
+        { "one group", { doc.AddGroup(2) }, 0, true },
+        { "three texts", { doc.AddText(), doc.AddText("GETX"), doc.AddText("GTRK") }, 2, true },
+        { "a text and a shape", { doc.AddText(), doc.AddShape() }, 0, true },
+        { "one shape", { doc.AddShape() }, 3, false },
+        { "one text", { doc.AddText() }, 2, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document::Select({});
+        Document::Select(c.glyphs);
+        EXPECT_EQ(m_host.GetChangeType(), c.changeType);
+        EXPECT_EQ(m_host.GetPaletteType(), c.changeType);
+        EXPECT_EQ(SelectPaletteShown(), c.selectPalette);
+        EXPECT_EQ(m_host.GetToolMode(), 3);
+    }
+    // Clearing the selection in select mode hides the select palette.
+    Document::Select({ doc.AddText(), doc.AddText() });
+    EXPECT_TRUE(SelectPaletteShown());
+    Document::Select({});
+    EXPECT_FALSE(SelectPaletteShown());
+    EXPECT_EQ(m_host.GetPaletteType(), 0);
+}
+
+TEST_F(PaletteHostTest, APenPathLeavesThePenToolOn)
+{
+    MakeHost();
+    m_host.SelectTool(1);
+    EXPECT_EQ(m_host.GetToolMode(), 4);
+    EXPECT_EQ(m_draw.current, 4);
+    m_draw.modes.clear();
+    Document::Select({ m_document->AddPenPath() });
+    EXPECT_EQ(m_host.GetChangeType(), 1);
+    EXPECT_EQ(m_host.GetToolMode(), 4);
+    EXPECT_TRUE(m_draw.modes.empty()) << "the drawing window is not switched to select";
+    // A shape does switch it.
+    Document::Select({ m_document->AddShape() });
+    ASSERT_FALSE(m_draw.modes.empty());
+    EXPECT_EQ(m_draw.modes.back(), 3);
+}
+
+TEST_F(PaletteHostTest, TheStampToolSendsNoToolMessageButRecordsCreation)
+{
+    MakeHost();
+    m_draw.modes.clear();
+    m_host.SelectTool(4);
+    EXPECT_TRUE(m_draw.modes.empty());
+    EXPECT_EQ(m_host.GetToolMode(), 2);
+    EXPECT_EQ(m_host.GetPaletteType(), 4);
+    // The postmark tool presses the same button.
+    m_host.PressToolButton(0);
+    m_host.PressToolButton(5);
+    EXPECT_TRUE(m_host.GetToolSelector()->ButtonOf(4)->IsOn());
+    EXPECT_FALSE(m_host.GetToolSelector()->ButtonOf(0)->IsOn());
+    // Choosing select from another mode removes the New palette.
+    m_host.SelectTool(0);
+    EXPECT_EQ(m_host.GetToolMode(), 3);
+    EXPECT_EQ(m_host.GetPaletteType(), 0);
+}
+
+TEST_F(PaletteHostTest, ASelectorClickChoosesTheToolAndLeavesTheFocusInTheHost)
+{
+    MakeHost();
+    ToolSelectorDlg* selector = m_host.GetToolSelector();
+    ASSERT_NE(selector, nullptr);
+    ASSERT_TRUE(::IsWindowVisible(selector->GetSafeHwnd()));
+    EXPECT_TRUE(selector->ButtonOf(0)->IsOn()) << "select at start";
+    m_draw.modes.clear();
+    Click(selector->ButtonOf(1)->GetSafeHwnd(), POINT { 15, 17 });
+    EXPECT_EQ(m_host.GetToolMode(), 4);
+    ASSERT_FALSE(m_draw.modes.empty());
+    EXPECT_EQ(m_draw.modes.back(), 4);
+    EXPECT_TRUE(selector->ButtonOf(1)->IsOn());
+    EXPECT_FALSE(selector->ButtonOf(0)->IsOn());
+    EXPECT_EQ(::GetFocus(), m_host.GetSafeHwnd());
+    KeepPicture(selector->GetSafeHwnd(), "tool-selector");
+}
+
+TEST_F(PaletteHostTest, TheSelectorCannotBeClosedByTheUser)
+{
+    MakeHost();
+    const HWND selector = m_host.GetToolSelector()->GetSafeHwnd();
+    ::SendMessage(selector, WM_SYSCOMMAND, SC_CLOSE, 0);
+    Pump();
+    EXPECT_TRUE(::IsWindow(selector));
+    ::SetActiveWindow(selector);
+    ::SetFocus(selector);
+    Pump();
+    lum::user::InjectKey(VK_MENU, true);
+    Key(VK_F4);
+    lum::user::InjectKey(VK_MENU, false);
+    Pump();
+    EXPECT_TRUE(::IsWindow(selector)) << "Alt+F4";
+    ::SetFocus(selector);
+    Key(VK_RETURN);
+    EXPECT_TRUE(::IsWindow(selector)) << "Enter";
+    ::SetFocus(selector);
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(::IsWindow(selector)) << "Esc";
+    EXPECT_TRUE(::IsWindowVisible(selector));
+}
+
+TEST_F(PaletteHostTest, TheSelectorPositionIsSharedAndKeptOnTheScreen)
+{
+    // No saved place: the parent's corner plus (8, 140).
+    MakeHost();
+    RECT frame {}, placed {};
+    ::GetWindowRect(Frame(), &frame);
+    ::GetWindowRect(m_host.GetToolSelector()->GetSafeHwnd(), &placed);
+    EXPECT_EQ(placed.left, frame.left + 8);
+    EXPECT_EQ(placed.top, frame.top + 140);
+    EXPECT_EQ(placed.right - placed.left, 39);
+    EXPECT_EQ(placed.bottom - placed.top, 248);
+    m_host.GetToolSelector()->SetWindowPos(nullptr, 300, 210, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    m_host.DestroyWindow();
+    DWORD x = 0, y = 0;
+    EXPECT_TRUE(SharedKey().GetDWORD("EditTool_Init_X", &x));
+    EXPECT_TRUE(SharedKey().GetDWORD("EditTool_Init_Y", &y));
+    EXPECT_EQ(x, 300u);
+    EXPECT_EQ(y, 210u);
+
+    // Another program of the suite left it where this screen has no room.
+    ASSERT_TRUE(SharedKey().SetDWORD("EditTool_Init_X", 5000));
+    ASSERT_TRUE(SharedKey().SetDWORD("EditTool_Init_Y", 90));
+    ASSERT_TRUE(m_host.Create(RECT { 0, 0, 265, 550 }, &m_draw, FrameWnd(), 0));
+    Pump();
+    ::GetWindowRect(m_host.GetToolSelector()->GetSafeHwnd(), &placed);
+    EXPECT_EQ(placed.right, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(placed.top, 90);
+}
+
+TEST_F(PaletteHostTest, TheSelectPaletteEnablesWhatFitsTheSelection)
+{
+    MakeHost();
+    SelectToolPalette* palette = m_host.GetSelectPalette();
+    Document& doc = *m_document;
+    auto enabled = [&](SelectToolPalette::Button b) { return palette->GetButton(b)->IsEnabled() != FALSE; };
+    Document::Select({ doc.AddShape() });
+    EXPECT_FALSE(enabled(SelectToolPalette::kGroup));
+    EXPECT_FALSE(enabled(SelectToolPalette::kAlignLeft));
+    EXPECT_FALSE(enabled(SelectToolPalette::kEqualH));
+    EXPECT_FALSE(enabled(SelectToolPalette::kUngroup));
+    Document::Select({ doc.AddShape(), doc.AddText() });
+    EXPECT_TRUE(enabled(SelectToolPalette::kGroup));
+    EXPECT_TRUE(enabled(SelectToolPalette::kAlignBottom));
+    EXPECT_FALSE(enabled(SelectToolPalette::kEqualV));
+    Document::Select({ doc.AddShape(), doc.AddText(), doc.AddShape() });
+    EXPECT_TRUE(enabled(SelectToolPalette::kEqualV));
+    EXPECT_TRUE(enabled(SelectToolPalette::kAlignHCenter));
+    KeepPicture(palette->GetSafeHwnd(), "select-palette");
+
+    // Group the three: one undoable step, the group selected, the focus in the drawing window.
+    const HWND group = palette->GetButton(SelectToolPalette::kGroup)->GetSafeHwnd();
+    Click(group, POINT { 17, 11 });
+    const lum::editor::GlyphList& selection = lum::editor::SelectedGlyph::Instance().GetList();
+    ASSERT_EQ(selection.GetCount(), 1u);
+    EXPECT_EQ(selection.GetFirst()->GetType(), GlyphTag("gGRP"));
+    EXPECT_EQ(::GetFocus(), m_draw.GetSafeHwnd());
+    EXPECT_FALSE(enabled(SelectToolPalette::kUngroup)) << "the group without its members";
+}
+
+} // namespace
+} // namespace palette_test

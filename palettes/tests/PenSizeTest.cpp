@@ -1,0 +1,92 @@
+// The pen-width slider, driven by the pointer, and its panel's report.
+#include "palettes/PaletteMessages.h"
+#include "palettes/PenSizeWnd.h"
+
+#include "PaletteTestSupport.h"
+
+namespace palette_test {
+namespace {
+
+// Keeps the widths its pen-width panel reports.
+class WidthListener : public CWnd {
+public:
+    std::vector<LPARAM> widths;
+    BOOL Make(CWnd* parent)
+    {
+        LPCSTR cls = AfxRegisterWndClass(0, nullptr, nullptr, nullptr);
+        return Create(cls, "listener", WS_CHILD | WS_VISIBLE, RECT { 0, 0, 300, 140 }, parent, 0);
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == lum::palettes::WM_PEN_SIZE_CHANGED)
+            widths.push_back(lParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(PenSizeValueTest, PointerPositionsGiveWidthsInStepsOfTen)
+{
+    struct Case {
+        const char* name;
+        int x;
+        int width;
+    } const cases[] = {
+        { "far left", 0, 10 },    { "x 100 of 225", 100, 240 }, { "far right", 225, 550 },
+        { "past the right", 300, 550 }, { "left of the slider", -20, 10 }, { "x 3", 3, 10 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PenSizeWnd::ValueAt(c.x, 225), c.width);
+    }
+}
+
+class PenSizePanelTest : public PaletteTest { };
+
+TEST_F(PenSizePanelTest, SetSizeAcceptsOneTo550Unrounded)
+{
+    WidthListener listener;
+    ASSERT_TRUE(listener.Make(FrameWnd()));
+    PenSizePanel panel;
+    ASSERT_TRUE(panel.Create(POINT { 10, 10 }, &listener));
+    EXPECT_FALSE(panel.SetSize(555));
+    EXPECT_FALSE(panel.SetSize(0));
+    EXPECT_EQ(panel.Slider().GetSize(), 100);
+    EXPECT_TRUE(panel.SetSize(125));
+    EXPECT_EQ(panel.Slider().GetSize(), 125);
+    EXPECT_TRUE(panel.SetSize(550));
+    EXPECT_TRUE(panel.SetSize(1));
+}
+
+TEST_F(PenSizePanelTest, TheWidthIsReportedOnlyWhenTheButtonIsReleased)
+{
+    WidthListener listener;
+    ASSERT_TRUE(listener.Make(FrameWnd()));
+    PenSizePanel panel;
+    ASSERT_TRUE(panel.Create(POINT { 10, 10 }, &listener));
+    Pump();
+    const HWND slider = panel.Slider().GetSafeHwnd();
+    CRect client;
+    ::GetClientRect(slider, &client);
+    ASSERT_EQ(client.Width(), 225);
+    ASSERT_EQ(client.Height(), 66);
+
+    Press(slider, POINT { 100, 30 });
+    EXPECT_EQ(panel.Slider().GetSize(), 240);
+    EXPECT_TRUE(panel.Slider().IsDragging());
+    lum::user::InjectMouse(WM_MOUSEMOVE, ToScreen(slider, POINT { 150, 30 }), MK_LBUTTON);
+    Pump();
+    EXPECT_EQ(panel.Slider().GetSize(), 360);
+    EXPECT_TRUE(listener.widths.empty()) << "nothing while the knob moves";
+    KeepPicture(panel.GetSafeHwnd(), "pen-size-dragging");
+
+    Release(slider, POINT { 150, 30 });
+    ASSERT_EQ(listener.widths.size(), 1u);
+    EXPECT_EQ(listener.widths[0], 360);
+    EXPECT_FALSE(panel.Slider().IsDragging());
+    KeepPicture(panel.GetSafeHwnd(), "pen-size-released");
+}
+
+} // namespace
+} // namespace palette_test
