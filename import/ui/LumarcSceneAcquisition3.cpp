@@ -78,14 +78,6 @@ uint32_t FourCC(const std::string& text)
         | static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 16 | static_cast<uint32_t>(static_cast<unsigned char>(code[3])) << 24;
 }
 
-// The picture shown as its Exif orientation asks.
-void TurnAsShown(TImage* image, const std::string& path)
-{
-    const int orientation = TExifFile(path.c_str()).GetOrientation();
-    if (image && orientation > 1)
-        TEffectImage::Rotate(image, orientation);
-}
-
 // "*.jpg" and the others after their descriptions, in the dialog's filter form.
 std::string SaveFilter()
 {
@@ -450,7 +442,7 @@ std::unique_ptr<TImage> LumarcSceneAcquisition3::DecodeForView(const std::string
     // Shown as the file's orientation asks, with its full size turned alike.
     const int orientation = TExifFile(path.c_str()).GetOrientation();
     if (orientation > 1) {
-        TurnAsShown(image.get(), path);
+        importui::TurnAsShown(image.get(), path);
         if (orientation >= 5) {
             const int realWidth = image->FindInt32("real_width");
             image->AddInt32("real_width", image->FindInt32("real_height"));
@@ -559,7 +551,7 @@ int LumarcSceneAcquisition3::ShowImage(int index)
     if (shown) {
         if (TExifFile(path.c_str()).GetOrientation() >= 5)
             std::swap(width, height);
-        TurnAsShown(preview.get(), path);
+        importui::TurnAsShown(preview.get(), path);
         if (m_view)
             m_view->SetImage(nullptr, 0, 0);
         m_preview = std::move(preview);
@@ -1083,7 +1075,7 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
         if (whole)
             whole->Close();
         if (decoded && whole->IsValid()) {
-            TurnAsShown(whole.get(), source);
+            importui::TurnAsShown(whole.get(), source);
             if (whole->GetBitCount() != 24)
                 TEffectImage::ConvertDepth(whole.get(), 24);
             std::unique_ptr<TImage> changed(m_history.ApplyExceptTrim(whole.release()));

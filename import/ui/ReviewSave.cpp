@@ -87,6 +87,13 @@ int TurnOrientation(int orientation, int turns)
     return shown.mirrored ? kMirrored[clockwise] : kPlain[clockwise];
 }
 
+void TurnAsShown(TImage* image, const std::string& path)
+{
+    const int orientation = TExifFile(path.c_str()).GetOrientation();
+    if (image && orientation > 1)
+        TEffectImage::Rotate(image, orientation);
+}
+
 BOOL WriteImageFile(const TImage& picture, const char* target)
 {
     if (!target || !picture.IsValid())
@@ -96,6 +103,9 @@ BOOL WriteImageFile(const TImage& picture, const char* target)
     if (!writer)
         return FALSE;
     TImage copy(picture);
+    // Its pixels already show the photo upright: the Exif block carried over
+    // must not turn it a second time.
+    copy.AddInt32("exif_orientation", 1);
     if (copy.SetImage(writer.get(), temporary.c_str()) < 0) {
         std::error_code error;
         fs::remove(temporary, error);
@@ -108,8 +118,9 @@ BOOL RotateImageFile(const char* source, const char* target, int turns)
 {
     if (!source || !target)
         return FALSE;
-    // An Exif JPEG turns without losing a pixel: only its Orientation tag changes.
-    if (IsExifJpeg(source)) {
+    // An Exif JPEG turns without losing a pixel: only its Orientation tag
+    // changes. A target of another format gets its own encoding.
+    if (IsExifJpeg(source) && TImageGenerator::GetTypeByExtension(target) == DUZO_IMAGE_JPEG) {
         const std::string temporary = TemporaryNameFor(target);
         std::error_code error;
         fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
@@ -121,6 +132,7 @@ BOOL RotateImageFile(const char* source, const char* target, int turns)
     std::unique_ptr<TImage> image = Decode(source);
     if (!image)
         return FALSE;
+    TurnAsShown(image.get(), source);
     for (int i = 0; i < ((turns % 4) + 4) % 4; ++i)
         if (!TEffectImage::RotateLeft90(image.get()))
             return FALSE;

@@ -73,6 +73,12 @@ bool TiffSize(Span bytes, LONG& width, LONG& height);
 bool TiffDecode(Span bytes, TImage& out);
 bool TiffEncode(const TImage& picture, int compressMode, std::vector<BYTE>& out);
 
+// Puts the Exif block of the file `picture` was decoded from into `jpeg`, an
+// encoding of that picture, fitted to it (see TImage::SetImage). Leaves `jpeg`
+// as it was when there is nothing to carry or it cannot be done: a photo is
+// never refused for its Exif.
+void CarryExif(const TImage& picture, std::vector<BYTE>& jpeg);
+
 // A copy of `picture` at 24 bits, 32 bits or 8-bit grey (for encoders whose
 // formats cannot hold every layout); false when it cannot be made.
 bool CopyAtDepth(const TImage& picture, int bitCount, TImage& out);

@@ -2,6 +2,11 @@
 // makes the file "without Exif", never an error that escapes.
 #include "duzo_exif.h"
 
+#include "Codecs.h"
+#include "duzo_effect.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -14,7 +19,12 @@ namespace {
 void MuteExiv2()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        // The XMP toolkit is set up on first use without a lock: photos are
+        // read and written on several threads at once.
+        Exiv2::XmpParser::initialize();
+    });
 }
 
 bool FindText(const Exiv2::ExifData& data, const char* key, std::string& out)
@@ -91,7 +101,108 @@ bool ToFileTime(const std::string& text, FILETIME* time)
     return true;
 }
 
+// The largest side of the thumbnail put into a written photo's Exif block.
+constexpr LONG kThumbnailSide = 160;
+constexpr int kThumbnailQuality = 75;
+// What a JPEG segment holds of an Exif block, and what the thumbnail's own
+// directory adds to the block besides its bytes.
+constexpr size_t kMostExifBytes = 65527;
+constexpr size_t kThumbnailDirectoryBytes = 256;
+
+std::vector<BYTE> ThumbnailOf(const TImage& picture)
+{
+    const LONG width = picture.GetWidth(), height = picture.GetHeight();
+    const double scale = std::min(1.0, double(kThumbnailSide) / double(std::max(width, height)));
+    TImage small;
+    std::vector<BYTE> jpeg;
+    if (!small.Create(std::max<LONG>(1, std::lround(width * scale)), std::max<LONG>(1, std::lround(height * scale)), DUZO_PF_24BIT)
+        || !TEffectImage::Resize(&small, &picture) || !lum::duzo::JpegEncode(small, kThumbnailQuality, jpeg))
+        jpeg.clear();
+    return jpeg;
+}
+
+void SetIfPresent(Exiv2::ExifData& exif, const char* key, uint32_t value)
+{
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it != exif.end())
+        it->setValue(std::to_string(value));
+}
+
+// The block as it describes the written picture: its size, its orientation when
+// the writer says how its pixels stand ("exif_orientation"), and a thumbnail
+// made from it in place of the old one, which would show the photo unchanged.
+void FitToPicture(Exiv2::ExifData& exif, const TImage& picture)
+{
+    const auto width = static_cast<uint32_t>(picture.GetWidth());
+    const auto height = static_cast<uint32_t>(picture.GetHeight());
+    SetIfPresent(exif, "Exif.Photo.PixelXDimension", width);
+    SetIfPresent(exif, "Exif.Photo.PixelYDimension", height);
+    SetIfPresent(exif, "Exif.Image.ImageWidth", width);
+    SetIfPresent(exif, "Exif.Image.ImageLength", height);
+    const LONG orientation = picture.FindInt32("exif_orientation", 0);
+    if (orientation >= 1 && orientation <= 8)
+        exif["Exif.Image.Orientation"] = static_cast<uint16_t>(orientation);
+    if (exif.findKey(Exiv2::ExifKey("Exif.Thumbnail.JPEGInterchangeFormat")) == exif.end())
+        return;
+    Exiv2::ExifThumb thumb(exif);
+    thumb.erase();
+    // A block too large for its segment loses tags to exiv2, the camera's
+    // maker note among them: the thumbnail goes first.
+    Exiv2::Blob without;
+    Exiv2::ExifParser::encode(without, Exiv2::littleEndian, exif);
+    const std::vector<BYTE> small = ThumbnailOf(picture);
+    if (!small.empty() && without.size() + small.size() + kThumbnailDirectoryBytes <= kMostExifBytes)
+        thumb.setJpegThumbnail(small.data(), static_cast<long>(small.size()));
+}
+
+// `jpeg` with the block in it; false (and `jpeg` untouched) when exiv2 refuses.
+bool Embed(const Exiv2::ExifData& exif, std::vector<BYTE>& jpeg)
+{
+    try {
+        auto image = Exiv2::ImageFactory::open(jpeg.data(), static_cast<long>(jpeg.size()));
+        if (!image.get())
+            return false;
+        image->setExifData(exif);
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        Exiv2::DataBuf written = io.read(static_cast<long>(io.size()));
+        if (written.size_ <= 0 || lum::duzo::SniffType({ written.pData_, size_t(written.size_) }) != DUZO_IMAGE_JPEG)
+            return false;
+        jpeg.assign(written.pData_, written.pData_ + written.size_);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
+
+namespace lum::duzo {
+
+void CarryExif(const TImage& picture, std::vector<BYTE>& jpeg)
+{
+    const char* source = picture.GetFileName();
+    if (!source || !*source)
+        return;
+    MuteExiv2();
+    Exiv2::ExifData exif;
+    try {
+        auto image = Exiv2::ImageFactory::open(source);
+        if (!image.get())
+            return;
+        image->readMetadata();
+        exif = image->exifData();
+        if (exif.empty())
+            return;
+        FitToPicture(exif, picture);
+    } catch (...) {
+        return;
+    }
+    Embed(exif, jpeg);
+}
+
+} // namespace lum::duzo
 
 struct TExifFile::Data {
     Exiv2::ExifData exif;

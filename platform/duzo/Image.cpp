@@ -145,6 +145,17 @@ bool WriteWholeFile(const char* path, const std::vector<BYTE>& bytes)
     return ok;
 }
 
+// A photo written after an adjustment keeps its shooting data: the file it
+// was decoded from lends its Exif block to a JPEG encoding.
+bool EncodeWithExif(const TImage& picture, const TImage& writer, std::vector<BYTE>& bytes)
+{
+    if (!writer.Encode(picture, bytes) || bytes.empty())
+        return false;
+    if (SniffType({ bytes.data(), bytes.size() }) == DUZO_IMAGE_JPEG)
+        CarryExif(picture, bytes);
+    return true;
+}
+
 } // namespace
 
 TImage::TImage() = default;
@@ -459,7 +470,7 @@ int TImage::SetImage(const TImage* writer, const char* path, int)
     if (!writer || !path || !*path || !IsValid())
         return -1;
     std::vector<BYTE> bytes;
-    if (!writer->Encode(*this, bytes) || bytes.empty())
+    if (!EncodeWithExif(*this, *writer, bytes))
         return -1;
     return WriteWholeFile(path, bytes) ? 0 : -1;
 }
@@ -469,7 +480,7 @@ int TImage::SetImage(const TImage* writer, TStream* stream, int)
     if (!writer || !stream || !IsValid())
         return -1;
     std::vector<BYTE> bytes;
-    if (!writer->Encode(*this, bytes) || bytes.empty())
+    if (!EncodeWithExif(*this, *writer, bytes))
         return -1;
     return stream->Write(bytes.data(), static_cast<LONGLONG>(bytes.size())) == static_cast<LONGLONG>(bytes.size()) ? 0 : -1;
 }

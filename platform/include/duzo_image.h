@@ -89,6 +89,12 @@ public:
 
     // --- encoding: writes this picture through `writer`'s codec and settings.
     // 0 or more on success, negative on failure (a half-written file is removed).
+    // A JPEG written of a picture decoded from a file with Exif data carries
+    // that file's Exif block (GetFileName names it; read before anything is
+    // written, so the file may be the target), with the pixel size, a new
+    // thumbnail and, when the attribute "exif_orientation" (1..8) says how the
+    // pixels now stand, that orientation. Without the attribute the file's
+    // orientation stays: the pixels are taken to stand as they were stored.
     int SetImage(const TImage* writer, const char* path, int flags = 1);
     int SetImage(const TImage* writer, TStream* stream, int flags = 1);
 

@@ -1,6 +1,8 @@
 // Named attributes that travel with an image: "real_width"/"real_height" (the
 // full size behind a preview), "color_key" (the transparent palette index),
-// "maker"/"model", "enhanced_meta_file" bytes, and the source file name.
+// "maker"/"model", "enhanced_meta_file" bytes, "exif_orientation" (how the
+// pixels stand, for the Exif block a writer carries over), and the source file
+// name.
 #pragma once
 
 #include "wintypes.h"

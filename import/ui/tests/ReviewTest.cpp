@@ -8,6 +8,7 @@
 #include "import/ui/LumarcSceneAcquisition3.h"
 #include "import/ui/ReviewSave.h"
 #include "import/ui/ReviewViews.h"
+#include "resources/adjust_trim_ids.h"
 #include "resources/import_wizard_ids.h"
 
 #include "render/DataCacheManager.h"
@@ -40,13 +41,16 @@ protected:
         LumarcSceneAcquisition3::SetSavePathChooser(nullptr);
         WizardTest::TearDown();
     }
-    // The review of `count` imported photos in "<Pictures>/Trip".
-    LumarcSceneAcquisition3* Open(int count)
+    // The review of `count` imported photos in "<Pictures>/Trip", with an
+    // Exif orientation when one is given.
+    LumarcSceneAcquisition3* Open(int count, int orientation = 0)
     {
         auto items = std::make_shared<WrapCoreList>();
         for (int i = 1; i <= count; ++i) {
             paths.push_back(wiztest::PictureFolder() + "/Trip/IMG_000" + std::to_string(i) + ".JPG");
             WriteExifPhoto(paths.back(), i * 40);
+            if (orientation)
+                EXPECT_TRUE(TExifFile::SetOrientation(paths.back().c_str(), orientation));
             auto* item = new WrapCoreForImportFile(paths.back().c_str(), nullptr, GetDataCacheManager(), TRUE);
             GetDataCacheManager()->AddItem(item);
             items->Add(item);
@@ -197,6 +201,73 @@ TEST_F(Review, SaveAsOfAnUnchangedPhotoCopiesItAndAsksBeforeReplacing)
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_REVIEW_ASK_REPLACE, "copy.jpg"));
     FILETIME shot {};
     EXPECT_TRUE(TExifFile(copy.c_str()).GetDateTimeOriginal(&shot)) << "a copy of the photo, Exif and all";
+}
+
+TEST_F(Review, ATurnedAndTrimmedPhotoSavedKeepsItsShootingDateAndStandsAsShown)
+{
+    // Stored 32 x 16, dark on the left.
+    const struct {
+        const char* name;
+        int orientation; // the camera's
+        int turns;       // the user's, counter-clockwise
+        bool darkOnTop;  // as shown
+    } cases[] = {
+        { "turned by the user", 0, 1, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        paths.clear();
+        fs::remove_all(wiztest::PictureFolder() + "/Trip");
+        LumarcSceneAcquisition3* review = Open(1, c.orientation);
+        ASSERT_NE(review, nullptr);
+        ASSERT_TRUE(PumpUntil([review] { return review->GetDecodedImage() && !review->HasPreview(); }));
+        if (c.turns)
+            Command(review, ID_REVIEW_ROTATE_LEFT);
+        ASSERT_EQ(review->GetFullWidth(), 16) << "shown upright";
+        shelltest::WhenReady([] { return shelltest::ShownWindow("Trim") != nullptr; },
+                             [] {
+                                 HWND dialog = shelltest::ShownWindow("Trim");
+                                 HWND aspect = ::GetDlgItem(dialog, IDC_TRIM_ASPECT);
+                                 constexpr int kThreeByFour = 4;
+                                 ::SendMessage(aspect, CB_SETCURSEL, kThreeByFour, 0);
+                                 ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_TRIM_ASPECT, CBN_SELCHANGE),
+                                               reinterpret_cast<LPARAM>(aspect));
+                                 shelltest::QueueClickAtMiddle(::GetDlgItem(dialog, IDOK));
+                             });
+        uitest::Click(review->GetTrimButton()->GetSafeHwnd(), POINT { 22, 20 });
+        const CRect trim = review->GetHistory().GetTrimRect();
+        ASSERT_FALSE(trim.IsRectEmpty());
+        ASSERT_GT(trim.Height(), trim.Width()) << "three by four of the upright photo";
+        uitest::Pump();
+        EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "review-trimmed").empty());
+
+        Command(review, ID_REVIEW_SAVE);
+        TExifFile saved(paths[0].c_str());
+        EXPECT_STREQ(saved.GetDateTime(), kShotTime) << "the shooting date stays with the photo";
+        EXPECT_EQ(saved.GetOrientation(), 1) << "its pixels were turned: nothing more to turn";
+        std::unique_ptr<TImage> back(TImageGenerator::CreateInstance(paths[0].c_str()));
+        ASSERT_TRUE(back && back->Open(paths[0].c_str(), DUZO_OPEN_PATH) >= 0 && back->GetImage(0) >= 0);
+        EXPECT_EQ(back->GetWidth(), trim.Width());
+        EXPECT_EQ(back->GetHeight(), trim.Height());
+        const int top = back->GetLine(1)[trim.Width() / 2 * 3];
+        const int bottom = back->GetLine(back->GetHeight() - 2)[trim.Width() / 2 * 3];
+        EXPECT_EQ(top < bottom, c.darkOnTop) << "top " << top << ", bottom " << bottom;
+        Manager()->ChangeScene(scenes::kImportSelectDevice);
+    }
+}
+
+TEST(ReviewSave, TurningIntoAnotherFormatEncodesThePhotoInIt)
+{
+    uitest::TempFolder folder;
+    const std::string source = (folder.Path() / "IMG_0001.JPG").string();
+    const std::string target = (folder.Path() / "turned.png").string();
+    WriteExifPhoto(source, 40);
+    ASSERT_TRUE(importui::RotateImageFile(source.c_str(), target.c_str(), 1));
+    EXPECT_EQ(TImageGenerator::GetImageType(target.c_str(), -1, 1), DUZO_IMAGE_PNG) << "not JPEG bytes under a PNG name";
+    std::unique_ptr<TImage> back(TImageGenerator::CreateInstance(target.c_str()));
+    ASSERT_TRUE(back && back->Open(target.c_str(), DUZO_OPEN_PATH) >= 0 && back->GetImage(0) >= 0);
+    EXPECT_EQ(back->GetWidth(), 16);
+    EXPECT_EQ(back->GetHeight(), 32);
 }
 
 TEST(ReviewSave, OrientationsTurnByQuarters)

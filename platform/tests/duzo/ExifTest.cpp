@@ -140,3 +140,167 @@ TEST(ExifTest, ExifTimeTextMustBeARealDate)
     EXPECT_EQ(st.wDayOfWeek, 0); // a Sunday
     EXPECT_EQ(st.wDay, 29);
 }
+
+namespace {
+
+constexpr const char* kShot = "2004:01:16 10:20:30";
+
+// A camera photo of width x height: shooting time, maker, an orientation, its
+// pixel size and a thumbnail of its own, as exiv2 writes them.
+void WriteCameraPhoto(const std::string& path, LONG width, LONG height, uint16_t orientation, size_t commentBytes = 0)
+{
+    WriteFile(path, Encode(Smooth(width, height), TImageJPEG(90)));
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    exif["Exif.Image.Make"] = "Cam";
+    exif["Exif.Image.Orientation"] = orientation;
+    exif["Exif.Photo.DateTimeOriginal"] = kShot;
+    exif["Exif.Photo.PixelXDimension"] = uint32_t(width);
+    exif["Exif.Photo.PixelYDimension"] = uint32_t(height);
+    if (commentBytes)
+        exif["Exif.Photo.UserComment"] = "charset=Ascii " + std::string(commentBytes, 'c');
+    const std::vector<BYTE> thumbnail = Encode(Smooth(8, 4), TImageJPEG(50));
+    Exiv2::ExifThumb(exif).setJpegThumbnail(thumbnail.data(), long(thumbnail.size()));
+    image->writeMetadata();
+}
+
+std::unique_ptr<TImage> DecodeFile(const std::string& path)
+{
+    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(path.c_str()));
+    if (!picture || picture->Open(path.c_str(), DUZO_OPEN_PATH) < 0 || picture->GetImage(0) < 0)
+        return nullptr;
+    picture->Close();
+    return picture;
+}
+
+struct WrittenExif {
+    Exiv2::ExifData exif;
+    TImage thumbnail;
+};
+
+WrittenExif ReadBack(const std::string& path)
+{
+    WrittenExif read;
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    read.exif = image->exifData();
+    Exiv2::DataBuf bytes = Exiv2::ExifThumbC(read.exif).copy();
+    read.thumbnail = Decode(std::vector<BYTE>(bytes.pData_, bytes.pData_ + std::max(0L, bytes.size_)));
+    return read;
+}
+
+long ValueOf(const Exiv2::ExifData& exif, const char* key)
+{
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it == exif.end() ? -1 : it->toLong();
+}
+
+} // namespace
+
+TEST(ExifTest, AChangedPhotoWrittenAsJpegKeepsTheExifOfItsFile)
+{
+    const struct {
+        const char* name;
+        LONG uprightAs; // the "exif_orientation" the writer gives, 0 none
+        bool overSource;
+        int orientation; // in the written file
+    } cases[] = {
+        { "pixels as stored keep the camera's orientation", 0, false, 6 },
+        { "pixels turned upright say so", 1, false, 1 },
+        { "written over the photo it was decoded from", 0, true, 6 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder dir;
+        const std::string source = dir.File("IMG_0001.JPG");
+        WriteCameraPhoto(source, 64, 32, 6);
+        std::unique_ptr<TImage> picture = DecodeFile(source);
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(TEffectImage::Resize(picture.get(), 40, 20));
+        if (c.uprightAs)
+            picture->AddInt32("exif_orientation", c.uprightAs);
+        const std::string target = c.overSource ? source : dir.File("out.jpg");
+        TImageJPEG writer(85);
+        ASSERT_GE(picture->SetImage(&writer, target.c_str()), 0);
+
+        TExifFile written(target.c_str());
+        ASSERT_TRUE(written.isExifFile());
+        EXPECT_STREQ(written.GetDateTime(), kShot);
+        EXPECT_STREQ(written.GetMaker(), "Cam");
+        EXPECT_EQ(written.GetOrientation(), c.orientation);
+        const WrittenExif read = ReadBack(target);
+        EXPECT_EQ(ValueOf(read.exif, "Exif.Photo.PixelXDimension"), 40);
+        EXPECT_EQ(ValueOf(read.exif, "Exif.Photo.PixelYDimension"), 20);
+        // The camera's thumbnail showed the photo before the change.
+        ASSERT_TRUE(read.thumbnail.IsValid());
+        EXPECT_EQ(read.thumbnail.GetWidth(), 40);
+        EXPECT_EQ(read.thumbnail.GetHeight(), 20);
+        std::unique_ptr<TImage> back = DecodeFile(target);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetWidth(), 40);
+    }
+}
+
+TEST(ExifTest, AWrittenPhotoCarriesExifOnlyFromAReadableBlockIntoAJpeg)
+{
+    Folder dir;
+    const std::string camera = dir.File("camera.jpg");
+    WriteCameraPhoto(camera, 32, 16, 1);
+    const std::string plain = dir.File("plain.jpg");
+    WriteFile(plain, Encode(Smooth(32, 16), TImageJPEG(90)));
+    // An Exif block whose IFD claims five entries and then ends.
+    std::vector<BYTE> damaged = { 0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x14, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 5, 0 };
+    const std::vector<BYTE> body = Encode(Smooth(32, 16), TImageJPEG(90));
+    damaged.insert(damaged.end(), body.begin() + 2, body.end());
+    WriteFile(dir.File("damaged.jpg"), damaged);
+    const std::string gone = dir.File("gone.jpg");
+    WriteCameraPhoto(gone, 32, 16, 1);
+
+    const struct {
+        const char* name;
+        std::string source; // decoded from; empty: made in memory
+        const char* target;
+        bool removeSource;
+    } cases[] = {
+        { "a photo without Exif", plain, "a.jpg", false },
+        { "a damaged Exif block", dir.File("damaged.jpg"), "b.jpg", false },
+        { "a photo gone since it was decoded", gone, "c.jpg", true },
+        { "a picture made in memory", "", "d.jpg", false },
+        { "a format other than JPEG", camera, "e.png", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TImage> picture = c.source.empty() ? std::make_unique<TImage>(Smooth(32, 16)) : DecodeFile(c.source);
+        ASSERT_TRUE(picture);
+        if (c.removeSource)
+            ::unlink(c.source.c_str());
+        const std::string target = dir.File(c.target);
+        std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(target.c_str()));
+        ASSERT_TRUE(writer);
+        ASSERT_GE(picture->SetImage(writer.get(), target.c_str()), 0) << "the photo is written all the same";
+        EXPECT_FALSE(TExifFile(target.c_str()).isExifFile());
+        EXPECT_TRUE(DecodeFile(target));
+    }
+}
+
+TEST(ExifTest, AnExifBlockWithNoRoomForANewThumbnailIsCarriedWholeWithoutOne)
+{
+    Folder dir;
+    const std::string source = dir.File("full.jpg");
+    // A block that nearly fills its segment.
+    WriteCameraPhoto(source, 320, 240, 1, 64400);
+    std::unique_ptr<TImage> picture = DecodeFile(source);
+    ASSERT_TRUE(picture);
+    TImage busy = Pattern(320, 240);
+    picture->SwapPixels(busy);
+    const std::string target = dir.File("out.jpg");
+    TImageJPEG writer(95);
+    ASSERT_GE(picture->SetImage(&writer, target.c_str()), 0);
+    EXPECT_STREQ(TExifFile(target.c_str()).GetDateTime(), kShot);
+    const WrittenExif read = ReadBack(target);
+    EXPECT_FALSE(read.thumbnail.IsValid());
+    const auto comment = read.exif.findKey(Exiv2::ExifKey("Exif.Photo.UserComment"));
+    ASSERT_NE(comment, read.exif.end()) << "the camera's own data stays; the thumbnail gives way";
+    EXPECT_GE(comment->size(), 64400u);
+}
