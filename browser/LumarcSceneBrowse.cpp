@@ -1,4 +1,5 @@
 #include "browser/LumarcSceneBrowse.h"
+#include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
 
 #include "app/frame/LumarchiveSceneManager.h"
 #include "app/frame/SceneTable.h"
@@ -205,6 +206,7 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
     if (m_thumbnailList && m_thumbnailList->IsSortDescending())
         m_sortLabel = LoadText(IDS_SORT_ASCENDING_LABEL);
     CreateCategoryBar();
+    CreateDeviceTree();
     CreateSplitter();
     ShowKeywordPane();
     GlobalValues* values = Values();
@@ -302,13 +304,16 @@ void LumarcSceneBrowse::CreateSplitter()
         splitter->AddPane(m_categoryBar, kAnchorStretchWidth, 0);
     if (m_viewModeHeader)
         splitter->AddPaneWithMargins(m_viewModeHeader, kAnchorStretchWidth, 1, 0, 0, 0, 0, FALSE, 0);
+    if (m_deviceTree)
+        splitter->AddPaneWithMargins(m_deviceTree, kAnchorStretchWidth | kAnchorStretchHeight, 0, 0, 26, 0, 0, TRUE,
+                                     0xAFB3B1);
     if (m_thumbnailList)
         splitter->AddPaneWithMargins(m_thumbnailList, kAnchorStretchWidth | kAnchorStretchHeight, 1, 0, 25, 0, 21,
                                      FALSE, 0);
     m_splitter = splitter.release();
     // The panes are children of the scene, drawn over the splitter.
     for (CWnd* pane : { static_cast<CWnd*>(m_categoryBar), static_cast<CWnd*>(m_viewModeHeader),
-                        static_cast<CWnd*>(m_thumbnailList) })
+                        static_cast<CWnd*>(m_thumbnailList), static_cast<CWnd*>(m_deviceTree) })
         if (pane && pane->m_hWnd)
             ::SetWindowPos(pane->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -324,6 +329,8 @@ void LumarcSceneBrowse::OnDestroy()
 {
     if (m_thumbnailList && m_thumbnailList->m_hWnd)
         VLMainFrm::UnregisterCommandWindow(m_thumbnailList->m_hWnd);
+    if (m_deviceTree && m_deviceTree->m_hWnd)
+        VLMainFrm::UnregisterCommandWindow(m_deviceTree->m_hWnd);
     WatchDog::Instance().SetTargetWindow(nullptr);
     SceneWnd::OnDestroy();
     if (m_thumbnailList)
@@ -334,6 +341,7 @@ void LumarcSceneBrowse::OnDestroy()
     DestroyChild(m_thumbnailList);
     DestroyChild(m_viewModeHeader);
     DestroyChild(m_categoryBar);
+    DestroyChild(m_deviceTree);
     DestroyChild(m_splitter);
     m_toolbar.clear();
 }
@@ -344,24 +352,28 @@ void LumarcSceneBrowse::ShowKeywordPane()
 {
     if (m_categoryBar)
         m_categoryBar->SelectByName("KEYWORD");
+    ShowDeviceTree(false);
 }
 
 void LumarcSceneBrowse::ShowExplorerPane()
 {
     if (m_categoryBar)
         m_categoryBar->SelectByName("EXPLORER");
+    ShowDeviceTree(false);
 }
 
 void LumarcSceneBrowse::ShowCalendarPane()
 {
     if (m_categoryBar)
         m_categoryBar->SelectByName("CALENDER");
+    ShowDeviceTree(false);
 }
 
 void LumarcSceneBrowse::ShowPeripheralPane()
 {
     if (m_categoryBar)
         m_categoryBar->SelectByName("PERIPHERAL");
+    ShowDeviceTree(true);
 }
 
 void LumarcSceneBrowse::ShowThumbnailList()
@@ -442,6 +454,8 @@ int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::v
         } else {
             ShowPeripheralPane();
             ShowThumbnailList();
+            if (m_deviceTree)
+                m_deviceTree->SelectByLocation(m_currentUri.c_str());
         }
         if (!m_viewButtonEnabled[3] && m_displayMode == 3) {
             m_displayMode = 0;
@@ -878,9 +892,9 @@ void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOO
 
 // ---- messages
 
-LRESULT LumarcSceneBrowse::OnTreeItemChosen(WPARAM, LPARAM)
+LRESULT LumarcSceneBrowse::OnTreeItemChosen(WPARAM wParam, LPARAM)
 {
-    // The trees come with later work; a message without them changes nothing.
+    OnDeviceTreeChosen(static_cast<int>(wParam));
     return 0;
 }
 

@@ -31,6 +31,7 @@ class UICategoryBar;
 class UIMenuButton;
 class UISplitterWnd;
 class UIThumbnailListWnd;
+class UITreeCtrlDirPeriBrowseFiles;
 class UIViewModeHeader;
 class WrapCoreFinder;
 
@@ -57,6 +58,7 @@ public:
     PhotoListView* GetCurrentView() const { return m_currentView; }
     UIThumbnailListWnd* GetThumbnailList() const { return m_thumbnailList; }
     UICategoryBar* GetCategoryBar() const { return m_categoryBar; }
+    UITreeCtrlDirPeriBrowseFiles* GetDeviceTree() const { return m_deviceTree; }
     UIViewModeHeader* GetViewModeHeader() const { return m_viewModeHeader; }
     const std::string& GetCurrentUri() const { return m_currentUri; }
     int GetDisplayMode() const { return m_displayMode; }
@@ -99,6 +101,11 @@ private:
     void CreateCategoryBar();
     void CreateSplitter();
     void CreateThumbnailList();
+    void CreateDeviceTree();
+    // Shows the device tree for the peripheral pane, hides it for the others.
+    void ShowDeviceTree(bool show);
+    // A choice in the device tree; false when the tree is not the enabled pane.
+    bool OnDeviceTreeChosen(int kind);
     void UpdateHistoryButtons(WrapCoreFinder* finder);
     void UpdateToolbar(int selected);
     void SetHeaderText(WrapCoreFinder* finder);
@@ -123,6 +130,7 @@ private:
     int m_displayMode { 0 };
     UISplitterWnd* m_splitter { nullptr };
     UICategoryBar* m_categoryBar { nullptr };
+    UITreeCtrlDirPeriBrowseFiles* m_deviceTree { nullptr };
     UIViewModeHeader* m_viewModeHeader { nullptr };
     std::vector<std::unique_ptr<ToolbarButton>> m_toolbar;
     std::string m_sortLabel;

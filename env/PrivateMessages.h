@@ -29,6 +29,7 @@ constexpr UINT WM_TICK = 1468;
 constexpr UINT WM_TREE_SELCHANGED = 1221;
 constexpr UINT WM_TREE_ITEM_ACTIVATED = 5052;
 constexpr UINT WM_TREE_ITEM_CHOSEN = 4025;
+constexpr UINT WM_TREE_REBUILT = 4030;
 // Views and bars of the photo browser to the browser scene.
 constexpr UINT WM_NAVIGATE_URI = 4031;
 constexpr UINT WM_SHELL_FOLDER_CHOSEN = 4028;

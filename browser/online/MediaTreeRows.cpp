@@ -1,0 +1,115 @@
+#include "browser/online/MediaTreeRows.h"
+
+#include "online/MediaNodes.h"
+#include "online/VespraManager.h"
+
+#include "env/AppEnv.h"
+#include "env/PathUtil.h"
+#include "uikit/UITreeCtrl.h"
+
+#include <cstdio>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* kKindFiles[5] = { "PhotoFolderNromal.bmp", "PhotoFolderp3.bmp", "PhotoFolderp3_.bmp",
+                                        "PhotoFolderp2.bmp", "PhotoFolderUEtc.bmp" };
+// DT_VCENTER | DT_SINGLELINE
+constexpr UINT kTextFormat = 36;
+
+} // namespace
+
+const RECT MediaTreeImages::kRow = { 0, 0, 185, 32 };
+
+const char* SharedPicture(const char* name, char (&path)[MAX_PATH])
+{
+    std::string folder = AppEnv::Instance()->GetSharedUIDataPath() ? AppEnv::Instance()->GetSharedUIDataPath() : "";
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    std::snprintf(path, sizeof path, "%s/%s", folder.c_str(), name);
+    if (!PathUtil().Exists(path))
+        path[0] = '\0';
+    return path;
+}
+
+int MediaTreeImages::ForKind(UITreeCtrl& tree, int kind)
+{
+    if (kind < 0 || kind > 4)
+        kind = 0;
+    if (m_sets[kind] >= 0)
+        return m_sets[kind];
+    char path[MAX_PATH];
+    const bool present = *SharedPicture(kKindFiles[kind], path) != '\0';
+    const RECT image { 0, 0, 32, 32 };
+    const RECT text { 34, 0, 185, 32 };
+    // Only the folder picture doubles as the picture of an open row.
+    m_sets[kind] = tree.AddImage(present ? path : nullptr, present && kind == 0 ? path : nullptr, image, text,
+                                 kTextFormat, present ? 255 : static_cast<COLORREF>(-1));
+    return m_sets[kind];
+}
+
+UITreeItem* InsertPlainItem(UITreeCtrl& tree, const char* text, const char* uri, int type, int image,
+                            const RECT& row, UITreeItemRef parent, UITreeItemRef after)
+{
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+    return tree.InsertItemWithColors(text, uri, type, nullptr, image, row, parent, after, TRUE, white, white, white,
+                                     white, black, black, black, black);
+}
+
+UITreeItem* FindChildByURI(UITreeCtrl& tree, UITreeItem* parent, const char* uri)
+{
+    UITreeItemRef from = parent ? UITreeItemRef(parent) : UITreeItemRef(TVI_ROOT);
+    for (UITreeItem* child = tree.GetChildItem(from); child; child = tree.GetNextSiblingItem(child)) {
+        const char* text = child->GetURI();
+        if (text && uri && strcasecmp(text, uri) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+int AppendMissingFolders(UITreeCtrl& tree, MediaTreeImages& images, UITreeItem* item,
+                         const std::vector<MediaContainerNode*>& folders, bool expand)
+{
+    int added = 0;
+    for (MediaContainerNode* folder : folders) {
+        if (!folder || FindChildByURI(tree, item, folder->GetURI()))
+            continue;
+        InsertPlainItem(tree, folder->GetTitle(), folder->GetURI(), kTreeMediaFolder, images.Folder(tree),
+                        MediaTreeImages::kRow, item, TVI_LAST);
+        ++added;
+        if (expand)
+            tree.Expand(item, UITREE_EXPAND);
+    }
+    return added;
+}
+
+bool AppendMissingServers(UITreeCtrl& tree, MediaTreeImages& images, UITreeItem* parent)
+{
+    VespraManager* manager = VespraManager::Instance();
+    const auto* servers = manager->GetServers(false);
+    if (!servers)
+        return false;
+    {
+        lum::MutexLock hold(manager->GetLock());
+        for (const auto& server : *servers) {
+            if (FindChildByURI(tree, parent, server->GetURI()))
+                continue;
+            InsertPlainItem(tree, server->GetTitle(), server->GetURI(), kTreeMediaServer,
+                            images.ForKind(tree, server->GetIconKind()), MediaTreeImages::kRow,
+                            parent ? UITreeItemRef(parent) : UITreeItemRef(TVI_ROOT), TVI_LAST);
+        }
+    }
+    tree.Expand(parent ? UITreeItemRef(parent) : UITreeItemRef(TVI_ROOT), UITREE_EXPAND);
+    return true;
+}
+
+bool AnyMediaServer()
+{
+    VespraManager* manager = VespraManager::Instance();
+    const auto* servers = manager->GetServers(false);
+    if (!servers)
+        return false;
+    lum::MutexLock hold(manager->GetLock());
+    return !servers->empty();
+}

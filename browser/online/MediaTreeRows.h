@@ -1,0 +1,63 @@
+// The pictures and colours of the rows that show online albums and media
+// servers in the browser's trees: one picture per server kind (and the
+// folder picture for folders and albums), each loaded once per tree from the
+// shared user-interface folder. A picture file that is missing gives a set
+// without a picture; the rows still show their texts.
+#pragma once
+
+#include "wintypes.h"
+
+#include <vector>
+
+class MediaContainerNode;
+class UITreeCtrl;
+class UITreeItem;
+class UITreeItemRef;
+
+// Tree item types of online albums and media servers.
+enum : int {
+    kTreeOnlineRoot = 3,
+    kTreeAlbum = 4,
+    kTreeNetworkRoot = 5,
+    kTreeMediaServer = 6,
+    kTreeMediaFolder = 7,
+    kTreeSeparator = 8,
+};
+
+class MediaTreeImages {
+public:
+    // The row of a folder, album or server: 185 x 32.
+    static const RECT kRow;
+
+    // The image-set index of a server's icon kind (0-4; 0 is also every
+    // folder and album).
+    int ForKind(UITreeCtrl& tree, int kind);
+    int Folder(UITreeCtrl& tree) { return ForKind(tree, 0); }
+
+private:
+    int m_sets[5] { -1, -1, -1, -1, -1 };
+};
+
+// Inserts a row whose colours never change (white behind, black text in
+// every state) under `parent` after `after`.
+UITreeItem* InsertPlainItem(UITreeCtrl& tree, const char* text, const char* uri, int type, int image,
+                            const RECT& row, UITreeItemRef parent, UITreeItemRef after);
+
+// The absolute path of a picture of the shared user-interface folder, empty
+// when the file does not exist.
+const char* SharedPicture(const char* name, char (&path)[MAX_PATH]);
+
+// Appends under `item` a folder row for each of `folders` (in their order)
+// whose URI no child of `item` carries yet (compared without case); expands
+// `item` after each when `expand`. The number appended.
+int AppendMissingFolders(UITreeCtrl& tree, MediaTreeImages& images, UITreeItem* item,
+                         const std::vector<MediaContainerNode*>& folders, bool expand);
+// Appends under `parent` (null: the top level) a server row for each server
+// the media-server manager knows that is not shown yet, and expands the
+// parent. False when the manager has no server list.
+bool AppendMissingServers(UITreeCtrl& tree, MediaTreeImages& images, UITreeItem* parent);
+// The first child of `parent` (null: the top level) whose URI equals `uri`
+// without regard to case.
+UITreeItem* FindChildByURI(UITreeCtrl& tree, UITreeItem* parent, const char* uri);
+// Whether the media-server manager knows at least one server.
+bool AnyMediaServer();

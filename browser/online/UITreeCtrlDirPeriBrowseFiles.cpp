@@ -1,0 +1,752 @@
+#include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
+
+#include "app/shared/GlobalValues.h"
+#include "app/shared/SceneManager.h"
+#include "browser/NameDialogs.h"
+#include "browser/online/MediaFolderDialogs.h"
+#include "online/GlimmerpostService.h"
+#include "online/MediaNodes.h"
+#include "online/MediaTransferDlgs.h"
+#include "online/VespraManager.h"
+#include "render/DataCacheManager.h"
+#include "render/WrapCoreFinderFolder.h"
+#include "resources/online_ids.h"
+#include "uikit/FlatPopupMenu.h"
+#include "uikit/FlatPopupMenuManager.h"
+
+#include "duzo_image.h"
+#include "env/AppEnv.h"
+#include "env/PrivateMessages.h"
+
+#include "afxmsg.h"
+#include "afxole.h"
+#include "afxstr.h"
+
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kManagerStartedValue = "VLVespraMangaerInstance";
+constexpr const char* kAlbumPrefix = "YRK://";
+constexpr int kMenuIconSize = 16;
+const RECT kRootRow { 0, 0, 185, 26 };
+const RECT kSeparatorRow { 0, 0, 185, 1 };
+
+std::string Text(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return static_cast<LPCSTR>(text);
+}
+
+GlimmerpostService* Service() { return GlimmerpostService::Instance(); }
+
+bool LoggedIn()
+{
+    GlimmerpostService* service = Service();
+    return service && service->IsLoggedIn();
+}
+
+GlobalValues* Values()
+{
+    SceneManager* manager = GetSceneManager();
+    return manager ? &manager->GetValues() : nullptr;
+}
+
+// Whether a dropped path may be copied to a media server: an existing file
+// of one of the photo formats the servers take.
+bool IsUploadablePhoto(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    switch (TImageGenerator::GetImageType(path.c_str(), 0xFFFF, 1)) {
+    case DUZO_IMAGE_PNG:
+    case DUZO_IMAGE_GIF:
+    case DUZO_IMAGE_TIFF:
+    case DUZO_IMAGE_JPEG:
+    case DUZO_IMAGE_BMP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsDescendant(UITreeItem* ancestor, UITreeItem* item)
+{
+    for (UITreeItem* up = item ? item->GetParent() : nullptr; up; up = up->GetParent()) {
+        if (up == ancestor)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(UITreeCtrlDirPeriBrowseFiles, UITreeCtrl)
+    ON_WM_CONTEXTMENU()
+    ON_WM_RBUTTONUP()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_MEDIA_SERVERS_CHANGED, OnServersChanged)
+    ON_MESSAGE(WM_MEDIA_SEARCH_STATE, OnSearchState)
+    ON_MESSAGE(WM_MEDIA_SEARCH_DONE, OnSearchDone)
+    ON_MESSAGE(WM_PHOTO_INDEX_CHANGED, OnPhotoIndexChanged)
+END_MESSAGE_MAP()
+
+UITreeCtrlDirPeriBrowseFiles::UITreeCtrlDirPeriBrowseFiles() : UITreeCtrl(TRUE)
+{
+    // Each text is clipped to the width of its row.
+    SetTextFitMode(2);
+}
+
+UITreeCtrlDirPeriBrowseFiles::~UITreeCtrlDirPeriBrowseFiles() = default;
+
+// ---- building
+
+int UITreeCtrlDirPeriBrowseFiles::Init(int)
+{
+    SetBkColor(RGB(255, 255, 255));
+    SetSelectedBkColor(RGB(24, 24, 119));
+    SetHotBkColor(RGB(209, 208, 255));
+    SetInsertMarkColor(RGB(0, 0, 255));
+    SetMaxDepth(0);
+
+    if (m_separatorSet < 0)
+        m_separatorSet = AddImage(nullptr, nullptr, kSeparatorRow, kSeparatorRow, 36, static_cast<COLORREF>(-1));
+    const COLORREF grey = RGB(109, 109, 109);
+    UITreeItem* separator = InsertItemWithColors(nullptr, nullptr, kTreeSeparator, nullptr, m_separatorSet,
+                                                 kSeparatorRow, TVI_ROOT, TVI_FIRST, TRUE, grey, grey, grey, grey,
+                                                 grey, grey, grey, grey);
+    if (separator)
+        separator->SetBkColor(RGB(177, 179, 175));
+    UITreeItem* last = separator;
+
+    const auto rootSet = [&](int& set, const char* file) {
+        if (set < 0) {
+            char path[MAX_PATH];
+            const bool present = *SharedPicture(file, path) != '\0';
+            const RECT text { 60, 3, 180, 21 };
+            set = AddImage(present ? path : nullptr, present ? path : nullptr, kRootRow, text, 36,
+                           present ? 255 : static_cast<COLORREF>(-1));
+        }
+        return set;
+    };
+    if (GlimmerpostService::IsInstalled()) {
+        UITreeItem* root = InsertPlainItem(*this, Text(IDS_TREE_ONLINE_ROOT).c_str(), nullptr, kTreeOnlineRoot,
+                                           rootSet(m_onlineRootSet, "PhotoCategoryGP.bmp"), kRootRow, TVI_ROOT,
+                                           last ? UITreeItemRef(last) : UITreeItemRef(TVI_FIRST));
+        if (root) {
+            last = root;
+            if (LoggedIn()) {
+                LoginToGlimmerpost(root);
+                Expand(root, UITREE_EXPAND);
+            }
+        }
+    }
+    m_mediaSupport = AppEnv::Instance()->IsSupportZenoMedia();
+    if (!m_mediaSupport)
+        return 0;
+    InsertPlainItem(*this, Text(IDS_TREE_NETWORK_ROOT).c_str(), nullptr, kTreeNetworkRoot,
+                    rootSet(m_networkRootSet, "PhotoCategoryNetwork.bmp"), kRootRow, TVI_ROOT,
+                    last ? UITreeItemRef(last) : UITreeItemRef(TVI_FIRST));
+    GlobalValues* values = Values();
+    if (values && values->GetBool(kManagerStartedValue) && VespraManager::Instance()->IsServerListReady())
+        AddServers(0);
+    return 0;
+}
+
+UITreeItem* UITreeCtrlDirPeriBrowseFiles::FindMediaItemByURI(const char* uri)
+{
+    if (!uri)
+        return nullptr;
+    UITreeItem* network = FindItemByType(kTreeNetworkRoot);
+    return FindItemByURI(uri, TRUE, network ? UITreeItemRef(network) : UITreeItemRef(TVI_ROOT));
+}
+
+BOOL UITreeCtrlDirPeriBrowseFiles::SelectByLocation(const char* location)
+{
+    if (!location)
+        return FALSE;
+    UITreeItem* item = FindItemByURI(location, TRUE);
+    if (!item)
+        return FALSE;
+    SetSelection(item, FALSE);
+    const int type = item->GetType();
+    const bool located = type == kTreeAlbum || type == kTreeMediaServer || type == kTreeMediaFolder;
+    m_location = located && item->GetURI() ? item->GetURI() : "";
+    return TRUE;
+}
+
+void UITreeCtrlDirPeriBrowseFiles::SendChosen(int kind, const char* text)
+{
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_TREE_ITEM_CHOSEN, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(text));
+}
+
+// ---- selection
+
+int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char*, UITreeItem* item)
+{
+    if (!item)
+        return 0;
+    switch (item->GetType()) {
+    case kTreeOnlineRoot:
+        if (GlimmerpostService::IsInstalled()) {
+            LoginToGlimmerpost(item);
+            Expand(item, UITREE_EXPAND);
+        }
+        break;
+    case kTreeAlbum: {
+        m_location = item->GetURI() ? item->GetURI() : "";
+        const std::string uri = m_location; // the parent may rebuild the tree
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_NAVIGATE_URI, reinterpret_cast<WPARAM>(uri.c_str()), 0);
+        break;
+    }
+    case kTreeNetworkRoot: {
+        if (!m_mediaSupport)
+            break;
+        if (!m_registered) {
+            VespraManager::Instance()->AddNotifyWindow(m_hWnd);
+            if (GlobalValues* values = Values())
+                values->SetBool(kManagerStartedValue, TRUE);
+            m_registered = true;
+        }
+        m_location.clear();
+        if (VespraManager::Instance()->GetServers(false))
+            AddServers(0);
+        m_timer = SetTimer(kSearchTimer, kSearchWait, nullptr);
+        break;
+    }
+    case kTreeMediaServer:
+    case kTreeMediaFolder: {
+        m_location = item->GetURI() ? item->GetURI() : "";
+        MediaContainerNode* node = NodeOfItem(item);
+        std::vector<MediaContainerNode*> children;
+        const bool listed = node && node->Browse(&children);
+        if (listed) {
+            lum::MutexLock hold(node->GetLock());
+            ListChildContainers(item, children);
+        }
+        // A folder still being listed reports when its listing ends.
+        if (listed || item->GetType() == kTreeMediaServer) {
+            const std::string text = item->GetText() ? item->GetText() : "";
+            SendChosen(3, text.c_str());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+MediaContainerNode* UITreeCtrlDirPeriBrowseFiles::NodeOfItem(UITreeItem* item)
+{
+    if (!item || !item->GetURI())
+        return nullptr;
+    VespraManager* manager = VespraManager::Instance();
+    if (item->GetType() == kTreeMediaServer)
+        return manager->FindServer(item->GetURI());
+    if (item->GetType() != kTreeMediaFolder)
+        return nullptr;
+    MediaNode* node = manager->FindNode(item->GetURI());
+    return node && node->IsContainer() ? static_cast<MediaContainerNode*>(node) : nullptr;
+}
+
+void UITreeCtrlDirPeriBrowseFiles::ListChildContainers(UITreeItem* item, const std::vector<MediaContainerNode*>& children)
+{
+    AppendMissingFolders(*this, m_images, item, children, true);
+}
+
+// ---- media servers
+
+BOOL UITreeCtrlDirPeriBrowseFiles::AddServers(int)
+{
+    return AppendMissingServers(*this, m_images, FindItemByType(kTreeNetworkRoot)) ? TRUE : FALSE;
+}
+
+void UITreeCtrlDirPeriBrowseFiles::RemoveNotifiedServer()
+{
+    UITreeItem* network = FindItemByType(kTreeNetworkRoot);
+    if (!network)
+        return;
+    const std::string gone = VespraManager::Instance()->GetNotifiedURI();
+    for (UITreeItem* child = GetChildItem(network); child; child = GetNextSiblingItem(child)) {
+        if (child->GetURI() && gone == child->GetURI()) {
+            if (m_dropTarget == child || IsDescendant(child, m_dropTarget))
+                m_dropTarget = nullptr;
+            DeleteItem(child, TRUE);
+            return;
+        }
+    }
+}
+
+void UITreeCtrlDirPeriBrowseFiles::AddNotifiedChildren()
+{
+    VespraManager* manager = VespraManager::Instance();
+    const std::string uri = manager->GetCurrentNodeURI();
+    const bool current = !uri.empty() && m_location == uri;
+    MediaServerNode* server = manager->FindServer(uri.c_str());
+    std::string serverName, objectId;
+    SplitMediaPath(uri.c_str(), &serverName, &objectId);
+    MediaNode* node = nullptr;
+    if (server && server->FindNode(objectId.c_str(), &node) && node && node->IsContainer()) {
+        auto* container = static_cast<MediaContainerNode*>(node);
+        UITreeItem* item = FindMediaItemByURI(node->GetURI());
+        std::vector<MediaContainerNode*> children;
+        if (item && container->Browse(&children)) {
+            lum::MutexLock hold(container->GetLock());
+            AppendMissingFolders(*this, m_images, item, children, current);
+        }
+    }
+    if (current) {
+        const std::string location = m_location;
+        SendChosen(3, location.c_str());
+    }
+}
+
+LRESULT UITreeCtrlDirPeriBrowseFiles::OnServersChanged(WPARAM, LPARAM lParam)
+{
+    if (lParam)
+        AddServers(0);
+    else
+        RemoveNotifiedServer();
+    return 0;
+}
+
+LRESULT UITreeCtrlDirPeriBrowseFiles::OnSearchState(WPARAM, LPARAM) { return 0; }
+
+LRESULT UITreeCtrlDirPeriBrowseFiles::OnSearchDone(WPARAM wParam, LPARAM)
+{
+    if (wParam) {
+        AddNotifiedChildren();
+    } else if (!m_location.empty()) {
+        const std::string location = m_location;
+        SendChosen(3, location.c_str());
+    }
+    return 0;
+}
+
+void UITreeCtrlDirPeriBrowseFiles::OnTimer(UINT_PTR id)
+{
+    if (id == kSearchTimer) {
+        KillTimer(kSearchTimer);
+        m_timer = 0;
+        if (!AnyMediaServer())
+            AfxMessageBox(Text(IDS_MEDIA_NO_SERVER).c_str(), MB_OK);
+    }
+    UITreeCtrl::OnTimer(id);
+}
+
+LRESULT UITreeCtrlDirPeriBrowseFiles::OnPhotoIndexChanged(WPARAM wParam, LPARAM)
+{
+    if (reinterpret_cast<HWND>(wParam) == m_hWnd)
+        return 1;
+    const std::string location = m_location;
+    m_dropTarget = nullptr;
+    DeleteAllItems();
+    Init(0);
+    ScrollToPosition(0, 0);
+    if (!location.empty())
+        SelectByLocation(location.c_str());
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_TREE_REBUILT, 0, 0);
+    return 1;
+}
+
+void UITreeCtrlDirPeriBrowseFiles::OnDestroy()
+{
+    if (m_mediaSupport && m_registered)
+        VespraManager::Instance()->RemoveNotifyWindow(m_hWnd);
+    m_registered = false;
+    UITreeCtrl::OnDestroy();
+}
+
+// ---- the online album service
+
+void UITreeCtrlDirPeriBrowseFiles::InsertAlbums(UITreeItem* root, int count)
+{
+    GlimmerpostService* service = Service();
+    UITreeItem* previous = nullptr;
+    for (int index = 0; service && index < count; ++index) {
+        GlimmerpostAlbum* album = service->GetAlbumAt(index);
+        if (!album || !album->GetID() || !*album->GetID())
+            continue;
+        const std::string uri = std::string(kAlbumPrefix) + album->GetID();
+        previous = InsertPlainItem(*this, album->GetName(), uri.c_str(), kTreeAlbum, m_images.Folder(*this),
+                                   MediaTreeImages::kRow, root,
+                                   previous ? UITreeItemRef(previous) : UITreeItemRef(TVI_FIRST));
+    }
+    Expand(root, UITREE_EXPAND);
+}
+
+BOOL UITreeCtrlDirPeriBrowseFiles::LoginToGlimmerpost(UITreeItem* root)
+{
+    GlimmerpostService* service = Service();
+    if (!service || !root)
+        return FALSE;
+    int count = 0;
+    if (service->IsLoggedIn()) {
+        count = service->GetAlbumCount();
+        if (GetChildItem(root))
+            return FALSE;
+    } else {
+        if (AfxMessageBox(Text(IDS_ONLINE_OFFER_LOGIN).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return FALSE;
+        if (service->LoginWithStoredAccount(m_hWnd, &count, 0) != 0)
+            return FALSE;
+    }
+    InsertAlbums(root, count);
+    return TRUE;
+}
+
+BOOL UITreeCtrlDirPeriBrowseFiles::RescanGlimmerpost(UITreeItem* root)
+{
+    GlimmerpostService* service = Service();
+    if (!root || !service || !service->IsLoggedIn())
+        return FALSE;
+    Expand(root, UITREE_COLLAPSE_RESET);
+    int count = 0;
+    if (service->RefreshAlbums(&count, m_hWnd) != 0)
+        count = 0;
+    InsertAlbums(root, count);
+    Relayout();
+    Invalidate();
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_NAVIGATE_URI, 0, 0);
+    return TRUE;
+}
+
+BOOL UITreeCtrlDirPeriBrowseFiles::LogoutFromGlimmerpost(UITreeItem* root)
+{
+    GlimmerpostService* service = Service();
+    if (!root || !service || !service->IsLoggedIn())
+        return FALSE;
+    service->Logout();
+    GlimmerpostService::Shutdown();
+    GlimmerpostService::AllowRestart();
+    Expand(root, UITREE_COLLAPSE_RESET);
+    Relayout();
+    Invalidate();
+    SendChosen(-1, nullptr);
+    return TRUE;
+}
+
+BOOL UITreeCtrlDirPeriBrowseFiles::CreateAlbum(UITreeItem* root)
+{
+    UINewFolderNameDlg dialog(FALSE, FALSE, this);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    GlimmerpostService* service = Service();
+    if (!service || service->CreateAlbum(dialog.GetName().c_str(), m_hWnd) != 0)
+        return FALSE;
+    return RescanGlimmerpost(root);
+}
+
+BOOL UITreeCtrlDirPeriBrowseFiles::DeleteAlbum(UITreeItem* album)
+{
+    if (!album)
+        return FALSE;
+    CString question;
+    question.Format(Text(IDS_ALBUM_DELETE_ASK).c_str(), album->GetText() ? album->GetText() : "");
+    if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return FALSE;
+    const std::string uri = album->GetURI() ? album->GetURI() : "";
+    const std::string id = uri.rfind(kAlbumPrefix, 0) == 0 ? uri.substr(std::strlen(kAlbumPrefix)) : std::string();
+    if (id.empty())
+        return FALSE;
+    // No thumbnail of the album may be in the making while it goes.
+    if (DataCacheManager* cache = GetDataCacheManager()) {
+        cache->GetScheduler().CancelAll();
+        while (!cache->WaitIdle(200)) {
+        }
+    }
+    GlimmerpostService* service = Service();
+    UITreeItem* root = GetParentItem(album);
+    if (!service || service->DeleteAlbum(id.c_str(), m_hWnd) != 0)
+        return FALSE;
+    SetSelection(nullptr, FALSE);
+    return RescanGlimmerpost(root);
+}
+
+// ---- context menus
+
+UITreeCtrlDirPeriBrowseFiles::MenuPlan UITreeCtrlDirPeriBrowseFiles::PlanContextMenu(UITreeItem* item)
+{
+    MenuPlan plan;
+    if (!item)
+        return plan;
+    switch (item->GetType()) {
+    case kTreeOnlineRoot: {
+        const BOOL in = LoggedIn() ? TRUE : FALSE;
+        plan.menu = IDR_TREE_ONLINE_ROOT;
+        plan.entries = { { ID_TREE_CREATE_ALBUM, in }, { ID_TREE_LOGOUT, in }, { ID_TREE_RESCAN_ALBUMS, in },
+                         { ID_TREE_LOGIN, !in } };
+        break;
+    }
+    case kTreeAlbum:
+        if (GlimmerpostService* service = Service(); service && service->IsAvailable())
+            plan.menu = IDR_TREE_ALBUM;
+        break;
+    case kTreeMediaServer:
+    case kTreeMediaFolder: {
+        MediaNode* node = item->GetURI() ? VespraManager::Instance()->FindNode(item->GetURI()) : nullptr;
+        if (!node)
+            break;
+        plan.menu = IDR_TREE_MEDIA_FOLDER;
+        const bool folder = item->GetType() == kTreeMediaFolder && node->IsContainer();
+        const BOOL deletable
+            = folder && node->IsWritable() && !static_cast<MediaContainerNode*>(node)->HasChildren() ? TRUE : FALSE;
+        plan.entries = { { ID_TREE_DELETE_MEDIA_FOLDER, deletable } };
+        break;
+    }
+    default:
+        break;
+    }
+    return plan;
+}
+
+void UITreeCtrlDirPeriBrowseFiles::RunMenuCommand(UITreeItem* item, UINT command)
+{
+    switch (command) {
+    case ID_TREE_LOGIN:
+        LoginToGlimmerpost(item);
+        break;
+    case ID_TREE_LOGOUT:
+        LogoutFromGlimmerpost(item);
+        break;
+    case ID_TREE_RESCAN_ALBUMS:
+        RescanGlimmerpost(item);
+        break;
+    case ID_TREE_CREATE_ALBUM:
+        CreateAlbum(item);
+        break;
+    case ID_TREE_DELETE_ALBUM:
+        DeleteAlbum(item);
+        break;
+    case ID_TREE_NEW_MEDIA_FOLDER:
+        CreateContainer(item);
+        break;
+    case ID_TREE_DELETE_MEDIA_FOLDER:
+        DeleteContainer(item);
+        break;
+    default:
+        break;
+    }
+}
+
+void UITreeCtrlDirPeriBrowseFiles::OnRButtonUp(UINT, CPoint point)
+{
+    // As a tree view does: the menu of the item under a right click.
+    ClientToScreen(&point);
+    SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(point.x, point.y));
+}
+
+void UITreeCtrlDirPeriBrowseFiles::OnContextMenu(CWnd*, CPoint point)
+{
+    if (point.x == -1 && point.y == -1)
+        return;
+    CPoint client = point;
+    ScreenToClient(&client);
+    int part = 0;
+    BOOL onButton = FALSE;
+    UITreeItem* item = HitTest(client.x, client.y, &part, &onButton);
+    if (!item)
+        return;
+    switch (item->GetType()) {
+    case kTreeOnlineRoot:
+        SetSelection(item, FALSE);
+        SendChosen(4, nullptr);
+        break;
+    case kTreeAlbum:
+        break;
+    case kTreeNetworkRoot:
+        SetSelection(item, FALSE);
+        SendChosen(5, nullptr);
+        break;
+    default:
+        SetSelection(item, TRUE);
+        break;
+    }
+    // The selection report may have rebuilt the tree.
+    item = HitTest(client.x, client.y, &part, &onButton);
+    const MenuPlan plan = PlanContextMenu(item);
+    if (!plan.menu)
+        return;
+    FlatPopupMenuManager* manager = FlatPopupMenuManager::Instance();
+    FlatPopupMenu* menu = manager->LoadMenu(plan.menu, kMenuIconSize);
+    if (!menu)
+        return;
+    for (const auto& [id, enabled] : plan.entries)
+        manager->EnableMenuItem(menu, id, enabled);
+    const UINT command = menu->Track(point.x, point.y, m_hWnd, TRUE, FALSE, FALSE, TRUE);
+    manager->DestroyPopup(menu);
+    if (command)
+        RunMenuCommand(item, command);
+}
+
+// ---- media-server folders
+
+void UITreeCtrlDirPeriBrowseFiles::Relist(UITreeItem* item, MediaContainerNode* node, bool expand)
+{
+    std::vector<MediaContainerNode*> children;
+    if (node->Browse(&children)) {
+        lum::MutexLock hold(node->GetLock());
+        AppendMissingFolders(*this, m_images, item, children, expand);
+    }
+}
+
+void UITreeCtrlDirPeriBrowseFiles::CreateContainer(UITreeItem* item)
+{
+    MediaContainerNode* node = NodeOfItem(item);
+    if (!node)
+        return;
+    UINewFolderDlg dialog(node, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    for (;;) {
+        bool retry = false;
+        if (node->CreateContainer(dialog.GetName().c_str(), &retry)) {
+            m_location = node->GetURI();
+            Relist(item, node, true);
+            const std::string location = m_location;
+            SendChosen(3, location.c_str());
+            return;
+        }
+        if (!retry) {
+            AfxMessageBox(Text(IDS_MEDIA_FOLDER_NOT_CREATED).c_str(), MB_OK);
+            return;
+        }
+        UINameEntryDlg entry(node, this);
+        if (entry.DoModal() != IDOK)
+            return;
+    }
+}
+
+void UITreeCtrlDirPeriBrowseFiles::DeleteContainer(UITreeItem* item)
+{
+    if (!item || item->GetType() != kTreeMediaFolder)
+        return;
+    MediaContainerNode* node = NodeOfItem(item);
+    if (!node)
+        return;
+    if (!node->IsWritable()) {
+        AfxMessageBox(Text(IDS_MEDIA_FOLDER_READ_ONLY).c_str(), MB_OK);
+        return;
+    }
+    if (AfxMessageBox(Text(IDS_MEDIA_FOLDER_DELETE_ASK).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    if (node->HasChildren()) {
+        AfxMessageBox(Text(IDS_MEDIA_FOLDER_HAS_CHILDREN).c_str(), MB_OK);
+        return;
+    }
+    MediaContainerNode* parent = NodeOfItem(GetParentItem(item));
+    if (!parent)
+        return;
+    for (;;) {
+        bool retry = false;
+        if (parent->RemoveChild(node, &retry)) {
+            if (m_dropTarget == item)
+                m_dropTarget = nullptr;
+            DeleteItem(item, TRUE);
+            return;
+        }
+        if (!retry) {
+            AfxMessageBox(Text(IDS_MEDIA_SERVER_GONE).c_str(), MB_OK);
+            return;
+        }
+        UINameEntryDlg entry(node, this);
+        if (entry.DoModal() != IDOK)
+            return;
+    }
+}
+
+// ---- drops of image files on media-server folders
+
+BOOL UITreeCtrlDirPeriBrowseFiles::CanDrag(UITreeItem* item)
+{
+    const int type = item ? item->GetType() : 0;
+    return type >= kTreeOnlineRoot && type <= kTreeSeparator ? FALSE : TRUE;
+}
+
+UITreeItem* UITreeCtrlDirPeriBrowseFiles::DropTargetAt(int x, int y, bool* middle)
+{
+    int part = 0;
+    BOOL onButton = FALSE;
+    UITreeItem* item = HitTest(x, y, &part, &onButton);
+    *middle = part == UITREE_PART_ON;
+    return item && item->GetType() == kTreeMediaFolder ? item : nullptr;
+}
+
+void UITreeCtrlDirPeriBrowseFiles::MarkDropTarget(UITreeItem* item)
+{
+    if (item == m_dropTarget)
+        return;
+    if (m_dropTarget) {
+        m_dropTarget->SetHot(FALSE);
+        InvalidateItem(m_dropTarget);
+    }
+    m_dropTarget = item;
+    if (item) {
+        item->SetHot(TRUE);
+        InvalidateItem(item);
+    }
+}
+
+DROPEFFECT UITreeCtrlDirPeriBrowseFiles::OnDragEnter(COleDataObject* data, DWORD, int, int)
+{
+    return data && data->IsDataAvailable(CF_HDROP) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
+DROPEFFECT UITreeCtrlDirPeriBrowseFiles::OnDragOver(COleDataObject* data, DWORD, int x, int y)
+{
+    if (!data || !data->IsDataAvailable(CF_HDROP))
+        return DROPEFFECT_NONE;
+    bool middle = false;
+    UITreeItem* item = DropTargetAt(x, y, &middle);
+    MarkDropTarget(item && middle ? item : nullptr);
+    return item ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
+DROPEFFECT UITreeCtrlDirPeriBrowseFiles::OnDropEx(COleDataObject* data, DROPEFFECT, DROPEFFECT, int x, int y)
+{
+    bool middle = false;
+    UITreeItem* item = DropTargetAt(x, y, &middle);
+    MarkDropTarget(nullptr);
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    if (item && middle && item->GetURI()) {
+        const std::string uri = item->GetURI();
+        const std::vector<std::string> paths = DroppedFilePaths(data);
+        // The drag source hears of the copy before the upload dialog runs.
+        effect = DROPEFFECT_COPY;
+        Relayout();
+        Invalidate();
+        SetFocus();
+        UploadDroppedFiles(uri.c_str(), paths);
+        return effect;
+    }
+    Relayout();
+    Invalidate();
+    SetFocus();
+    return effect;
+}
+
+void UITreeCtrlDirPeriBrowseFiles::UploadDroppedFiles(const char* uri, const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    for (const std::string& path : paths) {
+        if (!IsUploadablePhoto(path)) {
+            AfxMessageBox(Text(IDS_MEDIA_DROP_MIXED).c_str(), MB_OK);
+            return;
+        }
+    }
+    MediaServerUploadDlg upload(&paths, uri, AfxGetMainWnd());
+    upload.SetDestinationText(Text(IDS_MEDIA_UPLOAD_MESSAGE).c_str());
+    upload.SetRelistAfterUpload(FALSE);
+    upload.DoModal();
+}

@@ -1,0 +1,416 @@
+// The device and network tree as the user meets it: the online albums' root
+// with its sign-in, albums and menus (against the tests' own client core),
+// and a real minidlna server in a network of the test's own appearing under
+// the network root, its folders listed on a click and its leaving removing
+// it; dropped files on a media-server folder.
+#include "BrowserTestSupport.h"
+
+#include "online/tests/FakeGPCore.h"
+#include "online/tests/OnlineTestSupport.h"
+#include "uikit/tests/MenuTestUtil.h"
+#include "uikit/tests/UiTest.h"
+
+#include "app/shared/NavigationHistory.h"
+#include "browser/LumarcSceneBrowse.h"
+#include "browser/UICategoryBar.h"
+#include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
+#include "online/GlimmerpostService.h"
+#include "online/VespraManager.h"
+#include "render/ShellDropBlocks.h"
+#include "resources/online_ids.h"
+
+#include "afxole.h"
+#include "env/PrivateMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+class TreeApp : public CWinApp {
+public:
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    {
+        shown.push_back(prompt);
+        return answer;
+    }
+    std::vector<std::string> shown;
+    int answer { IDYES };
+};
+
+class TreeAccount : public GlimmerpostAccountComponent {
+public:
+    int GetAccount(std::string& memberId, std::string& password, int) override
+    {
+        memberId = "member";
+        password = "secret";
+        return 0;
+    }
+    void Confirm() override { }
+};
+
+// The tree's parent: keeps what the tree tells it, texts copied at once.
+class TreeHost : public CWnd {
+public:
+    struct Entry {
+        UINT message;
+        WPARAM wParam;
+        std::string text;
+    };
+    ~TreeHost() override
+    {
+        if (GetSafeHwnd())
+            DestroyWindow();
+    }
+    BOOL Make()
+    {
+        return CreateEx(0, nullptr, "device tree", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 40, 40, 260, 360, nullptr,
+                        nullptr);
+    }
+    std::vector<Entry> Of(UINT message) const
+    {
+        std::vector<Entry> found;
+        for (const Entry& e : entries)
+            if (e.message == message)
+                found.push_back(e);
+        return found;
+    }
+    std::vector<Entry> entries;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_TREE_ITEM_CHOSEN || message == WM_TREE_SELCHANGED)
+            entries.push_back({ message, wParam,
+                                message == WM_TREE_ITEM_CHOSEN && lParam
+                                    ? std::string(reinterpret_cast<const char*>(lParam))
+                                    : std::string() });
+        if (message == WM_NAVIGATE_URI)
+            entries.push_back({ message, wParam, wParam ? reinterpret_cast<const char*>(wParam) : "" });
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+GPImageProp TreePhoto(const std::string& id)
+{
+    GPImageProp prop;
+    prop.id = id;
+    prop.caption = id;
+    prop.urlFull = "http://s/" + id + ".jpg";
+    prop.urlThumb = "http://s/t_" + id + ".jpg";
+    prop.fileSize = 3;
+    prop.modified = "2004-05-17:10-00-00";
+    return prop;
+}
+
+std::vector<int> TopLevelTypes(UITreeCtrl& tree)
+{
+    std::vector<int> types;
+    for (UITreeItem* item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item))
+        types.push_back(item->GetType());
+    return types;
+}
+
+std::vector<std::string> ChildTexts(UITreeCtrl& tree, UITreeItem* parent)
+{
+    std::vector<std::string> texts;
+    for (UITreeItem* item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
+        texts.push_back(item->GetText() ? item->GetText() : "");
+    return texts;
+}
+
+// The middle of an item's row in client coordinates.
+POINT RowMiddle(UITreeCtrl& tree, UITreeItem* item, int fromTop = -1)
+{
+    tree.Relayout();
+    CRect row = item->GetItemRect();
+    const int y = fromTop < 0 ? row.top + row.Height() / 2 : row.top + fromTop;
+    return { row.left + 80, y };
+}
+
+void RightClick(HWND window, POINT client)
+{
+    const POINT at = browsertest::ToScreen(window, client);
+    lum::user::InjectMouse(WM_MOUSEMOVE, at, 0);
+    lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+    lum::user::InjectMouse(WM_RBUTTONUP, at, 0);
+    lum::user::PumpUntilIdle();
+}
+
+class DeviceTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        onlinetest::StartDisplayOnce();
+        ASSERT_TRUE(host.Make());
+    }
+    void TearDown() override
+    {
+        menutest::Script::Current().Stop();
+        if (tree.GetSafeHwnd())
+            tree.DestroyWindow();
+        host.DestroyWindow();
+        GlimmerpostService::Shutdown();
+        GlimmerpostService::AllowRestart();
+        GlimmerpostSetAccountComponent(nullptr);
+        core.reset();
+        VespraManager::DestroyInstance();
+    }
+    void MakeTree()
+    {
+        ASSERT_TRUE(tree.Create(CRect(0, 0, 260, 360), &host, 0, UITreeCtrlDirPeriBrowseFiles::kTreeStyle));
+        tree.Init(0);
+        lum::user::PumpUntilIdle();
+    }
+
+    TreeApp app;
+    std::unique_ptr<FakeGPCore> core;
+    TreeAccount account;
+    TreeHost host;
+    UITreeCtrlDirPeriBrowseFiles tree;
+};
+
+TEST_F(DeviceTree, WithoutTheOnlineServiceTheSeparatorLeadsAndTheNetworkRootFollows)
+{
+    MakeTree();
+    EXPECT_EQ(TopLevelTypes(tree), (std::vector<int> { kTreeSeparator, kTreeNetworkRoot }));
+    EXPECT_STREQ(tree.FindItemByType(kTreeNetworkRoot)->GetText(), "Media Servers");
+    EXPECT_EQ(tree.PlanContextMenu(tree.FindItemByType(kTreeNetworkRoot)).menu, 0u);
+    EXPECT_FALSE(tree.SelectByLocation("QV://nobody\\0"));
+}
+
+TEST_F(DeviceTree, OnlineAlbumsAreListedAfterSigningInAndGoneAfterSigningOut)
+{
+    core = std::make_unique<FakeGPCore>();
+    core->SetAlbums({ { "abc", "Summer" }, { "x2", "Winter" } });
+    core->SetPhotos("abc", { TreePhoto("A") });
+    GlimmerpostSetAccountComponent(&account);
+    MakeTree();
+    ASSERT_EQ(TopLevelTypes(tree), (std::vector<int> { kTreeSeparator, kTreeOnlineRoot, kTreeNetworkRoot }));
+    UITreeItem* root = tree.FindItemByType(kTreeOnlineRoot);
+
+    // Nobody is signed in: only "Sign In" can be chosen.
+    const auto plan = tree.PlanContextMenu(root);
+    EXPECT_EQ(plan.menu, static_cast<UINT>(IDR_TREE_ONLINE_ROOT));
+    for (const auto& [id, enabled] : plan.entries)
+        EXPECT_EQ(enabled, id == ID_TREE_LOGIN ? TRUE : FALSE) << id;
+
+    // A right click selects the root without a report, tells kind 4 and
+    // opens the menu (closed here with Escape after a look).
+    CRect area;
+    host.GetWindowRect(&area);
+    area.right += 200;
+    menutest::Script::Current().Start({ [] {}, [] {},
+                                        [&] {
+#ifdef LUM_TEST_OUTPUT_DIR
+                                            setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
+#endif
+                                            lum::user::SaveTestPicture(lum::user::GrabScreenPixels(area),
+                                                                       "device_tree_online_menu");
+                                        },
+                                        [] { menutest::Key(VK_ESCAPE); } });
+    RightClick(tree.m_hWnd, RowMiddle(tree, root));
+    menutest::Script::Current().Stop();
+    EXPECT_EQ(tree.GetSelectedItem(), root);
+    EXPECT_TRUE(host.Of(WM_TREE_SELCHANGED).empty());
+    ASSERT_EQ(host.Of(WM_TREE_ITEM_CHOSEN).size(), 1u);
+    EXPECT_EQ(static_cast<int>(host.Of(WM_TREE_ITEM_CHOSEN)[0].wParam), 4);
+    EXPECT_TRUE(app.shown.empty()) << "a right click does not offer to sign in";
+
+    // A click offers to sign in; Yes lists the albums under the root.
+    host.entries.clear();
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, root));
+    ASSERT_EQ(app.shown.size(), 1u);
+    EXPECT_EQ(ChildTexts(tree, root), (std::vector<std::string> { "Summer", "Winter" }));
+    UITreeItem* summer = tree.GetChildItem(root);
+    EXPECT_STREQ(summer->GetURI(), "YRK://abc");
+    browsertest::SaveShot(host.m_hWnd, "device_tree_albums");
+
+    // An album is a location of its own: the browser is told to go there.
+    host.entries.clear();
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, summer));
+    ASSERT_EQ(host.Of(WM_NAVIGATE_URI).size(), 1u);
+    EXPECT_EQ(host.Of(WM_NAVIGATE_URI)[0].text, "YRK://abc");
+    EXPECT_TRUE(host.Of(WM_TREE_ITEM_CHOSEN).empty());
+    EXPECT_EQ(tree.GetCurrentLocation(), "YRK://abc");
+    EXPECT_TRUE(tree.SelectByLocation("yrk://X2"));
+    EXPECT_EQ(tree.GetCurrentLocation(), "YRK://x2");
+
+    // Signed in, the menu offers the other entries; signing out empties the root.
+    for (const auto& [id, enabled] : tree.PlanContextMenu(root).entries)
+        EXPECT_EQ(enabled, id == ID_TREE_LOGIN ? FALSE : TRUE) << id;
+    host.entries.clear();
+    tree.RunMenuCommand(root, ID_TREE_LOGOUT);
+    EXPECT_TRUE(ChildTexts(tree, root).empty());
+    ASSERT_EQ(host.Of(WM_TREE_ITEM_CHOSEN).size(), 1u);
+    EXPECT_EQ(static_cast<int>(host.Of(WM_TREE_ITEM_CHOSEN)[0].wParam), -1);
+}
+
+TEST_F(DeviceTree, SigningInCanBeDeclined)
+{
+    core = std::make_unique<FakeGPCore>();
+    core->SetAlbums({ { "abc", "Summer" } });
+    GlimmerpostSetAccountComponent(&account);
+    MakeTree();
+    UITreeItem* root = tree.FindItemByType(kTreeOnlineRoot);
+    app.answer = IDNO;
+    EXPECT_FALSE(tree.LoginToGlimmerpost(root));
+    EXPECT_TRUE(ChildTexts(tree, root).empty());
+    EXPECT_FALSE(GlimmerpostService::Instance()->IsLoggedIn());
+}
+
+TEST(DeviceTreePane, TheDevicesTabShowsTheTreeAndItsSignOutLeavesNoLocation)
+{
+    uitest::PrivateRegistry registry;
+    TempDir folder("devicepane");
+    browsertest::RecordingFrame frame(0, 0);
+    ASSERT_TRUE(frame.Make(980, 620));
+    NavigationHistory history;
+    LumarcSceneBrowse scene(&history);
+    ASSERT_TRUE(scene.CreateScene(nullptr, &frame, 125));
+    scene.MoveWindow(0, 0, 980, 620);
+    lum::user::PumpUntilIdle();
+    UITreeCtrlDirPeriBrowseFiles* tree = scene.GetDeviceTree();
+    ASSERT_NE(tree, nullptr);
+    UICategoryBar* bar = scene.GetCategoryBar();
+    const auto clickTab = [&](int index) {
+        const RECT& tab = bar->GetItem(index)->GetCurrentRect();
+        browsertest::Click(bar->m_hWnd, { (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 });
+    };
+    scene.Navigate(folder.path().c_str(), TRUE, nullptr);
+    EXPECT_FALSE(tree->IsWindowVisible());
+    clickTab(3);
+    EXPECT_TRUE(tree->IsWindowVisible());
+    EXPECT_TRUE(tree->IsWindowEnabled());
+    EXPECT_EQ(scene.GetCurrentUri(), folder.path()) << "a tab alone does not navigate";
+    browsertest::Settle(400); // the category bar glides to its new tab
+    browsertest::SaveShot(frame.m_hWnd, "browse_scene_devices");
+    // Signing out of the online albums (kind -1) leaves no location.
+    scene.SendMessage(WM_TREE_ITEM_CHOSEN, static_cast<WPARAM>(-1), 0);
+    EXPECT_EQ(scene.GetCurrentUri(), "");
+    clickTab(0);
+    EXPECT_FALSE(tree->IsWindowVisible());
+    scene.Navigate(folder.path().c_str(), TRUE, nullptr);
+    scene.SendMessage(WM_TREE_ITEM_CHOSEN, static_cast<WPARAM>(-1), 0);
+    EXPECT_EQ(scene.GetCurrentUri(), folder.path()) << "the hidden tree's choices are not the scene's";
+    scene.DestroyWindow();
+    lum::user::PumpUntilIdle();
+}
+
+// --- against a real media server --------------------------------------------------
+
+class LiveDeviceTree : public DeviceTree {
+protected:
+    void SetUp() override
+    {
+        const std::string why = onlinetest::EnterPrivateNetwork();
+        if (!why.empty())
+            GTEST_SKIP() << "media servers need a network of the test's own: " << why;
+        VespraManager::UseInterface("lo");
+        DeviceTree::SetUp();
+    }
+    void TearDown() override
+    {
+        DeviceTree::TearDown();
+        server.Stop();
+    }
+    UITreeItem* ChildNamed(UITreeItem* parent, const std::string& text)
+    {
+        for (UITreeItem* item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
+            if (item->GetText() && text == item->GetText())
+                return item;
+        return nullptr;
+    }
+    onlinetest::MediaServerProcess server;
+};
+
+TEST_F(LiveDeviceTree, AMinidlnaServerAppearsListsItsFoldersAndVanishes)
+{
+    TempDir dir("devicetree");
+    const std::string media = dir / "media";
+    mkdir(media.c_str(), 0700);
+    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/IMG_0001.jpg", 64, 48));
+    const std::string why = server.Start("minidlna", dir / "state", media, "TreeNAS", 8211);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    for (int i = 0; i < 300 && TempDir::Read(dir / "state/db/minidlna.log").find("finished") == std::string::npos; ++i)
+        Sleep(100);
+    MakeTree();
+    UITreeItem* network = tree.FindItemByType(kTreeNetworkRoot);
+    ASSERT_NE(network, nullptr);
+
+    // The first click on the network root starts the search.
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, network));
+    UITreeItem* nas = nullptr;
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return (nas = ChildNamed(network, "TreeNAS")) != nullptr; }, 30000))
+        << "minidlna did not appear in the tree";
+    EXPECT_EQ(nas->GetType(), kTreeMediaServer);
+    EXPECT_EQ(tree.FindMediaItemByURI(nas->GetURI()), nas);
+
+    // A click on the server lists its folders (once its listing is in).
+    host.entries.clear();
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, nas));
+    EXPECT_EQ(tree.GetCurrentLocation(), nas->GetURI());
+    UITreeItem* pictures = nullptr;
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return (pictures = ChildNamed(nas, "Pictures")) != nullptr; }, 20000));
+    EXPECT_EQ(pictures->GetType(), kTreeMediaFolder);
+    ASSERT_FALSE(host.Of(WM_TREE_ITEM_CHOSEN).empty());
+    EXPECT_EQ(static_cast<int>(host.Of(WM_TREE_ITEM_CHOSEN).back().wParam), 3);
+    const size_t folders = ChildTexts(tree, nas).size();
+
+    // Its folders list the same way; choosing one again adds nothing twice.
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, pictures));
+    UITreeItem* all = nullptr;
+    ASSERT_TRUE(
+        browsertest::PumpUntil([&] { return (all = ChildNamed(pictures, "All Pictures")) != nullptr; }, 20000));
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, nas));
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, pictures));
+    EXPECT_EQ(ChildTexts(tree, nas).size(), folders);
+    const std::vector<std::string> listed = ChildTexts(tree, pictures);
+    EXPECT_EQ(listed.size(), std::set<std::string>(listed.begin(), listed.end()).size());
+    EXPECT_EQ(tree.GetCurrentLocation(), pictures->GetURI());
+    browsertest::SaveShot(host.m_hWnd, "device_tree_minidlna");
+
+    // minidlna's folders are not the user's to delete.
+    const auto plan = tree.PlanContextMenu(all);
+    EXPECT_EQ(plan.menu, static_cast<UINT>(IDR_TREE_MEDIA_FOLDER));
+    ASSERT_EQ(plan.entries.size(), 1u);
+    EXPECT_FALSE(plan.entries[0].second);
+
+    // Dropped files: a folder among photos copies nothing and says why; the
+    // upper fifth of a folder's row takes no drop at all.
+    CStringArray names;
+    names.Add((media + "/IMG_0001.jpg").c_str());
+    names.Add(media.c_str());
+    CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
+    WriteHDrop(names, block);
+    auto* source = new COleDataSource;
+    source->CacheGlobalData(CF_HDROP, block.Detach());
+    COleDataObject data;
+    data.Attach(source->GetDataObject());
+    const POINT top = RowMiddle(tree, all, 2);
+    EXPECT_EQ(tree.OnDragOver(&data, 0, top.x, top.y), DROPEFFECT_COPY);
+    EXPECT_FALSE(all->IsHot()) << "only the middle of the row is marked";
+    EXPECT_EQ(tree.OnDropEx(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, top.x, top.y), DROPEFFECT_NONE);
+    EXPECT_TRUE(app.shown.empty());
+    const POINT middle = RowMiddle(tree, all);
+    EXPECT_EQ(tree.OnDragOver(&data, 0, middle.x, middle.y), DROPEFFECT_COPY);
+    EXPECT_TRUE(all->IsHot());
+    EXPECT_EQ(tree.OnDropEx(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, middle.x, middle.y), DROPEFFECT_COPY);
+    EXPECT_FALSE(all->IsHot());
+    ASSERT_EQ(app.shown.size(), 1u);
+    CString mixed;
+    mixed.LoadString(IDS_MEDIA_DROP_MIXED);
+    EXPECT_EQ(app.shown[0], static_cast<const char*>(mixed));
+
+    // The server leaving takes its row with it.
+    const std::string uri = nas->GetURI();
+    server.Stop();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !ChildNamed(network, "TreeNAS"); }, 20000))
+        << "the server's row stayed";
+    EXPECT_EQ(tree.FindMediaItemByURI(uri.c_str()), nullptr);
+}
+
+} // namespace
