@@ -171,6 +171,7 @@ BOOL UIMediaServerDestinationDlg::OnInitDialog()
         placeholder->DestroyWindow();
     }
     m_tree = new UITreeCtrl;
+    m_images.UseControlColours(true);
     if (m_tree->Create(place, this, 0, 77)) {
         m_tree->SetBkColor(RGB(255, 255, 255));
         m_tree->SetSelectedBkColor(RGB(185, 184, 255));

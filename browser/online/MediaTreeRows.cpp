@@ -49,6 +49,18 @@ int MediaTreeImages::ForKind(UITreeCtrl& tree, int kind)
     return m_sets[kind];
 }
 
+UITreeItem* MediaTreeImages::InsertRow(UITreeCtrl& tree, const char* text, const char* uri, int type, int image,
+                                       UITreeItemRef parent, UITreeItemRef after)
+{
+    if (m_controlColours)
+        return tree.InsertItem(text, uri, type, nullptr, image, kRow, parent, after, TRUE);
+    // Without their pictures the rows would not show which one is chosen.
+    const COLORREF blue = RGB(24, 24, 119), lilac = RGB(209, 208, 255), white = RGB(255, 255, 255),
+                   black = RGB(0, 0, 0);
+    return tree.InsertItemWithColors(text, uri, type, nullptr, image, kRow, parent, after, TRUE, blue, blue, lilac,
+                                     blue, white, white, black, white);
+}
+
 UITreeItem* InsertPlainItem(UITreeCtrl& tree, const char* text, const char* uri, int type, int image,
                             const RECT& row, UITreeItemRef parent, UITreeItemRef after)
 {
@@ -75,8 +87,8 @@ int AppendMissingFolders(UITreeCtrl& tree, MediaTreeImages& images, UITreeItem* 
     for (MediaContainerNode* folder : folders) {
         if (!folder || FindChildByURI(tree, item, folder->GetURI()))
             continue;
-        InsertPlainItem(tree, folder->GetTitle(), folder->GetURI(), kTreeMediaFolder, images.Folder(tree),
-                        MediaTreeImages::kRow, item, TVI_LAST);
+        images.InsertRow(tree, folder->GetTitle(), folder->GetURI(), kTreeMediaFolder, images.Folder(tree), item,
+                         TVI_LAST);
         ++added;
         if (expand)
             tree.Expand(item, UITREE_EXPAND);
@@ -95,9 +107,9 @@ bool AppendMissingServers(UITreeCtrl& tree, MediaTreeImages& images, UITreeItem*
         for (const auto& server : *servers) {
             if (FindChildByURI(tree, parent, server->GetURI()))
                 continue;
-            InsertPlainItem(tree, server->GetTitle(), server->GetURI(), kTreeMediaServer,
-                            images.ForKind(tree, server->GetIconKind()), MediaTreeImages::kRow,
-                            parent ? UITreeItemRef(parent) : UITreeItemRef(TVI_ROOT), TVI_LAST);
+            images.InsertRow(tree, server->GetTitle(), server->GetURI(), kTreeMediaServer,
+                             images.ForKind(tree, server->GetIconKind()),
+                             parent ? UITreeItemRef(parent) : UITreeItemRef(TVI_ROOT), TVI_LAST);
         }
     }
     tree.Expand(parent ? UITreeItemRef(parent) : UITreeItemRef(TVI_ROOT), UITREE_EXPAND);

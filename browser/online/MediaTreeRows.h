@@ -34,7 +34,15 @@ public:
     int ForKind(UITreeCtrl& tree, int kind);
     int Folder(UITreeCtrl& tree) { return ForKind(tree, 0); }
 
+    // Rows of servers, folders and albums show their selection and hover in
+    // the highlight colours (dark blue with white text, lilac), or, with
+    // `control`, in the tree's own colours.
+    void UseControlColours(bool control) { m_controlColours = control; }
+    UITreeItem* InsertRow(UITreeCtrl& tree, const char* text, const char* uri, int type, int image,
+                          UITreeItemRef parent, UITreeItemRef after);
+
 private:
+    bool m_controlColours { false };
     int m_sets[5] { -1, -1, -1, -1, -1 };
 };
 

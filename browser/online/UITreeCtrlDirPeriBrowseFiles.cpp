@@ -377,9 +377,8 @@ void UITreeCtrlDirPeriBrowseFiles::InsertAlbums(UITreeItem* root, int count)
         if (!album || !album->GetID() || !*album->GetID())
             continue;
         const std::string uri = std::string(kAlbumPrefix) + album->GetID();
-        previous = InsertPlainItem(*this, album->GetName(), uri.c_str(), kTreeAlbum, m_images.Folder(*this),
-                                   MediaTreeImages::kRow, root,
-                                   previous ? UITreeItemRef(previous) : UITreeItemRef(TVI_FIRST));
+        previous = m_images.InsertRow(*this, album->GetName(), uri.c_str(), kTreeAlbum, m_images.Folder(*this), root,
+                                      previous ? UITreeItemRef(previous) : UITreeItemRef(TVI_FIRST));
     }
     Expand(root, UITREE_EXPAND);
 }

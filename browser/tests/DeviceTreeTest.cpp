@@ -8,12 +8,16 @@
 #include "online/tests/FakeGPCore.h"
 #include "online/tests/OnlineTestSupport.h"
 #include "uikit/tests/MenuTestUtil.h"
+#include "uikit/tests/DialogsTestUtil.h"
 #include "uikit/tests/UiTest.h"
 
 #include "app/shared/NavigationHistory.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UICategoryBar.h"
+#include "browser/online/MediaFolderDialogs.h"
 #include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
+#include "online/MediaNodes.h"
+#include "resources/browser_ids.h"
 #include "online/GlimmerpostService.h"
 #include "online/VespraManager.h"
 #include "render/ShellDropBlocks.h"
@@ -299,6 +303,68 @@ TEST(DeviceTreePane, TheDevicesTabShowsTheTreeAndItsSignOutLeavesNoLocation)
     lum::user::PumpUntilIdle();
 }
 
+// --- the media-server name dialogs
+
+std::string DialogText(CWnd& dialog, int id)
+{
+    CString text;
+    dialog.GetDlgItemText(id, text);
+    return static_cast<const char*>(text);
+}
+
+TEST(MediaNameDialogs, ANewFolderGetsTheFirstFreeNameAndATakenNameIsRefused)
+{
+    TreeApp app;
+    MediaContainerNode box("box", "srv", "1", nullptr, nullptr);
+    box.AddChildContainer(std::make_unique<MediaContainerNode>("New Folder", "srv", "2", nullptr, nullptr));
+    box.AddChildContainer(std::make_unique<MediaContainerNode>("New Folder (1)", "srv", "3", nullptr, nullptr));
+    UINewFolderDlg dialog(&box);
+    const INT_PTR answer = dialogs_test::RunModal(dialog, [&](CDialog& shown) {
+        EXPECT_EQ(DialogText(shown, IDC_FOLDER_NAME), "New Folder (2)");
+        browsertest::SaveShot(shown.m_hWnd, "media_new_folder");
+        EXPECT_TRUE(shown.GetDlgItem(IDOK)->IsWindowEnabled());
+        shown.SetDlgItemText(IDC_FOLDER_NAME, "   ");
+        EXPECT_FALSE(shown.GetDlgItem(IDOK)->IsWindowEnabled()) << "blanks are no name";
+        shown.SetDlgItemText(IDC_FOLDER_NAME, " New Folder (1) ");
+        shown.SendMessage(WM_COMMAND, IDOK);
+        EXPECT_TRUE(shown.IsWindowVisible()) << "a name the folder holds is refused";
+        ASSERT_EQ(app.shown.size(), 1u);
+        EXPECT_NE(app.shown[0].find("New Folder (1)"), std::string::npos) << app.shown[0];
+        shown.SetDlgItemText(IDC_FOLDER_NAME, "  Trips ");
+        CRect ok;
+        shown.GetDlgItem(IDOK)->GetClientRect(&ok);
+        dialogs_test::QueueClick(shown.GetDlgItem(IDOK)->m_hWnd, ok.Width() / 2, ok.Height() / 2);
+    });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(dialog.GetName(), "Trips");
+}
+
+TEST(MediaNameDialogs, ANameEntryTakesThirtyCharactersAndNeedsANodeToEnd)
+{
+    TreeApp app;
+    MediaContainerNode box("box", "srv", "1", nullptr, nullptr);
+    UINameEntryDlg entry(&box);
+    const INT_PTR answer = dialogs_test::RunModal(entry, [&](CDialog& shown) {
+        for (int i = 0; i < 35; ++i)
+            menutest::Key('A');
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(DialogText(shown, IDC_NAME_ENTRY_EDIT), std::string(30, 'a'));
+        browsertest::SaveShot(shown.m_hWnd, "media_name_entry");
+        shown.SendMessage(WM_COMMAND, IDOK);
+    });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(entry.GetName(), std::string(30, 'a'));
+
+    // Without a node there is nobody to take the name: only Cancel ends it.
+    UINameEntryDlg orphan(nullptr);
+    const INT_PTR cancelled = dialogs_test::RunModal(orphan, [&](CDialog& shown) {
+        shown.SendMessage(WM_COMMAND, IDOK);
+        EXPECT_TRUE(shown.IsWindowVisible());
+        shown.SendMessage(WM_COMMAND, IDCANCEL);
+    });
+    EXPECT_EQ(cancelled, IDCANCEL);
+}
+
 // --- against a real media server --------------------------------------------------
 
 class LiveDeviceTree : public DeviceTree {
@@ -411,6 +477,68 @@ TEST_F(LiveDeviceTree, AMinidlnaServerAppearsListsItsFoldersAndVanishes)
     ASSERT_TRUE(browsertest::PumpUntil([&] { return !ChildNamed(network, "TreeNAS"); }, 20000))
         << "the server's row stayed";
     EXPECT_EQ(tree.FindMediaItemByURI(uri.c_str()), nullptr);
+}
+
+TEST_F(LiveDeviceTree, TheDestinationDialogListsAServerOnceAndAFolderOnce)
+{
+    TempDir dir("destination");
+    const std::string media = dir / "media";
+    mkdir(media.c_str(), 0700);
+    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/IMG_0001.jpg", 64, 48));
+    const std::string why = server.Start("minidlna", dir / "state", media, "DestNAS", 8212);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    for (int i = 0; i < 300 && TempDir::Read(dir / "state/db/minidlna.log").find("finished") == std::string::npos; ++i)
+        Sleep(100);
+    const std::vector<std::string> none;
+    UIMediaServerDestinationDlg dialog(&none, &host);
+    ASSERT_TRUE(dialog.Create(IDD_MEDIA_DESTINATION, &host));
+    dialog.ShowWindow(SW_SHOW);
+    UITreeCtrl* destinations = dialog.GetTree();
+    ASSERT_NE(destinations, nullptr);
+    EXPECT_FALSE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()) << "nothing chosen yet";
+    UITreeItem* nas = nullptr;
+    ASSERT_TRUE(browsertest::PumpUntil(
+        [&] {
+            nas = destinations->FindItemByText("DestNAS", FALSE);
+            return nas != nullptr;
+        },
+        30000));
+    // A second report of the same server adds no second row.
+    dialog.SendMessage(WM_MEDIA_SERVERS_CHANGED, 0, 1);
+    EXPECT_EQ(TopLevelTypes(*destinations), std::vector<int> { kTreeMediaServer });
+
+    browsertest::Click(destinations->m_hWnd, RowMiddle(*destinations, nas));
+    EXPECT_EQ(dialog.GetDestinationURI(), nas->GetURI());
+    EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled());
+    UITreeItem* pictures = nullptr;
+    ASSERT_TRUE(browsertest::PumpUntil(
+        [&] { return (pictures = destinations->FindItemByText("Pictures", FALSE, nas)) != nullptr; }, 20000));
+    const auto countUnder = [&](UITreeItem* parent) {
+        int n = 0;
+        for (UITreeItem* item = destinations->GetChildItem(parent); item; item = destinations->GetNextSiblingItem(item))
+            ++n;
+        return n;
+    };
+    browsertest::Click(destinations->m_hWnd, RowMiddle(*destinations, pictures));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return countUnder(pictures) > 0; }, 20000));
+    const int folders = countUnder(pictures);
+    destinations->SetSelection(nas, TRUE);
+    destinations->SetSelection(pictures, TRUE);
+    browsertest::Settle(300);
+    EXPECT_EQ(countUnder(pictures), folders) << "choosing a folder again lists it once";
+    EXPECT_EQ(dialog.GetDestinationURI(), pictures->GetURI());
+    browsertest::SaveShot(dialog.m_hWnd, "media_destination");
+
+    // OK without files copies nothing and still ends the dialog.
+    dialog.SendMessage(WM_COMMAND, IDOK);
+    EXPECT_FALSE(dialog.IsWindowVisible());
+    EXPECT_TRUE(app.shown.empty());
+
+    server.Stop();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !destinations->FindItemByText("DestNAS", FALSE); }, 20000))
+        << "the server's row stayed";
+    dialog.DestroyWindow();
 }
 
 } // namespace
