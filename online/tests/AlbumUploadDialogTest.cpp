@@ -1,0 +1,133 @@
+// The album upload dialog as the user meets it, against the tests' own
+// client core: the albums listed in their order, OK only once one is chosen,
+// and the chosen photos uploaded into that album through the batch dialog.
+#include "FakeGPCore.h"
+#include "OnlineTestSupport.h"
+#include "online/AlbumUploadDlg.h"
+#include "online/GlimmerpostService.h"
+#include "render/WrapCore.h"
+#include "resources/online_ids.h"
+#include "uikit/UITreeCtrl.h"
+#include "uikit/tests/DialogsTestUtil.h"
+#include "uikit/tests/UiTest.h"
+
+#include "afxwin.h"
+#include "user_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AlbumApp : public CWinApp {
+public:
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    {
+        shown.push_back(prompt);
+        return IDOK;
+    }
+    std::vector<std::string> shown;
+};
+
+// A local photo that needs nothing before it is uploaded.
+class LocalPhoto : public WrapCore {
+public:
+    explicit LocalPhoto(const char* path) : WrapCore(path, nullptr, nullptr) { }
+    int GetItemType() const override { return ItemType::Image; }
+    BOOL CreateThumbnail() override { return FALSE; }
+    BOOL IsReady() override { return TRUE; }
+};
+
+class AlbumUpload : public ::testing::Test {
+protected:
+    uitest::PrivateRegistry m_registry;
+    void SetUp() override
+    {
+        onlinetest::StartDisplayOnce();
+        GlimmerpostService::AllowRestart();
+        core = std::make_unique<FakeGPCore>();
+    }
+    void TearDown() override
+    {
+        GlimmerpostService::Shutdown();
+        GlimmerpostService::AllowRestart();
+        core.reset();
+    }
+    GlimmerpostService* SignIn()
+    {
+        GlimmerpostService* service = GlimmerpostService::Instance();
+        int count = 0;
+        EXPECT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
+        return service;
+    }
+    std::vector<std::string> Uploads()
+    {
+        std::vector<std::string> uploads;
+        for (auto& command : core->Commands())
+            if (command->type == kGPCmdUpload)
+                uploads.push_back(command->texts.empty() ? std::string() : command->texts[0]);
+        return uploads;
+    }
+    AlbumApp app;
+    std::unique_ptr<FakeGPCore> core;
+};
+
+TEST_F(AlbumUpload, WithoutAlbumsTheListIsEmptyAndOkStaysOff)
+{
+    core->SetAlbums({});
+    SignIn();
+    WrapCoreList items;
+    items.Add(new LocalPhoto("/photos/a.jpg"));
+    AlbumUploadDlg dialog(&items);
+    const INT_PTR answer = dialogs_test::RunModal(dialog, [&](CDialog& shown) {
+        auto& self = static_cast<AlbumUploadDlg&>(shown);
+        ASSERT_NE(self.GetTree(), nullptr);
+        EXPECT_EQ(self.GetTree()->GetCount(), 0);
+        EXPECT_FALSE(shown.GetDlgItem(IDOK)->IsWindowEnabled());
+        shown.SendMessage(WM_COMMAND, IDCANCEL);
+    });
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_TRUE(Uploads().empty());
+}
+
+TEST_F(AlbumUpload, TheChosenAlbumTakesThePhotosThroughTheBatchDialog)
+{
+    core->SetAlbums({ { "abc", "Summer" }, { "x2", "Winter" } });
+    SignIn();
+    WrapCoreList items;
+    items.Add(new LocalPhoto("/photos/Beach.jpg"));
+    items.Add(new LocalPhoto("/photos/Hut.jpg"));
+    AlbumUploadDlg dialog(&items);
+    const INT_PTR answer = dialogs_test::RunModal(dialog, [&](CDialog& shown) {
+        UITreeCtrl* tree = static_cast<AlbumUploadDlg&>(shown).GetTree();
+        ASSERT_NE(tree, nullptr);
+        UITreeItem* summer = tree->GetRootItem();
+        ASSERT_NE(summer, nullptr);
+        UITreeItem* winter = tree->GetNextSiblingItem(summer);
+        ASSERT_NE(winter, nullptr);
+        EXPECT_STREQ(summer->GetText(), "Summer");
+        EXPECT_STREQ(winter->GetText(), "Winter");
+        EXPECT_FALSE(shown.GetDlgItem(IDOK)->IsWindowEnabled());
+        tree->Relayout();
+        const CRect row = winter->GetItemRect();
+        const POINT at { row.left + 60, row.top + row.Height() / 2 };
+        POINT screen = at;
+        tree->ClientToScreen(&screen);
+        lum::user::InjectMouse(WM_MOUSEMOVE, screen, 0);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, screen, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, screen, 0);
+        lum::user::PumpUntilIdle();
+        EXPECT_TRUE(shown.GetDlgItem(IDOK)->IsWindowEnabled());
+#ifdef LUM_TEST_OUTPUT_DIR
+        setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
+#endif
+        lum::user::SaveTestPicture(lum::user::GrabWindowPixels(shown.m_hWnd), "album_upload");
+        CRect ok;
+        shown.GetDlgItem(IDOK)->GetClientRect(&ok);
+        dialogs_test::QueueClick(shown.GetDlgItem(IDOK)->m_hWnd, ok.Width() / 2, ok.Height() / 2);
+    });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(Uploads(), (std::vector<std::string> { "x2", "x2" })) << "both photos went into Winter";
+    EXPECT_TRUE(app.shown.empty());
+}
+
+} // namespace
