@@ -1,4 +1,5 @@
 #include "online/GlimmerpostCommands.h"
+#include "online/GlimmerpostWaitDlg.h"
 
 #include "env/PrivateMessages.h"
 #include "online/GPCore.h"
@@ -43,6 +44,20 @@ HWND MainWindow()
     return main ? main->GetSafeHwnd() : nullptr;
 }
 
+// The wait window of one request: shown over the owner for the request's
+// length, closed (IDOK) at its end unless closed before.
+class WaitWindowScope {
+public:
+    WaitWindowScope(GlimmerpostCommands* layer, HWND owner) : m_layer(layer) { layer->OpenWaitWindow(owner); }
+    ~WaitWindowScope() { m_layer->CloseWaitWindow(IDOK); }
+    WaitWindowScope(const WaitWindowScope&) = delete;
+    WaitWindowScope& operator=(const WaitWindowScope&) = delete;
+    void Close(int endCode) { m_layer->CloseWaitWindow(endCode); }
+
+private:
+    GlimmerpostCommands* m_layer;
+};
+
 } // namespace
 
 int GlimmerpostMapDetail(int detail)
@@ -79,7 +94,27 @@ GlimmerpostCommands::GlimmerpostCommands() : m_doneEvent(CreateEventA(nullptr, F
 
 GlimmerpostCommands::~GlimmerpostCommands()
 {
+    CloseWaitWindow(IDOK);
     CloseHandle(m_doneEvent);
+}
+
+void GlimmerpostCommands::OpenWaitWindow(HWND owner)
+{
+    if (!owner || m_wait)
+        return;
+    CString text;
+    text.LoadString(IDS_ONLINE_WAIT);
+    auto wait = std::make_unique<GlimmerpostWaitDlg>();
+    if (wait->Open(owner, text))
+        m_wait = std::move(wait);
+}
+
+void GlimmerpostCommands::CloseWaitWindow(int endCode)
+{
+    if (!m_wait)
+        return;
+    m_wait->Close(endCode);
+    m_wait.reset();
 }
 
 void GlimmerpostCommands::ShowMessage(HWND owner, UINT stringId, int detail)
@@ -144,11 +179,13 @@ int GlimmerpostCommandsVEve::Login(const char*, const char* memberId, const char
     if (!m_core)
         return E_FAIL;
     ResetEvent(m_doneEvent);
+    WaitWindowScope wait(this, owner);
     BYTE loginFlag = 0;
     GPOpenSessionSync(m_core, memberId, password, &loginFlag);
     int result;
     const bool opened = loginFlag != 0;
     if (!opened) {
+        wait.Close(IDCANCEL);
         if (owner)
             ShowMessage(owner, IDS_ONLINE_LOGIN_FAILED, 0);
         result = 1;
@@ -157,6 +194,7 @@ int GlimmerpostCommandsVEve::Login(const char*, const char* memberId, const char
     }
     int state = 0, detail = 0;
     GetStatus(&state, &detail);
+    wait.Close(IDOK);
     if (result != 0)
         ReportDetail(owner, detail);
     return result;
@@ -185,6 +223,7 @@ int GlimmerpostCommandsVEve::ListAlbums(AlbumVector* albums, HWND owner)
 {
     if (!m_core)
         return E_FAIL;
+    WaitWindowScope wait(this, owner);
     const int waited = WaitForReadySession();
     if (waited != 0 && waited != E_FAIL)
         return waited;
@@ -192,6 +231,7 @@ int GlimmerpostCommandsVEve::ListAlbums(AlbumVector* albums, HWND owner)
     const BOOL listed = GPListAlbumsSync(m_core, nullptr, nullptr, &dirs);
     int state = 0, detail = 0;
     GetStatus(&state, &detail);
+    wait.Close(IDOK);
     if (listed && albums) {
         for (const GPDirProp& dir : dirs)
             albums->push_back(std::make_unique<GlimmerpostAlbum>(this, dir.id, dir.name, false));
@@ -239,6 +279,7 @@ int GlimmerpostCommandsVEve::ListPhotos(const char* albumId, HWND owner, PhotoVe
 {
     if (!m_core || !photos)
         return E_FAIL;
+    WaitWindowScope wait(this, owner);
     // A service answering 14000 ("try again") is asked a bounded number of
     // times, so that it cannot hold the user-interface thread forever.
     for (int attempt = 0; attempt <= kListRetries; ++attempt) {
@@ -250,6 +291,7 @@ int GlimmerpostCommandsVEve::ListPhotos(const char* albumId, HWND owner, PhotoVe
         if (result == 0)
             return 0;
         if (detail != 14000) {
+            wait.Close(IDOK);
             ReportDetail(owner, detail);
             return 0;
         }
@@ -263,11 +305,13 @@ int GlimmerpostCommandsVEve::CreateAlbum(const char* name, const char* secondNam
     if (!m_core)
         return E_FAIL;
     ResetEvent(m_doneEvent);
+    WaitWindowScope wait(this, owner);
     WaitForReadySession();
     GPDirProp created;
     const BOOL ok = GPCreateAlbumSync(m_core, name, "", secondName, "", &created);
     int state = 0, detail = 0;
     GetStatus(&state, &detail);
+    wait.Close(IDOK);
     const int result = ok ? 0 : E_FAIL;
     if (result != 0)
         ReportDetail(owner, detail);
@@ -279,11 +323,13 @@ int GlimmerpostCommandsVEve::DeleteAlbum(const char* albumId, HWND owner)
     if (!m_core)
         return E_FAIL;
     ResetEvent(m_doneEvent);
+    WaitWindowScope wait(this, owner);
     BYTE deleted = 0;
     GPDeleteAlbumSync(m_core, albumId, "", &deleted);
     const int result = deleted ? 0 : 1;
     int state = 0, detail = 0;
     GetStatus(&state, &detail);
+    wait.Close(IDOK);
     if (result != 0)
         ReportDetail(owner, detail);
     return result;

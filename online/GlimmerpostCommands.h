@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class GlimmerpostWaitDlg;
 class XGPCore;
 struct GPImageProp;
 struct GPTransferProgress;
@@ -62,6 +63,13 @@ public:
     // Where failures are shown (message boxes); tests replace it.
     virtual void ShowMessage(HWND owner, UINT stringId, int detail);
 
+    // The window shown over the owner of the running request, or null.
+    GlimmerpostWaitDlg* GetWaitWindow() const { return m_wait.get(); }
+    // Shows the wait window over `owner` (nothing without an owner or while
+    // one is shown); closes it with an end code (nothing when none is shown).
+    void OpenWaitWindow(HWND owner);
+    void CloseWaitWindow(int endCode);
+
 protected:
     // The transfer state of at most one transfer.
     struct Sink {
@@ -82,6 +90,7 @@ protected:
 
     HANDLE m_doneEvent;
     Sink m_sink;
+    std::unique_ptr<GlimmerpostWaitDlg> m_wait;
 };
 
 class GlimmerpostCommandsVEve : public GlimmerpostCommands {

@@ -3,6 +3,8 @@
 #pragma once
 
 // ---- Online service: wait window and messages ----
+#define IDD_ONLINE_WAIT 400
+#define IDC_ONLINE_WAIT_TEXT 401
 #define IDS_ONLINE_OFFER_LOGIN 402
 #define IDS_ONLINE_LOGIN_FAILED 403
 #define IDS_ONLINE_NOT_LOGGED_IN 404

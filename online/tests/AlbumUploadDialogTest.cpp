@@ -1,10 +1,12 @@
 // The album upload dialog as the user meets it, against the tests' own
 // client core: the albums listed in their order, OK only once one is chosen,
-// and the chosen photos uploaded into that album through the batch dialog.
+// and the chosen photos uploaded into that album through the batch dialog;
+// the wait window over the owner of a request.
 #include "FakeGPCore.h"
 #include "OnlineTestSupport.h"
 #include "online/AlbumUploadDlg.h"
 #include "online/GlimmerpostService.h"
+#include "online/GlimmerpostWaitDlg.h"
 #include "render/WrapCore.h"
 #include "resources/online_ids.h"
 #include "uikit/UITreeCtrl.h"
@@ -15,6 +17,8 @@
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -128,6 +132,55 @@ TEST_F(AlbumUpload, TheChosenAlbumTakesThePhotosThroughTheBatchDialog)
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(Uploads(), (std::vector<std::string> { "x2", "x2" })) << "both photos went into Winter";
     EXPECT_TRUE(app.shown.empty());
+}
+
+TEST_F(AlbumUpload, AWaitWindowCoversTheOwnerWhileARequestRunsAndGivesItBack)
+{
+    core->SetAlbums({ { "abc", "Summer" } });
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 60, 60, 420, 260, nullptr, nullptr));
+
+    // On its own: the text, the owner disabled, Escape noted, the owner back.
+    {
+        GlimmerpostWaitDlg wait;
+        ASSERT_TRUE(wait.Open(owner.m_hWnd, "Contacting the online album service. Please wait..."));
+        lum::user::PumpUntilIdle();
+        EXPECT_TRUE(wait.IsWindowVisible());
+        EXPECT_FALSE(owner.IsWindowEnabled());
+        EXPECT_FALSE(wait.GetDlgItem(IDCANCEL)->IsWindowVisible()) << "no request offers a cancel yet";
+#ifdef LUM_TEST_OUTPUT_DIR
+        setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
+#endif
+        lum::user::SaveTestPicture(lum::user::GrabWindowPixels(wait.m_hWnd), "online_wait");
+        wait.SendMessage(WM_COMMAND, IDCANCEL);
+        EXPECT_TRUE(wait.IsCancelPressed());
+        EXPECT_TRUE(wait.IsWindowVisible()) << "the request decides what a cancel means";
+        wait.Close(IDOK);
+        EXPECT_TRUE(owner.IsWindowEnabled());
+        EXPECT_EQ(::GetFocus(), owner.m_hWnd);
+    }
+
+    // Around a request with an owner: shown while the service is asked.
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    ASSERT_NE(service, nullptr);
+    std::atomic<bool> shown { false }, ownerEnabled { true };
+    core->SetScript(kGPCmdListAlbums, [&](GPCommand& c, FakeGPCore& fake) {
+        shown = service->GetCommands()->GetWaitWindow() != nullptr;
+        ownerEnabled = ::IsWindowEnabled(owner.m_hWnd) != FALSE;
+        fake.Answer(c);
+    });
+    int count = 0;
+    ASSERT_EQ(service->Login("", "member", "secret", owner.m_hWnd, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_EQ(service->GetCommands()->GetWaitWindow(), nullptr);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    // Without an owner nothing is shown.
+    shown = true;
+    ASSERT_EQ(service->RefreshAlbums(&count, nullptr), 0);
+    EXPECT_FALSE(shown);
+    owner.DestroyWindow();
 }
 
 } // namespace
