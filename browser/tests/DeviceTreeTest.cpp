@@ -14,6 +14,9 @@
 #include "app/shared/NavigationHistory.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UICategoryBar.h"
+#include "browser/UIThumbnailListWnd.h"
+#include "render/RenderCell.h"
+#include "render/WrapCore.h"
 #include "browser/online/MediaFolderDialogs.h"
 #include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
 #include "online/MediaNodes.h"
@@ -539,6 +542,66 @@ TEST_F(LiveDeviceTree, TheDestinationDialogListsAServerOnceAndAFolderOnce)
     ASSERT_TRUE(browsertest::PumpUntil([&] { return !destinations->FindItemByText("DestNAS", FALSE); }, 20000))
         << "the server's row stayed";
     dialog.DestroyWindow();
+}
+
+TEST_F(LiveDeviceTree, TheBrowserListsAServerFolderChosenInItsDevicesPaneWithThumbnails)
+{
+    TempDir dir("devicebrowse");
+    const std::string media = dir / "media";
+    mkdir(media.c_str(), 0700);
+    ASSERT_TRUE(browsertest::WriteJpeg(media + "/IMG_0001.jpg", 320, 240, 60));
+    ASSERT_TRUE(browsertest::WriteJpeg(media + "/IMG_0002.jpg", 320, 240, 200));
+    const std::string why = server.Start("minidlna", dir / "state", media, "BrowseNAS", 8213);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    for (int i = 0; i < 300 && TempDir::Read(dir / "state/db/minidlna.log").find("finished") == std::string::npos; ++i)
+        Sleep(100);
+    uitest::PrivateRegistry registry;
+    browsertest::RecordingFrame frame(0, 0);
+    ASSERT_TRUE(frame.Make(980, 620));
+    NavigationHistory history;
+    LumarcSceneBrowse scene(&history);
+    ASSERT_TRUE(scene.CreateScene(nullptr, &frame, 125));
+    scene.MoveWindow(0, 0, 980, 620);
+    lum::user::PumpUntilIdle();
+    UICategoryBar* bar = scene.GetCategoryBar();
+    const RECT& tab = bar->GetItem(3)->GetCurrentRect();
+    browsertest::Click(bar->m_hWnd, { (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 });
+    UITreeCtrlDirPeriBrowseFiles& devices = *scene.GetDeviceTree();
+    const auto childNamed = [&](UITreeItem* parent, const char* text) -> UITreeItem* {
+        for (UITreeItem* item = devices.GetChildItem(parent); item; item = devices.GetNextSiblingItem(item))
+            if (item->GetText() && std::string(item->GetText()) == text)
+                return item;
+        return nullptr;
+    };
+    // Network root, then the server, "Pictures" and "All Pictures", each
+    // clicked once it is listed.
+    UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
+    ASSERT_NE(item, nullptr);
+    for (const char* next : { "BrowseNAS", "Pictures", "All Pictures" }) {
+        browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
+        UITreeItem* parent = item;
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = childNamed(parent, next)) != nullptr; }, 30000))
+            << next << " was not listed";
+    }
+    browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
+    EXPECT_EQ(scene.GetCurrentUri(), item->GetURI()) << "the folder became the location";
+    UIThumbnailListWnd* list = scene.GetThumbnailList();
+    ASSERT_TRUE(browsertest::PumpUntil(
+        [&] {
+            if (list->Count() != 2)
+                return false;
+            for (RenderCell* cell : list->GetCells())
+                if (!cell->GetItem() || !cell->GetItem()->HasThumbnail())
+                    return false;
+            return true;
+        },
+        30000))
+        << "listed " << list->Count();
+    browsertest::Settle(400);
+    browsertest::SaveShot(frame.m_hWnd, "browse_scene_minidlna");
+    scene.DestroyWindow();
+    lum::user::PumpUntilIdle();
 }
 
 } // namespace
