@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sys/stat.h>
 
@@ -602,6 +603,67 @@ TEST_F(LiveDeviceTree, TheBrowserListsAServerFolderChosenInItsDevicesPaneWithThu
     browsertest::SaveShot(frame.m_hWnd, "browse_scene_minidlna");
     scene.DestroyWindow();
     lum::user::PumpUntilIdle();
+}
+
+TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
+{
+    TempDir dir("devicerygel");
+    const std::string media = dir / "media";
+    mkdir(media.c_str(), 0700);
+    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/Existing.jpg", 32, 32));
+    const std::string why = server.Start("rygel", dir / "state", media, "TreeRygel", 8311);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    MakeTree();
+    UITreeItem* item = tree.FindItemByType(kTreeNetworkRoot);
+    for (const char* next : { "TreeRygel", "Files & Folders", "media" }) {
+        browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
+        UITreeItem* parent = item;
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = ChildNamed(parent, next)) != nullptr; }, 30000))
+            << next << " was not listed";
+    }
+    UITreeItem* folderItem = item;
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, folderItem));
+    const std::string folderUri = folderItem->GetURI();
+
+    // Two photos dropped on the folder's middle: the upload dialog copies them.
+    std::vector<std::string> photos;
+    CStringArray names;
+    for (const char* name : { "Beach.jpg", "Hut.jpg" }) {
+        photos.push_back(dir / name);
+        ASSERT_TRUE(onlinetest::WriteJpeg(photos.back(), 16, 16, 2048));
+        names.Add(photos.back().c_str());
+    }
+    CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
+    WriteHDrop(names, block);
+    auto* source = new COleDataSource;
+    source->CacheGlobalData(CF_HDROP, block.Detach());
+    COleDataObject data;
+    data.Attach(source->GetDataObject());
+    const POINT middle = RowMiddle(tree, folderItem);
+    EXPECT_EQ(tree.OnDragOver(&data, 0, middle.x, middle.y), DROPEFFECT_COPY);
+    EXPECT_EQ(tree.OnDropEx(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, middle.x, middle.y), DROPEFFECT_COPY);
+    EXPECT_TRUE(app.shown.empty()) << (app.shown.empty() ? "" : app.shown[0]);
+    MediaNode* node = VespraManager::Instance()->FindNode(folderUri.c_str());
+    ASSERT_NE(node, nullptr);
+    auto* folder = static_cast<MediaContainerNode*>(node);
+    // The server takes a moment to file what it received.
+    std::vector<std::string> titles;
+    ASSERT_TRUE(folder->Refresh());
+    for (int attempt = 0; attempt < 20 && titles.size() < 3; ++attempt) {
+        folder->ResetAfterChange();
+        folder->Browse(nullptr);
+        browsertest::PumpUntil([&] { return folder->IsBrowsed(); }, 10000);
+        std::vector<MediaItemNode*> items;
+        folder->GetItems(&items);
+        titles.clear();
+        for (MediaItemNode* photo : items)
+            titles.push_back(photo->GetTitle());
+        if (titles.size() < 3)
+            browsertest::Settle(250);
+    }
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, std::vector<std::string>({ "Beach.jpg", "Existing.jpg", "Hut.jpg" }));
 }
 
 } // namespace
