@@ -1,5 +1,6 @@
 #include "online/AlbumUploadDlg.h"
 
+#include "online/ChoiceTree.h"
 #include "online/GlimmerpostService.h"
 #include "render/UIWrapCoreProgressDlg.h"
 #include "resources/online_ids.h"
@@ -37,18 +38,8 @@ void AlbumUploadDlg::DoDataExchange(CDataExchange* dx)
 BOOL AlbumUploadDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
-    CRect place(10, 30, 300, 250);
-    if (CWnd* placeholder = GetDlgItem(IDC_ALBUM_UPLOAD_TREE)) {
-        placeholder->GetWindowRect(&place);
-        ScreenToClient(&place);
-        placeholder->DestroyWindow();
-    }
-    m_tree = new UITreeCtrl;
-    if (m_tree->Create(place, this, kTreeId)) {
-        m_tree->SetBkColor(RGB(255, 255, 255));
-        m_tree->SetSelectedBkColor(RGB(185, 184, 255));
-        m_tree->SetHotBkColor(RGB(209, 208, 255));
-        m_tree->SetInsertMarkColor(RGB(0, 0, 255));
+    m_tree = MakeChoiceTree(this, IDC_ALBUM_UPLOAD_TREE, kTreeId, UITS_DEFAULT);
+    if (m_tree) {
         std::string folder = AppEnv::Instance()->GetSharedUIDataPath() ? AppEnv::Instance()->GetSharedUIDataPath() : "";
         if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
             folder.pop_back();

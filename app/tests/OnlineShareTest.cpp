@@ -46,18 +46,6 @@ HWND MakeRelayWindow()
     return CreateWindowEx(0, "OnlineShareRelay", "relay", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-GPImageProp SharePhoto(const std::string& id)
-{
-    GPImageProp prop;
-    prop.id = id;
-    prop.caption = id;
-    prop.urlFull = "http://s/" + id + ".jpg";
-    prop.urlThumb = "http://s/t_" + id + ".jpg";
-    prop.fileSize = 3;
-    prop.modified = "2004-05-17:10-00-00";
-    return prop;
-}
-
 class OnlineShare : public ::testing::Test {
 protected:
     void TearDown() override
@@ -74,7 +62,7 @@ TEST_F(OnlineShare, ReadyNoticesReachTheRelayWindowsAndMoveTheQueueUntilTheMainW
     GlimmerpostService::AllowRestart();
     FakeGPCore core;
     core.SetAlbums({ { "al", "Summer" } });
-    core.SetPhotos("al", { SharePhoto("A"), SharePhoto("B") });
+    core.SetPhotos("al", { FakePhotoProp("A"), FakePhotoProp("B") });
     core.SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
         std::ofstream(c.entries.at(0).localPath) << "abc";
         fake.Answer(c);

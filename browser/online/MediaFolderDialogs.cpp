@@ -1,6 +1,7 @@
 #include "browser/online/MediaFolderDialogs.h"
 
 #include "browser/NameDialogs.h"
+#include "online/ChoiceTree.h"
 #include "online/MediaNodes.h"
 #include "online/MediaTransferDlgs.h"
 #include "online/VespraManager.h"
@@ -164,21 +165,10 @@ void UIMediaServerDestinationDlg::DoDataExchange(CDataExchange* dx)
 BOOL UIMediaServerDestinationDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
-    CRect place(10, 30, 300, 250);
-    if (CWnd* placeholder = GetDlgItem(IDC_MEDIA_DEST_TREE)) {
-        placeholder->GetWindowRect(&place);
-        ScreenToClient(&place);
-        placeholder->DestroyWindow();
-    }
-    m_tree = new UITreeCtrl;
+    m_tree = MakeChoiceTree(this, IDC_MEDIA_DEST_TREE, 0, UITS_DEFAULT);
     m_images.UseControlColours(true);
-    if (m_tree->Create(place, this, 0, 77)) {
-        m_tree->SetBkColor(RGB(255, 255, 255));
-        m_tree->SetSelectedBkColor(RGB(185, 184, 255));
-        m_tree->SetHotBkColor(RGB(209, 208, 255));
-        m_tree->SetInsertMarkColor(RGB(0, 0, 255));
+    if (m_tree)
         m_tree->SetTextFitMode(2);
-    }
     VespraManager::Instance()->AddNotifyWindow(m_hWnd);
     AddServers();
     m_timer = SetTimer(kSearchTimer, kSearchWait, nullptr);

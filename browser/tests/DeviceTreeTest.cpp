@@ -101,18 +101,6 @@ protected:
     }
 };
 
-GPImageProp TreePhoto(const std::string& id)
-{
-    GPImageProp prop;
-    prop.id = id;
-    prop.caption = id;
-    prop.urlFull = "http://s/" + id + ".jpg";
-    prop.urlThumb = "http://s/t_" + id + ".jpg";
-    prop.fileSize = 3;
-    prop.modified = "2004-05-17:10-00-00";
-    return prop;
-}
-
 std::vector<int> TopLevelTypes(UITreeCtrl& tree)
 {
     std::vector<int> types;
@@ -193,7 +181,6 @@ TEST_F(DeviceTree, OnlineAlbumsAreListedAfterSigningInAndGoneAfterSigningOut)
 {
     core = std::make_unique<FakeGPCore>();
     core->SetAlbums({ { "abc", "Summer" }, { "x2", "Winter" } });
-    core->SetPhotos("abc", { TreePhoto("A") });
     GlimmerpostSetAccountComponent(&account);
     MakeTree();
     ASSERT_EQ(TopLevelTypes(tree), (std::vector<int> { kTreeSeparator, kTreeOnlineRoot, kTreeNetworkRoot }));
@@ -386,6 +373,27 @@ protected:
         DeviceTree::TearDown();
         server.Stop();
     }
+    // Starts a server of `kind` named `name` over a folder of `photos` JPEGs
+    // (IMG_0001.jpg ...) in `dir`, waiting for minidlna to have scanned them.
+    // Empty when it runs; otherwise why not.
+    std::string StartServer(const TempDir& dir, const char* kind, const char* name, int port, int photos = 1)
+    {
+        const std::string media = dir / "media";
+        mkdir(media.c_str(), 0700);
+        for (int i = 1; i <= photos; ++i) {
+            char file[32];
+            std::snprintf(file, sizeof file, "/IMG_%04d.jpg", i);
+            if (!browsertest::WriteJpeg(media + file, 320, 240, static_cast<BYTE>(60 * i)))
+                return "the photos could not be written";
+        }
+        const std::string why = server.Start(kind, dir / "state", media, name, port);
+        if (why.empty() && std::string(kind) == "minidlna") {
+            for (int i = 0; i < 300 && TempDir::Read(dir / "state/db/minidlna.log").find("finished") == std::string::npos;
+                 ++i)
+                Sleep(100);
+        }
+        return why;
+    }
     UITreeItem* ChildNamed(UITreeItem* parent, const std::string& text)
     {
         for (UITreeItem* item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
@@ -399,14 +407,9 @@ protected:
 TEST_F(LiveDeviceTree, AMinidlnaServerAppearsListsItsFoldersAndVanishes)
 {
     TempDir dir("devicetree");
-    const std::string media = dir / "media";
-    mkdir(media.c_str(), 0700);
-    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/IMG_0001.jpg", 64, 48));
-    const std::string why = server.Start("minidlna", dir / "state", media, "TreeNAS", 8211);
+    const std::string why = StartServer(dir, "minidlna", "TreeNAS", 8211);
     if (!why.empty())
         GTEST_SKIP() << why;
-    for (int i = 0; i < 300 && TempDir::Read(dir / "state/db/minidlna.log").find("finished") == std::string::npos; ++i)
-        Sleep(100);
     MakeTree();
     UITreeItem* network = tree.FindItemByType(kTreeNetworkRoot);
     ASSERT_NE(network, nullptr);
@@ -452,8 +455,8 @@ TEST_F(LiveDeviceTree, AMinidlnaServerAppearsListsItsFoldersAndVanishes)
     // Dropped files: a folder among photos copies nothing and says why; the
     // upper fifth of a folder's row takes no drop at all.
     CStringArray names;
-    names.Add((media + "/IMG_0001.jpg").c_str());
-    names.Add(media.c_str());
+    names.Add((dir / "media/IMG_0001.jpg").c_str());
+    names.Add((dir / "media").c_str());
     CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
     WriteHDrop(names, block);
     auto* source = new COleDataSource;
@@ -486,14 +489,9 @@ TEST_F(LiveDeviceTree, AMinidlnaServerAppearsListsItsFoldersAndVanishes)
 TEST_F(LiveDeviceTree, TheDestinationDialogListsAServerOnceAndAFolderOnce)
 {
     TempDir dir("destination");
-    const std::string media = dir / "media";
-    mkdir(media.c_str(), 0700);
-    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/IMG_0001.jpg", 64, 48));
-    const std::string why = server.Start("minidlna", dir / "state", media, "DestNAS", 8212);
+    const std::string why = StartServer(dir, "minidlna", "DestNAS", 8212);
     if (!why.empty())
         GTEST_SKIP() << why;
-    for (int i = 0; i < 300 && TempDir::Read(dir / "state/db/minidlna.log").find("finished") == std::string::npos; ++i)
-        Sleep(100);
     const std::vector<std::string> none;
     UIMediaServerDestinationDlg dialog(&none, &host);
     ASSERT_TRUE(dialog.Create(IDD_MEDIA_DESTINATION, &host));
@@ -548,15 +546,9 @@ TEST_F(LiveDeviceTree, TheDestinationDialogListsAServerOnceAndAFolderOnce)
 TEST_F(LiveDeviceTree, TheBrowserListsAServerFolderChosenInItsDevicesPaneWithThumbnails)
 {
     TempDir dir("devicebrowse");
-    const std::string media = dir / "media";
-    mkdir(media.c_str(), 0700);
-    ASSERT_TRUE(browsertest::WriteJpeg(media + "/IMG_0001.jpg", 320, 240, 60));
-    ASSERT_TRUE(browsertest::WriteJpeg(media + "/IMG_0002.jpg", 320, 240, 200));
-    const std::string why = server.Start("minidlna", dir / "state", media, "BrowseNAS", 8213);
+    const std::string why = StartServer(dir, "minidlna", "BrowseNAS", 8213, 2);
     if (!why.empty())
         GTEST_SKIP() << why;
-    for (int i = 0; i < 300 && TempDir::Read(dir / "state/db/minidlna.log").find("finished") == std::string::npos; ++i)
-        Sleep(100);
     uitest::PrivateRegistry registry;
     browsertest::RecordingFrame frame(0, 0);
     ASSERT_TRUE(frame.Make(980, 620));
@@ -608,10 +600,7 @@ TEST_F(LiveDeviceTree, TheBrowserListsAServerFolderChosenInItsDevicesPaneWithThu
 TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
 {
     TempDir dir("devicerygel");
-    const std::string media = dir / "media";
-    mkdir(media.c_str(), 0700);
-    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/Existing.jpg", 32, 32));
-    const std::string why = server.Start("rygel", dir / "state", media, "TreeRygel", 8311);
+    const std::string why = StartServer(dir, "rygel", "TreeRygel", 8311);
     if (!why.empty())
         GTEST_SKIP() << why;
     MakeTree();
@@ -663,7 +652,7 @@ TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
             browsertest::Settle(250);
     }
     std::sort(titles.begin(), titles.end());
-    EXPECT_EQ(titles, std::vector<std::string>({ "Beach.jpg", "Existing.jpg", "Hut.jpg" }));
+    EXPECT_EQ(titles, std::vector<std::string>({ "Beach.jpg", "Hut.jpg", "IMG_0001.jpg" }));
 }
 
 } // namespace

@@ -13,6 +13,20 @@
 #include <thread>
 #include <vector>
 
+// A photo of a listing: caption and id alike, its thumbnail at
+// "http://s/t_<id>.jpg".
+inline GPImageProp FakePhotoProp(const std::string& id, const std::string& full = "http://s/p.jpg", int64_t size = 3)
+{
+    GPImageProp prop;
+    prop.id = id;
+    prop.caption = id;
+    prop.urlFull = full;
+    prop.urlThumb = "http://s/t_" + id + ".jpg";
+    prop.fileSize = size;
+    prop.modified = "2004-05-17:10-00-00";
+    return prop;
+}
+
 class FakeGPCore : public XGPCore {
 public:
     // How a command is answered; by default it completes at once.

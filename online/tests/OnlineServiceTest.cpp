@@ -24,14 +24,7 @@ namespace {
 
 GPImageProp Prop(const std::string& id, const std::string& full = "http://s/p.jpg", int64_t size = 3)
 {
-    GPImageProp prop;
-    prop.id = id;
-    prop.caption = id;
-    prop.urlFull = full;
-    prop.urlThumb = "http://s/t_" + id + ".jpg";
-    prop.fileSize = size;
-    prop.modified = "2004-05-17:10-00-00";
-    return prop;
+    return FakePhotoProp(id, full, size);
 }
 
 TEST(OnlineRecords, ShortIdsAreSharedAcrossAlbumsAndStartAgainWhenNoPhotoLives)
