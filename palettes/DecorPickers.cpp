@@ -1,6 +1,7 @@
 #include "palettes/DecorPickers.h"
 
 #include "palettes/PaletteLook.h"
+#include "palettes/PaletteMessages.h"
 
 #include "render/DataCacheManager.h"
 #include "render/RenderCellPicker.h"

@@ -1,6 +1,7 @@
 #include "palettes/FloatingPalette.h"
 
 #include "palettes/PaletteLook.h"
+#include "palettes/PaletteMessages.h"
 
 #include "uikit/MouseHook.h"
 #include "uikit/UIBitmapButton.h"

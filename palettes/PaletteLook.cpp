@@ -1,11 +1,17 @@
 #include "palettes/PaletteLook.h"
+#include "palettes/PaletteMessages.h"
 
 #include "uikit/FontManager.h"
 #include "uikit/SkinImage.h"
+#include "uikit/FlatPopupMenu.h"
+#include "uikit/FlatPopupMenuManager.h"
 #include "uikit/UIBitmapButton.h"
+#include "uikit/UIMenuButton.h"
+#include "uikit/UIMessageBoxDlg.h"
 
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
+#include "resources/palette_ids.h"
 
 #include "duzo_image.h"
 
@@ -133,6 +139,60 @@ DWORD ReadEditToolDWORD(const char* name, DWORD fallback, bool* found)
     if (found)
         *found = ok;
     return ok ? value : fallback;
+}
+
+namespace {
+PaletteMessageAnswerer g_answerer = nullptr;
+} // namespace
+
+int ShowPaletteMessage(UINT textId, UINT style)
+{
+    if (g_answerer)
+        return g_answerer(textId, style);
+    UIMessageBoxDlg box(textId, style);
+    return static_cast<int>(box.DoModal());
+}
+
+void SetPaletteMessageAnswerer(PaletteMessageAnswerer answerer) { g_answerer = answerer; }
+
+std::unique_ptr<UIMenuButton> MakeCategoryButton(CWnd* parent, UINT menuId)
+{
+    auto button = std::make_unique<UIMenuButton>();
+    const RECT rect { 57, 12, 256, 44 };
+    if (!button->Create(&rect, parent, 0))
+        return button;
+    LoadButtonPicture(*button, "DecoratePopup.bmp");
+    button->SetTextColors(kMenuTextColors);
+    if (FlatPopupMenu* popup = FlatPopupMenuManager::Instance()->LoadMenu(menuId, 32)) {
+        FlatPopupMenu::Colors colors = popup->GetColors();
+        colors.iconBand = kPanelFill;
+        colors.highlight = RGB(163, 163, 204);
+        popup->SetColors(colors);
+        button->SetMenu(popup, parent->GetSafeHwnd());
+    }
+    return button;
+}
+
+void SetCategoryText(UIMenuButton& button, const std::string& text)
+{
+    const RECT area { 0, 0, 199, 32 };
+    button.SetText(InterfaceFont(), text.c_str(), &area);
+    if (button.GetSafeHwnd())
+        button.Invalidate(FALSE);
+}
+
+std::unique_ptr<UIBitmapButton> MakeDeleteFavouriteButton(CWnd* parent)
+{
+    auto button = std::make_unique<UIBitmapButton>();
+    const RECT rect { 0, 0, 73, 25 };
+    if (!button->Create(&rect, parent, 0))
+        return button;
+    LoadButtonPicture(*button, "favorite_delete.bmp");
+    const RECT text { 28, 0, 101, 25 };
+    button->SetText(InterfaceFont(), PaletteString(IDS_PALETTE_DELETE_FAVORITE).c_str(), &text);
+    button->SetTextColors(kMenuTextColors);
+    button->ShowWindow(SW_HIDE);
+    return button;
 }
 
 } // namespace lum::palettes

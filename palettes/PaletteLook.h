@@ -6,11 +6,13 @@
 
 #include "afxwin.h"
 
+#include <memory>
 #include <string>
 
-class UIBitmapButton;
 class RegKey;
 class TImage;
+class UIBitmapButton;
+class UIMenuButton;
 
 namespace lum::palettes {
 
@@ -62,5 +64,18 @@ BOOL LoadButtonPicture(UIBitmapButton& button, const char* name);
 RegKey EditToolKey();
 // A DWORD of that key, `fallback` when the value is missing.
 DWORD ReadEditToolDWORD(const char* name, DWORD fallback, bool* found = nullptr);
+
+// The palettes' questions and messages (the program's message box, modal):
+// answers IDOK or IDCANCEL. Tests put an answerer in its place.
+int ShowPaletteMessage(UINT textId, UINT style);
+using PaletteMessageAnswerer = int (*)(UINT textId, UINT style);
+void SetPaletteMessageAnswerer(PaletteMessageAnswerer answerer);
+
+// The category (or mode) button of the New palettes at (57, 12)-(256, 44):
+// its popup comes from the menu resource, its commands go to `parent`.
+std::unique_ptr<UIMenuButton> MakeCategoryButton(CWnd* parent, UINT menuId);
+void SetCategoryText(UIMenuButton& button, const std::string& text);
+// The hidden "delete favourite" button of the New palettes (73 x 25).
+std::unique_ptr<UIBitmapButton> MakeDeleteFavouriteButton(CWnd* parent);
 
 } // namespace lum::palettes

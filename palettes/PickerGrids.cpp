@@ -1,6 +1,7 @@
 #include "palettes/PickerGrids.h"
 
 #include "palettes/PaletteLook.h"
+#include "palettes/PaletteMessages.h"
 
 #include "render/DataCacheManager.h"
 #include "render/RenderCell.h"
@@ -67,6 +68,15 @@ bool PickCellAt(ImageRenderWnd& grid, std::vector<RenderCell*>& cells, CPoint cl
     if (CWnd* parent = grid.GetParent())
         ::SendMessage(parent->GetSafeHwnd(), WM_ITEM_PICKED, reinterpret_cast<WPARAM>(grid.GetSafeHwnd()), 0);
     return true;
+}
+
+void PlaceGrid(ImageRenderWnd& grid, RECT outer)
+{
+    if (!grid.GetSafeHwnd() || outer.right <= outer.left || outer.bottom <= outer.top)
+        return;
+    grid.SetAutoLayout(FALSE);
+    grid.SetLayoutRect(&outer);
+    grid.MoveWindow(&outer, TRUE);
 }
 
 } // namespace lum::palettes

@@ -119,4 +119,7 @@ void LayoutPickerCells(ImageRenderWnd& grid, std::vector<RenderCell*>& cells, SI
 // The click rule both grid kinds share: the first cell under the point is
 // selected (the previous one deselected) and the parent told.
 bool PickCellAt(ImageRenderWnd& grid, std::vector<RenderCell*>& cells, CPoint client);
+// Places the grid with its scroll bar into `outer` (its parent's client
+// coordinates): the grid's own view takes what the bar leaves.
+void PlaceGrid(ImageRenderWnd& grid, RECT outer);
 } // namespace lum::palettes

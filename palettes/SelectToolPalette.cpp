@@ -1,6 +1,7 @@
 #include "palettes/SelectToolPalette.h"
 
 #include "palettes/PaletteLook.h"
+#include "palettes/PaletteMessages.h"
 
 #include "uikit/UIBitmapButton.h"
 

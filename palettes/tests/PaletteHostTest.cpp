@@ -12,29 +12,10 @@
 namespace palette_test {
 namespace {
 
-class PaletteHostTest : public PaletteTest {
+class PaletteHostTest : public HostedPaletteTest {
 protected:
-    void MakeHost()
-    {
-        ASSERT_TRUE(m_draw.Make(FrameWnd(), RECT { 270, 0, 690, 550 }));
-        ASSERT_TRUE(m_host.Create(RECT { 0, 0, 265, 550 }, &m_draw, FrameWnd(), 0));
-        m_draw.host = &m_host;
-        Pump();
-    }
-    void TearDown() override
-    {
-        if (m_host.GetSafeHwnd())
-            m_host.DestroyWindow();
-        m_document.reset();
-        PaletteTest::TearDown();
-        lum::editor::MaterialStocker::Release();
-    }
     bool SelectPaletteShown() const { return ::IsWindowVisible(m_host.GetSelectPalette()->GetSafeHwnd()) != FALSE; }
     static RegKey SharedKey() { return RegKey(RegKey::UserSuite, "2.0"); }
-
-    StandInDrawWnd m_draw;
-    ToolPaletteWnd m_host;
-    std::unique_ptr<Document> m_document { std::make_unique<Document>() };
 };
 
 TEST_F(PaletteHostTest, TheSelectionChoosesTheChangePalette)
@@ -91,14 +72,17 @@ TEST_F(PaletteHostTest, APenPathLeavesThePenToolOn)
     EXPECT_EQ(m_draw.modes.back(), 3);
 }
 
-TEST_F(PaletteHostTest, TheStampToolSendsNoToolMessageButRecordsCreation)
+TEST_F(PaletteHostTest, TheStampToolLeavesTheToolMessageToItsPalette)
 {
     MakeHost();
     m_draw.modes.clear();
     m_host.SelectTool(4);
-    EXPECT_TRUE(m_draw.modes.empty());
+    // The host sends nothing itself; the stamp palette asks for creation with what it shows.
+    for (int mode : m_draw.modes)
+        EXPECT_EQ(mode, 2);
     EXPECT_EQ(m_host.GetToolMode(), 2);
     EXPECT_EQ(m_host.GetPaletteType(), 4);
+    EXPECT_TRUE(m_host.GetToolSelector()->ButtonOf(4)->IsOn());
     // The postmark tool presses the same button.
     m_host.PressToolButton(0);
     m_host.PressToolButton(5);

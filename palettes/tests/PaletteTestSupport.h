@@ -9,6 +9,8 @@
 #include "palettes/PaletteMessages.h"
 #include "palettes/ToolPaletteWnd.h"
 
+#include "render/DataCacheManager.h"
+
 #include "editor/BrushTable.h"
 #include "editor/EditDataStore.h"
 #include "editor/EditHistory.h"
@@ -28,6 +30,7 @@
 #include "env/RegKey.h"
 #include "user.h"
 #include "user_harness.h"
+#include "kernel_system.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,12 @@ inline void Type(const std::string& ascii)
 // Keeps what the window shows as a PNG in the test output.
 inline std::string KeepPicture(HWND hwnd, const std::string& name)
 {
+    // The thumbnails are made by the render worker: wait until it is idle.
+    for (int round = 0; round < 60; ++round) {
+        Pump();
+        if (GetDataCacheManager()->WaitIdle(50))
+            break;
+    }
     Pump();
     return lum::user::SaveTestPicture(lum::user::GrabWindowPixels(hwnd), name);
 }
@@ -308,7 +317,28 @@ inline const std::string& TestTextureFolder(int count = 6)
         return pattern;
     }();
     RegKey(RegKey::MachineSuite, nullptr).SetString("TexturePath", folder.c_str());
+#ifdef LUM_PALETTE_STANDIN_DIR
+    // The stand-in postmark library is found in the suite's root folder.
+    RegKey(RegKey::MachineSuite, nullptr).SetString("RootPath", LUM_PALETTE_STANDIN_DIR);
+#endif
     return folder;
+}
+
+// Answers the palettes' message boxes: keeps the ids and says OK.
+struct MessageLog {
+    static inline std::vector<UINT> ids;
+    static int Answer(UINT id, UINT) { ids.push_back(id); return IDOK; }
+};
+
+// Pumps, timers included, for the given time (a held button repeats on timers).
+inline void PumpFor(int milliseconds)
+{
+    const DWORD end = ::GetTickCount() + DWORD(milliseconds);
+    while (int(end - ::GetTickCount()) > 0) {
+        Pump();
+        usleep(5000);
+    }
+    Pump();
 }
 
 // A visible top-level frame with a private registry; the editor's singletons
@@ -318,6 +348,8 @@ protected:
     void SetUp() override
     {
         TestTextureFolder();
+        MessageLog::ids.clear();
+        lum::palettes::SetPaletteMessageAnswerer(&MessageLog::Answer);
         ASSERT_TRUE(m_frame.CreateEx(0, nullptr, "palette test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 40, 40, 700,
                                      560, nullptr, nullptr));
         Pump();
@@ -327,6 +359,7 @@ protected:
         if (m_frame.GetSafeHwnd())
             m_frame.DestroyWindow();
         Pump();
+        lum::palettes::SetPaletteMessageAnswerer(nullptr);
         lum::editor::SelectedGlyph::DestroyInstance();
         lum::editor::EditHistory::DestroyInstance();
         lum::editor::ToolSettings::Instance().TakeMode();
@@ -336,6 +369,31 @@ protected:
 
     PrivateSettings m_settings;
     CWnd m_frame;
+};
+
+// A palette host over a stand-in drawing window in the frame, and a document.
+class HostedPaletteTest : public PaletteTest {
+protected:
+    void MakeHost(int height = 550)
+    {
+        ASSERT_TRUE(m_draw.Make(FrameWnd(), RECT { 270, 0, 690, height }));
+        ASSERT_TRUE(m_host.Create(RECT { 0, 0, 265, height }, &m_draw, FrameWnd(), 0));
+        m_draw.host = &m_host;
+        Pump();
+    }
+    void TearDown() override
+    {
+        if (m_host.GetSafeHwnd())
+            m_host.DestroyWindow();
+        m_document.reset();
+        PaletteTest::TearDown();
+        lum::editor::MaterialStocker::Release();
+    }
+    template <typename Palette> Palette* Shown() const { return dynamic_cast<Palette*>(m_host.GetPropertyPalette()); }
+
+    StandInDrawWnd m_draw;
+    ToolPaletteWnd m_host;
+    std::unique_ptr<Document> m_document { std::make_unique<Document>() };
 };
 
 } // namespace palette_test

@@ -1,0 +1,39 @@
+// The palette of one selected word-art glyph: its faces, size, bold and
+// italic in the font tool (word mode) and its colour. Every change sends all
+// six properties, as one undoable step.
+#pragma once
+
+#include "palettes/PaletteWnd.h"
+#include "palettes/TextSettings.h"
+
+#include <memory>
+
+class ColorPickerWnd;
+class TextFontToolWnd;
+
+class ChangeWordPaletteWnd : public PaletteWnd {
+public:
+    ChangeWordPaletteWnd();
+    ~ChangeWordPaletteWnd() override;
+    BOOL CreatePalette(ToolPaletteWnd* host) override;
+    BOOL UpdateFromSelection() override;
+    void ApplyChanges();
+    const lum::palettes::TextSettings& Record() const { return m_record; }
+    TextFontToolWnd* FontTool() const { return m_font.get(); }
+    ColorPickerWnd* Picker() const { return m_picker.get(); }
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFontToolChanged(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    ToolPaletteWnd* m_host { nullptr };
+    lum::palettes::TextSettings m_record;
+    std::unique_ptr<TextFontToolWnd> m_font;
+    std::unique_ptr<ColorPickerWnd> m_picker;
+};

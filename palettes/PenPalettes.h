@@ -1,0 +1,147 @@
+// The pen palettes.
+//
+// NewPenPalette: while the pen tool is chosen: a category menu, the pens of
+// the category and the pen-width slider; the choice goes to the tool
+// settings. The favourites category shows the pens the user saved, shared
+// with the suite's programs; while it is empty the drawing window selects.
+//
+// ChangePenPalette: the one selected pen stroke: a sub-panel that fits its
+// kind (colours, a pattern list or a texture list) changes it as one
+// undoable step; its pen can be added to the favourites.
+#pragma once
+
+#include "palettes/PaletteWnd.h"
+
+#include "editor/ToolSettings.h"
+
+#include <memory>
+#include <string>
+
+class ColorPickerWnd;
+class PenSizePanel;
+class PenTypePicker;
+class TexturePickerWnd;
+class TImage;
+class UIBitmapButton;
+class UIMenuButton;
+
+class NewPenPalette : public PaletteWnd {
+public:
+    static constexpr int kCategoryCount = 10;
+    NewPenPalette();
+    ~NewPenPalette() override;
+    BOOL CreatePalette(ToolPaletteWnd* host) override;
+    void SelectCategory(int value);
+    void FillPicker();
+    void ApplyPen();
+    // The category of a menu command, -1 for none.
+    static int CategoryOfCommand(UINT command);
+
+    int GetCategory() const { return m_category; }
+    int GetWidth() const { return m_width; }
+    bool IsEmpty() const { return m_empty; }
+    PenTypePicker* Picker() const { return m_picker.get(); }
+    PenSizePanel* SizePanel() const { return m_size.get(); }
+    UIBitmapButton* DeleteButton() const { return m_delete.get(); }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnShowWindow(BOOL show, UINT status);
+    afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPenSizeChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFavouritesChanged(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void DeleteFavourite();
+    bool HasFavourites() const;
+    void SuspendWhileEmpty();
+
+    std::unique_ptr<PenTypePicker> m_picker;
+    std::unique_ptr<UIMenuButton> m_categoryButton;
+    std::unique_ptr<UIBitmapButton> m_delete;
+    std::unique_ptr<PenSizePanel> m_size;
+    bool m_empty { false };
+    std::string m_emptyMessage;
+    std::unique_ptr<TImage> m_images[kCategoryCount];
+    int m_category { 1 };
+    int m_width { 200 };
+    ToolPaletteWnd* m_host { nullptr };
+};
+
+// A sub-panel of the Change Pen palette: it changes the palette's pen record
+// in place and posts WM_SUBPALETTE_CHANGED after each change.
+class PenSubPanel : public CWnd {
+public:
+    enum Kind { kColor, kTwoColor, kPattern, kTexture, kAlphaColor, kNone };
+    PenSubPanel(Kind kind, lum::editor::PenStyle* pen);
+    ~PenSubPanel() override;
+    BOOL CreatePanel(CWnd* owner);
+    Kind GetKind() const { return m_kind; }
+    ColorPickerWnd* Picker(int index) const { return m_pickers[index].get(); }
+    PenTypePicker* Patterns() const { return m_patterns.get(); }
+    TexturePickerWnd* Textures() const { return m_textures.get(); }
+    // The height the palette gives the panel; 0 when it fills the palette.
+    static int HeightOf(Kind kind);
+    static Kind KindOf(int32_t penKind);
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Tell();
+
+    Kind m_kind;
+    lum::editor::PenStyle* m_pen;
+    CWnd* m_owner { nullptr };
+    std::unique_ptr<ColorPickerWnd> m_pickers[2];
+    std::unique_ptr<PenTypePicker> m_patterns;
+    std::unique_ptr<TexturePickerWnd> m_textures;
+    std::string m_caption;
+};
+
+class ChangePenPalette : public PaletteWnd {
+public:
+    ChangePenPalette();
+    ~ChangePenPalette() override;
+    BOOL CreatePalette(ToolPaletteWnd* host) override;
+    BOOL UpdateFromSelection() override;
+    BOOL ReadPen();
+    void ShowSubPanel();
+    void ApplyPen();
+    const lum::editor::PenStyle& Pen() const { return m_pen; }
+    PenSubPanel* SubPanel() const { return m_panel.get(); }
+    UIBitmapButton* FavouriteButton() const { return m_favourite.get(); }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg LRESULT OnSubpaletteChanged(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Layout();
+    void AddFavourite();
+
+    std::unique_ptr<UIBitmapButton> m_favourite;
+    std::unique_ptr<PenSubPanel> m_panel;
+    PenSubPanel::Kind m_kind { PenSubPanel::kNone };
+    lum::editor::PenStyle m_pen;
+    ToolPaletteWnd* m_host { nullptr };
+};

@@ -1,0 +1,359 @@
+#include "palettes/TextColorPanels.h"
+
+#include "palettes/PaletteLook.h"
+#include "palettes/PaletteMessages.h"
+#include "palettes/PickerGrids.h"
+#include "palettes/TextFontToolWnd.h"
+
+#include "uikit/ColorPickerWnd.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UIMemDC.h"
+
+#include "resources/palette_ids.h"
+
+#include <algorithm>
+
+using namespace lum::palettes;
+
+namespace {
+constexpr uint32_t kOpaqueRed = 0xFF0000FF;
+constexpr uint32_t kOpaqueBlue = 0xFFFF0000;
+constexpr int32_t kKinds[3] = { 6, 5, 3 };
+const char* const kKindPictures[3] = { "Gradation_Horizon.bmp", "Gradation_Vertical.bmp", "Gradation_Circle.bmp" };
+constexpr RECT kKindRects[3] = { { 115, 30, 149, 52 }, { 155, 30, 189, 52 }, { 195, 30, 229, 52 } };
+} // namespace
+
+// ---- the gradation panel
+
+BEGIN_MESSAGE_MAP(TextGradationWnd, CWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
+END_MESSAGE_MAP()
+
+BOOL TextGradationWnd::CreatePanel(CWnd* owner, const RECT& rect)
+{
+    m_owner = owner;
+    return CreatePaletteWindow(this, owner, "Change Text Color Grade Palette", rect, 0);
+}
+
+int TextGradationWnd::OnCreate(LPCREATESTRUCT)
+{
+    if (Default() == -1)
+        return -1;
+    m_header = PaletteString(IDS_PALETTE_GRADATION_KIND);
+    for (int i = 0; i < 3; ++i) {
+        m_kinds[i] = std::make_unique<UIBitmapButton>();
+        m_kinds[i]->Create(&kKindRects[i], this, 0);
+        LoadButtonPicture(*m_kinds[i], kKindPictures[i]);
+    }
+    m_start = std::make_unique<ColorPickerWnd>();
+    const POINT start { 0, 66 }, end { 0, 216 };
+    m_start->CreateLabeled(&start, this, CString(PaletteString(IDS_PALETTE_GRADATION_START).c_str()), TRUE, TRUE);
+    m_end = std::make_unique<ColorPickerWnd>();
+    m_end->CreateLabeled(&end, this, CString(PaletteString(IDS_PALETTE_GRADATION_END).c_str()), TRUE, TRUE);
+    return 0;
+}
+
+void TextGradationWnd::OnDestroy()
+{
+    Default();
+    for (auto& button : m_kinds)
+        if (button && button->GetSafeHwnd())
+            button->DestroyWindow();
+    for (auto* picker : { m_start.get(), m_end.get() })
+        if (picker && picker->GetSafeHwnd())
+            picker->DestroyWindow();
+}
+
+void TextGradationWnd::Set(int32_t kind, uint32_t start, uint32_t end)
+{
+    if (start == 0 && end == 0) {
+        start = kOpaqueRed;
+        end = kOpaqueBlue;
+    }
+    m_state = GradationState { kind, start, end };
+    m_start->SetColor(start);
+    m_end->SetColor(end);
+    bool known = false;
+    for (int i = 0; i < 3; ++i) {
+        m_kinds[i]->SetState(kKinds[i] == kind ? 1 : 0);
+        known = known || kKinds[i] == kind;
+    }
+    m_start->ShowWindow(known ? SW_SHOW : SW_HIDE);
+    m_end->ShowWindow(known ? SW_SHOW : SW_HIDE);
+}
+
+void TextGradationWnd::Report()
+{
+    if (m_owner)
+        m_owner->SendMessage(WM_GRADATION_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&m_state));
+}
+
+BOOL TextGradationWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 0)
+        for (int i = 0; i < 3; ++i)
+            if (m_kinds[i] && reinterpret_cast<HWND>(lParam) == m_kinds[i]->GetSafeHwnd()) {
+                if (!m_kinds[i]->IsOn()) {
+                    Set(kKinds[i], m_state.start, m_state.end);
+                    Report();
+                }
+                return TRUE;
+            }
+    return CWnd::OnCommand(wParam, lParam);
+}
+
+LRESULT TextGradationWnd::OnValueChanged(WPARAM wParam, LPARAM lParam)
+{
+    const HWND from = reinterpret_cast<HWND>(wParam);
+    if (from == m_start->GetSafeHwnd())
+        m_state.start = static_cast<uint32_t>(lParam);
+    else if (from == m_end->GetSafeHwnd())
+        m_state.end = static_cast<uint32_t>(lParam);
+    else
+        return 0;
+    Report();
+    return 0;
+}
+
+BOOL TextGradationWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void TextGradationWnd::OnPaint()
+{
+    CPaintDC paint(this);
+    UIMemDC dc(&paint, FALSE);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, kBackground);
+    DrawPanelExact(&dc, RECT { 0, 0, 241, 60 });
+    DrawCaptionBar(&dc, RECT { 6, 7, 236, 24 }, m_header);
+}
+
+// ---- the colour tab
+
+BEGIN_MESSAGE_MAP(TextColorPanelWnd, CWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_SIZE()
+    ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
+    ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
+    ON_MESSAGE(WM_GRADATION_CHANGED, OnGradationChanged)
+END_MESSAGE_MAP()
+
+TextColorPanelWnd::TextColorPanelWnd() = default;
+TextColorPanelWnd::~TextColorPanelWnd() = default;
+
+BOOL TextColorPanelWnd::CreateTab(CWnd* owner)
+{
+    m_owner = owner;
+    return CreatePaletteWindow(this, owner, "Change Text Color  Palette", RECT { 0, 0, 200, 300 }, 0);
+}
+
+int TextColorPanelWnd::OnCreate(LPCREATESTRUCT)
+{
+    if (Default() == -1)
+        return -1;
+    const RECT radios[3] = { { 10, 7, 24, 21 }, { 130, 7, 144, 21 }, { 10, 32, 24, 46 } };
+    const UINT texts[3] = { IDS_PALETTE_SOLID, IDS_PALETTE_TEXTURE, IDS_PALETTE_GRADATION };
+    for (int i = 0; i < 3; ++i) {
+        m_radios[i] = std::make_unique<UIBitmapButton>();
+        m_radios[i]->Create(&radios[i], this, 0);
+        LoadButtonPicture(*m_radios[i], "RadioButton14.bmp");
+        m_radios[i]->SetImageText(SharedPicture("RadioButton14.bmp").c_str(), InterfaceFont(), texts[i], kBackground);
+    }
+    m_solidPicker = std::make_unique<ColorPickerWnd>();
+    const POINT solid { 5, 52 };
+    m_solidPicker->CreateLabeled(&solid, this, CString(PaletteString(IDS_PALETTE_TAB_COLOR).c_str()), TRUE, FALSE);
+    m_texturePicker = std::make_unique<TexturePickerWnd>();
+    m_texturePicker->SetCellLayout(SIZE { 76, 76 }, 2, 2, 11);
+    m_texturePicker->SetThumbnailSize(SIZE { 68, 68 });
+    m_texturePicker->SetBackgroundColor(kPanelFill);
+    m_texturePicker->SetMarkColor(kMarkColor);
+    m_texturePicker->Create(RECT { 12, 82, 254, 200 }, this);
+    m_texturePicker->FillTextures();
+    m_gradation = std::make_unique<TextGradationWnd>();
+    m_gradation->CreatePanel(this, RECT { 6, 52, 247, 420 });
+    m_favourite = MakeFavouriteButton(this, RECT { 33, 234, 233, 264 });
+    m_textureCaption = PaletteString(IDS_PALETTE_TEXTURE);
+    SelectRadio(kSolid);
+    return 0;
+}
+
+void TextColorPanelWnd::OnDestroy()
+{
+    Default();
+    for (auto& radio : m_radios)
+        if (radio && radio->GetSafeHwnd())
+            radio->DestroyWindow();
+    for (CWnd* child : { static_cast<CWnd*>(m_solidPicker.get()), static_cast<CWnd*>(m_texturePicker.get()),
+                         static_cast<CWnd*>(m_gradation.get()), static_cast<CWnd*>(m_favourite.get()) })
+        if (child && child->GetSafeHwnd())
+            child->DestroyWindow();
+}
+
+void TextColorPanelWnd::SetData(TextSettings* record, TextChangeFlags* flags)
+{
+    m_record = record;
+    m_flags = flags;
+    if (!record)
+        return;
+    Radio radio = kSolid;
+    if (record->textureFlag)
+        radio = kTexture;
+    else if (record->fillKind == 3 || record->fillKind == 5 || record->fillKind == 6)
+        radio = kGradation;
+    SelectRadio(radio);
+}
+
+void TextColorPanelWnd::Enable(BOOL enable)
+{
+    if (m_favourite)
+        m_favourite->Enable(enable);
+}
+
+void TextColorPanelWnd::SelectRadio(Radio radio)
+{
+    m_radio = radio;
+    for (int i = 0; i < 3; ++i)
+        m_radios[i]->SetState(i == radio ? 1 : 0);
+    ShowSubPanel();
+    Layout();
+    Invalidate(FALSE);
+}
+
+void TextColorPanelWnd::ShowSubPanel()
+{
+    m_solidPicker->ShowWindow(m_radio == kSolid ? SW_SHOW : SW_HIDE);
+    m_texturePicker->ShowWindow(m_radio == kTexture ? SW_SHOW : SW_HIDE);
+    m_gradation->ShowWindow(m_radio == kGradation ? SW_SHOW : SW_HIDE);
+    if (!m_record)
+        return;
+    switch (m_radio) {
+    case kSolid: m_solidPicker->SetColor(m_record->color == 0 ? 0xFF000000u : m_record->color); break;
+    case kTexture:
+        if (!m_record->texturePath.empty())
+            m_texturePicker->SelectPath(m_record->texturePath.c_str());
+        else
+            m_texturePicker->SelectPath(nullptr);
+        break;
+    case kGradation: m_gradation->Set(m_record->fillKind, m_record->gradation1, m_record->gradation2); break;
+    }
+}
+
+void TextColorPanelWnd::Layout()
+{
+    CRect client;
+    GetClientRect(&client);
+    const RECT area { client.left + 1, client.top + 47, client.right - 1, client.bottom - 27 };
+    int favouriteTop = client.bottom - 32;
+    if (m_radio == kSolid) {
+        RECT picker {};
+        m_solidPicker->GetWindowRect(&picker);
+        favouriteTop = 52 + (picker.bottom - picker.top) + 2;
+    } else if (m_radio == kTexture) {
+        RECT grid { area.left + 11, area.top + 35, area.left + 254, area.bottom - 10 };
+        PlaceGrid(*m_texturePicker, grid);
+    } else {
+        m_gradation->MoveWindow(area.left + 5, area.top + 5, 241, std::max<LONG>(0, area.bottom - area.top - 10), TRUE);
+    }
+    if (m_favourite)
+        m_favourite->MoveWindow(33, favouriteTop, 200, 30, TRUE);
+}
+
+void TextColorPanelWnd::OnSize(UINT, int, int)
+{
+    Default();
+    if (m_favourite)
+        Layout();
+}
+
+BOOL TextColorPanelWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 0) {
+        const HWND from = reinterpret_cast<HWND>(lParam);
+        for (int i = 0; i < 3; ++i)
+            if (m_radios[i] && from == m_radios[i]->GetSafeHwnd()) {
+                // Choosing a kind changes nothing in the text until a colour or texture is picked.
+                SelectRadio(static_cast<Radio>(i));
+                return TRUE;
+            }
+        if (m_favourite && from == m_favourite->GetSafeHwnd()) {
+            if (m_owner)
+                ::PostMessage(m_owner->GetSafeHwnd(), WM_ADD_TEXT_FAVORITE, 0, 0);
+            return TRUE;
+        }
+    }
+    return CWnd::OnCommand(wParam, lParam);
+}
+
+void TextColorPanelWnd::Changed(TextChangeFlags::Flag flag)
+{
+    if (m_flags)
+        m_flags->Set(flag);
+    if (m_owner && m_owner->GetSafeHwnd())
+        ::PostMessage(m_owner->GetSafeHwnd(), WM_SUBPALETTE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+LRESULT TextColorPanelWnd::OnValueChanged(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_record || reinterpret_cast<HWND>(wParam) != m_solidPicker->GetSafeHwnd())
+        return 0;
+    m_record->textureFlag = false;
+    m_record->fillKind = 1;
+    m_record->color = static_cast<uint32_t>(lParam);
+    Changed(TextChangeFlags::kSolidColor);
+    return 0;
+}
+
+LRESULT TextColorPanelWnd::OnItemPicked(WPARAM wParam, LPARAM)
+{
+    if (!m_record || reinterpret_cast<HWND>(wParam) != m_texturePicker->GetSafeHwnd())
+        return 0;
+    const char* path = m_texturePicker->GetCurrentPath();
+    if (!path)
+        return 0;
+    m_record->texturePath = path;
+    if (!m_record->textureFlag) {
+        m_record->textureFlag = true;
+        m_record->fillKind = 4;
+    }
+    Changed(TextChangeFlags::kTexture);
+    return 0;
+}
+
+LRESULT TextColorPanelWnd::OnGradationChanged(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_record || !lParam || reinterpret_cast<HWND>(wParam) != m_gradation->GetSafeHwnd())
+        return 0;
+    const auto* state = reinterpret_cast<const GradationState*>(lParam);
+    m_record->gradation1 = state->start;
+    m_record->gradation2 = state->end;
+    m_record->fillKind = state->kind;
+    m_record->textureFlag = false;
+    Changed(TextChangeFlags::kGradation);
+    return 0;
+}
+
+BOOL TextColorPanelWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void TextColorPanelWnd::OnPaint()
+{
+    CPaintDC paint(this);
+    UIMemDC dc(&paint, FALSE);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, kBackground);
+    if (m_radio == kTexture) {
+        const int top = client.top + 47;
+        DrawPanelExact(&dc, RECT { 6, top + 5, 261, client.bottom - 27 - 5 });
+        DrawCaptionBar(&dc, RECT { 12, top + 12, 254, top + 29 }, m_textureCaption);
+    }
+}
+
+TextGradationWnd::TextGradationWnd() = default;
+TextGradationWnd::~TextGradationWnd() = default;

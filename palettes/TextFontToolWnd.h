@@ -1,0 +1,130 @@
+// The panel in which the user picks the faces, the size, bold, italic,
+// vertical writing, automatic size and the alignment of a text. It edits the
+// record its owner binds (a text record with its change flags, or a
+// calendar's text part) and posts WM_FONT_TOOL_CHANGED to the owner after
+// every change; it never touches a glyph. Full mode adds the size,
+// automatic-size and alignment controls; word mode cuts the panel down for
+// the word palette.
+//
+// TextFontPanelWnd is the font tab of the Change Text palette around it.
+#pragma once
+
+#include "palettes/TextSettings.h"
+
+#include "afxwin.h"
+
+#include <memory>
+#include <string>
+
+class UIBitmapButton;
+class UIDecimalEdit;
+class UIHotFontCombo;
+
+namespace lum::palettes {
+struct CalendarRecord;
+}
+
+class TextFontToolWnd : public CWnd {
+public:
+    static constexpr UINT kJapaneseListId = 1003;
+    static constexpr UINT kLatinListId = 1006;
+    static constexpr UINT kSizeEditId = 1087;
+    static constexpr UINT_PTR kSizeTimer = 1;
+
+    TextFontToolWnd();
+    ~TextFontToolWnd() override;
+
+    void SetWordMode(bool word) { m_word = word; }
+    BOOL Create(POINT origin, CWnd* owner, bool full);
+    void SetTextSettings(lum::palettes::TextSettings* record, lum::palettes::TextChangeFlags* flags);
+    void SetCalendarText(lum::palettes::CalendarRecord* record);
+
+    // For tests and the palettes' own checks.
+    UIDecimalEdit* SizeEdit() const { return m_sizeEdit.get(); }
+    UIBitmapButton* BoldBox() const { return m_bold.get(); }
+    UIBitmapButton* ItalicBox() const { return m_italic.get(); }
+    UIBitmapButton* AutoSizeBox() const { return m_autoSize.get(); }
+    UIBitmapButton* AlignButton(int group, int index) const;
+    UIHotFontCombo* LatinList() const { return m_latinList.get(); }
+    bool IsSizeTimerRunning() const { return m_sizeTimer != 0; }
+    int HorizontalIndex() const { return m_horizontal; }
+    int VerticalIndex() const { return m_vertical; }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg LRESULT OnFontChosen(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPreviewIdle(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ShowRecord();
+    void ShowFaces(const std::string& latin, const std::string& japanese);
+    void ShowSize(int32_t size, bool automatic);
+    void ShowAlignment(int32_t fal);
+    void ApplyWordLayout();
+    void Notify();
+    void WriteFaces(bool vertical);
+    void OnSizeTyped();
+    int32_t TypedSize() const;
+    RECT SizeArea() const;
+    UIBitmapButton* MakeBox(const RECT& rect, const char* picture, UINT text);
+
+    CWnd* m_owner { nullptr };
+    bool m_full { false };
+    bool m_word { false };
+    bool m_japanese { false };
+    lum::palettes::TextSettings* m_text { nullptr };
+    lum::palettes::TextChangeFlags* m_flags { nullptr };
+    lum::palettes::CalendarRecord* m_calendar { nullptr };
+    std::string m_latinFace, m_japaneseFace;
+    int m_horizontal { 0 };
+    int m_vertical { 1 };
+    UINT_PTR m_sizeTimer { 0 };
+    bool m_autoSizeOn { false };
+
+    std::unique_ptr<UIHotFontCombo> m_japaneseList;
+    std::unique_ptr<UIHotFontCombo> m_latinList;
+    std::unique_ptr<UIBitmapButton> m_verticalBox;
+    std::unique_ptr<UIBitmapButton> m_bold;
+    std::unique_ptr<UIBitmapButton> m_italic;
+    std::unique_ptr<UIBitmapButton> m_autoSize;
+    std::unique_ptr<UIDecimalEdit> m_sizeEdit;
+    std::unique_ptr<UIBitmapButton> m_align[2][3];
+    std::string m_labels[6];
+};
+
+// The favourite button every text tab carries: a click posts
+// WM_ADD_TEXT_FAVORITE to the Change Text palette.
+namespace lum::palettes {
+std::unique_ptr<UIBitmapButton> MakeFavouriteButton(CWnd* parent, const RECT& rect);
+}
+
+class TextFontPanelWnd : public CWnd {
+public:
+    TextFontPanelWnd();
+    ~TextFontPanelWnd() override;
+    BOOL CreateTab(CWnd* owner);
+    void SetData(lum::palettes::TextSettings* record, lum::palettes::TextChangeFlags* flags);
+    void Enable(BOOL enable);
+    TextFontToolWnd& Tool() { return m_tool; }
+    UIBitmapButton* FavouriteButton() const { return m_favourite.get(); }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg LRESULT OnFontToolChanged(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CWnd* m_owner { nullptr };
+    TextFontToolWnd m_tool;
+    std::unique_ptr<UIBitmapButton> m_favourite;
+};

@@ -1,0 +1,235 @@
+// The text palettes over a stand-in drawing window: the Change Text palette's
+// tabs change the selected texts, and its favourites.
+#include "palettes/PaletteBrushes.h"
+#include "palettes/PickerGrids.h"
+#include "palettes/TextColorPanels.h"
+#include "palettes/TextFontToolWnd.h"
+#include "palettes/TextPalettes.h"
+#include "palettes/TextShadePanels.h"
+
+#include "uikit/ColorPickerWnd.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UIDecimalEdit.h"
+
+#include "resources/palette_ids.h"
+
+#include "PaletteTestSupport.h"
+
+#include <sys/stat.h>
+
+namespace palette_test {
+namespace {
+
+using lum::editor::tag::Edge1Width;
+using lum::editor::tag::Edge2Width;
+using lum::editor::tag::FontSize;
+
+class TextPaletteTest : public HostedPaletteTest {
+protected:
+    ChangeTextPaletteWnd* SelectTexts(const std::vector<Glyph*>& texts)
+    {
+        Document::Select(texts);
+        ChangeTextPaletteWnd* palette = Shown<ChangeTextPaletteWnd>();
+        EXPECT_NE(palette, nullptr);
+        return palette;
+    }
+    static std::string SizeShown(ChangeTextPaletteWnd* palette)
+    {
+        CString text;
+        palette->FontTab()->Tool().SizeEdit()->GetWindowText(text);
+        return text.Str();
+    }
+    static void ClickButton(UIBitmapButton* button)
+    {
+        RECT r {};
+        ::GetClientRect(button->GetSafeHwnd(), &r);
+        Click(button->GetSafeHwnd(), POINT { r.right / 2, r.bottom / 2 });
+    }
+};
+
+TEST_F(TextPaletteTest, TheSizeShowsInPointsAndATypedSizeReachesEverySelectedText)
+{
+    MakeHost();
+    Glyph* twelve = m_document->AddText("GTXT", 423);
+    EXPECT_EQ(SizeShown(SelectTexts({ twelve })), "12.0");
+    Glyph* big = m_document->AddText("GTXT", 1000);
+    Glyph* other = m_document->AddText("GETX", 1000);
+    ChangeTextPaletteWnd* palette = SelectTexts({ big, other });
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(SizeShown(palette), "28.3");
+
+    UIDecimalEdit* edit = palette->FontTab()->Tool().SizeEdit();
+    Click(edit->GetSafeHwnd(), POINT { 10, 5 });
+    edit->SetSel(0, -1);
+    Type("12");
+    EXPECT_EQ(big->GetInt(FontSize), 423);
+    EXPECT_EQ(other->GetInt(FontSize), 423) << "the change goes to every selected text";
+    EXPECT_TRUE(palette->Flags().Has(lum::palettes::TextChangeFlags::kSize));
+    EXPECT_TRUE(palette->FontTab()->Tool().IsSizeTimerRunning());
+    KeepPicture(Frame(), "editor-text-palette-font");
+
+    // A track text sizes itself: the size is not sent to it, the rest is.
+    Glyph* track = m_document->AddText("GTRK", 1000);
+    palette = SelectTexts({ track });
+    ASSERT_NE(palette, nullptr);
+    edit = palette->FontTab()->Tool().SizeEdit();
+    Click(edit->GetSafeHwnd(), POINT { 10, 5 });
+    edit->SetSel(0, -1);
+    Type("12");
+    ClickButton(palette->FontTab()->Tool().BoldBox());
+    EXPECT_EQ(track->GetInt(FontSize), 1000);
+    EXPECT_TRUE(track->GetBool(lum::editor::tag::Bold));
+}
+
+TEST_F(TextPaletteTest, TurningTheOutlineOffSetsBothWidthsToZero)
+{
+    MakeHost();
+    Glyph* text = m_document->AddText();
+    text->SetInt(Edge1Width, 200);
+    text->SetInt(Edge2Width, 100);
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    ClickButton(palette->TabButton(3));
+    TextOutlinePanelWnd* outline = palette->OutlineTab();
+    ASSERT_TRUE(::IsWindowVisible(outline->GetSafeHwnd()));
+    EXPECT_TRUE(outline->CheckBox()->IsOn());
+    EXPECT_TRUE(outline->ThickRadio()->IsOn());
+    KeepPicture(Frame(), "editor-text-palette-outline");
+    ClickButton(outline->CheckBox());
+    EXPECT_FALSE(outline->CheckBox()->IsOn());
+    EXPECT_EQ(text->GetInt(Edge1Width), 0);
+    EXPECT_EQ(text->GetInt(Edge2Width), 0);
+    EXPECT_FALSE(outline->ThickRadio()->IsEnabled());
+    // On again: thick, unless thin was the last choice here.
+    ClickButton(outline->CheckBox());
+    EXPECT_EQ(text->GetInt(Edge1Width), 200);
+    ClickButton(outline->ThinRadio());
+    EXPECT_EQ(text->GetInt(Edge1Width), 100);
+    ClickButton(outline->CheckBox());
+    ClickButton(outline->CheckBox());
+    EXPECT_EQ(text->GetInt(Edge1Width), 100);
+}
+
+TEST_F(TextPaletteTest, HoldingTheShadowButtonsStopsAtTheLimits)
+{
+    MakeHost();
+    Glyph* text = m_document->AddText();
+    text->SetInt(lum::editor::tag::ShadowX, 50);
+    text->SetInt(lum::editor::tag::ShadowY, 50);
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    ClickButton(palette->TabButton(2));
+    TextShadowSwitchWnd& shadow = palette->ShadowTab()->Switch();
+    UIToolShadowWnd& pad = shadow.Pad();
+    // While the shadow is off the buttons do nothing.
+    ClickButton(pad.Button(4));
+    EXPECT_EQ(pad.GetX(), 50);
+    ClickButton(shadow.CheckBox());
+    EXPECT_TRUE(text->GetBool(lum::editor::tag::Shadow));
+
+    const HWND right = pad.Button(4)->GetSafeHwnd();
+    Press(right, POINT { 7, 20 });
+    PumpFor(3500); // 500 ms, then a step every 100 ms: 16 steps to the end
+    Release(right, POINT { 7, 20 });
+    EXPECT_EQ(pad.GetX(), 290);
+    EXPECT_EQ(text->GetInt(lum::editor::tag::ShadowX), 290);
+    KeepPicture(Frame(), "editor-text-palette-shadow");
+
+    const HWND left = pad.Button(3)->GetSafeHwnd();
+    Press(left, POINT { 7, 20 });
+    PumpFor(6500); // 39 steps
+    Release(left, POINT { 7, 20 });
+    EXPECT_EQ(pad.GetX(), -295);
+    EXPECT_EQ(text->GetInt(lum::editor::tag::ShadowX), -295);
+    EXPECT_EQ(pad.GetY(), 50);
+}
+
+TEST_F(TextPaletteTest, ATextureFilledTextOpensOnTheTextureRadioWithFavouritesOffUntilATextureIsPicked)
+{
+    MakeHost();
+    Glyph* text = m_document->AddText();
+    const std::string texture = TestTextureFolder() + "/Texture02.png";
+    text->SetInt(lum::editor::tag::FillBrush, lum::palettes::RegisterTextureBrush(texture));
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->Record().textureFlag);
+    EXPECT_EQ(palette->Record().fillKind, 4);
+    EXPECT_FALSE(palette->IsFavouriteEnabled());
+    EXPECT_FALSE(palette->FontTab()->FavouriteButton()->IsEnabled());
+    ClickButton(palette->TabButton(1));
+    TextColorPanelWnd* colour = palette->ColorTab();
+    EXPECT_EQ(colour->GetRadio(), TextColorPanelWnd::kTexture);
+    EXPECT_EQ(colour->TexturePicker()->GetCurrentPath(), nullptr) << "the glyph keeps no file name";
+    colour->TexturePicker()->SelectPath(texture.c_str());
+    colour->SendMessage(WM_ITEM_PICKED, reinterpret_cast<WPARAM>(colour->TexturePicker()->GetSafeHwnd()), 0);
+    Pump();
+    EXPECT_TRUE(palette->Flags().Has(lum::palettes::TextChangeFlags::kTexture));
+    EXPECT_TRUE(palette->IsFavouriteEnabled());
+    EXPECT_TRUE(palette->FontTab()->FavouriteButton()->IsEnabled());
+    KeepPicture(Frame(), "editor-text-palette-texture");
+}
+
+TEST_F(TextPaletteTest, AddingTheSameStyleTwiceIsRefusedAndSavesNothing)
+{
+    FavouriteFilesTurn turn;
+    lum::editor::EditDataStore& store = lum::editor::EditDataStore::Instance();
+    std::remove(store.TextFilePath().c_str());
+    store.ReloadTexts();
+    MakeHost();
+    Glyph* text = m_document->AddText();
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    ClickButton(palette->FontTab()->FavouriteButton());
+    ASSERT_EQ(MessageLog::ids.size(), 1u);
+    EXPECT_EQ(MessageLog::ids[0], 18295u);
+    EXPECT_EQ(store.CountTexts(0), 1u);
+    struct stat first {};
+    ASSERT_EQ(stat(store.TextFilePath().c_str(), &first), 0);
+
+    ClickButton(palette->FontTab()->FavouriteButton());
+    ASSERT_EQ(MessageLog::ids.size(), 2u);
+    EXPECT_EQ(MessageLog::ids[1], 18297u);
+    EXPECT_EQ(store.CountTexts(0), 1u);
+    struct stat second {};
+    ASSERT_EQ(stat(store.TextFilePath().c_str(), &second), 0);
+    EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+    EXPECT_EQ(second.st_size, first.st_size);
+
+    // The text tool's palette shows the favourite, and deleting it leaves the
+    // favourites empty with the tool cancelled.
+    m_host.SelectTool(2);
+    NewTextPaletteWnd* fresh = Shown<NewTextPaletteWnd>();
+    ASSERT_NE(fresh, nullptr);
+    fresh->SelectCategory(ID_TEXT_CATEGORY_FIRST);
+    Pump();
+    EXPECT_EQ(fresh->GetCategory(), 0);
+    EXPECT_TRUE(::IsWindowVisible(fresh->DeleteButton()->GetSafeHwnd()));
+    ClickButton(fresh->DeleteButton());
+    EXPECT_EQ(store.CountTexts(0), 0u);
+    EXPECT_TRUE(fresh->IsEmpty());
+    EXPECT_FALSE(::IsWindowVisible(fresh->DeleteButton()->GetSafeHwnd()));
+    EXPECT_EQ(lum::editor::ToolSettings::Instance().mode, 0);
+    KeepPicture(Frame(), "editor-new-text-empty-favourites");
+    std::remove(store.TextFilePath().c_str());
+}
+
+TEST_F(TextPaletteTest, TheTextToolArmsTheFirstStyleOfTheNormalCategoryWithoutFavourites)
+{
+    FavouriteFilesTurn turn;
+    lum::editor::EditDataStore& store = lum::editor::EditDataStore::Instance();
+    std::remove(store.TextFilePath().c_str());
+    store.ReloadTexts();
+    MakeHost();
+    m_host.SelectTool(2);
+    NewTextPaletteWnd* palette = Shown<NewTextPaletteWnd>();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->GetCategory(), 1);
+    EXPECT_EQ(palette->Picker()->GetSelectedIndex(), 0);
+    const int32_t mode = lum::editor::ToolSettings::Instance().mode;
+    EXPECT_TRUE(mode == 1 || mode == 6) << mode;
+    EXPECT_EQ(m_draw.current, 2);
+    KeepPicture(Frame(), "editor-new-text-palette");
+}
+
+} // namespace
+} // namespace palette_test
