@@ -594,7 +594,7 @@ int ChangeCalendarPalette::OnCreate(LPCREATESTRUCT)
     m_holidays = std::make_unique<UIBitmapButton>();
     const RECT holidays { 30, 395, 230, 425 };
     m_holidays->Create(&holidays, this, 0);
-    LoadButtonPicture(*m_holidays, "favorite_delete.bmp");
+    LoadButtonPicture(*m_holidays, "Palette_TextButton.bmp");
     const RECT text { 0, 0, 200, 30 };
     m_holidays->SetText(InterfaceFont(), IDS_PALETTE_HOLIDAYS, &text);
     m_holidays->SetTextColors(kPlainTextColors);

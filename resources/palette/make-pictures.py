@@ -338,6 +338,9 @@ wide_strip("favorite_add.bmp", 200, 30, lambda c, oy, ink, s: heart(c, oy, ink, 
 wide_strip("favorite_delete.bmp", 73, 25, lambda c, oy, ink, s: heart(c, oy - 2, ink, s, False))
 
 
+wide_strip("Palette_TextButton.bmp", 200, 30, lambda c, oy, ink, s: None)
+
+
 def popup_arrow(c, oy, ink, s):
     c.polygon([(180, oy + 13), (190, oy + 13), (185, oy + 19)], ink)
 

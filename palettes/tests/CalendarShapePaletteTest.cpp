@@ -1,0 +1,175 @@
+// The calendar and shape palettes over a stand-in drawing window.
+#include "palettes/CalendarPalettes.h"
+#include "palettes/DecorPickers.h"
+#include "palettes/ShapePalettes.h"
+#include "palettes/ToolSelectorDlg.h"
+
+#include "render/RenderCell.h"
+
+#include "uikit/ColorPickerWnd.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UISpinCtrl.h"
+
+#include "PaletteTestSupport.h"
+
+namespace palette_test {
+namespace {
+
+class CalendarShapePaletteTest : public HostedPaletteTest {
+protected:
+    static void ClickButton(CWnd* button)
+    {
+        RECT r {};
+        ::GetClientRect(button->GetSafeHwnd(), &r);
+        Click(button->GetSafeHwnd(), POINT { std::min<LONG>(r.right / 2, 8), r.bottom / 2 });
+    }
+    // The upper half of a spin control counts up, the lower half down.
+    static void Spin(UISpinCtrl* spin, bool up, int times)
+    {
+        RECT r {};
+        ::GetClientRect(spin->GetSafeHwnd(), &r);
+        for (int i = 0; i < times; ++i)
+            Click(spin->GetSafeHwnd(), POINT { r.right / 2, up ? r.bottom / 4 : r.bottom * 3 / 4 });
+    }
+};
+
+TEST_F(CalendarShapePaletteTest, TheSecondStyleAndMonthTwelveGoToTheToolAndTheSpinsKeepTheirRanges)
+{
+    MakeHost();
+    m_host.SelectTool(7);
+    NewCalendarPalette* palette = Shown<NewCalendarPalette>();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_GE(palette->Picker()->GetCells().size(), 2u);
+    const lum::editor::ToolSettings& tool = lum::editor::ToolSettings::Instance();
+    EXPECT_EQ(tool.mode, lum::editor::ToolSettings::kCalendar) << "the first style is armed at once";
+
+    // The second style, then month 12.
+    const RECT* second = palette->Picker()->GetCells()[1]->GetItemRect();
+    m_draw.modes.clear();
+    Click(palette->Picker()->GetSafeHwnd(), POINT { (second->left + second->right) / 2, (second->top + second->bottom) / 2 });
+    EXPECT_EQ(palette->Picker()->GetSelectedIndex(), 1);
+    Spin(palette->MonthSpin(), true, 13);
+    EXPECT_EQ(palette->GetMonth(), 12);
+    EXPECT_EQ(tool.GetCalendarStyle().month, 12);
+    EXPECT_EQ(tool.GetCalendarStyle().layoutKind, lum::editor::EditDataStore::Instance().calendars[1].style.layoutKind);
+    EXPECT_EQ(tool.GetCalendarStyle().year, palette->GetYear());
+    ASSERT_FALSE(m_draw.modes.empty());
+    for (int mode : m_draw.modes)
+        EXPECT_EQ(mode, 2);
+    EXPECT_TRUE(m_host.GetToolSelector()->ButtonOf(7)->IsOn());
+    KeepPicture(Frame(), "editor-new-calendar-palette");
+
+    Spin(palette->MonthSpin(), false, 13);
+    EXPECT_EQ(palette->GetMonth(), 1);
+    palette->YearSpin()->SetPos(2099);
+    Spin(palette->YearSpin(), true, 3);
+    EXPECT_EQ(palette->GetYear(), 2100);
+    palette->YearSpin()->SetPos(1901);
+    Spin(palette->YearSpin(), false, 3);
+    EXPECT_EQ(palette->GetYear(), 1900);
+    EXPECT_EQ(tool.GetCalendarStyle().year, 1900);
+}
+
+TEST_F(CalendarShapePaletteTest, AColourChangeKeepsTheCalendarsFontSize)
+{
+    MakeHost();
+    Glyph* calendar = m_document->AddCalendar(0);
+    calendar->SetInt(GlyphTag("FSZ "), 350);
+    calendar->SetInt(GlyphTag("PCSC"), int32_t(0xFF0000FF));
+    Document::Select({ calendar });
+    ChangeCalendarPalette* palette = Shown<ChangeCalendarPalette>();
+    ASSERT_NE(palette, nullptr);
+    CalendarTextPanel* text = palette->TextPanel();
+    EXPECT_EQ(text->GetSlot(), 0);
+    // A click on Saturday's swatch acts as its radio.
+    const RECT saturday = text->SwatchRect(6);
+    Click(text->GetSafeHwnd(), POINT { saturday.left + 5, saturday.top + 5 });
+    EXPECT_EQ(text->GetSlot(), 6);
+    text->SendMessage(WM_VALUE_CHANGED, reinterpret_cast<WPARAM>(text->Picker()->GetSafeHwnd()), LPARAM(0xFF00FF00));
+    Pump();
+    EXPECT_EQ(uint32_t(calendar->GetInt(GlyphTag("VCSC"))), 0xFF00FF00u);
+    EXPECT_EQ(uint32_t(calendar->GetInt(GlyphTag("PCSC"))), 0xFF0000FFu);
+    EXPECT_EQ(calendar->GetInt(GlyphTag("FSZ ")), 350) << "the size is kept, not zeroed";
+    KeepPicture(Frame(), "editor-change-calendar-palette");
+
+    // Options: Monday first, then the other months' days.
+    palette->SelectTab(1);
+    CalendarOptionsPanel* options = palette->OptionsPanel();
+    ClickButton(options->Button(CalendarOptionsPanel::kMondayFirst));
+    EXPECT_EQ(calendar->GetInt(GlyphTag("PCFW")), 1);
+    const bool others = calendar->GetBool(GlyphTag("PCSO"));
+    ClickButton(options->Button(CalendarOptionsPanel::kOtherMonths));
+    EXPECT_NE(calendar->GetBool(GlyphTag("PCSO")), others);
+    EXPECT_EQ(calendar->GetInt(GlyphTag("FSZ ")), 350);
+    KeepPicture(Frame(), "editor-change-calendar-options");
+}
+
+TEST_F(CalendarShapePaletteTest, ALineOpensWithOutlineOnAndFillOff)
+{
+    MakeHost();
+    Document::Select({ m_document->AddShape("STLI", 100, 2) });
+    ChangeShapePalette* palette = Shown<ChangeShapePalette>();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->OutlineBox()->IsOn());
+    EXPECT_FALSE(palette->FillBox()->IsOn());
+    EXPECT_TRUE(palette->WidthRadio(1)->IsOn()) << "width 100 is thin";
+    KeepPicture(Frame(), "editor-change-shape-line");
+}
+
+TEST_F(CalendarShapePaletteTest, FillOffOnAFillOnlyShapeTurnsTheOutlineOn)
+{
+    MakeHost();
+    Glyph* shape = m_document->AddShape("STRC", 150, 1);
+    Document::Select({ shape });
+    ChangeShapePalette* palette = Shown<ChangeShapePalette>();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->FillBox()->IsOn());
+    EXPECT_FALSE(palette->OutlineBox()->IsOn());
+    EXPECT_TRUE(::IsWindowVisible(palette->FillPicker()->GetSafeHwnd()));
+    ClickButton(palette->FillBox());
+    EXPECT_FALSE(palette->FillBox()->IsOn());
+    EXPECT_TRUE(palette->OutlineBox()->IsOn());
+    EXPECT_EQ(shape->GetInt(GlyphTag("PSBT")), 0);
+    EXPECT_TRUE(palette->WidthRadio(0)->IsOn()) << "width 150 is thick";
+    // The thin radio sets 100 and applies it.
+    ClickButton(palette->WidthRadio(1));
+    EXPECT_EQ(shape->GetInt(GlyphTag("PSW ")), 100);
+    KeepPicture(Frame(), "editor-change-shape");
+    // The texture radio alone applies nothing; a picked texture does.
+    ClickButton(palette->FillBox());
+    EXPECT_EQ(shape->GetInt(GlyphTag("PSBT")), 2);
+    const int32_t brush = shape->GetInt(GlyphTag("bSH "));
+    ClickButton(palette->FillRadio(1));
+    EXPECT_EQ(shape->GetInt(GlyphTag("bSH ")), brush);
+    EXPECT_TRUE(::IsWindowVisible(palette->TexturePicker()->GetSafeHwnd()));
+    palette->TexturePicker()->SelectPath((TestTextureFolder() + "/Texture01.png").c_str());
+    palette->SendMessage(WM_ITEM_PICKED, reinterpret_cast<WPARAM>(palette->TexturePicker()->GetSafeHwnd()), 0);
+    Pump();
+    EXPECT_NE(shape->GetInt(GlyphTag("bSH ")), brush);
+    KeepPicture(Frame(), "editor-change-shape-texture");
+}
+
+TEST_F(CalendarShapePaletteTest, TheShapeToolKeepsItsPlaceAndFallsBackToTheFirstShape)
+{
+    MakeHost();
+    m_host.SelectTool(3);
+    NewShapePalette* palette = Shown<NewShapePalette>();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->Picker()->GetSelectedIndex(), 0);
+    palette->Picker()->Select(5);
+    const auto& shapes = lum::editor::EditDataStore::Instance().shapes;
+    EXPECT_EQ(lum::editor::ToolSettings::Instance().GetShape().kind, shapes[5].shape.kind);
+    m_host.SelectTool(0);
+    DWORD saved = 0;
+    EXPECT_TRUE(lum::palettes::EditToolKey().GetDWORD("ShapeType", &saved));
+    EXPECT_EQ(saved, 5u);
+    ASSERT_TRUE(lum::palettes::EditToolKey().SetDWORD("ShapeType", 999));
+    m_host.SelectTool(3);
+    palette = Shown<NewShapePalette>();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->Picker()->GetSelectedIndex(), 0);
+    KeepPicture(Frame(), "editor-new-shape-palette");
+}
+
+} // namespace
+} // namespace palette_test

@@ -1,0 +1,179 @@
+// The postmark palettes with the stand-in postmark library, and the stamp
+// category files of the illustration folder.
+#include "palettes/DecorPickers.h"
+#include "palettes/PostmarkPalettes.h"
+
+#include "uikit/UIComboBox.h"
+#include "uikit/UIEditCtrl.h"
+
+#include "editor/VArededorLib.h"
+#include "render/RenderCell.h"
+#include "resources/palette_ids.h"
+
+#include "PaletteTestSupport.h"
+
+namespace palette_test {
+namespace {
+
+class PostmarkPaletteTest : public HostedPaletteTest {
+protected:
+    void SetUp() override
+    {
+        HostedPaletteTest::SetUp();
+        lum::editor::VArededorLib::Reset();
+    }
+    Glyph* AddPostmark(int32_t kind)
+    {
+        return m_document->Add(lum::editor::CreatePostmarkGlyph(4000, 4000, 3000, 3000, 0, kind, 0x0000FF, "one",
+                                                                "two", "three", "DejaVu Sans"));
+    }
+};
+
+TEST_F(PostmarkPaletteTest, TheLinesFollowTheKindKeepThirtyCharactersAndTabStaysAmongTheShownOnes)
+{
+    ASSERT_EQ(lum::editor::VArededorLib::Instance().GetPostmarkCount(), 3) << "the stand-in library";
+    MakeHost();
+    Glyph* postmark = AddPostmark(1);
+    Document::Select({ postmark });
+    ChangePostmarkPalette* palette = Shown<ChangePostmarkPalette>();
+    ASSERT_NE(palette, nullptr);
+    PostmarkLines& lines = palette->Lines();
+    EXPECT_EQ(lines.Count(), 3);
+    EXPECT_EQ(palette->Picker()->GetSelectedKind(), 1);
+    EXPECT_EQ(lines.Text(1), "two");
+    KeepPicture(Frame(), "editor-change-postmark");
+
+    // Typing 31 characters keeps 30, and the glyph gets them.
+    Click(lines.Edit(0)->GetSafeHwnd(), POINT { 5, 5 });
+    lines.Edit(0)->SetSel(0, -1);
+    Type("abcdefghijklmnopqrstuvwxyzABCDE");
+    EXPECT_EQ(lines.Text(0), "abcdefghijklmnopqrstuvwxyzABCD");
+    EXPECT_STREQ(postmark->GetString(GlyphTag("PPMA")), "abcdefghijklmnopqrstuvwxyzABCD");
+
+    // Tab cycles through the three shown lines.
+    const HWND first = lines.Edit(0)->GetSafeHwnd();
+    Key(VK_TAB);
+    EXPECT_EQ(::GetFocus(), lines.Edit(1)->GetSafeHwnd());
+    Key(VK_TAB);
+    EXPECT_EQ(::GetFocus(), lines.Edit(2)->GetSafeHwnd());
+    Key(VK_TAB);
+    EXPECT_EQ(::GetFocus(), first);
+
+    // A one-line kind hides lines 2 and 3 but keeps their texts; Tab stays in line 1.
+    palette->Picker()->Select(0);
+    Pump();
+    EXPECT_EQ(lines.Count(), 1);
+    EXPECT_FALSE(::IsWindowVisible(lines.Edit(1)->GetSafeHwnd()));
+    EXPECT_EQ(postmark->GetInt(GlyphTag("PPMT")), 0);
+    EXPECT_STREQ(postmark->GetString(GlyphTag("PPMB")), "two");
+    ::SetFocus(first);
+    Key(VK_TAB);
+    EXPECT_EQ(::GetFocus(), first);
+    // A kind without lines hides them all.
+    palette->Picker()->Select(2);
+    Pump();
+    EXPECT_EQ(lines.Count(), 0);
+    EXPECT_FALSE(::IsWindowVisible(first));
+}
+
+TEST_F(PostmarkPaletteTest, APostmarkKindWithoutANameIsShownAsUnknown)
+{
+    MakeHost();
+    Document::Select({ AddPostmark(0) });
+    ChangePostmarkPalette* palette = Shown<ChangePostmarkPalette>();
+    ASSERT_NE(palette, nullptr);
+    const auto& cells = palette->Picker()->GetCells();
+    ASSERT_EQ(cells.size(), 3u);
+    const RECT* second = cells[1]->GetItemRect();
+    const CPoint scroll = palette->Picker()->GetScrollPosition();
+    EXPECT_EQ(palette->Picker()->NameAt(POINT { second->left + 10 - scroll.x, second->top + 10 - scroll.y }), "Unknown");
+    const RECT* first = cells[0]->GetItemRect();
+    EXPECT_EQ(palette->Picker()->NameAt(POINT { first->left + 10 - scroll.x, first->top + 10 - scroll.y }), "Postmark 1");
+}
+
+// Stamp category files in a folder of their own.
+class StampCategoryFiles {
+public:
+    StampCategoryFiles()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "stamp-categories.XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_root = pattern;
+    }
+    ~StampCategoryFiles()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+    void Add(const std::string& file, const std::string& version, const std::string& path, const std::string& name)
+    {
+        std::ofstream(m_root + "/" + file) << "<?xml version=\"1.0\"?><illust_stamp_category version=\"" << version
+                                           << "\"><category path=\"" << path << "\"/><name>" << name
+                                           << "</name></illust_stamp_category>";
+    }
+    const std::string& Root() const { return m_root; }
+
+private:
+    std::string m_root;
+};
+
+TEST(StampCategoryTest, VersionsOrderAndFoldersOutsideTheIllustrationFolder)
+{
+    StampCategoryFiles files;
+    files.Add("a.xml", "2.0", "Animals", "Animals");
+    files.Add("b.xml", "1.9", "Old", "Old style");
+    files.Add("c.xml", "2.10", "Flowers", "Flowers");
+    files.Add("d.xml", "3.1", "Misc", "other");
+    files.Add("e.xml", "2", "NoPoint", "No point");
+    files.Add("f.xml", "2.0", "Misc2", "Other");
+    files.Add("g.xml", "2.0", "../outside", "Escapes");
+    files.Add("h.xml", "2.0", "Inner/../../outside", "Escapes too");
+    files.Add("i.xml", "2.0", "/etc", "Absolute");
+    files.Add("j.xml", "2.0", "Seasons/Winter", "Winter");
+    std::ofstream(files.Root() + "/k.xml") << "not xml at all";
+    const auto categories = lum::palettes::ReadStampCategories(files.Root(), "Other");
+    std::vector<std::string> names;
+    for (const auto& category : categories)
+        names.push_back(category.name);
+    EXPECT_EQ(names, (std::vector<std::string> { "Animals", "Flowers", "Winter", "Other" }));
+    EXPECT_EQ(categories.front().folder, files.Root() + "/Animals");
+    EXPECT_EQ(categories.back().folder, files.Root() + "/Misc2") << "the later of the two named Other";
+}
+
+TEST_F(PostmarkPaletteTest, TheStampPaletteListsTheCategoriesAndKeepsItsChoices)
+{
+    StampCategoryFiles files;
+    files.Add("a.xml", "2.0", "Animals", "Animals");
+    files.Add("b.xml", "2.0", "../Escape", "Escape");
+    std::filesystem::create_directory(files.Root() + "/Animals");
+    std::filesystem::copy_file(TestTextureFolder() + "/Texture00.png", files.Root() + "/Animals/Cat.png");
+    std::filesystem::copy_file(TestTextureFolder() + "/Texture03.png", files.Root() + "/Animals/Dog.png");
+    RegKey(RegKey::MachineSuite, nullptr).SetString("IllustPath", files.Root().c_str());
+    if (std::string(AppEnv::Instance()->GetIllustPath()) != files.Root())
+        GTEST_SKIP() << "the illustration folder was read before this test set it";
+    MakeHost();
+    m_host.SelectTool(4);
+    NewIllustStampPalette* palette = Shown<NewIllustStampPalette>();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(palette->Categories().size(), 1u);
+    EXPECT_EQ(palette->CategoryBox()->GetCount(), 1);
+    ASSERT_NE(palette->Grid()->GetCurrentPath(), nullptr);
+    EXPECT_EQ(lum::editor::ToolSettings::Instance().mode, lum::editor::ToolSettings::kStamp);
+    KeepPicture(Frame(), "editor-new-stamp-palette");
+
+    // The postmark mode with a one-line kind; the colour is kept for next time.
+    palette->SendMessage(WM_COMMAND, ID_STAMP_MODE_POSTMARK, 0);
+    Pump();
+    palette->Postmarks()->Select(0);
+    Pump();
+    EXPECT_EQ(palette->Lines().Count(), 1);
+    EXPECT_EQ(lum::editor::ToolSettings::Instance().mode, lum::editor::ToolSettings::kPostmark);
+    KeepPicture(Frame(), "editor-new-postmark-palette");
+    m_host.SelectTool(0);
+    DWORD mode = 0;
+    EXPECT_TRUE(lum::palettes::EditToolKey().GetDWORD("StampToolType", &mode));
+    EXPECT_EQ(mode, 5u);
+}
+
+} // namespace
+} // namespace palette_test
