@@ -3,6 +3,7 @@
 #include "app/frame/LumarchiveSceneManager.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/view/LumarcSceneViewer.h"
+#include "editor/ui/DecorScene.h"
 #include "import/ui/AcquisitionScenes.h"
 
 namespace {
@@ -22,7 +23,8 @@ const CLumarchiveSceneManager::ControllerFactories kFactories {
     // ACQUISITION / EDIT: import, step 3
     [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface3>()); },
     [] { return std::unique_ptr<SceneInterface>(std::make_unique<ViewerSceneInterface>()); }, // VIEWER / VIEW
-    nullptr, // DECOR / DECOR: the decoration editor
+    // DECOR / DECOR: the decoration editor
+    [] { return std::unique_ptr<SceneInterface>(std::make_unique<lum::editor::DecorSceneInterface>()); },
 };
 
 } // namespace

@@ -1,0 +1,214 @@
+#include "editor/ui/DecorCore.h"
+
+#include "editor/ui/EditController.h"
+
+#include "editor/BrushTable.h"
+#include "editor/CanvasMapper.h"
+#include "editor/EditHistory.h"
+#include "editor/EditLock.h"
+#include "editor/GlyphComposite.h"
+#include "editor/GlyphFactory.h"
+#include "editor/GlyphMaterial.h"
+#include "editor/GlyphPage.h"
+#include "editor/Material.h"
+#include "editor/MaterialStocker.h"
+#include "editor/SelectedGlyph.h"
+
+#include "app/shared/GlobalValues.h"
+#include "app/shared/SceneManager.h"
+#include "env/RatioFit.h"
+
+#include "duzo_image.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace lum::editor {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCurrentCoreKey = "Current core";
+
+DecorCore* g_document = nullptr;
+DecorCore::RefreshHook g_refresh = nullptr;
+
+void SetCurrentCore(int value)
+{
+    if (SceneManager* manager = GetSceneManager())
+        manager->GetValues().SetInt32(kCurrentCoreKey, value);
+}
+
+void RefreshMainWindow()
+{
+    if (g_refresh)
+        g_refresh();
+}
+
+// "<folder>/.~<pid>-<name>" beside the target, so that the rename stays on one
+// file system and the extension picks the same writer.
+std::string TemporaryBeside(const std::string& target)
+{
+    const fs::path path(target);
+    return (path.parent_path() / (".~" + std::to_string(::getpid()) + "-" + path.filename().string())).string();
+}
+
+bool FlushToDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
+} // namespace
+
+SIZE DecorPageSizeFor(int32_t imageWidth, int32_t imageHeight)
+{
+    int pageWidth = imageHeight < imageWidth ? 29700 : 21000;
+    int pageHeight = imageHeight < imageWidth ? 21000 : 29700;
+    int fittedWidth = pageWidth;
+    int fittedHeight = pageHeight;
+    if (imageWidth > 0 && imageHeight > 0)
+        FitSize(imageWidth, imageHeight, pageWidth, pageHeight, &fittedWidth, &fittedHeight);
+    return SIZE { fittedWidth, fittedHeight };
+}
+
+DecorCore& DecorCore::Instance()
+{
+    if (!g_document)
+        g_document = new DecorCore;
+    return *g_document;
+}
+
+DecorCore* DecorCore::Existing() { return g_document; }
+
+void DecorCore::DestroyInstance()
+{
+    delete g_document;
+    g_document = nullptr;
+}
+
+void DecorCore::SetRefreshHook(RefreshHook hook) { g_refresh = hook; }
+
+DecorCore::DecorCore() { MakePage(); }
+
+DecorCore::~DecorCore()
+{
+    {
+        EditLockGuard guard(GetEditLock());
+        m_page.reset();
+    }
+    SelectedGlyph::DestroyInstance();
+    EditController::DestroyInstance();
+    EditHistory::DestroyInstance();
+    MaterialStocker::Release();
+    BrushTable::Destroy();
+}
+
+void DecorCore::MakePage()
+{
+    EditLockGuard guard(GetEditLock());
+    m_page = std::make_unique<GlyphPage>();
+    m_decorationLayer = new GlyphComposite;
+    m_photoLayer = new GlyphComposite;
+    m_page->AddChild(m_decorationLayer);
+    m_page->AddChild(m_photoLayer);
+}
+
+Glyph* DecorCore::GetDecorationLayer(int index) const { return m_decorationLayer; }
+
+Glyph* DecorCore::GetPhotoLayer() const { return m_photoLayer; }
+
+bool DecorCore::Open(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    m_path = path;
+    Reset();
+    SetCurrentCore(2);
+    std::unique_ptr<Glyph> picture = CreatePictureGlyph(0, 0, 1, 1, 0, path, 0);
+    if (!picture)
+        return false;
+    Material* material = MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId));
+    if (!material)
+        return false;
+    m_imageWidth = material->GetWidth();
+    m_imageHeight = material->GetHeight();
+    if (m_imageWidth <= 0 || m_imageHeight <= 0)
+        return false;
+    const SIZE page = DecorPageSizeFor(m_imageWidth, m_imageHeight);
+    m_pageWidth = page.cx;
+    m_pageHeight = page.cy;
+    picture->SetInt(tag::PX, m_pageWidth / 2);
+    picture->SetInt(tag::PY, m_pageHeight / 2);
+    picture->SetInt(tag::PW, m_pageWidth);
+    picture->SetInt(tag::PH, m_pageHeight);
+    {
+        EditLockGuard guard(GetEditLock());
+        m_photoLayer->AddChild(picture.release());
+        m_photoLayer->SetEditFlag();
+    }
+    EditHistory::Instance().SetSavePoint();
+    RefreshMainWindow();
+    return true;
+}
+
+void DecorCore::Reset()
+{
+    SetCurrentCore(0);
+    m_imageWidth = m_imageHeight = 0;
+    MakePage();
+    SelectedGlyph::Instance().Clear();
+    EditHistory::DestroyInstance();
+    MaterialStocker::Release();
+    BrushTable::Destroy();
+    RefreshMainWindow();
+}
+
+bool DecorCore::IsModified() const { return EditHistory::Instance().IsModified(); }
+
+bool DecorCore::RenderToFile(const char* outputPath)
+{
+    if (!outputPath || !*outputPath)
+        return false;
+    Glyph* picture = m_photoLayer->GetChildCount() > 0 ? m_photoLayer->GetChild(0) : nullptr;
+    if (!picture || !MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)) || m_pageWidth <= 0
+        || m_pageHeight <= 0)
+        return false;
+    CanvasMapper canvas;
+    const float scaleX = static_cast<float>(m_imageWidth) / static_cast<float>(m_pageWidth);
+    const float scaleY = static_cast<float>(m_imageHeight) / static_cast<float>(m_pageHeight);
+    if (!canvas.Create(m_pageWidth, m_pageHeight, scaleX, scaleY, m_imageWidth, m_imageHeight, 32))
+        return false;
+    canvas.Render(m_page.get());
+    TImage* composite = canvas.GetCompositeImage();
+    if (!composite || !composite->IsValid())
+        return false;
+    // A missing writer or a failed write is reported, and the photo that was
+    // there stays as it was until the complete picture replaces it.
+    const std::string target = outputPath;
+    const std::string temporary = TemporaryBeside(target);
+    std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(temporary.c_str()));
+    if (!writer)
+        return false;
+    std::error_code error;
+    if (composite->SetImage(writer.get(), temporary.c_str(), 1) < 0 || !FlushToDisk(temporary)) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    fs::rename(temporary, target, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace lum::editor

@@ -1,0 +1,266 @@
+// The drawing window driven as a person drives it: the tracker's move, turn
+// and resize, the text tool with an input method, the pen, the keyboard move
+// and the grid. Screenshots go to the test output folder.
+#include "EditorUiTestSupport.h"
+
+#include "editor/ui/ObjectTracker.h"
+
+#include "editor/GlyphList.h"
+#include "editor/PenStroke.h"
+
+#include "uikit/UIInPlaceWnd.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace edtest;
+
+class DrawWndInput : public DrawWindowTest {
+protected:
+    // A shape selected by a click on it, away from its centre (a press at
+    // the centre right after would make a double click).
+    Glyph* SelectedShape(int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        Glyph* shape = AddShape(x, y, w, h);
+        SelectedGlyph::Instance().Clear();
+        m_draw->GetTracker().UpdateFromSelection();
+        uitest::Click(Draw(), ToClient(POINT { x - w / 4, y }));
+        EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), shape);
+        return shape;
+    }
+};
+
+TEST_F(DrawWndInput, DraggingInsideThreeEighthsMovesBeyondTurnsAndShiftSnapsTheTurn)
+{
+    Glyph* shape = SelectedShape(10000, 8000, 6000, 4000);
+    ASSERT_NE(shape, nullptr);
+    const size_t before = HistoryCount();
+    // From the centre, 30 pixels right and 15 down: 1000 and 500 page units at 0.03.
+    Drag(ToClient(POINT { 10000, 8000 }), ToClient(POINT { 11000, 8500 }));
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_EQ(shape->GetInt(tag::PX), 11000);
+    EXPECT_EQ(shape->GetInt(tag::PY), 8500);
+    EXPECT_EQ(shape->GetInt(tag::PA), 0);
+    SavePicture(m_frame.GetSafeHwnd(), "tracker-moved");
+
+    // Inside the frame beyond 3/8 of the larger side (2250) from the centre: a turn.
+    const POINT centre { 11000, 8500 };
+    const POINT corner { centre.x + 2700, centre.y - 1800 };
+    Drag(ToClient(corner), ToClient(POINT { centre.x + 1800, centre.y - 2700 }), MK_SHIFT);
+    EXPECT_EQ(HistoryCount(), before + 2);
+    EXPECT_EQ(shape->GetInt(tag::PX), 11000) << "a turn keeps the centre";
+    const int32_t angle = shape->GetInt(tag::PA);
+    EXPECT_NE(angle, 0);
+    EXPECT_EQ(angle % 450, 0) << "Shift snaps the turn to 45 degrees: " << angle;
+    SavePicture(m_frame.GetSafeHwnd(), "tracker-turned");
+}
+
+TEST_F(DrawWndInput, AResizeNeverGoesBelowEightyAndEscapeLeavesNoCommand)
+{
+    Glyph* shape = SelectedShape(10000, 8000, 6000, 4000);
+    ASSERT_NE(shape, nullptr);
+    const size_t before = HistoryCount();
+    // The bottom-right handle dragged far across the top-left one.
+    Drag(ToClient(POINT { 13000, 10000 }), ToClient(POINT { 3000, 2000 }));
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_EQ(shape->GetInt(tag::PW), 80);
+    EXPECT_EQ(shape->GetInt(tag::PH), 80);
+    EXPECT_EQ(shape->GetInt(tag::PX) - 40, 7000) << "the opposite corner stays where it was";
+
+    ASSERT_TRUE(EditController::Instance().Undo());
+    m_draw->GetTracker().UpdateFromSelection();
+    const size_t undone = HistoryCount();
+    // Esc in the middle of a drag: the frame comes back, nothing is recorded.
+    const POINT from = ToClient(POINT { 10000, 8000 });
+    uitest::MouseMove(Draw(), from);
+    uitest::MouseDown(Draw(), from);
+    uitest::MouseMove(Draw(), POINT { from.x + 40, from.y + 40 }, MK_LBUTTON);
+    uitest::MouseMove(Draw(), POINT { from.x + 80, from.y + 60 }, MK_LBUTTON);
+    EXPECT_TRUE(m_draw->GetTracker().HasOperation());
+    Key(VK_ESCAPE);
+    uitest::MouseUp(Draw(), POINT { from.x + 80, from.y + 60 });
+    EXPECT_EQ(HistoryCount(), undone);
+    EXPECT_EQ(shape->GetInt(tag::PX), 10000);
+    EXPECT_EQ(shape->GetInt(tag::PW), 6000);
+    EXPECT_FALSE(m_draw->GetTracker().HasOperation());
+}
+
+TEST_F(DrawWndInput, ATextClickOpensTheBoxAndTypingWithAnInputMethodMakesOneCommand)
+{
+    TextStyle style;
+    style.text = "";
+    style.face1 = "DejaVu Sans";
+    style.fontSize = 600;
+    style.color = 0xFF202020;
+    ToolSettings::Instance().SetText(&style, 0, nullptr, false);
+    m_draw->SetTool(kToolCreate);
+    const size_t before = HistoryCount();
+    const POINT at = ToClient(POINT { 8000, 6000 });
+    uitest::MouseMove(Draw(), at);
+    uitest::MouseDown(Draw(), at);
+    uitest::MouseMove(Draw(), POINT { at.x + 2, at.y + 1 }, MK_LBUTTON);
+    uitest::MouseUp(Draw(), POINT { at.x + 2, at.y + 1 });
+    ASSERT_TRUE(m_draw->IsInPlaceVisible()) << "a click under 4 pixels opens the box";
+    Glyph* typed = m_draw->GetCreateTool().GetNewGlyph();
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->GetInt(tag::PW), CreateTool::kClickTextWidth);
+    EXPECT_EQ(Layer()->GetChildCount(), 0u) << "the glyph is added when the text is committed";
+
+    lum::user::InjectKey('A', true, U"a");
+    lum::user::InjectKey('A', false);
+    lum::user::InjectKey('B', true, U"b");
+    lum::user::InjectKey('B', false);
+    uitest::Pump();
+    lum::user::InjectComposition(U"にほん");
+    lum::user::InjectCommittedText(U"日本");
+    uitest::Pump();
+    SavePicture(m_frame.GetSafeHwnd(), "text-typing");
+    Key(VK_RETURN);
+    EXPECT_FALSE(m_draw->IsInPlaceVisible());
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_STREQ(Layer()->GetChild(0)->GetString(tag::Text), "ab日本");
+    EXPECT_EQ(HistoryCount(), before + 1);
+    uitest::Pump();
+    SavePicture(m_frame.GetSafeHwnd(), "text-committed");
+
+    // Esc in a second box leaves no glyph and an empty selection.
+    m_draw->SetTool(kToolSelect);
+    m_draw->SetTool(kToolCreate);
+    ToolSettings::Instance().SetText(&style, 0, nullptr, false);
+    uitest::Click(Draw(), ToClient(POINT { 8000, 12000 }));
+    ASSERT_TRUE(m_draw->IsInPlaceVisible());
+    lum::user::InjectKey('C', true, U"c");
+    lum::user::InjectKey('C', false);
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(m_draw->IsInPlaceVisible());
+    EXPECT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_TRUE(SelectedGlyph::Instance().GetList().IsEmpty());
+    EXPECT_EQ(HistoryCount(), before + 1);
+}
+
+TEST_F(DrawWndInput, ASecondClickOnASelectedTextEditsItInPlaceAndAnUnchangedTextMakesNoCommand)
+{
+    TextStyle style;
+    style.text = "Hello";
+    style.face1 = "DejaVu Sans";
+    style.fontSize = 600;
+    ToolSettings::Instance().SetText(&style, 0, nullptr, false);
+    std::unique_ptr<Glyph> text = ToolSettings::Instance().CreateGlyph(9000, 7000, 6000, 1500, 0);
+    ASSERT_TRUE(text);
+    ToolSettings::Instance().TakeMode();
+    Glyph* raw = text.get();
+    ASSERT_TRUE(EditController::Instance().InsertGlyph(Layer(), text.release()));
+    const size_t before = HistoryCount();
+    ASSERT_EQ(m_draw->GetSelectTool().CanEditText(), raw);
+    ::SendMessage(Draw(), WM_COMMAND, kCmdTextEdit, 0);
+    ASSERT_TRUE(m_draw->IsInPlaceVisible());
+    Key(VK_RETURN);
+    EXPECT_EQ(HistoryCount(), before) << "committing an unchanged text";
+
+    // The delayed second click opens the box through the same command.
+    uitest::Click(Draw(), ToClient(POINT { 9000, 7000 }));
+    for (int i = 0; i < 50 && !m_draw->IsInPlaceVisible(); ++i) {
+        Sleep(20);
+        uitest::Pump();
+    }
+    ASSERT_TRUE(m_draw->IsInPlaceVisible());
+    Key(VK_END);
+    lum::user::InjectKey('X', true, U"x");
+    lum::user::InjectKey('X', false);
+    Key(VK_RETURN);
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_STREQ(raw->GetString(tag::Text), "Hellox");
+}
+
+TEST_F(DrawWndInput, TwoPenDragsMakeOneGlyphAndShiftDrawsAStraightSegment)
+{
+    PenStyle pen;
+    pen.kind = GlyphTag("PNSD");
+    pen.width = 120;
+    pen.color = 0xFF1020C0;
+    pen.brushMode = 1;
+    ToolSettings::Instance().SetPen(pen);
+    m_draw->SetTool(TOOL_FREE_HAND);
+    const size_t before = HistoryCount();
+    Drag(ToClient(POINT { 5000, 5000 }), ToClient(POINT { 9000, 7000 }));
+    Drag(ToClient(POINT { 5000, 9000 }), ToClient(POINT { 9000, 12000 }));
+    ASSERT_NE(m_draw->GetPenTool().GetStroke(), nullptr);
+    SavePicture(m_frame.GetSafeHwnd(), "pen-live");
+    EXPECT_EQ(Layer()->GetChildCount(), 0u) << "the stroke is still being drawn";
+    m_draw->RefreshTool();
+    uitest::Pump();
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_TRUE(SelectedGlyph::Instance().GetList().IsEmpty()) << "the new pen glyph is not selected";
+    SavePicture(m_frame.GetSafeHwnd(), "pen-committed");
+
+    // Shift from the press: only the press and the release point.
+    Drag(ToClient(POINT { 12000, 4000 }), ToClient(POINT { 18000, 10000 }), MK_SHIFT);
+    const PenStroke* stroke = m_draw->GetPenTool().GetStroke();
+    ASSERT_NE(stroke, nullptr);
+    ASSERT_EQ(stroke->GetCount(), 2);
+    const POINT end = stroke->GetPoints()[1];
+    const POINT expected = ToPage(ToClient(POINT { 18000, 10000 }));
+    EXPECT_EQ(end.x, expected.x);
+    EXPECT_EQ(end.y, expected.y);
+
+    // A single click leaves one point, which is not committed.
+    m_draw->RefreshTool();
+    const size_t afterLine = HistoryCount();
+    uitest::Click(Draw(), ToClient(POINT { 20000, 15000 }));
+    m_draw->RefreshTool();
+    EXPECT_EQ(HistoryCount(), afterLine);
+}
+
+TEST_F(DrawWndInput, ArrowKeysMoveTenOrOnePixelAndEscapeMovesNothing)
+{
+    Glyph* shape = SelectedShape(10000, 8000, 4000, 4000);
+    ASSERT_NE(shape, nullptr);
+    const int32_t tenPixels = ::MulDiv(10, Page()->GetLogicalWidth(), Page()->GetViewWidth());
+    const int32_t onePixel = ::MulDiv(1, Page()->GetLogicalWidth(), Page()->GetViewWidth());
+    const size_t before = HistoryCount();
+    Key(VK_LEFT);
+    EXPECT_EQ(m_draw->GetCurrentTool()->GetKind(), kToolKeyMove);
+    Key(VK_RETURN);
+    EXPECT_EQ(m_draw->GetCurrentTool()->GetKind(), kToolSelect);
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_EQ(shape->GetInt(tag::PX), 10000 - tenPixels);
+
+    lum::user::InjectKey(VK_SHIFT, true);
+    Key(VK_LEFT);
+    lum::user::InjectKey(VK_SHIFT, false);
+    Key(VK_RETURN);
+    EXPECT_EQ(shape->GetInt(tag::PX), 10000 - tenPixels - onePixel);
+    EXPECT_EQ(HistoryCount(), before + 2);
+
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(m_draw->GetCurrentTool()->GetKind(), kToolSelect);
+    EXPECT_EQ(HistoryCount(), before + 2);
+    EXPECT_EQ(shape->GetInt(tag::PY), 8000);
+}
+
+TEST_F(DrawWndInput, TheGridShowsAndMovesSnapToIt)
+{
+    ::SendMessage(Draw(), WM_COMMAND, kCmdGrid, 0);
+    EXPECT_TRUE(m_draw->GetLayout().IsGridVisible());
+    EXPECT_TRUE(Page()->snap);
+    uitest::Pump();
+    const std::string shot = SavePicture(m_frame.GetSafeHwnd(), "grid");
+    EXPECT_FALSE(shot.empty());
+    // 500 page units are 15 pixels at zoom 100: single blue dots.
+    const uitest::Shot pixels(Draw());
+    const POINT dot = ToClient(POINT { 5000, 5000 });
+    EXPECT_EQ(pixels.Client(dot.x, dot.y), RGB(0, 0, 0xFF));
+
+    Glyph* shape = SelectedShape(10100, 8100, 4000, 4000);
+    ASSERT_NE(shape, nullptr);
+    Drag(ToClient(POINT { 10100, 8100 }), ToClient(POINT { 11500, 8400 }));
+    EXPECT_EQ((shape->GetInt(tag::PX) - 2000) % 500, 0) << shape->GetInt(tag::PX);
+    ::SendMessage(Draw(), WM_COMMAND, kCmdGrid, 0);
+    EXPECT_FALSE(m_draw->GetLayout().IsGridVisible());
+}
+
+} // namespace
