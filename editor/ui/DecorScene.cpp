@@ -191,9 +191,8 @@ void LumarcSceneDecor::CreateChildren()
     }
 
     m_toolbar = std::make_unique<UILayoutPanel>();
-    if (!m_toolbar->Create(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1024, kToolHeight), this, 0))
+    if (!m_toolbar->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, CRect(0, 0, 1024, kToolHeight), this, 0))
         m_toolbar.reset();
-    CWnd* toolParent = m_toolbar ? static_cast<CWnd*>(m_toolbar.get()) : this;
     for (int i = 0; i < kToolButtonCount; ++i) {
         const ToolRow& row = kTools[i];
         std::unique_ptr<UIBitmapButton> button;
@@ -207,7 +206,7 @@ void LumarcSceneDecor::CreateChildren()
             button = std::move(pushButton);
         }
         const RECT rect { row.x, 0, row.x + row.width, kToolHeight };
-        if (!button->Create(&rect, toolParent, 0))
+        if (!button->Create(&rect, this, 0))
             continue;
         LoadPicture(*button, row.picture);
         const RECT text { 0, 0, row.width, kToolHeight - 2 };
@@ -258,12 +257,16 @@ void LumarcSceneDecor::CreateChildren()
                                            kDrawingTop, 0, 0, kDrawingBackground);
         if (m_toolbar)
             m_splitter->AddPaneWithMargins(m_toolbar.get(), kAnchorStretchWidth, 0, 0, 0, 0, 0, FALSE, 0);
-        for (CWnd* pane : { static_cast<CWnd*>(m_toolbar.get()), static_cast<CWnd*>(m_drawWnd.get()) })
-            if (pane && pane->m_hWnd)
-                ::SetWindowPos(pane->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        m_splitter->LayoutPanes();
     } else {
         m_splitter.reset();
     }
+    // The buttons lie over the toolbar panel, and the panes over the splitter.
+    for (CWnd* under : { static_cast<CWnd*>(m_toolbar.get()), static_cast<CWnd*>(m_splitter.get()) })
+        if (under && under->m_hWnd)
+            ::SetWindowPos(under->m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (m_toolbar)
+        m_toolbar->LayoutChildren();
 }
 
 void LumarcSceneDecor::DestroyChildren()

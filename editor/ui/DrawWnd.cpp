@@ -432,13 +432,13 @@ void DrawWnd::ShowContextMenu(int x, int y)
         root->AppendSubmenu(flagsFor(siblings > 1), ResourceText(30112).c_str(), align);
         GlyphList kept = selection;
         KeepSiblingsInList(kept);
-        bool special = false;
+        bool unbreakable = false;
         for (Glyph* glyph : kept)
             if (glyph && (glyph->GetType() == kCalendarKind || glyph->GetBool(tag::PhotoObject)))
-                special = true;
+                unbreakable = true;
         bool ungroup = false;
         bool groupMenu = false;
-        if (special) {
+        if (unbreakable) {
             groupMenu = siblings > 1;
         } else {
             ungroup = siblings != selection.GetCount();

@@ -439,9 +439,9 @@ void ObjectTracker::UpdateFromSelection()
         InvalidateFrame(m_frame.rect);
         GlyphList siblings = list;
         KeepSiblingsInList(siblings);
-        const bool loneSpecial = siblings.GetCount() == 1 && siblings.GetFirst()
+        const bool loneCalendarOrPhoto = siblings.GetCount() == 1 && siblings.GetFirst()
             && (siblings.GetFirst()->GetType() == kCalendarKind || siblings.GetFirst()->GetBool(tag::PhotoObject));
-        if (!loneSpecial)
+        if (!loneCalendarOrPhoto)
             for (Glyph* glyph : list)
                 if (glyph && glyph->IsContainer())
                     m_frame.forcedMask = kHandleAllResize;

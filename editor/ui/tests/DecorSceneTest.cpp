@@ -1,0 +1,261 @@
+// The decoration scene on the shell's real main frame: opening a photo,
+// saving as and in place (through a file renamed into place), the question
+// when leaving, and the save question's own dialog.
+#include "EditorUiTestSupport.h"
+#include "ShellTest.h"
+
+#include "editor/ui/DecorScene.h"
+#include "editor/ui/SaveChangesDlg.h"
+
+#include "app/frame/SceneTable.h"
+#include "resources/editor_ids.h"
+#include "uikit/UIBitmapButton.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace edtest;
+
+// Answers instead of a person and remembers what was asked.
+class ScriptedDecorPrompts : public DecorPrompts {
+public:
+    ScriptedDecorPrompts() { SetDecorPrompts(this); }
+    ~ScriptedDecorPrompts() override { SetDecorPrompts(nullptr); }
+    int AskSaveChanges(CWnd*) override
+    {
+        ++questions;
+        return saveAnswer;
+    }
+    bool ChooseSavePath(CWnd*, const std::string& initial, const std::string& filter, std::string& chosen) override
+    {
+        initialNames.push_back(initial);
+        lastFilter = filter;
+        if (paths.empty())
+            return false;
+        chosen = paths.front();
+        paths.erase(paths.begin());
+        return true;
+    }
+    int Show(CWnd*, const std::string& text, UINT style) override
+    {
+        messages.push_back(text);
+        styles.push_back(style);
+        return messageAnswers.empty() ? IDOK : messageAnswers[std::min(messages.size() - 1, messageAnswers.size() - 1)];
+    }
+    int saveAnswer { SaveChangesDlg::kCancel };
+    int questions { 0 };
+    std::vector<std::string> paths;
+    std::vector<std::string> initialNames;
+    std::string lastFilter;
+    std::vector<std::string> messages;
+    std::vector<UINT> styles;
+    std::vector<int> messageAnswers;
+};
+
+std::string Text(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return static_cast<LPCSTR>(text);
+}
+
+class DecorSceneTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        m_photo = (m_folder.Path() / "Holiday.jpg").string();
+        ASSERT_TRUE(WriteTestPhoto(m_photo, 1200, 900, RGB(120, 200, 230)));
+        auto factories = shelltest::TestScenes();
+        factories[8] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<DecorSceneInterface>()); };
+        MakeMainWindow(factories);
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        DecorCore::DestroyInstance();
+    }
+    LumarcSceneDecor* Open(const std::string& path)
+    {
+        Manager()->GetValues().SetString(LumarcSceneDecor::kImagePathKey, path.c_str());
+        Manager()->EnableScene(scenes::kDecor.scene, TRUE, scenes::kDecor.group);
+        Manager()->ChangeScene(scenes::kDecor);
+        uitest::Pump();
+        return dynamic_cast<LumarcSceneDecor*>(Manager()->GetCurrentSceneWnd());
+    }
+    static std::string Shot(HWND window, const std::string& name) { return SavePicture(window, name); }
+
+    std::string m_photo;
+};
+
+TEST(DecorPageSize, FollowsThePhotosShape)
+{
+    const struct {
+        int w, h;
+        LONG pageW, pageH;
+    } cases[] = { { 1600, 1200, 28000, 21000 }, { 1200, 1600, 21000, 28000 }, { 1000, 1000, 21000, 21000 },
+                  { 3000, 1000, 29700, 9900 } };
+    for (const auto& c : cases) {
+        const SIZE page = DecorPageSizeFor(c.w, c.h);
+        EXPECT_EQ(page.cx, c.pageW) << c.w << "x" << c.h;
+        EXPECT_EQ(page.cy, c.pageH) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(DecorSceneTest, OpensThePhotoOnItsPageWithTheToolbar)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    DecorCore& document = DecorCore::Instance();
+    EXPECT_EQ(document.GetPageWidth(), 28000);
+    EXPECT_EQ(document.GetPageHeight(), 21000);
+    EXPECT_FALSE(document.IsModified());
+    ASSERT_NE(scene->GetDrawWnd(), nullptr);
+    EXPECT_EQ(scene->GetDrawWnd()->GetLayout().GetPageCount(), 1);
+    EXPECT_FALSE(scene->GetUndoButton()->IsEnabled());
+    int core = -1;
+    Manager()->GetValues().GetInt32("Current core", &core);
+    EXPECT_EQ(core, 2);
+    AddShape(14000, 10500, 6000, 4000);
+    uitest::Pump();
+    EXPECT_TRUE(scene->GetUndoButton()->IsEnabled());
+    EXPECT_TRUE(document.IsModified());
+    const std::string shot = Shot(Frame()->GetSafeHwnd(), "scene");
+    EXPECT_FALSE(shot.empty());
+    // The undo button takes the shape back.
+    const HWND undo = scene->GetUndoButton()->GetSafeHwnd();
+    RECT button {};
+    ::GetClientRect(undo, &button);
+    uitest::Click(undo, POINT { button.right / 2, button.bottom / 3 });
+    EXPECT_EQ(Layer()->GetChildCount(), 0u);
+    EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(DecorSceneTest, SaveAsWritesThePhotosSizeWithTheDecorationsAndAsksBeforeReplacing)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000, 0xFF2040F0);
+    ScriptedDecorPrompts prompts;
+    const std::string existing = (m_folder.Path() / "existing.jpg").string();
+    ASSERT_TRUE(WriteTestPhoto(existing, 10, 10, RGB(0, 0, 0)));
+    const std::string output = (m_folder.Path() / "decorated.jpg").string();
+    // The first choice exists: Cancel shows the file dialog again.
+    prompts.paths = { existing, output };
+    prompts.messageAnswers = { IDCANCEL, IDOK };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    ASSERT_EQ(prompts.initialNames.size(), 2u);
+    EXPECT_EQ(prompts.initialNames[0], "Holiday");
+    EXPECT_EQ(prompts.lastFilter.find("|*.jpg|"), prompts.lastFilter.find('|'));
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_NE(prompts.messages[0].find("existing.jpg"), std::string::npos);
+    EXPECT_EQ(prompts.messages[1], Text(IDS_DECOR_SAVED));
+
+    TImage written;
+    ASSERT_GE(written.Open(output.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(written.GetImage(0), 0);
+    EXPECT_EQ(written.GetWidth(), 1200);
+    EXPECT_EQ(written.GetHeight(), 900);
+    // The centre shows the shape (red 0xF0, blue 0x20 by the colour's byte
+    // order), a corner the photo.
+    const COLORREF centre = ::GetPixel(written.GetDC(), 600, 450);
+    EXPECT_GT(GetRValue(centre), 200);
+    EXPECT_LT(GetBValue(centre), 80);
+    const COLORREF corner = ::GetPixel(written.GetDC(), 1150, 850);
+    EXPECT_NEAR(GetBValue(corner), 230, 12);
+    EXPECT_NEAR(GetRValue(corner), 120, 12);
+    // A reduced picture of the output for a person to look at.
+    TImage small;
+    ASSERT_TRUE(small.Create(300, 225, DUZO_PF_24BIT));
+    ::SetStretchBltMode(small.GetDC(), HALFTONE);
+    ::StretchBlt(small.GetDC(), 0, 0, 300, 225, written.GetDC(), 0, 0, 1200, 900, SRCCOPY);
+    std::unique_ptr<TImage> png(TImageGenerator::CreateByType(DUZO_IMAGE_PNG));
+    setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
+    fs::create_directories(LUM_TEST_OUTPUT_DIR);
+    small.SetImage(png.get(), (fs::path(LUM_TEST_OUTPUT_DIR) / "editor-saved-as.png").c_str(), 1);
+
+    EXPECT_TRUE(DecorCore::Instance().IsModified()) << "the photo's own file is unchanged";
+}
+
+TEST_F(DecorSceneTest, SaveInPlaceClearsTheChangesAndAFailedWriteLeavesThePhotoAsItWas)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    ScriptedDecorPrompts prompts;
+    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave) << "nothing to save yet";
+    EXPECT_TRUE(prompts.messages.empty());
+
+    AddShape(14000, 10500, 7000, 7000);
+    const auto originalSize = fs::file_size(m_photo);
+    // A folder stands where the temporary file would be written: the write fails.
+    const fs::path blocker = m_folder.Path() / (".~" + std::to_string(::getpid()) + "-Holiday.jpg");
+    fs::create_directory(blocker);
+    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVE_FAILED));
+    EXPECT_EQ(prompts.styles[0] & MB_ICONWARNING, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(fs::file_size(m_photo), originalSize);
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+    fs::remove(blocker);
+    // No writer for the extension is a failure too.
+    EXPECT_FALSE(DecorCore::Instance().RenderToFile((m_folder.Path() / "photo.unknown").c_str()));
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "photo.unknown"));
+
+    prompts.messages.clear();
+    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVED));
+    EXPECT_FALSE(DecorCore::Instance().IsModified());
+    EXPECT_NE(fs::file_size(m_photo), originalSize);
+    for (const auto& entry : fs::directory_iterator(m_folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".~", 0), std::string::npos) << entry.path();
+}
+
+TEST_F(DecorSceneTest, LeavingAsksOnlyWhenModifiedAndCancelStays)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    ScriptedDecorPrompts prompts;
+    EXPECT_TRUE(scene->CanLeaveGroup());
+    EXPECT_EQ(prompts.questions, 0);
+    AddShape(14000, 10500, 7000, 7000);
+    prompts.saveAnswer = SaveChangesDlg::kCancel;
+    EXPECT_FALSE(scene->CanLeaveGroup());
+    EXPECT_EQ(prompts.questions, 1);
+    // Save as, then cancelling the file dialog, stays too.
+    prompts.saveAnswer = SaveChangesDlg::kSaveAs;
+    EXPECT_FALSE(scene->CanLeaveGroup());
+    prompts.saveAnswer = SaveChangesDlg::kDontSave;
+    EXPECT_TRUE(scene->CanLeaveGroup());
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+}
+
+TEST_F(DecorSceneTest, TheSaveQuestionAnswersWithTheButtonClicked)
+{
+    const struct {
+        UINT control;
+        int result;
+    } cases[] = { { IDOK, SaveChangesDlg::kSave },
+                  { IDC_SAVE_CHANGES_SAVE_AS, SaveChangesDlg::kSaveAs },
+                  { IDC_SAVE_CHANGES_DONT_SAVE, SaveChangesDlg::kDontSave },
+                  { IDCANCEL, SaveChangesDlg::kCancel } };
+    bool shot = false;
+    for (const auto& c : cases) {
+        SaveChangesDlg dialog(Frame());
+        shelltest::WhenReady([] { return shelltest::ShownWindow("Save Changes") != nullptr; },
+                             [&] {
+                                 HWND window = shelltest::ShownWindow("Save Changes");
+                                 if (!shot) {
+                                     SavePicture(window, "save-changes");
+                                     shot = true;
+                                 }
+                                 shelltest::QueueClickAtMiddle(::GetDlgItem(window, static_cast<int>(c.control)));
+                             });
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.control;
+    }
+}
+
+} // namespace
