@@ -2,6 +2,8 @@
 // Qt's input into the window system's input (the Inject entry points).
 #include "user/DisplayWindow.h"
 
+#include "user_tablet.h"
+
 #include "user/Harness.h"
 #include "user/Ime.h"
 #include "user/MessageQueue.h"
@@ -219,6 +221,14 @@ void DisplayWindow::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_hwnd)
         InjectMouse(WM_MOUSEMOVE, ScreenPoint(event->globalPosition()), KeysOf(event->modifiers()));
+}
+
+// A pen's packet goes to the window that asked for packets; the event is left
+// unaccepted, so that the same movement still comes as a mouse message, after it.
+void DisplayWindow::tabletEvent(QTabletEvent* event)
+{
+    InjectTabletPacket(ScreenPoint(event->globalPosition()), event->pressure());
+    event->ignore();
 }
 
 void DisplayWindow::wheelEvent(QWheelEvent* event)

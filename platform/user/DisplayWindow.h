@@ -7,6 +7,7 @@
 #include "gdi/Surface.h"
 
 #include <QInputMethodEvent>
+#include <QTabletEvent>
 #include <QBackingStore>
 #include <QWindow>
 
@@ -39,6 +40,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void InputMethod(QInputMethodEvent* event);
