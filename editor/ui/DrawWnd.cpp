@@ -21,6 +21,7 @@
 #include "afxgdi.h"
 #include "gdi.h"
 #include "user.h"
+#include "user_tablet.h"
 
 #include <vector>
 
@@ -195,6 +196,11 @@ int32_t DrawWnd::SetTool(int32_t mode)
             m_penTool.SetBorderWidth(pen.borderWidth);
         }
     }
+    // The tablet's packets come here while the pen draws.
+    if (m_currentTool == &m_penTool)
+        lum::user::SetTabletWindow(m_hWnd);
+    else if (m_hWnd && lum::user::GetTabletWindow() == m_hWnd)
+        lum::user::SetTabletWindow(nullptr);
     if (mode != previous && m_paletteHost) {
         m_paletteHost->OnEditModeChanged(mode);
         if (GetSafeHwnd())
@@ -653,6 +659,8 @@ LRESULT DrawWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     }
     case WM_DESTROY: {
+        if (lum::user::GetTabletWindow() == m_hWnd)
+            lum::user::SetTabletWindow(nullptr);
         if (ApplicationStack* stack = ApplicationStack::GetInstance())
             stack->Unregister(m_hWnd);
         m_selectTool.StopTextEditTimer();
@@ -760,6 +768,12 @@ LRESULT DrawWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CALENDAR_OBJECTS_REFRESH: RefreshCalendars(); return 0;
+    case WT_PACKET: {
+        PenTablet& tablet = m_penTool.GetTablet();
+        tablet.SetActive(true);
+        tablet.Push(TabletPacket { LOWORD(lParam), HIWORD(lParam), static_cast<int32_t>(wParam) });
+        return 0;
+    }
     default: break;
     }
     return CScrollWnd::WindowProc(message, wParam, lParam);

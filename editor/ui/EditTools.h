@@ -84,8 +84,8 @@ struct TabletPacket {
     int32_t pressure { 0 };
 };
 
-// The pen tool's source of tablet packets. The window feeds it from the
-// platform's tablet events; without a tablet it stays inactive.
+// The pen tool's tablet packets, fed by the window from the desktop's tablet
+// (WT_PACKET); it becomes active with the first packet.
 class PenTablet {
 public:
     bool IsActive() const { return m_active; }

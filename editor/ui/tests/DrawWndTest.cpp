@@ -10,6 +10,8 @@
 
 #include "uikit/UIInPlaceWnd.h"
 
+#include "user_tablet.h"
+
 #include <cmath>
 
 namespace {
@@ -240,6 +242,14 @@ TEST_F(DrawWndInput, ArrowKeysMoveTenOrOnePixelAndEscapeMovesNothing)
     EXPECT_EQ(m_draw->GetCurrentTool()->GetKind(), kToolSelect);
     EXPECT_EQ(HistoryCount(), before + 2);
     EXPECT_EQ(shape->GetInt(tag::PY), 8000);
+
+    // A click while moving by keyboard ends the move with its command; the
+    // click itself does not reach the window (the selection stays).
+    Key(VK_RIGHT);
+    uitest::Click(Draw(), ToClient(POINT { 20000, 15000 }));
+    EXPECT_EQ(m_draw->GetCurrentTool()->GetKind(), kToolSelect);
+    EXPECT_EQ(HistoryCount(), before + 3);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), shape);
 }
 
 TEST_F(DrawWndInput, TheGridShowsAndMovesSnapToIt)
@@ -261,6 +271,63 @@ TEST_F(DrawWndInput, TheGridShowsAndMovesSnapToIt)
     EXPECT_EQ((shape->GetInt(tag::PX) - 2000) % 500, 0) << shape->GetInt(tag::PX);
     ::SendMessage(Draw(), WM_COMMAND, kCmdGrid, 0);
     EXPECT_FALSE(m_draw->GetLayout().IsGridVisible());
+}
+
+TEST_F(DrawWndInput, ARightClickSelectsTheGlyphUnderThePointerBeforeTheMenu)
+{
+    Glyph* left = AddShape(6000, 8000, 3000, 3000);
+    Glyph* right = AddShape(16000, 8000, 3000, 3000);
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), right);
+    // The menu is tracked modally: close it as soon as it shows.
+    const POINT at = ToClient(POINT { 6000, 8000 });
+    lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Draw(), at));
+    lum::user::InjectMouse(WM_RBUTTONDOWN, uitest::ToScreen(Draw(), at), MK_RBUTTON);
+    uitest::Pump();
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), left);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 1u);
+    // A menu asked for from the keyboard is not shown (and does not block).
+    ::SendMessage(Draw(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Draw()), MAKELPARAM(-1, -1));
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), left);
+}
+
+TEST_F(DrawWndInput, TabletPressureSetsTheWidthOfEachPoint)
+{
+    PenStyle pen;
+    pen.kind = GlyphTag("PNSD");
+    pen.width = 255;
+    pen.color = 0xFF000000;
+    pen.brushMode = 1;
+    ToolSettings::Instance().SetPen(pen);
+    m_draw->SetTool(TOOL_FREE_HAND);
+    const POINT from = ToClient(POINT { 6000, 6000 });
+    const double pressures[] = { 0.2, 0.6, 1.0 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Draw(), from));
+    lum::user::InjectTabletPacket(uitest::ToScreen(Draw(), from), 0.1);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, uitest::ToScreen(Draw(), from), MK_LBUTTON);
+    uitest::Pump();
+    for (int i = 0; i < 3; ++i) {
+        const POINT p { from.x + 20 * (i + 1), from.y + 10 * (i + 1) };
+        lum::user::InjectTabletPacket(uitest::ToScreen(Draw(), p), pressures[i]);
+        lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Draw(), p), MK_LBUTTON);
+        uitest::Pump();
+    }
+    // A packet far from the pointer (more than 10 mm) is dropped.
+    lum::user::InjectTabletPacket(uitest::ToScreen(Draw(), POINT { from.x + 600, from.y }), 1.0);
+    lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Draw(), POINT { from.x + 80, from.y + 40 }), MK_LBUTTON);
+    uitest::Pump();
+    lum::user::InjectMouse(WM_LBUTTONUP, uitest::ToScreen(Draw(), POINT { from.x + 80, from.y + 40 }));
+    uitest::Pump();
+    const PenStroke* stroke = m_draw->GetPenTool().GetStroke();
+    ASSERT_NE(stroke, nullptr);
+    ASSERT_GE(stroke->GetCount(), 4);
+    const int32_t* widths = stroke->GetValues();
+    EXPECT_EQ(widths[1], 255 * 51 / 255);
+    EXPECT_EQ(widths[2], 255 * 153 / 255);
+    EXPECT_EQ(widths[3], 255);
+    for (int i = 0; i < stroke->GetCount(); ++i)
+        EXPECT_LT(std::abs(stroke->GetPoints()[i].x - 6000), 3000) << i;
+    m_draw->RefreshTool();
 }
 
 } // namespace
