@@ -3,6 +3,13 @@
 // a 12-megapixel photo must show its page within 300 ms. The drag is driven
 // through the window system's input harness as a person drags; each frame is
 // the pointer's move and the paint it causes.
+//
+// Last figures, pinned to two cores of the shared 8-core machine at a load of
+// 30: a drag frame 0.54 ms on average (worst 25 ms), the release (the move
+// command and the page's repaint) 60 ms; opening 1.16 s, of which 0.59 s is the
+// decoding into the full-resolution bitmap the editor keeps for saving and the
+// rest the first paint's scaling of the whole picture: the opening target is
+// missed on this machine.
 #include "BenchPhoto.h"
 
 #include "editor/ui/DecorCore.h"
