@@ -75,21 +75,6 @@ private:
     int (*m_button)(void*, unsigned, int, unsigned long) { nullptr };
 };
 
-HGLOBAL FileList(const std::vector<std::string>& paths)
-{
-    std::string block(sizeof(DROPFILES), '\0');
-    DROPFILES header {};
-    header.pFiles = sizeof(DROPFILES);
-    memcpy(block.data(), &header, sizeof header);
-    for (const std::string& path : paths)
-        block += path + '\0';
-    block += '\0';
-    HGLOBAL global = GlobalAlloc(GMEM_MOVEABLE, block.size());
-    memcpy(GlobalLock(global), block.data(), block.size());
-    GlobalUnlock(global);
-    return global;
-}
-
 TEST(DISABLED_DropChild, DrawingWindowTakesTheDrop)
 {
     const std::string dir = ChildDir();
@@ -158,7 +143,7 @@ TEST(DISABLED_DropChild, DragsThreePhotos)
         }
     });
     auto* data = new COleDataSource;
-    data->CacheGlobalData(CF_HDROP, FileList({ dir + "/one.jpg", dir + "/two.jpg", dir + "/three.jpg" }));
+    data->CacheGlobalData(CF_HDROP, DroppedFileList({ dir + "/one.jpg", dir + "/two.jpg", dir + "/three.jpg" }));
     const DROPEFFECT effect = data->DoDragDrop(DROPEFFECT_COPY);
     mover.join();
     std::ofstream(dir + "/dragged") << effect;
