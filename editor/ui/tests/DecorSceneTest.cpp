@@ -2,6 +2,7 @@
 // saving as and in place (through a file renamed into place), the question
 // when leaving, and the save question's own dialog.
 #include "EditorUiTestSupport.h"
+#include "GoldenImage.h"
 #include "ShellTest.h"
 
 #include "editor/ui/DecorScene.h"
@@ -167,7 +168,7 @@ TEST_F(DecorSceneTest, SaveAsWritesThePhotosSizeWithTheDecorationsAndAsksBeforeR
     const COLORREF corner = ::GetPixel(written.GetDC(), 1150, 850);
     EXPECT_NEAR(GetBValue(corner), 230, 12);
     EXPECT_NEAR(GetRValue(corner), 120, 12);
-    // A reduced picture of the output for a person to look at.
+    // The output at a quarter of its size looks as kept.
     TImage small;
     ASSERT_TRUE(small.Create(300, 225, DUZO_PF_24BIT));
     ::SetStretchBltMode(small.GetDC(), HALFTONE);
@@ -176,6 +177,7 @@ TEST_F(DecorSceneTest, SaveAsWritesThePhotosSizeWithTheDecorationsAndAsksBeforeR
     setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
     fs::create_directories(LUM_TEST_OUTPUT_DIR);
     small.SetImage(png.get(), (fs::path(LUM_TEST_OUTPUT_DIR) / "editor-saved-as.png").c_str(), 1);
+    lum::editor::test::ExpectLooksAsKept(small, "decor-saved-as");
 
     EXPECT_TRUE(DecorCore::Instance().IsModified()) << "the photo's own file is unchanged";
 }
