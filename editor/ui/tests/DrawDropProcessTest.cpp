@@ -40,41 +40,6 @@ void PumpFor(int ms)
     }
 }
 
-// The X test extension, loaded at run time.
-class FakePointer {
-public:
-    FakePointer()
-    {
-        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-        void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!x11 || !xtst)
-            return;
-        auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-        m_flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
-        m_motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst, "XTestFakeMotionEvent"));
-        m_button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeButtonEvent"));
-        if (open && m_flush && m_motion && m_button)
-            m_display = open(nullptr);
-    }
-    bool Usable() const { return m_display != nullptr; }
-    void Move(int x, int y)
-    {
-        m_motion(m_display, -1, x, y, 0);
-        m_flush(m_display);
-    }
-    void Button(bool down)
-    {
-        m_button(m_display, 1, down, 0);
-        m_flush(m_display);
-    }
-
-private:
-    void* m_display { nullptr };
-    int (*m_flush)(void*) { nullptr };
-    int (*m_motion)(void*, int, int, int, unsigned long) { nullptr };
-    int (*m_button)(void*, unsigned, int, unsigned long) { nullptr };
-};
-
 TEST(DISABLED_DropChild, DrawingWindowTakesTheDrop)
 {
     const std::string dir = ChildDir();
@@ -117,7 +82,7 @@ TEST(DISABLED_DropChild, DrawingWindowTakesTheDrop)
 TEST(DISABLED_DropChild, DragsThreePhotos)
 {
     const std::string dir = ChildDir();
-    FakePointer pointer;
+    oletest::FakePointer pointer;
     ASSERT_TRUE(pointer.Usable());
     ASSERT_TRUE(lum::user::StartDisplay(g_argc, g_argv));
     ASSERT_TRUE(AfxOleInit());

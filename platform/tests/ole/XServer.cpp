@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -81,6 +82,32 @@ bool PumpUntilFile(const std::string& path, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+FakePointer::FakePointer()
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!x11 || !xtst)
+        return;
+    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    m_flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+    m_motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst, "XTestFakeMotionEvent"));
+    m_button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeButtonEvent"));
+    if (open && m_flush && m_motion && m_button)
+        m_display = open(nullptr);
+}
+
+void FakePointer::Move(int x, int y)
+{
+    m_motion(m_display, -1, x, y, 0);
+    m_flush(m_display);
+}
+
+void FakePointer::Button(bool down)
+{
+    m_button(m_display, 1, down, 0);
+    m_flush(m_display);
 }
 
 } // namespace oletest

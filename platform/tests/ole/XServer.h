@@ -25,4 +25,20 @@ bool WaitForFile(const std::string& path, int timeoutMs);
 // Pumps Qt's events until the file exists or the time is up.
 bool PumpUntilFile(const std::string& path, int timeoutMs);
 
+// The pointer of the X server moved and pressed through its test extension,
+// loaded at run time (no development headers needed), as a person would.
+class FakePointer {
+public:
+    FakePointer();
+    bool Usable() const { return m_display != nullptr; }
+    void Move(int x, int y);
+    void Button(bool down);
+
+private:
+    void* m_display { nullptr };
+    int (*m_flush)(void*) { nullptr };
+    int (*m_motion)(void*, int, int, int, unsigned long) { nullptr };
+    int (*m_button)(void*, unsigned, int, unsigned long) { nullptr };
+};
+
 } // namespace oletest
