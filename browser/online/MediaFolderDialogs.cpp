@@ -182,16 +182,6 @@ void UIMediaServerDestinationDlg::AddServers()
         AppendMissingServers(*m_tree, m_images, nullptr);
 }
 
-bool UIMediaServerDestinationDlg::AddChildFolders(UITreeItem* item, MediaContainerNode* node)
-{
-    std::vector<MediaContainerNode*> folders;
-    if (!node || !node->Browse(&folders))
-        return false;
-    lum::MutexLock hold(node->GetLock());
-    AppendMissingFolders(*m_tree, m_images, item, folders, false);
-    return true;
-}
-
 LRESULT UIMediaServerDestinationDlg::OnTreeSelChanged(WPARAM, LPARAM lParam)
 {
     auto* item = reinterpret_cast<UITreeItem*>(lParam);
@@ -209,7 +199,7 @@ LRESULT UIMediaServerDestinationDlg::OnTreeSelChanged(WPARAM, LPARAM lParam)
         MediaNode* found = manager->FindNode(m_destination.c_str());
         node = found && found->IsContainer() ? static_cast<MediaContainerNode*>(found) : nullptr;
     }
-    AddChildFolders(item, node);
+    AppendListedFolders(*m_tree, m_images, item, node, false);
     m_ok.EnableWindow(TRUE);
     return 0;
 }
@@ -244,7 +234,8 @@ LRESULT UIMediaServerDestinationDlg::OnSearchDone(WPARAM wParam, LPARAM)
     MediaNode* found = nullptr;
     if (server && server->FindNode(objectId.c_str(), &found) && found && found->IsContainer()) {
         if (UITreeItem* item = m_tree->FindItemByURI(found->GetURI(), TRUE)) {
-            if (AddChildFolders(item, static_cast<MediaContainerNode*>(found)) && isDestination)
+            if (AppendListedFolders(*m_tree, m_images, item, static_cast<MediaContainerNode*>(found), false)
+                && isDestination)
                 m_tree->Expand(item, UITREE_EXPAND);
         }
     }

@@ -85,9 +85,6 @@ protected:
 
 private:
     void AddServers();
-    // Appends the folders of `node` that `item` does not show yet; false when
-    // the node has no list yet (its first listing was started).
-    bool AddChildFolders(UITreeItem* item, MediaContainerNode* node);
 
     const std::vector<std::string>* m_files;
     UITreeCtrl* m_tree { nullptr };

@@ -96,6 +96,17 @@ int AppendMissingFolders(UITreeCtrl& tree, MediaTreeImages& images, UITreeItem* 
     return added;
 }
 
+bool AppendListedFolders(UITreeCtrl& tree, MediaTreeImages& images, UITreeItem* item, MediaContainerNode* node,
+                         bool expand)
+{
+    std::vector<MediaContainerNode*> folders;
+    if (!node || !node->Browse(&folders))
+        return false;
+    lum::MutexLock hold(node->GetLock());
+    AppendMissingFolders(tree, images, item, folders, expand);
+    return true;
+}
+
 bool AppendMissingServers(UITreeCtrl& tree, MediaTreeImages& images, UITreeItem* parent)
 {
     VespraManager* manager = VespraManager::Instance();

@@ -60,6 +60,11 @@ const char* SharedPicture(const char* name, char (&path)[MAX_PATH]);
 // `item` after each when `expand`. The number appended.
 int AppendMissingFolders(UITreeCtrl& tree, MediaTreeImages& images, UITreeItem* item,
                          const std::vector<MediaContainerNode*>& folders, bool expand);
+// The same for the child folders of `node`, read under its lock; false when
+// there is no node or it has no list yet (its first listing is started, and
+// the media-server manager tells when it ends).
+bool AppendListedFolders(UITreeCtrl& tree, MediaTreeImages& images, UITreeItem* item, MediaContainerNode* node,
+                         bool expand);
 // Appends under `parent` (null: the top level) a server row for each server
 // the media-server manager knows that is not shown yet, and expands the
 // parent. False when the manager has no server list.

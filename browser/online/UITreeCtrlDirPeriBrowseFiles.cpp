@@ -224,13 +224,7 @@ int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char*, UITreeItem* item)
     case kTreeMediaServer:
     case kTreeMediaFolder: {
         m_location = item->GetURI() ? item->GetURI() : "";
-        MediaContainerNode* node = NodeOfItem(item);
-        std::vector<MediaContainerNode*> children;
-        const bool listed = node && node->Browse(&children);
-        if (listed) {
-            lum::MutexLock hold(node->GetLock());
-            ListChildContainers(item, children);
-        }
+        const bool listed = AppendListedFolders(*this, m_images, item, NodeOfItem(item), true);
         // A folder still being listed reports when its listing ends.
         if (listed || item->GetType() == kTreeMediaServer) {
             const std::string text = item->GetText() ? item->GetText() : "";
@@ -295,13 +289,8 @@ void UITreeCtrlDirPeriBrowseFiles::AddNotifiedChildren()
     SplitMediaPath(uri.c_str(), &serverName, &objectId);
     MediaNode* node = nullptr;
     if (server && server->FindNode(objectId.c_str(), &node) && node && node->IsContainer()) {
-        auto* container = static_cast<MediaContainerNode*>(node);
-        UITreeItem* item = FindMediaItemByURI(node->GetURI());
-        std::vector<MediaContainerNode*> children;
-        if (item && container->Browse(&children)) {
-            lum::MutexLock hold(container->GetLock());
-            AppendMissingFolders(*this, m_images, item, children, current);
-        }
+        if (UITreeItem* item = FindMediaItemByURI(node->GetURI()))
+            AppendListedFolders(*this, m_images, item, static_cast<MediaContainerNode*>(node), current);
     }
     if (current) {
         const std::string location = m_location;
@@ -590,15 +579,6 @@ void UITreeCtrlDirPeriBrowseFiles::OnContextMenu(CWnd*, CPoint point)
 
 // ---- media-server folders
 
-void UITreeCtrlDirPeriBrowseFiles::Relist(UITreeItem* item, MediaContainerNode* node, bool expand)
-{
-    std::vector<MediaContainerNode*> children;
-    if (node->Browse(&children)) {
-        lum::MutexLock hold(node->GetLock());
-        AppendMissingFolders(*this, m_images, item, children, expand);
-    }
-}
-
 void UITreeCtrlDirPeriBrowseFiles::CreateContainer(UITreeItem* item)
 {
     MediaContainerNode* node = NodeOfItem(item);
@@ -611,7 +591,7 @@ void UITreeCtrlDirPeriBrowseFiles::CreateContainer(UITreeItem* item)
         bool retry = false;
         if (node->CreateContainer(dialog.GetName().c_str(), &retry)) {
             m_location = node->GetURI();
-            Relist(item, node, true);
+            AppendListedFolders(*this, m_images, item, node, true);
             const std::string location = m_location;
             SendChosen(3, location.c_str());
             return;

@@ -96,7 +96,6 @@ private:
     // middle of its row.
     UITreeItem* DropTargetAt(int x, int y, bool* middle);
     void MarkDropTarget(UITreeItem* item);
-    void Relist(UITreeItem* item, MediaContainerNode* node, bool expand);
 
     std::string m_location;
     MediaTreeImages m_images;
