@@ -135,6 +135,22 @@ void RightClick(HWND window, POINT client)
     lum::user::PumpUntilIdle();
 }
 
+// The data of a drag of files from a file manager.
+struct DroppedFiles {
+    explicit DroppedFiles(const std::vector<std::string>& paths)
+    {
+        CStringArray names;
+        for (const std::string& path : paths)
+            names.Add(path.c_str());
+        CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
+        WriteHDrop(names, block);
+        source.CacheGlobalData(CF_HDROP, block.Detach());
+        data.Attach(source.GetDataObject(), TRUE);
+    }
+    COleDataSource source;
+    COleDataObject data;
+};
+
 class DeviceTree : public ::testing::Test {
 protected:
     void SetUp() override
@@ -454,15 +470,8 @@ TEST_F(LiveDeviceTree, AMinidlnaServerAppearsListsItsFoldersAndVanishes)
 
     // Dropped files: a folder among photos copies nothing and says why; the
     // upper fifth of a folder's row takes no drop at all.
-    CStringArray names;
-    names.Add((dir / "media/IMG_0001.jpg").c_str());
-    names.Add((dir / "media").c_str());
-    CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
-    WriteHDrop(names, block);
-    auto* source = new COleDataSource;
-    source->CacheGlobalData(CF_HDROP, block.Detach());
-    COleDataObject data;
-    data.Attach(source->GetDataObject());
+    DroppedFiles dropped({ dir / "media/IMG_0001.jpg", dir / "media" });
+    COleDataObject& data = dropped.data;
     const POINT top = RowMiddle(tree, all, 2);
     EXPECT_EQ(tree.OnDragOver(&data, 0, top.x, top.y), DROPEFFECT_COPY);
     EXPECT_FALSE(all->IsHot()) << "only the middle of the row is marked";
@@ -617,18 +626,12 @@ TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
 
     // Two photos dropped on the folder's middle: the upload dialog copies them.
     std::vector<std::string> photos;
-    CStringArray names;
     for (const char* name : { "Beach.jpg", "Hut.jpg" }) {
         photos.push_back(dir / name);
         ASSERT_TRUE(onlinetest::WriteJpeg(photos.back(), 16, 16, 2048));
-        names.Add(photos.back().c_str());
     }
-    CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
-    WriteHDrop(names, block);
-    auto* source = new COleDataSource;
-    source->CacheGlobalData(CF_HDROP, block.Detach());
-    COleDataObject data;
-    data.Attach(source->GetDataObject());
+    DroppedFiles dropped(photos);
+    COleDataObject& data = dropped.data;
     const POINT middle = RowMiddle(tree, folderItem);
     EXPECT_EQ(tree.OnDragOver(&data, 0, middle.x, middle.y), DROPEFFECT_COPY);
     EXPECT_EQ(tree.OnDropEx(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, middle.x, middle.y), DROPEFFECT_COPY);
