@@ -15,6 +15,7 @@
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UICategoryBar.h"
 #include "browser/UIThumbnailListWnd.h"
+#include "render/DataCacheManager.h"
 #include "render/RenderCell.h"
 #include "render/WrapCore.h"
 #include "browser/online/MediaFolderDialogs.h"
@@ -287,6 +288,7 @@ TEST(DeviceTreePane, TheDevicesTabShowsTheTreeAndItsSignOutLeavesNoLocation)
     ASSERT_NE(tree, nullptr);
     UICategoryBar* bar = scene.GetCategoryBar();
     const auto clickTab = [&](int index) {
+        browsertest::Settle(400); // the tabs glide to their places first
         const RECT& tab = bar->GetItem(index)->GetCurrentRect();
         browsertest::Click(bar->m_hWnd, { (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 });
     };
@@ -558,6 +560,10 @@ TEST_F(LiveDeviceTree, TheBrowserListsAServerFolderChosenInItsDevicesPaneWithThu
     const std::string why = StartServer(dir, "minidlna", "BrowseNAS", 8213, 2);
     if (!why.empty())
         GTEST_SKIP() << why;
+    // The photos download on the render worker: a worker started by an
+    // earlier test lives outside this test's network and would not reach the
+    // server, so the render manager is made anew in here.
+    DestroyDataCacheManager();
     uitest::PrivateRegistry registry;
     browsertest::RecordingFrame frame(0, 0);
     ASSERT_TRUE(frame.Make(980, 620));
@@ -567,6 +573,7 @@ TEST_F(LiveDeviceTree, TheBrowserListsAServerFolderChosenInItsDevicesPaneWithThu
     scene.MoveWindow(0, 0, 980, 620);
     lum::user::PumpUntilIdle();
     UICategoryBar* bar = scene.GetCategoryBar();
+    browsertest::Settle(400); // the tabs glide to their places first
     const RECT& tab = bar->GetItem(3)->GetCurrentRect();
     browsertest::Click(bar->m_hWnd, { (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 });
     UITreeCtrlDirPeriBrowseFiles& devices = *scene.GetDeviceTree();
