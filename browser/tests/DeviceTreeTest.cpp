@@ -273,25 +273,44 @@ TEST_F(DeviceTree, SigningInCanBeDeclined)
     EXPECT_FALSE(GlimmerpostService::Instance()->IsLoggedIn());
 }
 
+// A browse scene in a window of its own, with a click on a category tab.
+struct SceneWindow {
+    SceneWindow() : scene(&history)
+    {
+        made = frame.Make(980, 620) && scene.CreateScene(nullptr, &frame, 125);
+        if (made)
+            scene.MoveWindow(0, 0, 980, 620);
+        lum::user::PumpUntilIdle();
+    }
+    ~SceneWindow()
+    {
+        if (scene.GetSafeHwnd())
+            scene.DestroyWindow();
+        lum::user::PumpUntilIdle();
+    }
+    void ClickTab(int index)
+    {
+        browsertest::Settle(400); // the tabs glide to their places first
+        UICategoryBar* bar = scene.GetCategoryBar();
+        const RECT& tab = bar->GetItem(index)->GetCurrentRect();
+        browsertest::Click(bar->m_hWnd, { (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 });
+    }
+    browsertest::RecordingFrame frame { 0, 0 };
+    NavigationHistory history;
+    LumarcSceneBrowse scene;
+    bool made { false };
+};
+
 TEST(DeviceTreePane, TheDevicesTabShowsTheTreeAndItsSignOutLeavesNoLocation)
 {
     uitest::PrivateRegistry registry;
     TempDir folder("devicepane");
-    browsertest::RecordingFrame frame(0, 0);
-    ASSERT_TRUE(frame.Make(980, 620));
-    NavigationHistory history;
-    LumarcSceneBrowse scene(&history);
-    ASSERT_TRUE(scene.CreateScene(nullptr, &frame, 125));
-    scene.MoveWindow(0, 0, 980, 620);
-    lum::user::PumpUntilIdle();
+    SceneWindow window;
+    ASSERT_TRUE(window.made);
+    LumarcSceneBrowse& scene = window.scene;
     UITreeCtrlDirPeriBrowseFiles* tree = scene.GetDeviceTree();
     ASSERT_NE(tree, nullptr);
-    UICategoryBar* bar = scene.GetCategoryBar();
-    const auto clickTab = [&](int index) {
-        browsertest::Settle(400); // the tabs glide to their places first
-        const RECT& tab = bar->GetItem(index)->GetCurrentRect();
-        browsertest::Click(bar->m_hWnd, { (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 });
-    };
+    const auto clickTab = [&](int index) { window.ClickTab(index); };
     scene.Navigate(folder.path().c_str(), TRUE, nullptr);
     EXPECT_FALSE(tree->IsWindowVisible());
     clickTab(3);
@@ -299,7 +318,7 @@ TEST(DeviceTreePane, TheDevicesTabShowsTheTreeAndItsSignOutLeavesNoLocation)
     EXPECT_TRUE(tree->IsWindowEnabled());
     EXPECT_EQ(scene.GetCurrentUri(), folder.path()) << "a tab alone does not navigate";
     browsertest::Settle(400); // the category bar glides to its new tab
-    browsertest::SaveShot(frame.m_hWnd, "browse_scene_devices");
+    browsertest::SaveShot(window.frame.m_hWnd, "browse_scene_devices");
     // Signing out of the online albums (kind -1) leaves no location.
     scene.SendMessage(WM_TREE_ITEM_CHOSEN, static_cast<WPARAM>(-1), 0);
     EXPECT_EQ(scene.GetCurrentUri(), "");
@@ -308,8 +327,6 @@ TEST(DeviceTreePane, TheDevicesTabShowsTheTreeAndItsSignOutLeavesNoLocation)
     scene.Navigate(folder.path().c_str(), TRUE, nullptr);
     scene.SendMessage(WM_TREE_ITEM_CHOSEN, static_cast<WPARAM>(-1), 0);
     EXPECT_EQ(scene.GetCurrentUri(), folder.path()) << "the hidden tree's choices are not the scene's";
-    scene.DestroyWindow();
-    lum::user::PumpUntilIdle();
 }
 
 // --- the media-server name dialogs
@@ -565,17 +582,10 @@ TEST_F(LiveDeviceTree, TheBrowserListsAServerFolderChosenInItsDevicesPaneWithThu
     // server, so the render manager is made anew in here.
     DestroyDataCacheManager();
     uitest::PrivateRegistry registry;
-    browsertest::RecordingFrame frame(0, 0);
-    ASSERT_TRUE(frame.Make(980, 620));
-    NavigationHistory history;
-    LumarcSceneBrowse scene(&history);
-    ASSERT_TRUE(scene.CreateScene(nullptr, &frame, 125));
-    scene.MoveWindow(0, 0, 980, 620);
-    lum::user::PumpUntilIdle();
-    UICategoryBar* bar = scene.GetCategoryBar();
-    browsertest::Settle(400); // the tabs glide to their places first
-    const RECT& tab = bar->GetItem(3)->GetCurrentRect();
-    browsertest::Click(bar->m_hWnd, { (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 });
+    SceneWindow window;
+    ASSERT_TRUE(window.made);
+    LumarcSceneBrowse& scene = window.scene;
+    window.ClickTab(3);
     UITreeCtrlDirPeriBrowseFiles& devices = *scene.GetDeviceTree();
     const auto childNamed = [&](UITreeItem* parent, const char* text) -> UITreeItem* {
         for (UITreeItem* item = devices.GetChildItem(parent); item; item = devices.GetNextSiblingItem(item))
@@ -608,9 +618,7 @@ TEST_F(LiveDeviceTree, TheBrowserListsAServerFolderChosenInItsDevicesPaneWithThu
         30000))
         << "listed " << list->Count();
     browsertest::Settle(400);
-    browsertest::SaveShot(frame.m_hWnd, "browse_scene_minidlna");
-    scene.DestroyWindow();
-    lum::user::PumpUntilIdle();
+    browsertest::SaveShot(window.frame.m_hWnd, "browse_scene_minidlna");
 }
 
 TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
