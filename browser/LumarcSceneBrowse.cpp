@@ -4,6 +4,7 @@
 #include "app/frame/LumarchiveSceneManager.h"
 #include "app/frame/SceneTable.h"
 #include "app/frame/VLMainFrm.h"
+#include "app/handover/ExternalApp.h"
 #include "app/shared/ApplicationStack.h"
 #include "app/shared/NavigationHistory.h"
 #include "app/shared/SceneManager.h"
@@ -145,7 +146,7 @@ bool IsBrowserCommand(UINT id)
     case 31030:
     case 31031:
     case 31039: return true;
-    default: return false;
+    default: return LumarcSceneBrowse::IsHandoverCommand(id);
     }
 }
 
@@ -209,6 +210,7 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
     CreateDeviceTree();
     CreateSplitter();
     ShowKeywordPane();
+    BuildOpenWithMenu();
     GlobalValues* values = Values();
     if (!values || !values->GetBool(kAutoAcquireKey))
         RestoreLocation();
@@ -701,7 +703,7 @@ BOOL LumarcSceneBrowse::RunCommand(UINT id)
     case ID_HISTORY_BACK: OnBack(); break;
     case ID_HISTORY_FORWARD: OnForward(); break;
     case ID_FOLDER_UP: OnUp(); break;
-    default: return IsBrowserCommand(id); // accepted without effect
+    default: return RunHandoverCommand(id) || IsBrowserCommand(id); // others accepted without effect
     }
     return TRUE;
 }
@@ -945,12 +947,6 @@ LRESULT LumarcSceneBrowse::OnCategoryChosen(WPARAM wParam, LPARAM)
 LRESULT LumarcSceneBrowse::OnOpenContainer(WPARAM wParam, LPARAM)
 {
     Commit(reinterpret_cast<WrapCoreFinder*>(wParam), TRUE);
-    return 0;
-}
-
-LRESULT LumarcSceneBrowse::OnOpenItem(WPARAM, LPARAM)
-{
-    // The viewer scene hands over with later work.
     return 0;
 }
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class ExternalApps;
 class NavigationHistory;
 class PhotoListView;
 class UICategoryBar;
@@ -34,6 +35,7 @@ class UIThumbnailListWnd;
 class UITreeCtrlDirPeriBrowseFiles;
 class UIViewModeHeader;
 class WrapCoreFinder;
+class WrapCoreList;
 
 class LumarcSceneBrowse : public SceneWnd {
 public:
@@ -73,6 +75,20 @@ public:
     // Removes the files (to the trash when asked), then the library rows of
     // the photos that are gone, or only their keyword link.
     void DeleteSelection(int keyword, BOOL removeFromLibrary, BOOL deleteFiles);
+
+    // ---- Handing photos on (BrowseHandover.cpp) ----
+    // The commands that hand the shown photos to the viewer, the print and
+    // import scenes, other programs, mail, the wallpaper and the converter.
+    static bool IsHandoverCommand(UINT id);
+    // The selected photos (all when none is selected) that exist, one path a
+    // line into `fileName`; FALSE (and the user told) when there is none.
+    BOOL WriteListFile(const char* fileName);
+    // Start the slide-show program or the screen saver with the arguments;
+    // FALSE when it is not installed or did not start.
+    BOOL RunSlidereel(const std::vector<std::string>& arguments);
+    BOOL RunScreenSaver(const std::vector<std::string>& arguments);
+    const ExternalApps* GetKnownApps() const { return m_knownApps.get(); }
+    const ExternalApps* GetRegisteredApps() const { return m_registeredApps.get(); }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -123,6 +139,22 @@ private:
     void OnForward();
     void OnUp();
 
+    // Hand-over commands (BrowseHandover.cpp).
+    BOOL RunHandoverCommand(UINT id);
+    void BuildOpenWithMenu();
+    void RebuildRegisteredAppsMenu();
+    void ShowInViewer(std::shared_ptr<WrapCoreList> items);
+    void OnOpenViewer();
+    void OnSlideShow(UINT id);
+    void OnSiblingProgram(UINT id);
+    void OnPrint();
+    void OnImport();
+    void OnPreferences();
+    void OnMailOrWallpaper(UINT id);
+    void OnImageConverter();
+    void OnOpenWith(UINT id);
+    void OnExternalApps();
+
     NavigationHistory* m_history;
     std::string m_currentUri;
     PhotoListView* m_currentView { nullptr };
@@ -135,6 +167,8 @@ private:
     std::vector<std::unique_ptr<ToolbarButton>> m_toolbar;
     std::string m_sortLabel;
     bool m_viewButtonEnabled[4] { true, true, true, true };
+    std::unique_ptr<ExternalApps> m_knownApps;
+    std::unique_ptr<ExternalApps> m_registeredApps;
 };
 
 class BrowseSceneInterface : public SceneInterface {

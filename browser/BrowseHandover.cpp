@@ -1,0 +1,455 @@
+// The browse window's commands that hand photos on: to the viewer, the print
+// and import scenes, the suite's other programs, the slide show and screen
+// saver, applications of the desktop and the user's own, mail, the wallpaper
+// and the batch converter.
+#include "browser/LumarcSceneBrowse.h"
+
+#include "adjust/converter/ImageConverterDlg.h"
+#include "app/frame/LumarchiveSceneManager.h"
+#include "app/frame/PreferencesDlg.h"
+#include "app/frame/SceneTable.h"
+#include "app/handover/ExternalApp.h"
+#include "app/handover/ExternalAppsDlg.h"
+#include "app/handover/SendMailDlg.h"
+#include "app/handover/WallpaperDlg.h"
+#include "browser/OpenWithMenu.h"
+#include "calendar/HolidayListDlg.h"
+#include "import/ui/ImportSettingsDlg.h"
+#include "browser/PhotoListView.h"
+#include "browser/UIThumbnailListWnd.h"
+#include "render/WrapCore.h"
+#include "render/WrapCoreFinder.h"
+#include "render/WrapCoreReadyList.h"
+#include "resources/app_ids.h"
+#include "resources/browser_handover_ids.h"
+#include "resources/browser_ids.h"
+#include "uikit/FlatPopupMenu.h"
+#include "uikit/UIFlatToolbar.h"
+#include "uikit/UIFlatToolbarMenu.h"
+
+#include "env/AppEnv.h"
+#include "env/PrivateMessages.h"
+#include "env/PathFunctions.h"
+#include "env/TempFiles.h"
+
+#include "afxstr.h"
+#include "kernel.h"
+#include "kernel_process.h"
+
+#include <cstdio>
+#include <memory>
+#include <strings.h>
+
+namespace {
+
+bool IsContainer(WrapCore* item) { return item && (item->GetItemType() & ItemType::ContainerBit); }
+
+void RemoveContainers(WrapCoreList& items)
+{
+    for (auto it = items.begin(); it != items.end();)
+        it = IsContainer(it->Get()) ? items.Erase(it) : it + 1;
+}
+
+bool Exists(const char* path) { return path && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+void TellNoPhotos() { AfxMessageBox(IDS_NO_PHOTOS, MB_OK | MB_ICONEXCLAMATION); }
+
+// One full path a line, in list order.
+BOOL WritePaths(const WrapCoreList& items, const char* fileName, const char* title)
+{
+    FILE* list = std::fopen(fileName, "w");
+    if (!list)
+        return FALSE;
+    bool written = !title || std::fprintf(list, "%s\n", title) >= 0;
+    for (const WrapCoreRef& item : items)
+        if (item->GetPath())
+            written = written && std::fprintf(list, "%s\n", item->GetPath()) >= 0;
+    return std::fclose(list) == 0 && written;
+}
+
+// The sibling programs' list file: a new temporary "txt" file, after the
+// items were made usable (online photos fetched).
+BOOL WriteFileList(WrapCoreList& items, std::string& path, const char* title)
+{
+    return items.EnsureReady(1) && MakeTempFileName("txt", path) && WritePaths(items, path.c_str(), title);
+}
+
+BOOL StartWith(const char* program, const std::vector<std::string>& arguments)
+{
+    if (!Exists(program))
+        return FALSE;
+    std::vector<std::string> argv { program };
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    HANDLE process = lum::StartProgram(program, argv);
+    if (!process)
+        return FALSE;
+    CloseHandle(process);
+    return TRUE;
+}
+
+std::string HandleText(HWND window) { return std::to_string(reinterpret_cast<uintptr_t>(window)); }
+
+std::string WithoutFinalSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+OpenWithMenu FindOpenWithMenu()
+{
+    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::Existing();
+    UIFlatToolbarMenu* bar = manager ? manager->GetMenuBar() : nullptr;
+    if (!bar)
+        return {};
+    for (int i = 0; i < bar->GetChildCount(); ++i) {
+        FlatPopupMenu* popup = bar->GetChildEntry(i)->popup;
+        if (popup && popup->FindItem(ID_EXTERNAL_APPS) >= 0)
+            return { popup->GetSourceMenu(), popup };
+    }
+    return {};
+}
+
+} // namespace
+
+bool LumarcSceneBrowse::IsHandoverCommand(UINT id)
+{
+    switch (id) {
+    case ID_OPEN_VIEWER:
+    case ID_IMAGE_CONVERTER:
+    case ID_IMPORT:
+    case ID_IMPORT_OPTIONS:
+    case ID_HOLIDAY_LIST:
+    case ID_PREFERENCES:
+    case ID_SEND_MAIL:
+    case ID_WALLPAPER:
+    case ID_SLIDE_SHOW:
+    case ID_SLIDE_SHOW_WINDOW:
+    case ID_SLIDE_SHOW_PROGRAM:
+    case ID_PRINT:
+    case ID_LEAFBOOK:
+    case ID_INKROOM_POSTCARD:
+    case ID_INKROOM_CARD:
+    case ID_INKROOM_CALENDAR:
+    case ID_INKROOM_LABEL:
+    case ID_SCREEN_SAVER:
+    case ID_STITCHBOX:
+    case ID_EXTERNAL_APPS: return true;
+    default:
+        return (id >= ID_OPEN_WITH_FIRST && id < ID_OPEN_WITH_FIRST + KnownExternalApps::kMaxKnown)
+            || (id >= ID_REGISTERED_APP_FIRST && id < ID_REGISTERED_APP_FIRST + ExternalApps::kMaxRegistered);
+    }
+}
+
+BOOL LumarcSceneBrowse::RunHandoverCommand(UINT id)
+{
+    switch (id) {
+    case ID_OPEN_VIEWER: OnOpenViewer(); break;
+    case ID_IMAGE_CONVERTER: OnImageConverter(); break;
+    case ID_IMPORT: OnImport(); break;
+    case ID_IMPORT_OPTIONS: {
+        ImportSettingsDlg options(this);
+        options.DoModal();
+        break;
+    }
+    case ID_HOLIDAY_LIST: {
+        HolidayListDlg holidays(this);
+        holidays.DoModal();
+        break;
+    }
+    case ID_PREFERENCES: OnPreferences(); break;
+    case ID_SEND_MAIL:
+    case ID_WALLPAPER: OnMailOrWallpaper(id); break;
+    case ID_SLIDE_SHOW:
+    case ID_SLIDE_SHOW_WINDOW:
+    case ID_SLIDE_SHOW_PROGRAM:
+    case ID_SCREEN_SAVER: OnSlideShow(id); break;
+    case ID_PRINT: OnPrint(); break;
+    case ID_LEAFBOOK:
+    case ID_INKROOM_POSTCARD:
+    case ID_INKROOM_CARD:
+    case ID_INKROOM_CALENDAR:
+    case ID_INKROOM_LABEL:
+    case ID_STITCHBOX: OnSiblingProgram(id); break;
+    case ID_EXTERNAL_APPS: OnExternalApps(); break;
+    default:
+        if (!IsHandoverCommand(id))
+            return FALSE;
+        OnOpenWith(id);
+        break;
+    }
+    return TRUE;
+}
+
+// ---- the viewer
+
+void LumarcSceneBrowse::ShowInViewer(std::shared_ptr<WrapCoreList> items)
+{
+    SceneManager* values = GetSceneManager();
+    if (!values)
+        return;
+    values->GetValues().SetCurrentItems(std::move(items));
+    if (CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::Existing())
+        scenes->ChangeScene(scenes::kView);
+}
+
+void LumarcSceneBrowse::OnOpenViewer()
+{
+    if (!m_currentView)
+        return;
+    auto items = std::make_shared<WrapCoreList>();
+    m_currentView->GetSelectedAll(items.get());
+    RemoveContainers(*items);
+    if (items->Count() == 0) {
+        m_currentView->GetAllItems(items.get());
+        RemoveContainers(*items);
+    }
+    if (items->Count() == 0) {
+        TellNoPhotos();
+        return;
+    }
+    ShowInViewer(std::move(items));
+}
+
+LRESULT LumarcSceneBrowse::OnOpenItem(WPARAM, LPARAM)
+{
+    // The view's files go, the first selected one shown first.
+    auto items = std::make_shared<WrapCoreList>();
+    if (!m_currentView || !m_currentView->GetAllFiles(items.get()) || items->Count() == 0) {
+        TellNoPhotos();
+        return 0;
+    }
+    WrapCoreList selected;
+    m_currentView->GetSelectedFiles(&selected);
+    if (selected.Count() > 0)
+        items->SetCurrent(selected.At(0));
+    ShowInViewer(std::move(items));
+    return 0;
+}
+
+// ---- programs started with a list of photos
+
+BOOL LumarcSceneBrowse::WriteListFile(const char* fileName)
+{
+    WrapCoreReadyList items;
+    if (m_currentView) {
+        m_currentView->GetSelectedAll(&items);
+        if (items.Count() == 0)
+            m_currentView->GetAllItems(&items);
+    }
+    RemoveContainers(items);
+    if (items.Count() > 0 && items.EnsureReady(1)) {
+        for (auto it = items.begin(); it != items.end();)
+            it = Exists(it->Get()->GetPath()) ? it + 1 : items.Erase(it);
+    } else {
+        items.Clear();
+    }
+    if (items.Count() == 0) {
+        TellNoPhotos();
+        return FALSE;
+    }
+    return WritePaths(items, fileName, nullptr);
+}
+
+BOOL LumarcSceneBrowse::RunSlidereel(const std::vector<std::string>& arguments)
+{
+    return StartWith(AppEnv::Instance()->GetSlidereelExePath(), arguments);
+}
+
+BOOL LumarcSceneBrowse::RunScreenSaver(const std::vector<std::string>& arguments)
+{
+    return StartWith(AppEnv::Instance()->GetScreenSaverPath(), arguments);
+}
+
+void LumarcSceneBrowse::OnSlideShow(UINT id)
+{
+    // The programs take the window's handle as a number, to come back to it.
+    const std::string window = HandleText(GetSafeHwnd());
+    if (id == ID_SLIDE_SHOW_PROGRAM) {
+        RunSlidereel({ "/F", window });
+        return;
+    }
+    std::string listFile;
+    if (!MakeTempFileName("tmp", listFile) || !WriteListFile(listFile.c_str()))
+        return;
+    switch (id) {
+    case ID_SLIDE_SHOW: RunSlidereel({ listFile }); break;
+    case ID_SLIDE_SHOW_WINDOW: RunSlidereel({ "/S", window, listFile }); break;
+    default: RunScreenSaver({ "/F", window, listFile }); break;
+    }
+}
+
+void LumarcSceneBrowse::OnSiblingProgram(UINT id)
+{
+    CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::Existing();
+    if (!m_currentView || !scenes)
+        return;
+    WrapCoreReadyList files;
+    m_currentView->GetSelectedFiles(&files);
+    const bool justOne = id != ID_LEAFBOOK && id != ID_INKROOM_LABEL;
+    if (files.Count() == 0)
+        return;
+    if (justOne && files.Count() > 1) {
+        AfxMessageBox(IDS_ONE_PHOTO_ONLY, MB_OK);
+        return;
+    }
+    std::string listFile;
+    if (!WriteFileList(files, listFile, id == ID_INKROOM_LABEL ? "Framewright Studio" : nullptr) || listFile.empty())
+        return;
+    switch (id) {
+    case ID_LEAFBOOK: scenes->LaunchLeafbook(GetSafeHwnd(), listFile.c_str()); break;
+    case ID_STITCHBOX: scenes->LaunchStitchbox(GetSafeHwnd(), listFile.c_str()); break;
+    case ID_INKROOM_POSTCARD: scenes->LaunchInkroom(GetSafeHwnd(), listFile.c_str(), "NewPostCard"); break;
+    case ID_INKROOM_CARD: scenes->LaunchInkroom(GetSafeHwnd(), listFile.c_str(), "NewCard"); break;
+    case ID_INKROOM_CALENDAR: scenes->LaunchInkroom(GetSafeHwnd(), listFile.c_str(), "NewCalendar"); break;
+    default: scenes->LaunchInkroom(GetSafeHwnd(), listFile.c_str(), ""); break;
+    }
+}
+
+// ---- the print and import scenes
+
+void LumarcSceneBrowse::OnPrint()
+{
+    if (!m_currentView)
+        return;
+    std::vector<std::string> selected;
+    m_currentView->CollectSelectedPaths(selected);
+    WrapCoreReadyList all;
+    m_currentView->GetAllItems(&all);
+    if (!all.EnsureReady(1))
+        return;
+    std::vector<std::string> paths;
+    m_currentView->CollectAllPaths(paths);
+    PrintPhotoList photos;
+    for (const std::string& path : paths) {
+        BOOL chosen = FALSE;
+        for (const std::string& other : selected)
+            chosen = chosen || strcasecmp(other.c_str(), path.c_str()) == 0;
+        photos.push_back({ path, chosen });
+    }
+    SceneManager* manager = GetSceneManager();
+    if (photos.empty() || !manager) {
+        TellNoPhotos();
+        return;
+    }
+    manager->GetValues().SetPrintPhotos(photos);
+    if (CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::Existing())
+        scenes->ChangeScene(scenes::kPrintSelectPhotos);
+}
+
+void LumarcSceneBrowse::OnImport()
+{
+    if (SceneManager* manager = GetSceneManager())
+        manager->GetValues().SetStringList("Import File List to Delete", {});
+    if (CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::Existing())
+        scenes->ChangeScene(scenes::kImportSelectDevice);
+}
+
+void LumarcSceneBrowse::OnPreferences()
+{
+    PreferencesDlg preferences(this);
+    if (preferences.DoModal() != IDOK)
+        return;
+    // A changed "UI Object Move" takes effect in the views at once.
+    if (m_thumbnailList)
+        m_thumbnailList->RemoveMissingFiles(0);
+}
+
+// ---- mail, wallpaper and the converter
+
+void LumarcSceneBrowse::OnMailOrWallpaper(UINT id)
+{
+    WrapCoreReadyList files;
+    if (m_currentView)
+        m_currentView->GetSelectedFiles(&files);
+    if (files.Count() == 0) {
+        TellNoPhotos();
+        return;
+    }
+    if (id == ID_SEND_MAIL) {
+        SendMailDlg mail(this);
+        mail.SetItems(&files);
+        mail.DoModal();
+    } else {
+        WallpaperDlg wallpaper(this);
+        wallpaper.SetItems(&files);
+        wallpaper.DoModal();
+    }
+}
+
+void LumarcSceneBrowse::OnImageConverter()
+{
+    WrapCoreReadyList selected;
+    if (m_currentView)
+        m_currentView->GetSelectedItems(&selected);
+    ImageConverterDlg converter(this);
+    converter.SetSourceItems(&selected);
+    if (converter.DoModal() != IDOK)
+        return;
+    const std::string folder = WithoutFinalSlash(converter.GetDestFolder());
+    if (strcasecmp(folder.c_str(), WithoutFinalSlash(m_currentUri).c_str()) == 0)
+        return;
+    CString question;
+    question.Format(IDS_SHOW_CONVERTED_FOLDER, folder.c_str());
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONINFORMATION) == IDYES)
+        SendMessage(WM_NAVIGATE_URI, reinterpret_cast<WPARAM>(folder.c_str()), 0);
+}
+
+// ---- applications
+
+void LumarcSceneBrowse::BuildOpenWithMenu()
+{
+    auto known = std::make_unique<KnownExternalApps>();
+    known->Detect();
+    m_knownApps = std::move(known);
+    m_registeredApps = std::make_unique<ExternalApps>();
+    m_registeredApps->LoadFromRegistry();
+    const OpenWithMenu menu = FindOpenWithMenu();
+    FillKnownApps(menu, *m_knownApps);
+    FillRegisteredApps(menu, *m_registeredApps);
+}
+
+void LumarcSceneBrowse::RebuildRegisteredAppsMenu()
+{
+    if (m_registeredApps)
+        FillRegisteredApps(FindOpenWithMenu(), *m_registeredApps);
+}
+
+void LumarcSceneBrowse::OnOpenWith(UINT id)
+{
+    const bool known = id < ID_OPEN_WITH_FIRST + KnownExternalApps::kMaxKnown;
+    ExternalApps* apps = known ? m_knownApps.get() : m_registeredApps.get();
+    const int index = static_cast<int>(id - (known ? ID_OPEN_WITH_FIRST : ID_REGISTERED_APP_FIRST));
+    if (!apps || index >= apps->GetCount() || !m_currentView)
+        return;
+    WrapCoreReadyList items;
+    m_currentView->GetSelectedAll(&items);
+    RemoveContainers(items);
+    if (!items.EnsureReady(1))
+        return;
+    if (items.Count() == 0) {
+        TellNoPhotos();
+        return;
+    }
+    WrapCoreFinder* finder = m_currentView->GetFinder();
+    if (finder && finder->GetFinderType() == FinderType::MediaServer)
+        for (const WrapCoreRef& item : items)
+            if (!item->IsCopyAllowed()) {
+                AfxMessageBox(IDS_MEDIA_SERVER_NO_COPY, MB_OK | MB_ICONEXCLAMATION);
+                return;
+            }
+    apps->GetAt(index).Launch(&items);
+}
+
+void LumarcSceneBrowse::OnExternalApps()
+{
+    if (!m_registeredApps)
+        m_registeredApps = std::make_unique<ExternalApps>();
+    ExternalAppsDlg dialog(this);
+    dialog.SetApps(*m_registeredApps);
+    if (dialog.DoModal() != IDOK)
+        return;
+    dialog.GetApps(*m_registeredApps);
+    RebuildRegisteredAppsMenu();
+    m_registeredApps->SaveToRegistry();
+}

@@ -1,0 +1,63 @@
+#include "browser/OpenWithMenu.h"
+
+#include "app/handover/ExternalApp.h"
+#include "resources/browser_handover_ids.h"
+#include "resources/browser_ids.h"
+#include "uikit/FlatPopupMenu.h"
+
+#include "afxstr.h"
+#include "user.h"
+
+#include <algorithm>
+
+namespace {
+
+void Insert(HMENU source, FlatPopupMenu* popup, int at, const char* text, UINT id, HICON icon)
+{
+    InsertMenu(source, static_cast<UINT>(at), MF_BYPOSITION | MF_STRING, id, text);
+    popup->InsertItem(static_cast<UINT>(at), 0, text, id, 0);
+    if (icon)
+        popup->SetItemIcon(id, icon, FALSE);
+}
+
+} // namespace
+
+void FillKnownApps(const OpenWithMenu& menu, ExternalApps& known)
+{
+    if (!menu.IsValid())
+        return;
+    const int at = menu.popup->FindItem(ID_OPEN_WITH_FIRST);
+    if (at < 0)
+        return;
+    char format[256] {};
+    menu.popup->GetItemText(ID_OPEN_WITH_FIRST, format, sizeof format, FALSE);
+    DeleteMenu(menu.source, ID_OPEN_WITH_FIRST, MF_BYCOMMAND);
+    menu.popup->RemoveItem(ID_OPEN_WITH_FIRST, FALSE);
+    const int count = std::min(known.GetCount(), static_cast<int>(KnownExternalApps::kMaxKnown));
+    for (int i = 0; i < count; ++i) {
+        CString label;
+        label.Format(format, known.GetAt(i).GetName().c_str());
+        Insert(menu.source, menu.popup, at + i, label, ID_OPEN_WITH_FIRST + static_cast<UINT>(i),
+               known.GetAt(i).GetIcon());
+    }
+}
+
+void FillRegisteredApps(const OpenWithMenu& menu, ExternalApps& registered)
+{
+    if (!menu.IsValid() || menu.popup->GetItemCount() == 0)
+        return;
+    const int last = menu.popup->GetItemCount() - 1;
+    FlatPopupMenu* popup = menu.popup->GetSubmenu(last);
+    HMENU source = GetSubMenu(menu.source, last);
+    if (!popup || !source)
+        return;
+    popup->SetIconSize(20, 22);
+    while (popup->GetItemCount() > 0)
+        popup->RemoveItem(0, TRUE);
+    while (GetMenuItemCount(source) > 0)
+        DeleteMenu(source, 0, MF_BYPOSITION);
+    const int count = std::min(registered.GetCount(), static_cast<int>(ExternalApps::kMaxRegistered));
+    for (int i = 0; i < count; ++i)
+        Insert(source, popup, i, registered.GetAt(i).GetName().c_str(), ID_REGISTERED_APP_FIRST + static_cast<UINT>(i),
+               registered.GetAt(i).GetIcon());
+}

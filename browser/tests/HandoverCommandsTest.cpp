@@ -1,0 +1,300 @@
+// The browse window handing its photos on, driven as a person does: a
+// double-click opens the viewer on the folder's photos at the clicked one,
+// View with nothing to show says so, Print hands every photo with the
+// selected ones marked, the slide show gets a list of every photo when none is
+// selected, and the "open with" menu lists the desktop's and the user's
+// applications.
+#include "browser/LumarcSceneBrowse.h"
+#include "browser/OpenWithMenu.h"
+
+#include "BrowserTestSupport.h"
+#include "app/frame/LumarchiveSceneManager.h"
+#include "app/frame/SceneTable.h"
+#include "app/handover/ExternalApp.h"
+#include "app/shared/NavigationHistory.h"
+#include "browser/UIThumbnailListWnd.h"
+#include "env/AppEnv.h"
+#include "env/RegKey.h"
+#include "render/RenderCell.h"
+#include "render/WrapCoreList.h"
+#include "resources/browser_handover_ids.h"
+#include "resources/browser_ids.h"
+#include "uikit/FlatPopupMenu.h"
+#include "uikit/tests/ModalDialogRun.h"
+#include "uikit/tests/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The scenes a switch reached, by row of the scene table.
+std::vector<std::string>& ScenesEntered()
+{
+    static std::vector<std::string> entered;
+    return entered;
+}
+
+template <int Row> class EnteredScene : public SceneInterface {
+public:
+    SceneWnd* Create(CWnd**) override
+    {
+        ScenesEntered().push_back(scenes::kRows[Row].group);
+        return nullptr; // the switch is all the test looks at
+    }
+};
+
+template <int Row> std::unique_ptr<SceneInterface> MakeEnteredScene() { return std::make_unique<EnteredScene<Row>>(); }
+
+// Answers the program's message boxes with OK, keeping the windows' texts.
+class MessageBoxWatch {
+public:
+    MessageBoxWatch() { m_timer = SetTimer(nullptr, 0, 30, &MessageBoxWatch::Tick); }
+    ~MessageBoxWatch() { KillTimer(nullptr, m_timer); }
+    static std::vector<std::string>& Seen()
+    {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND box = GetActiveWindow();
+        if (!box || !IsWindowVisible(box) || (GetWindowLong(box, GWL_STYLE) & WS_CAPTION) != WS_CAPTION)
+            return;
+        std::string text;
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            text += uitest::WindowText(child) + "|";
+        Seen().push_back(text);
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+    }
+    UINT_PTR m_timer { 0 };
+};
+
+class HandoverCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ScenesEntered().clear();
+        MessageBoxWatch::Seen().clear();
+        CLumarchiveSceneManager::ControllerFactories factories {};
+        factories[1] = &MakeEnteredScene<1>; // PRINTPHOTO/SELECT_PHOTOS
+        factories[4] = &MakeEnteredScene<4>; // ACQUISITION/SELECT_DEVICE
+        factories[7] = &MakeEnteredScene<7>; // VIEWER/VIEW
+        m_manager = std::make_unique<CLumarchiveSceneManager>(factories);
+        ASSERT_TRUE(m_frame.Make(980, 620));
+        m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
+        ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
+        m_scene->MoveWindow(0, 0, 980, 620);
+        lum::user::PumpUntilIdle();
+    }
+    void TearDown() override
+    {
+        if (m_scene && m_scene->GetSafeHwnd())
+            m_scene->DestroyWindow();
+        m_scene.reset();
+        lum::user::PumpUntilIdle();
+        m_manager.reset();
+    }
+    void ShowPhotos(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string path = m_folder / ("photo" + std::to_string(i + 1) + ".jpg");
+            ASSERT_TRUE(browsertest::WriteJpeg(path, 160, 120, static_cast<BYTE>(40 + 40 * i)));
+            m_paths.push_back(path);
+        }
+        m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == count; }));
+        browsertest::Settle(300);
+    }
+    UIThumbnailListWnd& List() { return *m_scene->GetThumbnailList(); }
+    // The cell showing a photo (the list sorts by its own rule).
+    RenderCell* CellOf(const std::string& path)
+    {
+        for (RenderCell* cell : List().GetCells())
+            if (cell->GetItem() && cell->GetItem()->GetPath() && path == cell->GetItem()->GetPath())
+                return cell;
+        return nullptr;
+    }
+    void ClickPhoto(const std::string& path, WPARAM keys = 0, bool twice = false)
+    {
+        RenderCell* cell = CellOf(path);
+        ASSERT_NE(cell, nullptr) << path;
+        const RECT& rect = *cell->GetHitRect();
+        const POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+        browsertest::Click(List().m_hWnd, middle, keys);
+        if (twice) {
+            const POINT screen = browsertest::ToScreen(List().m_hWnd, middle);
+            lum::user::InjectMouse(WM_LBUTTONDOWN, screen, keys | MK_LBUTTON);
+            lum::user::InjectMouse(WM_LBUTTONUP, screen, keys);
+            lum::user::PumpUntilIdle();
+        }
+    }
+    GlobalValues& Values() { return m_manager->GetValues(); }
+
+    uitest::PrivateRegistry m_registry;
+    TempDir m_folder { "handover" };
+    std::vector<std::string> m_paths;
+    browsertest::RecordingFrame m_frame { 0, 0 };
+    NavigationHistory m_history;
+    std::unique_ptr<CLumarchiveSceneManager> m_manager;
+    std::unique_ptr<LumarcSceneBrowse> m_scene;
+};
+
+TEST_F(HandoverCommands, ADoubleClickOpensTheViewerOnEveryPhotoAtTheClickedOne)
+{
+    ShowPhotos(3);
+    ClickPhoto(m_paths[1], 0, true);
+    ASSERT_TRUE(browsertest::PumpUntil([] { return !ScenesEntered().empty(); }));
+    EXPECT_EQ(ScenesEntered(), std::vector<std::string> { "VIEWER" });
+    WrapCoreList* items = Values().GetCurrentItems();
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->Count(), 3);
+    ASSERT_NE(items->GetCurrent(), nullptr);
+    EXPECT_EQ(std::string(items->GetCurrent()->GetPath()), m_paths[1]);
+}
+
+TEST_F(HandoverCommands, ViewWithoutPhotosSaysSoAndStays)
+{
+    std::filesystem::create_directories(m_folder / "only a folder");
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }));
+    MessageBoxWatch watch;
+    m_scene->RunCommand(ID_OPEN_VIEWER);
+    EXPECT_TRUE(ScenesEntered().empty());
+    ASSERT_EQ(MessageBoxWatch::Seen().size(), 1u);
+    EXPECT_NE(MessageBoxWatch::Seen()[0].find("no photos"), std::string::npos) << MessageBoxWatch::Seen()[0];
+}
+
+TEST_F(HandoverCommands, PrintHandsEveryPhotoWithTheSelectedOnesMarked)
+{
+    ShowPhotos(5);
+    ClickPhoto(m_paths[1]);
+    ClickPhoto(m_paths[3], MK_CONTROL);
+    m_scene->RunCommand(ID_PRINT);
+    EXPECT_EQ(ScenesEntered(), std::vector<std::string> { "PRINTPHOTO" });
+    const PrintPhotoList& photos = Values().GetPrintPhotos();
+    ASSERT_EQ(photos.size(), 5u);
+    int marked = 0;
+    for (const PrintPhotoEntry& photo : photos) {
+        const bool chosen = photo.path == m_paths[1] || photo.path == m_paths[3];
+        EXPECT_EQ(photo.selected != FALSE, chosen) << photo.path;
+        marked += photo.selected ? 1 : 0;
+    }
+    EXPECT_EQ(marked, 2);
+}
+
+TEST_F(HandoverCommands, TheSlideShowGetsAListOfEveryPhotoWhenNoneIsSelected)
+{
+    // The slide-show program: a script of the test's own that keeps its
+    // arguments and the list it was given. The environment keeps the path it
+    // first finds for the process's lifetime.
+    static const std::string suite = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "slidereel.XXXXXX").string();
+        return std::string(mkdtemp(pattern.data()));
+    }();
+    const std::string program = suite + "/Slidereel.exe";
+    const std::string mark = suite + "/arguments";
+    std::filesystem::remove(mark);
+    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << mark << ".new'\ncat \"$1\" >> '"
+                           << mark << ".new'\nmv '" << mark << ".new' '" << mark << "'\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(RegKey(RegKey::MachineProduct, "Slidereel").SetString("RootPath", suite.c_str()));
+    if (AppEnv::Instance()->GetSlidereelExePath() != program)
+        GTEST_SKIP() << "this process found another slide-show program earlier";
+
+    ShowPhotos(3);
+    m_scene->RunCommand(ID_SLIDE_SHOW);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return std::filesystem::exists(mark); }));
+    std::ifstream written(mark);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(written, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << "the list file's name, then its three photos";
+    std::vector<std::string> listed(lines.begin() + 1, lines.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, m_paths);
+}
+
+// The "open with" drop-down as the menu bar builds it from the browse menu.
+class OpenWithMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_bar = LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_BROWSE_MENU));
+        ASSERT_NE(m_bar, nullptr);
+        for (int i = 0; i < GetMenuItemCount(m_bar) && !m_menu.source; ++i) {
+            HMENU sub = GetSubMenu(m_bar, i);
+            if (sub && GetMenuState(sub, ID_EXTERNAL_APPS, MF_BYCOMMAND) != static_cast<UINT>(-1))
+                m_menu.source = sub;
+        }
+        ASSERT_NE(m_menu.source, nullptr);
+        m_popup.BuildFromMenu(AfxGetResourceHandle(), m_menu.source, 16);
+        m_menu.popup = &m_popup;
+    }
+    void TearDown() override { DestroyMenu(m_bar); }
+    std::vector<std::string> Labels(FlatPopupMenu& popup)
+    {
+        std::vector<std::string> labels;
+        for (int i = 0; i < popup.GetItemCount(); ++i)
+            labels.push_back(popup.GetItemLabel(i) ? popup.GetItemLabel(i) : "");
+        return labels;
+    }
+    static ExternalApps Apps(std::initializer_list<const char*> names)
+    {
+        ExternalApps apps;
+        for (const char* name : names)
+            apps.Add(ExternalApp("/bin/true", name, "", "", 0xFFFFFFFF, 0));
+        return apps;
+    }
+
+    HMENU m_bar { nullptr };
+    OpenWithMenu m_menu;
+    FlatPopupMenu m_popup;
+};
+
+TEST_F(OpenWithMenuTest, TheKnownApplicationsTakeThePlaceholdersPlace)
+{
+    ExternalApps known = Apps({ "Viewer", "Painter" });
+    const int placeholder = m_popup.FindItem(ID_OPEN_WITH_FIRST);
+    ASSERT_GE(placeholder, 0);
+    FillKnownApps(m_menu, known);
+    EXPECT_EQ(m_popup.FindItem(ID_OPEN_WITH_FIRST), placeholder);
+    EXPECT_EQ(std::string(m_popup.GetItemLabel(placeholder)), "Open with Viewer");
+    EXPECT_EQ(m_popup.GetItemId(placeholder + 1), ID_OPEN_WITH_FIRST + 1);
+    EXPECT_EQ(std::string(m_popup.GetItemLabel(placeholder + 1)), "Open with Painter");
+    // The menu the bar's enabling reads follows, position for position.
+    ASSERT_EQ(GetMenuItemCount(m_menu.source), m_popup.GetItemCount());
+    for (int i = 0; i < m_popup.GetItemCount(); ++i)
+        if (!GetSubMenu(m_menu.source, i))
+            EXPECT_EQ(GetMenuItemID(m_menu.source, i), m_popup.GetItemId(i)) << i;
+}
+
+TEST_F(OpenWithMenuTest, WithoutKnownApplicationsThePlaceholderGoes)
+{
+    ExternalApps none;
+    const int before = m_popup.GetItemCount();
+    FillKnownApps(m_menu, none);
+    EXPECT_EQ(m_popup.FindItem(ID_OPEN_WITH_FIRST), -1);
+    EXPECT_EQ(m_popup.GetItemCount(), before - 1);
+    EXPECT_EQ(GetMenuItemCount(m_menu.source), before - 1);
+}
+
+TEST_F(OpenWithMenuTest, TheRegisteredApplicationsReplaceTheSubmenusEntries)
+{
+    ExternalApps registered = Apps({ "Editor", "Printer", "Uploader" });
+    FillRegisteredApps(m_menu, registered);
+    FlatPopupMenu* sub = m_popup.GetSubmenu(m_popup.GetItemCount() - 1);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(Labels(*sub), (std::vector<std::string> { "Editor", "Printer", "Uploader" }));
+    EXPECT_EQ(sub->GetItemId(2), ID_REGISTERED_APP_FIRST + 2);
+    ExternalApps fewer = Apps({ "Printer" });
+    FillRegisteredApps(m_menu, fewer);
+    EXPECT_EQ(Labels(*sub), std::vector<std::string> { "Printer" });
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(m_menu.source, GetMenuItemCount(m_menu.source) - 1)), 1);
+}
+
+} // namespace
