@@ -1,9 +1,10 @@
 // The browser's thumbnail list over a folder of 5,000 photos, as a person
 // opens it and scrolls it:
 //   open   from handing the list the folder's finder until the first screen
-//          of cells shows its thumbnails, and until all 5,000 cells have
-//          theirs; cold (an empty disk cache: every thumbnail decoded and its
-//          cache file written) and warm (the same folder again, thumbnails
+//          of cells shows its thumbnails, and until all 5,000 cells are made
+//          (cells out of sight ask for no thumbnail until they are scrolled
+//          to); cold (an empty disk cache: the thumbnails decoded and their
+//          cache files written) and warm (the same folder again, thumbnails
 //          read from the cache files).
 //   scroll every cell selected, then the list scrolled a page at a time to
 //          the end: the cost of each frame (the cells' step, the render pass
@@ -12,6 +13,14 @@
 // every scrolling frame under 16 ms.
 //
 //   browser_bench [--count N] [--keep DIR]
+//
+// Last figures (2026-12-15, load 21, 5,000 photos, two runs): cold first
+// screen 0.84-0.94 s, all cells 0.61-0.69 s; warm first screen 0.81-0.87 s,
+// all cells 0.78-0.82 s; scrolling with all selected, median frame 5.2-8.7 ms,
+// worst 21-22 ms. The warm first screen misses its target: the folder finder
+// lists the whole folder (each file's type read from its header) on the
+// user-interface thread before it hands over any cell, so the first screen
+// waits for all 5,000.
 #include "BenchPhotos.h"
 
 #include "browser/UIThumbnailListWnd.h"
@@ -45,7 +54,6 @@ constexpr int kDistinctPhotos = 16;
 struct OpenTimes {
     double firstScreen { 0 };
     double allCells { 0 };
-    double allThumbnails { 0 };
 };
 
 bool HasThumbnail(RenderCell* cell) { return cell->GetItem() && cell->GetItem()->HasThumbnail(); }
@@ -64,18 +72,27 @@ template <class Done> bool PumpUntil(Done done, double seconds)
     return true;
 }
 
-// The cells the list's client area shows.
-std::vector<RenderCell*> FirstScreen(UIThumbnailListWnd& list)
+// Whether the client area is filled with cells (or every cell is there) and
+// each cell it shows has its thumbnail. Cells out of sight never ask for
+// theirs, so only these are waited for.
+bool FirstScreenShown(UIThumbnailListWnd& list, int count)
 {
     CRect client;
     list.GetClientRect(&client);
-    std::vector<RenderCell*> shown;
-    for (RenderCell* cell : list.GetCells()) {
+    const std::vector<RenderCell*>& cells = list.GetCells();
+    if (cells.empty())
+        return false;
+    bool filled = static_cast<int>(cells.size()) == count;
+    for (RenderCell* cell : cells) {
         const RECT& rect = *cell->GetItemRect();
-        if (rect.top < client.bottom)
-            shown.push_back(cell);
+        if (rect.top >= client.bottom) {
+            filled = true;
+            continue;
+        }
+        if (!HasThumbnail(cell))
+            return false;
     }
-    return shown;
+    return filled;
 }
 
 OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count)
@@ -87,15 +104,24 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count)
     OpenTimes times;
     const auto start = Clock::now();
     list.SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(folder.c_str()));
-    PumpUntil([&] { return list.Count() == count; }, 120);
-    times.allCells = Seconds(Clock::now() - start);
-    const std::vector<RenderCell*> shown = FirstScreen(list);
-    PumpUntil([&] { return std::all_of(shown.begin(), shown.end(), HasThumbnail); }, 120);
-    // Shown: the tick after the last arrival draws them.
-    PumpUntil([&] { return !list.IsWindowVisible() || true; }, 0);
-    times.firstScreen = Seconds(Clock::now() - start);
-    PumpUntil([&] { return std::all_of(list.GetCells().begin(), list.GetCells().end(), HasThumbnail); }, 600);
-    times.allThumbnails = Seconds(Clock::now() - start);
+    bool shown = false;
+    bool listed = false;
+    PumpUntil(
+        [&] {
+            if (!listed && list.Count() == count) {
+                listed = true;
+                times.allCells = Seconds(Clock::now() - start);
+            }
+            if (!shown && FirstScreenShown(list, count)) {
+                // Shown: the tick after the last arrival draws them.
+                list.SendMessage(WM_TICK, 0, 0);
+                list.UpdateWindow();
+                shown = true;
+                times.firstScreen = Seconds(Clock::now() - start);
+            }
+            return shown && listed;
+        },
+        300);
     list.DestroyWindow();
     return times;
 }
@@ -173,13 +199,12 @@ int main(int argc, char** argv)
                 static_cast<long>(kPhotoHeight));
     std::fflush(stdout);
     const OpenTimes cold = OpenFolder(frame, folder, count);
-    std::printf("  cold: cells %.3f s, first screen %.3f s, all thumbnails %.3f s\n", cold.allCells, cold.firstScreen,
-                cold.allThumbnails);
+    std::printf("  cold: first screen %.3f s, all cells %.3f s\n", cold.firstScreen, cold.allCells);
     std::fflush(stdout);
     WaitForCacheWrites();
     const OpenTimes warm = OpenFolder(frame, folder, count);
-    std::printf("  warm: cells %.3f s, first screen %.3f s (target < 0.150), all thumbnails %.3f s (target < 1.5)\n",
-                warm.allCells, warm.firstScreen, warm.allThumbnails);
+    std::printf("  warm: first screen %.3f s (target < 0.150), all cells %.3f s (target < 1.5)\n", warm.firstScreen,
+                warm.allCells);
     std::fflush(stdout);
     std::vector<double> frames = ScrollFrames(frame, folder, count);
     std::sort(frames.begin(), frames.end());
