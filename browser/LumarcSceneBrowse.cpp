@@ -217,11 +217,29 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
     return 0;
 }
 
+namespace {
+
+// The interface font, or its small size for a label that would otherwise
+// touch its button's edges.
+HFONT LabelFont(CWnd& button, UINT label, int room)
+{
+    HFONT font = static_cast<HFONT>(*FontManager::Instance()->GetFont());
+    const std::string text = LoadText(label);
+    CClientDC dc(&button);
+    HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), font);
+    SIZE size {};
+    ::GetTextExtentPoint32(dc.GetSafeHdc(), text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc.GetSafeHdc(), old);
+    constexpr int kLabelMargin = 6;
+    return size.cx + 2 * kLabelMargin > room ? static_cast<HFONT>(*FontManager::Instance()->GetSmallFont()) : font;
+}
+
+} // namespace
+
 void LumarcSceneBrowse::CreateToolbar()
 {
     const char* shared = AppEnv::Instance()->GetSharedUIDataPath();
     const std::string folder = shared ? shared : "";
-    HFONT font = static_cast<HFONT>(*FontManager::Instance()->GetFont());
     for (const ToolbarRow& row : kToolbar) {
         auto entry = std::make_unique<ToolbarButton>();
         entry->row = &row;
@@ -244,7 +262,7 @@ void LumarcSceneBrowse::CreateToolbar()
         const int width = row.rect.right - row.rect.left;
         const int height = row.rect.bottom - row.rect.top;
         const RECT text = row.small ? RECT { 20, 0, width, height } : RECT { 0, 0, width, height - 2 };
-        button->SetText(font, row.label, &text);
+        button->SetText(LabelFont(*button, row.label, text.right - text.left), row.label, &text);
         button->SetToolTip(row.tip);
         if (row.menu)
             static_cast<UIMenuButton*>(button)->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(row.menu, kMenuIconSize),

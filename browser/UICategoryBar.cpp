@@ -1,5 +1,7 @@
 #include "browser/UICategoryBar.h"
 
+#include "uikit/SkinImage.h"
+
 #include "afxmsg.h"
 #include "env/AppEnv.h"
 #include "env/PrivateMessages.h"
@@ -47,6 +49,12 @@ UICategoryItem::UICategoryItem(const char* label, const char* name, const char* 
     if (!m_iconPath.empty() && ::stat(m_iconPath.c_str(), &status) == 0) {
         m_icon = std::make_unique<UIImageStrip>();
         m_icon->Load(m_iconPath.c_str(), kIconMap);
+    } else if (!m_iconPath.empty()) {
+        // Without the suite's picture the program's own of the same name.
+        const size_t slash = m_iconPath.find_last_of('/');
+        const std::string name = slash == std::string::npos ? m_iconPath : m_iconPath.substr(slash + 1);
+        if (LoadBitmapResourceImage(m_ownIcon, name.c_str()) && m_ownIcon.GetHeight() >= 2)
+            m_hasOwnIcon = TRUE;
     }
 }
 
@@ -109,6 +117,13 @@ void UICategoryItem::Draw(TImage& backBuffer)
             const int margin = (m_current.bottom - m_current.top - iconHeight) / 2;
             StretchDIBits(dc, m_current.left + margin, m_current.top + margin, iconWidth, iconHeight, 0, 0, iconWidth,
                           iconHeight, m_icon->GetFrameBits(slot), m_icon->GetBitmapInfo(), DIB_RGB_COLORS, SRCCOPY);
+            labelLeft = face.left + iconWidth + kLabelIndent;
+        } else if (m_hasOwnIcon) {
+            const int iconWidth = m_ownIcon.GetWidth();
+            const int iconHeight = m_ownIcon.GetHeight() / 2;
+            const int margin = (m_current.bottom - m_current.top - iconHeight) / 2;
+            m_ownIcon.Blt(dc, m_current.left + margin, m_current.top + margin, 0, slot == kSelectedSlot ? iconHeight : 0,
+                          iconWidth, iconHeight, SRCCOPY);
             labelLeft = face.left + iconWidth + kLabelIndent;
         }
         int natural = 0;

@@ -20,7 +20,8 @@
 
 class UICategoryItem {
 public:
-    // Loads the icon (two frames: normal, selected) when the file exists.
+    // Loads the icon (two frames: normal, selected) from the file, or the
+    // resource library's bitmap of the file's name when the file is missing.
     UICategoryItem(const char* label, const char* name, const char* iconPath);
     virtual ~UICategoryItem() = default;
 
@@ -42,6 +43,7 @@ public:
     BOOL IsSelected() const { return m_selected; }
     void SetSelected(BOOL selected) { m_selected = selected; }
     const UIImageStrip* GetIcon() const { return m_icon.get(); }
+    BOOL HasIcon() const { return m_icon != nullptr || m_hasOwnIcon; }
 
 private:
     RECT m_current {};
@@ -53,6 +55,8 @@ private:
     int m_width { 0 };
     int m_height { 0 };
     std::unique_ptr<UIImageStrip> m_icon;
+    TImage m_ownIcon; // the resource library's, when the suite has no picture
+    BOOL m_hasOwnIcon { FALSE };
 };
 
 class UICategoryBar : public CWnd {

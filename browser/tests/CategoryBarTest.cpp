@@ -132,6 +132,33 @@ TEST_F(CategoryBarTest, ABarNarrowerThanTheSelectedLabelGivesEveryTabAQuarter)
         EXPECT_EQ(Width(i), 15) << i;
 }
 
+TEST_F(CategoryBarTest, WithoutTheSuitesPicturesEveryTabShowsTheProgramsOwnIcon)
+{
+    // The suite's picture folder is missing; the pictures are named as there.
+    const RECT rect { 0, 0, 200, 26 };
+    ASSERT_TRUE(m_bar.Create(rect, 26, &m_frame, 7));
+    for (const char* icon : { "Category", "Calender", "Explorer", "Peripheral" })
+        m_bar.AddItem(icon, icon, (std::string("/nonexistent/Shell_Category_") + icon + "_20x17.bmp").c_str());
+    m_bar.SelectByName("Category");
+    Settle();
+    const lum::user::WindowPixels shot = lum::user::GrabWindowPixels(m_bar.m_hWnd);
+    browsertest::SaveShot(m_frame.m_hWnd, "category-bar-own-icons");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(m_bar.GetItem(i)->HasIcon()) << i;
+        // The unselected tabs have room for their icons only: something
+        // other than the face and the border shows there.
+        const RECT& tab = m_bar.GetItem(i)->GetCurrentRect();
+        int inked = 0;
+        for (int y = tab.top + 2; y < tab.bottom - 2; ++y)
+            for (int x = tab.left + 2; x < tab.right - 2; ++x) {
+                const COLORREF colour = shot.ColorAt(x, y);
+                inked += colour != UICategoryBar::kFaceColor && colour != UICategoryBar::kSelectedFaceColor
+                    && colour != UICategoryBar::kBorderColor;
+            }
+        EXPECT_GT(inked, 40) << "tab " << i << " shows its icon";
+    }
+}
+
 TEST(CategoryBarCreateTest, HeightZeroMakesNoWindow)
 {
     UICategoryBar bar;

@@ -219,6 +219,25 @@ TEST_F(HandoverCommands, TheSlideShowGetsAListOfEveryPhotoWhenNoneIsSelected)
     EXPECT_EQ(listed, m_paths);
 }
 
+TEST_F(HandoverCommands, TheToolbarLabelsKeepClearOfTheirButtonsEdges)
+{
+    for (UINT command : { ID_IMPORT, ID_OPEN_VIEWER, ID_SLIDE_SHOW, ID_PRINT, ID_SEND_MAIL }) {
+        CWnd* button = m_scene->GetToolbarButton(command);
+        ASSERT_NE(button, nullptr) << command;
+        const lum::user::WindowPixels shot = lum::user::GrabWindowPixels(button->GetSafeHwnd());
+        // The label's band at the bottom: no dark text pixel in the four
+        // columns inside each side's frame.
+        int touching = 0;
+        for (int y = shot.height - 16; y < shot.height - 2; ++y)
+            for (int x : { 2, 3, 4, 5, shot.width - 6, shot.width - 5, shot.width - 4, shot.width - 3 }) {
+                const COLORREF colour = shot.ColorAt(x, y);
+                touching += GetRValue(colour) + GetGValue(colour) + GetBValue(colour) < 300;
+            }
+        EXPECT_EQ(touching, 0) << "the label of command " << command << " reaches its button's edge";
+    }
+    browsertest::SaveShot(m_scene->GetSafeHwnd(), "browse-toolbar-labels");
+}
+
 // The "open with" drop-down as the menu bar builds it from the browse menu.
 class OpenWithMenuTest : public ::testing::Test {
 protected:
