@@ -17,6 +17,9 @@
 #include "import/ui/ImportSettingsDlg.h"
 #include "browser/PhotoListView.h"
 #include "browser/UIThumbnailListWnd.h"
+#include "browser/WatchDog.h"
+#include "print/ExifFileFunctions.h"
+#include "render/DataCacheManager.h"
 #include "render/WrapCore.h"
 #include "render/WrapCoreFinder.h"
 #include "render/WrapCoreReadyList.h"
@@ -134,7 +137,9 @@ bool LumarcSceneBrowse::IsHandoverCommand(UINT id)
     case ID_INKROOM_LABEL:
     case ID_SCREEN_SAVER:
     case ID_STITCHBOX:
-    case ID_EXTERNAL_APPS: return true;
+    case ID_EXTERNAL_APPS:
+    case ID_ROTATE_CLOCKWISE:
+    case ID_ROTATE_COUNTERCLOCKWISE: return true;
     default:
         return (id >= ID_OPEN_WITH_FIRST && id < ID_OPEN_WITH_FIRST + KnownExternalApps::kMaxKnown)
             || (id >= ID_REGISTERED_APP_FIRST && id < ID_REGISTERED_APP_FIRST + ExternalApps::kMaxRegistered);
@@ -172,6 +177,8 @@ BOOL LumarcSceneBrowse::RunHandoverCommand(UINT id)
     case ID_INKROOM_LABEL:
     case ID_STITCHBOX: OnSiblingProgram(id); break;
     case ID_EXTERNAL_APPS: OnExternalApps(); break;
+    case ID_ROTATE_CLOCKWISE: OnRotate(1); break;
+    case ID_ROTATE_COUNTERCLOCKWISE: OnRotate(-1); break;
     default:
         if (!IsHandoverCommand(id))
             return FALSE;
@@ -393,6 +400,61 @@ void LumarcSceneBrowse::OnImageConverter()
     question.Format(IDS_SHOW_CONVERTED_FOLDER, folder.c_str());
     if (AfxMessageBox(question, MB_YESNO | MB_ICONINFORMATION) == IDYES)
         SendMessage(WM_NAVIGATE_URI, reinterpret_cast<WPARAM>(folder.c_str()), 0);
+}
+
+// ---- turning the photos' files
+
+void LumarcSceneBrowse::OnRotate(int direction)
+{
+    WrapCoreFinder* finder = m_currentView ? m_currentView->GetFinder() : nullptr;
+    WrapCoreList files;
+    if (finder && !finder->IsRemote())
+        m_currentView->GetSelectedFiles(&files);
+    if (files.Count() == 0) {
+        TellNoPhotos();
+        return;
+    }
+    // Nothing queued may still read the files or write their old thumbnails.
+    DataCacheManager* cache = GetDataCacheManager();
+    if (cache) {
+        cache->GetScheduler().CancelAll();
+        cache->GetScheduler().CancelAllDiskCacheWrites();
+    }
+    CString question;
+    question.Format(direction > 0 ? IDS_ROTATE_CLOCKWISE_ASK : IDS_ROTATE_COUNTERCLOCKWISE_ASK, files.Count());
+    if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+        for (const WrapCoreRef& item : files) {
+            RotateItem(item.Get(), direction);
+            if (cache && item->GetPath())
+                cache->GetDiskCache().RemoveCacheFile(item->GetPath());
+        }
+        // Once more: a thumbnail written back meanwhile shows the old turn.
+        for (const WrapCoreRef& item : files)
+            if (cache && item->GetPath())
+                cache->GetDiskCache().RemoveCacheFile(item->GetPath());
+    }
+    if (m_thumbnailList)
+        m_thumbnailList->RemoveMissingFiles(0);
+}
+
+void LumarcSceneBrowse::RotateItem(WrapCore* item, int direction)
+{
+    if (!item || !item->GetPath())
+        return;
+    // The watcher would take the rewrite for a change of the folder.
+    WatchDog& watcher = WatchDog::Instance();
+    const BOOL watching = watcher.IsEnabled();
+    if (watching)
+        watcher.Enable(FALSE);
+    const std::string path = item->GetPath();
+    if (lum::print::RotateImageFile(path.c_str(), path.c_str(), -direction)) {
+        RenderThreadSuspender suspended;
+        item->ResetThumbnail();
+    }
+    if (watching) {
+        Sleep(100);
+        watcher.Enable(TRUE);
+    }
 }
 
 // ---- applications

@@ -35,6 +35,7 @@ class UIThumbnailListWnd;
 class UITreeCtrlDirPeriBrowseFiles;
 class UIViewModeHeader;
 class WrapCoreFinder;
+class WrapCore;
 class WrapCoreList;
 
 class LumarcSceneBrowse : public SceneWnd {
@@ -154,6 +155,8 @@ private:
     void OnImageConverter();
     void OnOpenWith(UINT id);
     void OnExternalApps();
+    void OnRotate(int direction);
+    void RotateItem(WrapCore* item, int direction);
 
     NavigationHistory* m_history;
     std::string m_currentUri;

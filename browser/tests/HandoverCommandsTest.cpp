@@ -219,6 +219,34 @@ TEST_F(HandoverCommands, TheSlideShowGetsAListOfEveryPhotoWhenNoneIsSelected)
     EXPECT_EQ(listed, m_paths);
 }
 
+TEST_F(HandoverCommands, RotateTurnsTheSelectedFilesAfterAsking)
+{
+    ShowPhotos(3);
+    ClickPhoto(m_paths[0]);
+    ClickPhoto(m_paths[2], MK_CONTROL);
+    {
+        MessageBoxWatch watch;
+        m_scene->RunCommand(ID_ROTATE_CLOCKWISE);
+    }
+    ASSERT_EQ(MessageBoxWatch::Seen().size(), 1u);
+    EXPECT_NE(MessageBoxWatch::Seen()[0].find("Rotate 2 photos"), std::string::npos) << MessageBoxWatch::Seen()[0];
+    for (size_t i = 0; i < m_paths.size(); ++i) {
+        TImage photo;
+        ASSERT_GE(photo.Open(m_paths[i].c_str(), DUZO_OPEN_PATH), 0);
+        ASSERT_GE(photo.GetImage(0), 0);
+        const bool turned = i != 1;
+        EXPECT_EQ(photo.GetWidth(), turned ? 120 : 160) << m_paths[i];
+        if (!turned)
+            continue;
+        // The photo's red grows to the right and its green downwards: turned
+        // right, its dark top-left corner is now at the top right.
+        const BYTE* top = photo.GetLine(0);
+        const BYTE* topRight = top + (photo.GetWidth() - 1) * 3;
+        EXPECT_LT(topRight[1] + topRight[2], 60) << m_paths[i];
+        EXPECT_GT(top[1], 180) << "the bottom-left corner came to the top left";
+    }
+}
+
 TEST_F(HandoverCommands, TheToolbarLabelsKeepClearOfTheirButtonsEdges)
 {
     for (UINT command : { ID_IMPORT, ID_OPEN_VIEWER, ID_SLIDE_SHOW, ID_PRINT, ID_SEND_MAIL }) {
