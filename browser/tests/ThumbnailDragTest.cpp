@@ -1,0 +1,260 @@
+// Dragging with the thumbnail list, by the mouse as a person drags: photos
+// dragged out reach another window's drop target as files, a file dropped in
+// from elsewhere is moved or (with Ctrl) copied into the shown folder, and
+// photos dragged within the list are put where the marker showed.
+#include "browser/UIThumbnailListWnd.h"
+
+#include "BrowserTestSupport.h"
+#include "render/RenderCell.h"
+#include "render/RenderCellFactory.h"
+#include "render/WrapCoreFinderFactory.h"
+#include "uikit/tests/UiTest.h"
+
+#include "afxole.h"
+#include "ole.h"
+#include "shell.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+// Steps taken one per 40 ms tick from whatever loop runs (the drag's own), so
+// that input arrives while the drag is under way.
+class TimedSteps {
+public:
+    explicit TimedSteps(std::vector<std::function<void()>> steps)
+    {
+        Steps() = std::move(steps);
+        m_timer = SetTimer(nullptr, 0, 40, &TimedSteps::Tick);
+    }
+    ~TimedSteps()
+    {
+        KillTimer(nullptr, m_timer);
+        Steps().clear();
+    }
+    static bool Done() { return Steps().empty(); }
+
+private:
+    static std::vector<std::function<void()>>& Steps()
+    {
+        static std::vector<std::function<void()>> steps;
+        return steps;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        if (Steps().empty())
+            return;
+        const std::function<void()> step = Steps().front();
+        Steps().erase(Steps().begin());
+        step();
+    }
+    UINT_PTR m_timer { 0 };
+};
+
+// A drop target of a window of its own: what was dropped, as files.
+class FileTarget final : public IDropTarget {
+public:
+    std::vector<std::string> files;
+    DWORD effect { DROPEFFECT_NONE };
+
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD* offered) override
+    {
+        *offered &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT DragOver(DWORD, POINTL, DWORD* offered) override
+    {
+        *offered &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT DragLeave() override { return S_OK; }
+    HRESULT Drop(IDataObject* data, DWORD, POINTL, DWORD* offered) override
+    {
+        *offered &= DROPEFFECT_COPY;
+        effect = *offered;
+        FORMATETC format { CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL };
+        STGMEDIUM medium {};
+        if (data->GetData(&format, &medium) != S_OK)
+            return S_OK;
+        HDROP drop = static_cast<HDROP>(medium.hGlobal);
+        for (UINT i = 0; i < DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0); ++i) {
+            char path[MAX_PATH] {};
+            DragQueryFile(drop, i, path, MAX_PATH);
+            files.emplace_back(path);
+        }
+        ReleaseStgMedium(&medium);
+        return S_OK;
+    }
+};
+
+HGLOBAL DropFilesBlock(const std::vector<std::string>& paths)
+{
+    std::string block(sizeof(DROPFILES), '\0');
+    DROPFILES header {};
+    header.pFiles = sizeof(DROPFILES);
+    std::memcpy(block.data(), &header, sizeof header);
+    for (const std::string& path : paths)
+        block += path + '\0';
+    block += '\0';
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block.size());
+    std::memcpy(GlobalLock(memory), block.data(), block.size());
+    GlobalUnlock(memory);
+    return memory;
+}
+
+class ThumbnailDragTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_frame.Make(640, 420));
+        m_list = std::make_unique<UIThumbnailListWnd>(RGB(255, 255, 255), FALSE, TRUE);
+        m_list->SetCellFactory(std::make_unique<RenderCellFactory>());
+        ASSERT_TRUE(m_list->Create(CRect(0, 0, 640, 420), &m_frame, 1, FALSE));
+        lum::user::PumpUntilIdle();
+    }
+    void TearDown() override
+    {
+        if (m_list && m_list->GetSafeHwnd())
+            m_list->DestroyWindow();
+        m_list.reset();
+        lum::user::PumpUntilIdle();
+    }
+    void ShowPhotos(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(browsertest::WriteJpeg(m_folder / ("photo" + std::to_string(i + 1) + ".jpg"), 160, 120,
+                                               static_cast<BYTE>(40 + 60 * i)));
+        Show(count);
+    }
+    void Show(int count)
+    {
+        m_list->SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(m_folder.path().c_str()));
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == count; }));
+        browsertest::Settle(200);
+    }
+    // A point of the cell in screen coordinates: its middle, or at the
+    // fraction of its width.
+    POINT OnCell(int index, double across = 0.5) const
+    {
+        const RECT& rect = *m_list->GetCells()[static_cast<size_t>(index)]->GetHitRect();
+        POINT point { rect.left + static_cast<LONG>((rect.right - rect.left) * across), (rect.top + rect.bottom) / 2 };
+        ClientToScreen(m_list->m_hWnd, &point);
+        return point;
+    }
+    std::vector<std::string> Order() const
+    {
+        std::vector<std::string> names;
+        for (RenderCell* cell : m_list->GetCells())
+            names.push_back(std::filesystem::path(cell->GetItem()->GetPath()).filename().string());
+        return names;
+    }
+    // Presses on a cell and moves far enough for the list to start its drag;
+    // the steps run while the drag is under way.
+    void DragFrom(int index, std::vector<std::function<void()>> steps)
+    {
+        TimedSteps timed(std::move(steps));
+        const POINT start = OnCell(index);
+        lum::user::InjectMouse(WM_MOUSEMOVE, start);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
+        lum::user::PumpUntilIdle();
+        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { start.x + 12, start.y + 12 }, MK_LBUTTON);
+        browsertest::PumpUntil([] { return TimedSteps::Done(); }, 5000);
+        browsertest::Settle(100);
+    }
+
+    uitest::PrivateRegistry m_registry;
+    TempDir m_folder { "thumbnail-drag" };
+    browsertest::RecordingFrame m_frame { 0, 0 };
+    std::unique_ptr<UIThumbnailListWnd> m_list;
+};
+
+TEST_F(ThumbnailDragTest, PhotosDraggedOntoAnotherWindowArriveThereAsFiles)
+{
+    ShowPhotos(2);
+    m_list->SelectAll();
+    browsertest::RecordingFrame other { 0, 0 };
+    ASSERT_TRUE(other.CreateEx(0, nullptr, "other program", WS_POPUP | WS_VISIBLE, 760, 60, 200, 200, nullptr, nullptr));
+    FileTarget target;
+    ASSERT_EQ(RegisterDragDrop(other.m_hWnd, &target), S_OK);
+    lum::user::PumpUntilIdle();
+    DragFrom(0, {
+        [] { lum::user::InjectMouse(WM_MOUSEMOVE, POINT { 800, 120 }, MK_LBUTTON); },
+        [] { lum::user::InjectMouse(WM_MOUSEMOVE, POINT { 850, 150 }, MK_LBUTTON); },
+        [] { lum::user::InjectMouse(WM_LBUTTONUP, POINT { 850, 150 }); },
+    });
+    RevokeDragDrop(other.m_hWnd);
+    std::sort(target.files.begin(), target.files.end());
+    EXPECT_EQ(target.files, (std::vector<std::string> { m_folder / "photo1.jpg", m_folder / "photo2.jpg" }));
+    EXPECT_EQ(target.effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "photo1.jpg")) << "a copy leaves the photos where they were";
+}
+
+TEST_F(ThumbnailDragTest, PhotosDraggedWithinTheListGoWhereTheMarkerShows)
+{
+    ShowPhotos(4);
+    ASSERT_EQ(Order(), (std::vector<std::string> { "photo1.jpg", "photo2.jpg", "photo3.jpg", "photo4.jpg" }));
+    // The press on the first photo selects it, and the drag takes it along.
+    const POINT rightOfThird = OnCell(2, 0.85);
+    DragFrom(0, {
+        [&] { lum::user::InjectMouse(WM_MOUSEMOVE, OnCell(1), MK_LBUTTON); },
+        [&] { lum::user::InjectMouse(WM_MOUSEMOVE, rightOfThird, MK_LBUTTON); },
+        [&] { lum::user::InjectMouse(WM_LBUTTONUP, rightOfThird); },
+    });
+    EXPECT_EQ(Order(), (std::vector<std::string> { "photo2.jpg", "photo3.jpg", "photo1.jpg", "photo4.jpg" }));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "photo1.jpg")) << "a reorder moves no file";
+}
+
+TEST_F(ThumbnailDragTest, AFileDroppedFromElsewhereIsMovedOrWithCtrlCopiedIntoTheFolder)
+{
+    struct Case {
+        const char* name;
+        WPARAM keys;
+        bool sourceKept;
+    } cases[] = {
+        { "the same volume moves", 0, false },
+        { "Ctrl copies", MK_CONTROL, true },
+    };
+    ShowPhotos(1);
+    TempDir elsewhere { "thumbnail-drag-source" };
+    // The window the drag starts from, as another program's would be.
+    browsertest::RecordingFrame origin { 0, 0 };
+    ASSERT_TRUE(origin.CreateEx(0, nullptr, "origin", WS_POPUP | WS_VISIBLE, 760, 60, 200, 200, nullptr, nullptr));
+    lum::user::PumpUntilIdle();
+    int shown = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.keys ? "copied" : "moved") + ".jpg";
+        const std::string source = elsewhere / name;
+        ASSERT_TRUE(browsertest::WriteJpeg(source, 160, 120, 200));
+        COleDataSource* data = new COleDataSource;
+        data->CacheGlobalData(CF_HDROP, DropFilesBlock({ source }));
+        POINT over { 0, 0 };
+        ClientToScreen(m_list->m_hWnd, &over);
+        over.x += 500;
+        over.y += 300;
+        TimedSteps steps({
+            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, POINT { over.x - 20, over.y }, MK_LBUTTON | c.keys); },
+            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, over, MK_LBUTTON | c.keys); },
+            [&] { lum::user::InjectMouse(WM_LBUTTONUP, over, c.keys); },
+        });
+        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { 800, 100 });
+        lum::user::InjectMouse(WM_LBUTTONDOWN, POINT { 800, 100 }, MK_LBUTTON);
+        lum::user::PumpUntilIdle();
+        data->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        data->InternalRelease();
+        EXPECT_TRUE(std::filesystem::exists(m_folder / name));
+        EXPECT_EQ(std::filesystem::exists(source), c.sourceKept);
+        ++shown;
+        Show(shown);
+        EXPECT_EQ(m_list->Count(), shown);
+    }
+}
+
+} // namespace
