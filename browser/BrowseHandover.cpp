@@ -92,13 +92,6 @@ BOOL StartWith(const char* program, const std::vector<std::string>& arguments)
 
 std::string HandleText(HWND window) { return std::to_string(reinterpret_cast<uintptr_t>(window)); }
 
-std::string WithoutFinalSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 OpenWithMenu FindOpenWithMenu()
 {
     CLumarchiveSceneManager* manager = CLumarchiveSceneManager::Existing();
@@ -393,8 +386,8 @@ void LumarcSceneBrowse::OnImageConverter()
     converter.SetSourceItems(&selected);
     if (converter.DoModal() != IDOK)
         return;
-    const std::string folder = WithoutFinalSlash(converter.GetDestFolder());
-    if (strcasecmp(folder.c_str(), WithoutFinalSlash(m_currentUri).c_str()) == 0)
+    const std::string folder = RemoveBackslash(converter.GetDestFolder().c_str());
+    if (strcasecmp(folder.c_str(), RemoveBackslash(m_currentUri.c_str()).c_str()) == 0)
         return;
     CString question;
     question.Format(IDS_SHOW_CONVERTED_FOLDER, folder.c_str());

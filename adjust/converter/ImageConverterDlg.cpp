@@ -250,18 +250,24 @@ void ImageConverterDlg::FillDestinations()
         : std::string(AppEnv::Instance()->GetMyPicturesPath() ? AppEnv::Instance()->GetMyPicturesPath() : "");
     if (folder.size() > 1)
         folder = RemoveBackslash(folder.c_str());
-    int at = -1;
-    for (int i = 0; i < m_destination.GetCount() && at < 0; ++i) {
-        CString entry;
-        m_destination.GetLBText(i, entry);
-        if (folder == static_cast<LPCSTR>(entry))
-            at = i;
-    }
+    int at = FindDestination(folder);
     if (at < 0)
         at = m_destination.AddString(folder.c_str());
     m_destination.SetCurSel(at);
     const int end = static_cast<int>(folder.size());
     m_destination.SetEditSel(end, end);
+}
+
+int ImageConverterDlg::FindDestination(const std::string& folder) const
+{
+    // Letter case counts: these are the file system's own names.
+    for (int i = 0; i < m_destination.GetCount(); ++i) {
+        CString entry;
+        m_destination.GetLBText(i, entry);
+        if (folder == static_cast<LPCSTR>(entry))
+            return i;
+    }
+    return -1;
 }
 
 ImageConverterDlg::NamePattern ImageConverterDlg::PatternFromControls() const
@@ -376,13 +382,7 @@ void ImageConverterDlg::OnBrowse()
     std::string folder;
     if (!Picker() || !Picker()(this, folder) || !DirectoryExists(folder.c_str()))
         return;
-    int at = -1;
-    for (int i = 0; i < m_destination.GetCount() && at < 0; ++i) {
-        CString entry;
-        m_destination.GetLBText(i, entry);
-        if (folder == static_cast<LPCSTR>(entry))
-            at = i;
-    }
+    int at = FindDestination(folder);
     if (at < 0) {
         at = m_destination.InsertString(0, folder.c_str());
         if (m_destination.GetCount() > kFolderHistory)

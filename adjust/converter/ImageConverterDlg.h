@@ -85,6 +85,8 @@ private:
     void ReadSettings();
     void WriteSettings();
     void FillDestinations();
+    // The destination list's entry of exactly that folder; -1 for none.
+    int FindDestination(const std::string& folder) const;
     void FillLists();
     void UpdateControls();
     NamePattern PatternFromControls() const;

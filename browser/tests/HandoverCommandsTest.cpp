@@ -27,6 +27,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -73,6 +74,47 @@ private:
     }
     UINT_PTR m_timer { 0 };
 };
+
+// Steps taken in turn from a 30 ms timer of whatever loop runs (a modal
+// dialog's, a message box's); a step answering false is tried again.
+class WhileModal {
+public:
+    explicit WhileModal(std::vector<std::function<bool()>> steps)
+    {
+        Steps() = std::move(steps);
+        m_timer = SetTimer(nullptr, 0, 30, &WhileModal::Tick);
+    }
+    ~WhileModal()
+    {
+        KillTimer(nullptr, m_timer);
+        Steps().clear();
+    }
+    static bool Done() { return Steps().empty(); }
+
+private:
+    static std::vector<std::function<bool()>>& Steps()
+    {
+        static std::vector<std::function<bool()>> steps;
+        return steps;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        static bool inStep = false;
+        if (inStep || Steps().empty())
+            return;
+        inStep = true;
+        if (Steps().front()())
+            Steps().erase(Steps().begin());
+        inStep = false;
+    }
+    UINT_PTR m_timer { 0 };
+};
+
+HWND ShownWindow(const char* title)
+{
+    HWND window = FindWindow(nullptr, title);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
 
 class HandoverCommands : public ::testing::Test {
 protected:
@@ -245,6 +287,49 @@ TEST_F(HandoverCommands, RotateTurnsTheSelectedFilesAfterAsking)
         EXPECT_LT(topRight[1] + topRight[2], 60) << m_paths[i];
         EXPECT_GT(top[1], 180) << "the bottom-left corner came to the top left";
     }
+}
+
+TEST_F(HandoverCommands, TheConverterOffersToShowTheFolderItWroteInto)
+{
+    ShowPhotos(2);
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+    TempDir out { "handover-converted" };
+    uitest::PrivateRegistry::SetUserString("Settings\\ImageConverter", "FolderList", out.path().c_str());
+    std::string question;
+    WhileModal steps({
+        [] {
+            HWND converter = ShownWindow("Convert Photos");
+            if (!converter)
+                return false;
+            // The stored folder sits above the photos' own in the list.
+            ::SetFocus(::GetDlgItem(converter, 1118));
+            lum::user::InjectKey(VK_UP, true);
+            lum::user::InjectKey(VK_UP, false);
+            return true;
+        },
+        [&] {
+            HWND converter = ShownWindow("Convert Photos");
+            if (!converter || uitest::WindowText(::GetDlgItem(converter, 1118)) != out.path())
+                return false;
+            uitest::ClickMiddle(::GetDlgItem(converter, IDOK));
+            return true;
+        },
+        [&] {
+            HWND box = GetActiveWindow();
+            if (!box || ShownWindow("Convert Photos") || box == m_frame.m_hWnd || !IsWindowVisible(box))
+                return false;
+            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                question += uitest::WindowText(child) + "|";
+            PostMessage(box, WM_COMMAND, IDYES, 0);
+            return true;
+        },
+    });
+    m_scene->RunCommand(ID_IMAGE_CONVERTER);
+    EXPECT_TRUE(WhileModal::Done());
+    EXPECT_NE(question.find(out.path()), std::string::npos) << question;
+    EXPECT_TRUE(std::filesystem::exists(out / "photo1.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(out / "photo2.jpg"));
+    EXPECT_EQ(m_scene->GetCurrentUri(), out.path()) << "yes shows the folder";
 }
 
 TEST_F(HandoverCommands, TheToolbarLabelsKeepClearOfTheirButtonsEdges)
