@@ -41,6 +41,7 @@ JpegQualityDlg::~JpegQualityDlg() = default;
 void JpegQualityDlg::DoDataExchange(CDataExchange* dx)
 {
     UIDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_JPEG_QUALITY_SLIDER, m_slider);
     DDX_Control(dx, IDC_JPEG_QUALITY_PRESET, m_presets);
     DDX_Control(dx, IDOK, m_ok);
     DDX_Control(dx, IDCANCEL, m_cancel);
@@ -66,9 +67,8 @@ BOOL JpegQualityDlg::OnInitDialog()
         m_presets.AddString(name.c_str());
     WidenDropDownToEntries(m_presets);
     m_presets.SetCurSel(2);
-    auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_JPEG_QUALITY_SLIDER));
-    slider->SetRange(1, 10);
-    slider->SetTicFreq(1);
+    m_slider.SetRange(1, 10);
+    m_slider.SetTicFreq(1);
     ShowQuality();
     return TRUE;
 }
@@ -81,7 +81,7 @@ void JpegQualityDlg::ShowQuality()
     const int preset = PresetFor(m_quality);
     if (m_presets.GetCurSel() != preset)
         m_presets.SetCurSel(preset);
-    static_cast<CSliderCtrl*>(GetDlgItem(IDC_JPEG_QUALITY_SLIDER))->SetPos(m_quality);
+    m_slider.SetPos(m_quality);
 }
 
 void JpegQualityDlg::OnPresetChosen()
@@ -95,7 +95,7 @@ void JpegQualityDlg::OnPresetChosen()
 
 void JpegQualityDlg::OnHScroll(UINT, UINT, CScrollBar*)
 {
-    m_quality = static_cast<CSliderCtrl*>(GetDlgItem(IDC_JPEG_QUALITY_SLIDER))->GetPos();
+    m_quality = m_slider.GetPos();
     ShowQuality();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "uikit/UIDialog.h"
+#include "afxcmn.h"
 #include "uikit/UIComboBox.h"
 #include "uikit/UIFlatButton.h"
 #include "uikit/UIGroupBox.h"
@@ -33,6 +34,7 @@ private:
     void ShowQuality();
 
     int m_quality { 8 };
+    CSliderCtrl m_slider;
     UIComboBox m_presets;
     UIFlatButton m_ok;
     UIFlatButton m_cancel;

@@ -138,6 +138,8 @@ ImageConverterDlg::~ImageConverterDlg() = default;
 void ImageConverterDlg::DoDataExchange(CDataExchange* dx)
 {
     UIDialog::DoDataExchange(dx);
+    for (size_t i = 0; i < std::size(kNumbers); ++i)
+        DDX_Control(dx, static_cast<int>(kNumbers[i].spin), m_spins[i]);
     DDX_Control(dx, IDC_CONV_DEST, m_destination);
     DDX_Control(dx, IDC_CONV_FORMAT, m_format);
     DDX_Control(dx, IDC_CONV_FRONT_KIND, m_frontKind);
@@ -218,14 +220,14 @@ void ImageConverterDlg::ReadSettings()
     text.clear();
     settings.GetString("ChangeNameBackText", text);
     SetDlgItemText(IDC_CONV_BACK_TEXT, text.c_str());
-    static_cast<CEdit*>(GetDlgItem(IDC_CONV_FRONT_TEXT))->LimitText(64);
-    static_cast<CEdit*>(GetDlgItem(IDC_CONV_BACK_TEXT))->LimitText(64);
+    SendDlgItemMessage(IDC_CONV_FRONT_TEXT, EM_LIMITTEXT, 64, 0);
+    SendDlgItemMessage(IDC_CONV_BACK_TEXT, EM_LIMITTEXT, 64, 0);
     m_adjustingNumber = true;
-    for (const NumberField& field : kNumbers) {
-        static_cast<CEdit*>(GetDlgItem(field.edit))->LimitText(4);
-        auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(field.spin));
-        spin->SetBuddy(GetDlgItem(field.edit));
-        spin->SetRange(field.lower, field.upper);
+    for (size_t i = 0; i < std::size(kNumbers); ++i) {
+        const NumberField& field = kNumbers[i];
+        SendDlgItemMessage(field.edit, EM_LIMITTEXT, 4, 0);
+        m_spins[i].SetBuddy(GetDlgItem(field.edit));
+        m_spins[i].SetRange(field.lower, field.upper);
         char number[16];
         std::snprintf(number, sizeof number, "%d", static_cast<int>(read(field.setting, field.fallback)));
         SetDlgItemText(field.edit, number);
@@ -320,30 +322,29 @@ void ImageConverterDlg::OnNumberChanged(UINT id)
 {
     if (m_adjustingNumber)
         return;
-    const NumberField* field = nullptr;
-    for (const NumberField& candidate : kNumbers)
-        if (candidate.edit == id)
-            field = &candidate;
-    if (!field)
+    size_t at = std::size(kNumbers);
+    for (size_t i = 0; i < std::size(kNumbers); ++i)
+        if (kNumbers[i].edit == id)
+            at = i;
+    if (at == std::size(kNumbers))
         return;
-    int lower = field->lower, upper = field->upper;
-    static_cast<CSpinButtonCtrl*>(GetDlgItem(field->spin))->GetRange(lower, upper);
+    int lower = kNumbers[at].lower, upper = kNumbers[at].upper;
+    m_spins[at].GetRange(lower, upper);
     CString text;
     GetDlgItemText(id, text);
     const int value = std::atoi(text);
-    auto* edit = static_cast<CEdit*>(GetDlgItem(id));
     char number[16];
     m_adjustingNumber = true;
     if (!text.IsEmpty() && value != 0) {
         if (value > upper) {
             std::snprintf(number, sizeof number, "%d", upper);
             SetDlgItemText(id, number);
-            edit->SetSel(4, -1);
+            SendDlgItemMessage(id, EM_SETSEL, 4, -1);
         }
     } else {
         std::snprintf(number, sizeof number, "%d", lower);
         SetDlgItemText(id, number);
-        edit->SetSel(0, -1);
+        SendDlgItemMessage(id, EM_SETSEL, 0, -1);
     }
     m_adjustingNumber = false;
     UpdateControls();

@@ -11,6 +11,7 @@
 // callback serves the waiting messages, and this dialog sits off the screen.
 #pragma once
 
+#include "afxcmn.h"
 #include "uikit/UIComboBox.h"
 #include "uikit/UIDialog.h"
 #include "uikit/UIFlatButton.h"
@@ -101,6 +102,7 @@ private:
     int m_tiffCompression { 1 };
     bool m_adjustingNumber { false };
 
+    CSpinButtonCtrl m_spins[3]; // percentage, box width, box height
     UIComboBox m_destination;
     UIComboBox m_format;
     UIComboBox m_frontKind;

@@ -104,6 +104,8 @@ SendMailDlg::~SendMailDlg()
 void SendMailDlg::DoDataExchange(CDataExchange* dx)
 {
     UIDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_MAIL_SIZE_SLIDER, m_sizeSlider);
+    DDX_Control(dx, IDC_MAIL_QUALITY_SLIDER, m_qualitySlider);
     DDX_Control(dx, IDC_MAIL_GROUP, m_group);
     DDX_Control(dx, IDC_MAIL_PROGRESS, m_progress);
     DDX_Control(dx, IDOK, m_ok);
@@ -161,8 +163,8 @@ BOOL SendMailDlg::OnInitDialog()
     settings.GetDWORD("Original", &original);
     settings.GetDWORD("ImageSize", &size);
     settings.GetDWORD("JPEGQuality", &quality);
-    auto* sizeSlider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_MAIL_SIZE_SLIDER));
-    auto* qualitySlider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_MAIL_QUALITY_SLIDER));
+    CSliderCtrl* sizeSlider = &m_sizeSlider;
+    CSliderCtrl* qualitySlider = &m_qualitySlider;
     sizeSlider->SetRange(1, 10);
     sizeSlider->SetTicFreq(1);
     qualitySlider->SetRange(0, 10);
@@ -179,12 +181,12 @@ BOOL SendMailDlg::IsReducedMode() const { return IsDlgButtonChecked(IDC_MAIL_RED
 
 int SendMailDlg::SizeStep() const
 {
-    return static_cast<CSliderCtrl*>(GetDlgItem(IDC_MAIL_SIZE_SLIDER))->GetPos();
+    return m_sizeSlider.GetSafeHwnd() ? m_sizeSlider.GetPos() : 0;
 }
 
 int SendMailDlg::QualityStep() const
 {
-    return static_cast<CSliderCtrl*>(GetDlgItem(IDC_MAIL_QUALITY_SLIDER))->GetPos();
+    return m_qualitySlider.GetSafeHwnd() ? m_qualitySlider.GetPos() : 0;
 }
 
 void SendMailDlg::Recompute()

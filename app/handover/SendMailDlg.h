@@ -14,6 +14,7 @@
 // so neither ever waits for the other while the other waits.
 #pragma once
 
+#include "afxcmn.h"
 #include "uikit/UIDialog.h"
 #include "uikit/UIFlatButton.h"
 #include "uikit/UIGroupBox.h"
@@ -84,6 +85,8 @@ private:
     std::atomic<int> m_qualityStep { 7 };
     HWND m_window { nullptr }; // for the worker's reports; stays valid to post to
 
+    CSliderCtrl m_sizeSlider;
+    CSliderCtrl m_qualitySlider;
     UIGroupBox m_group;
     UIProgressCtrl m_progress;
     UIFlatButton m_ok;

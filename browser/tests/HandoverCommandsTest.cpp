@@ -20,6 +20,7 @@
 #include "resources/browser_handover_ids.h"
 #include "resources/browser_ids.h"
 #include "uikit/FlatPopupMenu.h"
+#include "uikit/FlatPopupMenuManager.h"
 #include "uikit/tests/ModalDialogRun.h"
 #include "uikit/tests/UiTest.h"
 
@@ -364,10 +365,15 @@ protected:
                 m_menu.source = sub;
         }
         ASSERT_NE(m_menu.source, nullptr);
-        m_popup.BuildFromMenu(AfxGetResourceHandle(), m_menu.source, 16);
-        m_menu.popup = &m_popup;
+        m_menu.popup = FlatPopupMenuManager::Instance()->CreateFromMenu(m_menu.source, 16);
+        ASSERT_NE(m_menu.popup, nullptr);
     }
-    void TearDown() override { DestroyMenu(m_bar); }
+    void TearDown() override
+    {
+        if (m_menu.popup)
+            FlatPopupMenuManager::Instance()->DestroyPopup(m_menu.popup);
+        DestroyMenu(m_bar);
+    }
     std::vector<std::string> Labels(FlatPopupMenu& popup)
     {
         std::vector<std::string> labels;
@@ -385,33 +391,32 @@ protected:
 
     HMENU m_bar { nullptr };
     OpenWithMenu m_menu;
-    FlatPopupMenu m_popup;
 };
 
 TEST_F(OpenWithMenuTest, TheKnownApplicationsTakeThePlaceholdersPlace)
 {
     ExternalApps known = Apps({ "Viewer", "Painter" });
-    const int placeholder = m_popup.FindItem(ID_OPEN_WITH_FIRST);
+    const int placeholder = m_menu.popup->FindItem(ID_OPEN_WITH_FIRST);
     ASSERT_GE(placeholder, 0);
     FillKnownApps(m_menu, known);
-    EXPECT_EQ(m_popup.FindItem(ID_OPEN_WITH_FIRST), placeholder);
-    EXPECT_EQ(std::string(m_popup.GetItemLabel(placeholder)), "Open with Viewer");
-    EXPECT_EQ(m_popup.GetItemId(placeholder + 1), ID_OPEN_WITH_FIRST + 1);
-    EXPECT_EQ(std::string(m_popup.GetItemLabel(placeholder + 1)), "Open with Painter");
+    EXPECT_EQ(m_menu.popup->FindItem(ID_OPEN_WITH_FIRST), placeholder);
+    EXPECT_EQ(std::string(m_menu.popup->GetItemLabel(placeholder)), "Open with Viewer");
+    EXPECT_EQ(m_menu.popup->GetItemId(placeholder + 1), ID_OPEN_WITH_FIRST + 1);
+    EXPECT_EQ(std::string(m_menu.popup->GetItemLabel(placeholder + 1)), "Open with Painter");
     // The menu the bar's enabling reads follows, position for position.
-    ASSERT_EQ(GetMenuItemCount(m_menu.source), m_popup.GetItemCount());
-    for (int i = 0; i < m_popup.GetItemCount(); ++i)
+    ASSERT_EQ(GetMenuItemCount(m_menu.source), m_menu.popup->GetItemCount());
+    for (int i = 0; i < m_menu.popup->GetItemCount(); ++i)
         if (!GetSubMenu(m_menu.source, i))
-            EXPECT_EQ(GetMenuItemID(m_menu.source, i), m_popup.GetItemId(i)) << i;
+            EXPECT_EQ(GetMenuItemID(m_menu.source, i), m_menu.popup->GetItemId(i)) << i;
 }
 
 TEST_F(OpenWithMenuTest, WithoutKnownApplicationsThePlaceholderGoes)
 {
     ExternalApps none;
-    const int before = m_popup.GetItemCount();
+    const int before = m_menu.popup->GetItemCount();
     FillKnownApps(m_menu, none);
-    EXPECT_EQ(m_popup.FindItem(ID_OPEN_WITH_FIRST), -1);
-    EXPECT_EQ(m_popup.GetItemCount(), before - 1);
+    EXPECT_EQ(m_menu.popup->FindItem(ID_OPEN_WITH_FIRST), -1);
+    EXPECT_EQ(m_menu.popup->GetItemCount(), before - 1);
     EXPECT_EQ(GetMenuItemCount(m_menu.source), before - 1);
 }
 
@@ -419,7 +424,7 @@ TEST_F(OpenWithMenuTest, TheRegisteredApplicationsReplaceTheSubmenusEntries)
 {
     ExternalApps registered = Apps({ "Editor", "Printer", "Uploader" });
     FillRegisteredApps(m_menu, registered);
-    FlatPopupMenu* sub = m_popup.GetSubmenu(m_popup.GetItemCount() - 1);
+    FlatPopupMenu* sub = m_menu.popup->GetSubmenu(m_menu.popup->GetItemCount() - 1);
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(Labels(*sub), (std::vector<std::string> { "Editor", "Printer", "Uploader" }));
     EXPECT_EQ(sub->GetItemId(2), ID_REGISTERED_APP_FIRST + 2);
