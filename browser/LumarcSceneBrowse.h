@@ -88,8 +88,6 @@ public:
     // FALSE when it is not installed or did not start.
     BOOL RunSlidereel(const std::vector<std::string>& arguments);
     BOOL RunScreenSaver(const std::vector<std::string>& arguments);
-    const ExternalApps* GetKnownApps() const { return m_knownApps.get(); }
-    const ExternalApps* GetRegisteredApps() const { return m_registeredApps.get(); }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

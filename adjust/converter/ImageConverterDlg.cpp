@@ -27,7 +27,6 @@
 namespace {
 
 constexpr const char* kExtensions[] = { ".jpg", ".bmp", ".png", ".tif", ".gif" };
-constexpr UINT kWriteTestShare = 0;
 
 ImageConverterDlg::FolderPicker& Picker()
 {
@@ -457,7 +456,7 @@ bool ImageConverterDlg::RunConversion()
 
     // The folder must take a new file before anything is asked or converted.
     const std::string probe = destination + "$$$$$$$$.FWS";
-    HANDLE test = CreateFile(probe.c_str(), GENERIC_WRITE, kWriteTestShare, nullptr, CREATE_ALWAYS,
+    HANDLE test = CreateFile(probe.c_str(), GENERIC_WRITE, 0 /* no sharing */, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (test == INVALID_HANDLE_VALUE) {
         ShowSystemErrorMessage(GetLastError());
