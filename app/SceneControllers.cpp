@@ -5,6 +5,7 @@
 #include "browser/view/LumarcSceneViewer.h"
 #include "editor/ui/DecorScene.h"
 #include "import/ui/AcquisitionScenes.h"
+#include "print/ui/PrintScenes.h"
 
 namespace {
 
@@ -13,9 +14,12 @@ namespace {
 //     [] { return std::unique_ptr<SceneInterface>(std::make_unique<BrowseSceneInterface>()); },
 const CLumarchiveSceneManager::ControllerFactories kFactories {
     [] { return std::unique_ptr<SceneInterface>(std::make_unique<BrowseSceneInterface>()); }, // BROWSE / BROWSE_FILES
-    nullptr, // PRINTPHOTO / SELECT_PHOTOS: printing, step 1
-    nullptr, // PRINTPHOTO / SELECT_FORM: printing, step 2
-    nullptr, // PRINTPHOTO / PRINT: printing, step 3
+    // PRINTPHOTO / SELECT_PHOTOS: printing, step 1
+    [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface>()); },
+    // PRINTPHOTO / SELECT_FORM: printing, step 2
+    [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface2>()); },
+    // PRINTPHOTO / PRINT: printing, step 3
+    [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface3>()); },
     // ACQUISITION / SELECT_DEVICE: import, step 1
     [] { return std::unique_ptr<SceneInterface>(std::make_unique<AcquisitionSceneInterface>()); },
     // ACQUISITION / SELECT_FOLDER: import, step 2

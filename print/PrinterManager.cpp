@@ -114,6 +114,116 @@ int PrinterManager::SetMediaType(int index, int code)
     return printer ? printer->SetMediaType(code) : 0;
 }
 
+int PrinterManager::GetPaperCount(int index) const
+{
+    return Forward(index, 0, [](PrinterInfo& p) { return p.GetPaperCount(); });
+}
+
+int PrinterManager::BuildPaperList(int index)
+{
+    return Forward(index, 0, [](PrinterInfo& p) { return p.BuildPaperList(); });
+}
+
+int PrinterManager::GetPaperCodeAt(int index, int i) const
+{
+    return Forward(index, 0, [i](PrinterInfo& p) { return p.GetPaperCodeAt(i); });
+}
+
+std::string PrinterManager::GetPaperNameAt(int index, int i) const
+{
+    return Forward(index, std::string(), [i](PrinterInfo& p) { return p.GetPaperNameAt(i); });
+}
+
+std::string PrinterManager::GetPaperNameByCode(int index, int code) const
+{
+    return Forward(index, std::string(), [code](PrinterInfo& p) { return p.GetPaperNameByCode(code); });
+}
+
+int PrinterManager::GetPaperSize(int index)
+{
+    return Forward(index, 0, [](PrinterInfo& p) { return p.GetPaperSize(); });
+}
+
+int PrinterManager::GetPaperSizeOut(int index, int* out)
+{
+    return out ? Forward(index, 0, [out](PrinterInfo& p) { return p.QueryPaperSize(out); }) : 0;
+}
+
+int PrinterManager::SetPaperSize(int index, int code)
+{
+    Forward(index, 0, [code](PrinterInfo& p) { return p.SetPaperSize(code); });
+    return 1;
+}
+
+int PrinterManager::GetMediaCount(int index) const
+{
+    return Forward(index, 0, [](PrinterInfo& p) { return p.GetMediaCount(); });
+}
+
+int PrinterManager::GetMediaCodeAt(int index, int i) const
+{
+    return Forward(index, 0, [i](PrinterInfo& p) { return p.GetMediaCodeAt(i); });
+}
+
+std::string PrinterManager::GetMediaNameAt(int index, int i) const
+{
+    return Forward(index, std::string(), [i](PrinterInfo& p) { return p.GetMediaNameAt(i); });
+}
+
+std::string PrinterManager::GetMediaNameByCode(int index, int code) const
+{
+    return Forward(index, std::string(), [code](PrinterInfo& p) { return p.GetMediaNameByCode(code); });
+}
+
+int PrinterManager::GetMediaType(int index)
+{
+    return Forward(index, 0, [](PrinterInfo& p) { return p.GetMediaType(); });
+}
+
+int PrinterManager::GetMediaTypeOut(int index, int* out)
+{
+    return out ? Forward(index, 0, [out](PrinterInfo& p) { return p.QueryMediaType(out); }) : 0;
+}
+
+int PrinterManager::GetBorderless(int index, int* on)
+{
+    return Forward(index, 0, [on](PrinterInfo& p) { return p.GetBorderless(on); });
+}
+
+void PrinterManager::SetBorderless(int index, int on)
+{
+    Forward(index, 0, [on](PrinterInfo& p) {
+        p.SetBorderless(on);
+        return 0;
+    });
+}
+
+int PrinterManager::IsExifPrintSupported(int index)
+{
+    return Forward(index, 0, [](PrinterInfo& p) { return p.IsExifPrintSupported(); });
+}
+
+void PrinterManager::SetExifPrint(int index, int on)
+{
+    Forward(index, 0, [on](PrinterInfo& p) {
+        p.SetExifPrint(on);
+        return 0;
+    });
+}
+
+int PrinterManager::IsExifPrintOn(int index)
+{
+    return Forward(index, 0, [](PrinterInfo& p) { return p.IsExifPrintOn(); });
+}
+
+int PrinterManager::ShowPrinterProperties(int index, HWND owner)
+{
+    return Forward(index, 0, [this, owner](PrinterInfo& p) {
+        p.SetCopiesAndMedia(m_copies, p.GetMediaType());
+        return p.ShowPropertiesDialog(owner);
+    });
+}
+
 int PrinterManager::IsQualitySupported(int index)
 {
     PrinterInfo* printer = GetPrinter(index);

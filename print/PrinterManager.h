@@ -26,6 +26,8 @@ public:
     // One empty slot more; slot i is the i-th listed printer. Answers 1.
     int AddPrinterSlot();
     int GetPrinterCount() const { return int(m_slots.size()); }
+    // The i-th listed printer's name, before its object is made; "" beyond the list.
+    std::string GetListedName(int i) const { return i >= 0 && i < int(m_listed.size()) ? m_listed[size_t(i)].name : ""; }
     // The default printer's name; empty when there is none.
     static std::string GetDefaultPrinterName();
     // Makes the slot's printer object on first use; 1 when the slot holds one.
@@ -43,12 +45,42 @@ public:
     int ApplyCopiesAndMedia(int index);
     int SetMediaType(int index, int code);
 
+    // Forwarded to the printer of the slot; 0 (or "") without one.
+    int GetPaperCount(int index) const;
+    int BuildPaperList(int index);
+    int GetPaperCodeAt(int index, int i) const;
+    std::string GetPaperNameAt(int index, int i) const;
+    std::string GetPaperNameByCode(int index, int code) const;
+    int GetPaperSize(int index);
+    int GetPaperSizeOut(int index, int* out);
+    int SetPaperSize(int index, int code);
+    int GetMediaCount(int index) const;
+    int GetMediaCodeAt(int index, int i) const;
+    std::string GetMediaNameAt(int index, int i) const;
+    std::string GetMediaNameByCode(int index, int code) const;
+    int GetMediaType(int index);
+    int GetMediaTypeOut(int index, int* out);
+    int GetBorderless(int index, int* on);
+    void SetBorderless(int index, int on);
+    int IsExifPrintSupported(int index);
+    void SetExifPrint(int index, int on);
+    int IsExifPrintOn(int index);
+    // The driver's own dialog with the remembered copies and the current
+    // paper type; 1 when the user confirmed it, 0 without a printer.
+    int ShowPrinterProperties(int index, HWND owner);
+
     virtual int IsQualitySupported(int index);
     virtual int GetQuality(int index);
     virtual int GetQualityCount(int index);
     virtual int SetQuality(int index, int quality);
 
 private:
+    template <typename Result, typename Call> Result Forward(int index, Result none, Call call) const
+    {
+        PrinterInfo* printer = GetPrinter(index);
+        return printer ? call(*printer) : none;
+    }
+
     struct Listed {
         std::string name, port, driver;
     };

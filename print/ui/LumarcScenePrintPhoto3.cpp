@@ -1,0 +1,236 @@
+#include "print/ui/LumarcScenePrintPhoto3.h"
+
+#include "print/LabelTemplate.h"
+#include "print/LayoutPrintJob.h"
+#include "print/PrintCore.h"
+#include "print/ui/PrintMessages.h"
+#include "print/ui/PrintPrompts.h"
+#include "print/ui/PrintSceneParts.h"
+#include "print/ui/PrintScenes.h"
+#include "print/ui/UIPageNavBar.h"
+#include "print/ui/UIPrintPreviewWnd.h"
+#include "print/ui/UIPrintSettingPanel.h"
+#include "resources/print_ids.h"
+
+#include "app/frame/LumarchiveSceneManager.h"
+#include "editor/GlyphPage.h"
+#include "app/frame/SceneTable.h"
+#include "env/PrivateMessages.h"
+#include "uikit/AnchorLayout.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UILayoutRecord.h"
+#include "uikit/UIMessageHeader.h"
+#include "uikit/UISplitterWnd.h"
+#include "uikit/UIWizardStepBar.h"
+
+using lum::print::PrintCore;
+
+namespace {
+constexpr int kPageBarHeight = 27;
+constexpr int kHeaderHeight = 44;
+} // namespace
+
+BEGIN_MESSAGE_MAP(LumarcScenePrintPhoto3, SceneWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_SIZE()
+    ON_MESSAGE(WM_PRINT_PAGE_SELECTED, OnPageSelected)
+    ON_MESSAGE(WM_PRINT_OPTION_CHANGED, OnOptionChanged)
+    ON_MESSAGE(WM_WIZARD_STEP, OnWizardStep)
+END_MESSAGE_MAP()
+
+LumarcScenePrintPhoto3::LumarcScenePrintPhoto3() = default;
+
+LumarcScenePrintPhoto3::~LumarcScenePrintPhoto3()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
+{
+    if (SceneWnd::OnCreate(create) == -1)
+        return -1;
+    printui::SetPrintHeader();
+    m_buttons.Create(this, FALSE);
+    if (m_buttons.next)
+        m_buttons.next->ShowWindow(SW_HIDE);
+    m_preview = std::make_unique<UIPrintPreviewWnd>();
+    if (!m_preview->Create(CRect(0, 0, 300, 300), this, 0))
+        m_preview.reset();
+
+    // The settings panel starts from the last visit's printer and the layout's paper.
+    lum::print::TemplateLayoutRecord layout;
+    lum::print::LabelTemplate reader;
+    const bool readable = reader.ReadXml(&layout, printui::PaperLayout().c_str());
+    PrintCore* core = PrintCore::Instance();
+    const lum::print::TemplateLayoutRecord* loaded = core->GetTemplate();
+    m_panel = std::make_unique<UIPrintSettingPanel>(UIPrintSettingPanel::ShowAdjustment,
+                                                    loaded && loaded->TouchesPageEdge(), TRUE);
+    if (PrintPhotoSceneInterface3* scene = GetPrintSceneInterface()) {
+        const auto& settings = scene->GetSettings();
+        m_panel->SetPrinterName(settings.printerName);
+        m_panel->SetAdjustment(settings.adjustmentOn, settings.leftOffset, settings.topOffset);
+    }
+    m_panel->SetCopies(1);
+    if (readable) {
+        m_panel->SetLayoutPaperCode(layout.paperSizeCode);
+        m_panel->SetLayoutMediaCode(layout.paperTypeCode);
+    }
+    if (!m_panel->Create(CRect(CPoint(0, 0), UIPrintSettingPanel::kSize), this, 0))
+        m_panel.reset();
+
+    m_printAll = printui::MakeTextButton(this, CRect(0, 0, 195, 42), "PrintAllButton.bmp", IDS_PRINT_ALL);
+    m_printPage = printui::MakeTextButton(this, CRect(0, 0, 195, 32), "PrintPageButton.bmp", IDS_PRINT_THIS_PAGE);
+    m_pageBar = std::make_unique<UIPageNavBar>();
+    if (!m_pageBar->Create(CRect(0, 0, 300, kPageBarHeight), this, 0))
+        m_pageBar.reset();
+    m_steps = printui::MakePrintStepBar(this, TRUE, 2);
+    m_header1 = printui::MakeHeader(this, IDS_PRINT_PREVIEW_HEADER);
+    if (m_header1 && readable)
+        m_header1->SetText((layout.modelNumber + " (" + layout.maker + ")").c_str(), 2);
+    m_header2 = printui::MakeHeader(this, IDS_PRINT_SETTINGS_HEADER);
+
+    UILayoutRecord record;
+    record.orientation = 1;
+    record.firstMinimum = 9999;
+    record.secondMinimum = 410;
+    record.leftMargin = 5;
+    record.topMargin = 4;
+    record.bottomMargin = 6;
+    record.rightMargin = 5;
+    record.barThickness = 8;
+    record.cornerRadius = 8;
+    m_splitter = importui::MakeSceneSplitter(this, record, 200);
+    if (m_splitter) {
+        constexpr UINT kBoth = kAnchorStretchWidth | kAnchorStretchHeight;
+        if (m_header1)
+            m_splitter->AddPaneWithMargins(m_header1.get(), kAnchorStretchWidth, 0, 0, 0, 0, 0, FALSE, 0);
+        if (m_preview)
+            m_splitter->AddPaneWithMargins(m_preview.get(), kBoth, 0, 4, kHeaderHeight, 4, kPageBarHeight + 4, FALSE, 0);
+        if (m_pageBar)
+            m_splitter->AddPaneWithMargins(m_pageBar.get(), kAnchorStretchWidth | kAnchorFollowBottom, 0, 4, 0, 4, 2,
+                                           FALSE, 0);
+        if (m_header2)
+            m_splitter->AddPaneWithMargins(m_header2.get(), kAnchorStretchWidth, 1, 0, 0, 0, 0, FALSE, 0);
+        if (m_printAll)
+            m_splitter->AddPaneWithMargins(m_printAll.get(), 0, 1, 111, 34, 0, 0, FALSE, 0);
+        if (m_printPage)
+            m_splitter->AddPaneWithMargins(m_printPage.get(), 0, 1, 111, 87, 0, 0, FALSE, 0);
+        if (m_panel)
+            m_splitter->AddPaneWithMargins(m_panel.get(), 0, 1, 6, 130, 0, 0, FALSE, 0);
+        m_splitter->AddRectPaneWithMargins(CRect(0, 0, 1, 1), kAnchorStretchWidth, 1, 0, 126, 0, 0,
+                                           printui::kPlainPaneColor);
+        m_splitter->LayoutPanes();
+        importui::PlaceUnderSiblings({ m_splitter.get() });
+    }
+    if (m_pageBar)
+        for (int i = 0; i < core->GetPageCount(); ++i)
+            m_pageBar->AddPage(i + 1, -1);
+    m_page = 0;
+    if (m_preview)
+        m_preview->SetPage(core->GetPageCount() > 0 ? 0 : -1);
+    return 0;
+}
+
+void LumarcScenePrintPhoto3::OnDestroy()
+{
+    if (m_panel && !m_panel->GetPrinterName().empty())
+        if (PrintPhotoSceneInterface3* scene = GetPrintSceneInterface()) {
+            auto& settings = scene->GetSettings();
+            settings.printerName = m_panel->GetPrinterName();
+            settings.reserved = 0;
+            settings.media = m_panel->GetSelectedMedia();
+            settings.topOffset = m_panel->GetTopOffset();
+            settings.leftOffset = m_panel->GetLeftOffset();
+        }
+    SceneWnd::OnDestroy();
+    importui::DestroyChildWindow(m_panel);
+    importui::DestroyChildWindow(m_preview);
+    importui::DestroyChildWindow(m_pageBar);
+    importui::DestroyChildWindow(m_printAll);
+    importui::DestroyChildWindow(m_printPage);
+    importui::DestroyChildWindow(m_header1);
+    importui::DestroyChildWindow(m_header2);
+    importui::DestroyChildWindow(m_splitter);
+    importui::DestroyChildWindow(m_steps);
+    m_buttons.Destroy();
+}
+
+void LumarcScenePrintPhoto3::OnSize(UINT type, int cx, int cy)
+{
+    SceneWnd::OnSize(type, cx, cy);
+    importui::PlaceSceneSplitter(this, m_splitter.get());
+}
+
+int LumarcScenePrintPhoto3::Print(int page)
+{
+    if (!m_panel)
+        return 0;
+    lum::print::PrinterManager& manager = m_panel->GetPrinterManager();
+    if (manager.GetPrinterCount() <= 0) {
+        ShowPrintMessage(IDS_PRINT_NO_PRINTER, MB_ICONEXCLAMATION | MB_OK);
+        return 0;
+    }
+    if (ShowPrintMessage(IDS_PRINT_ASK, MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
+        return 0;
+    PrintCore* core = PrintCore::Instance();
+    int32_t hAdjust = 0, vAdjust = 0;
+    if (m_panel->IsAdjustmentOn()) {
+        hAdjust = int32_t(m_panel->GetLeftOffset() * 100.0f);
+        vAdjust = int32_t(m_panel->GetTopOffset() * 100.0f);
+    }
+    const int media = m_panel->GetSelectedMedia();
+    const int index = m_panel->GetPrinterIndex();
+    if (manager.GetMediaCount(index) > 0)
+        manager.SetMediaType(index, media);
+    manager.SetCopies(m_panel->GetCopies());
+    manager.EnsurePrinter(index);
+    lum::print::LayoutPrintJob job;
+    job.SetJobName(LoadPrintString(IDS_PRINT_STEP_PRINT));
+    return job.Run(manager.GetPrinter(index), this, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0),
+                   m_panel->GetCopies(), false, hAdjust, vAdjust, media, page);
+}
+
+BOOL LumarcScenePrintPhoto3::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::GetInstance();
+    switch (m_buttons.Which(wParam, lParam)) {
+    case 1: scenes->PreviousScene(); return TRUE;
+    case 3: OnGoToTop(); return TRUE;
+    default: break;
+    }
+    const HWND sender = reinterpret_cast<HWND>(lParam);
+    if (wParam == 0 && sender) {
+        if (m_printAll && sender == m_printAll->GetSafeHwnd())
+            return Print(-1), TRUE;
+        if (m_printPage && sender == m_printPage->GetSafeHwnd())
+            return Print(m_page), TRUE;
+    }
+    return SceneWnd::OnCommand(wParam, lParam);
+}
+
+LRESULT LumarcScenePrintPhoto3::OnPageSelected(WPARAM page, LPARAM)
+{
+    m_page = int(page);
+    if (m_preview)
+        m_preview->SetPage(m_page);
+    return 0;
+}
+
+LRESULT LumarcScenePrintPhoto3::OnOptionChanged(WPARAM what, LPARAM value)
+{
+    if (what == 2 && m_preview)
+        m_preview->SetNoMargin(value != 0);
+    return 0;
+}
+
+LRESULT LumarcScenePrintPhoto3::OnWizardStep(WPARAM step, LPARAM)
+{
+    CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::GetInstance();
+    if (step == 0)
+        scenes->ChangeScene(scenes::kPrintSelectPhotos);
+    else if (step == 1)
+        scenes->PreviousScene();
+    return 0;
+}

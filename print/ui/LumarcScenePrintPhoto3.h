@@ -1,0 +1,57 @@
+// Step 2 of the print wizard: the pages of the layout in the preview with the
+// page bar below, the printer settings panel, and the buttons that print all
+// pages or the page shown.
+#pragma once
+
+#include "import/ui/WizardParts.h"
+
+#include "app/frame/SceneWnd.h"
+
+#include <memory>
+
+class UIBitmapButton;
+class UIMessageHeader;
+class UIPageNavBar;
+class UIPrintPreviewWnd;
+class UIPrintSettingPanel;
+class UISplitterWnd;
+class UIWizardStepBar;
+
+class LumarcScenePrintPhoto3 : public SceneWnd {
+public:
+    LumarcScenePrintPhoto3();
+    ~LumarcScenePrintPhoto3() override;
+
+    UIPrintPreviewWnd* GetPreview() const { return m_preview.get(); }
+    UIPageNavBar* GetPageBar() const { return m_pageBar.get(); }
+    UIPrintSettingPanel* GetPanel() const { return m_panel.get(); }
+    UIBitmapButton* GetPrintAllButton() const { return m_printAll.get(); }
+    UIBitmapButton* GetPrintPageButton() const { return m_printPage.get(); }
+    const importui::WizardButtons& GetButtons() const { return m_buttons; }
+    int GetShownPage() const { return m_page; }
+    // Prints every page (-1) or one; what the job answered, 0 when nothing was printed.
+    int Print(int page);
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg LRESULT OnPageSelected(WPARAM page, LPARAM);
+    afx_msg LRESULT OnOptionChanged(WPARAM what, LPARAM value);
+    afx_msg LRESULT OnWizardStep(WPARAM step, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    importui::WizardButtons m_buttons;
+    std::unique_ptr<UIBitmapButton> m_printAll;
+    std::unique_ptr<UIBitmapButton> m_printPage;
+    std::unique_ptr<UIPrintPreviewWnd> m_preview;
+    std::unique_ptr<UIPageNavBar> m_pageBar;
+    std::unique_ptr<UIPrintSettingPanel> m_panel;
+    std::unique_ptr<UIMessageHeader> m_header1;
+    std::unique_ptr<UIMessageHeader> m_header2;
+    std::unique_ptr<UIWizardStepBar> m_steps;
+    std::unique_ptr<UISplitterWnd> m_splitter;
+    int m_page { 0 };
+};

@@ -1,0 +1,270 @@
+#include "print/ui/TemplateRenderWnd.h"
+
+#include "print/LabelTemplate.h"
+#include "print/ui/PrintMessages.h"
+#include "print/ui/PrintPrompts.h"
+#include "resources/print_ids.h"
+
+#include "render/DataCacheManager.h"
+#include "render/RenderCellTemplate.h"
+#include "render/WrapCoreForMetaFile.h"
+
+#include "app/shared/SceneManager.h"
+#include "env/AppEnv.h"
+#include "env/RegKey.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <strings.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr SIZE kCellSize { 146, 185 };
+constexpr const char* kMruKey = "TemplateMRU";
+
+bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+// The folder's ".xml" files (not its subfolders), by name.
+std::vector<std::string> TemplateFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        if (!it->is_directory(error) && SameText(path.extension().string(), ".xml"))
+            files.push_back(path.string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool ReadTemplate(const std::string& path, lum::print::TemplateLayoutRecord& record)
+{
+    lum::print::LabelTemplate reader;
+    return reader.ReadXml(&record, path.c_str());
+}
+
+} // namespace
+
+bool TemplateCategory::IsNamed(const std::string& name) const { return SameText(m_name, name); }
+
+BEGIN_MESSAGE_MAP(TemplateRenderWnd, ImageRenderWnd)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+TemplateRenderWnd::TemplateRenderWnd() : ImageRenderWnd(RGB(255, 255, 255), &kCellSize, 0, 0, 16) { }
+
+TemplateRenderWnd::~TemplateRenderWnd()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+    DeleteCells();
+}
+
+BOOL TemplateRenderWnd::Create(CWnd* owner, const RECT& rect, CWnd* parent, UINT id)
+{
+    m_owner = owner;
+    return CWnd::Create(nullptr, "Template Render Window", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                        rect, parent, id);
+}
+
+std::string TemplateRenderWnd::TemplateFolder()
+{
+    std::string folder;
+    RegKey(RegKey::MachineProgramVersion, nullptr).GetString("TemplatePath", folder);
+    return folder;
+}
+
+std::vector<std::string> TemplateRenderWnd::ReadMru()
+{
+    const RegKey key(RegKey::UserProgramVersion, kMruKey);
+    std::vector<std::string> names, files;
+    key.EnumStringValues(names);
+    for (const std::string& name : names) {
+        std::string file;
+        if (key.GetString(name.c_str(), file) && !file.empty())
+            files.push_back(file);
+    }
+    return files;
+}
+
+void TemplateRenderWnd::UpdateMru(const std::string& fileName)
+{
+    std::vector<std::string> files = ReadMru();
+    files.erase(std::remove_if(files.begin(), files.end(), [&](const std::string& f) { return SameText(f, fileName); }),
+                files.end());
+    files.insert(files.begin(), fileName);
+    const RegKey key(RegKey::UserProgramVersion, kMruKey);
+    for (int i = 0; i < kMruCount && i < int(files.size()); ++i)
+        key.SetString(("MRU" + std::to_string(i)).c_str(), files[size_t(i)].c_str());
+}
+
+void TemplateRenderWnd::BuildCategories()
+{
+    if (!m_categories.empty())
+        return;
+    for (const std::string& path : TemplateFiles(TemplateFolder())) {
+        lum::print::TemplateLayoutRecord record;
+        if (!ReadTemplate(path, record))
+            continue;
+        auto it = std::find_if(m_categories.begin(), m_categories.end(),
+                               [&](const TemplateCategory& c) { return c.IsNamed(record.maker); });
+        if (it == m_categories.end())
+            it = m_categories.insert(m_categories.end(), TemplateCategory(record.maker));
+        it->AddFile(path);
+    }
+    TemplateCategory recent(LoadPrintString(IDS_PRINT_CATEGORY_RECENT));
+    for (const std::string& file : ReadMru())
+        recent.AddFile(file);
+    m_categories.push_back(std::move(recent));
+}
+
+void TemplateRenderWnd::GetCategoryNames(std::vector<std::string>& names)
+{
+    BuildCategories();
+    std::vector<std::string> fixed { LoadPrintString(IDS_PRINT_CATEGORY_STANDARD) };
+    if (AppEnv::Instance()->IsJapanese())
+        for (UINT id : { IDS_PRINT_CATEGORY_PHOTO_JP, IDS_PRINT_CATEGORY_POSTCARD_JP, IDS_PRINT_CATEGORY_CARD_JP,
+                         IDS_PRINT_CATEGORY_LABEL_JP, IDS_PRINT_CATEGORY_OTHER_JP, IDS_PRINT_CATEGORY_DISC_JP })
+            fixed.push_back(LoadPrintString(id));
+    const std::string other = LoadPrintString(IDS_PRINT_CATEGORY_OTHER);
+    const std::string recent = LoadPrintString(IDS_PRINT_CATEGORY_RECENT);
+    names.insert(names.end(), fixed.begin(), fixed.end());
+    for (const TemplateCategory& category : m_categories) {
+        const std::string& name = category.GetName();
+        const bool listed = std::any_of(fixed.begin(), fixed.end(), [&](const std::string& f) { return SameText(f, name); });
+        if (!listed && !SameText(name, other) && !SameText(name, recent))
+            names.push_back(name);
+    }
+    names.push_back(other);
+}
+
+BOOL TemplateRenderWnd::HasTemplates(const char* name)
+{
+    if (!name)
+        return FALSE;
+    BuildCategories();
+    return std::any_of(m_categories.begin(), m_categories.end(),
+                       [&](const TemplateCategory& c) { return c.IsNamed(name) && c.HasFiles(); })
+        ? TRUE
+        : FALSE;
+}
+
+void TemplateRenderWnd::DeleteCells()
+{
+    for (RenderCell* cell : m_cells)
+        delete cell;
+    m_cells.clear();
+    m_hotCell = nullptr;
+}
+
+int TemplateRenderWnd::ShowCategory(const char* name)
+{
+    DeleteCells();
+    if (!name)
+        return 0;
+    const std::string folder = TemplateFolder();
+    if (!SameText(name, LoadPrintString(IDS_PRINT_CATEGORY_RECENT))) {
+        BuildCategories();
+        for (const TemplateCategory& category : m_categories) {
+            if (!category.IsNamed(name))
+                continue;
+            for (const std::string& path : category.GetFiles()) {
+                lum::print::TemplateLayoutRecord record;
+                if (ReadTemplate(path, record))
+                    AddCell(record, folder, path);
+            }
+        }
+    } else {
+        // Afresh from the settings: a template chosen a moment ago comes first.
+        for (const std::string& file : ReadMru()) {
+            const std::string path = folder + "/" + file;
+            lum::print::TemplateLayoutRecord record;
+            if (ReadTemplate(path, record))
+                AddCell(record, folder, path);
+        }
+    }
+    ScrollToDevicePosition(0, 0, FALSE);
+    RecalcLayout();
+    return 1;
+}
+
+void TemplateRenderWnd::AddCell(const lum::print::TemplateLayoutRecord& record, const std::string& folder,
+                                const std::string& path)
+{
+    DataCacheManager* manager = GetDataCacheManager();
+    auto* item = new WrapCoreForMetaFile(path.c_str(), m_hWnd, manager);
+    item->SetPictureSize(record.width, record.height);
+    const std::string mask = folder + "/" + record.maskPath;
+    std::ifstream in;
+    std::vector<BYTE> bytes;
+    if (!record.maskPath.empty())
+        in.open(mask, std::ios::binary);
+    if (in)
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!record.maskPath.empty() && !in && !in.eof()) {
+        // The cell still shows the template's texts; the box says which file failed.
+        GetPrintPrompts().Show(LoadPrintString(IDS_PRINT_MASK_UNREADABLE) + "\n" + mask, MB_ICONEXCLAMATION | MB_OK);
+    } else if (!bytes.empty()) {
+        item->SetMetaFileBits(bytes.data(), UINT(bytes.size()));
+    }
+    if (manager)
+        manager->AddItem(item, m_hWnd);
+    auto* cell = new RenderCellTemplate;
+    cell->SetItem(item);
+    cell->SetNotifyWindow(m_hWnd);
+    cell->SetText2(record.model.c_str());
+    cell->SetText1(record.maker.c_str());
+    cell->SetText3(record.modelNumber.c_str());
+    cell->SetText4(record.paperSizeName.c_str());
+    cell->SetPath(FileNameOf(path).c_str());
+    m_cells.push_back(cell);
+}
+
+void TemplateRenderWnd::OnItemClicked(RenderCell* cell, int)
+{
+    if (!cell || !cell->GetPath())
+        return;
+    m_chosen = cell->GetPath();
+    UpdateMru(m_chosen);
+    const std::string folder = TemplateFolder();
+    if (!folder.empty())
+        if (SceneManager* scenes = GetSceneManager())
+            scenes->GetValues().SetString("Paper Layout", (folder + "/" + m_chosen).c_str());
+    if (CWnd* parent = GetParent())
+        parent->PostMessage(WM_TEMPLATE_CHOSEN, WPARAM(m_chosen.c_str()), 0);
+}
+
+void TemplateRenderWnd::GetToolTipText(NMHDR* notification, LRESULT* result)
+{
+    ImageRenderWnd::GetToolTipText(notification, result);
+    POINT cursor {};
+    ::GetCursorPos(&cursor);
+    ScreenToClient(&cursor);
+    const CPoint scrolled = ToScrolled(cursor);
+    for (RenderCell* cell : m_cells) {
+        auto* templ = static_cast<RenderCellTemplate*>(cell);
+        if (!PtInRect(templ->GetItemRect(), scrolled))
+            continue;
+        m_tip = templ->GetText(1) + " " + templ->GetText(2);
+        m_tipHoverRect = *templ->GetItemRect();
+        RECT screen = ToClient(m_tipHoverRect);
+        ClientToScreen(&screen);
+        m_tipPlacementRect = screen;
+        if (notification)
+            reinterpret_cast<NMTTDISPINFO*>(notification)->lpszText = m_tip.data();
+        return;
+    }
+}
+
+void TemplateRenderWnd::OnDestroy()
+{
+    ImageRenderWnd::OnDestroy();
+    DeleteCells();
+}

@@ -1,0 +1,167 @@
+// What the print screens' tests share: a parent window that keeps the
+// messages its children send or post, template files and photos made on the
+// spot, points inside a cell's areas, and pumping with a deadline.
+#pragma once
+
+#include "PrintTestSupport.h"
+
+#include "afxwin.h"
+#include "user.h"
+#include "user_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace printuitest {
+
+namespace fs = std::filesystem;
+
+struct Heard {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// A top-level window that keeps every message of the given kinds.
+class Recorder : public CWnd {
+public:
+    explicit Recorder(std::vector<UINT> kinds) : m_kinds(std::move(kinds)) { }
+    std::vector<Heard> heard;
+    int Count(UINT message) const
+    {
+        int count = 0;
+        for (const Heard& h : heard)
+            count += h.message == message;
+        return count;
+    }
+    const Heard* Last(UINT message) const
+    {
+        for (auto it = heard.rbegin(); it != heard.rend(); ++it)
+            if (it->message == message)
+                return &*it;
+        return nullptr;
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        for (UINT kind : m_kinds)
+            if (kind == message)
+                heard.push_back({ message, wParam, lParam });
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    std::vector<UINT> m_kinds;
+};
+
+inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 10000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        lum::user::PumpUntilIdle();
+        ::Sleep(5);
+    }
+    return true;
+}
+
+inline void PumpFor(int milliseconds)
+{
+    PumpUntil([] { return false; }, milliseconds);
+}
+
+inline POINT Screen(HWND window, POINT client)
+{
+    ::ClientToScreen(window, &client);
+    return client;
+}
+
+inline void Press(HWND window, POINT client) { lum::user::InjectMouse(WM_LBUTTONDOWN, Screen(window, client)); }
+inline void Release(HWND window, POINT client) { lum::user::InjectMouse(WM_LBUTTONUP, Screen(window, client)); }
+inline void Click(HWND window, POINT client)
+{
+    lum::user::InjectMouse(WM_MOUSEMOVE, Screen(window, client));
+    Press(window, client);
+    Release(window, client);
+    lum::user::PumpUntilIdle();
+}
+inline void ClickMiddle(HWND window)
+{
+    RECT client {};
+    ::GetClientRect(window, &client);
+    Click(window, POINT { client.right / 2, client.bottom / 2 });
+}
+inline void Key(UINT key, const std::u32string& text = {})
+{
+    lum::user::InjectKey(key, true, text);
+    lum::user::InjectKey(key, false);
+    lum::user::PumpUntilIdle();
+}
+
+// The middle of the first run of points of a rectangle where `inside` holds.
+template <typename Test> POINT FindPoint(const RECT& area, Test inside)
+{
+    for (LONG y = area.top; y < area.bottom; ++y)
+        for (LONG x = area.left; x < area.right; ++x)
+            if (inside(POINT { x, y })) {
+                LONG right = x;
+                while (right + 1 < area.right && inside(POINT { right + 1, y }))
+                    ++right;
+                LONG bottom = y;
+                while (bottom + 1 < area.bottom && inside(POINT { x, bottom + 1 }))
+                    ++bottom;
+                return POINT { (x + right) / 2, (y + bottom) / 2 };
+            }
+    ADD_FAILURE() << "no point found";
+    return POINT { -1, -1 };
+}
+
+struct Frame {
+    int left, top, width, height; // 1/100 mm
+};
+
+// A layout template file `<name>.xml` on A4 with the frames given.
+inline std::string WriteTemplate(const fs::path& folder, const std::string& name, const std::string& maker,
+                                 const std::vector<Frame>& frames, const std::string& model = "Model")
+{
+    std::string xml = "<label_template version=\"2.0\"><maker>" + maker + "</maker><model number=\"" + name + "-no\">"
+        + model + "</model><paper size=\"A4\" width=\"21000\" height=\"29700\" type=\"Glossy\"/>"
+        + "<support_printer type=\"All\"/><frame_group id=\"0\">";
+    for (const Frame& f : frames)
+        xml += "<frame type=\"0\"><origin left=\"" + std::to_string(f.left) + "\" top=\"" + std::to_string(f.top)
+            + "\" angle=\"0\"/><size width=\"" + std::to_string(f.width) + "\" height=\"" + std::to_string(f.height)
+            + "\"/></frame>";
+    xml += "</frame_group></label_template>";
+    const std::string path = (folder / (name + ".xml")).string();
+    TempDir::Write(path, xml);
+    return path;
+}
+
+// Two frames, one above the other, each over most of its half of the sheet.
+inline const std::vector<Frame>& TwoUp()
+{
+    static const std::vector<Frame> frames { { 2000, 2000, 17000, 11800 }, { 2000, 15900, 17000, 11800 } };
+    return frames;
+}
+
+// A photo of one colour (RGB), landscape to match the two-up frames.
+inline std::string WritePhoto(const fs::path& folder, const std::string& name, BYTE r, BYTE g, BYTE b)
+{
+    const std::string path = (folder / name).string();
+    lum::print::test::WriteBytes(path, lum::print::test::EncodeJpeg(120, 84, b, g, r));
+    return path;
+}
+
+inline std::string SavePicture(HWND window, const std::string& name)
+{
+    return lum::user::SaveTestPicture(lum::user::GrabWindowPixels(window), "print-" + name);
+}
+
+} // namespace printuitest
