@@ -56,6 +56,7 @@ bool TemplateCategory::IsNamed(const std::string& name) const { return SameText(
 
 BEGIN_MESSAGE_MAP(TemplateRenderWnd, ImageRenderWnd)
     ON_WM_DESTROY()
+    ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 TemplateRenderWnd::TemplateRenderWnd() : ImageRenderWnd(RGB(255, 255, 255), &kCellSize, 0, 0, 16) { }

@@ -62,6 +62,8 @@ public:
 
 protected:
     afx_msg void OnDestroy();
+    // A quick second click chooses again, as a slow one does.
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point) { OnLButtonDown(flags, point); }
     DECLARE_MESSAGE_MAP()
 
 private:
