@@ -50,6 +50,11 @@ int LumarcScenePrintPhoto::OnCreate(LPCREATESTRUCT create)
         m_grid.reset();
     m_steps = printui::MakePrintStepBar(this, !printui::PaperLayout().empty(), 0);
     m_header = printui::MakeHeader(this, IDS_PRINT_PHOTOS_HEADER);
+    if (m_header) {
+        // The count stands at the right end of the header's one row.
+        m_header->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, 1);
+        m_header->SetTextMargins(8, 0, 8, 0, 1);
+    }
     OnItemPicked(0, 0);
 
     UILayoutRecord layout;

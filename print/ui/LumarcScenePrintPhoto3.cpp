@@ -87,8 +87,12 @@ int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
         m_pageBar.reset();
     m_steps = printui::MakePrintStepBar(this, TRUE, 2);
     m_header1 = printui::MakeHeader(this, IDS_PRINT_PREVIEW_HEADER);
-    if (m_header1 && readable)
+    if (m_header1 && readable) {
+        // The layout's name at the right end of the header's one row.
+        m_header1->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, 2);
+        m_header1->SetTextMargins(8, 0, 8, 0, 2);
         m_header1->SetText((layout.modelNumber + " (" + layout.maker + ")").c_str(), 2);
+    }
     m_header2 = printui::MakeHeader(this, IDS_PRINT_SETTINGS_HEADER);
 
     UILayoutRecord record;

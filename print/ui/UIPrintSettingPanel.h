@@ -135,4 +135,5 @@ private:
     int m_layoutPaper { 0 };
     int m_layoutMedia { 0 };
     CFont m_font;
+    CFont m_valueFont;
 };

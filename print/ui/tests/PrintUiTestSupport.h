@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -163,5 +164,30 @@ inline std::string SavePicture(HWND window, const std::string& name)
 {
     return lum::user::SaveTestPicture(lum::user::GrabWindowPixels(window), "print-" + name);
 }
+
+} // namespace printuitest
+
+#include "print/ui/PrintPrompts.h"
+
+namespace printuitest {
+
+// Answers every message box with `reply` and keeps the texts.
+class ScriptedPrompts : public PrintPrompts {
+public:
+    explicit ScriptedPrompts(int reply = IDOK) : m_reply(reply) { SetPrintPrompts(this); }
+    ~ScriptedPrompts() override { SetPrintPrompts(nullptr); }
+    int Show(const std::string& text, UINT style) override
+    {
+        texts.push_back(text);
+        styles.push_back(style);
+        return m_reply;
+    }
+    bool Said(UINT id) const { return std::find(texts.begin(), texts.end(), LoadPrintString(id)) != texts.end(); }
+    std::vector<std::string> texts;
+    std::vector<UINT> styles;
+
+private:
+    int m_reply;
+};
 
 } // namespace printuitest

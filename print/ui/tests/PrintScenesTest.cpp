@@ -1,0 +1,214 @@
+// The print wizard in the program's real main frame: the photo step that
+// will not go on without a photo, the remembered position shift, and a whole
+// print from three photos through a two-up template to the tests' print
+// scheduler, with the pages where the preview showed them.
+#include "PrintUiTestSupport.h"
+#include "PrivateCups.h"
+#include "ShellTest.h"
+
+#include "print/PrintCore.h"
+#include "print/ui/ImageSelectWnd.h"
+#include "print/ui/LumarcScenePrintPhoto.h"
+#include "print/ui/LumarcScenePrintPhoto2.h"
+#include "print/ui/LumarcScenePrintPhoto3.h"
+#include "print/ui/PrintScenes.h"
+#include "print/ui/TemplateRenderWnd.h"
+#include "print/ui/UIPageNavBar.h"
+#include "print/ui/UIPrintPreviewWnd.h"
+#include "print/ui/UIPrintSettingPanel.h"
+#include "resources/print_ids.h"
+
+#include "app/frame/SceneTable.h"
+#include "duzo_image.h"
+#include "render/DataCacheManager.h"
+#include "render/RenderCell.h"
+#include "render/RenderCellTemplate.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UIMessageHeader.h"
+#include "uikit/UIWizardStepBar.h"
+#include "uikit/UIWizardStepButton.h"
+
+namespace printuitest {
+namespace {
+
+class PrintScenesTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        uitest::PrivateRegistry::SetMachineString(nullptr, "TemplatePath", m_templates.Path().c_str());
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        lum::print::PrintCore::DestroyInstance();
+        DestroyDataCacheManager();
+    }
+    void MakeWizard()
+    {
+        auto factories = shelltest::TestScenes();
+        factories[1] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface>()); };
+        factories[2] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface2>()); };
+        factories[3] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface3>()); };
+        MakeMainWindow(factories);
+    }
+    GlobalValues& Values() const { return Manager()->GetValues(); }
+    template <typename Window> Window* Current() const
+    {
+        return dynamic_cast<Window*>(Manager()->GetCurrentSceneWnd());
+    }
+    // Photos handed over by the browser, none chosen yet.
+    void HandOver(const std::vector<std::string>& paths)
+    {
+        PrintPhotoList list;
+        for (const std::string& path : paths)
+            list.push_back({ path, 0 });
+        Values().SetPrintPhotos(list);
+    }
+
+    uitest::TempFolder m_templates;
+    uitest::TempFolder m_photos;
+    ScriptedPrompts m_prompts;
+};
+
+TEST_F(PrintScenesTest, ThePhotoStepGoesOnOnlyWithAPhotoChosen)
+{
+    MakeWizard();
+    HandOver({ WritePhoto(m_photos.Path(), "a.jpg", 200, 0, 0), WritePhoto(m_photos.Path(), "b.jpg", 0, 200, 0) });
+    Manager()->ChangeScene(scenes::kPrintSelectPhotos);
+    ASSERT_TRUE(Current<LumarcScenePrintPhoto>());
+    auto* step = Current<LumarcScenePrintPhoto>();
+    ASSERT_TRUE(step);
+    EXPECT_FALSE(step->GetStepBar()->GetStep(2)->IsEnabled()) << "no layout chosen yet";
+    ClickMiddle(step->GetButtons().next->GetSafeHwnd());
+    EXPECT_TRUE(m_prompts.Said(IDS_PRINT_NO_PHOTO));
+    EXPECT_EQ(Current<LumarcScenePrintPhoto>(), step) << "stays";
+
+    ClickMiddle(step->GetSelectAllButton()->GetSafeHwnd());
+    EXPECT_EQ(step->GetGrid()->GetTotalCount(), 2);
+    EXPECT_NE(step->GetHeader()->GetText(1).find('2'), std::string::npos) << step->GetHeader()->GetText(1);
+    EXPECT_TRUE(PumpUntil([&] {
+        ImageSelectWnd* grid = step->GetGrid();
+        for (int i = 0; i < grid->GetCellCount(); ++i)
+            if (!grid->GetCell(i)->IsImageReady())
+                return false;
+        return true;
+    }));
+    SavePicture(Frame()->GetSafeHwnd(), "scene-photos");
+    ClickMiddle(step->GetSecondNextButton()->GetSafeHwnd());
+    ASSERT_TRUE(Current<LumarcScenePrintPhoto2>());
+    const PrintPhotoList& handed = Values().GetPrintPhotos();
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[0].selected, 1);
+    EXPECT_EQ(handed[1].selected, 1);
+    EXPECT_FALSE(Current<LumarcScenePrintPhoto2>()->GetButtons().next->IsEnabled()) << "no layout chosen yet";
+}
+
+TEST_F(PrintScenesTest, ThePositionShiftIsReadAndStoredBack)
+{
+    const struct {
+        DWORD stored;
+        float offset;
+        DWORD back;
+    } cases[] = { { 103, 0.3f, 103 }, { 100, 0.0f, 100 }, { 1, -9.9f, 1 },
+                  { 0, -9.9f, 1 }, // beyond the spins' reach: kept at their end
+                  { 250, 0.0f, 100 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const RegKey key(RegKey::UserProgram, "Print");
+        key.SetDWORD("topmargin", c.stored);
+        key.SetDWORD("leftmargin", 100);
+        {
+            PrintPhotoSceneInterface3 scene;
+            EXPECT_NEAR(scene.GetSettings().topOffset, c.offset, 1e-4);
+            EXPECT_EQ(scene.GetSettings().leftOffset, 0.0f);
+        }
+        DWORD back = 0;
+        key.GetDWORD("topmargin", &back);
+        EXPECT_EQ(back, c.back);
+    }
+}
+
+TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
+{
+    std::string error;
+    lum::print::test::PrivateCups* cups = lum::print::test::PrivateCups::Get(&error);
+    ASSERT_TRUE(cups) << error;
+    const int before = cups->LastJobId("lumarchive-test");
+    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+    const COLORREF colours[3] = { RGB(220, 30, 30), RGB(30, 180, 40), RGB(40, 60, 220) };
+    MakeWizard();
+    HandOver({ WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30), WritePhoto(m_photos.Path(), "2.jpg", 30, 180, 40),
+               WritePhoto(m_photos.Path(), "3.jpg", 40, 60, 220) });
+    Manager()->ChangeScene(scenes::kPrintSelectPhotos);
+    ASSERT_TRUE(Current<LumarcScenePrintPhoto>());
+    ClickMiddle(Current<LumarcScenePrintPhoto>()->GetSelectAllButton()->GetSafeHwnd());
+    ClickMiddle(Current<LumarcScenePrintPhoto>()->GetButtons().next->GetSafeHwnd());
+
+    auto* form = Current<LumarcScenePrintPhoto2>();
+    ASSERT_TRUE(form);
+    TemplateRenderWnd* grid = form->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 1u) << "the maker's category is shown first";
+    lum::user::PumpUntilIdle();
+    SavePicture(Frame()->GetSafeHwnd(), "scene-form");
+    const RECT* cell = grid->GetCells()[0]->GetItemRect();
+    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    EXPECT_EQ(Values().GetPrintPhotos().size(), 3u);
+
+    auto* print = Current<LumarcScenePrintPhoto3>();
+    UIPageNavBar* bar = print->GetPageBar();
+    ASSERT_EQ(bar->GetSelector().GetEntryCount(), 2) << "three photos, two to a page";
+    UIPrintPreviewWnd* preview = print->GetPreview();
+    ASSERT_TRUE(PumpUntil([&] { return preview->GetImage() != nullptr; }));
+    // The preview's page: each frame's centre shows its photo.
+    auto previewAt = [&](double xMm, double yMm) {
+        const TImage* image = preview->GetImage();
+        const int w = image->GetWidth() - 22, h = image->GetHeight() - 22;
+        const BYTE* p = image->GetLine(11 + int(yMm / 297.0 * h)) + (11 + int(xMm / 210.0 * w)) * 3;
+        return RGB(p[2], p[1], p[0]);
+    };
+    auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) < 50 && std::abs(GetGValue(a) - GetGValue(b)) < 50
+            && std::abs(GetBValue(a) - GetBValue(b)) < 50;
+    };
+    EXPECT_TRUE(near(previewAt(105, 79), colours[0]));
+    EXPECT_TRUE(near(previewAt(105, 218), colours[1]));
+    lum::user::PumpUntilIdle();
+    SavePicture(Frame()->GetSafeHwnd(), "scene-print");
+    const CRect second = bar->GetSelector().GetCellRects().at(1);
+    Click(bar->GetSelector().GetSafeHwnd(), second.CenterPoint());
+    ASSERT_TRUE(PumpUntil([&] { return print->GetShownPage() == 1; }));
+    EXPECT_EQ(preview->GetPage(), 1);
+    EXPECT_TRUE(near(previewAt(105, 79), colours[2]));
+    EXPECT_TRUE(near(previewAt(105, 218), RGB(255, 255, 255))) << "the second frame of page 2 stays empty";
+
+    ASSERT_EQ(print->GetPanel()->GetPrinterName(), "lumarchive-test");
+    ClickMiddle(print->GetPrintAllButton()->GetSafeHwnd());
+    EXPECT_TRUE(m_prompts.Said(IDS_PRINT_ASK));
+    // Every page is a document of its own.
+    const auto jobs = cups->JobsAfter("lumarchive-test", before);
+    ASSERT_EQ(jobs.size(), 2u);
+    const COLORREF expected[2][2] = { { colours[0], colours[1] }, { colours[2], RGB(255, 255, 255) } };
+    for (size_t page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(jobs[page].state, 9);
+        const std::string pdf = cups->SpoolDocument(jobs[page].id);
+        int pages = 0;
+        double width = 0, height = 0;
+        ASSERT_TRUE(lum::print::test::PdfFacts(pdf, &pages, &width, &height));
+        EXPECT_EQ(pages, 1);
+        EXPECT_NEAR(width, 595, 2);
+        EXPECT_NEAR(height, 842, 2);
+        lum::print::test::Raster raster;
+        ASSERT_TRUE(lum::print::test::RasterisePdf(pdf, 20, raster));
+        for (int frame = 0; frame < 2; ++frame) {
+            const unsigned char* p = raster.At(raster.width / 2, int(raster.height * (frame ? 218.0 : 79.0) / 297.0));
+            EXPECT_TRUE(near(RGB(p[0], p[1], p[2]), expected[page][frame]))
+                << "frame " << frame << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+        }
+    }
+}
+
+} // namespace
+} // namespace printuitest
