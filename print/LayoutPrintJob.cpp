@@ -71,6 +71,7 @@ bool LayoutPrintJob::Prepare(PrinterInfo* printer, int32_t pageWidth, int32_t pa
     m_pageToPrint = pageToPrint;
     m_pageInProgress = false;
     m_pageCount = m_pages->GetPageCount();
+    m_failed = false;
     TemplateLayoutRecord* layout = PrintCore::Instance() == m_pages ? PrintCore::Instance()->GetTemplate() : nullptr;
     m_borderless = layout && layout->TouchesPageEdge();
 
@@ -104,7 +105,7 @@ int LayoutPrintJob::Run(PrinterInfo* printer, CWnd*, int32_t pageWidth, int32_t 
         m_worker.join();
     m_progress = nullptr;
     Finish();
-    return result == IDOK ? 1 : 0;
+    return result == IDOK && !m_failed ? 1 : 0;
 }
 
 int LayoutPrintJob::RunWith(PrintProgress& progress, PrinterInfo* printer, int32_t pageWidth, int32_t pageHeight,
@@ -119,7 +120,7 @@ int LayoutPrintJob::RunWith(PrintProgress& progress, PrinterInfo* printer, int32
     const bool cancelled = progress.IsCancelled();
     m_progress = nullptr;
     Finish();
-    return cancelled ? 0 : 1;
+    return cancelled || m_failed ? 0 : 1;
 }
 
 void LayoutPrintJob::Start()
@@ -136,6 +137,9 @@ bool LayoutPrintJob::Cancelled() const
 
 void LayoutPrintJob::ThreadProc()
 {
+    // A printer whose device context cannot be made prints nothing: that is a failure, not a finished job.
+    if (!m_dc)
+        m_failed = true;
     if (!Cancelled() && m_printer) {
         DOCINFOA info;
         m_printer->InitDocInfo(&info);
@@ -144,7 +148,7 @@ void LayoutPrintJob::ThreadProc()
         if (m_dc && !Cancelled()) {
             m_progress->SetRange2(0, m_pageCount);
             if (m_pageToPrint < 0) {
-                for (int i = 0; i < m_pageCount; ++i) {
+                for (int i = 0; i < m_pageCount && !m_failed; ++i) {
                     PrintPage(info, i);
                     m_progress->SetPos(0);
                     m_progress->SetPos2(i + 1);
@@ -158,7 +162,7 @@ void LayoutPrintJob::ThreadProc()
         }
     }
     if (m_progress)
-        m_progress->WorkDone(Cancelled());
+        m_progress->WorkDone(Cancelled() || m_failed);
 }
 
 void LayoutPrintJob::PrintPage(const DOCINFOA& info, int pageIndex)
@@ -171,7 +175,12 @@ void LayoutPrintJob::PrintPage(const DOCINFOA& info, int pageIndex)
 int LayoutPrintJob::PrintPageGeneric(const DOCINFOA& info, int pageIndex)
 {
     SetAbortProc(m_dc, &PrintJob::PrintAbortProc);
-    StartDoc(m_dc, &info);
+    if (StartDoc(m_dc, &info) <= 0) {
+        // The queue refused the document: this page and the ones after it are
+        // not printed, and the job does not end as done.
+        m_failed = true;
+        return 0;
+    }
     if (!Cancelled()) {
         StartPage(m_dc);
         m_page = m_pages->GetPage(pageIndex);

@@ -27,8 +27,9 @@ public:
     LayoutPrintJob() = default;
     ~LayoutPrintJob() override;
 
-    // 1 when the job ran to its end; 0 when it was cancelled or could not
-    // start (no first page, or the printer DC could not be made). Shows the
+    // 1 when the job ran to its end; 0 when it was cancelled, could not
+    // start (no first page, or the printer DC could not be made) or the queue
+    // refused a document (HasFailed). Shows the
     // progress dialog on `parent` and waits in it.
     int Run(PrinterInfo* printer, CWnd* parent, int32_t pageWidth, int32_t pageHeight, editor::Glyph* firstPage,
         int copies, bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media, int pageToPrint);
@@ -49,6 +50,9 @@ public:
     int PrintPageGeneric(const DOCINFOA& info, int pageIndex);
 
     bool IsBorderless() const { return m_borderless; }
+    // The printer could not be reached or refused a document; what was not
+    // printed by then is not printed.
+    bool HasFailed() const { return m_failed; }
     HDC GetDC() const { return m_dc; }
 
 private:
@@ -81,6 +85,7 @@ private:
     SavedPaper m_saved;
     std::thread m_worker;
     std::atomic<bool> m_done { false };
+    std::atomic<bool> m_failed { false };
 };
 
 } // namespace lum::print

@@ -317,6 +317,33 @@ TEST_F(PrintingTest, CancelDuringPageTwoAbortsItsDocumentAndTheRest)
     EXPECT_FALSE(std::filesystem::exists(m_cups->SpoolDocument(jobs[1].id)));
 }
 
+TEST_F(PrintingTest, AQueueThatRefusesTheDocumentEndsTheJobAsFailed)
+{
+    LayOut({ { 220, 30, 30 }, { 30, 200, 40 } });
+    PrinterManager manager;
+    PrinterInfo* printer = Printer(manager, kTwoLevelQueue);
+    ASSERT_TRUE(printer);
+    const int before = m_cups->LastJobId(kTwoLevelQueue);
+    ASSERT_TRUE(m_cups->SetAccepting(kTwoLevelQueue, false));
+    struct Restore {
+        PrivateCups* cups;
+        ~Restore() { cups->SetAccepting(kTwoLevelQueue, true); }
+    } restore { m_cups };
+    ScriptedProgress progress;
+    LayoutPrintJob job;
+    PrintCore* core = PrintCore::Instance();
+    EXPECT_EQ(job.RunWith(progress, printer, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0,
+                  0, 0, -1),
+        0);
+    EXPECT_TRUE(job.HasFailed());
+    EXPECT_TRUE(progress.done);
+    EXPECT_TRUE(progress.doneCancelled) << "the dialog ends as not done";
+    EXPECT_TRUE(std::all_of(progress.tilePositions.begin(), progress.tilePositions.end(), [](int p) { return p == 0; }))
+        << "no tile is drawn for a refused document";
+    EXPECT_TRUE(progress.pagePositions.size() <= 1) << "and the second page is not tried";
+    EXPECT_TRUE(m_cups->JobsAfter(kTwoLevelQueue, before, 2000).empty());
+}
+
 TEST_F(PrintingTest, TheProgressDialogStartsTheJobAndClosesWhenItEnds)
 {
     LayOut({ { 30, 40, 210 } });

@@ -25,6 +25,8 @@ public:
     // Jobs of the queue with an id above `after`, waiting until none is pending.
     std::vector<Job> JobsAfter(const char* queue, int after, int timeoutMs = 20000) const;
     int LastJobId(const char* queue) const;
+    // Lets the queue take jobs or refuses them, as an administrator would.
+    bool SetAccepting(const char* queue, bool accept) const;
 
 private:
     std::string m_folder;

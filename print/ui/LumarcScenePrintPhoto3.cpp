@@ -192,8 +192,11 @@ int LumarcScenePrintPhoto3::Print(int page)
     manager.EnsurePrinter(index);
     lum::print::LayoutPrintJob job;
     job.SetJobName(LoadPrintString(IDS_PRINT_STEP_PRINT));
-    return job.Run(manager.GetPrinter(index), this, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0),
-                   m_panel->GetCopies(), false, hAdjust, vAdjust, media, page);
+    const int done = job.Run(manager.GetPrinter(index), this, core->GetPageWidth(), core->GetPageHeight(),
+                             core->GetPage(0), m_panel->GetCopies(), false, hAdjust, vAdjust, media, page);
+    if (job.HasFailed())
+        ShowPrintMessage(IDS_PRINT_FAILED, MB_ICONEXCLAMATION | MB_OK);
+    return done;
 }
 
 BOOL LumarcScenePrintPhoto3::OnCommand(WPARAM wParam, LPARAM lParam)

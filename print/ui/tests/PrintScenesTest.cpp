@@ -208,6 +208,12 @@ TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
                 << "frame " << frame << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
         }
     }
+    // A queue that refuses the document: the job does not end as done, and the user hears of it.
+    ASSERT_TRUE(cups->SetAccepting("lumarchive-test", false));
+    m_prompts.texts.clear();
+    EXPECT_EQ(print->Print(1), 0);
+    EXPECT_TRUE(m_prompts.Said(IDS_PRINT_FAILED));
+    cups->SetAccepting("lumarchive-test", true);
 }
 
 } // namespace
