@@ -488,29 +488,28 @@ int PrinterEpson::MapPaperTypeCode(int templateType)
 
 int PrinterEpson::AdjustPrintableRect(HDC dc, RECT* rect)
 {
-    const int top = GetDeviceCaps(dc, PHYSICALOFFSETY);
-    const int bottom = GetDeviceCaps(dc, PHYSICALHEIGHT) - GetDeviceCaps(dc, VERTRES) - top;
-    const int left = GetDeviceCaps(dc, PHYSICALOFFSETX);
-    const int right = GetDeviceCaps(dc, PHYSICALWIDTH) - GetDeviceCaps(dc, HORZRES) - left;
     if (!rect)
-        return right - left;
+        return BalanceMargins(dc, nullptr);
+    // Balanced where the sheet has margins; a borderless direction keeps the
+    // driver's fixed inset instead.
+    const RECT margins = PrinterMargins(dc);
     RECT balanced = *rect;
-    BalanceMargins(dc, &balanced);
-    if (top == 0 && bottom == 0) {
+    const int difference = BalanceMargins(dc, &balanced);
+    if (margins.top == 0 && margins.bottom == 0) {
         rect->bottom -= 50;
         rect->top = 40;
     } else {
         rect->top = balanced.top;
         rect->bottom = balanced.bottom;
     }
-    if (left == 0 && right == 0) {
+    if (margins.left == 0 && margins.right == 0) {
         rect->right -= 30;
         rect->left = 20;
     } else {
         rect->left = balanced.left;
         rect->right = balanced.right;
     }
-    return right - left;
+    return difference;
 }
 
 } // namespace lum::print

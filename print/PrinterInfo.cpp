@@ -426,12 +426,18 @@ int PrinterInfo::MapPaperTypeCode(int templateType)
     }
 }
 
-int PrinterInfo::BalanceMargins(HDC dc, RECT* rect)
+RECT PrinterInfo::PrinterMargins(HDC dc)
 {
     const int top = GetDeviceCaps(dc, PHYSICALOFFSETY);
-    const int bottom = GetDeviceCaps(dc, PHYSICALHEIGHT) - GetDeviceCaps(dc, VERTRES) - top;
     const int left = GetDeviceCaps(dc, PHYSICALOFFSETX);
-    const int right = GetDeviceCaps(dc, PHYSICALWIDTH) - GetDeviceCaps(dc, HORZRES) - left;
+    return RECT { left, top, GetDeviceCaps(dc, PHYSICALWIDTH) - GetDeviceCaps(dc, HORZRES) - left,
+        GetDeviceCaps(dc, PHYSICALHEIGHT) - GetDeviceCaps(dc, VERTRES) - top };
+}
+
+int PrinterInfo::BalanceMargins(HDC dc, RECT* rect)
+{
+    const RECT margins = PrinterMargins(dc);
+    const int top = margins.top, bottom = margins.bottom, left = margins.left, right = margins.right;
     if (!rect)
         return right - left;
     if (top > 0 || bottom > 0) {

@@ -119,6 +119,8 @@ public:
     DEVMODEA* GetDevMode() { return m_devMode.empty() ? nullptr : reinterpret_cast<DEVMODEA*>(m_devMode.data()); }
 
 protected:
+    // The unprintable margins of the DC's sheet, in device pixels.
+    static RECT PrinterMargins(HDC dc);
     // The levels (-1 draft .. -4 high) the queue keeps, lowest first.
     std::vector<int> AcceptedQualities();
     // Opens the printer for one call; null when it cannot be opened.
