@@ -79,6 +79,17 @@ void SetColor(XmlNode& node, const char* name, uint32_t color) { node.SetAttribu
 
 XmlNode Append(XmlNode& parent, const char* name) { return XmlNode(parent.AppendElement(name)); }
 
+// The attribute's text converted into *out; nothing is written when it is missing.
+template <typename Value, typename Parse>
+bool ReadAttribute(const XmlNode& node, const char* name, Value* out, Parse parse)
+{
+    BOOL found = FALSE;
+    const std::string text = node.GetAttribute(name, &found);
+    if (found)
+        *out = parse(text);
+    return found != FALSE;
+}
+
 } // namespace
 
 int GradationKindFromWord(const std::string& word)
@@ -93,32 +104,18 @@ const char* GradationKindWord(int kind) { return kind >= 0 && kind < 4 ? kGradat
 
 bool XmlGetIntAttribute(const XmlNode& node, const char* name, int* out)
 {
-    BOOL found = FALSE;
-    const std::string text = node.GetAttribute(name, &found);
-    if (!found)
-        return false;
-    *out = int(static_cast<uint32_t>(std::strtoll(text.c_str(), nullptr, 10)));
-    return true;
+    return ReadAttribute(node, name, out,
+                         [](const std::string& text) { return int(uint32_t(std::strtoll(text.c_str(), nullptr, 10))); });
 }
 
 bool XmlGetBoolAttribute(const XmlNode& node, const char* name, BYTE* out)
 {
-    BOOL found = FALSE;
-    const std::string text = node.GetAttribute(name, &found);
-    if (!found)
-        return false;
-    *out = text == "true" ? 1 : 0;
-    return true;
+    return ReadAttribute(node, name, out, [](const std::string& text) { return BYTE(text == "true" ? 1 : 0); });
 }
 
 bool XmlGetColorAttribute(const XmlNode& node, const char* name, uint32_t* out)
 {
-    BOOL found = FALSE;
-    const std::string text = node.GetAttribute(name, &found);
-    if (!found)
-        return false;
-    *out = ParseColor(text);
-    return true;
+    return ReadAttribute(node, name, out, ParseColor);
 }
 
 bool XmlGetElementText(const XmlNode& node, const char* name, std::string* out)
