@@ -67,10 +67,9 @@ int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
     const lum::print::TemplateLayoutRecord* loaded = core->GetTemplate();
     m_panel = std::make_unique<UIPrintSettingPanel>(UIPrintSettingPanel::ShowAdjustment,
                                                     loaded && loaded->TouchesPageEdge(), TRUE);
-    if (PrintPhotoSceneInterface3* scene = GetPrintSceneInterface()) {
-        const auto& settings = scene->GetSettings();
-        m_panel->SetPrinterName(settings.printerName);
-        m_panel->SetAdjustment(settings.adjustmentOn, settings.leftOffset, settings.topOffset);
+    if (m_settings) {
+        m_panel->SetPrinterName(m_settings->printerName);
+        m_panel->SetAdjustment(m_settings->adjustmentOn, m_settings->leftOffset, m_settings->topOffset);
     }
     m_panel->SetCopies(1);
     if (readable) {
@@ -139,15 +138,13 @@ int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
 
 void LumarcScenePrintPhoto3::OnDestroy()
 {
-    if (m_panel && !m_panel->GetPrinterName().empty())
-        if (PrintPhotoSceneInterface3* scene = GetPrintSceneInterface()) {
-            auto& settings = scene->GetSettings();
-            settings.printerName = m_panel->GetPrinterName();
-            settings.reserved = 0;
-            settings.media = m_panel->GetSelectedMedia();
-            settings.topOffset = m_panel->GetTopOffset();
-            settings.leftOffset = m_panel->GetLeftOffset();
-        }
+    if (m_panel && m_settings && !m_panel->GetPrinterName().empty()) {
+        m_settings->printerName = m_panel->GetPrinterName();
+        m_settings->reserved = 0;
+        m_settings->media = m_panel->GetSelectedMedia();
+        m_settings->topOffset = m_panel->GetTopOffset();
+        m_settings->leftOffset = m_panel->GetLeftOffset();
+    }
     SceneWnd::OnDestroy();
     importui::DestroyChildWindow(m_panel);
     importui::DestroyChildWindow(m_preview);

@@ -5,6 +5,8 @@
 
 #include "import/ui/WizardParts.h"
 
+#include "print/ui/PrintScenes.h"
+
 #include "app/frame/SceneWnd.h"
 
 #include <memory>
@@ -29,6 +31,9 @@ public:
     UIBitmapButton* GetPrintPageButton() const { return m_printPage.get(); }
     const importui::WizardButtons& GetButtons() const { return m_buttons; }
     int GetShownPage() const { return m_page; }
+    // The settings kept between visits, which the window starts from and
+    // hands back as it closes; set by the controller before creation.
+    void SetSettings(PrintPhotoSceneInterface3::Settings* settings) { m_settings = settings; }
     // Prints every page (-1) or one; what the job answered, 0 when nothing was printed.
     int Print(int page);
 
@@ -54,4 +59,5 @@ private:
     std::unique_ptr<UIWizardStepBar> m_steps;
     std::unique_ptr<UISplitterWnd> m_splitter;
     int m_page { 0 };
+    PrintPhotoSceneInterface3::Settings* m_settings { nullptr };
 };

@@ -7,8 +7,6 @@
 #include "print/ui/PrintSceneParts.h"
 #include "resources/print_ids.h"
 
-#include "app/frame/LumarchiveSceneManager.h"
-#include "app/frame/SceneTable.h"
 #include "env/RegKey.h"
 
 #include <algorithm>
@@ -67,7 +65,9 @@ PrintPhotoSceneInterface3::PrintPhotoSceneInterface3()
 
 PrintPhotoSceneInterface3::~PrintPhotoSceneInterface3()
 {
-    // The window goes first: it hands its last settings over as it closes.
+    // The window goes first: it hands its last settings over as it closes
+    // (into this object, which the scene manager is destroying: the window
+    // reaches it through its own pointer, not through the manager).
     if (m_window && m_window->GetSafeHwnd())
         m_window->DestroyWindow();
     const RegKey key(RegKey::UserProgram, kPrintKey);
@@ -88,13 +88,7 @@ SceneWnd* PrintPhotoSceneInterface3::Create(CWnd** parent)
         photos = values->GetPrintPhotos();
     const std::string layout = printui::PaperLayout();
     core->LoadTemplate(layout.c_str(), photos);
-    return MakeWindow<LumarcScenePrintPhoto3>(parent, IDR_PRINT_STEPS_MENU);
-}
-
-PrintPhotoSceneInterface3* GetPrintSceneInterface()
-{
-    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::Existing();
-    if (!manager)
-        return nullptr;
-    return dynamic_cast<PrintPhotoSceneInterface3*>(manager->GetController(scenes::kPrint.group, scenes::kPrint.scene));
+    SceneWnd* window = MakeWindow<LumarcScenePrintPhoto3>(parent, IDR_PRINT_STEPS_MENU);
+    static_cast<LumarcScenePrintPhoto3*>(window)->SetSettings(&m_settings);
+    return window;
 }

@@ -51,6 +51,3 @@ public:
 private:
     Settings m_settings;
 };
-
-// The PRINT step's controller, or none while the scene manager has no such scene.
-PrintPhotoSceneInterface3* GetPrintSceneInterface();

@@ -214,6 +214,13 @@ TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
     EXPECT_EQ(print->Print(1), 0);
     EXPECT_TRUE(m_prompts.Said(IDS_PRINT_FAILED));
     cups->SetAccepting("lumarchive-test", true);
+
+    // Leaving keeps the printer for the next visit.
+    ClickMiddle(print->GetButtons().back->GetSafeHwnd());
+    ASSERT_TRUE(Current<LumarcScenePrintPhoto2>());
+    auto* controller = dynamic_cast<PrintPhotoSceneInterface3*>(Manager()->GetController(scenes::kPrint.group, scenes::kPrint.scene));
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->GetSettings().printerName, "lumarchive-test");
 }
 
 } // namespace
