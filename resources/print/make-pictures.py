@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the plain pictures of the print wizard beside this script: the step
-icons, the page bar's four buttons, the settings panel's check box and the
-two position-adjustment pictures. The installed user-interface folders may
-hold nicer ones of the same names."""
+icons, the page bar's four buttons, the two position-adjustment pictures and
+the captioned button faces (the check box is the palettes'). The installed
+user-interface folders may hold nicer ones of the same names."""
 import os
 import sys
 
@@ -86,25 +86,7 @@ write_bmp("PageForwardS.bmp", 22, 144, strip(22, 24, arrow(False, [13])))
 write_bmp("PageScrollBackwardS.bmp", 22, 144, strip(22, 24, arrow(True, [5, 11])))
 write_bmp("PageScrollForwardS.bmp", 22, 144, strip(22, 24, arrow(False, [10, 16])))
 
-# The check box: 20 x 20 frames; the "on" frames carry a tick.
-BOX_FACE = [(255, 255, 255), (236, 242, 252), (214, 224, 246), (255, 255, 255), (214, 224, 246), (236, 236, 232)]
-BOX_RIM = [(83, 83, 102), (96, 116, 180), (72, 88, 150), (83, 83, 102), (72, 88, 150), (180, 180, 176)]
-
-
-def check_box(x, y):
-    f = min(y // 20, 5)
-    yy = y % 20
-    if x < 3 or x > 16 or yy < 3 or yy > 16:
-        return (237, 235, 225)
-    if x in (3, 16) or yy in (3, 16):
-        return BOX_RIM[f]
-    ticked = f in (3, 4)
-    if ticked and ((abs(yy - (x + 3)) <= 1 and 6 <= x <= 9) or (abs(yy - (22 - x)) <= 1 and 9 <= x <= 14)):
-        return (40, 56, 130)
-    return BOX_FACE[f]
-
-
-write_bmp("CheckBox17.bmp", 20, 120, check_box)
+# The check box is the palettes' "CheckBox17.bmp".
 
 
 # The position adjustment: a sheet with a photo shifted towards its corner
