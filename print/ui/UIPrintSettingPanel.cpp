@@ -134,8 +134,8 @@ int UIPrintSettingPanel::OnCreate(LPCREATESTRUCT create)
     DWORD point = 9;
     RegKey(RegKey::MachineProgramVersion, nullptr).GetDWORD("DefaultFontPoint", &point);
     m_font.CreatePointFont(int(point) * 10, FontManager::Instance()->GetFaceName());
-    // "-9.9mm" fits its 43-pixel box only a point smaller.
-    m_valueFont.CreatePointFont(int(point) * 10 - 10, FontManager::Instance()->GetFaceName());
+    // "-9.9mm" fits its 43-pixel box only two points smaller.
+    m_valueFont.CreatePointFont(std::max(6, int(point) - 2) * 10, FontManager::Instance()->GetFaceName());
     m_adjustPicture = std::make_unique<TImage>();
     m_adjustPictureOff = std::make_unique<TImage>();
     LoadSkinImage(*m_adjustPicture, "AdjustPosition.bmp");
@@ -639,7 +639,7 @@ void UIPrintSettingPanel::OnPaint()
             CBrush frame(valueColor);
             dc.FrameRect(&rect, &frame);
             CRect inside = rect;
-            inside.DeflateRect(1, 1, 2, 1);
+            inside.DeflateRect(1, 1, 1, 1);
             dc.SetTextColor(valueColor);
             CFont* labelFont = dc.SelectObject(&m_valueFont);
             ::DrawText(dc.GetSafeHdc(), FormatOffset(offset).c_str(), -1, &inside,
