@@ -162,6 +162,12 @@ public:
     }
     ~FavouriteFilesTurn()
     {
+        // The store writes what it holds when the program ends, long after
+        // this turn: it forgets here, while the turn still keeps the other
+        // test programs out of the files.
+        auto& store = lum::editor::EditDataStore::Instance();
+        store.pens.clear();
+        store.texts.clear();
         if (m_fd >= 0)
             close(m_fd);
     }

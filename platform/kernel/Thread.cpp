@@ -120,6 +120,7 @@ void* ThreadMain(void* raw)
     {
         std::unique_lock lock(thread->m_startLock);
         thread->m_tid = static_cast<DWORD>(gettid());
+        thread->SetJoinable(pthread_self());
         thread->m_tidKnown = true;
         thread->m_startChanged.notify_all();
         thread->m_startChanged.wait(lock, [&] { return thread->m_suspendCount == 0; });
@@ -160,6 +161,29 @@ void ThreadObject::Finish(DWORD exitCode)
             mutex->OwnerEnded();
     m_ownedMutexes.clear();
     WakeWaitersLocked(this);
+}
+
+void ThreadObject::SetJoinable(pthread_t thread)
+{
+    std::lock_guard guard(m_joinLock);
+    m_pthread = thread;
+    m_joinable = true;
+}
+
+void ThreadObject::AfterSatisfiedWait()
+{
+    std::lock_guard guard(m_joinLock);
+    if (!m_joinable || pthread_equal(m_pthread, pthread_self()))
+        return;
+    pthread_join(m_pthread, nullptr);
+    m_joinable = false;
+}
+
+ThreadObject::~ThreadObject()
+{
+    // The last reference may be the thread's own, as it ends.
+    if (m_joinable)
+        pthread_detach(m_pthread);
 }
 
 std::shared_ptr<ThreadObject> CurrentThreadObject()
@@ -208,7 +232,6 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     if (stackSize > 0)
         pthread_attr_setstacksize(&attributes, std::max<size_t>(stackSize, PTHREAD_STACK_MIN));
     auto* info = new StartInfo { thread, start, parameter };

@@ -5,6 +5,11 @@
 // thread, Qt's threads) on first use. The object is signalled when the thread
 // ends, and ending hands the mutexes the thread still owns to their next waiter
 // as abandoned.
+//
+// A wait on a started thread returns only once the thread is gone, its
+// thread-local data destroyed too (a library's per-thread clean-up still
+// running after its waiter went on could outlive the library at exit). Threads
+// nobody waited for are detached when their object goes.
 #pragma once
 
 #include "kernel/Waitable.h"
@@ -13,6 +18,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <vector>
 
 namespace lum::kernel {
@@ -42,6 +48,12 @@ public:
     // wakes its waiters. Takes WaitMutex().
     void Finish(DWORD exitCode);
 
+    // Joins the ended thread once; waiters after the first return at once.
+    void AfterSatisfiedWait() override;
+    // The started thread's own, at its start, before its creator goes on.
+    void SetJoinable(pthread_t thread);
+    ~ThreadObject() override;
+
     DWORD m_tid { 0 }; // set before the object is published, then constant
     int m_priority { 0 }; // THREAD_PRIORITY_*; guarded by m_startLock
 
@@ -55,6 +67,9 @@ private:
     bool m_ended { false };                          // guarded by WaitMutex()
     DWORD m_exitCode { 0 };                          // guarded by WaitMutex()
     std::vector<std::weak_ptr<AbandonableMutex>> m_ownedMutexes; // guarded by WaitMutex()
+    std::mutex m_joinLock;
+    pthread_t m_pthread {};   // guarded by m_joinLock
+    bool m_joinable { false }; // guarded by m_joinLock
 };
 
 // The calling thread's object (made on first use for threads the layer did not start).

@@ -82,14 +82,11 @@ void WakeWaiters(const Waitable* object)
     WakeWaitersLocked(object);
 }
 
-DWORD WaitForWaitables(std::span<Waitable* const> objects, bool waitAll, DWORD milliseconds)
+namespace {
+
+DWORD WaitLocked(std::span<Waitable* const> objects, bool waitAll, DWORD milliseconds)
 {
     using Clock = std::chrono::steady_clock;
-    if (objects.empty() || objects.size() > MAXIMUM_WAIT_OBJECTS + 1
-        || std::find(objects.begin(), objects.end(), nullptr) != objects.end()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return WAIT_FAILED;
-    }
     bool polls = std::any_of(objects.begin(), objects.end(), [](Waitable* object) { return object->NeedsPolling(); });
     Clock::time_point deadline = milliseconds == INFINITE ? Clock::time_point::max()
                                                           : Clock::now() + std::chrono::milliseconds(milliseconds);
@@ -118,6 +115,27 @@ DWORD WaitForWaitables(std::span<Waitable* const> objects, bool waitAll, DWORD m
             self.wake.wait_until(lock, until, [&] { return self.woken; });
         std::erase(Waits().waiters, &self);
     }
+}
+
+} // namespace
+
+DWORD WaitForWaitables(std::span<Waitable* const> objects, bool waitAll, DWORD milliseconds)
+{
+    if (objects.empty() || objects.size() > MAXIMUM_WAIT_OBJECTS + 1
+        || std::find(objects.begin(), objects.end(), nullptr) != objects.end()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    const DWORD result = WaitLocked(objects, waitAll, milliseconds);
+    if (result == WAIT_TIMEOUT || result == WAIT_FAILED)
+        return result;
+    if (waitAll) {
+        for (Waitable* object : objects)
+            object->AfterSatisfiedWait();
+    } else {
+        objects[result >= WAIT_ABANDONED_0 ? result - WAIT_ABANDONED_0 : result - WAIT_OBJECT_0]->AfterSatisfiedWait();
+    }
+    return result;
 }
 
 bool ResolveWaitHandles(DWORD count, const HANDLE* handles, std::vector<std::shared_ptr<Waitable>>& out)

@@ -59,6 +59,9 @@ public:
     // True when the state may change in another process, so that nobody in
     // this process wakes the waiters: a wait on it polls.
     virtual bool NeedsPolling() const { return false; }
+    // Called without WaitMutex(), on the waiting thread, after a wait that
+    // this object satisfied has released the lock.
+    virtual void AfterSatisfiedWait() { }
 };
 
 // Guards the state of local waitables and the list of waiting threads.
