@@ -61,6 +61,10 @@ WindowPixels GrabWindowPixels(HWND hwnd);
 // visible top-level windows painted from the bottom of the z-order to its top,
 // on black. Window shapes and transparency are left out.
 WindowPixels GrabScreenPixels(const RECT& area);
+// Replaces the screens by one screen of `rect` (null: the display's own, or
+// the fixed screen without one); when that changes them, every top-level
+// window gets WM_DISPLAYCHANGE, as when a real screen shrinks or grows.
+void SetTestScreen(const RECT* rect);
 // Writes the pixels as a PNG file `name`.png into the tests' picture folder
 // ($LUM_TEST_OUTPUT, else "test-output" in the working folder), for a person
 // to look at; answers the file's path, empty when it could not be written.

@@ -6,6 +6,7 @@
 // windows changed (DisplayWindowChanged) and the GUI thread reads the window
 // tree when it gets to it, so no thread ever waits for the display.
 #include "user/Display.h"
+#include "user_harness.h"
 
 #include "user/Cursor.h"
 #include "user/DisplayWindow.h"
@@ -308,6 +309,9 @@ void ResetInputMethod(bool)
     QueueFlush(state);
 }
 
+void StoreScreens(std::vector<ScreenFacts> screens);
+std::vector<HWND> TopLevels();
+
 void ReadScreens()
 {
     std::vector<ScreenFacts> screens;
@@ -328,10 +332,33 @@ void ReadScreens()
             screens.push_back(facts);
         }
     }
-    auto& state = State();
-    std::lock_guard guard(state.lock);
-    state.screens = std::move(screens);
+    StoreScreens(std::move(screens));
 }
+
+// Keeps the screens; when they changed, every top-level window hears of it
+// with WM_DISPLAYCHANGE (wParam the bits per pixel, lParam the primary
+// screen's width and height), as Windows tells them when the screen changes.
+void StoreScreens(std::vector<ScreenFacts> screens)
+{
+    bool changed = false;
+    {
+        auto& state = State();
+        std::lock_guard guard(state.lock);
+        auto same = [](const RECT& a, const RECT& b) {
+            return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+        };
+        changed = screens.size() != state.screens.size();
+        for (size_t i = 0; !changed && i < screens.size(); ++i)
+            changed = !same(screens[i].rect, state.screens[i].rect) || !same(screens[i].work, state.screens[i].work);
+        state.screens = std::move(screens);
+    }
+    if (!changed)
+        return;
+    const RECT primary = DisplayScreens().front().rect;
+    for (HWND top : TopLevels())
+        PostMessage(top, WM_DISPLAYCHANGE, 32, MAKELPARAM(primary.right - primary.left, primary.bottom - primary.top));
+}
+
 
 std::vector<HWND> TopLevels()
 {
@@ -620,3 +647,15 @@ std::vector<ScreenFacts> DisplayScreens()
 }
 
 } // namespace lum::user
+
+void lum::user::SetTestScreen(const RECT* rect)
+{
+    std::vector<ScreenFacts> screens;
+    if (rect) {
+        ScreenFacts facts;
+        facts.rect = facts.work = *rect;
+        facts.name = "TEST";
+        screens.push_back(facts);
+    }
+    StoreScreens(std::move(screens));
+}

@@ -124,6 +124,38 @@ TEST_F(GeometryTest, PointsFindTheDeepestVisibleEnabledWindow)
     DestroyWindow(top);
 }
 
+TEST_F(GeometryTest, AChangedScreenIsToldToTheTopLevelWindows)
+{
+    HWND top = CreateWindowEx(0, RecordingClass(), "", WS_POPUP | WS_VISIBLE, 900, 600, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+    HWND child = CreateWindowEx(0, RecordingClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top, nullptr, nullptr,
+                                nullptr);
+    lum::user::PumpUntilIdle();
+    Log().Clear();
+    const RECT small { 0, 0, 800, 600 };
+    lum::user::SetTestScreen(&small);
+    lum::user::PumpUntilIdle();
+    const std::vector<Logged> told = Received(top, { WM_DISPLAYCHANGE });
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].lParam, MAKELPARAM(800, 600));
+    EXPECT_TRUE(Received(child, { WM_DISPLAYCHANGE }).empty()) << "top-level windows only";
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+    MONITORINFO info {};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetMonitorInfo(MonitorFromWindow(top, MONITOR_DEFAULTTONEAREST), &info));
+    EXPECT_TRUE(Same(info.rcWork, small));
+    // The same screen again tells nobody; the fixed screen back tells again.
+    Log().Clear();
+    lum::user::SetTestScreen(&small);
+    lum::user::PumpUntilIdle();
+    EXPECT_TRUE(Received(top, { WM_DISPLAYCHANGE }).empty());
+    lum::user::SetTestScreen(nullptr);
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(Received(top, { WM_DISPLAYCHANGE }).size(), 1u);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    DestroyWindow(top);
+}
+
 TEST_F(GeometryTest, APopupShownWithoutActivationComesToTheTopOfItsBand)
 {
     struct Case {
