@@ -9,7 +9,6 @@
 
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
-#include "uikit/UIMemDC.h"
 #include "uikit/UISpinCtrl.h"
 
 #include "calendar/CalendarClock.h"
@@ -36,12 +35,6 @@ namespace {
 // The eight colour properties: the first letter counts up from P.
 int32_t ColorTag(int slot) { return GlyphTag("PCSC") + slot; }
 
-void Destroy(CWnd* window)
-{
-    if (window && window->GetSafeHwnd())
-        window->DestroyWindow();
-}
-
 std::unique_ptr<UIBitmapButton> MakeChoice(CWnd* parent, const RECT& rect, const char* picture, UINT text)
 {
     auto button = std::make_unique<UIBitmapButton>();
@@ -65,8 +58,6 @@ Glyph* SelectedCalendar()
 BEGIN_MESSAGE_MAP(NewCalendarPalette, PaletteWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_WM_SHOWWINDOW()
     ON_WM_VSCROLL()
@@ -123,9 +114,9 @@ int NewCalendarPalette::OnCreate(LPCREATESTRUCT)
 void NewCalendarPalette::OnDestroy()
 {
     Default();
-    Destroy(m_picker.get());
-    Destroy(m_yearSpin.get());
-    Destroy(m_monthSpin.get());
+    DestroyChild(m_picker.get());
+    DestroyChild(m_yearSpin.get());
+    DestroyChild(m_monthSpin.get());
 }
 
 void NewCalendarPalette::ApplyToTool()
@@ -181,35 +172,26 @@ void NewCalendarPalette::OnSize(UINT, int cx, int cy)
     PlaceGrid(*m_picker, grid);
 }
 
-BOOL NewCalendarPalette::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void NewCalendarPalette::OnPaint()
+void NewCalendarPalette::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
-    DrawPanel(&dc, RECT { 5, 5, 260, client.bottom - 5 });
-    DrawCaptionBar(&dc, RECT { 11, 12, 253, 29 }, m_caption);
+    DrawPanel(dc, RECT { 5, 5, 260, client.bottom - 5 });
+    DrawCaptionBar(dc, RECT { 11, 12, 253, 29 }, m_caption);
     const RECT yearBox { 50, 35, 100, 54 }, monthBox { 50, 60, 100, 79 };
-    dc.FillSolidRect(&yearBox, RGB(255, 255, 255));
-    dc.FillSolidRect(&monthBox, RGB(255, 255, 255));
+    dc->FillSolidRect(&yearBox, RGB(255, 255, 255));
+    dc->FillSolidRect(&monthBox, RGB(255, 255, 255));
     const UINT centred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
-    DrawLabel(&dc, yearBox, std::to_string(m_year), centred);
-    DrawLabel(&dc, monthBox, std::to_string(m_month), centred);
+    DrawLabel(dc, yearBox, std::to_string(m_year), centred);
+    DrawLabel(dc, monthBox, std::to_string(m_month), centred);
     const UINT left = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
-    DrawLabel(&dc, RECT { 146, 35, 230, 54 }, m_yearUnit, left);
-    DrawLabel(&dc, RECT { 146, 60, 230, 79 }, m_monthUnit, left);
+    DrawLabel(dc, RECT { 146, 35, 230, 54 }, m_yearUnit, left);
+    DrawLabel(dc, RECT { 146, 60, 230, 79 }, m_monthUnit, left);
 }
 
 // ---- the text tab of the Change palette
 
-BEGIN_MESSAGE_MAP(CalendarTextPanel, CWnd)
+BEGIN_MESSAGE_MAP(CalendarTextPanel, PanelWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_LBUTTONUP()
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_FONT_TOOL_CHANGED, OnFontToolChanged)
@@ -275,10 +257,10 @@ int CalendarTextPanel::OnCreate(LPCREATESTRUCT)
 void CalendarTextPanel::OnDestroy()
 {
     Default();
-    Destroy(m_font.get());
-    Destroy(m_picker.get());
+    DestroyChild(m_font.get());
+    DestroyChild(m_picker.get());
     for (auto& radio : m_radios)
-        Destroy(radio.get());
+        DestroyChild(radio.get());
 }
 
 void CalendarTextPanel::SetRecord(CalendarRecord* record)
@@ -353,32 +335,23 @@ LRESULT CalendarTextPanel::OnFontToolChanged(WPARAM, LPARAM)
     return 0;
 }
 
-BOOL CalendarTextPanel::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CalendarTextPanel::OnPaint()
+void CalendarTextPanel::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
-    DrawPanel(&dc, RECT { 5, 136, 257, 370 });
-    DrawCaptionBar(&dc, RECT { 11, 143, 253, 160 }, m_caption);
+    DrawPanel(dc, RECT { 5, 136, 257, 370 });
+    DrawCaptionBar(dc, RECT { 11, 143, 253, 160 }, m_caption);
     CBrush black(RGB(0, 0, 0));
     for (int slot = 0; slot < SlotCount(); ++slot) {
         const RECT swatch = SwatchRect(slot);
-        dc.FillSolidRect(&swatch, m_colors[slot] & 0x00FFFFFF);
-        dc.FrameRect(&swatch, &black);
+        dc->FillSolidRect(&swatch, m_colors[slot] & 0x00FFFFFF);
+        dc->FrameRect(&swatch, &black);
     }
 }
 
 // ---- the options tab
 
-BEGIN_MESSAGE_MAP(CalendarOptionsPanel, CWnd)
+BEGIN_MESSAGE_MAP(CalendarOptionsPanel, PanelWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 CalendarOptionsPanel::CalendarOptionsPanel() = default;
@@ -426,7 +399,7 @@ void CalendarOptionsPanel::OnDestroy()
 {
     Default();
     for (auto& button : m_buttons)
-        Destroy(button.get());
+        DestroyChild(button.get());
 }
 
 void CalendarOptionsPanel::SetRecord(CalendarRecord* record)
@@ -525,25 +498,18 @@ BOOL CalendarOptionsPanel::OnCommand(WPARAM wParam, LPARAM lParam)
     return CWnd::OnCommand(wParam, lParam);
 }
 
-BOOL CalendarOptionsPanel::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CalendarOptionsPanel::OnPaint()
+void CalendarOptionsPanel::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
     if (m_japanese) {
-        DrawPanel(&dc, RECT { 5, 5, 257, 60 });
-        DrawPanel(&dc, RECT { 5, 64, 257, 109 });
-        DrawPanel(&dc, RECT { 5, 136, 257, 236 });
-        DrawCaptionBar(&dc, RECT { 11, 12, 253, 29 }, m_captions[0]);
-        DrawCaptionBar(&dc, RECT { 11, 71, 253, 88 }, m_captions[1]);
-        DrawCaptionBar(&dc, RECT { 30, 143, 253, 160 }, m_captions[2]);
+        DrawPanel(dc, RECT { 5, 5, 257, 60 });
+        DrawPanel(dc, RECT { 5, 64, 257, 109 });
+        DrawPanel(dc, RECT { 5, 136, 257, 236 });
+        DrawCaptionBar(dc, RECT { 11, 12, 253, 29 }, m_captions[0]);
+        DrawCaptionBar(dc, RECT { 11, 71, 253, 88 }, m_captions[1]);
+        DrawCaptionBar(dc, RECT { 30, 143, 253, 160 }, m_captions[2]);
     } else {
-        DrawPanel(&dc, RECT { 5, 4, 257, 69 });
-        DrawCaptionBar(&dc, RECT { 11, 11, 253, 28 }, m_captions[1]);
+        DrawPanel(dc, RECT { 5, 4, 257, 69 });
+        DrawCaptionBar(dc, RECT { 11, 11, 253, 28 }, m_captions[1]);
     }
 }
 
@@ -552,8 +518,6 @@ void CalendarOptionsPanel::OnPaint()
 BEGIN_MESSAGE_MAP(ChangeCalendarPalette, PaletteWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_MESSAGE(WM_SUBPALETTE_CHANGED, OnSubpaletteChanged)
 END_MESSAGE_MAP()
@@ -606,10 +570,10 @@ void ChangeCalendarPalette::OnDestroy()
 {
     Default();
     for (auto& tab : m_tabs)
-        Destroy(tab.get());
-    Destroy(m_text.get());
-    Destroy(m_options.get());
-    Destroy(m_holidays.get());
+        DestroyChild(tab.get());
+    DestroyChild(m_text.get());
+    DestroyChild(m_options.get());
+    DestroyChild(m_holidays.get());
 }
 
 void ChangeCalendarPalette::OnSize(UINT, int cx, int)
@@ -723,15 +687,4 @@ void ChangeCalendarPalette::ApplyChanges()
     addBool(GlyphTag("FBD "), style.text.bold);
     addBool(GlyphTag("FIT "), style.text.italic);
     Editing().ApplyProperties(std::move(list), false);
-}
-
-BOOL ChangeCalendarPalette::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void ChangeCalendarPalette::OnPaint()
-{
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
 }

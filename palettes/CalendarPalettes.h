@@ -40,8 +40,7 @@ public:
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
@@ -57,7 +56,7 @@ private:
     std::string m_caption, m_yearUnit, m_monthUnit;
 };
 
-class CalendarTextPanel : public CWnd {
+class CalendarTextPanel : public PanelWnd {
 public:
     CalendarTextPanel();
     ~CalendarTextPanel() override;
@@ -75,8 +74,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFontToolChanged(WPARAM wParam, LPARAM lParam);
@@ -97,7 +95,7 @@ private:
     std::string m_caption;
 };
 
-class CalendarOptionsPanel : public CWnd {
+class CalendarOptionsPanel : public PanelWnd {
 public:
     enum Control { kEnglish, kLocal, kSundayFirst, kMondayFirst, kHolidayNames, kAlmanac, kAlmanac0, kAlmanac5 = kAlmanac0 + 5,
         kOtherMonths, kControlCount };
@@ -112,8 +110,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -144,8 +141,6 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnSubpaletteChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

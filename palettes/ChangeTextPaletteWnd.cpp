@@ -10,7 +10,6 @@
 #include "palettes/ToolPaletteWnd.h"
 
 #include "uikit/UIBitmapButton.h"
-#include "uikit/UIMemDC.h"
 
 #include <algorithm>
 
@@ -59,8 +58,6 @@ Glyph* FirstText()
 BEGIN_MESSAGE_MAP(ChangeTextPaletteWnd, PaletteWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_MESSAGE(WM_SUBPALETTE_CHANGED, OnSubpaletteChanged)
     ON_MESSAGE(WM_ADD_TEXT_FAVORITE, OnAddFavourite)
@@ -108,11 +105,9 @@ void ChangeTextPaletteWnd::OnDestroy()
 {
     Default();
     for (auto& tab : m_tabs)
-        if (tab->GetSafeHwnd())
-            tab->DestroyWindow();
+        DestroyChild(tab.get());
     for (CWnd* panel : Panels())
-        if (panel && panel->GetSafeHwnd())
-            panel->DestroyWindow();
+        DestroyChild(panel);
 }
 
 std::vector<CWnd*> ChangeTextPaletteWnd::Panels() const { return { m_font.get(), m_color.get(), m_shadow.get(), m_outline.get() }; }
@@ -295,15 +290,4 @@ LRESULT ChangeTextPaletteWnd::OnAddFavourite(WPARAM, LPARAM)
         stack->Broadcast(WM_TEXT_FAVORITES_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 1);
     ShowPaletteMessage(IDS_EDITDATA_TEXT_SAVED, MB_OK);
     return 0;
-}
-
-BOOL ChangeTextPaletteWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void ChangeTextPaletteWnd::OnPaint()
-{
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
 }

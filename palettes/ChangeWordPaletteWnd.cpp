@@ -7,7 +7,6 @@
 #include "palettes/ToolPaletteWnd.h"
 
 #include "uikit/ColorPickerWnd.h"
-#include "uikit/UIMemDC.h"
 
 #include "editor/EditDataStore.h"
 #include "editor/Glyph.h"
@@ -35,8 +34,6 @@ Glyph* SelectedWord(bool exactlyOne)
 BEGIN_MESSAGE_MAP(ChangeWordPaletteWnd, PaletteWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_FONT_TOOL_CHANGED, OnFontToolChanged)
 END_MESSAGE_MAP()
@@ -72,8 +69,7 @@ void ChangeWordPaletteWnd::OnDestroy()
 {
     Default();
     for (CWnd* child : { static_cast<CWnd*>(m_font.get()), static_cast<CWnd*>(m_picker.get()) })
-        if (child && child->GetSafeHwnd())
-            child->DestroyWindow();
+        DestroyChild(child);
 }
 
 BOOL ChangeWordPaletteWnd::UpdateFromSelection()
@@ -123,15 +119,4 @@ void ChangeWordPaletteWnd::ApplyChanges()
     list.push_back(lum::editor::CreateChangePropertyStringCommand(selection, GlyphTag("FF2 "), m_record.face2.c_str()));
     list.push_back(lum::editor::CreateChangePropertyIntCommand(selection, GlyphTag("PFCL"), int32_t(m_record.color)));
     Editing().ApplyProperties(std::move(list), false);
-}
-
-BOOL ChangeWordPaletteWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void ChangeWordPaletteWnd::OnPaint()
-{
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
 }

@@ -117,8 +117,7 @@ UIBitmapButton* FloatingPalette::AddButton(const RECT& rect, const char* picture
 void FloatingPalette::DestroyButtons()
 {
     for (auto& button : m_buttons)
-        if (button->GetSafeHwnd())
-            button->DestroyWindow();
+        DestroyChild(button.get());
     m_buttons.clear();
     m_background.reset();
     if (m_hooked) {

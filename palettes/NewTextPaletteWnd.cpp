@@ -6,7 +6,6 @@
 #include "palettes/ToolPaletteWnd.h"
 
 #include "uikit/UIBitmapButton.h"
-#include "uikit/UIMemDC.h"
 #include "uikit/UIMenuButton.h"
 
 #include "app/shared/ApplicationStack.h"
@@ -38,8 +37,6 @@ bool HasFavourites() { return EditDataStore::Instance().CountTexts(0) > 0; }
 BEGIN_MESSAGE_MAP(NewTextPaletteWnd, PaletteWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_WM_SHOWWINDOW()
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
@@ -107,8 +104,7 @@ void NewTextPaletteWnd::OnDestroy()
     Default();
     for (CWnd* child : { static_cast<CWnd*>(m_picker.get()), static_cast<CWnd*>(m_categoryButton.get()),
                          static_cast<CWnd*>(m_delete.get()) })
-        if (child && child->GetSafeHwnd())
-            child->DestroyWindow();
+        DestroyChild(child);
 }
 
 void NewTextPaletteWnd::FillPicker()
@@ -240,17 +236,10 @@ void NewTextPaletteWnd::OnSize(UINT, int, int)
     m_delete->MoveWindow(182, placed.bottom + 1, 73, 25, TRUE);
 }
 
-BOOL NewTextPaletteWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void NewTextPaletteWnd::OnPaint()
+void NewTextPaletteWnd::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
-    DrawCategoryBox(&dc, m_images[m_category].get());
-    DrawPanelExact(&dc, RECT { 5, 56, 260, client.bottom - 5 });
+    DrawCategoryBox(dc, m_images[m_category].get());
+    DrawPanelExact(dc, RECT { 5, 56, 260, client.bottom - 5 });
     if (m_empty)
-        DrawEmptyMessage(&dc, m_emptyMessage);
+        DrawEmptyMessage(dc, m_emptyMessage);
 }

@@ -45,6 +45,12 @@ BOOL CreatePaletteWindow(CWnd* window, CWnd* parent, const char* title, const RE
     return TRUE;
 }
 
+void DestroyChild(CWnd* window)
+{
+    if (window && window->GetSafeHwnd())
+        window->DestroyWindow();
+}
+
 void DrawPanelExact(CDC* dc, const RECT& rect)
 {
     CPen pen(PS_SOLID, 1, kPanelBorder);

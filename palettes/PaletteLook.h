@@ -33,6 +33,8 @@ inline constexpr RECT kPaletteCreateRect { 0, 0, 150, 300 };
 // A plain child window of the default class: WS_CHILD | WS_VISIBLE |
 // WS_CLIPCHILDREN and the title; the interface font is set on it.
 BOOL CreatePaletteWindow(CWnd* window, CWnd* parent, const char* title, const RECT& rect, UINT id);
+// Destroys the child window when it has one.
+void DestroyChild(CWnd* window);
 // The interface font of FontManager, handed to the window with WM_SETFONT.
 void SetInterfaceFont(CWnd* window);
 HFONT InterfaceFont();

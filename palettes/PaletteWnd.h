@@ -5,7 +5,7 @@
 // Change palette, has it read the selection.
 #pragma once
 
-#include "afxwin.h"
+#include "palettes/PanelWnd.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +16,7 @@ namespace lum::editor {
 class Glyph;
 }
 
-class PaletteWnd : public CWnd {
+class PaletteWnd : public PanelWnd {
 public:
     // The child window of the host (title, id and place of its kind).
     virtual BOOL CreatePalette(ToolPaletteWnd* host) = 0;

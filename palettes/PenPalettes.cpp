@@ -10,7 +10,6 @@
 
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
-#include "uikit/UIMemDC.h"
 #include "uikit/UIMenuButton.h"
 
 #include "app/shared/ApplicationStack.h"
@@ -44,12 +43,6 @@ const char* const kCategoryPictures[NewPenPalette::kCategoryCount] = { "ToolSub_
     "ToolSub_PenNeon.bmp", "ToolSub_PenTranslator.bmp", "ToolSub_Eraser.bmp", "ToolSub_PenTexture.bmp",
     "ToolSub_PenColor.bmp" };
 
-void Destroy(CWnd* window)
-{
-    if (window && window->GetSafeHwnd())
-        window->DestroyWindow();
-}
-
 // The one selected glyph when it is a pen stroke.
 Glyph* SelectedStroke()
 {
@@ -72,8 +65,6 @@ std::string PaperTexture()
 BEGIN_MESSAGE_MAP(NewPenPalette, PaletteWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_WM_SHOWWINDOW()
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
@@ -158,7 +149,7 @@ void NewPenPalette::OnDestroy()
     Default();
     for (CWnd* child : { static_cast<CWnd*>(m_categoryButton.get()), static_cast<CWnd*>(m_picker.get()),
                          static_cast<CWnd*>(m_size.get()), static_cast<CWnd*>(m_delete.get()) })
-        Destroy(child);
+        DestroyChild(child);
 }
 
 void NewPenPalette::FillPicker()
@@ -315,28 +306,19 @@ void NewPenPalette::OnSize(UINT, int, int)
     m_size->SetWindowPos(nullptr, 5, client.bottom - 112, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL NewPenPalette::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void NewPenPalette::OnPaint()
+void NewPenPalette::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
-    DrawCategoryBox(&dc, m_images[m_category].get());
-    DrawPanel(&dc, RECT { 5, 56, 260, client.bottom - 116 });
+    DrawCategoryBox(dc, m_images[m_category].get());
+    DrawPanel(dc, RECT { 5, 56, 260, client.bottom - 116 });
     if (m_empty)
-        DrawEmptyMessage(&dc, m_emptyMessage);
+        DrawEmptyMessage(dc, m_emptyMessage);
 }
 
 // ---- the Change Pen palette's sub-panels
 
-BEGIN_MESSAGE_MAP(PenSubPanel, CWnd)
+BEGIN_MESSAGE_MAP(PenSubPanel, PanelWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
@@ -438,10 +420,10 @@ int PenSubPanel::OnCreate(LPCREATESTRUCT)
 void PenSubPanel::OnDestroy()
 {
     Default();
-    Destroy(m_pickers[0].get());
-    Destroy(m_pickers[1].get());
-    Destroy(m_patterns.get());
-    Destroy(m_textures.get());
+    DestroyChild(m_pickers[0].get());
+    DestroyChild(m_pickers[1].get());
+    DestroyChild(m_patterns.get());
+    DestroyChild(m_textures.get());
 }
 
 void PenSubPanel::Tell()
@@ -494,21 +476,14 @@ void PenSubPanel::OnSize(UINT, int, int)
     PlaceGrid(*static_cast<ImageRenderWnd*>(grid), place);
 }
 
-BOOL PenSubPanel::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void PenSubPanel::OnPaint()
+void PenSubPanel::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
     if (m_kind == kPattern) {
-        DrawPanelExact(&dc, RECT { 5, 130, 257, client.bottom - 10 });
-        DrawCaptionBar(&dc, RECT { 11, 137, 253, 154 }, m_caption);
+        DrawPanelExact(dc, RECT { 5, 130, 257, client.bottom - 10 });
+        DrawCaptionBar(dc, RECT { 11, 137, 253, 154 }, m_caption);
     } else if (m_kind == kTexture) {
-        DrawPanelExact(&dc, RECT { 5, 5, 257, client.bottom - 10 });
-        DrawCaptionBar(&dc, RECT { 11, 12, 253, 29 }, m_caption);
+        DrawPanelExact(dc, RECT { 5, 5, 257, client.bottom - 10 });
+        DrawCaptionBar(dc, RECT { 11, 12, 253, 29 }, m_caption);
     }
 }
 
@@ -517,8 +492,6 @@ void PenSubPanel::OnPaint()
 BEGIN_MESSAGE_MAP(ChangePenPalette, PaletteWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_MESSAGE(WM_SUBPALETTE_CHANGED, OnSubpaletteChanged)
 END_MESSAGE_MAP()
@@ -554,8 +527,8 @@ int ChangePenPalette::OnCreate(LPCREATESTRUCT)
 void ChangePenPalette::OnDestroy()
 {
     Default();
-    Destroy(m_favourite.get());
-    Destroy(m_panel.get());
+    DestroyChild(m_favourite.get());
+    DestroyChild(m_panel.get());
 }
 
 BOOL ChangePenPalette::ReadPen()
@@ -597,7 +570,7 @@ BOOL ChangePenPalette::UpdateFromSelection()
 
 void ChangePenPalette::ShowSubPanel()
 {
-    Destroy(m_panel.get());
+    DestroyChild(m_panel.get());
     m_panel.reset();
     if (m_kind != PenSubPanel::kNone) {
         m_panel = std::make_unique<PenSubPanel>(m_kind, &m_pen);
@@ -698,15 +671,4 @@ BOOL ChangePenPalette::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     return PaletteWnd::OnCommand(wParam, lParam);
-}
-
-BOOL ChangePenPalette::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void ChangePenPalette::OnPaint()
-{
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
 }

@@ -48,8 +48,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
@@ -76,7 +75,7 @@ private:
 
 // A sub-panel of the Change Pen palette: it changes the palette's pen record
 // in place and posts WM_SUBPALETTE_CHANGED after each change.
-class PenSubPanel : public CWnd {
+class PenSubPanel : public PanelWnd {
 public:
     enum Kind { kColor, kTwoColor, kPattern, kTexture, kAlphaColor, kNone };
     PenSubPanel(Kind kind, lum::editor::PenStyle* pen);
@@ -93,8 +92,7 @@ public:
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
@@ -129,8 +127,6 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnSubpaletteChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

@@ -183,11 +183,9 @@ void PenSizeWnd::OnPaint()
 
 // ---- the panel
 
-BEGIN_MESSAGE_MAP(PenSizePanel, CWnd)
+BEGIN_MESSAGE_MAP(PenSizePanel, PanelWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_PEN_SIZE_CHANGED, OnPenSizeChanged)
 END_MESSAGE_MAP()
 
@@ -215,17 +213,10 @@ void PenSizePanel::OnDestroy()
         m_slider.DestroyWindow();
 }
 
-BOOL PenSizePanel::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void PenSizePanel::OnPaint()
+void PenSizePanel::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
-    DrawPanel(&dc, client);
-    DrawCaptionBar(&dc, RECT { 6, 7, 246, 24 }, m_caption);
+    DrawPanel(dc, client);
+    DrawCaptionBar(dc, RECT { 6, 7, 246, 24 }, m_caption);
 }
 
 LRESULT PenSizePanel::OnPenSizeChanged(WPARAM wParam, LPARAM)

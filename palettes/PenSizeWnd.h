@@ -8,7 +8,7 @@
 // its palette with the width in lParam.
 #pragma once
 
-#include "afxwin.h"
+#include "palettes/PanelWnd.h"
 
 #include <string>
 
@@ -53,7 +53,7 @@ private:
     COLORREF m_mark { RGB(0, 0, 0) };
 };
 
-class PenSizePanel : public CWnd {
+class PenSizePanel : public PanelWnd {
 public:
     BOOL Create(POINT origin, CWnd* parent);
     BOOL SetSize(int width) { return m_slider.SetSize(width); }
@@ -62,8 +62,7 @@ public:
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     afx_msg LRESULT OnPenSizeChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 

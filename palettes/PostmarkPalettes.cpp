@@ -10,7 +10,6 @@
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIComboBox.h"
 #include "uikit/UIEditCtrl.h"
-#include "uikit/UIMemDC.h"
 #include "uikit/FlatPopupMenu.h"
 #include "uikit/UIMenuButton.h"
 
@@ -41,12 +40,6 @@ using lum::editor::GlyphTag;
 using lum::editor::SelectedGlyph;
 
 namespace {
-
-void Destroy(CWnd* window)
-{
-    if (window && window->GetSafeHwnd())
-        window->DestroyWindow();
-}
 
 std::string LineCaption(const std::string& format, int line)
 {
@@ -164,8 +157,7 @@ void PostmarkLines::Create(CWnd* parent, int firstTop)
 void PostmarkLines::Destroy()
 {
     for (auto& edit : m_edits)
-        if (edit && edit->GetSafeHwnd())
-            edit->DestroyWindow();
+        DestroyChild(edit.get());
 }
 
 void PostmarkLines::ShowLines(int count)
@@ -223,8 +215,6 @@ void PostmarkLines::Paint(CDC* dc, const std::string& format) const
 BEGIN_MESSAGE_MAP(ChangePostmarkPalette, PaletteWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
@@ -266,8 +256,8 @@ void ChangePostmarkPalette::OnDestroy()
 {
     Default();
     m_lines.Destroy();
-    Destroy(m_picker.get());
-    Destroy(m_colorPicker.get());
+    DestroyChild(m_picker.get());
+    DestroyChild(m_colorPicker.get());
 }
 
 BOOL ChangePostmarkPalette::ReadPostmark()
@@ -381,17 +371,10 @@ void ChangePostmarkPalette::OnSize(UINT, int, int)
                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL ChangePostmarkPalette::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void ChangePostmarkPalette::OnPaint()
+void ChangePostmarkPalette::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
-    DrawPanel(&dc, RECT { 5, 5, 260, client.bottom - 126 });
-    m_lines.Paint(&dc, m_lineFormat);
+    DrawPanel(dc, RECT { 5, 5, 260, client.bottom - 126 });
+    m_lines.Paint(dc, m_lineFormat);
 }
 
 // ---- New Illust Stamp palette
@@ -399,8 +382,6 @@ void ChangePostmarkPalette::OnPaint()
 BEGIN_MESSAGE_MAP(NewIllustStampPalette, PaletteWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_WM_SHOWWINDOW()
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
@@ -543,7 +524,7 @@ void NewIllustStampPalette::OnDestroy()
     for (CWnd* child : { static_cast<CWnd*>(m_modeButton.get()), static_cast<CWnd*>(m_combo.get()),
                          static_cast<CWnd*>(m_grid.get()), static_cast<CWnd*>(m_postmarks.get()),
                          static_cast<CWnd*>(m_colorPicker.get()) })
-        Destroy(child);
+        DestroyChild(child);
 }
 
 void NewIllustStampPalette::SetMode(UINT command)
@@ -684,24 +665,17 @@ void NewIllustStampPalette::OnSize(UINT, int cx, int cy)
                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL NewIllustStampPalette::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void NewIllustStampPalette::OnPaint()
+void NewIllustStampPalette::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
-    DrawCategoryBox(&dc, m_headers[m_mode - 4].get());
+    DrawCategoryBox(dc, m_headers[m_mode - 4].get());
     if (m_mode == 4) {
-        DrawPanel(&dc, RECT { 5, 56, 260, client.bottom - 8 });
+        DrawPanel(dc, RECT { 5, 56, 260, client.bottom - 8 });
         return;
     }
-    DrawPanel(&dc, RECT { 5, 56, 260, client.bottom - 126 });
-    m_lines.Paint(&dc, m_lineFormat);
+    DrawPanel(dc, RECT { 5, 56, 260, client.bottom - 126 });
+    m_lines.Paint(dc, m_lineFormat);
     const RECT box { 10, 65, 64, 119 };
-    dc.FillSolidRect(&box, RGB(202, 228, 231));
+    dc->FillSolidRect(&box, RGB(202, 228, 231));
     if (m_preview && m_preview->IsValid())
-        m_preview->Stretch(dc.GetSafeHdc(), box.left, box.top, box.right - box.left, box.bottom - box.top, SRCCOPY);
+        m_preview->Stretch(dc->GetSafeHdc(), box.left, box.top, box.right - box.left, box.bottom - box.top, SRCCOPY);
 }

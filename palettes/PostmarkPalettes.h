@@ -78,8 +78,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
@@ -118,8 +117,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);

@@ -9,7 +9,6 @@
 
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
-#include "uikit/UIMemDC.h"
 
 #include "app/shared/ApplicationStack.h"
 #include "editor/EditDataStore.h"
@@ -27,12 +26,6 @@ using lum::editor::GlyphTag;
 using lum::editor::SelectedGlyph;
 
 namespace {
-
-void Destroy(CWnd* window)
-{
-    if (window && window->GetSafeHwnd())
-        window->DestroyWindow();
-}
 
 // The one selected glyph when it is a shape.
 Glyph* SelectedShape()
@@ -70,8 +63,6 @@ void MoveTo(CWnd* window, int x, int y)
 BEGIN_MESSAGE_MAP(NewShapePalette, PaletteWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_WM_SHOWWINDOW()
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
@@ -118,7 +109,7 @@ void NewShapePalette::OnDestroy()
     if (ApplicationStack* stack = ApplicationStack::GetInstance())
         stack->Unregister(m_hWnd);
     Default();
-    Destroy(m_picker.get());
+    DestroyChild(m_picker.get());
 }
 
 void NewShapePalette::ApplyToTool()
@@ -156,17 +147,10 @@ void NewShapePalette::OnSize(UINT, int cx, int cy)
     PlaceGrid(*m_picker, grid);
 }
 
-BOOL NewShapePalette::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void NewShapePalette::OnPaint()
+void NewShapePalette::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
-    DrawPanel(&dc, RECT { 5, 5, 260, client.bottom - 5 });
-    DrawCaptionBar(&dc, RECT { 11, 12, 253, 29 }, m_caption);
+    DrawPanel(dc, RECT { 5, 5, 260, client.bottom - 5 });
+    DrawCaptionBar(dc, RECT { 11, 12, 253, 29 }, m_caption);
 }
 
 // ---- Change Shape palette
@@ -174,8 +158,6 @@ void NewShapePalette::OnPaint()
 BEGIN_MESSAGE_MAP(ChangeShapePalette, PaletteWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
@@ -231,7 +213,7 @@ void ChangeShapePalette::OnDestroy()
                          static_cast<CWnd*>(m_fillPicker.get()), static_cast<CWnd*>(m_outlineBox.get()),
                          static_cast<CWnd*>(m_outlinePicker.get()), static_cast<CWnd*>(m_widthRadios[0].get()),
                          static_cast<CWnd*>(m_widthRadios[1].get()) })
-        Destroy(child);
+        DestroyChild(child);
 }
 
 BOOL ChangeShapePalette::ReadSelection()
@@ -436,18 +418,11 @@ void ChangeShapePalette::OnSize(UINT, int, int)
     Invalidate(FALSE);
 }
 
-BOOL ChangeShapePalette::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void ChangeShapePalette::OnPaint()
+void ChangeShapePalette::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
     const int top = OutlineTop();
-    DrawPanelExact(&dc, RECT { 5, 3, 257, TextureArrangement() ? client.bottom - 155 : 169 });
-    DrawCaptionBar(&dc, RECT { 30, 10, 253, 27 }, m_fillCaption);
-    DrawPanelExact(&dc, RECT { 5, top, 257, top + 149 });
-    DrawCaptionBar(&dc, RECT { 30, top + 7, 253, top + 24 }, m_outlineCaption);
+    DrawPanelExact(dc, RECT { 5, 3, 257, TextureArrangement() ? client.bottom - 155 : 169 });
+    DrawCaptionBar(dc, RECT { 30, 10, 253, 27 }, m_fillCaption);
+    DrawPanelExact(dc, RECT { 5, top, 257, top + 149 });
+    DrawCaptionBar(dc, RECT { 30, top + 7, 253, top + 24 }, m_outlineCaption);
 }

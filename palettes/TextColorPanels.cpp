@@ -7,7 +7,6 @@
 
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
-#include "uikit/UIMemDC.h"
 
 #include "resources/palette_ids.h"
 
@@ -25,11 +24,9 @@ constexpr RECT kKindRects[3] = { { 115, 30, 149, 52 }, { 155, 30, 189, 52 }, { 1
 
 // ---- the gradation panel
 
-BEGIN_MESSAGE_MAP(TextGradationWnd, CWnd)
+BEGIN_MESSAGE_MAP(TextGradationWnd, PanelWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
 END_MESSAGE_MAP()
 
@@ -61,11 +58,9 @@ void TextGradationWnd::OnDestroy()
 {
     Default();
     for (auto& button : m_kinds)
-        if (button && button->GetSafeHwnd())
-            button->DestroyWindow();
+        DestroyChild(button.get());
     for (auto* picker : { m_start.get(), m_end.get() })
-        if (picker && picker->GetSafeHwnd())
-            picker->DestroyWindow();
+        DestroyChild(picker);
 }
 
 void TextGradationWnd::Set(int32_t kind, uint32_t start, uint32_t end)
@@ -119,26 +114,17 @@ LRESULT TextGradationWnd::OnValueChanged(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-BOOL TextGradationWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void TextGradationWnd::OnPaint()
+void TextGradationWnd::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
-    DrawPanelExact(&dc, RECT { 0, 0, 241, 60 });
-    DrawCaptionBar(&dc, RECT { 6, 7, 236, 24 }, m_header);
+    DrawPanelExact(dc, RECT { 0, 0, 241, 60 });
+    DrawCaptionBar(dc, RECT { 6, 7, 236, 24 }, m_header);
 }
 
 // ---- the colour tab
 
-BEGIN_MESSAGE_MAP(TextColorPanelWnd, CWnd)
+BEGIN_MESSAGE_MAP(TextColorPanelWnd, PanelWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
@@ -188,12 +174,10 @@ void TextColorPanelWnd::OnDestroy()
 {
     Default();
     for (auto& radio : m_radios)
-        if (radio && radio->GetSafeHwnd())
-            radio->DestroyWindow();
+        DestroyChild(radio.get());
     for (CWnd* child : { static_cast<CWnd*>(m_solidPicker.get()), static_cast<CWnd*>(m_texturePicker.get()),
                          static_cast<CWnd*>(m_gradation.get()), static_cast<CWnd*>(m_favourite.get()) })
-        if (child && child->GetSafeHwnd())
-            child->DestroyWindow();
+        DestroyChild(child);
 }
 
 void TextColorPanelWnd::SetData(TextSettings* record, TextChangeFlags* flags)
@@ -339,19 +323,12 @@ LRESULT TextColorPanelWnd::OnGradationChanged(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-BOOL TextColorPanelWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void TextColorPanelWnd::OnPaint()
+void TextColorPanelWnd::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
     if (m_radio == kTexture) {
         const int top = client.top + 47;
-        DrawPanelExact(&dc, RECT { 6, top + 5, 261, client.bottom - 27 - 5 });
-        DrawCaptionBar(&dc, RECT { 12, top + 12, 254, top + 29 }, m_textureCaption);
+        DrawPanelExact(dc, RECT { 6, top + 5, 261, client.bottom - 27 - 5 });
+        DrawCaptionBar(dc, RECT { 12, top + 12, 254, top + 29 }, m_textureCaption);
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "palettes/TextSettings.h"
 
-#include "afxwin.h"
+#include "palettes/PanelWnd.h"
 
 #include <memory>
 #include <string>
@@ -27,7 +27,7 @@ struct GradationState {
 };
 } // namespace lum::palettes
 
-class TextGradationWnd : public CWnd {
+class TextGradationWnd : public PanelWnd {
 public:
     TextGradationWnd();
     ~TextGradationWnd() override;
@@ -41,8 +41,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -56,7 +55,7 @@ private:
     std::string m_header;
 };
 
-class TextColorPanelWnd : public CWnd {
+class TextColorPanelWnd : public PanelWnd {
 public:
     enum Radio { kSolid, kTexture, kGradation };
 
@@ -76,8 +75,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);

@@ -7,7 +7,6 @@
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIDecimalEdit.h"
 #include "uikit/UIHotFontCombo.h"
-#include "uikit/UIMemDC.h"
 
 #include "editor/EditDataStore.h"
 #include "env/AppEnv.h"
@@ -53,11 +52,9 @@ int FindFace(UIHotFontCombo* list, const std::string& face)
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(TextFontToolWnd, CWnd)
+BEGIN_MESSAGE_MAP(TextFontToolWnd, PanelWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_TIMER()
     ON_MESSAGE(WM_FONT_CHOSEN, OnFontChosen)
     ON_MESSAGE(WM_FONT_PREVIEW_IDLE, OnPreviewIdle)
@@ -153,12 +150,14 @@ int TextFontToolWnd::OnCreate(LPCREATESTRUCT)
         m_japaneseList->InitItems(face.c_str());
         m_latinList->InitItems(face.c_str());
         m_latinList->SetCurSel(0);
-        m_japaneseList->StartRenderThread();
     } else {
         m_latinList->InitItems(PaletteString(IDS_PALETTE_INITIAL_FACE).c_str());
         m_latinList->SetCurSel(0);
-        m_latinList->StartRenderThread();
     }
+    // The face previews are drawn by a worker; it starts once the palette has
+    // shown, so that a palette made and replaced at once (the selection
+    // moving on) neither waits for it nor shares the processor with it.
+    SetTimer(kPreviewTimer, kPreviewDelay, nullptr);
     return 0;
 }
 
@@ -167,6 +166,7 @@ void TextFontToolWnd::OnDestroy()
     if (m_sizeTimer)
         KillTimer(kSizeTimer);
     m_sizeTimer = 0;
+    KillTimer(kPreviewTimer);
     Default();
     for (auto* box : { &m_japaneseList, &m_latinList })
         if (*box && (*box)->GetSafeHwnd())
@@ -176,10 +176,8 @@ void TextFontToolWnd::OnDestroy()
             (*button)->DestroyWindow();
     for (auto& group : m_align)
         for (auto& button : group)
-            if (button && button->GetSafeHwnd())
-                button->DestroyWindow();
-    if (m_sizeEdit && m_sizeEdit->GetSafeHwnd())
-        m_sizeEdit->DestroyWindow();
+            DestroyChild(button.get());
+    DestroyChild(m_sizeEdit.get());
 }
 
 UIBitmapButton* TextFontToolWnd::AlignButton(int group, int index) const
@@ -469,6 +467,13 @@ void TextFontToolWnd::OnSizeTyped()
 
 void TextFontToolWnd::OnTimer(UINT_PTR id)
 {
+    if (id == kPreviewTimer) {
+        KillTimer(kPreviewTimer);
+        UIHotFontCombo* first = m_japanese ? m_japaneseList.get() : m_latinList.get();
+        if (first)
+            first->StartRenderThread();
+        return;
+    }
     if (id != kSizeTimer) {
         Default();
         return;
@@ -492,26 +497,19 @@ RECT TextFontToolWnd::SizeArea() const
     return RECT { edit.left - 48, edit.top - 2, edit.right + 21, edit.bottom + 2 };
 }
 
-BOOL TextFontToolWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void TextFontToolWnd::OnPaint()
+void TextFontToolWnd::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
     const int bottom = m_word ? 120 : m_full ? 157 : 122;
-    DrawPanelExact(&dc, RECT { 1, 1, 253, bottom });
-    DrawCaptionBar(&dc, RECT { 5, 7, 247, 24 }, m_labels[0]);
-    DrawLabel(&dc, RECT { 5, 31, 87, 50 }, m_labels[1], DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    DrawPanelExact(dc, RECT { 1, 1, 253, bottom });
+    DrawCaptionBar(dc, RECT { 5, 7, 247, 24 }, m_labels[0]);
+    DrawLabel(dc, RECT { 5, 31, 87, 50 }, m_labels[1], DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
     if (m_japanese && !m_word)
-        DrawLabel(&dc, RECT { 5, 63, 87, 82 }, m_labels[2], DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+        DrawLabel(dc, RECT { 5, 63, 87, 82 }, m_labels[2], DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
     if (!m_full)
         return;
     if (!m_word) {
-        DrawPanelExact(&dc, RECT { 1, 167, 253, 244 });
-        DrawCaptionBar(&dc, RECT { 5, 174, 247, 191 }, m_labels[3]);
+        DrawPanelExact(dc, RECT { 1, 167, 253, 244 });
+        DrawCaptionBar(dc, RECT { 5, 174, 247, 191 }, m_labels[3]);
     }
     RECT edit { 175, 130, 226, 146 };
     if (m_word)
@@ -520,30 +518,28 @@ void TextFontToolWnd::OnPaint()
     const COLORREF inner = m_autoSizeOn ? RGB(180, 180, 180) : RGB(220, 220, 220);
     for (int ring = 1; ring <= 2; ++ring) {
         const RECT r { edit.left - ring, edit.top - ring, edit.right + ring, edit.bottom + ring };
-        dc.FillSolidRect(r.left, r.top, r.right - r.left, 1, outer);
-        dc.FillSolidRect(r.left, r.top, 1, r.bottom - r.top, outer);
-        dc.FillSolidRect(r.left, r.bottom - 1, r.right - r.left, 1, inner);
-        dc.FillSolidRect(r.right - 1, r.top, 1, r.bottom - r.top, inner);
+        dc->FillSolidRect(r.left, r.top, r.right - r.left, 1, outer);
+        dc->FillSolidRect(r.left, r.top, 1, r.bottom - r.top, outer);
+        dc->FillSolidRect(r.left, r.bottom - 1, r.right - r.left, 1, inner);
+        dc->FillSolidRect(r.right - 1, r.top, 1, r.bottom - r.top, inner);
     }
     if (m_autoSizeOn) {
-        dc.FillSolidRect(&edit, RGB(245, 245, 245));
+        dc->FillSolidRect(&edit, RGB(245, 245, 245));
         const int32_t size = m_text ? m_text->size : 0;
-        DrawLabel(&dc, RECT { edit.left, edit.top, edit.right - 2, edit.bottom }, SizeText(size),
+        DrawLabel(dc, RECT { edit.left, edit.top, edit.right - 2, edit.bottom }, SizeText(size),
                   DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
     }
-    DrawLabel(&dc, RECT { edit.left - 60, edit.top, edit.left - 6, edit.bottom }, m_labels[4],
+    DrawLabel(dc, RECT { edit.left - 60, edit.top, edit.left - 6, edit.bottom }, m_labels[4],
               DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
-    DrawLabel(&dc, RECT { edit.right + 7, edit.top, edit.right + 20, edit.bottom }, "pt",
+    DrawLabel(dc, RECT { edit.right + 7, edit.top, edit.right + 20, edit.bottom }, "pt",
               DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
 }
 
 // ---- the font tab
 
-BEGIN_MESSAGE_MAP(TextFontPanelWnd, CWnd)
+BEGIN_MESSAGE_MAP(TextFontPanelWnd, PanelWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_FONT_TOOL_CHANGED, OnFontToolChanged)
 END_MESSAGE_MAP()
 
@@ -567,8 +563,7 @@ void TextFontPanelWnd::OnDestroy()
     Default();
     if (m_tool.GetSafeHwnd())
         m_tool.DestroyWindow();
-    if (m_favourite && m_favourite->GetSafeHwnd())
-        m_favourite->DestroyWindow();
+    DestroyChild(m_favourite.get());
 }
 
 void TextFontPanelWnd::SetData(TextSettings* record, TextChangeFlags* flags) { m_tool.SetTextSettings(record, flags); }
@@ -594,17 +589,6 @@ LRESULT TextFontPanelWnd::OnFontToolChanged(WPARAM, LPARAM)
     if (m_owner)
         ::PostMessage(m_owner->GetSafeHwnd(), WM_SUBPALETTE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
     return 0;
-}
-
-BOOL TextFontPanelWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void TextFontPanelWnd::OnPaint()
-{
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
 }
 
 TextFontPanelWnd::TextFontPanelWnd() = default;

@@ -11,7 +11,7 @@
 
 #include "palettes/TextSettings.h"
 
-#include "afxwin.h"
+#include "palettes/PanelWnd.h"
 
 #include <memory>
 #include <string>
@@ -24,12 +24,14 @@ namespace lum::palettes {
 struct CalendarRecord;
 }
 
-class TextFontToolWnd : public CWnd {
+class TextFontToolWnd : public PanelWnd {
 public:
     static constexpr UINT kJapaneseListId = 1003;
     static constexpr UINT kLatinListId = 1006;
     static constexpr UINT kSizeEditId = 1087;
     static constexpr UINT_PTR kSizeTimer = 1;
+    static constexpr UINT_PTR kPreviewTimer = 2;
+    static constexpr UINT kPreviewDelay = 300;
 
     TextFontToolWnd();
     ~TextFontToolWnd() override;
@@ -54,8 +56,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg LRESULT OnFontChosen(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPreviewIdle(WPARAM wParam, LPARAM lParam);
@@ -104,7 +105,7 @@ namespace lum::palettes {
 std::unique_ptr<UIBitmapButton> MakeFavouriteButton(CWnd* parent, const RECT& rect);
 }
 
-class TextFontPanelWnd : public CWnd {
+class TextFontPanelWnd : public PanelWnd {
 public:
     TextFontPanelWnd();
     ~TextFontPanelWnd() override;
@@ -118,8 +119,6 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg LRESULT OnFontToolChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 

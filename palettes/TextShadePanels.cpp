@@ -68,12 +68,6 @@ std::unique_ptr<UIBitmapButton> MakeRadio(CWnd* parent, const RECT& rect, UINT t
     return radio;
 }
 
-void Destroy(CWnd* window)
-{
-    if (window && window->GetSafeHwnd())
-        window->DestroyWindow();
-}
-
 } // namespace
 
 // ---- the offset pad
@@ -121,7 +115,7 @@ void UIToolShadowWnd::OnDestroy()
 {
     Default();
     for (auto& button : m_buttons)
-        Destroy(button.get());
+        DestroyChild(button.get());
     m_buttons.clear();
     m_bitmap.clear();
 }
@@ -231,11 +225,9 @@ void UIToolShadowWnd::OnPaint()
 
 // ---- the shadow switch
 
-BEGIN_MESSAGE_MAP(TextShadowSwitchWnd, CWnd)
+BEGIN_MESSAGE_MAP(TextShadowSwitchWnd, PanelWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 BOOL TextShadowSwitchWnd::CreateSwitch(POINT origin, CWnd* owner)
@@ -260,8 +252,8 @@ int TextShadowSwitchWnd::OnCreate(LPCREATESTRUCT)
 void TextShadowSwitchWnd::OnDestroy()
 {
     Default();
-    Destroy(m_check.get());
-    Destroy(&m_pad);
+    DestroyChild(m_check.get());
+    DestroyChild(&m_pad);
 }
 
 void TextShadowSwitchWnd::Set(bool on, int x, int y)
@@ -295,26 +287,17 @@ BOOL TextShadowSwitchWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
-BOOL TextShadowSwitchWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void TextShadowSwitchWnd::OnPaint()
+void TextShadowSwitchWnd::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
-    DrawPanel(&dc, client);
-    DrawCaptionBar(&dc, RECT { 25, 7, 248, 24 }, m_header);
+    DrawPanel(dc, client);
+    DrawCaptionBar(dc, RECT { 25, 7, 248, 24 }, m_header);
 }
 
 // ---- the outline tab
 
-BEGIN_MESSAGE_MAP(TextOutlinePanelWnd, CWnd)
+BEGIN_MESSAGE_MAP(TextOutlinePanelWnd, PanelWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SHOWWINDOW()
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
 END_MESSAGE_MAP()
@@ -346,7 +329,7 @@ void TextOutlinePanelWnd::OnDestroy()
     for (CWnd* child : { static_cast<CWnd*>(m_favourite.get()), static_cast<CWnd*>(m_check.get()),
                          static_cast<CWnd*>(m_thick.get()), static_cast<CWnd*>(m_thin.get()),
                          static_cast<CWnd*>(m_picker.get()) })
-        Destroy(child);
+        DestroyChild(child);
 }
 
 void TextOutlinePanelWnd::Enable(BOOL enable)
@@ -462,26 +445,17 @@ void TextOutlinePanelWnd::OnShowWindow(BOOL show, UINT)
         PlaceFavourite();
 }
 
-BOOL TextOutlinePanelWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void TextOutlinePanelWnd::OnPaint()
+void TextOutlinePanelWnd::Paint(CDC* dc, const CRect& client)
 {
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
-    DrawPanelExact(&dc, RECT { 5, 5, 256, 80 });
-    DrawCaptionBar(&dc, RECT { 30, 12, 253, 29 }, m_header);
+    DrawPanelExact(dc, RECT { 5, 5, 256, 80 });
+    DrawCaptionBar(dc, RECT { 30, 12, 253, 29 }, m_header);
 }
 
 // ---- the shadow tab
 
-BEGIN_MESSAGE_MAP(TextShadowPanelWnd, CWnd)
+BEGIN_MESSAGE_MAP(TextShadowPanelWnd, PanelWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_SHOWWINDOW()
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_SHADOW_SWITCH_CHANGED, OnSwitchChanged)
@@ -508,9 +482,9 @@ int TextShadowPanelWnd::OnCreate(LPCREATESTRUCT)
 void TextShadowPanelWnd::OnDestroy()
 {
     Default();
-    Destroy(m_favourite.get());
-    Destroy(&m_switch);
-    Destroy(m_picker.get());
+    DestroyChild(m_favourite.get());
+    DestroyChild(&m_switch);
+    DestroyChild(m_picker.get());
 }
 
 void TextShadowPanelWnd::Enable(BOOL enable)
@@ -596,17 +570,6 @@ void TextShadowPanelWnd::OnShowWindow(BOOL show, UINT)
     Default();
     if (show && m_record)
         PlaceFavourite(m_record->shadow);
-}
-
-BOOL TextShadowPanelWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void TextShadowPanelWnd::OnPaint()
-{
-    CPaintDC paint(this);
-    UIMemDC dc(&paint, FALSE);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
 }
 
 TextShadowSwitchWnd::TextShadowSwitchWnd() = default;

@@ -10,7 +10,7 @@
 
 #include "palettes/TextSettings.h"
 
-#include "afxwin.h"
+#include "palettes/PanelWnd.h"
 
 #include <memory>
 #include <string>
@@ -55,7 +55,7 @@ private:
     std::vector<std::unique_ptr<UIBitmapButton>> m_buttons;
 };
 
-class TextShadowSwitchWnd : public CWnd {
+class TextShadowSwitchWnd : public PanelWnd {
 public:
     TextShadowSwitchWnd();
     ~TextShadowSwitchWnd() override;
@@ -69,8 +69,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -80,7 +79,7 @@ private:
     UIToolShadowWnd m_pad;
 };
 
-class TextOutlinePanelWnd : public CWnd {
+class TextOutlinePanelWnd : public PanelWnd {
 public:
     TextOutlinePanelWnd();
     ~TextOutlinePanelWnd() override;
@@ -97,8 +96,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    void Paint(CDC* dc, const CRect& client) override;
     afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
@@ -117,7 +115,7 @@ private:
     std::unique_ptr<ColorPickerWnd> m_picker;
 };
 
-class TextShadowPanelWnd : public CWnd {
+class TextShadowPanelWnd : public PanelWnd {
 public:
     TextShadowPanelWnd();
     ~TextShadowPanelWnd() override;
@@ -132,8 +130,6 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSwitchChanged(WPARAM wParam, LPARAM lParam);

@@ -95,14 +95,11 @@ void ToolPaletteWnd::OnDestroy()
 {
     SelectedGlyph::Instance().RemoveListener(m_hWnd);
     Default();
-    if (m_selector && m_selector->GetSafeHwnd())
-        m_selector->DestroyWindow();
+    DestroyChild(m_selector.get());
     m_selector.reset();
-    if (m_palette && m_palette->GetSafeHwnd())
-        m_palette->DestroyWindow();
+    DestroyChild(m_palette.get());
     m_palette.reset();
-    if (m_selectPalette && m_selectPalette->GetSafeHwnd())
-        m_selectPalette->DestroyWindow();
+    DestroyChild(m_selectPalette.get());
     m_selectPalette.reset();
 }
 
@@ -235,8 +232,7 @@ void ToolPaletteWnd::OnEditModeChanged(int mode)
 void ToolPaletteWnd::ShowPropertyPalette(int type, bool isNew)
 {
     if (m_palette) {
-        if (m_palette->GetSafeHwnd())
-            m_palette->DestroyWindow();
+        DestroyChild(m_palette.get());
         m_palette.reset();
     }
     m_palette = MakePropertyPalette(type, isNew);

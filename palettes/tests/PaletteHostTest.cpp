@@ -165,6 +165,23 @@ TEST_F(PaletteHostTest, TheSelectorPositionIsSharedAndKeptOnTheScreen)
     EXPECT_EQ(placed.top, 90);
 }
 
+TEST_F(PaletteHostTest, TheFloatingPalettesStayOnAScreenThatShrinks)
+{
+    MakeHost();
+    const HWND selector = m_host.GetToolSelector()->GetSafeHwnd();
+    ::SetWindowPos(selector, nullptr, 1200, 700, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT smaller { 0, 0, 800, 600 };
+    lum::user::SetTestScreen(&smaller);
+    Pump();
+    RECT placed {};
+    ::GetWindowRect(selector, &placed);
+    lum::user::SetTestScreen(nullptr);
+    Pump();
+    EXPECT_EQ(placed.right, 800);
+    EXPECT_EQ(placed.bottom, 600);
+    EXPECT_EQ(placed.right - placed.left, 39) << "moved, not shrunk";
+}
+
 TEST_F(PaletteHostTest, TheSelectPaletteEnablesWhatFitsTheSelection)
 {
     MakeHost();

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -100,6 +101,19 @@ inline std::string KeepPicture(HWND hwnd, const std::string& name)
     }
     Pump();
     return lum::user::SaveTestPicture(lum::user::GrabWindowPixels(hwnd), name);
+}
+
+// Keeps what the screen shows over the window and the floating palettes
+// beside it (owned windows are top-level windows of their own).
+inline std::string KeepScreen(HWND hwnd, const std::string& name)
+{
+    KeepPicture(hwnd, name + "-window");
+    RECT area {};
+    GetWindowRect(hwnd, &area);
+    area.left = std::max<LONG>(0, area.left - 60);
+    area.right += 60;
+    area.bottom += 60;
+    return lum::user::SaveTestPicture(lum::user::GrabScreenPixels(area), name);
 }
 
 // Points the registry hives into a folder of the object's own.

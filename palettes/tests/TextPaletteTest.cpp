@@ -66,7 +66,7 @@ TEST_F(TextPaletteTest, TheSizeShowsInPointsAndATypedSizeReachesEverySelectedTex
     EXPECT_EQ(other->GetInt(FontSize), 423) << "the change goes to every selected text";
     EXPECT_TRUE(palette->Flags().Has(lum::palettes::TextChangeFlags::kSize));
     EXPECT_TRUE(palette->FontTab()->Tool().IsSizeTimerRunning());
-    KeepPicture(Frame(), "editor-text-palette-font");
+    KeepScreen(Frame(), "editor-text-palette-font");
 
     // A track text sizes itself: the size is not sent to it, the rest is.
     Glyph* track = m_document->AddText("GTRK", 1000);

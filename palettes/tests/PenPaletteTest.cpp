@@ -1,0 +1,214 @@
+// The pen palettes: the category menu, the width handed to the tool, the
+// favourites shared with a second program, and the Change Pen palette.
+#include "palettes/DecorPickers.h"
+#include "palettes/PenPalettes.h"
+#include "palettes/PenSizeWnd.h"
+
+#include "uikit/UIBitmapButton.h"
+
+#include "app/shared/ApplicationStack.h"
+#include "resources/palette_ids.h"
+
+#include "PaletteTestSupport.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace palette_test {
+namespace {
+
+using lum::editor::EditDataStore;
+using lum::editor::PenStyle;
+
+// The two programs meet in a window registry of their own.
+constexpr const char* kChildFolder = "LUM_PALETTE_FAVOURITES_CHILD";
+
+void UseRegistryIn(const std::string& folder)
+{
+    ApplicationStack::ReplaceInstance(
+        std::make_unique<ApplicationStack>(folder + "/application_stack", "palette-test-" + folder.substr(folder.rfind('/') + 1)));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+bool WaitForFile(const std::string& path, int seconds)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (std::filesystem::exists(path))
+            return true;
+        Pump();
+        usleep(50000);
+    }
+    return false;
+}
+
+class PenPaletteTest : public HostedPaletteTest {
+protected:
+    static void SaveFavourites(int count)
+    {
+        EditDataStore& store = EditDataStore::Instance();
+        std::remove(store.PenFilePath().c_str());
+        store.ReloadPens();
+        for (int i = 0; i < count; ++i) {
+            lum::editor::PenItem item;
+            item.category = 0, item.nameId = 18007;
+            item.pen = PenStyle { GlyphTag("PNSD"), 300, 0, 0, 0xFF0000FFu + uint32_t(i) * 0x100, 1, "" };
+            store.pens.push_back(item);
+        }
+        ASSERT_TRUE(store.SavePens());
+    }
+    NewPenPalette* OpenPenTool()
+    {
+        m_host.SelectTool(1);
+        Pump();
+        return Shown<NewPenPalette>();
+    }
+    static void ClickButton(CWnd* button)
+    {
+        RECT r {};
+        ::GetClientRect(button->GetSafeHwnd(), &r);
+        Click(button->GetSafeHwnd(), POINT { r.right / 2, r.bottom / 2 });
+    }
+};
+
+TEST_F(PenPaletteTest, WithoutFavouritesTheToolStartsOnTheFirstBuiltInPensAndOutlinePensGetTwoFifths)
+{
+    FavouriteFilesTurn turn;
+    SaveFavourites(0);
+    MakeHost();
+    NewPenPalette* palette = OpenPenTool();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->GetCategory(), 1);
+    EXPECT_EQ(m_draw.current, 4);
+    EXPECT_EQ(lum::editor::ToolSettings::Instance().mode, lum::editor::ToolSettings::kPen);
+    KeepPicture(Frame(), "editor-new-pen-palette");
+
+    // The menu commands map to the categories of the table, not by their order.
+    struct Case {
+        UINT command;
+        int category;
+    } const cases[] = { { 30217, 6 }, { 30219, 4 }, { 30222, 7 }, { 30215, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(NewPenPalette::CategoryOfCommand(c.command), c.category);
+    }
+    palette->SendMessage(WM_COMMAND, 30215, 0); // the outline pens
+    Pump();
+    EXPECT_EQ(palette->GetCategory(), 2);
+    // A width of 200 from the slider: the outline pen's second width is 80.
+    const HWND slider = palette->SizePanel()->Slider().GetSafeHwnd();
+    const int x = 225 * 200 / 550 + 1;
+    Press(slider, POINT { x, 30 });
+    Release(slider, POINT { x, 30 });
+    EXPECT_EQ(palette->GetWidth(), 200);
+    const PenStyle& armed = lum::editor::ToolSettings::Instance().GetPen();
+    EXPECT_EQ(armed.kind, GlyphTag("PNEG"));
+    EXPECT_EQ(armed.width, 200);
+    EXPECT_EQ(armed.borderWidth, 80);
+    EXPECT_NE(palette->Picker()->GetSelectedPen()->width, 200) << "the catalogue keeps its own width";
+
+    // An empty favourites category: the message, and the drawing window selects.
+    palette->SendMessage(WM_COMMAND, 30213, 0);
+    Pump();
+    EXPECT_TRUE(palette->IsEmpty());
+    EXPECT_EQ(m_draw.current, 3);
+    EXPECT_EQ(m_host.GetToolMode(), 4) << "the pen palette stays";
+    EXPECT_FALSE(::IsWindowVisible(palette->SizePanel()->GetSafeHwnd()));
+    KeepPicture(Frame(), "editor-new-pen-empty-favourites");
+}
+
+TEST_F(PenPaletteTest, ItsOwnBroadcastDoesNotReloadThePaletteAnotherOneDoes)
+{
+    FavouriteFilesTurn turn;
+    SaveFavourites(2);
+    EditDataStore& store = EditDataStore::Instance();
+    store.pens.pop_back(); // the file holds two, this program knows of one
+    ASSERT_TRUE(lum::palettes::EditToolKey().SetDWORD("PenCategory", 0));
+    MakeHost();
+    NewPenPalette* palette = OpenPenTool();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(palette->GetCategory(), 0);
+    EXPECT_EQ(palette->Picker()->GetCells().size(), 1u);
+    palette->SendMessage(WM_PEN_FAVORITES_CHANGED, reinterpret_cast<WPARAM>(palette->GetSafeHwnd()), 0);
+    Pump();
+    EXPECT_EQ(palette->Picker()->GetCells().size(), 1u);
+    palette->SendMessage(WM_PEN_FAVORITES_CHANGED, 0x7001, 1);
+    Pump();
+    EXPECT_EQ(palette->Picker()->GetCells().size(), 2u);
+    std::remove(store.PenFilePath().c_str());
+}
+
+TEST_F(PenPaletteTest, DeletingTheLastFavouriteEmptiesThePaletteOfASecondProgram)
+{
+    FavouriteFilesTurn turn;
+    SaveFavourites(1);
+    const std::string folder = m_settings.Folder().string();
+    UseRegistryIn(folder);
+    // The second program: the same test executable, running the child role.
+    const std::string filter = "--gtest_filter=PenPaletteTest.DISABLED_SecondProgram";
+    std::string variable = std::string(kChildFolder) + "=" + folder;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back(variable.data());
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char also[] = "--gtest_also_run_disabled_tests";
+    std::vector<char*> argv { self, const_cast<char*>(filter.c_str()), also, nullptr };
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv.data(), env.data()), 0);
+    const bool ready = WaitForFile(folder + "/ready", 60);
+
+    ASSERT_TRUE(lum::palettes::EditToolKey().SetDWORD("PenCategory", 0));
+    MakeHost();
+    NewPenPalette* palette = OpenPenTool();
+    if (ready && palette) {
+        ASSERT_EQ(palette->GetCategory(), 0);
+        ASSERT_TRUE(::IsWindowVisible(palette->DeleteButton()->GetSafeHwnd()));
+        ClickButton(palette->DeleteButton());
+        EXPECT_TRUE(palette->IsEmpty());
+        EXPECT_EQ(EditDataStore::Instance().CountPens(0), 0u);
+    }
+    const bool done = WaitForFile(folder + "/result", 30);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ApplicationStack::ReplaceInstance(nullptr);
+    ASSERT_TRUE(ready) << "the second program did not start";
+    ASSERT_TRUE(done) << "the second program did not answer";
+    EXPECT_EQ(ReadFile(folder + "/result"), "empty");
+    std::remove(EditDataStore::Instance().PenFilePath().c_str());
+}
+
+// The second program's part: a New Pen palette on the favourites, until they are gone.
+TEST_F(PenPaletteTest, DISABLED_SecondProgram)
+{
+    const char* folder = std::getenv(kChildFolder);
+    if (!folder)
+        GTEST_SKIP() << "run by the favourites test";
+    UseRegistryIn(folder);
+    ASSERT_TRUE(lum::palettes::EditToolKey().SetDWORD("PenCategory", 0));
+    EditDataStore::Instance().ReloadPens();
+    MakeHost();
+    NewPenPalette* palette = OpenPenTool();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_FALSE(palette->IsEmpty());
+    std::ofstream(std::string(folder) + "/ready") << "ready";
+    for (int i = 0; i < 600 && !palette->IsEmpty(); ++i) {
+        Pump();
+        usleep(50000);
+    }
+    std::ofstream(std::string(folder) + "/result") << (palette->IsEmpty() ? "empty" : "full");
+    ApplicationStack::ReplaceInstance(nullptr);
+}
+
+} // namespace
+} // namespace palette_test
