@@ -22,7 +22,8 @@ class TrimDlg : public UIResizableDlg {
 public:
     enum : int { Landscape = 0, Portrait = 1 };
 
-    TrimDlg(const char* path, const ImageOperationList* list, CWnd* parent);
+    // `exifOrientation`: how the caller shows the file (see CropCanvas).
+    TrimDlg(const char* path, const ImageOperationList* list, CWnd* parent, int exifOrientation = 1);
     ~TrimDlg() override;
 
     // The trim on entry; after OK the chosen crop, in pixels of the turned photo.
@@ -61,6 +62,7 @@ private:
 
     std::string m_path;
     const ImageOperationList* m_list { nullptr }; // the caller's
+    int m_exifOrientation { 1 };
     CRect m_trim;
     int m_orientation { Landscape };
     std::unique_ptr<CropCanvas> m_canvas;

@@ -945,7 +945,8 @@ void LumarcSceneAcquisition3::Trim()
     WrapCore* item = CurrentItem();
     if (!item || !item->GetPath())
         return;
-    lum::adjust::TrimDlg dialog(item->GetPath(), &m_history, this);
+    // The dialog shows the photo as the review does: upright by its Exif orientation.
+    lum::adjust::TrimDlg dialog(item->GetPath(), &m_history, this, std::max(1, TExifFile(item->GetPath()).GetOrientation()));
     if (dialog.DoModal() != IDOK)
         return;
     const CRect rect = dialog.GetTrimRect();

@@ -213,6 +213,7 @@ TEST_F(Review, ATurnedAndTrimmedPhotoSavedKeepsItsShootingDateAndStandsAsShown)
         bool darkOnTop;  // as shown
     } cases[] = {
         { "turned by the user", 0, 1, false },
+        { "turned by the camera", 6, 0, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
