@@ -1,11 +1,13 @@
 #include "import/CameraSource.h"
 
 #include "import/CameraProgressWnd.h"
+#include "import/ImportMessages.h"
 
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "resources/import_ids.h"
 
+#include "device_hotplug.h"
 #include "user.h"
 #include "winerror.h"
 
@@ -18,6 +20,18 @@
 #include <strings.h>
 
 std::unique_ptr<CameraSource> CameraSource::Create(HWND owner) { return std::make_unique<CameraSource>(owner); }
+
+CameraSource::CameraSource(HWND owner) : m_owner(owner)
+{
+    if (m_owner)
+        m_deviceWatch = lum::WatchImagingDevices(m_owner, WM_DEVICE_LIST_CHANGED);
+}
+
+CameraSource::~CameraSource()
+{
+    if (m_deviceWatch)
+        lum::StopImagingDeviceWatch(m_deviceWatch);
+}
 
 int CameraSource::EnumerateDevices()
 {

@@ -5,6 +5,9 @@
 // window that the user can cancel between pictures; the owner then hears
 // WM_TRANSFER_DONE when a picture was saved, else WM_TRANSFER_FAILED.
 //
+// While it lives, the owner hears WM_DEVICE_LIST_CHANGED (posted) whenever a
+// camera, phone or scanner is plugged in or out.
+//
 // User-interface thread only: the transfer dispatches the thread's messages
 // between its steps, so the window stays alive.
 #pragma once
@@ -21,7 +24,8 @@ class CameraSource : public AcquisitionSource {
 public:
     // None when the camera library cannot be used.
     static std::unique_ptr<CameraSource> Create(HWND owner);
-    explicit CameraSource(HWND owner) : m_owner(owner) { }
+    explicit CameraSource(HWND owner);
+    ~CameraSource() override;
 
     int EnumerateDevices() override;
     int GetDeviceCount() override { return static_cast<int>(m_devices.size()); }
@@ -54,6 +58,7 @@ private:
     int Transfer(const std::vector<lum::CameraPicture>& pictures);
 
     HWND m_owner;
+    UINT_PTR m_deviceWatch { 0 };
     std::vector<lum::CameraDevice> m_devices;
     std::unique_ptr<lum::CameraSession> m_session;
     std::vector<std::string> m_transferred;

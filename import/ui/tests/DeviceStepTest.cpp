@@ -15,7 +15,9 @@
 #include "import/ui/SelectCameraWnd.h"
 #include "resources/import_wizard_ids.h"
 
+#include "env/PrivateMessages.h"
 #include "env/RegKey.h"
+#include "device_hotplug.h"
 #include "user_harness.h"
 
 #include <cstdlib>
@@ -90,6 +92,47 @@ TEST_F(DeviceStep, WithNoCardAndNoDeviceTheScanEndsSayingSoAndTheRefreshButtonWa
     EXPECT_EQ(chooser->GetScanCount(), scans + 1);
     ASSERT_TRUE(WaitForCells(step));
     EXPECT_TRUE(step->GetRefreshButton()->IsEnabled());
+}
+
+TEST_F(DeviceStep, ACameraPluggedInWhileTheChooserIsOpenGetsItsCell)
+{
+    LumarcSceneAcquisition* step = OpenDeviceStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(WaitForCells(step));
+    SelectCameraWnd* chooser = step->GetChooser();
+    EXPECT_TRUE(chooser->GetCells().empty());
+    const int scans = chooser->GetScanCount();
+
+    // What udev tells of a keyboard changes nothing.
+    lum::FeedDeviceEvent({ "add", "usb", "usb_device", { { "ID_USB_INTERFACES", ":030101:" } } });
+    uitest::Pump();
+    EXPECT_EQ(chooser->GetScanCount(), scans);
+
+    // The camera library's folder camera stands in for the camera plugged in.
+    const std::string camera = dir.path() + "/camera";
+    ImportTempDir::Write(camera + "/DCIM/100CAMERA/IMG_0001.JPG", "not looked at");
+    RegKey acquire(RegKey::UserProgram, "Acquire");
+    acquire.SetString("CameraModel", "Directory Browse");
+    acquire.SetString("CameraPort", ("disk:" + camera).c_str());
+    lum::FeedDeviceEvent({ "add", "usb", "usb_device", { { "ID_GPHOTO2", "1" }, { "GPHOTO2_DRIVER", "PTP" } } });
+    ASSERT_TRUE(PumpUntil([&] { return chooser->GetScanCount() == scans + 1 && !chooser->IsScanning(); }));
+    ASSERT_EQ(chooser->GetCells().size(), 1u);
+    EXPECT_EQ(chooser->GetCells()[0]->caption, "Directory Browse");
+    uitest::Pump();
+    EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "device-step-plugged-in").empty());
+
+    // Pulled out while the chooser is disabled (a transfer under way): the
+    // rescan waits for the transfer's end.
+    acquire.SetString("CameraModel", "");
+    acquire.SetString("CameraPort", "");
+    chooser->EnableWindow(FALSE);
+    lum::FeedDeviceEvent({ "remove", "usb", "usb_device", { { "ID_GPHOTO2", "1" } } });
+    uitest::Pump();
+    EXPECT_EQ(chooser->GetScanCount(), scans + 1);
+    chooser->SendMessage(WM_TRANSFER_FAILED, 0, 0);
+    EXPECT_EQ(chooser->GetScanCount(), scans + 2);
+    ASSERT_TRUE(WaitForCells(step));
+    EXPECT_TRUE(chooser->GetCells().empty());
 }
 
 TEST_F(DeviceStep, EachCameraFolderOfACardIsACellWithItsOwnCounts)
