@@ -3,7 +3,6 @@
 #include "import/ui/AcquisitionScenes.h"
 #include "import/ui/ImportSettingsDlg.h"
 #include "import/ui/ReviewSave.h"
-#include "import/ui/ReviewViews.h"
 
 #include "adjust/BrightnessContrastDlg.h"
 #include "adjust/FilterPlugInManager.h"
@@ -16,9 +15,12 @@
 #include "adjust/TrimDlg.h"
 #include "app/frame/LumarchiveSceneManager.h"
 #include "app/frame/SceneTable.h"
+#include "browser/view/UIImageViewWnd.h"
+#include "browser/view/UISingleSelectWnd.h"
 #include "import/ImportPrompts.h"
 #include "photodb/DbManager.h"
 #include "render/DataCacheManager.h"
+#include "render/RenderCellFactory.h"
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
 #include "resources/browser_ids.h"
@@ -271,14 +273,15 @@ void LumarcSceneAcquisition3::BuildChildren()
         }
     }
     if (!m_strip) {
-        m_strip = std::make_unique<ReviewStrip>();
-        if (m_strip->Create(CRect(0, 0, 140, 300), this, 0))
-            m_strip->AddItems(m_items);
+        m_strip = std::make_unique<UISingleSelectWnd>();
+        RenderCellFactory factory;
+        if (m_strip->Create(CRect(0, 0, 140, 300), this, 0) && m_items)
+            m_strip->AddItems(*m_items, factory);
         else
             m_strip.reset();
     }
     if (!m_view) {
-        m_view = std::make_unique<ReviewPhotoView>();
+        m_view = std::make_unique<UIImageViewWnd>();
         if (!m_view->Create(CRect(0, 0, 400, 300), this, 0))
             m_view.reset();
     }
@@ -439,8 +442,13 @@ std::unique_ptr<TImage> LumarcSceneAcquisition3::DecodeForView(const std::string
         image->AddInt32("real_width", width);
         image->AddInt32("real_height", height);
     }
+    // The view's information box shows the shooting date.
+    const TExifFile exif(path.c_str());
+    const TString shot = exif.GetDateTime();
+    if (!shot.IsEmpty())
+        image->AddString("date_time", shot);
     // Shown as the file's orientation asks, with its full size turned alike.
-    const int orientation = TExifFile(path.c_str()).GetOrientation();
+    const int orientation = exif.GetOrientation();
     if (orientation > 1) {
         importui::TurnAsShown(image.get(), path);
         if (orientation >= 5) {

@@ -28,10 +28,10 @@
 #include <thread>
 #include <vector>
 
-class ReviewPhotoView;
-class ReviewStrip;
+class UIImageViewWnd;
 class UILayoutPanel;
 class UIMenuButton;
+class UISingleSelectWnd;
 class UISplitterWnd;
 class UIWizardStepBar;
 class WrapCore;
@@ -69,8 +69,8 @@ public:
 
     int GetCurrentIndex() const { return m_current; }
     WrapCoreList* GetItems() const { return m_items; }
-    ReviewPhotoView* GetView() const { return m_view.get(); }
-    ReviewStrip* GetStrip() const { return m_strip.get(); }
+    UIImageViewWnd* GetView() const { return m_view.get(); }
+    UISingleSelectWnd* GetStrip() const { return m_strip.get(); }
     const TImage* GetDecodedImage() const { return m_decoded.get(); }
     bool HasPreview() const { return m_preview != nullptr; }
     const lum::adjust::ImageOperationList& GetHistory() const { return m_history; }
@@ -140,8 +140,8 @@ private:
     std::unique_ptr<WizardButton> m_undo;
     std::unique_ptr<WizardMenuButton> m_rotate;
     std::unique_ptr<WizardButton> m_trim;
-    std::unique_ptr<ReviewStrip> m_strip;
-    std::unique_ptr<ReviewPhotoView> m_view;
+    std::unique_ptr<UISingleSelectWnd> m_strip;
+    std::unique_ptr<UIImageViewWnd> m_view;
 
     WrapCoreList* m_items { nullptr };
     int m_current { 0 };

@@ -5,9 +5,9 @@
 #include "ExifPhotos.h"
 
 #include "app/frame/SceneTable.h"
+#include "browser/view/UISingleSelectWnd.h"
 #include "import/ui/LumarcSceneAcquisition3.h"
 #include "import/ui/ReviewSave.h"
-#include "import/ui/ReviewViews.h"
 #include "resources/adjust_trim_ids.h"
 #include "resources/import_wizard_ids.h"
 
@@ -49,8 +49,9 @@ protected:
         for (int i = 1; i <= count; ++i) {
             paths.push_back(wiztest::PictureFolder() + "/Trip/IMG_000" + std::to_string(i) + ".JPG");
             WriteExifPhoto(paths.back(), i * 40);
-            if (orientation)
+            if (orientation) {
                 EXPECT_TRUE(TExifFile::SetOrientation(paths.back().c_str(), orientation));
+            }
             auto* item = new WrapCoreForImportFile(paths.back().c_str(), nullptr, GetDataCacheManager(), TRUE);
             GetDataCacheManager()->AddItem(item);
             items->Add(item);
@@ -107,7 +108,7 @@ TEST_F(Review, DeletingAPhotoShowsTheOneNowInItsPlaceOrTheFirst)
         ASSERT_EQ(prompts.texts.size(), 1u);
         EXPECT_FALSE(fs::exists(paths[static_cast<size_t>(c.deleted)])) << "moved to the trash";
         EXPECT_EQ(review->GetItems()->Count(), 2);
-        EXPECT_EQ(review->GetStrip()->GetCount(), 2);
+        EXPECT_EQ(review->GetStrip()->GetCells().size(), 2u);
         EXPECT_EQ(review->GetCurrentIndex(), c.shown);
         EXPECT_STREQ(review->GetItems()->At(review->GetCurrentIndex())->GetPath(), paths[static_cast<size_t>(c.shownFile)].c_str());
         Manager()->ChangeScene(scenes::kImportSelectDevice);
@@ -240,7 +241,7 @@ TEST_F(Review, ATurnedAndTrimmedPhotoSavedKeepsItsShootingDateAndStandsAsShown)
         ASSERT_FALSE(trim.IsRectEmpty());
         ASSERT_GT(trim.Height(), trim.Width()) << "three by four of the upright photo";
         uitest::Pump();
-        EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "review-trimmed").empty());
+        EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), std::string("review-trimmed-") + (c.orientation ? "camera" : "user")).empty());
 
         Command(review, ID_REVIEW_SAVE);
         TExifFile saved(paths[0].c_str());
