@@ -632,7 +632,10 @@ TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
     for (const char* next : { "TreeRygel", "Files & Folders", "media" }) {
         browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
         UITreeItem* parent = item;
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = ChildNamed(parent, next)) != nullptr; }, 30000))
+        // Rygel announces itself only after loading its plug-ins, which takes
+        // well over half a minute on a busy machine.
+        const DWORD wait = parent == tree.FindItemByType(kTreeNetworkRoot) ? 90000 : 30000;
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = ChildNamed(parent, next)) != nullptr; }, wait))
             << next << " was not listed";
     }
     UITreeItem* folderItem = item;
@@ -645,6 +648,9 @@ TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
         photos.push_back(dir / name);
         ASSERT_TRUE(onlinetest::WriteJpeg(photos.back(), 16, 16, 2048));
     }
+    // A server slower to appear than the tree's ten-second search got the
+    // no-server note; only what the drop shows counts here.
+    app.shown.clear();
     DroppedFiles dropped(photos);
     COleDataObject& data = dropped.data;
     const POINT middle = RowMiddle(tree, folderItem);

@@ -318,7 +318,9 @@ TEST_F(LiveServer, RygelTakesUploadsWithBlockProgressAndDeletesOne)
     const std::string why = server.Start("rygel", dir / "state", media, "TestRygel", 8301);
     if (!why.empty())
         GTEST_SKIP() << why;
-    MediaServerNode* rygel = WaitForServer("TestRygel");
+    // Rygel loads its plug-ins before it announces itself: on a busy machine
+    // that takes well over half a minute.
+    MediaServerNode* rygel = WaitForServer("TestRygel", 90000);
     ASSERT_NE(rygel, nullptr) << "Rygel did not appear (log: " << (dir / "state/rygel.log") << ")";
     ASSERT_TRUE(List(rygel));
     MediaContainerNode* files = Child(rygel, "Files & Folders");

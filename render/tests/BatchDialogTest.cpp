@@ -300,8 +300,13 @@ TEST(ItemBatch, CancellingStopsAfterTheCurrentItemAndIsRememberedByTheList)
     // Through the list: the first run's cancel is kept.
     Batch listed(2);
     listed.items[0]->Hold();
+    // The cancel comes once the first item has started: before that, a cancel
+    // rightly starts no item at all.
+    static rendertest::RunLog* started = nullptr;
+    started = &listed.log;
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (HWND box = ::FindWindow(nullptr, GetAppTitle().c_str()); box && ::IsWindowEnabled(::GetDlgItem(box, IDCANCEL)))
+        HWND box = ::FindWindow(nullptr, GetAppTitle().c_str());
+        if (box && ::IsWindowEnabled(::GetDlgItem(box, IDCANCEL)) && !started->Entries().empty())
             ::PostMessage(box, WM_COMMAND, IDCANCEL, 0);
     });
     EXPECT_FALSE(listed.list.EnsureReady(TRUE));
