@@ -1,0 +1,65 @@
+// What the browser tells about the first photo of a selection: the file
+// (thumbnail, name, place, size, times, shooting date, pixel size) and the
+// camera settings stored in its Exif block. Both are read-only and modal;
+// whatever cannot be read stays empty.
+#pragma once
+
+#include "uikit/UIDialog.h"
+#include "uikit/UIFlatButton.h"
+
+#include <memory>
+#include <string>
+
+class CToolTipCtrl;
+class UIAnimationWnd;
+class WrapCoreList;
+
+namespace photoinfo {
+
+// "%d KB (%d bytes)"-style text of a size: kilobytes rounded up, then bytes.
+std::string SizeText(const char* format, unsigned long long size);
+// The string number of an Exif light source; 0 for a value without one.
+UINT LightSourceString(long value);
+// The string number of an Exif flash value.
+UINT FlashString(long value);
+// The tooltip string of a control of either dialog; 0 for none.
+UINT TooltipString(int controlId);
+
+} // namespace photoinfo
+
+class UIPhotoInfoDlg : public UIDialog {
+public:
+    UIPhotoInfoDlg(WrapCoreList* items, CWnd* parent = nullptr);
+    ~UIPhotoInfoDlg() override;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<WrapCoreList> m_items;
+    std::unique_ptr<UIAnimationWnd> m_thumbnail;
+    std::unique_ptr<CToolTipCtrl> m_tips;
+    std::string m_tipText;
+    UIFlatButton m_ok;
+};
+
+class UIExifInfoDlg : public UIDialog {
+public:
+    UIExifInfoDlg(WrapCoreList* items, CWnd* parent = nullptr);
+    ~UIExifInfoDlg() override;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<WrapCoreList> m_items;
+    std::unique_ptr<CToolTipCtrl> m_tips;
+    std::string m_tipText;
+    UIFlatButton m_ok;
+};

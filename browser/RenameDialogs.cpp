@@ -1,0 +1,186 @@
+#include "browser/RenameDialogs.h"
+
+#include "browser/DialogText.h"
+#include "browser/NameDialogs.h"
+#include "env/PathUtil.h"
+#include "photodb/DbManager.h"
+#include "photodb/KeywordRecords.h"
+#include "resources/browser_ids.h"
+#include "resources/browser_trees_ids.h"
+#include "uikit/UIMessageBoxDlg.h"
+
+#include "afxmsg.h"
+#include "kernel_files.h"
+#include "shell.h"
+#include "user_controls.h"
+
+#include <algorithm>
+
+using browserdlg::ItemText;
+using browserdlg::LoadText;
+
+// ---- file or folder
+
+BEGIN_MESSAGE_MAP(UIRenameFileDlg, UIDialog)
+    ON_EN_CHANGE(IDC_RENAME_NAME, OnNameChanged)
+END_MESSAGE_MAP()
+
+void UIRenameFileDlg::SplitPath(const std::string& path, std::string* folder, std::string* base, std::string* extension)
+{
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string name = path.substr(nameStart);
+    size_t dot = name.rfind('.');
+    if (dot == 0)
+        dot = std::string::npos;
+    if (folder)
+        *folder = path.substr(0, nameStart);
+    if (base)
+        *base = name.substr(0, dot);
+    if (extension)
+        *extension = dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+UIRenameFileDlg::UIRenameFileDlg(const char* path, CWnd* parent)
+    : UIDialog(IDD_RENAME_FILE, parent), m_path(path ? path : "")
+{
+    std::string base;
+    SplitPath(m_path, nullptr, &base, nullptr);
+    m_maxLength = std::max(kMinNameLength, static_cast<int>(base.size()));
+}
+
+void UIRenameFileDlg::DoDataExchange(CDataExchange* dx)
+{
+    UIDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDOK, m_ok);
+    DDX_Control(dx, IDCANCEL, m_cancel);
+}
+
+std::string UIRenameFileDlg::GetNewPath() const
+{
+    std::string folder;
+    std::string extension;
+    SplitPath(m_path, &folder, nullptr, &extension);
+    return folder + m_name + extension;
+}
+
+BOOL UIRenameFileDlg::OnInitDialog()
+{
+    UIDialog::OnInitDialog();
+    if (m_path.empty())
+        return TRUE;
+    const DWORD attributes = GetFileAttributes(m_path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetWindowText(LoadText(IDS_RENAME_FOLDER_TITLE).c_str());
+        SetDlgItemText(IDC_RENAME_NAME_LABEL, LoadText(IDS_RENAME_FOLDER_LABEL).c_str());
+        SetDlgItemText(IDC_RENAME_EXTENSION_LABEL, LoadText(IDS_RENAME_FOLDER_EXTENSION_LABEL).c_str());
+    }
+    SplitPath(m_path, nullptr, &m_name, &m_extension);
+    SendDlgItemMessage(IDC_RENAME_NAME, EM_LIMITTEXT, m_maxLength, 0);
+    SetDlgItemText(IDC_RENAME_NAME, m_name.c_str());
+    SetDlgItemText(IDC_RENAME_EXTENSION, m_extension.c_str());
+    browserdlg::FocusAndSelectAll(this, IDC_RENAME_NAME);
+    OnNameChanged();
+    return FALSE; // the focus is set
+}
+
+void UIRenameFileDlg::OnNameChanged()
+{
+    if (CWnd* ok = GetDlgItem(IDOK))
+        ok->EnableWindow(!TrimLeadingBlanks(ItemText(this, IDC_RENAME_NAME)).empty());
+}
+
+void UIRenameFileDlg::OnOK()
+{
+    const std::string name = ItemText(this, IDC_RENAME_NAME);
+    if (TrimLeadingBlanks(name).empty())
+        return;
+    if (PathUtil().HasInvalidFileNameChar(name.c_str())) {
+        MessageBox(LoadText(IDS_NAME_INVALID_CHARACTER).c_str(), nullptr, MB_OK);
+        return;
+    }
+    m_name = name;
+    const std::string target = GetNewPath();
+    if (target != m_path) {
+        // Each name ends in a zero and the list in one more.
+        const std::string from = m_path + '\0' + '\0';
+        const std::string to = target + '\0' + '\0';
+        SHFILEOPSTRUCT operation {};
+        operation.hwnd = AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
+        operation.wFunc = FO_RENAME;
+        operation.pFrom = from.c_str();
+        operation.pTo = to.c_str();
+        SHFileOperation(&operation);
+    }
+    UIDialog::OnOK();
+}
+
+BOOL MovePhotoRecordAfterRename(const char* oldPath, const char* newPath)
+{
+    if (!oldPath || !newPath || PathUtil().Exists(oldPath) || !PathUtil().Exists(newPath))
+        return FALSE;
+    DbManager* library = DbManager::Instance();
+    const int photoId = library->GetPhotoID(oldPath, TRUE);
+    if (photoId <= 0)
+        return FALSE;
+    return library->RenamePhoto(photoId, newPath, TRUE);
+}
+
+// ---- keyword
+
+BEGIN_MESSAGE_MAP(UIKeywordNameDlg, UIDialog)
+    ON_EN_CHANGE(IDC_RENAME_KEYWORD_NAME, OnNameChanged)
+END_MESSAGE_MAP()
+
+UIKeywordNameDlg::UIKeywordNameDlg(const char* keywordUri, const char* currentName, CWnd* parent)
+    : UIDialog(IDD_RENAME_KEYWORD, parent), m_uri(keywordUri ? keywordUri : ""),
+      m_oldName(currentName ? currentName : ""), m_name(m_oldName) { }
+
+void UIKeywordNameDlg::DoDataExchange(CDataExchange* dx)
+{
+    UIDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDOK, m_ok);
+    DDX_Control(dx, IDCANCEL, m_cancel);
+}
+
+BOOL UIKeywordNameDlg::OnInitDialog()
+{
+    UIDialog::OnInitDialog();
+    SendDlgItemMessage(IDC_RENAME_KEYWORD_NAME, EM_LIMITTEXT, kMaxName, 0);
+    SetDlgItemText(IDC_RENAME_KEYWORD_NAME, m_name.c_str());
+    browserdlg::FocusAndSelectAll(this, IDC_RENAME_KEYWORD_NAME);
+    if (CWnd* ok = GetDlgItem(IDOK))
+        ok->EnableWindow(FALSE);
+    return FALSE;
+}
+
+void UIKeywordNameDlg::OnNameChanged()
+{
+    const std::string name = TrimBlanks(ItemText(this, IDC_RENAME_KEYWORD_NAME));
+    if (CWnd* ok = GetDlgItem(IDOK))
+        ok->EnableWindow(!name.empty() && name != m_oldName);
+}
+
+void UIKeywordNameDlg::OnOK()
+{
+    const std::string name = TrimBlanks(ItemText(this, IDC_RENAME_KEYWORD_NAME));
+    const int keywordId = KeywordIdOfUri(m_uri);
+    if (keywordId <= 0 || name.empty())
+        return;
+    DbManager* library = DbManager::Instance();
+    std::string message;
+    if (!library->CheckKeywordRename(keywordId, name.c_str(), message)) {
+        if (!message.empty()) {
+            UIMessageBoxDlg box(message.c_str(), MB_OK);
+            box.DoModal();
+        }
+        return;
+    }
+    RecordRef rename(new UpdateKeywordName(&library->GetListenerWindows(), keywordId, name.c_str()));
+    if (!library->Submit(rename.Get(), nullptr, TRUE))
+        return;
+    m_renamed = TRUE;
+    m_name = name;
+    SetDlgItemText(IDC_RENAME_KEYWORD_NAME, m_name.c_str());
+    UIDialog::OnOK();
+}

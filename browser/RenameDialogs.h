@@ -1,0 +1,78 @@
+// Renaming from the browser: a photo file or folder on disk (its extension
+// kept), and a keyword of the library. Both are modal and stay open on a
+// refused name.
+#pragma once
+
+#include "uikit/UIDialog.h"
+#include "uikit/UIFlatButton.h"
+
+#include <string>
+
+// The base name of a file or folder, its extension shown beside it and kept.
+// OK renames through the shell (which asks and reports for itself) and ends
+// with IDOK whatever the shell did: the caller sees a failed rename by the old
+// path still being there.
+class UIRenameFileDlg : public UIDialog {
+public:
+    static constexpr int kMinNameLength = 30;
+
+    UIRenameFileDlg(const char* path, CWnd* parent = nullptr);
+
+    const std::string& GetName() const { return m_name; }
+    const std::string& GetExtension() const { return m_extension; }
+    int GetMaxNameLength() const { return m_maxLength; }
+    // The old path's folder, the name and the old path's extension.
+    std::string GetNewPath() const;
+
+    // "dir/IMG_0001.JPG" into "dir/", "IMG_0001" and ".JPG"; a leading dot
+    // starts the name, not an extension.
+    static void SplitPath(const std::string& path, std::string* folder, std::string* base, std::string* extension);
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    afx_msg void OnNameChanged();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::string m_path;
+    std::string m_name;
+    std::string m_extension;
+    int m_maxLength { kMinNameLength };
+    UIFlatButton m_ok;
+    UIFlatButton m_cancel;
+};
+
+// After a rename of a photo file from the browser: when the old path is gone,
+// the library's row of the photo follows it to the new path. FALSE when the
+// file was not renamed (the row stays) or the library could not be changed.
+BOOL MovePhotoRecordAfterRename(const char* oldPath, const char* newPath);
+
+// A new name (at most 60 characters) for the keyword of a "KEY://" URI. The
+// library checks it; its refusal is shown and the dialog stays. The rename
+// reaches every listener of the library before the dialog ends.
+class UIKeywordNameDlg : public UIDialog {
+public:
+    static constexpr int kMaxName = 60;
+
+    UIKeywordNameDlg(const char* keywordUri, const char* currentName, CWnd* parent = nullptr);
+
+    BOOL IsRenamed() const { return m_renamed; }
+    const std::string& GetName() const { return m_name; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    afx_msg void OnNameChanged();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::string m_uri;
+    std::string m_oldName;
+    std::string m_name;
+    BOOL m_renamed { FALSE };
+    UIFlatButton m_ok;
+    UIFlatButton m_cancel;
+};

@@ -1,0 +1,527 @@
+// The rename dialogs, the shooting-date dialog and the property dialogs,
+// driven through the input harness, with the library and the photo files
+// they change.
+#include "browser/DateChangeDlg.h"
+#include "browser/PhotoInfoDialogs.h"
+#include "browser/RenameDialogs.h"
+
+#include "BrowserTestSupport.h"
+#include "photodb/DbManager.h"
+#include "photodb/PhotoRecords.h"
+#include "photodb/tests/PhotoFiles.h"
+#include "render/WrapCoreForImage.h"
+#include "render/WrapCoreList.h"
+#include "resources/browser_ids.h"
+#include "resources/browser_trees_ids.h"
+#include "uikit/tests/DialogsTestUtil.h"
+#include "uikit/tests/UiTest.h"
+
+#include "duzo_exif.h"
+#include "user_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The application for as long as it lives: its message boxes are answered
+// OK and kept.
+class RecordingApp : public CWinApp {
+public:
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    {
+        texts.push_back(prompt ? prompt : "");
+        return IDOK;
+    }
+    std::vector<std::string> texts;
+};
+
+// Runs the dialog modally and its steps one after the other, each from a
+// timer of the dialog's own loop once the input the step before queued has
+// been handled there (a step queues input; it does not pump). A dialog still
+// open 10 s after it showed ends with -2.
+INT_PTR RunSteps(CDialog& dialog, std::vector<std::function<void(CDialog&)>> steps)
+{
+    static CDialog* running = nullptr;
+    static std::vector<std::function<void(CDialog&)>> pending;
+    static size_t next = 0;
+    static DWORD started = 0;
+    running = &dialog;
+    pending = std::move(steps);
+    next = 0;
+    started = 0;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (!running || !running->m_hWnd || !::IsWindowVisible(running->m_hWnd))
+            return;
+        if (!started)
+            started = ::GetTickCount();
+        if (::GetTickCount() - started > 10000) {
+            running->EndDialog(-2);
+            return;
+        }
+        if (next < pending.size() && ::GetActiveWindow() == running->m_hWnd) {
+            auto step = pending[next++];
+            step(*running);
+        }
+    });
+    const INT_PTR result = dialog.DoModal();
+    ::KillTimer(nullptr, timer);
+    running = nullptr;
+    pending.clear();
+    return result;
+}
+
+void TypeText(const std::string& text)
+{
+    lum::user::InjectCommittedText(std::u32string(text.begin(), text.end()));
+}
+
+std::string Text(CDialog& dialog, int id)
+{
+    CString text;
+    dialog.GetDlgItemText(id, text);
+    return static_cast<LPCSTR>(text);
+}
+
+bool IsEnabled(CDialog& dialog, int id)
+{
+    CWnd* control = dialog.GetDlgItem(id);
+    return control && control->IsWindowEnabled();
+}
+
+// Queues a click in the middle of a control.
+void ClickControl(CDialog& dialog, int id)
+{
+    CWnd* control = dialog.GetDlgItem(id);
+    ASSERT_NE(control, nullptr) << id;
+    CRect rect;
+    control->GetClientRect(&rect);
+    dialogs_test::QueueClick(control->m_hWnd, rect.Width() / 2, rect.Height() / 2);
+}
+
+// Queues a Tab, which moves the focus on and so ends an edit.
+void PressTab()
+{
+    lum::user::InjectKey(VK_TAB, true);
+    lum::user::InjectKey(VK_TAB, false);
+}
+
+// Focuses a control with all of its text selected and queues typing over it.
+// The combo boxes here answer typed keys by choosing list entries, so their
+// text is set as a pasted entry would set it.
+void Retype(CDialog& dialog, int id, const std::string& text)
+{
+    CWnd* control = dialog.GetDlgItem(id);
+    ASSERT_NE(control, nullptr) << id;
+    control->SetFocus();
+    char name[32] = {};
+    ::GetClassName(control->m_hWnd, name, sizeof name);
+    if (std::string(name) == "ComboBox") {
+        control->SetWindowText(text.c_str());
+        return;
+    }
+    control->SendMessage(EM_SETSEL, 0, -1);
+    TypeText(text);
+}
+
+class PhotoDialogs : public ::testing::Test {
+protected:
+    std::string AddPhoto(const std::string& name, const std::string& exifDate)
+    {
+        const std::string path = m_folder / name;
+        if (exifDate.empty())
+            EXPECT_TRUE(browsertest::WriteJpeg(path, 64, 48, 90));
+        else
+            phototest::WriteBytes(path, phototest::ExifJpeg(exifDate, exifDate, exifDate));
+        EXPECT_TRUE(DbManager::Instance()->AddPhotoFile(path.c_str())) << path;
+        return path;
+    }
+    static SYSTEMTIME LibraryDate(const std::string& path)
+    {
+        RecordRef query(new GetPhotoPhotoDate(path.c_str(), nullptr));
+        DbManager::Instance()->Submit(query.Get(), nullptr, TRUE);
+        return static_cast<GetPhotoPhotoDate*>(query.Get())->GetDate();
+    }
+    static std::string ExifDate(const std::string& path)
+    {
+        return TExifFile(path.c_str()).GetDateTime().GetString();
+    }
+    WrapCoreList ItemsOf(const std::vector<std::string>& paths)
+    {
+        WrapCoreList list;
+        for (const std::string& path : paths) {
+            list.Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE)); // the list holds it
+        }
+        return list;
+    }
+
+    uitest::PrivateRegistry m_registry;
+    TempDir m_folder { "photodialogs" };
+};
+
+// ---- rename
+
+TEST(RenameFileDlgRules, SplitsTheNameAndKeepsRoomForLongNames)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* base;
+        const char* extension;
+        int maxLength;
+    } cases[] = {
+        { "/p/IMG_0001.JPG", "/p/", "IMG_0001", ".JPG", 30 },
+        { "/p/archive.tar.gz", "/p/", "archive.tar", ".gz", 30 },
+        { "/p/.hidden", "/p/", ".hidden", "", 30 },
+        { "/p/Summer 2004", "/p/", "Summer 2004", "", 30 },
+        { "/p/0123456789012345678901234567890123456789.jpg", "/p/", "0123456789012345678901234567890123456789", ".jpg", 40 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string folder, base, extension;
+        UIRenameFileDlg::SplitPath(c.path, &folder, &base, &extension);
+        EXPECT_EQ(folder, c.folder);
+        EXPECT_EQ(base, c.base);
+        EXPECT_EQ(extension, c.extension);
+        EXPECT_EQ(UIRenameFileDlg(c.path).GetMaxNameLength(), c.maxLength);
+    }
+}
+
+TEST_F(PhotoDialogs, RenamingAPhotoRenamesItsFileAndItsLibraryRow)
+{
+    const std::string old = AddPhoto("IMG_0001.JPG", "");
+    const int id = DbManager::Instance()->GetPhotoID(old.c_str(), TRUE);
+    ASSERT_GT(id, 0);
+    UIRenameFileDlg dialog(old.c_str());
+    const INT_PTR result = RunSteps(dialog, {
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_RENAME_NAME), "IMG_0001");
+            EXPECT_EQ(Text(d, IDC_RENAME_EXTENSION), ".JPG");
+            TypeText("Beach"); // the whole name is selected: typing replaces it
+        },
+        [&](CDialog& d) {
+            browsertest::SaveShot(d.m_hWnd, "rename-file");
+            ClickControl(d, IDOK);
+        },
+    });
+    ASSERT_EQ(result, IDOK);
+    const std::string renamed = m_folder / "Beach.JPG";
+    EXPECT_EQ(dialog.GetNewPath(), renamed);
+    EXPECT_TRUE(fs::exists(renamed));
+    EXPECT_FALSE(fs::exists(old));
+    ASSERT_TRUE(MovePhotoRecordAfterRename(old.c_str(), renamed.c_str()));
+    EXPECT_EQ(DbManager::Instance()->GetPhotoID(renamed.c_str(), TRUE), id) << "the same row, at the new path";
+    EXPECT_EQ(DbManager::Instance()->GetPhotoID(old.c_str(), TRUE), 0);
+}
+
+TEST_F(PhotoDialogs, ASlashInTheNameIsRefusedAndTheSameNameChangesNothing)
+{
+    const std::string old = AddPhoto("IMG_0002.JPG", "");
+    const int id = DbManager::Instance()->GetPhotoID(old.c_str(), TRUE);
+    CString refusal;
+    refusal.LoadString(IDS_NAME_INVALID_CHARACTER);
+    {
+        UIRenameFileDlg dialog(old.c_str());
+        RecordingApp boxes;
+        const INT_PTR result = RunSteps(dialog, {
+            [&](CDialog&) { TypeText("a/b"); },
+            [&](CDialog& d) { ClickControl(d, IDOK); },
+            [&](CDialog& d) {
+                EXPECT_EQ(boxes.texts.size(), 1u) << "refused before this step ran";
+                Retype(d, IDC_RENAME_NAME, "   ");
+            },
+            [&](CDialog& d) {
+                EXPECT_FALSE(IsEnabled(d, IDOK)) << "blanks only";
+                ClickControl(d, IDCANCEL);
+            },
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], static_cast<LPCSTR>(refusal));
+        EXPECT_TRUE(fs::exists(old));
+    }
+    UIRenameFileDlg same(old.c_str());
+    EXPECT_EQ(RunSteps(same, { [&](CDialog& d) { ClickControl(d, IDOK); } }), IDOK);
+    EXPECT_TRUE(fs::exists(old));
+    EXPECT_FALSE(MovePhotoRecordAfterRename(old.c_str(), old.c_str())) << "nothing to move";
+    EXPECT_EQ(DbManager::Instance()->GetPhotoID(old.c_str(), TRUE), id);
+}
+
+TEST_F(PhotoDialogs, AKeywordIsRenamedTrimmedAndOnlyToANewName)
+{
+    DbManager* library = DbManager::Instance();
+    const int keyword = library->CreateKeyword(0, "Holidy");
+    ASSERT_GT(keyword, 0);
+    const std::string uri = "KEY://" + std::to_string(keyword);
+    UIKeywordNameDlg dialog(uri.c_str(), "Holidy");
+    const INT_PTR result = RunSteps(dialog, {
+        [&](CDialog& d) {
+            EXPECT_FALSE(IsEnabled(d, IDOK)) << "the old name";
+            Retype(d, IDC_RENAME_KEYWORD_NAME, "  Holidy ");
+        },
+        [&](CDialog& d) {
+            EXPECT_FALSE(IsEnabled(d, IDOK)) << "the old name with blanks around it";
+            Retype(d, IDC_RENAME_KEYWORD_NAME, "  Holiday ");
+        },
+        [&](CDialog& d) {
+            EXPECT_TRUE(IsEnabled(d, IDOK));
+            browsertest::SaveShot(d.m_hWnd, "rename-keyword");
+            ClickControl(d, IDOK);
+        },
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_TRUE(dialog.IsRenamed());
+    EXPECT_EQ(dialog.GetName(), "Holiday");
+    std::string stored;
+    ASSERT_TRUE(library->GetKeywordName(keyword, stored, TRUE));
+    EXPECT_EQ(stored, "Holiday");
+}
+
+// ---- shooting date
+
+TEST(DateChangeRules, NormalisingClampsTheFieldsAndWalksBackToARealDay)
+{
+    struct Case {
+        int year, month, day, hour, minute;
+        int wantYear, wantMonth, wantDay, wantHour, wantMinute;
+    } cases[] = {
+        { 2004, 2, 31, 10, 0, 2004, 2, 29, 10, 0 },  // leap year
+        { 2005, 2, 31, 10, 0, 2005, 2, 28, 10, 0 },
+        { 2000, 2, 30, 0, 0, 2000, 2, 29, 0, 0 },    // divisible by 400
+        { 1900, 2, 29, 0, 0, 1900, 2, 28, 0, 0 },    // divisible by 100 only
+        { 2005, 4, 31, 7, 5, 2005, 4, 30, 7, 5 },
+        { 1899, 5, 1, 0, 0, 1900, 5, 1, 0, 0 },
+        { 2200, 5, 1, 0, 0, 2100, 5, 1, 0, 0 },
+        { 2005, 13, 0, 25, 61, 2005, 12, 1, 23, 59 },
+        { 2005, 0, 40, -1, -5, 2005, 1, 31, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
+        const COleDateTime date = datechange::NormaliseDate(c.year, c.month, c.day, c.hour, c.minute);
+        ASSERT_EQ(date.GetStatus(), COleDateTime::valid);
+        EXPECT_EQ(date.GetYear(), c.wantYear);
+        EXPECT_EQ(date.GetMonth(), c.wantMonth);
+        EXPECT_EQ(date.GetDay(), c.wantDay);
+        EXPECT_EQ(date.GetHour(), c.wantHour);
+        EXPECT_EQ(date.GetMinute(), c.wantMinute);
+    }
+    EXPECT_EQ(datechange::DaysInMonth(2004, 2), 29);
+    EXPECT_EQ(datechange::DaysInMonth(2005, 2), 28);
+    EXPECT_EQ(datechange::DaysInMonth(2005, 12), 31);
+}
+
+TEST(DateChangeRules, TheDifferenceIsExactAndRoundedToMinutes)
+{
+    const COleDateTime base(2004, 5, 1, 10, 0, 0);
+    struct Case {
+        COleDateTime other;
+        bool shown, later;
+        long days;
+        int hours, minutes;
+    } cases[] = {
+        { COleDateTime(2004, 5, 1, 11, 30, 0), true, true, 0, 1, 30 },
+        { COleDateTime(2004, 4, 29, 9, 59, 0), true, false, 2, 0, 1 },
+        { COleDateTime(2004, 5, 1, 10, 0, 0), false, false, 0, 0, 0 },
+        { COleDateTime(2004, 5, 1, 10, 0, 9), false, true, 0, 0, 0 },
+        { COleDateTime(2004, 5, 1, 10, 0, 31), true, true, 0, 0, 1 },
+        { COleDateTime(2005, 5, 1, 10, 0, 0), true, true, 365, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<LPCSTR>(c.other.Format("%Y-%m-%d %H:%M:%S")));
+        const datechange::Difference d = datechange::MeasureDifference(base, c.other);
+        EXPECT_EQ(d.shown, c.shown);
+        if (c.shown)
+            EXPECT_EQ(d.later, c.later);
+        EXPECT_EQ(d.days, c.days);
+        EXPECT_EQ(d.hours, c.hours);
+        EXPECT_EQ(d.minutes, c.minutes);
+    }
+}
+
+TEST_F(PhotoDialogs, ShiftingTheFirstPhotoMovesAllThreeInTheirFilesAndTheLibrary)
+{
+    const std::vector<std::string> paths = {
+        AddPhoto("a.jpg", "2004:05:01 10:00:00"),
+        AddPhoto("b.jpg", "2004:05:01 12:15:00"),
+        AddPhoto("c.jpg", "2004:05:02 23:00:00"),
+    };
+    WrapCoreList items = ItemsOf(paths);
+    UIDateChangeDlg dialog(&items);
+    const INT_PTR result = RunSteps(dialog, {
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_FILE_NAME), "a.jpg");
+            EXPECT_FALSE(IsEnabled(d, IDC_DATE_PREVIOUS));
+            EXPECT_TRUE(IsEnabled(d, IDC_DATE_NEXT));
+            EXPECT_FALSE(IsEnabled(d, IDC_DATE_SHIFT_ALL)) << "no difference yet";
+            EXPECT_FALSE(IsEnabled(d, IDC_DATE_LIST_OK)) << "nothing changed yet";
+            EXPECT_EQ(Text(d, IDC_DATE_DIFFERENCE), "");
+            Retype(d, IDC_DATE_HOUR, "11");
+            PressTab(); // leaving the field normalises
+        },
+        [&](CDialog& d) {
+            Retype(d, IDC_DATE_MINUTE, "30");
+            PressTab();
+        },
+        [&](CDialog& d) {
+            EXPECT_TRUE(IsEnabled(d, IDC_DATE_SHIFT_ALL));
+            EXPECT_TRUE(IsEnabled(d, IDC_DATE_RESTORE));
+            EXPECT_EQ(Text(d, IDC_DATE_DIFFERENCE), "0 days 1 hours 30 minutes later");
+            browsertest::SaveShot(d.m_hWnd, "date-editor");
+            ClickControl(d, IDC_DATE_SHIFT_ALL);
+        },
+        [&](CDialog& d) {
+            EXPECT_TRUE(static_cast<UIDateChangeDlg&>(d).IsListMode());
+            auto* list = static_cast<CListCtrl*>(d.GetDlgItem(IDC_DATE_CONFIRM_LIST));
+            EXPECT_TRUE(list->IsWindowVisible());
+            EXPECT_EQ(std::string(static_cast<LPCSTR>(list->GetItemText(1, 3))), "2004-05-01 13:45");
+            browsertest::SaveShot(d.m_hWnd, "date-confirmation");
+            ClickControl(d, IDC_DATE_LIST_OK);
+        },
+    });
+    ASSERT_EQ(result, IDOK);
+    std::vector<DateChangeEntry> entries;
+    ASSERT_EQ(dialog.GetEntries(entries), 3);
+    std::vector<std::string> failed;
+    EXPECT_EQ(datechange::WriteDateChanges(entries, &failed), 3);
+    EXPECT_TRUE(failed.empty());
+    const char* expected[] = { "2004:05:01 11:30:00", "2004:05:01 13:45:00", "2004:05:03 00:30:00" };
+    const WORD days[] = { 1, 1, 3 };
+    const WORD hours[] = { 11, 13, 0 };
+    const WORD minutes[] = { 30, 45, 30 };
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        EXPECT_EQ(ExifDate(paths[i]), expected[i]);
+        const SYSTEMTIME stored = LibraryDate(paths[i]);
+        EXPECT_EQ(stored.wDay, days[i]);
+        EXPECT_EQ(stored.wHour, hours[i]);
+        EXPECT_EQ(stored.wMinute, minutes[i]);
+    }
+}
+
+TEST_F(PhotoDialogs, EditedDatesSurviveSteppingAndCancelChangesNothing)
+{
+    const std::vector<std::string> paths = { AddPhoto("a.jpg", "2004:02:10 08:00:00"),
+                                             AddPhoto("b.jpg", "2005:02:10 08:00:00") };
+    WrapCoreList items = ItemsOf(paths);
+    UIDateChangeDlg dialog(&items);
+    // Each field's change is its own step: the field is left (Tab) and the
+    // editor normalises before the next one.
+    auto set = [](int id, const char* text) {
+        return [id, text](CDialog& d) {
+            Retype(d, id, text);
+            PressTab();
+        };
+    };
+    const INT_PTR result = RunSteps(dialog, {
+        set(IDC_DATE_MONTH, "1"),
+        set(IDC_DATE_DAY, "31"),
+        set(IDC_DATE_MONTH, "2"),
+        [&](CDialog& d) {
+            // January 31 moved to February of a leap year is the 29th, with 29 days to choose from.
+            EXPECT_EQ(Text(d, IDC_DATE_DAY), "29");
+            EXPECT_EQ(d.SendDlgItemMessage(IDC_DATE_DAY, CB_GETCOUNT), 29);
+            ClickControl(d, IDC_DATE_NEXT);
+        },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_FILE_NAME), "b.jpg");
+            EXPECT_FALSE(IsEnabled(d, IDC_DATE_NEXT));
+            Retype(d, IDC_DATE_MONTH, "3");
+            PressTab();
+        },
+        set(IDC_DATE_DAY, "31"),
+        set(IDC_DATE_MONTH, "2"),
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_DAY), "28") << "2005 is no leap year";
+            EXPECT_EQ(d.SendDlgItemMessage(IDC_DATE_DAY, CB_GETCOUNT), 28);
+            Retype(d, IDC_DATE_YEAR, "2200");
+            PressTab();
+        },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_YEAR), "2100");
+            Retype(d, IDC_DATE_YEAR, "1899");
+            PressTab();
+        },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_YEAR), "1900");
+            ClickControl(d, IDC_DATE_PREVIOUS);
+        },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_DAY), "29") << "the edited date is kept";
+            EXPECT_EQ(Text(d, IDC_DATE_MONTH), "2");
+            EXPECT_EQ(Text(d, IDC_DATE_OLD), "2004-02-10 08:00");
+            ClickControl(d, IDCANCEL);
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(ExifDate(paths[0]), "2004:02:10 08:00:00");
+    EXPECT_EQ(LibraryDate(paths[0]).wDay, 10);
+}
+
+TEST_F(PhotoDialogs, AFileThatCannotBeWrittenLeavesTheLibraryRowAsItWas)
+{
+    const std::string path = AddPhoto("gone.jpg", "2004:05:01 10:00:00");
+    DateChangeEntry entry = datechange::LoadEntry(path.c_str());
+    ASSERT_EQ(entry.fromDatabase, 1);
+    ASSERT_EQ(entry.exif, 1);
+    entry.newDate = COleDateTime(2001, 1, 1, 1, 1, 0);
+    fs::remove(path); // the photo vanished before the dates were written
+    std::vector<std::string> failed;
+    EXPECT_EQ(datechange::WriteDateChanges({ entry }, &failed), 0);
+    EXPECT_EQ(failed, std::vector<std::string>({ path }));
+    EXPECT_EQ(LibraryDate(path).wYear, 2004);
+}
+
+// ---- properties
+
+TEST(PhotoInfoRules, SizesLightSourcesAndFlash)
+{
+    EXPECT_EQ(photoinfo::SizeText("%d KB (%d bytes)", 1024), "1 KB (1024 bytes)");
+    EXPECT_EQ(photoinfo::SizeText("%d KB (%d bytes)", 1025), "2 KB (1025 bytes)");
+    EXPECT_EQ(photoinfo::SizeText("%d KB (%d bytes)", 0), "0 KB (0 bytes)");
+    EXPECT_EQ(photoinfo::LightSourceString(4), 0u);
+    EXPECT_EQ(photoinfo::LightSourceString(21), static_cast<UINT>(IDS_LIGHT_D65));
+    EXPECT_EQ(photoinfo::LightSourceString(255), static_cast<UINT>(IDS_LIGHT_OTHER));
+    EXPECT_EQ(photoinfo::FlashString(0), 10066u);
+    EXPECT_EQ(photoinfo::FlashString(0x19), 10065u);
+    EXPECT_EQ(photoinfo::TooltipString(IDC_EXIF_FLASH), 10062u);
+    EXPECT_EQ(photoinfo::TooltipString(IDOK), 0u);
+}
+
+TEST_F(PhotoDialogs, TheFileDialogShowsTheFirstPhotosFacts)
+{
+    const std::string path = AddPhoto("shot.jpg", "2004:05:01 10:00:00");
+    WrapCoreList items = ItemsOf({ path });
+    items.At(0)->SetFileSize(1025);
+    items.At(0)->CreateThumbnail();
+    UIPhotoInfoDlg dialog(&items);
+    const INT_PTR result = RunSteps(dialog, { [&](CDialog& d) {
+        EXPECT_EQ(Text(d, IDC_INFO_NAME), "shot.jpg");
+        EXPECT_EQ(Text(d, IDC_INFO_PLACE), m_folder.path());
+        EXPECT_EQ(Text(d, IDC_INFO_SIZE), "2 KB (1025 bytes)");
+        EXPECT_EQ(Text(d, IDC_INFO_CREATED), "") << "no creation time known";
+        EXPECT_NE(Text(d, IDC_INFO_EXIF_DATE), "");
+        EXPECT_EQ(Text(d, IDC_INFO_WIDTH), "16");
+        EXPECT_EQ(Text(d, IDC_INFO_HEIGHT), "16");
+        EXPECT_FALSE(d.GetDlgItem(IDC_INFO_HIDDEN_BUTTON)->IsWindowVisible());
+        browsertest::SaveShot(d.m_hWnd, "photo-info");
+        ClickControl(d, IDOK);
+    } });
+    EXPECT_EQ(result, IDOK);
+
+    UIExifInfoDlg exif(&items);
+    EXPECT_EQ(RunSteps(exif, { [&](CDialog& d) {
+        CString notFired;
+        notFired.LoadString(IDS_FLASH_NOT_FIRED);
+        EXPECT_EQ(Text(d, IDC_EXIF_FLASH), static_cast<LPCSTR>(notFired)) << "no flash value reads as 0";
+        EXPECT_EQ(Text(d, IDC_EXIF_LIGHT_SOURCE), "");
+        browsertest::SaveShot(d.m_hWnd, "photo-exif");
+        ClickControl(d, IDOK);
+    } }), IDOK);
+}
+
+} // namespace
