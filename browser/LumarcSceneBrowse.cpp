@@ -11,6 +11,7 @@
 #include "browser/ContextMenuBuilder.h"
 #include "browser/NameDialogs.h"
 #include "browser/UICategoryBar.h"
+#include "browser/UIShellFolderCtrl.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "browser/WatchDog.h"
 #include "env/AppEnv.h"
@@ -193,6 +194,7 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
         stack->Register(m_hWnd, title.c_str());
     m_sortLabel = LoadText(IDS_SORT_DESCENDING_LABEL);
     CreateToolbar();
+    CreateShellTree();
     CreateThumbnailList();
     WatchDog::Instance().SetTargetWindow(m_thumbnailList ? m_thumbnailList->m_hWnd : nullptr);
     m_viewModeHeader = new UIViewModeHeader;
@@ -320,6 +322,9 @@ void LumarcSceneBrowse::CreateSplitter()
     splitter->SetLayout(&layout, 200);
     // The left panes of later work (trees, keyword window, calendar bar) join
     // here in this order; the category bar docks at the top of the left side.
+    if (m_shellTree)
+        splitter->AddPaneWithMargins(m_shellTree, kAnchorStretchWidth | kAnchorStretchHeight, 0, 0, 26, 0, 0, TRUE,
+                                     0xAFB3B1);
     if (m_categoryBar)
         splitter->AddPane(m_categoryBar, kAnchorStretchWidth, 0);
     if (m_viewModeHeader)
@@ -332,8 +337,9 @@ void LumarcSceneBrowse::CreateSplitter()
                                      FALSE, 0);
     m_splitter = splitter.release();
     // The panes are children of the scene, drawn over the splitter.
-    for (CWnd* pane : { static_cast<CWnd*>(m_categoryBar), static_cast<CWnd*>(m_viewModeHeader),
-                        static_cast<CWnd*>(m_thumbnailList), static_cast<CWnd*>(m_deviceTree) })
+    for (CWnd* pane : { static_cast<CWnd*>(m_shellTree), static_cast<CWnd*>(m_categoryBar),
+                        static_cast<CWnd*>(m_viewModeHeader), static_cast<CWnd*>(m_thumbnailList),
+                        static_cast<CWnd*>(m_deviceTree) })
         if (pane && pane->m_hWnd)
             ::SetWindowPos(pane->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -358,12 +364,41 @@ void LumarcSceneBrowse::OnDestroy()
     if (ApplicationStack* stack = ApplicationStack::GetInstance())
         stack->Unregister(m_hWnd);
     m_currentView = nullptr;
+    if (m_shellTree && m_shellTree->m_hWnd)
+        VLMainFrm::UnregisterCommandWindow(m_shellTree->m_hWnd);
+    DestroyChild(m_shellTree);
     DestroyChild(m_thumbnailList);
     DestroyChild(m_viewModeHeader);
     DestroyChild(m_categoryBar);
     DestroyChild(m_deviceTree);
     DestroyChild(m_splitter);
     m_toolbar.clear();
+}
+
+void LumarcSceneBrowse::CreateShellTree()
+{
+    auto tree = std::make_unique<UIShellFolderCtrl>();
+    CRect client;
+    GetClientRect(&client);
+    if (!tree->CreateTree(this, client, 0))
+        return;
+    VLMainFrm::RegisterCommandWindow(tree->m_hWnd);
+    tree->Populate();
+    m_shellTree = tree.release();
+}
+
+void LumarcSceneBrowse::RevealInShellTree(const char* path, BOOL report)
+{
+    if (!m_shellTree || !path)
+        return;
+    HTREEITEM item = m_shellTree->FindPath(path);
+    if (!item)
+        return;
+    if (!report)
+        m_shellTree->SetReportSelections(FALSE);
+    m_shellTree->SelectItem(item);
+    m_shellTree->EnsureVisible(item);
+    m_shellTree->SetReportSelections(TRUE);
 }
 
 // ---- panes
@@ -373,6 +408,10 @@ void LumarcSceneBrowse::ShowKeywordPane()
     if (m_categoryBar)
         m_categoryBar->SelectByName("KEYWORD");
     ShowDeviceTree(false);
+    if (m_shellTree) {
+        m_shellTree->EnableWindow(FALSE);
+        m_shellTree->ShowWindow(SW_HIDE);
+    }
 }
 
 void LumarcSceneBrowse::ShowExplorerPane()
@@ -380,6 +419,10 @@ void LumarcSceneBrowse::ShowExplorerPane()
     if (m_categoryBar)
         m_categoryBar->SelectByName("EXPLORER");
     ShowDeviceTree(false);
+    if (m_shellTree) {
+        m_shellTree->EnableWindow(TRUE);
+        m_shellTree->ShowWindow(SW_SHOW);
+    }
 }
 
 void LumarcSceneBrowse::ShowCalendarPane()
@@ -387,6 +430,10 @@ void LumarcSceneBrowse::ShowCalendarPane()
     if (m_categoryBar)
         m_categoryBar->SelectByName("CALENDER");
     ShowDeviceTree(false);
+    if (m_shellTree) {
+        m_shellTree->EnableWindow(FALSE);
+        m_shellTree->ShowWindow(SW_HIDE);
+    }
 }
 
 void LumarcSceneBrowse::ShowPeripheralPane()
@@ -394,6 +441,10 @@ void LumarcSceneBrowse::ShowPeripheralPane()
     if (m_categoryBar)
         m_categoryBar->SelectByName("PERIPHERAL");
     ShowDeviceTree(true);
+    if (m_shellTree) {
+        m_shellTree->EnableWindow(FALSE);
+        m_shellTree->ShowWindow(SW_HIDE);
+    }
 }
 
 void LumarcSceneBrowse::ShowThumbnailList()
@@ -463,6 +514,7 @@ int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::v
         if (WrapCoreFinderFactory().IsFolderUri(uri)) {
             ShowExplorerPane();
             ShowThumbnailList();
+            RevealInShellTree(uri, addToHistory);
         } else if (type == FinderType::Keyword) {
             ShowKeywordPane();
             ShowThumbnailList();
@@ -536,6 +588,8 @@ int LumarcSceneBrowse::Commit(WrapCoreFinder* finder, BOOL addToHistory)
     const int type = finder->GetFinderType();
     if (addToHistory && m_history)
         m_history->Add(uri, nullptr);
+    if (m_shellTree && m_shellTree->IsWindowEnabled() && type == FinderType::Folder)
+        RevealInShellTree(finder->GetPath(), TRUE);
     UpdateHistoryButtons(finder);
     const char* path = finder->GetPath();
     if (type & FinderType::ContainerBit) {

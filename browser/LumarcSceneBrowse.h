@@ -29,6 +29,7 @@ class ExternalApps;
 class NavigationHistory;
 class PhotoListView;
 class UICategoryBar;
+class UIShellFolderCtrl;
 class UIMenuButton;
 class UISplitterWnd;
 class UIThumbnailListWnd;
@@ -62,6 +63,7 @@ public:
     UIThumbnailListWnd* GetThumbnailList() const { return m_thumbnailList; }
     UICategoryBar* GetCategoryBar() const { return m_categoryBar; }
     UITreeCtrlDirPeriBrowseFiles* GetDeviceTree() const { return m_deviceTree; }
+    UIShellFolderCtrl* GetShellTree() const { return m_shellTree; }
     UIViewModeHeader* GetViewModeHeader() const { return m_viewModeHeader; }
     const std::string& GetCurrentUri() const { return m_currentUri; }
     int GetDisplayMode() const { return m_displayMode; }
@@ -121,6 +123,10 @@ private:
     void ShowDeviceTree(bool show);
     // A choice in the device tree; false when the tree is not the enabled pane.
     bool OnDeviceTreeChosen(int kind);
+    void CreateShellTree();
+    // Selects and shows the folder's item in the shell tree; without `report`
+    // the tree tells nothing of it.
+    void RevealInShellTree(const char* path, BOOL report);
     void UpdateHistoryButtons(WrapCoreFinder* finder);
     void UpdateToolbar(int selected);
     void SetHeaderText(WrapCoreFinder* finder);
@@ -164,6 +170,7 @@ private:
     UISplitterWnd* m_splitter { nullptr };
     UICategoryBar* m_categoryBar { nullptr };
     UITreeCtrlDirPeriBrowseFiles* m_deviceTree { nullptr };
+    UIShellFolderCtrl* m_shellTree { nullptr };
     UIViewModeHeader* m_viewModeHeader { nullptr };
     std::vector<std::unique_ptr<ToolbarButton>> m_toolbar;
     std::string m_sortLabel;

@@ -6,6 +6,7 @@
 #include "browser/RenameDialogs.h"
 
 #include "BrowserTestSupport.h"
+#include "DialogSteps.h"
 #include "photodb/DbManager.h"
 #include "photodb/PhotoRecords.h"
 #include "photodb/tests/PhotoFiles.h"
@@ -23,11 +24,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace dialogsteps;
 
 // The application for as long as it lives: its message boxes are answered
 // OK and kept.
@@ -40,94 +41,6 @@ public:
     }
     std::vector<std::string> texts;
 };
-
-// Runs the dialog modally and its steps one after the other, each from a
-// timer of the dialog's own loop once the input the step before queued has
-// been handled there (a step queues input; it does not pump). A dialog still
-// open 10 s after it showed ends with -2.
-INT_PTR RunSteps(CDialog& dialog, std::vector<std::function<void(CDialog&)>> steps)
-{
-    static CDialog* running = nullptr;
-    static std::vector<std::function<void(CDialog&)>> pending;
-    static size_t next = 0;
-    static DWORD started = 0;
-    running = &dialog;
-    pending = std::move(steps);
-    next = 0;
-    started = 0;
-    UINT_PTR timer = ::SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (!running || !running->m_hWnd || !::IsWindowVisible(running->m_hWnd))
-            return;
-        if (!started)
-            started = ::GetTickCount();
-        if (::GetTickCount() - started > 10000) {
-            running->EndDialog(-2);
-            return;
-        }
-        if (next < pending.size() && ::GetActiveWindow() == running->m_hWnd) {
-            auto step = pending[next++];
-            step(*running);
-        }
-    });
-    const INT_PTR result = dialog.DoModal();
-    ::KillTimer(nullptr, timer);
-    running = nullptr;
-    pending.clear();
-    return result;
-}
-
-void TypeText(const std::string& text)
-{
-    lum::user::InjectCommittedText(std::u32string(text.begin(), text.end()));
-}
-
-std::string Text(CDialog& dialog, int id)
-{
-    CString text;
-    dialog.GetDlgItemText(id, text);
-    return static_cast<LPCSTR>(text);
-}
-
-bool IsEnabled(CDialog& dialog, int id)
-{
-    CWnd* control = dialog.GetDlgItem(id);
-    return control && control->IsWindowEnabled();
-}
-
-// Queues a click in the middle of a control.
-void ClickControl(CDialog& dialog, int id)
-{
-    CWnd* control = dialog.GetDlgItem(id);
-    ASSERT_NE(control, nullptr) << id;
-    CRect rect;
-    control->GetClientRect(&rect);
-    dialogs_test::QueueClick(control->m_hWnd, rect.Width() / 2, rect.Height() / 2);
-}
-
-// Queues a Tab, which moves the focus on and so ends an edit.
-void PressTab()
-{
-    lum::user::InjectKey(VK_TAB, true);
-    lum::user::InjectKey(VK_TAB, false);
-}
-
-// Focuses a control with all of its text selected and queues typing over it.
-// The combo boxes here answer typed keys by choosing list entries, so their
-// text is set as a pasted entry would set it.
-void Retype(CDialog& dialog, int id, const std::string& text)
-{
-    CWnd* control = dialog.GetDlgItem(id);
-    ASSERT_NE(control, nullptr) << id;
-    control->SetFocus();
-    char name[32] = {};
-    ::GetClassName(control->m_hWnd, name, sizeof name);
-    if (std::string(name) == "ComboBox") {
-        control->SetWindowText(text.c_str());
-        return;
-    }
-    control->SendMessage(EM_SETSEL, 0, -1);
-    TypeText(text);
-}
 
 class PhotoDialogs : public ::testing::Test {
 protected:

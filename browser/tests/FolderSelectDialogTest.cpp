@@ -1,0 +1,142 @@
+// The folder picker, driven through the input harness on the real shell
+// namespace: which folders it accepts in each mode, its preview, and the
+// folder it remembers.
+#include "browser/UIFolderSelectDialog.h"
+
+#include "BrowserTestSupport.h"
+#include "DialogSteps.h"
+#include "env/RegKey.h"
+#include "render/DataCacheManager.h"
+#include "uikit/tests/UiTest.h"
+
+#include "duzo_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dialogsteps;
+
+// Opens the tree down to the folder (each item listed as the user opens it)
+// and makes its item visible; null when the tree does not lead there.
+HTREEITEM Reveal(CTreeCtrl& tree, const std::string& path)
+{
+    tree.Expand(tree.GetRootItem(), TVE_EXPAND);
+    HTREEITEM item = tree.GetChildItem(tree.GetRootItem());
+    while (item) {
+        auto* folder = reinterpret_cast<TShellFolder*>(tree.GetItemData(item));
+        std::string here;
+        const bool hasPath = folder && folder->GetPath(here);
+        if (hasPath && here == path) {
+            tree.EnsureVisible(item);
+            return item;
+        }
+        const bool leads = !hasPath ? folder && folder->GetFolderType(0) == TShellFolder::kComputerFolder
+                                    : (here == "/" || path.compare(0, here.size() + 1, here + "/") == 0);
+        if (leads) {
+            tree.Expand(item, TVE_EXPAND);
+            item = tree.GetChildItem(item);
+        } else {
+            item = tree.GetNextSiblingItem(item);
+        }
+    }
+    return nullptr;
+}
+
+class FolderSelectDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(m_folder / "empty");
+        fs::create_directories(m_folder / "photos");
+        ASSERT_TRUE(browsertest::WriteJpeg(m_folder / "photos/one.jpg", 120, 90, 200));
+    }
+    // A step that clicks the folder's item.
+    Step ClickFolder(const std::string& path)
+    {
+        return [path](CDialog& d) {
+            CTreeCtrl* tree = static_cast<UIFolderSelectDialog&>(d).GetTree();
+            HTREEITEM item = Reveal(*tree, path);
+            ASSERT_NE(item, nullptr) << path;
+            ClickTreeItem(*tree, item);
+        };
+    }
+
+    uitest::PrivateRegistry m_registry;
+    TempDir m_folder { "folderpick" };
+};
+
+TEST_F(FolderSelectDialog, AnyFolderModeHasNoPreviewAndTakesEveryDirectory)
+{
+    UIFolderSelectDialog dialog(nullptr, UIFolderSelectDialog::kAnyFolder | UIFolderSelectDialog::kNoPreview);
+    const INT_PTR result = RunSteps(dialog, {
+        [&](CDialog& d) {
+            EXPECT_EQ(static_cast<UIFolderSelectDialog&>(d).GetPreview(), nullptr);
+            EXPECT_FALSE(IsEnabled(d, IDOK)) << "nothing chosen yet";
+            CTreeCtrl* tree = static_cast<UIFolderSelectDialog&>(d).GetTree();
+            // The computer has no path: never a choice.
+            for (HTREEITEM child = tree->GetChildItem(tree->GetRootItem()); child; child = tree->GetNextSiblingItem(child)) {
+                auto* folder = reinterpret_cast<TShellFolder*>(tree->GetItemData(child));
+                if (folder && folder->GetFolderType(0) == TShellFolder::kComputerFolder)
+                    ClickTreeItem(*tree, child);
+            }
+        },
+        [&](CDialog& d) {
+            EXPECT_FALSE(IsEnabled(d, IDOK)) << "the computer";
+            ClickFolder(m_folder / "empty")(d);
+        },
+        [&](CDialog& d) {
+            EXPECT_TRUE(IsEnabled(d, IDOK)) << "a folder without images";
+            browsertest::SaveShot(d.m_hWnd, "folder-select-any");
+            ClickControl(d, IDOK);
+        },
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.GetSelectedFolder(), m_folder / "empty");
+}
+
+TEST_F(FolderSelectDialog, ImageModeTakesOnlyFoldersWithImagesAndRemembersTheLastOneAfterCancel)
+{
+    {
+        UIFolderSelectDialog dialog(nullptr, 0);
+        const INT_PTR result = RunSteps(dialog, {
+            ClickFolder(m_folder / "empty"),
+            [&](CDialog& d) {
+                EXPECT_FALSE(IsEnabled(d, IDOK)) << "no images";
+                ClickFolder(m_folder / "photos")(d);
+            },
+            [&](CDialog& d) {
+                EXPECT_TRUE(IsEnabled(d, IDOK));
+                FolderPreviewWnd* preview = static_cast<UIFolderSelectDialog&>(d).GetPreview();
+                ASSERT_NE(preview, nullptr);
+                EXPECT_EQ(preview->GetCells().size(), 1u);
+            },
+            [&](CDialog& d) {
+                browsertest::Settle(300); // the thumbnail
+                browsertest::SaveShot(d.m_hWnd, "folder-select-images");
+                ClickControl(d, IDCANCEL);
+            },
+        });
+        EXPECT_EQ(result, IDCANCEL);
+    }
+    std::vector<BYTE> stored;
+    EXPECT_TRUE(RegKey(RegKey::UserProgramVersion, nullptr).GetBinary(UIFolderSelectDialog::kSelectedValue, stored));
+    UIFolderSelectDialog again(nullptr, 0);
+    const INT_PTR result = RunSteps(again, { [&](CDialog& d) {
+        CTreeCtrl* tree = static_cast<UIFolderSelectDialog&>(d).GetTree();
+        HTREEITEM selected = tree->GetSelectedItem();
+        ASSERT_NE(selected, nullptr) << "the folder of last time";
+        std::string path;
+        reinterpret_cast<TShellFolder*>(tree->GetItemData(selected))->GetPath(path);
+        EXPECT_EQ(path, m_folder / "photos");
+        EXPECT_TRUE(IsEnabled(d, IDOK));
+        ClickControl(d, IDOK);
+    } });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(again.GetSelectedFolder(), m_folder / "photos");
+}
+
+} // namespace
