@@ -214,6 +214,8 @@ public:
     int GetInsertMarkY() const { return m_insertMarkY; }
     UITreeItem* GetHotItem() const { return m_marks[Mark::Hot]; }
     UITreeItem* GetPressedItem() const { return m_marks[Mark::Pressed]; }
+    // The item being dragged within the tree; null outside a drag.
+    UITreeItem* GetDragSourceItem() const { return m_marks[Mark::DragSource]; }
 
     // --- drop handler (UIDropTargetHandler)
     DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, int x, int y) override;
