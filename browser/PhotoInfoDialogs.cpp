@@ -165,38 +165,46 @@ UINT TooltipString(int controlId)
 
 } // namespace photoinfo
 
-// ---- file properties
+// ---- both dialogs
 
-BEGIN_MESSAGE_MAP(UIPhotoInfoDlg, UIDialog)
-END_MESSAGE_MAP()
-
-UIPhotoInfoDlg::UIPhotoInfoDlg(WrapCoreList* items, CWnd* parent)
-    : UIDialog(IDD_PHOTO_INFO, parent), m_items(std::make_unique<WrapCoreList>())
+PhotoFactsDlg::PhotoFactsDlg(UINT templateId, WrapCoreList* items, CWnd* parent)
+    : UIDialog(templateId, parent), m_items(std::make_unique<WrapCoreList>())
 {
     if (items)
         *m_items = *items;
 }
 
-UIPhotoInfoDlg::~UIPhotoInfoDlg() = default;
+PhotoFactsDlg::~PhotoFactsDlg() = default;
 
-void UIPhotoInfoDlg::DoDataExchange(CDataExchange* dx)
+void PhotoFactsDlg::DoDataExchange(CDataExchange* dx)
 {
     UIDialog::DoDataExchange(dx);
     DDX_Control(dx, IDOK, m_ok);
 }
 
-BOOL UIPhotoInfoDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+BOOL PhotoFactsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     if (AnswerTooltip(this, lParam, m_tipText))
         return TRUE;
     return UIDialog::OnNotify(wParam, lParam, result);
 }
 
+void PhotoFactsDlg::EnableTooltips()
+{
+    m_tips = std::make_unique<CToolTipCtrl>();
+    AddTooltips(this, *m_tips);
+}
+
+// ---- file properties
+
+UIPhotoInfoDlg::UIPhotoInfoDlg(WrapCoreList* items, CWnd* parent) : PhotoFactsDlg(IDD_PHOTO_INFO, items, parent) { }
+
+UIPhotoInfoDlg::~UIPhotoInfoDlg() = default;
+
 BOOL UIPhotoInfoDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
-    m_tips = std::make_unique<CToolTipCtrl>();
-    AddTooltips(this, *m_tips);
+    EnableTooltips();
     if (CWnd* details = GetDlgItem(IDC_INFO_HIDDEN_BUTTON))
         details->ShowWindow(SW_HIDE);
     if (m_items->Count() == 0)
@@ -261,30 +269,7 @@ BOOL UIPhotoInfoDlg::OnInitDialog()
 
 // ---- Exif properties
 
-BEGIN_MESSAGE_MAP(UIExifInfoDlg, UIDialog)
-END_MESSAGE_MAP()
-
-UIExifInfoDlg::UIExifInfoDlg(WrapCoreList* items, CWnd* parent)
-    : UIDialog(IDD_EXIF_INFO, parent), m_items(std::make_unique<WrapCoreList>())
-{
-    if (items)
-        *m_items = *items;
-}
-
-UIExifInfoDlg::~UIExifInfoDlg() = default;
-
-void UIExifInfoDlg::DoDataExchange(CDataExchange* dx)
-{
-    UIDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDOK, m_ok);
-}
-
-BOOL UIExifInfoDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
-    if (AnswerTooltip(this, lParam, m_tipText))
-        return TRUE;
-    return UIDialog::OnNotify(wParam, lParam, result);
-}
+UIExifInfoDlg::UIExifInfoDlg(WrapCoreList* items, CWnd* parent) : PhotoFactsDlg(IDD_EXIF_INFO, items, parent) { }
 
 BOOL UIExifInfoDlg::OnInitDialog()
 {
@@ -316,7 +301,6 @@ BOOL UIExifInfoDlg::OnInitDialog()
             SetDlgItemText(IDC_EXIF_LIGHT_SOURCE, lightText ? LoadText(lightText).c_str() : "");
         }
     }
-    m_tips = std::make_unique<CToolTipCtrl>();
-    AddTooltips(this, *m_tips);
+    EnableTooltips();
     return TRUE;
 }

@@ -27,39 +27,42 @@ UINT TooltipString(int controlId);
 
 } // namespace photoinfo
 
-class UIPhotoInfoDlg : public UIDialog {
+// What both dialogs share: their own copy of the selection (the first item
+// is shown), OK, and the tooltips of their controls.
+class PhotoFactsDlg : public UIDialog {
+public:
+    PhotoFactsDlg(UINT templateId, WrapCoreList* items, CWnd* parent);
+    ~PhotoFactsDlg() override;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void EnableTooltips();
+
+    std::unique_ptr<WrapCoreList> m_items;
+
+private:
+    std::unique_ptr<CToolTipCtrl> m_tips;
+    std::string m_tipText;
+    UIFlatButton m_ok;
+};
+
+class UIPhotoInfoDlg : public PhotoFactsDlg {
 public:
     UIPhotoInfoDlg(WrapCoreList* items, CWnd* parent = nullptr);
     ~UIPhotoInfoDlg() override;
 
 protected:
     BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-    DECLARE_MESSAGE_MAP()
 
 private:
-    std::unique_ptr<WrapCoreList> m_items;
     std::unique_ptr<UIAnimationWnd> m_thumbnail;
-    std::unique_ptr<CToolTipCtrl> m_tips;
-    std::string m_tipText;
-    UIFlatButton m_ok;
 };
 
-class UIExifInfoDlg : public UIDialog {
+class UIExifInfoDlg : public PhotoFactsDlg {
 public:
     UIExifInfoDlg(WrapCoreList* items, CWnd* parent = nullptr);
-    ~UIExifInfoDlg() override;
 
 protected:
     BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-    DECLARE_MESSAGE_MAP()
-
-private:
-    std::unique_ptr<WrapCoreList> m_items;
-    std::unique_ptr<CToolTipCtrl> m_tips;
-    std::string m_tipText;
-    UIFlatButton m_ok;
 };
