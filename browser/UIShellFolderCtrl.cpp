@@ -17,6 +17,7 @@
 #include "user_clipboard.h"
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -51,16 +52,20 @@ bool StartsWithFolder(const std::string& path, const std::string& folder)
     return SamePath(path, folder) || PathUtil().IsSubPath(folder.c_str(), path.c_str());
 }
 
-// A mounted volume's root: its drive, which is never touched while the tree
-// is only listed.
-bool IsVolumeRoot(const std::string& path)
+// The mount points of the mounted volumes, each without its final '/'
+// (except "/"), read once for a listing.
+std::set<std::string> VolumeRoots()
 {
-    if (path.empty() || path[0] != '/')
-        return false;
-    char root[MAX_PATH] = {};
-    if (!GetVolumePathName(path.c_str(), root, sizeof root))
-        return false;
-    return SamePath(root, path);
+    std::set<std::string> roots;
+    std::vector<char> buffer(4096);
+    DWORD length = GetLogicalDriveStrings(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length >= buffer.size()) {
+        buffer.resize(length + 2);
+        length = GetLogicalDriveStrings(static_cast<DWORD>(buffer.size()), buffer.data());
+    }
+    for (const char* root = buffer.data(); *root && root < buffer.data() + length; root += std::strlen(root) + 1)
+        roots.insert(WithoutFinalSlash(root));
+    return roots;
 }
 
 std::string DisplayText(IShellFolder* folder, LPCITEMIDLIST item, DWORD flags)
@@ -266,12 +271,15 @@ int UIShellFolderCtrl::EnumerateChildren(HTREEITEM item, Node* node)
         return -1;
     int inserted = 0;
     HTREEITEM after = TVI_FIRST;
+    // A volume's root is its drive, which is never touched while the tree is
+    // only listed.
+    const std::set<std::string> volumeRoots = VolumeRoots();
     LPITEMIDLIST child = nullptr;
     ULONG fetched = 0;
     while (children->Next(1, &child, &fetched) == S_OK && fetched == 1) {
         const std::string parsing = DisplayText(folder, child, SHGDN_FORPARSING);
         ULONG attributes = kAllAttributes;
-        const bool volumeRoot = IsVolumeRoot(parsing);
+        const bool volumeRoot = !parsing.empty() && volumeRoots.count(WithoutFinalSlash(parsing)) != 0;
         if (!volumeRoot) {
             attributes = kAskedAttributes;
             LPCITEMIDLIST one = child;
@@ -286,8 +294,20 @@ int UIShellFolderCtrl::EnumerateChildren(HTREEITEM item, Node* node)
             insert.hInsertAfter = after;
             insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
             insert.item.pszText = const_cast<LPSTR>(made->name.c_str());
-            insert.item.iImage = SmallIcon(made->absolute, 0);
-            insert.item.iSelectedImage = SmallIcon(made->absolute, SHGFI_OPENICON);
+            // An ordinary folder inside a folder of the filesystem shows the
+            // same pictures as every other: they are asked for once.
+            const bool ordinary = node->hasPath && !volumeRoot && !(attributes & SFGAO_REMOVABLE);
+            if (!ordinary || m_folderIcon < 0) {
+                insert.item.iImage = SmallIcon(made->absolute, 0);
+                insert.item.iSelectedImage = SmallIcon(made->absolute, SHGFI_OPENICON);
+                if (ordinary) {
+                    m_folderIcon = insert.item.iImage;
+                    m_openFolderIcon = insert.item.iSelectedImage;
+                }
+            } else {
+                insert.item.iImage = m_folderIcon;
+                insert.item.iSelectedImage = m_openFolderIcon;
+            }
             insert.item.cChildren = static_cast<LONG>(attributes) < 0 ? 1 : 0;
             insert.item.lParam = reinterpret_cast<LPARAM>(made.get());
             if (HTREEITEM added = InsertItem(&insert)) {

@@ -108,6 +108,8 @@ private:
     BOOL m_reportSelections { TRUE };
     BOOL m_dropsEnabled { TRUE };
     HTREEITEM m_dragItem { nullptr };
+    int m_folderIcon { -1 };
+    int m_openFolderIcon { -1 };
     UIDropTargetAdapter m_dropTarget;
     std::unique_ptr<ScrollBarPainter> m_scrollPainter;
 };
