@@ -387,15 +387,16 @@ void LumarcSceneBrowse::CreateShellTree()
     m_shellTree = tree.release();
 }
 
-void LumarcSceneBrowse::RevealInShellTree(const char* path, BOOL report)
+void LumarcSceneBrowse::RevealInShellTree(const char* path)
 {
     if (!m_shellTree || !path)
         return;
     HTREEITEM item = m_shellTree->FindPath(path);
     if (!item)
         return;
-    if (!report)
-        m_shellTree->SetReportSelections(FALSE);
+    // A selection made here follows the location; reported, it would navigate
+    // again (the tree may hold the focus while the location changes).
+    m_shellTree->SetReportSelections(FALSE);
     m_shellTree->SelectItem(item);
     m_shellTree->EnsureVisible(item);
     m_shellTree->SetReportSelections(TRUE);
@@ -514,7 +515,7 @@ int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::v
         if (WrapCoreFinderFactory().IsFolderUri(uri)) {
             ShowExplorerPane();
             ShowThumbnailList();
-            RevealInShellTree(uri, addToHistory);
+            RevealInShellTree(uri);
         } else if (type == FinderType::Keyword) {
             ShowKeywordPane();
             ShowThumbnailList();
@@ -589,7 +590,7 @@ int LumarcSceneBrowse::Commit(WrapCoreFinder* finder, BOOL addToHistory)
     if (addToHistory && m_history)
         m_history->Add(uri, nullptr);
     if (m_shellTree && m_shellTree->IsWindowEnabled() && type == FinderType::Folder)
-        RevealInShellTree(finder->GetPath(), TRUE);
+        RevealInShellTree(finder->GetPath());
     UpdateHistoryButtons(finder);
     const char* path = finder->GetPath();
     if (type & FinderType::ContainerBit) {

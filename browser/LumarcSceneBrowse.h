@@ -124,9 +124,9 @@ private:
     // A choice in the device tree; false when the tree is not the enabled pane.
     bool OnDeviceTreeChosen(int kind);
     void CreateShellTree();
-    // Selects and shows the folder's item in the shell tree; without `report`
-    // the tree tells nothing of it.
-    void RevealInShellTree(const char* path, BOOL report);
+    // Selects and shows the folder's item in the shell tree, which tells
+    // nothing of it.
+    void RevealInShellTree(const char* path);
     void UpdateHistoryButtons(WrapCoreFinder* finder);
     void UpdateToolbar(int selected);
     void SetHeaderText(WrapCoreFinder* finder);

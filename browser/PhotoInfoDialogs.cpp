@@ -3,6 +3,7 @@
 #include "browser/DialogText.h"
 #include "render/WrapCoreList.h"
 #include "resources/browser_trees_ids.h"
+#include "resources/online_ids.h"
 #include "uikit/UIAnimationWnd.h"
 #include "uikit/UITheme.h"
 
@@ -240,9 +241,9 @@ BOOL UIPhotoInfoDlg::OnInitDialog()
         const size_t slash = place.rfind('/');
         place = slash == 0 ? "/" : place.substr(0, slash == std::string::npos ? 0 : slash);
     } else if (type == ItemType::OnlinePhoto) {
-        place = LoadText(IDS_PLACE_ONLINE_ALBUM);
+        place = LoadText(IDS_TREE_ONLINE_ROOT);
     } else if (type == ItemType::MediaServerPhoto) {
-        place = LoadText(IDS_PLACE_MEDIA_SERVER);
+        place = LoadText(IDS_TREE_NETWORK_ROOT);
     }
     SetDlgItemText(IDC_INFO_PLACE, place.c_str());
     SetDlgItemText(IDC_INFO_SIZE, photoinfo::SizeText(LoadText(IDS_INFO_SIZE_FORMAT).c_str(), item->GetFileSize()).c_str());

@@ -68,10 +68,11 @@ int UITreeCtrlPhotoFolder::OnCreate(LPCREATESTRUCT create)
 
 void UITreeCtrlPhotoFolder::OnDestroy()
 {
+    const HWND window = m_hWnd;
     UITreeCtrl::OnDestroy();
-    DbManager::Instance()->RemoveListener(m_hWnd);
+    DbManager::Instance()->RemoveListener(window);
     if (ApplicationStack* stack = ApplicationStack::GetInstance())
-        stack->Unregister(m_hWnd);
+        stack->Unregister(window);
 }
 
 // ---- types and data
