@@ -8,6 +8,8 @@
 #include "app/shared/ApplicationStack.h"
 #include "app/shared/NavigationHistory.h"
 #include "app/shared/SceneManager.h"
+#include "browser/CalendarBarWnd.h"
+#include "browser/CalendarViewWnd.h"
 #include "browser/ContextMenuBuilder.h"
 #include "browser/NameDialogs.h"
 #include "browser/UICategoryBar.h"
@@ -24,6 +26,7 @@
 #include "render/RenderCellFactory.h"
 #include "render/VLOleDataSourceForDelayRendering.h"
 #include "render/WrapCoreFinder.h"
+#include "render/WrapCoreFinderCalendar.h"
 #include "render/WrapCoreFinderFactory.h"
 #include "render/WrapCoreList.h"
 #include "resources/browser_ids.h"
@@ -195,6 +198,7 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
     m_sortLabel = LoadText(IDS_SORT_DESCENDING_LABEL);
     CreateToolbar();
     CreateShellTree();
+    CreateDatePanes();
     CreateThumbnailList();
     WatchDog::Instance().SetTargetWindow(m_thumbnailList ? m_thumbnailList->m_hWnd : nullptr);
     m_viewModeHeader = new UIViewModeHeader;
@@ -204,6 +208,8 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
     }
     if (m_thumbnailList)
         m_displayMode = m_thumbnailList->GetDisplayMode();
+    if (m_calendarView)
+        m_calendarView->SetDisplayMode(m_displayMode);
     if (m_viewModeHeader)
         m_viewModeHeader->SetViewMode(m_displayMode);
     if (m_thumbnailList && m_thumbnailList->IsSortDescending())
@@ -289,6 +295,28 @@ void LumarcSceneBrowse::CreateThumbnailList()
     m_currentView = m_thumbnailList;
 }
 
+void LumarcSceneBrowse::CreateDatePanes()
+{
+    auto bar = std::make_unique<CalendarBarWnd>();
+    if (bar->Create(CRect(0, 0, 0, 0), this, 0))
+        m_calendarBar = bar.release();
+    auto view = std::make_unique<CalendarViewWnd>();
+    if (view->Create(CRect(0, 0, 0, 0), this, 0)) {
+        view->ShowWindow(SW_HIDE);
+        view->SetContextMenuBuilder(std::make_unique<CalendarContextMenuBuilder>());
+        VLMainFrm::RegisterCommandWindow(view->m_hWnd);
+        m_calendarView = view.release();
+    }
+}
+
+void LumarcSceneBrowse::ShowPane(CWnd* pane, bool shown)
+{
+    if (!pane || !pane->m_hWnd)
+        return;
+    pane->EnableWindow(shown);
+    pane->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+}
+
 void LumarcSceneBrowse::CreateCategoryBar()
 {
     const char* shared = AppEnv::Instance()->GetSharedUIDataPath();
@@ -320,11 +348,14 @@ void LumarcSceneBrowse::CreateSplitter()
         return;
     const UILayoutRecord layout { 52, 1, 200, 200, 8, 8, 8, 8, 16, 8, 0, 0, 0 };
     splitter->SetLayout(&layout, 200);
-    // The left panes of later work (trees, keyword window, calendar bar) join
-    // here in this order; the category bar docks at the top of the left side.
+    // The left panes (trees, keyword window, calendar bar) join here in this
+    // order; the category bar docks at the top of the left side.
     if (m_shellTree)
         splitter->AddPaneWithMargins(m_shellTree, kAnchorStretchWidth | kAnchorStretchHeight, 0, 0, 26, 0, 0, TRUE,
-                                     0xAFB3B1);
+                                     kPaneFrameColor);
+    if (m_calendarBar)
+        splitter->AddPaneWithMargins(m_calendarBar, kAnchorStretchWidth | kAnchorStretchHeight, 0, 0, 26, 0, 0, TRUE,
+                                     kPaneFrameColor);
     if (m_categoryBar)
         splitter->AddPane(m_categoryBar, kAnchorStretchWidth, 0);
     if (m_viewModeHeader)
@@ -335,10 +366,14 @@ void LumarcSceneBrowse::CreateSplitter()
     if (m_thumbnailList)
         splitter->AddPaneWithMargins(m_thumbnailList, kAnchorStretchWidth | kAnchorStretchHeight, 1, 0, 25, 0, 21,
                                      FALSE, 0);
+    if (m_calendarView)
+        splitter->AddPaneWithMargins(m_calendarView, kAnchorStretchWidth | kAnchorStretchHeight, 1, 0, 25, 0, 21,
+                                     FALSE, 0);
     m_splitter = splitter.release();
     // The panes are children of the scene, drawn over the splitter.
     for (CWnd* pane : { static_cast<CWnd*>(m_shellTree), static_cast<CWnd*>(m_categoryBar),
                         static_cast<CWnd*>(m_viewModeHeader), static_cast<CWnd*>(m_thumbnailList),
+                        static_cast<CWnd*>(m_calendarView), static_cast<CWnd*>(m_calendarBar),
                         static_cast<CWnd*>(m_deviceTree) })
         if (pane && pane->m_hWnd)
             ::SetWindowPos(pane->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -357,10 +392,14 @@ void LumarcSceneBrowse::OnDestroy()
         VLMainFrm::UnregisterCommandWindow(m_thumbnailList->m_hWnd);
     if (m_deviceTree && m_deviceTree->m_hWnd)
         VLMainFrm::UnregisterCommandWindow(m_deviceTree->m_hWnd);
+    if (m_calendarView && m_calendarView->m_hWnd)
+        VLMainFrm::UnregisterCommandWindow(m_calendarView->m_hWnd);
     WatchDog::Instance().SetTargetWindow(nullptr);
     SceneWnd::OnDestroy();
     if (m_thumbnailList)
         m_thumbnailList->SetContextMenuBuilder(nullptr);
+    if (m_calendarView)
+        m_calendarView->SetContextMenuBuilder(nullptr);
     if (ApplicationStack* stack = ApplicationStack::GetInstance())
         stack->Unregister(m_hWnd);
     m_currentView = nullptr;
@@ -368,6 +407,8 @@ void LumarcSceneBrowse::OnDestroy()
         VLMainFrm::UnregisterCommandWindow(m_shellTree->m_hWnd);
     DestroyChild(m_shellTree);
     DestroyChild(m_thumbnailList);
+    DestroyChild(m_calendarView);
+    DestroyChild(m_calendarBar);
     DestroyChild(m_viewModeHeader);
     DestroyChild(m_categoryBar);
     DestroyChild(m_deviceTree);
@@ -409,10 +450,8 @@ void LumarcSceneBrowse::ShowKeywordPane()
     if (m_categoryBar)
         m_categoryBar->SelectByName("KEYWORD");
     ShowDeviceTree(false);
-    if (m_shellTree) {
-        m_shellTree->EnableWindow(FALSE);
-        m_shellTree->ShowWindow(SW_HIDE);
-    }
+    ShowPane(m_shellTree, false);
+    ShowPane(m_calendarBar, false);
 }
 
 void LumarcSceneBrowse::ShowExplorerPane()
@@ -420,10 +459,8 @@ void LumarcSceneBrowse::ShowExplorerPane()
     if (m_categoryBar)
         m_categoryBar->SelectByName("EXPLORER");
     ShowDeviceTree(false);
-    if (m_shellTree) {
-        m_shellTree->EnableWindow(TRUE);
-        m_shellTree->ShowWindow(SW_SHOW);
-    }
+    ShowPane(m_shellTree, true);
+    ShowPane(m_calendarBar, false);
 }
 
 void LumarcSceneBrowse::ShowCalendarPane()
@@ -431,10 +468,8 @@ void LumarcSceneBrowse::ShowCalendarPane()
     if (m_categoryBar)
         m_categoryBar->SelectByName("CALENDER");
     ShowDeviceTree(false);
-    if (m_shellTree) {
-        m_shellTree->EnableWindow(FALSE);
-        m_shellTree->ShowWindow(SW_HIDE);
-    }
+    ShowPane(m_shellTree, false);
+    ShowPane(m_calendarBar, true);
 }
 
 void LumarcSceneBrowse::ShowPeripheralPane()
@@ -442,10 +477,8 @@ void LumarcSceneBrowse::ShowPeripheralPane()
     if (m_categoryBar)
         m_categoryBar->SelectByName("PERIPHERAL");
     ShowDeviceTree(true);
-    if (m_shellTree) {
-        m_shellTree->EnableWindow(FALSE);
-        m_shellTree->ShowWindow(SW_HIDE);
-    }
+    ShowPane(m_shellTree, false);
+    ShowPane(m_calendarBar, false);
 }
 
 void LumarcSceneBrowse::ShowThumbnailList()
@@ -455,6 +488,16 @@ void LumarcSceneBrowse::ShowThumbnailList()
     m_currentView = m_thumbnailList;
     m_thumbnailList->EnableWindow(TRUE);
     m_thumbnailList->ShowWindow(SW_SHOW);
+    ShowPane(m_calendarView, false);
+}
+
+void LumarcSceneBrowse::ShowCalendarView()
+{
+    if (!m_calendarView)
+        return;
+    m_currentView = m_calendarView;
+    ShowPane(m_calendarView, true);
+    ShowPane(m_thumbnailList, false);
 }
 
 // ---- navigation
@@ -520,10 +563,17 @@ int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::v
             ShowKeywordPane();
             ShowThumbnailList();
         } else if (type == FinderType::Calendar) {
-            // The calendar view and bar come with later work; the list shows
-            // the period meanwhile.
+            auto* calendar = static_cast<WrapCoreFinderCalendar*>(finder);
             ShowCalendarPane();
-            ShowThumbnailList();
+            if (m_calendarView)
+                ShowCalendarView();
+            else
+                ShowThumbnailList();
+            if (m_calendarBar)
+                m_calendarBar->SelectDate(calendar->GetYear(), calendar->GetMonth(), calendar->GetDay());
+            if (m_calendarView)
+                m_calendarView->Navigate(calendar->GetYear(), calendar->GetMonth(), calendar->GetDay());
+            SetViewButtons(calendar->GetDay() > 0, false);
         } else {
             ShowPeripheralPane();
             ShowThumbnailList();
@@ -583,6 +633,8 @@ int LumarcSceneBrowse::Commit(WrapCoreFinder* finder, BOOL addToHistory)
         UpdateHistoryButtons(nullptr);
         if (m_thumbnailList)
             m_thumbnailList->SetWrapCoreFinder(nullptr);
+        if (m_calendarView)
+            m_calendarView->SetWrapCoreFinder(nullptr);
         return 0;
     }
     const char* uri = finder->GetUri();
@@ -606,6 +658,8 @@ int LumarcSceneBrowse::Commit(WrapCoreFinder* finder, BOOL addToHistory)
         RegKey(RegKey::UserProgramVersion, nullptr).SetString(kSelectedFolderValue, uri);
     if (GlobalValues* values = Values())
         values->SetString(kCurrentUriKey, uri ? uri : "");
+    if (type == FinderType::Calendar && m_calendarView)
+        return m_calendarView->SetWrapCoreFinder(finder);
     if (!m_thumbnailList) {
         delete finder;
         return 0;
@@ -809,6 +863,8 @@ void LumarcSceneBrowse::OnDisplayMode(int mode)
         m_viewModeHeader->SetViewMode(mode);
     if (m_thumbnailList)
         m_thumbnailList->SetDisplayMode(mode);
+    if (m_calendarView)
+        m_calendarView->SetDisplayMode(mode);
 }
 
 void LumarcSceneBrowse::OnStepDisplayMode(int step)
@@ -819,6 +875,8 @@ void LumarcSceneBrowse::OnStepDisplayMode(int step)
     m_displayMode = next;
     if (m_thumbnailList)
         m_thumbnailList->SetDisplayMode(next);
+    if (m_calendarView)
+        m_calendarView->SetDisplayMode(next);
 }
 
 void LumarcSceneBrowse::OnRefresh()
@@ -969,7 +1027,14 @@ void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOO
 
 LRESULT LumarcSceneBrowse::OnTreeItemChosen(WPARAM wParam, LPARAM)
 {
-    OnDeviceTreeChosen(static_cast<int>(wParam));
+    if (OnDeviceTreeChosen(static_cast<int>(wParam)))
+        return 0;
+    // The pane's own location counts, never the message's text.
+    if (m_calendarBar && m_calendarBar->IsWindowEnabled()) {
+        const std::string uri = m_calendarBar->GetCurrentUri();
+        Navigate(uri.empty() ? nullptr : uri.c_str(), TRUE, nullptr);
+        ShowCalendarView();
+    }
     return 0;
 }
 
@@ -993,6 +1058,8 @@ LRESULT LumarcSceneBrowse::OnNavigateUri(WPARAM wParam, LPARAM lParam)
 
 LRESULT LumarcSceneBrowse::OnCalendarDayChosen(WPARAM wParam, LPARAM lParam)
 {
+    if (m_calendarBar)
+        m_calendarBar->SelectDate(static_cast<int>(wParam), LOWORD(lParam), HIWORD(lParam));
     char uri[64];
     std::snprintf(uri, sizeof uri, "CAL://%d/%d/%d", static_cast<int>(wParam), static_cast<int>(LOWORD(lParam)),
                   static_cast<int>(HIWORD(lParam)));

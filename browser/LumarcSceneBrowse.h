@@ -26,6 +26,8 @@
 #include <vector>
 
 class ExternalApps;
+class CalendarBarWnd;
+class CalendarViewWnd;
 class NavigationHistory;
 class PhotoListView;
 class UICategoryBar;
@@ -61,6 +63,9 @@ public:
 
     PhotoListView* GetCurrentView() const { return m_currentView; }
     UIThumbnailListWnd* GetThumbnailList() const { return m_thumbnailList; }
+    CalendarViewWnd* GetCalendarView() const { return m_calendarView; }
+    CalendarBarWnd* GetCalendarBar() const { return m_calendarBar; }
+    void ShowCalendarView();
     UICategoryBar* GetCategoryBar() const { return m_categoryBar; }
     UITreeCtrlDirPeriBrowseFiles* GetDeviceTree() const { return m_deviceTree; }
     UIShellFolderCtrl* GetShellTree() const { return m_shellTree; }
@@ -127,6 +132,9 @@ private:
     // Selects and shows the folder's item in the shell tree, which tells
     // nothing of it.
     void RevealInShellTree(const char* path);
+    void CreateDatePanes();
+    // Enables and shows the pane, or disables and hides it.
+    static void ShowPane(CWnd* pane, bool shown);
     void UpdateHistoryButtons(WrapCoreFinder* finder);
     void UpdateToolbar(int selected);
     void SetHeaderText(WrapCoreFinder* finder);
@@ -166,6 +174,8 @@ private:
     std::string m_currentUri;
     PhotoListView* m_currentView { nullptr };
     UIThumbnailListWnd* m_thumbnailList { nullptr };
+    CalendarViewWnd* m_calendarView { nullptr };
+    CalendarBarWnd* m_calendarBar { nullptr };
     int m_displayMode { 0 };
     UISplitterWnd* m_splitter { nullptr };
     UICategoryBar* m_categoryBar { nullptr };

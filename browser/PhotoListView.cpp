@@ -2,9 +2,13 @@
 
 #include "app/shared/GlobalValues.h"
 #include "app/shared/SceneManager.h"
+#include "render/ShellDropBlocks.h"
 #include "render/WrapCoreList.h"
 
+#include "afxfile.h"
 #include "duzo_image.h"
+#include "ole.h"
+#include "user_clipboard.h"
 #include "kernel.h"
 
 #include <cstdlib>
@@ -120,4 +124,35 @@ void PrepareWhiteCanvasImage(int width, int height)
         canvas.Create(width, height, DUZO_PF_24BIT);
     if (BYTE* bits = canvas.GetBits())
         std::memset(bits, 0xFF, canvas.GetSize());
+}
+
+BOOL PlaceItemsOnClipboard(HWND owner, WrapCoreList& items, BOOL cut)
+{
+    // Made ready before the clipboard is opened: a download behind a progress
+    // dialog must not hold the clipboard from every other program meanwhile.
+    const BOOL ready = items.EnsureReady(TRUE);
+    if (!::OpenClipboard(owner))
+        return FALSE;
+    ::EmptyClipboard();
+    BOOL placed = FALSE;
+    if (ready && items.Count() > 0) {
+        CSharedFile file(GMEM_MOVEABLE | GMEM_SHARE, 4096);
+        if (WriteItemsAsHDrop(items, file)) {
+            HGLOBAL drop = file.Detach();
+            if (SetClipboardData(CF_HDROP, drop)) {
+                HGLOBAL effect = GlobalAlloc(GMEM_MOVEABLE, sizeof(DWORD));
+                if (effect) {
+                    *static_cast<DWORD*>(GlobalLock(effect)) = cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+                    GlobalUnlock(effect);
+                    if (!SetClipboardData(RegisterClipboardFormat("Preferred DropEffect"), effect))
+                        GlobalFree(effect);
+                }
+                placed = TRUE;
+            } else {
+                GlobalFree(drop);
+            }
+        }
+    }
+    ::CloseClipboard();
+    return placed;
 }

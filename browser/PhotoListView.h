@@ -107,6 +107,11 @@ private:
     std::unique_ptr<MoveStrategy> m_mover;
 };
 
+// Puts the items' paths on the clipboard as CF_HDROP with the preferred drop
+// effect (move for a cut); the list is made ready first, before the clipboard
+// is opened. FALSE, and an emptied clipboard, when nothing could be placed.
+BOOL PlaceItemsOnClipboard(HWND owner, WrapCoreList& items, BOOL cut);
+
 // The 24-bit back buffer of the photo lists, made once at the first
 // preparation's size and whitened at every later one.
 TImage& GetWhiteCanvasImage();

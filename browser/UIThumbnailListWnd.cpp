@@ -1112,33 +1112,7 @@ BOOL UIThumbnailListWnd::CopyToClipboard(BOOL cut)
 {
     std::unique_ptr<WrapCoreList> items = MakeList();
     GetSelectedItems(items.get());
-    // Made ready before the clipboard is opened: a download behind a progress
-    // dialog must not hold the clipboard from every other program meanwhile.
-    const BOOL ready = items->EnsureReady(TRUE);
-    if (!::OpenClipboard(m_hWnd))
-        return FALSE;
-    ::EmptyClipboard();
-    BOOL placed = FALSE;
-    if (ready && items->Count() > 0) {
-        CSharedFile file(GMEM_MOVEABLE | GMEM_SHARE, 4096);
-        if (WriteItemsAsHDrop(*items, file)) {
-            HGLOBAL drop = file.Detach();
-            if (SetClipboardData(CF_HDROP, drop)) {
-                HGLOBAL effect = GlobalAlloc(GMEM_MOVEABLE, sizeof(DWORD));
-                if (effect) {
-                    *static_cast<DWORD*>(GlobalLock(effect)) = cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
-                    GlobalUnlock(effect);
-                    if (!SetClipboardData(RegisterClipboardFormat("Preferred DropEffect"), effect))
-                        GlobalFree(effect);
-                }
-                placed = TRUE;
-            } else {
-                GlobalFree(drop);
-            }
-        }
-    }
-    ::CloseClipboard();
-    return placed;
+    return PlaceItemsOnClipboard(m_hWnd, *items, cut);
 }
 
 void UIThumbnailListWnd::OnEditCopy() { CopyToClipboard(FALSE); }

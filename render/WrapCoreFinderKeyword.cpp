@@ -30,18 +30,6 @@ std::string IdText(const char* uri)
     return slash ? slash + 1 : uri;
 }
 
-// The text with %1 and %2 filled in.
-std::string FormatInserts(UINT textId, const char* first, const char* second)
-{
-    CString format;
-    format.LoadString(textId);
-    DWORD_PTR inserts[2] = { reinterpret_cast<DWORD_PTR>(first), reinterpret_cast<DWORD_PTR>(second) };
-    char buffer[1024] = {};
-    FormatMessage(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, static_cast<LPCSTR>(format), 0, 0, buffer,
-                  sizeof buffer, reinterpret_cast<va_list*>(inserts));
-    return buffer;
-}
-
 class WaitCursor {
 public:
     WaitCursor()
@@ -59,6 +47,40 @@ public:
 };
 
 } // namespace
+
+std::string FormatInserts(UINT textId, const char* first, const char* second)
+{
+    CString format;
+    format.LoadString(textId);
+    DWORD_PTR inserts[2] = { reinterpret_cast<DWORD_PTR>(first), reinterpret_cast<DWORD_PTR>(second) };
+    char buffer[1024] = {};
+    FormatMessage(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, static_cast<LPCSTR>(format), 0, 0, buffer,
+                  sizeof buffer, reinterpret_cast<va_list*>(inserts));
+    return buffer;
+}
+
+BOOL AskAndGiveKeyword(const std::vector<std::string>& paths, int keywordId, const char* keywordName)
+{
+    if (paths.empty() || keywordId <= 0)
+        return FALSE;
+    const char* keyword = keywordName ? keywordName : "";
+    const std::string count = std::to_string(paths.size());
+    const std::string question = paths.size() == 1
+        ? FormatInserts(IDS_ADD_KEYWORD_TO_ONE, GetFileNamePtr(paths.front().c_str()), keyword)
+        : FormatInserts(IDS_ADD_KEYWORD_TO_MANY, count.c_str(), keyword);
+    if (AfxMessageBox(question.c_str(), MB_ICONINFORMATION | MB_OKCANCEL) != IDOK)
+        return FALSE;
+    DbManager* library = DbManager::Instance();
+    bool added = false;
+    for (const std::string& path : paths) {
+        std::string error;
+        if (library && library->AddKeywordToPhoto(path.c_str(), keywordId, error))
+            added = true;
+        else
+            AfxMessageBox(error.c_str(), MB_OK);
+    }
+    return added ? TRUE : FALSE;
+}
 
 WrapCoreFinderKeyword::WrapCoreFinderKeyword(const char* uri)
 {
@@ -130,24 +152,7 @@ int WrapCoreFinderKeyword::Drop(COleDataObject* data, DROPEFFECT, DROPEFFECT, in
     std::vector<std::string> paths = DroppedFilePaths(data);
     paths.erase(std::remove_if(paths.begin(), paths.end(), [](const std::string& p) { return p.empty() || p[0] != '/'; }),
                 paths.end());
-    if (paths.empty() || m_keywordId <= 0)
-        return 0;
-    const char* keyword = GetDisplayName() ? GetDisplayName() : "";
-    const std::string count = std::to_string(paths.size());
-    const std::string question = paths.size() == 1
-        ? FormatInserts(IDS_ADD_KEYWORD_TO_ONE, GetFileNamePtr(paths.front().c_str()), keyword)
-        : FormatInserts(IDS_ADD_KEYWORD_TO_MANY, count.c_str(), keyword);
-    if (AfxMessageBox(question.c_str(), MB_ICONINFORMATION | MB_OKCANCEL) != IDOK)
-        return 0;
-    DbManager* library = DbManager::Instance();
-    bool added = false;
-    for (const std::string& path : paths) {
-        std::string error;
-        if (library && library->AddKeywordToPhoto(path.c_str(), m_keywordId, error))
-            added = true;
-        else
-            AfxMessageBox(error.c_str(), MB_OK);
-    }
+    const bool added = AskAndGiveKeyword(paths, m_keywordId, GetDisplayName());
     if (added)
         ApplicationStack::GetInstance()->Broadcast(WM_PHOTO_INDEX_CHANGED, 0, 0);
     return 0;

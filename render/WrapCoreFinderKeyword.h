@@ -31,3 +31,9 @@ public:
 private:
     int m_keywordId { -1 };
 };
+
+// The text of string `textId` with %1 and %2 filled in.
+std::string FormatInserts(UINT textId, const char* first, const char* second);
+// Asks whether the photos are to get the keyword and gives it to each,
+// telling every refusal in a message box; TRUE when at least one got it.
+BOOL AskAndGiveKeyword(const std::vector<std::string>& paths, int keywordId, const char* keywordName);

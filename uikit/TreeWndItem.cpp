@@ -181,14 +181,16 @@ void TreeWndItem::DrawBackground(CDC* dc, const RECT* label)
         return;
     const COLORREF background = m_selected ? kSelectedBackground : m_hot ? kHotBackground : kBackground;
     dc->FillSolidRect(label, background);
-    if (m_text.IsEmpty())
+    // An item whose text is a location shows its second text, the label.
+    const CString& shown = m_text2.IsEmpty() ? m_text : m_text2;
+    if (shown.IsEmpty())
         return;
     const COLORREF oldText = dc->SetTextColor(m_selected ? RGB(255, 255, 255) : DialogTextColor);
     const COLORREF oldBack = dc->SetBkColor(background);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CFont* oldFont = dc->SelectObject(FontManager::Instance()->GetFont());
     RECT textRect { label->left + 35, label->top, label->right, label->top + m_rowHeight - 9 };
-    dc->DrawText(m_text, &textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    dc->DrawText(shown, &textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     if (oldFont)
         dc->SelectObject(oldFont);
     dc->SetBkMode(oldMode);

@@ -56,6 +56,8 @@ public:
 
     BOOL SetText(const CString* text);
     const CString& GetText() const { return m_text; }
+    // The label shown in place of the text when set (the text may be a
+    // location that FindByText compares).
     void SetText2(const CString& text) { m_text2 = text; }
     const CString& GetText2() const { return m_text2; }
     void SetStateImage(int index, const BITMAPINFOHEADER* header, void* bits);

@@ -1,0 +1,343 @@
+#include "browser/CalendarElements.h"
+
+#include "browser/CalendarLayouts.h"
+#include "calendar/HolidayCalendar.h"
+#include "render/RenderCell.h"
+#include "render/WrapCore.h"
+
+#include "afxtime.h"
+#include "user_rect.h"
+#include "kernel.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+int DaysInMonth(int year, int month)
+{
+    static const int kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (month < 1 || month > 12)
+        return 0;
+    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
+        return 29;
+    return kDays[month - 1];
+}
+
+int WeekdayOf(int year, int month, int day)
+{
+    return COleDateTime(year, month, day, 0, 0, 0).GetDayOfWeek() - 1;
+}
+
+int WeekRows(int weekdayOfFirst, int days, int firstDayOfWeek)
+{
+    return ((weekdayOfFirst - firstDayOfWeek + 7) % 7 + days + 6) / 7;
+}
+
+// ---- the element
+
+void CalendarElement::Release()
+{
+    if (--m_refs <= 0)
+        delete this;
+}
+
+BOOL CalendarElement::Animate(CellMover* mover)
+{
+    BOOL changed = mover && mover->Step(m_target, m_current) ? TRUE : FALSE;
+    int diff = static_cast<int>(m_targetLevel) - static_cast<int>(m_currentLevel);
+    if (diff != 0) {
+        diff = std::clamp(diff, -16, 16);
+        m_currentLevel = static_cast<BYTE>(m_currentLevel + diff);
+        changed = TRUE;
+    }
+    return changed;
+}
+
+CalendarElement* CalendarElement::HitTest(POINT point) { return PtInRect(&m_current, point) ? this : nullptr; }
+
+CalendarElement* CalendarElement::HitTestRect(const RECT& rect)
+{
+    RECT meet;
+    return IntersectRect(&meet, &m_current, &rect) ? this : nullptr;
+}
+
+namespace {
+
+CalendarElement* CollectOf(CalendarLayout* layout, CalendarElement* e, const RECT& rect)
+{
+    switch (e->GetKind()) {
+    case CalendarKind::Year: return layout->CollectYear(static_cast<CalendarYearElement*>(e), rect);
+    case CalendarKind::Month: return layout->CollectMonth(static_cast<CalendarMonthElement*>(e), rect);
+    case CalendarKind::Day: return layout->CollectDay(static_cast<CalendarDayElement*>(e), rect);
+    default: return layout->CollectPhoto(static_cast<CalendarPhotoElement*>(e), rect);
+    }
+}
+
+CalendarElement* FindOf(CalendarLayout* layout, CalendarElement* e, POINT point)
+{
+    switch (e->GetKind()) {
+    case CalendarKind::Year: return layout->FindYear(static_cast<CalendarYearElement*>(e), point);
+    case CalendarKind::Month: return layout->FindMonth(static_cast<CalendarMonthElement*>(e), point);
+    case CalendarKind::Day: return layout->FindDay(static_cast<CalendarDayElement*>(e), point);
+    default: return layout->FindPhoto(static_cast<CalendarPhotoElement*>(e), point);
+    }
+}
+
+} // namespace
+
+BOOL CalendarElement::Collect(CalendarLayout* layout, const RECT& rect, CalendarElementList& list)
+{
+    if (layout)
+        if (CalendarElement* found = CollectOf(layout, this, rect))
+            list.Add(found);
+    return list.Count() > 0;
+}
+
+CalendarElement* CalendarElement::Find(CalendarLayout* layout, POINT point)
+{
+    return layout ? FindOf(layout, this, point) : nullptr;
+}
+
+void CalendarElement::Layout(CalendarLayout* layout)
+{
+    if (layout)
+        layout->LayoutPhoto(static_cast<CalendarPhotoElement*>(this));
+}
+
+void CalendarElement::Draw(CalendarLayout* layout)
+{
+    if (layout)
+        layout->DrawPhoto(static_cast<CalendarPhotoElement*>(this));
+}
+
+DWORD CalendarElement::ChangeFlags(DWORD set, DWORD clear, DWORD toggle)
+{
+    m_flags = ((m_flags | set) & ~clear) ^ toggle;
+    return m_flags;
+}
+
+// ---- the list
+
+void CalendarElementList::Add(CalendarElement* element)
+{
+    if (!element)
+        return;
+    element->AddRef();
+    m_items.push_back(element);
+}
+
+BOOL CalendarElementList::Erase(CalendarElement* element)
+{
+    auto at = std::find(m_items.begin(), m_items.end(), element);
+    if (at == m_items.end())
+        return FALSE;
+    m_items.erase(at);
+    element->Release();
+    return TRUE;
+}
+
+void CalendarElementList::Clear()
+{
+    std::vector<CalendarElement*> items;
+    items.swap(m_items);
+    for (CalendarElement* element : items)
+        element->Release();
+}
+
+bool CalendarElementList::Contains(const CalendarElement* element) const
+{
+    return std::find(m_items.begin(), m_items.end(), element) != m_items.end();
+}
+
+// ---- containers
+
+CalendarElementGroup::~CalendarElementGroup()
+{
+    for (CalendarElement* child : m_children)
+        child->Release();
+}
+
+int CalendarElementGroup::AddChild(CalendarElement* child)
+{
+    child->AddRef();
+    m_children.push_back(child);
+    return static_cast<int>(m_children.size()) - 1;
+}
+
+CalendarElement* CalendarElementGroup::GetChild(int index) const
+{
+    if (index < 0 || index >= ChildCount())
+        return nullptr;
+    return m_children[static_cast<size_t>(index)];
+}
+
+void CalendarElementGroup::CollectChildren(CalendarElementList& list, bool recursive) const
+{
+    for (CalendarElement* child : m_children) {
+        list.Add(child);
+        if (recursive && child->IsContainer())
+            static_cast<CalendarElementGroup*>(child)->CollectChildren(list, true);
+    }
+}
+
+BOOL CalendarElementGroup::Animate(CellMover* mover)
+{
+    BOOL changed = CalendarElement::Animate(mover);
+    for (CalendarElement* child : m_children)
+        if (child->Animate(mover))
+            changed = TRUE;
+    return changed;
+}
+
+BOOL CalendarElementGroup::Collect(CalendarLayout* layout, const RECT& rect, CalendarElementList& list)
+{
+    CalendarElement::Collect(layout, rect, list);
+    for (CalendarElement* child : m_children)
+        child->Collect(layout, rect, list);
+    return list.Count() > 0;
+}
+
+CalendarElement* CalendarElementGroup::Find(CalendarLayout* layout, POINT point)
+{
+    if (CalendarElement* self = CalendarElement::Find(layout, point))
+        return self;
+    for (CalendarElement* child : m_children)
+        if (CalendarElement* found = child->Find(layout, point))
+            return found;
+    return nullptr;
+}
+
+void CalendarElementGroup::Layout(CalendarLayout* layout)
+{
+    if (!layout)
+        return;
+    switch (GetKind()) {
+    case CalendarKind::Year: layout->LayoutYear(static_cast<CalendarYearElement*>(this)); break;
+    case CalendarKind::Month: layout->LayoutMonth(static_cast<CalendarMonthElement*>(this)); break;
+    default: layout->LayoutDay(static_cast<CalendarDayElement*>(this)); break;
+    }
+    for (CalendarElement* child : m_children)
+        child->Layout(layout);
+}
+
+void CalendarElementGroup::Draw(CalendarLayout* layout)
+{
+    if (!layout)
+        return;
+    switch (GetKind()) {
+    case CalendarKind::Year: layout->DrawYear(static_cast<CalendarYearElement*>(this)); break;
+    case CalendarKind::Month: layout->DrawMonth(static_cast<CalendarMonthElement*>(this)); break;
+    default: layout->DrawDay(static_cast<CalendarDayElement*>(this)); break;
+    }
+    for (CalendarElement* child : m_children)
+        child->Draw(layout);
+}
+
+DWORD CalendarElementGroup::ChangeFlags(DWORD set, DWORD clear, DWORD toggle)
+{
+    const DWORD flags = CalendarElement::ChangeFlags(set, clear, toggle);
+    for (CalendarElement* child : m_children)
+        child->ChangeFlags(set, clear, toggle);
+    return flags;
+}
+
+// ---- the kinds
+
+CalendarYearElement::CalendarYearElement(int year) : CalendarElementGroup(nullptr), m_year(year)
+{
+    for (int month = 1; month <= 12; ++month)
+        AddChild(new CalendarMonthElement(this, month));
+}
+
+CalendarMonthElement* CalendarYearElement::GetMonth(int month) const
+{
+    return static_cast<CalendarMonthElement*>(GetChild(month - 1));
+}
+
+CalendarDayElement* CalendarYearElement::GetDay(int month, int day) const
+{
+    CalendarMonthElement* element = GetMonth(month);
+    return element ? element->GetDay(day) : nullptr;
+}
+
+CalendarMonthElement::CalendarMonthElement(CalendarYearElement* year, int month)
+    : CalendarElementGroup(year), m_month(month)
+{
+    const int y = year->GetYear();
+    m_firstWeekday = WeekdayOf(y, month, 1);
+    m_days = DaysInMonth(y, month);
+    m_weekRows = WeekRows(m_firstWeekday, m_days, HolidayCalendar::GetInstance().GetFirstDayOfWeek());
+    SYSTEMTIME first {};
+    first.wYear = 2000;
+    first.wMonth = static_cast<WORD>(month);
+    first.wDay = 1;
+    char name[256] = {};
+    if (GetDateFormat(LOCALE_USER_DEFAULT, 0, &first, "MMMM", name, sizeof name) > 0)
+        m_name = name;
+    int dayOfYear = 0;
+    for (int m = 1; m < month; ++m)
+        dayOfYear += DaysInMonth(y, m);
+    for (int day = 1; day <= m_days; ++day)
+        AddChild(new CalendarDayElement(this, day, dayOfYear + day - 1));
+}
+
+int CalendarMonthElement::GetYear() const { return static_cast<CalendarYearElement*>(m_parent)->GetYear(); }
+
+CalendarDayElement* CalendarMonthElement::GetDay(int day) const
+{
+    return static_cast<CalendarDayElement*>(GetChild(day - 1));
+}
+
+CalendarDayElement::CalendarDayElement(CalendarMonthElement* month, int day, int dayOfYear)
+    : CalendarElementGroup(month), m_day(day), m_dayOfYear(dayOfYear)
+{
+    const int year = month->GetYear();
+    m_weekday = (month->GetFirstWeekday() + day - 1) % 7;
+    if (RuleList* rules = HolidayCalendar::GetInstance().GetRulesForDate(year, month->GetMonth(), day)) {
+        for (int i = 0; i < rules->GetCount(); ++i) {
+            const DateRule* rule = rules->GetAt(i);
+            if (!rule)
+                continue;
+            if (rule->IsHoliday())
+                m_holiday = true;
+            const char* name = rule->GetName();
+            if (name && *name) {
+                if (!m_holidayText.empty())
+                    m_holidayText += "\n";
+                m_holidayText += name;
+            }
+        }
+    }
+}
+
+int CalendarDayElement::GetYear() const { return GetMonthElement()->GetYear(); }
+
+int CalendarDayElement::GetMonth() const { return GetMonthElement()->GetMonth(); }
+
+void CalendarDayElement::SetCurrentPhoto(int index)
+{
+    const int count = ChildCount();
+    m_currentPhoto = count > 0 ? ((index % count) + count) % count : 0;
+}
+
+CalendarElement* CalendarDayElement::Find(CalendarLayout* layout, POINT point)
+{
+    // A photo under the point wins over its day.
+    CalendarElement* self = CalendarElement::Find(layout, point);
+    for (CalendarElement* child : m_children)
+        if (CalendarElement* found = child->Find(layout, point))
+            return found;
+    return self;
+}
+
+CalendarPhotoElement::CalendarPhotoElement(CalendarDayElement* day, WrapCore* item, int index, const SYSTEMTIME& date)
+    : CalendarElement(day), m_item(item), m_index(index), m_date(date)
+{
+    if (m_item)
+        m_item->AddRef();
+}
+
+CalendarPhotoElement::~CalendarPhotoElement()
+{
+    if (m_item)
+        m_item->Release();
+}
