@@ -12,16 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-int DaysInMonth(int year, int month)
-{
-    static const int kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    if (month < 1 || month > 12)
-        return 0;
-    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
-        return 29;
-    return kDays[month - 1];
-}
-
 int WeekdayOf(int year, int month, int day)
 {
     return COleDateTime(year, month, day, 0, 0, 0).GetDayOfWeek() - 1;

@@ -9,6 +9,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "calendar/CalendarMath.h"
 #include "wintypes.h"
 
 #include <string>
@@ -26,8 +27,6 @@ constexpr DWORD Day = 0x80000004;
 constexpr DWORD Photo = 5;
 } // namespace CalendarKind
 
-// Gregorian month length.
-int DaysInMonth(int year, int month);
 // 0 Sunday .. 6 Saturday.
 int WeekdayOf(int year, int month, int day);
 // The rows of a month's calendar page when weeks start on `firstDayOfWeek`.

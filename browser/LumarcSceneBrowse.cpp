@@ -9,8 +9,12 @@
 #include "app/shared/NavigationHistory.h"
 #include "app/shared/SceneManager.h"
 #include "browser/CalendarBarWnd.h"
+#include "browser/CalendarLayouts.h"
 #include "browser/CalendarViewWnd.h"
 #include "browser/ContextMenuBuilder.h"
+#include "browser/KeywordBarWnd.h"
+#include "browser/KeywordChooserDlg.h"
+#include "browser/UILinkBar.h"
 #include "browser/NameDialogs.h"
 #include "browser/UICategoryBar.h"
 #include "browser/UIShellFolderCtrl.h"
@@ -297,6 +301,18 @@ void LumarcSceneBrowse::CreateThumbnailList()
 
 void LumarcSceneBrowse::CreateDatePanes()
 {
+    auto tree = std::make_unique<BrowserKeywordTree>();
+    if (tree->Create(CRect(0, 0, 0, 0), this, 0, TRUE)) {
+        tree->RequestKeywords();
+        m_keywordTree = tree.release();
+    }
+    auto keywordWindow = std::make_unique<KeywordWnd>();
+    const int width = 2 * 200;
+    if (keywordWindow->Create(CRect(0, 0, width, 49), this, 0)) {
+        keywordWindow->EnableNewButton(FALSE);
+        keywordWindow->EnableDeleteButton(FALSE);
+        m_keywordWindow = keywordWindow.release();
+    }
     auto bar = std::make_unique<CalendarBarWnd>();
     if (bar->Create(CRect(0, 0, 0, 0), this, 0))
         m_calendarBar = bar.release();
@@ -307,6 +323,9 @@ void LumarcSceneBrowse::CreateDatePanes()
         VLMainFrm::RegisterCommandWindow(view->m_hWnd);
         m_calendarView = view.release();
     }
+    auto links = std::make_unique<UILinkBar>();
+    if (links->Create(CRect(0, 0, 100, UILinkItem::kHeight), this, 0))
+        m_linkBar = links.release();
 }
 
 void LumarcSceneBrowse::ShowPane(CWnd* pane, bool shown)
@@ -353,6 +372,12 @@ void LumarcSceneBrowse::CreateSplitter()
     if (m_shellTree)
         splitter->AddPaneWithMargins(m_shellTree, kAnchorStretchWidth | kAnchorStretchHeight, 0, 0, 26, 0, 0, TRUE,
                                      kPaneFrameColor);
+    if (m_keywordTree)
+        splitter->AddPaneWithMargins(m_keywordTree, kAnchorStretchWidth | kAnchorStretchHeight, 0, 0, 26, 0, 50, TRUE,
+                                     kPaneFrameColor);
+    if (m_keywordWindow)
+        splitter->AddPaneWithMargins(m_keywordWindow, kAnchorStretchWidth | kAnchorFollowBottom, 0, 0, 0, 0, 0, TRUE,
+                                     kPaneFrameColor);
     if (m_calendarBar)
         splitter->AddPaneWithMargins(m_calendarBar, kAnchorStretchWidth | kAnchorStretchHeight, 0, 0, 26, 0, 0, TRUE,
                                      kPaneFrameColor);
@@ -362,18 +387,22 @@ void LumarcSceneBrowse::CreateSplitter()
         splitter->AddPaneWithMargins(m_viewModeHeader, kAnchorStretchWidth, 1, 0, 0, 0, 0, FALSE, 0);
     if (m_deviceTree)
         splitter->AddPaneWithMargins(m_deviceTree, kAnchorStretchWidth | kAnchorStretchHeight, 0, 0, 26, 0, 0, TRUE,
-                                     0xAFB3B1);
+                                     kPaneFrameColor);
     if (m_thumbnailList)
         splitter->AddPaneWithMargins(m_thumbnailList, kAnchorStretchWidth | kAnchorStretchHeight, 1, 0, 25, 0, 21,
                                      FALSE, 0);
     if (m_calendarView)
         splitter->AddPaneWithMargins(m_calendarView, kAnchorStretchWidth | kAnchorStretchHeight, 1, 0, 25, 0, 21,
                                      FALSE, 0);
+    if (m_linkBar)
+        splitter->AddPaneWithMargins(m_linkBar, kAnchorStretchWidth | kAnchorFollowBottom, 1, 0, 0, 0, 0, FALSE, 0);
     m_splitter = splitter.release();
     // The panes are children of the scene, drawn over the splitter.
     for (CWnd* pane : { static_cast<CWnd*>(m_shellTree), static_cast<CWnd*>(m_categoryBar),
                         static_cast<CWnd*>(m_viewModeHeader), static_cast<CWnd*>(m_thumbnailList),
                         static_cast<CWnd*>(m_calendarView), static_cast<CWnd*>(m_calendarBar),
+                        static_cast<CWnd*>(m_keywordTree), static_cast<CWnd*>(m_keywordWindow),
+                        static_cast<CWnd*>(m_linkBar),
                         static_cast<CWnd*>(m_deviceTree) })
         if (pane && pane->m_hWnd)
             ::SetWindowPos(pane->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -409,6 +438,9 @@ void LumarcSceneBrowse::OnDestroy()
     DestroyChild(m_thumbnailList);
     DestroyChild(m_calendarView);
     DestroyChild(m_calendarBar);
+    DestroyChild(m_keywordTree);
+    DestroyChild(m_keywordWindow);
+    DestroyChild(m_linkBar);
     DestroyChild(m_viewModeHeader);
     DestroyChild(m_categoryBar);
     DestroyChild(m_deviceTree);
@@ -452,6 +484,8 @@ void LumarcSceneBrowse::ShowKeywordPane()
     ShowDeviceTree(false);
     ShowPane(m_shellTree, false);
     ShowPane(m_calendarBar, false);
+    ShowPane(m_keywordTree, true);
+    ShowPane(m_keywordWindow, true);
 }
 
 void LumarcSceneBrowse::ShowExplorerPane()
@@ -461,6 +495,8 @@ void LumarcSceneBrowse::ShowExplorerPane()
     ShowDeviceTree(false);
     ShowPane(m_shellTree, true);
     ShowPane(m_calendarBar, false);
+    ShowPane(m_keywordTree, false);
+    ShowPane(m_keywordWindow, false);
 }
 
 void LumarcSceneBrowse::ShowCalendarPane()
@@ -470,6 +506,8 @@ void LumarcSceneBrowse::ShowCalendarPane()
     ShowDeviceTree(false);
     ShowPane(m_shellTree, false);
     ShowPane(m_calendarBar, true);
+    ShowPane(m_keywordTree, false);
+    ShowPane(m_keywordWindow, false);
 }
 
 void LumarcSceneBrowse::ShowPeripheralPane()
@@ -479,6 +517,8 @@ void LumarcSceneBrowse::ShowPeripheralPane()
     ShowDeviceTree(true);
     ShowPane(m_shellTree, false);
     ShowPane(m_calendarBar, false);
+    ShowPane(m_keywordTree, false);
+    ShowPane(m_keywordWindow, false);
 }
 
 void LumarcSceneBrowse::ShowThumbnailList()
@@ -562,6 +602,18 @@ int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::v
         } else if (type == FinderType::Keyword) {
             ShowKeywordPane();
             ShowThumbnailList();
+            if (m_keywordTree)
+                m_keywordTree->SelectByUri(uri);
+            if (m_keywordWindow) {
+                std::string reason;
+                DbManager* library = DbManager::Instance();
+                m_keywordWindow->EnableNewButton(std::strstr(uri, "KEY://") && library->CanAddChildKeyword(uri, reason));
+                KeywordBarItem* current = m_keywordTree
+                    ? static_cast<KeywordBarItem*>(m_keywordTree->GetSelectedItem())
+                    : nullptr;
+                m_keywordWindow->EnableDeleteButton(current
+                                                    && library->IsNotReservedKeywordName(current->GetName().GetString()));
+            }
         } else if (type == FinderType::Calendar) {
             auto* calendar = static_cast<WrapCoreFinderCalendar*>(finder);
             ShowCalendarPane();
@@ -706,13 +758,59 @@ void LumarcSceneBrowse::UpdateToolbar(int selected)
 
 LRESULT LumarcSceneBrowse::OnItemPicked(WPARAM wParam, LPARAM)
 {
+    UpdateLinkBar(static_cast<int>(wParam));
     UpdateToolbar(static_cast<int>(wParam));
     return 0;
+}
+
+void LumarcSceneBrowse::UpdateLinkBar(int selected)
+{
+    if (!m_linkBar || !m_currentView)
+        return;
+    const bool calendar = m_calendarView && m_currentView == m_calendarView;
+    if (selected == 0) {
+        if (!calendar) {
+            m_linkBar->Clear();
+            return;
+        }
+        const CalendarLayout* layout = m_calendarView->GetCurrentLayout();
+        if (!layout) {
+            m_linkBar->Clear();
+            return;
+        }
+        switch (m_calendarView->GetLevel()) {
+        case 0: m_linkBar->Rebuild(nullptr, layout->GetYear(), -1, -1, UILinkBar::kYearLinks); break;
+        case 1: m_linkBar->Rebuild(nullptr, layout->GetYear(), layout->GetMonth(), -1, UILinkBar::kMonthLinks); break;
+        default:
+            m_linkBar->Rebuild(nullptr, layout->GetYear(), layout->GetMonth(), layout->GetDay(), UILinkBar::kDayLinks);
+            break;
+        }
+        return;
+    }
+    WrapCoreList photos;
+    WrapCoreList all;
+    m_currentView->GetSelectedAll(&all);
+    for (const WrapCoreRef& item : all)
+        if (!PhotoListView::IsContainer(item.Get()))
+            photos.Add(item.Get());
+    UINT flags = 0;
+    if (calendar)
+        flags = 0x53;
+    else if (m_keywordTree && m_keywordTree->IsWindowEnabled())
+        flags = 0x63;
+    m_linkBar->Rebuild(&photos, -1, -1, -1, flags);
 }
 
 BOOL LumarcSceneBrowse::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const HWND from = reinterpret_cast<HWND>(lParam);
+    // The keyword window's buttons report their clicks with 0 and their window.
+    if (from && m_keywordWindow && LOWORD(wParam) == 0) {
+        if (from == m_keywordWindow->GetNewButtonWindow())
+            return static_cast<BOOL>(SendMessage(WM_COMMAND, ID_NEW_KEYWORD, 0));
+        if (from == m_keywordWindow->GetDeleteButtonWindow())
+            return static_cast<BOOL>(SendMessage(WM_COMMAND, ID_DELETE_KEYWORD, 0));
+    }
     if (from) {
         for (const auto& entry : m_toolbar) {
             if (!entry->button->m_hWnd || entry->button->m_hWnd != from)
@@ -1030,7 +1128,12 @@ LRESULT LumarcSceneBrowse::OnTreeItemChosen(WPARAM wParam, LPARAM)
     if (OnDeviceTreeChosen(static_cast<int>(wParam)))
         return 0;
     // The pane's own location counts, never the message's text.
-    if (m_calendarBar && m_calendarBar->IsWindowEnabled()) {
+    if (m_keywordTree && m_keywordTree->IsWindowEnabled()) {
+        const std::string uri = m_keywordTree->GetCurrentUri();
+        if (!uri.empty())
+            Navigate(uri.c_str(), TRUE, nullptr);
+        ShowThumbnailList();
+    } else if (m_calendarBar && m_calendarBar->IsWindowEnabled()) {
         const std::string uri = m_calendarBar->GetCurrentUri();
         Navigate(uri.empty() ? nullptr : uri.c_str(), TRUE, nullptr);
         ShowCalendarView();

@@ -26,8 +26,11 @@
 #include <vector>
 
 class ExternalApps;
+class BrowserKeywordTree;
 class CalendarBarWnd;
 class CalendarViewWnd;
+class KeywordWnd;
+class UILinkBar;
 class NavigationHistory;
 class PhotoListView;
 class UICategoryBar;
@@ -65,6 +68,9 @@ public:
     UIThumbnailListWnd* GetThumbnailList() const { return m_thumbnailList; }
     CalendarViewWnd* GetCalendarView() const { return m_calendarView; }
     CalendarBarWnd* GetCalendarBar() const { return m_calendarBar; }
+    BrowserKeywordTree* GetKeywordTree() const { return m_keywordTree; }
+    KeywordWnd* GetKeywordWindow() const { return m_keywordWindow; }
+    UILinkBar* GetLinkBar() const { return m_linkBar; }
     void ShowCalendarView();
     UICategoryBar* GetCategoryBar() const { return m_categoryBar; }
     UITreeCtrlDirPeriBrowseFiles* GetDeviceTree() const { return m_deviceTree; }
@@ -133,6 +139,7 @@ private:
     // nothing of it.
     void RevealInShellTree(const char* path);
     void CreateDatePanes();
+    void UpdateLinkBar(int selected);
     // Enables and shows the pane, or disables and hides it.
     static void ShowPane(CWnd* pane, bool shown);
     void UpdateHistoryButtons(WrapCoreFinder* finder);
@@ -176,6 +183,9 @@ private:
     UIThumbnailListWnd* m_thumbnailList { nullptr };
     CalendarViewWnd* m_calendarView { nullptr };
     CalendarBarWnd* m_calendarBar { nullptr };
+    BrowserKeywordTree* m_keywordTree { nullptr };
+    KeywordWnd* m_keywordWindow { nullptr };
+    UILinkBar* m_linkBar { nullptr };
     int m_displayMode { 0 };
     UISplitterWnd* m_splitter { nullptr };
     UICategoryBar* m_categoryBar { nullptr };

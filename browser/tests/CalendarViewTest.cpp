@@ -1,0 +1,400 @@
+#include "browser/CalendarViewWnd.h"
+
+#include "BrowserTestSupport.h"
+#include "browser/CalendarLayouts.h"
+#include "browser/ContextMenuBuilder.h"
+#include "calendar/HolidayCalendar.h"
+#include "env/PrivateMessages.h"
+#include "photodb/DateRecords.h"
+#include "photodb/DbManager.h"
+#include "photodb/PhotoRow.h"
+#include "photodb/RecordRef.h"
+#include "render/WrapCore.h"
+#include "render/WrapCoreList.h"
+#include "uikit/tests/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using browsertest::RecordingFrame;
+
+namespace {
+
+FILETIME At(int year, int month, int day, int hour = 12, int minute = 0)
+{
+    SYSTEMTIME time {};
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    time.wHour = static_cast<WORD>(hour);
+    time.wMinute = static_cast<WORD>(minute);
+    FILETIME out {};
+    SystemTimeToFileTime(&time, &out);
+    return out;
+}
+
+// Library rows for photos taken at the given times; the files are real JPEGs.
+class DatedPhotos {
+public:
+    explicit DatedPhotos(const char* name) : m_folder(name) { }
+    std::string Add(const FILETIME& date, BYTE shade = 120)
+    {
+        const std::string path = m_folder / ("p" + std::to_string(m_rows.size() + 1) + ".JPG");
+        browsertest::WriteJpeg(path, 160, 120, shade);
+        PhotoRow row;
+        row.FullPath = path;
+        row.PhotoDate = date;
+        row.CreateDate = date;
+        row.FileSize = 1000;
+        m_rows.push_back(row);
+        return path;
+    }
+    bool Store() { return DbManager::Instance()->AddPhotoRows(m_rows, FALSE) != FALSE; }
+    const std::string& Folder() const { return m_folder.path(); }
+
+private:
+    TempDir m_folder;
+    std::vector<PhotoRow> m_rows;
+};
+
+int PhotosOfYear(const CalendarYearElement* year)
+{
+    int count = 0;
+    for (int m = 1; m <= 12; ++m)
+        for (int d = 1; d <= DaysInMonth(year->GetYear(), m); ++d)
+            count += year->GetDay(m, d)->ChildCount();
+    return count;
+}
+
+class CalendarViewTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 700;
+    static constexpr int kHeight = 480;
+
+    void SetUp() override
+    {
+        HolidayCalendar::ReplaceInstance(
+            std::make_unique<HolidayCalendar>(LUM_SOURCE_DIR "/app/install/holidays.txt", m_noUserRules.path() + "/none.txt"));
+        ASSERT_TRUE(m_frame.Make(kWidth, kHeight));
+        m_view = std::make_unique<CalendarViewWnd>();
+        ASSERT_TRUE(m_view->Create(CRect(0, 0, kWidth, kHeight), &m_frame, 1));
+        lum::user::PumpUntilIdle();
+    }
+    void TearDown() override
+    {
+        if (m_view && m_view->GetSafeHwnd())
+            m_view->DestroyWindow();
+        m_view.reset();
+        lum::user::PumpUntilIdle();
+        HolidayCalendar::ReplaceInstance(nullptr);
+    }
+    CalendarViewWnd& View() { return *m_view; }
+    void WaitForReplies()
+    {
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return View().GetPendingRequestCount() == 0; }));
+    }
+    // Ticks until nothing moves, so that every element sits at its place.
+    void Settle()
+    {
+        for (int i = 0; i < 200 && View().TickNow(); ++i)
+            lum::user::PumpUntilIdle();
+        lum::user::PumpUntilIdle();
+    }
+    POINT Centre(const RECT& r) const { return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 }; }
+    std::vector<std::pair<WPARAM, LPARAM>> DaysChosen() const
+    {
+        std::vector<std::pair<WPARAM, LPARAM>> out;
+        for (const auto& entry : m_frame.Entries())
+            if (entry.message == WM_CALENDAR_DAY_CHOSEN)
+                out.emplace_back(entry.wParam, entry.lParam);
+        return out;
+    }
+    void RightClick(POINT client)
+    {
+        const POINT screen = browsertest::ToScreen(View().m_hWnd, client);
+        lum::user::InjectMouse(WM_MOUSEMOVE, screen);
+        lum::user::InjectMouse(WM_RBUTTONDOWN, screen, MK_RBUTTON);
+        lum::user::InjectMouse(WM_RBUTTONUP, screen);
+        lum::user::PumpUntilIdle();
+    }
+
+    uitest::PrivateRegistry m_registry;
+    TempDir m_noUserRules { "calendar-rules" };
+    RecordingFrame m_frame { WM_ITEM_PICKED, WM_CALENDAR_DAY_CHOSEN };
+    std::unique_ptr<CalendarViewWnd> m_view;
+};
+
+TEST(CalendarElements, MonthLengthsAndWeekRows)
+{
+    EXPECT_EQ(DaysInMonth(2004, 2), 29);
+    EXPECT_EQ(DaysInMonth(1900, 2), 28);
+    EXPECT_EQ(DaysInMonth(2000, 2), 29);
+    EXPECT_EQ(DaysInMonth(2003, 12), 31);
+    struct Case {
+        int weekdayOfFirst, days, firstDayOfWeek, rows;
+    } cases[] = {
+        { 0, 31, 1, 6 }, // a 31-day month from a Sunday, weeks from Monday
+        { 0, 31, 0, 5 }, // the same with weeks from Sunday
+        { 0, 28, 0, 4 }, // February from a Sunday fills four rows exactly
+        { 6, 30, 0, 6 }, // from a Saturday, 30 days
+        { 1, 28, 1, 4 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WeekRows(c.weekdayOfFirst, c.days, c.firstDayOfWeek), c.rows)
+            << c.weekdayOfFirst << " " << c.days << " " << c.firstDayOfWeek;
+    // August 2021 began on a Sunday: with Monday first it needs six rows.
+    HolidayCalendar::GetInstance().SetFirstDayOfWeek(1);
+    CalendarYearElement* year = new CalendarYearElement(2021);
+    year->AddRef();
+    EXPECT_EQ(year->GetMonth(8)->GetWeekRows(), 6);
+    EXPECT_EQ(year->GetMonth(8)->GetFirstWeekday(), 0);
+    year->Destroy();
+    HolidayCalendar::GetInstance().SetFirstDayOfWeek(0);
+}
+
+TEST_F(CalendarViewTest, AYearIsFetchedOnceFromItsFirstToItsLastMoment)
+{
+    DatedPhotos photos("calendar-range");
+    photos.Add(At(1990, 12, 31, 23, 59)); // the year before
+    photos.Add(At(1991, 1, 1, 0, 0));
+    photos.Add(At(1991, 7, 14, 9, 30));
+    photos.Add(At(1991, 12, 31, 23, 59));
+    photos.Add(At(1992, 1, 1, 0, 0)); // the year after
+    ASSERT_TRUE(photos.Store());
+
+    View().Navigate(1991, 0, 0);
+    EXPECT_EQ(View().GetSubmittedRequestCount(), 1);
+    WaitForReplies();
+    ASSERT_NE(View().GetYearElement(), nullptr);
+    EXPECT_EQ(PhotosOfYear(View().GetYearElement()), 3);
+    EXPECT_EQ(View().GetYearElement()->GetDay(1, 1)->ChildCount(), 1);
+    EXPECT_EQ(View().GetYearElement()->GetDay(12, 31)->ChildCount(), 1);
+
+    // Another date of the shown year costs no query.
+    View().Navigate(1991, 7, 0);
+    View().Navigate(1991, 7, 14);
+    EXPECT_EQ(View().GetSubmittedRequestCount(), 1);
+    EXPECT_EQ(View().GetLevel(), 2);
+    EXPECT_EQ(View().Count(), 1);
+}
+
+TEST_F(CalendarViewTest, RepliesThatAreNotPendingOrOfAnotherNameAreIgnored)
+{
+    DatedPhotos photos("calendar-foreign");
+    photos.Add(At(1993, 3, 3));
+    ASSERT_TRUE(photos.Store());
+    View().Navigate(1993, 3, 0);
+    WaitForReplies();
+    ASSERT_EQ(PhotosOfYear(View().GetYearElement()), 1);
+
+    // A search the view never asked for, answered: it adds nothing.
+    const FILETIME from = At(1993, 1, 1, 0), to = At(1994, 1, 1, 0);
+    RecordRef<SearchWithPhotoDate> stranger(new SearchWithPhotoDate(&from, &to));
+    ASSERT_TRUE(DbManager::Instance()->Submit(stranger.Get(), nullptr, TRUE));
+    View().SendMessage(WM_DB_COMMAND_DONE, reinterpret_cast<WPARAM>("SearchWithPhotoDate"),
+                       reinterpret_cast<LPARAM>(stranger.Get()));
+    View().SendMessage(WM_DB_COMMAND_DONE, reinterpret_cast<WPARAM>("GetPhotoData"),
+                       reinterpret_cast<LPARAM>(stranger.Get()));
+    EXPECT_EQ(PhotosOfYear(View().GetYearElement()), 1);
+}
+
+TEST_F(CalendarViewTest, TwoSearchesOfTheSameYearAddItsPhotosOnce)
+{
+    DatedPhotos photos("calendar-twice");
+    photos.Add(At(1994, 5, 1, 10));
+    photos.Add(At(1994, 5, 1, 11));
+    ASSERT_TRUE(photos.Store());
+    View().Navigate(1994, 5, 0);
+    // Before the first answer, another window changed the library: the view
+    // builds the year again and searches again, with the first search still
+    // on its way.
+    HWND other = m_frame.m_hWnd;
+    View().SendMessage(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(other), 0);
+    EXPECT_EQ(View().GetSubmittedRequestCount(), 2);
+    WaitForReplies();
+    EXPECT_EQ(View().GetYearElement()->GetDay(5, 1)->ChildCount(), 2);
+}
+
+TEST_F(CalendarViewTest, ItsOwnIndexChangeIsIgnored)
+{
+    View().Navigate(1995, 1, 0);
+    WaitForReplies();
+    View().SendMessage(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(View().m_hWnd), 0);
+    EXPECT_EQ(View().GetSubmittedRequestCount(), 1);
+    View().SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    EXPECT_EQ(View().GetSubmittedRequestCount(), 2) << "a change from elsewhere fetches the year again";
+    EXPECT_EQ(View().GetLevel(), 1) << "and keeps the level";
+    WaitForReplies();
+}
+
+TEST_F(CalendarViewTest, ClicksGoDownALevelAndReportTheDate)
+{
+    DatedPhotos photos("calendar-clicks");
+    photos.Add(At(1996, 3, 10, 8), 60);
+    photos.Add(At(1996, 3, 10, 15), 200);
+    ASSERT_TRUE(photos.Store());
+    View().Navigate(1996, 0, 0);
+    WaitForReplies();
+    Settle();
+    browsertest::SaveShot(View().m_hWnd, "calendar-year-1996");
+
+    // A month of the year level.
+    browsertest::Click(View().m_hWnd, Centre(View().GetYearElement()->GetMonth(3)->m_current));
+    ASSERT_EQ(DaysChosen().size(), 1u);
+    EXPECT_EQ(DaysChosen()[0], std::make_pair(WPARAM(1996), LPARAM(3)));
+    EXPECT_EQ(View().GetLevel(), 1);
+    Settle();
+    browsertest::SaveShot(View().m_hWnd, "calendar-month-1996-03");
+
+    // A grey day of the next month moves the page without a day.
+    CalendarDayElement* april = View().GetYearElement()->GetDay(4, 1);
+    ASSERT_GT(april->m_current.bottom, 0) << "the first of April shows below March";
+    browsertest::Click(View().m_hWnd, Centre(april->m_current));
+    ASSERT_EQ(DaysChosen().size(), 2u);
+    EXPECT_EQ(DaysChosen()[1], std::make_pair(WPARAM(1996), LPARAM(4)));
+    EXPECT_EQ(View().GetLevel(), 1);
+    EXPECT_EQ(View().GetMonthLayout()->GetMonth(), 4);
+
+    // Back to March, then a day of it.
+    View().Navigate(1996, 3, 0);
+    Settle();
+    browsertest::Click(View().m_hWnd, Centre(View().GetYearElement()->GetDay(3, 10)->m_current));
+    ASSERT_EQ(DaysChosen().size(), 3u);
+    EXPECT_EQ(DaysChosen()[2], std::make_pair(WPARAM(1996), LPARAM(3 | (10 << 16))));
+    EXPECT_EQ(View().GetLevel(), 2);
+    Settle();
+    browsertest::SaveShot(View().m_hWnd, "calendar-day-1996-03-10");
+
+    // A right click on a photo keeps the level; on empty space it goes up.
+    auto* photo = static_cast<CalendarPhotoElement*>(View().GetYearElement()->GetDay(3, 10)->GetChild(0));
+    View().SetContextMenuBuilder(nullptr);
+    RightClick(Centre(photo->m_current));
+    EXPECT_EQ(View().GetLevel(), 2);
+    EXPECT_EQ(View().GetSelection().Count(), 1);
+    RightClick(POINT { kWidth - 30, kHeight - 10 });
+    EXPECT_EQ(View().GetLevel(), 1);
+    ASSERT_EQ(DaysChosen().size(), 4u);
+    EXPECT_EQ(DaysChosen()[3], std::make_pair(WPARAM(1996), LPARAM(3)));
+    RightClick(POINT { 20, 40 });
+    EXPECT_EQ(View().GetLevel(), 0);
+    RightClick(POINT { 20, 40 });
+    EXPECT_EQ(View().GetLevel(), 0) << "the year level is the top";
+    EXPECT_EQ(DaysChosen().size(), 5u);
+}
+
+TEST_F(CalendarViewTest, TheYearLevelPaintsTheMonthGridWithinItsPositions)
+{
+    View().Navigate(1997, 0, 0);
+    WaitForReplies();
+    Settle();
+    // January 1997 began on a Wednesday: positions 0-2 and 34-36 are outside
+    // the month, positions 37-41 are never painted.
+    const CalendarMonthElement* january = View().GetYearElement()->GetMonth(1);
+    const RECT& r = january->m_current;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    auto cellCentre = [&](int p) {
+        const int c = p % 7, row = p / 7;
+        return POINT { r.left + (c * w / 7 + (c + 1) * w / 7) / 2, r.top + (row * h / 6 + (row + 1) * h / 6) / 2 };
+    };
+    const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(View().m_hWnd);
+    auto colour = [&](POINT p) {
+        const uint32_t v = shown.At(p.x, p.y);
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    };
+    EXPECT_EQ(colour(cellCentre(0)), CalendarColors::kOutsideMonth);
+    EXPECT_EQ(colour(cellCentre(36)), CalendarColors::kOutsideMonth);
+    EXPECT_EQ(colour(cellCentre(37)), RGB(255, 255, 255)) << "position 37 stays white";
+    EXPECT_EQ(colour(cellCentre(3)), CalendarColors::kDayCell[0]) << "1 January is a holiday";
+    EXPECT_EQ(colour(cellCentre(4)), CalendarColors::kDayCell[4]) << "2 January, a Thursday";
+    browsertest::SaveShot(View().m_hWnd, "calendar-year-1997");
+}
+
+TEST_F(CalendarViewTest, TheDayLevelRowsFollowTheHoursOfItsPhotos)
+{
+    DatedPhotos photos("calendar-hours");
+    photos.Add(At(1998, 6, 1, 0, 5));
+    photos.Add(At(1998, 6, 1, 23, 40));
+    for (int i = 0; i < 3; ++i)
+        photos.Add(At(1998, 6, 2, 10, 10 * i), static_cast<BYTE>(60 * i));
+    ASSERT_TRUE(photos.Store());
+    View().MoveWindow(0, 0, 500, kHeight);
+    View().Navigate(1998, 6, 3);
+    WaitForReplies();
+    Settle();
+    EXPECT_EQ(View().GetDayLayout()->GetFirstHour(), 7);
+    EXPECT_EQ(View().GetDayLayout()->GetLastHour(), 21);
+    const RECT& seven = View().GetDayLayout()->GetHourRow(7);
+    EXPECT_EQ(seven.bottom - seven.top, 20) << "an empty hour";
+
+    View().Navigate(1998, 6, 1);
+    Settle();
+    EXPECT_EQ(View().GetDayLayout()->GetFirstHour(), 0);
+    EXPECT_EQ(View().GetDayLayout()->GetLastHour(), 23);
+    browsertest::SaveShot(View().m_hWnd, "calendar-day-1998-06-01");
+
+    // Three photos of one hour on 500 pixels: (500 - 52) / 126 = 3 columns,
+    // one row of 72 + 8.
+    View().Navigate(1998, 6, 2);
+    Settle();
+    EXPECT_EQ(View().GetDayLayout()->GetColumns(), 3);
+    const RECT& ten = View().GetDayLayout()->GetHourRow(10);
+    EXPECT_EQ(ten.bottom - ten.top, 80);
+    EXPECT_EQ(View().GetDayLayout()->GetCellSize().cx, 72);
+
+    // Display mode 1 makes the cells 108 pixels square; the same mode again changes nothing.
+    EXPECT_EQ(View().SetDisplayMode(1), 0);
+    EXPECT_EQ(View().GetDayLayout()->GetCellSize().cx, 108);
+    EXPECT_EQ(View().SetDisplayMode(1), 1);
+    Settle();
+    EXPECT_EQ(View().GetDayLayout()->GetColumns(), 2) << "(500 - 52) / 162";
+    browsertest::SaveShot(View().m_hWnd, "calendar-day-1998-06-02-large");
+}
+
+TEST_F(CalendarViewTest, DayLevelSelectionFollowsTheShootingOrder)
+{
+    DatedPhotos photos("calendar-select");
+    for (int i = 0; i < 4; ++i)
+        photos.Add(At(1999, 2, 3, 9, 5 + i), static_cast<BYTE>(40 + 50 * i));
+    ASSERT_TRUE(photos.Store());
+    View().Navigate(1999, 2, 3);
+    WaitForReplies();
+    Settle();
+    CalendarDayElement* day = View().GetYearElement()->GetDay(2, 3);
+    ASSERT_EQ(day->ChildCount(), 4);
+    auto centre = [&](int i) { return Centre(RECT(day->GetChild(i)->m_current)); };
+
+    browsertest::Click(View().m_hWnd, centre(3));
+    browsertest::Click(View().m_hWnd, centre(1), MK_SHIFT);
+    EXPECT_EQ(View().GetSelection().Count(), 3) << "the anchor, the clicked photo and the one between";
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(day->GetChild(i)->IsSelected()) << i;
+    EXPECT_FALSE(day->GetChild(0)->IsSelected());
+
+    browsertest::Click(View().m_hWnd, centre(2), MK_CONTROL);
+    EXPECT_FALSE(day->GetChild(2)->IsSelected()) << "Ctrl takes one photo out";
+    EXPECT_EQ(View().GetSelection().Count(), 2);
+
+    // A band from empty space replaces the selection with the photos it meets.
+    const RECT first = day->GetChild(0)->m_current;
+    browsertest::Press(View().m_hWnd, POINT { 20, first.top - 1 });
+    lum::user::InjectMouse(WM_MOUSEMOVE, browsertest::ToScreen(View().m_hWnd, centre(1)), MK_LBUTTON);
+    lum::user::PumpUntilIdle();
+    browsertest::Release(View().m_hWnd, centre(1));
+    EXPECT_EQ(View().GetSelection().Count(), 2);
+    EXPECT_TRUE(day->GetChild(0)->IsSelected());
+    EXPECT_TRUE(day->GetChild(1)->IsSelected());
+    Settle();
+    browsertest::SaveShot(View().m_hWnd, "calendar-day-selection");
+
+    WrapCoreList selected;
+    View().GetSelectedItems(&selected);
+    EXPECT_EQ(selected.Count(), 2);
+    // The third photo of the day, taken at 9:07, drags out under its time.
+    auto* third = static_cast<CalendarPhotoElement*>(day->GetChild(2));
+    EXPECT_EQ(CalendarViewWnd::DragFileName(third), "19990203-0907-003.JPG");
+}
+
+} // namespace
