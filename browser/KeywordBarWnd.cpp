@@ -235,11 +235,12 @@ LRESULT KeywordBarWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
                || std::strcmp(name, "DeleteKeywordRecord") == 0
                || std::strcmp(name, "DeleteKeywordListRecordByKeywordID") == 0
                || std::strcmp(name, "UpdateKeywordListUIOrderMulti") == 0) {
-        if (m_pendingId < 0) {
-            // The tree is current: the suite's other windows follow.
+        if (m_pendingId >= 0 && record->GetRequestId() == m_pendingId) {
+            // A change this tree asked for: the suite's other windows follow.
             BroadcastChange(m_hWnd);
         } else {
-            // The table on its way may predate the change: load it again.
+            // A change made elsewhere: load the table again and keep the
+            // chosen keyword by its name.
             TreeWndItem* selected = GetSelectedItem();
             m_reselectName = selected ? selected->GetText2().GetString() : "";
             ForgetItems();

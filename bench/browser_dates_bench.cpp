@@ -1,0 +1,220 @@
+// The calendar view over a library of 100,000 photos of one year, as a person
+// opens the year and walks through its months:
+//   query   from Navigate to the year's one date search answered and its
+//           photos filed into the view's days (100,000 items made);
+//   year    the first frame of the year level after the answer, and later
+//           frames once the shown photos have thumbnails (a tick's layout,
+//           animation and drawing into the back buffer, and the copy to the
+//           window);
+//   months  each month of the loaded year shown (Navigate and its first
+//           frame), with the number of date searches it cost.
+// Targets: the year level paints in under 50 ms after its one query; a month
+// of a loaded year costs no query.
+//
+// The run works in a home of its own (library, registry, caches), never the
+// user's.
+//
+//   browser_dates_bench [--photos N] [--keep DIR]
+#include "BenchPhotos.h"
+
+#include "browser/CalendarViewWnd.h"
+#include "photodb/DbManager.h"
+#include "photodb/PhotoRow.h"
+#include "render/DataCacheManager.h"
+#include "render/WrapCore.h"
+
+#include "afxwin.h"
+#include "env/RegKey.h"
+#include "kernel.h"
+#include "user.h"
+#include "user_harness.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace benchphotos;
+
+namespace {
+
+constexpr int kYear = 2010;
+constexpr int kSources = 16;
+
+void Pump() { lum::user::PumpUntilIdle(); }
+
+template <class Done> bool PumpUntil(Done done, double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        Pump();
+        Sleep(1);
+    }
+    return true;
+}
+
+// One frame: a tick that draws (the view is marked dirty first), then the
+// copy to the window.
+double FrameMs(CalendarViewWnd& view)
+{
+    view.OnOptionsChanged(FALSE);
+    const auto start = Clock::now();
+    view.TickNow();
+    view.UpdateWindow();
+    return Seconds(Clock::now() - start) * 1000;
+}
+
+void PrivateHome(const std::string& root)
+{
+    const std::string home = root + "/home";
+    for (const char* sub : { "", "/.config", "/.local/share", "/.cache", "/Pictures", "/run" })
+        std::filesystem::create_directories(home + sub);
+    std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+    setenv("XDG_PICTURES_DIR", (home + "/Pictures").c_str(), 1);
+    setenv("LUM_MACHINE_REGISTRY", (root + "/machine-registry.json").c_str(), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int count = 100000;
+    std::string keep;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--photos") && i + 1 < argc)
+            count = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
+            keep = argv[++i];
+    }
+    const std::string root = keep.empty() ? (std::filesystem::temp_directory_path() / "browser_dates_bench").string() : keep;
+    std::filesystem::remove_all(root + "/home");
+    std::filesystem::create_directories(root + "/photos");
+    PrivateHome(root);
+    lum::user::StartDisplay(argc, argv);
+
+    // A few small photos; every row of the library names one of them through
+    // a link of its own, so that the shown days get real thumbnails.
+    std::mt19937 rng(11);
+    for (int i = 0; i < kSources; ++i) {
+        const std::string path = root + "/source" + std::to_string(i) + ".jpg";
+        if (!std::filesystem::exists(path)) {
+            TImage photo = MakePhoto(rng, 320, 240);
+            TImageJPEG writer(85);
+            photo.SetImage(&writer, path.c_str());
+        }
+    }
+    std::vector<PhotoRow> rows;
+    rows.reserve(static_cast<size_t>(count));
+    SYSTEMTIME first {};
+    first.wYear = kYear;
+    first.wMonth = 1;
+    first.wDay = 1;
+    FILETIME start {};
+    SystemTimeToFileTime(&first, &start);
+    const ULONGLONG yearTicks = 365ULL * 24 * 3600 * 10000000ULL;
+    const ULONGLONG base = (static_cast<ULONGLONG>(start.dwHighDateTime) << 32) | start.dwLowDateTime;
+    for (int i = 0; i < count; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/photos/IMG_%06d.jpg", i);
+        const std::string path = root + name;
+        if (!std::filesystem::exists(path))
+            std::filesystem::create_symlink(root + "/source" + std::to_string(i % kSources) + ".jpg", path);
+        const ULONGLONG at = base + yearTicks / static_cast<ULONGLONG>(count) * static_cast<ULONGLONG>(i);
+        PhotoRow row;
+        row.FullPath = path;
+        row.PhotoDate.dwLowDateTime = static_cast<DWORD>(at);
+        row.PhotoDate.dwHighDateTime = static_cast<DWORD>(at >> 32);
+        row.CreateDate = row.PhotoDate;
+        row.FileSize = 20000;
+        rows.push_back(std::move(row));
+    }
+    DbManager* library = DbManager::Instance();
+    const auto filling = Clock::now();
+    for (size_t i = 0; i < rows.size(); i += 10000) {
+        const std::vector<PhotoRow> batch(rows.begin() + static_cast<long>(i),
+                                          rows.begin() + static_cast<long>(std::min(rows.size(), i + 10000)));
+        if (!library->AddPhotoRows(batch, FALSE)) {
+            std::fprintf(stderr, "browser_dates_bench: the library refused the photos\n");
+            return 1;
+        }
+    }
+    std::printf("browser_dates_bench: %d photos of %d in the library (filled in %.1f s)\n", count, kYear,
+                Seconds(Clock::now() - filling));
+    std::fflush(stdout);
+
+    CWnd frame;
+    frame.CreateEx(0, nullptr, "calendar bench", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1024, 720, nullptr,
+                   nullptr);
+    auto* view = new CalendarViewWnd;
+    view->Create(CRect(0, 0, 1024, 720), &frame, 1);
+    Pump();
+
+    const auto asked = Clock::now();
+    view->Navigate(kYear, 0, 0);
+    if (!PumpUntil([&] { return view->GetPendingRequestCount() == 0; }, 600)) {
+        std::fprintf(stderr, "browser_dates_bench: the date search did not answer\n");
+        return 1;
+    }
+    const double query = Seconds(Clock::now() - asked);
+    const double firstFrame = FrameMs(*view);
+    std::printf("  query: %.3f s for the year's one search and its %d photos filed (searches: %d)\n", query, count,
+                view->GetSubmittedRequestCount());
+    std::printf("  year level: first frame after the answer %.2f ms (target < 50)\n", firstFrame);
+    std::fflush(stdout);
+
+    // The shown photos (each day's current one) get their thumbnails.
+    CalendarYearElement* year = view->GetYearElement();
+    PumpUntil(
+        [&] {
+            for (int m = 1; m <= 12; ++m)
+                for (int d = 1; d <= DaysInMonth(kYear, m); ++d) {
+                    CalendarDayElement* day = year->GetDay(m, d);
+                    if (day->ChildCount() == 0)
+                        continue;
+                    WrapCore* item = static_cast<CalendarPhotoElement*>(day->GetChild(0))->GetItem();
+                    if (item && !item->HasThumbnail() && !item->IsTried())
+                        return false;
+                }
+            return true;
+        },
+        600);
+    std::vector<double> frames;
+    for (int i = 0; i < 30; ++i)
+        frames.push_back(FrameMs(*view));
+    std::sort(frames.begin(), frames.end());
+    std::printf("  year level with thumbnails: median %.2f ms, max %.2f ms per frame (target < 50)\n",
+                frames[frames.size() / 2], frames.back());
+
+    const int searches = view->GetSubmittedRequestCount();
+    std::vector<double> months;
+    for (int m = 1; m <= 12; ++m) {
+        const auto shown = Clock::now();
+        view->Navigate(kYear, m, 0);
+        view->TickNow();
+        view->UpdateWindow();
+        months.push_back(Seconds(Clock::now() - shown) * 1000);
+    }
+    std::sort(months.begin(), months.end());
+    std::printf("  months of the loaded year: median %.2f ms, max %.2f ms to show; date searches: %d (target 0)\n",
+                months[months.size() / 2], months.back(), view->GetSubmittedRequestCount() - searches);
+    std::fflush(stdout);
+
+    view->DestroyWindow();
+    delete view;
+    frame.DestroyWindow();
+    Pump();
+    DbManager::DestroyInstance();
+    if (keep.empty())
+        std::filesystem::remove_all(root);
+    return 0;
+}

@@ -1,0 +1,153 @@
+#include "browser/CalendarBarWnd.h"
+
+#include "BrowserTestSupport.h"
+#include "env/PrivateMessages.h"
+#include "photodb/DbManager.h"
+#include "photodb/PhotoRow.h"
+#include "uikit/tests/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using browsertest::RecordingFrame;
+
+namespace {
+
+PhotoRow Taken(const std::string& path, int year, int month, int day)
+{
+    SYSTEMTIME time {};
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    time.wHour = 9;
+    PhotoRow row;
+    row.FullPath = path;
+    SystemTimeToFileTime(&time, &row.PhotoDate);
+    row.CreateDate = row.PhotoDate;
+    return row;
+}
+
+class CalendarBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<PhotoRow> rows;
+        int n = 0;
+        auto add = [&](int y, int m, int d) { rows.push_back(Taken(m_folder / ("b" + std::to_string(++n) + ".jpg"), y, m, d)); };
+        add(1983, 3, 1);
+        add(1983, 3, 31);
+        add(1983, 3, 31);
+        add(1983, 12, 24);
+        add(1984, 1, 2);
+        for (int i = 0; i < 3; ++i)
+            add(1984, 7, 7);
+        ASSERT_TRUE(DbManager::Instance()->AddPhotoRows(rows, FALSE));
+        ASSERT_TRUE(m_frame.Make(260, 500));
+        m_bar = std::make_unique<CalendarBarWnd>();
+        ASSERT_TRUE(m_bar->Create(CRect(0, 0, 260, 500), &m_frame, 1));
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return Year(1984) && Year(1983); }));
+    }
+    void TearDown() override
+    {
+        if (m_bar && m_bar->GetSafeHwnd())
+            m_bar->DestroyWindow();
+        m_bar.reset();
+        lum::user::PumpUntilIdle();
+    }
+    CalendarBarItem* Year(int year) const
+    {
+        for (const auto& item : m_bar->GetItems())
+            if (static_cast<CalendarBarItem*>(item.get())->GetYear() == year)
+                return static_cast<CalendarBarItem*>(item.get());
+        return nullptr;
+    }
+    // The (month or day) numbers of the item's children, in order.
+    static std::vector<int> Children(const TreeWndItem* item, bool days)
+    {
+        std::vector<int> out;
+        for (const auto& child : *item->GetChildren()) {
+            const auto* c = static_cast<const CalendarBarItem*>(child.get());
+            out.push_back(days ? c->GetDay() : c->GetMonth());
+        }
+        return out;
+    }
+    size_t IndexOf(const TreeWndItem* item) const
+    {
+        const auto& items = m_bar->GetItems();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].get() == item)
+                return i;
+        return items.size();
+    }
+
+    uitest::PrivateRegistry m_registry;
+    TempDir m_folder { "calendar-bar" };
+    RecordingFrame m_frame { WM_NAVIGATE_URI, WM_NAVIGATE_URI, true };
+    std::unique_ptr<CalendarBarWnd> m_bar;
+};
+
+TEST_F(CalendarBarTest, YearsMonthsAndDaysWithPhotosComeNewestFirst)
+{
+    CalendarBarItem* y1984 = Year(1984);
+    CalendarBarItem* y1983 = Year(1983);
+    EXPECT_LT(IndexOf(y1984), IndexOf(y1983)) << "1984 above 1983";
+    EXPECT_EQ(Children(y1984, false), (std::vector<int> { 7, 1 }));
+    EXPECT_EQ(Children(y1983, false), (std::vector<int> { 12, 3 }));
+    const auto* march = static_cast<CalendarBarItem*>(y1983->GetChildren()->back().get());
+    EXPECT_EQ(Children(march, true), (std::vector<int> { 31, 1 }));
+    EXPECT_EQ(y1984->m_count, 4);
+    EXPECT_EQ(march->m_count, 3);
+    EXPECT_EQ(std::string(march->GetText()), "CAL://1983/3/0");
+    EXPECT_GE(y1984->m_largest, 4);
+}
+
+TEST_F(CalendarBarTest, CountBarsShareTheWidthByTheBusiestItem)
+{
+    const RECT row { 0, 0, 295, 35 };
+    struct Case {
+        int count, largest, width;
+    } cases[] = { { 12, 48, 50 }, { 48, 48, 200 }, { 1, 5000, 1 }, { 0, 10, 1 } };
+    for (const Case& c : cases) {
+        const RECT bar = CalendarBarMonthItem::BarRect(row, 35, c.count, c.largest);
+        EXPECT_EQ(bar.right - bar.left, c.width) << c.count << " of " << c.largest;
+        EXPECT_EQ(bar.left, 60);
+        EXPECT_EQ(bar.bottom - bar.top, 15);
+    }
+    const RECT area = CalendarBarYearItem::CountArea(row, 35, 1, 2);
+    EXPECT_EQ(area.left, 70 + (295 - 110) / 2);
+    EXPECT_EQ(area.right, 295);
+}
+
+TEST_F(CalendarBarTest, SelectDateFollowsTheShownDateWithoutNavigating)
+{
+    EXPECT_EQ(m_bar->SelectDate(1984, 0, 0), 1);
+    EXPECT_EQ(m_bar->GetSelectedItem(), Year(1984));
+    EXPECT_EQ(m_bar->SelectDate(1984, 0, 0), 0) << "already selected";
+    EXPECT_EQ(m_bar->SelectDate(1984, 7, 7), 1);
+    EXPECT_EQ(std::string(m_bar->GetSelectedItem()->GetText()), "CAL://1984/7/7");
+    EXPECT_TRUE(Year(1984)->IsExpanded()) << "its ancestors open";
+    EXPECT_EQ(m_bar->SelectDate(1984, 2, 0), 0);
+    EXPECT_EQ(m_bar->GetSelectedItem(), nullptr);
+    EXPECT_EQ(m_bar->GetRememberedLocation(), "CAL://1984/2/0");
+    browsertest::Settle(400);
+    EXPECT_EQ(m_frame.Count(WM_NAVIGATE_URI), 0);
+}
+
+TEST_F(CalendarBarTest, AClickNavigatesToTheItemsDate)
+{
+    m_bar->SelectDate(1983, 12, 24);
+    m_bar->RecalcLayout();
+    lum::user::PumpUntilIdle();
+    CalendarBarItem* y1984 = Year(1984);
+    const CPoint scroll = m_bar->GetScrollPosition();
+    browsertest::Click(m_bar->m_hWnd, POINT { y1984->Rect().left + 60 - scroll.x, y1984->Rect().top + 14 - scroll.y });
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_frame.Count(WM_NAVIGATE_URI) > 0; }, 3000));
+    EXPECT_EQ(m_frame.Entries().back().text, "CAL://1984/0/0");
+    browsertest::Settle(200);
+    browsertest::SaveShot(m_frame.m_hWnd, "calendar-bar");
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+#include "browser/KeywordBarWnd.h"
+#include "browser/KeywordChooserDlg.h"
+
+#include "BrowserTestSupport.h"
+#include "afxapp.h"
+#include "afxfile.h"
+#include "afxole.h"
+#include "env/PrivateMessages.h"
+#include "photodb/DbManager.h"
+#include "photodb/KeywordRecords.h"
+#include "photodb/PhotoRecords.h"
+#include "photodb/RecordRef.h"
+#include "render/ShellDropBlocks.h"
+#include "resources/browser_dates_ids.h"
+#include "resources/browser_ids.h"
+#include "uikit/tests/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using browsertest::RecordingFrame;
+
+namespace {
+
+// Every message box goes through the application: this one records the
+// texts and answers as told.
+class AnsweringApp : public CWinApp {
+public:
+    int DoMessageBox(LPCSTR prompt, UINT type, UINT) override
+    {
+        shown.emplace_back(prompt);
+        return (type & MB_OKCANCEL) ? answer : IDOK;
+    }
+    std::vector<std::string> shown;
+    int answer { IDOK };
+};
+
+// Keyword names of this process's own: the library is shared by the tests.
+std::string Unique(const std::string& name) { return name + " " + std::to_string(getpid()); }
+
+bool PhotoHasKeyword(const std::string& path, int keyword)
+{
+    RecordRef<GetPhotoData> record(new GetPhotoData(path.c_str(), nullptr));
+    if (!DbManager::Instance()->Submit(record.Get(), nullptr, TRUE))
+        return false;
+    const PhotoData* data = record->GetResult();
+    if (!data || !data->GetKeywords())
+        return false;
+    for (const PhotoKeywordEntry& entry : *data->GetKeywords())
+        if (entry.KeywordID == keyword)
+            return true;
+    return false;
+}
+
+class KeywordTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DbManager* library = DbManager::Instance();
+        m_travel = library->CreateKeyword(0, Unique("Travel").c_str());
+        m_beach = library->CreateKeyword(m_travel, Unique("Beach").c_str());
+        m_sand = library->CreateKeyword(m_beach, Unique("Sand").c_str());
+        m_family = library->CreateKeyword(0, Unique("Family").c_str());
+        m_kids = library->CreateKeyword(m_family, Unique("Kids").c_str());
+        ASSERT_GT(m_sand, 0);
+        ASSERT_GT(m_kids, 0);
+        ASSERT_TRUE(m_frame.Make(320, 600));
+        m_tree = std::make_unique<BrowserKeywordTree>();
+        ASSERT_TRUE(m_tree->Create(CRect(0, 0, 320, 600), &m_frame, 1, TRUE));
+        Load();
+    }
+    void TearDown() override
+    {
+        if (m_tree && m_tree->GetSafeHwnd())
+            m_tree->DestroyWindow();
+        m_tree.reset();
+        lum::user::PumpUntilIdle();
+        DbManager* library = DbManager::Instance();
+        for (int id : { m_sand, m_beach, m_travel, m_kids, m_family })
+            if (id > 0) {
+                RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, id));
+                library->Submit(gone.Get(), nullptr, TRUE);
+            }
+    }
+    void Load()
+    {
+        if (m_tree->GetPendingRequestId() < 0)
+            m_tree->RequestKeywords();
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return m_tree->GetPendingRequestId() < 0; }));
+        lum::user::PumpUntilIdle();
+    }
+    std::string Uri(std::initializer_list<int> ids) const
+    {
+        std::string uri = "KEY:/";
+        for (int id : ids)
+            uri += "/" + std::to_string(id);
+        return uri;
+    }
+    KeywordBarItem* Selected() const { return static_cast<KeywordBarItem*>(m_tree->GetSelectedItem()); }
+    POINT LabelPoint(TreeWndItem* item) const
+    {
+        const CPoint scroll = m_tree->GetScrollPosition();
+        return { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y };
+    }
+
+    uitest::PrivateRegistry m_registry;
+    RecordingFrame m_frame { WM_NAVIGATE_URI, WM_NAVIGATE_URI, true };
+    std::unique_ptr<BrowserKeywordTree> m_tree;
+    int m_travel { 0 }, m_beach { 0 }, m_sand { 0 }, m_family { 0 }, m_kids { 0 };
+};
+
+TEST_F(KeywordTreeTest, ItemsCarryTheirLocationAndAClickNavigatesToIt)
+{
+    KeywordBarItem* sand = m_tree->FindById(m_sand);
+    ASSERT_NE(sand, nullptr);
+    EXPECT_EQ(std::string(sand->GetUri()), Uri({ m_travel, m_beach, m_sand }));
+    EXPECT_EQ(std::string(sand->GetName()), Unique("Sand"));
+    EXPECT_EQ(sand->GetDepth(), 2);
+    ASSERT_TRUE(m_tree->SelectByUri(Uri({ m_travel, m_beach }).c_str()));
+    m_tree->RecalcLayout();
+    lum::user::PumpUntilIdle();
+    browsertest::Click(m_tree->m_hWnd, LabelPoint(m_tree->FindById(m_beach)));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_frame.Count(WM_NAVIGATE_URI) > 0; }, 3000));
+    EXPECT_EQ(m_frame.Entries().back().text, Uri({ m_travel, m_beach }));
+    EXPECT_TRUE(m_tree->FindById(m_sand)->IsBranch()) << "the chosen keyword's branch shows the photo icons";
+    EXPECT_FALSE(m_tree->FindById(m_kids)->IsBranch());
+    browsertest::SaveShot(m_frame.m_hWnd, "keyword-tree");
+}
+
+TEST_F(KeywordTreeTest, ARebuildSelectsTheSameKeywordAgain)
+{
+    // A keyword that is gone selects its nearest existing ancestor.
+    EXPECT_TRUE(m_tree->SelectByUri(Uri({ m_travel, m_beach, 999999 }).c_str()));
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(Selected()->GetKeywordId(), m_beach);
+
+    // After a change elsewhere the remembered location is selected again.
+    m_tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    Load();
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(Selected()->GetKeywordId(), m_beach);
+
+    // Beach moves under Family in the library: the rebuild after the change
+    // finds it by its name at its new place.
+    DbManager* library = DbManager::Instance();
+    RecordRef<ADODBAccessor> move(new UpdateKeywordListParentID(nullptr, m_beach, m_family));
+    ASSERT_TRUE(library->Submit(move.Get(), nullptr, TRUE));
+    RecordRef<ADODBAccessor> notice(new UpdateKeywordName(nullptr, m_kids, Unique("Kids").c_str()));
+    ASSERT_TRUE(library->Submit(notice.Get(), nullptr, TRUE));
+    m_tree->SendMessage(WM_DB_COMMAND_DONE, reinterpret_cast<WPARAM>("UpdateKeywordName"),
+                        reinterpret_cast<LPARAM>(notice.Get()));
+    Load();
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(Selected()->GetKeywordId(), m_beach);
+    EXPECT_EQ(std::string(Selected()->GetUri()), Uri({ m_family, m_beach }));
+    EXPECT_EQ(m_tree->GetRememberedLocation(), Uri({ m_family, m_beach }));
+
+    // Its own index change is the tree's own business.
+    m_tree->SendMessage(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_tree->m_hWnd), 0);
+    EXPECT_LT(m_tree->GetPendingRequestId(), 0);
+}
+
+TEST_F(KeywordTreeTest, MovesKeepEveryKeywordWithinThreeLevels)
+{
+    KeywordBarItem* beach = m_tree->FindById(m_beach); // has a child
+    KeywordBarItem* kids = m_tree->FindById(m_kids);   // second level
+    KeywordBarItem* family = m_tree->FindById(m_family);
+    KeywordBarItem* sand = m_tree->FindById(m_sand);
+    EXPECT_FALSE(m_tree->CheckMoveTarget(beach, kids, TreeWndItem::kPartInside)) << "Sand would sit on a fourth level";
+    EXPECT_FALSE(m_tree->CheckMoveTarget(m_tree->FindById(m_travel), sand, TreeWndItem::kPartInside))
+        << "into its own subtree";
+    EXPECT_TRUE(m_tree->CheckMoveTarget(beach, family, TreeWndItem::kPartInside));
+    EXPECT_TRUE(m_tree->CheckMoveTarget(sand, kids, TreeWndItem::kPartInside));
+    EXPECT_FALSE(m_tree->CheckMoveTarget(sand, beach, TreeWndItem::kPartInside)) << "already its parent";
+    if (m_tree->GetAllPhotosItem())
+        EXPECT_FALSE(m_tree->CheckMoveTarget(sand, m_tree->GetAllPhotosItem(), TreeWndItem::kPartBelow));
+
+    // Above the first top-level keyword: it becomes the first, with order 1.
+    auto* first = static_cast<KeywordBarItem*>(m_tree->GetItems().front().get());
+    ASSERT_NE(first, beach);
+    ASSERT_TRUE(m_tree->MoveKeyword(beach, first, TreeWndItem::kPartAbove));
+    EXPECT_EQ(m_tree->GetItems().front().get(), beach);
+    EXPECT_EQ(std::string(beach->GetUri()), "KEY://0/" + std::to_string(m_beach));
+    RecordRef<ADODBAccessor> order(new GetKeywordUIOrder(nullptr, nullptr, m_beach));
+    ASSERT_TRUE(DbManager::Instance()->Submit(order.Get(), nullptr, TRUE));
+    EXPECT_EQ(order->GetResult(), 1);
+    EXPECT_EQ(m_frame.Entries().back().text, "KEY://0/" + std::to_string(m_beach)) << "and it is shown";
+}
+
+TEST_F(KeywordTreeTest, DroppedPhotosGetTheKeyword)
+{
+    TempDir folder("keyword-drop");
+    const std::string a = folder / "a.jpg", b = folder / "b.jpg", text = folder / "notes.txt";
+    ASSERT_TRUE(browsertest::WriteJpeg(a, 80, 60, 40));
+    ASSERT_TRUE(browsertest::WriteJpeg(b, 80, 60, 140));
+    FILE* notes = std::fopen(text.c_str(), "w");
+    ASSERT_NE(notes, nullptr);
+    std::fputs("not a photo", notes);
+    std::fclose(notes);
+
+    CStringArray names;
+    for (const std::string& path : { a, b, text })
+        names.Add(path.c_str());
+    CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
+    WriteHDrop(names, block);
+    auto* source = new COleDataSource;
+    source->CacheGlobalData(CF_HDROP, block.Detach());
+    COleDataObject data;
+    data.Attach(source->GetDataObject());
+
+    AnsweringApp app;
+    ASSERT_TRUE(m_tree->SelectByUri(Uri({ m_family, m_kids }).c_str())); // opens Family
+    const POINT kids = LabelPoint(m_tree->FindById(m_kids));
+    EXPECT_EQ(m_tree->OnDragEnter(&data, 0, kids.x, kids.y), DROPEFFECT_COPY);
+    EXPECT_EQ(m_tree->OnDragOver(&data, 0, kids.x, kids.y), DROPEFFECT_COPY);
+    if (KeywordBarItem* all = m_tree->GetAllPhotosItem()) {
+        const POINT allPoint = LabelPoint(all);
+        EXPECT_EQ(m_tree->OnDragOver(&data, 0, allPoint.x, allPoint.y), DROPEFFECT_NONE);
+    }
+    EXPECT_TRUE(m_tree->OnDrop(&data, DROPEFFECT_COPY, kids.x, kids.y));
+    EXPECT_TRUE(PhotoHasKeyword(a, m_kids));
+    EXPECT_TRUE(PhotoHasKeyword(b, m_kids));
+    // The question, the confirmation and the note of the skipped file.
+    ASSERT_EQ(app.shown.size(), 3u);
+    EXPECT_NE(app.shown[0].find(Unique("Kids")), std::string::npos);
+    source->InternalRelease();
+}
+
+TEST_F(KeywordTreeTest, ADroppedFolderBecomesANumberedSubKeyword)
+{
+    // A keyword named like the folder exists (names are unique in the library).
+    const std::string trip = Unique("Trip");
+    const int existing = DbManager::Instance()->CreateKeyword(m_family, trip.c_str());
+    ASSERT_GT(existing, 0);
+    EXPECT_EQ(BrowserKeywordTree::FindFolderKeywordName(Unique("Family"), trip), trip + " (0)");
+    EXPECT_EQ(BrowserKeywordTree::FindFolderKeywordName(Unique("Travel"), Unique("Fresh")), Unique("Fresh"));
+
+    TempDir parent("keyword-folder");
+    const std::string folder = parent / trip;
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(browsertest::WriteJpeg(folder + "/c.jpg", 80, 60, 90));
+    m_tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    Load();
+    AnsweringApp app;
+    ASSERT_TRUE(m_tree->DropFiles({ folder }, LabelPoint(m_tree->FindById(m_family))));
+    ASSERT_GE(app.shown.size(), 1u);
+    EXPECT_NE(app.shown[0].find(trip + " (0)"), std::string::npos) << app.shown[0];
+    const int made = DbManager::Instance()->GetKeywordID((trip + " (0)").c_str(), TRUE);
+    ASSERT_GT(made, 0);
+    EXPECT_TRUE(PhotoHasKeyword(folder + "/c.jpg", made));
+    for (int id : { made, existing }) {
+        RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, id));
+        DbManager::Instance()->Submit(gone.Get(), nullptr, TRUE);
+    }
+}
+
+TEST_F(KeywordTreeTest, TheChooserGivesTheKeywordToThePhotosItCan)
+{
+    TempDir folder("keyword-chooser");
+    const std::string a = folder / "a.jpg", b = folder / "b.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(a, 80, 60, 40));
+    ASSERT_TRUE(browsertest::WriteJpeg(b, 80, 60, 140));
+    std::string error;
+    ASSERT_TRUE(DbManager::Instance()->AddKeywordToPhoto(a.c_str(), m_kids, error)) << error;
+
+    AnsweringApp app;
+    const std::vector<std::string> paths { a, b };
+    KeywordChooserDlg dialog(&paths);
+    ASSERT_TRUE(dialog.Create(IDD_KEYWORD_CHOOSER, nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    KeywordBarWnd* tree = dialog.GetKeywordTree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return tree->GetPendingRequestId() < 0; }));
+    EXPECT_EQ(tree->GetAllPhotosItem(), nullptr) << "the chooser shows no all-photos keyword";
+    CWnd* ok = dialog.GetDlgItem(IDOK);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(ok->IsWindowEnabled()) << "nothing chosen yet";
+    // Choosing Kids: a click, then the tree's activation 200 ms later.
+    tree->SelectByUri(Uri({ m_family, m_kids }).c_str());
+    tree->RecalcLayout();
+    lum::user::PumpUntilIdle();
+    TreeWndItem* item = tree->FindById(m_kids);
+    const CPoint scroll = tree->GetScrollPosition();
+    browsertest::Click(tree->m_hWnd, POINT { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y });
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return ok->IsWindowEnabled() != FALSE; }, 3000));
+    browsertest::SaveShot(dialog.m_hWnd, "keyword-chooser");
+    EXPECT_EQ(dialog.GetChosenUri(), Uri({ m_family, m_kids }));
+    dialog.SendMessage(WM_COMMAND, IDOK, 0);
+    lum::user::PumpUntilIdle();
+    // One box for the photo that had the keyword already, then the confirmation.
+    ASSERT_EQ(app.shown.size(), 2u);
+    EXPECT_NE(app.shown[1].find(Unique("Kids")), std::string::npos);
+    EXPECT_TRUE(PhotoHasKeyword(b, m_kids));
+    if (dialog.m_hWnd)
+        dialog.DestroyWindow();
+}
+
+TEST_F(KeywordTreeTest, TheKeywordWindowHandsItsClicksToItsParent)
+{
+    RecordingFrame frame(WM_COMMAND, WM_COMMAND);
+    ASSERT_TRUE(frame.Make(400, 60));
+    KeywordWnd window;
+    ASSERT_TRUE(window.Create(CRect(0, 0, 400, 49), &frame, 0));
+    ASSERT_NE(window.GetNewButtonWindow(), nullptr);
+    ASSERT_NE(window.GetDeleteButtonWindow(), nullptr);
+    lum::user::PumpUntilIdle();
+    browsertest::Click(window.GetNewButtonWindow(), POINT { 30, 16 });
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return frame.Count(WM_COMMAND) > 0; }, 2000));
+    EXPECT_EQ(frame.Entries().back().wParam, 0u);
+    EXPECT_EQ(reinterpret_cast<HWND>(frame.Entries().back().lParam), window.GetNewButtonWindow());
+    window.EnableDeleteButton(FALSE);
+    browsertest::SaveShot(frame.m_hWnd, "keyword-window");
+    window.DestroyWindow();
+}
+
+} // namespace
