@@ -27,6 +27,8 @@ constexpr COLORREF kSelectedBackground = 0x955554;
 constexpr COLORREF kHotBackground = 0xCCA3A3;
 constexpr COLORREF kBackground = 0xE1EAEC;
 constexpr UINT kLabelFormat = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+// The counts keep off the item's right frame.
+constexpr int kCountPadding = 6;
 const int kStripMap[7] = { 1, 3, 0, 0, 0, 2, 0 };
 
 std::string DateText(int year, int month, int day, DWORD flags, const char* picture)
@@ -127,9 +129,14 @@ void CalendarBarYearItem::DrawBackground(CDC* dc, const RECT* label)
     CFont* oldFont = dc->SelectObject(FontManager::Instance()->GetFont());
     if (m_count != 0 && m_largest != 0) {
         RECT area = CountArea(*label, m_rowHeight, m_count, m_largest);
+        area.right -= kCountPadding;
         dc->FillSolidRect(label, BackgroundColour());
-        dc->DrawText(CountText(m_count), &area, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        dc->ExcludeClipRect(&area);
+        const CString count = CountText(m_count);
+        dc->DrawText(count, &area, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        // Only the count itself is kept from the label: a long year label may
+        // reach into the count's area.
+        const SIZE size = dc->GetTextExtent(count, count.GetLength());
+        dc->ExcludeClipRect(std::max(area.left, area.right - size.cx), area.top, area.right, area.bottom);
     }
     DrawLabel(dc, *label);
     if (oldFont)
@@ -173,7 +180,7 @@ void CalendarBarMonthItem::DrawBackground(CDC* dc, const RECT* label)
         if (pattern)
             DeleteObject(pattern);
         dc->ExcludeClipRect(&bar);
-        RECT count { bar.right, bar.top, label->right, bar.bottom };
+        RECT count { bar.right, bar.top, label->right - kCountPadding, bar.bottom };
         dc->DrawText(CountText(m_count), &count, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         dc->ExcludeClipRect(&count);
     }

@@ -28,11 +28,29 @@ namespace {
 
 constexpr const char* kFace = "Tahoma";
 
-void Fill(HDC dc, const RECT& rect, COLORREF colour)
+// The frame is drawn into the back buffer's bytes alone: going through its
+// device context between byte writes converts the whole screen-sized picture
+// at every switch.
+void Fill(TImage* image, const RECT& rect, COLORREF colour)
 {
-    SetBkColor(dc, colour);
-    ExtTextOut(dc, 0, 0, ETO_OPAQUE, &rect, static_cast<LPCSTR>(nullptr), 0, nullptr);
+    const LONG left = std::max<LONG>(rect.left, 0);
+    const LONG right = std::min<LONG>(rect.right, image->GetWidth());
+    const LONG top = std::max<LONG>(rect.top, 0);
+    const LONG bottom = std::min<LONG>(rect.bottom, image->GetHeight());
+    if (left >= right || top >= bottom)
+        return;
+    const BYTE b = GetBValue(colour), g = GetGValue(colour), r = GetRValue(colour);
+    for (LONG y = top; y < bottom; ++y) {
+        BYTE* pixel = image->GetLine(y) + left * 3;
+        for (LONG x = left; x < right; ++x, pixel += 3) {
+            pixel[0] = b;
+            pixel[1] = g;
+            pixel[2] = r;
+        }
+    }
 }
+
+void Dot(TImage* image, LONG x, LONG y, COLORREF colour) { Fill(image, RECT { x, y, x + 1, y + 1 }, colour); }
 
 RECT Deflated(RECT r, int left, int top, int right, int bottom)
 {
@@ -135,9 +153,6 @@ void CalendarYearLayout::LayoutPhoto(CalendarPhotoElement* photo)
 
 void CalendarYearLayout::DrawMonth(CalendarMonthElement* month)
 {
-    HDC dc = m_backBuffer->GetDC();
-    if (!dc)
-        return;
     const RECT& r = month->m_current;
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
@@ -149,14 +164,14 @@ void CalendarYearLayout::DrawMonth(CalendarMonthElement* month)
             const int p = row * 7 + col;
             const int day = p - offset + 1;
             if (day >= 1 && day <= month->GetDays())
-                Fill(dc, cell, kDayCell[DayColourIndex(month->GetDay(day))]);
+                Fill(m_backBuffer, cell, kDayCell[DayColourIndex(month->GetDay(day))]);
             else if (p < 37)
-                Fill(dc, cell, kOutsideMonth);
+                Fill(m_backBuffer, cell, kOutsideMonth);
         }
     }
     SIZE size {};
     const char* name = month->GetName().c_str();
-    if (*name && m_nameFont.GetTextSize(dc, name, &size))
+    if (*name && m_nameFont.GetTextSize(nullptr, name, &size))
         m_nameFont.Blt(m_backBuffer, r.right - size.cx - 1, r.bottom - size.cy, name, kMonthName);
 }
 
@@ -237,43 +252,41 @@ void CalendarMonthLayout::LayoutPhoto(CalendarPhotoElement* photo)
     photo->m_targetLevel = photo->GetIndex() == photo->GetDayElement()->GetCurrentPhoto() ? 255 : 0;
 }
 
-void CalendarMonthLayout::DrawYear(CalendarYearElement*)
-{
-    if (HDC dc = m_backBuffer->GetDC())
-        SelectClipRgn(dc, nullptr);
-}
+void CalendarMonthLayout::DrawYear(CalendarYearElement*) { m_headerPending = false; }
 
 void CalendarMonthLayout::DrawMonth(CalendarMonthElement* month)
 {
-    if (month->GetMonth() != m_month || month->GetYear() != m_year)
+    // The weekday header goes over everything else of the frame, at its end.
+    if (month->GetMonth() == m_month && month->GetYear() == m_year)
+        m_headerPending = true;
+}
+
+void CalendarMonthLayout::FinishFrame()
+{
+    if (!m_headerPending)
         return;
-    HDC dc = m_backBuffer->GetDC();
-    if (!dc)
-        return;
+    m_headerPending = false;
     const int W = Width();
     const int first = HolidayCalendar::GetInstance().GetFirstDayOfWeek();
+    Fill(m_backBuffer, RECT { 0, 0, W, kHeaderHeight }, RGB(255, 255, 255));
     for (int i = 0; i < 7; ++i) {
         const int w = (i + first) % 7;
         const RECT cell = Deflated(RECT { i * W / 7, 0, (i + 1) * W / 7, kHeaderHeight }, 1, 1, 1, 2);
-        Fill(dc, cell, kHeaderBackground);
+        Fill(m_backBuffer, cell, kHeaderBackground);
         const std::string& name = m_weekdayNames[static_cast<size_t>(w)];
         SIZE size {};
-        if (!name.empty() && m_headerFont.GetTextSize(dc, name.c_str(), &size))
+        if (!name.empty() && m_headerFont.GetTextSize(nullptr, name.c_str(), &size))
             m_headerFont.Blt(m_backBuffer, (cell.left + cell.right - size.cx) / 2, (cell.top + cell.bottom - size.cy) / 2,
                              name.c_str(), kWeekdayHeaderText[w]);
     }
-    ExcludeClipRect(dc, 0, 0, W, kHeaderHeight);
 }
 
 void CalendarMonthLayout::DrawDay(CalendarDayElement* day)
 {
     if (!IsNearShownMonth(day->GetMonth()) || !Meets(day->m_current, m_viewport))
         return;
-    HDC dc = m_backBuffer->GetDC();
-    if (!dc)
-        return;
     const bool shown = day->GetMonth() == m_month;
-    Fill(dc, Deflated(day->m_current, 1, 1, 1, 1), shown ? kDayCell[DayColourIndex(day)] : kOutsideMonth);
+    Fill(m_backBuffer, Deflated(day->m_current, 1, 1, 1, 1), shown ? kDayCell[DayColourIndex(day)] : kOutsideMonth);
     if (shown && day->ChildCount() == 0)
         DrawDayNumber(day);
 }
@@ -491,28 +504,21 @@ void CalendarDayLayout::DrawDay(CalendarDayElement* day)
 {
     if (!IsNearShownMonth(day))
         return;
-    HDC dc = m_backBuffer->GetDC();
-    if (!dc)
-        return;
     if (!IsShownDay(day)) {
         RECT meet;
         if (IntersectRect(&meet, &day->m_current, &m_viewport))
-            Fill(dc, meet, kOtherDay);
+            Fill(m_backBuffer, meet, kOtherDay);
         return;
     }
-    HGDIOBJ old = SelectObject(dc, m_labelFont.GetHFONT());
-    SetTextColor(dc, 0);
-    SetBkMode(dc, OPAQUE);
     for (int h = m_firstHour; h <= m_lastHour; ++h) {
         const RECT r = Moved(m_hourRows[static_cast<size_t>(h)], m_scroll);
         const RECT label { r.left, r.top, r.left + kLabelWidth, r.bottom };
         char text[16];
         std::snprintf(text, sizeof text, "%2d:00", h);
-        SetBkColor(dc, kHeaderBackground);
-        ExtTextOut(dc, label.left, label.top, ETO_OPAQUE, &label, text, static_cast<UINT>(std::strlen(text)), nullptr);
-        Fill(dc, RECT { r.left + kLabelWidth + 2, r.top, r.right, r.bottom }, kHourBand[h]);
+        Fill(m_backBuffer, label, kHeaderBackground);
+        m_labelFont.Blt(m_backBuffer, label.left, label.top, text, 0);
+        Fill(m_backBuffer, RECT { r.left + kLabelWidth + 2, r.top, r.right, r.bottom }, kHourBand[h]);
     }
-    SelectObject(dc, old);
 }
 
 void CalendarDayLayout::DrawPhoto(CalendarPhotoElement* photo)
@@ -524,12 +530,9 @@ void CalendarDayLayout::DrawPhoto(CalendarPhotoElement* photo)
     const RECT image { r.left + 2, r.top + 2, r.left + 2 + m_cell.cx, r.top + 2 + m_cell.cy };
     if (!item || !Meets(image, m_viewport))
         return;
-    HDC dc = m_backBuffer->GetDC();
-    if (!dc)
-        return;
     COLORREF textColour = 0;
     if (photo->IsSelected()) {
-        Fill(dc, r, kSelectedPhoto);
+        Fill(m_backBuffer, r, kSelectedPhoto);
         textColour = 0xFFFFFF;
     }
     RECT filled {};
@@ -541,27 +544,23 @@ void CalendarDayLayout::DrawPhoto(CalendarPhotoElement* photo)
             if (thumbnail->GetWidth() < filled.right - filled.left || thumbnail->GetHeight() < filled.bottom - filled.top)
                 item->SetCellSize(filled.right - filled.left, filled.bottom - filled.top);
     }
-    DrawDottedFrame(dc, r);
+    DrawDottedFrame(r);
     char text[16];
     std::snprintf(text, sizeof text, "%2d:%02d", photo->GetDate().wHour, photo->GetDate().wMinute);
-    HGDIOBJ old = SelectObject(dc, m_labelFont.GetHFONT());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, textColour);
-    TextOut(dc, r.left + m_cell.cx + 4, r.bottom - 20, text, static_cast<int>(std::strlen(text)));
-    SelectObject(dc, old);
+    m_labelFont.Blt(m_backBuffer, r.left + m_cell.cx + 4, r.bottom - 20, text, textColour);
 }
 
-void CalendarDayLayout::DrawDottedFrame(HDC dc, const RECT& r)
+void CalendarDayLayout::DrawDottedFrame(const RECT& r)
 {
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
     for (int k = 0; k * 5 < w; ++k) {
-        SetPixel(dc, r.left + k * 5, r.top, kMonthName);
-        SetPixel(dc, r.right - 1 - k * 5, r.bottom - 1, kMonthName);
+        Dot(m_backBuffer, r.left + k * 5, r.top, kMonthName);
+        Dot(m_backBuffer, r.right - 1 - k * 5, r.bottom - 1, kMonthName);
     }
     for (int k = 0; k * 5 < h; ++k) {
-        SetPixel(dc, r.right - 1, r.top + k * 5, kMonthName);
-        SetPixel(dc, r.left, r.bottom - 1 - k * 5, kMonthName);
+        Dot(m_backBuffer, r.right - 1, r.top + k * 5, kMonthName);
+        Dot(m_backBuffer, r.left, r.bottom - 1 - k * 5, kMonthName);
     }
 }
 

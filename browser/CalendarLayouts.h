@@ -62,6 +62,8 @@ public:
     virtual CalendarElement* FindDay(CalendarDayElement*, POINT) { return nullptr; }
     virtual CalendarElement* CollectPhoto(CalendarPhotoElement*, const RECT&) { return nullptr; }
     virtual CalendarElement* FindPhoto(CalendarPhotoElement*, POINT) { return nullptr; }
+    // Called once the whole tree was drawn into the frame.
+    virtual void FinishFrame() { }
     // The element the level is about (the year, the shown month, the shown
     // day), reached from any element of the tree; none when it does not exist.
     virtual CalendarElement* CurrentElement(CalendarElement* any) = 0;
@@ -123,6 +125,8 @@ public:
     void DrawMonth(CalendarMonthElement* month) override;
     void DrawDay(CalendarDayElement* day) override;
     void DrawPhoto(CalendarPhotoElement* photo) override;
+    // The weekday header, over everything drawn before it.
+    void FinishFrame() override;
     CalendarElement* FindDay(CalendarDayElement* day, POINT point) override;
     CalendarElement* CurrentElement(CalendarElement* any) override;
 
@@ -138,6 +142,7 @@ private:
     bool IsNearShownMonth(int month) const;
 
     std::array<std::string, 7> m_weekdayNames;
+    bool m_headerPending { false };
     TFont m_headerFont;
     std::vector<std::unique_ptr<TImage>> m_dayNumbers;
 };
@@ -171,7 +176,7 @@ public:
 private:
     bool IsShownDay(const CalendarDayElement* day) const;
     bool IsNearShownMonth(const CalendarDayElement* day) const;
-    void DrawDottedFrame(HDC dc, const RECT& r);
+    void DrawDottedFrame(const RECT& r);
 
     SIZE m_cell { 72, 72 };
     TFont m_labelFont;

@@ -446,8 +446,6 @@ BOOL CalendarViewWnd::TickNow()
         return FALSE;
     }
     TImage& canvas = GetWhiteCanvasImage();
-    if (HDC dc = canvas.GetDC())
-        SelectClipRgn(dc, nullptr);
     std::memset(canvas.GetBits(), 0xFF, canvas.GetSize());
     RenderFrame();
     m_dirty = FALSE;
@@ -458,7 +456,7 @@ BOOL CalendarViewWnd::TickNow()
 void CalendarViewWnd::RenderFrame()
 {
     m_year->Draw(m_current);
-    GetWhiteCanvasImage().ReleaseDC();
+    m_current->FinishFrame();
     m_framePending = TRUE;
 }
 
