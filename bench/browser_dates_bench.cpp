@@ -14,6 +14,11 @@
 // The run works in a home of its own (library, registry, caches), never the
 // user's.
 //
+// Last figures (8 cores shared by several builds, load about 20): the search
+// and filing 4.7 s, the first year frame after it 16.4 ms, year frames with
+// thumbnails 16.4 ms (median), a month of the loaded year 20.9 ms to show
+// (median), no date search for the months.
+//
 //   browser_dates_bench [--photos N] [--keep DIR]
 #include "BenchPhotos.h"
 

@@ -47,8 +47,6 @@ namespace {
 constexpr UINT_PTR kTipTool = 1;
 constexpr COLORREF kBandColor = 0x808080;
 
-bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-
 RECT Normalised(POINT a, POINT b)
 {
     return RECT { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
@@ -93,7 +91,7 @@ CalendarViewWnd::CalendarViewWnd() { SetScrollNotify(TRUE); }
 
 CalendarViewWnd::~CalendarViewWnd()
 {
-    StopTicker();
+    m_ticker.Stop();
     m_selection.Clear();
     DeleteYear();
     m_pending.clear();
@@ -138,7 +136,7 @@ int CalendarViewWnd::OnCreate(LPCREATESTRUCT create)
         const RECT tool { 0, 0, 10, 10 };
         m_tooltip.AddTool(this, LPSTR_TEXTCALLBACK, &tool, kTipTool);
     }
-    StartTicker();
+    m_ticker.Start(m_hWnd);
     if (ApplicationStack* stack = ApplicationStack::GetInstance())
         stack->RegisterMain(m_hWnd);
     return 0;
@@ -149,30 +147,10 @@ void CalendarViewWnd::OnDestroy()
     m_autoScroller.Stop();
     if (ApplicationStack* stack = ApplicationStack::GetInstance())
         stack->Unregister(m_hWnd);
-    StopTicker();
+    m_ticker.Stop();
     if (m_tooltip.m_hWnd && ::IsWindow(m_tooltip.m_hWnd))
         m_tooltip.DestroyWindow();
     CScrollWnd::OnDestroy();
-}
-
-void CalendarViewWnd::StartTicker()
-{
-    m_tickerStop.store(false);
-    const HWND window = m_hWnd;
-    m_ticker = std::thread([this, window] {
-        while (!m_tickerStop.load() && ::IsWindow(window)) {
-            if (::IsWindowEnabled(window) && ::IsWindowVisible(window) && !m_tickWaiting.exchange(true))
-                ::PostMessage(window, WM_TICK, 0, 0);
-            Sleep(kTickMilliseconds);
-        }
-    });
-}
-
-void CalendarViewWnd::StopTicker()
-{
-    m_tickerStop.store(true);
-    if (m_ticker.joinable())
-        m_ticker.join();
 }
 
 void CalendarViewWnd::OnSize(UINT type, int cx, int cy)
@@ -385,7 +363,7 @@ LRESULT CalendarViewWnd::OnThumbnailReady(WPARAM, LPARAM)
 LRESULT CalendarViewWnd::OnTick(WPARAM, LPARAM)
 {
     TickNow();
-    m_tickWaiting.store(false);
+    m_ticker.TickHandled();
     return 0;
 }
 
@@ -919,8 +897,7 @@ void CalendarViewWnd::StartFileDrag()
         CloseHandle(file);
         if (!known)
             continue;
-        FILEDESCRIPTOR descriptor;
-        std::memset(&descriptor, 0, sizeof descriptor);
+        FILEDESCRIPTOR descriptor {};
         descriptor.dwFlags = FD_CREATETIME | FD_ACCESSTIME | FD_WRITESTIME | FD_FILESIZE;
         descriptor.ftCreationTime = info.ftCreationTime;
         descriptor.ftLastAccessTime = info.ftLastAccessTime;

@@ -17,14 +17,13 @@
 
 #include "browser/CalendarElements.h"
 #include "browser/PhotoListView.h"
+#include "browser/WindowTicker.h"
 #include "uikit/CScrollWnd.h"
 #include "uikit/DragAutoScroller.h"
 
 #include "afxcmn.h"
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class ADODBAccessor;
@@ -37,7 +36,6 @@ class SearchWithPhotoDate;
 
 class CalendarViewWnd : public CScrollWnd, public PhotoListView {
 public:
-    static constexpr DWORD kTickMilliseconds = 33;
     static constexpr int kDragDistance = 5;
 
     CalendarViewWnd();
@@ -129,8 +127,6 @@ private:
     void ClearSelectionAlways();
     void RenderFrame();
     void StartFileDrag();
-    void StartTicker();
-    void StopTicker();
     CPoint ToDocument(CPoint client) const;
     CalendarDayElement* ShownDay() const;
     void TellParent(UINT message, WPARAM wParam, LPARAM lParam);
@@ -161,8 +157,5 @@ private:
     CToolTipCtrl m_tooltip;
     RECT m_tipRect {};
     std::string m_tipText;
-
-    std::atomic<bool> m_tickWaiting { false };
-    std::atomic<bool> m_tickerStop { false };
-    std::thread m_ticker;
+    WindowTicker m_ticker;
 };

@@ -440,6 +440,13 @@ BrowserKeywordTree::BrowserKeywordTree()
     m_startDrags = TRUE;
 }
 
+void BrowserKeywordTree::ForgetItems()
+{
+    m_expandCandidate = nullptr;
+    m_contextItem = nullptr;
+    KeywordBarWnd::ForgetItems();
+}
+
 void BrowserKeywordTree::OnDestroy()
 {
     KillTimer(kAutoExpandTimer);
@@ -489,24 +496,7 @@ DROPEFFECT BrowserKeywordTree::DragTest(COleDataObject*, int x, int y, TreeWndIt
         *itemOut = target;
     if (partsOut)
         *partsOut = parts;
-    if (!CheckMoveTarget(m_marks[Mark::DragItem], target, parts)) {
-        HideInsertionLine();
-        SetHotItem(nullptr);
-        return DROPEFFECT_NONE;
-    }
-    if (parts & TreeWndItem::kPartInside) {
-        HideInsertionLine();
-        SetHotItem(target);
-    } else {
-        SetHotItem(nullptr);
-        const int lineY = (parts & TreeWndItem::kPartAbove) ? target->Rect().top : target->Rect().bottom;
-        if (!m_insertionShown || lineY != m_insertionY) {
-            m_insertionY = lineY;
-            m_insertionShown = TRUE;
-            Invalidate(TRUE);
-        }
-    }
-    return DROPEFFECT_MOVE;
+    return ShowMoveFeedback(target, parts, CheckMoveTarget(m_marks[Mark::DragItem], target, parts) != FALSE);
 }
 
 DROPEFFECT BrowserKeywordTree::OnDragOver(COleDataObject* data, DWORD keyState, int x, int y)
@@ -745,9 +735,11 @@ void BrowserKeywordTree::OnContextMenu(CWnd*, CPoint point)
     } else if (!DbManager::IsKeywordDepthAllowed(item->GetUri().GetString())) {
         enable(ID_NEW_KEYWORD, false);
     }
+    // The tree may be rebuilt while the menu is up: the item is known by its location afterwards.
+    const std::string uri = item->GetUri().GetString();
     const UINT command = menu->Track(point.x, point.y, m_hWnd, TRUE, FALSE, FALSE, FALSE);
     if (command) {
-        SelectByUri(std::string(item->GetUri().GetString()).c_str());
+        SelectByUri(uri.c_str());
         if (CWnd* parent = GetParent())
             parent->PostMessage(WM_COMMAND, command, 0);
     }

@@ -87,7 +87,8 @@ protected:
     afx_msg LRESULT OnKeywordTreeEdited(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
-    void ForgetItems();
+    // Deletes every item and forgets the pointers into them.
+    virtual void ForgetItems();
     void AddKeywordItems(KeywordBarItem* parent, KeywordTree* nodes);
     KeywordBarItem* AddKeywordItem(KeywordBarItem* parent, KeywordNode* node);
     void CountEdit();
@@ -137,6 +138,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ForgetItems() override;
     void FinishDrop();
     TreeWndItem* m_expandCandidate { nullptr };
     TreeWndItem* m_contextItem { nullptr };

@@ -30,7 +30,6 @@
 namespace {
 
 constexpr COLORREF kBarColor = RGB(178, 178, 178);
-constexpr DWORD kTickMilliseconds = 33;
 const int kIconMap[7] = { 1, 4, 0, 0, 0, 2, 3 };
 
 std::string LoadText(UINT id)
@@ -125,6 +124,8 @@ BEGIN_MESSAGE_MAP(UILinkButtonItem, UILinkItem)
     ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
 END_MESSAGE_MAP()
 
+int UILinkButtonItem::s_activating = 0;
+
 UILinkButtonItem::UILinkButtonItem(std::string text, UIImageStrip* icon) : UILinkItem(std::move(text), icon)
 {
     LOGFONT font {};
@@ -205,8 +206,11 @@ void UILinkButtonItem::OnLButtonUp(UINT, CPoint point)
     Invalidate(FALSE);
     if (inside) {
         SetHot(TRUE);
-        // The click may rebuild the bar: the bar keeps this window until its next tick.
+        // The click may rebuild the bar: the bar keeps this window until a
+        // tick after the click has ended.
+        ++s_activating;
         Activate();
+        --s_activating;
     } else {
         SetHot(FALSE);
     }
@@ -433,7 +437,7 @@ UILinkBar::UILinkBar() = default;
 
 UILinkBar::~UILinkBar()
 {
-    StopTicker();
+    m_ticker.Stop();
     m_overflow.reset();
     m_items.clear();
     m_retired.clear();
@@ -466,38 +470,18 @@ int UILinkBar::OnCreate(LPCREATESTRUCT create)
     m_categoryIcon = load("/LinkCategoryIcon_20x17.bmp");
     m_addCategoryIcon = load("/LinkAddCategoryIcon_24x19.bmp");
     Clear();
-    StartTicker();
+    m_ticker.Start(m_hWnd);
     return 0;
 }
 
 void UILinkBar::OnDestroy()
 {
-    StopTicker();
+    m_ticker.Stop();
     DestroyItems();
     m_retired.clear();
     if (m_tooltip.m_hWnd && ::IsWindow(m_tooltip.m_hWnd))
         m_tooltip.DestroyWindow();
     CWnd::OnDestroy();
-}
-
-void UILinkBar::StartTicker()
-{
-    m_tickerStop.store(false);
-    const HWND window = m_hWnd;
-    m_ticker = std::thread([this, window] {
-        while (!m_tickerStop.load() && ::IsWindow(window)) {
-            if (::IsWindowEnabled(window) && ::IsWindowVisible(window) && !m_tickWaiting.exchange(true))
-                ::PostMessage(window, WM_TICK, 0, 0);
-            Sleep(kTickMilliseconds);
-        }
-    });
-}
-
-void UILinkBar::StopTicker()
-{
-    m_tickerStop.store(true);
-    if (m_ticker.joinable())
-        m_ticker.join();
 }
 
 BOOL UILinkBar::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -765,7 +749,8 @@ void UILinkBar::Arrange()
 
 LRESULT UILinkBar::OnTick(WPARAM, LPARAM)
 {
-    m_retired.clear();
+    if (!UILinkButtonItem::IsAnyActivating())
+        m_retired.clear();
     for (auto& item : m_items) {
         if (!item->m_hWnd || !item->Step())
             continue;
@@ -773,7 +758,7 @@ LRESULT UILinkBar::OnTick(WPARAM, LPARAM)
                            item->m_current.right - item->m_current.left, item->m_current.bottom - item->m_current.top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    m_tickWaiting.store(false);
+    m_ticker.TickHandled();
     return 0;
 }
 

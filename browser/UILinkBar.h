@@ -14,12 +14,11 @@
 
 #include "afxcmn.h"
 #include "afxwin.h"
+#include "browser/WindowTicker.h"
 #include "photodb/RecordRef.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class ADODBAccessor;
@@ -78,6 +77,9 @@ public:
     SIZE GetSize() override;
     BOOL IsHot() const { return m_hot; }
     BOOL IsPressed() const { return m_pressed; }
+    // Whether a link's click is running (a dialog it opened may still be up):
+    // the bar then keeps the items it took out.
+    static bool IsAnyActivating() { return s_activating > 0; }
 
 protected:
     void Paint(CDC* dc, const CRect& client) override;
@@ -90,6 +92,7 @@ protected:
 
 private:
     void SetHot(BOOL hot);
+    static int s_activating;
     BOOL m_pressed { FALSE };
     BOOL m_hot { FALSE };
 };
@@ -247,8 +250,6 @@ private:
     void AddPhotoLinks(PhotoData* data);
     void Relayout();
     void Arrange();
-    void StartTicker();
-    void StopTicker();
 
     std::vector<std::unique_ptr<UILinkItem>> m_items;
     int m_handleIndex { -1 };
@@ -265,7 +266,5 @@ private:
     std::unique_ptr<UIImageStrip> m_folderIcon;
     std::unique_ptr<UIImageStrip> m_categoryIcon;
     std::unique_ptr<UIImageStrip> m_addCategoryIcon;
-    std::atomic<bool> m_tickWaiting { false };
-    std::atomic<bool> m_tickerStop { false };
-    std::thread m_ticker;
+    WindowTicker m_ticker;
 };

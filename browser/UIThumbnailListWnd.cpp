@@ -85,7 +85,7 @@ UIThumbnailListWnd::UIThumbnailListWnd(COLORREF background, BOOL selectNewItems,
 
 UIThumbnailListWnd::~UIThumbnailListWnd()
 {
-    StopTicker();
+    m_ticker.Stop();
     DeleteCells();
     DestroyDragImage();
 }
@@ -146,7 +146,7 @@ int UIThumbnailListWnd::OnCreate(LPCREATESTRUCT create)
     ReadSettings();
     m_autoScroller.Start(this);
     PrepareWhiteCanvasImage(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    StartTicker();
+    m_ticker.Start(m_hWnd);
     if (m_dropTarget) {
         RegisterDragFormat();
         m_dropAdapter.SetHandler(this);
@@ -169,7 +169,7 @@ void UIThumbnailListWnd::OnDestroy()
         m_band.reset();
     }
     WriteSettings();
-    StopTicker();
+    m_ticker.Stop();
     ImageRenderWnd::OnDestroy();
 }
 
@@ -195,26 +195,6 @@ void UIThumbnailListWnd::WriteSettings() const
     key.SetDWORD((m_settingsPrefix + " - DisplayMode").c_str(), static_cast<DWORD>(m_displayMode));
     key.SetDWORD((m_settingsPrefix + " - SortMode").c_str(), static_cast<DWORD>(m_sortMode));
     key.SetDWORD((m_settingsPrefix + " - SortDescending").c_str(), m_sortDescending ? 1u : 0u);
-}
-
-void UIThumbnailListWnd::StartTicker()
-{
-    m_tickerStop.store(false);
-    const HWND window = m_hWnd;
-    m_ticker = std::thread([this, window] {
-        while (!m_tickerStop.load() && ::IsWindow(window)) {
-            if (!m_tickWaiting.exchange(true))
-                ::PostMessage(window, WM_TICK, 0, 0);
-            Sleep(kTickMilliseconds);
-        }
-    });
-}
-
-void UIThumbnailListWnd::StopTicker()
-{
-    m_tickerStop.store(true);
-    if (m_ticker.joinable())
-        m_ticker.join();
 }
 
 // ---- cells
@@ -633,7 +613,7 @@ LRESULT UIThumbnailListWnd::OnTick(WPARAM, LPARAM)
             }
         }
     }
-    m_tickWaiting.store(false);
+    m_ticker.TickHandled();
     return 0;
 }
 

@@ -11,18 +11,17 @@
 // names of the scene and group that made the list.
 //
 // User-interface thread only, apart from its ticker thread, which only posts
-// WM_TICK while the window exists and no tick is waiting.
+// WM_TICK while the window exists, is shown and enabled, and no tick is waiting.
 #pragma once
 
 #include "browser/PhotoListView.h"
+#include "browser/WindowTicker.h"
 #include "render/ImageRenderWnd.h"
 #include "uikit/DragAutoScroller.h"
 #include "uikit/UIDropTargetAdapter.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class ContextMenuBuilder;
@@ -37,7 +36,6 @@ public:
     static constexpr int kLeftMargin = 10;
     static constexpr int kTopMargin = 10;
     static constexpr int kWidthReserve = 13;
-    static constexpr DWORD kTickMilliseconds = 33;
     static constexpr const char* kSettingsSubkey = "Settings\\Browser";
 
     UIThumbnailListWnd(COLORREF background, BOOL selectNewItems, BOOL dropTarget);
@@ -142,8 +140,6 @@ private:
     template <class Keep> BOOL CollectItems(WrapCoreList* list, bool selectedOnly, Keep keep);
     void ReadSettings();
     void WriteSettings() const;
-    void StartTicker();
-    void StopTicker();
     void BeginDrag();
     void CreateDragImage();
     void DestroyDragImage();
@@ -191,8 +187,5 @@ private:
     RECT m_marker { -1, -1, -1, -1 };
     UINT m_dragFormat { 0 };
 
-    // The ticker posts only while no tick waits, so that ticks never pile up.
-    std::atomic<bool> m_tickWaiting { false };
-    std::atomic<bool> m_tickerStop { false };
-    std::thread m_ticker;
+    WindowTicker m_ticker;
 };

@@ -665,12 +665,17 @@ DROPEFFECT TreeWndBase::DragTest(COleDataObject*, int x, int y, TreeWndItem** it
     const bool inside = (parts & TreeWndItem::kPartInside) != 0;
     const bool allowed = target != m_marks[Mark::DragItem] && !m_marks[Mark::DragItem]->IsAncestorOf(target)
         && (inside ? target != m_marks[Mark::DragItem]->GetParent() : target != m_marks[Mark::DragItem]->GetPrevSibling());
-    if (!allowed) {
+    return ShowMoveFeedback(target, parts, allowed);
+}
+
+DROPEFFECT TreeWndBase::ShowMoveFeedback(TreeWndItem* target, int parts, bool allowed)
+{
+    if (!allowed || !target) {
         HideInsertionLine();
         SetHotItem(nullptr);
         return DROPEFFECT_NONE;
     }
-    if (inside) {
+    if (parts & TreeWndItem::kPartInside) {
         HideInsertionLine();
         SetHotItem(target);
     } else {

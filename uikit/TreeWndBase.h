@@ -99,6 +99,10 @@ protected:
     void MoveFlagMark(Mark mark, TreeWndItem* item, void (TreeWndItem::*setFlag)(BOOL));
     void SetDropMarked(TreeWndItem* item);
     void HideInsertionLine();
+    // The feedback of a move of the drag item to `target`: the target shown
+    // hot for a move into it, else the insertion line at its edge; nothing
+    // for a refused move. DROPEFFECT_MOVE when allowed.
+    DROPEFFECT ShowMoveFeedback(TreeWndItem* target, int parts, bool allowed);
     CRect InsertionBand() const;
     void ApplyCursor();
     void HandleArrowKey(UINT key);

@@ -13,8 +13,12 @@
 #include "render/WrapCoreList.h"
 #include "uikit/tests/UiTest.h"
 
+#include "shell.h"
+#include "user_clipboard.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -392,6 +396,18 @@ TEST_F(CalendarViewTest, DayLevelSelectionFollowsTheShootingOrder)
     WrapCoreList selected;
     View().GetSelectedItems(&selected);
     EXPECT_EQ(selected.Count(), 2);
+    // A selected photo whose file is gone stays out of the clipboard.
+    const std::string gone = static_cast<CalendarPhotoElement*>(day->GetChild(1))->GetItem()->GetPath();
+    ASSERT_EQ(std::remove(gone.c_str()), 0);
+    ASSERT_TRUE(View().CopyToClipboard(FALSE));
+    ASSERT_TRUE(OpenClipboard(View().m_hWnd));
+    HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
+    ASSERT_NE(drop, nullptr);
+    char name[MAX_PATH] {};
+    EXPECT_EQ(DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0), 1u);
+    DragQueryFile(drop, 0, name, sizeof name);
+    CloseClipboard();
+    EXPECT_EQ(std::string(name), static_cast<CalendarPhotoElement*>(day->GetChild(0))->GetItem()->GetPath());
     // The third photo of the day, taken at 9:07, drags out under its time.
     auto* third = static_cast<CalendarPhotoElement*>(day->GetChild(2));
     EXPECT_EQ(CalendarViewWnd::DragFileName(third), "19990203-0907-003.JPG");

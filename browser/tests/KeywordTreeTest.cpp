@@ -177,8 +177,9 @@ TEST_F(KeywordTreeTest, MovesKeepEveryKeywordWithinThreeLevels)
     EXPECT_TRUE(m_tree->CheckMoveTarget(beach, family, TreeWndItem::kPartInside));
     EXPECT_TRUE(m_tree->CheckMoveTarget(sand, kids, TreeWndItem::kPartInside));
     EXPECT_FALSE(m_tree->CheckMoveTarget(sand, beach, TreeWndItem::kPartInside)) << "already its parent";
-    if (m_tree->GetAllPhotosItem())
+    if (m_tree->GetAllPhotosItem()) {
         EXPECT_FALSE(m_tree->CheckMoveTarget(sand, m_tree->GetAllPhotosItem(), TreeWndItem::kPartBelow));
+    }
 
     // Above the first top-level keyword: it becomes the first, with order 1.
     auto* first = static_cast<KeywordBarItem*>(m_tree->GetItems().front().get());
