@@ -8,16 +8,21 @@
 #include "browser/CalendarBarWnd.h"
 #include "browser/CalendarViewWnd.h"
 #include "browser/KeywordBarWnd.h"
+#include "browser/KeywordChooserDlg.h"
 #include "browser/UILinkBar.h"
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
+#include "photodb/KeywordRecords.h"
 #include "photodb/PhotoRow.h"
+#include "photodb/RecordRef.h"
+#include "uikit/UIBitmapButton.h"
 #include "uikit/tests/UiTest.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +112,39 @@ TEST_F(BrowseDatePanesTest, ACalendarLocationShowsTheCalendarViewAndBar)
     EXPECT_NE(m_scene->GetCurrentView(), static_cast<PhotoListView*>(view));
     EXPECT_FALSE(view->IsWindowVisible());
     EXPECT_TRUE(m_scene->GetKeywordTree()->IsWindowVisible());
+}
+
+TEST_F(BrowseDatePanesTest, TheKeywordButtonsFollowTheShownKeyword)
+{
+    const std::string name = "Harbour " + std::to_string(getpid());
+    // Keyword 1 stands for all photos: a library without keywords gives it first.
+    int keyword = DbManager::Instance()->CreateKeyword(0, name.c_str());
+    if (keyword == 1)
+        keyword = DbManager::Instance()->CreateKeyword(0, (name + " again").c_str());
+    ASSERT_GT(keyword, 1);
+    BrowserKeywordTree* tree = m_scene->GetKeywordTree();
+    tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return tree->FindById(keyword) != nullptr; }));
+    KeywordWnd* buttons = m_scene->GetKeywordWindow();
+    ASSERT_NE(buttons, nullptr);
+    auto enabled = [](HWND button) { return static_cast<UIBitmapButton*>(CWnd::FromHandle(button))->IsEnabled() != FALSE; };
+
+    m_scene->Navigate(("KEY://" + std::to_string(keyword)).c_str(), TRUE, nullptr);
+    EXPECT_TRUE(tree->IsWindowVisible());
+    EXPECT_EQ(tree->GetCurrentUri(), "KEY://" + std::to_string(keyword)) << "the tree selects the shown keyword";
+    EXPECT_TRUE(enabled(buttons->GetNewButtonWindow()));
+    EXPECT_TRUE(enabled(buttons->GetDeleteButtonWindow()));
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-keyword");
+
+    // The all-photos keyword takes no sub-keyword and cannot be deleted.
+    if (KeywordBarItem* all = tree->GetAllPhotosItem()) {
+        m_scene->Navigate(std::string(all->GetUri()).c_str(), TRUE, nullptr);
+        EXPECT_FALSE(enabled(buttons->GetNewButtonWindow()));
+        EXPECT_FALSE(enabled(buttons->GetDeleteButtonWindow()));
+    }
+    RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, keyword));
+    DbManager::Instance()->Submit(gone.Get(), nullptr, TRUE);
 }
 
 } // namespace
