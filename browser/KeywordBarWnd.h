@@ -119,6 +119,8 @@ public:
     DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, int x, int y) override;
     DROPEFFECT OnDragOver(COleDataObject* data, DWORD keyState, int x, int y) override;
     BOOL OnDrop(COleDataObject* data, DROPEFFECT effect, int x, int y) override;
+    // Leaves the drop to OnDrop (the toolkit tree's own answer takes none).
+    DROPEFFECT OnDropEx(COleDataObject*, DROPEFFECT, DROPEFFECT, int, int) override { return static_cast<DROPEFFECT>(-1); }
 
     // Gives the dropped photos the keyword of the item at the point and
     // makes the folders sub-keywords (asking first). TRUE when an item was hit.

@@ -193,6 +193,36 @@ TEST_F(KeywordTreeTest, MovesKeepEveryKeywordWithinThreeLevels)
     EXPECT_EQ(m_frame.Entries().back().text, "KEY://0/" + std::to_string(m_beach)) << "and it is shown";
 }
 
+TEST_F(KeywordTreeTest, AKeywordDraggedOntoAnotherMovesUnderIt)
+{
+    ASSERT_TRUE(m_tree->SelectByUri(Uri({ m_travel, m_beach, m_sand }).c_str()));
+    m_tree->ExpandItem(m_tree->FindById(m_family), FALSE, FALSE, TRUE);
+    m_tree->RecalcLayout();
+    lum::user::PumpUntilIdle();
+    const POINT start = browsertest::ToScreen(m_tree->m_hWnd, LabelPoint(m_tree->FindById(m_sand)));
+    const POINT target = browsertest::ToScreen(m_tree->m_hWnd, LabelPoint(m_tree->FindById(m_kids)));
+    lum::user::InjectMouse(WM_MOUSEMOVE, start);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
+    lum::user::InjectMouse(WM_MOUSEMOVE, POINT { start.x, start.y + 8 }, MK_LBUTTON);
+    lum::user::InjectMouse(WM_MOUSEMOVE, target, MK_LBUTTON);
+    lum::user::InjectMouse(WM_MOUSEMOVE, POINT { target.x + 1, target.y }, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, POINT { target.x + 1, target.y });
+    lum::user::PumpUntilIdle();
+    // The library has the new parent: the tree, read again after the change,
+    // shows Sand under Kids, chosen.
+    Load();
+    KeywordBarItem* sand = m_tree->FindById(m_sand);
+    ASSERT_NE(sand, nullptr);
+    ASSERT_NE(sand->GetParent(), nullptr);
+    EXPECT_EQ(static_cast<KeywordBarItem*>(sand->GetParent())->GetKeywordId(), m_kids);
+    EXPECT_EQ(std::string(sand->GetUri()), Uri({ m_family, m_kids, m_sand }));
+    EXPECT_EQ(Selected(), sand);
+    ASSERT_GT(m_frame.Count(WM_NAVIGATE_URI), 0);
+    EXPECT_EQ(m_frame.Entries().back().text, "KEY://" + std::to_string(m_kids) + "/" + std::to_string(m_sand))
+        << "the moved keyword is shown at once";
+    browsertest::SaveShot(m_frame.m_hWnd, "keyword-tree-moved");
+}
+
 TEST_F(KeywordTreeTest, DroppedPhotosGetTheKeyword)
 {
     TempDir folder("keyword-drop");
