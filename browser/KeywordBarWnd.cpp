@@ -612,8 +612,9 @@ BOOL BrowserKeywordTree::DropFiles(const std::vector<std::string>& paths, POINT 
     bool changed = false;
     if (!folders.empty() && DbManager::IsKeywordDepthAllowed(targetUri.c_str())) {
         auto folderName = [&](const std::string& folder) {
-            const char* last = GetFileNamePtr(RemoveBackslash(folder.c_str()).c_str());
-            return FindFolderKeywordName(targetName, last ? std::string(last) : folder);
+            const std::string trimmed = RemoveBackslash(folder.c_str());
+            const char* last = GetFileNamePtr(trimmed.c_str());
+            return FindFolderKeywordName(targetName, last ? std::string(last) : trimmed);
         };
         std::string question;
         if (folders.size() == 1) {
