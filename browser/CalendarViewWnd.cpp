@@ -77,7 +77,6 @@ BEGIN_MESSAGE_MAP(CalendarViewWnd, CScrollWnd)
     ON_WM_RBUTTONDOWN()
     ON_WM_RBUTTONUP()
     ON_WM_MOUSEMOVE()
-    ON_NOTIFY_EX(TTN_NEEDTEXT, 0, OnToolTipNeedText)
     ON_COMMAND(ID_BROWSE_COPY, OnEditCopy)
     ON_COMMAND(ID_BROWSE_CUT, OnEditCut)
     ON_COMMAND(ID_BROWSE_PASTE, OnEditPaste)
@@ -947,7 +946,15 @@ BOOL CalendarViewWnd::PreTranslateMessage(MSG* msg)
     return CScrollWnd::PreTranslateMessage(msg);
 }
 
-BOOL CalendarViewWnd::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result)
+BOOL CalendarViewWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header && m_tooltip.m_hWnd && header->hwndFrom == m_tooltip.m_hWnd && header->code == TTN_NEEDTEXT)
+        return OnToolTipNeedText(header, result);
+    return CScrollWnd::OnNotify(wParam, lParam, result);
+}
+
+BOOL CalendarViewWnd::OnToolTipNeedText(NMHDR* header, LRESULT* result)
 {
     SetRectEmpty(&m_tipRect);
     *result = 0;

@@ -82,6 +82,7 @@ public:
     CalendarMonthLayout* GetMonthLayout() const { return m_monthLayout.get(); }
     CalendarDayLayout* GetDayLayout() const { return m_dayLayout.get(); }
     const CalendarElementList& GetSelection() const { return m_selection; }
+    HWND GetToolTipWindow() const { return m_tooltip.m_hWnd; }
     int GetPendingRequestCount() const { return static_cast<int>(m_pending.size()); }
     // The number of date searches submitted since creation.
     int GetSubmittedRequestCount() const { return m_submitted; }
@@ -102,7 +103,9 @@ protected:
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonUp(UINT flags, CPoint point);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
-    afx_msg BOOL OnToolTipNeedText(UINT id, NMHDR* header, LRESULT* result);
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // The holidays and events of the day under the pointer (year and month levels).
+    BOOL OnToolTipNeedText(NMHDR* header, LRESULT* result);
     afx_msg void OnEditCopy();
     afx_msg void OnEditCut();
     afx_msg void OnEditPaste();

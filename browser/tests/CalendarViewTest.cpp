@@ -314,6 +314,20 @@ TEST_F(CalendarViewTest, TheYearLevelPaintsTheMonthGridWithinItsPositions)
     EXPECT_EQ(colour(cellCentre(3)), CalendarColors::kDayCell[0]) << "1 January is a holiday";
     EXPECT_EQ(colour(cellCentre(4)), CalendarColors::kDayCell[4]) << "2 January, a Thursday";
     browsertest::SaveShot(View().m_hWnd, "calendar-year-1997");
+
+    // The tip over a day names its holidays; a plain day has none.
+    auto tipAt = [&](POINT client) -> std::string {
+        lum::user::InjectMouse(WM_MOUSEMOVE, browsertest::ToScreen(View().m_hWnd, client));
+        lum::user::PumpUntilIdle();
+        NMTTDISPINFO info {};
+        info.hdr.hwndFrom = View().GetToolTipWindow();
+        info.hdr.idFrom = 1;
+        info.hdr.code = TTN_NEEDTEXT;
+        const LRESULT shown = View().SendMessage(WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&info));
+        return shown && info.lpszText ? std::string(info.lpszText) : std::string();
+    };
+    EXPECT_EQ(tipAt(cellCentre(3)), "New Year's Day");
+    EXPECT_EQ(tipAt(cellCentre(4)), "");
 }
 
 TEST_F(CalendarViewTest, TheDayLevelRowsFollowTheHoursOfItsPhotos)
