@@ -98,6 +98,28 @@ std::string CalendarBarItem::Location(int year, int month, int day)
 
 void CalendarBarItem::SetSelected(BOOL selected) { m_selected = selected; }
 
+void CalendarBarItem::DrawBackground(CDC* dc, const RECT* label)
+{
+    if (!label)
+        return;
+    if (!HasCounts()) {
+        TreeWndItem::DrawBackground(dc, label);
+        return;
+    }
+    const COLORREF oldText = dc->SetTextColor(m_selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    CFont* oldFont = dc->SelectObject(FontManager::Instance()->GetFont());
+    if (m_count != 0 && m_largest != 0) {
+        dc->FillSolidRect(label, BackgroundColour());
+        DrawCounts(dc, *label);
+    }
+    DrawLabel(dc, *label);
+    if (oldFont)
+        dc->SelectObject(oldFont);
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldText);
+}
+
 COLORREF CalendarBarItem::BackgroundColour() const
 {
     return m_selected ? kSelectedBackground : m_hot ? kHotBackground : kBackground;
@@ -120,29 +142,16 @@ RECT CalendarBarYearItem::CountArea(const RECT& r, int rowHeight, int count, int
     return RECT { r.left + 70 + w, r.top + (rowHeight - 33) / 2, r.right, r.top + rowHeight - (rowHeight - 33) / 2 - 8 };
 }
 
-void CalendarBarYearItem::DrawBackground(CDC* dc, const RECT* label)
+void CalendarBarYearItem::DrawCounts(CDC* dc, const RECT& label)
 {
-    if (!label)
-        return;
-    const COLORREF oldText = dc->SetTextColor(m_selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
-    CFont* oldFont = dc->SelectObject(FontManager::Instance()->GetFont());
-    if (m_count != 0 && m_largest != 0) {
-        RECT area = CountArea(*label, m_rowHeight, m_count, m_largest);
-        area.right -= kCountPadding;
-        dc->FillSolidRect(label, BackgroundColour());
-        const CString count = CountText(m_count);
-        dc->DrawText(count, &area, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        // Only the count itself is kept from the label: a long year label may
-        // reach into the count's area.
-        const SIZE size = dc->GetTextExtent(count, count.GetLength());
-        dc->ExcludeClipRect(std::max(area.left, area.right - size.cx), area.top, area.right, area.bottom);
-    }
-    DrawLabel(dc, *label);
-    if (oldFont)
-        dc->SelectObject(oldFont);
-    dc->SetBkMode(oldMode);
-    dc->SetTextColor(oldText);
+    RECT area = CountArea(label, m_rowHeight, m_count, m_largest);
+    area.right -= kCountPadding;
+    const CString count = CountText(m_count);
+    dc->DrawText(count, &area, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    // Only the count itself is kept from the label: a long year label may
+    // reach into the count's area.
+    const SIZE size = dc->GetTextExtent(count, count.GetLength());
+    dc->ExcludeClipRect(std::max(area.left, area.right - size.cx), area.top, area.right, area.bottom);
 }
 
 CalendarBarMonthItem::CalendarBarMonthItem(int year, int month)
@@ -158,37 +167,24 @@ RECT CalendarBarMonthItem::BarRect(const RECT& r, int rowHeight, int count, int 
     return RECT { r.left + 60, top, r.left + 60 + w, top + 15 };
 }
 
-void CalendarBarMonthItem::DrawBackground(CDC* dc, const RECT* label)
+void CalendarBarMonthItem::DrawCounts(CDC* dc, const RECT& label)
 {
-    if (!label)
-        return;
-    const COLORREF oldText = dc->SetTextColor(m_selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
-    CFont* oldFont = dc->SelectObject(FontManager::Instance()->GetFont());
-    if (m_count != 0 && m_largest != 0) {
-        dc->FillSolidRect(label, BackgroundColour());
-        const RECT bar = BarRect(*label, m_rowHeight, m_count, m_largest);
-        HBITMAP pattern = LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(IDB_CALENDAR_COUNT_BAR));
-        HBRUSH brush = pattern ? CreatePatternBrush(pattern) : CreateSolidBrush(RGB(100, 130, 190));
-        HDC hdc = dc->GetSafeHdc();
-        HGDIOBJ oldBrush = SelectObject(hdc, brush);
-        HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
-        Rectangle(hdc, bar.left, bar.top, bar.right + 1, bar.bottom + 1);
-        SelectObject(hdc, oldPen);
-        SelectObject(hdc, oldBrush);
-        DeleteObject(brush);
-        if (pattern)
-            DeleteObject(pattern);
-        dc->ExcludeClipRect(&bar);
-        RECT count { bar.right, bar.top, label->right - kCountPadding, bar.bottom };
-        dc->DrawText(CountText(m_count), &count, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        dc->ExcludeClipRect(&count);
-    }
-    DrawLabel(dc, *label);
-    if (oldFont)
-        dc->SelectObject(oldFont);
-    dc->SetBkMode(oldMode);
-    dc->SetTextColor(oldText);
+    const RECT bar = BarRect(label, m_rowHeight, m_count, m_largest);
+    HBITMAP pattern = LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(IDB_CALENDAR_COUNT_BAR));
+    HBRUSH brush = pattern ? CreatePatternBrush(pattern) : CreateSolidBrush(RGB(100, 130, 190));
+    HDC hdc = dc->GetSafeHdc();
+    HGDIOBJ oldBrush = SelectObject(hdc, brush);
+    HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
+    Rectangle(hdc, bar.left, bar.top, bar.right + 1, bar.bottom + 1);
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(brush);
+    if (pattern)
+        DeleteObject(pattern);
+    dc->ExcludeClipRect(&bar);
+    RECT count { bar.right, bar.top, label.right - kCountPadding, bar.bottom };
+    dc->DrawText(CountText(m_count), &count, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    dc->ExcludeClipRect(&count);
 }
 
 CalendarBarDayItem::CalendarBarDayItem(int year, int month, int day)

@@ -25,6 +25,9 @@ class CalendarBarItem : public TreeWndItem {
 public:
     CalendarBarItem(int year, int month, int day, int rowHeight, const std::string& label);
     void SetSelected(BOOL selected) override;
+    // Years and months: the counts, then the label on the item's colours;
+    // days keep the toolkit's look.
+    void DrawBackground(CDC* dc, const RECT* label) override;
 
     int GetYear() const { return m_year; }
     int GetMonth() const { return m_month; }
@@ -36,6 +39,9 @@ public:
     static std::string Location(int year, int month, int day);
 
 protected:
+    virtual bool HasCounts() const { return false; }
+    // Draws the count (and bar) and keeps it out of the clip region.
+    virtual void DrawCounts(CDC*, const RECT&) { }
     COLORREF BackgroundColour() const;
     void DrawLabel(CDC* dc, const RECT& r);
 
@@ -47,17 +53,23 @@ protected:
 class CalendarBarYearItem final : public CalendarBarItem {
 public:
     explicit CalendarBarYearItem(int year);
-    void DrawBackground(CDC* dc, const RECT* label) override;
     // Where the count text goes: right of a bar of the count's share.
     static RECT CountArea(const RECT& r, int rowHeight, int count, int largest);
+
+protected:
+    bool HasCounts() const override { return true; }
+    void DrawCounts(CDC* dc, const RECT& label) override;
 };
 
 class CalendarBarMonthItem final : public CalendarBarItem {
 public:
     CalendarBarMonthItem(int year, int month);
-    void DrawBackground(CDC* dc, const RECT* label) override;
     // The count bar: (R.width - 95) x count / largest pixels long, at least 1.
     static RECT BarRect(const RECT& r, int rowHeight, int count, int largest);
+
+protected:
+    bool HasCounts() const override { return true; }
+    void DrawCounts(CDC* dc, const RECT& label) override;
 };
 
 class CalendarBarDayItem final : public CalendarBarItem {
