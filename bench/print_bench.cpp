@@ -1,9 +1,15 @@
 // Printing a layout: 24 camera-sized photos (12 megapixels, 4000 x 3000) laid
 // out four to an A4 page (6 pages) and printed at 300 dpi through the layout
 // print job to a print queue of a private scheduler (scripts/private-cups):
-// every photo decoded at full size, every page rendered in 1024-pixel tiles
-// and written into the queue's PDF, each page sent as its own job.
+// every photo decoded at the size it is printed at, on threads beside the one
+// that draws, every page rendered in 1024-pixel tiles and written into the
+// queue's PDF, each page sent as its own job.
 // Target: under 6 s in all with a peak memory (VmHWM) under 1.5 GB.
+//
+// Last figures (8 cores shared with other work, load average about 30):
+// best 4.72 s (787 ms a page), peak 290 MB. Before the photos were decoded at
+// their printed size and ahead of the drawing (same machine, load about 40):
+// 39.2 s (6.5 s a page), peak 217 MB.
 //
 //   print_bench [--photos N] [--rounds N]
 #include "BenchPhoto.h"

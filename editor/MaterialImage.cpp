@@ -312,6 +312,14 @@ bool MaterialImage::BeginFullResolution()
     return true;
 }
 
+bool MaterialImage::BeginFullResolution(std::unique_ptr<TImage> loaded)
+{
+    if (!Material::BeginFullResolution())
+        return false;
+    m_full = std::move(loaded);
+    return true;
+}
+
 bool MaterialImage::EndFullResolution()
 {
     bool changed = Material::EndFullResolution();

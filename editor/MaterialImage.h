@@ -48,6 +48,10 @@ public:
     void ApplyProperties(const Glyph* glyph) override;
     bool IsShareable() const override { return true; }
     bool BeginFullResolution() override;
+    // Full resolution with a picture LoadFullImage made beforehand (on another
+    // thread, outside the edit lock); false, the picture dropped, when the
+    // material already is in full resolution.
+    bool BeginFullResolution(std::unique_ptr<TImage> loaded);
     bool EndFullResolution() override;
     void DropThumbnail() override;
     void EnsureThumbnail() override;

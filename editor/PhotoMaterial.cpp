@@ -11,6 +11,8 @@
 #include "duzo_effect.h"
 #include "kernel_files.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -202,8 +204,35 @@ std::unique_ptr<TImage> PhotoMaterial::LoadFullImage()
     LONG divisor = 1;
     if ((width > kFullSizeLimit || height > kFullSizeLimit) && GetMaterialPhysicalMemory() <= kSmallPhotoMachine)
         divisor = ReductionDivisor(width, height);
-    std::unique_ptr<TImage> image = To24Bit(DecodeReduced(std::move(reader), width, height, divisor, GetImageIndex()));
+    std::unique_ptr<TImage> image;
+    if (divisor == 1 && m_drawWidth > 0 && m_drawHeight > 0)
+        image = To24Bit(DecodeForDrawing(std::move(reader), width, height));
+    else
+        image = To24Bit(DecodeReduced(std::move(reader), width, height, divisor, GetImageIndex()));
     return Develop(std::move(image), path);
+}
+
+std::unique_ptr<TImage> PhotoMaterial::DecodeForDrawing(std::unique_ptr<TImage> reader, LONG width, LONG height)
+{
+    // The drawing size in pixels of the picture as stored: before the trimming
+    // (a part of the turned picture) and the turns.
+    double needWidth = m_drawWidth, needHeight = m_drawHeight;
+    if (m_trim && m_trim->right > m_trim->left && m_trim->bottom > m_trim->top) {
+        needWidth = needWidth * 65536.0 / double(m_trim->right - m_trim->left);
+        needHeight = needHeight * 65536.0 / double(m_trim->bottom - m_trim->top);
+    }
+    if (m_orientation & 1)
+        std::swap(needWidth, needHeight);
+    const double scale = std::max(needWidth / double(width), needHeight / double(height));
+    if (scale >= 1.0)
+        return DecodeReduced(std::move(reader), width, height, 1, GetImageIndex());
+    // A JPEG decodes at the smallest of its scales that still covers the box;
+    // other formats decode whole.
+    const LONG boxWidth = std::max<LONG>(1, LONG(std::ceil(double(width) * scale)));
+    const LONG boxHeight = std::max<LONG>(1, LONG(std::ceil(double(height) * scale)));
+    const bool decoded = reader->GetPreview(boxWidth, boxHeight) >= 0 || reader->GetImage(GetImageIndex()) >= 0;
+    reader->Close();
+    return decoded ? std::move(reader) : nullptr;
 }
 
 std::string PhotoMaterial::GetExportSource(bool compare)

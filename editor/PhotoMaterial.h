@@ -42,6 +42,11 @@ public:
     std::unique_ptr<TImage> LoadFullImage() override;
     void ResetImage() override;
     int32_t GetOrientation() const { return m_orientation; }
+    // The size in pixels the photo is drawn at (as it stands, after its turns
+    // and trimming) while it is held in full resolution; a JPEG is then decoded
+    // only as large as that needs, and turned after the reduction. 0 x 0 (the
+    // default) decodes the whole picture.
+    void SetDrawingSize(int32_t width, int32_t height) { m_drawWidth = width, m_drawHeight = height; }
 
     // The file that best shows the photo: the photo's own file ("PPFP") when it
     // still shows the same picture (compare) or has the same orientation (no
@@ -61,6 +66,8 @@ public:
 private:
     // Rotation, automatic correction and effects, in that order, on a 24-bit picture.
     std::unique_ptr<TImage> Develop(std::unique_ptr<TImage> image, const std::string& effectsSource);
+    // The opened reader decoded no larger than the drawing size needs; closed. Null on failure.
+    std::unique_ptr<TImage> DecodeForDrawing(std::unique_ptr<TImage> reader, LONG width, LONG height);
     void DeleteExportCopy();
     // Holds the file read-only as the open source.
     CFile* OpenFile(const std::string& path);
@@ -75,6 +82,8 @@ private:
     int32_t m_orientation { 0 };
     bool m_fill { false };
     std::optional<RECT> m_trim;
+    int32_t m_drawWidth { 0 };
+    int32_t m_drawHeight { 0 };
 };
 
 } // namespace lum::editor

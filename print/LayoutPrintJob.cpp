@@ -1,10 +1,12 @@
 #include "print/LayoutPrintJob.h"
 
+#include "print/PhotoPrefetch.h"
 #include "print/PrintCore.h"
 #include "print/PrinterInfo.h"
 
 #include "editor/EditLock.h"
 #include "editor/GlyphPage.h"
+#include "editor/PhotoMaterial.h"
 #include "env/PrivateMessages.h"
 #include "env/RatioFit.h"
 #include "env/TextFunctions.h"
@@ -12,8 +14,11 @@
 
 #include "user.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <strings.h>
 
 namespace lum::print {
@@ -46,10 +51,13 @@ int Truncate(double v)
 
 } // namespace
 
+LayoutPrintJob::LayoutPrintJob() = default;
+
 LayoutPrintJob::~LayoutPrintJob()
 {
     if (m_worker.joinable())
         m_worker.join();
+    EndPrefetch();
 }
 
 bool LayoutPrintJob::Prepare(PrinterInfo* printer, int32_t pageWidth, int32_t pageHeight, editor::Glyph* firstPage,
@@ -148,12 +156,24 @@ void LayoutPrintJob::ThreadProc()
         if (m_dc && !Cancelled()) {
             m_progress->SetRange2(0, m_pageCount);
             if (m_pageToPrint < 0) {
+                StartPrefetch(0, m_pageCount - 1);
                 for (int i = 0; i < m_pageCount && !m_failed; ++i) {
+                    // Two pages decode ahead while this one is drawn.
+                    if (!Cancelled() && m_prefetch) {
+                        m_prefetch->Wait(i);
+                        m_prefetch->Request(i + 1);
+                        m_prefetch->Request(i + 2);
+                    } else if (m_prefetch) {
+                        m_prefetch->Stop();
+                    }
                     PrintPage(info, i);
                     m_progress->SetPos(0);
                     m_progress->SetPos2(i + 1);
                 }
             } else {
+                StartPrefetch(m_pageToPrint, m_pageToPrint);
+                if (m_prefetch)
+                    m_prefetch->Wait(m_pageToPrint);
                 PrintPage(info, m_pageToPrint);
                 m_printer->AfterPage(&m_dc, m_copies, m_media);
                 m_progress->SetPos(0);
@@ -161,8 +181,53 @@ void LayoutPrintJob::ThreadProc()
             }
         }
     }
+    EndPrefetch();
     if (m_progress)
         m_progress->WorkDone(Cancelled() || m_failed);
+}
+
+void LayoutPrintJob::StartPrefetch(int first, int last)
+{
+    PageGeometry geometry;
+    if (!m_dc || !ComputeGeometry(m_dc, &geometry))
+        return;
+    const double scaleX = double(geometry.pixelWidth) / geometry.logicalWidth;
+    const double scaleY = double(geometry.pixelHeight) / geometry.logicalHeight;
+    std::vector<std::vector<editor::PhotoMaterial*>> pages;
+    size_t photoCount = 0;
+    {
+        editor::EditLockGuard lock(editor::GetEditLock());
+        for (int i = first; i <= last; ++i) {
+            std::vector<editor::PhotoMaterial*> photos;
+            for (const PagePhoto& photo : PhotoPrefetch::PhotosOf(m_pages->GetPage(i))) {
+                const double width = std::abs(photo.glyph->GetInt(editor::tag::PW)) * scaleX;
+                const double height = std::abs(photo.glyph->GetInt(editor::tag::PH)) * scaleY;
+                photo.material->SetDrawingSize(int32_t(std::ceil(width)), int32_t(std::ceil(height)));
+                photos.push_back(photo.material);
+            }
+            photoCount += photos.size();
+            pages.push_back(std::move(photos));
+        }
+    }
+    // Pages are numbered from `first` in the prefetch: pad the pages before it.
+    pages.insert(pages.begin(), size_t(first), {});
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    m_prefetch = std::make_unique<PhotoPrefetch>(std::move(pages), int(std::min<size_t>(size_t(cores), photoCount)));
+}
+
+void LayoutPrintJob::EndPrefetch()
+{
+    if (!m_prefetch)
+        return;
+    m_prefetch->Stop();
+    m_prefetch.reset();
+    editor::EditLockGuard lock(editor::GetEditLock());
+    for (int i = 0; i < m_pageCount; ++i) {
+        for (const PagePhoto& photo : PhotoPrefetch::PhotosOf(m_pages->GetPage(i))) {
+            photo.material->EndFullResolution();
+            photo.material->SetDrawingSize(0, 0);
+        }
+    }
 }
 
 void LayoutPrintJob::PrintPage(const DOCINFOA& info, int pageIndex)
@@ -207,7 +272,7 @@ int LayoutPrintJob::PrintPageGeneric(const DOCINFOA& info, int pageIndex)
     return 1;
 }
 
-void LayoutPrintJob::PreparePage(HDC dc, int)
+bool LayoutPrintJob::ComputeGeometry(HDC dc, PageGeometry* geometry)
 {
     const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
     const int pw = GetDeviceCaps(dc, PHYSICALWIDTH), ph = GetDeviceCaps(dc, PHYSICALHEIGHT);
@@ -220,9 +285,7 @@ void LayoutPrintJob::PreparePage(HDC dc, int)
         && strcasecmp(m_printer->GetDriverFileName().c_str(), "E_DMAI13.DLL") == 0)
         tileWidth = kTileSize - 1;
     if (dpiX <= 0 || dpiY <= 0 || w <= 0 || h <= 0)
-        return;
-    m_renderer = std::make_unique<BandedCanvas>();
-    bool ok;
+        return false;
     if (m_borderless) {
         RECT area { 0, 0, hr, vr };
         int sw = 0, sh = 0;
@@ -235,7 +298,7 @@ void LayoutPrintJob::PreparePage(HDC dc, int)
         }
         const int left = area.left + (area.right - area.left - sw) / 2;
         const int top = area.top + (area.bottom - area.top - sh) / 2;
-        ok = m_renderer->Setup(w, h, sw, sh, left, top, tileWidth, kTileSize, 32);
+        *geometry = { w, h, sw, sh, left, top, tileWidth };
     } else {
         int paperW = Truncate(float(pw) * 2540.0f / float(dpiX) + 0.5f);
         int paperH = Truncate(float(ph) * 2540.0f / float(dpiY) + 0.5f);
@@ -248,10 +311,21 @@ void LayoutPrintJob::PreparePage(HDC dc, int)
             paperH = h;
             destH = int(std::lround(double(h) * dpiY / 2540.0));
         }
-        ok = m_renderer->Setup(paperW, paperH, destW, destH, -ox, -oy, tileWidth, kTileSize, 32);
-        if (ok && (m_hAdjust || m_vAdjust))
-            m_renderer->SetPageOffset(m_hAdjust, m_vAdjust);
+        *geometry = { paperW, paperH, destW, destH, -ox, -oy, tileWidth };
     }
+    return geometry->logicalWidth > 0 && geometry->logicalHeight > 0;
+}
+
+void LayoutPrintJob::PreparePage(HDC dc, int)
+{
+    PageGeometry g;
+    if (!ComputeGeometry(dc, &g))
+        return;
+    m_renderer = std::make_unique<BandedCanvas>();
+    bool ok = m_renderer->Setup(
+        g.logicalWidth, g.logicalHeight, g.pixelWidth, g.pixelHeight, g.originX, g.originY, g.tileWidth, kTileSize, 32);
+    if (ok && !m_borderless && (m_hAdjust || m_vAdjust))
+        m_renderer->SetPageOffset(m_hAdjust, m_vAdjust);
     if (ok) {
         m_tileCount = m_renderer->GetTileCount();
     } else {

@@ -10,6 +10,7 @@
 #include "print/PrintJob.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -18,13 +19,14 @@ class CWnd;
 namespace lum::print {
 
 class PageSource;
+class PhotoPrefetch;
 class PrinterInfo;
 
 class LayoutPrintJob : public PrintJob {
 public:
     static constexpr int kTileSize = 1024;
 
-    LayoutPrintJob() = default;
+    LayoutPrintJob();
     ~LayoutPrintJob() override;
 
     // 1 when the job ran to its end; 0 when it was cancelled, could not
@@ -56,6 +58,10 @@ public:
     HDC GetDC() const { return m_dc; }
 
 private:
+    // Where a page lands on the printer: BandedCanvas::Setup's arguments.
+    struct PageGeometry {
+        int32_t logicalWidth, logicalHeight, pixelWidth, pixelHeight, originX, originY, tileWidth;
+    };
     struct SavedPaper {
         DWORD fields { 0 };
         short orientation { 0 }, paperSize { 0 }, length { 0 }, width { 0 };
@@ -64,6 +70,13 @@ private:
         bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media, int pageToPrint);
     void Finish();
     void ThreadProc();
+    bool ComputeGeometry(HDC dc, PageGeometry* geometry);
+    // Starts decoding the photos of the pages to print, each at the size it is
+    // printed at, on threads beside the worker.
+    void StartPrefetch(int first, int last);
+    // Stops the decoding; photos decoded for pages that were not drawn go back
+    // to their thumbnails, and every photo decodes whole again.
+    void EndPrefetch();
     void PrintPage(const DOCINFOA& info, int pageIndex);
     bool Cancelled() const;
 
@@ -83,6 +96,7 @@ private:
     int m_pageCount { 0 };
     bool m_borderless { false };
     SavedPaper m_saved;
+    std::unique_ptr<PhotoPrefetch> m_prefetch;
     std::thread m_worker;
     std::atomic<bool> m_done { false };
     std::atomic<bool> m_failed { false };

@@ -130,6 +130,68 @@ TEST_F(PhotoTest, TrimShowsTheLeftHalfInTheEditorAndInPrint)
     }
 }
 
+TEST_F(PhotoTest, AJpegHeldForADrawingSizeDecodesOnlyAsLargeAsItNeeds)
+{
+    MaterialFiles files;
+    const std::string jpeg = files.WritePicture("p.jpg", 800, 600);
+    const std::string png = files.WritePicture("p.png", 800, 600, 40, 220, 24, true);
+    const RECT leftHalf { 0, 0, 32768, 65536 };
+    struct Case {
+        const char* name;
+        const std::string* path;
+        int32_t orientation;
+        const RECT* trim;
+        int32_t drawWidth, drawHeight;
+        // The held picture, as it stands after its turns.
+        LONG width, height;
+    };
+    const Case cases[] = {
+        { "the whole picture without a drawing size", &jpeg, 0, nullptr, 0, 0, 800, 600 },
+        { "a quarter of each side covers 200 x 150", &jpeg, 0, nullptr, 200, 150, 200, 150 },
+        { "the wider need decides", &jpeg, 0, nullptr, 210, 100, 400, 300 },
+        { "a turned photo measures its sides turned", &jpeg, 1, nullptr, 150, 200, 150, 200 },
+        { "half the picture shown needs twice the width", &jpeg, 0, &leftHalf, 100, 150, 200, 150 },
+        { "larger than the picture decodes it whole", &jpeg, 0, nullptr, 1600, 1200, 800, 600 },
+        { "formats without scaled decoding decode whole", &png, 0, nullptr, 200, 150, 800, 600 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto glyph = PhotoGlyph(*c.path);
+        glyph->SetInt(GlyphTag("PPOR"), c.orientation);
+        if (c.trim)
+            glyph->SetRect(GlyphTag("PMOR"), c.trim);
+        glyph->Recalc(true);
+        PhotoMaterial* photo = PhotoOf(*glyph);
+        photo->SetDrawingSize(c.drawWidth, c.drawHeight);
+        glyph->SetEditFlag();
+        const TImage* held = photo->GetImageHandle();
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->GetWidth(), c.width);
+        EXPECT_EQ(held->GetHeight(), c.height);
+        // The dark left half of the picture is where the turns put it.
+        const LONG x = c.orientation == 1 ? c.width / 2 : 2, y = c.orientation == 1 ? c.height - 3 : c.height / 2;
+        EXPECT_LT(held->GetLine(y)[x * 3], 60);
+        glyph->ClearEditFlag();
+    }
+}
+
+TEST_F(PhotoTest, APictureDecodedElsewhereIsTakenOnlyByAPhotoNotYetHeld)
+{
+    MaterialFiles files;
+    auto glyph = PhotoGlyph(files.WritePicture("p.jpg", 80, 60));
+    PhotoMaterial* photo = PhotoOf(*glyph);
+    std::unique_ptr<TImage> first = photo->LoadFullImage();
+    const TImage* decoded = first.get();
+    EXPECT_TRUE(photo->BeginFullResolution(std::move(first)));
+    EXPECT_EQ(photo->GetImageHandle(), decoded);
+    EXPECT_FALSE(photo->BeginFullResolution(photo->LoadFullImage())) << "already held";
+    EXPECT_EQ(photo->GetImageHandle(), decoded);
+    glyph->SetEditFlag();
+    EXPECT_EQ(photo->GetImageHandle(), decoded) << "holding it for printing keeps the picture";
+    glyph->ClearEditFlag();
+    EXPECT_EQ(photo->GetImageHandle(), nullptr);
+}
+
 TEST_F(PhotoTest, AutomaticCorrectionRunsBeforeTheEffects)
 {
     MaterialFiles files;

@@ -5,10 +5,13 @@
 #include "PrivateCups.h"
 
 #include "print/LayoutPrintJob.h"
+#include "print/PhotoPrefetch.h"
 #include "print/PrintCore.h"
 #include "print/PrinterManager.h"
 
+#include "editor/EditLock.h"
 #include "editor/GlyphPage.h"
+#include "editor/PhotoMaterial.h"
 #include "env/TextFunctions.h"
 #include "winspool.h"
 
@@ -109,6 +112,19 @@ protected:
         PrintCore* core = PrintCore::Instance();
         return job.RunWith(progress, printer, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0,
             0, 0, -1);
+    }
+
+    // Photos of the layout still held in full resolution (decoded ahead for
+    // the job and not given back).
+    static int HeldPhotos()
+    {
+        int held = 0;
+        PrintCore* core = PrintCore::Instance();
+        editor::EditLockGuard lock(editor::GetEditLock());
+        for (int i = 0; i < core->GetPageCount(); ++i)
+            for (const PagePhoto& photo : PhotoPrefetch::PhotosOf(core->GetPage(i)))
+                held += photo.material->IsFullResolution() || photo.material->GetImageHandle();
+        return held;
     }
 
     PrivateCups* m_cups { nullptr };
@@ -260,6 +276,7 @@ TEST_F(PrintingTest, ThreePagesBecomeThreeOnePageDocumentsShowingTheirPhotos)
     EXPECT_EQ(progress.pageRange, 3);
     ASSERT_FALSE(progress.pagePositions.empty());
     EXPECT_EQ(progress.pagePositions.back(), 3) << "the page bar ends at 3";
+    EXPECT_EQ(HeldPhotos(), 0) << "every photo decoded for the job is given back";
 
     std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(kQueue, before);
     ASSERT_EQ(jobs.size(), 3u);
@@ -309,6 +326,7 @@ TEST_F(PrintingTest, CancelDuringPageTwoAbortsItsDocumentAndTheRest)
     };
     EXPECT_EQ(Print(printer, progress, "Cancelled"), 0);
     EXPECT_TRUE(progress.doneCancelled);
+    EXPECT_EQ(HeldPhotos(), 0) << "page 3's photos, decoded ahead, are given back";
     std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(kQueue, before);
     ASSERT_EQ(jobs.size(), 3u);
     EXPECT_EQ(jobs[0].state, kCompleted);
