@@ -302,6 +302,27 @@ int TExifFile::GetOrientation() const
     return value;
 }
 
+TString TExifFile::GetExifVersion() const
+{
+    if (!m_data)
+        return TString();
+    try {
+        auto it = m_data->exif.findKey(Exiv2::ExifKey("Exif.Photo.ExifVersion"));
+        if (it == m_data->exif.end() || it->count() != 4)
+            return TString();
+        std::string text;
+        for (long i = 0; i < 4; ++i) {
+            const long c = it->toLong(i);
+            if (c < 0x20 || c > 0x7E)
+                return TString();
+            text += char(c);
+        }
+        return TString(text);
+    } catch (...) {
+        return TString();
+    }
+}
+
 TString TExifFile::GetMaker() const
 {
     std::string text;

@@ -29,6 +29,8 @@ public:
 
     // 1..8, or 0 when absent.
     int GetOrientation() const;
+    // The four characters of the Exif version ("0220"); empty when absent.
+    TString GetExifVersion() const;
     TString GetMaker() const;
     TString GetModel() const;
 

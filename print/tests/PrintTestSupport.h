@@ -42,10 +42,11 @@ struct ExifLayout {
     bool bigEndian { false };
     int orientation { 1 };  // 0: no Orientation entry
     bool digitized { true }; // DateTimeDigitized in the Exif IFD
+    const char* version { nullptr }; // four characters of ExifVersion, or none
 };
 
 // An APP1 Exif segment: IFD0 {Orientation, DateTime, Exif IFD pointer}, the
-// Exif IFD {DateTimeOriginal, DateTimeDigitized}, then the date texts.
+// Exif IFD {ExifVersion, DateTimeOriginal, DateTimeDigitized}, then the date texts.
 inline std::vector<BYTE> ExifSegment(const ExifLayout& exif)
 {
     std::vector<BYTE> tiff;
@@ -65,7 +66,7 @@ inline std::vector<BYTE> ExifSegment(const ExifLayout& exif)
         }
     };
     const uint32_t ifd0Entries = exif.orientation ? 3 : 2;
-    const uint32_t exifEntries = exif.digitized ? 2 : 1;
+    const uint32_t exifEntries = (exif.digitized ? 2 : 1) + (exif.version ? 1 : 0);
     const uint32_t ifd0 = 8;
     const uint32_t exifIfd = ifd0 + 2 + ifd0Entries * 12 + 4;
     const uint32_t texts = exifIfd + 2 + exifEntries * 12 + 4;
@@ -80,6 +81,10 @@ inline std::vector<BYTE> ExifSegment(const ExifLayout& exif)
     put16(34665), put16(4), put32(1), put32(exifIfd);
     put32(0);
     put16(exifEntries);
+    if (exif.version) {
+        put16(36864), put16(7), put32(4);
+        tiff.insert(tiff.end(), exif.version, exif.version + 4);
+    }
     put16(36867), put16(2), put32(20), put32(texts + 20);
     if (exif.digitized) {
         put16(36868), put16(2), put32(20), put32(texts + 40);

@@ -49,6 +49,9 @@ TEST(ExifTest, ReadsWhatExiv2Wrote)
         exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(200);
         exif["Exif.Photo.Flash"] = uint16_t(0x19);
         exif["Exif.Photo.LightSource"] = uint16_t(4);
+        Exiv2::DataValue version(Exiv2::undefined);
+        version.read(reinterpret_cast<const Exiv2::byte*>("0221"), 4, Exiv2::littleEndian);
+        exif["Exif.Photo.ExifVersion"] = version;
         image->writeMetadata();
     }
     EXPECT_EQ(TImageJPEG::GetJPEGType(path.c_str()), 2);
@@ -65,6 +68,7 @@ TEST(ExifTest, ReadsWhatExiv2Wrote)
     EXPECT_EQ(file.GetOrientation(), 6);
     EXPECT_STREQ(file.GetMaker(), "VELK");
     EXPECT_STREQ(file.GetModel(), "Framewright Studio");
+    EXPECT_STREQ(file.GetExifVersion(), "0221");
     double v = 0;
     LONG n = 0;
     ASSERT_TRUE(file.GetFNumber(&v));
@@ -114,6 +118,7 @@ TEST(ExifTest, MissingOrDamagedExifAnswersAbsent)
         EXPECT_FALSE(file.GetDateTime(&t));
         EXPECT_TRUE(file.GetDateTime().IsEmpty());
         EXPECT_EQ(file.GetOrientation(), 0);
+        EXPECT_TRUE(file.GetExifVersion().IsEmpty());
     }
     EXPECT_FALSE(TExifFile("/nonexistent/photo.jpg").isExifFile());
     EXPECT_FALSE(TExifFile::SetOrientation(dir.File("plain.jpg").c_str(), 3)); // nothing to rewrite
