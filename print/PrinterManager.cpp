@@ -1,5 +1,6 @@
 #include "print/PrinterManager.h"
 
+#include "print/PrinterCanon.h"
 #include "print/PrinterEpson.h"
 
 #include "winspool.h"
@@ -52,12 +53,20 @@ bool PrinterManager::IsEpsonPrinter(const char* printerName, const char* portNam
     return ok;
 }
 
+bool PrinterManager::IsCanonBJPrinter(const char* printerName, const char* portName, const std::string& library)
+{
+    BJDeviceModeAccess access(printerName ? printerName : "", library);
+    return access.HasEntry() && access.Open(portName ? portName : "") == BJDeviceModeAccess::kOk;
+}
+
 int PrinterManager::DetectPrinterKind(const char* printerName, const char* portName)
 {
     // The other vendor kinds are found through driver data and escapes that
     // the print queues do not have.
     if (printerName && IsEpsonPrinter(printerName, portName, EpsetLibrary::DriverFolder(printerName)))
         return PrinterKindEpson;
+    if (printerName && IsCanonBJPrinter(printerName, portName))
+        return PrinterKindCanonBJ;
     return PrinterKindGeneric;
 }
 
@@ -72,6 +81,8 @@ int PrinterManager::EnsurePrinter(int index)
     std::unique_ptr<PrinterInfo> printer;
     if (kind == PrinterKindEpson)
         printer = std::make_unique<PrinterEpson>();
+    else if (kind == PrinterKindCanonBJ)
+        printer = std::make_unique<VLCanonPrinterInfo>();
     else
         printer = std::make_unique<PrinterInfo>();
     printer->SetIdentity(index, listed.name, listed.port, listed.driver, kind);

@@ -39,6 +39,9 @@ public:
     // The settings library in `folder` opens the printer and describes its
     // driver in a record of 48 bytes.
     static bool IsEpsonPrinter(const char* printerName, const char* portName, const std::string& folder);
+    // The driver's configuration library (`library` instead when given) has a
+    // "BJDeviceMode" entry of version 1.x that gives its default device mode.
+    static bool IsCanonBJPrinter(const char* printerName, const char* portName, const std::string& library = {});
 
     void SetCopies(int copies) { m_copies = copies; }
     int GetCopies() const { return m_copies; }

@@ -1,0 +1,189 @@
+// The printer kind reached through its driver's "BJDeviceMode" entry, against
+// a stand-in driver library built by the tests and a queue of the private
+// print scheduler: the kind test, quality indexes, media, the disc tray,
+// borderless printing, the paper mappings and the printable extension.
+#include "PrivateCups.h"
+
+#include "print/LabelTemplate.h"
+#include "print/PrinterCanon.h"
+#include "print/PrinterManager.h"
+
+#include "kernel_system.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace lum::print::test {
+namespace {
+
+constexpr const char* kQueue = "lumarchive-test";
+
+class PrinterCanonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        if (!PrivateCups::Get(&error))
+            GTEST_FAIL() << error;
+        m_driver = LoadLibrary(LUM_FAKE_BJ_DRIVER);
+        ASSERT_TRUE(m_driver);
+        m_set = reinterpret_cast<SetFn>(GetProcAddress(m_driver, "FakeBjSet"));
+        ASSERT_TRUE(m_set);
+        m_quality = reinterpret_cast<QualityFn>(GetProcAddress(m_driver, "FakeBjQuality"));
+        ASSERT_TRUE(m_quality);
+        Set(0, {}); // the driver as it starts
+        PrinterManager manager;
+        const int count = manager.Enumerate();
+        for (int i = 0; i < count; ++i)
+            manager.AddPrinterSlot();
+        for (int i = 0; i < count; ++i)
+            if (manager.EnsurePrinter(i) && manager.GetPrinterName(i) == kQueue) {
+                m_port = manager.GetPrinter(i)->GetPortName();
+                EXPECT_EQ(manager.GetPrinterKind(i), PrinterKindGeneric) << "the queue's driver has no such library";
+            }
+    }
+    void TearDown() override
+    {
+        if (m_driver)
+            FreeLibrary(m_driver);
+    }
+
+    void Set(int key, std::vector<int> values) { m_set(key, int(values.size()), values.data()); }
+
+    // The printer object as the manager makes it, on the stand-in driver.
+    std::unique_ptr<VLCanonPrinterInfo> MakePrinter()
+    {
+        auto printer = std::make_unique<VLCanonPrinterInfo>(LUM_FAKE_BJ_DRIVER);
+        printer->SetIdentity(0, kQueue, m_port, "stand-in", PrinterKindCanonBJ);
+        if (!printer->Open() || !printer->LoadDevMode())
+            return nullptr;
+        printer->PrepareMediaList();
+        return printer;
+    }
+
+    using SetFn = void (*)(int, int, const int*);
+    using QualityFn = int (*)();
+    HMODULE m_driver { nullptr };
+    SetFn m_set { nullptr };
+    // The driver's current quality code.
+    QualityFn m_quality { nullptr };
+    std::string m_port;
+};
+
+TEST_F(PrinterCanonTest, AQueueIsThisKindOnlyWithAVersionOneEntry)
+{
+    EXPECT_TRUE(PrinterManager::IsCanonBJPrinter(kQueue, m_port.c_str(), LUM_FAKE_BJ_DRIVER));
+    EXPECT_FALSE(PrinterManager::IsCanonBJPrinter("no-such-queue", m_port.c_str(), LUM_FAKE_BJ_DRIVER));
+    EXPECT_FALSE(PrinterManager::IsCanonBJPrinter(kQueue, m_port.c_str(), "/nonexistent/driver.so"));
+    EXPECT_FALSE(PrinterManager::IsCanonBJPrinter(kQueue, m_port.c_str(), LUM_SCRIPTS_DIR "/private-cups"))
+        << "a file that is no library";
+    Set(1, { 0x20000 });
+    EXPECT_FALSE(PrinterManager::IsCanonBJPrinter(kQueue, m_port.c_str(), LUM_FAKE_BJ_DRIVER)) << "version 2";
+    Set(1, { 0x1FFFF });
+    EXPECT_TRUE(PrinterManager::IsCanonBJPrinter(kQueue, m_port.c_str(), LUM_FAKE_BJ_DRIVER));
+}
+
+TEST_F(PrinterCanonTest, QualityIndexesCountTheLevelsTheDriverKeeps)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> codes;
+        // The code written for index 1, 2, ...
+        std::vector<int> written;
+    };
+    const Case cases[] = {
+        { "codes 2 and 3", { 2, 3 }, { 3, 2 } },
+        { "all three", { 1, 2, 3 }, { 3, 2, 1 } },
+        { "codes 1 and 3: index 1 is code 3, not the missing 2", { 1, 3 }, { 3, 1 } },
+        { "only the best", { 1 }, { 1 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(3, c.codes);
+        Set(4, { c.codes.back() });
+        std::unique_ptr<VLCanonPrinterInfo> printer = MakePrinter();
+        ASSERT_TRUE(printer);
+        const int count = int(c.written.size());
+        EXPECT_EQ(printer->GetQualityCount(), count);
+        EXPECT_EQ(printer->GetQuality(), count) << "a new printer takes the best quality";
+        for (int index = 1; index <= count; ++index) {
+            ASSERT_TRUE(printer->SetQuality(index));
+            EXPECT_EQ(printer->GetQuality(), index);
+            EXPECT_EQ(m_quality(), c.written[size_t(index - 1)]) << "index " << index;
+        }
+        EXPECT_FALSE(printer->SetQuality(0));
+        EXPECT_FALSE(printer->SetQuality(count + 1));
+    }
+}
+
+TEST_F(PrinterCanonTest, MediaTheDiscTrayAndThePaperMappings)
+{
+    std::unique_ptr<VLCanonPrinterInfo> printer = MakePrinter();
+    ASSERT_TRUE(printer);
+    ASSERT_EQ(printer->GetMediaCount(), 6);
+    EXPECT_EQ(printer->GetMediaNameAt(3), "Pro Photo Paper");
+    EXPECT_EQ(printer->GetMediaCodeAt(5), 31);
+
+    EXPECT_EQ(printer->SetCopiesAndMedia(2, 16), 0) << "an ordinary medium keeps the paper";
+    EXPECT_EQ(printer->GetDevMode()->dmCopies, 2);
+    EXPECT_EQ(printer->GetMediaType(), 16);
+    printer->GetDevMode()->dmPaperSize = DMPAPER_LETTER;
+    EXPECT_EQ(printer->SetCopiesAndMedia(3, 31), 1) << "a disc medium takes the disc tray's paper";
+    EXPECT_EQ(printer->GetDevMode()->dmPaperSize, DMPAPER_A4);
+    EXPECT_EQ(printer->GetDevMode()->dmCopies, 3);
+    EXPECT_TRUE(printer->IsDiscMedia(31));
+    EXPECT_FALSE(printer->IsDiscMedia(26));
+
+    ASSERT_TRUE(printer->SetMediaType(16));
+    EXPECT_EQ(printer->MapPaperTypeCode(kTypePhoto), 26) << "29 is refused, 26 taken";
+    EXPECT_EQ(printer->GetMediaType(), 16) << "and the driver's medium is as it was";
+    EXPECT_EQ(printer->MapPaperTypeCode(kTypeDiskTray), 31);
+    EXPECT_EQ(printer->MapPaperTypeCode(kTypeOthers), 0);
+    EXPECT_EQ(printer->MapPaperSizeCode(kPaperA4), DMPAPER_A4);
+    EXPECT_EQ(printer->MapPaperSizeCode(kPaperL), 1050) << "the driver's code of its identifier 50";
+    EXPECT_EQ(printer->MapPaperSizeCode(kPaperA6), 1009);
+}
+
+TEST_F(PrinterCanonTest, BorderlessFollowsTheMediumAndSwitchesItsCompanion)
+{
+    std::unique_ptr<VLCanonPrinterInfo> printer = MakePrinter();
+    ASSERT_TRUE(printer);
+    int on = -1;
+    ASSERT_TRUE(printer->SetMediaType(16));
+    EXPECT_EQ(printer->GetBorderless(&on), 0) << "inkjet paper cannot go borderless";
+    EXPECT_EQ(on, 0);
+    ASSERT_TRUE(printer->SetMediaType(22));
+    EXPECT_EQ(printer->GetBorderless(&on), 1);
+    EXPECT_EQ(on, 0);
+    printer->SetBorderless(1);
+    EXPECT_TRUE(printer->IsBorderlessSwitchedOn());
+    EXPECT_EQ(printer->GetBorderless(&on), 1);
+    EXPECT_EQ(on, 1);
+}
+
+TEST_F(PrinterCanonTest, ThePrintableExtensionShortensTheBalancedArea)
+{
+    std::unique_ptr<VLCanonPrinterInfo> printer = MakePrinter();
+    ASSERT_TRUE(printer);
+    PrinterInfo generic;
+    generic.SetIdentity(0, kQueue, m_port, "", PrinterKindGeneric);
+    ASSERT_TRUE(generic.LoadDevMode());
+    generic.GetDevMode()->dmPaperSize = DMPAPER_LETTER;
+    HDC dc = generic.CreateDC("", kQueue, nullptr, generic.GetDevMode(), 1, 0);
+    ASSERT_TRUE(dc);
+    RECT plain { 0, 0, 2000, 3000 }, extended = plain;
+    generic.BalanceMargins(dc, &plain);
+    printer->BalanceMargins(dc, &extended);
+    // Letter is 21590 x 27940 hundredths; the driver's extension {300, 500,
+    // 21600, 30200} reaches 10 and 2260 beyond it: the right edge moves in by
+    // (10 + 2 x 300) x 300 / 2540, the bottom by (2260 + 2 x 500) x 300 / 2540.
+    EXPECT_EQ(plain.right - extended.right, 72);
+    EXPECT_EQ(plain.bottom - extended.bottom, 385);
+    EXPECT_EQ(extended.left, plain.left);
+    EXPECT_EQ(extended.top, plain.top);
+    generic.DeleteDC(dc);
+}
+
+} // namespace
+} // namespace lum::print::test
