@@ -1,5 +1,6 @@
 #include "print/LayoutPrintJob.h"
 
+#include "print/ExifPrint.h"
 #include "print/PhotoPrefetch.h"
 #include "print/PrintCore.h"
 #include "print/PrinterInfo.h"
@@ -12,6 +13,8 @@
 #include "env/TextFunctions.h"
 #include "uikit/UIDualProgressDlg.h"
 
+#include "duzo_image.h"
+#include "kernel_files.h"
 #include "user.h"
 
 #include <algorithm>
@@ -232,9 +235,61 @@ void LayoutPrintJob::EndPrefetch()
 
 void LayoutPrintJob::PrintPage(const DOCINFOA& info, int pageIndex)
 {
-    // Vendor routes exist only for printers with vendor extensions; the
-    // queues here are all of the generic kind.
+    // Vendor routes exist only for printers with vendor extensions; a route
+    // that gives up leaves the page to the generic path.
+    if (m_printer && m_printer->GetKind() == PrinterKindCanonBJ && m_printer->IsExifPrintOn()
+        && PrintPageCanon(info, pageIndex))
+        return;
     PrintPageGeneric(info, pageIndex);
+}
+
+int LayoutPrintJob::PrintPageCanon(const DOCINFOA& info, int pageIndex)
+{
+    SetAbortProc(m_dc, &PrintJob::PrintAbortProc);
+    if (StartDoc(m_dc, &info) <= 0) {
+        m_failed = true;
+        return 1;
+    }
+    bool gaveUp = false;
+    if (!Cancelled()) {
+        StartPage(m_dc);
+        m_page = m_pages->GetPage(pageIndex);
+        m_progress->SetPos2(pageIndex);
+        m_pageInProgress = true;
+        PreparePage(m_dc, 0);
+        editor::EditLockGuard lock(editor::GetEditLock());
+        if (m_page)
+            m_page->SetEditFlag();
+        ExifPrintCanon route;
+        gaveUp = !route.Initialize();
+        for (const PagePhoto& photo : gaveUp ? std::vector<PagePhoto>() : PhotoPrefetch::PhotosOf(m_page)) {
+            const std::string& path = photo.material->GetPath();
+            if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                gaveUp = true;
+                break;
+            }
+            // The material's own pixels: the bands print them corrected.
+            auto* image = const_cast<TImage*>(photo.material->GetImageHandle());
+            if (image && image->IsValid() && image->GetBitCount() == 24)
+                route.CorrectImage(image->GetBits(), image->GetBits(), path, int(image->GetWidth()),
+                    int(image->GetHeight()));
+        }
+        lock.Unlock();
+        if (!gaveUp && !Cancelled())
+            PrintBands(m_dc);
+        lock.Lock();
+        if (m_page)
+            m_page->ClearEditFlag();
+        lock.Unlock();
+        ReleaseRenderer();
+        if (!gaveUp)
+            EndPage(m_dc);
+    }
+    if (gaveUp || Cancelled())
+        AbortDoc(m_dc);
+    else
+        EndDoc(m_dc);
+    return gaveUp ? 0 : 1;
 }
 
 int LayoutPrintJob::PrintPageGeneric(const DOCINFOA& info, int pageIndex)

@@ -50,6 +50,11 @@ public:
     virtual void PreparePage(HDC dc, int reserved);
     // The generic path: the page as its own document, drawn band by band.
     int PrintPageGeneric(const DOCINFOA& info, int pageIndex);
+    // The path of printers with an Exif-print library: the page's photos
+    // corrected by the library before the page is drawn. 0 when it gives up
+    // (no library, a photo's file gone): its document is aborted and the
+    // generic path prints the page.
+    int PrintPageCanon(const DOCINFOA& info, int pageIndex);
 
     bool IsBorderless() const { return m_borderless; }
     // The printer could not be reached or refused a document; what was not

@@ -2,9 +2,12 @@
 // a stand-in driver library built by the tests and a queue of the private
 // print scheduler: the kind test, quality indexes, media, the disc tray,
 // borderless printing, the paper mappings and the printable extension.
+#include "PrintTestSupport.h"
 #include "PrivateCups.h"
 
 #include "print/LabelTemplate.h"
+#include "print/LayoutPrintJob.h"
+#include "print/PrintCore.h"
 #include "print/PrinterCanon.h"
 #include "print/PrinterManager.h"
 
@@ -45,6 +48,7 @@ protected:
     }
     void TearDown() override
     {
+        PrintCore::DestroyInstance();
         if (m_driver)
             FreeLibrary(m_driver);
     }
@@ -183,6 +187,58 @@ TEST_F(PrinterCanonTest, ThePrintableExtensionShortensTheBalancedArea)
     EXPECT_EQ(extended.left, plain.left);
     EXPECT_EQ(extended.top, plain.top);
     generic.DeleteDC(dc);
+}
+
+class QuietProgress : public PrintProgress {
+public:
+    bool IsCancelled() override { return false; }
+    void SetRange(int, int) override { }
+    void SetPos(int) override { }
+    void SetRange2(int, int) override { }
+    void SetPos2(int) override { }
+    HWND GetWindow() override { return nullptr; }
+    void WorkDone(bool) override { }
+};
+
+TEST_F(PrinterCanonTest, WithExifPrintingOnExif22PhotosArePrintedAsTheLibraryCorrectedThem)
+{
+    PrivateCups* cups = PrivateCups::Get(nullptr);
+    TempDir dir("canonjob");
+    const std::string layout = dir / "page.xml";
+    TempDir::Write(layout,
+        "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
+        "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"3000\" top=\"3000\" angle=\"0\"/>"
+        "<size width=\"15000\" height=\"20000\"/></frame></frame_group></label_template>");
+    // Two photos of one colour (R 200, G 120, B 40), one page each: Exif 2.2, then 2.1.
+    PrintPhotoList photos;
+    for (const char* version : { "0220", "0210" }) {
+        const std::string path = dir / (std::string(version) + ".jpg");
+        WriteBytes(path, ExifJpeg({ .version = version }, 60, 80));
+        photos.push_back({ path, 1 });
+    }
+    ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(layout.c_str(), photos));
+    std::unique_ptr<VLCanonPrinterInfo> printer = MakePrinter();
+    ASSERT_TRUE(printer);
+    printer->SetExifPrint(1);
+
+    const int before = cups->LastJobId(kQueue);
+    LayoutPrintJob job;
+    QuietProgress progress;
+    PrintCore* core = PrintCore::Instance();
+    EXPECT_EQ(job.RunWith(progress, printer.get(), core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1,
+                  false, 0, 0, 0, -1),
+        1);
+    std::vector<PrivateCups::Job> jobs = cups->JobsAfter(kQueue, before);
+    ASSERT_EQ(jobs.size(), 2u);
+    const int expected[2][3] = { { 55, 135, 215 }, { 200, 120, 40 } };
+    for (size_t p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p == 0 ? "Exif 2.2: corrected" : "Exif 2.1: as it is");
+        Raster raster;
+        ASSERT_TRUE(RasterisePdf(cups->SpoolDocument(jobs[p].id), 50, raster));
+        const unsigned char* centre = raster.At(105 * 50 * 10 / 254, 130 * 50 * 10 / 254);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(centre[k], expected[p][k], 12) << "channel " << k;
+    }
 }
 
 } // namespace
