@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <strings.h>
 
@@ -245,8 +246,35 @@ void LayoutPrintJob::PrintPage(const DOCINFOA& info, int pageIndex)
 
 int LayoutPrintJob::PrintPageCanon(const DOCINFOA& info, int pageIndex)
 {
+    ExifPrintCanon route;
+    return PrintPageDocument(info, pageIndex, [&] {
+        if (!route.Initialize())
+            return false;
+        for (const PagePhoto& photo : PhotoPrefetch::PhotosOf(m_page)) {
+            const std::string& path = photo.material->GetPath();
+            if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+                return false;
+            // The material's own pixels: the bands print them corrected.
+            auto* image = const_cast<TImage*>(photo.material->GetImageHandle());
+            if (image && image->IsValid() && image->GetBitCount() == 24)
+                route.CorrectImage(
+                    image->GetBits(), image->GetBits(), path, int(image->GetWidth()), int(image->GetHeight()));
+        }
+        return true;
+    });
+}
+
+int LayoutPrintJob::PrintPageGeneric(const DOCINFOA& info, int pageIndex)
+{
+    return PrintPageDocument(info, pageIndex, nullptr);
+}
+
+int LayoutPrintJob::PrintPageDocument(const DOCINFOA& info, int pageIndex, const std::function<bool()>& beforeBands)
+{
     SetAbortProc(m_dc, &PrintJob::PrintAbortProc);
     if (StartDoc(m_dc, &info) <= 0) {
+        // The queue refused the document: this page and the ones after it are
+        // not printed, and the job does not end as done.
         m_failed = true;
         return 1;
     }
@@ -257,30 +285,18 @@ int LayoutPrintJob::PrintPageCanon(const DOCINFOA& info, int pageIndex)
         m_progress->SetPos2(pageIndex);
         m_pageInProgress = true;
         PreparePage(m_dc, 0);
-        editor::EditLockGuard lock(editor::GetEditLock());
-        if (m_page)
-            m_page->SetEditFlag();
-        ExifPrintCanon route;
-        gaveUp = !route.Initialize();
-        for (const PagePhoto& photo : gaveUp ? std::vector<PagePhoto>() : PhotoPrefetch::PhotosOf(m_page)) {
-            const std::string& path = photo.material->GetPath();
-            if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-                gaveUp = true;
-                break;
-            }
-            // The material's own pixels: the bands print them corrected.
-            auto* image = const_cast<TImage*>(photo.material->GetImageHandle());
-            if (image && image->IsValid() && image->GetBitCount() == 24)
-                route.CorrectImage(image->GetBits(), image->GetBits(), path, int(image->GetWidth()),
-                    int(image->GetHeight()));
+        {
+            editor::EditLockGuard lock(editor::GetEditLock());
+            if (m_page)
+                m_page->SetEditFlag();
+            gaveUp = beforeBands && !beforeBands();
         }
-        lock.Unlock();
         if (!gaveUp && !Cancelled())
             PrintBands(m_dc);
-        lock.Lock();
-        if (m_page)
+        if (m_page) {
+            editor::EditLockGuard lock(editor::GetEditLock());
             m_page->ClearEditFlag();
-        lock.Unlock();
+        }
         ReleaseRenderer();
         if (!gaveUp)
             EndPage(m_dc);
@@ -290,41 +306,6 @@ int LayoutPrintJob::PrintPageCanon(const DOCINFOA& info, int pageIndex)
     else
         EndDoc(m_dc);
     return gaveUp ? 0 : 1;
-}
-
-int LayoutPrintJob::PrintPageGeneric(const DOCINFOA& info, int pageIndex)
-{
-    SetAbortProc(m_dc, &PrintJob::PrintAbortProc);
-    if (StartDoc(m_dc, &info) <= 0) {
-        // The queue refused the document: this page and the ones after it are
-        // not printed, and the job does not end as done.
-        m_failed = true;
-        return 0;
-    }
-    if (!Cancelled()) {
-        StartPage(m_dc);
-        m_page = m_pages->GetPage(pageIndex);
-        m_progress->SetPos2(pageIndex);
-        m_pageInProgress = true;
-        PreparePage(m_dc, 0);
-        if (m_page) {
-            editor::EditLockGuard lock(editor::GetEditLock());
-            m_page->SetEditFlag();
-        }
-        if (!Cancelled())
-            PrintBands(m_dc);
-        if (m_page) {
-            editor::EditLockGuard lock(editor::GetEditLock());
-            m_page->ClearEditFlag();
-        }
-        ReleaseRenderer();
-        EndPage(m_dc);
-    }
-    if (Cancelled())
-        AbortDoc(m_dc);
-    else
-        EndDoc(m_dc);
-    return 1;
 }
 
 bool LayoutPrintJob::ComputeGeometry(HDC dc, PageGeometry* geometry)

@@ -10,6 +10,7 @@
 #include "print/PrintJob.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,7 +49,7 @@ public:
     virtual void Start();
     // Sets up the banded canvas of the current page on the DC.
     virtual void PreparePage(HDC dc, int reserved);
-    // The generic path: the page as its own document, drawn band by band.
+    // The generic path: the page as its own document, drawn band by band. 1.
     int PrintPageGeneric(const DOCINFOA& info, int pageIndex);
     // The path of printers with an Exif-print library: the page's photos
     // corrected by the library before the page is drawn. 0 when it gives up
@@ -83,6 +84,10 @@ private:
     // to their thumbnails, and every photo decodes whole again.
     void EndPrefetch();
     void PrintPage(const DOCINFOA& info, int pageIndex);
+    // The page as its own document; `beforeBands` (when given) runs under the
+    // edit lock with the page in full resolution, and when it answers false
+    // the document is aborted and 0 answered. A refused document fails the job.
+    int PrintPageDocument(const DOCINFOA& info, int pageIndex, const std::function<bool()>& beforeBands);
     bool Cancelled() const;
 
     PrinterInfo* m_printer { nullptr };

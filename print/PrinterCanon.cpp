@@ -11,25 +11,6 @@
 namespace lum::print {
 namespace {
 
-// The configuration library named by the printer's driver record.
-std::string ConfigurationLibrary(const std::string& printerName)
-{
-    HANDLE printer = nullptr;
-    if (!OpenPrinterA(printerName.c_str(), &printer, nullptr))
-        return std::string();
-    DWORD needed = 0;
-    GetPrinterDriverA(printer, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(DRIVER_INFO_2A)));
-    std::string library;
-    if (GetPrinterDriverA(printer, nullptr, 2, buffer.data(), DWORD(buffer.size()), &needed)) {
-        const char* path = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data())->pConfigFile;
-        if (path)
-            library = path;
-    }
-    ClosePrinter(printer);
-    return library;
-}
-
 // A driver quality code as a level: code 1 is the best.
 int LevelOf(int code)
 {
@@ -45,7 +26,7 @@ int CodeOf(int level)
 
 BJDeviceModeAccess::BJDeviceModeAccess(const std::string& printerName, const std::string& library) : m_name(printerName)
 {
-    const std::string path = library.empty() ? ConfigurationLibrary(printerName) : library;
+    const std::string path = library.empty() ? PrinterInfo::DriverRecordFile(printerName, true) : library;
     if (path.empty())
         return;
     m_module = LoadLibraryEx(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -193,10 +174,7 @@ int VLCanonPrinterInfo::SetCopiesAndMedia(int copies, int media)
             }
         }
     }
-    if (DEVMODEA* dm = GetDevMode()) {
-        dm->dmCopies = short(copies);
-        dm->dmFields |= DM_COPIES;
-    }
+    PrinterInfo::SetCopiesAndMedia(copies, media);
     return matched;
 }
 
@@ -237,15 +215,7 @@ int VLCanonPrinterInfo::SetPaperByLayoutCode(int, int code)
 int VLCanonPrinterInfo::SetPaperFields(DEVMODEA*, DWORD fields, int orientation, int paperSize, int width, int length)
 {
     // Kept in the device mode; the next driver call hands it over.
-    DEVMODEA* dm = GetDevMode();
-    if (!dm)
-        return 0;
-    dm->dmFields = fields;
-    dm->dmOrientation = short(orientation);
-    dm->dmPaperSize = short(paperSize);
-    dm->dmPaperWidth = short(width);
-    dm->dmPaperLength = short(length);
-    return 1;
+    return StorePaperFields(fields, orientation, paperSize, width, length);
 }
 
 int VLCanonPrinterInfo::GetBorderless(int* on)

@@ -49,20 +49,9 @@ EpsetLibrary::~EpsetLibrary()
 
 std::string EpsetLibrary::DriverFolder(const std::string& printerName)
 {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterA(printerName.c_str(), &printer, nullptr))
-        return std::string();
-    DWORD needed = 0;
-    GetPrinterDriverA(printer, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(DRIVER_INFO_2A)));
-    std::string folder;
-    if (GetPrinterDriverA(printer, nullptr, 2, buffer.data(), DWORD(buffer.size()), &needed)) {
-        const char* path = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data())->pDriverPath;
-        if (path && std::strrchr(path, '/'))
-            folder.assign(path, std::strrchr(path, '/'));
-    }
-    ClosePrinter(printer);
-    return folder;
+    const std::string path = PrinterInfo::DriverRecordFile(printerName, false);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 int EpsetLibrary::Open(const char* printer, const char* port, int mode, DEVMODEA* devMode, intptr_t* handle)

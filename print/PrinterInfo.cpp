@@ -45,6 +45,21 @@ void PrinterInfo::SetIdentity(int index, const std::string& name, const std::str
     m_kind = kind;
 }
 
+std::string PrinterInfo::DriverRecordFile(const std::string& printerName, bool configuration)
+{
+    PrinterHandle printer(printerName);
+    if (!printer.Get())
+        return std::string();
+    DWORD needed = 0;
+    GetPrinterDriverA(printer.Get(), nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(DRIVER_INFO_2A)));
+    if (!GetPrinterDriverA(printer.Get(), nullptr, 2, buffer.data(), DWORD(buffer.size()), &needed))
+        return std::string();
+    const auto* record = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data());
+    const char* path = configuration ? record->pConfigFile : record->pDriverPath;
+    return path ? path : std::string();
+}
+
 HANDLE PrinterInfo::OpenHandle() const
 {
     HANDLE handle = nullptr;
@@ -62,16 +77,8 @@ LUMDEVMODEEXTRA* PrinterInfo::Extra()
 
 std::string PrinterInfo::GetDriverFileName() const
 {
-    PrinterHandle printer(m_name);
-    if (!printer.Get())
-        return std::string();
-    DWORD needed = 0;
-    GetPrinterDriverA(printer.Get(), nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(DRIVER_INFO_2A)));
-    if (!GetPrinterDriverA(printer.Get(), nullptr, 2, buffer.data(), DWORD(buffer.size()), &needed))
-        return std::string();
-    const auto* info = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data());
-    return info->pDriverPath ? BaseName(info->pDriverPath) : std::string();
+    const std::string path = DriverRecordFile(m_name, false);
+    return path.empty() ? std::string() : BaseName(path.c_str());
 }
 
 int PrinterInfo::SetCopiesAndMedia(int copies, int)
@@ -165,6 +172,14 @@ int PrinterInfo::SetPaperByLayoutCode(int, int code)
 
 int PrinterInfo::SetPaperFields(DEVMODEA*, DWORD fields, int orientation, int paperSize, int width, int length)
 {
+    if (!StorePaperFields(fields, orientation, paperSize, width, length))
+        return 0;
+    CommitDevMode();
+    return 1;
+}
+
+int PrinterInfo::StorePaperFields(DWORD fields, int orientation, int paperSize, int width, int length)
+{
     DEVMODEA* dm = GetDevMode();
     if (!dm)
         return 0;
@@ -173,7 +188,6 @@ int PrinterInfo::SetPaperFields(DEVMODEA*, DWORD fields, int orientation, int pa
     dm->dmPaperSize = short(paperSize);
     dm->dmPaperWidth = short(width);
     dm->dmPaperLength = short(length);
-    CommitDevMode();
     return 1;
 }
 

@@ -118,7 +118,13 @@ public:
 
     DEVMODEA* GetDevMode() { return m_devMode.empty() ? nullptr : reinterpret_cast<DEVMODEA*>(m_devMode.data()); }
 
+    // A file of the printer's driver record: its driver library, or with
+    // `configuration` its configuration library; empty when there is none.
+    static std::string DriverRecordFile(const std::string& printerName, bool configuration);
+
 protected:
+    // Orientation, paper code, width and length into the device mode, without commit.
+    int StorePaperFields(DWORD fields, int orientation, int paperSize, int width, int length);
     // The unprintable margins of the DC's sheet, in device pixels.
     static RECT PrinterMargins(HDC dc);
     // The levels (-1 draft .. -4 high) the queue keeps, lowest first.

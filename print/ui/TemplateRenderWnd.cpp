@@ -59,7 +59,11 @@ BEGIN_MESSAGE_MAP(TemplateRenderWnd, ImageRenderWnd)
     ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
-TemplateRenderWnd::TemplateRenderWnd() : ImageRenderWnd(RGB(255, 255, 255), &kCellSize, 0, 0, 16) { }
+TemplateRenderWnd::TemplateRenderWnd() : ImageRenderWnd(RGB(255, 255, 255), &kCellSize, 0, 0, 16)
+{
+    // A resting pointer shows the cell's texts over the cell.
+    EnableToolTips(TRUE, TRUE);
+}
 
 TemplateRenderWnd::~TemplateRenderWnd()
 {

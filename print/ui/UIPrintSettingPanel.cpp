@@ -503,7 +503,8 @@ void UIPrintSettingPanel::OnProperties()
     }
     m_manager.SetCopies(m_copies);
     CWnd* main = AfxGetMainWnd();
-    if (!m_manager.ShowPrinterProperties(m_selected, main ? main->GetSafeHwnd() : GetSafeHwnd()))
+    // Only a confirmed dialog changes anything: a cancelled one answers IDCANCEL.
+    if (m_manager.ShowPrinterProperties(m_selected, main ? main->GetSafeHwnd() : GetSafeHwnd()) != IDOK)
         return;
     RefreshAll();
     RefreshQuality(FALSE);

@@ -147,6 +147,19 @@ TEST_F(PrintSettingPanelTest, TheShiftIsShownInTenthsOfAMillimetre)
     EXPECT_FALSE(left->IsWindowEnabled());
 }
 
+TEST_F(PrintSettingPanelTest, ACancelledPropertiesDialogChangesNothing)
+{
+    // The queue's driver has no dialog here: it answers as a cancelled one.
+    MakePanel(kDefaultQueue);
+    m_panel->SetCopies(250);
+    m_parent.heard.clear();
+    Click(m_panel->GetPropertiesButton()->GetSafeHwnd(), POINT { 20, 10 });
+    lum::user::PumpUntilIdle();
+    EXPECT_FALSE(m_parent.Last(WM_PRINT_OPTION_CHANGED)) << "no copies are sent for a cancelled dialog";
+    EXPECT_EQ(m_panel->GetCopies(), 250);
+    EXPECT_TRUE(m_prompts.texts.empty());
+}
+
 TEST_F(PrintSettingPanelTest, WithoutPrintersItSaysSoAndOffersNothing)
 {
     // A scheduler that is not there lists no printer; the program asks on this thread.
