@@ -1,6 +1,7 @@
 #include "print/PrinterManager.h"
 
 #include "print/PrinterCanon.h"
+#include "print/PrinterDme.h"
 #include "print/PrinterEpson.h"
 
 #include "winspool.h"
@@ -67,6 +68,13 @@ int PrinterManager::DetectPrinterKind(const char* printerName, const char* portN
         return PrinterKindEpson;
     if (printerName && IsCanonBJPrinter(printerName, portName))
         return PrinterKindCanonBJ;
+    if (printerName) {
+        // A driver that names its device-mode extension library, with all its entries.
+        DmePrinter probe;
+        probe.SetIdentity(0, printerName, portName ? portName : "", "", PrinterKindDme);
+        if (probe.Open())
+            return PrinterKindDme;
+    }
     return PrinterKindGeneric;
 }
 
@@ -83,6 +91,8 @@ int PrinterManager::EnsurePrinter(int index)
         printer = std::make_unique<PrinterEpson>();
     else if (kind == PrinterKindCanonBJ)
         printer = std::make_unique<VLCanonPrinterInfo>();
+    else if (kind == PrinterKindDme)
+        printer = std::make_unique<DmePrinter>();
     else
         printer = std::make_unique<PrinterInfo>();
     printer->SetIdentity(index, listed.name, listed.port, listed.driver, kind);
