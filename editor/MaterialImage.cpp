@@ -28,10 +28,34 @@ constexpr int32_t kEffectsTag = 0x46454950; // "PIEF"
 
 std::atomic<MaterialFilterHost*> g_filterHost { nullptr };
 
+lum::Mutex& FilterLock()
+{
+    static lum::Mutex lock;
+    return lock;
+}
+
 } // namespace
 
 void SetMaterialFilterHost(MaterialFilterHost* host) { g_filterHost = host; }
 MaterialFilterHost* GetMaterialFilterHost() { return g_filterHost; }
+
+int ApplyMaterialFilter(uint32_t code, TImage* source, TImage* destination, int32_t scale)
+{
+    MaterialFilterHost* host = GetMaterialFilterHost();
+    if (!host)
+        return 0;
+    lum::MutexLock hold(FilterLock());
+    return host->ApplyFilter(code, source, destination, scale);
+}
+
+TImage* ApplyMaterialFilterChain(const char* text, TImage* a, TImage* b, int32_t scale)
+{
+    MaterialFilterHost* host = GetMaterialFilterHost();
+    if (!host)
+        return nullptr;
+    lum::MutexLock hold(FilterLock());
+    return host->ApplyFilterChain(text, a, b, scale);
+}
 
 std::unique_ptr<TImage> MakeMaterialImage(LONG width, LONG height, int bitCount)
 {
@@ -278,7 +302,7 @@ std::unique_ptr<TImage> MaterialImage::ApplyEffects(std::unique_ptr<TImage> imag
         return image;
     int32_t scale = static_cast<int32_t>(
         static_cast<int64_t>(image->GetWidth()) * 65536 / std::max<int32_t>(1, sourceWidth));
-    TImage* result = host->ApplyFilterChain(m_effects.c_str(), image.get(), second.get(), scale);
+    TImage* result = ApplyMaterialFilterChain(m_effects.c_str(), image.get(), second.get(), scale);
     return result == second.get() ? std::move(second) : std::move(image);
 }
 

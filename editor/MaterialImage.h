@@ -33,6 +33,11 @@ public:
 };
 void SetMaterialFilterHost(MaterialFilterHost* host);
 MaterialFilterHost* GetMaterialFilterHost();
+// The installed host's filters, one run at a time whatever the thread (a
+// filter keeps the parameters of its last parse until it applies them, and
+// print jobs develop photos on several threads). 0 / null without a host.
+int ApplyMaterialFilter(uint32_t code, TImage* source, TImage* destination, int32_t scale);
+TImage* ApplyMaterialFilterChain(const char* text, TImage* a, TImage* b, int32_t scale);
 
 class MaterialImage : public Material {
 public:

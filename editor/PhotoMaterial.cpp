@@ -160,10 +160,9 @@ std::unique_ptr<TImage> PhotoMaterial::Develop(std::unique_ptr<TImage> image, co
 {
     if (!image || !TEffectImage::Rotate(image.get(), RotationCode(m_orientation)))
         return image;
-    MaterialFilterHost* host = GetMaterialFilterHost();
-    if (m_autoCorrect && host) {
+    if (m_autoCorrect && GetMaterialFilterHost()) {
         auto corrected = MakeMaterialImage(image->GetWidth(), image->GetHeight(), 24);
-        if (corrected && host->ApplyFilter(kAutoFilter, image.get(), corrected.get(), 65536) > 0)
+        if (corrected && ApplyMaterialFilter(kAutoFilter, image.get(), corrected.get(), 65536) > 0)
             image = std::move(corrected);
     }
     if (GetEffects().empty())

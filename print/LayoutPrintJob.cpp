@@ -238,16 +238,130 @@ void LayoutPrintJob::PrintPage(const DOCINFOA& info, int pageIndex)
 {
     // Vendor routes exist only for printers with vendor extensions; a route
     // that gives up leaves the page to the generic path.
-    if (m_printer && m_printer->GetKind() == PrinterKindCanonBJ && m_printer->IsExifPrintOn()
-        && PrintPageCanon(info, pageIndex))
+    const int kind = m_printer ? m_printer->GetKind() : PrinterKindGeneric;
+    if (kind == PrinterKindCanonBJ && m_printer->IsExifPrintOn() && PrintPageCanon(info, pageIndex))
+        return;
+    if ((kind == PrinterKindPrivateDevmode || kind == PrinterKindVelk) && m_printer->IsExifPrintOn()
+        && PrintPageJpeg(info, pageIndex))
+        return;
+    if (kind == PrinterKindDme && m_printer->IsExifPrintOn() && PrintPageDme(info, pageIndex))
         return;
     PrintPageGeneric(info, pageIndex);
+}
+
+int LayoutPrintJob::PrintPageJpeg(const DOCINFOA& info, int pageIndex)
+{
+    JpegPassThroughPrint route;
+    return PrintPagePassThrough(info, pageIndex, route, false);
+}
+
+int LayoutPrintJob::PrintPageDme(const DOCINFOA& info, int pageIndex)
+{
+    JpegPassThroughPrintDme route;
+    return PrintPagePassThrough(info, pageIndex, route, true);
+}
+
+int LayoutPrintJob::PrintPagePassThrough(const DOCINFOA& info, int pageIndex, JpegPassThroughPrint& route, bool dme)
+{
+    return PrintPageDocument(info, pageIndex, false, [&] {
+        for (const PagePhoto& photo : PhotoPrefetch::PhotosOf(m_page)) {
+            const std::string& path = photo.material->GetPath();
+            if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+                return false;
+            if (!photo.material->GetImageHandle())
+                continue;
+            const bool turn = (photo.material->GetOrientation() & 1) != 0;
+            std::string file;
+            const int made = route.IsExif21(path) ? route.CreateTempExifFile(&file, path, turn)
+                                                  : route.CreateTempBmpFile(&file, path, turn);
+            if (!made)
+                return false;
+            const bool drawn = DrawPassThrough(route, file, *photo.glyph, dme);
+            DeleteFile(file.c_str());
+            if (!drawn)
+                return false;
+        }
+        return true;
+    });
+}
+
+bool LayoutPrintJob::DrawPassThrough(JpegPassThroughPrint& route, const std::string& file, editor::Glyph& glyph, bool dme)
+{
+    LONG iw = 0, ih = 0;
+    {
+        TImage reader;
+        if (reader.Open(file.c_str(), DUZO_OPEN_PATH, -1, 0) < 0 || reader.GetDimension(iw, ih) < 0 || iw <= 0
+            || ih <= 0)
+            return false;
+        reader.Close();
+    }
+    const int dpiX = GetDeviceCaps(m_dc, LOGPIXELSX), dpiY = GetDeviceCaps(m_dc, LOGPIXELSY);
+    const int hr = GetDeviceCaps(m_dc, HORZRES), vr = GetDeviceCaps(m_dc, VERTRES);
+    const int ox = GetDeviceCaps(m_dc, PHYSICALOFFSETX), oy = GetDeviceCaps(m_dc, PHYSICALOFFSETY);
+    const int rm = GetDeviceCaps(m_dc, PHYSICALWIDTH) - hr - ox, bm = GetDeviceCaps(m_dc, PHYSICALHEIGHT) - vr - oy;
+    if (dpiX <= 0 || dpiY <= 0)
+        return false;
+    auto toX = [&](double v) { return int(std::trunc(v * dpiX / 2540.0)); };
+    auto toY = [&](double v) { return int(std::trunc(v * dpiY / 2540.0)); };
+    const bool margins = ox && oy && rm && bm;
+
+    if (!m_borderless) {
+        const int gw = glyph.GetInt(editor::tag::PW), gh = glyph.GetInt(editor::tag::PH);
+        const int gx = glyph.GetInt(editor::tag::PX) - gw / 2, gy = glyph.GetInt(editor::tag::PY) - gh / 2;
+        int fw = 0, fh = 0;
+        FillSize(int(iw), int(ih), gw, gh, &fw, &fh);
+        const int fx = gx + (gw - fw) / 2, fy = gy + (gh - fh) / 2;
+        const int dgx = toX(gx), dgy = toY(gy), dgw = toX(gw), dgh = toY(gh);
+        const int dfx = toX(fx), dfy = toY(fy), dfw = toX(fw), dfh = toY(fh);
+        if (dfw <= 0 || dfh <= 0)
+            return false;
+        int sx = std::max(0, int(std::trunc(double(iw) * (dgx - dfx) / dfw)));
+        int sy = std::max(0, int(std::trunc(double(ih) * (dgy - dfy) / dfh)));
+        int sw = int(std::trunc(double(iw) * dgw / dfw)), sh = int(std::trunc(double(ih) * dgh / dfh));
+        sw = std::min(sw, int(iw) - sx);
+        sh = std::min(sh, int(ih) - sy);
+        const int x = int(std::trunc(m_hAdjust * double(dpiX) / 2540.0 - ox)) + dgx;
+        const int y = int(std::trunc(m_vAdjust * double(dpiY) / 2540.0 - oy)) + dgy;
+        return route.DrawFile(m_dc, file, x, y, dgw, dgh, sx, sy, sw, sh);
+    }
+    RECT area { 0, 0, hr, vr };
+    if (dme && margins) {
+        // The page fitted and centred; the photo covers it enlarged by 2 mm a side.
+        const int w = m_pageWidth, h = m_pageHeight;
+        int pw = 0, ph = 0, cw = 0, ch = 0;
+        FitSize(w, h, hr, vr, &pw, &ph);
+        FillSize(int(iw), int(ih), w + 200, h + 200, &cw, &ch);
+        if (cw <= 0 || ch <= 0)
+            return false;
+        const int mx = int(std::trunc(dpiX * 0.03937008)), my = int(std::trunc(dpiY * 0.03937008));
+        const int ex = int(std::trunc(double(iw) * mx / ih)), ey = int(std::trunc(double(iw) * my / ih));
+        const int firstX = int(int64_t(cw - (w + 200)) * iw / 2 / cw), firstY = int(int64_t(ch - (h + 200)) * ih / 2 / ch);
+        int sx = std::max(0, firstX + ex), sy = std::max(0, firstY + ey);
+        int sw = int(int64_t(cw + w + 200) * iw / 2 / cw) - firstX - 2 * ex;
+        int sh = int(int64_t(ch + h + 200) * ih / 2 / ch) - firstY - 2 * ey;
+        sw = std::min(sw, int(iw) - sx);
+        sh = std::min(sh, int(ih) - sy);
+        return route.DrawFile(m_dc, file, (hr - pw) / 2, (vr - ph) / 2, pw, ph, sx, sy, sw, sh);
+    }
+    int sw = 0, sh = 0;
+    if (margins && !dme) {
+        FitSize(int(iw), int(ih), hr, vr, &sw, &sh);
+    } else {
+        if (m_printer)
+            m_printer->BalanceMargins(m_dc, &area);
+        const int grow = dme ? 4 : 0;
+        const int mx = int(std::trunc(dpiX * 0.03937008)), my = int(std::trunc(dpiY * 0.03937008));
+        FillSize(int(iw), int(ih), grow * mx + area.right - area.left, grow * my + area.bottom - area.top, &sw, &sh);
+    }
+    const int left = area.left + (area.right - area.left - sw) / 2, top = area.top + (area.bottom - area.top - sh) / 2;
+    return dme ? route.DrawFileStretched(m_dc, file, left, top, sw, sh)
+               : route.DrawFile(m_dc, file, left, top, sw, sh, 0, 0, int(iw), int(ih));
 }
 
 int LayoutPrintJob::PrintPageCanon(const DOCINFOA& info, int pageIndex)
 {
     ExifPrintCanon route;
-    return PrintPageDocument(info, pageIndex, [&] {
+    return PrintPageDocument(info, pageIndex, true, [&] {
         if (!route.Initialize())
             return false;
         for (const PagePhoto& photo : PhotoPrefetch::PhotosOf(m_page)) {
@@ -266,10 +380,11 @@ int LayoutPrintJob::PrintPageCanon(const DOCINFOA& info, int pageIndex)
 
 int LayoutPrintJob::PrintPageGeneric(const DOCINFOA& info, int pageIndex)
 {
-    return PrintPageDocument(info, pageIndex, nullptr);
+    return PrintPageDocument(info, pageIndex, true, nullptr);
 }
 
-int LayoutPrintJob::PrintPageDocument(const DOCINFOA& info, int pageIndex, const std::function<bool()>& beforeBands)
+int LayoutPrintJob::PrintPageDocument(
+    const DOCINFOA& info, int pageIndex, bool bands, const std::function<bool()>& beforeBands)
 {
     SetAbortProc(m_dc, &PrintJob::PrintAbortProc);
     if (StartDoc(m_dc, &info) <= 0) {
@@ -284,14 +399,15 @@ int LayoutPrintJob::PrintPageDocument(const DOCINFOA& info, int pageIndex, const
         m_page = m_pages->GetPage(pageIndex);
         m_progress->SetPos2(pageIndex);
         m_pageInProgress = true;
-        PreparePage(m_dc, 0);
+        if (bands)
+            PreparePage(m_dc, 0);
         {
             editor::EditLockGuard lock(editor::GetEditLock());
             if (m_page)
                 m_page->SetEditFlag();
             gaveUp = beforeBands && !beforeBands();
         }
-        if (!gaveUp && !Cancelled())
+        if (bands && !gaveUp && !Cancelled())
             PrintBands(m_dc);
         if (m_page) {
             editor::EditLockGuard lock(editor::GetEditLock());

@@ -19,6 +19,7 @@ class CWnd;
 
 namespace lum::print {
 
+class JpegPassThroughPrint;
 class PageSource;
 class PhotoPrefetch;
 class PrinterInfo;
@@ -56,6 +57,12 @@ public:
     // (no library, a photo's file gone): its document is aborted and the
     // generic path prints the page.
     int PrintPageCanon(const DOCINFOA& info, int pageIndex);
+    // The paths of printers that take JPEG data (private device mode and the
+    // maker's own kinds; device-mode extension library): only the photos are
+    // printed, each as a temporary Exif JPEG (else BMP) of its file, the
+    // decoded picture when the driver takes no JPEG data. 0 when they give up.
+    int PrintPageJpeg(const DOCINFOA& info, int pageIndex);
+    int PrintPageDme(const DOCINFOA& info, int pageIndex);
 
     bool IsBorderless() const { return m_borderless; }
     // The printer could not be reached or refused a document; what was not
@@ -86,8 +93,16 @@ private:
     void PrintPage(const DOCINFOA& info, int pageIndex);
     // The page as its own document; `beforeBands` (when given) runs under the
     // edit lock with the page in full resolution, and when it answers false
-    // the document is aborted and 0 answered. A refused document fails the job.
-    int PrintPageDocument(const DOCINFOA& info, int pageIndex, const std::function<bool()>& beforeBands);
+    // the document is aborted and 0 answered. Without `bands` the page itself
+    // is not drawn (`beforeBands` draws what is printed). A refused document
+    // fails the job.
+    int PrintPageDocument(
+        const DOCINFOA& info, int pageIndex, bool bands, const std::function<bool()>& beforeBands);
+    // Only the page's photos, each handed to the driver as a file.
+    int PrintPagePassThrough(const DOCINFOA& info, int pageIndex, JpegPassThroughPrint& route, bool dme);
+    // One photo file at its glyph's place (framed pages) or over the printable
+    // area (borderless pages).
+    bool DrawPassThrough(JpegPassThroughPrint& route, const std::string& file, editor::Glyph& glyph, bool dme);
     bool Cancelled() const;
 
     PrinterInfo* m_printer { nullptr };

@@ -2,9 +2,12 @@
 // stand-in libraries built by the tests (one whole, one lacking an entry) and
 // a queue of the private print scheduler: the kind test, paper types, quality,
 // borderless and Exif printing, and the paper mappings of the two families.
+#include "PrintTestSupport.h"
 #include "PrivateCups.h"
 
 #include "print/LabelTemplate.h"
+#include "print/LayoutPrintJob.h"
+#include "print/PrintCore.h"
 #include "print/PrinterDme.h"
 #include "print/PrinterManager.h"
 
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace lum::print::test {
@@ -34,6 +38,7 @@ protected:
     }
     void TearDown() override
     {
+        PrintCore::DestroyInstance();
         if (m_library)
             FreeLibrary(m_library);
     }
@@ -146,6 +151,72 @@ TEST_F(PrinterDmeTest, TemplatePapersAndTypesMapByTheFamily)
         std::unique_ptr<DmePrinter> printer = MakePrinter(c.type);
         ASSERT_TRUE(printer);
         EXPECT_EQ(printer->MapPaperTypeCode(c.templateCode), c.paper);
+    }
+}
+
+// Keeps the furthest tile the page drawing reported.
+class TileProgress : public PrintProgress {
+public:
+    bool IsCancelled() override { return false; }
+    void SetRange(int, int) override { }
+    void SetPos(int position) override { furthestTile = std::max(furthestTile, position); }
+    void SetRange2(int, int) override { }
+    void SetPos2(int) override { }
+    HWND GetWindow() override { return reinterpret_cast<HWND>(1); }
+    void WorkDone(bool) override { }
+    int furthestTile { 0 };
+};
+
+TEST_F(PrinterDmeTest, WithExifPrintingOnThePhotosGoToTheDriverAsFilesInTheirFrames)
+{
+    PrivateCups* cups = PrivateCups::Get(nullptr);
+    TempDir dir("dmejob");
+    const std::string layout = dir / "page.xml";
+    TempDir::Write(layout,
+        "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
+        "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"3000\" top=\"3000\" angle=\"0\"/>"
+        "<size width=\"15000\" height=\"20000\"/></frame></frame_group></label_template>");
+    // One Exif 2.2 photo (R 200, G 120, B 40) and one without Exif, a page
+    // each; square, so that covering their tall boxes (as the driver is asked
+    // to) differs from fitting them in (as the page drawing does).
+    PrintPhotoList photos;
+    const std::string exif = dir / "exif.jpg", plain = dir / "plain.jpg";
+    WriteBytes(exif, ExifJpeg({ .version = "0220" }, 60, 60));
+    WriteBytes(plain, EncodeJpeg(60, 60, 200, 40, 30));
+    photos.push_back({ exif, 1 });
+    photos.push_back({ plain, 1 });
+    ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(layout.c_str(), photos));
+    std::unique_ptr<DmePrinter> printer = MakePrinter(0x0202);
+    ASSERT_TRUE(printer);
+    printer->SetExifPrint(1);
+    ASSERT_TRUE(printer->IsExifPrintOn());
+
+    const int before = cups->LastJobId(kDmeQueue);
+    LayoutPrintJob job;
+    TileProgress progress;
+    PrintCore* core = PrintCore::Instance();
+    EXPECT_EQ(job.RunWith(progress, printer.get(), core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1,
+                  false, 0, 0, 0, -1),
+        1);
+    EXPECT_EQ(progress.furthestTile, 0) << "the pages themselves are not drawn";
+    std::vector<PrivateCups::Job> jobs = cups->JobsAfter(kDmeQueue, before);
+    ASSERT_EQ(jobs.size(), 2u) << "one document a page, none given up";
+    const int expected[2][3] = { { 200, 120, 40 }, { 30, 40, 200 } };
+    for (size_t p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p == 0 ? "sent as an Exif copy" : "sent as a picture");
+        Raster raster;
+        ASSERT_TRUE(RasterisePdf(cups->SpoolDocument(jobs[p].id), 50, raster));
+        // The frame's box from 30 to 180 mm across, 30 to 230 mm down.
+        const unsigned char* centre = raster.At(105 * 50 * 10 / 254, 130 * 50 * 10 / 254);
+        const unsigned char* inside = raster.At(32 * 50 * 10 / 254, 32 * 50 * 10 / 254);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(centre[k], expected[p][k], 12) << "channel " << k;
+            EXPECT_NEAR(inside[k], expected[p][k], 12) << "the photo covers its box: its corner too, channel " << k;
+        }
+        const unsigned char* outside = raster.At(26 * 50 * 10 / 254, 130 * 50 * 10 / 254);
+        EXPECT_GT(outside[1], 240) << "paper white left of the box";
+        const unsigned char* below = raster.At(105 * 50 * 10 / 254, 234 * 50 * 10 / 254);
+        EXPECT_GT(below[1], 240) << "and below it";
     }
 }
 
