@@ -2,6 +2,10 @@
 // with a hand-built Exif block in either byte order) and template files.
 #pragma once
 
+#include "print/LayoutPrintJob.h"
+#include "print/PrintCore.h"
+
+#include "editor/GlyphPage.h"
 #include "env/tests/TempDir.h"
 
 #include "duzo_image.h"
@@ -108,6 +112,40 @@ inline std::vector<BYTE> ExifJpeg(const ExifLayout& exif, int width = 24, int he
     std::vector<BYTE> segment = ExifSegment(exif);
     jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
     return jpeg;
+}
+
+// One portrait frame per page over most of an A4 sheet: 30 mm in from the
+// top left corner, 150 x 200 mm.
+inline std::string OneFrameTemplate()
+{
+    return "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
+           "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"3000\" top=\"3000\" angle=\"0\"/>"
+           "<size width=\"15000\" height=\"20000\"/></frame></frame_group></label_template>";
+}
+
+// Reports to nobody and never cancels; keeps the furthest tile the page
+// drawing reported.
+class QuietProgress : public PrintProgress {
+public:
+    bool IsCancelled() override { return false; }
+    void SetRange(int, int) override { }
+    void SetPos(int position) override { furthestTile = position > furthestTile ? position : furthestTile; }
+    void SetRange2(int, int) override { }
+    void SetPos2(int) override { }
+    HWND GetWindow() override { return reinterpret_cast<HWND>(1); }
+    void WorkDone(bool) override { }
+    int furthestTile { 0 };
+};
+
+// Every page of the print layout printed on the printer.
+inline int PrintLayout(PrintProgress& progress, PrinterInfo* printer, const std::string& jobName = std::string())
+{
+    LayoutPrintJob job;
+    if (!jobName.empty())
+        job.SetJobName(jobName);
+    PrintCore* core = PrintCore::Instance();
+    return job.RunWith(progress, printer, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0, 0,
+        0, -1);
 }
 
 } // namespace lum::print::test

@@ -189,26 +189,12 @@ TEST_F(PrinterCanonTest, ThePrintableExtensionShortensTheBalancedArea)
     generic.DeleteDC(dc);
 }
 
-class QuietProgress : public PrintProgress {
-public:
-    bool IsCancelled() override { return false; }
-    void SetRange(int, int) override { }
-    void SetPos(int) override { }
-    void SetRange2(int, int) override { }
-    void SetPos2(int) override { }
-    HWND GetWindow() override { return nullptr; }
-    void WorkDone(bool) override { }
-};
-
 TEST_F(PrinterCanonTest, WithExifPrintingOnExif22PhotosArePrintedAsTheLibraryCorrectedThem)
 {
     PrivateCups* cups = PrivateCups::Get(nullptr);
     TempDir dir("canonjob");
     const std::string layout = dir / "page.xml";
-    TempDir::Write(layout,
-        "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
-        "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"3000\" top=\"3000\" angle=\"0\"/>"
-        "<size width=\"15000\" height=\"20000\"/></frame></frame_group></label_template>");
+    TempDir::Write(layout, OneFrameTemplate());
     // Two photos of one colour (R 200, G 120, B 40), one page each: Exif 2.2, then 2.1.
     PrintPhotoList photos;
     for (const char* version : { "0220", "0210" }) {
@@ -222,12 +208,8 @@ TEST_F(PrinterCanonTest, WithExifPrintingOnExif22PhotosArePrintedAsTheLibraryCor
     printer->SetExifPrint(1);
 
     const int before = cups->LastJobId(kQueue);
-    LayoutPrintJob job;
     QuietProgress progress;
-    PrintCore* core = PrintCore::Instance();
-    EXPECT_EQ(job.RunWith(progress, printer.get(), core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1,
-                  false, 0, 0, 0, -1),
-        1);
+    EXPECT_EQ(PrintLayout(progress, printer.get()), 1);
     std::vector<PrivateCups::Job> jobs = cups->JobsAfter(kQueue, before);
     ASSERT_EQ(jobs.size(), 2u);
     const int expected[2][3] = { { 55, 135, 215 }, { 200, 120, 40 } };

@@ -154,28 +154,12 @@ TEST_F(PrinterDmeTest, TemplatePapersAndTypesMapByTheFamily)
     }
 }
 
-// Keeps the furthest tile the page drawing reported.
-class TileProgress : public PrintProgress {
-public:
-    bool IsCancelled() override { return false; }
-    void SetRange(int, int) override { }
-    void SetPos(int position) override { furthestTile = std::max(furthestTile, position); }
-    void SetRange2(int, int) override { }
-    void SetPos2(int) override { }
-    HWND GetWindow() override { return reinterpret_cast<HWND>(1); }
-    void WorkDone(bool) override { }
-    int furthestTile { 0 };
-};
-
 TEST_F(PrinterDmeTest, WithExifPrintingOnThePhotosGoToTheDriverAsFilesInTheirFrames)
 {
     PrivateCups* cups = PrivateCups::Get(nullptr);
     TempDir dir("dmejob");
     const std::string layout = dir / "page.xml";
-    TempDir::Write(layout,
-        "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
-        "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"3000\" top=\"3000\" angle=\"0\"/>"
-        "<size width=\"15000\" height=\"20000\"/></frame></frame_group></label_template>");
+    TempDir::Write(layout, OneFrameTemplate());
     // One Exif 2.2 photo (R 200, G 120, B 40) and one without Exif, a page
     // each; square, so that covering their tall boxes (as the driver is asked
     // to) differs from fitting them in (as the page drawing does).
@@ -192,12 +176,8 @@ TEST_F(PrinterDmeTest, WithExifPrintingOnThePhotosGoToTheDriverAsFilesInTheirFra
     ASSERT_TRUE(printer->IsExifPrintOn());
 
     const int before = cups->LastJobId(kDmeQueue);
-    LayoutPrintJob job;
-    TileProgress progress;
-    PrintCore* core = PrintCore::Instance();
-    EXPECT_EQ(job.RunWith(progress, printer.get(), core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1,
-                  false, 0, 0, 0, -1),
-        1);
+    QuietProgress progress;
+    EXPECT_EQ(PrintLayout(progress, printer.get()), 1);
     EXPECT_EQ(progress.furthestTile, 0) << "the pages themselves are not drawn";
     std::vector<PrivateCups::Job> jobs = cups->JobsAfter(kDmeQueue, before);
     ASSERT_EQ(jobs.size(), 2u) << "one document a page, none given up";

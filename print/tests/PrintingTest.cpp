@@ -92,10 +92,7 @@ protected:
     void LayOut(const std::vector<std::array<BYTE, 3>>& colours)
     {
         std::string path = m_dir / "page.xml";
-        TempDir::Write(path,
-            "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
-            "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"3000\" top=\"3000\" angle=\"0\"/>"
-            "<size width=\"15000\" height=\"20000\"/></frame></frame_group></label_template>");
+        TempDir::Write(path, OneFrameTemplate());
         PrintPhotoList photos;
         for (size_t i = 0; i < colours.size(); ++i) {
             std::string photo = m_dir / ("photo" + std::to_string(i) + ".jpg");
@@ -107,11 +104,7 @@ protected:
 
     int Print(PrinterInfo* printer, ScriptedProgress& progress, const char* jobName)
     {
-        LayoutPrintJob job;
-        job.SetJobName(jobName);
-        PrintCore* core = PrintCore::Instance();
-        return job.RunWith(progress, printer, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0,
-            0, 0, -1);
+        return PrintLayout(progress, printer, jobName);
     }
 
     // Photos of the layout still held in full resolution (decoded ahead for
