@@ -6,10 +6,10 @@
 // queue's PDF, each page sent as its own job.
 // Target: under 6 s in all with a peak memory (VmHWM) under 1.5 GB.
 //
-// Last figures (8 cores shared with other work, load average about 30):
-// best 4.72 s (787 ms a page), peak 290 MB. Before the photos were decoded at
-// their printed size and ahead of the drawing (same machine, load about 40):
-// 39.2 s (6.5 s a page), peak 217 MB.
+// Last figures (8 cores shared with other work, load average about 23):
+// best 4.13 s (689 ms a page; rounds 5.75, 4.18, 4.13 s), peak 297 MB. Before
+// the photos were decoded at their printed size and ahead of the drawing
+// (same machine, load about 40): 39.2 s (6.5 s a page), peak 217 MB.
 //
 //   print_bench [--photos N] [--rounds N]
 #include "BenchPhoto.h"
