@@ -50,6 +50,9 @@ constexpr UINT WM_SET_EDIT_TOOL = 2075;
 // SelectedGlyph to its listeners: locked count in the high word, selected count in the low word.
 constexpr UINT WM_GLYPH_SELECTION_CHANGED = 2076;
 constexpr UINT WM_EDIT_TEXT_REQUEST = 2077;
+// The drawing window to the palette host before and after every undo and redo.
+constexpr UINT WM_UNDO_REDO_BEGIN = 2078;
+constexpr UINT WM_UNDO_REDO_END = 2079;
 constexpr UINT WM_EDIT_STATE_CHANGED = 2125;
 constexpr UINT WM_UNDO_HISTORY_CHANGED = 2126;
 constexpr UINT WM_MENU_BUTTON_OPENING = 3369;

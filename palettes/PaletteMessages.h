@@ -1,15 +1,13 @@
 // The messages the editor palettes send each other (the program-wide ones,
-// WM_VALUE_CHANGED, WM_ITEM_PICKED, the favourites broadcasts and the tool
-// messages, are in env/PrivateMessages.h). The numbers are the suite's own.
+// WM_VALUE_CHANGED, WM_ITEM_PICKED, the favourites broadcasts, the tool
+// messages and the drawing window's undo and redo notices, are in
+// env/PrivateMessages.h). The numbers are the suite's own.
 #pragma once
 
 #include "env/PrivateMessages.h"
 
 namespace lum::palettes {
 
-// The drawing window to the palette host around every undo and redo.
-inline constexpr UINT WM_UNDO_REDO_BEGIN = 2078;
-inline constexpr UINT WM_UNDO_REDO_END = 2079;
 // A sub-panel to its palette after it changed the record it shares (wParam the sub-panel).
 inline constexpr UINT WM_SUBPALETTE_CHANGED = 2086;
 // The pen-width slider to its panel (lParam 0) and the panel to its palette (lParam the width).

@@ -27,9 +27,8 @@ namespace lum::editor {
 
 class DrawDropTarget;
 
-// Messages of the drawing window (the editor's private numbers).
-inline constexpr UINT WM_UNDO_REDO_BEGIN = 2078;
-inline constexpr UINT WM_UNDO_REDO_END = 2079;
+// Messages of the drawing window (the editor's private numbers; its undo and
+// redo notices to the palette host are program-wide, in env/PrivateMessages.h).
 inline constexpr UINT WM_PAGE_CHANGED = 5050;
 inline constexpr UINT WM_VIEW_PAGE_CHANGED = 5051;
 
