@@ -302,8 +302,14 @@ int ToolPaletteWnd::ChangePaletteForOne(Glyph* glyph)
     return 0;
 }
 
-LRESULT ToolPaletteWnd::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
+LRESULT ToolPaletteWnd::OnSelectionChanged(WPARAM, LPARAM)
 {
+    // The notice was posted: the selection may have changed since (the
+    // creation tool frames a new text with a passing selection while its
+    // in-place box opens). The host follows the selection as it is now, never
+    // the counts of a list that no longer exists.
+    const WPARAM wParam = SelectedGlyph::Instance().GetCountsWord();
+    const LPARAM lParam = SelectedGlyph::Instance().GetSiblingCountsWord();
     m_changeType = 0;
     SendMessage(WM_SETREDRAW, FALSE, 0);
     const int selected = LOWORD(wParam);

@@ -55,6 +55,23 @@ TEST_F(PaletteHostTest, TheSelectionChoosesTheChangePalette)
     EXPECT_EQ(m_host.GetPaletteType(), 0);
 }
 
+TEST_F(PaletteHostTest, ANoticeOfASelectionGoneSinceLeavesTheNewPaletteAlone)
+{
+    // The text tool frames a new text with a passing selection while its
+    // typing box opens: both notices arrive after the selection is empty.
+    MakeHost();
+    m_host.SelectTool(2);
+    ASSERT_EQ(m_host.GetPaletteType(), 2);
+    PaletteWnd* newText = m_host.GetPropertyPalette();
+    lum::editor::SelectedGlyph::Instance().SelectOne(m_document->AddText(), false);
+    lum::editor::SelectedGlyph::Instance().SelectOne(nullptr, false);
+    Pump();
+    EXPECT_EQ(m_host.GetPropertyPalette(), newText);
+    EXPECT_EQ(m_host.GetPaletteType(), 2);
+    EXPECT_EQ(m_host.GetToolMode(), 2);
+    EXPECT_FALSE(SelectPaletteShown());
+}
+
 TEST_F(PaletteHostTest, APenPathLeavesThePenToolOn)
 {
     MakeHost();
