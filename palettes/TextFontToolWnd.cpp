@@ -50,6 +50,18 @@ int FindFace(UIHotFontCombo* list, const std::string& face)
     return list->FindStringExact(-1, face.c_str());
 }
 
+// Holds a flag set for as long as it lives.
+class WritingScope {
+public:
+    explicit WritingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~WritingScope() { m_flag = false; }
+    WritingScope(const WritingScope&) = delete;
+    WritingScope& operator=(const WritingScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(TextFontToolWnd, PanelWnd)
@@ -270,6 +282,7 @@ void TextFontToolWnd::ShowSize(int32_t size, bool automatic)
     if (m_autoSize)
         m_autoSize->SetState(automatic ? 1 : 0);
     if (m_sizeEdit) {
+        const WritingScope writing(m_writingSize);
         m_sizeEdit->SetValue(PointsFromSize(size));
         m_sizeEdit->ShowWindow(automatic ? SW_HIDE : SW_SHOW);
     }
@@ -440,7 +453,17 @@ BOOL TextFontToolWnd::OnCommand(WPARAM wParam, LPARAM lParam)
             m_text->alignment = fal;
         else if (m_calendar)
             m_calendar->style.text.alignment = fal;
-        m_sizeEdit->Commit();
+        // A size still being typed is taken as it stands.
+        const bool typing = m_sizeTimer != 0;
+        {
+            const WritingScope writing(m_writingSize);
+            m_sizeEdit->Commit();
+        }
+        if (typing && m_text) {
+            m_text->size = TypedSize();
+            if (m_flags)
+                m_flags->Set(TextChangeFlags::kSize);
+        }
     }
     Notify();
     return TRUE;
@@ -455,9 +478,17 @@ int32_t TextFontToolWnd::TypedSize() const
 
 void TextFontToolWnd::OnSizeTyped()
 {
-    if (!m_full || !m_text)
+    // The box also updates when the tool shows a size or reformats one; that
+    // changes nothing, else showing the selection (after an undo too) would
+    // be a change of its own.
+    if (!m_full || !m_text || m_writingSize)
         return;
-    m_text->size = TypedSize();
+    // Nor is the box's own reformatting when it takes or loses the focus: the
+    // size it shows, read back, is the size the record holds.
+    const int32_t typed = TypedSize();
+    if (typed == SizeFromPoints(std::atof(SizeText(m_text->size).c_str())))
+        return;
+    m_text->size = typed;
     if (m_flags)
         m_flags->Set(TextChangeFlags::kSize);
     Notify();
@@ -480,7 +511,10 @@ void TextFontToolWnd::OnTimer(UINT_PTR id)
     }
     KillTimer(kSizeTimer);
     m_sizeTimer = 0;
-    m_sizeEdit->Commit();
+    {
+        const WritingScope writing(m_writingSize);
+        m_sizeEdit->Commit();
+    }
     if (m_text) {
         m_text->size = SizeFromPoints(m_sizeEdit->GetValue());
         if (m_flags)

@@ -86,6 +86,8 @@ private:
     int m_horizontal { 0 };
     int m_vertical { 1 };
     UINT_PTR m_sizeTimer { 0 };
+    // Set while the tool itself writes the size box: those updates are no typing.
+    bool m_writingSize { false };
     bool m_autoSizeOn { false };
 
     std::unique_ptr<UIHotFontCombo> m_japaneseList;

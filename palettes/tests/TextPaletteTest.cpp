@@ -81,6 +81,24 @@ TEST_F(TextPaletteTest, TheSizeShowsInPointsAndATypedSizeReachesEverySelectedTex
     EXPECT_TRUE(track->GetBool(lum::editor::tag::Bold));
 }
 
+TEST_F(TextPaletteTest, ShowingTheSizeAndFocusingItsBoxChangeNothing)
+{
+    MakeHost();
+    Glyph* text = m_document->AddText("GTXT", 542); // 15.36 points, shown as 15.4
+    text->SetBool(lum::editor::tag::AutoSize, false);
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    UIDecimalEdit* edit = palette->FontTab()->Tool().SizeEdit();
+    ASSERT_TRUE(::IsWindowVisible(edit->GetSafeHwnd()));
+    Click(edit->GetSafeHwnd(), POINT { 10, 5 });
+    ::SetFocus(m_draw.GetSafeHwnd());
+    Pump();
+    Document::Select({ text }); // read again, as after an undo
+    PumpFor(2300);              // past the size box's timer
+    EXPECT_EQ(text->GetInt(FontSize), 542);
+    EXPECT_EQ(lum::editor::EditHistory::Instance().GetCursor(), 0u) << "no step was made";
+}
+
 TEST_F(TextPaletteTest, TurningTheOutlineOffSetsBothWidthsToZero)
 {
     MakeHost();
