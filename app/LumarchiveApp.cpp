@@ -1,6 +1,7 @@
 #include "app/LumarchiveApp.h"
 
 #include "app/AboutDlg.h"
+#include "app/DecorPalettes.h"
 #include "app/EditorFilterHost.h"
 #include "app/frame/LumarchiveDoc.h"
 #include "app/MainFrame.h"
@@ -148,6 +149,7 @@ BOOL CLumarchiveApp::InitInstance()
     ShowRecoveryNotices();
 
     InstallEditorFilterHost();
+    lum::app::InstallDecorPalettes();
     SetRegistryKey(AppEnv::Instance()->GetRegistryKeyName());
     LoadStdProfileSettings(0);
     ReadCalendarSettings();
@@ -245,6 +247,7 @@ int CLumarchiveApp::ExitInstance()
     DestroyDataCacheManager();
     DbManager::DestroyInstance();
     RemoveEditorFilterHost();
+    lum::app::RemoveDecorPalettes();
     if (m_instanceMutex) {
         CloseHandle(m_instanceMutex);
         m_instanceMutex = nullptr;

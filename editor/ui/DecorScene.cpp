@@ -243,6 +243,16 @@ void LumarcSceneDecor::CreateChildren()
         m_drawWnd.reset();
     }
 
+    // The palette host is a column at the right edge, beside the drawing
+    // window and the toolbar, as wide as the host made itself.
+    CWnd* palettes = m_paletteHost ? CWnd::FromHandlePermanent(m_paletteHost->GetHostWindow()) : nullptr;
+    int paletteWidth = 0;
+    if (palettes) {
+        CRect host;
+        palettes->GetWindowRect(&host);
+        paletteWidth = host.Width();
+    }
+
     CRect client;
     GetClientRect(&client);
     m_splitter = std::make_unique<UISplitterWnd>();
@@ -252,11 +262,14 @@ void LumarcSceneDecor::CreateChildren()
         m_splitter->SetLayout(&layout, 0);
         if (m_drawWnd)
             m_splitter->AddPaneWithMargins(m_drawWnd.get(), kAnchorStretchWidth | kAnchorStretchHeight, 0, 0,
-                                           kDrawingTop, 0, 0, FALSE, 0);
+                                           kDrawingTop, paletteWidth, 0, FALSE, 0);
+        if (palettes)
+            m_splitter->AddPaneWithMargins(palettes, kAnchorFollowRight | kAnchorStretchHeight, 0, 0, 0, 0, 0, FALSE,
+                                           0);
         m_splitter->AddRectPaneWithMargins(CRect(0, 0, 100, 100), kAnchorStretchWidth | kAnchorStretchHeight, 0, 0,
-                                           kDrawingTop, 0, 0, kDrawingBackground);
+                                           kDrawingTop, paletteWidth, 0, kDrawingBackground);
         if (m_toolbar)
-            m_splitter->AddPaneWithMargins(m_toolbar.get(), kAnchorStretchWidth, 0, 0, 0, 0, 0, FALSE, 0);
+            m_splitter->AddPaneWithMargins(m_toolbar.get(), kAnchorStretchWidth, 0, 0, 0, paletteWidth, 0, FALSE, 0);
         m_splitter->LayoutPanes();
     } else {
         m_splitter.reset();

@@ -57,6 +57,7 @@ public:
     void UpdateToolButtons();
 
     DrawWnd* GetDrawWnd() const { return m_drawWnd.get(); }
+    DrawPaletteHost* GetPaletteHost() const { return m_paletteHost.get(); }
     UIBitmapButton* GetBackButton() const { return m_back.get(); }
     UIBitmapButton* GetUndoButton() const;
     UIBitmapButton* GetRedoButton() const;

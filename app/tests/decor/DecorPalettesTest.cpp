@@ -1,0 +1,398 @@
+// The decoration scene as the program assembles it: the palettes' column
+// beside the real drawing window, tools picked in the floating selector,
+// objects made on the page and changed through their palettes, and the
+// changes undone and redone with the scene's buttons, all through the input
+// harness.
+#include "app/DecorPalettes.h"
+
+#include "ShellTest.h"
+
+#include "app/frame/SceneTable.h"
+#include "editor/EditHistory.h"
+#include "editor/EditDataStore.h"
+#include "editor/GlyphComposite.h"
+#include "editor/GlyphFactory.h"
+#include "editor/GlyphTag.h"
+#include "editor/MaterialStocker.h"
+#include "editor/SelectedGlyph.h"
+#include "editor/ToolSettings.h"
+#include "editor/ui/DecorCore.h"
+#include "editor/ui/DecorScene.h"
+#include "editor/ui/EditController.h"
+#include "editor/ui/PageLayout.h"
+#include "palettes/CalendarPalettes.h"
+#include "palettes/PenPalettes.h"
+#include "palettes/SelectToolPalette.h"
+#include "palettes/ShapePalettes.h"
+#include "palettes/TextFontToolWnd.h"
+#include "palettes/TextPalettes.h"
+#include "palettes/ToolPaletteWnd.h"
+#include "palettes/ToolSelectorDlg.h"
+#include "uikit/ColorPaletteWnd.h"
+#include "uikit/ColorPickerWnd.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UIDecimalEdit.h"
+
+#include "duzo_image.h"
+#include "user_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace lum::editor;
+using lum::app::DecorPaletteHost;
+
+bool WritePhoto(const std::string& path, int width, int height)
+{
+    TImage image;
+    if (!image.Create(width, height, DUZO_PF_24BIT))
+        return false;
+    HDC dc = image.GetDC();
+    const RECT all { 0, 0, width, height };
+    HBRUSH brush = CreateSolidBrush(RGB(150, 190, 220));
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(path.c_str()));
+    return writer && image.SetImage(writer.get(), path.c_str(), 1) >= 0;
+}
+
+GlyphComposite* Layer() { return AsContainer(DecorCore::Instance().GetDecorationLayer(0)); }
+
+// The decoration of that kind on the page, or null.
+Glyph* Decoration(int32_t kind)
+{
+    for (size_t i = 0; i < Layer()->GetChildCount(); ++i)
+        if (Layer()->GetChild(i)->GetType() == kind)
+            return Layer()->GetChild(i);
+    return nullptr;
+}
+
+void Key(UINT key)
+{
+    lum::user::InjectKey(key, true);
+    lum::user::InjectKey(key, false);
+    uitest::Pump();
+}
+
+void Type(const std::string& text)
+{
+    for (char c : text) {
+        const UINT key = (c >= 'a' && c <= 'z') ? UINT(c - 'a' + 'A') : UINT(static_cast<unsigned char>(c));
+        lum::user::InjectKey(key, true, std::u32string(1, char32_t(c)));
+        lum::user::InjectKey(key, false);
+    }
+    uitest::Pump();
+}
+
+// A check box takes clicks on its box, at its left end.
+void ClickBox(CWnd* box)
+{
+    ASSERT_NE(box, nullptr);
+    RECT r {};
+    ::GetClientRect(box->GetSafeHwnd(), &r);
+    uitest::Click(box->GetSafeHwnd(), POINT { std::min<LONG>(r.right / 2, 8), r.bottom / 2 });
+}
+
+void ClickMiddle(CWnd* window)
+{
+    ASSERT_NE(window, nullptr);
+    RECT r {};
+    ::GetClientRect(window->GetSafeHwnd(), &r);
+    uitest::Click(window->GetSafeHwnd(), POINT { r.right / 2, r.bottom / 2 });
+}
+
+class DecorPalettesTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        lum::app::InstallDecorPalettes();
+        m_photo = (m_folder.Path() / "Lake.jpg").string();
+        ASSERT_TRUE(WritePhoto(m_photo, 1200, 900));
+        auto factories = shelltest::TestScenes();
+        factories[8] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<DecorSceneInterface>()); };
+        MakeMainWindow(factories);
+        Manager()->GetValues().SetString(LumarcSceneDecor::kImagePathKey, m_photo.c_str());
+        Manager()->EnableScene(scenes::kDecor.scene, TRUE, scenes::kDecor.group);
+        Manager()->ChangeScene(scenes::kDecor);
+        uitest::Pump();
+        m_scene = dynamic_cast<LumarcSceneDecor*>(Manager()->GetCurrentSceneWnd());
+        ASSERT_NE(m_scene, nullptr);
+        auto* host = dynamic_cast<DecorPaletteHost*>(m_scene->GetPaletteHost());
+        ASSERT_NE(host, nullptr) << "the program's factory made the palettes' column";
+        m_palettes = &host->GetPalettes();
+        m_draw = m_scene->GetDrawWnd();
+        ASSERT_NE(m_draw, nullptr);
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        lum::app::RemoveDecorPalettes();
+        ToolSettings::Instance().TakeMode();
+        DecorCore::DestroyInstance();
+        SelectedGlyph::DestroyInstance();
+        EditHistory::DestroyInstance();
+        MaterialStocker::Release();
+    }
+
+    HWND Draw() const { return m_draw->GetSafeHwnd(); }
+    POINT ToClient(POINT page) const
+    {
+        m_draw->GetLayout().GetCurrentPage()->PageToWindow(&page, 1);
+        return page;
+    }
+    void PickTool(int type) { ClickMiddle(m_palettes->GetToolSelector()->ButtonOf(type)); }
+    // A click of the creation tool at a page point.
+    void ClickPage(POINT page, WPARAM keys = 0)
+    {
+        const POINT at = ToClient(page);
+        uitest::MouseMove(Draw(), at, keys);
+        uitest::MouseDown(Draw(), at, keys);
+        uitest::MouseUp(Draw(), at, keys);
+    }
+    void Drag(POINT fromPage, POINT toPage)
+    {
+        const POINT from = ToClient(fromPage), to = ToClient(toPage);
+        uitest::MouseMove(Draw(), from);
+        uitest::MouseDown(Draw(), from);
+        for (int i = 1; i <= 6; ++i)
+            uitest::MouseMove(Draw(), POINT { from.x + (to.x - from.x) * i / 6, from.y + (to.y - from.y) * i / 6 },
+                              MK_LBUTTON);
+        uitest::MouseUp(Draw(), to);
+    }
+    void Undo() { ClickMiddle(m_scene->GetUndoButton()); }
+    void Redo() { ClickMiddle(m_scene->GetRedoButton()); }
+    template <typename Palette> Palette* Shown() const
+    {
+        return dynamic_cast<Palette*>(m_palettes->GetPropertyPalette());
+    }
+    // The whole screen around the main frame, floating palettes included.
+    std::string Shot(const std::string& name) const
+    {
+        RECT area {};
+        ::GetWindowRect(Frame()->GetSafeHwnd(), &area);
+        return SaveScreenShot(area, "decor-palettes-" + name);
+    }
+
+    std::string m_photo;
+    LumarcSceneDecor* m_scene { nullptr };
+    ToolPaletteWnd* m_palettes { nullptr };
+    DrawWnd* m_draw { nullptr };
+};
+
+TEST_F(DecorPalettesTest, TheColumnStandsBesideTheDrawingWindowAndTheSelectorPicksItsTools)
+{
+    // The column fills the scene's right edge from top to bottom; the drawing
+    // window ends where it begins.
+    CRect column = shelltest::RectInParent(m_palettes);
+    CRect drawing = shelltest::RectInParent(m_draw);
+    CRect scene;
+    m_scene->GetClientRect(&scene);
+    EXPECT_EQ(column.Width(), DecorPaletteHost::kWidth);
+    EXPECT_TRUE(::IsWindowVisible(m_palettes->GetSafeHwnd()));
+    EXPECT_LE(drawing.right, column.left);
+    EXPECT_GE(column.right, scene.right - 2);
+    EXPECT_GT(column.Height(), drawing.Height());
+    ASSERT_TRUE(::IsWindowVisible(m_palettes->GetToolSelector()->GetSafeHwnd()));
+
+    const struct {
+        const char* name;
+        int type;
+        DrawTool* tool;
+        int palette;
+        int toolMode;
+    } cases[] = {
+        { "pen", 1, &m_draw->GetPenTool(), 1, 4 },
+        { "text", 2, &m_draw->GetCreateTool(), 2, 2 },
+        { "shape", 3, &m_draw->GetCreateTool(), 3, 2 },
+        { "calendar", 7, &m_draw->GetCreateTool(), 7, 2 },
+        { "select", 0, &m_draw->GetSelectTool(), 0, 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickTool(c.type);
+        EXPECT_EQ(m_draw->GetCurrentTool(), c.tool);
+        EXPECT_EQ(m_palettes->GetPaletteType(), c.palette);
+        EXPECT_EQ(m_palettes->GetToolMode(), c.toolMode);
+        EXPECT_TRUE(m_palettes->GetToolSelector()->ButtonOf(c.type)->IsOn());
+        EXPECT_EQ(::GetFocus(), m_palettes->GetSafeHwnd()) << "the selector keeps no focus";
+    }
+}
+
+TEST_F(DecorPalettesTest, ATypedTextChangedThroughItsPaletteIsUndoneAndRedone)
+{
+    PickTool(2);
+    ASSERT_NE(Shown<NewTextPaletteWnd>(), nullptr);
+    ClickPage(POINT { 8000, 6000 });
+    ASSERT_TRUE(m_draw->IsInPlaceVisible());
+    Type("summer at the lake");
+    Key(VK_RETURN);
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    Glyph* text = Layer()->GetChild(0);
+    EXPECT_STREQ(text->GetString(tag::Text), "summer at the lake");
+    const int32_t madeSize = text->GetInt(tag::FontSize);
+
+    // The new text is selected: its Change palette follows.
+    SelectedGlyph::Instance().Select(text);
+    SelectedGlyph::Instance().Notify();
+    uitest::Pump();
+    ChangeTextPaletteWnd* palette = Shown<ChangeTextPaletteWnd>();
+    ASSERT_NE(palette, nullptr);
+    UIDecimalEdit* size = palette->FontTab()->Tool().SizeEdit();
+    // "Fit to box" off, then a size typed in points.
+    ClickBox(palette->FontTab()->Tool().AutoSizeBox());
+    EXPECT_FALSE(text->GetBool(tag::AutoSize));
+    const size_t before = EditHistory::Instance().GetCursor();
+    uitest::Click(size->GetSafeHwnd(), POINT { 10, 5 });
+    size->SetSel(0, -1);
+    Type("12");
+    EXPECT_EQ(text->GetInt(tag::FontSize), 423);
+    EXPECT_GT(EditHistory::Instance().GetCursor(), before) << "every typed size is applied at once";
+    EXPECT_TRUE(m_scene->GetUndoButton()->IsEnabled());
+    Shot("text");
+
+    // Undo takes back the typing, then "Fit to box"; the palette follows.
+    for (int i = 0; i < 8 && EditHistory::Instance().GetCursor() > before; ++i) {
+        Undo();
+        }
+    EXPECT_EQ(text->GetInt(tag::FontSize), madeSize);
+    EXPECT_FALSE(text->GetBool(tag::AutoSize));
+    Undo();
+    EXPECT_TRUE(text->GetBool(tag::AutoSize));
+    ASSERT_NE(Shown<ChangeTextPaletteWnd>(), nullptr) << "the text is selected again";
+    EXPECT_TRUE(Shown<ChangeTextPaletteWnd>()->FontTab()->Tool().AutoSizeBox()->IsOn())
+        << "the palette shows the text as it is again";
+    for (int i = 0; i < 8 && m_scene->GetRedoButton()->IsEnabled(); ++i)
+        Redo();
+    EXPECT_EQ(text->GetInt(tag::FontSize), 423);
+    EXPECT_FALSE(text->GetBool(tag::AutoSize));
+}
+
+TEST_F(DecorPalettesTest, AShapeAndACalendarChangedThroughTheirPalettesAreUndoneAndRedone)
+{
+    PickTool(3);
+    ASSERT_NE(Shown<NewShapePalette>(), nullptr);
+    Drag(POINT { 4000, 4000 }, POINT { 10000, 9000 });
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    Glyph* shape = Layer()->GetChild(0);
+    EXPECT_EQ(m_palettes->GetToolMode(), 3) << "the made shape ends the tool";
+    EXPECT_EQ(m_draw->GetCurrentTool(), &m_draw->GetSelectTool());
+
+    // A click on the shape selects it and shows its Change palette.
+    const POINT inside = ToClient(POINT { 7000, 6500 });
+    uitest::Click(Draw(), inside);
+    ChangeShapePalette* shapePalette = Shown<ChangeShapePalette>();
+    ASSERT_NE(shapePalette, nullptr);
+    const int32_t fill = shape->GetInt(GlyphTag("PSBT"));
+    const bool filled = shapePalette->FillBox()->IsOn();
+    ClickMiddle(shapePalette->FillBox());
+    EXPECT_NE(shapePalette->FillBox()->IsOn(), filled);
+    const int32_t changed = shape->GetInt(GlyphTag("PSBT"));
+    EXPECT_NE(changed, fill);
+    Shot("shape");
+    Undo();
+    EXPECT_EQ(shape->GetInt(GlyphTag("PSBT")), fill);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), shape) << "the undone shape is selected again";
+    Redo();
+    EXPECT_EQ(shape->GetInt(GlyphTag("PSBT")), changed);
+
+    PickTool(7);
+    ASSERT_NE(Shown<NewCalendarPalette>(), nullptr);
+    Drag(POINT { 13000, 3000 }, POINT { 24000, 14000 });
+    ASSERT_EQ(Layer()->GetChildCount(), 2u);
+    Glyph* calendar = Decoration(GlyphTag("gCAL"));
+    ASSERT_NE(calendar, nullptr);
+    SelectedGlyph::Instance().Select(calendar);
+    SelectedGlyph::Instance().Notify();
+    uitest::Pump();
+    ChangeCalendarPalette* calendarPalette = Shown<ChangeCalendarPalette>();
+    ASSERT_NE(calendarPalette, nullptr);
+    const int32_t size = calendar->GetInt(tag::FontSize);
+    ClickMiddle(calendarPalette->TabButton(1));
+    ClickMiddle(calendarPalette->OptionsPanel()->Button(CalendarOptionsPanel::kMondayFirst));
+    EXPECT_EQ(calendar->GetInt(GlyphTag("PCFW")), 1);
+    EXPECT_EQ(calendar->GetInt(tag::FontSize), size);
+    Shot("calendar");
+    Undo();
+    EXPECT_EQ(calendar->GetInt(GlyphTag("PCFW")), 0);
+    Redo();
+    EXPECT_EQ(calendar->GetInt(GlyphTag("PCFW")), 1);
+}
+
+TEST_F(DecorPalettesTest, APenStrokeTakesTheColourChosenInItsPalette)
+{
+    PickTool(1);
+    ASSERT_NE(Shown<NewPenPalette>(), nullptr);
+    Drag(POINT { 3000, 12000 }, POINT { 15000, 16000 });
+    PickTool(0); // ends the stroke
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    Glyph* path = Layer()->GetChild(0);
+
+    SelectedGlyph::Instance().Select(path);
+    SelectedGlyph::Instance().Notify();
+    uitest::Pump();
+    ChangePenPalette* palette = Shown<ChangePenPalette>();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_NE(palette->SubPanel(), nullptr);
+    ColorPickerWnd* picker = palette->SubPanel()->Picker(0);
+    ASSERT_NE(picker, nullptr) << "a plain pen shows its colour";
+    const uint32_t before = palette->Pen().color;
+    // Swatches 0 and 63 lie at the grid's two ends: one differs from the pen's colour.
+    ColorPaletteWnd* swatches = picker->GetPalette();
+    for (int swatch : { 0, 63 }) {
+        const RECT cell = swatches->GetSwatchRect(swatch);
+        uitest::Click(swatches->GetSafeHwnd(), POINT { (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 });
+        if (palette->Pen().color != before)
+            break;
+    }
+    const uint32_t after = palette->Pen().color;
+    ASSERT_NE(after, before);
+    const size_t steps = EditHistory::Instance().GetCursor();
+    Shot("pen");
+    Undo();
+    EXPECT_EQ(EditHistory::Instance().GetCursor(), steps - 1);
+    Redo();
+    EXPECT_EQ(EditHistory::Instance().GetCursor(), steps);
+}
+
+TEST_F(DecorPalettesTest, TheSelectPaletteGroupsAndAlignsAsOneUndoableStepEach)
+{
+    PickTool(3);
+    Drag(POINT { 3000, 3000 }, POINT { 7000, 6000 });
+    PickTool(3);
+    Drag(POINT { 12000, 9000 }, POINT { 17000, 13000 });
+    ASSERT_EQ(Layer()->GetChildCount(), 2u);
+    Glyph* first = Layer()->GetChild(0);
+    Glyph* second = Layer()->GetChild(1);
+
+    // A rubber band around both selects them and shows the select palette
+    // (drawn from the right: the tool selector floats over the page's left).
+    PickTool(0);
+    Drag(POINT { 19000, 15000 }, POINT { 1000, 1000 });
+    ASSERT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 2);
+    SelectToolPalette* select = m_palettes->GetSelectPalette();
+    ASSERT_TRUE(::IsWindowVisible(select->GetSafeHwnd()));
+
+    ClickMiddle(select->GetButton(SelectToolPalette::kAlignLeft));
+    RECT a {}, b {};
+    first->GetBounds(&a);
+    second->GetBounds(&b);
+    EXPECT_EQ(a.left, b.left);
+    Shot("select");
+
+    ClickMiddle(select->GetButton(SelectToolPalette::kGroup));
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_EQ(Layer()->GetChild(0)->GetType(), GlyphTag("gGRP"));
+    Undo();
+    EXPECT_EQ(Layer()->GetChildCount(), 2u);
+    Undo();
+    first->GetBounds(&a);
+    second->GetBounds(&b);
+    EXPECT_NE(a.left, b.left) << "the alignment is a step of its own";
+    Redo();
+    Redo();
+    EXPECT_EQ(Layer()->GetChildCount(), 1u);
+}
+
+} // namespace
