@@ -454,7 +454,7 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM)
             if (RenderCell* cell = MakeCell(item.Get()))
                 m_cells.push_back(cell);
         }
-        if (wParam == 1 && !m_cells.empty()) {
+        if (wParam == ItemsFound::Listed && !m_cells.empty()) {
             if (m_sortMode == SortMode::PhotoDate) {
                 // The photo date comes with the thumbnail: wait a little for them.
                 const DWORD start = GetTickCount();
@@ -471,17 +471,23 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM)
             ApplySort();
             for (size_t i = 0; i < m_cells.size(); ++i)
                 PlaceAtStart(m_cells[i], static_cast<int>(i));
+        } else if (wParam == ItemsFound::More) {
+            // A further part of the listing: the cells shown stay where they
+            // are; the new ones slide in from where MakeCell put them.
+            ApplySort();
         }
         if (const std::vector<std::string>* paths = m_finder->GetSelectPaths()) {
             for (const std::string& path : *paths)
                 for (RenderCell* cell : m_cells)
                     if (cell->GetPath() && strcasecmp(cell->GetPath(), path.c_str()) == 0)
                         cell->SetSelected(TRUE);
-            m_finder->SetSelectPaths(nullptr);
+            // A path may still be on its way in a later part.
+            if (!m_finder->IsFinding())
+                m_finder->SetSelectPaths(nullptr);
         }
         const int total = Count();
         TellSelection(m_selectNewItems ? total : SelectedCount(), total);
-        if (wParam == 0 && folderChanged)
+        if (wParam == ItemsFound::Changed && folderChanged)
             TellParent(WM_LIST_REBUILT, 0, 0, false);
     }
     RecalcLayout();

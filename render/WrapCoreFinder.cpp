@@ -192,16 +192,19 @@ void WrapCoreFinder::AddListedItem(WrapCore* item)
     QueueFound(item);
 }
 
+void WrapCoreFinder::SortFound()
+{
+    lum::MutexLock guard(m_foundLock);
+    std::sort(m_found.begin(), m_found.end(), [](const WrapCoreRef& a, const WrapCoreRef& b) {
+        return ItemSortsBefore(a.Get(), b.Get(), SortMode::Path);
+    });
+}
+
 void WrapCoreFinder::FinishListing()
 {
-    {
-        lum::MutexLock guard(m_foundLock);
-        std::sort(m_found.begin(), m_found.end(), [](const WrapCoreRef& a, const WrapCoreRef& b) {
-            return ItemSortsBefore(a.Get(), b.Get(), SortMode::Path);
-        });
-    }
+    SortFound();
     if (m_window)
-        ::PostMessage(m_window, WM_ITEMS_FOUND, 1, 0);
+        ::PostMessage(m_window, WM_ITEMS_FOUND, ItemsFound::Listed, 0);
 }
 
 DROPEFFECT WrapCoreFinder::DoDragDrop(WrapCoreList* selected, WrapCoreList* all, COleDataSource* source, int)

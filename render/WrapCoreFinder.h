@@ -1,9 +1,11 @@
 // A finder turns one location of the browser (a keyword, a photo folder, a
 // calendar period, a folder, an album, a media-server container) into items
 // for one view. The view hands it its window and the render manager
-// (StartToFind); the finder lists the whole location at once, registers each
-// item with the manager, queues it and posts WM_ITEMS_FOUND (wParam 1) to the
-// view, which takes the queued items (TakeFound) and builds its cells. While
+// (StartToFind); the finder lists the location, registers each item with the
+// manager, queues it and posts WM_ITEMS_FOUND (wParam 1) to the view, which
+// takes the queued items (TakeFound) and builds its cells. A finder of a
+// large folder queues only the first part at once and posts ItemsFound::More
+// for each further part, which it queues at the view's next Refresh. While
 // the location is shown the finder re-reads it (Refresh: new items on the
 // found queue, vanished ones on the removed queue), answers the view's drag,
 // drop and paste questions, sorts its cells and names the location.
@@ -12,7 +14,8 @@
 // location changes (StopFinding first). Each list holds one reference to each
 // of its items.
 //
-// Threads: finders live on the user-interface thread. The found and removed
+// Threads: finders live on the user-interface thread (a folder finder's
+// listing thread only makes items and hands them over). The found and removed
 // queues have a lock each all the same; an operation holds at most one of
 // them at a time.
 #pragma once
@@ -55,6 +58,13 @@ constexpr int PhotoDate = 4;
 constexpr int FileSize = 5;
 constexpr int Name = 6;
 } // namespace SortMode
+
+// Values of WM_ITEMS_FOUND's wParam.
+namespace ItemsFound {
+constexpr WPARAM Changed = 0; // the folder watcher saw a change
+constexpr WPARAM Listed = 1; // a listing (or its first part) is queued
+constexpr WPARAM More = 2; // a further part of a listing is ready: Refresh queues it
+} // namespace ItemsFound
 
 // Where Paste passes its position to Drop.
 constexpr int kPastePosition = -1000;
@@ -99,8 +109,11 @@ public:
     // Re-reads the location (the view passes the finder itself).
     virtual void Refresh(WrapCoreFinder* finder);
 
-    // Listing ends inside StartToFind: nothing to stop.
-    BOOL StopFinding() { return TRUE; }
+    // Ends a listing still going on (the view calls it before it deletes
+    // the finder); the base lists inside StartToFind and has nothing to stop.
+    virtual BOOL StopFinding() { return TRUE; }
+    // TRUE while parts of the listing are still to come.
+    virtual BOOL IsFinding() { return FALSE; }
     // Replaces the select paths by copies of the texts; null leaves none.
     void SetSelectPaths(const std::vector<std::string>* paths);
     // Null until the first SetSelectPaths.
@@ -123,7 +136,9 @@ protected:
     void SetDisplayName(const char* name);
     // Registers a listed item: user value, manager, all-items list and found queue.
     void AddListedItem(WrapCore* item) EXCLUDES(m_foundLock);
-    // Orders the found queue as sort mode 1 does, then posts WM_ITEMS_FOUND.
+    // Orders the found queue as sort mode 1 does.
+    void SortFound() EXCLUDES(m_foundLock);
+    // Orders the found queue, then posts WM_ITEMS_FOUND (ItemsFound::Listed).
     void FinishListing() EXCLUDES(m_foundLock);
     void QueueRemoved(WrapCore* item) EXCLUDES(m_removedLock);
     void QueueFound(WrapCore* item) EXCLUDES(m_foundLock);

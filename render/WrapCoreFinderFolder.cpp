@@ -11,20 +11,31 @@
 #include "duzo_image.h"
 #include "env/PathFunctions.h"
 #include "env/PathUtil.h"
+#include "env/PrivateMessages.h"
 #include "kernel.h"
 #include "resources/render_grid_ids.h"
 #include "shell.h"
 #include "user.h"
 #include "user_clipboard.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <strings.h>
+#include <thread>
 #include <unordered_set>
 
 namespace {
 
 constexpr size_t kPhotoFolderSchemeLength = 5; // "PF://"
 constexpr int kMaxPastedBitmaps = 9999;
+// The listing thread hands over a part when it has made this many items, or
+// when it has made any and this long has passed since the last part.
+constexpr size_t kPartSize = 500;
+constexpr auto kPartInterval = std::chrono::milliseconds(200);
 
 ULONGLONG EntrySize(const WIN32_FIND_DATA& entry)
 {
@@ -72,7 +83,144 @@ bool LiesDirectlyIn(const std::string& path, const std::string& folder)
         && path.find('/', prefix.size()) == std::string::npos;
 }
 
+// The full paths of the folder's entries in the order the listing queues
+// them: sub-folders first (when they are listed), then by path without
+// regard to case. Only names are read here; each entry is looked at when
+// its item is made.
+std::vector<std::string> OrderedEntryPaths(const std::string& folder, bool subFolders)
+{
+    struct Entry {
+        std::string path;
+        bool directory;
+    };
+    std::vector<Entry> entries;
+    const std::string prefix = AddBackslash(folder.c_str());
+    std::error_code error;
+    for (std::filesystem::directory_iterator at(folder, error), end; !error && at != end; at.increment(error)) {
+        std::string name = at->path().filename().string();
+        if (name.size() >= MAX_PATH)
+            continue; // cannot be handed out whole
+        std::error_code typeError;
+        entries.push_back({ prefix + name, subFolders && at->is_directory(typeError) });
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.directory != b.directory)
+            return a.directory;
+        return strcasecmp(a.path.c_str(), b.path.c_str()) < 0;
+    });
+    std::vector<std::string> paths;
+    paths.reserve(entries.size());
+    for (Entry& entry : entries)
+        paths.push_back(std::move(entry.path));
+    return paths;
+}
+
+enum class EntryKind {
+    Listed, // by the listing: cached on disk, with its date text
+    Appeared, // by a re-read: not cached on disk, its date comes with its thumbnail
+};
+
+// The item of one entry (times and size set), or null for an entry the
+// finder does not show or that is gone. Touches nothing but the new item:
+// the listing thread calls it too.
+WrapCore* MakeEntryItem(const std::string& path, bool subFolders, HWND window, DataCacheManager* manager, EntryKind kind)
+{
+    WIN32_FIND_DATA entry {};
+    if (!FindEntry(path.c_str(), entry) || IsDotDirectory(entry.cFileName))
+        return nullptr;
+    const bool directory = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    WrapCore* item = nullptr;
+    if (directory && subFolders) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM)
+            return nullptr;
+        item = new WrapCoreForFolder(path.c_str(), window, manager);
+    } else {
+        if (TImageGenerator::GetImageType(path.c_str(), 0xFFFF, 1) == 0)
+            return nullptr;
+        item = new WrapCoreForImage(path.c_str(), window, manager, kind == EntryKind::Listed ? TRUE : FALSE);
+    }
+    item->SetFileTimes(entry.ftCreationTime, entry.ftLastWriteTime);
+    item->SetFileSize(EntrySize(entry));
+    if (kind == EntryKind::Listed)
+        item->BuildDateText();
+    return item;
+}
+
 } // namespace
+
+// The rest of a folder's listing, made on a thread of its own: each entry's
+// item with its type, times and date read from the file, which is what makes
+// a listing slow. The finder takes the made items on the user-interface
+// thread; the thread posts WM_ITEMS_FOUND (ItemsFound::More) when a part is
+// ready and no post of it is waiting.
+class FolderListing {
+public:
+    FolderListing(std::vector<std::string> paths, bool subFolders, HWND window, DataCacheManager* manager)
+        : m_paths(std::move(paths)), m_subFolders(subFolders), m_window(window), m_manager(manager)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~FolderListing()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    // Moves the items made so far to the list; true once the thread has
+    // ended and everything it made was taken.
+    bool Take(WrapCoreList& items) EXCLUDES(m_lock)
+    {
+        lum::MutexLock guard(m_lock);
+        for (const WrapCoreRef& item : m_made)
+            items.Add(item.Get());
+        m_made.Clear();
+        m_posted = false;
+        return m_done;
+    }
+
+private:
+    void Run() EXCLUDES(m_lock)
+    {
+        auto lastPart = std::chrono::steady_clock::now();
+        for (const std::string& path : m_paths) {
+            if (m_stop.load())
+                return;
+            WrapCore* item = MakeEntryItem(path, m_subFolders, m_window, m_manager, EntryKind::Listed);
+            if (!item)
+                continue;
+            lum::MutexLock guard(m_lock);
+            m_made.Add(item);
+            const auto now = std::chrono::steady_clock::now();
+            if (!m_posted && (static_cast<size_t>(m_made.Count()) >= kPartSize || now - lastPart >= kPartInterval)) {
+                Post();
+                lastPart = now;
+            }
+        }
+        lum::MutexLock guard(m_lock);
+        m_done = true;
+        if (!m_posted)
+            Post();
+    }
+    void Post() REQUIRES(m_lock)
+    {
+        m_posted = true;
+        if (m_window)
+            ::PostMessage(m_window, WM_ITEMS_FOUND, ItemsFound::More, 0);
+    }
+
+    const std::vector<std::string> m_paths;
+    const bool m_subFolders;
+    const HWND m_window;
+    DataCacheManager* const m_manager;
+    std::atomic<bool> m_stop { false };
+    lum::Mutex m_lock;
+    WrapCoreList m_made GUARDED_BY(m_lock);
+    bool m_posted GUARDED_BY(m_lock) { false };
+    bool m_done GUARDED_BY(m_lock) { false };
+    std::thread m_thread;
+};
 
 std::vector<std::string> DroppedFilePaths(COleDataObject* data)
 {
@@ -129,46 +277,53 @@ WrapCoreFinderPhotoFolder::WrapCoreFinderPhotoFolder(const char* uri) : WrapCore
 
 // ---- listing
 
-void WrapCoreFinderFolder::ListFolder(const char* folder, bool subFolders, bool fresh)
+WrapCoreFinderFolder::WrapCoreFinderFolder(EmptyTag) { }
+
+WrapCoreFinderFolder::~WrapCoreFinderFolder() = default;
+
+void WrapCoreFinderFolder::StartListing(bool subFolders)
+{
+    std::vector<std::string> paths = OrderedEntryPaths(m_folder, subFolders);
+    const size_t atOnce = std::min(paths.size(), kListedAtOnce);
+    for (size_t i = 0; i < atOnce; ++i)
+        if (WrapCore* item = MakeEntryItem(paths[i], subFolders, m_window, m_manager, EntryKind::Listed))
+            AddListedItem(item);
+    if (atOnce < paths.size()) {
+        paths.erase(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(atOnce));
+        m_listing = std::make_unique<FolderListing>(std::move(paths), subFolders, m_window, m_manager);
+    }
+    FinishListing();
+}
+
+void WrapCoreFinderFolder::TakeListed(bool subFolders)
+{
+    WrapCoreList made;
+    const bool ended = m_listing->Take(made);
+    for (const WrapCoreRef& item : made)
+        AddListedItem(item.Get());
+    SortFound();
+    if (ended) {
+        m_listing.reset();
+        RefreshFolder(m_folder.c_str(), subFolders);
+    }
+}
+
+BOOL WrapCoreFinderFolder::StopFinding()
+{
+    m_listing.reset();
+    return TRUE;
+}
+
+void WrapCoreFinderFolder::ListNewEntries(const char* folder, bool subFolders)
 {
     std::unordered_set<std::string> listed;
-    if (fresh) {
-        for (const WrapCoreRef& item : m_allItems)
-            if (item->GetPath())
-                listed.insert(item->GetPath());
-    }
-    const std::string prefix = AddBackslash(folder);
-    WIN32_FIND_DATA entry {};
-    HANDLE find = FindFirstFile((prefix + "*.*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string path = prefix + entry.cFileName;
-        if (fresh && listed.count(path))
-            continue;
-        const bool directory = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        WrapCore* item = nullptr;
-        if (directory && subFolders) {
-            if (IsDotDirectory(entry.cFileName) || (entry.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM))
-                continue;
-            item = new WrapCoreForFolder(path.c_str(), m_window, m_manager);
-        } else if (!directory || !IsDotDirectory(entry.cFileName)) {
-            if (TImageGenerator::GetImageType(path.c_str(), 0xFFFF, 1) == 0)
-                continue;
-            // A file that appears after the listing is not cached on disk.
-            item = new WrapCoreForImage(path.c_str(), m_window, m_manager, fresh ? FALSE : m_diskCache);
-        } else {
-            continue;
-        }
-        item->SetFileTimes(entry.ftCreationTime, entry.ftLastWriteTime);
-        item->SetFileSize(EntrySize(entry));
-        if (!fresh)
-            item->BuildDateText();
-        AddListedItem(item);
-        if (!fresh || directory)
-            Sleep(0);
-    } while (FindNextFileRetry(find, &entry));
-    FindClose(find);
+    for (const WrapCoreRef& item : m_allItems)
+        if (item->GetPath())
+            listed.insert(item->GetPath());
+    for (const std::string& path : OrderedEntryPaths(folder, subFolders))
+        if (!listed.count(path))
+            if (WrapCore* item = MakeEntryItem(path, subFolders, m_window, m_manager, EntryKind::Appeared))
+                AddListedItem(item);
 }
 
 int WrapCoreFinderFolder::StartToFind(HWND window, DataCacheManager* manager)
@@ -182,8 +337,7 @@ int WrapCoreFinderFolder::StartToFind(HWND window, DataCacheManager* manager)
         AfxMessageBox(IDS_VOLUME_NOT_READY, MB_OK);
         return 0;
     }
-    ListFolder(m_folder.c_str(), GetIncludeSubFolders() != FALSE, false);
-    FinishListing();
+    StartListing(GetIncludeSubFolders() != FALSE);
     return 1;
 }
 
@@ -193,8 +347,7 @@ int WrapCoreFinderPhotoFolder::StartToFind(HWND window, DataCacheManager* manage
     m_manager = manager;
     if (!m_hasFolder)
         return 0;
-    ListFolder(m_folder.c_str(), false, false);
-    FinishListing();
+    StartListing(false);
     return 1;
 }
 
@@ -223,17 +376,25 @@ void WrapCoreFinderFolder::RefreshFolder(const char* folder, bool subFolders)
         ++at;
     }
     if (folder)
-        ListFolder(folder, subFolders, true);
+        ListNewEntries(folder, subFolders);
 }
 
 void WrapCoreFinderFolder::Refresh(WrapCoreFinder* finder)
 {
-    RefreshFolder(finder ? finder->GetPath() : nullptr, GetIncludeSubFolders() != FALSE);
+    // While the listing goes on, a re-read would list its rest here, on this
+    // thread: the parts it has made are queued instead.
+    if (m_listing)
+        TakeListed(GetIncludeSubFolders() != FALSE);
+    else
+        RefreshFolder(finder ? finder->GetPath() : nullptr, GetIncludeSubFolders() != FALSE);
 }
 
 void WrapCoreFinderPhotoFolder::Refresh(WrapCoreFinder* finder)
 {
-    RefreshFolder(finder ? finder->GetPath() : nullptr, false);
+    if (m_listing)
+        TakeListed(false);
+    else
+        RefreshFolder(finder ? finder->GetPath() : nullptr, false);
 }
 
 BOOL WrapCoreFinderFolder::SortAscending(RenderCell** first, RenderCell** last, int mode)

@@ -6,18 +6,33 @@
 // queued as found), copy or move files dropped or pasted on them, paste a
 // bitmap from the clipboard as a new JPEG, and offer dragged items to other
 // programs as a file list.
+//
+// Listing: the folder's names are read and ordered (sub-folders first, then
+// by path without regard to case); the first kListedAtOnce entries are listed
+// inside StartToFind, so that the first screen shows at once; a listing
+// thread makes the items of the rest (reading each file's type and date) and
+// the finder queues them in parts at the view's Refresh.
 #pragma once
 
 #include "render/WrapCoreFinder.h"
 
+#include <memory>
 #include <string>
+
+class FolderListing;
 
 class WrapCoreFinderFolder : public WrapCoreFinder {
 public:
     // Null makes an empty finder that lists nothing.
     explicit WrapCoreFinderFolder(const char* path);
+    ~WrapCoreFinderFolder() override;
+
+    // Entries listed inside StartToFind; the listing thread makes the rest.
+    static constexpr size_t kListedAtOnce = 200;
 
     int StartToFind(HWND window, DataCacheManager* manager) override;
+    BOOL StopFinding() override;
+    BOOL IsFinding() override { return m_listing != nullptr; }
     BOOL IsRemote() override { return FALSE; }
     BOOL CanAcceptDrop() override { return TRUE; }
     DROPEFFECT DoDragDrop(WrapCoreList* selected, WrapCoreList* all, COleDataSource* source, int flag) override;
@@ -39,17 +54,23 @@ public:
 
 protected:
     struct EmptyTag { };
-    explicit WrapCoreFinderFolder(EmptyTag) { }
+    explicit WrapCoreFinderFolder(EmptyTag);
 
-    // Lists every entry of the folder that the finder shows; with `fresh`
-    // only those not listed yet, as a re-read makes them.
-    void ListFolder(const char* folder, bool subFolders, bool fresh);
+    // Lists the folder: the first entries at once, the rest on the listing
+    // thread; posts WM_ITEMS_FOUND (ItemsFound::Listed).
+    void StartListing(bool subFolders);
+    // Queues what the listing thread has made; once it has ended, re-reads
+    // the folder as a refresh does (files may have come and gone meanwhile).
+    void TakeListed(bool subFolders);
+    // Queues the entries of the folder that the finder shows and has not
+    // listed yet, as a re-read makes them.
+    void ListNewEntries(const char* folder, bool subFolders);
     // Re-reads the folder: sub-folders only when the finder lists them.
     void RefreshFolder(const char* folder, bool subFolders);
 
     std::string m_folder;
     bool m_hasFolder { false };
-    BOOL m_diskCache { TRUE };
+    std::unique_ptr<FolderListing> m_listing;
 };
 
 class WrapCoreFinderPhotoFolder : public WrapCoreFinderFolder {
