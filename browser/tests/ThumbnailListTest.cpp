@@ -3,6 +3,7 @@
 #include "BrowserTestSupport.h"
 #include "uikit/tests/UiTest.h"
 #include "app/shared/SceneManager.h"
+#include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "render/DataCacheManager.h"
@@ -10,6 +11,7 @@
 #include "render/RenderCellFactory.h"
 #include "render/WrapCoreFinder.h"
 #include "render/WrapCoreFinderFactory.h"
+#include "render/WrapCoreFinderFolder.h"
 #include "render/WrapCoreList.h"
 
 #include "duzo_image.h"
@@ -283,6 +285,41 @@ TEST_F(ThumbnailListTest, AFileWrittenIntoTheShownFolderAppears)
     // What the folder watcher posts when the folder changes.
     m_list->PostMessage(WM_ITEMS_FOUND, 0, 0);
     EXPECT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == 2; }, 3000));
+}
+
+// A folder too large to list at once arrives in parts: the cells end in
+// name order, each once, and a path to select that comes in a later part is
+// selected all the same.
+TEST_F(ThumbnailListTest, ALargeFolderArrivesInPartsInOrderWithItsSelection)
+{
+    const int count = static_cast<int>(WrapCoreFinderFolder::kListedAtOnce) + 60;
+    ASSERT_TRUE(browsertest::WriteJpeg(m_folder / "p000.jpg", 16, 12, 90));
+    for (int i = 1; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d.jpg", i);
+        std::filesystem::copy_file(m_folder / "p000.jpg", m_folder / name);
+    }
+    const std::string late = m_folder / "p250.jpg";
+    MakeList();
+    WrapCoreFinder* finder = WrapCoreFinderFactoryEx().Create(m_folder.path().c_str());
+    const std::vector<std::string> select { late };
+    finder->SetSelectPaths(&select);
+    m_list->SetWrapCoreFinder(finder);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !finder->IsFinding(); }, 30000));
+    browsertest::Settle(200);
+    ASSERT_EQ(m_list->Count(), count);
+    std::vector<std::string> names;
+    std::vector<std::string> selected;
+    for (RenderCell* cell : m_list->GetCells()) {
+        names.push_back(GetFileNamePtr(cell->GetPath()));
+        if (cell->IsSelected())
+            selected.push_back(cell->GetPath());
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "no cell twice";
+    EXPECT_EQ(selected, select);
+    ASSERT_NE(finder->GetSelectPaths(), nullptr);
+    EXPECT_TRUE(finder->GetSelectPaths()->empty()) << "cleared once the listing ended";
 }
 
 } // namespace

@@ -324,6 +324,77 @@ TEST_F(FolderFinder, ListsSubFoldersFirstThenImagesAndPostsOnce)
     EXPECT_STREQ(photos.GetPath(), m_folder.c_str());
 }
 
+// A folder larger than what is listed at once: the first part is queued by
+// StartToFind in listing order, the rest comes from the listing thread in
+// parts that Refresh queues, and nothing is listed twice.
+TEST_F(FolderFinder, ALargeFolderIsListedInParts)
+{
+    const std::string big = m_dir / "big";
+    std::filesystem::create_directories(big + "/zz-sub");
+    const size_t photos = WrapCoreFinderFolder::kListedAtOnce + 40;
+    for (size_t i = 0; i < photos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/P%03zu.jpg", photos - 1 - i); // written in reverse
+        if (i == 0)
+            ASSERT_TRUE(rendertest::WriteJpeg(big + name, 8, 8));
+        else
+            std::filesystem::copy_file(big + "/P" + std::to_string(photos - 1) + ".jpg", big + name);
+    }
+    RenderTestDir::Write(big + "/zz-notes.txt", "not a picture"); // skipped by the listing thread
+    Names expected { "zz-sub" };
+    for (size_t i = 0; i < photos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "P%03zu.jpg", i);
+        expected.push_back(name);
+    }
+
+    WrapCoreFinderFolder finder(big.c_str());
+    ASSERT_EQ(finder.StartToFind(m_listener.Window(), m_manager.get()), 1);
+    WrapCoreList found;
+    finder.TakeFound(&found);
+    EXPECT_EQ(Relative(found, big), Names(expected.begin(), expected.begin() + WrapCoreFinderFolder::kListedAtOnce))
+        << "the sub-folder, then the first photos by name";
+
+    // The parts that follow, as the view takes them.
+    int listedPosts = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (finder.IsFinding() && std::chrono::steady_clock::now() < deadline) {
+        MSG msg;
+        if (!PeekMessage(&msg, m_listener.Window(), WM_ITEMS_FOUND, WM_ITEMS_FOUND, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
+            continue;
+        }
+        listedPosts += msg.wParam == ItemsFound::Listed;
+        EXPECT_TRUE(msg.wParam == ItemsFound::Listed || msg.wParam == ItemsFound::More) << msg.wParam;
+        finder.Refresh(&finder);
+        WrapCoreList part;
+        finder.TakeFound(&part);
+        for (const WrapCoreRef& item : part)
+            found.Add(item.Get());
+    }
+    ASSERT_FALSE(finder.IsFinding()) << "the listing ended";
+    EXPECT_EQ(listedPosts, 1);
+    EXPECT_EQ(Relative(found, big), expected);
+    EXPECT_EQ(finder.GetAllItems().Count(), static_cast<int>(expected.size())) << "the last re-read added nothing twice";
+    const WrapCore* late = found.At(found.Count() - 1);
+    EXPECT_GE(late->GetId(), 0) << "an item of a later part is registered with the manager";
+    EXPECT_EQ(late->GetUserValue(), reinterpret_cast<LPARAM>(&finder));
+    EXPECT_TRUE(late->GetDiskCacheFlag());
+    EXPECT_EQ(late->GetFileSize(), static_cast<ULONGLONG>(RenderTestDir::Size(big + "/P000.jpg")));
+
+    // A finder stopped, or deleted, in the middle of a listing ends its thread.
+    WrapCoreFinderPhotoFolder stopped(("PF://" + big).c_str());
+    ASSERT_EQ(stopped.StartToFind(m_listener.Window(), m_manager.get()), 1);
+    EXPECT_TRUE(stopped.IsFinding());
+    EXPECT_TRUE(stopped.StopFinding());
+    EXPECT_FALSE(stopped.IsFinding());
+    stopped.Refresh(&stopped);
+    EXPECT_EQ(stopped.GetAllItems().Count(), static_cast<int>(photos)) << "a re-read after a stop lists the rest";
+    auto deleted = std::make_unique<WrapCoreFinderFolder>(big.c_str());
+    deleted->StartToFind(m_listener.Window(), m_manager.get());
+    deleted.reset();
+}
+
 TEST_F(FolderFinder, NamesItsLocation)
 {
     std::filesystem::create_directories(m_dir / "Trip.2003");
