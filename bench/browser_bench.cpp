@@ -14,13 +14,14 @@
 //
 //   browser_bench [--count N] [--keep DIR]
 //
-// Last figures (2026-12-15, load 21, 5,000 photos, two runs): cold first
-// screen 0.84-0.94 s, all cells 0.61-0.69 s; warm first screen 0.81-0.87 s,
-// all cells 0.78-0.82 s; scrolling with all selected, median frame 5.2-8.7 ms,
-// worst 21-22 ms. The warm first screen misses its target: the folder finder
-// lists the whole folder (each file's type read from its header) on the
-// user-interface thread before it hands over any cell, so the first screen
-// waits for all 5,000.
+// Last figures (2026-12-15, load 26-29, 5,000 photos, four runs, pinned to
+// two cores): cold first screen 0.20-0.36 s, all cells 0.83-1.31 s; warm
+// first screen 0.093-0.134 s, all cells 0.54-0.75 s; scrolling with all
+// selected, median frame 1.3-1.7 ms, worst 9.5-14 ms. Before the folder
+// finder listed in parts (load 21-41): cold first screen 0.84-1.21 s, warm
+// first screen 0.63-0.87 s (the whole folder was listed, each file's type
+// and Exif date read, on the user-interface thread before any cell was
+// made), worst scrolling frame 18-22 ms.
 #include "BenchPhotos.h"
 
 #include "browser/UIThumbnailListWnd.h"

@@ -32,9 +32,9 @@ namespace {
 
 constexpr size_t kPhotoFolderSchemeLength = 5; // "PF://"
 constexpr int kMaxPastedBitmaps = 9999;
-// The listing thread hands over a part when it has made this many items, or
-// when it has made any and this long has passed since the last part.
-constexpr size_t kPartSize = 500;
+// The listing thread hands over what it has made at most this often (and at
+// its end): each part costs the view a sort of all its cells, and the first
+// screen's thumbnails are being read meanwhile.
 constexpr auto kPartInterval = std::chrono::milliseconds(200);
 
 ULONGLONG EntrySize(const WIN32_FIND_DATA& entry)
@@ -183,6 +183,9 @@ public:
 private:
     void Run() EXCLUDES(m_lock)
     {
+        // Below the render thread: the thumbnails of the cells on screen
+        // matter more than the cells further down.
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
         auto lastPart = std::chrono::steady_clock::now();
         for (const std::string& path : m_paths) {
             if (m_stop.load())
@@ -193,7 +196,7 @@ private:
             lum::MutexLock guard(m_lock);
             m_made.Add(item);
             const auto now = std::chrono::steady_clock::now();
-            if (!m_posted && (static_cast<size_t>(m_made.Count()) >= kPartSize || now - lastPart >= kPartInterval)) {
+            if (!m_posted && now - lastPart >= kPartInterval) {
                 Post();
                 lastPart = now;
             }
