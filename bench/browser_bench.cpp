@@ -127,7 +127,16 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count)
     return times;
 }
 
-std::vector<double> ScrollFrames(CWnd& frame, const std::string& folder, int count)
+// One scrolling frame in milliseconds: the scroll itself, the tick's step
+// and render pass into the back buffer, and the paint that copies it out.
+struct Frame {
+    double scroll { 0 };
+    double render { 0 };
+    double paint { 0 };
+    double Total() const { return scroll + render + paint; }
+};
+
+std::vector<Frame> ScrollFrames(CWnd& frame, const std::string& folder, int count)
 {
     UIThumbnailListWnd list(RGB(255, 255, 255), FALSE, FALSE);
     list.SetCellFactory(std::make_unique<RenderCellFactory>());
@@ -135,16 +144,22 @@ std::vector<double> ScrollFrames(CWnd& frame, const std::string& folder, int cou
     list.SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(folder.c_str()));
     PumpUntil([&] { return list.Count() == count; }, 120);
     list.SelectAll();
-    std::vector<double> frames;
+    std::vector<Frame> frames;
     CRect client;
     list.GetClientRect(&client);
     const int end = list.GetTotalSize().cy;
     for (int y = 0; y < end; y += client.Height()) {
-        const auto start = Clock::now();
+        Frame times;
+        auto start = Clock::now();
         list.ScrollToPosition(0, y);
+        times.scroll = Seconds(Clock::now() - start) * 1000;
+        start = Clock::now();
         list.SendMessage(WM_TICK, 0, 0);
+        times.render = Seconds(Clock::now() - start) * 1000;
+        start = Clock::now();
         list.UpdateWindow();
-        frames.push_back(Seconds(Clock::now() - start) * 1000);
+        times.paint = Seconds(Clock::now() - start) * 1000;
+        frames.push_back(times);
         Pump();
     }
     list.DestroyWindow();
@@ -207,11 +222,15 @@ int main(int argc, char** argv)
     std::printf("  warm: first screen %.3f s (target < 0.150), all cells %.3f s (target < 1.5)\n", warm.firstScreen,
                 warm.allCells);
     std::fflush(stdout);
-    std::vector<double> frames = ScrollFrames(frame, folder, count);
-    std::sort(frames.begin(), frames.end());
-    if (!frames.empty())
-        std::printf("  scroll with all selected: %zu frames, median %.2f ms, max %.2f ms (target < 16)\n", frames.size(),
-                    frames[frames.size() / 2], frames.back());
+    std::vector<Frame> frames = ScrollFrames(frame, folder, count);
+    std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.Total() < b.Total(); });
+    if (!frames.empty()) {
+        const Frame& worst = frames.back();
+        std::printf("  scroll with all selected: %zu frames, median %.2f ms, max %.2f ms (target < 16): scroll %.2f, "
+                    "render %.2f, paint %.2f\n",
+                    frames.size(), frames[frames.size() / 2].Total(), worst.Total(), worst.scroll, worst.render,
+                    worst.paint);
+    }
     frame.DestroyWindow();
     if (keep.empty())
         std::filesystem::remove_all(root);
