@@ -81,6 +81,8 @@ UIThumbnailListWnd::UIThumbnailListWnd(COLORREF background, BOOL selectNewItems,
     : ImageRenderWnd(background, nullptr, kLeftMargin, kTopMargin, kWidthReserve), m_listBackground(background),
       m_selectNewItems(selectNewItems), m_dropTarget(dropTarget)
 {
+    // The back buffer holds the client area's picture: a scroll must draw it again.
+    SetScrollNotify(TRUE);
 }
 
 UIThumbnailListWnd::~UIThumbnailListWnd()

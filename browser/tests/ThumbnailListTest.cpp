@@ -287,6 +287,59 @@ TEST_F(ThumbnailListTest, AFileWrittenIntoTheShownFolderAppears)
     EXPECT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == 2; }, 3000));
 }
 
+// Scrolled by the wheel to the end, the list draws the cells that came into
+// view with their own photos, not the picture it showed before.
+TEST_F(ThumbnailListTest, TheWheelScrollsTheCellsIntoViewWithTheirPhotos)
+{
+    constexpr int kCount = 60;
+    for (int i = 0; i < kCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%02d.jpg", i);
+        ASSERT_TRUE(browsertest::WriteJpeg(m_folder / name, 96, 96, i < kCount / 2 ? 30 : 230));
+    }
+    MakeList();
+    m_list->SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(m_folder.path().c_str()));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == kCount; }));
+    browsertest::Settle(300);
+    CRect client;
+    m_list->GetClientRect(&client);
+    ASSERT_GT(m_list->GetTotalSize().cy, client.Height() * 2) << "the photos fill more than two screens";
+    ClickCell(0); // the wheel turns the window with the focus
+    // The pointer rests beside the cells: no cell it is over changes its look.
+    POINT beside { client.right - 3, client.top + 3 };
+    m_list->ClientToScreen(&beside);
+    lum::user::InjectMouse(WM_MOUSEMOVE, beside);
+    lum::user::PumpUntilIdle();
+    for (int notch = 0; notch < 20; ++notch) {
+        lum::user::InjectWheel(beside, -WHEEL_DELTA);
+        lum::user::PumpUntilIdle();
+    }
+    const CPoint scroll = m_list->GetScrollPosition();
+    ASSERT_GT(scroll.y, 0);
+    // The cells wholly in view, and where their pictures' middles are now.
+    std::vector<std::pair<POINT, BYTE>> shown;
+    std::vector<RenderCell*> cells;
+    for (size_t i = 0; i < m_list->GetCells().size(); ++i) {
+        RenderCell* cell = m_list->GetCells()[i];
+        RECT rect = *cell->GetHitRect();
+        OffsetRect(&rect, -scroll.x, -scroll.y);
+        if (rect.top >= 0 && rect.bottom <= client.bottom) {
+            shown.push_back({ POINT { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 },
+                              static_cast<BYTE>(i < kCount / 2 ? 30 : 230) });
+            cells.push_back(cell);
+        }
+    }
+    ASSERT_FALSE(shown.empty());
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        return std::all_of(cells.begin(), cells.end(), [](RenderCell* cell) { return cell->GetItem()->HasThumbnail(); });
+    })) << "the cells that came into view asked for their thumbnails";
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "thumbnail-list-scrolled-to-the-end");
+    lum::user::WindowPixels shot = lum::user::GrabWindowPixels(m_list->m_hWnd);
+    for (const auto& [point, shade] : shown)
+        EXPECT_NEAR(GetBValue(shot.ColorAt(point.x, point.y)), shade, 40) << point.x << "," << point.y;
+}
+
 // A folder too large to list at once arrives in parts: the cells end in
 // name order, each once, and a path to select that comes in a later part is
 // selected all the same.
