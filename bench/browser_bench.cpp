@@ -14,14 +14,20 @@
 //
 //   browser_bench [--count N] [--keep DIR]
 //
-// Last figures (2026-12-15, load 26-29, 5,000 photos, four runs, pinned to
-// two cores): cold first screen 0.20-0.36 s, all cells 0.83-1.31 s; warm
-// first screen 0.093-0.134 s, all cells 0.54-0.75 s; scrolling with all
-// selected, median frame 1.3-1.7 ms, worst 9.5-14 ms. Before the folder
-// finder listed in parts (load 21-41): cold first screen 0.84-1.21 s, warm
-// first screen 0.63-0.87 s (the whole folder was listed, each file's type
-// and Exif date read, on the user-interface thread before any cell was
-// made), worst scrolling frame 18-22 ms.
+// Last figures (2026-12-15, pinned to two cores, 5,000 photos): at load
+// 26-29, warm first screen 0.093-0.134 s, all cells 0.54-0.75 s, cold first
+// screen 0.20-0.36 s; at load 38-42, warm first screen 0.10-0.21 s, all cells
+// 0.62-0.90 s, cold first screen 0.38-0.47 s. Scrolling with all selected
+// (load 38-42): median frame 9-18 ms, worst 20-32 ms, against 16 ms: missed.
+// The worst frames are the render pass: each cell's caption is filled and
+// written through the drawing layer, which stages every operation's
+// rectangle of the 24-bit back buffer as 32 bits and back, under a clip
+// region that grows by one rectangle per cell; the render thread decodes the
+// thumbnails that came into view on the same two cores meanwhile. Before the
+// folder finder listed in parts (load 21-41): warm first screen 0.63-0.87 s,
+// cold 0.84-1.21 s. Earlier scrolling figures (median 1.3-8.7 ms, worst
+// 9.5-22 ms) measured frames in which the list drew nothing: it was never
+// told of the benchmark's scrolls.
 #include "BenchPhotos.h"
 
 #include "browser/UIThumbnailListWnd.h"
