@@ -35,6 +35,16 @@ int SortKeyOf(UINT id)
     }
 }
 
+// The entries both item menus add for the photos among the clicked items:
+// their shooting date, and sending them to a media server or an album.
+void SetSharingEntries(const ContextMenuFacts& facts, int files, std::vector<std::pair<UINT, bool>>& entries)
+{
+    const bool copyOk = facts.finderType != FinderType::MediaServer || facts.copyAllowed;
+    entries.emplace_back(ID_SHOOTING_DATE, !facts.remote && files >= 1);
+    entries.emplace_back(ID_SEND_MEDIA_SERVER, facts.mediaServersSupported && files >= 1 && copyOk);
+    entries.emplace_back(ID_UPLOAD_ALBUM, facts.onlineServiceInstalled && files >= 1 && copyOk);
+}
+
 } // namespace
 
 BOOL GetBrowseCommandState(UINT id, const BrowseCommandFacts& facts, CommandState& state)
@@ -138,6 +148,7 @@ ContextMenuPlan PlanThumbnailContextMenu(const ContextMenuFacts& facts)
     set(ID_EXIF_INFORMATION, n == 1 && f == 1);
     set(ID_FILE_INFORMATION, n == 1 && f == 1);
     set(ID_OPEN_VIEWER, n == f);
+    SetSharingEntries(facts, f, plan.entries);
     if (facts.finderType == FinderType::MediaServer) {
         set(ID_RENAME_PHOTO, false);
         set(ID_BROWSE_CUT, false);
@@ -185,6 +196,7 @@ ContextMenuPlan PlanCalendarContextMenu(const ContextMenuFacts& facts)
     set(ID_EXIF_INFORMATION, n == 1 && f == 1);
     set(ID_FILE_INFORMATION, n == 1);
     set(ID_OPEN_VIEWER, n == f);
+    SetSharingEntries(facts, f, plan.entries);
     set(ID_WALLPAPER, f == 1);
     set(ID_STITCHBOX, n == 1 && f == 1);
     if (facts.remote) {

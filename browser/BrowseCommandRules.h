@@ -58,6 +58,8 @@ struct ContextMenuFacts {
     bool copyAllowed { true };   // every item allows copying
     bool deleteAllowed { true }; // every item allows deletion
     int nonContainers { 0 };     // items without the container bit, whether or not their file exists
+    bool mediaServersSupported { false };
+    bool onlineServiceInstalled { false };
 };
 
 // The menu to show (0: none) and the entries switched on or off, in the order

@@ -1,6 +1,8 @@
 #include "browser/ContextMenuBuilder.h"
 
 #include "browser/BrowseCommandRules.h"
+#include "env/AppEnv.h"
+#include "online/GlimmerpostService.h"
 #include "render/WrapCoreFinder.h"
 #include "render/WrapCoreList.h"
 #include "uikit/FlatPopupMenu.h"
@@ -36,6 +38,8 @@ ContextMenuFacts ContextMenuBuilder::GatherFacts(WrapCoreFinder* finder, WrapCor
     facts.finderType = finder->GetFinderType();
     facts.remote = finder->IsRemote() != FALSE;
     facts.canPaste = finder->CanPaste() != FALSE;
+    facts.mediaServersSupported = AppEnv::Instance()->IsSupportZenoMedia() != FALSE;
+    facts.onlineServiceInstalled = GlimmerpostService::IsInstalled() != FALSE;
     for (const WrapCoreRef& item : *items) {
         ++facts.items;
         if (item->GetItemType() & ItemType::ContainerBit) {

@@ -430,6 +430,7 @@ LRESULT KeywordBarWnd::OnKeywordTreeEdited(WPARAM, LPARAM)
 
 BEGIN_MESSAGE_MAP(BrowserKeywordTree, KeywordBarWnd)
     ON_WM_CONTEXTMENU()
+    ON_WM_RBUTTONUP()
     ON_WM_TIMER()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -706,6 +707,14 @@ BOOL BrowserKeywordTree::MoveKeyword(KeywordBarItem* dragged, KeywordBarItem* ta
     m_remembered = dragged->GetUri().GetString();
     OnItemActivated(0, 0);
     return TRUE;
+}
+
+void BrowserKeywordTree::OnRButtonUp(UINT, CPoint point)
+{
+    // The window layer makes no context-menu message of a right click.
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(screen.x, screen.y));
 }
 
 void BrowserKeywordTree::OnContextMenu(CWnd*, CPoint point)

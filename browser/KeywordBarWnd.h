@@ -135,6 +135,7 @@ public:
 
 protected:
     afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
+    afx_msg void OnRButtonUp(UINT flags, CPoint point);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()

@@ -1,6 +1,7 @@
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
 
+#include "adjust/converter/ImageConverterDlg.h"
 #include "app/frame/LumarchiveSceneManager.h"
 #include "app/frame/SceneTable.h"
 #include "app/frame/VLMainFrm.h"
@@ -16,6 +17,7 @@
 #include "browser/KeywordChooserDlg.h"
 #include "browser/NameDialogs.h"
 #include "browser/UICategoryBar.h"
+#include "browser/UIFolderSelectDialog.h"
 #include "browser/UILinkBar.h"
 #include "browser/UIShellFolderCtrl.h"
 #include "browser/UIThumbnailListWnd.h"
@@ -154,7 +156,7 @@ bool IsBrowserCommand(UINT id)
     case 31030:
     case 31031:
     case 31039: return true;
-    default: return LumarcSceneBrowse::IsHandoverCommand(id);
+    default: return LumarcSceneBrowse::IsHandoverCommand(id) || LumarcSceneBrowse::IsPhotoCommand(id);
     }
 }
 
@@ -834,6 +836,7 @@ BrowseCommandFacts LumarcSceneBrowse::GatherFacts() const
     facts.thumbnailListEnabled = m_thumbnailList && m_thumbnailList->IsWindowEnabled();
     facts.displayMode = m_displayMode;
     facts.sortKey = m_thumbnailList ? m_thumbnailList->GetSortMode() : 6;
+    GatherPaneFacts(facts);
     if (!m_currentView)
         return facts;
     WrapCoreFinder* finder = m_currentView->GetFinder();
@@ -928,7 +931,9 @@ BOOL LumarcSceneBrowse::RunCommand(UINT id)
     case ID_HISTORY_BACK: OnBack(); break;
     case ID_HISTORY_FORWARD: OnForward(); break;
     case ID_FOLDER_UP: OnUp(); break;
-    default: return RunHandoverCommand(id) || IsBrowserCommand(id); // others accepted without effect
+    default:
+        // Others are accepted without effect.
+        return RunHandoverCommand(id) || RunPhotoCommand(id) || IsBrowserCommand(id);
     }
     return TRUE;
 }
@@ -1219,7 +1224,12 @@ LRESULT LumarcSceneBrowse::OnStartAutoImport(WPARAM, LPARAM)
 
 // ---- the controller
 
-BrowseSceneInterface::BrowseSceneInterface() : m_history(std::make_unique<NavigationHistory>()) { }
+BrowseSceneInterface::BrowseSceneInterface() : m_history(std::make_unique<NavigationHistory>())
+{
+    // The converter, opened from here or from the viewer, asks the browser's
+    // folder picker for its destination.
+    ImageConverterDlg::SetFolderPicker(&UIFolderSelectDialog::PickAnyFolder);
+}
 
 BrowseSceneInterface::~BrowseSceneInterface()
 {

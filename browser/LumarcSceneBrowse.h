@@ -102,6 +102,11 @@ public:
     BOOL RunSlidereel(const std::vector<std::string>& arguments);
     BOOL RunScreenSaver(const std::vector<std::string>& arguments);
 
+    // ---- The browser's own dialogs (BrowsePhotoCommands.cpp) ----
+    // Rename, shooting date, properties, the keyword pane's commands, and
+    // sending the photos to a media server or an online album.
+    static bool IsPhotoCommand(UINT id);
+
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
@@ -176,6 +181,19 @@ private:
     void OnExternalApps();
     void OnRotate(int direction);
     void RotateItem(WrapCore* item, int direction);
+
+    // The browser's own dialogs (BrowsePhotoCommands.cpp).
+    BOOL RunPhotoCommand(UINT id);
+    // The keyword pane's and the services' part of the command facts.
+    void GatherPaneFacts(BrowseCommandFacts& facts) const;
+    void OnRenamePhoto();
+    void OnShootingDate();
+    void OnPhotoProperties(UINT id);
+    void OnNewKeyword();
+    void OnRenameKeyword();
+    void OnDeleteKeyword();
+    void OnSendToMediaServer();
+    void OnUploadToAlbum();
 
     NavigationHistory* m_history;
     std::string m_currentUri;

@@ -97,6 +97,15 @@ BEGIN_MESSAGE_MAP(UIFolderSelectDialog, UIResizableDlg)
     ON_MESSAGE(kIconWanted, OnIconWanted)
 END_MESSAGE_MAP()
 
+BOOL UIFolderSelectDialog::PickAnyFolder(CWnd* owner, std::string& folder)
+{
+    UIFolderSelectDialog dialog(owner, kAnyFolder | kNoPreview);
+    if (dialog.DoModal() != IDOK || dialog.GetSelectedFolder().empty())
+        return FALSE;
+    folder = dialog.GetSelectedFolder();
+    return TRUE;
+}
+
 UIFolderSelectDialog::UIFolderSelectDialog(CWnd* parent, UINT mode)
     : UIResizableDlg(IDD_FOLDER_SELECT, parent), m_mode(mode)
 {

@@ -43,6 +43,10 @@ public:
     UIFolderSelectDialog(CWnd* parent, UINT mode);
     ~UIFolderSelectDialog() override;
 
+    // Any folder, without the preview (the converter's destination): TRUE
+    // with the folder when the user chose one.
+    static BOOL PickAnyFolder(CWnd* owner, std::string& folder);
+
     // The chosen folder's path; empty when none was chosen.
     std::string GetSelectedFolder() const { return m_selectedPath; }
     CTreeCtrl* GetTree() const;

@@ -121,3 +121,4 @@
 #define IDS_DATE_COLUMN_NAME 18323
 #define IDS_DATE_COLUMN_OLD 18324
 #define IDS_DATE_COLUMN_NEW 18325
+#define IDS_DATE_NOT_CHANGED 18330   // the paths, one a line

@@ -8,6 +8,7 @@
 #include "browser/OpenWithMenu.h"
 
 #include "BrowserTestSupport.h"
+#include "ModalSteps.h"
 #include "app/frame/LumarchiveSceneManager.h"
 #include "app/frame/SceneTable.h"
 #include "app/handover/ExternalApp.h"
@@ -50,72 +51,9 @@ public:
 
 template <int Row> std::unique_ptr<SceneInterface> MakeEnteredScene() { return std::make_unique<EnteredScene<Row>>(); }
 
-// Answers the program's message boxes with OK, keeping the windows' texts.
-class MessageBoxWatch {
-public:
-    MessageBoxWatch() { m_timer = SetTimer(nullptr, 0, 30, &MessageBoxWatch::Tick); }
-    ~MessageBoxWatch() { KillTimer(nullptr, m_timer); }
-    static std::vector<std::string>& Seen()
-    {
-        static std::vector<std::string> seen;
-        return seen;
-    }
-
-private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        HWND box = GetActiveWindow();
-        if (!box || !IsWindowVisible(box) || (GetWindowLong(box, GWL_STYLE) & WS_CAPTION) != WS_CAPTION)
-            return;
-        std::string text;
-        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            text += uitest::WindowText(child) + "|";
-        Seen().push_back(text);
-        PostMessage(box, WM_COMMAND, IDOK, 0);
-    }
-    UINT_PTR m_timer { 0 };
-};
-
-// Steps taken in turn from a 30 ms timer of whatever loop runs (a modal
-// dialog's, a message box's); a step answering false is tried again.
-class WhileModal {
-public:
-    explicit WhileModal(std::vector<std::function<bool()>> steps)
-    {
-        Steps() = std::move(steps);
-        m_timer = SetTimer(nullptr, 0, 30, &WhileModal::Tick);
-    }
-    ~WhileModal()
-    {
-        KillTimer(nullptr, m_timer);
-        Steps().clear();
-    }
-    static bool Done() { return Steps().empty(); }
-
-private:
-    static std::vector<std::function<bool()>>& Steps()
-    {
-        static std::vector<std::function<bool()>> steps;
-        return steps;
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        static bool inStep = false;
-        if (inStep || Steps().empty())
-            return;
-        inStep = true;
-        if (Steps().front()())
-            Steps().erase(Steps().begin());
-        inStep = false;
-    }
-    UINT_PTR m_timer { 0 };
-};
-
-HWND ShownWindow(const char* title)
-{
-    HWND window = FindWindow(nullptr, title);
-    return window && IsWindowVisible(window) ? window : nullptr;
-}
+using modalsteps::MessageBoxWatch;
+using modalsteps::ShownWindow;
+using modalsteps::WhileModal;
 
 class HandoverCommands : public ::testing::Test {
 protected:

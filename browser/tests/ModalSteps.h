@@ -1,0 +1,129 @@
+// Driving what a command opens modally (a popup menu, a dialog, a message
+// box) from timers of whatever loop is running, as a person would answer it.
+#pragma once
+
+#include "afxwin.h"
+#include "uikit/FlatPopupMenu.h"
+#include "uikit/tests/ModalDialogRun.h"
+#include "uikit/tests/UiTest.h"
+#include "user.h"
+#include "user_harness.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace modalsteps {
+
+// Answers the program's message boxes with OK, keeping the windows' texts.
+class MessageBoxWatch {
+public:
+    MessageBoxWatch() { m_timer = SetTimer(nullptr, 0, 30, &MessageBoxWatch::Tick); }
+    ~MessageBoxWatch() { KillTimer(nullptr, m_timer); }
+    MessageBoxWatch(const MessageBoxWatch&) = delete;
+    MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
+    static std::vector<std::string>& Seen()
+    {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND box = GetActiveWindow();
+        if (!box || !IsWindowVisible(box) || (GetWindowLong(box, GWL_STYLE) & WS_CAPTION) != WS_CAPTION)
+            return;
+        std::string text;
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            text += uitest::WindowText(child) + "|";
+        Seen().push_back(text);
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+    }
+    UINT_PTR m_timer { 0 };
+};
+
+// Steps taken in turn from a 30 ms timer of whatever loop runs (a modal
+// dialog's, a message box's, a popup menu's); a step answering false is
+// tried again.
+class WhileModal {
+public:
+    explicit WhileModal(std::vector<std::function<bool()>> steps)
+    {
+        Steps() = std::move(steps);
+        m_timer = SetTimer(nullptr, 0, 30, &WhileModal::Tick);
+    }
+    ~WhileModal()
+    {
+        KillTimer(nullptr, m_timer);
+        Steps().clear();
+    }
+    WhileModal(const WhileModal&) = delete;
+    WhileModal& operator=(const WhileModal&) = delete;
+    static bool Done() { return Steps().empty(); }
+
+private:
+    static std::vector<std::function<bool()>>& Steps()
+    {
+        static std::vector<std::function<bool()>> steps;
+        return steps;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        static bool inStep = false;
+        if (inStep || Steps().empty())
+            return;
+        inStep = true;
+        if (Steps().front()())
+            Steps().erase(Steps().begin());
+        inStep = false;
+    }
+    UINT_PTR m_timer { 0 };
+};
+
+// A visible top-level window of that title, or null.
+inline HWND ShownWindow(const char* title)
+{
+    HWND window = FindWindow(nullptr, title);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+// A step that chooses the entry `command` of the open popup menu with the
+// arrow keys and Enter; false while no popup is up or the entry is not yet
+// highlighted.
+inline std::function<bool()> ChooseMenuEntry(UINT command)
+{
+    return [command] {
+        HWND window = FindWindow("fpmMenuClass", nullptr);
+        if (!window || !IsWindowVisible(window))
+            return false;
+        auto* menu = reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(window, GWLP_USERDATA));
+        if (!menu)
+            return false;
+        const int wanted = menu->FindItem(command);
+        if (wanted < 0)
+            return false;
+        if (menu->GetSelectedIndex() != wanted) {
+            lum::user::InjectKey(VK_DOWN, true);
+            lum::user::InjectKey(VK_DOWN, false);
+            return false;
+        }
+        lum::user::InjectKey(VK_RETURN, true);
+        lum::user::InjectKey(VK_RETURN, false);
+        return true;
+    };
+}
+
+// A step run once the dialog titled `title` is up and active.
+inline std::function<bool()> InDialog(const char* title, std::function<void(HWND)> act)
+{
+    return [title, act] {
+        HWND dialog = ShownWindow(title);
+        if (!dialog || GetActiveWindow() != dialog)
+            return false;
+        act(dialog);
+        return true;
+    };
+}
+
+} // namespace modalsteps

@@ -1,0 +1,371 @@
+// The browse scene's commands that open the browser's dialogs, driven as a
+// person does: a right click on a photo or a keyword, the entry chosen from
+// the menu, the dialog typed into and confirmed; then the files, the library
+// and the refreshed panes are looked at.
+#include "browser/LumarcSceneBrowse.h"
+
+#include "BrowserTestSupport.h"
+#include "ModalSteps.h"
+#include "app/shared/NavigationHistory.h"
+#include "browser/CalendarBarWnd.h"
+#include "browser/KeywordBarWnd.h"
+#include "browser/UIThumbnailListWnd.h"
+#include "photodb/DbManager.h"
+#include "photodb/PhotoRecords.h"
+#include "photodb/RecordRef.h"
+#include "photodb/tests/PhotoFiles.h"
+#include "render/RenderCell.h"
+#include "render/WrapCore.h"
+#include "resources/browser_ids.h"
+#include "resources/browser_trees_ids.h"
+#include "uikit/tests/ModalDialogRun.h"
+#include "uikit/tests/UiTest.h"
+
+#include "duzo_exif.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using modalsteps::ChooseMenuEntry;
+using modalsteps::InDialog;
+using modalsteps::WhileModal;
+
+std::string ControlText(HWND dialog, int id) { return uitest::WindowText(GetDlgItem(dialog, id)); }
+
+// Focuses a control with its text selected and types over it; a combo box
+// (which answers keys by choosing entries) gets its text set as a paste would.
+void Retype(HWND dialog, int id, const std::string& text)
+{
+    HWND control = GetDlgItem(dialog, id);
+    SetFocus(control);
+    char name[32] = {};
+    GetClassName(control, name, sizeof name);
+    if (std::string(name) == "ComboBox") {
+        SetWindowText(control, text.c_str());
+        return;
+    }
+    SendMessage(control, EM_SETSEL, 0, -1);
+    lum::user::InjectCommittedText(std::u32string(text.begin(), text.end()));
+}
+
+void PressTab()
+{
+    lum::user::InjectKey(VK_TAB, true);
+    lum::user::InjectKey(VK_TAB, false);
+}
+
+class PhotoCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_frame.Make(980, 620));
+        m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
+        ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
+        m_scene->MoveWindow(0, 0, 980, 620);
+        lum::user::PumpUntilIdle();
+    }
+    void TearDown() override
+    {
+        if (m_scene && m_scene->GetSafeHwnd())
+            m_scene->DestroyWindow();
+        m_scene.reset();
+        lum::user::PumpUntilIdle();
+    }
+    // A photo of the library; with an Exif date when one is given.
+    std::string AddPhoto(const fs::path& folder, const std::string& name, const std::string& exifDate = "")
+    {
+        const std::string path = (folder / name).string();
+        if (exifDate.empty())
+            EXPECT_TRUE(browsertest::WriteJpeg(path, 160, 120, 90));
+        else
+            phototest::WriteBytes(path, phototest::ExifJpeg(exifDate, exifDate, exifDate));
+        EXPECT_TRUE(DbManager::Instance()->AddPhotoFile(path.c_str())) << path;
+        return path;
+    }
+    void ShowFolder(const fs::path& folder, int count)
+    {
+        m_scene->Navigate(folder.c_str(), TRUE, nullptr);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == count; }));
+        browsertest::Settle(300);
+    }
+    UIThumbnailListWnd& List() { return *m_scene->GetThumbnailList(); }
+    RenderCell* CellOf(const std::string& path)
+    {
+        for (RenderCell* cell : List().GetCells())
+            if (cell->GetItem() && cell->GetItem()->GetPath() && path == cell->GetItem()->GetPath())
+                return cell;
+        return nullptr;
+    }
+    POINT MiddleOf(const std::string& path)
+    {
+        RenderCell* cell = CellOf(path);
+        EXPECT_NE(cell, nullptr) << path;
+        if (!cell)
+            return { 0, 0 };
+        const RECT& rect = *cell->GetHitRect();
+        return { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+    }
+    void ClickPhoto(const std::string& path, WPARAM keys = 0) { browsertest::Click(List().m_hWnd, MiddleOf(path), keys); }
+    // A right click; the menu it opens and what follows run inside it.
+    static void RightClick(HWND window, POINT client)
+    {
+        const POINT at = browsertest::ToScreen(window, client);
+        lum::user::InjectMouse(WM_MOUSEMOVE, at, 0);
+        lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+        lum::user::InjectMouse(WM_RBUTTONUP, at, 0);
+        lum::user::PumpUntilIdle();
+    }
+    // Right-clicks the photo and runs the steps (the menu's choice first)
+    // until every one was taken.
+    void RunFromPhotoMenu(const std::string& path, std::vector<std::function<bool()>> steps)
+    {
+        WhileModal modal(std::move(steps));
+        RightClick(List().m_hWnd, MiddleOf(path));
+        EXPECT_TRUE(browsertest::PumpUntil([] { return WhileModal::Done(); }, 15000)) << "a step was never taken";
+    }
+    static SYSTEMTIME LibraryDate(const std::string& path)
+    {
+        RecordRef query(new GetPhotoPhotoDate(path.c_str(), nullptr));
+        DbManager::Instance()->Submit(query.Get(), nullptr, TRUE);
+        return static_cast<GetPhotoPhotoDate*>(query.Get())->GetDate();
+    }
+
+    uitest::PrivateRegistry m_registry;
+    TempDir m_temp { "photo-commands" };
+    const fs::path m_folder { m_temp.path() };
+    browsertest::RecordingFrame m_frame { 0, 0 };
+    NavigationHistory m_history;
+    std::unique_ptr<LumarcSceneBrowse> m_scene;
+};
+
+TEST_F(PhotoCommands, RenameFromTheMenuRenamesTheFileItsLibraryRowAndTheList)
+{
+    const std::string old = AddPhoto(m_folder, "IMG_0001.JPG");
+    AddPhoto(m_folder, "other.jpg");
+    const int id = DbManager::Instance()->GetPhotoID(old.c_str(), TRUE);
+    ASSERT_GT(id, 0);
+    ShowFolder(m_folder, 2);
+    ClickPhoto(old);
+    RunFromPhotoMenu(old, {
+        ChooseMenuEntry(ID_RENAME_PHOTO),
+        InDialog("Rename the File", [](HWND dialog) {
+            EXPECT_EQ(ControlText(dialog, IDC_RENAME_NAME), "IMG_0001");
+            lum::user::InjectCommittedText(U"Beach");
+        }),
+        [] {
+            HWND dialog = modalsteps::ShownWindow("Rename the File");
+            if (!dialog || ControlText(dialog, IDC_RENAME_NAME) != "Beach")
+                return false;
+            browsertest::SaveShot(dialog, "command-rename-dialog");
+            uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+            return true;
+        },
+    });
+    const std::string renamed = (m_folder / "Beach.JPG").string();
+    EXPECT_TRUE(fs::exists(renamed));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(DbManager::Instance()->GetPhotoID(renamed.c_str(), TRUE), id) << "the same row at the new path";
+    EXPECT_EQ(DbManager::Instance()->GetPhotoID(old.c_str(), TRUE), 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return CellOf(renamed) != nullptr; }, 5000))
+        << "the folder's list shows the new name";
+    EXPECT_EQ(List().Count(), 2);
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "command-rename-list");
+}
+
+TEST_F(PhotoCommands, AFolderRenamedFromTheListTakesItsPhotosLibraryRowsAlong)
+{
+    const fs::path trip = m_folder / "Trip";
+    fs::create_directories(trip / "day 2");
+    const std::string first = AddPhoto(trip, "a.jpg");
+    const std::string second = AddPhoto(trip / "day 2", "b.jpg");
+    const int firstId = DbManager::Instance()->GetPhotoID(first.c_str(), TRUE);
+    const int secondId = DbManager::Instance()->GetPhotoID(second.c_str(), TRUE);
+    ASSERT_GT(firstId, 0);
+    ASSERT_GT(secondId, 0);
+    ShowFolder(m_folder, 1);
+    ClickPhoto(trip.string());
+    std::string title;
+    RunFromPhotoMenu(trip.string(), {
+        ChooseMenuEntry(ID_RENAME_PHOTO),
+        [&] {
+            HWND dialog = GetActiveWindow();
+            if (!dialog || dialog == m_frame.m_hWnd || !GetDlgItem(dialog, IDC_RENAME_NAME))
+                return false;
+            title = uitest::WindowText(dialog);
+            Retype(dialog, IDC_RENAME_NAME, "Holiday");
+            return true;
+        },
+        [] {
+            HWND dialog = GetActiveWindow();
+            if (!dialog || ControlText(dialog, IDC_RENAME_NAME) != "Holiday")
+                return false;
+            uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+            return true;
+        },
+    });
+    CString folderTitle;
+    folderTitle.LoadString(IDS_RENAME_FOLDER_TITLE);
+    EXPECT_EQ(title, static_cast<LPCSTR>(folderTitle));
+    const fs::path holiday = m_folder / "Holiday";
+    ASSERT_TRUE(fs::is_directory(holiday));
+    EXPECT_EQ(DbManager::Instance()->GetPhotoID((holiday / "a.jpg").c_str(), TRUE), firstId);
+    EXPECT_EQ(DbManager::Instance()->GetPhotoID((holiday / "day 2" / "b.jpg").c_str(), TRUE), secondId);
+    EXPECT_EQ(DbManager::Instance()->GetPhotoID(first.c_str(), TRUE), 0);
+}
+
+TEST_F(PhotoCommands, TheShootingDateReachesTheFilesTheLibraryAndTheCalendarBar)
+{
+    const std::string first = AddPhoto(m_folder, "a.jpg", "2004:05:01 10:00:00");
+    const std::string second = AddPhoto(m_folder, "b.jpg", "2004:05:01 12:15:00");
+    const std::string untouched = AddPhoto(m_folder, "c.jpg", "2004:05:02 09:00:00");
+    ShowFolder(m_folder, 3);
+    ClickPhoto(first);
+    ClickPhoto(second, MK_CONTROL);
+    // A year no other test's photo has, so that the bar's new year is this change's.
+    const int year = 2090 + static_cast<int>(getpid() % 9);
+    RunFromPhotoMenu(first, {
+        ChooseMenuEntry(ID_SHOOTING_DATE),
+        InDialog("Change the Shooting Date", [&](HWND dialog) {
+            Retype(dialog, IDC_DATE_YEAR, std::to_string(year));
+            PressTab(); // leaving the field takes it
+        }),
+        [] {
+            HWND dialog = modalsteps::ShownWindow("Change the Shooting Date");
+            if (!dialog || !IsWindowEnabled(GetDlgItem(dialog, IDC_DATE_SHIFT_ALL)))
+                return false;
+            uitest::ClickMiddle(GetDlgItem(dialog, IDC_DATE_SHIFT_ALL));
+            return true;
+        },
+        [] {
+            HWND dialog = modalsteps::ShownWindow("Change the Shooting Date");
+            HWND ok = dialog ? GetDlgItem(dialog, IDC_DATE_LIST_OK) : nullptr;
+            if (!ok || !IsWindowVisible(GetDlgItem(dialog, IDC_DATE_CONFIRM_LIST)))
+                return false;
+            browsertest::SaveShot(dialog, "command-date-confirmation");
+            uitest::ClickMiddle(ok);
+            return true;
+        },
+    });
+    const std::string yearText = std::to_string(year);
+    EXPECT_EQ(std::string(TExifFile(first.c_str()).GetDateTime().GetString()), yearText + ":05:01 10:00:00");
+    EXPECT_EQ(std::string(TExifFile(second.c_str()).GetDateTime().GetString()), yearText + ":05:01 12:15:00");
+    EXPECT_EQ(std::string(TExifFile(untouched.c_str()).GetDateTime().GetString()), "2004:05:02 09:00:00");
+    EXPECT_EQ(LibraryDate(first).wYear, year);
+    EXPECT_EQ(LibraryDate(second).wYear, year);
+    EXPECT_EQ(LibraryDate(untouched).wYear, 2004);
+
+    // The library's new latest year reaches the calendar bar by the broadcast.
+    CalendarBarWnd* bar = m_scene->GetCalendarBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(browsertest::PumpUntil([&] {
+        for (const auto& item : bar->GetItems())
+            if (static_cast<CalendarBarItem*>(item.get())->GetYear() == year)
+                return true;
+        return false;
+    })) << "the calendar bar lists " << year;
+    m_scene->ShowCalendarPane();
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "command-date-calendar-bar");
+}
+
+TEST_F(PhotoCommands, ThePropertiesDialogsShowTheClickedPhoto)
+{
+    const std::string path = AddPhoto(m_folder, "shot.jpg", "2004:05:01 10:00:00");
+    AddPhoto(m_folder, "other.jpg");
+    ShowFolder(m_folder, 2);
+    ClickPhoto(path);
+    std::string name;
+    RunFromPhotoMenu(path, {
+        ChooseMenuEntry(ID_FILE_INFORMATION),
+        InDialog("File Properties", [&](HWND dialog) {
+            name = ControlText(dialog, IDC_INFO_NAME);
+            browsertest::SaveShot(dialog, "command-file-properties");
+            uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+        }),
+    });
+    EXPECT_EQ(name, "shot.jpg");
+    bool shown = false;
+    RunFromPhotoMenu(path, {
+        ChooseMenuEntry(ID_EXIF_INFORMATION),
+        InDialog("Shooting Information", [&](HWND dialog) {
+            shown = true;
+            browsertest::SaveShot(dialog, "command-exif-properties");
+            uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+        }),
+    });
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(PhotoCommands, AKeywordIsRenamedAndDeletedFromItsMenu)
+{
+    const std::string name = "Harbour " + std::to_string(getpid());
+    DbManager* library = DbManager::Instance();
+    int keyword = library->CreateKeyword(0, name.c_str());
+    if (keyword == 1) // the first keyword of a new library stands for all photos
+        keyword = library->CreateKeyword(0, (name + " again").c_str());
+    ASSERT_GT(keyword, 1);
+    BrowserKeywordTree* tree = m_scene->GetKeywordTree();
+    tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return tree->FindById(keyword) != nullptr; }));
+    const std::string uri = "KEY://" + std::to_string(keyword);
+    m_scene->Navigate(uri.c_str(), TRUE, nullptr);
+    ASSERT_EQ(tree->GetCurrentUri(), uri);
+
+    CommandState state;
+    ASSERT_TRUE(GetBrowseCommandState(ID_RENAME_KEYWORD, m_scene->GatherFacts(), state));
+    EXPECT_TRUE(state.enabled) << "the menu bar offers the rename on the shown keyword";
+
+    auto rowOf = [&](int id) {
+        TreeWndItem* item = tree->FindById(id);
+        const CPoint scroll = tree->GetScrollPosition();
+        return POINT { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y };
+    };
+    const std::string renamed = "Port " + std::to_string(getpid());
+    {
+        WhileModal modal({
+            ChooseMenuEntry(ID_RENAME_KEYWORD),
+            InDialog("Rename the Keyword", [&](HWND dialog) { Retype(dialog, IDC_RENAME_KEYWORD_NAME, renamed); }),
+            [&] {
+                HWND dialog = modalsteps::ShownWindow("Rename the Keyword");
+                if (!dialog || ControlText(dialog, IDC_RENAME_KEYWORD_NAME) != renamed)
+                    return false;
+                uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+                return true;
+            },
+        });
+        RightClick(tree->m_hWnd, rowOf(keyword));
+        ASSERT_TRUE(browsertest::PumpUntil([] { return WhileModal::Done(); }, 15000));
+    }
+    std::string stored;
+    ASSERT_TRUE(library->GetKeywordName(keyword, stored, TRUE));
+    EXPECT_EQ(stored, renamed);
+    EXPECT_EQ(m_scene->GetCurrentUri(), uri);
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        auto* item = tree->FindById(keyword);
+        return item && std::string(item->GetName()) == renamed;
+    })) << "the tree shows the new name";
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "command-keyword-renamed");
+
+    // Delete asks, then tells; the keyword is gone and the location moves on.
+    modalsteps::MessageBoxWatch::Seen().clear();
+    {
+        modalsteps::MessageBoxWatch answers;
+        WhileModal modal({ ChooseMenuEntry(ID_DELETE_KEYWORD) });
+        RightClick(tree->m_hWnd, rowOf(keyword));
+        ASSERT_TRUE(browsertest::PumpUntil([] { return modalsteps::MessageBoxWatch::Seen().size() >= 2; }));
+    }
+    EXPECT_NE(modalsteps::MessageBoxWatch::Seen()[0].find(renamed), std::string::npos)
+        << modalsteps::MessageBoxWatch::Seen()[0];
+    EXPECT_FALSE(library->GetKeywordName(keyword, stored, TRUE) && !stored.empty());
+    EXPECT_NE(m_scene->GetCurrentUri(), uri);
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return tree->FindById(keyword) == nullptr; }));
+}
+
+} // namespace
