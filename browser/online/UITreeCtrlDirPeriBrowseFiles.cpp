@@ -85,7 +85,7 @@ bool IsDescendant(UITreeItem* ancestor, UITreeItem* item)
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(UITreeCtrlDirPeriBrowseFiles, UITreeCtrl)
+BEGIN_MESSAGE_MAP(UITreeCtrlDirPeriBrowseFiles, UITreeCtrlPhotoFolder)
     ON_WM_CONTEXTMENU()
     ON_WM_RBUTTONUP()
     ON_WM_TIMER()
@@ -96,11 +96,7 @@ BEGIN_MESSAGE_MAP(UITreeCtrlDirPeriBrowseFiles, UITreeCtrl)
     ON_MESSAGE(WM_PHOTO_INDEX_CHANGED, OnPhotoIndexChanged)
 END_MESSAGE_MAP()
 
-UITreeCtrlDirPeriBrowseFiles::UITreeCtrlDirPeriBrowseFiles() : UITreeCtrl(TRUE)
-{
-    // Each text is clipped to the width of its row.
-    SetTextFitMode(2);
-}
+UITreeCtrlDirPeriBrowseFiles::UITreeCtrlDirPeriBrowseFiles() = default;
 
 UITreeCtrlDirPeriBrowseFiles::~UITreeCtrlDirPeriBrowseFiles() = default;
 
@@ -108,10 +104,12 @@ UITreeCtrlDirPeriBrowseFiles::~UITreeCtrlDirPeriBrowseFiles() = default;
 
 int UITreeCtrlDirPeriBrowseFiles::Init(int)
 {
+    // The keyword tree's colours, without its keyword table.
+    RegisterItemType(1);
     SetBkColor(RGB(255, 255, 255));
-    SetSelectedBkColor(RGB(24, 24, 119));
-    SetHotBkColor(RGB(209, 208, 255));
-    SetInsertMarkColor(RGB(0, 0, 255));
+    SetSelectedBkColor(kDarkBlue);
+    SetHotBkColor(kLilac);
+    SetInsertMarkColor(kInsertBlue);
     SetMaxDepth(0);
 
     if (m_separatorSet < 0)
@@ -158,14 +156,6 @@ int UITreeCtrlDirPeriBrowseFiles::Init(int)
     return 0;
 }
 
-UITreeItem* UITreeCtrlDirPeriBrowseFiles::FindMediaItemByURI(const char* uri)
-{
-    if (!uri)
-        return nullptr;
-    UITreeItem* network = FindItemByType(kTreeNetworkRoot);
-    return FindItemByURI(uri, TRUE, network ? UITreeItemRef(network) : UITreeItemRef(TVI_ROOT));
-}
-
 BOOL UITreeCtrlDirPeriBrowseFiles::SelectByLocation(const char* location)
 {
     if (!location)
@@ -176,7 +166,7 @@ BOOL UITreeCtrlDirPeriBrowseFiles::SelectByLocation(const char* location)
     SetSelection(item, FALSE);
     const int type = item->GetType();
     const bool located = type == kTreeAlbum || type == kTreeMediaServer || type == kTreeMediaFolder;
-    m_location = located && item->GetURI() ? item->GetURI() : "";
+    m_currentLocation = located && item->GetURI() ? item->GetURI() : "";
     return TRUE;
 }
 
@@ -188,8 +178,9 @@ void UITreeCtrlDirPeriBrowseFiles::SendChosen(int kind, const char* text)
 
 // ---- selection
 
-int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char*, UITreeItem* item)
+int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char* text, UITreeItem* item)
 {
+    UITreeCtrlPhotoFolder::OnSelChanged(text, item);
     if (!item)
         return 0;
     switch (item->GetType()) {
@@ -200,8 +191,8 @@ int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char*, UITreeItem* item)
         }
         break;
     case kTreeAlbum: {
-        m_location = item->GetURI() ? item->GetURI() : "";
-        const std::string uri = m_location; // the parent may rebuild the tree
+        m_currentLocation = item->GetURI() ? item->GetURI() : "";
+        const std::string uri = m_currentLocation; // the parent may rebuild the tree
         if (CWnd* parent = GetParent())
             parent->SendMessage(WM_NAVIGATE_URI, reinterpret_cast<WPARAM>(uri.c_str()), 0);
         break;
@@ -215,7 +206,7 @@ int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char*, UITreeItem* item)
                 values->SetBool(kManagerStartedValue, TRUE);
             m_registered = true;
         }
-        m_location.clear();
+        m_currentLocation.clear();
         if (VespraManager::Instance()->GetServers(false))
             AddServers(0);
         m_timer = SetTimer(kSearchTimer, kSearchWait, nullptr);
@@ -223,7 +214,7 @@ int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char*, UITreeItem* item)
     }
     case kTreeMediaServer:
     case kTreeMediaFolder: {
-        m_location = item->GetURI() ? item->GetURI() : "";
+        m_currentLocation = item->GetURI() ? item->GetURI() : "";
         const bool listed = AppendListedFolders(*this, m_images, item, NodeOfItem(item), true);
         // A folder still being listed reports when its listing ends.
         if (listed || item->GetType() == kTreeMediaServer) {
@@ -283,7 +274,7 @@ void UITreeCtrlDirPeriBrowseFiles::AddNotifiedChildren()
 {
     VespraManager* manager = VespraManager::Instance();
     const std::string uri = manager->GetCurrentNodeURI();
-    const bool current = !uri.empty() && m_location == uri;
+    const bool current = !uri.empty() && m_currentLocation == uri;
     MediaServerNode* server = manager->FindServer(uri.c_str());
     std::string serverName, objectId;
     SplitMediaPath(uri.c_str(), &serverName, &objectId);
@@ -293,7 +284,7 @@ void UITreeCtrlDirPeriBrowseFiles::AddNotifiedChildren()
             AppendListedFolders(*this, m_images, item, static_cast<MediaContainerNode*>(node), current);
     }
     if (current) {
-        const std::string location = m_location;
+        const std::string location = m_currentLocation;
         SendChosen(3, location.c_str());
     }
 }
@@ -313,8 +304,8 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnSearchDone(WPARAM wParam, LPARAM)
 {
     if (wParam) {
         AddNotifiedChildren();
-    } else if (!m_location.empty()) {
-        const std::string location = m_location;
+    } else if (!m_currentLocation.empty()) {
+        const std::string location = m_currentLocation;
         SendChosen(3, location.c_str());
     }
     return 0;
@@ -331,12 +322,18 @@ void UITreeCtrlDirPeriBrowseFiles::OnTimer(UINT_PTR id)
     UITreeCtrl::OnTimer(id);
 }
 
+BOOL UITreeCtrlDirPeriBrowseFiles::DeleteAllItems()
+{
+    // A keyword change rebuilds the tree too, while a drag may be over it.
+    m_dropTarget = nullptr;
+    return UITreeCtrlPhotoFolder::DeleteAllItems();
+}
+
 LRESULT UITreeCtrlDirPeriBrowseFiles::OnPhotoIndexChanged(WPARAM wParam, LPARAM)
 {
     if (reinterpret_cast<HWND>(wParam) == m_hWnd)
         return 1;
-    const std::string location = m_location;
-    m_dropTarget = nullptr;
+    const std::string location = m_currentLocation;
     DeleteAllItems();
     Init(0);
     ScrollToPosition(0, 0);
@@ -352,7 +349,7 @@ void UITreeCtrlDirPeriBrowseFiles::OnDestroy()
     if (m_mediaSupport && m_registered)
         VespraManager::Instance()->RemoveNotifyWindow(m_hWnd);
     m_registered = false;
-    UITreeCtrl::OnDestroy();
+    UITreeCtrlPhotoFolder::OnDestroy();
 }
 
 // ---- the online album service
@@ -590,9 +587,9 @@ void UITreeCtrlDirPeriBrowseFiles::CreateContainer(UITreeItem* item)
     for (;;) {
         bool retry = false;
         if (node->CreateContainer(dialog.GetName().c_str(), &retry)) {
-            m_location = node->GetURI();
+            m_currentLocation = node->GetURI();
             AppendListedFolders(*this, m_images, item, node, true);
-            const std::string location = m_location;
+            const std::string location = m_currentLocation;
             SendChosen(3, location.c_str());
             return;
         }

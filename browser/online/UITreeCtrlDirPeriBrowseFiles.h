@@ -15,7 +15,7 @@
 #pragma once
 
 #include "browser/online/MediaTreeRows.h"
-#include "uikit/UITreeCtrl.h"
+#include "browser/UITreeCtrlPhotoFolder.h"
 
 #include <string>
 #include <utility>
@@ -23,7 +23,7 @@
 
 class MediaContainerNode;
 
-class UITreeCtrlDirPeriBrowseFiles : public UITreeCtrl {
+class UITreeCtrlDirPeriBrowseFiles : public UITreeCtrlPhotoFolder {
 public:
     // A click selects (and the selection opens what it lists); a double
     // click opens and closes.
@@ -37,12 +37,9 @@ public:
     // Builds the roots: the separator, the online albums' root when the
     // service is installed (listing the albums when signed in), and the
     // network root when media servers are supported. Answers 0.
-    virtual int Init(int flag = 0);
+    int Init(int flag = 0) override;
     // Selects the item of a location without a report; false when none.
-    virtual BOOL SelectByLocation(const char* location);
-    const std::string& GetCurrentLocation() const { return m_location; }
-    // The item of a media-server URI below the network root (without case).
-    UITreeItem* FindMediaItemByURI(const char* uri);
+    BOOL SelectByLocation(const char* location) override;
 
     // The online album service.
     BOOL LoginToGlimmerpost(UITreeItem* root);
@@ -71,6 +68,7 @@ public:
     void RunMenuCommand(UITreeItem* item, UINT command);
 
     int OnSelChanged(const char* text, UITreeItem* item) override;
+    BOOL DeleteAllItems() override;
     BOOL CanDrag(UITreeItem* item) override;
     DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, int x, int y) override;
     DROPEFFECT OnDragOver(COleDataObject* data, DWORD keyState, int x, int y) override;
@@ -97,7 +95,6 @@ private:
     UITreeItem* DropTargetAt(int x, int y, bool* middle);
     void MarkDropTarget(UITreeItem* item);
 
-    std::string m_location;
     MediaTreeImages m_images;
     int m_onlineRootSet { -1 };
     int m_networkRootSet { -1 };
