@@ -11,7 +11,9 @@
 #include "uikit/tests/DialogsTestUtil.h"
 #include "uikit/tests/UiTest.h"
 
+#include "app/frame/LumarchiveSceneManager.h"
 #include "app/shared/NavigationHistory.h"
+#include "browser/view/LumarcSceneViewer.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UICategoryBar.h"
 #include "browser/UIThumbnailListWnd.h"
@@ -571,6 +573,44 @@ TEST_F(LiveDeviceTree, TheDestinationDialogListsAServerOnceAndAFolderOnce)
     dialog.DestroyWindow();
 }
 
+// Chooses the server's "All Pictures" in the scene's devices pane, each
+// level clicked once it is listed, and waits for the thumbnails of its
+// `photos` photos.
+void ListServerPictures(SceneWindow& window, const char* server, int photos)
+{
+    LumarcSceneBrowse& scene = window.scene;
+    window.ClickTab(3);
+    UITreeCtrlDirPeriBrowseFiles& devices = *scene.GetDeviceTree();
+    const auto childNamed = [&](UITreeItem* parent, const char* text) -> UITreeItem* {
+        for (UITreeItem* item = devices.GetChildItem(parent); item; item = devices.GetNextSiblingItem(item))
+            if (item->GetText() && std::string(item->GetText()) == text)
+                return item;
+        return nullptr;
+    };
+    UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
+    ASSERT_NE(item, nullptr);
+    for (const char* next : { server, "Pictures", "All Pictures" }) {
+        browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
+        UITreeItem* parent = item;
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = childNamed(parent, next)) != nullptr; }, 30000))
+            << next << " was not listed";
+    }
+    browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
+    EXPECT_EQ(scene.GetCurrentUri(), item->GetURI()) << "the folder became the location";
+    UIThumbnailListWnd* list = scene.GetThumbnailList();
+    ASSERT_TRUE(browsertest::PumpUntil(
+        [&] {
+            if (list->Count() != photos)
+                return false;
+            for (RenderCell* cell : list->GetCells())
+                if (!cell->GetItem() || !cell->GetItem()->HasThumbnail())
+                    return false;
+            return true;
+        },
+        30000))
+        << "listed " << list->Count();
+}
+
 TEST_F(LiveDeviceTree, TheBrowserListsAServerFolderChosenInItsDevicesPaneWithThumbnails)
 {
     TempDir dir("devicebrowse");
@@ -584,41 +624,84 @@ TEST_F(LiveDeviceTree, TheBrowserListsAServerFolderChosenInItsDevicesPaneWithThu
     uitest::PrivateRegistry registry;
     SceneWindow window;
     ASSERT_TRUE(window.made);
-    LumarcSceneBrowse& scene = window.scene;
-    window.ClickTab(3);
-    UITreeCtrlDirPeriBrowseFiles& devices = *scene.GetDeviceTree();
-    const auto childNamed = [&](UITreeItem* parent, const char* text) -> UITreeItem* {
-        for (UITreeItem* item = devices.GetChildItem(parent); item; item = devices.GetNextSiblingItem(item))
-            if (item->GetText() && std::string(item->GetText()) == text)
-                return item;
-        return nullptr;
-    };
-    // Network root, then the server, "Pictures" and "All Pictures", each
-    // clicked once it is listed.
-    UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
-    ASSERT_NE(item, nullptr);
-    for (const char* next : { "BrowseNAS", "Pictures", "All Pictures" }) {
-        browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
-        UITreeItem* parent = item;
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = childNamed(parent, next)) != nullptr; }, 30000))
-            << next << " was not listed";
-    }
-    browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
-    EXPECT_EQ(scene.GetCurrentUri(), item->GetURI()) << "the folder became the location";
-    UIThumbnailListWnd* list = scene.GetThumbnailList();
-    ASSERT_TRUE(browsertest::PumpUntil(
-        [&] {
-            if (list->Count() != 2)
-                return false;
-            for (RenderCell* cell : list->GetCells())
-                if (!cell->GetItem() || !cell->GetItem()->HasThumbnail())
-                    return false;
-            return true;
-        },
-        30000))
-        << "listed " << list->Count();
+    ListServerPictures(window, "BrowseNAS", 2);
     browsertest::Settle(400);
     browsertest::SaveShot(window.frame.m_hWnd, "browse_scene_minidlna");
+}
+
+// The view scene as the scene manager reaches it: entering it is counted,
+// the test opens the viewer's window itself.
+class CountedViewScene : public SceneInterface {
+public:
+    static int& Entered()
+    {
+        static int entered = 0;
+        return entered;
+    }
+    SceneWnd* Create(CWnd**) override
+    {
+        ++Entered();
+        return nullptr;
+    }
+};
+
+std::unique_ptr<SceneInterface> MakeCountedViewScene() { return std::make_unique<CountedViewScene>(); }
+
+TEST_F(LiveDeviceTree, AServerPhotoDoubleClickedOpensInTheViewScene)
+{
+    TempDir dir("deviceview");
+    const std::string why = StartServer(dir, "minidlna", "ViewNAS", 8214, 2);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    DestroyDataCacheManager(); // its worker is to download inside this test's network
+    uitest::PrivateRegistry registry;
+    CountedViewScene::Entered() = 0;
+    CLumarchiveSceneManager::ControllerFactories factories {};
+    factories[7] = &MakeCountedViewScene; // VIEWER/VIEW
+    auto manager = std::make_unique<CLumarchiveSceneManager>(factories);
+    {
+        SceneWindow window;
+        ASSERT_TRUE(window.made);
+        ListServerPictures(window, "ViewNAS", 2);
+        UIThumbnailListWnd* list = window.scene.GetThumbnailList();
+        RenderCell* second = nullptr;
+        for (RenderCell* cell : list->GetCells())
+            if (cell->GetItem() && std::string(cell->GetItem()->GetName()).find("IMG_0002") != std::string::npos)
+                second = cell;
+        ASSERT_NE(second, nullptr);
+        const RECT& rect = *second->GetHitRect();
+        const POINT middle = browsertest::ToScreen(list->m_hWnd, { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 });
+        for (int i = 0; i < 2; ++i) {
+            lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
+            lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
+        }
+        ASSERT_TRUE(browsertest::PumpUntil([] { return CountedViewScene::Entered() > 0; }))
+            << "the double click did not reach the view scene";
+    }
+    std::shared_ptr<WrapCoreList> items = manager->GetValues().ShareCurrentItems();
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->Count(), 2);
+    ASSERT_NE(items->GetCurrent(), nullptr);
+    EXPECT_NE(std::string(items->GetCurrent()->GetName()).find("IMG_0002"), std::string::npos) << items->GetCurrent()->GetName();
+    ASSERT_NE(items->GetCurrent()->GetPath(), nullptr);
+    EXPECT_EQ(GetFileAttributes(items->GetCurrent()->GetPath()) & FILE_ATTRIBUTE_DIRECTORY, 0u)
+        << "the photo was downloaded to a file of the cache: " << items->GetCurrent()->GetPath();
+
+    // The viewer takes the hand-over's photos and shows the clicked one whole.
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "viewer", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 900, 640, nullptr, nullptr));
+    LumarcSceneViewer viewer;
+    ASSERT_TRUE(viewer.CreateScene(nullptr, &frame, 125));
+    viewer.MoveWindow(0, 0, 900, 640);
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return viewer.GetFullImage() && !viewer.GetPreviewImage(); }, 30000));
+    if (const TImage* shown = viewer.GetFullImage())
+        EXPECT_EQ(shown->FindInt32("real_width", 0), 320) << "the server's photo, whole";
+    browsertest::Settle(300);
+    browsertest::SaveShot(frame.m_hWnd, "view_scene_minidlna_photo");
+    viewer.DestroyWindow();
+    frame.DestroyWindow();
+    lum::user::PumpUntilIdle();
+    manager.reset();
 }
 
 TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
