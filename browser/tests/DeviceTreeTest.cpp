@@ -4,6 +4,7 @@
 // the network root, its folders listed on a click and its leaving removing
 // it; dropped files on a media-server folder.
 #include "BrowserTestSupport.h"
+#include "ModalSteps.h"
 
 #include "online/tests/FakeGPCore.h"
 #include "online/tests/OnlineTestSupport.h"
@@ -704,6 +705,96 @@ TEST_F(LiveDeviceTree, AServerPhotoDoubleClickedOpensInTheViewScene)
     manager.reset();
 }
 
+// The titles of a server folder's photos, sorted, once it lists `count`
+// (the server takes a moment to file what it received) or after 20 tries.
+std::vector<std::string> FiledTitles(MediaContainerNode* folder, size_t count)
+{
+    std::vector<std::string> titles;
+    if (!folder->Refresh())
+        return titles;
+    for (int attempt = 0; attempt < 20 && titles.size() < count; ++attempt) {
+        folder->ResetAfterChange();
+        folder->Browse(nullptr);
+        browsertest::PumpUntil([&] { return folder->IsBrowsed(); }, 10000);
+        std::vector<MediaItemNode*> items;
+        folder->GetItems(&items);
+        titles.clear();
+        for (MediaItemNode* photo : items)
+            titles.push_back(photo->GetTitle());
+        if (titles.size() < count)
+            browsertest::Settle(250);
+    }
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
+TEST_F(LiveDeviceTree, PhotosSentFromTheBrowserMenuReachTheChosenServerFolder)
+{
+    TempDir dir("devicesend");
+    const std::string why = StartServer(dir, "rygel", "SendRygel", 8312);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    uitest::PrivateRegistry registry;
+    TempDir local("devicesend-local");
+    std::vector<std::string> photos;
+    for (const char* name : { "Beach.jpg", "Hut.jpg" }) {
+        photos.push_back(local / name);
+        ASSERT_TRUE(browsertest::WriteJpeg(photos.back(), 64, 48, 120));
+    }
+    SceneWindow window;
+    ASSERT_TRUE(window.made);
+    window.scene.Navigate(local.path().c_str(), TRUE, nullptr);
+    UIThumbnailListWnd* list = window.scene.GetThumbnailList();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return list->Count() == 2; }));
+    browsertest::Settle(300);
+    window.scene.RunCommand(ID_BROWSE_SELECT_ALL);
+    RenderCell* first = list->GetCells().front();
+    const RECT& cell = *first->GetHitRect();
+
+    // The destination dialog: the server, then its folders, each clicked once listed.
+    std::string destination;
+    const auto clickListed = [&](const char* text) {
+        return [&, text] {
+            HWND shown = modalsteps::ShownWindow("Copy to a Media Server");
+            auto* dialog = shown ? static_cast<UIMediaServerDestinationDlg*>(CWnd::FromHandlePermanent(shown)) : nullptr;
+            UITreeItem* item = dialog && dialog->GetTree() ? dialog->GetTree()->FindItemByText(text, FALSE) : nullptr;
+            if (!item)
+                return false;
+            dialog->GetTree()->EnsureVisible(item);
+            browsertest::Click(dialog->GetTree()->m_hWnd, RowMiddle(*dialog->GetTree(), item));
+            destination = dialog->GetDestinationURI();
+            return true;
+        };
+    };
+    {
+        modalsteps::WhileModal steps({
+            modalsteps::ChooseMenuEntry(ID_SEND_MEDIA_SERVER),
+            clickListed("SendRygel"),
+            clickListed("Files & Folders"),
+            clickListed("media"),
+            [&] {
+                HWND shown = modalsteps::ShownWindow("Copy to a Media Server");
+                if (!shown)
+                    return false;
+                browsertest::SaveShot(shown, "browser_send_to_media_server");
+                uitest::ClickMiddle(GetDlgItem(shown, IDOK));
+                return true;
+            },
+        });
+        const POINT at = browsertest::ToScreen(list->m_hWnd, { (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 });
+        lum::user::InjectMouse(WM_MOUSEMOVE, at, 0);
+        lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+        lum::user::InjectMouse(WM_RBUTTONUP, at, 0);
+        ASSERT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 60000));
+        ASSERT_TRUE(browsertest::PumpUntil([] { return !modalsteps::ShownWindow("Copy to a Media Server"); }, 60000));
+    }
+    EXPECT_TRUE(app.shown.empty()) << (app.shown.empty() ? "" : app.shown[0]);
+    MediaNode* node = VespraManager::Instance()->FindNode(destination.c_str());
+    ASSERT_NE(node, nullptr) << destination;
+    auto* folder = static_cast<MediaContainerNode*>(node);
+    EXPECT_EQ(FiledTitles(folder, 3), std::vector<std::string>({ "Beach.jpg", "Hut.jpg", "IMG_0001.jpg" }));
+}
+
 TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
 {
     TempDir dir("devicerygel");
@@ -743,23 +834,7 @@ TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
     MediaNode* node = VespraManager::Instance()->FindNode(folderUri.c_str());
     ASSERT_NE(node, nullptr);
     auto* folder = static_cast<MediaContainerNode*>(node);
-    // The server takes a moment to file what it received.
-    std::vector<std::string> titles;
-    ASSERT_TRUE(folder->Refresh());
-    for (int attempt = 0; attempt < 20 && titles.size() < 3; ++attempt) {
-        folder->ResetAfterChange();
-        folder->Browse(nullptr);
-        browsertest::PumpUntil([&] { return folder->IsBrowsed(); }, 10000);
-        std::vector<MediaItemNode*> items;
-        folder->GetItems(&items);
-        titles.clear();
-        for (MediaItemNode* photo : items)
-            titles.push_back(photo->GetTitle());
-        if (titles.size() < 3)
-            browsertest::Settle(250);
-    }
-    std::sort(titles.begin(), titles.end());
-    EXPECT_EQ(titles, std::vector<std::string>({ "Beach.jpg", "Hut.jpg", "IMG_0001.jpg" }));
+    EXPECT_EQ(FiledTitles(folder, 3), std::vector<std::string>({ "Beach.jpg", "Hut.jpg", "IMG_0001.jpg" }));
 }
 
 } // namespace
