@@ -196,6 +196,16 @@ TEST(ContextMenuRulesTest, ThumbnailMenuFollowsTheClickedItemsAndTheLocation)
         { "media server: delete refused", { 2, 0, 2, media, true, false, true, false }, ID_DELETE_PHOTOS, 0 },
         { "media server: copy refused", { 1, 0, 1, media, true, false, false }, ID_BROWSE_COPY, 0 },
         { "online album: rename", { 1, 0, 1, FinderType::OnlineAlbum, true }, ID_RENAME_PHOTO, 0 },
+        { "one photo: shooting date", { 1, 0, 1, folder }, ID_SHOOTING_DATE, 1 },
+        { "one folder: shooting date", { 1, 1, 0, folder }, ID_SHOOTING_DATE, 0 },
+        { "media server: shooting date", { 1, 0, 1, media, true }, ID_SHOOTING_DATE, 0 },
+        { "send without media-server support", { 1, 0, 1, folder }, ID_SEND_MEDIA_SERVER, 0 },
+        { "send", { 1, 0, 1, folder, false, false, true, true, 0, true }, ID_SEND_MEDIA_SERVER, 1 },
+        { "send a media photo that refuses copying", { 1, 0, 1, media, true, false, false, true, 0, true },
+          ID_SEND_MEDIA_SERVER, 0 },
+        { "upload without the online service", { 1, 0, 1, folder }, ID_UPLOAD_ALBUM, 0 },
+        { "upload", { 1, 0, 1, folder, false, false, true, true, 0, false, true }, ID_UPLOAD_ALBUM, 1 },
+        { "upload a folder", { 1, 1, 0, folder, false, false, true, true, 0, false, true }, ID_UPLOAD_ALBUM, 0 },
     };
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,6 +25,7 @@
 #include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
 #include "online/MediaNodes.h"
 #include "resources/browser_ids.h"
+#include "online/AlbumUploadDlg.h"
 #include "online/GlimmerpostService.h"
 #include "online/VespraManager.h"
 #include "render/ShellDropBlocks.h"
@@ -330,6 +331,57 @@ TEST(DeviceTreePane, TheDevicesTabShowsTheTreeAndItsSignOutLeavesNoLocation)
     scene.Navigate(folder.path().c_str(), TRUE, nullptr);
     scene.SendMessage(WM_TREE_ITEM_CHOSEN, static_cast<WPARAM>(-1), 0);
     EXPECT_EQ(scene.GetCurrentUri(), folder.path()) << "the hidden tree's choices are not the scene's";
+}
+
+TEST_F(DeviceTree, PhotosUploadedFromTheBrowserMenuGoIntoTheChosenAlbumAfterSigningIn)
+{
+    core = std::make_unique<FakeGPCore>();
+    core->SetAlbums({ { "abc", "Summer" }, { "x2", "Winter" } });
+    GlimmerpostSetAccountComponent(&account);
+    uitest::PrivateRegistry registry;
+    TempDir folder("albumupload");
+    for (const char* name : { "Beach.jpg", "Hut.jpg" })
+        ASSERT_TRUE(browsertest::WriteJpeg(folder / name, 64, 48, 150));
+    SceneWindow window;
+    ASSERT_TRUE(window.made);
+    window.scene.Navigate(folder.path().c_str(), TRUE, nullptr);
+    UIThumbnailListWnd* list = window.scene.GetThumbnailList();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return list->Count() == 2; }));
+    browsertest::Settle(300);
+    window.scene.RunCommand(ID_BROWSE_SELECT_ALL);
+    const RECT& cell = *list->GetCells().front()->GetHitRect();
+    {
+        modalsteps::WhileModal steps({
+            modalsteps::ChooseMenuEntry(ID_UPLOAD_ALBUM),
+            // The offer to sign in is answered yes by the application.
+            [&] {
+                HWND shown = modalsteps::ShownWindow("Upload to an Online Album");
+                auto* dialog = shown ? static_cast<AlbumUploadDlg*>(CWnd::FromHandlePermanent(shown)) : nullptr;
+                UITreeItem* winter = dialog && dialog->GetTree() ? dialog->GetTree()->FindItemByText("Winter", FALSE) : nullptr;
+                if (!winter)
+                    return false;
+                browsertest::Click(dialog->GetTree()->m_hWnd, RowMiddle(*dialog->GetTree(), winter));
+                browsertest::SaveShot(shown, "browser_album_upload");
+                uitest::ClickMiddle(GetDlgItem(shown, IDOK));
+                return true;
+            },
+        });
+        const POINT at = browsertest::ToScreen(list->m_hWnd, { (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 });
+        lum::user::InjectMouse(WM_MOUSEMOVE, at, 0);
+        lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+        lum::user::InjectMouse(WM_RBUTTONUP, at, 0);
+        ASSERT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 20000));
+        ASSERT_TRUE(browsertest::PumpUntil([] { return !modalsteps::ShownWindow("Upload to an Online Album"); }, 20000));
+    }
+    ASSERT_EQ(app.shown.size(), 1u) << "only the offer to sign in";
+    CString offer;
+    offer.LoadString(IDS_ONLINE_OFFER_LOGIN);
+    EXPECT_EQ(app.shown[0], static_cast<LPCSTR>(offer));
+    std::vector<std::string> uploads;
+    for (auto& command : core->Commands())
+        if (command->type == kGPCmdUpload)
+            uploads.push_back(command->texts.empty() ? std::string() : command->texts[0]);
+    EXPECT_EQ(uploads, (std::vector<std::string> { "x2", "x2" })) << "both photos went into Winter";
 }
 
 // --- the media-server name dialogs
