@@ -4,6 +4,7 @@
 
 #include "afxcmn.h"
 #include "afxdlg.h"
+#include "duzo_shell.h"
 #include "uikit/tests/DialogsTestUtil.h"
 #include "user_controls.h"
 #include "user_harness.h"
@@ -111,6 +112,33 @@ inline void ClickTreeItem(CTreeCtrl& tree, HTREEITEM item)
     CRect rect;
     if (tree.GetItemRect(item, &rect, TRUE))
         dialogs_test::QueueClick(tree.m_hWnd, rect.left + 4, (rect.top + rect.bottom) / 2);
+}
+
+// Opens a folder tree of the shell namespace down to the folder (each item
+// listed as the user opens it) and makes its item visible; null when the
+// tree does not lead there.
+inline HTREEITEM RevealFolder(CTreeCtrl& tree, const std::string& path)
+{
+    tree.Expand(tree.GetRootItem(), TVE_EXPAND);
+    HTREEITEM item = tree.GetChildItem(tree.GetRootItem());
+    while (item) {
+        auto* folder = reinterpret_cast<TShellFolder*>(tree.GetItemData(item));
+        std::string here;
+        const bool hasPath = folder && folder->GetPath(here);
+        if (hasPath && here == path) {
+            tree.EnsureVisible(item);
+            return item;
+        }
+        const bool leads = !hasPath ? folder && folder->GetFolderType(0) == TShellFolder::kComputerFolder
+                                    : (here == "/" || path.compare(0, here.size() + 1, here + "/") == 0);
+        if (leads) {
+            tree.Expand(item, TVE_EXPAND);
+            item = tree.GetChildItem(item);
+        } else {
+            item = tree.GetNextSiblingItem(item);
+        }
+    }
+    return nullptr;
 }
 
 } // namespace dialogsteps

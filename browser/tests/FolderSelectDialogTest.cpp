@@ -20,32 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dialogsteps;
 
-// Opens the tree down to the folder (each item listed as the user opens it)
-// and makes its item visible; null when the tree does not lead there.
-HTREEITEM Reveal(CTreeCtrl& tree, const std::string& path)
-{
-    tree.Expand(tree.GetRootItem(), TVE_EXPAND);
-    HTREEITEM item = tree.GetChildItem(tree.GetRootItem());
-    while (item) {
-        auto* folder = reinterpret_cast<TShellFolder*>(tree.GetItemData(item));
-        std::string here;
-        const bool hasPath = folder && folder->GetPath(here);
-        if (hasPath && here == path) {
-            tree.EnsureVisible(item);
-            return item;
-        }
-        const bool leads = !hasPath ? folder && folder->GetFolderType(0) == TShellFolder::kComputerFolder
-                                    : (here == "/" || path.compare(0, here.size() + 1, here + "/") == 0);
-        if (leads) {
-            tree.Expand(item, TVE_EXPAND);
-            item = tree.GetChildItem(item);
-        } else {
-            item = tree.GetNextSiblingItem(item);
-        }
-    }
-    return nullptr;
-}
-
 class FolderSelectDialog : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,7 +33,7 @@ protected:
     {
         return [path](CDialog& d) {
             CTreeCtrl* tree = static_cast<UIFolderSelectDialog&>(d).GetTree();
-            HTREEITEM item = Reveal(*tree, path);
+            HTREEITEM item = RevealFolder(*tree, path);
             ASSERT_NE(item, nullptr) << path;
             ClickTreeItem(*tree, item);
         };

@@ -6,8 +6,10 @@
 // applications.
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/OpenWithMenu.h"
+#include "browser/UIFolderSelectDialog.h"
 
 #include "BrowserTestSupport.h"
+#include "DialogSteps.h"
 #include "ModalSteps.h"
 #include "app/frame/LumarchiveSceneManager.h"
 #include "app/frame/SceneTable.h"
@@ -20,6 +22,7 @@
 #include "render/WrapCoreList.h"
 #include "resources/browser_handover_ids.h"
 #include "resources/browser_ids.h"
+#include "resources/converter_ids.h"
 #include "uikit/FlatPopupMenu.h"
 #include "uikit/FlatPopupMenuManager.h"
 #include "uikit/tests/ModalDialogRun.h"
@@ -269,6 +272,56 @@ TEST_F(HandoverCommands, TheConverterOffersToShowTheFolderItWroteInto)
     EXPECT_TRUE(std::filesystem::exists(out / "photo1.jpg"));
     EXPECT_TRUE(std::filesystem::exists(out / "photo2.jpg"));
     EXPECT_EQ(m_scene->GetCurrentUri(), out.path()) << "yes shows the folder";
+}
+
+TEST_F(HandoverCommands, TheConvertersBrowseButtonChoosesTheFolderWithTheBrowsersPicker)
+{
+    BrowseSceneInterface controller; // registers the picker, as at start-up
+    ShowPhotos(1);
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+    TempDir out { "handover-picked" };
+    const auto picker = [] {
+        HWND shown = ShownWindow("Choose a Folder");
+        return shown && GetActiveWindow() == shown ? static_cast<UIFolderSelectDialog*>(CWnd::FromHandlePermanent(shown))
+                                                   : nullptr;
+    };
+    std::string destination;
+    WhileModal steps({
+        [] {
+            HWND converter = ShownWindow("Convert Photos");
+            if (!converter || !IsWindowEnabled(::GetDlgItem(converter, IDC_CONV_BROWSE)))
+                return false;
+            uitest::ClickMiddle(::GetDlgItem(converter, IDC_CONV_BROWSE));
+            return true;
+        },
+        [&] {
+            UIFolderSelectDialog* dialog = picker();
+            HTREEITEM item = dialog ? dialogsteps::RevealFolder(*dialog->GetTree(), out.path()) : nullptr;
+            if (!item)
+                return false;
+            dialogsteps::ClickTreeItem(*dialog->GetTree(), item);
+            return true;
+        },
+        [&] {
+            UIFolderSelectDialog* dialog = picker();
+            if (!dialog || !dialog->GetDlgItem(IDOK)->IsWindowEnabled())
+                return false;
+            browsertest::SaveShot(dialog->m_hWnd, "converter-folder-picker");
+            uitest::ClickMiddle(dialog->GetDlgItem(IDOK)->m_hWnd);
+            return true;
+        },
+        [&] {
+            HWND converter = ShownWindow("Convert Photos");
+            if (!converter || GetActiveWindow() != converter)
+                return false;
+            destination = uitest::WindowText(::GetDlgItem(converter, 1118));
+            uitest::ClickMiddle(::GetDlgItem(converter, IDCANCEL));
+            return true;
+        },
+    });
+    m_scene->RunCommand(ID_IMAGE_CONVERTER);
+    EXPECT_TRUE(WhileModal::Done());
+    EXPECT_EQ(destination, out.path()) << "the chosen folder became the destination";
 }
 
 TEST_F(HandoverCommands, TheToolbarLabelsKeepClearOfTheirButtonsEdges)
