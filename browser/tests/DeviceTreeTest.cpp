@@ -5,6 +5,7 @@
 // it; dropped files on a media-server folder.
 #include "BrowserTestSupport.h"
 #include "ModalSteps.h"
+#include "SceneWindow.h"
 
 #include "online/tests/FakeGPCore.h"
 #include "online/tests/OnlineTestSupport.h"
@@ -278,32 +279,7 @@ TEST_F(DeviceTree, SigningInCanBeDeclined)
 }
 
 // A browse scene in a window of its own, with a click on a category tab.
-struct SceneWindow {
-    SceneWindow() : scene(&history)
-    {
-        made = frame.Make(980, 620) && scene.CreateScene(nullptr, &frame, 125);
-        if (made)
-            scene.MoveWindow(0, 0, 980, 620);
-        lum::user::PumpUntilIdle();
-    }
-    ~SceneWindow()
-    {
-        if (scene.GetSafeHwnd())
-            scene.DestroyWindow();
-        lum::user::PumpUntilIdle();
-    }
-    void ClickTab(int index)
-    {
-        browsertest::Settle(400); // the tabs glide to their places first
-        UICategoryBar* bar = scene.GetCategoryBar();
-        const RECT& tab = bar->GetItem(index)->GetCurrentRect();
-        browsertest::Click(bar->m_hWnd, { (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 });
-    }
-    browsertest::RecordingFrame frame { 0, 0 };
-    NavigationHistory history;
-    LumarcSceneBrowse scene;
-    bool made { false };
-};
+using browsertest::SceneWindow;
 
 TEST(DeviceTreePane, TheDevicesTabShowsTheTreeAndItsSignOutLeavesNoLocation)
 {
@@ -344,12 +320,8 @@ TEST_F(DeviceTree, PhotosUploadedFromTheBrowserMenuGoIntoTheChosenAlbumAfterSign
         ASSERT_TRUE(browsertest::WriteJpeg(folder / name, 64, 48, 150));
     SceneWindow window;
     ASSERT_TRUE(window.made);
-    window.scene.Navigate(folder.path().c_str(), TRUE, nullptr);
-    UIThumbnailListWnd* list = window.scene.GetThumbnailList();
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return list->Count() == 2; }));
-    browsertest::Settle(300);
+    ASSERT_TRUE(window.ShowFolder(folder.path(), 2));
     window.scene.RunCommand(ID_BROWSE_SELECT_ALL);
-    const RECT& cell = *list->GetCells().front()->GetHitRect();
     {
         modalsteps::WhileModal steps({
             modalsteps::ChooseMenuEntry(ID_UPLOAD_ALBUM),
@@ -366,10 +338,7 @@ TEST_F(DeviceTree, PhotosUploadedFromTheBrowserMenuGoIntoTheChosenAlbumAfterSign
                 return true;
             },
         });
-        const POINT at = browsertest::ToScreen(list->m_hWnd, { (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 });
-        lum::user::InjectMouse(WM_MOUSEMOVE, at, 0);
-        lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
-        lum::user::InjectMouse(WM_RBUTTONUP, at, 0);
+        window.RightClickCell();
         ASSERT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 20000));
         ASSERT_TRUE(browsertest::PumpUntil([] { return !modalsteps::ShownWindow("Upload to an Online Album"); }, 20000));
     }
@@ -795,13 +764,8 @@ TEST_F(LiveDeviceTree, PhotosSentFromTheBrowserMenuReachTheChosenServerFolder)
     }
     SceneWindow window;
     ASSERT_TRUE(window.made);
-    window.scene.Navigate(local.path().c_str(), TRUE, nullptr);
-    UIThumbnailListWnd* list = window.scene.GetThumbnailList();
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return list->Count() == 2; }));
-    browsertest::Settle(300);
+    ASSERT_TRUE(window.ShowFolder(local.path(), 2));
     window.scene.RunCommand(ID_BROWSE_SELECT_ALL);
-    RenderCell* first = list->GetCells().front();
-    const RECT& cell = *first->GetHitRect();
 
     // The destination dialog: the server, then its folders, each clicked once listed.
     std::string destination;
@@ -833,10 +797,7 @@ TEST_F(LiveDeviceTree, PhotosSentFromTheBrowserMenuReachTheChosenServerFolder)
                 return true;
             },
         });
-        const POINT at = browsertest::ToScreen(list->m_hWnd, { (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 });
-        lum::user::InjectMouse(WM_MOUSEMOVE, at, 0);
-        lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
-        lum::user::InjectMouse(WM_RBUTTONUP, at, 0);
+        window.RightClickCell();
         ASSERT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 60000));
         ASSERT_TRUE(browsertest::PumpUntil([] { return !modalsteps::ShownWindow("Copy to a Media Server"); }, 60000));
     }

@@ -6,6 +6,7 @@
 
 #include "BrowserTestSupport.h"
 #include "ModalSteps.h"
+#include "SceneWindow.h"
 #include "app/shared/NavigationHistory.h"
 #include "browser/CalendarBarWnd.h"
 #include "browser/KeywordBarWnd.h"
@@ -61,21 +62,7 @@ void PressTab()
 
 class PhotoCommands : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_frame.Make(980, 620));
-        m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
-        ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
-        m_scene->MoveWindow(0, 0, 980, 620);
-        lum::user::PumpUntilIdle();
-    }
-    void TearDown() override
-    {
-        if (m_scene && m_scene->GetSafeHwnd())
-            m_scene->DestroyWindow();
-        m_scene.reset();
-        lum::user::PumpUntilIdle();
-    }
+    void SetUp() override { ASSERT_TRUE(m_window.made); }
     // A photo of the library; with an Exif date when one is given.
     std::string AddPhoto(const fs::path& folder, const std::string& name, const std::string& exifDate = "")
     {
@@ -87,30 +74,13 @@ protected:
         EXPECT_TRUE(DbManager::Instance()->AddPhotoFile(path.c_str())) << path;
         return path;
     }
-    void ShowFolder(const fs::path& folder, int count)
+    void ShowFolder(const fs::path& folder, int count) { ASSERT_TRUE(m_window.ShowFolder(folder.string(), count)); }
+    UIThumbnailListWnd& List() { return m_window.List(); }
+    RenderCell* CellOf(const std::string& path) { return m_window.CellOf(path); }
+    void ClickPhoto(const std::string& path, WPARAM keys = 0)
     {
-        m_scene->Navigate(folder.c_str(), TRUE, nullptr);
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == count; }));
-        browsertest::Settle(300);
+        browsertest::Click(List().m_hWnd, m_window.MiddleOf(path), keys);
     }
-    UIThumbnailListWnd& List() { return *m_scene->GetThumbnailList(); }
-    RenderCell* CellOf(const std::string& path)
-    {
-        for (RenderCell* cell : List().GetCells())
-            if (cell->GetItem() && cell->GetItem()->GetPath() && path == cell->GetItem()->GetPath())
-                return cell;
-        return nullptr;
-    }
-    POINT MiddleOf(const std::string& path)
-    {
-        RenderCell* cell = CellOf(path);
-        EXPECT_NE(cell, nullptr) << path;
-        if (!cell)
-            return { 0, 0 };
-        const RECT& rect = *cell->GetHitRect();
-        return { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
-    }
-    void ClickPhoto(const std::string& path, WPARAM keys = 0) { browsertest::Click(List().m_hWnd, MiddleOf(path), keys); }
     // A right click; the menu it opens and what follows run inside it.
     static void RightClick(HWND window, POINT client)
     {
@@ -124,8 +94,9 @@ protected:
     // until every one was taken.
     void RunFromPhotoMenu(const std::string& path, std::vector<std::function<bool()>> steps)
     {
+        ASSERT_NE(CellOf(path), nullptr) << path;
         WhileModal modal(std::move(steps));
-        RightClick(List().m_hWnd, MiddleOf(path));
+        m_window.RightClickCell(path);
         EXPECT_TRUE(browsertest::PumpUntil([] { return WhileModal::Done(); }, 15000)) << "a step was never taken";
     }
     static SYSTEMTIME LibraryDate(const std::string& path)
@@ -138,9 +109,9 @@ protected:
     uitest::PrivateRegistry m_registry;
     TempDir m_temp { "photo-commands" };
     const fs::path m_folder { m_temp.path() };
-    browsertest::RecordingFrame m_frame { 0, 0 };
-    NavigationHistory m_history;
-    std::unique_ptr<LumarcSceneBrowse> m_scene;
+    browsertest::SceneWindow m_window;
+    LumarcSceneBrowse* const m_scene { &m_window.scene };
+    browsertest::RecordingFrame& m_frame { m_window.frame };
 };
 
 TEST_F(PhotoCommands, RenameFromTheMenuRenamesTheFileItsLibraryRowAndTheList)
