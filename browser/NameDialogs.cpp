@@ -2,6 +2,8 @@
 
 #include "env/PathUtil.h"
 #include "photodb/DbManager.h"
+#include "photodb/KeywordRecords.h"
+#include "photodb/RecordRef.h"
 #include "resources/browser_ids.h"
 
 #include "afxmsg.h"
@@ -232,7 +234,9 @@ void UINewKeywordDlg::OnOK()
     const int parentId = underParent ? KeywordIdOfUri(m_parentUri) : 0;
     if (underParent && parentId == 0)
         return;
-    m_created = library->CreateKeyword(parentId, name.c_str()) > 0;
+    // The library's listeners (the keyword trees among them) are told of the new keyword.
+    RecordRef<ADODBAccessor> record(new CreateKeywordRecord(&library->GetListenerWindows(), parentId, name.c_str(), -1));
+    m_created = library->Submit(record.Get(), nullptr, TRUE) && record->GetResult() > 0;
     if (!m_created)
         return;
     m_name = name;

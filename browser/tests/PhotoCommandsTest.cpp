@@ -10,6 +10,7 @@
 #include "app/shared/NavigationHistory.h"
 #include "browser/CalendarBarWnd.h"
 #include "browser/KeywordBarWnd.h"
+#include "browser/KeywordChooserDlg.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "photodb/DbManager.h"
 #include "photodb/PhotoRecords.h"
@@ -323,6 +324,51 @@ TEST_F(PhotoCommands, AKeywordIsRenamedAndDeletedFromItsMenu)
     })) << "the tree shows the new name";
     browsertest::Settle(300);
     browsertest::SaveShot(m_frame.m_hWnd, "command-keyword-renamed");
+
+    // The keyword window's new button makes a keyword below the shown one and tells so.
+    const std::string child = "Quay " + std::to_string(getpid());
+    modalsteps::MessageBoxWatch::Seen().clear();
+    {
+        WhileModal modal({
+            InDialog("New Keyword", [&](HWND dialog) { Retype(dialog, IDC_KEYWORD_NAME, child); }),
+            [&] {
+                HWND dialog = modalsteps::ShownWindow("New Keyword");
+                if (!dialog || ControlText(dialog, IDC_KEYWORD_NAME) != child)
+                    return false;
+                uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+                return true;
+            },
+            [&] {
+                HWND box = GetActiveWindow();
+                if (!box || modalsteps::ShownWindow("New Keyword") || box == m_frame.m_hWnd)
+                    return false;
+                std::string text;
+                for (HWND part = GetWindow(box, GW_CHILD); part; part = GetWindow(part, GW_HWNDNEXT))
+                    text += uitest::WindowText(part) + "|";
+                modalsteps::MessageBoxWatch::Seen().push_back(text);
+                PostMessage(box, WM_COMMAND, IDOK, 0);
+                return true;
+            },
+        });
+        browsertest::Click(tree->m_hWnd, rowOf(keyword)); // the keyword the new one goes below
+        ASSERT_EQ(tree->GetCurrentUri(), uri);
+        browsertest::Click(m_scene->GetKeywordWindow()->GetNewButtonWindow(), POINT { 30, 16 });
+        ASSERT_TRUE(browsertest::PumpUntil([] { return WhileModal::Done(); }, 15000));
+    }
+    ASSERT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u);
+    EXPECT_NE(modalsteps::MessageBoxWatch::Seen()[0].find(child), std::string::npos)
+        << modalsteps::MessageBoxWatch::Seen()[0];
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        KeywordBarItem* parent = tree->FindById(keyword);
+        const TreeWndItem::ChildList* children = parent ? parent->GetChildren() : nullptr;
+        if (!children)
+            return false;
+        for (const auto& item : *children)
+            if (std::string(static_cast<KeywordBarItem*>(item.get())->GetName()) == child)
+                return true;
+        return false;
+    })) << "the new keyword sits below the shown one";
+    m_scene->Navigate(uri.c_str(), TRUE, nullptr);
 
     // Delete asks, then tells; the keyword is gone and the location moves on.
     modalsteps::MessageBoxWatch::Seen().clear();
