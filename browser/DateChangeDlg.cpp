@@ -333,6 +333,8 @@ UIDateChangeDlg::UIDateChangeDlg(WrapCoreList* items, CWnd* parent)
 {
     for (auto& combo : m_combos)
         combo = std::make_unique<UIComboBox>();
+    m_list = std::make_unique<CListCtrl>();
+    m_yearSpin = std::make_unique<CSpinButtonCtrl>();
     m_editorDate.SetStatus(COleDateTime::invalid);
     LoadDates();
 }
@@ -368,7 +370,11 @@ void UIDateChangeDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDCANCEL, m_cancel);
     for (int i = 0; i < 4; ++i)
         DDX_Control(dx, kComboIds[i], *m_combos[i]);
+    DDX_Control(dx, IDC_DATE_CONFIRM_LIST, *m_list);
+    DDX_Control(dx, IDC_DATE_YEAR_SPIN, *m_yearSpin);
 }
+
+CListCtrl* UIDateChangeDlg::GetConfirmList() const { return m_list && m_list->m_hWnd ? m_list.get() : nullptr; }
 
 std::string UIDateChangeDlg::FormatDate(const COleDateTime& date) const
 {
@@ -381,8 +387,8 @@ BOOL UIDateChangeDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
     m_current = 0;
-    if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_DATE_YEAR_SPIN)))
-        spin->SetRange(kMinYear, kMaxYear);
+    if (m_yearSpin->m_hWnd)
+        m_yearSpin->SetRange(kMinYear, kMaxYear);
     const int limits[4][2] = { { 1, 12 }, { 1, 31 }, { 0, 23 }, { 0, 59 } };
     for (int i = 0; i < 4; ++i) {
         for (int value = limits[i][0]; value <= limits[i][1]; ++value)
@@ -407,7 +413,7 @@ BOOL UIDateChangeDlg::OnInitDialog()
         hint->ShowWindow(SW_HIDE);
     m_listOkCaption = browserdlg::ItemText(this, IDC_DATE_LIST_OK);
 
-    auto* list = static_cast<CListCtrl*>(GetDlgItem(IDC_DATE_CONFIRM_LIST));
+    CListCtrl* list = GetConfirmList();
     if (list) {
         m_listPainter = std::make_unique<ScrollBarPainter>();
         m_listPainter->HookWindow(list);
@@ -664,7 +670,7 @@ void UIDateChangeDlg::SwitchToList()
     m_mode = 0;
     if (CWnd* hint = GetDlgItem(IDC_DATE_CONFIRM_HINT))
         hint->ShowWindow(SW_SHOW);
-    auto* list = static_cast<CListCtrl*>(GetDlgItem(IDC_DATE_CONFIRM_LIST));
+    CListCtrl* list = GetConfirmList();
     if (list) {
         list->ShowWindow(SW_SHOW);
         BuildListImages();
@@ -691,7 +697,7 @@ void UIDateChangeDlg::SwitchToEditor()
 
 void UIDateChangeDlg::BuildListImages()
 {
-    auto* list = static_cast<CListCtrl*>(GetDlgItem(IDC_DATE_CONFIRM_LIST));
+    CListCtrl* list = GetConfirmList();
     if (!list || !m_items)
         return;
     CClientDC screen(nullptr);

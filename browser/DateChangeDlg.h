@@ -14,6 +14,7 @@
 
 class CImageList;
 class CListCtrl;
+class CSpinButtonCtrl;
 class ScrollBarPainter;
 class UIComboBox;
 class WrapCoreList;
@@ -72,6 +73,8 @@ public:
     // Appends copies of the entries, in order; answers their count.
     int GetEntries(std::vector<DateChangeEntry>& out) const;
     int GetCurrentIndex() const { return m_current; }
+    // The confirmation list (null before the dialog's controls exist).
+    CListCtrl* GetConfirmList() const;
     bool IsListMode() const { return m_mode == 0; }
 
 protected:
@@ -124,4 +127,6 @@ private:
     UIFlatButton m_shiftAll;
     UIFlatButton m_cancel;
     std::unique_ptr<UIComboBox> m_combos[4];
+    std::unique_ptr<CListCtrl> m_list;
+    std::unique_ptr<CSpinButtonCtrl> m_yearSpin;
 };

@@ -107,7 +107,7 @@ BOOL UIFolderSelectDialog::PickAnyFolder(CWnd* owner, std::string& folder)
 }
 
 UIFolderSelectDialog::UIFolderSelectDialog(CWnd* parent, UINT mode)
-    : UIResizableDlg(IDD_FOLDER_SELECT, parent), m_mode(mode)
+    : UIResizableDlg(IDD_FOLDER_SELECT, parent), m_mode(mode), m_tree(std::make_unique<CTreeCtrl>())
 {
     const std::string grip = std::string(AppEnv::Instance()->GetSharedUIDataPath()) + "/ResizeGrip.bmp";
     m_grip = static_cast<HBITMAP>(::LoadImage(nullptr, grip.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
@@ -130,11 +130,12 @@ void UIFolderSelectDialog::DoDataExchange(CDataExchange* dx)
     UIResizableDlg::DoDataExchange(dx);
     DDX_Control(dx, IDOK, m_ok);
     DDX_Control(dx, IDCANCEL, m_cancel);
+    DDX_Control(dx, IDC_FOLDER_SELECT_TREE, *m_tree);
 }
 
 CTreeCtrl* UIFolderSelectDialog::GetTree() const
 {
-    return static_cast<CTreeCtrl*>(GetDlgItem(IDC_FOLDER_SELECT_TREE));
+    return m_tree->m_hWnd ? m_tree.get() : nullptr;
 }
 
 TShellFolder* UIFolderSelectDialog::FolderOf(HTREEITEM item) const

@@ -84,6 +84,7 @@ private:
     int m_openIcon { 0 };
     HBITMAP m_grip { nullptr };
     SIZE m_gripSize {};
+    std::unique_ptr<CTreeCtrl> m_tree;
     UIFlatButton m_ok;
     UIFlatButton m_cancel;
 };

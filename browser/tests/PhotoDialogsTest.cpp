@@ -289,7 +289,7 @@ TEST_F(PhotoDialogs, ShiftingTheFirstPhotoMovesAllThreeInTheirFilesAndTheLibrary
         },
         [&](CDialog& d) {
             EXPECT_TRUE(static_cast<UIDateChangeDlg&>(d).IsListMode());
-            auto* list = static_cast<CListCtrl*>(d.GetDlgItem(IDC_DATE_CONFIRM_LIST));
+            CListCtrl* list = static_cast<UIDateChangeDlg&>(d).GetConfirmList();
             EXPECT_TRUE(list->IsWindowVisible());
             EXPECT_EQ(std::string(static_cast<LPCSTR>(list->GetItemText(1, 3))), "2004-05-01 13:45");
             browsertest::SaveShot(d.m_hWnd, "date-confirmation");
