@@ -366,7 +366,9 @@ LRESULT UITreeCtrlPhotoFolder::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
     }
     if (std::strcmp(name, "CreateKeywordRecord") == 0 || std::strcmp(name, "UpdateKeywordName") == 0
         || std::strcmp(name, "DeleteKeywordRecord") == 0) {
-        if (record->GetRequestId() == m_pendingRequest) {
+        // Records the tree did not ask for carry no request id (-1), as does a
+        // tree that asked for nothing: only an asked-for change is told on.
+        if (m_pendingRequest >= 0 && record->GetRequestId() == m_pendingRequest) {
             // The change is told to the whole suite, which rebuilds its trees.
             if (ApplicationStack* stack = ApplicationStack::GetInstance())
                 stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);

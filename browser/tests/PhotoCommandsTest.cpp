@@ -276,7 +276,7 @@ TEST_F(PhotoCommands, ThePropertiesDialogsShowTheClickedPhoto)
 
 TEST_F(PhotoCommands, AKeywordIsRenamedAndDeletedFromItsMenu)
 {
-    const std::string name = "Harbour " + std::to_string(getpid());
+    const std::string name = "Jetty " + std::to_string(getpid()); // a name no other test gives
     DbManager* library = DbManager::Instance();
     int keyword = library->CreateKeyword(0, name.c_str());
     if (keyword == 1) // the first keyword of a new library stands for all photos
