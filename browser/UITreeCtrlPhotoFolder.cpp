@@ -346,7 +346,9 @@ LRESULT UITreeCtrlPhotoFolder::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
     if (!name || !record)
         return 0;
     if (std::strcmp(name, "GetKeywordTableAll") == 0) {
-        if (m_tableLoaded || record->GetRequestId() != m_pendingRequest)
+        // Another window's table may already be gone: it is not looked at
+        // unless this tree is waiting for one.
+        if (m_pendingRequest < 0 || m_tableLoaded || record->GetRequestId() != m_pendingRequest)
             return 1; // another window's table
         const std::vector<KeywordRow>* rows = static_cast<GetKeywordTableAll*>(record)->GetRows();
         if (rows) {
