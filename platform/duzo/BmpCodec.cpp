@@ -207,7 +207,9 @@ bool BmpDecode(Span b, TImage& out)
     if (h.bits == 32 && h.compression != BI_RGB)
         alpha = h.masks[3] != 0;
     int format = indexed ? (h.compression == BI_RLE4 ? DUZO_PF_8BIT : h.bits) : (h.bits == 32 && (alpha || h.compression == BI_RGB)) ? DUZO_PF_32BIT : DUZO_PF_24BIT;
-    if (!out.Create(h.width, h.height, format))
+    // Run-length data may skip pixels, which stay black; plain rows cover them all.
+    const bool runLength = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+    if (!(runLength ? out.Create(h.width, h.height, format) : out.CreateForOverwrite(h.width, h.height, format)))
         return false;
 
     if (indexed) {
@@ -222,7 +224,7 @@ bool BmpDecode(Span b, TImage& out)
         }
         out.SetPalette(palette, h.compression == BI_RLE4 ? 16 : int(1u << h.bits));
     }
-    if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
+    if (runLength) {
         if (!DecodeRle(b, h, out)) {
             out.Destroy();
             return false;

@@ -160,7 +160,7 @@ BOOL TEffectImage::Resize(TImage* image, LONG width, LONG height)
     width = std::max<LONG>(width, 1);
     height = std::max<LONG>(height, 1);
     TImage out;
-    if (!out.Create(width, height, image->GetPixelFormat()) || !Resize(&out, image))
+    if (!out.CreateForOverwrite(width, height, image->GetPixelFormat()) || !Resize(&out, image))
         return FALSE;
     image->SwapPixels(out);
     return TRUE;
@@ -178,7 +178,7 @@ BOOL TEffectImage::Rotate(TImage* image, int orientation)
     const bool swap = orientation >= 5;
     const LONG ow = swap ? h : w, oh = swap ? w : h;
     TImage out;
-    if (!out.Create(ow, oh, image->GetPixelFormat()))
+    if (!out.CreateForOverwrite(ow, oh, image->GetPixelFormat()))
         return FALSE;
     if (image->GetPaletteCount())
         out.SetPalette(image->GetPalette(), image->GetPaletteCount());

@@ -191,16 +191,36 @@ TImage& TImage::operator=(const TImage& other)
 
 BOOL TImage::Create(LONG width, LONG height, int pixelFormat)
 {
+    return Allocate(width, height, pixelFormat, true);
+}
+
+BOOL TImage::CreateForOverwrite(LONG width, LONG height, int pixelFormat)
+{
+    return Allocate(width, height, pixelFormat, false);
+}
+
+BOOL TImage::Allocate(LONG width, LONG height, int pixelFormat, bool clear)
+{
     Destroy();
     int bits = BitsOf(pixelFormat);
     if (!bits || !SizeAllowed(width, height))
         return FALSE;
     LONGLONG stride = ((static_cast<LONGLONG>(width) * bits + 31) / 32) * 4;
     try {
-        m_bits.assign(static_cast<size_t>(stride * height), 0);
+        if (clear)
+            m_bits.assign(static_cast<size_t>(stride * height), 0);
+        else
+            m_bits.resize(static_cast<size_t>(stride * height));
     } catch (const std::bad_alloc&) {
         m_bits.clear();
         return FALSE;
+    }
+    if (!clear) {
+        // The padding is never drawn but is written out (BMP rows, copies that
+        // are compared): it must not carry whatever the memory held.
+        const size_t used = static_cast<size_t>((static_cast<LONGLONG>(width) * bits + 7) / 8);
+        for (LONG y = 0; y < height && used < static_cast<size_t>(stride); ++y)
+            std::memset(m_bits.data() + static_cast<size_t>(y) * stride + used, 0, static_cast<size_t>(stride) - used);
     }
     m_width = width;
     m_height = height;

@@ -139,7 +139,7 @@ bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out)
     jpeg_calc_output_dimensions(&d.info);
     const LONG width = static_cast<LONG>(d.info.output_width);
     const LONG height = static_cast<LONG>(d.info.output_height);
-    if (!out.Create(width, height, DUZO_PF_24BIT))
+    if (!out.CreateForOverwrite(width, height, DUZO_PF_24BIT))
         return false;
     jpeg_start_decompress(&d.info);
 

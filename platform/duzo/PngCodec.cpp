@@ -64,7 +64,7 @@ bool PngDecode(Span bytes, TImage& out)
         return false;
     bool alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     png.image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-    if (!out.Create(static_cast<LONG>(png.image.width), static_cast<LONG>(png.image.height), alpha ? DUZO_PF_32BIT : DUZO_PF_24BIT))
+    if (!out.CreateForOverwrite(static_cast<LONG>(png.image.width), static_cast<LONG>(png.image.height), alpha ? DUZO_PF_32BIT : DUZO_PF_24BIT))
         return false;
     // A negative stride asks libpng for bottom-up rows, our layout.
     if (!png_image_finish_read(&png.image, nullptr, out.GetBits(), -out.GetWidthBytes(), nullptr)) {

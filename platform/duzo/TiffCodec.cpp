@@ -99,7 +99,7 @@ bool ReadRgbRows(TIFF* tif, LONG width, LONG height, int samples, TImage& out)
     if (lineBytes < tmsize_t(width) * samples)
         return false;
     std::vector<BYTE> line(static_cast<size_t>(lineBytes));
-    if (!out.Create(width, height, alpha ? DUZO_PF_32BIT : DUZO_PF_24BIT))
+    if (!out.CreateForOverwrite(width, height, alpha ? DUZO_PF_32BIT : DUZO_PF_24BIT))
         return false;
     const int outBytes = alpha ? 4 : 3;
     for (LONG y = 0; y < height; ++y) {
@@ -204,7 +204,7 @@ bool TiffDecode(Span bytes, TImage& out)
     // Bottom-left origin: the raster's first row is the picture's bottom line.
     if (!TIFFReadRGBAImageOriented(h.tif, w, hh, raster.data(), ORIENTATION_BOTLEFT, 1))
         return false;
-    if (!out.Create(LONG(w), LONG(hh), alpha ? DUZO_PF_32BIT : DUZO_PF_24BIT))
+    if (!out.CreateForOverwrite(LONG(w), LONG(hh), alpha ? DUZO_PF_32BIT : DUZO_PF_24BIT))
         return false;
     const int bpp = alpha ? 4 : 3;
     BYTE* bits = out.GetBits();

@@ -69,6 +69,10 @@ public:
     // --- blank pictures
     // TRUE when made; the old picture is dropped either way.
     BOOL Create(LONG width, LONG height, int pixelFormat);
+    // The same picture with its pixels left as the allocator gives them (each
+    // row's padding is zeroed): for a caller that writes every pixel at once,
+    // such as a decoder, which then saves clearing a large picture first.
+    BOOL CreateForOverwrite(LONG width, LONG height, int pixelFormat);
     // From a DIB header (40 bytes or more, palette following it when biClrUsed or
     // the bit count asks for one); the pixels are zero.
     BOOL Create(const BITMAPINFOHEADER* header);
@@ -162,8 +166,32 @@ private:
     void RebuildHeader();
     void SyncHandlePalette();
     int Decode(int previewWidth, int previewHeight);
+    BOOL Allocate(LONG width, LONG height, int pixelFormat, bool clear);
 
-    std::vector<BYTE> m_bits;
+    // Constructs bytes without a value when the vector grows by resize(n), so
+    // that only the callers asking for zeros pay for them.
+    template <class T>
+    struct DefaultInitAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = DefaultInitAllocator<U>;
+        };
+        DefaultInitAllocator() = default;
+        template <class U>
+        DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept { }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+        }
+    };
+
+    std::vector<BYTE, DefaultInitAllocator<BYTE>> m_bits;
     std::vector<RGBQUAD> m_palette;
     std::vector<BYTE> m_info; // BITMAPINFOHEADER + palette, rebuilt with the picture
     LONG m_width { 0 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace duzotest;
 
 TEST(TImageTest, CreateGivesPaddedBottomUpRowsForEveryFormat)
@@ -54,6 +56,37 @@ TEST(TImageTest, CreateRefusesEmptyHugeAndUnknown)
     EXPECT_FALSE(image.IsValid());
     EXPECT_EQ(image.GetBits(), nullptr);
     EXPECT_EQ(image.GetBITMAPINFOHEADER(), nullptr);
+}
+
+// A picture made for overwriting has the layout of a blank one, and the row
+// padding that no pixel covers is zero even when the memory held something
+// else: encoders and comparisons read whole rows.
+TEST(TImageTest, CreateForOverwriteKeepsTheLayoutAndClearsThePadding)
+{
+    for (int format : { DUZO_PF_8BIT, DUZO_PF_24BIT, DUZO_PF_32BIT }) {
+        SCOPED_TRACE(format);
+        TImage blank;
+        ASSERT_TRUE(blank.Create(1001, 7, format));
+        TImage image;
+        {
+            // Leave bytes of 0xAB behind where the next picture is likely to land.
+            TImage dirty;
+            ASSERT_TRUE(dirty.Create(1001, 7, format));
+            std::memset(dirty.GetBits(), 0xAB, dirty.GetSize());
+        }
+        ASSERT_TRUE(image.CreateForOverwrite(1001, 7, format));
+        EXPECT_EQ(image.GetWidthBytes(), blank.GetWidthBytes());
+        EXPECT_EQ(image.GetSize(), blank.GetSize());
+        EXPECT_EQ(image.GetPaletteCount(), blank.GetPaletteCount());
+        EXPECT_EQ(std::memcmp(image.GetBITMAPINFOHEADER(), blank.GetBITMAPINFOHEADER(), sizeof(BITMAPINFOHEADER)), 0);
+        const LONG used = 1001 * image.GetBitCount() / 8;
+        for (LONG y = 0; y < 7; ++y)
+            for (LONG x = used; x < image.GetWidthBytes(); ++x)
+                ASSERT_EQ(image.GetLine(y)[x], 0) << "row " << y << " byte " << x;
+    }
+    TImage image;
+    EXPECT_FALSE(image.CreateForOverwrite(30000, 30000, 24));
+    EXPECT_FALSE(image.IsValid());
 }
 
 TEST(TImageTest, CreateFromHeaderTakesSizeAndPalette)
