@@ -17,14 +17,13 @@
 #include "app/shared/GlobalValues.h"
 #include "app/shared/SceneManager.h"
 #include "env/RatioFit.h"
+#include "env/ReplaceFile.h"
 
 #include "duzo_image.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 namespace lum::editor {
 
@@ -47,24 +46,6 @@ void RefreshMainWindow()
 {
     if (g_refresh)
         g_refresh();
-}
-
-// "<folder>/.~<pid>-<name>" beside the target, so that the rename stays on one
-// file system and the extension picks the same writer.
-std::string TemporaryBeside(const std::string& target)
-{
-    const fs::path path(target);
-    return (path.parent_path() / (".~" + std::to_string(::getpid()) + "-" + path.filename().string())).string();
-}
-
-bool FlushToDisk(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool flushed = ::fsync(fd) == 0;
-    ::close(fd);
-    return flushed;
 }
 
 } // namespace
@@ -198,17 +179,12 @@ bool DecorCore::RenderToFile(const char* outputPath)
     std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(temporary.c_str()));
     if (!writer)
         return false;
-    std::error_code error;
-    if (composite->SetImage(writer.get(), temporary.c_str(), 1) < 0 || !FlushToDisk(temporary)) {
+    if (composite->SetImage(writer.get(), temporary.c_str(), 1) < 0) {
+        std::error_code error;
         fs::remove(temporary, error);
         return false;
     }
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return ReplaceWithTemporary(temporary, target);
 }
 
 } // namespace lum::editor

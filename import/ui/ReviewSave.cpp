@@ -1,15 +1,15 @@
 #include "import/ui/ReviewSave.h"
 
+#include "env/ReplaceFile.h"
+
 #include "duzo_effect.h"
 #include "duzo_exif.h"
 #include "duzo_image.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <unistd.h>
 
 namespace importui {
 
@@ -26,32 +26,6 @@ constexpr Shown kShown[9] = { { false, 0 }, { false, 0 }, { true, 0 }, { false, 
                               { true, 3 },  { false, 1 }, { true, 1 }, { false, 3 } };
 constexpr int kPlain[4] = { 1, 6, 3, 8 };
 constexpr int kMirrored[4] = { 2, 7, 4, 5 };
-
-bool Flush(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool done = ::fsync(fd) == 0;
-    ::close(fd);
-    return done;
-}
-
-// The temporary file takes the target's name once it is complete and flushed.
-bool Commit(const std::string& temporary, const std::string& target)
-{
-    std::error_code error;
-    if (!Flush(temporary)) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
 
 bool IsExifJpeg(const char* path)
 {
@@ -70,12 +44,6 @@ std::unique_ptr<TImage> Decode(const char* path)
 }
 
 } // namespace
-
-std::string TemporaryNameFor(const std::string& target)
-{
-    const fs::path path(target);
-    return (path.parent_path() / (".~" + std::to_string(::getpid()) + "-" + path.filename().string())).string();
-}
 
 int TurnOrientation(int orientation, int turns)
 {
@@ -98,7 +66,7 @@ BOOL WriteImageFile(const TImage& picture, const char* target)
 {
     if (!target || !picture.IsValid())
         return FALSE;
-    const std::string temporary = TemporaryNameFor(target);
+    const std::string temporary = lum::TemporaryBeside(target);
     std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(temporary.c_str()));
     if (!writer)
         return FALSE;
@@ -111,7 +79,7 @@ BOOL WriteImageFile(const TImage& picture, const char* target)
         fs::remove(temporary, error);
         return FALSE;
     }
-    return Commit(temporary, target);
+    return lum::ReplaceWithTemporary(temporary, target);
 }
 
 BOOL RotateImageFile(const char* source, const char* target, int turns)
@@ -121,12 +89,12 @@ BOOL RotateImageFile(const char* source, const char* target, int turns)
     // An Exif JPEG turns without losing a pixel: only its Orientation tag
     // changes. A target of another format gets its own encoding.
     if (IsExifJpeg(source) && TImageGenerator::GetTypeByExtension(target) == DUZO_IMAGE_JPEG) {
-        const std::string temporary = TemporaryNameFor(target);
+        const std::string temporary = lum::TemporaryBeside(target);
         std::error_code error;
         fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
         const int orientation = TurnOrientation(TExifFile(source).GetOrientation(), turns);
         if (!error && TExifFile::SetOrientation(temporary.c_str(), orientation))
-            return Commit(temporary, target);
+            return lum::ReplaceWithTemporary(temporary, target);
         fs::remove(temporary, error);
     }
     std::unique_ptr<TImage> image = Decode(source);

@@ -26,7 +26,5 @@ void TurnAsShown(TImage* image, const std::string& path);
 // its extension); a JPEG keeps the Exif block of the file the picture was
 // decoded from, with an upright orientation. TRUE on success.
 BOOL WriteImageFile(const TImage& picture, const char* target);
-// "<folder>/.~<name>" beside the target, with the target's extension kept.
-std::string TemporaryNameFor(const std::string& target);
 
 } // namespace importui
