@@ -667,11 +667,12 @@ void ObjectTracker::DrawOneFrame(HDC dc, const RotatedRect& frame, const POINT* 
         const int radius = side * 6 / 8 / 2;
         POINT centre = Centre(frame);
         page->LogicalToView(&centre, 1);
-        POINT origin {};
-        ::GetViewportOrgEx(dc, &origin);
+        // A clip region is in device pixels: the painting's memory DC moves
+        // its window origin to the repainted rectangle, so the viewport origin
+        // alone does not give them.
         POINT clipCorners[4];
-        for (int i = 0; i < 4; ++i)
-            clipCorners[i] = POINT { corners[i].x + origin.x, corners[i].y + origin.y };
+        std::copy(corners, corners + 4, clipCorners);
+        ::LPtoDP(dc, clipCorners, 4);
         HRGN clip = ::CreatePolygonRgn(clipCorners, 4, ALTERNATE);
         const int saved = ::SaveDC(dc);
         ::ExtSelectClipRgn(dc, clip, RGN_AND);

@@ -58,6 +58,41 @@ TEST_F(DrawWndInput, DraggingInsideThreeEighthsMovesBeyondTurnsAndShiftSnapsTheT
     SavePicture(m_frame.GetSafeHwnd(), "tracker-turned");
 }
 
+// Whether the window shows a dark pixel within two pixels of a client point.
+bool DarkNear(HWND window, POINT client)
+{
+    const lum::user::WindowPixels pixels = lum::user::GrabWindowPixels(window);
+    RECT frame {};
+    ::GetWindowRect(window, &frame);
+    ::ClientToScreen(window, &client);
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int x = client.x - frame.left + dx, y = client.y - frame.top + dy;
+            if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height)
+                continue;
+            const COLORREF c = pixels.ColorAt(x, y);
+            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 150)
+                return true;
+        }
+    return false;
+}
+
+// The move zone's circle (3/8 of the larger side) shows inside the frame of a
+// selection, also when only the frame's area is repainted.
+TEST_F(DrawWndInput, TheSelectionFrameShowsTheMoveCircle)
+{
+    const POINT onCircle { 10000 + 6000 * 3 / 8, 8000 };
+    AddShape(10000, 8000, 6000, 4000);
+    uitest::Pump();
+    EXPECT_FALSE(DarkNear(Draw(), ToClient(onCircle))) << "nothing dark there before the selection";
+    ASSERT_NE(SelectedShape(20000, 15000, 2000, 2000), nullptr);
+    uitest::Click(Draw(), ToClient(POINT { 10000 - 6000 / 4, 8000 }));
+    uitest::Pump();
+    EXPECT_TRUE(DarkNear(Draw(), ToClient(onCircle)));
+    EXPECT_TRUE(DarkNear(Draw(), ToClient(POINT { 10000 - 6000 * 3 / 8, 8000 })));
+    SavePicture(m_frame.GetSafeHwnd(), "tracker-move-circle");
+}
+
 TEST_F(DrawWndInput, AResizeNeverGoesBelowEightyAndEscapeLeavesNoCommand)
 {
     Glyph* shape = SelectedShape(10000, 8000, 6000, 4000);
