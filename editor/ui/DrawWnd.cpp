@@ -131,7 +131,9 @@ void DrawWnd::SetDocument(int32_t width, int32_t height, float scaleX, float sca
         m_paletteHost->ShowPalettes();
 }
 
-void DrawWnd::BuildPages()
+void DrawWnd::BuildPages() { BuildRow(true); }
+
+void DrawWnd::BuildRow(bool reuse)
 {
     SelectedGlyph::Instance().Clear();
     if (m_currentTool == &m_tracker)
@@ -146,7 +148,7 @@ void DrawWnd::BuildPages()
         offset = (current - 1) % m_pagesPerView;
         n = std::min(m_pagesPerView, count + offset - current - 1);
     }
-    if (n == m_layout.GetPageCount())
+    if (reuse && n == m_layout.GetPageCount())
         n = 0;
     m_firstShown = current - offset;
     if (n > 0) {
@@ -169,6 +171,80 @@ void DrawWnd::BuildPages()
     m_layout.SelectPage(offset);
     for (int32_t i = 0; i < m_layout.GetPageCount(); ++i)
         m_layout.GetPage(i)->Invalidate(nullptr);
+}
+
+void DrawWnd::SelectPage(int32_t index)
+{
+    const int32_t count = m_document ? m_document->GetPageCount() : 0;
+    if (count <= 0)
+        return;
+    index = std::clamp(index, 0, count - 1);
+    RefreshTool();
+    m_documentPage = index;
+    if (!IsPageShown(index)) {
+        BuildPages();
+    } else {
+        SelectedGlyph::Instance().Clear();
+        m_tracker.UpdateFromSelection();
+        m_layout.SelectPage(index - m_firstShown);
+    }
+    if (PageView* page = m_layout.GetCurrentPage(); page && GetSafeHwnd()) {
+        SetScrollPos(SCROLLWND_HORZ, page->GetPosition().x, TRUE);
+        Invalidate(FALSE);
+    }
+}
+
+void DrawWnd::SetPagesPerView(int32_t count)
+{
+    m_pagesPerView = count;
+    if (GetSafeHwnd())
+        BuildPages();
+}
+
+void DrawWnd::ShowPageFrame(bool show)
+{
+    m_layout.SetFrameCurrentPage(show);
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}
+
+void DrawWnd::SetPageFrameColor(COLORREF color)
+{
+    m_layout.SetFrameColor(color);
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}
+
+bool DrawWnd::IsPageShown(int32_t index) const
+{
+    return m_firstShown <= index && index < m_firstShown + m_layout.GetPageCount();
+}
+
+void DrawWnd::Refresh(bool rebuild)
+{
+    if (rebuild)
+        BuildPages();
+    else
+        m_layout.RenderAll();
+}
+
+void DrawWnd::ResizePages(int32_t width, int32_t height, int32_t gap, int32_t top)
+{
+    if (m_layout.GetPageCount() == 0 || width <= 0 || height <= 0)
+        return;
+    gap = gap == -1 ? 0 : gap;
+    top = top == -1 ? 0 : top;
+    if (width == m_pageWidth && height == m_pageHeight && gap == m_pageGap && top == m_pageTop) {
+        BuildPages();
+        return;
+    }
+    m_scaleY = m_scaleY * static_cast<float>(m_pageHeight) / static_cast<float>(height);
+    m_scaleX = m_scaleX * static_cast<float>(m_pageWidth) / static_cast<float>(width);
+    m_pageWidth = width;
+    m_pageHeight = height;
+    m_pageGap = gap;
+    m_pageTop = top;
+    BuildRow(false);
 }
 
 int32_t DrawWnd::SetTool(int32_t mode)

@@ -85,6 +85,25 @@ public:
     bool CanEditObjects() const;
     int32_t GetDocumentPage() const { return m_documentPage; }
 
+    // Hosts that show several pages of a document side by side.
+    // Makes document page `index` (clamped to the document's pages) current:
+    // tool work ends, the row is rebuilt when the page is not in it, the
+    // selection is cleared and the window scrolls to the page.
+    void SelectPage(int32_t index);
+    // Pages shown side by side (the first and the last page always alone).
+    void SetPagesPerView(int32_t count);
+    int32_t GetPagesPerView() const { return m_pagesPerView; }
+    int32_t GetFirstShown() const { return m_firstShown; }
+    void ShowPageFrame(bool show);
+    void SetPageFrameColor(COLORREF color);
+    bool IsPageFrameShown() const { return m_layout.IsFrameCurrentPage(); }
+    PageView* GetCurrentPageView() const { return m_layout.GetCurrentPage(); }
+    bool IsPageShown(int32_t index) const;
+    // Rebuilds the row, or renders every page again.
+    void Refresh(bool rebuild);
+    // A new page size, gap and top (-1: 0); the pages keep their size in pixels.
+    void ResizePages(int32_t width, int32_t height, int32_t gap, int32_t top);
+
     PageLayout& GetLayout() { return m_layout; }
     DrawTool* GetCurrentTool() const { return m_currentTool; }
     ObjectTracker& GetTracker() { return m_tracker; }
@@ -109,6 +128,8 @@ protected:
 
 private:
     bool RunCommand(UINT id);
+    // `reuse`: pages already in the row only take the new roots when their number stays.
+    void BuildRow(bool reuse);
     POINT ClientToPage(POINT client) const;
     void SwitchToPageAt(POINT client);
     void OnLeftDown(UINT flags, POINT client);
