@@ -23,6 +23,7 @@
 #include "user.h"
 #include "user_tablet.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace lum::editor {
