@@ -96,7 +96,7 @@ TEST_F(DrawWndPages, SelectingAPageShowsItsGroupAndClearsTheSelection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.select);
-        SelectedGlyph::Instance().Select(m_pages.GetDecorationLayer(0)->GetChild(0));
+        SelectedGlyph::Instance().Select(AsContainer(m_pages.GetDecorationLayer(0))->GetChild(0));
         m_draw->SelectPage(c.select);
         uitest::Pump();
         EXPECT_EQ(m_draw->GetDocumentPage(), c.current);

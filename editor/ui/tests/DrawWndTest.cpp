@@ -12,6 +12,7 @@
 
 #include "user_tablet.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -58,38 +59,44 @@ TEST_F(DrawWndInput, DraggingInsideThreeEighthsMovesBeyondTurnsAndShiftSnapsTheT
     SavePicture(m_frame.GetSafeHwnd(), "tracker-turned");
 }
 
-// Whether the window shows a dark pixel within two pixels of a client point.
-bool DarkNear(HWND window, POINT client)
+// The dark pixels (red, green and blue summing below 300; the shapes' blue
+// sums to 368) on the window's row through a client point, strictly between
+// two client x positions.
+int DarkPixelsAcross(HWND window, POINT left, POINT right)
 {
     const lum::user::WindowPixels pixels = lum::user::GrabWindowPixels(window);
     RECT frame {};
     ::GetWindowRect(window, &frame);
-    ::ClientToScreen(window, &client);
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const int x = client.x - frame.left + dx, y = client.y - frame.top + dy;
-            if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height)
-                continue;
-            const COLORREF c = pixels.ColorAt(x, y);
-            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 150)
-                return true;
-        }
-    return false;
+    ::ClientToScreen(window, &left);
+    ::ClientToScreen(window, &right);
+    const int y = left.y - frame.top;
+    int dark = 0;
+    for (int x = left.x - frame.left + 1; x < right.x - frame.left; ++x) {
+        if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height)
+            continue;
+        const COLORREF c = pixels.ColorAt(x, y);
+        dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+    }
+    return dark;
 }
 
 // The move zone's circle (3/8 of the larger side) shows inside the frame of a
-// selection, also when only the frame's area is repainted.
+// selection, also when only the frame's area is repainted: on the row through
+// the centre it crosses twice between the frame's edges.
 TEST_F(DrawWndInput, TheSelectionFrameShowsTheMoveCircle)
 {
-    const POINT onCircle { 10000 + 6000 * 3 / 8, 8000 };
-    AddShape(10000, 8000, 6000, 4000);
+    Glyph* shape = AddShape(10000, 8000, 6000, 4000);
+    SelectedGlyph::Instance().Clear();
+    m_draw->GetTracker().UpdateFromSelection();
+    m_draw->Invalidate(FALSE);
     uitest::Pump();
-    EXPECT_FALSE(DarkNear(Draw(), ToClient(onCircle))) << "nothing dark there before the selection";
-    ASSERT_NE(SelectedShape(20000, 15000, 2000, 2000), nullptr);
+    // A little inside the shape's outline and the frame's handles.
+    const POINT left = ToClient(POINT { 10000 - 2700, 8000 }), right = ToClient(POINT { 10000 + 2700, 8000 });
+    EXPECT_EQ(DarkPixelsAcross(Draw(), left, right), 0) << "nothing dark inside the shape before the selection";
     uitest::Click(Draw(), ToClient(POINT { 10000 - 6000 / 4, 8000 }));
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), shape);
     uitest::Pump();
-    EXPECT_TRUE(DarkNear(Draw(), ToClient(onCircle)));
-    EXPECT_TRUE(DarkNear(Draw(), ToClient(POINT { 10000 - 6000 * 3 / 8, 8000 })));
+    EXPECT_GE(DarkPixelsAcross(Draw(), left, right), 2);
     SavePicture(m_frame.GetSafeHwnd(), "tracker-move-circle");
 }
 
