@@ -57,7 +57,9 @@ int RenderCellGroup::HitTest(const POINT* point, int mode)
 {
     if (!point || mode == CellHit::Quadrant)
         return RenderCell::HitTest(point, mode);
-    return PtInRect(mode == 1 ? &m_button : &m_picture, *point) ? TRUE : FALSE;
+    if (mode == 1)
+        return HasButton() && PtInRect(&m_button, *point) ? TRUE : FALSE;
+    return PtInRect(&m_picture, *point) ? TRUE : FALSE;
 }
 
 void RenderCellGroup::SetNotifyWindow(HWND window)
@@ -131,7 +133,7 @@ int RenderCellGroup::Draw(CDC* dc, const RECT*, const POINT* cursor, BOOL)
         }
     }
     DrawDevicePicture(hdc, m_state == 1);
-    if (m_kind == 0)
+    if (HasButton())
         DrawButton(dc, cursor);
     DrawTexts(hdc);
     ExcludeClipRect(hdc, m_target.left, m_target.top, m_target.right, m_target.bottom);

@@ -1,6 +1,7 @@
 // The tile of one drive or device in the import device chooser: the device's
 // picture, its name, an import button and the counts of its photos with up to
-// four of their thumbnails (kind 0), or the picture and name alone (kind 1).
+// four of their thumbnails (kind 0), or the picture and name alone (kind 1),
+// with the button too when the device's photos can be chosen one by one.
 #pragma once
 
 #include "render/RenderCell.h"
@@ -24,7 +25,8 @@ public:
     ~RenderCellGroup() override;
 
     void Layout(const RECT* rect) override;
-    // Mode 1 tests the button; the other modes the picture.
+    // Mode 1 tests the button (never hit where none is drawn); the other
+    // modes the picture.
     int HitTest(const POINT* point, int mode) override;
     int Draw(CDC* dc, const RECT* clip, const POINT* cursor, BOOL pressed) override;
     // The cell's item and every group item tell this window too.
@@ -37,6 +39,9 @@ public:
     // 0: a device with photos (button, counts, thumbnails); 1: picture and name.
     void SetKind(int kind) { m_kind = kind; }
     int GetKind() const { return m_kind; }
+    // A kind 1 cell with the button (kind 0 cells always have it).
+    void SetButton(BOOL shown) { m_buttonShown = shown; }
+    BOOL HasButton() const { return m_kind == 0 || m_buttonShown; }
     // The new and the total number of photos.
     void SetCounts(int first, int second);
     // The pictures of kind 0 and kind 1; copied (the pixels stay the caller's).
@@ -74,4 +79,5 @@ private:
     std::vector<BOOL> m_itemsDrawn;
     Picture m_styles[2];
     RECT m_button {};
+    BOOL m_buttonShown { FALSE };
 };

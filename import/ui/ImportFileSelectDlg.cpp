@@ -7,6 +7,7 @@
 #include "resources/import_wizard_ids.h"
 
 #include "render/DataCacheManager.h"
+#include "render/RenderCellCaption.h"
 #include "render/RenderScheduler.h"
 #include "render/WrapCoreForImage.h"
 #include "uikit/AnchorLayout.h"
@@ -17,27 +18,73 @@
 #include "env/PathUtil.h"
 #include "env/PrivateMessages.h"
 
+#include "duzo_effect.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
-constexpr COLORREF kCheckColor = RGB(40, 56, 130);
-constexpr COLORREF kHeaderTextColor = CaptionTextColor;
+// A camera's picture in the chooser, shown by the camera's own preview. The
+// preview is asked for on the user-interface thread when the cell is about to
+// be painted, as the camera's session belongs to that thread; the render
+// worker never talks to the camera.
+class CameraPictureItem : public WrapCore {
+public:
+    CameraPictureItem(SourceItem* source, HWND owner, DataCacheManager* manager)
+        : WrapCore(source->GetPath().c_str(), owner, manager), m_source(source)
+    {
+        SetDiskCacheFlag(FALSE);
+    }
+    int GetItemType() const override { return ItemType::Image; }
+    // Only what LoadPreview kept: nothing to make on the worker.
+    BOOL CreateThumbnail() override { return HasThumbnail(); }
+    BOOL LoadThumbnailCache() override { return FALSE; }
+    BOOL SaveThumbnailCache() override { return FALSE; }
+
+    // Asks the camera once; fitted into the chooser's thumbnail box.
+    void LoadPreview()
+    {
+        if (m_asked || HasThumbnail())
+            return;
+        m_asked = true;
+        const BITMAPINFOHEADER& header = m_source->GetHeader();
+        if (!m_source->LoadThumbnail() || header.biWidth <= 0 || header.biHeight == 0)
+            return;
+        auto preview = std::make_shared<TImage>();
+        if (!preview->Create(&header) || preview->GetSize() > m_source->GetPixels().size())
+            return;
+        std::copy_n(m_source->GetPixels().data(), preview->GetSize(), preview->GetBits());
+        const int side = ImportImageSelectWnd::kThumbnailSide;
+        const LONG width = preview->GetWidth();
+        const LONG height = preview->GetHeight();
+        if (width > side || height > side) {
+            const double scale = std::min(static_cast<double>(side) / width, static_cast<double>(side) / height);
+            TEffectImage::Resize(preview.get(), std::max(1L, std::lround(width * scale)), std::max(1L, std::lround(height * scale)));
+        }
+        SetThumbnail(std::move(preview));
+    }
+
+private:
+    SourceItem* const m_source;
+    bool m_asked { false };
+};
 
 } // namespace
 
 // ---- The grid ----
 
-BEGIN_MESSAGE_MAP(ImportImageSelectWnd, CScrollWnd)
-    ON_WM_SIZE()
+BEGIN_MESSAGE_MAP(ImportImageSelectWnd, ImageRenderWnd)
+    ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
-    ON_WM_ERASEBKGND()
-    ON_MESSAGE(WM_THUMBNAIL_READY, OnThumbnailReady)
+    ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 ImportImageSelectWnd::ImportImageSelectWnd(COLORREF background, BOOL initialCheck)
-    : m_background(background), m_initialCheck(initialCheck)
+    : ImageRenderWnd(background, &kCellSize, 0, 0, kWidthReserve), m_initialCheck(initialCheck)
 {
 }
 
@@ -45,194 +92,130 @@ ImportImageSelectWnd::~ImportImageSelectWnd()
 {
     if (GetSafeHwnd())
         DestroyWindow();
+    ClearCells();
 }
 
 BOOL ImportImageSelectWnd::Create(const RECT& rect, CWnd* parent, UINT id)
 {
     return CWnd::Create(AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr),
-                        "Image Select Window", WS_CHILD | WS_VISIBLE, rect, parent, id);
+                        "Image Select Window", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, parent,
+                        id);
+}
+
+void ImportImageSelectWnd::OnDestroy()
+{
+    ClearCells();
+    ImageRenderWnd::OnDestroy();
+}
+
+void ImportImageSelectWnd::ClearCells()
+{
+    for (RenderCell* cell : m_cells)
+        delete cell;
+    m_cells.clear();
+    m_paths.clear();
+    m_hotCell = nullptr;
+}
+
+void ImportImageSelectWnd::AddCell(WrapCore* item, const std::string& path)
+{
+    auto* cell = new RenderCellCaption;
+    cell->SetItem(item);
+    cell->SetPath(path.c_str());
+    cell->SetSelected(m_initialCheck);
+    m_cells.push_back(cell);
+    m_paths.push_back(path);
 }
 
 BOOL ImportImageSelectWnd::SetFiles(const std::vector<std::string>* paths, BOOL diskCache, BOOL cancelPending)
 {
-    m_cells.clear();
+    ClearCells();
     DataCacheManager* cache = GetDataCacheManager();
     if (paths) {
         if (cancelPending && cache)
             cache->GetScheduler().CancelAll();
         for (const std::string& path : *paths) {
             auto* item = new WrapCoreForFileIcon(path.c_str(), m_hWnd, cache, diskCache);
+            WrapCoreRef held(item);
             item->SetThumbnailBox(kThumbnailSide, kThumbnailSide);
-            Cell cell;
-            cell.path = path;
-            cell.item = WrapCoreRef(item);
-            cell.checked = m_initialCheck;
             if (cache)
                 cache->AddItem(item, m_hWnd);
-            m_cells.push_back(std::move(cell));
+            AddCell(item, path);
         }
         // The first file's thumbnail first.
-        for (auto cell = m_cells.rbegin(); cell != m_cells.rend(); ++cell)
-            if (cache)
-                cache->RaisePriority(cell->item->GetId());
+        if (cache)
+            for (auto cell = m_cells.rbegin(); cell != m_cells.rend(); ++cell)
+                cache->RaisePriority((*cell)->GetItem()->GetId());
     }
     const int total = GetCount();
     if (CWnd* parent = GetParent())
         parent->SendMessage(WM_ITEM_PICKED, m_initialCheck ? total : 0, total);
-    Layout();
+    RecalcLayout();
     return TRUE;
 }
 
 BOOL ImportImageSelectWnd::SetSourceItems(const std::vector<SourceItem*>& items)
 {
-    m_cells.clear();
-    for (SourceItem* item : items) {
-        if (!item)
+    ClearCells();
+    DataCacheManager* cache = GetDataCacheManager();
+    for (SourceItem* source : items) {
+        if (!source)
             continue;
-        Cell cell;
-        cell.path = item->GetPath();
-        cell.source = item;
-        cell.checked = m_initialCheck;
-        m_cells.push_back(std::move(cell));
+        auto* item = new CameraPictureItem(source, m_hWnd, cache);
+        WrapCoreRef held(item);
+        if (cache)
+            cache->AddItem(item, m_hWnd);
+        AddCell(item, source->GetPath());
     }
     const int total = GetCount();
     if (CWnd* parent = GetParent())
         parent->SendMessage(WM_ITEM_PICKED, m_initialCheck ? total : 0, total);
-    Layout();
+    RecalcLayout();
     return TRUE;
-}
-
-void ImportImageSelectWnd::Layout()
-{
-    if (!GetSafeHwnd())
-        return;
-    CRect client;
-    GetClientRect(&client);
-    const int columns = std::max(1, static_cast<int>((client.Width() - kWidthReserve) / kCellSize.cx));
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-        const int column = static_cast<int>(i) % columns;
-        const int row = static_cast<int>(i) / columns;
-        m_cells[i].rect = CRect(CPoint(column * kCellSize.cx, row * kCellSize.cy), kCellSize);
-    }
-    const int rows = (GetCount() + columns - 1) / columns;
-    SetScrollSizes(MM_TEXT, CSize(columns * kCellSize.cx, std::max(1, rows * static_cast<int>(kCellSize.cy))),
-                   CSize(client.Width(), client.Height()), CSize(kCellSize.cx / 4, kCellSize.cy / 4));
-    Invalidate(FALSE);
-}
-
-void ImportImageSelectWnd::OnSize(UINT type, int cx, int cy)
-{
-    CScrollWnd::OnSize(type, cx, cy);
-    Layout();
 }
 
 RECT ImportImageSelectWnd::GetCellRect(int index) const
 {
     if (index < 0 || index >= GetCount())
         return RECT {};
-    CRect rect(m_cells[static_cast<size_t>(index)].rect);
-    rect.OffsetRect(-GetDeviceScrollPosition());
-    return rect;
+    return ToClient(*m_cells[static_cast<size_t>(index)]->GetItemRect());
 }
 
-BOOL ImportImageSelectWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void ImportImageSelectWnd::OnDraw(CDC* dc)
+void ImportImageSelectWnd::OnPaint()
 {
+    // A camera's previews of the cells about to be shown come first.
     CRect client;
     GetClientRect(&client);
-    const CPoint scroll = GetDeviceScrollPosition();
-    CRect visible = client;
-    visible.OffsetRect(scroll);
-    CRect fill(visible);
-    fill.right = std::max(fill.right, static_cast<LONG>(GetTotalSize().cx));
-    dc->FillSolidRect(&fill, m_background);
-    CFont* old = dc->SelectObject(FontManager::Instance()->GetSmallFont());
-    dc->SetBkMode(TRANSPARENT);
-    for (const Cell& cell : m_cells) {
+    for (RenderCell* cell : m_cells) {
+        auto* camera = dynamic_cast<CameraPictureItem*>(cell->GetItem());
         CRect shown;
-        if (!shown.IntersectRect(&cell.rect, &visible))
-            continue;
-        const CRect rect(cell.rect);
-        const CRect picture(rect.left + (kCellSize.cx - kThumbnailSide) / 2, rect.top + 10,
-                            rect.left + (kCellSize.cx + kThumbnailSide) / 2, rect.top + 10 + kThumbnailSide);
-        if (cell.checked) {
-            CRect mark(rect);
-            mark.DeflateRect(3, 3);
-            dc->FillSolidRect(&mark, RGB(214, 224, 246));
-        }
-        RECT drawn {};
-        if (cell.source) {
-            // A camera's preview, fitted into the picture's box.
-            const BITMAPINFOHEADER& header = cell.source->GetHeader();
-            if (cell.source->LoadThumbnail() && header.biWidth > 0 && header.biHeight > 0) {
-                const double scale = std::min(static_cast<double>(picture.Width()) / header.biWidth,
-                                              static_cast<double>(picture.Height()) / header.biHeight);
-                const int w = std::max(1, static_cast<int>(header.biWidth * scale));
-                const int h = std::max(1, static_cast<int>(header.biHeight * scale));
-                BITMAPINFO info {};
-                info.bmiHeader = header;
-                ::SetStretchBltMode(dc->GetSafeHdc(), HALFTONE);
-                ::StretchDIBits(dc->GetSafeHdc(), picture.left + (picture.Width() - w) / 2, picture.top + (picture.Height() - h) / 2,
-                                w, h, 0, 0, header.biWidth, header.biHeight, cell.source->GetPixels().data(), &info,
-                                DIB_RGB_COLORS, SRCCOPY);
-            } else {
-                dc->FillSolidRect(&picture, RGB(230, 231, 226));
-            }
-        } else if (!cell.item->DrawIntoDC(dc->GetSafeHdc(), picture, &drawn)) {
-            dc->FillSolidRect(&picture, RGB(230, 231, 226));
-        }
-        // The check box at the top left of the cell.
-        CRect box(rect.left + 6, rect.top + 6, rect.left + 19, rect.top + 19);
-        dc->FillSolidRect(&box, RGB(255, 255, 255));
-        CPen pen(PS_SOLID, 1, kCheckColor);
-        CPen* oldPen = dc->SelectObject(&pen);
-        dc->SelectStockObject(NULL_BRUSH);
-        dc->Rectangle(&box);
-        if (cell.checked) {
-            const POINT tick[] = { { box.left + 3, box.top + 6 }, { box.left + 5, box.top + 9 }, { box.left + 10, box.top + 3 } };
-            dc->Polyline(tick, 3);
-            const POINT tick2[] = { { box.left + 3, box.top + 7 }, { box.left + 5, box.top + 10 }, { box.left + 10, box.top + 4 } };
-            dc->Polyline(tick2, 3);
-        }
-        dc->SelectObject(oldPen);
-        const std::string name = cell.path.substr(cell.path.find_last_of('/') + 1);
-        CRect caption(rect.left + 4, picture.bottom + 4, rect.right - 4, rect.bottom - 4);
-        dc->SetTextColor(DialogTextColor);
-        dc->DrawText(name.c_str(), -1, &caption, DT_CENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        const RECT rect = ToClient(*cell->GetItemRect());
+        if (camera && shown.IntersectRect(&rect, &client))
+            camera->LoadPreview();
     }
-    dc->SelectObject(old);
+    ImageRenderWnd::OnPaint();
 }
+
+void ImportImageSelectWnd::OnMouseMove(UINT, CPoint) { Default(); }
+
+void ImportImageSelectWnd::OnLButtonUp(UINT, CPoint) { Default(); }
 
 void ImportImageSelectWnd::OnLButtonDown(UINT flags, CPoint point)
 {
-    const CPoint scrolled = point + GetDeviceScrollPosition();
-    for (Cell& cell : m_cells)
-        if (::PtInRect(&cell.rect, scrolled)) {
-            cell.checked = !cell.checked;
-            CRect rect(cell.rect);
-            rect.OffsetRect(-GetDeviceScrollPosition());
-            InvalidateRect(&rect, FALSE);
+    const CPoint scrolled = ToScrolled(point);
+    for (RenderCell* cell : m_cells)
+        if (::PtInRect(cell->GetItemRect(), scrolled)) {
+            cell->ToggleSelected();
+            InvalidateCell(cell);
             Notify();
             break;
         }
-    CScrollWnd::OnLButtonDown(flags, point);
-}
-
-LRESULT ImportImageSelectWnd::OnThumbnailReady(WPARAM id, LPARAM)
-{
-    for (const Cell& cell : m_cells)
-        if (cell.item && cell.item->GetId() == static_cast<int>(id)) {
-            CRect rect(cell.rect);
-            rect.OffsetRect(-GetDeviceScrollPosition());
-            InvalidateRect(&rect, FALSE);
-        }
-    return 1;
+    DropScrollWnd::OnLButtonDown(flags, point);
 }
 
 int ImportImageSelectWnd::GetCheckedCount() const
 {
-    return static_cast<int>(std::count_if(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.checked; }));
+    return static_cast<int>(std::count_if(m_cells.begin(), m_cells.end(), [](const RenderCell* c) { return c->IsSelected(); }));
 }
 
 void ImportImageSelectWnd::Notify()
@@ -243,8 +226,8 @@ void ImportImageSelectWnd::Notify()
 
 void ImportImageSelectWnd::SetAll(BOOL checked)
 {
-    for (Cell& cell : m_cells)
-        cell.checked = checked;
+    for (RenderCell* cell : m_cells)
+        cell->SetSelected(checked);
     Invalidate(FALSE);
     Notify();
 }
@@ -257,21 +240,31 @@ BOOL ImportImageSelectWnd::GetCheckedPaths(std::vector<std::string>* out) const
 {
     if (!out)
         return FALSE;
-    for (const Cell& cell : m_cells)
-        if (cell.checked)
-            out->push_back(cell.path);
+    for (size_t i = 0; i < m_cells.size(); ++i)
+        if (m_cells[i]->IsSelected())
+            out->push_back(m_paths[i]);
     return TRUE;
 }
 
 BOOL ImportImageSelectWnd::RemoveMissingFiles(BOOL resetThumbnails)
 {
     PathUtil paths;
-    std::erase_if(m_cells, [&](const Cell& cell) { return !paths.Exists(cell.path.c_str()); });
-    if (resetThumbnails)
-        for (Cell& cell : m_cells)
-            if (cell.item)
-                cell.item->ResetThumbnail();
-    Layout();
+    for (size_t i = 0; i < m_cells.size();) {
+        if (!paths.Exists(m_paths[i].c_str())) {
+            if (m_hotCell == m_cells[i])
+                m_hotCell = nullptr;
+            delete m_cells[i];
+            m_cells.erase(m_cells.begin() + static_cast<std::ptrdiff_t>(i));
+            m_paths.erase(m_paths.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (resetThumbnails && m_cells[i]->GetItem()) {
+            m_cells[i]->GetItem()->ResetThumbnail();
+            m_cells[i]->SetImageReady(FALSE);
+        }
+        ++i;
+    }
+    RecalcLayout();
     return TRUE;
 }
 
@@ -378,7 +371,7 @@ void ImportFileSelectDlg::OnPaint()
             std::snprintf(text, sizeof text, format.GetString(), m_sourceName.c_str(), m_checked, m_total);
             CFont* oldFont = dc.SelectObject(FontManager::Instance()->GetFont());
             dc.SetBkMode(TRANSPARENT);
-            dc.SetTextColor(kHeaderTextColor);
+            dc.SetTextColor(CaptionTextColor);
             dc.DrawText(text, -1, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
             dc.SelectObject(oldFont);
         }

@@ -4,8 +4,7 @@
 // if none is checked); Cancel leaves it as it was.
 #pragma once
 
-#include "render/WrapCore.h"
-#include "uikit/CScrollWnd.h"
+#include "render/ImageRenderWnd.h"
 #include "uikit/UIFlatButton.h"
 #include "uikit/UIResizableDlg.h"
 
@@ -17,11 +16,12 @@
 
 class FilePathList;
 class SourceItem;
+class WrapCore;
 
-// The grid of the chooser: 114 x 114 cells, thumbnails of 72 x 72, each
-// cell's selected flag its check state. A click toggles the cell and tells
-// the parent WM_ITEM_PICKED (checked, total).
-class ImportImageSelectWnd : public CScrollWnd {
+// The grid of the chooser: 114 x 114 captioned cells, thumbnails of 72 x 72,
+// each cell's selected look its check state. A click toggles the cell and
+// tells the parent WM_ITEM_PICKED (checked, total); there is no hover.
+class ImportImageSelectWnd : public ImageRenderWnd {
 public:
     static constexpr SIZE kCellSize { 114, 114 };
     static constexpr int kThumbnailSide = 72;
@@ -38,37 +38,29 @@ public:
     void SelectAll();
     void SelectNone();
     BOOL GetCheckedPaths(std::vector<std::string>* out) const;
-    // Drops the cells whose file is gone; with `resetThumbnails` the others
-    // make their thumbnails anew.
-    BOOL RemoveMissingFiles(BOOL resetThumbnails);
+    BOOL RemoveMissingFiles(BOOL resetThumbnails) override;
     int GetCheckedCount() const;
     int GetCount() const { return static_cast<int>(m_cells.size()); }
     // The cell's rectangle in client coordinates.
     RECT GetCellRect(int index) const;
 
 protected:
-    void OnDraw(CDC* dc) override;
-    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg LRESULT OnThumbnailReady(WPARAM id, LPARAM);
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 private:
-    struct Cell {
-        std::string path;
-        WrapCoreRef item;
-        SourceItem* source { nullptr };
-        BOOL checked { FALSE };
-        RECT rect {}; // scrolled coordinates
-    };
-    void Layout();
+    void ClearCells();
+    void AddCell(WrapCore* item, const std::string& path);
     void SetAll(BOOL checked);
     void Notify();
 
-    COLORREF m_background;
     BOOL m_initialCheck;
-    std::vector<Cell> m_cells;
+    // The path of every cell, in cell order (a camera picture's place on the camera).
+    std::vector<std::string> m_paths;
 };
 
 class ImportFileSelectDlg : public UIResizableDlg {

@@ -9,7 +9,6 @@
 #include "import/ImportPrompts.h"
 #include "import/SourceManager.h"
 #include "resources/import_wizard_ids.h"
-#include "resources/render_grid_ids.h"
 
 #include "render/DataCacheManager.h"
 #include "render/WrapCoreForImage.h"
@@ -19,8 +18,10 @@
 
 #include "env/AppEnv.h"
 #include "env/PrivateMessages.h"
+#include "duzo_effect.h"
 #include "kernel_files.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,8 +29,6 @@ namespace {
 constexpr COLORREF kBackground = RGB(255, 255, 255);
 constexpr COLORREF kProgressColor = RGB(120, 136, 190);
 constexpr COLORREF kProgressFrame = RGB(80, 74, 109);
-constexpr COLORREF kLinkColor = RGB(24, 24, 119);
-constexpr int kThumbnailSide = 56;
 
 bool Option(const char* key)
 {
@@ -41,12 +40,10 @@ std::string FolderName(const std::string& path) { return path.substr(path.find_l
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(SelectCameraWnd, CWnd)
+BEGIN_MESSAGE_MAP(SelectCameraWnd, ImageRenderWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_SIZE()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
@@ -59,10 +56,10 @@ BEGIN_MESSAGE_MAP(SelectCameraWnd, CWnd)
     ON_MESSAGE(WM_TRANSFER_DONE, OnTransferDone)
 END_MESSAGE_MAP()
 
-SelectCameraWnd::SelectCameraWnd()
+SelectCameraWnd::SelectCameraWnd() : ImageRenderWnd(kBackground, &kCellSize, 0, 0, kWidthReserve)
 {
-    LoadFrameStrip(m_folderFrames, "FolderBase.bmp");
-    LoadFrameStrip(m_deviceFrames, "CameraBase.bmp");
+    m_folderFrames.Load("FolderBase.bmp");
+    m_deviceFrames.Load("CameraBase.bmp");
 }
 
 SelectCameraWnd::~SelectCameraWnd()
@@ -71,27 +68,41 @@ SelectCameraWnd::~SelectCameraWnd()
         DestroyWindow();
 }
 
-bool SelectCameraWnd::LoadFrameStrip(TImage& strip, const char* name)
+bool SelectCameraWnd::FrameStrip::Load(const char* name)
 {
     const char* folder = AppEnv::Instance()->GetUIDataPath();
+    bool loaded = false;
     if (folder && *folder) {
         const std::string path = std::string(folder) + "/" + name;
-        if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES && LoadImageFile(strip, path.c_str()))
-            return true;
+        loaded = ::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES && LoadImageFile(image, path.c_str());
     }
-    return LoadBitmapResourceImage(strip, name);
+    if (!loaded)
+        loaded = LoadBitmapResourceImage(image, name);
+    if (!loaded || (image.GetBitCount() != 24 && !TEffectImage::ConvertDepth(&image, 24)) || image.GetHeight() < 3)
+        return false;
+    const LONG height = image.GetHeight() / 3;
+    picture.header = *image.GetBITMAPINFOHEADER();
+    picture.header.biHeight = picture.header.biHeight < 0 ? -height : height;
+    picture.header.biSizeImage = 0;
+    // A frame's rows lie together whichever way the picture is stored: its
+    // block starts at the lower address of its top and bottom rows.
+    const BYTE** frames[3] = { &picture.normal, &picture.hot, &picture.hotSelected };
+    for (LONG k = 0; k < 3; ++k)
+        *frames[k] = std::min(image.GetLine(k * height), image.GetLine((k + 1) * height - 1));
+    return true;
 }
 
 BOOL SelectCameraWnd::Create(CWnd* owner, const RECT& rect, CWnd* parent, UINT id)
 {
     m_owner = owner;
     return CWnd::Create(AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr),
-                        "Select Camera Window", WS_CHILD | WS_VISIBLE, rect, parent, id);
+                        "Select Camera Window", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, parent,
+                        id);
 }
 
 int SelectCameraWnd::OnCreate(LPCREATESTRUCT create)
 {
-    if (CWnd::OnCreate(create) == -1)
+    if (ImageRenderWnd::OnCreate(create) == -1)
         return -1;
     Rescan();
     return 0;
@@ -100,10 +111,17 @@ int SelectCameraWnd::OnCreate(LPCREATESTRUCT create)
 void SelectCameraWnd::OnDestroy()
 {
     m_scanner.Stop(10000);
-    m_cells.clear();
-    m_hot = nullptr;
+    ClearCells();
     m_sources.reset();
-    CWnd::OnDestroy();
+    ImageRenderWnd::OnDestroy();
+}
+
+void SelectCameraWnd::ClearCells()
+{
+    m_cells.clear();
+    m_hotCell = nullptr;
+    m_hot = nullptr;
+    m_list.clear();
 }
 
 BOOL SelectCameraWnd::Rescan()
@@ -111,8 +129,8 @@ BOOL SelectCameraWnd::Rescan()
     m_scanner.Stop(10000);
     m_folders.clear();
     m_sources.reset();
-    m_cells.clear();
-    m_hot = nullptr;
+    ClearCells();
+    RecalcLayout();
     m_nothingFound = false;
     m_progress = 0;
     m_progressTotal = DeviceScanJob::kSteps;
@@ -152,28 +170,27 @@ LRESULT SelectCameraWnd::OnWorkDone(WPARAM, LPARAM)
 
 void SelectCameraWnd::BuildCells()
 {
-    m_cells.clear();
-    m_hot = nullptr;
+    ClearCells();
     const bool allTypes = Option("Import File All Types");
     const bool onlyNew = Option("Import File Difference");
     DataCacheManager* cache = GetDataCacheManager();
     for (const ScannedFolder& folder : m_folders) {
         auto cell = std::make_unique<Cell>();
-        cell->kind = 0;
-        cell->path = folder.path;
-        cell->caption = folder.drive + " (" + FolderName(folder.path) + ")";
+        cell->SetKind(0);
+        cell->SetPath(folder.path.c_str());
+        cell->SetName((folder.drive + " (" + FolderName(folder.path) + ")").c_str());
         const FolderCounts counts = CountFolder(folder.path, allTypes, onlyNew);
         for (const std::string& picture : counts.thumbnails) {
             auto* item = new WrapCoreForImage(picture.c_str(), m_hWnd, cache, FALSE);
             WrapCoreRef held(item);
             if (cache)
                 cache->AddItem(item, m_hWnd);
-            cell->thumbnails.push_back(held);
-            cell->ready.push_back(false);
+            cell->AddItem(item);
         }
         cell->toImport = counts.toImport;
         cell->seen = counts.seen;
-        m_cells.push_back(std::move(cell));
+        cell->SetCounts(counts.toImport, counts.seen);
+        m_list.push_back(std::move(cell));
     }
     m_folders.clear();
     if (!m_sources) {
@@ -187,48 +204,48 @@ void SelectCameraWnd::BuildCells()
         if (!device || device->type == DeviceEntry::kDrive)
             continue;
         auto cell = std::make_unique<Cell>();
-        cell->kind = 1;
-        cell->caption = device->name;
-        cell->deviceIndex = i;
+        cell->SetKind(1);
+        cell->SetName(device->name.c_str());
+        cell->SetIndex(i);
         cell->camera = device->type == DeviceEntry::kCamera;
-        m_cells.push_back(std::move(cell));
+        // A camera's pictures can be chosen one by one, as a folder's files.
+        cell->SetButton(cell->camera);
+        m_list.push_back(std::move(cell));
     }
-    m_nothingFound = m_cells.empty();
+    m_nothingFound = m_list.empty();
 }
 
 void SelectCameraWnd::LayoutCells()
 {
-    CRect client;
-    GetClientRect(&client);
-    const int columns = std::max(1, static_cast<int>((client.Width() - kWidthReserve) / kCellSize.cx));
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-        const int column = static_cast<int>(i) % columns;
-        const int row = static_cast<int>(i) / columns;
-        m_cells[i]->rect = CRect(CPoint(column * kCellSize.cx, row * kCellSize.cy), kCellSize);
+    m_cells.clear();
+    const COLORREF frame = ThemeBorder;
+    for (const auto& cell : m_list) {
+        cell->SetNotifyWindow(m_hWnd);
+        cell->SetFrameColor(frame);
+        cell->SetStyleA(m_folderFrames.picture);
+        cell->SetStyleB(m_deviceFrames.picture);
+        m_cells.push_back(cell.get());
     }
-    Invalidate(FALSE);
+    RecalcLayout();
 }
-
-void SelectCameraWnd::OnSize(UINT type, int cx, int cy)
-{
-    CWnd::OnSize(type, cx, cy);
-    LayoutCells();
-}
-
-RECT SelectCameraWnd::PictureArea(const RECT& cell)
-{
-    return RECT { cell.left + 16, cell.top + 9, cell.right - 16, cell.bottom - 36 };
-}
-
-RECT SelectCameraWnd::LinkArea(const RECT& cell)
-{
-    return RECT { cell.left + 170, cell.bottom - 30, cell.right - 16, cell.bottom - 10 };
-}
-
-BOOL SelectCameraWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void SelectCameraWnd::OnPaint()
 {
+    if (!m_cells.empty()) {
+        ImageRenderWnd::OnPaint();
+        // Cells on screen get their thumbnails first.
+        CRect client;
+        GetClientRect(&client);
+        for (const auto& cell : m_list) {
+            CRect shown;
+            const RECT rect = ToClient(*cell->GetItemRect());
+            if (!shown.IntersectRect(&rect, &client))
+                continue;
+            for (int i = 0; i < cell->GetItemCount(); ++i)
+                cell->GetItem(i)->RaisePriority();
+        }
+        return;
+    }
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
@@ -237,22 +254,10 @@ void SelectCameraWnd::OnPaint()
     CBitmap bitmap;
     bitmap.CreateCompatibleBitmap(&paint, std::max(1, client.Width()), std::max(1, client.Height()));
     CBitmap* oldBitmap = memory.SelectObject(&bitmap);
-    memory.FillSolidRect(&client, kBackground);
+    memory.FillSolidRect(&client, m_background);
     CFont* oldFont = memory.SelectObject(FontManager::Instance()->GetFont());
     memory.SetBkMode(TRANSPARENT);
-    if (!m_cells.empty()) {
-        for (const auto& cell : m_cells) {
-            CRect visible;
-            if (visible.IntersectRect(&cell->rect, &paint.m_ps.rcPaint))
-                DrawCell(memory, *cell);
-        }
-        // Cells on screen get their thumbnails first.
-        for (const auto& cell : m_cells)
-            for (const WrapCoreRef& item : cell->thumbnails)
-                item->RaisePriority();
-    } else {
-        DrawMessage(memory, client);
-    }
+    DrawMessage(memory, client);
     memory.SelectObject(oldFont);
     paint.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
     memory.SelectObject(oldBitmap);
@@ -288,73 +293,15 @@ void SelectCameraWnd::DrawMessage(CDC& dc, const CRect& client)
     dc.SelectObject(oldPen);
 }
 
-void SelectCameraWnd::DrawCell(CDC& dc, const Cell& cell)
-{
-    const TImage& frames = cell.kind == 0 ? m_folderFrames : m_deviceFrames;
-    const CRect rect(cell.rect);
-    if (frames.IsValid()) {
-        const int frame = cell.pressed ? 2 : cell.state ? 1 : 0;
-        const int height = frames.GetHeight() / 3;
-        frames.Blt(dc.GetSafeHdc(), rect.left, rect.top, 0, frame * height, frames.GetWidth(), height, SRCCOPY);
-    }
-    const CRect picture(PictureArea(rect));
-    for (size_t i = 0; i < cell.thumbnails.size(); ++i) {
-        const CRect box(CPoint(picture.left + 12 + static_cast<int>(i) * (kThumbnailSide + 8), picture.top + 2),
-                        CSize(kThumbnailSide, kThumbnailSide));
-        RECT drawn {};
-        if (!cell.thumbnails[i]->DrawIntoDC(dc.GetSafeHdc(), box, &drawn))
-            dc.FillSolidRect(&box, RGB(230, 231, 226));
-    }
-    dc.SetTextColor(CaptionTextColor);
-    CFont* old = dc.SelectObject(FontManager::Instance()->GetBoldFont());
-    if (cell.kind == 1) {
-        CRect caption(picture.left + 12, picture.top, picture.right, picture.bottom);
-        dc.DrawText(cell.caption.c_str(), &caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-        if (cell.camera) {
-            CString link;
-            link.LoadString(IDS_DEVICE_IMPORT);
-            CRect linkRect(LinkArea(rect));
-            dc.SelectObject(FontManager::Instance()->GetUnderlineFont());
-            dc.SetTextColor(kLinkColor);
-            dc.DrawText(link, &linkRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        }
-        dc.SelectObject(old);
-        return;
-    }
-    CRect caption(rect.left + 16, rect.bottom - 34, rect.right - 16, rect.bottom - 20);
-    dc.DrawText(cell.caption.c_str(), &caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    dc.SelectObject(FontManager::Instance()->GetFont());
-    // "n new of m" when only new files are taken, else "n photos in all".
-    CString format;
-    char counts[128];
-    if (Option("Import File Difference")) {
-        format.LoadString(IDS_DEVICE_COUNTS);
-        std::snprintf(counts, sizeof counts, format.GetString(), cell.toImport, cell.seen);
-    } else {
-        format.LoadString(IDS_DEVICE_ALL_COUNT);
-        std::snprintf(counts, sizeof counts, format.GetString(), cell.toImport);
-    }
-    CRect countRect(rect.left + 16, rect.bottom - 20, rect.left + 170, rect.bottom - 6);
-    dc.DrawText(counts, -1, &countRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    CString link;
-    link.LoadString(IDS_DEVICE_IMPORT);
-    CRect linkRect(LinkArea(rect));
-    dc.SelectObject(FontManager::Instance()->GetUnderlineFont());
-    dc.SetTextColor(kLinkColor);
-    dc.DrawText(link, &linkRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    dc.SelectObject(old);
-}
-
 SelectCameraWnd::Cell* SelectCameraWnd::HitTest(CPoint point, int* area)
 {
-    for (const auto& cell : m_cells) {
-        const RECT picture = PictureArea(cell->rect);
-        const RECT link = LinkArea(cell->rect);
-        if (::PtInRect(&picture, point)) {
+    const CPoint scrolled = ToScrolled(point);
+    for (const auto& cell : m_list) {
+        if (cell->HitTest(&scrolled, 0)) {
             *area = 0;
             return cell.get();
         }
-        if ((cell->kind == 0 || cell->camera) && ::PtInRect(&link, point)) {
+        if (cell->HitTest(&scrolled, 1)) {
             *area = 1;
             return cell.get();
         }
@@ -366,26 +313,31 @@ void SelectCameraWnd::OnMouseMove(UINT, CPoint point)
 {
     int area = 0;
     Cell* hit = HitTest(point, &area);
-    if (hit == m_hot)
-        return;
-    if (m_hot) {
-        m_hot->state = 0;
-        InvalidateRect(&m_hot->rect, FALSE);
+    if (hit != m_hot) {
+        if (m_hot) {
+            m_hot->SetState(0);
+            InvalidateCell(m_hot);
+        }
+        m_hot = hit;
+        if (m_hot) {
+            m_hot->SetState(1);
+            InvalidateCell(m_hot);
+        }
+    } else if (hit && area == 1) {
+        // The button under the pointer looks hot.
+        InvalidateCell(hit);
     }
-    m_hot = hit;
-    if (m_hot) {
-        m_hot->state = 1;
-        InvalidateRect(&m_hot->rect, FALSE);
-    }
+    Default();
 }
 
 void SelectCameraWnd::OnLButtonDown(UINT, CPoint point)
 {
     m_buttonDown = true;
+    m_pressed = TRUE;
     int area = 0;
     if (Cell* hit = HitTest(point, &area)) {
-        hit->pressed = true;
-        InvalidateRect(&hit->rect, FALSE);
+        hit->SetSelected(TRUE);
+        InvalidateCell(hit);
     }
     SetCapture();
 }
@@ -395,14 +347,13 @@ void SelectCameraWnd::OnLButtonUp(UINT, CPoint point)
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
     m_buttonDown = false;
+    m_pressed = FALSE;
     int area = 0;
     Cell* hit = HitTest(point, &area);
-    Cell* clicked = hit && hit->pressed ? hit : nullptr;
-    for (const auto& cell : m_cells)
-        if (cell->pressed) {
-            cell->pressed = false;
-            InvalidateRect(&cell->rect, FALSE);
-        }
+    Cell* clicked = hit && hit->IsSelected() ? hit : nullptr;
+    for (const auto& cell : m_list)
+        if (cell->SetSelected(FALSE))
+            InvalidateCell(cell.get());
     if (clicked)
         OnCellClicked(clicked, area != 0);
 }
@@ -415,19 +366,19 @@ void SelectCameraWnd::OnCellClicked(Cell* cell, BOOL link)
         return;
     m_picking = true;
     CWnd* parent = GetParent();
-    if (cell->kind == 1) {
+    if (cell->GetKind() == 1) {
         m_chosenPictures.clear();
         if (link && cell->camera && !ChooseCameraPictures(*cell)) {
             m_picking = false;
             return;
         }
-        parent->PostMessage(WM_ITEM_PICKED, 1, static_cast<LPARAM>(cell->deviceIndex));
+        parent->PostMessage(WM_ITEM_PICKED, 1, static_cast<LPARAM>(cell->GetIndex()));
         m_picking = false;
         return;
     }
     auto list = std::make_unique<FilePathList>();
-    list->SetBasePath(cell->caption.c_str());
-    for (const std::string& path : ListFolderForImport(cell->path, allTypes, onlyNew))
+    list->SetBasePath(cell->GetName().c_str());
+    for (const std::string& path : ListFolderForImport(cell->GetPath(), allTypes, onlyNew))
         list->Add(path.c_str());
     if (list->GetCount() == 0) {
         GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NOTHING_IN_FOLDER), MB_OK | MB_ICONWARNING);
@@ -436,7 +387,7 @@ void SelectCameraWnd::OnCellClicked(Cell* cell, BOOL link)
     }
     if (link) {
         ImportFileSelectDlg chooser(this);
-        chooser.SetSourceName(cell->caption.c_str());
+        chooser.SetSourceName(cell->GetName().c_str());
         chooser.SetList(list.get());
         if (chooser.DoModal() != IDOK) {
             m_picking = false;
@@ -451,7 +402,7 @@ void SelectCameraWnd::OnCellClicked(Cell* cell, BOOL link)
 
 bool SelectCameraWnd::ChooseCameraPictures(const Cell& cell)
 {
-    const DeviceEntry* device = m_sources ? m_sources->GetDevice(cell.deviceIndex) : nullptr;
+    const DeviceEntry* device = m_sources ? m_sources->GetDevice(cell.GetIndex()) : nullptr;
     auto* camera = device ? dynamic_cast<CameraSource*>(m_sources->GetSource(DeviceEntry::kCamera)) : nullptr;
     if (!camera || camera->SelectDevice(device->index) != 0) {
         GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NO_TRANSFER), MB_OK | MB_ICONWARNING);
@@ -475,7 +426,7 @@ bool SelectCameraWnd::ChooseCameraPictures(const Cell& cell)
         return false;
     }
     ImportFileSelectDlg chooser(this);
-    chooser.SetSourceName(cell.caption.c_str());
+    chooser.SetSourceName(cell.GetName().c_str());
     std::vector<std::string> chosen;
     chooser.SetSourceItems(std::move(items), &chosen);
     if (chooser.DoModal() != IDOK)
@@ -490,11 +441,11 @@ std::unique_ptr<FilePathList> SelectCameraWnd::TakePhotoFolderData() { return st
 
 LRESULT SelectCameraWnd::OnThumbnailReady(WPARAM id, LPARAM)
 {
-    for (const auto& cell : m_cells)
-        for (size_t i = 0; i < cell->thumbnails.size(); ++i)
-            if (cell->thumbnails[i]->GetId() == static_cast<int>(id)) {
-                cell->ready[i] = true;
-                InvalidateRect(&cell->rect, FALSE);
+    for (const auto& cell : m_list)
+        for (int i = 0; i < cell->GetItemCount() && i < 4; ++i)
+            if (cell->GetItem(i)->GetId() == static_cast<int>(id)) {
+                cell->SetItemValue(i, 1);
+                InvalidateCell(cell.get());
                 return 1;
             }
     return 1;

@@ -5,17 +5,17 @@
 // every rescan; meanwhile the window shows the scan's progress, and a scan
 // that finds nothing says so. A click on a cell is the pick that starts the
 // wizard: WM_ITEM_PICKED (1, device index) for a device, (0, list) for a
-// folder, whose file list the scene then takes; a click on a folder cell's
-// link first lets the user choose the files.
+// folder, whose file list the scene then takes; a click on the button of a
+// folder or a camera first lets the user choose its files.
 //
 // User-interface thread only, but for the scan worker (DeviceScan.h).
 #pragma once
 
 #include "import/ui/DeviceScan.h"
 
-#include "render/WrapCore.h"
+#include "render/ImageRenderWnd.h"
+#include "render/RenderCellGroup.h"
 
-#include "afxwin.h"
 #include "duzo_image.h"
 
 #include <memory>
@@ -25,25 +25,17 @@
 class FilePathList;
 class SourceManager;
 
-class SelectCameraWnd : public CWnd {
+class SelectCameraWnd : public ImageRenderWnd {
 public:
     static constexpr SIZE kCellSize { 314, 104 };
     static constexpr int kWidthReserve = 13;
 
-    // One cell of the chooser.
-    struct Cell {
-        int kind { 0 }; // 0 a camera folder, 1 a device
-        std::string path;
-        std::string caption;
-        std::vector<WrapCoreRef> thumbnails;
-        std::vector<bool> ready;
+    // One cell of the chooser: its name is the caption, its index the
+    // device's place in the source manager's list, its path the folder.
+    struct Cell : RenderCellGroup {
         int toImport { 0 };
         int seen { 0 };
-        int deviceIndex { -1 };
         bool camera { false }; // a device whose pictures can be chosen
-        RECT rect {};
-        int state { 0 }; // 1 while the pointer is over it
-        bool pressed { false };
     };
 
     SelectCameraWnd();
@@ -60,10 +52,10 @@ public:
     std::vector<std::string> TakeChosenPictures() { return std::move(m_chosenPictures); }
     // Nothing to release before the scene is left here.
     void PrepareLeave() { }
-    // A completed click on the cell; `link` when it was on the cell's link.
+    // A completed click on the cell; `link` when it was on the cell's button.
     virtual void OnCellClicked(Cell* cell, BOOL link);
 
-    const std::vector<std::unique_ptr<Cell>>& GetCells() const { return m_cells; }
+    const std::vector<std::unique_ptr<Cell>>& GetCellList() const { return m_list; }
     bool IsScanning() const { return m_scanning; }
     bool IsNothingFound() const { return m_nothingFound; }
     int GetProgress() const { return m_progress; }
@@ -71,16 +63,14 @@ public:
     // How many scans were started in this window's life.
     int GetScanCount() const { return m_scanCount; }
     SourceManager* GetSourceManager() const { return m_sources.get(); }
-    // The rectangles that take clicks: the picture area and the link.
-    static RECT PictureArea(const RECT& cell);
-    static RECT LinkArea(const RECT& cell);
+    // Where a cell takes clicks, in client coordinates: its picture, its button.
+    RECT PictureAreaOf(const Cell& cell) const { return ToClient(cell.GetPictureRect()); }
+    RECT ButtonAreaOf(const Cell& cell) const { return ToClient(cell.GetButtonRect()); }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
-    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -94,23 +84,29 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // A strip of three frames stacked top to bottom, as a cell takes it.
+    struct FrameStrip {
+        TImage image;
+        GroupPicture picture;
+        bool Load(const char* name);
+    };
+    void ClearCells();
     void BuildCells();
     void LayoutCells();
-    void DrawCell(CDC& dc, const Cell& cell);
     void DrawMessage(CDC& dc, const CRect& client);
     void RunPendingRescan();
     // Lets the user tick a camera's pictures; false when there was nothing to
     // choose from or the user cancelled.
     bool ChooseCameraPictures(const Cell& cell);
     void EnableOwnerAndSelf();
-    // Which area of which cell lies under the point: 0 the picture, 1 the link.
+    // The cell under the point (client coordinates) and which of its areas:
+    // 0 the picture, 1 the button.
     Cell* HitTest(CPoint point, int* area);
-    static bool LoadFrameStrip(TImage& strip, const char* name);
 
     CWnd* m_owner { nullptr };
     DeviceScanner m_scanner;
     std::vector<ScannedFolder> m_folders;
-    std::vector<std::unique_ptr<Cell>> m_cells;
+    std::vector<std::unique_ptr<Cell>> m_list;
     std::unique_ptr<SourceManager> m_sources;
     std::unique_ptr<FilePathList> m_picked;
     std::vector<std::string> m_chosenPictures;
@@ -123,6 +119,6 @@ private:
     int m_scanCount { 0 };
     int m_progressTotal { DeviceScanJob::kSteps };
     Cell* m_hot { nullptr };
-    TImage m_folderFrames;
-    TImage m_deviceFrames;
+    FrameStrip m_folderFrames;
+    FrameStrip m_deviceFrames;
 };

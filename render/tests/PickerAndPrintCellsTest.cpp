@@ -200,6 +200,14 @@ TEST(GroupCell, KeepsItsItemsAndTellsItsButtonFromItsPicture)
     EXPECT_TRUE(cell.HitTest(&button, 1));
     EXPECT_FALSE(cell.HitTest(&button, 0));
     EXPECT_TRUE(cell.HitTest(&picture, 0));
+
+    // A device cell takes clicks on its button only when it draws one.
+    cell.SetKind(1);
+    EXPECT_FALSE(cell.HasButton());
+    EXPECT_FALSE(cell.HitTest(&button, 1));
+    cell.SetButton(TRUE);
+    EXPECT_TRUE(cell.HitTest(&button, 1));
+    EXPECT_TRUE(cell.HitTest(&picture, 0));
 }
 
 } // namespace

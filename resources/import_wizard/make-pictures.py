@@ -117,32 +117,44 @@ write_bmp("Step_SaveFolder.bmp", 24, 96, step_icon(folder))
 write_bmp("Step_Edit.bmp", 24, 96, step_icon(pencil))
 write_bmp("Step_ImportFinish.bmp", 24, 96, step_icon(tick))
 
-# The device chooser's cell frames: three 314 x 104 frames (normal, hover,
-# pressed), a rounded panel with room for four thumbnails and a caption.
-CELL_BG = (255, 255, 255)
-PANEL = [(244, 245, 240), (232, 240, 252), (214, 224, 246)]
-PANEL_RIM = [(177, 179, 175), (96, 116, 180), (72, 88, 150)]
+# The device chooser's cell pictures: three 18 x 24 frames top to bottom
+# (normal, hot, hot and pressed) beside a cell's thumbnails: a memory card for
+# a folder of a card, a camera for a device.
+ICON_BG = (255, 255, 255)
+ICON_INK = [(110, 116, 130), (40, 56, 130), (24, 32, 96)]
+ICON_FILL = [(236, 238, 230), (214, 226, 246), (176, 192, 228)]
 
 
-def cell(accent):
+def icon(shape):
     def pixel(x, y):
-        f = min(y // 104, 2)
-        yy = y % 104
-        if x < 4 or x > 309 or yy < 3 or yy > 100:
-            return CELL_BG
-        corner = (min(x - 4, 309 - x) < 3) and (min(yy - 3, 100 - yy) < 3)
-        if corner and (min(x - 4, 309 - x) + min(yy - 3, 100 - yy)) < 2:
-            return CELL_BG
-        if x in (4, 309) or yy in (3, 100):
-            return PANEL_RIM[f]
-        if 8 <= x <= 20 and 8 <= yy <= 20 and accent(x - 8, yy - 8):
-            return PANEL_RIM[f]
-        return PANEL[f]
+        f = min(y // 24, 2)
+        kind = shape(x, y % 24)
+        return ICON_INK[f] if kind == 2 else ICON_FILL[f] if kind == 1 else ICON_BG
     return pixel
 
 
-write_bmp("FolderBase.bmp", 314, 104 * 3, cell(lambda u, v: (v <= 2 and u <= 6) or (2 <= v <= 12)))
-write_bmp("CameraBase.bmp", 314, 104 * 3, cell(lambda u, v: (2 <= v <= 12) and not ((u - 6) ** 2 + (v - 7) ** 2 <= 6)))
+def memory_card(x, y):
+    """2 for ink, 1 for the face, 0 outside."""
+    if not (2 <= x <= 15 and 2 <= y <= 21) or (x - 2) + (y - 2) < 4:
+        return 0
+    if x in (2, 15) or y in (2, 21) or (x - 2) + (y - 2) == 4:
+        return 2
+    return 2 if 5 <= y <= 7 and x % 3 == 0 else 1
+
+
+def camera(x, y):
+    if 5 <= x <= 9 and 5 <= y <= 6:
+        return 2
+    if not (1 <= x <= 16 and 7 <= y <= 18):
+        return 0
+    d2 = (x - 8.5) ** 2 + (y - 12.5) ** 2
+    if x in (1, 16) or y in (7, 18) or 6 <= d2 <= 12:
+        return 2
+    return 1
+
+
+write_bmp("FolderBase.bmp", 18, 24 * 3, icon(memory_card))
+write_bmp("CameraBase.bmp", 18, 24 * 3, icon(camera))
 
 # The review's tool buttons: 44 x 48, six frames, the icon in the upper part
 # and room for the text below it.

@@ -81,7 +81,7 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
     ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }, 30000));
     SelectCameraWnd* chooser = step0->GetChooser();
     const SelectCameraWnd::Cell* cameraCell = nullptr;
-    for (const auto& cell : chooser->GetCells())
+    for (const auto& cell : chooser->GetCellList())
         if (cell->camera)
             cameraCell = cell.get();
     ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
@@ -104,7 +104,7 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
         SavePicture(dialog, "camera-chooser");
         QueueClickAtMiddle(::GetDlgItem(dialog, IDC_IMPORT_FILE_OK));
     });
-    const CRect link(SelectCameraWnd::LinkArea(cameraCell->rect));
+    const CRect link(chooser->ButtonAreaOf(*cameraCell));
     uitest::Click(chooser->GetSafeHwnd(), link.CenterPoint());
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
     EXPECT_TRUE(chooserShown);

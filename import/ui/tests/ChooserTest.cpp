@@ -15,6 +15,7 @@
 #include "import/ui/LumarcSceneAcquisition.h"
 #include "import/ui/LumarcSceneAcquisition2.h"
 #include "import/ui/SelectCameraWnd.h"
+#include "render/RenderCell.h"
 #include "resources/import_wizard_ids.h"
 
 #include "env/RegKey.h"
@@ -49,12 +50,12 @@ protected:
         auto* step = Current<LumarcSceneAcquisition>();
         ASSERT_NE(step, nullptr);
         ASSERT_TRUE(PumpUntil([step] { return !step->GetChooser()->IsScanning(); }));
-        ASSERT_EQ(step->GetChooser()->GetCells().size(), 1u);
+        ASSERT_EQ(step->GetChooser()->GetCellList().size(), 1u);
         WhenReady([] { return ShownWindow("Choose Pictures") != nullptr; }, [inDialog] {
             HWND dialog = ShownWindow("Choose Pictures");
             inDialog(dialog, static_cast<ImportImageSelectWnd*>(CWnd::FromHandle(::GetDlgItem(dialog, IDC_IMPORT_FILE_GRID))));
         });
-        const CRect link(SelectCameraWnd::LinkArea(step->GetChooser()->GetCells()[0]->rect));
+        const CRect link(step->GetChooser()->ButtonAreaOf(*step->GetChooser()->GetCellList()[0]));
         uitest::Click(step->GetChooser()->GetSafeHwnd(), link.CenterPoint());
         uitest::Pump();
     }
@@ -74,17 +75,50 @@ TEST_F(FileChooser, OpensWithNothingTickedAndOkWithNothingTickedOffersEveryFile)
     wiztest::ScriptedPrompts prompts({ IDNO });
     int checkedAtFirst = -1;
     bool stayedOpen = false;
+    bool thumbnailsShown = false;
+    int checkedAfterClicks = -1;
+    CSize grown;
+    CRect okBefore;
+    CRect okAfter;
     ChooseFrom([&](HWND dialog, ImportImageSelectWnd* grid) {
         checkedAtFirst = grid->GetCheckedCount();
+        thumbnailsShown = PumpUntil([grid] {
+            for (RenderCell* cell : grid->GetCells())
+                if (!cell->GetItem()->HasThumbnail())
+                    return false;
+            return true;
+        }, 5000);
+        uitest::Pump();
         SavePicture(dialog, "file-chooser");
         ::SendMessage(dialog, WM_COMMAND, IDC_IMPORT_FILE_OK, 0);
         stayedOpen = ::IsWindow(dialog) && ::IsWindowVisible(dialog);
+        // A click ticks a cell, a second click unticks it again.
+        uitest::Click(grid->GetSafeHwnd(), CRect(grid->GetCellRect(0)).CenterPoint());
         uitest::Click(grid->GetSafeHwnd(), CRect(grid->GetCellRect(1)).CenterPoint());
+        uitest::Click(grid->GetSafeHwnd(), CRect(grid->GetCellRect(0)).CenterPoint());
+        checkedAfterClicks = grid->GetCheckedCount();
+        // A wider and taller dialog: the grid stretches, OK and Cancel keep to the corner.
+        CRect frame;
+        CRect gridBefore;
+        ::GetWindowRect(dialog, &frame);
+        ::GetWindowRect(grid->GetSafeHwnd(), &gridBefore);
+        ::GetWindowRect(::GetDlgItem(dialog, IDC_IMPORT_FILE_OK), &okBefore);
+        ::MoveWindow(dialog, frame.left, frame.top, frame.Width() + 200, frame.Height() + 100, TRUE);
+        uitest::Pump();
+        CRect gridAfter;
+        ::GetWindowRect(grid->GetSafeHwnd(), &gridAfter);
+        ::GetWindowRect(::GetDlgItem(dialog, IDC_IMPORT_FILE_OK), &okAfter);
+        grown = gridAfter.Size() - gridBefore.Size();
+        SavePicture(dialog, "file-chooser-wide");
         QueueClickAtMiddle(::GetDlgItem(dialog, IDC_IMPORT_FILE_OK));
     });
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
     EXPECT_EQ(checkedAtFirst, 0);
+    EXPECT_TRUE(thumbnailsShown) << "every file's thumbnail arrives in its cell";
     EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(checkedAfterClicks, 1);
+    EXPECT_EQ(grown, CSize(200, 100));
+    EXPECT_EQ(okAfter.TopLeft() - okBefore.TopLeft(), CSize(200, 100));
     ASSERT_EQ(prompts.texts.size(), 1u);
     EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_ASK_ALL));
     EXPECT_EQ(GetAcquisitionSceneInterface()->GetPhotoFolderData()->GetPaths(), std::vector<std::string> { files[1] });

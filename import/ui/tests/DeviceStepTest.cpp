@@ -80,7 +80,7 @@ TEST_F(DeviceStep, WithNoCardAndNoDeviceTheScanEndsSayingSoAndTheRefreshButtonWa
     SelectCameraWnd* chooser = step->GetChooser();
     EXPECT_EQ(chooser->GetProgress(), 26);
     EXPECT_EQ(chooser->GetProgressTotal(), 26);
-    EXPECT_TRUE(chooser->GetCells().empty());
+    EXPECT_TRUE(chooser->GetCellList().empty());
     EXPECT_TRUE(chooser->IsNothingFound());
     EXPECT_TRUE(step->GetRefreshButton()->IsEnabled());
     uitest::Pump();
@@ -100,7 +100,7 @@ TEST_F(DeviceStep, ACameraPluggedInWhileTheChooserIsOpenGetsItsCell)
     ASSERT_NE(step, nullptr);
     ASSERT_TRUE(WaitForCells(step));
     SelectCameraWnd* chooser = step->GetChooser();
-    EXPECT_TRUE(chooser->GetCells().empty());
+    EXPECT_TRUE(chooser->GetCellList().empty());
     const int scans = chooser->GetScanCount();
 
     // What udev tells of a keyboard changes nothing.
@@ -116,8 +116,8 @@ TEST_F(DeviceStep, ACameraPluggedInWhileTheChooserIsOpenGetsItsCell)
     acquire.SetString("CameraPort", ("disk:" + camera).c_str());
     lum::FeedDeviceEvent({ "add", "usb", "usb_device", { { "ID_GPHOTO2", "1" }, { "GPHOTO2_DRIVER", "PTP" } } });
     ASSERT_TRUE(PumpUntil([&] { return chooser->GetScanCount() == scans + 1 && !chooser->IsScanning(); }));
-    ASSERT_EQ(chooser->GetCells().size(), 1u);
-    EXPECT_EQ(chooser->GetCells()[0]->caption, "Directory Browse");
+    ASSERT_EQ(chooser->GetCellList().size(), 1u);
+    EXPECT_EQ(chooser->GetCellList()[0]->GetName(), "Directory Browse");
     uitest::Pump();
     EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "device-step-plugged-in").empty());
 
@@ -132,7 +132,57 @@ TEST_F(DeviceStep, ACameraPluggedInWhileTheChooserIsOpenGetsItsCell)
     chooser->SendMessage(WM_TRANSFER_FAILED, 0, 0);
     EXPECT_EQ(chooser->GetScanCount(), scans + 2);
     ASSERT_TRUE(WaitForCells(step));
-    EXPECT_TRUE(chooser->GetCells().empty());
+    EXPECT_TRUE(chooser->GetCellList().empty());
+}
+
+TEST_F(DeviceStep, ACameraCellHasTheButtonToChoosePicturesAScannerCellHasNone)
+{
+    // The scanner library's test backend with one flatbed, and the camera
+    // library's folder camera.
+    const std::string sane = dir.path() + "/sane-test";
+    ImportTempDir::Write(sane + "/dll.conf", "test\n");
+    ImportTempDir::Write(sane + "/test.conf", "number_of_devices 1\n");
+    setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+    const std::string camera = dir.path() + "/camera";
+    ImportTempDir::Write(camera + "/DCIM/100CAMERA/IMG_0001.JPG", "not looked at");
+    RegKey acquire(RegKey::UserProgram, "Acquire");
+    acquire.SetString("CameraModel", "Directory Browse");
+    acquire.SetString("CameraPort", ("disk:" + camera).c_str());
+
+    LumarcSceneAcquisition* step = OpenDeviceStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(WaitForCells(step));
+    SelectCameraWnd* chooser = step->GetChooser();
+    const SelectCameraWnd::Cell* scanner = nullptr;
+    const SelectCameraWnd::Cell* cameraCell = nullptr;
+    for (const auto& cell : chooser->GetCellList())
+        (cell->camera ? cameraCell : scanner) = cell.get();
+    ASSERT_EQ(chooser->GetCellList().size(), 2u);
+    ASSERT_NE(scanner, nullptr);
+    ASSERT_NE(cameraCell, nullptr);
+    EXPECT_EQ(scanner->GetKind(), 1);
+    EXPECT_EQ(cameraCell->GetKind(), 1);
+    EXPECT_FALSE(scanner->HasButton());
+    EXPECT_TRUE(cameraCell->HasButton());
+    uitest::Pump();
+    EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "device-step-devices").empty());
+
+    // Where a button would be, the scanner's cell takes no click.
+    ClickChooser(chooser, CRect(chooser->ButtonAreaOf(*scanner)).CenterPoint());
+    uitest::Pump();
+    EXPECT_EQ(Current<LumarcSceneAcquisition>(), step);
+    // Its picture is the pick of the scanner.
+    const int index = scanner->GetIndex();
+    ClickChooser(chooser, CRect(chooser->PictureAreaOf(*scanner)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    int type = -1;
+    int picked = -1;
+    EXPECT_TRUE(Values().GetInt32("Import Device Type", &type));
+    EXPECT_TRUE(Values().GetInt32("Import Device Index", &picked));
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(picked, index);
+    acquire.SetString("CameraModel", "");
+    acquire.SetString("CameraPort", "");
 }
 
 TEST_F(DeviceStep, EachCameraFolderOfACardIsACellWithItsOwnCounts)
@@ -149,19 +199,19 @@ TEST_F(DeviceStep, EachCameraFolderOfACardIsACellWithItsOwnCounts)
     LumarcSceneAcquisition* step = OpenDeviceStep();
     ASSERT_NE(step, nullptr);
     ASSERT_TRUE(WaitForCells(step));
-    const auto& cells = step->GetChooser()->GetCells();
+    const auto& cells = step->GetChooser()->GetCellList();
     ASSERT_EQ(cells.size(), 2u) << "the card drive itself is no device cell";
-    EXPECT_EQ(cells[0]->caption, "CARD (100MSDCF)");
+    EXPECT_EQ(cells[0]->GetName(), "CARD (100MSDCF)");
     EXPECT_EQ(cells[0]->toImport, 5);
     EXPECT_EQ(cells[0]->seen, 6) << "the text file is seen and skipped; the hidden file is not counted";
-    EXPECT_EQ(cells[0]->thumbnails.size(), 4u) << "four thumbnails at most";
-    EXPECT_EQ(cells[1]->caption, "CARD (101MSDCF)");
+    EXPECT_EQ(cells[0]->GetItemCount(), 4u) << "four thumbnails at most";
+    EXPECT_EQ(cells[1]->GetName(), "CARD (101MSDCF)");
     EXPECT_EQ(cells[1]->toImport, 2);
     EXPECT_EQ(cells[1]->seen, 2);
     PumpUntil([&] {
         for (const auto& cell : cells)
-            for (bool ready : cell->ready)
-                if (!ready)
+            for (int i = 0; i < cell->GetItemCount(); ++i)
+                if (!cell->GetItem(i)->HasThumbnail())
                     return false;
         return true;
     }, 5000);
@@ -172,8 +222,8 @@ TEST_F(DeviceStep, EachCameraFolderOfACardIsACellWithItsOwnCounts)
     Values().SetBool("Import File All Types", TRUE);
     step->SendMessage(WM_COMMAND, ID_IMPORT_REFRESH);
     ASSERT_TRUE(WaitForCells(step));
-    ASSERT_EQ(step->GetChooser()->GetCells().size(), 2u);
-    EXPECT_EQ(step->GetChooser()->GetCells()[0]->toImport, 6);
+    ASSERT_EQ(step->GetChooser()->GetCellList().size(), 2u);
+    EXPECT_EQ(step->GetChooser()->GetCellList()[0]->toImport, 6);
 }
 
 TEST_F(DeviceStep, AFolderWhoseFilesAreAllImportedCountsNoneAndAClickSaysSo)
@@ -191,10 +241,10 @@ TEST_F(DeviceStep, AFolderWhoseFilesAreAllImportedCountsNoneAndAClickSaysSo)
     ASSERT_NE(step, nullptr);
     ASSERT_TRUE(WaitForCells(step));
     SelectCameraWnd* chooser = step->GetChooser();
-    ASSERT_EQ(chooser->GetCells().size(), 1u);
-    EXPECT_EQ(chooser->GetCells()[0]->toImport, 0);
-    EXPECT_EQ(chooser->GetCells()[0]->seen, 1);
-    const CRect area(SelectCameraWnd::PictureArea(chooser->GetCells()[0]->rect));
+    ASSERT_EQ(chooser->GetCellList().size(), 1u);
+    EXPECT_EQ(chooser->GetCellList()[0]->toImport, 0);
+    EXPECT_EQ(chooser->GetCellList()[0]->seen, 1);
+    const CRect area(chooser->PictureAreaOf(*chooser->GetCellList()[0]));
     ClickChooser(chooser, area.CenterPoint());
     ASSERT_EQ(prompts.texts.size(), 1u);
     EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_NOTHING_IN_FOLDER));
@@ -212,8 +262,8 @@ TEST_F(DeviceStep, AClickOnAFolderHandsItsFilesToTheDestinationStep)
     ASSERT_NE(step, nullptr);
     ASSERT_TRUE(WaitForCells(step));
     SelectCameraWnd* chooser = step->GetChooser();
-    ASSERT_EQ(chooser->GetCells().size(), 1u);
-    ClickChooser(chooser, CRect(SelectCameraWnd::PictureArea(chooser->GetCells()[0]->rect)).CenterPoint());
+    ASSERT_EQ(chooser->GetCellList().size(), 1u);
+    ClickChooser(chooser, CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
 
     int type = -1;

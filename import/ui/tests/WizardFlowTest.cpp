@@ -95,9 +95,9 @@ TEST_F(WizardFlow, ACardImportEndsWithTheReviewsItemsAndTheCardsLog)
     auto* step0 = Current<LumarcSceneAcquisition>();
     ASSERT_NE(step0, nullptr);
     ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }));
-    ASSERT_EQ(step0->GetChooser()->GetCells().size(), 1u);
+    ASSERT_EQ(step0->GetChooser()->GetCellList().size(), 1u);
     uitest::Click(step0->GetChooser()->GetSafeHwnd(),
-                  CRect(SelectCameraWnd::PictureArea(step0->GetChooser()->GetCells()[0]->rect)).CenterPoint());
+                  CRect(step0->GetChooser()->PictureAreaOf(*step0->GetChooser()->GetCellList()[0])).CenterPoint());
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
 
     auto* step1 = Current<LumarcSceneAcquisition2>();
