@@ -17,6 +17,7 @@
 #include "app/frame/SceneTable.h"
 #include "browser/view/UIImageViewWnd.h"
 #include "browser/view/UISingleSelectWnd.h"
+#include "editor/ui/SaveChangesDlg.h"
 #include "import/ImportPrompts.h"
 #include "photodb/DbManager.h"
 #include "render/DataCacheManager.h"
@@ -24,6 +25,7 @@
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
 #include "resources/browser_ids.h"
+#include "resources/editor_ids.h"
 #include "resources/import_wizard_ids.h"
 #include "uikit/FlatPopupMenuManager.h"
 #include "uikit/FontManager.h"
@@ -48,6 +50,18 @@
 #include <filesystem>
 
 namespace {
+
+// The editor's question how to keep changes, worded for a reviewed photo.
+class ReviewSaveChangesDlg : public SaveChangesDlg {
+public:
+    using SaveChangesDlg::SaveChangesDlg;
+    BOOL OnInitDialog() override
+    {
+        SaveChangesDlg::OnInitDialog();
+        SetDlgItemText(IDC_SAVE_CHANGES_TEXT, LoadImportString(IDS_REVIEW_ASK_KEEP).c_str());
+        return TRUE;
+    }
+};
 
 using lum::adjust::ImageOperationFilter;
 using lum::adjust::ImageOperationRotate;
@@ -1047,13 +1061,16 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
     const std::string source = item->GetPath();
     std::string target = source;
     if (!save && !saveAs) {
-        // The question of the decoration editor's unsaved-changes dialog, in the message box.
-        switch (GetImportPrompts().Show(LoadImportString(IDS_REVIEW_ASK_KEEP), MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDCANCEL:
+        ReviewSaveChangesDlg question(this);
+        switch (question.DoModal()) {
+        case SaveChangesDlg::kCancel:
             return kCancelled;
-        case IDNO:
+        case SaveChangesDlg::kDontSave:
             return kNotSaved;
-        default:
+        case SaveChangesDlg::kSaveAs:
+            saveAs = TRUE;
+            break;
+        default: // into the photo
             break;
         }
     }

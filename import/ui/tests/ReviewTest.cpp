@@ -9,6 +9,7 @@
 #include "import/ui/LumarcSceneAcquisition3.h"
 #include "import/ui/ReviewSave.h"
 #include "resources/adjust_trim_ids.h"
+#include "resources/editor_ids.h"
 #include "resources/import_wizard_ids.h"
 
 #include "render/DataCacheManager.h"
@@ -41,6 +42,23 @@ protected:
         LumarcSceneAcquisition3::SetSavePathChooser(nullptr);
         WizardTest::TearDown();
     }
+    // Answers the next unsaved-changes question with a click on the button
+    // (with a screenshot of the question when `picture` names one).
+    void AnswerSaveChanges(int button, std::string picture = {})
+    {
+        shelltest::WhenReady([] { return shelltest::ShownWindow("Save Changes") != nullptr; }, [this, button, picture] {
+            HWND dialog = shelltest::ShownWindow("Save Changes");
+            ++asked;
+            char text[512] {};
+            ::GetDlgItemText(dialog, IDC_SAVE_CHANGES_TEXT, text, sizeof text);
+            question = text;
+            if (!picture.empty())
+                SavePicture(dialog, picture);
+            shelltest::QueueClickAtMiddle(::GetDlgItem(dialog, button));
+        });
+    }
+    int asked { 0 };
+    std::string question;
     // The review of `count` imported photos in "<Pictures>/Trip", with an
     // Exif orientation when one is given.
     LumarcSceneAcquisition3* Open(int count, int orientation = 0)
@@ -162,24 +180,55 @@ TEST_F(Review, LeavingAChangedPhotoAsksAndCancelKeepsIt)
     ASSERT_NE(review, nullptr);
     ASSERT_TRUE(WaitForDecode(review));
     Command(review, ID_REVIEW_ROTATE_RIGHT);
-    wiztest::ScriptedPrompts prompts({ IDCANCEL });
+    AnswerSaveChanges(IDCANCEL, "review-save-changes");
     Command(review, ID_REVIEW_NEXT);
-    ASSERT_EQ(prompts.texts.size(), 1u);
-    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_REVIEW_ASK_KEEP));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(question, LoadImportString(IDS_REVIEW_ASK_KEEP));
     EXPECT_EQ(review->GetCurrentIndex(), 0);
     EXPECT_TRUE(review->IsImageModified());
 
     // Leaving the wizard asks too, and Cancel keeps the review.
+    AnswerSaveChanges(IDCANCEL);
     Manager()->ChangeScene(scenes::kBrowse);
     EXPECT_EQ(Current<LumarcSceneAcquisition3>(), review);
-    EXPECT_EQ(prompts.texts.size(), 2u);
+    EXPECT_EQ(asked, 2);
 
     // Not saving drops the change: the file keeps its orientation.
-    prompts.texts.clear();
-    wiztest::ScriptedPrompts dropping({ IDNO });
+    AnswerSaveChanges(IDC_SAVE_CHANGES_DONT_SAVE);
     Command(review, ID_REVIEW_NEXT);
+    EXPECT_EQ(asked, 3);
     EXPECT_EQ(review->GetCurrentIndex(), 1);
     EXPECT_EQ(TExifFile(paths[0].c_str()).GetOrientation(), 0) << "the photo was left as it was";
+}
+
+TEST_F(Review, TheAnswersToSaveChangesSaveIntoThePhotoOrUnderANameTheUserChooses)
+{
+    LumarcSceneAcquisition3* review = Open(3);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+
+    // Save: the turn goes into the photo itself.
+    Command(review, ID_REVIEW_ROTATE_RIGHT);
+    AnswerSaveChanges(IDOK);
+    Command(review, ID_REVIEW_NEXT);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(review->GetCurrentIndex(), 1);
+    EXPECT_EQ(TExifFile(paths[0].c_str()).GetOrientation(), importui::TurnOrientation(1, 3));
+
+    // Save As: the turned photo goes under the chosen name, the photo stays.
+    ASSERT_TRUE(WaitForDecode(review));
+    const std::string copy = wiztest::PictureFolder() + "/turned.jpg";
+    LumarcSceneAcquisition3::SetSavePathChooser([&](CWnd*, const std::string&, std::string& path) {
+        path = copy;
+        return TRUE;
+    });
+    Command(review, ID_REVIEW_ROTATE_RIGHT);
+    AnswerSaveChanges(IDC_SAVE_CHANGES_SAVE_AS);
+    Command(review, ID_REVIEW_NEXT);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(review->GetCurrentIndex(), 2);
+    EXPECT_EQ(TExifFile(copy.c_str()).GetOrientation(), importui::TurnOrientation(1, 3));
+    EXPECT_EQ(TExifFile(paths[1].c_str()).GetOrientation(), 0) << "the photo itself is unchanged";
 }
 
 TEST_F(Review, SaveAsOfAnUnchangedPhotoCopiesItAndAsksBeforeReplacing)
