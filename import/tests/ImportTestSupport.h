@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 // The environment tests' folder, whose files are written with their folders.
@@ -33,6 +35,23 @@ public:
         TempDir::Write(file, text);
     }
 };
+
+// Points the scanner library at a configuration with the "test" backend (one
+// flatbed of colour pictures at 50 dpi), or with no backend at all. The library
+// takes the configuration folder's name once in a process, so every test of a
+// program uses one folder and changes what is in it.
+inline void ConfigureScanners(bool testBackend)
+{
+    static const std::string folder = [] {
+        const fs::path made = fs::temp_directory_path() / ("lum-sane-" + std::to_string(::getpid()));
+        fs::create_directories(made);
+        return made.string();
+    }();
+    ImportTempDir::Write(folder + "/dll.conf", testBackend ? "test\n" : "");
+    ImportTempDir::Write(folder + "/test.conf", "number_of_devices 1\nmode Color\ndepth 8\nresolution 50.0\n"
+                                                "test-picture \"Color pattern\"\n");
+    setenv("SANE_CONFIG_DIR", folder.c_str(), 1);
+}
 
 // A removable card mounted at "<dir>/card" for the test's lifetime.
 class TestCard {

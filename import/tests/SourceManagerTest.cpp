@@ -22,18 +22,6 @@
 
 namespace {
 
-// The scanner library reads its configuration from SANE_CONFIG_DIR: a folder
-// of the test's own, with the "test" backend enabled or with no backend.
-void ConfigureScanners(const ImportTempDir& dir, bool testBackend)
-{
-    std::string config = dir / (testBackend ? "sane-test" : "sane-none");
-    ImportTempDir::Write(config + "/dll.conf", testBackend ? "test\n" : "");
-    // One scanner, a flatbed, grey pictures at 50 dpi.
-    ImportTempDir::Write(config + "/test.conf", "number_of_devices 1\nmode Color\ndepth 8\nresolution 50.0\n"
-                                                "test-picture \"Color pattern\"\n");
-    setenv("SANE_CONFIG_DIR", config.c_str(), 1);
-}
-
 // The library's folder camera over a folder of JPEGs, named in the settings.
 void ConfigureCamera(const std::string& folder)
 {
@@ -85,7 +73,7 @@ protected:
 
 TEST_F(SourceManagerTest, WithNoScannerAndNoCameraTheListHoldsOnlyTheCameraDrives)
 {
-    ConfigureScanners(dir, false);
+    ConfigureScanners(false);
     ConfigureCamera("");
     card.Put("DCIM/100CANON/IMG_0001.JPG");
     SourceManager manager;
@@ -135,7 +123,7 @@ TEST_F(SourceManagerTest, TheDriveSourceListsTheChosenCardsCameraFilesAsItems)
 
 TEST_F(SourceManagerTest, TheTestScannerAppearsOnceAndScansAPageIntoTheNextPictureName)
 {
-    ConfigureScanners(dir, true);
+    ConfigureScanners(true);
     SourceManager manager;
     ASSERT_TRUE(manager.Init(owner.hwnd()));
     manager.BuildDeviceList();
@@ -176,7 +164,7 @@ TEST_F(SourceManagerTest, TheTestScannerAppearsOnceAndScansAPageIntoTheNextPictu
 
 TEST_F(SourceManagerTest, TheFolderCameraAppearsAndItsPicturesImport)
 {
-    ConfigureScanners(dir, false);
+    ConfigureScanners(false);
     std::string camera = dir / "camera";
     WriteTestJpeg(camera + "/DCIM/100TEST/IMG_0001.JPG", 10);
     WriteTestJpeg(camera + "/DCIM/100TEST/IMG_0002.JPG", 20);
@@ -227,7 +215,7 @@ public:
 
 TEST_F(SourceManagerTest, ACancelledCameraTransferStopsBetweenPictures)
 {
-    ConfigureScanners(dir, false);
+    ConfigureScanners(false);
     std::string camera = dir / "camera";
     for (int i = 1; i <= 5; ++i)
         WriteTestJpeg(camera + "/DCIM/100TEST/IMG_000" + std::to_string(i) + ".JPG", i * 10);

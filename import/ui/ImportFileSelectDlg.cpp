@@ -39,7 +39,11 @@ public:
     }
     int GetItemType() const override { return ItemType::Image; }
     // Only what LoadPreview kept: nothing to make on the worker.
-    BOOL CreateThumbnail() override { return HasThumbnail(); }
+    BOOL CreateThumbnail() override
+    {
+        SetTried(true);
+        return HasThumbnail();
+    }
     BOOL LoadThumbnailCache() override { return FALSE; }
     BOOL SaveThumbnailCache() override { return FALSE; }
 
@@ -250,7 +254,9 @@ BOOL ImportImageSelectWnd::RemoveMissingFiles(BOOL resetThumbnails)
 {
     PathUtil paths;
     for (size_t i = 0; i < m_cells.size();) {
-        if (!paths.Exists(m_paths[i].c_str())) {
+        // A camera's pictures are places on the camera, not files here.
+        const bool onCamera = dynamic_cast<CameraPictureItem*>(m_cells[i]->GetItem()) != nullptr;
+        if (!onCamera && !paths.Exists(m_paths[i].c_str())) {
             if (m_hotCell == m_cells[i])
                 m_hotCell = nullptr;
             delete m_cells[i];

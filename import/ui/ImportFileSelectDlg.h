@@ -38,6 +38,8 @@ public:
     void SelectAll();
     void SelectNone();
     BOOL GetCheckedPaths(std::vector<std::string>* out) const;
+    // Drops the cells whose file is gone (a camera's pictures are no files
+    // here and stay); with `resetThumbnails` the others make theirs anew.
     BOOL RemoveMissingFiles(BOOL resetThumbnails) override;
     int GetCheckedCount() const;
     int GetCount() const { return static_cast<int>(m_cells.size()); }

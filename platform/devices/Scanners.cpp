@@ -4,10 +4,12 @@
 
 #include <sane/saneopts.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace lum {
@@ -16,14 +18,33 @@ namespace {
 std::mutex g_library; // the library's device list and opens are not re-entrant
 bool g_started = false;
 // The configuration the library was started with, and the open sessions: a
-// changed configuration (SANE_CONFIG_DIR) restarts it while none is open.
+// changed configuration restarts it while none is open. The library reads the
+// folder's name (SANE_CONFIG_DIR) only once in a process, but its files at
+// every start, so a change of the files counts too: the name, size and time of
+// each file of the folder.
 std::string g_configuration;
 int g_sessions = 0;
 
 std::string Configuration()
 {
     const char* dir = std::getenv("SANE_CONFIG_DIR");
-    return dir ? dir : "";
+    std::string configuration = dir ? dir : "";
+    if (configuration.empty())
+        return configuration;
+    std::error_code error;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(configuration, error)) {
+        std::error_code ignored;
+        if (!entry.is_regular_file(ignored))
+            continue;
+        const auto size = entry.file_size(ignored);
+        const auto time = entry.last_write_time(ignored).time_since_epoch().count();
+        files.push_back(entry.path().filename().string() + "|" + std::to_string(size) + "|" + std::to_string(time));
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files)
+        configuration += "\n" + file;
+    return configuration;
 }
 
 class SaneSession : public ScannerSession {

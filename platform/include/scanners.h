@@ -23,7 +23,8 @@ struct ScannedPage {
 };
 
 // Starts the library once for the process; false when it cannot start. The
-// backends it asks are those of its configuration (SANE_CONFIG_DIR when set).
+// backends it asks are those of its configuration (SANE_CONFIG_DIR when set);
+// a change of that folder's files restarts it while no scanner is open.
 bool StartScannerLibrary();
 // The scanners attached to this computer (no network search).
 std::vector<ScannerDevice> ListScanners();

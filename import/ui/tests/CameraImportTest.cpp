@@ -41,8 +41,7 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
-        ImportTempDir::Write(dir / "sane-none/dll.conf", "");
-        setenv("SANE_CONFIG_DIR", (dir / "sane-none").c_str(), 1);
+        ConfigureScanners(false);
         MakeWizardWindow();
     }
     void TearDown() override

@@ -33,8 +33,7 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
-        ImportTempDir::Write(dir / "sane-none/dll.conf", "");
-        setenv("SANE_CONFIG_DIR", (dir / "sane-none").c_str(), 1);
+        ConfigureScanners(false);
         RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
         MakeWizardWindow();
     }
@@ -175,6 +174,29 @@ TEST_F(FileChooser, ACamerasPicturesComeWithItsPreviewsAndOnlyTheChosenOnesAreTr
     EXPECT_EQ(items[0]->GetHeader().biWidth, 16);
     EXPECT_EQ(items[0]->GetHeader().biHeight, 12);
     EXPECT_FALSE(items[1]->LoadThumbnail()) << "no preview: drawn blank";
+
+    // The chooser's grid: a file that vanished leaves it, a camera's pictures
+    // (places on the camera, not files here) stay.
+    {
+        const std::string gone = dir / "gone.jpg";
+        const std::string kept = dir / "kept.jpg";
+        WriteTestJpeg(gone, 10);
+        WriteTestJpeg(kept, 20);
+        ImportImageSelectWnd files(RGB(255, 255, 255), TRUE);
+        ASSERT_TRUE(files.Create(CRect(0, 0, 400, 300), Frame(), 1));
+        const std::vector<std::string> paths { gone, kept };
+        files.SetFiles(&paths, FALSE, TRUE);
+        fs::remove(gone);
+        files.RemoveMissingFiles(FALSE);
+        std::vector<std::string> left;
+        files.GetCheckedPaths(&left);
+        EXPECT_EQ(left, std::vector<std::string> { kept });
+        ImportImageSelectWnd pictures(RGB(255, 255, 255), FALSE);
+        ASSERT_TRUE(pictures.Create(CRect(0, 0, 400, 300), Frame(), 2));
+        pictures.SetSourceItems(items);
+        pictures.RemoveMissingFiles(FALSE);
+        EXPECT_EQ(pictures.GetCount(), 3);
+    }
 
     const std::string folder = wiztest::PictureFolder() + "/chosen";
     fs::create_directories(folder);

@@ -29,10 +29,9 @@ using shelltest::WhenReady;
 namespace {
 
 // No scanner (the scanner library with no backend) and no camera.
-void NoDevices(const std::string& folder)
+void NoDevices()
 {
-    ImportTempDir::Write(folder + "/sane-none/dll.conf", "");
-    setenv("SANE_CONFIG_DIR", (folder + "/sane-none").c_str(), 1);
+    ConfigureScanners(false);
     RegKey acquire(RegKey::UserProgram, "Acquire");
     acquire.SetString("CameraModel", "");
     acquire.SetString("CameraPort", "");
@@ -48,7 +47,7 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
-        NoDevices(dir.path());
+        NoDevices();
         MakeWizardWindow();
     }
     LumarcSceneAcquisition* OpenDeviceStep()
@@ -139,10 +138,7 @@ TEST_F(DeviceStep, ACameraCellHasTheButtonToChoosePicturesAScannerCellHasNone)
 {
     // The scanner library's test backend with one flatbed, and the camera
     // library's folder camera.
-    const std::string sane = dir.path() + "/sane-test";
-    ImportTempDir::Write(sane + "/dll.conf", "test\n");
-    ImportTempDir::Write(sane + "/test.conf", "number_of_devices 1\n");
-    setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+    ConfigureScanners(true);
     const std::string camera = dir.path() + "/camera";
     ImportTempDir::Write(camera + "/DCIM/100CAMERA/IMG_0001.JPG", "not looked at");
     RegKey acquire(RegKey::UserProgram, "Acquire");

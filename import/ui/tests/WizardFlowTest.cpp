@@ -78,8 +78,7 @@ TEST_F(WizardFlow, DeletingTheImportedSourcesAsksOnlyForACardImportWithDeletionO
 
 TEST_F(WizardFlow, ACardImportEndsWithTheReviewsItemsAndTheCardsLog)
 {
-    ImportTempDir::Write(dir / "sane-none/dll.conf", "");
-    setenv("SANE_CONFIG_DIR", (dir / "sane-none").c_str(), 1);
+    ConfigureScanners(false);
     RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
     TestCard card(dir.path());
     std::vector<std::string> sources;
