@@ -352,6 +352,10 @@ void LumarcSceneAcquisition3::OnDestroy()
     importui::DestroyChildWindow(m_steps);
     m_buttons.Destroy();
     StopLoader();
+    // Pictures the loader finished for a window that no longer shows them.
+    MSG message;
+    while (::PeekMessage(&message, m_hWnd, WM_IMAGE_LOADED, WM_IMAGE_LOADED, PM_REMOVE))
+        delete reinterpret_cast<Loaded*>(message.wParam);
     m_decoded.reset();
     m_preview.reset();
 }
@@ -554,9 +558,9 @@ int LumarcSceneAcquisition3::ShowImage(int index)
     m_loaderSerial = m_serial;
     m_loaderCurrent = index;
     m_history.Clear(false);
+    // The view lets go of the picture before it is freed.
+    ClearView();
     m_decoded.reset();
-    if (m_view)
-        m_view->SetSourceRect(RECT {});
 
     WrapCore* item = m_items->At(index);
     const std::string path = item->GetPath() ? item->GetPath() : "";

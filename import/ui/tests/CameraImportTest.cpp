@@ -41,7 +41,6 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
-        ConfigureScanners(false);
         MakeWizardWindow();
     }
     void TearDown() override
@@ -49,7 +48,6 @@ protected:
         RegKey acquire(RegKey::UserProgram, "Acquire");
         acquire.SetString("CameraModel", "");
         acquire.SetString("CameraPort", "");
-        unsetenv("SANE_CONFIG_DIR");
         WizardTest::TearDown();
     }
     ImportTempDir dir;

@@ -33,14 +33,12 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
-        ConfigureScanners(false);
         RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
         MakeWizardWindow();
     }
     void TearDown() override
     {
         WizardTest::TearDown();
-        unsetenv("SANE_CONFIG_DIR");
     }
     // Opens the chooser from the folder cell's link; `inDialog` runs in it.
     void ChooseFrom(const std::function<void(HWND, ImportImageSelectWnd*)>& inDialog)

@@ -28,10 +28,9 @@ using shelltest::WhenReady;
 
 namespace {
 
-// No scanner (the scanner library with no backend) and no camera.
+// No camera (and, as in every wizard test, no scanner).
 void NoDevices()
 {
-    ConfigureScanners(false);
     RegKey acquire(RegKey::UserProgram, "Acquire");
     acquire.SetString("CameraModel", "");
     acquire.SetString("CameraPort", "");
@@ -39,11 +38,6 @@ void NoDevices()
 
 class DeviceStep : public wiztest::WizardTest {
 protected:
-    void TearDown() override
-    {
-        WizardTest::TearDown();
-        unsetenv("SANE_CONFIG_DIR");
-    }
     void SetUp() override
     {
         WizardTest::SetUp();

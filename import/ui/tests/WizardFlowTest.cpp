@@ -78,7 +78,6 @@ TEST_F(WizardFlow, DeletingTheImportedSourcesAsksOnlyForACardImportWithDeletionO
 
 TEST_F(WizardFlow, ACardImportEndsWithTheReviewsItemsAndTheCardsLog)
 {
-    ConfigureScanners(false);
     RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
     TestCard card(dir.path());
     std::vector<std::string> sources;
@@ -125,7 +124,6 @@ TEST_F(WizardFlow, ACardImportEndsWithTheReviewsItemsAndTheCardsLog)
     ASSERT_TRUE(log.Load(true));
     for (const std::string& source : sources)
         EXPECT_TRUE(log.Contains(source.c_str())) << source << " is logged on the card";
-    unsetenv("SANE_CONFIG_DIR");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "WizardTestSupport.h"
 
+#include "ImportTestSupport.h"
+
 #include "app/frame/SceneTable.h"
 #include "import/ui/AcquisitionScenes.h"
 
@@ -26,6 +28,9 @@ void EnsurePictureFolder()
 void WizardTest::SetUp()
 {
     EnsurePictureFolder();
+    // Scanners only where a test asks for the test backend: never the
+    // machine's own, which its backends would probe for.
+    ConfigureScanners(false);
     ShellTest::SetUp();
     const std::string pictures = PictureFolder();
     ASSERT_FALSE(pictures.empty());
@@ -33,7 +38,11 @@ void WizardTest::SetUp()
         fs::remove_all(entry.path());
 }
 
-void WizardTest::TearDown() { ShellTest::TearDown(); }
+void WizardTest::TearDown()
+{
+    ShellTest::TearDown();
+    unsetenv("SANE_CONFIG_DIR");
+}
 
 void WizardTest::MakeWizardWindow()
 {
