@@ -1,8 +1,10 @@
-// A whole import from a camera on the real main window: the camera library's
-// folder camera with twelve photos is picked, five are ticked, the
+// Whole imports from devices on the real main window. A camera: the camera
+// library's folder camera with twelve photos is picked, five are ticked, the
 // destination is named, the pictures are transferred, the review shows the
 // five, one is turned and saved; the library holds the five with their Exif
-// dates and the turned file is turned on disk.
+// dates and the turned file is turned on disk. A scanner: the scanner
+// library's test flatbed is picked, its page is scanned into the named folder
+// and reviewed.
 #include "WizardTestSupport.h"
 
 #include "ExifPhotos.h"
@@ -42,6 +44,31 @@ protected:
     {
         WizardTest::SetUp();
         MakeWizardWindow();
+        db = DbManager::Instance();
+        if (db->GetKeywordID(LoadImportString(IDS_KEYWORD_FOLDERS).c_str(), TRUE) <= 0)
+            ASSERT_GT(db->CreateKeyword(0, LoadImportString(IDS_KEYWORD_FOLDERS).c_str()), 0);
+    }
+    // The device step's chooser once its scan has ended; null when it did not.
+    SelectCameraWnd* ScannedChooser()
+    {
+        Manager()->ChangeScene(scenes::kImportSelectDevice);
+        auto* step = Current<LumarcSceneAcquisition>();
+        if (!step || !PumpUntil([step] { return !step->GetChooser()->IsScanning(); }, 30000))
+            return nullptr;
+        return step->GetChooser();
+    }
+    // In the destination step: names a new folder and starts; the review once it shows.
+    LumarcSceneAcquisition3* StartInto(const char* folder)
+    {
+        auto* step = Current<LumarcSceneAcquisition2>();
+        ImportSelectDstWnd* destination = step ? step->GetDestinationWindow() : nullptr;
+        if (!destination)
+            return nullptr;
+        destination->GetFolderCombo()->SetCurSel(-1);
+        destination->GetFolderCombo()->SetWindowText(folder);
+        uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+        PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }, 60000);
+        return Current<LumarcSceneAcquisition3>();
     }
     void TearDown() override
     {
@@ -51,6 +78,7 @@ protected:
         WizardTest::TearDown();
     }
     ImportTempDir dir;
+    DbManager* db { nullptr };
 };
 
 TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
@@ -66,17 +94,11 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
     RegKey acquire(RegKey::UserProgram, "Acquire");
     acquire.SetString("CameraModel", "Directory Browse");
     acquire.SetString("CameraPort", ("disk:" + camera).c_str());
-    DbManager* db = DbManager::Instance();
-    if (db->GetKeywordID(LoadImportString(IDS_KEYWORD_FOLDERS).c_str(), TRUE) <= 0)
-        ASSERT_GT(db->CreateKeyword(0, LoadImportString(IDS_KEYWORD_FOLDERS).c_str()), 0);
     wiztest::ScriptedPrompts prompts;
 
-    // The device step: the camera's cell, and its link to choose pictures.
-    Manager()->ChangeScene(scenes::kImportSelectDevice);
-    auto* step0 = Current<LumarcSceneAcquisition>();
-    ASSERT_NE(step0, nullptr);
-    ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }, 30000));
-    SelectCameraWnd* chooser = step0->GetChooser();
+    // The device step: the camera's cell, and its button to choose pictures.
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
     const SelectCameraWnd::Cell* cameraCell = nullptr;
     for (const auto& cell : chooser->GetCellList())
         if (cell->camera)
@@ -109,15 +131,10 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
     EXPECT_EQ(GetAcquisitionSceneInterface()->GetPickedPictures().size(), 5u);
 
     // The destination: a new folder named by the user; the transfer runs.
-    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
-    ASSERT_NE(destination, nullptr);
-    destination->GetFolderCombo()->SetCurSel(-1);
-    destination->GetFolderCombo()->SetWindowText("Camera Day");
-    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }, 60000));
+    LumarcSceneAcquisition3* review = StartInto("Camera Day");
+    ASSERT_NE(review, nullptr);
 
     // The review shows the five; the first is turned and saved.
-    auto* review = Current<LumarcSceneAcquisition3>();
     ASSERT_EQ(review->GetItems()->Count(), 5);
     ASSERT_TRUE(PumpUntil([review] { return review->GetDecodedImage() != nullptr; }));
     review->SendMessage(WM_COMMAND, ID_REVIEW_ROTATE_LEFT, 0);
@@ -144,6 +161,32 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
     std::string uri;
     Values().GetString("Current URI", uri);
     EXPECT_EQ(uri.rfind("KEY://", 0), 0u) << uri;
+}
+
+TEST_F(CameraImport, AScannersPageIsScannedIntoTheNamedFolderAndReviewed)
+{
+    ConfigureScanners(true);
+    wiztest::ScriptedPrompts prompts;
+
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
+    const SelectCameraWnd::Cell& scanner = *chooser->GetCellList()[0];
+    EXPECT_FALSE(scanner.camera);
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(scanner)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+
+    LumarcSceneAcquisition3* review = StartInto("Scan Day");
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->GetItems()->Count(), 1) << "one page from the flatbed";
+    ASSERT_TRUE(PumpUntil([review] { return review->GetDecodedImage() != nullptr; }));
+    uitest::Pump();
+    SavePicture(Frame()->GetSafeHwnd(), "scanner-review");
+    const std::string page = review->GetItems()->At(0)->GetPath();
+    EXPECT_EQ(page, wiztest::PictureFolder() + "/Scan Day/PIC00001.jpg");
+    EXPECT_GT(db->GetPhotoID(page.c_str(), TRUE), 0) << "in the library";
+    EXPECT_GT(review->GetDecodedImage()->GetWidth(), 0);
+    EXPECT_TRUE(prompts.texts.empty()) << (prompts.texts.empty() ? "" : prompts.texts[0]);
 }
 
 } // namespace
