@@ -332,7 +332,6 @@ void SelectCameraWnd::OnMouseMove(UINT, CPoint point)
 
 void SelectCameraWnd::OnLButtonDown(UINT, CPoint point)
 {
-    m_buttonDown = true;
     m_pressed = TRUE;
     int area = 0;
     if (Cell* hit = HitTest(point, &area)) {
@@ -346,7 +345,6 @@ void SelectCameraWnd::OnLButtonUp(UINT, CPoint point)
 {
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
-    m_buttonDown = false;
     m_pressed = FALSE;
     int area = 0;
     Cell* hit = HitTest(point, &area);

@@ -114,7 +114,6 @@ private:
     bool m_nothingFound { false };
     bool m_rescanPending { false };
     bool m_picking { false };
-    bool m_buttonDown { false };
     int m_progress { 0 };
     int m_scanCount { 0 };
     int m_progressTotal { DeviceScanJob::kSteps };
