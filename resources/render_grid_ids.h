@@ -11,5 +11,5 @@
 // ---- Cells ----
 #define IDS_PRINT_COPIES 11003        // %d copies of a photo to print
 #define IDS_DEVICE_IMPORT 11212       // the button of a device in the import device chooser
-#define IDS_DEVICE_COUNTS 11214       // %d new photos of %d
-#define IDS_DEVICE_ALL_COUNT 11215    // %d photos in all
+#define IDS_DEVICE_COUNTS 11214       // %d files to import of %d
+#define IDS_DEVICE_ALL_COUNT 11215    // %d files in all
