@@ -52,6 +52,7 @@ void WatchDog::SetPath(const char* folder)
         lum::MutexLock lock(m_lock);
         m_path = folder ? folder : "";
     }
+    m_rearm.store(true);
     if (m_worker.joinable())
         ReleaseSemaphore(m_wake, 1, nullptr);
     else
@@ -62,7 +63,11 @@ void WatchDog::Enable(BOOL enabled)
 {
     if (!enabled)
         m_disables.fetch_add(1);
-    m_enabled.store(enabled != FALSE);
+    const bool wasEnabled = m_enabled.exchange(enabled != FALSE);
+    // Tell the worker, so that what changed while disabled stays untold and
+    // what changes from now on is told.
+    if (enabled && !wasEnabled && m_worker.joinable())
+        ReleaseSemaphore(m_wake, 1, nullptr);
 }
 
 std::string WatchDog::CopyPath() const
@@ -75,6 +80,7 @@ void WatchDog::WorkerMain()
 {
     while (!m_stop.load()) {
         HANDLE change = nullptr;
+        m_rearm.store(false); // before the path is read: a later SetPath sets it again
         const std::string path = CopyPath();
         if (!path.empty()) {
             change = FindFirstChangeNotification(path.c_str(), FALSE, kChangeFilter);
@@ -97,35 +103,45 @@ void WatchDog::WorkerMain()
 bool WatchDog::WatchUntilNewPath(HANDLE change)
 {
     for (;;) {
+        // What the watcher was before the wait: a change the worker sees late
+        // (a busy machine) may still have been made while it was disabled.
+        const bool enabledBefore = m_enabled.load();
+        const unsigned disablesBefore = m_disables.load();
         const HANDLE handles[2] = { m_wake, change };
         const DWORD woke = WaitForMultipleObjects(change ? 2 : 1, handles, FALSE, INFINITE);
         if (m_stop.load())
             return false;
+        if (woke == WAIT_OBJECT_0 && !m_rearm.load()) {
+            // Enabled again: what is already waiting was changed while disabled.
+            if (change && WaitForSingleObject(change, 0) == WAIT_OBJECT_0 && !Drain(change))
+                return !m_stop.load();
+            continue;
+        }
         if (woke != WAIT_OBJECT_0 + 1)
             return true; // a new path (or a failed wait): arm again
-        const bool enabledAtStart = m_enabled.load();
-        const unsigned disablesAtStart = m_disables.load();
-        bool folderGone = false;
-        do {
-            if (!FindNextChangeNotification(change)) {
-                folderGone = true;
-                break;
-            }
-            SwitchToThread();
-        } while (WaitForSingleObject(change, kDrainMilliseconds) == WAIT_OBJECT_0 && !m_stop.load());
+        const bool folderGone = !Drain(change);
         if (m_stop.load())
             return false;
-        TellChange(enabledAtStart, disablesAtStart);
+        TellChange(enabledBefore && disablesBefore == m_disables.load());
         if (folderGone)
             return true; // watched again once it is back, or for a new path
     }
 }
 
-void WatchDog::TellChange(bool enabledAtStart, unsigned disablesAtStart)
+bool WatchDog::Drain(HANDLE change)
+{
+    do {
+        if (!FindNextChangeNotification(change))
+            return false;
+        SwitchToThread();
+    } while (WaitForSingleObject(change, kDrainMilliseconds) == WAIT_OBJECT_0 && !m_stop.load());
+    return true;
+}
+
+void WatchDog::TellChange(bool enabledThroughout)
 {
     const HWND target = m_target.load();
-    if (!enabledAtStart || !m_enabled.load() || m_disables.load() != disablesAtStart || !target
-        || CopyPath().empty())
+    if (!enabledThroughout || !m_enabled.load() || !target || CopyPath().empty())
         return;
     const DWORD now = GetTickCount();
     // Unsigned, so that a wrap of the tick count does not stop the notices.

@@ -56,7 +56,11 @@ private:
     // Waits on the changes of `change` until a new path or the stop; answers
     // false when the worker is to end.
     bool WatchUntilNewPath(HANDLE change);
-    void TellChange(bool enabledAtStart, unsigned disablesAtStart);
+    // Takes the changes of a burst; answers false when the folder is gone.
+    bool Drain(HANDLE change);
+    // Tells the burst just drained, unless the watcher was disabled at any
+    // time since the worker began waiting for it.
+    void TellChange(bool enabledThroughout);
     std::string CopyPath() const EXCLUDES(m_lock);
 
     mutable lum::Mutex m_lock;
@@ -66,6 +70,9 @@ private:
     std::atomic<unsigned> m_disables { 0 };
     std::atomic<HWND> m_target { nullptr };
     std::atomic<bool> m_stop { false };
+    // Set by SetPath: the next wake arms the watch again (any other wake of
+    // m_wake is an Enable).
+    std::atomic<bool> m_rearm { false };
     HANDLE m_wake { nullptr };
     // The tick of the last notice or of the last arming; the worker's own.
     DWORD m_lastPost { 0 };

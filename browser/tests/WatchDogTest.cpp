@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -24,13 +25,6 @@ protected:
         watcher.Enable(TRUE);
         watcher.SetPath(folder.c_str());
         Sleep(100);
-    }
-    void WriteTimes(const std::string& file, int times, DWORD gap)
-    {
-        for (int i = 0; i < times; ++i) {
-            TempDir::Write(file, std::string(static_cast<size_t>(i + 1), 'x'));
-            Sleep(gap);
-        }
     }
     int Refreshes() const { return m_log.Count(WM_ITEMS_FOUND); }
 
@@ -54,16 +48,47 @@ TEST_F(WatchDogTest, AFileMadeByAnotherProgramIsToldWithinTwoSeconds)
 
 TEST_F(WatchDogTest, ABurstOfTwentyWritesGivesOneRefresh)
 {
-    WatchDog watcher;
-    Watch(watcher, m_folder.path());
-    // 10 ms apart: well inside the 200 ms drain even on a loaded machine, where
-    // 100 ms sleeps overran it and split the burst in two.
-    std::thread writer([&] { WriteTimes(m_folder / "burst.jpg", 20, 10); });
-    Settle(3000);
-    writer.join();
-    Settle(1500);
-    EXPECT_EQ(Refreshes(), 1);
-    ASSERT_FALSE(m_log.Entries().empty());
+    // A burst is writes closer together than the drain. On a busy machine the
+    // writer may be held up longer than that between two writes: that try was
+    // no burst and another is made.
+    for (int attempt = 1;; ++attempt) {
+        TempDir folder("watchdog-burst");
+        MessageLog log { WM_ITEMS_FOUND, WM_ITEMS_FOUND };
+        WatchDog watcher;
+        watcher.SetTargetWindow(log.Window());
+        watcher.Enable(TRUE);
+        watcher.SetPath(folder.path().c_str());
+        // The watcher arms on its own thread: it is armed once a change is
+        // told. The burst starts when that notice and any late one are over.
+        const DWORD armStart = GetTickCount();
+        while (log.Count(WM_ITEMS_FOUND) == 0) {
+            ASSERT_LT(GetTickCount() - armStart, 10000u) << "the watcher never armed";
+            TempDir::Write(folder / "armed.jpg", "a");
+            PumpUntil([&] { return log.Count(WM_ITEMS_FOUND) > 0; }, 300);
+        }
+        Settle(2 * WatchDog::kThrottleMilliseconds + WatchDog::kDrainMilliseconds);
+        const int before = log.Count(WM_ITEMS_FOUND);
+
+        DWORD longestGap = 0;
+        std::thread writer([&] {
+            DWORD last = GetTickCount();
+            for (int i = 0; i < 20; ++i) {
+                TempDir::Write(folder / "burst.jpg", std::string(static_cast<size_t>(i + 1), 'x'));
+                const DWORD now = GetTickCount();
+                longestGap = std::max(longestGap, now - last);
+                last = now;
+                Sleep(10);
+            }
+        });
+        Settle(3000);
+        writer.join();
+        Settle(1500);
+        if (longestGap >= WatchDog::kDrainMilliseconds / 2 && attempt < 5)
+            continue;
+        ASSERT_LT(longestGap, WatchDog::kDrainMilliseconds / 2) << "no try wrote a burst: the machine is too busy";
+        EXPECT_EQ(log.Count(WM_ITEMS_FOUND) - before, 1);
+        return;
+    }
 }
 
 TEST_F(WatchDogTest, ANoticeAfterARecentOneWaitsForTheThrottle)
@@ -97,6 +122,18 @@ TEST_F(WatchDogTest, ChangesWhileDisabledAreNotToldEvenWhenEnabledBeforeTheBurst
 
     TempDir::Write(m_folder / "later.jpg", "later");
     EXPECT_TRUE(PumpUntil([&] { return Refreshes() == 1; }, 2500)) << "enabled again, changes are told";
+}
+
+TEST_F(WatchDogTest, ADisableWithNothingChangedLosesNoLaterChange)
+{
+    WatchDog watcher;
+    Watch(watcher, m_folder.path());
+    watcher.Enable(FALSE);
+    Sleep(50);
+    watcher.Enable(TRUE);
+    Sleep(100);
+    TempDir::Write(m_folder / "later.jpg", "later");
+    EXPECT_TRUE(PumpUntil([&] { return Refreshes() == 1; }, 2500));
 }
 
 TEST_F(WatchDogTest, ANewPathIsWatchedAndTheOldOneNoLonger)
