@@ -564,6 +564,7 @@ void LumarcSceneViewer::DeleteCurrent()
     }
     m_operations.Clear(false);
     m_view.SetSourceRect(CRect());
+    m_view.SetImage(nullptr, 0, 0); // the view must not keep the picture freed here
     m_full.reset();
     m_preview.reset();
     m_current = -1;
