@@ -45,9 +45,9 @@ struct CalendarViewWnd::Request {
 namespace {
 
 constexpr UINT_PTR kTipTool = 1;
-constexpr COLORREF kBandColor = 0x808080;
+constexpr COLORREF kCalendarBandColor = 0x808080;
 
-RECT Normalised(POINT a, POINT b)
+RECT NormalisedSpan(POINT a, POINT b)
 {
     return RECT { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
 }
@@ -444,7 +444,7 @@ void CalendarViewWnd::OnPaint()
         CPoint pointer;
         GetCursorPos(&pointer);
         ScreenToClient(&pointer);
-        RECT band = Normalised(m_pressPoint, ToDocument(pointer));
+        RECT band = NormalisedSpan(m_pressPoint, ToDocument(pointer));
         const CPoint scroll = GetScrollPosition();
         OffsetRect(&band, -scroll.x, -scroll.y);
         const RECT edges[4] = { { band.left, band.top, band.right, band.top + 1 },
@@ -452,7 +452,7 @@ void CalendarViewWnd::OnPaint()
                                 { band.left, band.top, band.left + 1, band.bottom },
                                 { band.right - 1, band.top, band.right, band.bottom } };
         for (const RECT& edge : edges) {
-            dc.FillSolidRect(&edge, kBandColor);
+            dc.FillSolidRect(&edge, kCalendarBandColor);
             dc.ExcludeClipRect(&edge);
         }
     }
@@ -521,7 +521,7 @@ void CalendarViewWnd::OnMouseMove(UINT, CPoint point)
         return;
     const CPoint p = ToDocument(point);
     if (m_band) {
-        const RECT band = Normalised(m_pressPoint, p);
+        const RECT band = NormalisedSpan(m_pressPoint, p);
         CalendarElementList found;
         if (CalendarElement* current = m_current->CurrentElement(m_year))
             current->Collect(m_current, band, found);

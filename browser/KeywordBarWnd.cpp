@@ -34,9 +34,9 @@
 namespace {
 
 constexpr int kKeywordRow = 34;
-const int kStripMap[7] = { 1, 3, 4, 0, 0, 2, 0 };
+const int kKeywordStripMap[7] = { 1, 3, 4, 0, 0, 2, 0 };
 
-std::string LoadText(UINT id)
+std::string KeywordBarText(UINT id)
 {
     CString text;
     text.LoadString(id);
@@ -158,7 +158,7 @@ int KeywordBarWnd::OnCreate(LPCREATESTRUCT create)
         "/ShellTreeCategory_Imported_24x24.bmp", "/ShellTreeCategory_Imported_WithPhoto_24x24.bmp",
     };
     for (int i = 0; i < kStripCount; ++i)
-        m_strips[i] = AddImage((folder + kStrips[i]).c_str(), kStripMap);
+        m_strips[i] = AddImage((folder + kStrips[i]).c_str(), kKeywordStripMap);
     DbManager::Instance()->AddListener(m_hWnd);
     if (ApplicationStack* stack = ApplicationStack::GetInstance())
         stack->RegisterMain(m_hWnd);
@@ -301,11 +301,11 @@ KeywordBarItem* KeywordBarWnd::AddKeywordItem(KeywordBarItem* parent, KeywordNod
     auto item = std::make_unique<KeywordBarItem>(node->GetName(), node->GetID(), uri);
     bool allPhotos = false;
     bool imported = false;
-    if (!m_allPhotos && strcasecmp(node->GetName(), LoadText(IDS_KEYWORD_ALL_PHOTOS).c_str()) == 0) {
+    if (!m_allPhotos && strcasecmp(node->GetName(), KeywordBarText(IDS_KEYWORD_ALL_PHOTOS).c_str()) == 0) {
         if (!m_showAll)
             return nullptr;
         allPhotos = true;
-    } else if (!m_imported && strcasecmp(node->GetName(), LoadText(IDS_KEYWORD_FOLDERS).c_str()) == 0) {
+    } else if (!m_imported && strcasecmp(node->GetName(), KeywordBarText(IDS_KEYWORD_FOLDERS).c_str()) == 0) {
         imported = true;
     }
     auto strip = [&](int index) { return GetImage(m_strips[index]); };
@@ -567,7 +567,7 @@ void BrowserKeywordTree::FinishDrop()
 std::string BrowserKeywordTree::FindFolderKeywordName(const std::string& parentName, const std::string& name)
 {
     DbManager* library = DbManager::Instance();
-    const std::string exists = LoadText(IDS_KEYWORD_EXISTS);
+    const std::string exists = KeywordBarText(IDS_KEYWORD_EXISTS);
     std::string candidate = name;
     for (int counter = 0; counter < 10000; ++counter) {
         std::string message;
@@ -622,7 +622,7 @@ BOOL BrowserKeywordTree::DropFiles(const std::vector<std::string>& paths, POINT 
             question = FormatInserts(IDS_KEYWORD_FOLDER_ONE, folders.front().c_str(), folderName(folders.front()).c_str());
         } else {
             CString text;
-            text.Format(LoadText(IDS_KEYWORD_FOLDER_MANY).c_str(), targetName.c_str(), static_cast<int>(folders.size()));
+            text.Format(KeywordBarText(IDS_KEYWORD_FOLDER_MANY).c_str(), targetName.c_str(), static_cast<int>(folders.size()));
             question = static_cast<LPCSTR>(text);
         }
         if (AfxMessageBox(question.c_str(), MB_ICONINFORMATION | MB_OKCANCEL) == IDOK) {
@@ -735,11 +735,11 @@ void BrowserKeywordTree::OnContextMenu(CWnd*, CPoint point)
     enable(ID_NEW_KEYWORD, true);
     enable(ID_DELETE_KEYWORD, true);
     enable(ID_RENAME_KEYWORD, true);
-    if (SameName(item->GetName(), LoadText(IDS_KEYWORD_ALL_PHOTOS))) {
+    if (SameName(item->GetName(), KeywordBarText(IDS_KEYWORD_ALL_PHOTOS))) {
         enable(ID_NEW_KEYWORD, false);
         enable(ID_DELETE_KEYWORD, false);
         enable(ID_RENAME_KEYWORD, false);
-    } else if (SameName(item->GetName(), LoadText(IDS_KEYWORD_FOLDERS))) {
+    } else if (SameName(item->GetName(), KeywordBarText(IDS_KEYWORD_FOLDERS))) {
         enable(ID_DELETE_KEYWORD, false);
         enable(ID_RENAME_KEYWORD, false);
     } else if (!DbManager::IsKeywordDepthAllowed(item->GetUri().GetString())) {

@@ -58,7 +58,7 @@ namespace {
 constexpr COLORREF kPaneFrameColor = 0xAFB3B1;
 constexpr UINT kSmallButtonText = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 constexpr UINT kLargeButtonText = DT_CENTER | DT_BOTTOM | DT_SINGLELINE;
-constexpr int kMenuIconSize = 32;
+constexpr int kBrowseMenuIconSize = 32;
 constexpr const char* kCurrentUriKey = "Current URI";
 constexpr const char* kReturnFromImportKey = "Return to Browser from Acquisition";
 constexpr const char* kAutoAcquireKey = "Import Auto Acquire";
@@ -90,7 +90,7 @@ const ToolbarRow kToolbar[] = {
     { "/Mail.bmp", { 654, 13, 722, 61 }, IDS_BUTTON_MAIL, IDS_TIP_MAIL, ID_SEND_MAIL, 0, false },
 };
 
-std::string LoadText(UINT id)
+std::string BrowseText(UINT id)
 {
     CString text;
     text.LoadString(id);
@@ -100,7 +100,7 @@ std::string LoadText(UINT id)
 std::string Formatted(UINT id, const char* insert)
 {
     CString text;
-    text.Format(LoadText(id).c_str(), insert ? insert : "");
+    text.Format(BrowseText(id).c_str(), insert ? insert : "");
     return static_cast<LPCSTR>(text);
 }
 
@@ -196,12 +196,12 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
         return -1;
     SetHeaderImage("AppImage_Photo.png");
     SetHeaderTitle("ApplicationName.png", IDS_BROWSE_TITLE);
-    std::string title = LoadText(0xE000);
+    std::string title = BrowseText(0xE000);
     if (title.empty())
         title = "Lumarchive";
     if (ApplicationStack* stack = ApplicationStack::GetInstance())
         stack->Register(m_hWnd, title.c_str());
-    m_sortLabel = LoadText(IDS_SORT_DESCENDING_LABEL);
+    m_sortLabel = BrowseText(IDS_SORT_DESCENDING_LABEL);
     CreateToolbar();
     CreateShellTree();
     CreateDatePanes();
@@ -219,7 +219,7 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
     if (m_viewModeHeader)
         m_viewModeHeader->SetViewMode(m_displayMode);
     if (m_thumbnailList && m_thumbnailList->IsSortDescending())
-        m_sortLabel = LoadText(IDS_SORT_ASCENDING_LABEL);
+        m_sortLabel = BrowseText(IDS_SORT_ASCENDING_LABEL);
     CreateCategoryBar();
     CreateDeviceTree();
     CreateSplitter();
@@ -238,7 +238,7 @@ namespace {
 HFONT LabelFont(CWnd& button, UINT label, int room)
 {
     HFONT font = static_cast<HFONT>(*FontManager::Instance()->GetFont());
-    const std::string text = LoadText(label);
+    const std::string text = BrowseText(label);
     CClientDC dc(&button);
     HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), font);
     SIZE size {};
@@ -279,7 +279,7 @@ void LumarcSceneBrowse::CreateToolbar()
         button->SetText(LabelFont(*button, row.label, text.right - text.left), row.label, &text);
         button->SetToolTip(row.tip);
         if (row.menu)
-            static_cast<UIMenuButton*>(button)->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(row.menu, kMenuIconSize),
+            static_cast<UIMenuButton*>(button)->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(row.menu, kBrowseMenuIconSize),
                                                         m_hWnd);
         if (row.small)
             button->Enable(FALSE);
@@ -356,7 +356,7 @@ void LumarcSceneBrowse::CreateCategoryBar()
         { IDS_CATEGORY_DEVICES, "/Shell_Category_Peripheral_20x17.bmp", "PERIPHERAL" },
     };
     for (const auto& tab : tabs)
-        bar->AddItem(LoadText(tab.label).c_str(), tab.name, (folder + tab.icon).c_str());
+        bar->AddItem(BrowseText(tab.label).c_str(), tab.name, (folder + tab.icon).c_str());
     m_categoryBar = bar.release();
 }
 
@@ -574,7 +574,7 @@ void LumarcSceneBrowse::RestoreLocation()
     if (!isPath || !paths.IsRemovableOrCdRom(folder.c_str()) || paths.IsVolumeReady(folder.c_str())) {
         Navigate(folder.c_str(), TRUE, nullptr);
     } else {
-        MessageBox(LoadText(IDS_VOLUME_NOT_READY).c_str(), nullptr, MB_ICONINFORMATION);
+        MessageBox(BrowseText(IDS_VOLUME_NOT_READY).c_str(), nullptr, MB_ICONINFORMATION);
         ShowKeywordPane();
     }
 }
@@ -944,12 +944,12 @@ void LumarcSceneBrowse::OnSortOrder()
         return;
     // The entry names the order it leads to: the descending label while the
     // list is ascending.
-    if (strcasecmp(m_sortLabel.c_str(), LoadText(IDS_SORT_DESCENDING_LABEL).c_str()) == 0) {
+    if (strcasecmp(m_sortLabel.c_str(), BrowseText(IDS_SORT_DESCENDING_LABEL).c_str()) == 0) {
         m_thumbnailList->SetSortDescending(TRUE);
-        m_sortLabel = LoadText(IDS_SORT_ASCENDING_LABEL);
+        m_sortLabel = BrowseText(IDS_SORT_ASCENDING_LABEL);
     } else {
         m_thumbnailList->SetSortDescending(FALSE);
-        m_sortLabel = LoadText(IDS_SORT_DESCENDING_LABEL);
+        m_sortLabel = BrowseText(IDS_SORT_DESCENDING_LABEL);
     }
 }
 
@@ -1057,7 +1057,7 @@ void LumarcSceneBrowse::OnDelete()
         if (selected.Count() == 1)
             return Formatted(IDS_DELETE_LIBRARY_ONE, selected.At(0)->GetPath());
         CString text;
-        text.Format(LoadText(IDS_DELETE_LIBRARY_MANY).c_str(), selected.Count());
+        text.Format(BrowseText(IDS_DELETE_LIBRARY_MANY).c_str(), selected.Count());
         return std::string(static_cast<LPCSTR>(text));
     };
     if (type == FinderType::Calendar) {
@@ -1067,15 +1067,15 @@ void LumarcSceneBrowse::OnDelete()
         keyword = KeywordIdOfUri(finder->GetUri() ? finder->GetUri() : "");
         std::string name;
         DbManager::Instance()->GetKeywordName(keyword, name, TRUE);
-        if (strcasecmp(name.c_str(), LoadText(IDS_KEYWORD_ALL_PHOTOS).c_str()) == 0) {
+        if (strcasecmp(name.c_str(), BrowseText(IDS_KEYWORD_ALL_PHOTOS).c_str()) == 0) {
             dialog.SetForce(TRUE);
             dialog.SetText(libraryText().c_str());
         } else {
             CString text;
             if (selected.Count() == 1)
-                text.Format(LoadText(IDS_DELETE_KEYWORD_ONE).c_str(), selected.At(0)->GetPath(), name.c_str());
+                text.Format(BrowseText(IDS_DELETE_KEYWORD_ONE).c_str(), selected.At(0)->GetPath(), name.c_str());
             else
-                text.Format(LoadText(IDS_DELETE_KEYWORD_MANY).c_str(), count.c_str(), name.c_str());
+                text.Format(BrowseText(IDS_DELETE_KEYWORD_MANY).c_str(), count.c_str(), name.c_str());
             dialog.SetText(text);
         }
     }

@@ -16,7 +16,7 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string LoadText(UINT id)
+std::string LoadDialogText(UINT id)
 {
     CString text;
     text.LoadString(id);
@@ -26,7 +26,7 @@ std::string LoadText(UINT id)
 void ShowFormatted(CWnd* owner, UINT id, const std::string& insert, UINT type)
 {
     CString text;
-    text.Format(LoadText(id).c_str(), insert.c_str());
+    text.Format(LoadDialogText(id).c_str(), insert.c_str());
     owner->MessageBox(text, nullptr, type);
 }
 
@@ -43,7 +43,7 @@ bool FolderHas(const std::string& base, const std::string& candidate)
 }
 
 // Puts the focus on the edit with all of its text selected.
-void FocusAndSelectAll(CWnd* dialog, int id)
+void FocusAndSelectName(CWnd* dialog, int id)
 {
     if (CWnd* edit = dialog->GetDlgItem(id)) {
         edit->SetFocus();
@@ -159,12 +159,12 @@ std::string UINewFolderNameDlg::ProposeName(const std::string& base, const std::
 BOOL UINewFolderNameDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
-    m_name = LoadText(IDS_NEW_FOLDER_NAME);
+    m_name = LoadDialogText(IDS_NEW_FOLDER_NAME);
     if (m_uniqueDefault)
         m_name = ProposeName(m_baseFolder, m_name, FolderHas);
     SendDlgItemMessage(IDC_FOLDER_NAME, EM_LIMITTEXT, kMaxName, 0);
     SetDlgItemText(IDC_FOLDER_NAME, m_name.c_str());
-    FocusAndSelectAll(this, IDC_FOLDER_NAME);
+    FocusAndSelectName(this, IDC_FOLDER_NAME);
     OnNameChanged();
     return FALSE; // the focus is set
 }
@@ -179,7 +179,7 @@ void UINewFolderNameDlg::OnOK()
 {
     const std::string name = EditText(this, IDC_FOLDER_NAME);
     if (m_checkCharacters && PathUtil().HasInvalidFileNameChar(name.c_str())) {
-        MessageBox(LoadText(IDS_NAME_INVALID_CHARACTER).c_str(), nullptr, MB_ICONEXCLAMATION);
+        MessageBox(LoadDialogText(IDS_NAME_INVALID_CHARACTER).c_str(), nullptr, MB_ICONEXCLAMATION);
         return;
     }
     if (m_uniqueDefault && FolderHas(m_baseFolder, name)) {
@@ -209,8 +209,8 @@ BOOL UINewKeywordDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
     SendDlgItemMessage(IDC_KEYWORD_NAME, EM_LIMITTEXT, kMaxName, 0);
-    SetDlgItemText(IDC_KEYWORD_NAME, LoadText(IDS_NEW_KEYWORD_NAME).c_str());
-    FocusAndSelectAll(this, IDC_KEYWORD_NAME);
+    SetDlgItemText(IDC_KEYWORD_NAME, LoadDialogText(IDS_NEW_KEYWORD_NAME).c_str());
+    FocusAndSelectName(this, IDC_KEYWORD_NAME);
     OnNameChanged();
     return FALSE;
 }

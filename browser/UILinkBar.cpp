@@ -30,9 +30,9 @@
 namespace {
 
 constexpr COLORREF kBarColor = RGB(178, 178, 178);
-const int kIconMap[7] = { 1, 4, 0, 0, 0, 2, 3 };
+const int kLinkIconMap[7] = { 1, 4, 0, 0, 0, 2, 3 };
 
-std::string LoadText(UINT id)
+std::string LinkBarText(UINT id)
 {
     CString text;
     text.LoadString(id);
@@ -273,7 +273,7 @@ void UILinkTextItem::Paint(CDC* dc, const CRect& client)
 }
 
 UILinkFolderItem::UILinkFolderItem(const std::string& photoPath, UIImageStrip* icon)
-    : UILinkButtonItem(LoadText(IDS_LINK_FOLDER), icon), m_folder(GetDirectoryPart(photoPath.c_str()))
+    : UILinkButtonItem(LinkBarText(IDS_LINK_FOLDER), icon), m_folder(GetDirectoryPart(photoPath.c_str()))
 {
     if (!m_folder.empty() && m_folder.back() != '/')
         m_folder += '/';
@@ -302,7 +302,7 @@ BOOL UILinkCategoryItem::Activate()
 }
 
 UILinkDateItem::UILinkDateItem(UINT label, int year, int month, int day, UIImageStrip* icon)
-    : UILinkButtonItem(LoadText(label), icon), m_year(year), m_month(month), m_day(day)
+    : UILinkButtonItem(LinkBarText(label), icon), m_year(year), m_month(month), m_day(day)
 {
 }
 
@@ -462,7 +462,7 @@ int UILinkBar::OnCreate(LPCREATESTRUCT create)
     const std::string folder = shared ? shared : "";
     auto load = [&](const char* name) {
         auto strip = std::make_unique<UIImageStrip>();
-        strip->Load((folder + name).c_str(), kIconMap);
+        strip->Load((folder + name).c_str(), kLinkIconMap);
         return strip;
     };
     m_calendarIcon = load("/LinkCalenderIcon_20x17.bmp");
@@ -534,7 +534,7 @@ UILinkItem* UILinkBar::Append(std::unique_ptr<UILinkItem> item, UINT tip, const 
     if (!item->CreateItem(this, RECT { 0, UILinkItem::kHeight, 0, 2 * UILinkItem::kHeight }))
         return nullptr;
     item->SetSelectPaths(&m_paths);
-    const std::string text = tip ? LoadText(tip) : tipText;
+    const std::string text = tip ? LinkBarText(tip) : tipText;
     if (m_tooltip.m_hWnd && !text.empty())
         m_tooltip.AddTool(item.get(), text.c_str());
     m_items.push_back(std::move(item));
@@ -562,7 +562,7 @@ void UILinkBar::Rebuild(WrapCoreList* photos, int year, int month, int day, UINT
             m_paths.emplace_back(path);
     if (any && (flags & kAddCategoryLink))
         Append(std::make_unique<UILinkAddCategoryItem>(&m_paths, m_addCategoryIcon.get()), IDS_LINK_ADD_KEYWORD_TIP);
-    Append(std::make_unique<UILinkTextItem>(LoadText(IDS_LINK_LABEL), nullptr));
+    Append(std::make_unique<UILinkTextItem>(LinkBarText(IDS_LINK_LABEL), nullptr));
     m_handleIndex = static_cast<int>(m_items.size());
     int fixedWidth = 0;
     for (auto& item : m_items)

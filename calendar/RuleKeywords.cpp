@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kLabels[11][7] = {
+const char* const kKeywordLabels[11][7] = {
     { "Year", "Month", "Day", "Hour", "Minute", "Second", "MilliSecond" },
     { "Select Years", "Select Months", "Select Days", "Select Hours", "Select Minutes", "Select Seconds",
       "Select MilliSeconds" },
@@ -30,15 +30,15 @@ const char* const kLabels[11][7] = {
 
 const char* const kKindNames[11] = { "Simple", "Multiple", "Range", "Every", "Even", "Odd", "Season",
                                      "Week of Year", "Weekday", "Week Count of Month", "Week of Month" };
-const char* const kSeasons[4] = { "VernalEquinox", "SummerSolstice", "AutumnalEquinox", "WinterSolstice" };
+const char* const kKeywordSeasons[4] = { "VernalEquinox", "SummerSolstice", "AutumnalEquinox", "WinterSolstice" };
 const char* const kShortWeekdays[7] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
 const char* const kLongWeekdays[7] = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
                                        "Saturday" };
-const int kRanges[7][2] = { { 1900, 2100 }, { 1, 12 }, { 1, 31 }, { 0, 23 }, { 0, 59 }, { 0, 59 }, { 0, 999 } };
+const int kKeywordRanges[7][2] = { { 1900, 2100 }, { 1, 12 }, { 1, 31 }, { 0, 23 }, { 0, 59 }, { 0, 59 }, { 0, 999 } };
 
 bool InRange(int component, int value)
 {
-    return value >= kRanges[component][0] && value <= kRanges[component][1];
+    return value >= kKeywordRanges[component][0] && value <= kKeywordRanges[component][1];
 }
 
 
@@ -190,14 +190,14 @@ const char* ComponentKeywordLabel(int component, int kind)
 {
     if (component < 0 || component >= RC_COUNT || kind < 0 || kind > 10)
         return "";
-    return kLabels[kind][component];
+    return kKeywordLabels[kind][component];
 }
 
 const char* ComponentName(int component) { return ComponentKeywordLabel(component, DRK_SIMPLE); }
 
 const char* KindName(int kind) { return kind >= 0 && kind <= 10 ? kKindNames[kind] : ""; }
 
-const char* SeasonKeyword(int season) { return season >= 0 && season <= 3 ? kSeasons[season] : ""; }
+const char* SeasonKeyword(int season) { return season >= 0 && season <= 3 ? kKeywordSeasons[season] : ""; }
 
 const char* SeasonKeywordOfRule(const DateRule* rule) { return rule ? SeasonKeyword(rule->GetSeasonIndex()) : ""; }
 
@@ -222,7 +222,7 @@ int SeasonFromName(const char* text)
     if (!text)
         return -1;
     for (int i = 0; i < 4; ++i)
-        if (strcasecmp(text, kSeasons[i]) == 0)
+        if (strcasecmp(text, kKeywordSeasons[i]) == 0)
             return i;
     return -1;
 }

@@ -19,12 +19,12 @@ namespace lum::editor {
 namespace {
 
 constexpr uint32_t kBlobChunkTag = 0x44494D49; // "IMID"
-constexpr UINT kCopyBlock = 65536;
+constexpr UINT kMaterialCopyBlock = 65536;
 constexpr UINT kSniffBytes = 1024;
 
 std::atomic<uint64_t> g_memoryOverride { 0 };
 
-bool FileExists(const char* path) { return path && *path && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+bool MaterialFileExists(const char* path) { return path && *path && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 } // namespace
 
@@ -78,7 +78,7 @@ bool Material::SetSource(const char* path, bool temporary)
     LONGLONG offset = 0, length = 0;
     if (path && TImageGenerator::HasOffsetData(path, &realPath, &offset, &length))
         return SetFileRange(realPath, static_cast<int32_t>(offset), static_cast<int32_t>(length));
-    if (!FileExists(path))
+    if (!MaterialFileExists(path))
         return false;
     SetStoredPath(path);
     m_length = -1;
@@ -104,7 +104,7 @@ bool Material::SetFileRange(const char* path, int32_t offset, int32_t length)
 {
     // A range reaching before the file's start or of negative size would read
     // bytes the record never named.
-    if (!FileExists(path) || offset < 0 || length < 0)
+    if (!MaterialFileExists(path) || offset < 0 || length < 0)
         return false;
     SetStoredPath(path);
     m_deleteFile = false;
@@ -148,16 +148,16 @@ std::unique_ptr<CFile> Material::CopyRangeToMemory()
     CFile source;
     if (!source.Open(m_path.c_str(), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary))
         return memory;
-    std::vector<BYTE> block(kCopyBlock);
+    std::vector<BYTE> block(kMaterialCopyBlock);
     if (source.Seek(m_offset, CFile::begin) == m_offset) {
         UINT left = static_cast<UINT>(m_length);
         while (left > 0) {
-            UINT got = source.Read(block.data(), std::min(left, kCopyBlock));
+            UINT got = source.Read(block.data(), std::min(left, kMaterialCopyBlock));
             if (got == 0)
                 break;
             memory->Write(block.data(), got);
             left -= got;
-            if (got < std::min(left + got, kCopyBlock))
+            if (got < std::min(left + got, kMaterialCopyBlock))
                 break;
         }
     }

@@ -28,7 +28,7 @@ constexpr double kKappa = 0.2761423749154;
 
 RECT Centred(int32_t cx, int32_t cy, int32_t w, int32_t h) { return { cx - w / 2, cy - h / 2, cx - w / 2 + w, cy - h / 2 + h }; }
 
-int32_t Le32(const BYTE* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+int32_t FrameLe32(const BYTE* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
 
 class StampFrame : public StyledPhotoFrame {
 public:
@@ -196,7 +196,7 @@ public:
     int32_t GetType() const override
     {
         const BYTE* record = VArededorLib::Instance().GetPhotoFrameState(m_index, 0);
-        return record ? Le32(record) : 0;
+        return record ? FrameLe32(record) : 0;
     }
     void GetMargins(RECT* m) const override
     {
@@ -204,7 +204,7 @@ public:
         const BYTE* record = VArededorLib::Instance().GetPhotoFrameState(m_index, 0);
         if (!record || (GetColor() >> 24) != 0)
             return;
-        const int32_t dx = Le32(record + 20), dy = Le32(record + 24);
+        const int32_t dx = FrameLe32(record + 20), dy = FrameLe32(record + 24);
         m->left = dx < 0 ? -dx : 0, m->top = dy < 0 ? -dy : 0;
         m->right = dx > 0 ? dx : 0, m->bottom = dy > 0 ? dy : 0;
     }
@@ -215,11 +215,11 @@ public:
         const BYTE* record = VArededorLib::Instance().GetPhotoFrameState(m_index, W <= H ? 1 : 0);
         if (!record)
             return;
-        const int32_t decorations = Le32(record + 4), openings = Le32(record + 8);
-        const int32_t dx = Le32(record + 20), dy = Le32(record + 24);
-        const BYTE* counts = record + Le32(record + 28);
-        const BYTE* kinds = record + Le32(record + 32);
-        const BYTE* points = record + Le32(record + 36);
+        const int32_t decorations = FrameLe32(record + 4), openings = FrameLe32(record + 8);
+        const int32_t dx = FrameLe32(record + 20), dy = FrameLe32(record + 24);
+        const BYTE* counts = record + FrameLe32(record + 28);
+        const BYTE* kinds = record + FrameLe32(record + 32);
+        const BYTE* points = record + FrameLe32(record + 36);
         if (decorations < 0 || openings < 0 || decorations + openings > 4096)
             return;
         const LONG mx = (in.left + in.right) / 2, my = (in.top + in.bottom) / 2;
@@ -230,13 +230,13 @@ public:
         std::vector<Figure> figures;
         size_t at = 0;
         for (int32_t f = 0; f < decorations + openings; ++f) {
-            const int32_t n = Le32(counts + 4 * f);
+            const int32_t n = FrameLe32(counts + 4 * f);
             if (n < 0 || n > (1 << 20))
                 return;
-            Figure figure { Le32(kinds + 4 * f), {} };
+            Figure figure { FrameLe32(kinds + 4 * f), {} };
             for (int32_t i = 0; i < n; ++i, ++at)
-                figure.points.push_back({ LONG(mx + int64_t(Le32(points + 8 * at)) * W / 10000),
-                    LONG(my + int64_t(Le32(points + 8 * at + 4)) * H / 10000) });
+                figure.points.push_back({ LONG(mx + int64_t(FrameLe32(points + 8 * at)) * W / 10000),
+                    LONG(my + int64_t(FrameLe32(points + 8 * at + 4)) * H / 10000) });
             figures.push_back(std::move(figure));
         }
         const bool coloured = (GetColor() >> 24) == 0;

@@ -34,7 +34,7 @@ constexpr uint64_t kSmallPhotoMachine = 134217728; // 128 MiB
 constexpr LONG kFullSizeLimit = 1000;
 constexpr int kIdentityTolerance = 10;
 
-bool FileExists(const std::string& path)
+bool PhotoFileExists(const std::string& path)
 {
     return !path.empty() && GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -242,7 +242,7 @@ std::string PhotoMaterial::GetExportSource(bool compare)
         std::snprintf(suffix, sizeof suffix, ",%d,%d", GetOffset(), GetLength());
         text += suffix;
     }
-    if (!FileExists(m_photoPath))
+    if (!PhotoFileExists(m_photoPath))
         return text;
     if (compare) {
         std::unique_ptr<TImage> ours = LoadPreviewImage();
@@ -349,7 +349,7 @@ CFile* PhotoMaterial::OpenSource(int32_t mode)
             break;
         case 2: {
             std::string best = GetExportSource(true);
-            if (FileExists(best))
+            if (PhotoFileExists(best))
                 return OpenFile(best);
             if (range)
                 return Material::OpenSource(mode);

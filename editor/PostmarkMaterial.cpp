@@ -29,7 +29,7 @@ constexpr int32_t kDesignTag = GlyphTag("PPMT");
 constexpr int32_t kLineTags[3] = { GlyphTag("PPMA"), GlyphTag("PPMB"), GlyphTag("PPMC") };
 constexpr int32_t kFaceTag = GlyphTag("FF2 ");
 constexpr int32_t kFallbackFaceTag = GlyphTag("FF1 ");
-constexpr int32_t kBrushTag = GlyphTag("bPM ");
+constexpr int32_t kPostmarkBrushTag = GlyphTag("bPM ");
 constexpr char kDefaultFace[] = "ＭＳ Ｐゴシック";
 constexpr float kHalfPi = 1.57079632695f;
 constexpr float kThreeHalvesPi = 4.71238898085f;
@@ -111,7 +111,7 @@ void PostmarkMaterial::ApplyProperties(const Glyph* glyph)
             m_face = face;
         RebuildOutline();
     }
-    const int32_t index = glyph->GetInt(kBrushTag);
+    const int32_t index = glyph->GetInt(kPostmarkBrushTag);
     if (index > 0) {
         TBrush* brush = BrushTable::Instance().GetBrush(index);
         if (brush && !(m_brush && m_brush->IsEqualBrush(brush)))

@@ -11,7 +11,7 @@ namespace lum::editor {
 
 namespace {
 
-std::unique_ptr<SelectedGlyph>& TheInstance()
+std::unique_ptr<SelectedGlyph>& TheSelectedGlyph()
 {
     static std::unique_ptr<SelectedGlyph> instance;
     return instance;
@@ -28,13 +28,13 @@ DWORD PackCounts(size_t high, size_t low)
 
 SelectedGlyph& SelectedGlyph::Instance()
 {
-    auto& instance = TheInstance();
+    auto& instance = TheSelectedGlyph();
     if (!instance)
         instance.reset(new SelectedGlyph);
     return *instance;
 }
 
-void SelectedGlyph::DestroyInstance() { TheInstance().reset(); }
+void SelectedGlyph::DestroyInstance() { TheSelectedGlyph().reset(); }
 
 void SelectedGlyph::AppendSelecting(Glyph* glyph)
 {

@@ -22,9 +22,9 @@ namespace lum::editor {
 namespace {
 
 constexpr int32_t kLineWidthTag = GlyphTag("PSW ");
-constexpr int32_t kColorTag = GlyphTag("PFCL");
+constexpr int32_t kShapeColorTag = GlyphTag("PFCL");
 constexpr int32_t kFillModeTag = GlyphTag("PSBT");
-constexpr int32_t kBrushTag = GlyphTag("bSH ");
+constexpr int32_t kShapeBrushTag = GlyphTag("bSH ");
 
 using Outline = std::vector<POINT>;
 
@@ -285,9 +285,9 @@ void ShapeMaterial::ApplyProperties(const Glyph* glyph)
     if (!glyph)
         return;
     m_lineWidth = glyph->GetInt(kLineWidthTag);
-    m_lineColor = static_cast<uint32_t>(glyph->GetInt(kColorTag));
+    m_lineColor = static_cast<uint32_t>(glyph->GetInt(kShapeColorTag));
     m_fillMode = glyph->GetInt(kFillModeTag);
-    int32_t index = glyph->GetInt(kBrushTag);
+    int32_t index = glyph->GetInt(kShapeBrushTag);
     if (index <= 0)
         return;
     TBrush* brush = BrushTable::Instance().GetBrush(index);

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string MountPointOf(const char* path)
+std::string VolumeMountPointOf(const char* path)
 {
     char mount[4096];
     if (!path || *path != '/' || !GetVolumePathName(path, mount, sizeof mount))
@@ -45,7 +45,7 @@ DWORD GetVolumeId(const char* path, char* buffer)
 {
     if (!buffer)
         return 0;
-    const std::string root = MountPointOf(path);
+    const std::string root = VolumeMountPointOf(path);
     if (root.empty())
         return 0;
     DWORD serial = 0;
@@ -92,7 +92,7 @@ BOOL ReadVolumeIdFile(const char* root, char* buffer)
 
 BOOL CreateVolumeIdFile(const char* path)
 {
-    const std::string root = MountPointOf(path);
+    const std::string root = VolumeMountPointOf(path);
     if (root.empty())
         return FALSE;
     const std::string file = root + "fwvolid";

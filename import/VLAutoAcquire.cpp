@@ -20,7 +20,7 @@
 
 namespace {
 
-bool Exists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool AutoAcquireExists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool IsHidden(const WIN32_FIND_DATA& entry)
 {
@@ -93,7 +93,7 @@ std::string VLAutoAcquire::MakeTargetFolder(const std::string& base, const std::
     if (prefix.empty() || prefix.back() != '/')
         prefix += '/';
     std::string candidate = prefix + date;
-    for (int n = 1; Exists(candidate); ++n)
+    for (int n = 1; AutoAcquireExists(candidate); ++n)
         candidate = prefix + date + " (" + std::to_string(n) + ")";
     return candidate;
 }

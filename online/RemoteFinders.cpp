@@ -41,7 +41,7 @@ bool ClipboardOffersFilesOrBitmap()
     return clipboard.IsDataAvailable(CF_HDROP) || clipboard.IsDataAvailable(CF_DIB);
 }
 
-CWnd* MainWindow()
+CWnd* FinderMainWindow()
 {
     return AfxGetMainWnd();
 }
@@ -112,7 +112,7 @@ int WrapCoreFinderYrkFolder::StartToFind(HWND window, DataCacheManager* manager)
     GlimmerpostService* service = GlimmerpostService::Instance();
     GlimmerpostAlbum* album = service ? service->FindAlbumByID(m_albumId.c_str()) : nullptr;
     int count = 0;
-    CWnd* main = MainWindow();
+    CWnd* main = FinderMainWindow();
     if (album && album->RefreshPhotos(main ? main->GetSafeHwnd() : nullptr, &count) == 0) {
         const std::string folder = CacheFolder();
         std::vector<GlimmerpostPhoto*> photos;
@@ -205,7 +205,7 @@ int WrapCoreFinderYrkFolder::Drop(COleDataObject* data, DROPEFFECT, DROPEFFECT, 
     }
     GlimmerpostService* service = GlimmerpostService::Instance();
     if (GlimmerpostAlbum* album = service ? service->FindAlbumByID(m_albumId.c_str()) : nullptr) {
-        UIWrapCoreProgressDlg dialog(&uploads, album, MainWindow());
+        UIWrapCoreProgressDlg dialog(&uploads, album, FinderMainWindow());
         CString text;
         text.LoadString(IDS_ALBUM_UPLOAD_MESSAGE);
         dialog.SetMessageText(text);
@@ -317,7 +317,7 @@ int WrapCoreFinderMediaServer::Drop(COleDataObject* data, DROPEFFECT, DROPEFFECT
             *handled = 1;
         return 1;
     }
-    MediaServerUploadDlg dialog(&files, GetUri(), MainWindow());
+    MediaServerUploadDlg dialog(&files, GetUri(), FinderMainWindow());
     CString text;
     text.LoadString(IDS_MEDIA_UPLOAD_MESSAGE);
     dialog.SetDestinationText(text);

@@ -38,7 +38,7 @@ namespace {
 // The menu commands of the categories 0 to 9 (30213 + n is not category n).
 constexpr UINT kCategoryCommands[NewPenPalette::kCategoryCount] = { 30213, 30214, 30215, 30216, 30219, 30218, 30217,
     30222, 30220, 30221 };
-const char* const kCategoryPictures[NewPenPalette::kCategoryCount] = { "ToolSub_PenFavorite.bmp",
+const char* const kPenCategoryPictures[NewPenPalette::kCategoryCount] = { "ToolSub_PenFavorite.bmp",
     "ToolSub_PenSolid.bmp", "ToolSub_PenOutline.bmp", "ToolSub_PenCrayon.bmp", "ToolSub_PenPattern.bmp",
     "ToolSub_PenNeon.bmp", "ToolSub_PenTranslator.bmp", "ToolSub_Eraser.bmp", "ToolSub_PenTexture.bmp",
     "ToolSub_PenColor.bmp" };
@@ -104,7 +104,7 @@ int NewPenPalette::OnCreate(LPCREATESTRUCT)
     for (int i = 0; i < kCategoryCount; ++i) {
         auto image = std::make_unique<TImageBMP>();
         image->SetNoHandleMode(1);
-        if (LoadSkinPicture(*image, kCategoryPictures[i]))
+        if (LoadSkinPicture(*image, kPenCategoryPictures[i]))
             m_images[i] = std::move(image);
     }
     const bool favourites = HasFavourites();

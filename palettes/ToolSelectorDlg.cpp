@@ -9,11 +9,11 @@
 
 namespace {
 
-struct ButtonFace {
+struct SelectorButtonFace {
     const char* picture;
     UINT tooltip;
 };
-constexpr ButtonFace kFaces[6] = {
+constexpr SelectorButtonFace kSelectorFaces[6] = {
     { "Palette_Select.bmp", IDS_PALETTE_TOOL_SELECT },
     { "Palette_Pen.bmp", IDS_PALETTE_TOOL_PEN },
     { "Palette_Text.bmp", IDS_PALETTE_TOOL_TEXT },
@@ -61,7 +61,7 @@ BOOL ToolSelectorDlg::OnInitDialog()
     LoadBackground("Palette_Base.bmp");
     for (int i = 0; i < 6; ++i) {
         const int top = 18 + i * (kButtonSize.cy + kButtonGap);
-        AddButton(RECT { 5, top, 5 + kButtonSize.cx, top + kButtonSize.cy }, kFaces[i].picture, kFaces[i].tooltip);
+        AddButton(RECT { 5, top, 5 + kButtonSize.cx, top + kButtonSize.cy }, kSelectorFaces[i].picture, kSelectorFaces[i].tooltip);
     }
     PressToolButton(0);
     MoveWindow(&m_rect, FALSE);

@@ -167,6 +167,15 @@ BOOL ADODBAccessor::CopyResult(ADODBAccessor* finished)
     return 1;
 }
 
+BOOL ADODBAccessor::TellCallbackOnly(Recordset* recordset)
+{
+    if (m_callback)
+        m_callback->CopyResult(this);
+    if (recordset)
+        recordset->Release();
+    return recordset != nullptr;
+}
+
 BOOL ADODBAccessor::DateText(const FILETIME* time, std::string& out)
 {
     out.clear();

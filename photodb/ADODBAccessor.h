@@ -57,6 +57,9 @@ public:
     virtual BOOL OnResult(Recordset* recordset);
     virtual const char* GetName() const = 0;
     virtual BOOL CopyResult(ADODBAccessor* finished);
+    // What a record that reads no rows does with its result: tells the record
+    // waiting for it, if any, and releases the recordset (which may be none).
+    BOOL TellCallbackOnly(Recordset* recordset);
 
     LONG AddRef();
     LONG Release();

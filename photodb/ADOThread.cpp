@@ -47,7 +47,7 @@ template <class Ready> bool SpinUntil(const Ready& ready)
     }
 }
 
-bool FileExists(const std::string& path)
+bool LibraryFileExists(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -350,7 +350,7 @@ DbFrontBase::~DbFrontBase() { StopThread(); }
 
 BOOL DbFrontBase::CheckFile()
 {
-    if (!FileExists(m_path))
+    if (!LibraryFileExists(m_path))
         return CreateNew();
     return Recover() != 0;
 }
@@ -364,7 +364,7 @@ void DbFrontBase::SetPath(const std::string& path)
 
 void DbFrontBase::StartThread()
 {
-    if (!m_thread && FileExists(m_path))
+    if (!m_thread && LibraryFileExists(m_path))
         m_thread = new ADOThread(m_path);
 }
 

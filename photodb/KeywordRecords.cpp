@@ -22,15 +22,6 @@ void ReadFirst(ADODBAccessor& record, Recordset* rs, const char* column, bool ke
     }
 }
 
-BOOL CallbackOnly(ADODBAccessor& record, Recordset* rs)
-{
-    if (record.GetCallback())
-        record.GetCallback()->CopyResult(&record);
-    if (rs)
-        rs->Release();
-    return rs != nullptr;
-}
-
 } // namespace
 
 GetKeywordTableAll::GetKeywordTableAll(const ListenerList* listeners) : TableAccessor(listeners, "KeywordList") { }
@@ -95,7 +86,7 @@ GetKeywordUIOrder::GetKeywordUIOrder(const ListenerList* listeners, ADODBAccesso
 BOOL GetKeywordUIOrder::OnResult(Recordset* rs)
 {
     ReadFirst(*this, rs, "UIOrder", false);
-    return CallbackOnly(*this, rs);
+    return TellCallbackOnly(rs);
 }
 
 GetKeywordUIOrderMax::GetKeywordUIOrderMax(const ListenerList* listeners, ADODBAccessor* callback, int parentId)
@@ -119,7 +110,7 @@ void GetKeywordUIOrderMax::Format(int parentId)
 BOOL GetKeywordUIOrderMax::OnResult(Recordset* rs)
 {
     ReadFirst(*this, rs, "MaxUIOrder", true);
-    return CallbackOnly(*this, rs);
+    return TellCallbackOnly(rs);
 }
 
 BOOL GetKeywordUIOrderMax::CopyResult(ADODBAccessor* finished)

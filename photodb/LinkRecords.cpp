@@ -7,15 +7,6 @@
 
 namespace {
 
-BOOL CallbackOnly(ADODBAccessor& record, Recordset* rs)
-{
-    if (record.GetCallback())
-        record.GetCallback()->CopyResult(&record);
-    if (rs)
-        rs->Release();
-    return rs != nullptr;
-}
-
 std::vector<AdoValue> ThreeTimes(int id) { return { AdoValue::Int32(id), AdoValue::Int32(id), AdoValue::Int32(id) }; }
 
 } // namespace
@@ -38,7 +29,7 @@ BOOL GetPhotoListByKeyword::OnResult(Recordset* rs)
         } catch (const AdoError&) {
         }
     }
-    return CallbackOnly(*this, rs);
+    return TellCallbackOnly(rs);
 }
 
 GetPhotos::GetPhotos(int keywordId, ADODBAccessor* callback) : ADODBAccessor(nullptr, callback)
@@ -67,7 +58,7 @@ BOOL GetPhotos::OnResult(Recordset* rs)
         } catch (const AdoError&) {
         }
     }
-    return CallbackOnly(*this, rs);
+    return TellCallbackOnly(rs);
 }
 
 CreatePhotoKeyword::CreatePhotoKeyword(const ListenerList* listeners, int photoId, int keywordId)

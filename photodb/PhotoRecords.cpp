@@ -9,15 +9,6 @@ GetPhotoID::GetPhotoID(const ListenerList* listeners, ADODBAccessor* callback, c
 
 namespace {
 
-BOOL CallbackOnly(ADODBAccessor& record, Recordset* rs)
-{
-    if (record.GetCallback())
-        record.GetCallback()->CopyResult(&record);
-    if (rs)
-        rs->Release();
-    return rs != nullptr;
-}
-
 } // namespace
 
 GetPhotoPhotoDate::GetPhotoPhotoDate(const char* fullPath, ADODBAccessor* callback) : ADODBAccessor(nullptr, callback)
@@ -39,7 +30,7 @@ BOOL GetPhotoPhotoDate::OnResult(Recordset* rs)
         } catch (const AdoError&) {
         }
     }
-    return CallbackOnly(*this, rs);
+    return TellCallbackOnly(rs);
 }
 
 GetPhotoKeyword::GetPhotoKeyword(const char* fullPath, ADODBAccessor* callback) : ADODBAccessor(nullptr, callback)
@@ -62,7 +53,7 @@ BOOL GetPhotoKeyword::OnResult(Recordset* rs)
         } catch (const AdoError&) {
         }
     }
-    return CallbackOnly(*this, rs);
+    return TellCallbackOnly(rs);
 }
 
 GetPhotoData::GetPhotoData(const char* fullPath, ADODBAccessor* callback)

@@ -15,7 +15,7 @@ enum Entry {
     kOpen, kGetDriverInfo, kGetCommandLevel, kGetRange, kGetData, kSetData, kCreateDC, kResetDC, kDeleteDC, kGetDevMode,
     kClose,
 };
-const char* const kEntryNames[11] = { "EPDM_Open", "EPDM_GetDriverInfo", "EPDM_GetCommandLevel", "EPDM_GetRange",
+const char* const kEpsonEntryNames[11] = { "EPDM_Open", "EPDM_GetDriverInfo", "EPDM_GetCommandLevel", "EPDM_GetRange",
     "EPDM_GetData", "EPDM_SetData", "EPDM_CreateDC", "EPDM_ResetDC", "EPDM_DeleteDC", "EPDM_GetDevMode", "EPDM_Close" };
 
 using OpenFn = int (*)(const char*, const char*, int, DEVMODEA*, intptr_t*);
@@ -38,7 +38,7 @@ EpsetLibrary::EpsetLibrary(const std::string& printerName, const std::string& fo
     if (!m_module)
         return;
     for (int i = 0; i < 11; ++i)
-        m_entries[i] = reinterpret_cast<void*>(GetProcAddress(m_module, kEntryNames[i]));
+        m_entries[i] = reinterpret_cast<void*>(GetProcAddress(m_module, kEpsonEntryNames[i]));
 }
 
 EpsetLibrary::~EpsetLibrary()

@@ -49,7 +49,7 @@ uint32_t ParseColor(const std::string& text)
     return parts[0] | parts[1] << 8 | parts[2] << 16 | parts[3] << 24;
 }
 
-void CopyFace(const std::string& text, char* face)
+void CopyPropertyFace(const std::string& text, char* face)
 {
     std::strncpy(face, text.c_str(), PrintTextSettings::kFaceLength);
     face[PrintTextSettings::kFaceLength] = 0;
@@ -250,9 +250,9 @@ bool ReadTextProperty(const XmlNode& node, std::unique_ptr<TextPropertyRecord>* 
         s.noDataText = record->noDataText.c_str();
     std::string face;
     if (XmlGetElementText(node, "single_byte_face", &face))
-        CopyFace(face, s.latinFace);
+        CopyPropertyFace(face, s.latinFace);
     if (XmlGetElementText(node, "multi_byte_face", &face))
-        CopyFace(face, s.japaneseFace);
+        CopyPropertyFace(face, s.japaneseFace);
 
     const XmlNode font = Element(node, "font_setting");
     ReadNumber(font, "size", &s.fontSize);

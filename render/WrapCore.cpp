@@ -17,7 +17,7 @@
 
 namespace {
 
-bool IsZero(const FILETIME& time) { return time.dwLowDateTime == 0 && time.dwHighDateTime == 0; }
+bool IsZeroTime(const FILETIME& time) { return time.dwLowDateTime == 0 && time.dwHighDateTime == 0; }
 
 LONG Width(const RECT& rect) { return rect.right - rect.left; }
 LONG Height(const RECT& rect) { return rect.bottom - rect.top; }
@@ -354,7 +354,7 @@ BOOL WrapCore::LoadThumbnailCache()
     m_tried.store(true);
     lum::MutexLock guard(m_lock);
     m_thumbnail = std::move(picture);
-    if (!IsZero(content.photoDate)) {
+    if (!IsZeroTime(content.photoDate)) {
         m_photoDate = content.photoDate;
         m_dateText = std::move(content.dateText);
     }
@@ -368,7 +368,7 @@ BOOL WrapCore::SaveThumbnailCache()
     if (!m_diskCache || !path || !thumbnail || !m_manager || m_manager->GetDiskCache().HasValidCache(path))
         return FALSE;
     FILETIME date = GetStoredPhotoDate();
-    if (IsZero(date))
+    if (IsZeroTime(date))
         date = GetPhotoDate();
     return ThumbnailCacheFile::Save(m_manager->GetDiskCache(), path, *thumbnail, date);
 }
@@ -406,9 +406,9 @@ FILETIME WrapCore::GetPhotoDate() { return GetStoredPhotoDate(); }
 void WrapCore::BuildDateText()
 {
     FILETIME date = GetStoredPhotoDate();
-    if (IsZero(date))
+    if (IsZeroTime(date))
         date = GetPhotoDate();
-    if (!IsZero(date))
+    if (!IsZeroTime(date))
         SetDateText(MakePhotoDateText(date));
 }
 

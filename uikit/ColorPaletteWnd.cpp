@@ -85,7 +85,7 @@ void FrameRect(HDC dc, const RECT& rect, COLORREF color)
     ::DeleteObject(brush);
 }
 
-void Fill(HDC dc, const RECT& rect, COLORREF color)
+void FillColour(HDC dc, const RECT& rect, COLORREF color)
 {
     HBRUSH brush = ::CreateSolidBrush(color);
     ::FillRect(dc, &rect, brush);
@@ -495,7 +495,7 @@ void ColorPaletteWnd::DrawCornerMarks(HDC dc, const RECT& frame) const
         Rect(r - 3, b, r + 1, b + 1), Rect(r, b - 3, r + 1, b + 1), // bottom right
     };
     for (const RECT& mark : marks)
-        Fill(dc, mark, RGB(255, 255, 255));
+        FillColour(dc, mark, RGB(255, 255, 255));
 }
 
 void ColorPaletteWnd::OnPaint()
@@ -505,7 +505,7 @@ void ColorPaletteWnd::OnPaint()
     HDC dc = mem.GetSafeHdc();
     CRect client;
     GetClientRect(&client);
-    Fill(dc, client, m_background);
+    FillColour(dc, client, m_background);
 
     // The labels, right-aligned beside the combo box and the recent row.
     CFont* font = FontManager::Instance()->GetFont();
@@ -526,9 +526,9 @@ void ColorPaletteWnd::OnPaint()
     ::SelectObject(dc, oldFont);
 
     for (const Cell& cell : m_swatches)
-        Fill(dc, cell.rect, cell.color);
+        FillColour(dc, cell.rect, cell.color);
     for (const Cell& cell : m_recentCells)
-        Fill(dc, cell.rect, cell.color);
+        FillColour(dc, cell.rect, cell.color);
 
     const COLORREF black = RGB(0, 0, 0);
     FrameRect(dc, m_compact ? Rect(52, 1, 229, 34) : Rect(52, 1, 229, 46), black);

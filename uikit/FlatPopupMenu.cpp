@@ -134,7 +134,7 @@ void Gradient(HDC dc, RECT r, COLORREF from, COLORREF to, bool vertical)
     GradientFill(dc, v, 2, &mesh, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H);
 }
 
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color)
+void FillMenu(HDC dc, int left, int top, int right, int bottom, COLORREF color)
 {
     RECT r { left, top, right, bottom };
     HBRUSH brush = CreateSolidBrush(color);
@@ -430,8 +430,8 @@ BOOL FlatPopupMenu::SetItemIcon(UINT idOrPos, HICON icon, BOOL byPosition)
     if (s <= 0 || !strip.Create(s, 3 * s, DUZO_PF_24BIT))
         return FALSE;
     if (HDC dc = strip.GetDC()) {
-        Fill(dc, 0, 0, s, s, m_colors.iconBand);
-        Fill(dc, 0, s, s, 3 * s, m_colors.highlight);
+        FillMenu(dc, 0, 0, s, s, m_colors.iconBand);
+        FillMenu(dc, 0, s, s, 3 * s, m_colors.highlight);
         for (int i = 0; i < 3; ++i)
             DrawIconEx(dc, 0, i * s, icon, s, s, 0, nullptr, DI_NORMAL);
         strip.ReleaseDC();
@@ -556,7 +556,7 @@ void FlatPopupMenu::PaintPicture(TImage& picture, bool highlighted)
     HDC dc = picture.GetDC();
     if (!dc)
         return;
-    Fill(dc, 0, 0, W, H, m_colors.background);
+    FillMenu(dc, 0, 0, W, H, m_colors.background);
     SetBkMode(dc, TRANSPARENT);
     Gradient(dc, { 0, 0, m_iconWidth + 5, H }, m_colors.iconBand, m_colors.background, false);
 
@@ -570,7 +570,7 @@ void FlatPopupMenu::PaintPicture(TImage& picture, bool highlighted)
         }
         if (highlighted) {
             Gradient(dc, { 2, y, W - 2, y + 4 }, m_colors.background, m_colors.highlight, true);
-            Fill(dc, 2, y + 4, W - 2, y + h - 4, m_colors.highlight);
+            FillMenu(dc, 2, y + 4, W - 2, y + h - 4, m_colors.highlight);
             Gradient(dc, { 2, y + h - 4, W - 2, y + h }, m_colors.highlight, RGB(0, 0, 0), true);
         }
         const bool grayed = (item.flags & kGrayed) != 0;
@@ -620,10 +620,10 @@ void FlatPopupMenu::PaintPicture(TImage& picture, bool highlighted)
         }
     }
 
-    Fill(dc, 0, 0, 2, H, m_colors.frame);
-    Fill(dc, W - 3, 0, W, H, m_colors.frame);
-    Fill(dc, 0, 0, W, 2, m_colors.frame);
-    Fill(dc, 0, H - 3, W, H, m_colors.frame);
+    FillMenu(dc, 0, 0, 2, H, m_colors.frame);
+    FillMenu(dc, W - 3, 0, W, H, m_colors.frame);
+    FillMenu(dc, 0, 0, W, 2, m_colors.frame);
+    FillMenu(dc, 0, H - 3, W, H, m_colors.frame);
     picture.ReleaseDC();
 
     const TImage& corner = Corner(m_colors.frame);

@@ -32,7 +32,7 @@ auto Find(List& list, const TreeWndItem* item)
     return std::find_if(list.begin(), list.end(), [item](const auto& entry) { return entry.get() == item; });
 }
 
-void FillAndExclude(CDC* dc, const RECT& rect, COLORREF color)
+void FillItemAndExclude(CDC* dc, const RECT& rect, COLORREF color)
 {
     dc->FillSolidRect(&rect, color);
     dc->ExcludeClipRect(&rect);
@@ -163,15 +163,15 @@ void TreeWndItem::DrawItem(CDC* dc, const POINT* offset, const BITMAPINFO* state
             CopyDib(dc, x, row.top, glyph.header, glyph.bits);
             dc->ExcludeClipRect(x, row.top, x + glyph.header.biWidth, row.top + height);
         }
-        FillAndExclude(dc, column, kExpanderColor);
+        FillItemAndExclude(dc, column, kExpanderColor);
     }
 
     // A 1-pixel ring, then a 2-pixel shadow to the right and below.
     RECT frame { row.left - 1, row.top - 1, row.right + 1, row.bottom + 1 };
-    FillAndExclude(dc, frame, kFrameColor);
+    FillItemAndExclude(dc, frame, kFrameColor);
     for (int step = 0; step < 2; ++step) {
         ::OffsetRect(&frame, 1, 1);
-        FillAndExclude(dc, frame, kFrameColor);
+        FillItemAndExclude(dc, frame, kFrameColor);
     }
 }
 

@@ -50,7 +50,7 @@ constexpr COLORREF kShadow[4] = { RGB(83, 83, 102), RGB(83, 83, 102), RGB(0, 0, 
 
 // Fills the rectangle and takes it out of the clip region, so that the next
 // fill only covers the ring around it.
-void FillAndExclude(HDC dc, int l, int t, int r, int b, COLORREF color)
+void FillBitmapAndExclude(HDC dc, int l, int t, int r, int b, COLORREF color)
 {
     RECT rect { l, t, r, b };
     HBRUSH brush = ::CreateSolidBrush(color);
@@ -71,20 +71,20 @@ void DrawFallbackFace(HDC dc, const RECT& client, int painted, bool disabled)
     const int l = client.left, t = client.top, r = client.right, b = client.bottom;
     const int saved = ::SaveDC(dc);
     if (face == 2) {
-        FillAndExclude(dc, l + 4, t + 4, r - 2, b - 2, kFace[face]);
-        FillAndExclude(dc, l + 3, t + 3, r - 1, b - 1, kInner[face]);
-        FillAndExclude(dc, l + 2, t + 2, r, b, kOuter[face]);
+        FillBitmapAndExclude(dc, l + 4, t + 4, r - 2, b - 2, kFace[face]);
+        FillBitmapAndExclude(dc, l + 3, t + 3, r - 1, b - 1, kInner[face]);
+        FillBitmapAndExclude(dc, l + 2, t + 2, r, b, kOuter[face]);
     } else if (face == 3) {
-        FillAndExclude(dc, l + 3, t + 3, r - 3, b - 3, kFace[face]);
-        FillAndExclude(dc, l + 2, t + 2, r - 2, b - 2, kInner[face]);
-        FillAndExclude(dc, l + 1, t + 1, r - 1, b - 1, kOuter[face]);
-        FillAndExclude(dc, l + 2, t + 2, r, b, kShadow[face]);
+        FillBitmapAndExclude(dc, l + 3, t + 3, r - 3, b - 3, kFace[face]);
+        FillBitmapAndExclude(dc, l + 2, t + 2, r - 2, b - 2, kInner[face]);
+        FillBitmapAndExclude(dc, l + 1, t + 1, r - 1, b - 1, kOuter[face]);
+        FillBitmapAndExclude(dc, l + 2, t + 2, r, b, kShadow[face]);
     } else {
-        FillAndExclude(dc, l + 2, t + 2, r - 4, b - 4, kFace[face]);
-        FillAndExclude(dc, l + 1, t + 1, r - 3, b - 3, kInner[face]);
-        FillAndExclude(dc, l, t, r - 2, b - 2, kOuter[face]);
-        FillAndExclude(dc, l + 1, t + 1, r - 1, b - 1, kShadow[face]);
-        FillAndExclude(dc, l + 2, t + 2, r, b, kShadow[face]);
+        FillBitmapAndExclude(dc, l + 2, t + 2, r - 4, b - 4, kFace[face]);
+        FillBitmapAndExclude(dc, l + 1, t + 1, r - 3, b - 3, kInner[face]);
+        FillBitmapAndExclude(dc, l, t, r - 2, b - 2, kOuter[face]);
+        FillBitmapAndExclude(dc, l + 1, t + 1, r - 1, b - 1, kShadow[face]);
+        FillBitmapAndExclude(dc, l + 2, t + 2, r, b, kShadow[face]);
     }
     HBRUSH brush = ::CreateSolidBrush(DialogBackgroundColor);
     ::FillRect(dc, &client, brush);

@@ -20,7 +20,7 @@ constexpr TickPixel kTick[] = {
 
 constexpr int kBoxSize = 13;
 
-void Line(CDC& dc, COLORREF color, std::initializer_list<POINT> points)
+void CheckLine(CDC& dc, COLORREF color, std::initializer_list<POINT> points)
 {
     CPen pen(PS_SOLID, 1, color);
     CPen* old = dc.SelectObject(&pen);
@@ -161,7 +161,7 @@ void UICheckBoxWnd::DrawBox(CDC& dc, int state)
 {
     const int last = kBoxSize - 1;
     if (state != kDisabled) {
-        Line(dc, RGB(54, 54, 54), { { 0, 0 }, { last, 0 }, { last, last }, { 0, last }, { 0, 0 } });
+        CheckLine(dc, RGB(54, 54, 54), { { 0, 0 }, { last, 0 }, { last, last }, { 0, last }, { 0, 0 } });
         dc.FillSolidRect(1, 1, kBoxSize - 2, kBoxSize - 2, RGB(255, 255, 255));
         if (m_checked) {
             for (const TickPixel& p : kTick)
@@ -170,8 +170,8 @@ void UICheckBoxWnd::DrawBox(CDC& dc, int state)
     } else {
         dc.FillSolidRect(1, 1, kBoxSize - 2, kBoxSize - 2, RGB(240, 240, 240));
         // Polyline leaves out its last pixel, so each run goes one further.
-        Line(dc, RGB(228, 228, 228), { { 0, last - 1 }, { 0, 0 }, { last + 1, 0 } });
-        Line(dc, RGB(177, 177, 177), { { last, 1 }, { last, last }, { -1, last } });
+        CheckLine(dc, RGB(228, 228, 228), { { 0, last - 1 }, { 0, 0 }, { last + 1, 0 } });
+        CheckLine(dc, RGB(177, 177, 177), { { last, 1 }, { last, last }, { -1, last } });
     }
     dc.ExcludeClipRect(0, 0, kBoxSize, kBoxSize);
 }

@@ -54,7 +54,7 @@ const Cursors& SharedCursors()
     return cursors;
 }
 
-void FillAndExclude(CDC& dc, const CRect& rect, COLORREF color)
+void FillFlatAndExclude(CDC& dc, const CRect& rect, COLORREF color)
 {
     dc.FillSolidRect(&rect, color);
     dc.ExcludeClipRect(&rect);
@@ -67,7 +67,7 @@ CRect Moved(const CRect& rect, int by)
     return moved;
 }
 
-CRect Grown(const CRect& rect, int by)
+CRect GrownButton(const CRect& rect, int by)
 {
     CRect grown = rect;
     grown.InflateRect(by, by);
@@ -118,13 +118,13 @@ void UIFlatButton::DrawItem(LPDRAWITEMSTRUCT item)
     else
         face = CRect(r.left + 2, r.top + 2, r.right - 4, r.bottom - 4);
     dc.ExcludeClipRect(&face);
-    FillAndExclude(dc, Grown(face, 1), colors.innerRing);
-    const CRect outer = Grown(face, 2);
-    FillAndExclude(dc, outer, colors.outerRing);
+    FillFlatAndExclude(dc, GrownButton(face, 1), colors.innerRing);
+    const CRect outer = GrownButton(face, 2);
+    FillFlatAndExclude(dc, outer, colors.outerRing);
     if (!pressed)
-        FillAndExclude(dc, Moved(outer, 1), disabled ? kDisabledFirstShadow : kFirstShadow);
+        FillFlatAndExclude(dc, Moved(outer, 1), disabled ? kDisabledFirstShadow : kFirstShadow);
     if (!pressed && !disabled)
-        FillAndExclude(dc, Moved(outer, 2), kSecondShadow);
+        FillFlatAndExclude(dc, Moved(outer, 2), kSecondShadow);
     dc.FillSolidRect(&r, DialogBackgroundColor);
     dc.RestoreDC(saved);
 

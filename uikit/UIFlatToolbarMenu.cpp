@@ -21,7 +21,7 @@ constexpr WPARAM kAnimate = 0x01;
 constexpr WPARAM kSelectFirst = 0x02;
 
 // The upper-cased character after the "&" of a title ("&&" is a plain ampersand); 0 when none.
-char MnemonicOf(const CString& text)
+char ToolbarMnemonicOf(const CString& text)
 {
     const char* s = text.GetString();
     for (; s[0] && s[1]; ++s) {
@@ -347,7 +347,7 @@ BOOL UIFlatToolbarMenu::HandleKey(UINT key, BOOL setFocus)
             continue;
         CString text;
         child->GetWindowText(text);
-        if (MnemonicOf(text) == wanted) {
+        if (ToolbarMnemonicOf(text) == wanted) {
             n = i;
             open = TRUE;
             break;

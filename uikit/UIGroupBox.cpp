@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr COLORREF kFrameColor = RGB(177, 179, 175);
+constexpr COLORREF kGroupFrameColor = RGB(177, 179, 175);
 constexpr COLORREF kCaptionBandColor = RGB(252, 253, 255);
 
 } // namespace
@@ -47,7 +47,7 @@ void UIGroupBox::OnPaint()
     GetClientRect(&client);
     FillInterior(dc, client);
 
-    CPen pen(PS_SOLID, 1, kFrameColor);
+    CPen pen(PS_SOLID, 1, kGroupFrameColor);
     CPen* oldPen = dc.SelectObject(&pen);
     CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
 

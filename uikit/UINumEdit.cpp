@@ -13,7 +13,7 @@ bool IsDigit(UINT ch) { return ch >= '0' && ch <= '9'; }
 bool IsPrinting(UINT ch) { return ch >= 0x20 && ch != 0x7F; }
 
 // Position of `ch` in the text, or -1.
-int Find(const std::string& text, char ch)
+int FindNumEdit(const std::string& text, char ch)
 {
     size_t at = text.find(ch);
     return at == std::string::npos ? -1 : static_cast<int>(at);
@@ -89,8 +89,8 @@ BOOL UINumEdit::AcceptsChar(const std::string& text, int start, int end, UINT ch
 {
     const int length = static_cast<int>(text.size());
     const bool tooLong = m_maxLength > 0 && length - (end - start) + 1 > m_maxLength;
-    const int minus = Find(text, '-');
-    const int point = Find(text, '.');
+    const int minus = FindNumEdit(text, '-');
+    const int point = FindNumEdit(text, '.');
     if (IsDigit(ch)) {
         if (tooLong || minus >= end)
             return FALSE;

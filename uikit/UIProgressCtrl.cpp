@@ -9,8 +9,8 @@
 namespace {
 
 constexpr COLORREF kLight = RGB(223, 223, 221);
-constexpr COLORREF kFace = RGB(153, 153, 187);
-constexpr COLORREF kShadow = RGB(110, 110, 189);
+constexpr COLORREF kProgressFace = RGB(153, 153, 187);
+constexpr COLORREF kProgressShadow = RGB(110, 110, 189);
 
 } // namespace
 
@@ -51,10 +51,10 @@ void UIProgressCtrl::Paint(CDC* dc, int w, int h)
         dc->FillSolidRect(x, 2, 6, 1, kLight);
         dc->FillSolidRect(x, 3, 5, 1, kLight);
         dc->FillSolidRect(x, 4, 1, h - 6, kLight);
-        dc->FillSolidRect(x + 1, 3, 4, h - 8, kFace);
-        dc->FillSolidRect(x + 6, 3, 1, h - 5, kShadow);
-        dc->FillSolidRect(x + 1, h - 4, 5, 1, kShadow);
-        dc->FillSolidRect(x, h - 3, 6, 1, kShadow);
+        dc->FillSolidRect(x + 1, 3, 4, h - 8, kProgressFace);
+        dc->FillSolidRect(x + 6, 3, 1, h - 5, kProgressShadow);
+        dc->FillSolidRect(x + 1, h - 4, 5, 1, kProgressShadow);
+        dc->FillSolidRect(x, h - 3, 6, 1, kProgressShadow);
     }
 }
 

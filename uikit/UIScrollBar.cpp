@@ -10,7 +10,7 @@
 namespace {
 
 // Smallest length of a proportional thumb, so that it can still be grabbed.
-constexpr int kMinThumbLength = 11;
+constexpr int kBarMinThumbLength = 11;
 // How far the pointer may leave the track before a dragged thumb snaps back.
 constexpr int kDragSlack = 40;
 // Thumb positions from here on do not fit the message's 16-bit word.
@@ -214,7 +214,7 @@ CRect UIScrollBar::GetThumbRect() const
     } else {
         const long long divisor = std::max<long long>(1, static_cast<long long>(m_maximum) - m_minimum + m_page);
         length = static_cast<int>(static_cast<long long>(m_page) * trackLength / divisor);
-        length = std::max(length, kMinThumbLength);
+        length = std::max(length, kBarMinThumbLength);
     }
     const int freeLength = trackLength - length;
     const long long range = static_cast<long long>(m_maximum) - m_minimum;

@@ -34,7 +34,7 @@ constexpr int kMenuIconSize = 16;
 const RECT kRootRow { 0, 0, 185, 26 };
 const RECT kSeparatorRow { 0, 0, 185, 1 };
 
-std::string Text(UINT id)
+std::string TreeText(UINT id)
 {
     CString text;
     text.LoadString(id);
@@ -133,7 +133,7 @@ int UITreeCtrlDirPeriBrowseFiles::Init(int)
         return set;
     };
     if (GlimmerpostService::IsInstalled()) {
-        UITreeItem* root = InsertPlainItem(*this, Text(IDS_TREE_ONLINE_ROOT).c_str(), nullptr, kTreeOnlineRoot,
+        UITreeItem* root = InsertPlainItem(*this, TreeText(IDS_TREE_ONLINE_ROOT).c_str(), nullptr, kTreeOnlineRoot,
                                            rootSet(m_onlineRootSet, "PhotoCategoryGP.bmp"), kRootRow, TVI_ROOT,
                                            last ? UITreeItemRef(last) : UITreeItemRef(TVI_FIRST));
         if (root) {
@@ -147,7 +147,7 @@ int UITreeCtrlDirPeriBrowseFiles::Init(int)
     m_mediaSupport = AppEnv::Instance()->IsSupportZenoMedia();
     if (!m_mediaSupport)
         return 0;
-    InsertPlainItem(*this, Text(IDS_TREE_NETWORK_ROOT).c_str(), nullptr, kTreeNetworkRoot,
+    InsertPlainItem(*this, TreeText(IDS_TREE_NETWORK_ROOT).c_str(), nullptr, kTreeNetworkRoot,
                     rootSet(m_networkRootSet, "PhotoCategoryNetwork.bmp"), kRootRow, TVI_ROOT,
                     last ? UITreeItemRef(last) : UITreeItemRef(TVI_FIRST));
     GlobalValues* values = Values();
@@ -317,7 +317,7 @@ void UITreeCtrlDirPeriBrowseFiles::OnTimer(UINT_PTR id)
         KillTimer(kSearchTimer);
         m_timer = 0;
         if (!AnyMediaServer())
-            AfxMessageBox(Text(IDS_MEDIA_NO_SERVER).c_str(), MB_OK);
+            AfxMessageBox(TreeText(IDS_MEDIA_NO_SERVER).c_str(), MB_OK);
     }
     UITreeCtrl::OnTimer(id);
 }
@@ -380,7 +380,7 @@ BOOL UITreeCtrlDirPeriBrowseFiles::LoginToGlimmerpost(UITreeItem* root)
         if (GetChildItem(root))
             return FALSE;
     } else {
-        if (AfxMessageBox(Text(IDS_ONLINE_OFFER_LOGIN).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (AfxMessageBox(TreeText(IDS_ONLINE_OFFER_LOGIN).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return FALSE;
         if (service->LoginWithStoredAccount(m_hWnd, &count, 0) != 0)
             return FALSE;
@@ -437,7 +437,7 @@ BOOL UITreeCtrlDirPeriBrowseFiles::DeleteAlbum(UITreeItem* album)
     if (!album)
         return FALSE;
     CString question;
-    question.Format(Text(IDS_ALBUM_DELETE_ASK).c_str(), album->GetText() ? album->GetText() : "");
+    question.Format(TreeText(IDS_ALBUM_DELETE_ASK).c_str(), album->GetText() ? album->GetText() : "");
     if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return FALSE;
     const std::string uri = album->GetURI() ? album->GetURI() : "";
@@ -594,7 +594,7 @@ void UITreeCtrlDirPeriBrowseFiles::CreateContainer(UITreeItem* item)
             return;
         }
         if (!retry) {
-            AfxMessageBox(Text(IDS_MEDIA_FOLDER_NOT_CREATED).c_str(), MB_OK);
+            AfxMessageBox(TreeText(IDS_MEDIA_FOLDER_NOT_CREATED).c_str(), MB_OK);
             return;
         }
         UINameEntryDlg entry(node, this);
@@ -611,13 +611,13 @@ void UITreeCtrlDirPeriBrowseFiles::DeleteContainer(UITreeItem* item)
     if (!node)
         return;
     if (!node->IsWritable()) {
-        AfxMessageBox(Text(IDS_MEDIA_FOLDER_READ_ONLY).c_str(), MB_OK);
+        AfxMessageBox(TreeText(IDS_MEDIA_FOLDER_READ_ONLY).c_str(), MB_OK);
         return;
     }
-    if (AfxMessageBox(Text(IDS_MEDIA_FOLDER_DELETE_ASK).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (AfxMessageBox(TreeText(IDS_MEDIA_FOLDER_DELETE_ASK).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     if (node->HasChildren()) {
-        AfxMessageBox(Text(IDS_MEDIA_FOLDER_HAS_CHILDREN).c_str(), MB_OK);
+        AfxMessageBox(TreeText(IDS_MEDIA_FOLDER_HAS_CHILDREN).c_str(), MB_OK);
         return;
     }
     MediaContainerNode* parent = NodeOfItem(GetParentItem(item));
@@ -632,7 +632,7 @@ void UITreeCtrlDirPeriBrowseFiles::DeleteContainer(UITreeItem* item)
             return;
         }
         if (!retry) {
-            AfxMessageBox(Text(IDS_MEDIA_SERVER_GONE).c_str(), MB_OK);
+            AfxMessageBox(TreeText(IDS_MEDIA_SERVER_GONE).c_str(), MB_OK);
             return;
         }
         UINameEntryDlg entry(node, this);
@@ -717,12 +717,12 @@ void UITreeCtrlDirPeriBrowseFiles::UploadDroppedFiles(const char* uri, const std
         return;
     for (const std::string& path : paths) {
         if (!IsUploadablePhoto(path)) {
-            AfxMessageBox(Text(IDS_MEDIA_DROP_MIXED).c_str(), MB_OK);
+            AfxMessageBox(TreeText(IDS_MEDIA_DROP_MIXED).c_str(), MB_OK);
             return;
         }
     }
     MediaServerUploadDlg upload(&paths, uri, AfxGetMainWnd());
-    upload.SetDestinationText(Text(IDS_MEDIA_UPLOAD_MESSAGE).c_str());
+    upload.SetDestinationText(TreeText(IDS_MEDIA_UPLOAD_MESSAGE).c_str());
     upload.SetRelistAfterUpload(FALSE);
     upload.DoModal();
 }

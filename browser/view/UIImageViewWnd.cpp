@@ -28,7 +28,7 @@ constexpr UINT kScrollTimerA = 100; // the scrolling base's auto-scroll timers
 constexpr UINT kScrollTimerB = 200;
 const INT kTabStops[] = { 32, 64, 96, 128 };
 
-std::string ResourceText(UINT id)
+std::string ViewResourceText(UINT id)
 {
     CString text;
     text.LoadString(id);
@@ -233,24 +233,24 @@ void UIImageViewWnd::BuildInfoTexts()
         const CSize picture = PictureSize();
         char numbers[64];
         std::snprintf(numbers, sizeof numbers, "(%d, %d)", static_cast<int>(picture.cx), static_cast<int>(picture.cy));
-        m_dimensionLine = ResourceText(IDS_VIEW_INFO_DIMENSION) + numbers;
+        m_dimensionLine = ViewResourceText(IDS_VIEW_INFO_DIMENSION) + numbers;
         if (fileOpens)
-            m_sizeLine = ResourceText(IDS_VIEW_INFO_SIZE) + ByteSizeText(size);
+            m_sizeLine = ViewResourceText(IDS_VIEW_INFO_SIZE) + ByteSizeText(size);
         SYSTEMTIME shot {};
         const char* exifTime = m_image->FindString("date_time");
         if (exifTime && TExifFile::ConvertExifTimeToSysTime(exifTime, &shot))
-            m_dateLine = ResourceText(IDS_VIEW_INFO_SHOT) + DateTimeText(shot);
+            m_dateLine = ViewResourceText(IDS_VIEW_INFO_SHOT) + DateTimeText(shot);
         else if (fileOpens)
-            m_dateLine = ResourceText(IDS_VIEW_INFO_CREATED) + DateTimeText(created);
+            m_dateLine = ViewResourceText(IDS_VIEW_INFO_CREATED) + DateTimeText(created);
         return;
     }
     if (!fileOpens)
         return;
     SHFILEINFO info {};
     SHGetFileInfo(m_path.c_str(), 0, &info, sizeof info, SHGFI_TYPENAME);
-    m_dimensionLine = ResourceText(IDS_VIEW_INFO_TYPE) + info.szTypeName;
-    m_dateLine = ResourceText(IDS_VIEW_INFO_CREATED) + DateTimeText(created);
-    m_sizeLine = ResourceText(IDS_VIEW_INFO_SIZE) + ByteSizeText(size & 0xFFFFFFFF);
+    m_dimensionLine = ViewResourceText(IDS_VIEW_INFO_TYPE) + info.szTypeName;
+    m_dateLine = ViewResourceText(IDS_VIEW_INFO_CREATED) + DateTimeText(created);
+    m_sizeLine = ViewResourceText(IDS_VIEW_INFO_SIZE) + ByteSizeText(size & 0xFFFFFFFF);
 }
 
 CRect UIImageViewWnd::InfoRect() const
@@ -301,7 +301,7 @@ void UIImageViewWnd::PaintPathFacts(TImage& frame)
     HGDIOBJ oldFont = SelectObject(dc, FontManager::Instance()->GetFont()->GetSafeHandle());
     SetTextColor(dc, RGB(0, 0, 34));
     SetBkMode(dc, TRANSPARENT);
-    const std::string name = ResourceText(IDS_VIEW_INFO_FILE) + std::filesystem::path(m_path).filename().string();
+    const std::string name = ViewResourceText(IDS_VIEW_INFO_FILE) + std::filesystem::path(m_path).filename().string();
     const std::string* lines[] = { &name, &m_sizeLine, &m_dimensionLine, &m_dateLine };
     for (int i = 0; i < 4; ++i)
         TabbedTextOutA(dc, 18, 18 + 25 * i, lines[i]->c_str(), static_cast<int>(lines[i]->size()), 4, kTabStops, 18);

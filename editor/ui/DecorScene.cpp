@@ -42,7 +42,7 @@ namespace lum::editor {
 namespace {
 
 constexpr UINT kEditUndo = 0xE12B;
-constexpr UINT kEditRedo = 0xE12C;
+constexpr UINT kSceneEditRedo = 0xE12C;
 constexpr UINT kSaveInPlace = 33784;
 constexpr UINT kSaveAs = 33785;
 constexpr int kToolWidth = 44;
@@ -415,7 +415,7 @@ BOOL LumarcSceneDecor::OnCommand(WPARAM wParam, LPARAM lParam)
         if (is(m_buttons[kUndo]))
             command = kEditUndo;
         else if (is(m_buttons[kRedo]))
-            command = kEditRedo;
+            command = kSceneEditRedo;
         else if (is(m_buttons[kZoomIn]))
             command = kCmdZoomIn;
         else if (is(m_buttons[kZoomOut]))

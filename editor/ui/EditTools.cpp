@@ -45,7 +45,7 @@ RECT NormalizedRect(POINT a, POINT b)
 }
 
 // The glyph with all its descendants.
-GlyphList WithDescendants(Glyph* glyph)
+GlyphList WithToolDescendants(Glyph* glyph)
 {
     GlyphList list { glyph };
     if (GlyphComposite* container = AsContainer(glyph))
@@ -340,7 +340,7 @@ bool RubberBand::OnDrag(UINT flags, POINT point)
         if (onHandle) {
             m_tracker->ButtonDown(flags, start);
         } else if (m_tracker) {
-            const GlyphList list = WithDescendants(m_pressedGlyph);
+            const GlyphList list = WithToolDescendants(m_pressedGlyph);
             SelectedGlyph::Instance().Toggle(&list, false);
             m_tracker->UpdateFromSelection();
             m_tracker->SetKeyDrag(true);
@@ -385,14 +385,14 @@ bool RubberBand::OnRelease(UINT flags, POINT point)
                 if (glyph && glyph->HitTest(&start))
                     return false;
         }
-        list = WithDescendants(m_pressedGlyph);
+        list = WithToolDescendants(m_pressedGlyph);
         m_pressedGlyph = nullptr;
     } else if (GlyphComposite* layer = GetLayer()) {
         const RECT rect = NormalizedRect(start, GetCurrentPoint());
         for (size_t i = 0; i < layer->GetChildCount(); ++i) {
             Glyph* child = layer->GetChild(i);
             if (child && child->HitTestRect(&rect))
-                list.Append(WithDescendants(child));
+                list.Append(WithToolDescendants(child));
         }
     }
     selection.Toggle(&list, shift);

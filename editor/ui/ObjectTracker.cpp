@@ -24,7 +24,7 @@ namespace lum::editor {
 
 namespace {
 
-constexpr int32_t kCalendarKind = GlyphTag("gCAL");
+constexpr int32_t kTrackerCalendarKind = GlyphTag("gCAL");
 constexpr int32_t kMinimumSide = 80;
 constexpr double kTenthsPerRadian = 572.9577951471996;
 
@@ -440,7 +440,7 @@ void ObjectTracker::UpdateFromSelection()
         GlyphList siblings = list;
         KeepSiblingsInList(siblings);
         const bool loneCalendarOrPhoto = siblings.GetCount() == 1 && siblings.GetFirst()
-            && (siblings.GetFirst()->GetType() == kCalendarKind || siblings.GetFirst()->GetBool(tag::PhotoObject));
+            && (siblings.GetFirst()->GetType() == kTrackerCalendarKind || siblings.GetFirst()->GetBool(tag::PhotoObject));
         if (!loneCalendarOrPhoto)
             for (Glyph* glyph : list)
                 if (glyph && glyph->IsContainer())

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr UINT kStretchWidth = 16;
-constexpr UINT kStretchBoth = 48;
+constexpr UINT kStretchWidth2 = 16;
+constexpr UINT kStretchBoth2 = 48;
 
 } // namespace
 
@@ -91,9 +91,9 @@ int LumarcSceneAcquisition2::OnCreate(LPCREATESTRUCT create)
     }
     if (m_splitter) {
         if (m_header)
-            m_splitter->AddPane(m_header.get(), kStretchWidth, 0);
+            m_splitter->AddPane(m_header.get(), kStretchWidth2, 0);
         if (m_destination)
-            m_splitter->AddPaneWithMargins(m_destination.get(), kStretchBoth, 0, 0, 23, 0, 0, FALSE, 0);
+            m_splitter->AddPaneWithMargins(m_destination.get(), kStretchBoth2, 0, 0, 23, 0, 0, FALSE, 0);
         m_splitter->LayoutPanes();
         importui::PlaceUnderSiblings({ m_splitter.get() });
     }

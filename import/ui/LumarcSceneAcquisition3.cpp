@@ -69,7 +69,7 @@ using lum::adjust::ImageOperationTrim;
 
 constexpr COLORREF kPanelFrame = RGB(237, 235, 225);
 constexpr COLORREF kPaneFrame = RGB(177, 179, 175);
-constexpr UINT kStretchBoth = 48;
+constexpr UINT kStretchBoth3 = 48;
 constexpr int kPreviewSide = 320;
 constexpr int kDecodeSide = 1600;
 constexpr UINT kToolFormat = DT_CENTER | DT_BOTTOM | DT_SINGLELINE; // 41
@@ -317,11 +317,11 @@ void LumarcSceneAcquisition3::BuildChildren()
         if (m_leftPanel)
             m_splitter->AddPaneWithMargins(m_leftPanel.get(), 0, 0, 0, 0, 0, 0, FALSE, 0);
         if (m_strip)
-            m_splitter->AddPaneWithMargins(m_strip.get(), kStretchBoth, 0, 0, 58, 0, 0, TRUE, kPaneFrame);
+            m_splitter->AddPaneWithMargins(m_strip.get(), kStretchBoth3, 0, 0, 58, 0, 0, TRUE, kPaneFrame);
         if (m_rightPanel)
             m_splitter->AddPaneWithMargins(m_rightPanel.get(), 0, 1, 0, 0, 0, 0, FALSE, 0);
         if (m_view)
-            m_splitter->AddPaneWithMargins(m_view.get(), kStretchBoth, 1, 0, 58, 0, 0, TRUE, kPaneFrame);
+            m_splitter->AddPaneWithMargins(m_view.get(), kStretchBoth3, 1, 0, 58, 0, 0, TRUE, kPaneFrame);
         m_splitter->LayoutPanes();
         // The tool buttons lie over their panels, and the panes over the splitter's frame.
         importui::PlaceUnderSiblings({ m_leftPanel.get(), m_rightPanel.get(), m_splitter.get() });

@@ -26,7 +26,7 @@ const COLORREF kSceneButtonTextColors[UIBitmapButton::StateCount] = {
 
 namespace {
 
-HFONT UiFont() { return static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle()); }
+HFONT WizardUiFont() { return static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle()); }
 
 BOOL LoadResourcePicture(UIBitmapButton& button, const char* name)
 {
@@ -44,7 +44,7 @@ void MakeButton(std::unique_ptr<WizardButton>& button, CWnd* parent, const CRect
     }
     LoadSharedPicture(*button, image);
     button->SetTextFormat(format);
-    button->SetText(UiFont(), text, &textRect);
+    button->SetText(WizardUiFont(), text, &textRect);
     button->SetTextColors(kSceneButtonTextColors);
 }
 

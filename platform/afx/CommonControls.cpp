@@ -77,7 +77,7 @@ BOOL CImageList::Replace(int index, CBitmap* image, CBitmap* mask)
 
 namespace {
 
-BOOL CreateControl(CWnd& control, LPCSTR className, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+BOOL CreateCommonControl(CWnd& control, LPCSTR className, DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
     return control.CreateEx(0, className, "", style | WS_CHILD, rect, parent, id);
 }
@@ -86,17 +86,17 @@ BOOL CreateControl(CWnd& control, LPCSTR className, DWORD style, const RECT& rec
 
 BOOL CSliderCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-    return CreateControl(*this, TRACKBAR_CLASS, style, rect, parent, id);
+    return CreateCommonControl(*this, TRACKBAR_CLASS, style, rect, parent, id);
 }
 
 BOOL CSpinButtonCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-    return CreateControl(*this, UPDOWN_CLASS, style, rect, parent, id);
+    return CreateCommonControl(*this, UPDOWN_CLASS, style, rect, parent, id);
 }
 
 BOOL CProgressCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-    return CreateControl(*this, PROGRESS_CLASS, style, rect, parent, id);
+    return CreateCommonControl(*this, PROGRESS_CLASS, style, rect, parent, id);
 }
 
 void CProgressCtrl::GetRange(int& lower, int& upper) const
@@ -109,12 +109,12 @@ void CProgressCtrl::GetRange(int& lower, int& upper) const
 
 BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-    return CreateControl(*this, WC_TREEVIEW, style, rect, parent, id);
+    return CreateCommonControl(*this, WC_TREEVIEW, style, rect, parent, id);
 }
 
 BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-    return CreateControl(*this, WC_LISTVIEW, style, rect, parent, id);
+    return CreateCommonControl(*this, WC_LISTVIEW, style, rect, parent, id);
 }
 
 // ---- CToolTipCtrl ----

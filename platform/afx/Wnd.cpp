@@ -896,13 +896,13 @@ CDC* CWnd::BeginPaint(LPPAINTSTRUCT paint)
 namespace {
 
 constexpr UINT kButtonGetCheck = BM_GETCHECK;
-constexpr UINT kButtonSetCheck = BM_SETCHECK;
+constexpr UINT kWndButtonSetCheck = BM_SETCHECK;
 
 } // namespace
 
 void CWnd::CheckDlgButton(int id, UINT check)
 {
-    ::SendDlgItemMessage(m_hWnd, id, kButtonSetCheck, check, 0);
+    ::SendDlgItemMessage(m_hWnd, id, kWndButtonSetCheck, check, 0);
 }
 
 UINT CWnd::IsDlgButtonChecked(int id) const

@@ -84,7 +84,7 @@ void DrawRun(QPainter& p, const DeviceContext& d, const TextFont& f, QPointF ori
     }
 }
 
-QRectF Logical(const RECT& r)
+QRectF LogicalText(const RECT& r)
 {
     return LogicalRect(r).normalized();
 }
@@ -148,16 +148,16 @@ BOOL TextAt(HDC dc, int x, int y, UINT options, const RECT* rect, const QString&
 
     QRectF area = turn.mapRect(box.adjusted(-f.height, -2, f.height, 2));
     if ((options & ETO_OPAQUE) && rect)
-        area |= Logical(*rect);
+        area |= LogicalText(*rect);
     QRect bounds = d->BoundsOf(area, 2);
     if ((options & ETO_CLIPPED) && rect)
-        bounds &= d->BoundsOf(Logical(*rect), 0);
+        bounds &= d->BoundsOf(LogicalText(*rect), 0);
     return d->Paint(bounds, [&](QPainter& p) {
         if ((options & ETO_CLIPPED) && rect)
-            p.setClipRect(Logical(*rect), Qt::IntersectClip);
+            p.setClipRect(LogicalText(*rect), Qt::IntersectClip);
         if ((options & ETO_OPAQUE) && rect) {
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.fillRect(Logical(*rect), ToQColor(d->state.bkColor));
+            p.fillRect(LogicalText(*rect), ToQColor(d->state.bkColor));
         }
         p.setTransform(turn, true);
         if (d->state.bkMode == OPAQUE && !(options & ETO_OPAQUE)) {
@@ -259,7 +259,7 @@ int DrawTextImpl(HDC dc, const QString& text, LPRECT rect, UINT format)
             top = ClampCoordinate(qint64(rect->bottom) - lineHeight);
     }
     qreal tab = TabWidth(f, format);
-    QRectF clip = Logical(*rect);
+    QRectF clip = LogicalText(*rect);
     QRectF area(rect->left, top, std::max(width, 1), total);
     for (const TextLine& line : lines)
         area |= QRectF(rect->left - line.width, top, 3 * line.width + 1, total);

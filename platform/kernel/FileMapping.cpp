@@ -50,7 +50,7 @@ Views& AllViews()
     return *views;
 }
 
-bool Fail(DWORD error)
+bool MappingFail(DWORD error)
 {
     SetLastError(error);
     return false;
@@ -79,18 +79,18 @@ bool AdoptNamed(int nameFd, FileMappingObject& mapping)
     NamedMappingState state {};
     if (pread(nameFd, &state, sizeof state, 0) != static_cast<ssize_t>(sizeof state) || state.header.magic != kNamedMagic
         || state.header.kind != static_cast<uint32_t>(NamedKind::Mapping))
-        return Fail(ERROR_INVALID_HANDLE);
+        return MappingFail(ERROR_INVALID_HANDLE);
     mapping.size = state.size;
     mapping.writable = state.writable != 0;
     if (state.fileBacked) {
         mapping.dataFd = OpenBackingFile(state);
         if (mapping.dataFd < 0)
-            return Fail(ERROR_FILE_NOT_FOUND);
+            return MappingFail(ERROR_FILE_NOT_FOUND);
         mapping.dataOffset = 0;
     } else {
         mapping.dataFd = fcntl(nameFd, F_DUPFD_CLOEXEC, 0);
         if (mapping.dataFd < 0)
-            return Fail(ErrorFromErrno(errno));
+            return MappingFail(ErrorFromErrno(errno));
         mapping.dataOffset = static_cast<off_t>(HeaderSize());
     }
     return true;
@@ -109,21 +109,21 @@ bool InitialiseNamed(int nameFd, const FileMappingObject& mapping, bool fileBack
         std::string link = "/proc/self/fd/" + std::to_string(mapping.dataFd);
         ssize_t length = readlink(link.c_str(), state->path, sizeof state->path - 1);
         if (length <= 0 || fstat(mapping.dataFd, &st) != 0)
-            return Fail(ERROR_INVALID_HANDLE);
+            return MappingFail(ERROR_INVALID_HANDLE);
         state->path[length] = '\0';
         state->device = st.st_dev;
         state->inode = st.st_ino;
     }
     off_t total = static_cast<off_t>(HeaderSize() + (fileBacked ? 0 : mapping.size));
     if (ftruncate(nameFd, total) != 0)
-        return Fail(ErrorFromErrno(errno));
+        return MappingFail(ErrorFromErrno(errno));
     // The magic last: a header without it is not a mapping's.
     state->header.magic = 0;
     if (pwrite(nameFd, state.get(), sizeof *state, 0) != static_cast<ssize_t>(sizeof *state))
-        return Fail(ErrorFromErrno(errno));
+        return MappingFail(ErrorFromErrno(errno));
     uint32_t magic = kNamedMagic;
     if (pwrite(nameFd, &magic, sizeof magic, 0) != static_cast<ssize_t>(sizeof magic))
-        return Fail(ErrorFromErrno(errno));
+        return MappingFail(ErrorFromErrno(errno));
     return true;
 }
 

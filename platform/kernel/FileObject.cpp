@@ -29,7 +29,7 @@ struct OpenFileTable {
     std::vector<OpenFile> files; // guarded by lock; few files are open at once
 };
 
-OpenFileTable& Table()
+OpenFileTable& Files()
 {
     static OpenFileTable* table = new OpenFileTable; // outlives static destructors
     return *table;
@@ -62,7 +62,7 @@ bool RegisterOpen(const FileId& id, DWORD access, DWORD share, bool deleteOnClos
     OpenRecord record { access | (deleteOnClose ? DWORD(DELETE) : 0), share };
     if (!Reads(record.access) && !Writes(record.access) && !Deletes(record.access))
         record.share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    auto& table = Table();
+    auto& table = Files();
     std::lock_guard guard(table.lock);
     OpenFile* file = Find(table, id);
     if (file) {
@@ -87,7 +87,7 @@ bool ReleaseOpen(const FileId& id, DWORD access, DWORD share, bool deleteOnClose
     DWORD recorded = access | (deleteOnClose ? DWORD(DELETE) : 0);
     if (!Reads(recorded) && !Writes(recorded) && !Deletes(recorded))
         share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    auto& table = Table();
+    auto& table = Files();
     std::lock_guard guard(table.lock);
     OpenFile* file = Find(table, id);
     if (!file)
@@ -107,7 +107,7 @@ bool ReleaseOpen(const FileId& id, DWORD access, DWORD share, bool deleteOnClose
 
 bool IsOpenWithoutDeleteSharing(const FileId& id)
 {
-    auto& table = Table();
+    auto& table = Files();
     std::lock_guard guard(table.lock);
     if (OpenFile* file = Find(table, id))
         for (const auto& open : file->opens)

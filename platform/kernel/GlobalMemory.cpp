@@ -26,7 +26,7 @@ struct BlockTable {
     uintptr_t nextMovable { 1 }; // guarded by lock
 };
 
-BlockTable& Table()
+BlockTable& Blocks()
 {
     static BlockTable* table = new BlockTable; // outlives static destructors that free blocks
     return *table;
@@ -48,7 +48,7 @@ void* AllocateBytes(SIZE_T bytes, bool zero)
 }
 
 // The block of a handle; a freed or foreign handle sets ERROR_INVALID_HANDLE.
-Block* Find(BlockTable& table, HGLOBAL handle)
+Block* FindBlock(BlockTable& table, HGLOBAL handle)
 {
     const auto it = table.blocks.find(reinterpret_cast<uintptr_t>(handle));
     if (it == table.blocks.end()) {
@@ -71,7 +71,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    BlockTable& table = Table();
+    BlockTable& table = Blocks();
     std::lock_guard guard(table.lock);
     const uintptr_t handle = (flags & GMEM_MOVEABLE) ? NewMovableHandle(table) : reinterpret_cast<uintptr_t>(data);
     table.blocks[handle] = Block { data, bytes, flags & (GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_DISCARDABLE), 0 };
@@ -81,9 +81,9 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
 
 HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags)
 {
-    BlockTable& table = Table();
+    BlockTable& table = Blocks();
     std::lock_guard guard(table.lock);
-    Block* block = Find(table, handle);
+    Block* block = FindBlock(table, handle);
     if (!block)
         return nullptr;
     if (flags & GMEM_MODIFY) {
@@ -128,9 +128,9 @@ HGLOBAL GlobalFree(HGLOBAL handle)
 {
     if (!handle)
         return nullptr;
-    BlockTable& table = Table();
+    BlockTable& table = Blocks();
     std::lock_guard guard(table.lock);
-    Block* block = Find(table, handle);
+    Block* block = FindBlock(table, handle);
     if (!block)
         return handle;
     table.handleOfAddress.erase(reinterpret_cast<uintptr_t>(block->data));
@@ -141,9 +141,9 @@ HGLOBAL GlobalFree(HGLOBAL handle)
 
 LPVOID GlobalLock(HGLOBAL handle)
 {
-    BlockTable& table = Table();
+    BlockTable& table = Blocks();
     std::lock_guard guard(table.lock);
-    Block* block = Find(table, handle);
+    Block* block = FindBlock(table, handle);
     if (!block)
         return nullptr;
     if (!IsMovable(reinterpret_cast<uintptr_t>(handle)))
@@ -159,9 +159,9 @@ LPVOID GlobalLock(HGLOBAL handle)
 
 BOOL GlobalUnlock(HGLOBAL handle)
 {
-    BlockTable& table = Table();
+    BlockTable& table = Blocks();
     std::lock_guard guard(table.lock);
-    Block* block = Find(table, handle);
+    Block* block = FindBlock(table, handle);
     if (!block)
         return FALSE;
     if (block->locks == 0) {
@@ -177,9 +177,9 @@ BOOL GlobalUnlock(HGLOBAL handle)
 
 SIZE_T GlobalSize(HGLOBAL handle)
 {
-    BlockTable& table = Table();
+    BlockTable& table = Blocks();
     std::lock_guard guard(table.lock);
-    const Block* block = Find(table, handle);
+    const Block* block = FindBlock(table, handle);
     if (!block)
         return 0;
     return block->size;
@@ -187,9 +187,9 @@ SIZE_T GlobalSize(HGLOBAL handle)
 
 UINT GlobalFlags(HGLOBAL handle)
 {
-    BlockTable& table = Table();
+    BlockTable& table = Blocks();
     std::lock_guard guard(table.lock);
-    const Block* block = Find(table, handle);
+    const Block* block = FindBlock(table, handle);
     if (!block)
         return GMEM_INVALID_HANDLE;
     UINT flags = block->locks & GMEM_LOCKCOUNT;
@@ -201,7 +201,7 @@ UINT GlobalFlags(HGLOBAL handle)
 
 HGLOBAL GlobalHandle(LPCVOID address)
 {
-    BlockTable& table = Table();
+    BlockTable& table = Blocks();
     std::lock_guard guard(table.lock);
     const auto it = table.handleOfAddress.find(reinterpret_cast<uintptr_t>(address));
     if (it == table.handleOfAddress.end()) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-int Fail(DWORD error)
+int CompareFail(DWORD error)
 {
     SetLastError(error);
     return 0;
@@ -77,11 +77,11 @@ int CompareString(LCID lcid, DWORD flags, LPCSTR string1, int length1, LPCSTR st
 {
     const lum::kernel::LocaleData* locale = lum::kernel::FindLocale(lcid);
     if (!locale || !string1 || !string2 || length1 < -1 || length2 < -1)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return CompareFail(ERROR_INVALID_PARAMETER);
     constexpr DWORD kKnown = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS | NORM_IGNOREKANATYPE
         | NORM_IGNOREWIDTH | LINGUISTIC_IGNORECASE | SORT_STRINGSORT | SORT_DIGITSASNUMBERS | LOCALE_USE_CP_ACP;
     if (flags & ~kKnown)
-        return Fail(ERROR_INVALID_FLAGS);
+        return CompareFail(ERROR_INVALID_FLAGS);
     QString a = Text(string1, length1);
     QString b = Text(string2, length2);
     if (flags & NORM_IGNORESYMBOLS) {

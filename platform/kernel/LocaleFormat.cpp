@@ -15,7 +15,7 @@ using lum::kernel::LocaleData;
 
 namespace {
 
-int Fail(DWORD error)
+int FormatFail(DWORD error)
 {
     SetLastError(error);
     return 0;
@@ -26,12 +26,12 @@ int Fail(DWORD error)
 int Answer(const std::string& text, LPSTR buffer, int size)
 {
     if (size < 0 || (size > 0 && !buffer))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FormatFail(ERROR_INVALID_PARAMETER);
     const int needed = static_cast<int>(text.size()) + 1;
     if (size == 0)
         return needed;
     if (size < needed)
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
+        return FormatFail(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(buffer, text.c_str(), static_cast<size_t>(needed));
     return needed;
 }
@@ -105,7 +105,7 @@ std::string Number(int value, int width)
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-int DaysInMonth(int year, int month)
+int MonthDays(int year, int month)
 {
     static const int days[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
@@ -377,12 +377,12 @@ int GetLocaleInfo(LCID lcid, LCTYPE type, LPSTR data, int size)
 {
     const LocaleData* locale = FindLocale(lcid);
     if (!locale)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FormatFail(ERROR_INVALID_PARAMETER);
     const bool number = (type & LOCALE_RETURN_NUMBER) != 0;
     const LCTYPE item = type & ~(kLocaleFlags | LOCALE_RETURN_NUMBER);
     std::string text;
     if (!LocaleText(*locale, item, text) || (number && !IsNumberItem(item)))
-        return Fail(ERROR_INVALID_FLAGS);
+        return FormatFail(ERROR_INVALID_FLAGS);
     if (!number)
         return Answer(text, data, size);
     const DWORD value = item == LOCALE_ILANGUAGE ? static_cast<DWORD>(std::stoul(text, nullptr, 16))
@@ -391,7 +391,7 @@ int GetLocaleInfo(LCID lcid, LCTYPE type, LPSTR data, int size)
     if (size == 0)
         return needed;
     if (size < needed || !data)
-        return Fail(size < needed ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
+        return FormatFail(size < needed ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
     std::memcpy(data, &value, sizeof value);
     return needed;
 }
@@ -400,18 +400,18 @@ int GetDateFormat(LCID lcid, DWORD flags, const SYSTEMTIME* date, LPCSTR picture
 {
     const LocaleData* locale = FindLocale(lcid);
     if (!locale || size < 0 || (size > 0 && !buffer))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FormatFail(ERROR_INVALID_PARAMETER);
     constexpr DWORD kChoices = DATE_SHORTDATE | DATE_LONGDATE | DATE_YEARMONTH;
     constexpr DWORD kKnown = kChoices | DATE_USE_ALT_CALENDAR | DATE_LTRREADING | DATE_RTLREADING | DATE_AUTOLAYOUT
         | kLocaleFlags;
     const DWORD choice = flags & kChoices;
     if ((flags & ~kKnown) || (choice & (choice - 1)) || (picture && (choice || (flags & LOCALE_NOUSEROVERRIDE))))
-        return Fail(ERROR_INVALID_FLAGS);
+        return FormatFail(ERROR_INVALID_FLAGS);
 
     const SYSTEMTIME when = date ? *date : Now();
     if (when.wYear < 1601 || when.wYear > 30827 || when.wMonth < 1 || when.wMonth > 12 || when.wDay < 1
-        || when.wDay > DaysInMonth(when.wYear, when.wMonth))
-        return Fail(ERROR_INVALID_PARAMETER);
+        || when.wDay > MonthDays(when.wYear, when.wMonth))
+        return FormatFail(ERROR_INVALID_PARAMETER);
 
     std::string chosen;
     if (picture)
@@ -429,14 +429,14 @@ int GetTimeFormat(LCID lcid, DWORD flags, const SYSTEMTIME* time, LPCSTR picture
 {
     const LocaleData* locale = FindLocale(lcid);
     if (!locale || size < 0 || (size > 0 && !buffer))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FormatFail(ERROR_INVALID_PARAMETER);
     constexpr DWORD kKnown = TIME_NOMINUTESORSECONDS | TIME_NOSECONDS | TIME_NOTIMEMARKER | TIME_FORCE24HOURFORMAT
         | kLocaleFlags;
     if ((flags & ~kKnown) || (picture && (flags & LOCALE_NOUSEROVERRIDE)))
-        return Fail(ERROR_INVALID_FLAGS);
+        return FormatFail(ERROR_INVALID_FLAGS);
     const SYSTEMTIME when = time ? *time : Now();
     if (when.wHour > 23 || when.wMinute > 59 || when.wSecond > 59 || when.wMilliseconds > 999)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FormatFail(ERROR_INVALID_PARAMETER);
     return Answer(FormatTime(*locale, picture ? std::string(picture) : locale->timeFormat, flags, when), buffer, size);
 }
 
@@ -444,14 +444,14 @@ BOOL EnumDateFormats(DATEFMT_ENUMPROC callback, LCID lcid, DWORD flags)
 {
     const LocaleData* locale = FindLocale(lcid);
     if (!callback || !locale)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FormatFail(ERROR_INVALID_PARAMETER);
     const DWORD choice = flags & ~kLocaleFlags;
     const std::vector<std::string>* list = choice == DATE_SHORTDATE ? &locale->shortDates
         : choice == DATE_LONGDATE                                 ? &locale->longDates
         : choice == DATE_YEARMONTH                                ? &locale->yearMonths
                                                                   : nullptr;
     if (!list)
-        return Fail(ERROR_INVALID_FLAGS);
+        return FormatFail(ERROR_INVALID_FLAGS);
     for (std::string picture : *list)
         if (!callback(picture.data()))
             break;
@@ -462,10 +462,10 @@ BOOL EnumTimeFormats(TIMEFMT_ENUMPROC callback, LCID lcid, DWORD flags)
 {
     const LocaleData* locale = FindLocale(lcid);
     if (!callback || !locale)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FormatFail(ERROR_INVALID_PARAMETER);
     const DWORD choice = flags & ~kLocaleFlags;
     if (choice != 0 && choice != TIME_NOSECONDS)
-        return Fail(ERROR_INVALID_FLAGS);
+        return FormatFail(ERROR_INVALID_FLAGS);
     for (std::string picture : choice == TIME_NOSECONDS ? locale->shortTimes : locale->times)
         if (!callback(picture.data()))
             break;

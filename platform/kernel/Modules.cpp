@@ -39,7 +39,7 @@ struct ModuleTable {
     std::unique_ptr<Module> main;                 // guarded by lock
 };
 
-ModuleTable& Table()
+ModuleTable& Modules()
 {
     static ModuleTable* table = new ModuleTable; // built-ins register from static initialisers
     return *table;
@@ -149,7 +149,7 @@ bool FileExists(const std::string& path)
 
 std::shared_ptr<void> ModuleData(HMODULE handle)
 {
-    auto& table = Table();
+    auto& table = Modules();
     std::lock_guard guard(table.lock);
     Module* module = FromHandle(table, handle);
     return module ? module->data : nullptr;
@@ -159,7 +159,7 @@ void RegisterBuiltinProc(const char* module, const char* name, void* proc)
 {
     if (!module || !name)
         return;
-    auto& table = Table();
+    auto& table = Modules();
     std::lock_guard guard(table.lock);
     FindBuiltin(table, ModuleKey(module), true)->procs[name] = proc;
 }
@@ -177,7 +177,7 @@ HMODULE LoadLibraryEx(LPCSTR fileName, HANDLE /*reserved*/, DWORD flags)
         return nullptr;
     }
     std::string name = fileName;
-    auto& table = Table();
+    auto& table = Modules();
     std::lock_guard guard(table.lock);
 
     bool hasFolder = name.find('/') != std::string::npos;
@@ -275,7 +275,7 @@ HMODULE LoadLibraryEx(LPCSTR fileName, HANDLE /*reserved*/, DWORD flags)
 
 BOOL FreeLibrary(HMODULE handle)
 {
-    auto& table = Table();
+    auto& table = Modules();
     std::lock_guard guard(table.lock);
     Module* module = FromHandle(table, handle);
     if (!module) {
@@ -293,7 +293,7 @@ BOOL FreeLibrary(HMODULE handle)
 
 FARPROC GetProcAddress(HMODULE handle, LPCSTR procName)
 {
-    auto& table = Table();
+    auto& table = Modules();
     std::lock_guard guard(table.lock);
     if (!handle)
         handle = reinterpret_cast<HMODULE>(&MainModule(table));
@@ -325,7 +325,7 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR procName)
 
 HMODULE GetModuleHandle(LPCSTR moduleName)
 {
-    auto& table = Table();
+    auto& table = Modules();
     std::lock_guard guard(table.lock);
     if (!moduleName)
         return reinterpret_cast<HMODULE>(&MainModule(table));
@@ -351,7 +351,7 @@ DWORD GetModuleFileName(HMODULE handle, LPSTR fileName, DWORD size)
 {
     std::string path;
     {
-        auto& table = Table();
+        auto& table = Modules();
         std::lock_guard guard(table.lock);
         Module* module = handle ? FromHandle(table, handle) : &MainModule(table);
         if (!module) {

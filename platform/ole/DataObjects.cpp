@@ -24,7 +24,7 @@ FORMATETC ContentFormat(UINT format, DWORD tymed)
     return FORMATETC { CLIPFORMAT(format), nullptr, DVASPECT_CONTENT, -1, tymed };
 }
 
-HGLOBAL CopyBlock(HGLOBAL block)
+HGLOBAL CopyGlobalBlock(HGLOBAL block)
 {
     const SIZE_T size = GlobalSize(block);
     HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -67,7 +67,7 @@ public:
             return CLIPBRD_E_CANT_OPEN;
         HGLOBAL copy = nullptr;
         if (HANDLE data = GetClipboardData(format->cfFormat))
-            copy = CopyBlock(data);
+            copy = CopyGlobalBlock(data);
         CloseClipboard();
         if (!copy)
             return DV_E_FORMATETC;
@@ -150,7 +150,7 @@ HGLOBAL RenderToGlobal(IDataObject* data, const FORMATETC& wanted)
         return nullptr;
     HGLOBAL result = nullptr;
     if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
-        result = CopyBlock(medium.hGlobal);
+        result = CopyGlobalBlock(medium.hGlobal);
     } else if (medium.tymed == TYMED_ISTREAM && medium.pstm) {
         IStream* out = nullptr;
         if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, FALSE, &out))) {
@@ -257,7 +257,7 @@ HRESULT OleFlushClipboard()
     std::vector<std::pair<UINT, HGLOBAL>> rendered;
     for (UINT format = EnumClipboardFormats(0); format; format = EnumClipboardFormats(format))
         if (HANDLE data = GetClipboardData(format))
-            rendered.emplace_back(format, CopyBlock(data));
+            rendered.emplace_back(format, CopyGlobalBlock(data));
     EmptyClipboard(); // lets the object go
     for (auto& [format, block] : rendered)
         if (block && !SetClipboardData(format, block))

@@ -17,7 +17,7 @@ const QString kPrefix = QStringLiteral("application/x-lumarchive-cf-");
 const QString kNamedPrefix = QStringLiteral("application/x-lumarchive-cf-name-");
 const QString kTextUtf8 = QStringLiteral("text/plain;charset=utf-8");
 const QString kText = QStringLiteral("text/plain");
-const QString kUriList = QStringLiteral("text/uri-list");
+const QString kUriListMime = QStringLiteral("text/uri-list");
 const QString kCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 const QString kPng = QStringLiteral("image/png");
 const QString kBmp = QStringLiteral("image/bmp");
@@ -228,7 +228,7 @@ QStringList FormatMimeData::formats() const
     if (Has(CF_UNICODETEXT) || Has(CF_TEXT))
         types << kTextUtf8 << kText;
     if (Has(CF_HDROP))
-        types << kUriList << kCopiedFiles;
+        types << kUriListMime << kCopiedFiles;
     if (Has(CF_DIB))
         types << kPng << kBmp;
     return types;
@@ -246,7 +246,7 @@ QVariant FormatMimeData::retrieveData(const QString& mime, QMetaType) const
         const std::optional<QString> text = TextOf(m_fetch, Has(CF_UNICODETEXT));
         return text ? QVariant(text->toUtf8()) : QVariant();
     }
-    if ((mime == kUriList || mime == kCopiedFiles) && Has(CF_HDROP)) {
+    if ((mime == kUriListMime || mime == kCopiedFiles) && Has(CF_HDROP)) {
         const std::optional<FormatBytes> bytes = m_fetch(CF_HDROP);
         if (!bytes)
             return {};

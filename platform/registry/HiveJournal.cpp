@@ -88,7 +88,7 @@ private:
     std::string_view m_rest;
 };
 
-HiveKey* Walk(HiveKey& root, const std::vector<std::string>& path, size_t count)
+HiveKey* JournalWalk(HiveKey& root, const std::vector<std::string>& path, size_t count)
 {
     HiveKey* key = &root;
     for (size_t i = 0; i < count && key; ++i)
@@ -100,7 +100,7 @@ LONG CreateKeys(HiveKey& root, const HiveChange& change, bool& changed)
 {
     if (change.existing > change.path.size())
         return ERROR_INVALID_PARAMETER;
-    HiveKey* node = Walk(root, change.path, change.existing);
+    HiveKey* node = JournalWalk(root, change.path, change.existing);
     if (!node)
         return ERROR_KEY_DELETED;
     for (size_t i = change.existing; i < change.path.size(); ++i) {
@@ -122,7 +122,7 @@ LONG DeleteKey(HiveKey& root, const HiveChange& change, bool& changed)
 {
     if (change.path.empty())
         return ERROR_INVALID_PARAMETER;
-    HiveKey* parent = Walk(root, change.path, change.path.size() - 1);
+    HiveKey* parent = JournalWalk(root, change.path, change.path.size() - 1);
     HiveKey* node = parent ? parent->FindChild(change.path.back()) : nullptr;
     if (!node)
         return ERROR_FILE_NOT_FOUND;
@@ -149,7 +149,7 @@ LONG ApplyChange(HiveKey& root, const HiveChange& change, bool& changed)
     default:
         return ERROR_INVALID_PARAMETER;
     }
-    HiveKey* node = Walk(root, change.path, change.path.size());
+    HiveKey* node = JournalWalk(root, change.path, change.path.size());
     if (!node)
         return ERROR_KEY_DELETED;
     if (change.kind == HiveChange::Kind::DeleteValue) {

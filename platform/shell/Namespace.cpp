@@ -14,13 +14,13 @@
 namespace lum::shell {
 namespace {
 
-bool IsFolder(const std::string& path)
+bool IsNamespaceFolder(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode); // links followed
 }
 
-std::string Join(const std::string& folder, const std::string& name) { return folder == "/" ? "/" + name : folder + "/" + name; }
+std::string JoinNamespacePath(const std::string& folder, const std::string& name) { return folder == "/" ? "/" + name : folder + "/" + name; }
 
 std::string BaseName(const std::string& path)
 {
@@ -132,7 +132,7 @@ bool HasSubfolder(const std::string& folder)
     while (const dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
-        if (entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && IsFolder(Join(folder, entry->d_name)))) {
+        if (entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && IsNamespaceFolder(JoinNamespacePath(folder, entry->d_name)))) {
             found = true;
             break;
         }
@@ -146,7 +146,7 @@ std::string PathOfItem(const Location& location, const Item& item)
     if (item.kind == ItemKind::Place)
         return item.text;
     if (item.kind == ItemKind::Entry && (location.kind == Location::Path || location.kind == Location::Desktop))
-        return Join(location.path, item.text);
+        return JoinNamespacePath(location.path, item.text);
     return {};
 }
 
@@ -247,8 +247,8 @@ std::optional<Location> Resolve(const Location& base, LPCITEMIDLIST relative)
         case ItemKind::Entry: {
             if (location.kind != Location::Path && location.kind != Location::Desktop)
                 return std::nullopt;
-            std::string path = Join(location.path, item->text);
-            if (const std::string target = DesktopLinkTarget(path); !target.empty() && IsFolder(target))
+            std::string path = JoinNamespacePath(location.path, item->text);
+            if (const std::string target = DesktopLinkTarget(path); !target.empty() && IsNamespaceFolder(target))
                 path = target; // a desktop entry linking to a folder opens the folder
             location = Location { Location::Path, path };
             break;
@@ -267,7 +267,7 @@ std::vector<Item> Children(const Location& folder, DWORD flags)
         items.push_back(Item { ItemKind::Computer, {} });
         for (int csidl : { CSIDL_PROFILE, CSIDL_MYPICTURES, CSIDL_PERSONAL }) {
             const std::string path = SpecialFolderPath(csidl);
-            if (!path.empty() && IsFolder(path))
+            if (!path.empty() && IsNamespaceFolder(path))
                 items.push_back(Item { ItemKind::Place, path });
         }
         items.push_back(Item { ItemKind::Network, {} });
@@ -288,9 +288,9 @@ std::vector<Item> Children(const Location& folder, DWORD flags)
             continue;
         if (name[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
             continue;
-        const std::string path = Join(folder.path, name);
+        const std::string path = JoinNamespacePath(folder.path, name);
         const std::string linked = DesktopLinkTarget(path);
-        const bool isFolder = IsFolder(path) || (!linked.empty() && IsFolder(linked));
+        const bool isFolder = IsNamespaceFolder(path) || (!linked.empty() && IsNamespaceFolder(linked));
         if (isFolder ? folders : files)
             entries.push_back(Item { ItemKind::Entry, name });
     }
@@ -347,7 +347,7 @@ ULONG AttributesOf(const Location& location, const Item& item)
         return 0;
     ULONG attributes = SFGAO_FILESYSTEM | SFGAO_HASPROPSHEET;
     const std::string linked = DesktopLinkTarget(path);
-    const bool isFolder = IsFolder(path) || (!linked.empty() && IsFolder(linked));
+    const bool isFolder = IsNamespaceFolder(path) || (!linked.empty() && IsNamespaceFolder(linked));
     if (!linked.empty())
         attributes |= SFGAO_LINK;
     if (isFolder) {

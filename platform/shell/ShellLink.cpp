@@ -16,7 +16,7 @@
 namespace lum::shell {
 namespace {
 
-std::string Utf8(LPCOLESTR text)
+std::string LinkUtf8(LPCOLESTR text)
 {
     const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
     std::string out(size_t(length > 0 ? length - 1 : 0), '\0');
@@ -110,7 +110,7 @@ public:
     {
         if (!fileName)
             return E_INVALIDARG;
-        m_file = Utf8(fileName);
+        m_file = LinkUtf8(fileName);
         m_target.clear();
         struct stat st {};
         if (::lstat(m_file.c_str(), &st) != 0)

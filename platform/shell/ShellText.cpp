@@ -8,7 +8,7 @@
 
 namespace {
 
-LPSTR CopyOut(const std::string& text, LPSTR buffer, UINT size)
+LPSTR CopyTextOut(const std::string& text, LPSTR buffer, UINT size)
 {
     if (!buffer || !size)
         return buffer;
@@ -23,7 +23,7 @@ LPSTR CopyOut(const std::string& text, LPSTR buffer, UINT size)
 LPSTR StrFormatByteSize64(LONGLONG size, LPSTR buffer, UINT bufferSize)
 {
     if (size < 1000)
-        return CopyOut(std::to_string(size < 0 ? 0 : size) + " bytes", buffer, bufferSize);
+        return CopyTextOut(std::to_string(size < 0 ? 0 : size) + " bytes", buffer, bufferSize);
     static const char* const units[] = { "KB", "MB", "GB", "TB", "PB", "EB" };
     double value = double(size) / 1024.0;
     int unit = 0;
@@ -40,7 +40,7 @@ LPSTR StrFormatByteSize64(LONGLONG size, LPSTR buffer, UINT bufferSize)
         snprintf(text, sizeof text, "%.1f %s", std::floor(value * 10.0) / 10.0, units[unit]);
     else
         snprintf(text, sizeof text, "%.0f %s", std::floor(value), units[unit]);
-    return CopyOut(text, buffer, bufferSize);
+    return CopyTextOut(text, buffer, bufferSize);
 }
 
 LPSTR StrFormatByteSizeA(DWORD size, LPSTR buffer, UINT bufferSize) { return StrFormatByteSize64(size, buffer, bufferSize); }
@@ -74,6 +74,6 @@ int StrFromTimeInterval(LPSTR buffer, UINT bufferSize, DWORD milliseconds, int d
     for (int i = first; i < 3; ++i)
         if (fields[i] || (i == 2 && text.empty()))
             text += " " + std::to_string(fields[i]) + " " + names[i];
-    CopyOut(text, buffer, bufferSize);
+    CopyTextOut(text, buffer, bufferSize);
     return buffer && bufferSize ? int(std::min<size_t>(text.size(), bufferSize - 1)) : 0;
 }

@@ -31,7 +31,7 @@ struct IconTable {
     IconResourceLoader loader { nullptr };                  // guarded by lock
 };
 
-IconTable& Table()
+IconTable& Cursors()
 {
     static IconTable* table = new IconTable; // used until the last thread ends
     return *table;
@@ -39,7 +39,7 @@ IconTable& Table()
 
 HICON AddIcon(std::shared_ptr<IconObject> icon)
 {
-    auto& table = Table();
+    auto& table = Cursors();
     std::lock_guard guard(table.lock);
     uintptr_t value = table.next;
     table.next += 4;
@@ -241,7 +241,7 @@ HICON SystemObject(LPCSTR name, bool icon)
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    auto& table = Table();
+    auto& table = Cursors();
     int key = icon ? id + 0x10000 : id;
     {
         std::lock_guard guard(table.lock);
@@ -275,7 +275,7 @@ void NotifyCursorChanged()
 {
     void (*observer)() = nullptr;
     {
-        auto& table = Table();
+        auto& table = Cursors();
         std::lock_guard guard(table.lock);
         observer = table.observer;
     }
@@ -333,7 +333,7 @@ QImage IconObject::Composed() const
 
 std::shared_ptr<IconObject> LookupIcon(HICON icon)
 {
-    auto& table = Table();
+    auto& table = Cursors();
     std::lock_guard guard(table.lock);
     auto it = table.icons.find(reinterpret_cast<uintptr_t>(icon));
     return it == table.icons.end() ? nullptr : it->second;
@@ -341,28 +341,28 @@ std::shared_ptr<IconObject> LookupIcon(HICON icon)
 
 HCURSOR ShownCursor()
 {
-    auto& table = Table();
+    auto& table = Cursors();
     std::lock_guard guard(table.lock);
     return table.showCount >= 0 ? table.current : nullptr;
 }
 
 void SetCursorObserver(void (*observer)())
 {
-    auto& table = Table();
+    auto& table = Cursors();
     std::lock_guard guard(table.lock);
     table.observer = observer;
 }
 
 void SetIconResourceLoader(IconResourceLoader loader)
 {
-    auto& table = Table();
+    auto& table = Cursors();
     std::lock_guard guard(table.lock);
     table.loader = loader;
 }
 
 bool ClipCursorPoint(POINT* point)
 {
-    auto& table = Table();
+    auto& table = Cursors();
     std::lock_guard guard(table.lock);
     if (!table.clipped)
         return false;
@@ -430,7 +430,7 @@ HCURSOR CreateCursor(HINSTANCE, int xHotSpot, int yHotSpot, int width, int heigh
 
 BOOL DestroyIcon(HICON icon)
 {
-    auto& table = Table();
+    auto& table = Cursors();
     bool wasCurrent = false;
     {
         std::lock_guard guard(table.lock);
@@ -501,7 +501,7 @@ HICON LoadObject(HINSTANCE instance, LPCSTR name, bool cursor)
         return SystemObject(name, !cursor);
     IconResourceLoader loader = nullptr;
     {
-        auto& table = Table();
+        auto& table = Cursors();
         std::lock_guard guard(table.lock);
         loader = table.loader;
     }
@@ -520,7 +520,7 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) { return LoadObject(instance, na
 
 HCURSOR SetCursor(HCURSOR cursor)
 {
-    auto& table = Table();
+    auto& table = Cursors();
     HCURSOR previous = nullptr;
     {
         std::lock_guard guard(table.lock);
@@ -538,14 +538,14 @@ HCURSOR SetCursor(HCURSOR cursor)
 
 HCURSOR GetCursor()
 {
-    auto& table = Table();
+    auto& table = Cursors();
     std::lock_guard guard(table.lock);
     return table.current;
 }
 
 int ShowCursor(BOOL show)
 {
-    auto& table = Table();
+    auto& table = Cursors();
     int count = 0;
     bool changed = false;
     {
@@ -562,7 +562,7 @@ int ShowCursor(BOOL show)
 
 BOOL ClipCursor(const RECT* rect)
 {
-    auto& table = Table();
+    auto& table = Cursors();
     {
         std::lock_guard guard(table.lock);
         table.clipped = rect != nullptr;
@@ -583,7 +583,7 @@ BOOL GetClipCursor(LPRECT rect)
 {
     if (!rect)
         return FALSE;
-    auto& table = Table();
+    auto& table = Cursors();
     std::lock_guard guard(table.lock);
     *rect = table.clipped ? table.clip : VirtualScreenRect();
     return TRUE;
@@ -595,7 +595,7 @@ BOOL GetCursorInfo(PCURSORINFO info)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    auto& table = Table();
+    auto& table = Cursors();
     {
         std::lock_guard guard(table.lock);
         info->hCursor = table.current;

@@ -194,7 +194,7 @@ void Sync(HWND hwnd)
 }
 
 // Gives Qt our z-order of the shown windows when it changed.
-void Restack()
+void RestackDisplays()
 {
     std::vector<HWND> order;
     {
@@ -271,7 +271,7 @@ void Flush()
         return;
     for (HWND hwnd : pending)
         Sync(hwnd);
-    Restack();
+    RestackDisplays();
     for (auto& [hwnd, ms] : fades) {
         auto it = g_windows.find(hwnd);
         if (it == g_windows.end() || !it->second->isVisible())

@@ -39,7 +39,7 @@ struct ImeState {
     void (*resetHandler)(bool) { nullptr };   // guarded by lock
 };
 
-ImeState& State()
+ImeState& TheImeState()
 {
     static ImeState* state = new ImeState; // used by threads ending after main
     return *state;
@@ -90,7 +90,7 @@ void PostComposition(HWND target, UINT message, WPARAM wParam, LPARAM lParam, co
 // Starts a composition for the target unless one runs (call without the lock).
 void BeginComposition(HWND target)
 {
-    auto& state = State();
+    auto& state = TheImeState();
     bool start = false;
     {
         std::lock_guard guard(state.lock);
@@ -106,7 +106,7 @@ void BeginComposition(HWND target)
 
 void EndComposition(HWND target)
 {
-    auto& state = State();
+    auto& state = TheImeState();
     {
         std::lock_guard guard(state.lock);
         state.composing = false;
@@ -130,7 +130,7 @@ LONG CopyOut(const std::basic_string<Char>& text, LPVOID buffer, DWORD length)
 
 LONG GetString(HIMC himc, DWORD index, LPVOID buffer, DWORD length, bool wide)
 {
-    auto& state = State();
+    auto& state = TheImeState();
     std::u32string text;
     {
         std::lock_guard guard(state.lock);
@@ -230,7 +230,7 @@ void TakeComposition(const MSG& msg, const std::u32string& text)
 {
     if (msg.message != WM_IME_COMPOSITION)
         return;
-    auto& state = State();
+    auto& state = TheImeState();
     std::lock_guard guard(state.lock);
     Context* context = Find(state, ContextOf(state, msg.hwnd));
     if (!context)
@@ -245,14 +245,14 @@ void TakeComposition(const MSG& msg, const std::u32string& text)
 
 bool ImeComposing()
 {
-    auto& state = State();
+    auto& state = TheImeState();
     std::lock_guard guard(state.lock);
     return state.composing;
 }
 
 bool ImeEnabledFor(HWND hwnd)
 {
-    auto& state = State();
+    auto& state = TheImeState();
     std::lock_guard guard(state.lock);
     Context* context = Find(state, ContextOf(state, hwnd));
     return context && context->open;
@@ -265,7 +265,7 @@ RECT CompositionCaretRect(HWND top)
         return {};
     COMPOSITIONFORM form;
     {
-        auto& state = State();
+        auto& state = TheImeState();
         std::lock_guard guard(state.lock);
         if (Context* context = Find(state, ContextOf(state, focus)))
             form = context->form;
@@ -296,7 +296,7 @@ void DefaultComposition(HWND hwnd, LPARAM flags)
         return;
     std::u32string result;
     {
-        auto& state = State();
+        auto& state = TheImeState();
         std::lock_guard guard(state.lock);
         if (Context* context = Find(state, ContextOf(state, hwnd)))
             result = context->result;
@@ -307,7 +307,7 @@ void DefaultComposition(HWND hwnd, LPARAM flags)
 
 void SetImeActionHandler(void (*handler)(bool))
 {
-    auto& state = State();
+    auto& state = TheImeState();
     std::lock_guard guard(state.lock);
     state.resetHandler = handler;
 }
@@ -318,7 +318,7 @@ HIMC ImmGetContext(HWND hwnd)
 {
     if (!IsWindow(hwnd))
         return nullptr;
-    auto& state = State();
+    auto& state = TheImeState();
     std::lock_guard guard(state.lock);
     return ContextOf(state, hwnd);
 }
@@ -327,14 +327,14 @@ BOOL ImmReleaseContext(HWND, HIMC) { return TRUE; }
 
 HIMC ImmCreateContext()
 {
-    auto& state = State();
+    auto& state = TheImeState();
     std::lock_guard guard(state.lock);
     return NewContext(state);
 }
 
 BOOL ImmDestroyContext(HIMC context)
 {
-    auto& state = State();
+    auto& state = TheImeState();
     std::lock_guard guard(state.lock);
     for (auto& [thread, himc] : state.threadDefaults)
         if (himc == context)
@@ -350,7 +350,7 @@ HIMC ImmAssociateContext(HWND hwnd, HIMC context)
 {
     if (!IsWindow(hwnd))
         return nullptr;
-    auto& state = State();
+    auto& state = TheImeState();
     std::lock_guard guard(state.lock);
     if (context && !Find(state, context))
         return nullptr;
@@ -375,7 +375,7 @@ namespace {
 template <class Use>
 BOOL WithContext(HIMC himc, Use use)
 {
-    auto& state = State();
+    auto& state = TheImeState();
     std::lock_guard guard(state.lock);
     Context* context = Find(state, himc);
     return context ? use(*context) : FALSE;
@@ -441,7 +441,7 @@ BOOL ImmNotifyIME(HIMC himc, DWORD action, DWORD index, DWORD)
 {
     if (action != NI_COMPOSITIONSTR || (index != CPS_COMPLETE && index != CPS_CANCEL))
         return FALSE;
-    auto& state = State();
+    auto& state = TheImeState();
     HWND target = nullptr;
     std::u32string composition;
     void (*reset)(bool) = nullptr;

@@ -43,7 +43,7 @@ struct TableHeader {
     uint64_t zCounter;      // the last z stamp handed out
 };
 
-struct Slot {
+struct SharedSlot {
     uint32_t pid;     // 0: free
     uint32_t tid;
     uint64_t start;   // the owner's start time
@@ -73,7 +73,7 @@ struct Record {
 };
 
 constexpr size_t kSlotsOffset = kPage;
-constexpr size_t kRecordsOffset = kSlotsOffset + ((sizeof(Slot) * kSlotCount + kPage - 1) / kPage) * kPage;
+constexpr size_t kRecordsOffset = kSlotsOffset + ((sizeof(SharedSlot) * kSlotCount + kPage - 1) / kPage) * kPage;
 constexpr size_t kTableBytes = kRecordsOffset + ((sizeof(Record) * kRecordCount + kPage - 1) / kPage) * kPage;
 static_assert(sizeof(TableHeader) <= kPage);
 
@@ -134,7 +134,7 @@ bool ReadProcessStat(pid_t pid, uint64_t* start, char* state)
 struct Table {
     bool inUse { false };
     TableHeader* header { nullptr };
-    Slot* handleSlots { nullptr };
+    SharedSlot* handleSlots { nullptr };
     Record* records { nullptr };
     uint32_t selfPid { 0 };
     uint64_t selfStart { 0 };
@@ -202,7 +202,7 @@ Table& TheTable()
             return t;
         }
         t->header = header;
-        t->handleSlots = reinterpret_cast<Slot*>(static_cast<char*>(base) + kSlotsOffset);
+        t->handleSlots = reinterpret_cast<SharedSlot*>(static_cast<char*>(base) + kSlotsOffset);
         t->records = reinterpret_cast<Record*>(static_cast<char*>(base) + kRecordsOffset);
         t->inUse = true;
         return t;
@@ -273,7 +273,7 @@ void FreeRecord(Table& table, uint32_t recordPlusOne)
 }
 
 // Frees a slot whose owner ended without freeing it (call with the lock held).
-void Reclaim(Table& table, Slot& slot)
+void Reclaim(Table& table, SharedSlot& slot)
 {
     RemoveChannelOf(slot.pid, slot.start);
     FreeRecord(table, slot.record);
@@ -295,11 +295,11 @@ void CopyText(char* to, size_t size, const std::string& from)
 
 std::string ReadText(const char* from, size_t size) { return std::string(from, strnlen(from, size)); }
 
-WORD SlotOf(HWND hwnd) { return static_cast<WORD>(reinterpret_cast<uintptr_t>(hwnd) & 0xFFFF); }
-WORD GenerationOf(HWND hwnd) { return static_cast<WORD>((reinterpret_cast<uintptr_t>(hwnd) >> 16) & 0xFFFF); }
+WORD SharedSlotOf(HWND hwnd) { return static_cast<WORD>(reinterpret_cast<uintptr_t>(hwnd) & 0xFFFF); }
+WORD SharedGenerationOf(HWND hwnd) { return static_cast<WORD>((reinterpret_cast<uintptr_t>(hwnd) >> 16) & 0xFFFF); }
 HWND HandleOf(uint32_t value) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(value)); }
 
-void Describe(const Table& table, const Slot& slot, uint32_t index, ForeignWindow* facts)
+void Describe(const Table& table, const SharedSlot& slot, uint32_t index, ForeignWindow* facts)
 {
     facts->handle = reinterpret_cast<HWND>((static_cast<uintptr_t>(slot.generation) << 16) | index);
     facts->processId = slot.pid;
@@ -342,7 +342,7 @@ bool SharedAllocHandle(DWORD threadId, WORD* index, WORD* generation)
     for (uint32_t step = 0; step < span; ++step, ++at) {
         if (at < kFirstSlot || at > kLastSlot)
             at = kFirstSlot;
-        Slot& slot = table.handleSlots[at];
+        SharedSlot& slot = table.handleSlots[at];
         if (slot.pid != 0) {
             if (liveness.Alive(slot.pid, slot.start))
                 continue;
@@ -368,12 +368,12 @@ void SharedFreeHandle(HWND hwnd)
     Table& table = TheTable();
     if (!table.inUse)
         return;
-    WORD index = SlotOf(hwnd);
+    WORD index = SharedSlotOf(hwnd);
     if (index < kFirstSlot || index > kLastSlot)
         return;
     TableLock lock(table);
-    Slot& slot = table.handleSlots[index];
-    if (slot.pid != table.selfPid || slot.start != table.selfStart || slot.generation != GenerationOf(hwnd))
+    SharedSlot& slot = table.handleSlots[index];
+    if (slot.pid != table.selfPid || slot.start != table.selfStart || slot.generation != SharedGenerationOf(hwnd))
         return;
     FreeRecord(table, slot.record);
     slot.pid = 0;
@@ -387,7 +387,7 @@ void PublishWindow(const Window& window, bool raise)
     Table& table = TheTable();
     if (!table.inUse || !window.cls)
         return;
-    WORD index = SlotOf(window.handle);
+    WORD index = SharedSlotOf(window.handle);
     if (index < kFirstSlot || index > kLastSlot)
         return;
     // Only this process changes its own slots' records while it lives, so a
@@ -395,8 +395,8 @@ void PublishWindow(const Window& window, bool raise)
     if (window.isChild() && __atomic_load_n(&table.handleSlots[index].record, __ATOMIC_RELAXED) == 0)
         return;
     TableLock lock(table);
-    Slot& slot = table.handleSlots[index];
-    if (slot.pid != table.selfPid || slot.start != table.selfStart || slot.generation != GenerationOf(window.handle))
+    SharedSlot& slot = table.handleSlots[index];
+    if (slot.pid != table.selfPid || slot.start != table.selfStart || slot.generation != SharedGenerationOf(window.handle))
         return;
     if (window.isChild()) {
         // Made a child since: no longer a top-level window for the others.
@@ -448,12 +448,12 @@ bool LookUpForeignWindow(HWND hwnd, ForeignWindow* facts)
     if (value == 0 || value > 0xFFFFFFFFu)
         return false;
     Table& table = TheTable();
-    WORD index = SlotOf(hwnd);
+    WORD index = SharedSlotOf(hwnd);
     if (!table.inUse || index < kFirstSlot || index > kLastSlot)
         return false;
     TableLock lock(table);
-    Slot& slot = table.handleSlots[index];
-    if (slot.pid == 0 || slot.generation != GenerationOf(hwnd))
+    SharedSlot& slot = table.handleSlots[index];
+    if (slot.pid == 0 || slot.generation != SharedGenerationOf(hwnd))
         return false;
     if (slot.pid == table.selfPid && slot.start == table.selfStart)
         return false; // ours: the local table is the one that knows
@@ -482,7 +482,7 @@ std::vector<ForeignWindow> ForeignTopLevels(bool messageOnly)
             const Record& record = table.records[i];
             if (record.slot < kFirstSlot || record.slot > kLastSlot)
                 continue;
-            Slot& slot = table.handleSlots[record.slot];
+            SharedSlot& slot = table.handleSlots[record.slot];
             if (slot.record != i + 1 || slot.pid == 0) {
                 FreeRecord(table, i + 1); // left by a holder that died mid-update
                 continue;

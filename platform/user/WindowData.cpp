@@ -21,7 +21,7 @@ std::optional<ForeignWindow> Foreign(HWND hwnd)
     return facts;
 }
 
-int CopyOut(const std::string& text, LPSTR out, int maxCount)
+int CopyDataOut(const std::string& text, LPSTR out, int maxCount)
 {
     size_t n = std::min(text.size(), static_cast<size_t>(maxCount - 1));
     while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
@@ -296,7 +296,7 @@ int GetWindowText(HWND hwnd, LPSTR text, int maxCount)
     if (!FindWindowObject(hwnd)) {
         // Another process's title is read from what it published, never by a message.
         if (auto facts = Foreign(hwnd))
-            return CopyOut(facts->title, text, maxCount);
+            return CopyDataOut(facts->title, text, maxCount);
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
@@ -329,12 +329,12 @@ int InternalGetWindowText(HWND hwnd, LPSTR text, int maxCount)
     auto window = FindWindowObject(hwnd);
     if (!window) {
         if (auto facts = Foreign(hwnd))
-            return CopyOut(facts->title, text, maxCount);
+            return CopyDataOut(facts->title, text, maxCount);
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         text[0] = '\0';
         return 0;
     }
-    return CopyOut(window->text, text, maxCount);
+    return CopyDataOut(window->text, text, maxCount);
 }
 
 BOOL IsWindow(HWND hwnd) { return FindWindowObject(hwnd) || LookUpForeignWindow(hwnd) ? TRUE : FALSE; }

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr SIZE kCellSize { 146, 185 };
+constexpr SIZE kTemplateCellSize { 146, 185 };
 constexpr const char* kMruKey = "TemplateMRU";
 
 bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
@@ -59,7 +59,7 @@ BEGIN_MESSAGE_MAP(TemplateRenderWnd, ImageRenderWnd)
     ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
-TemplateRenderWnd::TemplateRenderWnd() : ImageRenderWnd(RGB(255, 255, 255), &kCellSize, 0, 0, 16)
+TemplateRenderWnd::TemplateRenderWnd() : ImageRenderWnd(RGB(255, 255, 255), &kTemplateCellSize, 0, 0, 16)
 {
     // A resting pointer shows the cell's texts over the cell.
     EnableToolTips(TRUE, TRUE);
