@@ -9,6 +9,11 @@
 #   Every such library is a layer: the include check (scripts/check_includes.py)
 #   lets its files include its own folder and the folders of its DEPS only.
 #
+#   Its files are compiled in unity groups too (lum_unity_library_groups): the
+#   names a source keeps to itself (unnamed namespaces, static functions,
+#   file-scope using-directives and macros) must differ from those of every
+#   other source in its folder.
+#
 # lum_tests(NAME [DEPS ...] [DIR dir] [LOCK name])
 #   One GoogleTest executable of every .cpp in DIR (default: tests/), labelled
 #   NAME for ctest -L. With LOCK, no two of its tests run at once (they share
@@ -31,6 +36,7 @@ function(lum_library name)
                                ${PROJECT_SOURCE_DIR}/platform/include)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     set_property(TARGET ${name} PROPERTY LUM_LAYER ON)
+    lum_unity_library_groups(${name} "${sources}")
   else()
     # A folder whose code has not landed yet still offers its target.
     add_library(${name} INTERFACE)
@@ -65,13 +71,51 @@ function(lum_unity_test_groups target sources)
   if(NOT LUM_UNITY_TESTS)
     return()
   endif()
+  lum_unity_groups(${target} "${sources}" ${LUM_UNITY_TEST_GROUP})
+endfunction()
+
+# The libraries' files likewise (LUM_UNITY_LIBRARIES, on by default): a cold
+# build of a library's sources alone costs three to four times the processor
+# time of the same sources in units of eight (measured on platform/, uikit/ and
+# editor/ at -O1), since most of a source's compile is the headers it shares
+# with its folder. A file that sets its own compile options compiles alone.
+option(LUM_UNITY_LIBRARIES "Compile the libraries' files several to a unit" ON)
+set(LUM_UNITY_LIBRARY_GROUP 8 CACHE STRING "Library files per unity unit")
+
+function(lum_unity_library_groups target sources)
+  if(NOT LUM_UNITY_LIBRARIES)
+    return()
+  endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # GCC takes a file included into a unit for a header and warns of every test
-  # fixture kept in an unnamed namespace.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # Units never mix folders: the names a source keeps to itself must differ
+  # from those of the other sources of its folder.
+  list(SORT sources)
+  set(folder "")
+  foreach(source ${sources})
+    get_filename_component(dir ${source} DIRECTORY)
+    if(NOT dir STREQUAL folder)
+      set(folder ${dir})
+      set(index 0)
+      file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${dir})
+      string(MAKE_C_IDENTIFIER "${name}" name)
+    endif()
+    math(EXPR group "${index} / ${LUM_UNITY_LIBRARY_GROUP}")
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+      PROPERTIES UNITY_GROUP "${name}_${group}")
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
+# Puts `sources` of `target`, in their order, into unity units of `size` files.
+function(lum_unity_groups target sources size)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes a file included into a unit for a header and warns of every
+  # class (a test fixture, a helper) kept in an unnamed namespace.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   set(index 0)
   foreach(source ${sources})
-    math(EXPR group "${index} / ${LUM_UNITY_TEST_GROUP}")
+    math(EXPR group "${index} / ${size}")
     set_source_files_properties(${source} TARGET_DIRECTORY ${target}
       PROPERTIES UNITY_GROUP "${target}_${group}")
     math(EXPR index "${index} + 1")
