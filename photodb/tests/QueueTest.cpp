@@ -120,14 +120,17 @@ TEST_F(Queue, TimedOutWaitWithdrawsAQueuedWriteButAwaitsARunningOne)
     EXPECT_EQ(queued->GetRefCount(), 1);
     queued->Release();
 
-    // A record already running when patience ends is awaited, not reported failed.
+    // A record already running when patience ends is awaited, not reported
+    // failed. The patience now outlasts a busy machine's delay before the
+    // worker takes the record, and the record runs well beyond it.
+    Db().GetThread()->m_waitStepMs = 100;
     HANDLE hold2 = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE started2 = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> result { -1 };
     std::thread waiter([&] { result = Db().Submit(new Probe("slow", hold2, started2), nullptr, TRUE); });
     SetEvent(m_hold);
     ASSERT_EQ(WaitForSingleObject(started2, 30000), WAIT_OBJECT_0);
-    Sleep(100); // let the waiter's short patience run out while the record runs
+    Sleep(1000); // let the waiter's patience run out while the record runs
     SetEvent(hold2);
     waiter.join();
     EXPECT_EQ(result.load(), 1);
