@@ -2,15 +2,13 @@
 // tiles (one selected) and a device group cell, painted by the grid window
 // with a fixed font set (DejaVu Sans alone) and compared with the kept
 // picture grid-cells.png.
-//
-// LUM_UPDATE_GOLDEN=1 writes the picture afresh (look at it before it is
-// committed); otherwise a picture that differs is left in the temporary
-// folder for a person to compare.
 #include "render/DataCacheManager.h"
 #include "render/ImageRenderWnd.h"
 #include "render/RenderCellCaption.h"
 #include "render/RenderCellGroup.h"
 #include "render/RenderCellPicker.h"
+
+#include "env/tests/golden/GoldenPicture.h"
 
 #include "afxwin.h"
 #include "duzo_image.h"
@@ -19,11 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,32 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string& FontProblem()
-{
-    static std::string problem;
-    return problem;
-}
-
-constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; // fonts-dejavu-core
-
-// A font configuration that knows DejaVu Sans alone; read once by the GUI
-// application, so it is set before the first test.
-void PinFonts(const fs::path& folder)
-{
-    if (!fs::exists(kPinnedFont)) {
-        FontProblem() = std::string("missing font ") + kPinnedFont + " (scripts/setup installs it)";
-        return;
-    }
-    std::error_code error;
-    fs::create_directories(folder / "fonts", error);
-    fs::create_symlink(kPinnedFont, folder / "fonts" / fs::path(kPinnedFont).filename(), error);
-    const fs::path config = folder / "fonts.conf";
-    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                          << "<dir>" << (folder / "fonts").string() << "</dir>\n<cachedir>" << (folder / "cache").string()
-                          << "</cachedir>\n</fontconfig>\n";
-    setenv("FONTCONFIG_FILE", config.c_str(), 1);
-}
 
 // An item whose thumbnail is a gradient of its own colours, made on the worker.
 class SwatchItem : public WrapCore {
@@ -121,50 +89,6 @@ private:
     std::vector<RECT> m_places;
 };
 
-TImage PictureOf(HWND window)
-{
-    const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(window);
-    TImage picture;
-    if (shown.width <= 0 || !picture.Create(shown.width, shown.height, 24))
-        return picture;
-    for (int y = 0; y < shown.height; ++y) {
-        BYTE* line = picture.GetLine(y);
-        for (int x = 0; x < shown.width; ++x) {
-            const uint32_t p = shown.At(x, y);
-            line[3 * x] = static_cast<BYTE>(p);
-            line[3 * x + 1] = static_cast<BYTE>(p >> 8);
-            line[3 * x + 2] = static_cast<BYTE>(p >> 16);
-        }
-    }
-    return picture;
-}
-
-TImage ReadPicture(const fs::path& path)
-{
-    TImage picture;
-    std::unique_ptr<TImage> file(TImageGenerator::CreateInstance(path.c_str(), -1));
-    if (file && file->Open(path.c_str(), DUZO_OPEN_PATH) >= 0 && file->GetImage(0) >= 0 && file->GetBitCount() == 24)
-        picture = *file;
-    return picture;
-}
-
-// The share of pixels that differ by more than `threshold` in a channel:
-// anti-aliased text edges may move a little between machines.
-double DifferentShare(const TImage& a, const TImage& b, int threshold)
-{
-    long long different = 0;
-    for (LONG y = 0; y < a.GetHeight(); ++y) {
-        const BYTE* p = a.GetLine(y);
-        const BYTE* q = b.GetLine(y);
-        for (LONG i = 0; i < a.GetWidth() * 3; ++i)
-            if (std::abs(p[i] - q[i]) > threshold) {
-                ++different;
-                i += 2 - i % 3;
-            }
-    }
-    return static_cast<double>(different) / (static_cast<double>(a.GetWidth()) * a.GetHeight());
-}
-
 // A 32 x 24 device picture in three looks.
 class DevicePicture {
 public:
@@ -200,11 +124,8 @@ class GridLook : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FontProblem().empty()) << FontProblem();
-        static int argc = 1;
-        static char name[] = "render_golden_tests";
-        static char* argv[] = { name, nullptr };
-        lum::user::StartDisplay(argc, argv);
+        ASSERT_TRUE(golden::FontProblem().empty()) << golden::FontProblem();
+        golden::StartDisplay("render_golden_tests");
         std::string cache = (fs::temp_directory_path() / "lum-grid-golden.XXXXXX").string();
         ASSERT_TRUE(mkdtemp(cache.data()));
         m_cacheFolder = cache;
@@ -289,41 +210,13 @@ TEST_F(GridLook, CaptionedPickerAndGroupCells)
     m_grid.RecalcLayout();
     ASSERT_TRUE(PaintUntilComplete());
 
-    TImage shown = PictureOf(m_grid.m_hWnd);
-    ASSERT_TRUE(shown.IsValid());
-    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_grid.m_hWnd), "grid-cells");
-    const fs::path kept = fs::path(LUM_RENDER_GOLDEN_DIR) / "grid-cells.png";
-    TImagePNG png;
-    const char* update = std::getenv("LUM_UPDATE_GOLDEN");
-    if (update && *update && std::string(update) != "0") {
-        ASSERT_GE(shown.SetImage(&png, kept.c_str(), 1), 0);
-        std::printf("wrote %s\n", kept.c_str());
-        return;
-    }
-    const TImage expected = ReadPicture(kept);
-    ASSERT_TRUE(expected.IsValid()) << "no kept picture " << kept << "; run with LUM_UPDATE_GOLDEN=1 to make it";
-    const fs::path actual = fs::temp_directory_path() / "grid-cells.actual.png";
-    ASSERT_EQ(expected.GetWidth(), shown.GetWidth());
-    ASSERT_EQ(expected.GetHeight(), shown.GetHeight());
-    const double share = DifferentShare(expected, shown, 40);
-    if (share > 0.004) {
-        shown.SetImage(&png, actual.c_str(), 1);
-        ADD_FAILURE() << share * 100 << "% of the pixels differ from " << kept << "; this run's picture: " << actual;
-    }
+    TImage shown = golden::CaptureWindow(m_grid.m_hWnd, "grid-cells");
+    golden::ExpectLooksAsKept(shown, fs::path(LUM_RENDER_GOLDEN_DIR) / "grid-cells.png");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string pattern = (fs::temp_directory_path() / "lum-fonts.XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        PinFonts(pattern);
-    else
-        FontProblem() = "cannot make a folder for the font configuration";
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    std::error_code ignored;
-    fs::remove_all(pattern, ignored);
-    return result;
+    return golden::RunWithPinnedFonts(argc, argv, { { "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" } }); // fonts-dejavu-core
 }
