@@ -1,5 +1,6 @@
 #include "browser/NameDialogs.h"
 
+#include "browser/DialogText.h"
 #include "env/PathUtil.h"
 #include "photodb/DbManager.h"
 #include "photodb/KeywordRecords.h"
@@ -7,51 +8,10 @@
 #include "resources/browser_ids.h"
 
 #include "afxmsg.h"
-#include "afxstr.h"
 
 #include <cstdlib>
-#include <cstring>
 
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string LoadDialogText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return static_cast<LPCSTR>(text);
-}
-
-void ShowFormatted(CWnd* owner, UINT id, const std::string& insert, UINT type)
-{
-    CString text;
-    text.Format(LoadDialogText(id).c_str(), insert.c_str());
-    owner->MessageBox(text, nullptr, type);
-}
-
-std::string EditText(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return static_cast<LPCSTR>(text);
-}
-
-bool FolderHas(const std::string& base, const std::string& candidate)
-{
-    return PathUtil().Exists((base + "/" + candidate).c_str()) != FALSE;
-}
-
-// Puts the focus on the edit with all of its text selected.
-void FocusAndSelectName(CWnd* dialog, int id)
-{
-    if (CWnd* edit = dialog->GetDlgItem(id)) {
-        edit->SetFocus();
-        edit->SendMessage(EM_SETSEL, 0, -1);
-    }
-}
-
-} // namespace
+using browserdlg::LoadText;
 
 int KeywordIdOfUri(const std::string& uri)
 {
@@ -59,22 +19,6 @@ int KeywordIdOfUri(const std::string& uri)
     if (slash == std::string::npos || slash + 1 >= uri.size())
         return 0;
     return std::atoi(uri.c_str() + slash + 1);
-}
-
-std::string TrimLeadingBlanks(const std::string& text)
-{
-    size_t start = 0;
-    while (start < text.size() && IsBlank(text[start]))
-        ++start;
-    return text.substr(start);
-}
-
-std::string TrimBlanks(const std::string& text)
-{
-    std::string trimmed = TrimLeadingBlanks(text);
-    while (!trimmed.empty() && IsBlank(trimmed.back()))
-        trimmed.pop_back();
-    return trimmed;
 }
 
 // ---- delete question
@@ -126,64 +70,57 @@ void UICheckMessageDlg::OnOK()
 
 // ---- new folder
 
-BEGIN_MESSAGE_MAP(UINewFolderNameDlg, UIDialog)
-    ON_EN_CHANGE(IDC_FOLDER_NAME, OnNameChanged)
-END_MESSAGE_MAP()
-
 UINewFolderNameDlg::UINewFolderNameDlg(BOOL uniqueDefault, BOOL checkCharacters, CWnd* parent)
-    : UIDialog(IDD_NEW_FOLDER_NAME, parent), m_uniqueDefault(uniqueDefault), m_checkCharacters(checkCharacters) { }
+    : UINameEditDlg(IDD_NEW_FOLDER_NAME, IDC_FOLDER_NAME, kMaxName, false, parent), m_uniqueDefault(uniqueDefault),
+      m_checkCharacters(checkCharacters) { }
 
 UINewFolderNameDlg::UINewFolderNameDlg(const char* baseFolder, CWnd* parent)
-    : UIDialog(IDD_NEW_FOLDER_NAME, parent), m_baseFolder(baseFolder ? baseFolder : ""), m_uniqueDefault(TRUE),
+    : UINameEditDlg(IDD_NEW_FOLDER_NAME, IDC_FOLDER_NAME, kMaxName, false, parent),
+      m_baseFolder(baseFolder ? baseFolder : ""), m_uniqueDefault(TRUE), m_checkCharacters(TRUE) { }
+
+UINewFolderNameDlg::UINewFolderNameDlg(UINT templateId, CWnd* parent)
+    : UINameEditDlg(templateId, IDC_FOLDER_NAME, kMaxName, true, parent), m_uniqueDefault(TRUE),
       m_checkCharacters(TRUE) { }
 
-void UINewFolderNameDlg::DoDataExchange(CDataExchange* dx)
+std::string UINewFolderNameDlg::ProposeName(const std::string& name,
+                                            const std::function<bool(const std::string&)>& taken)
 {
-    UIDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDOK, m_ok);
-    DDX_Control(dx, IDCANCEL, m_cancel);
-}
-
-std::string UINewFolderNameDlg::ProposeName(const std::string& base, const std::string& name,
-                                            bool (*taken)(const std::string& base, const std::string& candidate))
-{
-    if (!taken(base, name))
+    if (!taken(name))
         return name;
     for (int number = 1;; ++number) {
         const std::string candidate = name + " (" + std::to_string(number) + ")";
-        if (!taken(base, candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }
 
+bool UINewFolderNameDlg::Holds(const std::string& name) const
+{
+    return PathUtil().Exists((m_baseFolder + "/" + name).c_str()) != FALSE;
+}
+
+std::string UINewFolderNameDlg::HeldName(const std::string& name) const { return m_baseFolder + "/" + name; }
+
 BOOL UINewFolderNameDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
-    m_name = LoadDialogText(IDS_NEW_FOLDER_NAME);
+    m_name = LoadText(IDS_NEW_FOLDER_NAME);
     if (m_uniqueDefault)
-        m_name = ProposeName(m_baseFolder, m_name, FolderHas);
-    SendDlgItemMessage(IDC_FOLDER_NAME, EM_LIMITTEXT, kMaxName, 0);
-    SetDlgItemText(IDC_FOLDER_NAME, m_name.c_str());
-    FocusAndSelectName(this, IDC_FOLDER_NAME);
-    OnNameChanged();
+        m_name = ProposeName(m_name, [this](const std::string& candidate) { return Holds(candidate); });
+    ShowName(m_name);
     return FALSE; // the focus is set
-}
-
-void UINewFolderNameDlg::OnNameChanged()
-{
-    if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(!TrimLeadingBlanks(EditText(this, IDC_FOLDER_NAME)).empty());
 }
 
 void UINewFolderNameDlg::OnOK()
 {
-    const std::string name = EditText(this, IDC_FOLDER_NAME);
-    if (m_checkCharacters && PathUtil().HasInvalidFileNameChar(name.c_str())) {
-        MessageBox(LoadDialogText(IDS_NAME_INVALID_CHARACTER).c_str(), nullptr, MB_ICONEXCLAMATION);
+    const std::string name = TypedName();
+    if (!IsAcceptable(name))
         return;
-    }
-    if (m_uniqueDefault && FolderHas(m_baseFolder, name)) {
-        ShowFormatted(this, IDS_NAME_EXISTS, m_baseFolder + "/" + name, MB_ICONEXCLAMATION);
+    if (m_checkCharacters && RefuseInvalidCharacters(name, MB_OK | MB_ICONEXCLAMATION))
+        return;
+    if (m_uniqueDefault && Holds(name)) {
+        MessageBox(browserdlg::Format(LoadText(IDS_NAME_EXISTS).c_str(), HeldName(name).c_str()).c_str(), nullptr,
+                   MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     m_name = name;
@@ -192,38 +129,19 @@ void UINewFolderNameDlg::OnOK()
 
 // ---- new keyword
 
-BEGIN_MESSAGE_MAP(UINewKeywordDlg, UIDialog)
-    ON_EN_CHANGE(IDC_KEYWORD_NAME, OnNameChanged)
-END_MESSAGE_MAP()
-
-UINewKeywordDlg::UINewKeywordDlg(CWnd* parent) : UIDialog(IDD_NEW_KEYWORD, parent) { }
-
-void UINewKeywordDlg::DoDataExchange(CDataExchange* dx)
-{
-    UIDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDOK, m_ok);
-    DDX_Control(dx, IDCANCEL, m_cancel);
-}
+UINewKeywordDlg::UINewKeywordDlg(CWnd* parent)
+    : UINameEditDlg(IDD_NEW_KEYWORD, IDC_KEYWORD_NAME, kMaxName, true, parent) { }
 
 BOOL UINewKeywordDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
-    SendDlgItemMessage(IDC_KEYWORD_NAME, EM_LIMITTEXT, kMaxName, 0);
-    SetDlgItemText(IDC_KEYWORD_NAME, LoadDialogText(IDS_NEW_KEYWORD_NAME).c_str());
-    FocusAndSelectName(this, IDC_KEYWORD_NAME);
-    OnNameChanged();
+    ShowName(LoadText(IDS_NEW_KEYWORD_NAME));
     return FALSE;
-}
-
-void UINewKeywordDlg::OnNameChanged()
-{
-    if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(!TrimBlanks(EditText(this, IDC_KEYWORD_NAME)).empty());
 }
 
 void UINewKeywordDlg::OnOK()
 {
-    const std::string name = TrimBlanks(EditText(this, IDC_KEYWORD_NAME));
+    const std::string name = TypedName();
     DbManager* library = DbManager::Instance();
     std::string message;
     const bool underParent = !m_parentUri.empty() && m_parentUri != "KEY://1";

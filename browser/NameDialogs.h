@@ -4,9 +4,11 @@
 // the keyword of the new-keyword dialog.
 #pragma once
 
+#include "browser/NameEditDlg.h"
 #include "uikit/UIDialog.h"
 #include "uikit/UIFlatButton.h"
 
+#include <functional>
 #include <string>
 
 // "Remove from the library" and "delete the files". Deleting files always
@@ -40,8 +42,9 @@ private:
 // The name of a new folder (at most 30 characters). With a unique default the
 // proposal is the first of "New Folder", "New Folder (1)", ... that the base
 // folder does not hold, and OK refuses a name that exists there; with the
-// character check OK refuses a name a file may not carry.
-class UINewFolderNameDlg : public UIDialog {
+// character check OK refuses a name a file may not carry. The name is taken
+// as typed.
+class UINewFolderNameDlg : public UINameEditDlg {
 public:
     static constexpr int kMaxName = 30;
 
@@ -49,33 +52,32 @@ public:
     // For a folder of the file system: both options on.
     UINewFolderNameDlg(const char* baseFolder, CWnd* parent = nullptr);
 
-    const std::string& GetName() const { return m_name; }
-    // The first free proposal for `base` (exposed for the media-server dialog's
-    // rule and for tests).
-    static std::string ProposeName(const std::string& base, const std::string& name,
-                                   bool (*taken)(const std::string& base, const std::string& candidate));
+    // The first of `name`, "name (1)", "name (2)", ... that is not taken.
+    static std::string ProposeName(const std::string& name, const std::function<bool(const std::string&)>& taken);
 
 protected:
+    // A dialog of its own template for another kind of folder, both options
+    // on, the name trimmed at both ends.
+    UINewFolderNameDlg(UINT templateId, CWnd* parent);
+    // Whether the folder the new one goes into holds `name` already.
+    virtual bool Holds(const std::string& name) const;
+    // How the refusal of a name the folder holds names it.
+    virtual std::string HeldName(const std::string& name) const;
+
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void DoDataExchange(CDataExchange* dx) override;
-    afx_msg void OnNameChanged();
-    DECLARE_MESSAGE_MAP()
 
 private:
     std::string m_baseFolder;
     BOOL m_uniqueDefault { FALSE };
     BOOL m_checkCharacters { FALSE };
-    std::string m_name;
-    UIFlatButton m_ok;
-    UIFlatButton m_cancel;
 };
 
 // A new keyword (at most 60 characters) under the keyword tree's current
 // entry; a keyword made under the top entry "KEY://1" becomes a top keyword.
 // The library checks the name and creates the keyword; its refusal is shown
 // and the dialog stays.
-class UINewKeywordDlg : public UIDialog {
+class UINewKeywordDlg : public UINameEditDlg {
 public:
     static constexpr int kMaxName = 60;
 
@@ -84,27 +86,16 @@ public:
     void SetParentKeyUri(const char* uri) { m_parentUri = uri ? uri : ""; }
     BOOL IsCreated() const { return m_created; }
     int GetNewKeywordId() const { return m_newId; }
-    const std::string& GetName() const { return m_name; }
 
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void DoDataExchange(CDataExchange* dx) override;
-    afx_msg void OnNameChanged();
-    DECLARE_MESSAGE_MAP()
 
 private:
     std::string m_parentUri;
     BOOL m_created { FALSE };
     int m_newId { 0 };
-    std::string m_name;
-    UIFlatButton m_ok;
-    UIFlatButton m_cancel;
 };
 
 // The decimal id after the last "/" of a keyword URI; 0 when there is none.
 int KeywordIdOfUri(const std::string& uri);
-
-// Text without blanks at the start, and at both ends.
-std::string TrimLeadingBlanks(const std::string& text);
-std::string TrimBlanks(const std::string& text);

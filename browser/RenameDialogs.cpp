@@ -12,18 +12,12 @@
 #include "afxmsg.h"
 #include "kernel_files.h"
 #include "shell.h"
-#include "user_controls.h"
 
 #include <algorithm>
 
-using browserdlg::ItemText;
 using browserdlg::LoadText;
 
 // ---- file or folder
-
-BEGIN_MESSAGE_MAP(UIRenameFileDlg, UIDialog)
-    ON_EN_CHANGE(IDC_RENAME_NAME, OnNameChanged)
-END_MESSAGE_MAP()
 
 void UIRenameFileDlg::SplitPath(const std::string& path, std::string* folder, std::string* base, std::string* extension)
 {
@@ -42,18 +36,11 @@ void UIRenameFileDlg::SplitPath(const std::string& path, std::string* folder, st
 }
 
 UIRenameFileDlg::UIRenameFileDlg(const char* path, CWnd* parent)
-    : UIDialog(IDD_RENAME_FILE, parent), m_path(path ? path : "")
+    : UINameEditDlg(IDD_RENAME_FILE, IDC_RENAME_NAME, kMinNameLength, false, parent), m_path(path ? path : "")
 {
     std::string base;
     SplitPath(m_path, nullptr, &base, nullptr);
     m_maxLength = std::max(kMinNameLength, static_cast<int>(base.size()));
-}
-
-void UIRenameFileDlg::DoDataExchange(CDataExchange* dx)
-{
-    UIDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDOK, m_ok);
-    DDX_Control(dx, IDCANCEL, m_cancel);
 }
 
 std::string UIRenameFileDlg::GetNewPath() const
@@ -76,29 +63,16 @@ BOOL UIRenameFileDlg::OnInitDialog()
         SetDlgItemText(IDC_RENAME_EXTENSION_LABEL, LoadText(IDS_RENAME_FOLDER_EXTENSION_LABEL).c_str());
     }
     SplitPath(m_path, nullptr, &m_name, &m_extension);
-    SendDlgItemMessage(IDC_RENAME_NAME, EM_LIMITTEXT, m_maxLength, 0);
-    SetDlgItemText(IDC_RENAME_NAME, m_name.c_str());
     SetDlgItemText(IDC_RENAME_EXTENSION, m_extension.c_str());
-    browserdlg::FocusAndSelectAll(this, IDC_RENAME_NAME);
-    OnNameChanged();
+    ShowName(m_name);
     return FALSE; // the focus is set
-}
-
-void UIRenameFileDlg::OnNameChanged()
-{
-    if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(!TrimLeadingBlanks(ItemText(this, IDC_RENAME_NAME)).empty());
 }
 
 void UIRenameFileDlg::OnOK()
 {
-    const std::string name = ItemText(this, IDC_RENAME_NAME);
-    if (TrimLeadingBlanks(name).empty())
+    const std::string name = TypedName();
+    if (!IsAcceptable(name) || RefuseInvalidCharacters(name, MB_OK))
         return;
-    if (PathUtil().HasInvalidFileNameChar(name.c_str())) {
-        MessageBox(LoadText(IDS_NAME_INVALID_CHARACTER).c_str(), nullptr, MB_OK);
-        return;
-    }
     m_name = name;
     const std::string target = GetNewPath();
     if (target != m_path) {
@@ -128,42 +102,26 @@ BOOL MovePhotoRecordAfterRename(const char* oldPath, const char* newPath)
 
 // ---- keyword
 
-BEGIN_MESSAGE_MAP(UIKeywordNameDlg, UIDialog)
-    ON_EN_CHANGE(IDC_RENAME_KEYWORD_NAME, OnNameChanged)
-END_MESSAGE_MAP()
-
 UIKeywordNameDlg::UIKeywordNameDlg(const char* keywordUri, const char* currentName, CWnd* parent)
-    : UIDialog(IDD_RENAME_KEYWORD, parent), m_uri(keywordUri ? keywordUri : ""),
-      m_oldName(currentName ? currentName : ""), m_name(m_oldName) { }
-
-void UIKeywordNameDlg::DoDataExchange(CDataExchange* dx)
+    : UINameEditDlg(IDD_RENAME_KEYWORD, IDC_RENAME_KEYWORD_NAME, kMaxName, true, parent),
+      m_uri(keywordUri ? keywordUri : ""), m_oldName(currentName ? currentName : "")
 {
-    UIDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDOK, m_ok);
-    DDX_Control(dx, IDCANCEL, m_cancel);
+    m_name = m_oldName;
 }
 
 BOOL UIKeywordNameDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
-    SendDlgItemMessage(IDC_RENAME_KEYWORD_NAME, EM_LIMITTEXT, kMaxName, 0);
-    SetDlgItemText(IDC_RENAME_KEYWORD_NAME, m_name.c_str());
-    browserdlg::FocusAndSelectAll(this, IDC_RENAME_KEYWORD_NAME);
+    ShowName(m_name);
+    // The name as it stands is no rename, whatever blanks it holds.
     if (CWnd* ok = GetDlgItem(IDOK))
         ok->EnableWindow(FALSE);
     return FALSE;
 }
 
-void UIKeywordNameDlg::OnNameChanged()
-{
-    const std::string name = TrimBlanks(ItemText(this, IDC_RENAME_KEYWORD_NAME));
-    if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(!name.empty() && name != m_oldName);
-}
-
 void UIKeywordNameDlg::OnOK()
 {
-    const std::string name = TrimBlanks(ItemText(this, IDC_RENAME_KEYWORD_NAME));
+    const std::string name = TypedName();
     const int keywordId = KeywordIdOfUri(m_uri);
     if (keywordId <= 0 || name.empty())
         return;

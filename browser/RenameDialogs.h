@@ -3,8 +3,7 @@
 // refused name.
 #pragma once
 
-#include "uikit/UIDialog.h"
-#include "uikit/UIFlatButton.h"
+#include "browser/NameEditDlg.h"
 
 #include <string>
 
@@ -12,13 +11,12 @@
 // OK renames through the shell (which asks and reports for itself) and ends
 // with IDOK whatever the shell did: the caller sees a failed rename by the old
 // path still being there.
-class UIRenameFileDlg : public UIDialog {
+class UIRenameFileDlg : public UINameEditDlg {
 public:
     static constexpr int kMinNameLength = 30;
 
     UIRenameFileDlg(const char* path, CWnd* parent = nullptr);
 
-    const std::string& GetName() const { return m_name; }
     const std::string& GetExtension() const { return m_extension; }
     int GetMaxNameLength() const { return m_maxLength; }
     // The old path's folder, the name and the old path's extension.
@@ -31,17 +29,10 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void DoDataExchange(CDataExchange* dx) override;
-    afx_msg void OnNameChanged();
-    DECLARE_MESSAGE_MAP()
 
 private:
     std::string m_path;
-    std::string m_name;
     std::string m_extension;
-    int m_maxLength { kMinNameLength };
-    UIFlatButton m_ok;
-    UIFlatButton m_cancel;
 };
 
 // After a rename of a photo file from the browser: when the old path is gone,
@@ -52,27 +43,22 @@ BOOL MovePhotoRecordAfterRename(const char* oldPath, const char* newPath);
 // A new name (at most 60 characters) for the keyword of a "KEY://" URI. The
 // library checks it; its refusal is shown and the dialog stays. The rename
 // reaches every listener of the library before the dialog ends.
-class UIKeywordNameDlg : public UIDialog {
+class UIKeywordNameDlg : public UINameEditDlg {
 public:
     static constexpr int kMaxName = 60;
 
     UIKeywordNameDlg(const char* keywordUri, const char* currentName, CWnd* parent = nullptr);
 
     BOOL IsRenamed() const { return m_renamed; }
-    const std::string& GetName() const { return m_name; }
 
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void DoDataExchange(CDataExchange* dx) override;
-    afx_msg void OnNameChanged();
-    DECLARE_MESSAGE_MAP()
+    // A new name, not the old one again.
+    bool IsAcceptable(const std::string& name) const override { return !name.empty() && name != m_oldName; }
 
 private:
     std::string m_uri;
     std::string m_oldName;
-    std::string m_name;
     BOOL m_renamed { FALSE };
-    UIFlatButton m_ok;
-    UIFlatButton m_cancel;
 };

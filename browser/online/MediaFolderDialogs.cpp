@@ -1,6 +1,6 @@
 #include "browser/online/MediaFolderDialogs.h"
 
-#include "browser/NameDialogs.h"
+#include "browser/DialogText.h"
 #include "online/ChoiceTree.h"
 #include "online/MediaNodes.h"
 #include "online/MediaTransferDlgs.h"
@@ -9,120 +9,35 @@
 #include "resources/online_ids.h"
 #include "uikit/UITreeCtrl.h"
 
-#include "env/PathUtil.h"
 #include "env/PrivateMessages.h"
 
 #include "afxmsg.h"
-#include "afxstr.h"
 
-#include <strings.h>
-
-namespace {
-
-std::string Text(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return static_cast<LPCSTR>(text);
-}
-
-std::string EditText(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return static_cast<LPCSTR>(text);
-}
-
-void LimitAndFocus(CWnd* dialog, int id, int limit, const std::string& text)
-{
-    dialog->SendDlgItemMessage(id, EM_LIMITTEXT, limit, 0);
-    dialog->SetDlgItemText(id, text.c_str());
-    if (CWnd* edit = dialog->GetDlgItem(id)) {
-        edit->SetFocus();
-        edit->SendMessage(EM_SETSEL, 0, -1);
-        edit->SendMessage(EM_SCROLLCARET, 0, 0);
-    }
-}
-
-} // namespace
+using browserdlg::LoadText;
 
 // ---- new folder on a media server
 
-BEGIN_MESSAGE_MAP(UINewFolderDlg, UIDialog)
-    ON_EN_CHANGE(IDC_FOLDER_NAME, OnNameChanged)
-END_MESSAGE_MAP()
-
 UINewFolderDlg::UINewFolderDlg(MediaContainerNode* container, CWnd* parent)
-    : UIDialog(IDD_NEW_SERVER_FOLDER, parent), m_container(container)
+    : UINewFolderNameDlg(IDD_NEW_SERVER_FOLDER, parent), m_container(container)
 {
 }
 
-void UINewFolderDlg::DoDataExchange(CDataExchange* dx)
+bool UINewFolderDlg::Holds(const std::string& name) const
 {
-    UIDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDOK, m_ok);
-    DDX_Control(dx, IDCANCEL, m_cancel);
-}
-
-BOOL UINewFolderDlg::OnInitDialog()
-{
-    UIDialog::OnInitDialog();
-    const std::string base = Text(IDS_NEW_FOLDER_NAME);
-    m_name = base;
-    if (m_container && m_container->HasChildNamed(base.c_str())) {
-        for (int number = 1;; ++number) {
-            const std::string candidate = base + " (" + std::to_string(number) + ")";
-            if (!m_container->HasChildNamed(candidate.c_str())) {
-                m_name = candidate;
-                break;
-            }
-        }
-    }
-    LimitAndFocus(this, IDC_FOLDER_NAME, kMaxName, m_name);
-    OnNameChanged();
-    return FALSE; // the focus is set
-}
-
-void UINewFolderDlg::OnNameChanged()
-{
-    if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(!TrimBlanks(EditText(this, IDC_FOLDER_NAME)).empty());
-}
-
-void UINewFolderDlg::OnOK()
-{
-    const std::string name = TrimBlanks(EditText(this, IDC_FOLDER_NAME));
-    if (name.empty())
-        return;
-    if (PathUtil().HasInvalidFileNameChar(name.c_str())) {
-        AfxMessageBox(Text(IDS_NAME_INVALID_CHARACTER).c_str(), MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (m_container && m_container->HasChildNamed(name.c_str())) {
-        CString text;
-        text.Format(Text(IDS_NAME_EXISTS).c_str(), name.c_str());
-        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    m_name = name;
-    UIDialog::OnOK();
+    return m_container && m_container->HasChildNamed(name.c_str());
 }
 
 // ---- a name the server asks for
 
-UINameEntryDlg::UINameEntryDlg(MediaNode* node, CWnd* parent) : UIDialog(IDD_NAME_ENTRY, parent), m_node(node) { }
-
-void UINameEntryDlg::DoDataExchange(CDataExchange* dx)
+UINameEntryDlg::UINameEntryDlg(MediaNode* node, CWnd* parent)
+    : UINameEditDlg(IDD_NAME_ENTRY, IDC_NAME_ENTRY_EDIT, kMaxName, false, parent), m_node(node)
 {
-    UIDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDOK, m_ok);
-    DDX_Control(dx, IDCANCEL, m_cancel);
 }
 
 BOOL UINameEntryDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
-    LimitAndFocus(this, IDC_NAME_ENTRY_EDIT, kMaxName, m_name);
+    ShowName(m_name);
     return FALSE;
 }
 
@@ -131,7 +46,7 @@ void UINameEntryDlg::OnOK()
     // Without a node there is nobody to hand the name to: OK waits.
     if (!m_node)
         return;
-    m_name = EditText(this, IDC_NAME_ENTRY_EDIT);
+    m_name = TypedName();
     if (m_node->IsContainer())
         static_cast<MediaContainerNode*>(m_node)->SubmitText(m_name.c_str());
     UIDialog::OnOK();
@@ -253,7 +168,7 @@ void UIMediaServerDestinationDlg::OnTimer(UINT_PTR id)
     KillTimer(kSearchTimer);
     m_timer = 0;
     if (!AnyMediaServer())
-        AfxMessageBox(Text(IDS_MEDIA_NO_SERVER).c_str(), MB_OK);
+        AfxMessageBox(LoadText(IDS_MEDIA_NO_SERVER).c_str(), MB_OK);
 }
 
 void UIMediaServerDestinationDlg::OnOK()
@@ -262,7 +177,7 @@ void UIMediaServerDestinationDlg::OnOK()
     if (m_files && !m_files->empty() && item && item->GetURI() && *item->GetURI()
         && VespraManager::Instance()->FindNode(item->GetURI())) {
         MediaServerUploadDlg upload(m_files, item->GetURI(), this);
-        upload.SetDestinationText(Text(IDS_MEDIA_UPLOAD_MESSAGE).c_str());
+        upload.SetDestinationText(LoadText(IDS_MEDIA_UPLOAD_MESSAGE).c_str());
         upload.DoModal();
     }
     UIDialog::OnOK();

@@ -9,6 +9,7 @@
 // listings through the media-server manager's posted messages.
 #pragma once
 
+#include "browser/NameDialogs.h"
 #include "browser/online/MediaTreeRows.h"
 #include "uikit/UIDialog.h"
 #include "uikit/UIFlatButton.h"
@@ -21,43 +22,33 @@ class MediaNode;
 class UITreeCtrl;
 class UITreeItem;
 
-class UINewFolderDlg : public UIDialog {
+// The new-folder dialog with the server's container as the folder: its
+// children's names are the ones taken.
+class UINewFolderDlg : public UINewFolderNameDlg {
 public:
-    static constexpr int kMaxName = 30;
     UINewFolderDlg(MediaContainerNode* container, CWnd* parent = nullptr);
-    // The name, trimmed at both ends.
-    const std::string& GetName() const { return m_name; }
 
 protected:
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-    void DoDataExchange(CDataExchange* dx) override;
-    afx_msg void OnNameChanged();
-    DECLARE_MESSAGE_MAP()
+    bool Holds(const std::string& name) const override;
+    std::string HeldName(const std::string& name) const override { return name; }
 
 private:
     MediaContainerNode* m_container;
-    std::string m_name;
-    UIFlatButton m_ok;
-    UIFlatButton m_cancel;
 };
 
-class UINameEntryDlg : public UIDialog {
+class UINameEntryDlg : public UINameEditDlg {
 public:
     static constexpr int kMaxName = 30;
     UINameEntryDlg(MediaNode* node, CWnd* parent = nullptr);
-    const std::string& GetName() const { return m_name; }
 
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void DoDataExchange(CDataExchange* dx) override;
+    // The server judges the name.
+    bool IsAcceptable(const std::string&) const override { return true; }
 
 private:
     MediaNode* m_node;
-    std::string m_name;
-    UIFlatButton m_ok;
-    UIFlatButton m_cancel;
 };
 
 class UIMediaServerDestinationDlg : public UIDialog {

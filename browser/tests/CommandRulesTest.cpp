@@ -231,14 +231,14 @@ TEST(ContextMenuRulesTest, CalendarMenuForOnePhotoAndNoneForTheBackground)
 TEST(NewFolderNameTest, TheProposalSkipsNamesTheFolderHolds)
 {
     static const char* const taken[] = { "New Folder", "New Folder (1)" };
-    auto has = [](const std::string&, const std::string& candidate) {
+    auto has = [](const std::string& candidate) {
         for (const char* name : taken)
             if (candidate == name)
                 return true;
         return false;
     };
-    EXPECT_EQ(UINewFolderNameDlg::ProposeName("base", "New Folder", has), "New Folder (2)");
-    EXPECT_EQ(UINewFolderNameDlg::ProposeName("base", "Other", has), "Other");
+    EXPECT_EQ(UINewFolderNameDlg::ProposeName("New Folder", has), "New Folder (2)");
+    EXPECT_EQ(UINewFolderNameDlg::ProposeName("Other", has), "Other");
 }
 
 } // namespace
