@@ -1,6 +1,5 @@
 #include "browser/CalendarBarWnd.h"
 
-#include "app/shared/ApplicationStack.h"
 #include "env/AppEnv.h"
 #include "env/PrivateMessages.h"
 #include "photodb/DateRecords.h"
@@ -194,15 +193,12 @@ CalendarBarDayItem::CalendarBarDayItem(int year, int month, int day)
 
 // ---- the bar
 
-BEGIN_MESSAGE_MAP(CalendarBarWnd, TreeWndBase)
+BEGIN_MESSAGE_MAP(CalendarBarWnd, LocationBarWnd)
     ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_PHOTO_INDEX_CHANGED, OnPhotoIndexChanged)
     ON_MESSAGE(WM_DB_COMMAND_DONE, OnDbCommandDone)
-    ON_MESSAGE(WM_TREE_ITEM_ACTIVATED, OnItemActivated)
 END_MESSAGE_MAP()
 
-CalendarBarWnd::CalendarBarWnd() : TreeWndBase(FALSE) { }
+CalendarBarWnd::CalendarBarWnd() = default;
 
 CalendarBarWnd::~CalendarBarWnd() = default;
 
@@ -220,25 +216,9 @@ int CalendarBarWnd::OnCreate(LPCREATESTRUCT create)
     m_yearImage = AddImage((folder + "/CalenderTree_Year_22x22.bmp").c_str(), kStripMap);
     m_monthImage = AddImage((folder + "/CalenderTree_Month_22x22.bmp").c_str(), kStripMap);
     m_dayImage = AddImage((folder + "/CalenderTree_Day_15x15.bmp").c_str(), kStripMap);
-    DbManager::Instance()->AddListener(m_hWnd);
-    if (ApplicationStack* stack = ApplicationStack::GetInstance())
-        stack->RegisterMain(m_hWnd);
+    StartListening();
     Reload();
     return 0;
-}
-
-void CalendarBarWnd::OnDestroy()
-{
-    TreeWndBase::OnDestroy();
-    DbManager::Instance()->RemoveListener(m_hWnd);
-    if (ApplicationStack* stack = ApplicationStack::GetInstance())
-        stack->Unregister(m_hWnd);
-}
-
-std::string CalendarBarWnd::GetCurrentUri() const
-{
-    TreeWndItem* selected = GetSelectedItem();
-    return selected ? std::string(selected->GetText().GetString()) : std::string();
 }
 
 void CalendarBarWnd::Submit(ADODBAccessor* record)
@@ -405,17 +385,6 @@ TreeWndItem* CalendarBarWnd::FindItem(const std::string& text) const
     return nullptr;
 }
 
-LRESULT CalendarBarWnd::OnItemActivated(WPARAM, LPARAM)
-{
-    if (TreeWndItem* selected = GetSelectedItem()) {
-        m_remembered = selected->GetText().GetString();
-        const std::string uri = m_remembered;
-        if (CWnd* parent = GetParent())
-            parent->SendMessage(WM_NAVIGATE_URI, reinterpret_cast<WPARAM>(uri.c_str()), 0);
-    }
-    return 0;
-}
-
 int CalendarBarWnd::SelectDate(int year, int month, int day)
 {
     const std::string text = CalendarBarItem::Location(year, month, day);
@@ -435,11 +404,4 @@ int CalendarBarWnd::SelectDate(int year, int month, int day)
     }
     Invalidate();
     return result;
-}
-
-LRESULT CalendarBarWnd::OnPhotoIndexChanged(WPARAM wParam, LPARAM)
-{
-    if (reinterpret_cast<HWND>(wParam) != m_hWnd)
-        Reload();
-    return 0;
 }

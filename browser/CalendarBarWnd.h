@@ -10,8 +10,8 @@
 // User-interface thread only.
 #pragma once
 
+#include "browser/LocationBarWnd.h"
 #include "photodb/RecordRef.h"
-#include "uikit/TreeWndBase.h"
 
 #include <memory>
 #include <string>
@@ -77,7 +77,7 @@ public:
     CalendarBarDayItem(int year, int month, int day);
 };
 
-class CalendarBarWnd : public TreeWndBase {
+class CalendarBarWnd : public LocationBarWnd {
 public:
     CalendarBarWnd();
     ~CalendarBarWnd() override;
@@ -91,16 +91,9 @@ public:
     int RequestPhotoDates(const FILETIME& from, const FILETIME& to);
     void Reload() override;
 
-    const std::string& GetRememberedLocation() const { return m_remembered; }
-    // The selected item's location, empty without one.
-    std::string GetCurrentUri() const;
-
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
-    afx_msg void OnDestroy();
-    afx_msg LRESULT OnPhotoIndexChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDbCommandDone(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnItemActivated(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -117,7 +110,6 @@ private:
     int m_endYear { 0 };
     int m_endMonth { 0 };
     std::vector<RecordRef<ADODBAccessor>> m_pending;
-    std::string m_remembered;
     BOOL m_skipReselect { FALSE };
 };
 

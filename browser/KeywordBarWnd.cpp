@@ -125,16 +125,14 @@ void KeywordBarItem::Draw(CDC* dc, const POINT* offset)
 
 // ---- the tree
 
-BEGIN_MESSAGE_MAP(KeywordBarWnd, TreeWndBase)
+BEGIN_MESSAGE_MAP(KeywordBarWnd, LocationBarWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_MESSAGE(WM_PHOTO_INDEX_CHANGED, OnPhotoIndexChanged)
     ON_MESSAGE(WM_DB_COMMAND_DONE, OnDbCommandDone)
-    ON_MESSAGE(WM_TREE_ITEM_ACTIVATED, OnItemActivated)
     ON_MESSAGE(WM_KEYWORD_TREE_EDITED, OnKeywordTreeEdited)
 END_MESSAGE_MAP()
 
-KeywordBarWnd::KeywordBarWnd() : TreeWndBase(FALSE) { }
+KeywordBarWnd::KeywordBarWnd() = default;
 
 KeywordBarWnd::~KeywordBarWnd() = default;
 
@@ -159,22 +157,17 @@ int KeywordBarWnd::OnCreate(LPCREATESTRUCT create)
     };
     for (int i = 0; i < kStripCount; ++i)
         m_strips[i] = AddImage((folder + kStrips[i]).c_str(), kKeywordStripMap);
-    DbManager::Instance()->AddListener(m_hWnd);
-    if (ApplicationStack* stack = ApplicationStack::GetInstance())
-        stack->RegisterMain(m_hWnd);
+    StartListening();
     return 0;
 }
 
 void KeywordBarWnd::OnDestroy()
 {
-    TreeWndBase::OnDestroy();
+    LocationBarWnd::OnDestroy();
     if (m_selectionTimer) {
         KillTimer(m_selectionTimer);
         m_selectionTimer = 0;
     }
-    DbManager::Instance()->RemoveListener(m_hWnd);
-    if (ApplicationStack* stack = ApplicationStack::GetInstance())
-        stack->Unregister(m_hWnd);
 }
 
 int KeywordBarWnd::RequestKeywords()
@@ -197,12 +190,6 @@ void KeywordBarWnd::Reload()
     RequestKeywords();
     Invalidate();
     m_editCount = 0;
-}
-
-std::string KeywordBarWnd::GetCurrentUri() const
-{
-    TreeWndItem* selected = GetSelectedItem();
-    return selected ? std::string(selected->GetText().GetString()) : std::string();
 }
 
 void KeywordBarWnd::BroadcastChange(HWND sender)
@@ -359,17 +346,6 @@ KeywordBarItem* KeywordBarWnd::FindById(int keywordId) const
     return nullptr;
 }
 
-LRESULT KeywordBarWnd::OnItemActivated(WPARAM, LPARAM)
-{
-    if (TreeWndItem* selected = GetSelectedItem()) {
-        m_remembered = selected->GetText().GetString();
-        const std::string uri = m_remembered;
-        if (CWnd* parent = GetParent())
-            parent->SendMessage(WM_NAVIGATE_URI, reinterpret_cast<WPARAM>(uri.c_str()), 0);
-    }
-    return 0;
-}
-
 int KeywordBarWnd::SelectByUri(const char* uri)
 {
     if (!uri)
@@ -402,13 +378,6 @@ int KeywordBarWnd::SelectByUri(const char* uri)
     RecalcLayout();
     Invalidate();
     return found;
-}
-
-LRESULT KeywordBarWnd::OnPhotoIndexChanged(WPARAM wParam, LPARAM)
-{
-    if (reinterpret_cast<HWND>(wParam) != m_hWnd)
-        Reload();
-    return 0;
 }
 
 void KeywordBarWnd::CountEdit()

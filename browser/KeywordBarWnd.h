@@ -15,7 +15,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "uikit/TreeWndBase.h"
+#include "browser/LocationBarWnd.h"
 
 #include <string>
 #include <vector>
@@ -53,7 +53,7 @@ private:
     DibRef m_kinds[kKinds][3];
 };
 
-class KeywordBarWnd : public TreeWndBase {
+class KeywordBarWnd : public LocationBarWnd {
 public:
     KeywordBarWnd();
     ~KeywordBarWnd() override;
@@ -71,9 +71,6 @@ public:
 
     KeywordBarItem* GetAllPhotosItem() const { return m_allPhotos; }
     KeywordBarItem* GetImportedItem() const { return m_imported; }
-    const std::string& GetRememberedLocation() const { return m_remembered; }
-    // The selected keyword's location, empty without one.
-    std::string GetCurrentUri() const;
     // The item of a keyword id, or none.
     KeywordBarItem* FindById(int keywordId) const;
     LONG GetPendingRequestId() const { return m_pendingId; }
@@ -81,9 +78,7 @@ public:
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnDestroy();
-    afx_msg LRESULT OnPhotoIndexChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDbCommandDone(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnItemActivated(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnKeywordTreeEdited(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -102,7 +97,6 @@ protected:
     KeywordBarItem* m_imported { nullptr };
     // The table load in flight, -1 for none (request ids start at 0).
     LONG m_pendingId { -1 };
-    std::string m_remembered;
     std::string m_reselectName;
     int m_editCount { 0 };
 };
