@@ -3,8 +3,8 @@
 // scene's location, and the link bar follows the view.
 #include "browser/LumarcSceneBrowse.h"
 
+#include "BrowseSceneFixture.h"
 #include "BrowserTestSupport.h"
-#include "app/shared/NavigationHistory.h"
 #include "browser/CalendarBarWnd.h"
 #include "browser/CalendarViewWnd.h"
 #include "browser/KeywordBarWnd.h"
@@ -26,29 +26,9 @@
 
 namespace {
 
-class BrowseDatePanesTest : public ::testing::Test {
+class BrowseDatePanesTest : public browsertest::BrowseSceneFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_frame.Make(980, 620));
-        m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
-        ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
-        m_scene->MoveWindow(0, 0, 980, 620);
-        lum::user::PumpUntilIdle();
-    }
-    void TearDown() override
-    {
-        if (m_scene && m_scene->GetSafeHwnd())
-            m_scene->DestroyWindow();
-        m_scene.reset();
-        lum::user::PumpUntilIdle();
-    }
-
-    uitest::PrivateRegistry m_registry;
-    TempDir m_folder { "date-panes" };
-    browsertest::RecordingFrame m_frame { 0, 0 };
-    NavigationHistory m_history;
-    std::unique_ptr<LumarcSceneBrowse> m_scene;
+    BrowseDatePanesTest() : BrowseSceneFixture("date-panes") { }
 };
 
 TEST_F(BrowseDatePanesTest, ACalendarLocationShowsTheCalendarViewAndBar)

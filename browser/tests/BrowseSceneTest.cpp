@@ -1,7 +1,7 @@
 #include "browser/LumarcSceneBrowse.h"
 
+#include "BrowseSceneFixture.h"
 #include "BrowserTestSupport.h"
-#include "app/shared/NavigationHistory.h"
 #include "browser/UICategoryBar.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "env/AppEnv.h"
@@ -59,23 +59,9 @@ private:
     std::string m_why;
 };
 
-class BrowseSceneTest : public ::testing::Test {
+class BrowseSceneTest : public browsertest::BrowseSceneFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_frame.Make(980, 620));
-        m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
-        ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
-        m_scene->MoveWindow(0, 0, 980, 620);
-        lum::user::PumpUntilIdle();
-    }
-    void TearDown() override
-    {
-        if (m_scene && m_scene->GetSafeHwnd())
-            m_scene->DestroyWindow();
-        m_scene.reset();
-        lum::user::PumpUntilIdle();
-    }
+    BrowseSceneTest() : BrowseSceneFixture("browse") { }
     void MakePhotos(int count)
     {
         for (int i = 0; i < count; ++i) {
@@ -84,7 +70,6 @@ protected:
             m_paths.push_back(path);
         }
     }
-    UIThumbnailListWnd& List() { return *m_scene->GetThumbnailList(); }
     void ShowFolder(int expected)
     {
         m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
@@ -104,12 +89,7 @@ protected:
     }
     static std::string TrashFolder() { return std::string(getenv("XDG_DATA_HOME")) + "/Trash"; }
 
-    uitest::PrivateRegistry m_registry;
-    TempDir m_folder { "browse" };
     std::vector<std::string> m_paths;
-    browsertest::RecordingFrame m_frame { 0, 0 };
-    NavigationHistory m_history;
-    std::unique_ptr<LumarcSceneBrowse> m_scene;
 };
 
 TEST_F(BrowseSceneTest, AFolderLocationShowsItsPhotosAndIsRemembered)

@@ -8,13 +8,13 @@
 #include "browser/OpenWithMenu.h"
 #include "browser/UIFolderSelectDialog.h"
 
+#include "BrowseSceneFixture.h"
 #include "BrowserTestSupport.h"
 #include "DialogSteps.h"
 #include "ModalSteps.h"
 #include "app/frame/LumarchiveSceneManager.h"
 #include "app/frame/SceneTable.h"
 #include "app/handover/ExternalApp.h"
-#include "app/shared/NavigationHistory.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
@@ -58,8 +58,9 @@ using modalsteps::MessageBoxWatch;
 using modalsteps::ShownWindow;
 using modalsteps::WhileModal;
 
-class HandoverCommands : public ::testing::Test {
+class HandoverCommands : public browsertest::BrowseSceneFixture {
 protected:
+    HandoverCommands() : BrowseSceneFixture("handover") { }
     void SetUp() override
     {
         ScenesEntered().clear();
@@ -68,19 +69,14 @@ protected:
         factories[1] = &MakeEnteredScene<1>; // PRINTPHOTO/SELECT_PHOTOS
         factories[4] = &MakeEnteredScene<4>; // ACQUISITION/SELECT_DEVICE
         factories[7] = &MakeEnteredScene<7>; // VIEWER/VIEW
+        // The scene reads its settings from the process's scene manager: it is
+        // made before the scene and outlives it.
         m_manager = std::make_unique<CLumarchiveSceneManager>(factories);
-        ASSERT_TRUE(m_frame.Make(980, 620));
-        m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
-        ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
-        m_scene->MoveWindow(0, 0, 980, 620);
-        lum::user::PumpUntilIdle();
+        BrowseSceneFixture::SetUp();
     }
     void TearDown() override
     {
-        if (m_scene && m_scene->GetSafeHwnd())
-            m_scene->DestroyWindow();
-        m_scene.reset();
-        lum::user::PumpUntilIdle();
+        BrowseSceneFixture::TearDown();
         m_manager.reset();
     }
     void ShowPhotos(int count)
@@ -94,7 +90,6 @@ protected:
         ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == count; }));
         browsertest::Settle(300);
     }
-    UIThumbnailListWnd& List() { return *m_scene->GetThumbnailList(); }
     // The cell showing a photo (the list sorts by its own rule).
     RenderCell* CellOf(const std::string& path)
     {
@@ -119,13 +114,8 @@ protected:
     }
     GlobalValues& Values() { return m_manager->GetValues(); }
 
-    uitest::PrivateRegistry m_registry;
-    TempDir m_folder { "handover" };
     std::vector<std::string> m_paths;
-    browsertest::RecordingFrame m_frame { 0, 0 };
-    NavigationHistory m_history;
     std::unique_ptr<CLumarchiveSceneManager> m_manager;
-    std::unique_ptr<LumarcSceneBrowse> m_scene;
 };
 
 TEST_F(HandoverCommands, ADoubleClickOpensTheViewerOnEveryPhotoAtTheClickedOne)
