@@ -18,6 +18,9 @@
 
 #include "editor/GlyphComposite.h"
 #include "editor/GlyphFactory.h"
+#include "editor/GlyphMaterial.h"
+#include "editor/Material.h"
+#include "editor/MaterialStocker.h"
 #include "editor/SelectedGlyph.h"
 
 #include "afxwin.h"
@@ -175,9 +178,12 @@ void DragAPhotoAcrossThePage(benchmark::State& state)
     DecorCore::DestroyInstance();
 }
 
-// A 12-megapixel photo opened and its page shown (fitted and painted).
+// A 12-megapixel photo opened and its page shown (fitted and painted). With
+// argument 1 the photo is decoded whole as it opens, as the editor did before
+// it decoded at the screen's scale: the baseline of the same run.
 void OpenATwelveMegapixelPhoto(benchmark::State& state)
 {
+    const bool whole = state.range(0) == 1;
     Folder folder;
     const std::string photo = (folder.path / "twelve.jpg").string();
     WritePhoto(photo, 4000, 3000, 3);
@@ -188,6 +194,10 @@ void OpenATwelveMegapixelPhoto(benchmark::State& state)
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         DecorCore::Instance().Open(photo.c_str());
+        if (whole) {
+            Glyph* picture = AsContainer(DecorCore::Instance().GetPhotoLayer())->GetChild(0);
+            MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId))->GetImageHandle();
+        }
         opening += Milliseconds(std::chrono::steady_clock::now() - begin);
         {
             Host host;
@@ -212,7 +222,7 @@ void OpenATwelveMegapixelPhoto(benchmark::State& state)
 } // namespace
 
 BENCHMARK(DragAPhotoAcrossThePage)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(OpenATwelveMegapixelPhoto)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(OpenATwelveMegapixelPhoto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 int main(int argc, char** argv)
 {

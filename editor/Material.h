@@ -76,9 +76,10 @@ public:
     virtual bool EndFullResolution();
     virtual void DropThumbnail() { }
     virtual void EnsureThumbnail() { }
-    // The full-resolution picture of an image kind while in full-resolution mode;
+    // The full-resolution picture of an image kind while in full-resolution mode
+    // (decoded whole on this call when drawing took a smaller one so far);
     // owned by the material, null otherwise.
-    virtual const TImage* GetImageHandle() const { return nullptr; }
+    virtual const TImage* GetImageHandle() { return nullptr; }
 
     const std::string& GetPath() const { return m_path; }
     uint32_t GetBlobId() const { return m_blobId; }

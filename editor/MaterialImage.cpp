@@ -10,7 +10,9 @@
 #include "duzo_effect.h"
 #include "gdi.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 namespace lum::editor {
@@ -272,7 +274,7 @@ std::unique_ptr<TImage> MaterialImage::OpenPathReader(const std::string& path, S
     return reader;
 }
 
-std::unique_ptr<TImage> MaterialImage::LoadReducedImage()
+std::unique_ptr<TImage> MaterialImage::LoadReducedImage(LONG screenDivisor, bool* reduced)
 {
     SourceDescriptor source;
     std::unique_ptr<TImage> reader = OpenImageReader(&source);
@@ -285,8 +287,10 @@ std::unique_ptr<TImage> MaterialImage::LoadReducedImage()
     }
     const bool reduce = (width > kReductionLimit || height > kReductionLimit) && GetType() != kStampKind
         && GetMaterialPhysicalMemory() <= kSmallMachine;
-    std::unique_ptr<TImage> result
-        = DecodeReduced(std::move(reader), width, height, reduce ? ReductionDivisor(width, height) : 1, m_imageIndex);
+    const LONG machineDivisor = reduce ? ReductionDivisor(width, height) : 1;
+    std::unique_ptr<TImage> result = GetType() != kStampKind && screenDivisor > machineDivisor
+        ? DecodeForScreen(std::move(reader), width, height, screenDivisor, m_imageIndex, reduced)
+        : DecodeReduced(std::move(reader), width, height, machineDivisor, m_imageIndex);
     if (result)
         SetImageSize(width, height);
     return result;
@@ -313,26 +317,108 @@ void MaterialImage::BuildStandardThumbnail()
         m_thumbnail = ApplyEffects(std::move(thumbnail), m_width);
 }
 
-std::unique_ptr<TImage> MaterialImage::LoadStandardFullImage()
+std::unique_ptr<TImage> MaterialImage::LoadStandardFullImage(LONG screenDivisor, bool* reduced)
 {
-    std::unique_ptr<TImage> image = To24Bit(LoadReducedImage());
+    std::unique_ptr<TImage> image = To24Bit(LoadReducedImage(screenDivisor, reduced));
     return ApplyEffects(std::move(image), m_width);
 }
 
-const TImage* MaterialImage::GetDrawingImage()
+std::unique_ptr<TImage> MaterialImage::LoadScaledImage(LONG, bool* reduced)
 {
-    if (IsFullResolution() && m_full)
-        return m_full.get();
+    if (reduced)
+        *reduced = false;
+    return LoadFullImage();
+}
+
+std::unique_ptr<TImage> MaterialImage::DecodeForScreen(std::unique_ptr<TImage> reader, LONG width, LONG height,
+    LONG divisor, int index, bool* reduced)
+{
+    const LONG w = (width + divisor - 1) / divisor, h = (height + divisor - 1) / divisor;
+    const bool decoded = reader->GetPreview(w, h) >= 0 || reader->GetImage(index) >= 0;
+    reader->Close();
+    if (!decoded)
+        return nullptr;
+    if (reduced)
+        *reduced = reader->GetWidth() < width;
+    return reader;
+}
+
+const TImage* MaterialImage::GetDrawingImage(double scale)
+{
+    if (IsFullResolution()) {
+        // The largest divisor that still gives the drawing its resolution.
+        LONG divisor = 1;
+        for (LONG d : { 8, 4, 2 }) {
+            if (scale > 0 && scale * d <= 1.0) {
+                divisor = d;
+                break;
+            }
+        }
+        if (!m_fullFailed && (!m_full || (m_fullReduced && m_fullDivisor > divisor)))
+            LoadHeldPicture(divisor);
+        if (m_full)
+            return m_full.get();
+    }
     if (!m_thumbnail)
         BuildThumbnail();
     return m_thumbnail.get();
+}
+
+bool MaterialImage::LoadHeldPicture(LONG divisor)
+{
+    const int32_t width = m_width, height = m_height;
+    bool reduced = false;
+    std::unique_ptr<TImage> picture = LoadScaledImage(divisor, &reduced);
+    // A picture already shown stays when its source can no longer be read as
+    // it was (gone, it gives the placeholder's size): the drawing keeps it
+    // and a later request for the whole picture tries again.
+    const bool failed = !picture || (m_full && (m_width != width || m_height != height));
+    m_fullFailed = failed;
+    if (failed && m_full) {
+        SetImageSize(width, height);
+        return false;
+    }
+    m_full = std::move(picture);
+    m_fullDivisor = divisor;
+    m_fullReduced = m_full && reduced;
+    return !failed;
+}
+
+const TImage* MaterialImage::GetImageHandle()
+{
+    if (!IsFullResolution())
+        return nullptr;
+    if ((!m_full && !m_fullFailed) || m_fullReduced) {
+        if (!LoadHeldPicture(1))
+            return nullptr;
+    }
+    return m_full.get();
+}
+
+double MaterialImage::NeededScale(const CanvasMapper* canvas, int32_t width, int32_t height, double partWidth,
+    double partHeight, bool turned)
+{
+    // Only the held picture's decode depends on it; the source's size may not
+    // have been read yet.
+    if (!IsFullResolution() || (m_width <= 0 && !ReadDimensions()))
+        return 1.0;
+    if (!canvas || m_width <= 0 || m_height <= 0 || canvas->GetLogicalWidth() <= 0 || canvas->GetLogicalHeight() <= 0)
+        return 1.0;
+    const double pixelsX = double(std::abs(width)) * canvas->GetViewWidth() / canvas->GetLogicalWidth();
+    const double pixelsY = double(std::abs(height)) * canvas->GetViewHeight() / canvas->GetLogicalHeight();
+    const double sourceX = (turned ? m_height : m_width) * std::max(partWidth, 1e-6);
+    const double sourceY = (turned ? m_width : m_height) * std::max(partHeight, 1e-6);
+    return std::max(pixelsX / sourceX, pixelsY / sourceY);
 }
 
 bool MaterialImage::BeginFullResolution()
 {
     if (!Material::BeginFullResolution())
         return false;
-    m_full = LoadFullImage();
+    // Decoded when first drawn or asked for, at the scale that needs.
+    m_full.reset();
+    m_fullDivisor = 1;
+    m_fullReduced = m_fullFailed = false;
     return true;
 }
 
@@ -340,7 +426,12 @@ bool MaterialImage::BeginFullResolution(std::unique_ptr<TImage> loaded)
 {
     if (!Material::BeginFullResolution())
         return false;
+    // A picture made beforehand is what its maker needs (a print's is decoded
+    // at the printed size): it is never decoded again larger.
     m_full = std::move(loaded);
+    m_fullDivisor = 1;
+    m_fullReduced = false;
+    m_fullFailed = !m_full;
     return true;
 }
 

@@ -4,6 +4,13 @@
 // a glyph is edited or printed, and the reduction of large pictures on small
 // machines.
 //
+// In full-resolution mode the picture is decoded when first drawn, at the
+// scale the drawing needs (1/2, 1/4 or 1/8 where the format decodes at a
+// reduced scale, as JPEG does): a 12-megapixel photo shown on a screen is
+// decoded at a quarter of its size. A larger drawing (zoom, a print, a saved
+// copy at the picture's own size) decodes it again at the larger scale, and
+// GetImageHandle decodes it whole.
+//
 // Decoded pictures are held by the material itself (a large picture's pixels
 // live in their own mapping, handed back to the system when it goes); every
 // drawing reads them in place.
@@ -60,12 +67,19 @@ public:
     bool EndFullResolution() override;
     void DropThumbnail() override;
     void EnsureThumbnail() override;
-    const TImage* GetImageHandle() const override { return m_full.get(); }
+    const TImage* GetImageHandle() override;
+    // The held full-resolution picture as it is now, decoding nothing; null when none.
+    const TImage* GetHeldPicture() const { return m_full.get(); }
 
     // (Re)makes the thumbnail; each kind has its own pipeline.
     virtual void BuildThumbnail() = 0;
     // The full-resolution picture, the caller's; null on failure.
     virtual std::unique_ptr<TImage> LoadFullImage() = 0;
+    // What LoadFullImage gives, or, where the format decodes at a reduced
+    // scale, about 1/divisor of the source's size when that is smaller than
+    // what LoadFullImage gives; `reduced` (may be null) tells which. Kinds
+    // without a reduced decode give LoadFullImage.
+    virtual std::unique_ptr<TImage> LoadScaledImage(LONG divisor, bool* reduced);
     // Called right after a new source is set.
     virtual void ResetImage();
 
@@ -108,24 +122,50 @@ protected:
     std::unique_ptr<TImage> LoadPreviewImage();
     // 16 x 16, 32 bits; the material's size becomes 16 x 16.
     std::unique_ptr<TImage> MakePlaceholder();
-    // The whole picture, at 1/2, 1/4 or 1/8 when the machine is small (never for stamps).
-    std::unique_ptr<TImage> LoadReducedImage();
+    // The whole picture, at 1/2, 1/4 or 1/8 when the machine is small (never
+    // for stamps); at about 1/screenDivisor when that is smaller (never for
+    // stamps either), then `reduced` (may be null) is set.
+    std::unique_ptr<TImage> LoadReducedImage(LONG screenDivisor = 1, bool* reduced = nullptr);
     // The picture and file-part pipelines.
     void BuildStandardThumbnail();
-    std::unique_ptr<TImage> LoadStandardFullImage();
+    std::unique_ptr<TImage> LoadStandardFullImage(LONG screenDivisor = 1, bool* reduced = nullptr);
     // Runs the effects on `image` (24 bits) with a thumbnail-to-source scale; answers the result.
     std::unique_ptr<TImage> ApplyEffects(std::unique_ptr<TImage> image, int32_t sourceWidth);
     void SetThumbnail(std::unique_ptr<TImage> thumbnail) { m_thumbnail = std::move(thumbnail); }
-    // The picture to draw: the full one in full-resolution mode, else the
-    // thumbnail, built first when missing. Null when there is none.
-    const TImage* GetDrawingImage();
+    // The picture to draw: in full-resolution mode the held picture, decoded
+    // first when it has less than `scale` of the source's resolution (1: whole);
+    // else the thumbnail, built first when missing. Null when there is none.
+    const TImage* GetDrawingImage(double scale = 1.0);
+    // Whether `image` is the held full-resolution picture (not the thumbnail).
+    bool IsHeldPicture(const TImage* image) const { return image && image == m_full.get(); }
+    // The share of the source's resolution that a box of width x height page
+    // units on the canvas needs, `part` being the share of the source's width
+    // and height that the box shows (1 for all of it); `turned`: the picture
+    // is drawn a quarter turn from how it is stored. 1 outside full-resolution mode.
+    double NeededScale(const CanvasMapper* canvas, int32_t width, int32_t height, double partWidth = 1.0,
+        double partHeight = 1.0, bool turned = false);
+    // Decodes an opened reader at about 1/divisor (its reduced decode, else
+    // whole) and closes it; sets `reduced` (may be null) when the result is
+    // smaller than the source. Null on failure.
+    static std::unique_ptr<TImage> DecodeForScreen(std::unique_ptr<TImage> reader, LONG width, LONG height,
+        LONG divisor, int index, bool* reduced);
     void SetImageSize(int32_t width, int32_t height) { m_width = width, m_height = height; }
     void SetImageIndex(int32_t index) { m_imageIndex = index; }
     int32_t GetImageIndex() const { return m_imageIndex; }
     lum::Mutex& GetThumbnailLock() { return m_thumbnailLock; }
 
 private:
+    // Decodes the held picture at 1/divisor (1: whole); false on failure.
+    bool LoadHeldPicture(LONG divisor);
+
     std::unique_ptr<TImage> m_full;
+    // The divisor the held picture was decoded at, whether it came out smaller
+    // than a whole decode (a format without a reduced decode gives the whole
+    // picture at any divisor), and whether the last decode failed (the drawing
+    // does not try again at every paint).
+    LONG m_fullDivisor { 1 };
+    bool m_fullReduced { false };
+    bool m_fullFailed { false };
     std::unique_ptr<TImage> m_thumbnail;
     int32_t m_width { 0 };
     int32_t m_height { 0 };

@@ -184,8 +184,10 @@ void PhotoMaterial::BuildThumbnail()
     SetThumbnail(Develop(std::move(thumbnail), GetExportSource(false)));
 }
 
-std::unique_ptr<TImage> PhotoMaterial::LoadFullImage()
+std::unique_ptr<TImage> PhotoMaterial::LoadScaledImage(LONG screenDivisor, bool* reduced)
 {
+    if (reduced)
+        *reduced = false;
     const std::string path = GetExportSource(true);
     SourceDescriptor source;
     std::string real;
@@ -203,9 +205,13 @@ std::unique_ptr<TImage> PhotoMaterial::LoadFullImage()
     LONG divisor = 1;
     if ((width > kFullSizeLimit || height > kFullSizeLimit) && GetMaterialPhysicalMemory() <= kSmallPhotoMachine)
         divisor = ReductionDivisor(width, height);
+    // A print's drawing size says how large it needs the picture; without one
+    // the screen's divisor does.
     std::unique_ptr<TImage> image;
     if (divisor == 1 && m_drawWidth > 0 && m_drawHeight > 0)
         image = To24Bit(DecodeForDrawing(std::move(reader), width, height));
+    else if (screenDivisor > divisor)
+        image = To24Bit(DecodeForScreen(std::move(reader), width, height, screenDivisor, GetImageIndex(), reduced));
     else
         image = To24Bit(DecodeReduced(std::move(reader), width, height, divisor, GetImageIndex()));
     return Develop(std::move(image), path);
@@ -269,7 +275,10 @@ void PhotoMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t w
 {
     if (!m_frame || !canvas || !canvas->HasDirtyRect())
         return;
-    const TImage* image = GetDrawingImage();
+    const double partWidth = m_trim ? (m_trim->right - m_trim->left) / 65536.0 : 1.0;
+    const double partHeight = m_trim ? (m_trim->bottom - m_trim->top) / 65536.0 : 1.0;
+    const TImage* image
+        = GetDrawingImage(NeededScale(canvas, w, h, partWidth, partHeight, (m_orientation & 1) != 0));
     if (!image)
         return;
     RECT crop;

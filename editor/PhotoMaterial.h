@@ -39,13 +39,15 @@ public:
     void ApplyProperties(const Glyph* glyph) override;
     bool IsShareable() const override { return false; }
     void BuildThumbnail() override;
-    std::unique_ptr<TImage> LoadFullImage() override;
+    std::unique_ptr<TImage> LoadFullImage() override { return LoadScaledImage(1, nullptr); }
+    // With a drawing size set, the picture for that size, never marked reduced.
+    std::unique_ptr<TImage> LoadScaledImage(LONG divisor, bool* reduced) override;
     void ResetImage() override;
     int32_t GetOrientation() const { return m_orientation; }
     // The size in pixels the photo is drawn at (as it stands, after its turns
     // and trimming) while it is held in full resolution; a JPEG is then decoded
     // only as large as that needs, and turned after the reduction. 0 x 0 (the
-    // default) decodes the whole picture.
+    // default) decodes the whole picture, or the scale the screen's drawing needs.
     void SetDrawingSize(int32_t width, int32_t height) { m_drawWidth = width, m_drawHeight = height; }
 
     // The file that best shows the photo: the photo's own file ("PPFP") when it

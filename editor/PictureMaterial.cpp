@@ -53,8 +53,8 @@ void PictureMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t
 {
     if (w < 1 || h < 1 || !canvas || !canvas->HasDirtyRect())
         return;
-    const TImage* image = GetDrawingImage();
-    WarpIntoCanvas(canvas, cx, cy, w, h, angle, toComposite, image, nullptr, image == GetImageHandle());
+    const TImage* image = GetDrawingImage(NeededScale(canvas, w, h));
+    WarpIntoCanvas(canvas, cx, cy, w, h, angle, toComposite, image, nullptr, IsHeldPicture(image));
 }
 
 Material* PictureMaterial::Clone() const
@@ -97,8 +97,15 @@ void FilePartMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_
 {
     if (!canvas || !canvas->HasDirtyRect())
         return;
-    const TImage* image = GetDrawingImage();
+    if (IsFullResolution() && GetImageWidth() <= 0)
+        ReadDimensions();
     int32_t sourceWidth = GetImageWidth(), sourceHeight = GetImageHeight();
+    const TImage* image = GetDrawingImage(sourceWidth > 0 && sourceHeight > 0
+            ? NeededScale(canvas, w, h, double(m_part.right - m_part.left) / sourceWidth,
+                  double(m_part.bottom - m_part.top) / sourceHeight)
+            : 1.0);
+    // A decode can change the size (a source gone shows the placeholder).
+    sourceWidth = GetImageWidth(), sourceHeight = GetImageHeight();
     if (!image || sourceWidth <= 0 || sourceHeight <= 0)
         return;
     const int64_t W = image->GetWidth(), H = image->GetHeight();
@@ -106,7 +113,7 @@ void FilePartMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_
         LONG(W * m_part.right / sourceWidth), LONG(H - H * m_part.top / sourceHeight) };
     if (part.bottom < 0 || part.right < 0)
         return;
-    WarpIntoCanvas(canvas, cx, cy, w, h, angle, toComposite, image, &part, image == GetImageHandle());
+    WarpIntoCanvas(canvas, cx, cy, w, h, angle, toComposite, image, &part, IsHeldPicture(image));
 }
 
 Material* FilePartMaterial::Clone() const

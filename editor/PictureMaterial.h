@@ -20,6 +20,10 @@ public:
     CFile* OpenSource(int32_t mode) override;
     void BuildThumbnail() override { BuildStandardThumbnail(); }
     std::unique_ptr<TImage> LoadFullImage() override { return LoadStandardFullImage(); }
+    std::unique_ptr<TImage> LoadScaledImage(LONG divisor, bool* reduced) override
+    {
+        return LoadStandardFullImage(divisor, reduced);
+    }
 };
 
 class FilePartMaterial : public MaterialImage {
@@ -38,6 +42,10 @@ public:
     void ApplyProperties(const Glyph* glyph) override;
     void BuildThumbnail() override { BuildStandardThumbnail(); }
     std::unique_ptr<TImage> LoadFullImage() override { return LoadStandardFullImage(); }
+    std::unique_ptr<TImage> LoadScaledImage(LONG divisor, bool* reduced) override
+    {
+        return LoadStandardFullImage(divisor, reduced);
+    }
     void ResetImage() override;
     const RECT& GetPart() const { return m_part; }
 

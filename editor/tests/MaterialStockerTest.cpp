@@ -197,6 +197,57 @@ TEST_F(StockerTest, LargePicturesAreReducedOnSmallMachinesExceptStamps)
     }
 }
 
+// In full-resolution mode a picture is decoded at the scale its drawing needs:
+// a JPEG shown at a quarter of its size is decoded at a quarter, a larger
+// drawing decodes it again larger (never smaller), a format without a reduced
+// decode is held whole, and the handle always gives the whole picture.
+TEST_F(StockerTest, FullResolutionDecodesAtTheScaleTheDrawingNeeds)
+{
+    MaterialFiles files;
+    const std::string jpeg = files.WritePicture("photo.jpg", 2400, 1800);
+    const std::string png = files.WritePicture("photo.png", 2400, 1800, 40, 220, 24, true);
+    struct Case {
+        const char* name;
+        const std::string& path;
+        uint64_t memory;
+        float firstScale, secondScale; // pixels per page unit of a 24000 x 18000 page
+        LONG firstWidth, secondWidth, handleWidth;
+    };
+    const uint64_t small = 96ull << 20, large = 4096ull << 20;
+    const Case cases[] = {
+        { "JPEG at a quarter, then whole", jpeg, large, 0.025f, 0.1f, 600, 2400, 2400 },
+        { "JPEG at a half, then smaller", jpeg, large, 0.05f, 0.02f, 1200, 1200, 2400 },
+        { "JPEG needing a little more than a quarter", jpeg, large, 0.026f, 0.026f, 1200, 1200, 2400 },
+        { "PNG is held whole", png, large, 0.025f, 0.1f, 2400, 2400, 2400 },
+        { "a small machine caps the whole picture", jpeg, small, 0.0125f, 0.1f, 300, 1200, 1200 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMaterialPhysicalMemoryForTest(c.memory);
+        MaterialRef material(Picture(c.path, PictureMaterial::kKind));
+        auto* picture = static_cast<MaterialImage*>(material.get());
+        ASSERT_TRUE(picture->BeginFullResolution());
+        EXPECT_EQ(picture->GetHeldPicture(), nullptr) << "nothing decoded before the first drawing";
+        for (auto [scale, width] : { std::pair { c.firstScale, c.firstWidth }, std::pair { c.secondScale, c.secondWidth } }) {
+            auto canvas = MakeCanvas(24000, 18000, scale);
+            picture->Draw(canvas.get(), 12000, 9000, 24000, 18000, 0, false);
+            ASSERT_NE(picture->GetHeldPicture(), nullptr);
+            EXPECT_EQ(picture->GetHeldPicture()->GetWidth(), width) << "drawn at " << scale;
+            // Dark left half, light right half, whatever the decode's scale.
+            const LONG w = canvas->GetWorkingImage()->GetWidth(), y = canvas->GetWorkingImage()->GetHeight() / 2;
+            EXPECT_LT(WorkingBlue(*canvas, w / 4, y), 80);
+            EXPECT_GT(WorkingBlue(*canvas, w * 3 / 4, y), 180);
+        }
+        const TImage* whole = picture->GetImageHandle();
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(whole->GetWidth(), c.handleWidth);
+        EXPECT_EQ(picture->GetImageHandle(), whole) << "decoded whole once";
+        EXPECT_EQ(picture->GetWidth(), 2400) << "the size stays the source's";
+        EXPECT_TRUE(picture->EndFullResolution());
+        EXPECT_EQ(picture->GetImageHandle(), nullptr);
+    }
+}
+
 TEST_F(StockerTest, MissingAndBlobSourcesShowThePlaceholder)
 {
     MaterialFiles files;

@@ -192,6 +192,49 @@ TEST_F(PhotoTest, APictureDecodedElsewhereIsTakenOnlyByAPhotoNotYetHeld)
     EXPECT_EQ(photo->GetImageHandle(), nullptr);
 }
 
+// A photo held for the editor is decoded at the scale the screen shows it and
+// whole when its handle is asked for; a print's drawing size alone decides how
+// large a printed photo is decoded, and a picture the print decoded beforehand
+// is neither decoded again when drawn larger nor taken as a reduced one.
+TEST_F(PhotoTest, TheScreensScaleDecidesOnlyWithoutAPrintsDrawingSize)
+{
+    MaterialFiles files;
+    const std::string path = files.WritePicture("p.jpg", 800, 600);
+    struct Case {
+        const char* name;
+        int32_t drawWidth, drawHeight;
+        bool madeBeforehand;
+        float scale; // pixels per unit of the 1000 x 1000 page
+        LONG heldWidth;
+        bool handleIsHeld;
+        LONG handleWidth;
+    };
+    const Case cases[] = {
+        { "the screen at a sixth: a quarter, whole for the handle", 0, 0, false, 0.1f, 200, false, 800 },
+        { "a drawing size decides over the screen", 400, 300, false, 0.1f, 400, true, 400 },
+        { "a picture decoded beforehand stays", 200, 150, true, 1.0f, 200, true, 200 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto glyph = PhotoGlyph(path);
+        PhotoMaterial* photo = PhotoOf(*glyph);
+        photo->SetDrawingSize(c.drawWidth, c.drawHeight);
+        if (c.madeBeforehand)
+            ASSERT_TRUE(photo->BeginFullResolution(photo->LoadFullImage()));
+        glyph->SetEditFlag();
+        auto canvas = MakeCanvas(1000, 1000, c.scale);
+        glyph->Draw(canvas.get());
+        const TImage* held = photo->GetHeldPicture();
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->GetWidth(), c.heldWidth);
+        const TImage* handle = photo->GetImageHandle();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(handle == held, c.handleIsHeld);
+        EXPECT_EQ(handle->GetWidth(), c.handleWidth);
+        glyph->ClearEditFlag();
+    }
+}
+
 TEST_F(PhotoTest, AutomaticCorrectionRunsBeforeTheEffects)
 {
     MaterialFiles files;
@@ -210,6 +253,8 @@ TEST_F(PhotoTest, AutomaticCorrectionRunsBeforeTheEffects)
     EXPECT_EQ(filters.calls, std::vector<std::string>({ "AUTO", "SEPI;" }));
     filters.calls.clear();
     glyph->SetEditFlag();
+    EXPECT_TRUE(filters.calls.empty()) << "the full picture is decoded when drawn or asked for";
+    ASSERT_NE(PhotoOf(*glyph)->GetImageHandle(), nullptr);
     EXPECT_EQ(filters.calls, std::vector<std::string>({ "AUTO", "SEPI;" })) << "the full picture too";
     glyph->ClearEditFlag();
 }

@@ -160,9 +160,17 @@ bool DecorCore::RenderToFile(const char* outputPath)
     if (!outputPath || !*outputPath)
         return false;
     Glyph* picture = m_photoLayer->GetChildCount() > 0 ? m_photoLayer->GetChild(0) : nullptr;
-    if (!picture || !MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)) || m_pageWidth <= 0
-        || m_pageHeight <= 0)
+    Material* photo = picture ? MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)) : nullptr;
+    if (!photo || m_pageWidth <= 0 || m_pageHeight <= 0)
         return false;
+    // The editor shows the photo from a decode at the screen's scale; the saved
+    // copy needs it whole. A photo that can no longer be read whole (its file
+    // gone, a placeholder in its place) is not written at all.
+    {
+        EditLockGuard guard(GetEditLock());
+        if (!photo->GetImageHandle() || photo->GetWidth() != m_imageWidth || photo->GetHeight() != m_imageHeight)
+            return false;
+    }
     CanvasMapper canvas;
     const float scaleX = static_cast<float>(m_imageWidth) / static_cast<float>(m_pageWidth);
     const float scaleY = static_cast<float>(m_imageHeight) / static_cast<float>(m_pageHeight);

@@ -8,6 +8,10 @@
 #include "editor/ui/DecorScene.h"
 #include "editor/ui/SaveChangesDlg.h"
 
+#include "editor/GlyphMaterial.h"
+#include "editor/MaterialImage.h"
+#include "editor/MaterialStocker.h"
+
 #include "app/frame/SceneTable.h"
 #include "resources/editor_ids.h"
 #include "uikit/UIBitmapButton.h"
@@ -63,6 +67,29 @@ std::string Text(UINT id)
     return static_cast<LPCSTR>(text);
 }
 
+// A large photo of vertical stripes two pixels wide, black and white: they
+// vanish into grey in any decode at a quarter of the size.
+bool WriteStripedPhoto(const std::string& path, int width, int height)
+{
+    TImage image;
+    if (!image.Create(width, height, DUZO_PF_24BIT))
+        return false;
+    for (LONG y = 0; y < height; ++y) {
+        BYTE* row = image.GetLine(y);
+        for (LONG x = 0; x < width; ++x)
+            std::memset(row + x * 3, (x / 2) % 2 ? 255 : 0, 3);
+    }
+    std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(path.c_str()));
+    return writer && image.SetImage(writer.get(), path.c_str(), 1) >= 0;
+}
+
+// The material of the document's photo.
+MaterialImage* DocumentPhoto()
+{
+    Glyph* picture = AsContainer(DecorCore::Instance().GetPhotoLayer())->GetChild(0);
+    return dynamic_cast<MaterialImage*>(MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)));
+}
+
 class DecorSceneTest : public shelltest::ShellTest {
 protected:
     void SetUp() override
@@ -88,6 +115,22 @@ protected:
         return dynamic_cast<LumarcSceneDecor*>(Manager()->GetCurrentSceneWnd());
     }
     static std::string Shot(HWND window, const std::string& name) { return SavePicture(window, name); }
+    // A 4000 x 3000 photo of fine stripes written and opened; its page shown
+    // from a decode at the screen's scale (checked).
+    LumarcSceneDecor* OpenStripes(const std::string& name)
+    {
+        const std::string path = (m_folder.Path() / name).string();
+        EXPECT_TRUE(WriteStripedPhoto(path, 4000, 3000));
+        LumarcSceneDecor* scene = Open(path);
+        MaterialImage* photo = scene ? DocumentPhoto() : nullptr;
+        EXPECT_NE(photo, nullptr);
+        if (!photo)
+            return nullptr;
+        EXPECT_NE(photo->GetHeldPicture(), nullptr) << "the page was painted";
+        if (photo->GetHeldPicture())
+            EXPECT_LE(photo->GetHeldPicture()->GetWidth(), 2000) << "decoded at the screen's scale";
+        return scene;
+    }
 
     std::string m_photo;
 };
@@ -214,6 +257,87 @@ TEST_F(DecorSceneTest, SaveInPlaceClearsTheChangesAndAFailedWriteLeavesThePhotoA
     EXPECT_NE(fs::file_size(m_photo), originalSize);
     for (const auto& entry : fs::directory_iterator(m_folder.Path()))
         EXPECT_EQ(entry.path().filename().string().rfind(".~", 0), std::string::npos) << entry.path();
+}
+
+// A large photo is shown from a decode at the screen's scale; zooming in past
+// it decodes the photo larger.
+TEST_F(DecorSceneTest, ALargePhotoShownReducedIsDecodedLargerWhenZoomedIn)
+{
+    LumarcSceneDecor* scene = OpenStripes("Stripes.jpg");
+    ASSERT_NE(scene, nullptr);
+    const HWND button = scene->GetZoomInButton()->GetSafeHwnd();
+    RECT client {};
+    ::GetClientRect(button, &client);
+    for (int i = 0; i < 20 && EditController::Instance().CanZoomIn(); ++i)
+        uitest::Click(button, POINT { client.right / 2, client.bottom / 3 });
+    uitest::Pump();
+    EXPECT_FALSE(EditController::Instance().CanZoomIn()) << "at the largest zoom";
+    ASSERT_NE(DocumentPhoto()->GetHeldPicture(), nullptr);
+    EXPECT_EQ(DocumentPhoto()->GetHeldPicture()->GetWidth(), 4000);
+    Shot(Frame()->GetSafeHwnd(), "zoomed-stripes");
+}
+
+// Saving a photo shown from a reduced decode writes it at its full resolution.
+TEST_F(DecorSceneTest, ALargePhotoShownReducedIsSavedAtItsFullResolution)
+{
+    LumarcSceneDecor* scene = OpenStripes("Stripes.jpg");
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000, 0xFF2040F0);
+    ScriptedDecorPrompts prompts;
+    const std::string output = (m_folder.Path() / "stripes-decorated.jpg").string();
+    prompts.paths = { output };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    ASSERT_FALSE(prompts.messages.empty());
+    EXPECT_EQ(prompts.messages.back(), Text(IDS_DECOR_SAVED));
+    TImage written;
+    ASSERT_GE(written.Open(output.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(written.GetImage(0), 0);
+    ASSERT_EQ(written.GetWidth(), 4000);
+    ASSERT_EQ(written.GetHeight(), 3000);
+    // The stripes are there, pixel for pixel, in a corner the shape leaves.
+    int sharp = 0;
+    for (int x = 3600; x < 3680; x += 4) {
+        const COLORREF dark = ::GetPixel(written.GetDC(), x, 2800), light = ::GetPixel(written.GetDC(), x + 2, 2800);
+        sharp += GetGValue(light) - GetGValue(dark) > 150;
+    }
+    EXPECT_EQ(sharp, 20);
+    // And the shape in the middle.
+    EXPECT_GT(GetRValue(::GetPixel(written.GetDC(), 2000, 1500)), 200);
+}
+
+// A photo whose file went away after it was shown reduced is not saved from
+// what the screen holds: the save fails and writes nothing, the page still
+// shows the photo, and once the file is back the save goes through.
+TEST_F(DecorSceneTest, APhotoGoneBeforeTheSaveIsNotWrittenFromTheReducedPicture)
+{
+    LumarcSceneDecor* scene = OpenStripes("Gone.jpg");
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000);
+    const fs::path source = m_folder.Path() / "Gone.jpg";
+    const fs::path away = m_folder.Path() / "away.jpg";
+    fs::rename(source, away);
+    ScriptedDecorPrompts prompts;
+    const std::string output = (m_folder.Path() / "gone-decorated.jpg").string();
+    prompts.paths = { output, output };
+    scene->AskSave(false, true);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVE_FAILED));
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+    MaterialImage* photo = DocumentPhoto();
+    ASSERT_NE(photo->GetHeldPicture(), nullptr) << "the page keeps showing the photo";
+    EXPECT_EQ(photo->GetWidth(), 4000);
+
+    fs::rename(away, source);
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1], Text(IDS_DECOR_SAVED));
+    TImage written;
+    ASSERT_GE(written.Open(output.c_str(), DUZO_OPEN_PATH), 0);
+    LONG width = 0, height = 0;
+    ASSERT_GE(written.GetDimension(width, height), 0);
+    EXPECT_EQ(width, 4000);
+    written.Close();
 }
 
 TEST_F(DecorSceneTest, LeavingAsksOnlyWhenModifiedAndCancelStays)
