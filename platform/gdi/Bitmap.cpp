@@ -1,5 +1,6 @@
 #include "gdi/Bitmap.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -184,29 +185,32 @@ void BitmapObject::SetPixelAt(int x, int y, QRgb color)
     }
 }
 
+void BitmapObject::ReadRowRgb32(int y, int left, int count, QRgb* out) const
+{
+    const uint8_t* row = Row(y);
+    if (bpp == 32 && compression == BI_RGB) {
+        std::memcpy(out, row + 4 * static_cast<size_t>(left), 4 * static_cast<size_t>(count));
+    } else if (bpp == 24) {
+        // Whole rows without a per-pixel switch: photos pass through here.
+        const uint8_t* in = row + 3 * static_cast<size_t>(left);
+        for (int x = 0; x < count; ++x, in += 3)
+            out[x] = 0xff000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
+    } else if (bpp == 8) {
+        const uint8_t* in = row + left;
+        for (int x = 0; x < count; ++x)
+            out[x] = palette[in[x]];
+    } else {
+        for (int x = 0; x < count; ++x)
+            out[x] = PixelAt(left + x, y);
+    }
+}
+
 QImage BitmapObject::ReadRgb32(const QRect& rect) const
 {
     QRect r = rect & Rect();
     QImage image(r.size(), QImage::Format_RGB32);
-    for (int y = 0; y < r.height(); ++y) {
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const uint8_t* row = Row(r.top() + y);
-        if (bpp == 32 && compression == BI_RGB) {
-            std::memcpy(out, row + 4 * r.left(), 4 * static_cast<size_t>(r.width()));
-        } else if (bpp == 24) {
-            // Whole rows without a per-pixel switch: photos pass through here.
-            const uint8_t* in = row + 3 * static_cast<size_t>(r.left());
-            for (int x = 0; x < r.width(); ++x, in += 3)
-                out[x] = 0xff000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
-        } else if (bpp == 8) {
-            const uint8_t* in = row + r.left();
-            for (int x = 0; x < r.width(); ++x)
-                out[x] = palette[in[x]];
-        } else {
-            for (int x = 0; x < r.width(); ++x)
-                out[x] = PixelAt(r.left() + x, r.top() + y);
-        }
-    }
+    for (int y = 0; y < r.height(); ++y)
+        ReadRowRgb32(r.top() + y, r.left(), r.width(), reinterpret_cast<QRgb*>(image.scanLine(y)));
     return image;
 }
 
@@ -216,22 +220,23 @@ void BitmapObject::WriteRgb32(const QRect& rect, const QImage& image)
     // One palette look-up per run of equal colours keeps mono and 8-bit targets cheap.
     QRgb lastColor = 0;
     int lastIndex = -1;
+    const int width = std::min(r.width(), image.width());
     for (int y = 0; y < r.height() && y < image.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         if (bpp == 32 && compression == BI_RGB) {
-            std::memcpy(Row(r.top() + y) + 4 * r.left(), in, 4 * static_cast<size_t>(std::min(r.width(), image.width())));
+            std::memcpy(Row(r.top() + y) + 4 * r.left(), in, 4 * static_cast<size_t>(width));
             continue;
         }
         if (bpp == 24) {
             uint8_t* out = Row(r.top() + y) + 3 * static_cast<size_t>(r.left());
-            for (int x = 0; x < r.width() && x < image.width(); ++x, out += 3) {
+            for (int x = 0; x < width; ++x, out += 3) {
                 out[0] = uint8_t(in[x]);
                 out[1] = uint8_t(in[x] >> 8);
                 out[2] = uint8_t(in[x] >> 16);
             }
             continue;
         }
-        for (int x = 0; x < r.width() && x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             QRgb c = in[x] | 0xff000000u;
             if (bpp <= 8) {
                 if (lastIndex < 0 || c != lastColor) {
@@ -254,6 +259,32 @@ void BitmapObject::WriteRgb32(const QRect& rect, const QImage& image)
             }
         }
     }
+}
+
+bool BitmapObject::FillSolid(const QRegion& area, QRgb color)
+{
+    const bool rgb32 = bpp == 32 && compression == BI_RGB;
+    if (bpp != 24 && !rgb32)
+        return false;
+    const uint8_t blue = uint8_t(qBlue(color)), green = uint8_t(qGreen(color)), red = uint8_t(qRed(color));
+    const uint32_t pixel = color | 0xff000000u;
+    for (const QRect& part : area) {
+        const QRect r = part & Rect();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            if (rgb32) {
+                auto* out = reinterpret_cast<uint32_t*>(Row(y)) + r.left();
+                std::fill(out, out + r.width(), pixel);
+                continue;
+            }
+            uint8_t* out = Row(y) + 3 * static_cast<size_t>(r.left());
+            for (int x = 0; x < r.width(); ++x, out += 3) {
+                out[0] = blue;
+                out[1] = green;
+                out[2] = red;
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace lum::gdi

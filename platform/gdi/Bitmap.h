@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 #include <memory>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     // The rectangle (within Rect()) as a Format_RGB32 image, and back.
     QImage ReadRgb32(const QRect& rect) const;
     void WriteRgb32(const QRect& rect, const QImage& image);
+    // `count` pixels of row y from `left` (within Rect()) as ReadRgb32 gives them.
+    void ReadRowRgb32(int y, int left, int count, QRgb* out) const;
+    // Writes `color` as opaque pixels over every rectangle of `area` (clipped
+    // to Rect()) straight into the rows, without a 32-bit copy: 24 bits and
+    // 32-bit BI_RGB only; false, with nothing written, for other layouts.
+    bool FillSolid(const QRegion& area, QRgb color);
     int NearestIndex(QRgb color) const;
 
     int width { 0 };

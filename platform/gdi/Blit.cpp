@@ -252,6 +252,41 @@ BOOL BlitImage(DeviceContext& d, int x, int y, int width, int height, const QIma
     return ApplyRop(d, visible, source.isNull() ? nullptr : &source, QPoint(), pattern, rop);
 }
 
+bool CopyBitmapRows(DeviceContext& d, int x, int y, int width, int height, const BitmapObject& source,
+                    QPoint sourceTopLeft)
+{
+    if (IsMono(d) || d.kind == DcKind::Printer)
+        return false;
+    bool mx = false, my = false;
+    const QRect rect = DeviceRect(d, x, y, width, height, &mx, &my);
+    if (mx || my || rect.width() != width || rect.height() != height)
+        return false;
+    const QRect from(sourceTopLeft, rect.size());
+    if (!source.Rect().contains(from))
+        return false;
+    if (d.kind == DcKind::Memory && d.state.bitmap) {
+        // Reading rows the copy has already written would copy them twice.
+        const BitmapObject& target = *d.state.bitmap;
+        const uint8_t* sourceEnd = source.bits + static_cast<size_t>(source.stride) * source.height;
+        const uint8_t* targetEnd = target.bits + static_cast<size_t>(target.stride) * target.height;
+        if (source.bits < targetEnd && target.bits < sourceEnd)
+            return false;
+    }
+    TargetAccess access;
+    if (!d.BeginAccess(rect, access))
+        return true;
+    const QRect target = rect.translated(access.deviceToImage);
+    for (const QRect& clipRect : access.clip) {
+        const QRect r = clipRect & target & access.image->rect();
+        for (int row = r.top(); row <= r.bottom(); ++row) {
+            auto* out = reinterpret_cast<QRgb*>(access.image->scanLine(row)) + r.left();
+            source.ReadRowRgb32(from.top() + row - target.top(), from.left() + r.left() - target.left(), r.width(), out);
+        }
+    }
+    d.EndAccess(access);
+    return true;
+}
+
 } // namespace lum::gdi
 
 using namespace lum::gdi;

@@ -89,6 +89,11 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySr
     if (src.isEmpty() || qint64(src.width()) * src.height() > (qint64(1) << 26))
         return 0;
     QRect inside = src & dib->Rect();
+    // A picture shown as it is (a back buffer copied to a window) goes row by
+    // row into the target, without a 32-bit copy of the whole source first.
+    if (rop == SRCCOPY && !mx && !my && inside == src && widthSrc == width && heightSrc == height
+        && CopyBitmapRows(*d, x, y, width, height, *dib, src.topLeft()))
+        return std::abs(heightSrc);
     QImage pixels;
     if (inside == src) {
         pixels = dib->ReadRgb32(src);

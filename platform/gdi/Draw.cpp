@@ -54,6 +54,27 @@ COLORREF AtPixel(HDC dc, int x, int y, bool changes, OnPixel onPixel)
     return result;
 }
 
+// A solid colour over a rectangle of a 24 or 32-bit bitmap, under a mapping
+// that only moves, is written straight into the bitmap's rows: painting it
+// would copy the rectangle out as 32 bits and back. False when the fill must
+// be painted.
+bool FillBitmapInPlace(HDC dc, const RECT* rect, HBRUSH brush)
+{
+    auto d = LookupDC(dc);
+    if (!d || d->kind != DcKind::Memory || !d->state.bitmap || IsPermanentGdiHandle(d->state.bitmapHandle))
+        return false;
+    const QTransform t = d->LogicalToDevice();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()))
+        return false;
+    auto b = BrushFromHandle(brush);
+    if (!b)
+        return false;
+    const QBrush q = d->MakeBrush(b.get());
+    if (q.style() != Qt::SolidPattern || q.color().alpha() != 255)
+        return false;
+    return d->state.bitmap->FillSolid(d->VisibleRegion() & d->ToDevice(*rect), q.color().rgb());
+}
+
 } // namespace
 } // namespace lum::gdi
 
@@ -61,6 +82,8 @@ using namespace lum::gdi;
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
 {
+    if (!EmptyRect(rect) && FillBitmapInPlace(dc, rect, brush))
+        return 1;
     return FillWithBrush(dc, rect, brush, [](QPainter& p, const QRectF& r, const QBrush& q) { p.fillRect(r, q); });
 }
 

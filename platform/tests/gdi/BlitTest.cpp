@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 TEST(Blit, RasterOperationsMixPatternSourceAndDestination)
@@ -257,4 +258,66 @@ TEST(Dib, StretchDIBitsReadsAnInnerRectangleOfEveryDepthAndBlackOutside)
         EXPECT_EQ(past.Pixel(0, 0), colour(3));
         EXPECT_EQ(past.Pixel(1, 0), RGB(0, 0, 0));
     }
+}
+
+TEST(Dib, StretchDIBitsCopiesKeepToTheClipAndReadTheirOwnTargetBeforeWriting)
+{
+    // A 4 x 2 bottom-up 24-bit picture whose pixel (x, y) is colour 4y + x.
+    auto colour = [](int index) { return RGB(10 + index * 20, 200 - index * 20, index * 7); };
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biBitCount = 24;
+    uint8_t bits[2 * 12] {};
+    for (int index = 0; index < 8; ++index) {
+        uint8_t* p = bits + (1 - index / 4) * 12 + 3 * (index % 4);
+        const COLORREF c = colour(index);
+        p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+    }
+    // Into a window-like target moved by its viewport origin, with a hole in its clip.
+    DibCanvas target(6, 3);
+    target.Fill(RGB(1, 2, 3));
+    SetViewportOrgEx(target.dc, 1, 1, nullptr);
+    ExcludeClipRect(target.dc, 1, 0, 2, 1); // device (2, 1)
+    EXPECT_EQ(StretchDIBits(target.dc, 0, 0, 4, 2, 0, 0, 4, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY), 2);
+    SetViewportOrgEx(target.dc, 0, 0, nullptr);
+    SelectClipRgn(target.dc, nullptr);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const bool copied = x >= 1 && x < 5 && y >= 1 && !(x == 2 && y == 1);
+            EXPECT_EQ(target.Pixel(x, y), copied ? colour(4 * (y - 1) + x - 1) : RGB(1, 2, 3)) << x << "," << y;
+        }
+    }
+
+    // A picture drawn over itself (its own bits selected in the target, a
+    // layout painted in place and read pixel by pixel) is read before any of
+    // it is written: a row moved right by one.
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } fields {};
+    fields.header.biSize = sizeof(BITMAPINFOHEADER);
+    fields.header.biWidth = 4;
+    fields.header.biHeight = -1;
+    fields.header.biBitCount = 32;
+    fields.header.biCompression = BI_BITFIELDS;
+    fields.masks[0] = 0xff0000, fields.masks[1] = 0xff00, fields.masks[2] = 0xff;
+    const auto* fieldsInfo = reinterpret_cast<const BITMAPINFO*>(&fields);
+    void* raw = nullptr;
+    HBITMAP own = CreateDIBSection(nullptr, fieldsInfo, DIB_RGB_COLORS, &raw, nullptr, 0);
+    ASSERT_NE(own, nullptr);
+    for (int x = 0; x < 4; ++x) {
+        const COLORREF c = colour(x);
+        static_cast<uint32_t*>(raw)[x] = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, own);
+    StretchDIBits(dc, 1, 0, 3, 1, 0, 0, 3, 1, raw, fieldsInfo, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(GetPixel(dc, 0, 0), colour(0));
+    EXPECT_EQ(GetPixel(dc, 1, 0), colour(0));
+    EXPECT_EQ(GetPixel(dc, 2, 0), colour(1));
+    EXPECT_EQ(GetPixel(dc, 3, 0), colour(2));
+    DeleteDC(dc);
+    DeleteObject(own);
 }

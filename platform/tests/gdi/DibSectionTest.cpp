@@ -98,3 +98,54 @@ TEST(DibSection, DrawingShowsInTheBitsAtOnceInEveryLayout)
     for (HGDIOBJ o : { HGDIOBJ(dib), HGDIOBJ(dib32), HGDIOBJ(dib8), HGDIOBJ(dib1), HGDIOBJ(brush), HGDIOBJ(red) })
         EXPECT_TRUE(DeleteObject(o));
 }
+
+TEST(DibSection, SolidFillsKeepToTheClipAndOriginInEveryDirectLayout)
+{
+    // A solid fill is written straight into 24 and 32-bit rows: it must land
+    // where painting would, inside the clip region, moved by the origin, and
+    // give 32-bit pixels an opaque fourth byte.
+    struct Layout {
+        const char* name;
+        int bpp;
+        bool topDown;
+    };
+    const Layout layouts[] = { { "24 bits bottom-up", 24, false },
+                               { "32 bits bottom-up", 32, false },
+                               { "32 bits top-down", 32, true } };
+    constexpr int kWidth = 6, kHeight = 5;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        Dib info {};
+        info.header.biWidth = kWidth;
+        info.header.biHeight = layout.topDown ? -kHeight : kHeight;
+        info.header.biBitCount = WORD(layout.bpp);
+        void* raw = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &raw, nullptr, 0);
+        ASSERT_NE(dib, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, dib);
+        // Logical (0, 0) is device (1, 1); the device pixels (2..3, 2) are cut out.
+        SetWindowOrgEx(dc, -1, -1, nullptr);
+        ExcludeClipRect(dc, 1, 1, 3, 2);
+        RECT rect { 0, 0, 4, 3 };
+        HBRUSH brush = CreateSolidBrush(RGB(200, 100, 50));
+        EXPECT_EQ(FillRect(dc, &rect, brush), 1);
+
+        const int stride = (kWidth * layout.bpp / 8 + 3) & ~3;
+        for (int y = 0; y < kHeight; ++y) {
+            const uint8_t* row = static_cast<uint8_t*>(raw) + (layout.topDown ? y : kHeight - 1 - y) * stride;
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t* p = row + x * layout.bpp / 8;
+                const bool filled = x >= 1 && x < 5 && y >= 1 && y < 4 && !(y == 2 && (x == 2 || x == 3));
+                EXPECT_EQ(p[0], filled ? 50 : 0) << x << "," << y;
+                EXPECT_EQ(p[1], filled ? 100 : 0) << x << "," << y;
+                EXPECT_EQ(p[2], filled ? 200 : 0) << x << "," << y;
+                if (layout.bpp == 32)
+                    EXPECT_EQ(p[3], filled ? 255 : 0) << x << "," << y;
+            }
+        }
+        DeleteDC(dc);
+        DeleteObject(dib);
+        DeleteObject(brush);
+    }
+}
