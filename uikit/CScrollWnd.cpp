@@ -182,7 +182,7 @@ void CScrollWnd::ScrollToDevicePosition(int x, int y, BOOL redraw)
         OnScrolled(newX, newY, newX - oldX, newY - oldY);
     if (m_hWnd) {
         if (oldX != newX || oldY != newY)
-            ScrollWindow(oldX - newX, oldY - newY); // moves the whole picture: only when it must
+            MovePicture(oldX - newX, oldY - newY); // moves the whole picture: only when it must
         if (redraw)
             RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
@@ -221,6 +221,14 @@ void CScrollWnd::EnableScrollBar(int bar, UINT arrows)
 }
 
 int CScrollWnd::OnScrolled(int, int, int, int) { return 0; }
+
+void CScrollWnd::MovePicture(int dx, int dy)
+{
+    if (m_redrawOnScroll)
+        Invalidate(FALSE);
+    else
+        ScrollWindow(dx, dy);
+}
 
 // ---- Bars and layout ----
 
@@ -517,7 +525,7 @@ BOOL CScrollWnd::OnScrollBy(int dx, int dy, BOOL doScroll)
         return TRUE;
     if (m_scrollNotify)
         OnScrolled(newX, newY, newX - oldX, newY - oldY);
-    ScrollWindow(oldX - newX, oldY - newY);
+    MovePicture(oldX - newX, oldY - newY);
     if (newX != oldX)
         SetScrollPos(SCROLLWND_HORZ, newX, TRUE);
     if (newY != oldY)

@@ -70,6 +70,10 @@ public:
     void SetAutoLayout(BOOL on) { m_autoLayout = on; }
     BOOL IsAutoLayout() const { return m_autoLayout; }
     void SetScrollNotify(BOOL on) { m_scrollNotify = on; }
+    // For a view that draws its whole picture again after every scroll: the
+    // old pixels are not moved first (a copy of the whole client area that
+    // the new picture covers at once); the client area is invalidated instead.
+    void SetRedrawOnScroll(BOOL on) { m_redrawOnScroll = on; }
 
     BOOL StartMsgRouter(CWnd* parent);
 
@@ -117,11 +121,14 @@ protected:
     BOOL m_resizingItself { FALSE };
     BOOL m_autoLayout { TRUE };
     BOOL m_scrollNotify { FALSE };
+    BOOL m_redrawOnScroll { FALSE };
     BOOL m_updatingBars { FALSE };
     BOOL m_barsOutdated { FALSE }; // asked for again while updating
 
 private:
     void UpdateBarsOnce();
+    // Moves the picture by the scroll (or invalidates it, see SetRedrawOnScroll).
+    void MovePicture(int dx, int dy);
     void HandleScrollMessage(BOOL vertical, UINT code, UINT position, CScrollBar* bar);
     void ReplaceBars(ScrollBarAdapter* vertical, ScrollBarAdapter* horizontal);
     void DestroyBars();

@@ -23,6 +23,7 @@ public:
         int x, y, dx, dy;
     };
     std::vector<Scrolled> scrolled;
+    using CScrollWnd::SetRedrawOnScroll;
     using CScrollWnd::SetScrollNotify;
     int OnScrolled(int x, int y, int dx, int dy) override
     {
@@ -230,6 +231,27 @@ TEST_F(CScrollWndTest, ScrolledNotificationCarriesPositionsAndChanges)
     EXPECT_EQ(view.scrolled[0].dy, 40);
     EXPECT_EQ(view.scrolled[1].y, 6);
     EXPECT_EQ(view.scrolled[1].dx, -25);
+}
+
+TEST_F(CScrollWndTest, AViewThatRedrawsOnScrollIsInvalidatedWholeRatherThanMoved)
+{
+    for (const BOOL redraws : { FALSE, TRUE }) {
+        SCOPED_TRACE(redraws ? "redraws" : "moves");
+        NotifiedView view;
+        MakeView(view, CRect(0, 0, 200, 200), CSize(100, 1000));
+        view.SetRedrawOnScroll(redraws);
+        const CRect client = ClientOf(view);
+        view.OnScrollBy(0, 50);
+        EXPECT_EQ(view.GetScrollPos(SCROLLWND_VERT), 50);
+        CRect update;
+        view.GetUpdateRect(&update, FALSE);
+        // Moved, only the strip the move uncovered is left to paint.
+        EXPECT_EQ(update, redraws ? client : CRect(0, client.bottom - 50, client.right, client.bottom));
+        view.ScrollToPosition(0, 0);
+        view.GetUpdateRect(&update, FALSE);
+        EXPECT_EQ(update.IsRectEmpty(), TRUE) << "painted at once";
+        view.DestroyWindow();
+    }
 }
 
 TEST_F(CScrollWndTest, ContainerPlacesViewAndBarsInItsCell)
