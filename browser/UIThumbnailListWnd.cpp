@@ -81,8 +81,10 @@ UIThumbnailListWnd::UIThumbnailListWnd(COLORREF background, BOOL selectNewItems,
     : ImageRenderWnd(background, nullptr, kLeftMargin, kTopMargin, kWidthReserve), m_listBackground(background),
       m_selectNewItems(selectNewItems), m_dropTarget(dropTarget)
 {
-    // The back buffer holds the client area's picture: a scroll must draw it again.
+    // The back buffer holds the client area's picture: a scroll draws it
+    // again, so the window's old pixels need not be moved first.
     SetScrollNotify(TRUE);
+    SetRedrawOnScroll(TRUE);
 }
 
 UIThumbnailListWnd::~UIThumbnailListWnd()
@@ -578,8 +580,17 @@ int UIThumbnailListWnd::ApplySort()
 int UIThumbnailListWnd::OnScrolled(int x, int y, int dx, int dy)
 {
     const int result = ImageRenderWnd::OnScrolled(x, y, dx, dy);
-    MarkAllDirty();
     m_raiseVisible = TRUE;
+    if ((dx != 0 || dy != 0) && IsWindowVisible() && IsWindowEnabled()) {
+        // The new picture at once: the paint that follows the scroll shows
+        // it rather than the old one, and the next tick has nothing to redo.
+        // A frame still waiting for its paint is out of date now.
+        m_framePending = FALSE;
+        ClearBackBuffer();
+        RenderCells();
+    } else {
+        MarkAllDirty();
+    }
     Invalidate(FALSE);
     return result;
 }
