@@ -7,27 +7,36 @@
 //          cache files written) and warm (the same folder again, thumbnails
 //          read from the cache files).
 //   scroll every cell selected, then the list scrolled a page at a time to
-//          the end: the cost of each frame (the cells' step, the render pass
-//          into the back buffer and the copy to the window).
+//          the end: the wall time of each frame (the scroll, which renders
+//          the new picture into the back buffer and paints it; the tick,
+//          which renders again only when thumbnails arrived meanwhile; the
+//          paint that follows it), and the thread's own processor time over
+//          the frame. The thumbnails scrolled to are decoded on the render
+//          thread meanwhile (only the first screen was ever in the cache).
 // Targets (warm): first screen under 150 ms, all cells ready under 1.5 s,
 // every scrolling frame under 16 ms.
 //
-//   browser_bench [--count N] [--keep DIR]
+//   browser_bench [--count N] [--keep DIR] [--scroll-only]
 //
-// Last figures (2026-12-15, pinned to two cores, 5,000 photos): at load
-// 26-29, warm first screen 0.093-0.134 s, all cells 0.54-0.75 s, cold first
-// screen 0.20-0.36 s; at load 38-42, warm first screen 0.10-0.21 s, all cells
-// 0.62-0.90 s, cold first screen 0.38-0.47 s. Scrolling with all selected
-// (load 38-42): median frame 9-18 ms, worst 20-32 ms, against 16 ms: missed.
-// The worst frames are the render pass: each cell's caption is filled and
-// written through the drawing layer, which stages every operation's
-// rectangle of the 24-bit back buffer as 32 bits and back, under a clip
-// region that grows by one rectangle per cell; the render thread decodes the
-// thumbnails that came into view on the same two cores meanwhile. Before the
-// folder finder listed in parts (load 21-41): warm first screen 0.63-0.87 s,
-// cold 0.84-1.21 s. Earlier scrolling figures (median 1.3-8.7 ms, worst
-// 9.5-22 ms) measured frames in which the list drew nothing: it was never
-// told of the benchmark's scrolls.
+// --scroll-only skips the two openings and keeps the disk cache of an earlier
+// run in DIR (for profiling the frames alone).
+//
+// Last figures (2026-12-15, pinned to two cores, 5,000 photos), at load
+// 19-20: warm first screen 0.062-0.120 s, all cells 0.42-0.43 s; cold first
+// screen 0.24-0.38 s, all cells 0.65-0.97 s; scrolling with all selected:
+// median frame 4.1-5.9 ms, worst 9.0-9.9 ms (processor time median 3.6-5.9
+// ms, worst 6.2-9.9 ms). The same at load 30 before the mends below: median
+// 12.0 ms, worst 27.3 ms. The frames were the render pass and two copies of
+// the window: every fill and text of a caption staged its rectangle of the
+// 24-bit back buffer as 32 bits and back (a selected caption's fill is the
+// whole cell), the paint converted the client area into a 32-bit copy, copied
+// it again and then into the window, and each scroll moved the window's
+// pixels and painted the old picture before the tick drew the new one. Now
+// solid fills are written into the 24-bit rows, the paint converts each row
+// straight into the window, and the list draws the new picture in the scroll
+// itself, once, without moving the old pixels. Earlier scrolling figures
+// (median 1.3-8.7 ms, worst 9.5-22 ms) measured frames in which the list drew
+// nothing: it was never told of the benchmark's scrolls.
 #include "BenchPhotos.h"
 
 #include "browser/UIThumbnailListWnd.h"
@@ -49,6 +58,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <time.h>
 
 using namespace benchphotos;
 
@@ -139,8 +149,18 @@ struct Frame {
     double scroll { 0 };
     double render { 0 };
     double paint { 0 };
+    double processor { 0 }; // the thread's own processor time over the three
     double Total() const { return scroll + render + paint; }
 };
+
+// The calling thread's processor time in milliseconds: beside the wall time it
+// tells the frame's own work from the time the loaded machine kept it waiting.
+double ThreadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 std::vector<Frame> ScrollFrames(CWnd& frame, const std::string& folder, int count)
 {
@@ -156,6 +176,7 @@ std::vector<Frame> ScrollFrames(CWnd& frame, const std::string& folder, int coun
     const int end = list.GetTotalSize().cy;
     for (int y = 0; y < end; y += client.Height()) {
         Frame times;
+        const double processor = ThreadMilliseconds();
         auto start = Clock::now();
         list.ScrollToPosition(0, y);
         times.scroll = Seconds(Clock::now() - start) * 1000;
@@ -165,6 +186,7 @@ std::vector<Frame> ScrollFrames(CWnd& frame, const std::string& folder, int coun
         start = Clock::now();
         list.UpdateWindow();
         times.paint = Seconds(Clock::now() - start) * 1000;
+        times.processor = ThreadMilliseconds() - processor;
         frames.push_back(times);
         Pump();
     }
@@ -180,11 +202,14 @@ int main(int argc, char** argv)
 {
     int count = 5000;
     std::string keep;
+    bool scrollOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
             count = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = argv[++i];
+        else if (!std::strcmp(argv[i], "--scroll-only"))
+            scrollOnly = true;
     }
     lum::user::StartDisplay(argc, argv);
     const std::string root = keep.empty() ? (std::filesystem::temp_directory_path() / "browser_bench").string() : keep;
@@ -208,9 +233,10 @@ int main(int argc, char** argv)
         if (!std::filesystem::exists(path))
             std::filesystem::copy_file(made[static_cast<size_t>(i % kDistinctPhotos)], path);
     }
-    // A disk cache of this run's own.
+    // A disk cache of this run's own (kept for a run of the frames alone).
     const std::string cache = root + "/cache";
-    std::filesystem::remove_all(cache);
+    if (!scrollOnly)
+        std::filesystem::remove_all(cache);
     RegKey(RegKey::UserSuite, nullptr).SetString("CachePath", cache.c_str());
 
     CWnd frame;
@@ -220,22 +246,28 @@ int main(int argc, char** argv)
     std::printf("browser_bench: %d photos of %ldx%ld\n", count, static_cast<long>(kPhotoWidth),
                 static_cast<long>(kPhotoHeight));
     std::fflush(stdout);
-    const OpenTimes cold = OpenFolder(frame, folder, count);
-    std::printf("  cold: first screen %.3f s, all cells %.3f s\n", cold.firstScreen, cold.allCells);
-    std::fflush(stdout);
-    WaitForCacheWrites();
-    const OpenTimes warm = OpenFolder(frame, folder, count);
-    std::printf("  warm: first screen %.3f s (target < 0.150), all cells %.3f s (target < 1.5)\n", warm.firstScreen,
-                warm.allCells);
-    std::fflush(stdout);
+    if (!scrollOnly) {
+        const OpenTimes cold = OpenFolder(frame, folder, count);
+        std::printf("  cold: first screen %.3f s, all cells %.3f s\n", cold.firstScreen, cold.allCells);
+        std::fflush(stdout);
+        WaitForCacheWrites();
+        const OpenTimes warm = OpenFolder(frame, folder, count);
+        std::printf("  warm: first screen %.3f s (target < 0.150), all cells %.3f s (target < 1.5)\n",
+                    warm.firstScreen, warm.allCells);
+        std::fflush(stdout);
+    }
     std::vector<Frame> frames = ScrollFrames(frame, folder, count);
-    std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.Total() < b.Total(); });
     if (!frames.empty()) {
+        std::vector<double> processor;
+        for (const Frame& f : frames)
+            processor.push_back(f.processor);
+        std::sort(processor.begin(), processor.end());
+        std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.Total() < b.Total(); });
         const Frame& worst = frames.back();
         std::printf("  scroll with all selected: %zu frames, median %.2f ms, max %.2f ms (target < 16): scroll %.2f, "
-                    "render %.2f, paint %.2f\n",
+                    "render %.2f, paint %.2f; processor time median %.2f ms, max %.2f ms\n",
                     frames.size(), frames[frames.size() / 2].Total(), worst.Total(), worst.scroll, worst.render,
-                    worst.paint);
+                    worst.paint, processor[processor.size() / 2], processor.back());
     }
     frame.DestroyWindow();
     if (keep.empty())
