@@ -1,9 +1,13 @@
 // Stepping to the next photo in the view scene, on a folder of camera-sized
-// photos (4000 x 3000 JPEGs): the time until the preview is shown (GoTo
-// returns with it in the view; target under 30 ms) and until the loader's
-// full picture is shown (target under 120 ms), each photo once, over 20 steps;
-// median and worst. For comparison, "djpeg -scale 1/2" of one photo (the
-// decode the full picture needs), process start taken off.
+// photos (4000 x 3000 JPEGs): the time until the preview is painted in the
+// view (target under 30 ms) and until the loader's full picture is painted
+// there (target under 120 ms), each photo once, over 20 steps; median and
+// worst. "Painted" means the view's paint after the picture arrived has run
+// (UpdateWindow). For comparison, the loader's decode alone and
+// "djpeg -scale 1/4" of one photo (the reduced decode the full picture needs),
+// process start taken off.
+// Last figures (two pinned cores, load 20-25): preview painted 40-66 ms,
+// full picture painted 73-97 ms (bench/README.md).
 #include "browser/view/LumarcSceneViewer.h"
 
 #include "render/DataCacheManager.h"
@@ -85,11 +89,13 @@ int main(int argc, char** argv)
         const int decodes = viewer.GetLoader()->GetDecodeCount();
         const auto start = Clock::now();
         viewer.SendMessage(WM_COMMAND, ID_VIEW_NEXT, 0);
+        viewer.GetView().UpdateWindow();
         preview.push_back(Seconds(Clock::now() - start) * 1000);
         while (viewer.GetLoader()->GetDecodeCount() == decodes)
             ::Sleep(0);
         decoded.push_back(Seconds(Clock::now() - start) * 1000);
         waitFull();
+        viewer.GetView().UpdateWindow();
         full.push_back(Seconds(Clock::now() - start) * 1000);
     }
     std::printf("decoded by loader median %6.1f ms\n", Median(decoded));
@@ -111,13 +117,13 @@ int main(int argc, char** argv)
         double best = 1e9, startCost = 1e9;
         for (int r = 0; r < 3; ++r) {
             auto t = Clock::now();
-            Run({ "djpeg", "-scale", "1/2", "-outfile", "/dev/null", paths[0] }, false);
+            Run({ "djpeg", "-scale", "1/4", "-outfile", "/dev/null", paths[0] }, false);
             best = std::min(best, Seconds(Clock::now() - t));
             t = Clock::now();
             Run({ "djpeg", "-version" }, false);
             startCost = std::min(startCost, Seconds(Clock::now() - t));
         }
-        std::printf("djpeg -scale 1/2  %6.1f ms (process start of %.1f ms taken off)\n", (best - startCost) * 1000,
+        std::printf("djpeg -scale 1/4  %6.1f ms (process start of %.1f ms taken off)\n", (best - startCost) * 1000,
                     startCost * 1000);
     }
     viewer.DestroyWindow();

@@ -18,6 +18,7 @@
 #include "render/WrapCoreList.h"
 #include "resources/resource.h"
 #include "resources/viewer_ids.h"
+#include "uikit/FontManager.h"
 
 #include "env/PathUtil.h"
 #include "env/PrivateMessages.h"
@@ -45,6 +46,7 @@ namespace {
 constexpr UINT kViewId = 2001;
 constexpr UINT kStripId = 2002;
 constexpr UINT kFirstToolId = 2100;
+constexpr int kToolWidth = 64; // the narrowest tool button
 
 std::string ResourceText(UINT id)
 {
@@ -224,11 +226,19 @@ int LumarcSceneViewer::OnCreate(LPCREATESTRUCT create)
         { ID_VIEW_BACK_TO_BROWSER, IDS_VIEW_GO_TO_TOP },
     };
     UINT id = kFirstToolId;
+    CClientDC measure(this);
+    HGDIOBJ oldFont = ::SelectObject(measure.GetSafeHdc(), FontManager::Instance()->GetFont()->GetSafeHandle());
     for (const auto& tool : kTools) {
+        const std::string label = ResourceText(tool.text);
         auto button = std::make_unique<UIFlatButton>();
-        button->Create(ResourceText(tool.text).c_str(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 10, 10), this, id++);
-        m_tools.push_back({ tool.command, tool.text, std::move(button) });
+        button->Create(label.c_str(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 10, 10), this, id++);
+        SIZE extent {};
+        ::GetTextExtentPoint32(measure.GetSafeHdc(), label.c_str(), static_cast<int>(label.size()), &extent);
+        constexpr int kLabelMargin = 10; // each side, beyond the button's frame
+        m_tools.push_back({ tool.command, tool.text, std::move(button),
+                            std::max<int>(kToolWidth, extent.cx + 2 * kLabelMargin) });
     }
+    ::SelectObject(measure.GetSafeHdc(), oldFont);
     m_view.Create(CRect(0, 0, 10, 10), this, kViewId);
     m_strip.Create(CRect(0, 0, 10, 10), this, kStripId);
     RenderCellFactory factory;
@@ -274,8 +284,8 @@ void LumarcSceneViewer::LayoutChildren(int width, int height)
     int x = 8;
     for (Tool& tool : m_tools) {
         if (tool.button && tool.button->GetSafeHwnd())
-            tool.button->MoveWindow(x, 18, 64, 28);
-        x += 68;
+            tool.button->MoveWindow(x, 18, tool.width, 28);
+        x += tool.width + 4;
     }
     const int top = kToolPanelHeight;
     const int viewWidth = std::max(1, width - 2 - kStripWidth);

@@ -120,6 +120,7 @@ private:
         UINT command;
         UINT text;
         std::unique_ptr<UIFlatButton> button;
+        int width; // wide enough for its label
     };
     std::vector<Tool> m_tools;
 };

@@ -98,6 +98,7 @@ UIImageViewWnd::~UIImageViewWnd()
 {
     if (m_hWnd)
         DestroyWindow();
+    FreeScaled();
 }
 
 BOOL UIImageViewWnd::Create(const RECT& rect, CWnd* parent, UINT id)
@@ -226,7 +227,10 @@ void UIImageViewWnd::BuildInfoTexts()
     m_dateLine.clear();
     SYSTEMTIME created {};
     ULONGLONG size = 0;
-    const bool fileOpens = FileFacts(m_path, &created, &size);
+    // A picture shown is described by the file it was decoded from: the path
+    // alone is empty in image mode, which left the file's size line blank.
+    const char* decodedFrom = m_imageMode == 1 && m_image ? m_image->GetFileName() : nullptr;
+    const bool fileOpens = FileFacts(decodedFrom && *decodedFrom ? std::string(decodedFrom) : m_path, &created, &size);
     if (m_imageMode == 1) {
         if (!HasImage())
             return;
@@ -271,33 +275,42 @@ void UIImageViewWnd::InvalidateInfo()
 
 BOOL UIImageViewWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
-void UIImageViewWnd::PaintInfoBox(TImage& frame, const CRect& box)
+void UIImageViewWnd::PaintInfoBox(HDC dc, const CRect& client)
 {
+    const CRect box = InfoRect();
     CRect inside;
-    const CRect all(0, 0, frame.GetWidth(), frame.GetHeight());
-    if (!inside.IntersectRect(&box, &all))
+    if (!inside.IntersectRect(&box, &client))
         return;
-    // What lies under the box, half as bright.
-    for (int y = inside.top; y < inside.bottom; ++y) {
-        BYTE* line = frame.GetLine(y);
-        for (int x = inside.left * 3; x < inside.right * 3; ++x)
+    // What lies under the box, half as bright, composed apart and copied once.
+    TImage under;
+    if (!under.Create(inside.Width(), inside.Height(), DUZO_PF_24BIT))
+        return;
+    memset(under.GetBits(), 0xFF, under.GetSize());
+    if (HasImage()) {
+        PaintPicture(under.GetDC(), client, inside, CPoint(0, 0));
+        under.ReleaseDC();
+    }
+    for (int y = 0; y < under.GetHeight(); ++y) {
+        BYTE* line = under.GetLine(y);
+        for (int x = 0; x < under.GetWidth() * 3; ++x)
             line[x] = static_cast<BYTE>(line[x] / 2);
     }
-    HDC dc = frame.GetDC();
-    HGDIOBJ oldFont = SelectObject(dc, FontManager::Instance()->GetFont()->GetSafeHandle());
-    SetTextColor(dc, RGB(255, 255, 255));
-    SetBkMode(dc, TRANSPARENT);
+    HDC boxDc = under.GetDC();
+    HGDIOBJ oldFont = SelectObject(boxDc, FontManager::Instance()->GetFont()->GetSafeHandle());
+    SetTextColor(boxDc, RGB(255, 255, 255));
+    SetBkMode(boxDc, TRANSPARENT);
     const std::string* lines[] = { &m_dateLine, &m_dimensionLine, &m_sizeLine };
+    const int left = box.left + 10 - inside.left;
     for (int i = 0; i < 3; ++i)
-        TabbedTextOutA(dc, box.left + 10, box.top + 10 + 25 * i, lines[i]->c_str(), static_cast<int>(lines[i]->size()),
-                      4, kTabStops, box.left + 10);
-    SelectObject(dc, oldFont);
-    frame.ReleaseDC();
+        TabbedTextOutA(boxDc, left, box.top + 10 + 25 * i - inside.top, lines[i]->c_str(),
+                       static_cast<int>(lines[i]->size()), 4, kTabStops, left);
+    SelectObject(boxDc, oldFont);
+    under.ReleaseDC();
+    under.Blt(dc, inside.left, inside.top, SRCCOPY);
 }
 
-void UIImageViewWnd::PaintPathFacts(TImage& frame)
+void UIImageViewWnd::PaintPathFacts(HDC dc)
 {
-    HDC dc = frame.GetDC();
     HGDIOBJ oldFont = SelectObject(dc, FontManager::Instance()->GetFont()->GetSafeHandle());
     SetTextColor(dc, RGB(0, 0, 34));
     SetBkMode(dc, TRANSPARENT);
@@ -306,10 +319,50 @@ void UIImageViewWnd::PaintPathFacts(TImage& frame)
     for (int i = 0; i < 4; ++i)
         TabbedTextOutA(dc, 18, 18 + 25 * i, lines[i]->c_str(), static_cast<int>(lines[i]->size()), 4, kTabStops, 18);
     SelectObject(dc, oldFont);
-    frame.ReleaseDC();
 }
 
-const TImage* UIImageViewWnd::ScaledPicture(const CRect& source, int width, int height)
+void UIImageViewWnd::FreeScaled()
+{
+    if (m_scaledDc) {
+        SelectObject(m_scaledDc, m_scaledOld);
+        DeleteDC(m_scaledDc);
+    }
+    if (m_scaledBitmap)
+        DeleteObject(m_scaledBitmap);
+    m_scaledDc = nullptr;
+    m_scaledBitmap = nullptr;
+    m_scaledOld = nullptr;
+    m_scaledSize = CSize(0, 0);
+    m_scaledFrom = nullptr;
+}
+
+bool UIImageViewWnd::MakeScaled(int width, int height)
+{
+    // Kept while the displayed size stays: stepping through photos of one
+    // shape reuses the same pixels.
+    if (m_scaledDc && m_scaledSize == CSize(width, height))
+        return true;
+    FreeScaled();
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    m_scaledBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    m_scaledDc = m_scaledBitmap ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!m_scaledDc) {
+        FreeScaled();
+        return false;
+    }
+    m_scaledOld = SelectObject(m_scaledDc, m_scaledBitmap);
+    m_scaledSize = CSize(width, height);
+    return true;
+}
+
+HDC UIImageViewWnd::ScaledPicture(const CRect& source, int width, int height)
 {
     // The picture at its displayed size, made once per picture, zoom and
     // area: stepping and panning then only copy pixels. A picture zoomed far
@@ -319,39 +372,41 @@ const TImage* UIImageViewWnd::ScaledPicture(const CRect& source, int width, int 
     const LONGLONG pixels = static_cast<LONGLONG>(width) * height;
     if (pixels <= 0 || pixels > 4LL * std::max<LONGLONG>(1, static_cast<LONGLONG>(client.Width()) * client.Height()))
         return nullptr;
-    if (m_scaledFrom == m_image && m_scaledBits == m_image->GetBits() && m_scaledSource == source
-        && m_scaled.GetWidth() == width && m_scaled.GetHeight() == height)
-        return &m_scaled;
-    TImage area;
-    if (source == CRect(0, 0, m_image->GetWidth(), m_image->GetHeight())) {
-        area = *m_image;
-    } else if (area.Create(source.Width(), source.Height(), DUZO_PF_24BIT)) {
-        TImage whole(*m_image);
-        TEffectImage::ConvertDepth(&whole, 24);
-        for (int y = 0; y < source.Height(); ++y)
-            std::memcpy(area.GetLine(y), whole.GetLine(source.top + y) + source.left * 3, static_cast<size_t>(source.Width()) * 3);
-    }
-    if (!area.IsValid() || !TEffectImage::ConvertDepth(&area, 24) || !m_scaled.Create(width, height, DUZO_PF_24BIT)
-        || !TEffectImage::Resize(&m_scaled, &area)) {
+    if (m_scaledDc && m_scaledFrom == m_image && m_scaledBits == m_image->GetBits() && m_scaledSource == source
+        && m_scaledSize == CSize(width, height))
+        return m_scaledDc;
+    if (!MakeScaled(width, height))
+        return nullptr;
+    // The drawing layer's smoothing, straight from the source area: several
+    // times faster than the imaging library's resampling, which cost as much
+    // as decoding the photo.
+    SetStretchBltMode(m_scaledDc, HALFTONE);
+    if (StretchDIBits(m_scaledDc, 0, 0, width, height, source.left, m_image->GetHeight() - source.bottom, source.Width(),
+                      source.Height(), m_image->GetBits(), m_image->GetBITMAPINFO(), DIB_RGB_COLORS, SRCCOPY) <= 0) {
         m_scaledFrom = nullptr;
         return nullptr;
     }
     m_scaledFrom = m_image;
     m_scaledBits = m_image->GetBits();
     m_scaledSource = source;
-    return &m_scaled;
+    return m_scaledDc;
 }
 
-void UIImageViewWnd::PaintPicture(TImage& frame)
+void UIImageViewWnd::PlacePicture(const CRect& client)
 {
     const CSize picture = PictureSize();
     const int shownWidth = picture.cx * m_zoom / 100;
     const int shownHeight = picture.cy * m_zoom / 100;
-    CRect client(0, 0, frame.GetWidth(), frame.GetHeight());
     const CPoint scroll = GetScrollPosition();
     const int x = std::max(0, (client.Width() - shownWidth) / 2) - scroll.x;
     const int y = std::max(0, (client.Height() - shownHeight) / 2) - scroll.y;
     m_displayed.SetRect(x, y, x + shownWidth, y + shownHeight);
+}
+
+void UIImageViewWnd::PaintPicture(HDC dc, const CRect& client, const CRect& area, CPoint to)
+{
+    const int shownWidth = m_displayed.Width();
+    const int shownHeight = m_displayed.Height();
     // The source area in the picture's own pixels.
     CRect source(0, 0, m_image->GetWidth(), m_image->GetHeight());
     if (!m_source.IsRectEmpty()) {
@@ -363,12 +418,14 @@ void UIImageViewWnd::PaintPicture(TImage& frame)
         source.IntersectRect(&source, CRect(0, 0, m_image->GetWidth(), m_image->GetHeight()));
     }
     CRect visible;
-    if (shownWidth <= 0 || shownHeight <= 0 || source.IsRectEmpty() || !visible.IntersectRect(&m_displayed, &client))
+    if (!dc || shownWidth <= 0 || shownHeight <= 0 || source.IsRectEmpty() || !visible.IntersectRect(&m_displayed, &client)
+        || !visible.IntersectRect(&visible, &area))
         return;
-    const TImage* drawn = m_image;
-    if (const TImage* scaled = ScaledPicture(source, shownWidth, shownHeight)) {
-        drawn = scaled;
-        source.SetRect(0, 0, shownWidth, shownHeight);
+    if (HDC scaled = ScaledPicture(source, shownWidth, shownHeight)) {
+        // Pixel for pixel from the kept displayed size.
+        BitBlt(dc, visible.left - area.left + to.x, visible.top - area.top + to.y, visible.Width(), visible.Height(), scaled,
+               visible.left - m_displayed.left, visible.top - m_displayed.top, SRCCOPY);
+        return;
     }
     // Only the picture pixels behind the visible part are stretched.
     const double perX = double(source.Width()) / shownWidth;
@@ -379,18 +436,14 @@ void UIImageViewWnd::PaintPicture(TImage& frame)
     const int sy1 = std::min<int>(source.Height(), static_cast<int>(std::ceil((visible.bottom - m_displayed.top) * perY)));
     if (sx1 <= sx0 || sy1 <= sy0)
         return;
-    const int dx0 = m_displayed.left + static_cast<int>(std::lround(sx0 / perX));
-    const int dy0 = m_displayed.top + static_cast<int>(std::lround(sy0 / perY));
-    const int dx1 = m_displayed.left + static_cast<int>(std::lround(sx1 / perX));
-    const int dy1 = m_displayed.top + static_cast<int>(std::lround(sy1 / perY));
-    HDC dc = frame.GetDC();
-    // The scaled picture is copied pixel for pixel; only a part by part
-    // stretch needs the smoothing.
-    SetStretchBltMode(dc, drawn == &m_scaled ? COLORONCOLOR : HALFTONE);
+    const int dx0 = m_displayed.left + static_cast<int>(std::lround(sx0 / perX)) - area.left + to.x;
+    const int dy0 = m_displayed.top + static_cast<int>(std::lround(sy0 / perY)) - area.top + to.y;
+    const int dx1 = m_displayed.left + static_cast<int>(std::lround(sx1 / perX)) - area.left + to.x;
+    const int dy1 = m_displayed.top + static_cast<int>(std::lround(sy1 / perY)) - area.top + to.y;
+    SetStretchBltMode(dc, HALFTONE);
     // The picture's rows run bottom-up: the source's y counts from its last row.
-    StretchDIBits(dc, dx0, dy0, dx1 - dx0, dy1 - dy0, source.left + sx0, drawn->GetHeight() - (source.top + sy1),
-                  sx1 - sx0, sy1 - sy0, drawn->GetBits(), drawn->GetBITMAPINFO(), DIB_RGB_COLORS, SRCCOPY);
-    frame.ReleaseDC();
+    StretchDIBits(dc, dx0, dy0, dx1 - dx0, dy1 - dy0, source.left + sx0, m_image->GetHeight() - (source.top + sy1),
+                  sx1 - sx0, sy1 - sy0, m_image->GetBits(), m_image->GetBITMAPINFO(), DIB_RGB_COLORS, SRCCOPY);
 }
 
 void UIImageViewWnd::OnPaint()
@@ -400,20 +453,36 @@ void UIImageViewWnd::OnPaint()
     GetClientRect(&client);
     if (client.IsRectEmpty())
         return;
-    // One frame painted off the window and shown at once: no flicker while panning.
-    TImage frame;
-    if (!frame.Create(client.Width(), client.Height(), DUZO_PF_24BIT))
-        return;
-    memset(frame.GetBits(), 0xFF, frame.GetSize()); // the background, white
+    // Straight into the window: the white background around the picture, the
+    // picture copied from its kept displayed size, then the information box.
+    // (Composing a whole client-sized frame first cost two conversions of
+    // every pixel per paint.)
+    HDC dc = paint.GetSafeHdc();
     m_displayed.SetRectEmpty();
+    CRect picture;
     if (HasImage()) {
-        PaintPicture(frame);
-        if (m_info)
-            PaintInfoBox(frame, InfoRect());
-    } else if (m_imageMode == 0 && m_info && !m_path.empty()) {
-        PaintPathFacts(frame);
+        PlacePicture(client);
+        picture.IntersectRect(&m_displayed, &client);
     }
-    frame.Blt(paint.GetSafeHdc(), 0, 0, SRCCOPY);
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    if (picture.IsRectEmpty()) {
+        FillRect(dc, &client, white);
+    } else {
+        const CRect bands[] = { { client.left, client.top, client.right, picture.top },
+                                { client.left, picture.bottom, client.right, client.bottom },
+                                { client.left, picture.top, picture.left, picture.bottom },
+                                { picture.right, picture.top, client.right, picture.bottom } };
+        for (const CRect& band : bands)
+            if (!band.IsRectEmpty())
+                FillRect(dc, &band, white);
+        PaintPicture(dc, client, client, client.TopLeft());
+    }
+    if (HasImage()) {
+        if (m_info)
+            PaintInfoBox(dc, client);
+    } else if (m_imageMode == 0 && m_info && !m_path.empty()) {
+        PaintPathFacts(dc);
+    }
 }
 
 void UIImageViewWnd::OnSize(UINT type, int cx, int cy)

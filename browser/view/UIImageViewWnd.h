@@ -76,10 +76,16 @@ private:
     void BuildInfoTexts();
     CRect InfoRect() const;
     void InvalidateInfo();
-    void PaintPicture(TImage& frame);
-    const TImage* ScaledPicture(const CRect& source, int width, int height);
-    void PaintInfoBox(TImage& frame, const CRect& box);
-    void PaintPathFacts(TImage& frame);
+    // Sets the displayed rectangle for a client of that size.
+    void PlacePicture(const CRect& client);
+    // The part of the placed picture inside `area` (client coordinates),
+    // drawn on `dc` with area's top left corner at `to`.
+    void PaintPicture(HDC dc, const CRect& client, const CRect& area, CPoint to);
+    // The memory DC holding the picture's source area at width x height, or
+    // null when it is too large to keep.
+    HDC ScaledPicture(const CRect& source, int width, int height);
+    void PaintInfoBox(HDC dc, const CRect& client);
+    void PaintPathFacts(HDC dc);
     void StartDrag(CPoint point);
 
     int m_imageMode { 0 };
@@ -99,8 +105,15 @@ private:
     CPoint m_pressPoint;
     CPoint m_pressScroll;
     int m_cursorState { 1 }; // 0 arrow, 1 open hand, 2 closed hand
-    // The picture at its displayed size, and what it was made from.
-    TImage m_scaled;
+    // The picture at its displayed size, in a top-down 32-bit section that
+    // the drawing layer copies to the window as it is; and what it was made
+    // from.
+    bool MakeScaled(int width, int height);
+    void FreeScaled();
+    HDC m_scaledDc { nullptr };
+    HBITMAP m_scaledBitmap { nullptr };
+    HGDIOBJ m_scaledOld { nullptr };
+    CSize m_scaledSize;
     const TImage* m_scaledFrom { nullptr };
     const BYTE* m_scaledBits { nullptr };
     CRect m_scaledSource;

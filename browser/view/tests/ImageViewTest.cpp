@@ -80,6 +80,9 @@ TEST_F(ImageView, ASmallPictureIsCentredAndItsInformationShown)
     uitest::Shot pixels(m_view.GetSafeHwnd());
     EXPECT_EQ(pixels.Client(800 - 230, 600 - 100), RGB(127, 127, 127));
     EXPECT_EQ(pixels.Client(10, 10), RGB(255, 255, 255));
+    // The picture itself, upright and pixel for pixel at 100 %.
+    EXPECT_EQ(pixels.Client(310, 260), RGB(200, 10 * 255 / 100, 10 * 255 / 200));
+    EXPECT_EQ(pixels.Client(490, 340), RGB(200, 90 * 255 / 100, 190 * 255 / 200));
 
     m_view.SetSourceRect(CRect(50, 0, 150, 40));
     EXPECT_NE(m_view.GetDimensionLine().find("(100, 40)"), std::string::npos);

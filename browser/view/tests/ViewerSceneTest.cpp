@@ -180,6 +180,8 @@ TEST_F(ViewerScene, SteppingWrapsRoundTheListAndTheStripFollows)
     ASSERT_TRUE(WaitForFullImage());
     EXPECT_EQ(ShownWidth(), 352);
     EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), items->At(2));
+    EXPECT_NE(m_viewer.GetView().GetSizeLine().find("KB"), std::string::npos)
+        << "the information box gives the size of the photo's file";
     const std::string shot = lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "viewer-scene");
     EXPECT_FALSE(shot.empty());
     // The zoom steps stay within their limits.
