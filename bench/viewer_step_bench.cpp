@@ -6,8 +6,13 @@
 // (UpdateWindow). For comparison, the loader's decode alone and
 // "djpeg -scale 1/4" of one photo (the reduced decode the full picture needs),
 // process start taken off.
-// Last figures (two pinned cores, load 20-25): preview painted 40-66 ms,
-// full picture painted 73-97 ms (bench/README.md).
+//
+// viewer_step_bench [look ms]: the time the user looks at each photo once its
+// full picture is shown before stepping on (default 0: back to back); the
+// loader makes the next photo's preview meanwhile.
+// Last figures (two pinned cores, load 18-25): back to back, preview painted
+// 39-42 ms, full picture 72-88 ms; looking 300 ms at each photo, 16-18 ms and
+// 49-51 ms (bench/README.md).
 #include "browser/view/LumarcSceneViewer.h"
 
 #include "render/DataCacheManager.h"
@@ -47,6 +52,7 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    const int lookMs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 0;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!lum::user::StartDisplay(argc, argv))
         return 1;
@@ -97,9 +103,13 @@ int main(int argc, char** argv)
         waitFull();
         viewer.GetView().UpdateWindow();
         full.push_back(Seconds(Clock::now() - start) * 1000);
+        for (const auto looked = Clock::now(); Seconds(Clock::now() - looked) * 1000 < lookMs;) {
+            Pump();
+            ::Sleep(5);
+        }
     }
     std::printf("decoded by loader median %6.1f ms\n", Median(decoded));
-    std::printf("steps %zu over 4000x3000 JPEGs\n", preview.size());
+    std::printf("steps %zu over 4000x3000 JPEGs, each looked at for %d ms\n", preview.size(), lookMs);
     std::printf("preview shown     median %6.1f ms  worst %6.1f ms  (target < 30)\n", Median(preview),
                 *std::max_element(preview.begin(), preview.end()));
     std::printf("full picture      median %6.1f ms  worst %6.1f ms  (target < 120)\n", Median(full),

@@ -64,30 +64,6 @@ std::string Formatted(UINT id, const std::string& insert)
     return text;
 }
 
-// A picture of the photo no larger than the box: a reduced decode where the
-// format has one, else the whole picture shrunk.
-TImage* DecodePreview(const char* path, int box, LONG* realWidth, LONG* realHeight)
-{
-    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(path, -1));
-    if (!picture || picture->Open(path, DUZO_OPEN_PATH, -1, 0) < 0)
-        return nullptr;
-    picture->GetDimension(realWidth, realHeight);
-    if (*realWidth <= 0 || *realHeight <= 0)
-        return nullptr;
-    if (picture->GetPreview(box, box) < 0)
-        picture->GetImage(0);
-    picture->Close();
-    if (!picture->IsValid())
-        return nullptr;
-    if (picture->GetWidth() > box || picture->GetHeight() > box) {
-        const double scale = std::min(double(box) / picture->GetWidth(), double(box) / picture->GetHeight());
-        TEffectImage::ConvertDepth(picture.get(), 24);
-        TEffectImage::Resize(picture.get(), std::max(1, int(picture->GetWidth() * scale)),
-                             std::max(1, int(picture->GetHeight() * scale)));
-    }
-    return picture.release();
-}
-
 // Writes whole into a new temporary beside the target, then renames it over
 // the target: a failure at any point leaves the target as it was.
 bool ReplaceWith(const std::string& target, const std::function<bool(const std::string&)>& write)
@@ -312,12 +288,14 @@ void LumarcSceneViewer::ShowPreview(WrapCore* item)
 {
     if (!item->IsReady() || !item->GetPath())
         return;
-    LONG width = 0, height = 0;
-    std::unique_ptr<TImage> preview(DecodePreview(item->GetPath(), kPreviewSide, &width, &height));
+    // Made ahead by the loader when this is the photo it expected next.
+    std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath()) : nullptr);
+    if (!preview)
+        preview.reset(ViewerImageLoader::LoadPreviewImage(item->GetPath(), kPreviewSide));
     if (!preview)
         return;
-    m_realWidth = width;
-    m_realHeight = height;
+    m_realWidth = preview->FindInt32("real_width", preview->GetWidth());
+    m_realHeight = preview->FindInt32("real_height", preview->GetHeight());
     m_preview = std::move(preview);
     m_view.SetImage(m_preview.get(), m_realWidth, m_realHeight);
     ResetZoomLimits();
@@ -346,6 +324,7 @@ int LumarcSceneViewer::GoTo(int index)
         return 1;
     }
     const int count = m_items->Count();
+    m_direction = index < m_current ? -1 : 1;
     index = index < 0 ? count - 1 : index >= count ? 0 : index;
     m_current = index;
     if (m_loader)
@@ -380,6 +359,11 @@ LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
     m_view.SetImage(m_full.get(), m_realWidth, m_realHeight);
     ResetZoomLimits();
     UpdateButtons();
+    // The photo on show is whole: the loader may make the preview of the one
+    // the user is likely to step to next.
+    const int count = m_items->Count();
+    if (count > 1)
+        m_loader->PreviewAhead(m_items->At(((m_current + m_direction) % count + count) % count));
     return 0;
 }
 

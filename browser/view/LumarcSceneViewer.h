@@ -4,7 +4,8 @@
 // show, undoes every change, saves over the file or under a new name,
 // deletes the photo, and goes back to the browser.
 //
-// Stepping shows a quick preview (decoded here, at most 320 x 320) at once;
+// Stepping shows a quick preview (at most 320 x 320; decoded here, unless the
+// loader made it ahead while the user looked at the photo before) at once;
 // the loader decodes the full picture (at most 1600 pixels a side) and the
 // window shows it when it arrives, if it is still the photo on show.
 //
@@ -37,7 +38,7 @@ public:
     enum SaveAnswer { Saved = 1, Cancelled = 2, NothingSaved = 7 };
     static constexpr int kZoomMinimum = 10;
     static constexpr int kZoomMaximum = 400;
-    static constexpr int kPreviewSide = 320;
+    static constexpr int kPreviewSide = ViewerImageLoader::kPreviewSide;
     static constexpr int kToolPanelHeight = 62;
     static constexpr int kStripWidth = 110;
 
@@ -105,6 +106,7 @@ private:
 
     std::shared_ptr<WrapCoreList> m_items;
     int m_current { -1 };
+    int m_direction { 1 }; // of the last step: 1 on to the next photo, -1 back
     lum::adjust::ImageOperationList m_operations;
     std::unique_ptr<TImage> m_full;
     std::unique_ptr<TImage> m_preview;

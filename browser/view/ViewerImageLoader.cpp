@@ -9,6 +9,7 @@
 #include "user.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 ViewerImageLoader::ViewerImageLoader(HWND window) : m_window(window)
@@ -44,6 +45,76 @@ bool ViewerImageLoader::TakeImage(TImage* image)
 {
     lum::MutexLock hold(m_lock);
     return m_posted.erase(image) == 1;
+}
+
+namespace {
+
+// The file's size and modification time, for telling a preview made of an
+// earlier state of the file.
+bool FileState(const std::string& path, std::uintmax_t* size, long long* modified)
+{
+    std::error_code failed;
+    *size = std::filesystem::file_size(path, failed);
+    if (failed)
+        return false;
+    *modified = static_cast<long long>(std::filesystem::last_write_time(path, failed).time_since_epoch().count());
+    return !failed;
+}
+
+} // namespace
+
+void ViewerImageLoader::PreviewAhead(WrapCore* item)
+{
+    lum::MutexLock hold(m_lock);
+    m_aheadItem = WrapCoreRef(item);
+    if (item)
+        m_work.NotifyAll();
+}
+
+TImage* ViewerImageLoader::TakePreview(const char* path)
+{
+    std::uintmax_t size = 0;
+    long long modified = 0;
+    if (!path || !FileState(path, &size, &modified))
+        return nullptr;
+    lum::MutexLock hold(m_lock);
+    if (!m_ahead.preview || m_ahead.path != path || m_ahead.size != size || m_ahead.modified != modified)
+        return nullptr;
+    m_ahead.path.clear();
+    return m_ahead.preview.release();
+}
+
+bool ViewerImageLoader::HasPreviewOf(const char* path) const
+{
+    lum::MutexLock hold(m_lock);
+    return path && m_ahead.preview && m_ahead.path == path;
+}
+
+TImage* ViewerImageLoader::LoadPreviewImage(const char* path, int box)
+{
+    if (!path)
+        return nullptr;
+    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(path, -1));
+    if (!picture || picture->Open(path, DUZO_OPEN_PATH, -1, 0) < 0)
+        return nullptr;
+    LONG width = 0, height = 0;
+    picture->GetDimension(width, height);
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    if (picture->GetPreview(box, box) < 0)
+        picture->GetImage(0);
+    picture->Close();
+    if (!picture->IsValid())
+        return nullptr;
+    if (picture->GetWidth() > box || picture->GetHeight() > box) {
+        const double scale = std::min(double(box) / picture->GetWidth(), double(box) / picture->GetHeight());
+        TEffectImage::ConvertDepth(picture.get(), 24);
+        TEffectImage::Resize(picture.get(), std::max(1, int(picture->GetWidth() * scale)),
+                             std::max(1, int(picture->GetHeight() * scale)));
+    }
+    picture->AddInt32("real_width", width);
+    picture->AddInt32("real_height", height);
+    return picture.release();
 }
 
 TImage* ViewerImageLoader::LoadViewerImage(const char* path)
@@ -84,10 +155,27 @@ void ViewerImageLoader::Run()
 {
     lum::MutexLock hold(m_lock);
     for (;;) {
-        while (!m_stop && m_queue.empty())
+        while (!m_stop && m_queue.empty() && !m_aheadItem)
             m_work.Wait(m_lock);
         if (m_stop)
             return;
+        if (m_queue.empty()) {
+            // Nothing asked for: the preview wished for, of a photo at hand
+            // only (fetching one is for the photo on show alone).
+            WrapCoreRef wished = std::move(m_aheadItem);
+            if (!wished || !wished->IsReady() || !wished->GetPath()
+                || (m_ahead.preview && m_ahead.path == wished->GetPath()))
+                continue;
+            Ahead made;
+            made.path = wished->GetPath();
+            hold.Unlock();
+            if (FileState(made.path, &made.size, &made.modified))
+                made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
+            hold.Lock();
+            if (made.preview)
+                m_ahead = std::move(made);
+            continue;
+        }
         Request_ request = std::move(m_queue.front());
         m_queue.pop_front();
         // Requests for photos the user has already stepped past are dropped.

@@ -7,10 +7,18 @@
 // TakeImage, and the pictures it never took (posted to a window already gone,
 // or the last ones at the end) are deleted by the loader.
 //
-// Threads: Request, SetCurrent, TakeImage and Stop on the user-interface
-// thread, the decoding on the loader's own. The request lock guards the queue
-// and the posted pictures; the current index is read without it (a stale
-// read only skips a decode or drops a result the window drops anyway).
+// With nothing queued, the loader also makes the preview of the photo the
+// user will most likely step to next (PreviewAhead, asked once the photo on
+// show has its full picture), so that the step takes it (TakePreview) instead
+// of decoding the file on the user-interface thread. It is never made while
+// requests wait, and stepping faster than the full pictures arrive asks for
+// none.
+//
+// Threads: Request, SetCurrent, TakeImage, PreviewAhead, TakePreview and Stop
+// on the user-interface thread, the decoding on the loader's own. The request
+// lock guards the queue, the posted pictures and the preview ahead; the
+// current index is read without it (a stale read only skips a decode or drops
+// a result the window drops anyway).
 #pragma once
 
 #include "render/WrapCore.h"
@@ -21,8 +29,11 @@
 #include "wintypes.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <set>
+#include <string>
 #include <thread>
 
 class TImage;
@@ -31,6 +42,8 @@ class ViewerImageLoader {
 public:
     // Pictures wider or higher than this are halved until they fit.
     static constexpr LONG kLargestSide = 1600;
+    // The side of the box a preview fits in.
+    static constexpr int kPreviewSide = 320;
 
     explicit ViewerImageLoader(HWND window);
     // Stops the thread and deletes the pictures the window never took.
@@ -45,13 +58,25 @@ public:
     // The window owns the picture from here; false for one it does not know
     // (never posted, or taken already).
     bool TakeImage(TImage* image) EXCLUDES(m_lock);
-    // How many pictures were decoded since the start.
+    // How many full pictures were decoded since the start.
     int GetDecodeCount() const { return m_decodes.load(); }
+
+    // Asks for the preview of `item` to be made when nothing else waits (a
+    // later wish replaces an earlier one; null withdraws it).
+    void PreviewAhead(WrapCore* item) EXCLUDES(m_lock);
+    // The preview made ahead of the file at `path` when it is that file as it
+    // is now, else null. The caller owns it; it is the loader's no more.
+    TImage* TakePreview(const char* path) EXCLUDES(m_lock);
+    bool HasPreviewOf(const char* path) const EXCLUDES(m_lock);
 
     // The picture of the viewer: halved while a side is above kLargestSide,
     // decoded at that size (else at its own), with "real_width" and
     // "real_height" of the file and the Exif shooting date as "date_time".
     static TImage* LoadViewerImage(const char* path);
+    // A picture of the photo no larger than box x box: a reduced decode where
+    // the format has one, else the whole picture shrunk; "real_width" and
+    // "real_height" give the size in the file.
+    static TImage* LoadPreviewImage(const char* path, int box);
 
 private:
     struct Request_ {
@@ -63,10 +88,20 @@ private:
     const HWND m_window;
     std::atomic<int> m_current { -1 };
     std::atomic<int> m_decodes { 0 };
-    lum::Mutex m_lock;
+    mutable lum::Mutex m_lock;
     lum::CondVar m_work;
     std::deque<Request_> m_queue GUARDED_BY(m_lock);
     std::set<TImage*> m_posted GUARDED_BY(m_lock);
+    // The photo whose preview is wished for, and the preview made, with the
+    // file's size and time when it was read.
+    WrapCoreRef m_aheadItem GUARDED_BY(m_lock);
+    struct Ahead {
+        std::string path;
+        std::uintmax_t size { 0 };
+        long long modified { 0 };
+        std::unique_ptr<TImage> preview;
+    };
+    Ahead m_ahead GUARDED_BY(m_lock);
     bool m_stop GUARDED_BY(m_lock) { false };
     std::thread m_thread;
 };

@@ -209,6 +209,38 @@ TEST_F(ViewerScene, RapidStepsDecodeOnlyThePhotoOnShow)
     EXPECT_LE(m_viewer.GetLoader()->GetDecodeCount() - before, 2);
 }
 
+TEST_F(ViewerScene, ThePreviewMadeAheadIsTakenOnlyForTheFileAsItIsNow)
+{
+    auto items = Photos(3, 320, 240);
+    Open(items);
+    auto waitAhead = [&](int index) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!m_viewer.GetLoader()->HasPreviewOf(items->At(index)->GetPath())) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            ::Sleep(5);
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitAhead(1)) << "the photo after the one on show";
+    Command(ID_VIEW_NEXT);
+    ASSERT_TRUE(m_viewer.GetPreviewImage());
+    EXPECT_EQ(m_viewer.GetPreviewImage()->FindInt32("real_width", 0), 336);
+    EXPECT_FALSE(m_viewer.GetLoader()->HasPreviewOf(items->At(1)->GetPath())) << "taken, not kept twice";
+    ASSERT_TRUE(WaitForFullImage());
+    ASSERT_TRUE(waitAhead(2));
+    // The file changes after its preview was made: the step shows the file as it is.
+    WriteJpeg(items->At(2)->GetPath(), 500, 240);
+    Command(ID_VIEW_NEXT);
+    ASSERT_TRUE(m_viewer.GetPreviewImage());
+    EXPECT_EQ(m_viewer.GetPreviewImage()->FindInt32("real_width", 0), 500);
+    ASSERT_TRUE(WaitForFullImage());
+    // Going back asks for the photo before.
+    Command(ID_VIEW_PREVIOUS);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_TRUE(waitAhead(0));
+}
+
 TEST_F(ViewerScene, ATurnSavedOverThePhotoReplacesItWhole)
 {
     auto items = Photos(2, 320, 200);
