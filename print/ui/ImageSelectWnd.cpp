@@ -314,8 +314,12 @@ void ImageSelectWnd::GetToolTipText(NMHDR* notification, LRESULT* result)
         reinterpret_cast<NMTTDISPINFO*>(notification)->lpszText = m_tipText.data();
 }
 
+// The cells hold references to items the render manager keeps; they go with
+// the window, so that nothing outlives the manager when it is torn down after
+// the windows.
 void ImageSelectWnd::OnDestroy()
 {
     StopTimers();
     ImageRenderWnd::OnDestroy();
+    DeleteCells();
 }

@@ -11,6 +11,8 @@
 #include "render/RenderCellTemplate.h"
 #include "uikit/tests/UiTest.h"
 
+#include <cstdlib>
+
 namespace printuitest {
 namespace {
 
@@ -40,11 +42,13 @@ protected:
         m_grid.SetPhotoList(&m_list);
         lum::user::PumpUntilIdle();
     }
-    // A point of the cell's area, in the grid's client coordinates.
+    // A point of the cell's area, in the grid's client coordinates (the
+    // tooltip area lies below the cell's rectangle).
     POINT AreaPoint(int cell, int area)
     {
         RenderCellPhotoSelect* c = m_grid.GetCell(cell);
-        return FindPoint(*c->GetItemRect(), [&](POINT p) {
+        const RECT search = area == ImageSelectWnd::TipArea ? c->GetCountRect() : *c->GetItemRect();
+        return FindPoint(search, [&](POINT p) {
             // The first area that holds the point is the one a press finds.
             for (int earlier = 0; earlier < area; ++earlier)
                 if (c->HitTest(&p, earlier))
@@ -176,6 +180,55 @@ TEST_F(ImageSelectTest, AHeldUpButtonRepeats)
     EXPECT_GE(Count(0), 4);
     EXPECT_LE(Count(0), 7);
     EXPECT_FALSE(m_grid.GetCell(0)->GetButtonState(0));
+}
+
+TEST_F(ImageSelectTest, TheCellsAndTheirRenderItemsGoWithTheWindow)
+{
+    SetPhotos({ 2, 0, 1 });
+    DataCacheManager* manager = GetDataCacheManager();
+    std::vector<std::pair<int, const WrapCore*>> items;
+    for (int i = 0; i < m_grid.GetCellCount(); ++i) {
+        const WrapCore* item = m_grid.GetCell(i)->GetItem();
+        items.emplace_back(item->GetId(), item);
+        EXPECT_TRUE(manager->HoldsItem(item->GetId(), item));
+    }
+    // The render manager may be torn down right after the windows.
+    m_grid.DestroyWindow();
+    EXPECT_EQ(m_grid.GetCellCount(), 0);
+    // A thumbnail still being made lets go of its item when it is done.
+    for (const auto& held : items)
+        EXPECT_TRUE(PumpUntil([&] { return !manager->HoldsItem(held.first, held.second); }))
+            << "item " << held.first << " is still held";
+}
+
+TEST_F(ImageSelectTest, TheTooltipAreaShowsTheWindowsTipOverIt)
+{
+    m_grid.DestroyWindow();
+    m_grid.EnableToolTips(TRUE, TRUE);
+    ASSERT_TRUE(m_grid.Create(CRect(0, 0, 360, 300), &m_parent, 0));
+    SetPhotos({ 2, 0, 0 });
+    m_grid.SetToolTipText("Marked photos print first");
+    const HWND grid = m_grid.GetSafeHwnd();
+    const HWND tip = m_grid.GetToolTip().GetSafeHwnd();
+    ASSERT_TRUE(tip);
+
+    lum::user::InjectMouse(WM_MOUSEMOVE, Screen(grid, AreaPoint(0, ImageSelectWnd::TipArea)));
+    ASSERT_TRUE(PumpTranslatedUntil([&] { return m_grid.IsTipShown() != FALSE; }));
+    ASSERT_TRUE(IsWindowVisible(tip));
+    RECT shown {}, area = m_grid.GetCell(0)->GetCountRect();
+    GetWindowRect(tip, &shown);
+    MapWindowPoints(grid, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    EXPECT_LE(std::abs(shown.left - area.left), 4) << "placed over the tooltip area";
+    EXPECT_LE(std::abs(shown.top - area.top), 4);
+    EXPECT_GT(shown.right - shown.left, 100) << "wide enough for its text";
+    EXPECT_GT(InkOf(tip), 30) << "the text is drawn";
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(tip), "print-image-select-tooltip");
+
+    // Over a photo there is nothing to tell.
+    lum::user::InjectMouse(WM_MOUSEMOVE, Screen(grid, AreaPoint(1, ImageSelectWnd::Photo)));
+    EXPECT_TRUE(PumpTranslatedUntil([&] { return !IsWindowVisible(tip); }));
+    PumpTranslatedUntil([] { return false; }, 400);
+    EXPECT_FALSE(IsWindowVisible(tip)) << "no tip over the photo";
 }
 
 TEST_F(ImageSelectTest, AWindowNarrowerThanACellPlacesNothing)

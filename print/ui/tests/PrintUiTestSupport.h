@@ -73,6 +73,41 @@ inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds =
     return true;
 }
 
+// Pumps as the program's own loop does, through the windows'
+// PreTranslateMessage (where a grid hands the mouse to its tooltip), until the
+// condition holds or the time is over; answers the condition.
+inline bool PumpTranslatedUntil(const std::function<bool()>& condition, int milliseconds = 800)
+{
+    auto pump = [] {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end && !condition()) {
+        pump();
+        ::Sleep(10);
+    }
+    pump();
+    return condition();
+}
+
+// The dark pixels of a window: some where a text is drawn.
+inline int InkOf(HWND window)
+{
+    const lum::user::WindowPixels picture = lum::user::GrabWindowPixels(window);
+    int ink = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const COLORREF c = picture.ColorAt(x, y);
+            ink += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
+        }
+    return ink;
+}
+
 inline void PumpFor(int milliseconds)
 {
     PumpUntil([] { return false; }, milliseconds);

@@ -14,9 +14,6 @@
 #include "render/RenderCellTemplate.h"
 #include "uikit/tests/UiTest.h"
 
-#include <chrono>
-#include <functional>
-#include <thread>
 
 namespace printuitest {
 namespace {
@@ -67,29 +64,11 @@ TEST_F(TemplateRenderTest, TheCellUnderTheRestingPointerShowsItsTextsInATip)
     HWND grid = m_grid.GetSafeHwnd();
     HWND tip = m_grid.GetToolTip().GetSafeHwnd();
     ASSERT_TRUE(tip) << "the grid has a tooltip control";
-    // Messages go through the windows' PreTranslateMessage as in the
-    // program's own loop: that is where the grid hands the mouse to its tip.
-    auto pump = [] {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
-    };
-    auto wait = [&](const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-        while (std::chrono::steady_clock::now() < end && !done()) {
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        pump();
-    };
     auto* cell = static_cast<RenderCellTemplate*>(m_grid.GetCells()[1]);
     const RECT item = *cell->GetItemRect();
     lum::user::InjectMouse(WM_MOUSEMOVE, Screen(grid, POINT { (item.left + item.right) / 2, item.top + 60 }));
-    wait([&] { return m_grid.IsTipShown() != FALSE; });
-    ASSERT_TRUE(m_grid.IsTipShown());
+    // The grid hands the mouse to its tip in PreTranslateMessage.
+    ASSERT_TRUE(PumpTranslatedUntil([&] { return m_grid.IsTipShown() != FALSE; }));
     ASSERT_TRUE(IsWindowVisible(tip));
     // The tip lies over the cell it tells of.
     RECT shown {}, cellOnScreen = item;
@@ -100,20 +79,12 @@ TEST_F(TemplateRenderTest, TheCellUnderTheRestingPointerShowsItsTextsInATip)
     EXPECT_GT(shown.right - shown.left, 40) << "wide enough for its text";
     const std::string expected = cell->GetText(1) + " " + cell->GetText(2);
     EXPECT_NE(expected.find("Square Prints"), std::string::npos) << expected;
-    const uitest::Shot picture(tip);
-    int ink = 0;
-    for (int y = 0; y < picture.Height(); ++y)
-        for (int x = 0; x < picture.Width(); ++x) {
-            const COLORREF c = picture.Window(x, y);
-            ink += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
-        }
-    EXPECT_GT(ink, 30) << "the text is drawn";
+    EXPECT_GT(InkOf(tip), 30) << "the text is drawn";
     lum::user::SaveTestPicture(lum::user::GrabWindowPixels(tip), "print-template-tooltip");
 
     // Off the cells the tip goes away.
     lum::user::InjectMouse(WM_MOUSEMOVE, Screen(grid, POINT { 630, 410 }));
-    wait([&] { return !IsWindowVisible(tip); });
-    EXPECT_FALSE(IsWindowVisible(tip));
+    EXPECT_TRUE(PumpTranslatedUntil([&] { return !IsWindowVisible(tip); }));
 }
 
 TEST_F(TemplateRenderTest, TemplatesAreGroupedByTheirMakerWhateverItsCase)
