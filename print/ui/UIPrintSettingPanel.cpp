@@ -114,7 +114,7 @@ std::string UIPrintSettingPanel::FormatOffset(float offset)
     return text;
 }
 
-std::unique_ptr<UIBitmapButton> UIPrintSettingPanel::MakeCheckBox(const CRect& rect, UINT text)
+std::unique_ptr<UIBitmapButton> UIPrintSettingPanel::MakeCheckBox(const CRect& rect, UINT text, COLORREF background)
 {
     auto box = std::make_unique<UIBitmapButton>();
     if (!box->Create(&rect, this, 0))
@@ -123,7 +123,7 @@ std::unique_ptr<UIBitmapButton> UIPrintSettingPanel::MakeCheckBox(const CRect& r
     if (LoadSkinImage(strip, "CheckBox17.bmp"))
         box->SetImage(&strip);
     // The caption goes to the right of the box, which grows to hold it.
-    box->SetImageText("", static_cast<HFONT>(m_font.GetSafeHandle()), text, DialogBackgroundColor);
+    box->SetImageText("", static_cast<HFONT>(m_font.GetSafeHandle()), text, background);
     return box;
 }
 
@@ -164,7 +164,7 @@ int UIPrintSettingPanel::OnCreate(LPCREATESTRUCT create)
         m_properties->SetText(static_cast<HFONT>(m_font.GetSafeHandle()), IDS_PRINT_PROPERTIES, &text);
     }
     if (m_flags & ShowAdjustment) {
-        m_adjustToggle = MakeCheckBox(AdjustRect(12, 15, 32, 35), IDS_PRINT_ADJUST);
+        m_adjustToggle = MakeCheckBox(AdjustRect(12, 15, 32, 35), IDS_PRINT_ADJUST, kAdjustBackground);
         if (m_adjustToggle)
             m_adjustToggle->SetState(m_adjust ? 1 : 0);
         for (auto [spin, rect, offset] : { std::tuple { &m_topSpin, AdjustRect(112, 83, 131, 106), m_top },
@@ -179,10 +179,10 @@ int UIPrintSettingPanel::OnCreate(LPCREATESTRUCT create)
             (*spin)->EnableWindow(m_adjust);
         }
     }
-    m_borderless = MakeCheckBox(CRect(41, 140, 61, 160), IDS_PRINT_BORDERLESS);
-    m_exif = MakeCheckBox(CRect(41, 165, 61, 185), IDS_PRINT_EXIF);
+    m_borderless = MakeCheckBox(CRect(41, 140, 61, 160), IDS_PRINT_BORDERLESS, DialogBackgroundColor);
+    m_exif = MakeCheckBox(CRect(41, 165, 61, 185), IDS_PRINT_EXIF, DialogBackgroundColor);
     if (m_flags & ShowThirdToggle)
-        m_thirdToggle = MakeCheckBox(CRect(41, 165, 61, 185), IDS_PRINT_THIRD_TOGGLE);
+        m_thirdToggle = MakeCheckBox(CRect(41, 165, 61, 185), IDS_PRINT_THIRD_TOGGLE, DialogBackgroundColor);
 
     FillPrinters();
     if (HasPrinters()) {

@@ -102,7 +102,8 @@ private:
     void OnAdjustClicked();
     void SendOption(WPARAM what, LPARAM value);
     void NoPrinter();
-    std::unique_ptr<UIBitmapButton> MakeCheckBox(const CRect& rect, UINT text);
+    // A check box with its caption on the area's background colour.
+    std::unique_ptr<UIBitmapButton> MakeCheckBox(const CRect& rect, UINT text, COLORREF background);
     void DrawLabel(CDC& dc, UINT text, const CRect& rect, UINT format, COLORREF color);
 
     int m_flags { 0 };
