@@ -4,124 +4,15 @@
 #include "resources/browser_ids.h"
 #include "resources/import_wizard_ids.h"
 
-#include "uikit/FontManager.h"
-#include "uikit/SkinImage.h"
 #include "uikit/UILayoutRecord.h"
-#include "uikit/UISplitterWnd.h"
 #include "uikit/UIWizardStepBar.h"
 
-#include "duzo_image.h"
-#include "env/AppEnv.h"
-#include "kernel_files.h"
-
-#include <algorithm>
-#include <string>
-
 namespace importui {
-
-const COLORREF kSceneButtonTextColors[UIBitmapButton::StateCount] = {
-    RGB(70, 76, 110), RGB(40, 56, 130), RGB(170, 170, 166), RGB(30, 40, 100),
-    RGB(30, 40, 100), RGB(40, 56, 130), RGB(40, 56, 130),
-};
-
-namespace {
-
-HFONT WizardUiFont() { return static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle()); }
-
-BOOL LoadResourcePicture(UIBitmapButton& button, const char* name)
-{
-    TImage strip;
-    return LoadBitmapResourceImage(strip, name) && button.SetImage(&strip);
-}
-
-void MakeButton(std::unique_ptr<WizardButton>& button, CWnd* parent, const CRect& rect, const char* image, UINT text,
-                UINT format, const CRect& textRect)
-{
-    button = std::make_unique<WizardButton>();
-    if (!button->Create(&rect, parent, 0)) {
-        button.reset();
-        return;
-    }
-    LoadSharedPicture(*button, image);
-    button->SetTextFormat(format);
-    button->SetText(WizardUiFont(), text, &textRect);
-    button->SetTextColors(kSceneButtonTextColors);
-}
-
-void DestroyButton(std::unique_ptr<WizardButton>& button)
-{
-    if (button && button->GetSafeHwnd())
-        button->DestroyWindow();
-    button.reset();
-}
-
-} // namespace
-
-BOOL LoadSharedPicture(UIBitmapButton& button, const char* name)
-{
-    const char* folder = AppEnv::Instance()->GetSharedUIDataPath();
-    if (folder && *folder) {
-        const std::string path = std::string(folder) + "/" + name;
-        if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES && button.LoadImage(path.c_str()))
-            return TRUE;
-    }
-    return LoadResourcePicture(button, name);
-}
-
-BOOL LoadProgramPicture(UIBitmapButton& button, const char* name)
-{
-    const char* folder = AppEnv::Instance()->GetUIDataPath();
-    if (folder && *folder) {
-        const std::string path = std::string(folder) + "/" + name;
-        if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES && button.LoadImage(path.c_str()))
-            return TRUE;
-    }
-    return LoadResourcePicture(button, name);
-}
 
 void SetImportHeader()
 {
     SceneWnd::SetHeaderImage("AppImage_Input.png");
     SceneWnd::SetHeaderTitle("green_title_taking.png", IDS_BUTTON_IMPORT);
-}
-
-void WizardButtons::Create(CWnd* parent, BOOL nextEnabled)
-{
-    constexpr UINT kRight = DT_RIGHT | DT_VCENTER | DT_SINGLELINE; // 38
-    constexpr UINT kLeft = DT_LEFT | DT_VCENTER | DT_SINGLELINE;   // 36
-    if (!back)
-        MakeButton(back, parent, CRect(CPoint(180, 33), CSize(45, 29)), "GoToBack.bmp", IDS_WIZARD_BACK, kRight,
-                   CRect(12, 0, 41, 29));
-    if (!next) {
-        MakeButton(next, parent, CRect(CPoint(741, 33), CSize(47, 29)), "GoToNext.bmp", IDS_WIZARD_NEXT, kLeft,
-                   CRect(5, 0, 36, 29));
-        if (next)
-            next->Enable(nextEnabled);
-    }
-    if (!top)
-        MakeButton(top, parent, CRect(CPoint(77, 33), CSize(95, 29)), "GoToTop.bmp", IDS_WIZARD_TOP, kRight,
-                   CRect(24, 0, 90, 29));
-}
-
-void WizardButtons::Destroy()
-{
-    DestroyButton(back);
-    DestroyButton(next);
-    DestroyButton(top);
-}
-
-int WizardButtons::Which(WPARAM wParam, LPARAM lParam) const
-{
-    if (wParam != 0 || !lParam)
-        return 0;
-    const HWND window = reinterpret_cast<HWND>(lParam);
-    if (back && back->GetSafeHwnd() == window)
-        return 1;
-    if (next && next->GetSafeHwnd() == window)
-        return 2;
-    if (top && top->GetSafeHwnd() == window)
-        return 3;
-    return 0;
 }
 
 std::unique_ptr<UIWizardStepBar> MakeImportStepBar(CWnd* parent, int enabledSteps, int current)
@@ -145,16 +36,6 @@ std::unique_ptr<UIWizardStepBar> MakeImportStepBar(CWnd* parent, int enabledStep
     return bar;
 }
 
-std::unique_ptr<UISplitterWnd> MakeSceneSplitter(CWnd* parent, const UILayoutRecord& layout, int split)
-{
-    auto splitter = std::make_unique<UISplitterWnd>();
-    if (!splitter->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, CRect(1, 62, 2, 63), parent, 0))
-        return nullptr;
-    splitter->SetLayout(&layout, split);
-    PlaceSceneSplitter(parent, splitter.get());
-    return splitter;
-}
-
 UILayoutRecord SingleRegionLayout()
 {
     UILayoutRecord layout;
@@ -166,22 +47,6 @@ UILayoutRecord SingleRegionLayout()
     layout.barThickness = 12;
     layout.cornerRadius = 8;
     return layout;
-}
-
-void PlaceUnderSiblings(std::initializer_list<CWnd*> windows)
-{
-    for (CWnd* window : windows)
-        if (window && window->GetSafeHwnd())
-            ::SetWindowPos(window->GetSafeHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
-void PlaceSceneSplitter(CWnd* scene, UISplitterWnd* splitter)
-{
-    if (!scene || !splitter || !splitter->GetSafeHwnd())
-        return;
-    CRect client;
-    scene->GetClientRect(&client);
-    splitter->MoveWindow(1, 62, std::max(0, client.Width() - 2), std::max(0, client.Height() - 63), TRUE);
 }
 
 } // namespace importui

@@ -1,85 +1,35 @@
-// What the import scenes share: their header, the wizard's back, next and top
-// buttons, the step bar with the four import steps, the splitter below the
-// header, and the pictures of buttons (the installed user-interface folders,
-// else the resource library's plain ones).
+// What the import scenes share: their header, the step bar with the four
+// import steps and the splitter's layout of the device and destination steps.
+// The wizard's buttons and the splitter's placement are the shell's, shared
+// with the print scenes; the import scenes name them as their own.
 #pragma once
 
-#include "uikit/UIBitmapButton.h"
-#include "uikit/UIMenuButton.h"
+#include "app/frame/SceneParts.h"
 
-#include "afxwin.h"
-
-#include <initializer_list>
 #include <memory>
 
-class UISplitterWnd;
 class UIWizardStepBar;
-struct UILayoutRecord;
-
-// A bitmap button whose caption is drawn with a DrawText format of its own.
-class WizardButton : public UIBitmapButton {
-public:
-    void SetTextFormat(UINT format) { m_textFormat = format; }
-};
-
-// The same for a button that drops a menu.
-class WizardMenuButton : public UIMenuButton {
-public:
-    void SetTextFormat(UINT format) { m_textFormat = format; }
-};
 
 namespace importui {
 
-// The picture of the suite's shared user-interface folder, else the resource
-// library's picture of that name.
-BOOL LoadSharedPicture(UIBitmapButton& button, const char* name);
-// The same from the program's own user-interface folder.
-BOOL LoadProgramPicture(UIBitmapButton& button, const char* name);
+using sceneparts::DestroyChildWindow;
+using sceneparts::kSceneButtonTextColors;
+using sceneparts::LoadProgramPicture;
+using sceneparts::LoadSharedPicture;
+using sceneparts::MakeSceneSplitter;
+using sceneparts::PlaceSceneSplitter;
+using sceneparts::PlaceUnderSiblings;
+using sceneparts::WizardButtons;
 
 // The header and title of the import steps.
 void SetImportHeader();
-
-// The three wizard buttons: back (180, 33), next (741, 33) and top (77, 33).
-struct WizardButtons {
-    std::unique_ptr<WizardButton> back;
-    std::unique_ptr<WizardButton> next;
-    std::unique_ptr<WizardButton> top;
-    void Create(CWnd* parent, BOOL nextEnabled);
-    void Destroy();
-    // Which of the three sent a click (WM_COMMAND with wParam 0): 1 back,
-    // 2 next, 3 top, 0 none.
-    int Which(WPARAM wParam, LPARAM lParam) const;
-};
 
 // The step bar at (236, 15) to (740, 64) with the four import steps; the
 // steps up to `enabledSteps` are enabled and `current` is marked.
 std::unique_ptr<UIWizardStepBar> MakeImportStepBar(CWnd* parent, int enabledSteps, int current);
 
-// A splitter below the header with the layout record's values and split.
-std::unique_ptr<UISplitterWnd> MakeSceneSplitter(CWnd* parent, const UILayoutRecord& layout, int split);
 // The splitter's layout of the device and destination steps: one region
 // within margins of 5, 4, 5 and 6, rounded by 8.
 UILayoutRecord SingleRegionLayout();
-// Puts the windows, in order, at the bottom of their siblings: the panes and
-// buttons placed over a splitter or panel lie above it and take the clicks.
-void PlaceUnderSiblings(std::initializer_list<CWnd*> windows);
-// Moves the splitter to (1, 62), client width - 2 and height - 63.
-void PlaceSceneSplitter(CWnd* scene, UISplitterWnd* splitter);
-
-// The scene buttons' text colours, one per display state.
-extern const COLORREF kSceneButtonTextColors[UIBitmapButton::StateCount];
-
-} // namespace importui
-
-namespace importui {
-
-// Destroys a child window held by a unique_ptr and forgets it.
-template <typename Child>
-void DestroyChildWindow(std::unique_ptr<Child>& child)
-{
-    if (child && child->GetSafeHwnd())
-        child->DestroyWindow();
-    child.reset();
-}
 
 } // namespace importui

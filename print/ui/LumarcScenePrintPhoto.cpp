@@ -65,7 +65,7 @@ int LumarcScenePrintPhoto::OnCreate(LPCREATESTRUCT create)
     layout.rightMargin = 5;
     layout.barThickness = 12;
     layout.cornerRadius = 8;
-    m_splitter = importui::MakeSceneSplitter(this, layout, 200);
+    m_splitter = sceneparts::MakeSceneSplitter(this, layout, 200);
     if (m_splitter) {
         if (m_header)
             m_splitter->AddPaneWithMargins(m_header.get(), kAnchorStretchWidth, 0, 0, 0, 0, 0, FALSE, 0);
@@ -79,7 +79,7 @@ int LumarcScenePrintPhoto::OnCreate(LPCREATESTRUCT create)
         if (m_next2)
             m_splitter->AddPaneWithMargins(m_next2.get(), kAnchorFollowRight, 0, 0, 28, 8, 0, FALSE, 0);
         m_splitter->LayoutPanes();
-        importui::PlaceUnderSiblings({ m_splitter.get() });
+        sceneparts::PlaceUnderSiblings({ m_splitter.get() });
     }
     if (GlobalValues* values = printui::Values())
         m_photos = values->GetPrintPhotos();
@@ -91,20 +91,20 @@ int LumarcScenePrintPhoto::OnCreate(LPCREATESTRUCT create)
 void LumarcScenePrintPhoto::OnDestroy()
 {
     SceneWnd::OnDestroy();
-    importui::DestroyChildWindow(m_grid);
-    importui::DestroyChildWindow(m_header);
-    importui::DestroyChildWindow(m_selectAll);
-    importui::DestroyChildWindow(m_deselectAll);
-    importui::DestroyChildWindow(m_next2);
-    importui::DestroyChildWindow(m_splitter);
-    importui::DestroyChildWindow(m_steps);
+    sceneparts::DestroyChildWindow(m_grid);
+    sceneparts::DestroyChildWindow(m_header);
+    sceneparts::DestroyChildWindow(m_selectAll);
+    sceneparts::DestroyChildWindow(m_deselectAll);
+    sceneparts::DestroyChildWindow(m_next2);
+    sceneparts::DestroyChildWindow(m_splitter);
+    sceneparts::DestroyChildWindow(m_steps);
     m_buttons.Destroy();
 }
 
 void LumarcScenePrintPhoto::OnSize(UINT type, int cx, int cy)
 {
     SceneWnd::OnSize(type, cx, cy);
-    importui::PlaceSceneSplitter(this, m_splitter.get());
+    sceneparts::PlaceSceneSplitter(this, m_splitter.get());
 }
 
 BOOL LumarcScenePrintPhoto::HandOver()

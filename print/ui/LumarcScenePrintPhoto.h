@@ -4,7 +4,7 @@
 // it says so and stays.
 #pragma once
 
-#include "import/ui/WizardParts.h"
+#include "app/frame/SceneParts.h"
 
 #include "app/frame/SceneWnd.h"
 #include "app/shared/GlobalValues.h"
@@ -25,7 +25,7 @@ public:
     ImageSelectWnd* GetGrid() const { return m_grid.get(); }
     UIMessageHeader* GetHeader() const { return m_header.get(); }
     UIWizardStepBar* GetStepBar() const { return m_steps.get(); }
-    const importui::WizardButtons& GetButtons() const { return m_buttons; }
+    const sceneparts::WizardButtons& GetButtons() const { return m_buttons; }
     UIBitmapButton* GetSelectAllButton() const { return m_selectAll.get(); }
     UIBitmapButton* GetDeselectAllButton() const { return m_deselectAll.get(); }
     UIBitmapButton* GetSecondNextButton() const { return m_next2.get(); }
@@ -45,7 +45,7 @@ private:
     // Hands the counts over; FALSE (after saying so) when nothing is chosen.
     BOOL HandOver();
 
-    importui::WizardButtons m_buttons;
+    sceneparts::WizardButtons m_buttons;
     std::unique_ptr<UIBitmapButton> m_selectAll;
     std::unique_ptr<UIBitmapButton> m_deselectAll;
     std::unique_ptr<UIBitmapButton> m_next2;

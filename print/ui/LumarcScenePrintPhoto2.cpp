@@ -82,7 +82,7 @@ int LumarcScenePrintPhoto2::OnCreate(LPCREATESTRUCT create)
     layout.rightMargin = 5;
     layout.barThickness = 12;
     layout.cornerRadius = 8;
-    m_splitter = importui::MakeSceneSplitter(this, layout, 200);
+    m_splitter = sceneparts::MakeSceneSplitter(this, layout, 200);
     if (m_splitter) {
         if (m_header)
             m_splitter->AddPaneWithMargins(m_header.get(), kAnchorStretchWidth, 0, kColumnWidth, 0, 0, 0, FALSE, 0);
@@ -99,7 +99,7 @@ int LumarcScenePrintPhoto2::OnCreate(LPCREATESTRUCT create)
         m_splitter->AddRectPaneWithMargins(CRect(0, 0, kColumnWidth - 4, 1), 0, 0, 2, 44, 0, 0,
                                            printui::kPlainPaneColor);
         m_splitter->LayoutPanes();
-        importui::PlaceUnderSiblings({ m_splitter.get() });
+        sceneparts::PlaceUnderSiblings({ m_splitter.get() });
     }
     // A maker without templates has its button disabled; the first that has some is shown.
     UIBitmapButton* first = nullptr;
@@ -124,19 +124,19 @@ void LumarcScenePrintPhoto2::OnDestroy()
 {
     SceneWnd::OnDestroy();
     m_categoryButtons.clear();
-    importui::DestroyChildWindow(m_grid);
-    importui::DestroyChildWindow(m_list);
-    importui::DestroyChildWindow(m_recent);
-    importui::DestroyChildWindow(m_header);
-    importui::DestroyChildWindow(m_splitter);
-    importui::DestroyChildWindow(m_steps);
+    sceneparts::DestroyChildWindow(m_grid);
+    sceneparts::DestroyChildWindow(m_list);
+    sceneparts::DestroyChildWindow(m_recent);
+    sceneparts::DestroyChildWindow(m_header);
+    sceneparts::DestroyChildWindow(m_splitter);
+    sceneparts::DestroyChildWindow(m_steps);
     m_buttons.Destroy();
 }
 
 void LumarcScenePrintPhoto2::OnSize(UINT type, int cx, int cy)
 {
     SceneWnd::OnSize(type, cx, cy);
-    importui::PlaceSceneSplitter(this, m_splitter.get());
+    sceneparts::PlaceSceneSplitter(this, m_splitter.get());
 }
 
 void LumarcScenePrintPhoto2::ShowCategory(UIBitmapButton* button, const std::string& name)

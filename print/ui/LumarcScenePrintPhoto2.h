@@ -3,7 +3,7 @@
 // the PRINT step.
 #pragma once
 
-#include "import/ui/WizardParts.h"
+#include "app/frame/SceneParts.h"
 
 #include "app/frame/SceneWnd.h"
 
@@ -28,7 +28,7 @@ public:
     // The category buttons in the list, in the order of the names.
     const std::vector<UIBitmapButton*>& GetCategoryButtons() const { return m_categoryButtons; }
     const std::vector<std::string>& GetCategoryNames() const { return m_names; }
-    const importui::WizardButtons& GetButtons() const { return m_buttons; }
+    const sceneparts::WizardButtons& GetButtons() const { return m_buttons; }
     UIWizardStepBar* GetStepBar() const { return m_steps.get(); }
     // Shows the category of that button (the recent button included).
     void ShowCategory(UIBitmapButton* button, const std::string& name);
@@ -43,7 +43,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    importui::WizardButtons m_buttons;
+    sceneparts::WizardButtons m_buttons;
     std::unique_ptr<UIBitmapButton> m_recent;
     std::unique_ptr<UIButtonListWnd> m_list;
     std::vector<UIBitmapButton*> m_categoryButtons;

@@ -104,7 +104,7 @@ int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
     record.rightMargin = 5;
     record.barThickness = 8;
     record.cornerRadius = 8;
-    m_splitter = importui::MakeSceneSplitter(this, record, 200);
+    m_splitter = sceneparts::MakeSceneSplitter(this, record, 200);
     if (m_splitter) {
         constexpr UINT kBoth = kAnchorStretchWidth | kAnchorStretchHeight;
         if (m_header1)
@@ -125,7 +125,7 @@ int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
         m_splitter->AddRectPaneWithMargins(CRect(0, 0, 1, 1), kAnchorStretchWidth, 1, 0, 126, 0, 0,
                                            printui::kPlainPaneColor);
         m_splitter->LayoutPanes();
-        importui::PlaceUnderSiblings({ m_splitter.get() });
+        sceneparts::PlaceUnderSiblings({ m_splitter.get() });
     }
     if (m_pageBar)
         for (int i = 0; i < core->GetPageCount(); ++i)
@@ -146,22 +146,22 @@ void LumarcScenePrintPhoto3::OnDestroy()
         m_settings->leftOffset = m_panel->GetLeftOffset();
     }
     SceneWnd::OnDestroy();
-    importui::DestroyChildWindow(m_panel);
-    importui::DestroyChildWindow(m_preview);
-    importui::DestroyChildWindow(m_pageBar);
-    importui::DestroyChildWindow(m_printAll);
-    importui::DestroyChildWindow(m_printPage);
-    importui::DestroyChildWindow(m_header1);
-    importui::DestroyChildWindow(m_header2);
-    importui::DestroyChildWindow(m_splitter);
-    importui::DestroyChildWindow(m_steps);
+    sceneparts::DestroyChildWindow(m_panel);
+    sceneparts::DestroyChildWindow(m_preview);
+    sceneparts::DestroyChildWindow(m_pageBar);
+    sceneparts::DestroyChildWindow(m_printAll);
+    sceneparts::DestroyChildWindow(m_printPage);
+    sceneparts::DestroyChildWindow(m_header1);
+    sceneparts::DestroyChildWindow(m_header2);
+    sceneparts::DestroyChildWindow(m_splitter);
+    sceneparts::DestroyChildWindow(m_steps);
     m_buttons.Destroy();
 }
 
 void LumarcScenePrintPhoto3::OnSize(UINT type, int cx, int cy)
 {
     SceneWnd::OnSize(type, cx, cy);
-    importui::PlaceSceneSplitter(this, m_splitter.get());
+    sceneparts::PlaceSceneSplitter(this, m_splitter.get());
 }
 
 int LumarcScenePrintPhoto3::Print(int page)

@@ -3,7 +3,7 @@
 // pages or the page shown.
 #pragma once
 
-#include "import/ui/WizardParts.h"
+#include "app/frame/SceneParts.h"
 
 #include "print/ui/PrintScenes.h"
 
@@ -29,7 +29,7 @@ public:
     UIPrintSettingPanel* GetPanel() const { return m_panel.get(); }
     UIBitmapButton* GetPrintAllButton() const { return m_printAll.get(); }
     UIBitmapButton* GetPrintPageButton() const { return m_printPage.get(); }
-    const importui::WizardButtons& GetButtons() const { return m_buttons; }
+    const sceneparts::WizardButtons& GetButtons() const { return m_buttons; }
     int GetShownPage() const { return m_page; }
     // The settings kept between visits, which the window starts from and
     // hands back as it closes; set by the controller before creation.
@@ -48,7 +48,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    importui::WizardButtons m_buttons;
+    sceneparts::WizardButtons m_buttons;
     std::unique_ptr<UIBitmapButton> m_printAll;
     std::unique_ptr<UIBitmapButton> m_printPage;
     std::unique_ptr<UIPrintPreviewWnd> m_preview;

@@ -5,7 +5,7 @@
 
 #include "app/frame/SceneWnd.h"
 #include "app/shared/SceneManager.h"
-#include "import/ui/WizardParts.h"
+#include "app/frame/SceneParts.h"
 #include "uikit/FontManager.h"
 #include "uikit/SkinImage.h"
 #include "uikit/UIBitmapButton.h"
@@ -60,7 +60,7 @@ std::unique_ptr<UIBitmapButton> MakeTextButton(CWnd* parent, const CRect& rect, 
         button->SetImage(&strip);
     const CRect place(0, 0, rect.Width(), rect.Height());
     button->SetText(static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle()), text, &place);
-    button->SetTextColors(importui::kSceneButtonTextColors);
+    button->SetTextColors(sceneparts::kSceneButtonTextColors);
     return button;
 }
 
