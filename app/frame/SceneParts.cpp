@@ -26,8 +26,14 @@ namespace {
 
 HFONT WizardUiFont() { return static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle()); }
 
-BOOL LoadResourcePicture(UIBitmapButton& button, const char* name)
+// The picture of that name in the folder, else the resource library's.
+BOOL LoadFolderPicture(UIBitmapButton& button, const char* folder, const char* name)
 {
+    if (folder && *folder) {
+        const std::string path = std::string(folder) + "/" + name;
+        if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES && button.LoadImage(path.c_str()))
+            return TRUE;
+    }
     TImage strip;
     return LoadBitmapResourceImage(strip, name) && button.SetImage(&strip);
 }
@@ -46,37 +52,17 @@ void MakeButton(std::unique_ptr<WizardButton>& button, CWnd* parent, const CRect
     button->SetTextColors(kSceneButtonTextColors);
 }
 
-void DestroyButton(std::unique_ptr<WizardButton>& button)
-{
-    if (button && button->GetSafeHwnd())
-        button->DestroyWindow();
-    button.reset();
-}
-
 } // namespace
 
 BOOL LoadSharedPicture(UIBitmapButton& button, const char* name)
 {
-    const char* folder = AppEnv::Instance()->GetSharedUIDataPath();
-    if (folder && *folder) {
-        const std::string path = std::string(folder) + "/" + name;
-        if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES && button.LoadImage(path.c_str()))
-            return TRUE;
-    }
-    return LoadResourcePicture(button, name);
+    return LoadFolderPicture(button, AppEnv::Instance()->GetSharedUIDataPath(), name);
 }
 
 BOOL LoadProgramPicture(UIBitmapButton& button, const char* name)
 {
-    const char* folder = AppEnv::Instance()->GetUIDataPath();
-    if (folder && *folder) {
-        const std::string path = std::string(folder) + "/" + name;
-        if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES && button.LoadImage(path.c_str()))
-            return TRUE;
-    }
-    return LoadResourcePicture(button, name);
+    return LoadFolderPicture(button, AppEnv::Instance()->GetUIDataPath(), name);
 }
-
 
 void WizardButtons::Create(CWnd* parent, BOOL nextEnabled)
 {
@@ -98,9 +84,9 @@ void WizardButtons::Create(CWnd* parent, BOOL nextEnabled)
 
 void WizardButtons::Destroy()
 {
-    DestroyButton(back);
-    DestroyButton(next);
-    DestroyButton(top);
+    DestroyChildWindow(back);
+    DestroyChildWindow(next);
+    DestroyChildWindow(top);
 }
 
 int WizardButtons::Which(WPARAM wParam, LPARAM lParam) const
