@@ -241,7 +241,12 @@ int PrinterManager::ShowPrinterProperties(int index, HWND owner)
 {
     return Forward(index, 0, [this, owner](PrinterInfo& p) {
         p.SetCopiesAndMedia(m_copies, p.GetMediaType());
-        return p.ShowPropertiesDialog(owner);
+        const int answer = p.ShowPropertiesDialog(owner);
+        // The copies chosen in the printer's dialog are the ones to print.
+        const DEVMODEA* dm = p.GetDevMode();
+        if (answer == IDOK && dm && (dm->dmFields & DM_COPIES) && dm->dmCopies > 0)
+            m_copies = dm->dmCopies;
+        return answer;
     });
 }
 

@@ -69,7 +69,8 @@ public:
     void SetExifPrint(int index, int on);
     int IsExifPrintOn(int index);
     // The driver's own dialog with the remembered copies and the current
-    // paper type; 1 when the user confirmed it, 0 without a printer.
+    // paper type; 1 when the user confirmed it (the copies chosen there are
+    // remembered), 0 without a printer.
     int ShowPrinterProperties(int index, HWND owner);
 
     virtual int IsQualitySupported(int index);

@@ -67,7 +67,8 @@ BOOL GetPrinterDriverA(HANDLE printer, LPSTR environment, DWORD level, LPBYTE bu
 DWORD GetPrinterDataA(HANDLE printer, LPCSTR valueName, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed);
 // mode 0: the size of a device mode; DM_OUT_BUFFER: the queue's defaults (or,
 // with DM_IN_BUFFER, the merged result). IDOK, or a negative value on failure.
-// DM_IN_PROMPT has no dialog here and answers IDCANCEL.
+// DM_IN_PROMPT first shows the queue's settings dialog (paper, borderless,
+// copies) on that device mode and answers IDCANCEL when it is cancelled.
 LONG DocumentPropertiesA(HWND owner, HANDLE printer, LPCSTR deviceName, DEVMODEA* output, const DEVMODEA* input,
     DWORD mode);
 // The name of the default queue; FALSE when there is none.

@@ -54,4 +54,10 @@ void MergeDevMode(const QueueInfo& queue, const DEVMODEA& input, DEVMODEA& devMo
 const QueuePaper* PaperOf(const QueueInfo& queue, const DEVMODEA& devMode);
 const LUMDEVMODEEXTRA* ExtraOf(const DEVMODEA& devMode);
 
+// The queue's settings dialog, modal to `owner`, on a device mode of the
+// queue: the paper (from the queue's list), its borderless variant and the
+// copies (1 to 999). IDOK with the choices written into the device mode, else
+// IDCANCEL with both left alone.
+int ShowPropertiesDialog(HWND owner, const QueueInfo& queue, DEVMODEA& devMode, LUMDEVMODEEXTRA& extra);
+
 } // namespace lum::printing

@@ -154,7 +154,7 @@ DWORD GetPrinterDataA(HANDLE printer, LPCSTR, LPDWORD, LPBYTE, DWORD, LPDWORD ne
     return Lookup(printer) ? DWORD(ERROR_FILE_NOT_FOUND) : DWORD(ERROR_INVALID_HANDLE);
 }
 
-LONG DocumentPropertiesA(HWND, HANDLE printer, LPCSTR deviceName, DEVMODEA* output, const DEVMODEA* input, DWORD mode)
+LONG DocumentPropertiesA(HWND owner, HANDLE printer, LPCSTR deviceName, DEVMODEA* output, const DEVMODEA* input, DWORD mode)
 {
     PrinterHandle* handle = printer ? Lookup(printer) : nullptr;
     std::string name = handle ? handle->name : (deviceName ? deviceName : "");
@@ -166,13 +166,15 @@ LONG DocumentPropertiesA(HWND, HANDLE printer, LPCSTR deviceName, DEVMODEA* outp
     const LONG total = LONG(sizeof(DEVMODEA) + sizeof(LUMDEVMODEEXTRA));
     if (mode == 0)
         return total;
-    if (mode & DM_IN_PROMPT)
-        return 2; // IDCANCEL: no driver dialog here
     DEVMODEA result;
     LUMDEVMODEEXTRA extra;
     lum::printing::DefaultDevMode(queue, result, extra);
     if ((mode & DM_IN_BUFFER) && input)
         lum::printing::MergeDevMode(queue, *input, result, extra);
+    // The printer's dialog edits the merged device mode; a cancel leaves the
+    // caller's buffer as it was.
+    if ((mode & DM_IN_PROMPT) && lum::printing::ShowPropertiesDialog(owner, queue, result, extra) != IDOK)
+        return IDCANCEL;
     if ((mode & DM_OUT_BUFFER) && output) {
         std::memcpy(output, &result, sizeof result);
         std::memcpy(reinterpret_cast<BYTE*>(output) + sizeof result, &extra, sizeof extra);

@@ -4,6 +4,7 @@
 // without printers.
 #include "PrintUiTestSupport.h"
 #include "PrivateCups.h"
+#include "ShellTest.h"
 
 #include "print/ui/PrintMessages.h"
 #include "print/ui/UIPrintSettingPanel.h"
@@ -15,6 +16,8 @@
 #include "uikit/tests/UiTest.h"
 
 #include <cups/cups.h>
+
+#include <string>
 
 namespace printuitest {
 namespace {
@@ -34,15 +37,17 @@ protected:
     }
     void TearDown() override
     {
+        shelltest::ForgetPendingSteps();
         if (m_panel && m_panel->GetSafeHwnd())
             m_panel->DestroyWindow();
         m_panel.reset();
         m_parent.DestroyWindow();
         lum::user::PumpUntilIdle();
     }
-    void MakePanel(const std::string& printer, BOOL adjust = FALSE, float left = 0, float top = 0)
+    void MakePanel(const std::string& printer, BOOL adjust = FALSE, float left = 0, float top = 0,
+                   int flags = UIPrintSettingPanel::ShowAdjustment)
     {
-        m_panel = std::make_unique<UIPrintSettingPanel>(UIPrintSettingPanel::ShowAdjustment, TRUE, TRUE);
+        m_panel = std::make_unique<UIPrintSettingPanel>(flags, TRUE, TRUE);
         m_panel->SetPrinterName(printer);
         m_panel->SetAdjustment(adjust, left, top);
         ASSERT_TRUE(m_panel->Create(CRect(CPoint(8, 8), UIPrintSettingPanel::kSize), &m_parent, 0));
@@ -147,16 +152,69 @@ TEST_F(PrintSettingPanelTest, TheShiftIsShownInTenthsOfAMillimetre)
     EXPECT_FALSE(left->IsWindowEnabled());
 }
 
-TEST_F(PrintSettingPanelTest, ACancelledPropertiesDialogChangesNothing)
+void PressDialogKey(UINT key, const std::u32string& text = {})
 {
-    // The queue's driver has no dialog here: it answers as a cancelled one.
-    MakePanel(kDefaultQueue);
+    lum::user::InjectKey(key, true, text);
+    lum::user::InjectKey(key, false);
+}
+
+TEST_F(PrintSettingPanelTest, ThePrintersDialogSetsThePaperAndCopiesUpToAHundred)
+{
+    MakePanel(kDefaultQueue, FALSE, 0, 0, UIPrintSettingPanel::ShowPaperList);
+    const int printer = m_panel->GetPrinterIndex();
+    const int paperBefore = m_panel->GetPrinterManager().GetPaperSize(printer);
     m_panel->SetCopies(250);
     m_parent.heard.clear();
-    Click(m_panel->GetPropertiesButton()->GetSafeHwnd(), POINT { 20, 10 });
-    lum::user::PumpUntilIdle();
-    EXPECT_FALSE(m_parent.Last(WM_PRINT_OPTION_CHANGED)) << "no copies are sent for a cancelled dialog";
+    const HWND properties = m_panel->GetPropertiesButton()->GetSafeHwnd();
+
+    // The printer's dialog is modal: the steps run inside its message loop.
+    const char* title = "lumarchive-test Properties";
+    auto dialog = [title] { return shelltest::ShownWindow(title); };
+
+    // Cancelled: nothing changes and the scene hears nothing.
+    shelltest::WhenReady(dialog, [&] { shelltest::QueueClickAtMiddle(GetDlgItem(dialog(), IDCANCEL)); });
+    Click(properties, POINT { 20, 10 });
+    EXPECT_FALSE(dialog()) << "closed";
+    EXPECT_FALSE(m_parent.Last(WM_PRINT_OPTION_CHANGED));
     EXPECT_EQ(m_panel->GetCopies(), 250);
+    EXPECT_EQ(m_panel->GetPrinterManager().GetPaperSize(printer), paperBefore);
+
+    // Confirmed with the next paper (Letter, which has no borderless variant)
+    // and 40 copies typed: the panel shows both and tells the scene.
+    std::string shown;
+    shelltest::WhenReady(dialog, [&] {
+        HWND window = dialog();
+        UpdateWindow(window);
+        shown = lum::user::SaveTestPicture(lum::user::GrabWindowPixels(window), "print-printer-properties");
+        PressDialogKey(VK_DOWN); // the paper list has the focus
+        shelltest::QueueClickAtMiddle(FindWindowEx(window, nullptr, "Edit", nullptr));
+        PressDialogKey(VK_END);
+        for (int i = 0; i < 3; ++i)
+            PressDialogKey(VK_BACK);
+        PressDialogKey('4', U"4");
+        PressDialogKey('0', U"0");
+        shelltest::QueueClickAtMiddle(GetDlgItem(window, IDOK));
+    });
+    Click(properties, POINT { 20, 10 });
+    EXPECT_FALSE(shown.empty()) << "the dialog came up";
+    EXPECT_EQ(m_panel->GetPrinterManager().GetPaperSize(printer), DMPAPER_LETTER);
+    CComboBox* papers = m_panel->GetPaperList();
+    ASSERT_TRUE(papers);
+    CString chosen;
+    papers->GetLBText(papers->GetCurSel(), chosen);
+    EXPECT_STREQ(static_cast<LPCSTR>(chosen), "Letter");
+    EXPECT_FALSE(Shown(m_panel->GetBorderlessBox())) << "Letter has no borderless variant";
+    EXPECT_EQ(m_panel->GetCopies(), 40);
+    ASSERT_TRUE(m_parent.Last(WM_PRINT_OPTION_CHANGED));
+    EXPECT_EQ(m_parent.Last(WM_PRINT_OPTION_CHANGED)->wParam, 3u);
+    EXPECT_EQ(m_parent.Last(WM_PRINT_OPTION_CHANGED)->lParam, 40);
+
+    // More than a hundred confirmed: a hundred are kept and reported.
+    m_panel->SetCopies(250);
+    shelltest::WhenReady(dialog, [&] { shelltest::QueueClickAtMiddle(GetDlgItem(dialog(), IDOK)); });
+    Click(properties, POINT { 20, 10 });
+    EXPECT_EQ(m_panel->GetCopies(), 100);
+    EXPECT_EQ(m_parent.Last(WM_PRINT_OPTION_CHANGED)->lParam, 100);
     EXPECT_TRUE(m_prompts.texts.empty());
 }
 
