@@ -1,7 +1,7 @@
 // Resource numbers of the decoration scene and its drawing window. The scene
 // shares with the import review the back text (10140), the replace question
-// (11148), the file-type texts (11500), the save and undo tips (12500, 12501),
-// the title (15000) and the save menu (1186 with 33784 and 33785).
+// (11148), the file-type texts (11500), the save and undo tips (12500, 12501)
+// and the save menu (1186 with 33784 and 33785).
 #pragma once
 
 #define IDR_DECOR_MENU 1197
@@ -11,6 +11,8 @@
 #define IDC_SAVE_CHANGES_DONT_SAVE 1189
 #define IDC_SAVE_CHANGES_TEXT 1190
 #define ID_DECOR_GO_BACK 1198
+// The header title, shown when the title picture is missing.
+#define IDS_DECOR_TITLE 15002
 
 #define IDS_DECOR_SAVED 11750
 #define IDS_DECOR_SAVE_FAILED 11751

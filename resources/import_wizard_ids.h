@@ -69,8 +69,8 @@
 #define IDS_IMPORT_STEP_EDIT 11009
 #define IDS_IMPORT_STEP_FINISH 11010
 #define IDS_IMPORT_REFRESH 11011
-// The import scenes' title (11016) and the review's (15000) are the browser's
-// strings of the same texts (browser_ids.h), as are the message of a name with
+// The import scenes' title (11016), the review's too, is the browser's string
+// of the same text (browser_ids.h), as are the message of a name with
 // a character a folder name cannot hold (11640) and the rotate button's menu (1176).
 #define IDS_IMPORT_SCANNING 11206
 #define IDS_IMPORT_NOTHING_FOUND 11208

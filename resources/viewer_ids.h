@@ -52,3 +52,5 @@
 #define IDS_VIEW_DELETE_ASK 11649    // %s: the photo's name
 #define IDS_VIEW_SAVE_CHANGES_ASK 11651
 #define IDS_VIEW_SAVE_FAILED 11652
+// The header title, shown when the title picture is missing.
+#define IDS_VIEW_TITLE 15001

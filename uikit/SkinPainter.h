@@ -48,6 +48,7 @@ public:
     const TImage& GetFooterBuffer() const { return m_footer; }
     int GetCompositionCount() const { return m_compositions; }
     const TImage& GetTitleImage() const { return m_titleImage; }
+    const std::string& GetTitleText() const { return m_titleText; }
     int GetBufferWidth() const { return m_bufferWidth; }
 
 private:

@@ -185,6 +185,8 @@ int LumarcSceneViewer::OnCreate(LPCREATESTRUCT create)
 {
     if (SceneWnd::OnCreate(create) == -1)
         return -1;
+    SetHeaderImage("AppImage_Photo.png");
+    SetHeaderTitle("ApplicationName.png", IDS_VIEW_TITLE);
     if (!m_items)
         if (SceneManager* manager = GetSceneManager())
             m_items = manager->GetValues().ShareCurrentItems();
@@ -257,10 +259,12 @@ void LumarcSceneViewer::OnDestroy()
 
 void LumarcSceneViewer::LayoutChildren(int width, int height)
 {
+    // The row stands below the header's title, where the other scenes put
+    // their buttons.
     int x = 8;
     for (Tool& tool : m_tools) {
         if (tool.button && tool.button->GetSafeHwnd())
-            tool.button->MoveWindow(x, 18, tool.width, 28);
+            tool.button->MoveWindow(x, 33, tool.width, 28);
         x += tool.width + 4;
     }
     const int top = kToolPanelHeight;

@@ -18,7 +18,6 @@
 #include "env/PrivateMessages.h"
 #include "render/WrapCore.h"
 #include "render/WrapCoreList.h"
-#include "resources/browser_ids.h"
 #include "resources/editor_ids.h"
 #include "resources/import_wizard_ids.h"
 #include "uikit/FlatPopupMenu.h"
@@ -175,7 +174,7 @@ void LumarcSceneDecor::RegisterListeners(bool add)
 void LumarcSceneDecor::CreateChildren()
 {
     SetHeaderImage("AppImage_Photo.png");
-    SetHeaderTitle("ApplicationName.png", IDS_BROWSE_TITLE);
+    SetHeaderTitle("ApplicationName.png", IDS_DECOR_TITLE);
     HFONT font = static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle());
     HFONT small = static_cast<HFONT>(FontManager::Instance()->GetSmallFont()->GetSafeHandle());
 

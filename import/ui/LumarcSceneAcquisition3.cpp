@@ -202,7 +202,9 @@ int LumarcSceneAcquisition3::OnCreate(LPCREATESTRUCT create)
         values->SetStringList("Import File List to Delete", sources);
     }
     SceneWnd::SetHeaderImage("AppImage_Photo.png");
-    SceneWnd::SetHeaderTitle("ApplicationName.png", IDS_BROWSE_TITLE);
+    // The review is the import's last step: its header says so, as the
+    // steps before it do, rather than naming the browser.
+    SceneWnd::SetHeaderTitle("ApplicationName.png", IDS_BUTTON_IMPORT);
     BuildChildren();
     if (!m_loader.joinable())
         StartLoader();
