@@ -5,6 +5,7 @@
 #include "editor/ui/EditController.h"
 #include "editor/ui/ObjectTracker.h"
 #include "palettes/ToolPaletteWnd.h"
+#include "palettes/ToolSelectorDlg.h"
 
 namespace lum::app {
 
@@ -35,6 +36,11 @@ void DecorPaletteHost::CancelTool() { m_palettes->CancelTool(); }
 void DecorPaletteHost::SetToolMode(int32_t mode, int32_t flags) { m_palettes->SetToolMode(mode, flags); }
 
 void DecorPaletteHost::SelectTool(int32_t index) { m_palettes->SelectTool(index); }
+
+int DecorPaletteHost::GetLeftReserve() const
+{
+    return ToolPaletteWnd::kSelectorOffset.x * 2 + ToolSelectorDlg::kSize.cx;
+}
 
 void DecorPaletteHost::ShowPalettes()
 {

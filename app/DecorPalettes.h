@@ -32,6 +32,8 @@ public:
     void SetToolMode(int32_t mode, int32_t flags) override;
     void SelectTool(int32_t index) override;
     void ShowPalettes() override;
+    // The tool selector's first place and as much room again after it.
+    int GetLeftReserve() const override;
 
     ToolPaletteWnd& GetPalettes() const { return *m_palettes; }
 

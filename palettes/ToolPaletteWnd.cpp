@@ -77,7 +77,7 @@ int ToolPaletteWnd::OnCreate(LPCREATESTRUCT)
         RECT parentRect {};
         if (m_parent)
             m_parent->GetWindowRect(&parentRect);
-        position = POINT { parentRect.left + 8, parentRect.top + 140 };
+        position = POINT { parentRect.left + kSelectorOffset.x, parentRect.top + kSelectorOffset.y };
     }
     m_selector = std::make_unique<ToolSelectorDlg>(this, position);
     m_selector->CreateFloating(this);

@@ -14,6 +14,10 @@ class ToolSelectorDlg;
 
 class ToolPaletteWnd : public CWnd {
 public:
+    // Where the tool selector first opens, from the parent's top-left corner,
+    // until the user moved it somewhere else.
+    static constexpr POINT kSelectorOffset { 8, 140 };
+
     ToolPaletteWnd();
     ~ToolPaletteWnd() override;
 

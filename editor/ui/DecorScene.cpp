@@ -243,8 +243,10 @@ void LumarcSceneDecor::CreateChildren()
     }
 
     // The palette host is a column at the right edge, beside the drawing
-    // window and the toolbar, as wide as the host made itself.
+    // window and the toolbar, as wide as the host made itself; the drawing
+    // window leaves room at its left for the host's floating selector.
     CWnd* palettes = m_paletteHost ? CWnd::FromHandlePermanent(m_paletteHost->GetHostWindow()) : nullptr;
+    const int drawingLeft = m_paletteHost ? m_paletteHost->GetLeftReserve() : 0;
     int paletteWidth = 0;
     if (palettes) {
         CRect host;
@@ -260,8 +262,8 @@ void LumarcSceneDecor::CreateChildren()
         layout.orientation = -1;
         m_splitter->SetLayout(&layout, 0);
         if (m_drawWnd)
-            m_splitter->AddPaneWithMargins(m_drawWnd.get(), kAnchorStretchWidth | kAnchorStretchHeight, 0, 0,
-                                           kDrawingTop, paletteWidth, 0, FALSE, 0);
+            m_splitter->AddPaneWithMargins(m_drawWnd.get(), kAnchorStretchWidth | kAnchorStretchHeight, 0,
+                                           drawingLeft, kDrawingTop, paletteWidth, 0, FALSE, 0);
         if (palettes)
             m_splitter->AddPaneWithMargins(palettes, kAnchorFollowRight | kAnchorStretchHeight, 0, 0, 0, 0, 0, FALSE,
                                            0);

@@ -59,6 +59,10 @@ public:
     virtual void SetToolMode(int32_t mode, int32_t flags) = 0;
     virtual void SelectTool(int32_t index) = 0;
     virtual void ShowPalettes() = 0;
+    // The width the scene keeps free at the drawing window's left, where a
+    // window of the host's floats (the tool selector), so that the page does
+    // not lie under it; 0 for none.
+    virtual int GetLeftReserve() const { return 0; }
 };
 
 class DrawWnd : public CScrollWnd, public WindowNotifier, public ObserverList {

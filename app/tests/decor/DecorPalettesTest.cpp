@@ -220,6 +220,27 @@ TEST_F(DecorPalettesTest, TheColumnStandsBesideTheDrawingWindowAndTheSelectorPic
     }
 }
 
+TEST_F(DecorPalettesTest, TheSelectorFirstOpensBesideThePageNotOverIt)
+{
+    // With no place saved, the selector stands near the scene's left edge,
+    // and the page starts to its right.
+    CRect scene, selector;
+    m_scene->GetWindowRect(&scene);
+    ToolSelectorDlg* dialog = m_palettes->GetToolSelector();
+    ::GetWindowRect(dialog->GetSafeHwnd(), &selector);
+    EXPECT_EQ(selector.left, scene.left + ToolPaletteWnd::kSelectorOffset.x);
+    POINT pageTopLeft = ToClient(POINT { 0, 0 });
+    ::ClientToScreen(Draw(), &pageTopLeft);
+    EXPECT_LE(selector.right, pageTopLeft.x) << "the page's left edge lies under the selector";
+    // Every tool button can be clicked where it shows.
+    for (int type : { 0, 1, 2, 3, 4, 7 }) {
+        CRect button;
+        ::GetWindowRect(dialog->ButtonOf(type)->GetSafeHwnd(), &button);
+        EXPECT_TRUE(selector.PtInRect(button.CenterPoint())) << type;
+    }
+    Shot("opened");
+}
+
 TEST_F(DecorPalettesTest, ATypedTextChangedThroughItsPaletteIsUndoneAndRedone)
 {
     PickTool(2);
