@@ -172,7 +172,7 @@ void KeywordBarWnd::OnDestroy()
 
 int KeywordBarWnd::RequestKeywords()
 {
-    m_pendingId = DbManager::Instance()->RequestKeywordTable();
+    m_table.Request();
     return 1;
 }
 
@@ -201,17 +201,16 @@ void KeywordBarWnd::BroadcastChange(HWND sender)
 LRESULT KeywordBarWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
 {
     const char* name = reinterpret_cast<const char*>(wParam);
-    auto* record = reinterpret_cast<ADODBAccessor*>(lParam);
-    if (!name || !record)
+    if (!name || !lParam)
         return 0;
+    // Only this tree's own table record is looked into: every listener hears
+    // of every record, and another window's table or a change submitted
+    // elsewhere may have been let go by its owner before this notice came.
     if (std::strcmp(name, "GetKeywordTableAll") == 0) {
-        if (m_pendingId < 0 || record->GetRequestId() != m_pendingId)
-            return 0; // another tree's table
-        // This tree takes over the reference the request left for it.
-        RecordRef<ADODBAccessor> held(record);
-        record->Release();
-        m_pendingId = -1;
-        if (const std::vector<KeywordRow>* rows = static_cast<GetKeywordTableAll*>(record)->GetRows()) {
+        const RecordRef<ADODBAccessor> record = m_table.Take(lParam);
+        if (!record)
+            return 0; // another tree's table, or a load replaced since
+        if (const std::vector<KeywordRow>* rows = static_cast<GetKeywordTableAll*>(record.Get())->GetRows()) {
             KeywordTree tree(*rows);
             tree.SortTopLevel();
             ForgetItems();
@@ -222,22 +221,17 @@ LRESULT KeywordBarWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
                || std::strcmp(name, "DeleteKeywordRecord") == 0
                || std::strcmp(name, "DeleteKeywordListRecordByKeywordID") == 0
                || std::strcmp(name, "UpdateKeywordListUIOrderMulti") == 0) {
-        if (m_pendingId >= 0 && record->GetRequestId() == m_pendingId) {
-            // A change this tree asked for: the suite's other windows follow.
-            BroadcastChange(m_hWnd);
-        } else {
-            // A change made elsewhere: load the table again and keep the
-            // chosen keyword by its name.
-            TreeWndItem* selected = GetSelectedItem();
-            m_reselectName = selected ? selected->GetText2().GetString() : "";
-            ForgetItems();
-            RecalcLayout();
-            RequestKeywords();
-        }
+        // Keywords changed: load the table again and keep the chosen keyword
+        // by its name.
+        TreeWndItem* selected = GetSelectedItem();
+        m_reselectName = selected ? selected->GetText2().GetString() : "";
+        ForgetItems();
+        RecalcLayout();
+        RequestKeywords();
     } else if (std::strcmp(name, "CreatePhotoRecords") == 0) {
         CountEdit();
     }
-    if (m_pendingId >= 0)
+    if (m_table.IsWaiting())
         return 0; // the reselection waits for the table
     if (!m_reselectName.empty()) {
         const std::string wanted = std::exchange(m_reselectName, std::string());

@@ -15,6 +15,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "browser/KeywordTableLoad.h"
 #include "browser/LocationBarWnd.h"
 
 #include <string>
@@ -73,7 +74,8 @@ public:
     KeywordBarItem* GetImportedItem() const { return m_imported; }
     // The item of a keyword id, or none.
     KeywordBarItem* FindById(int keywordId) const;
-    LONG GetPendingRequestId() const { return m_pendingId; }
+    // A table load is in flight.
+    bool IsLoading() const { return m_table.IsWaiting(); }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
@@ -95,8 +97,7 @@ protected:
     BOOL m_showAll { FALSE };
     KeywordBarItem* m_allPhotos { nullptr };
     KeywordBarItem* m_imported { nullptr };
-    // The table load in flight, -1 for none (request ids start at 0).
-    LONG m_pendingId { -1 };
+    KeywordTableLoad m_table;
     std::string m_reselectName;
     int m_editCount { 0 };
 };

@@ -192,7 +192,7 @@ int UITreeCtrlPhotoFolder::Init(int)
     SetInsertMarkColor(kInsertBlue);
     SetMaxDepth(3);
     m_tableLoaded = FALSE;
-    m_pendingRequest = DbManager::Instance()->RequestKeywordTable();
+    m_table.Request();
     return 0;
 }
 
@@ -316,7 +316,7 @@ void UITreeCtrlPhotoFolder::Rebuild(bool notifyParent)
     m_notifyParent = notifyParent;
     UITreeCtrl::DeleteAllItems();
     Init(0);
-    if (m_pendingRequest < 0)
+    if (!m_table.IsWaiting())
         FinishRebuild(); // no table is coming
 }
 
@@ -342,22 +342,20 @@ void UITreeCtrlPhotoFolder::FinishRebuild()
 LRESULT UITreeCtrlPhotoFolder::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
 {
     const char* name = reinterpret_cast<const char*>(wParam);
-    auto* record = reinterpret_cast<ADODBAccessor*>(lParam);
-    if (!name || !record)
+    if (!name || !lParam)
         return 0;
+    // Only this tree's own table record is looked into: every listener hears
+    // of every record, and another window's table or a change submitted
+    // elsewhere may have been let go by its owner before this notice came.
     if (std::strcmp(name, "GetKeywordTableAll") == 0) {
-        // Another window's table may already be gone: it is not looked at
-        // unless this tree is waiting for one.
-        if (m_pendingRequest < 0 || m_tableLoaded || record->GetRequestId() != m_pendingRequest)
-            return 1; // another window's table
-        const std::vector<KeywordRow>* rows = static_cast<GetKeywordTableAll*>(record)->GetRows();
-        if (rows) {
+        const RecordRef<ADODBAccessor> record = m_table.Take(lParam);
+        if (!record)
+            return 1; // another window's table, or a load replaced since
+        if (const std::vector<KeywordRow>* rows = static_cast<GetKeywordTableAll*>(record.Get())->GetRows()) {
             KeywordTree tree(*rows);
             for (int i = 0; i < tree.GetTopCount(); ++i)
                 InsertKeywordNode(TVI_ROOT, TVI_FIRST, tree.GetAt(i));
         }
-        record->Release();
-        m_pendingRequest = 0;
         m_tableLoaded = TRUE;
         if (::IsWindow(m_hWnd)) {
             Relayout();
@@ -368,15 +366,7 @@ LRESULT UITreeCtrlPhotoFolder::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
     }
     if (std::strcmp(name, "CreateKeywordRecord") == 0 || std::strcmp(name, "UpdateKeywordName") == 0
         || std::strcmp(name, "DeleteKeywordRecord") == 0) {
-        // Records the tree did not ask for carry no request id (-1), as does a
-        // tree that asked for nothing: only an asked-for change is told on.
-        if (m_pendingRequest >= 0 && record->GetRequestId() == m_pendingRequest) {
-            // The change is told to the whole suite, which rebuilds its trees.
-            if (ApplicationStack* stack = ApplicationStack::GetInstance())
-                stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
-        } else {
-            Rebuild(false);
-        }
+        Rebuild(false);
         return 1;
     }
     return 0;

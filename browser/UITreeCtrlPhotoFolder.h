@@ -8,6 +8,7 @@
 // User-interface thread only; the library's answers come as window messages.
 #pragma once
 
+#include "browser/KeywordTableLoad.h"
 #include "uikit/UITreeCtrl.h"
 
 #include <set>
@@ -86,10 +87,7 @@ public:
     int GetServerImageSet(int kind, RECT* row);
     int GetCategoryImageSet(RECT* row);
 
-    // The id of the keyword table asked for; 0 once it came.
-    LONG GetPendingKeywordRequest() const { return m_pendingRequest; }
-    // The table asked for by the last Init came. Request ids start at 0, so
-    // the pending id alone cannot tell.
+    // The table asked for by the last Init came.
     BOOL IsKeywordTableLoaded() const { return m_tableLoaded; }
 
 protected:
@@ -109,7 +107,7 @@ protected:
 private:
     int LoadImageSet(int& cache, const char* file, const char* expandedFile);
 
-    LONG m_pendingRequest { -1 };
+    KeywordTableLoad m_table;
     BOOL m_tableLoaded { FALSE };
     std::string m_reselect;
     bool m_notifyParent { false };

@@ -265,17 +265,14 @@ BOOL DbManager::SubmitForm(ADODBAccessor* record, BOOL synchronous)
     return Submit(held.Get(), nullptr, synchronous);
 }
 
-LONG DbManager::RequestKeywordTable()
+RecordRef<ADODBAccessor> DbManager::RequestKeywordTable()
 {
-    RecordRef record(new GetKeywordTableAll(&m_listeners));
-    LONG id = m_nextRequestId;
-    record->SetRequestId(id);
+    RecordRef<ADODBAccessor> record(new GetKeywordTableAll(&m_listeners));
+    record->SetRequestId(m_nextRequestId);
     if (!Submit(record.Get(), nullptr, FALSE))
-        return -1;
+        return {};
     ++m_nextRequestId;
-    // The listener whose pending id matches takes over this reference.
-    static_cast<void>(record.Detach());
-    return id;
+    return record;
 }
 
 int DbManager::GetPhotoID(const char* path, BOOL synchronous)

@@ -51,8 +51,13 @@ public:
     BOOL RemoveListener(HWND hwnd);
     const ListenerList& GetListenerWindows() const { return m_listeners; }
 
-    // The request id (0, 1, 2 ...), or -1 when the request could not be queued.
-    LONG RequestKeywordTable();
+    // Asks for the whole keyword table; every listener is told when it is
+    // read. The caller holds the record and knows its answer by the record's
+    // address: another window's table may be gone by the time its notice
+    // arrives, so a notice that is not the caller's own record is not looked
+    // into. The record carries a request id (0, 1, 2 ...) all the same. None
+    // when the request could not be queued.
+    RecordRef<ADODBAccessor> RequestKeywordTable();
     // The PhotoID (0 when not in the library), or -1 on failure or asynchronously.
     int GetPhotoID(const char* path, BOOL synchronous);
     int GetKeywordID(const char* name, BOOL synchronous);

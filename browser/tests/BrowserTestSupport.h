@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace browsertest {
 
 // A plain window of the calling thread that records every message in
@@ -190,5 +192,25 @@ inline void Settle(DWORD milliseconds)
 {
     PumpUntil([] { return false; }, milliseconds);
 }
+
+// A page that cannot be read, whose address stands for a library record its
+// owner has let go: a window that looks into it crashes the test.
+class GoneRecord {
+public:
+    GoneRecord() : m_page(mmap(nullptr, kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) { }
+    ~GoneRecord()
+    {
+        if (m_page != MAP_FAILED)
+            munmap(m_page, kSize);
+    }
+    GoneRecord(const GoneRecord&) = delete;
+    GoneRecord& operator=(const GoneRecord&) = delete;
+    bool Made() const { return m_page != MAP_FAILED; }
+    LPARAM Notice() const { return reinterpret_cast<LPARAM>(m_page); }
+
+private:
+    static constexpr size_t kSize = 4096;
+    void* m_page;
+};
 
 } // namespace browsertest

@@ -90,9 +90,9 @@ protected:
     }
     void Load()
     {
-        if (m_tree->GetPendingRequestId() < 0)
+        if (!m_tree->IsLoading())
             m_tree->RequestKeywords();
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return m_tree->GetPendingRequestId() < 0; }));
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return !m_tree->IsLoading(); }));
         lum::user::PumpUntilIdle();
     }
     std::string Uri(std::initializer_list<int> ids) const
@@ -163,7 +163,37 @@ TEST_F(KeywordTreeTest, ARebuildSelectsTheSameKeywordAgain)
 
     // Its own index change is the tree's own business.
     m_tree->SendMessage(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_tree->m_hWnd), 0);
-    EXPECT_LT(m_tree->GetPendingRequestId(), 0);
+    EXPECT_FALSE(m_tree->IsLoading());
+}
+
+TEST_F(KeywordTreeTest, TwoTreesLoadingAtOnceEachTakeTheirOwnTable)
+{
+    // The keyword chooser's tree asks for the table while the browser's does;
+    // each hears of both tables, and the browser's lets go of its own first.
+    KeywordBarWnd other;
+    ASSERT_TRUE(other.Create(CRect(0, 0, 200, 300), &m_frame, 2, FALSE));
+    m_tree->Reload();
+    other.RequestKeywords();
+    ASSERT_TRUE(m_tree->IsLoading() && other.IsLoading());
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !m_tree->IsLoading() && !other.IsLoading(); }));
+    lum::user::PumpUntilIdle();
+    for (KeywordBarWnd* tree : { static_cast<KeywordBarWnd*>(m_tree.get()), &other }) {
+        EXPECT_NE(tree->FindById(m_sand), nullptr);
+        EXPECT_NE(tree->FindById(m_kids), nullptr);
+    }
+    EXPECT_EQ(other.GetAllPhotosItem(), nullptr) << "each tree built from its own table, with its own options";
+
+    // A waiting tree does not look into a record it did not ask for: its
+    // owner may have let it go (here, memory that cannot be read).
+    browsertest::GoneRecord gone;
+    ASSERT_TRUE(gone.Made());
+    m_tree->Reload();
+    ASSERT_TRUE(m_tree->IsLoading());
+    for (const char* name : { "GetKeywordTableAll", "CreateKeywordRecord", "UpdateKeywordName" })
+        m_tree->SendMessage(WM_DB_COMMAND_DONE, reinterpret_cast<WPARAM>(name), gone.Notice());
+    Load();
+    EXPECT_NE(m_tree->FindById(m_sand), nullptr);
+    other.DestroyWindow();
 }
 
 TEST_F(KeywordTreeTest, MovesKeepEveryKeywordWithinThreeLevels)
@@ -307,7 +337,7 @@ TEST_F(KeywordTreeTest, TheChooserGivesTheKeywordToThePhotosItCan)
     dialog.ShowWindow(SW_SHOW);
     KeywordBarWnd* tree = dialog.GetKeywordTree();
     ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return tree->GetPendingRequestId() < 0; }));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !tree->IsLoading(); }));
     EXPECT_EQ(tree->GetAllPhotosItem(), nullptr) << "the chooser shows no all-photos keyword";
     CWnd* ok = dialog.GetDlgItem(IDOK);
     ASSERT_NE(ok, nullptr);

@@ -147,4 +147,34 @@ TEST_F(PhotoFolderTree, ARenamedKeywordShowsItsNewNameAndStaysChosen)
     EXPECT_EQ(m_tree.GetCurrentLocation(), "KEY://" + std::to_string(m_family));
 }
 
+TEST_F(PhotoFolderTree, TwoTreesLoadingAtOnceEachTakeTheirOwnTableAndLookIntoNoOther)
+{
+    // A second tree (another pane's) asks while this one does; each hears of
+    // both tables, and this one lets go of its own first.
+    UITreeCtrlPhotoFolder other;
+    ASSERT_TRUE(other.Create(CRect(0, 0, 200, 300), &m_frame, 8));
+    const auto rebuild = [&] {
+        // A change told by another window: the tree asks for the table again.
+        m_tree.SendMessage(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(other.m_hWnd), 0);
+        ASSERT_FALSE(m_tree.IsKeywordTableLoaded());
+    };
+    rebuild();
+    other.Init(0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_tree.IsKeywordTableLoaded() && other.IsKeywordTableLoaded(); }));
+    const std::string rome = "KEY://" + std::to_string(m_trips) + "/" + std::to_string(m_rome);
+    for (UITreeCtrlPhotoFolder* tree : { &m_tree, &other })
+        EXPECT_NE(tree->FindItemByLocation(rome.c_str(), TVI_ROOT), nullptr);
+
+    // A waiting tree does not look into a record it did not ask for: its
+    // owner may have let it go (here, memory that cannot be read).
+    browsertest::GoneRecord gone;
+    ASSERT_TRUE(gone.Made());
+    rebuild();
+    for (const char* name : { "GetKeywordTableAll", "CreateKeywordRecord", "DeleteKeywordRecord" })
+        m_tree.SendMessage(WM_DB_COMMAND_DONE, reinterpret_cast<WPARAM>(name), gone.Notice());
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_tree.IsKeywordTableLoaded() != FALSE; }));
+    EXPECT_NE(Find(m_rome, m_trips), nullptr);
+    other.DestroyWindow();
+}
+
 } // namespace

@@ -170,7 +170,7 @@ TEST_F(Queue, WithoutThreadSubmissionFailsAndAddsNoListener)
     EXPECT_FALSE(Db().Submit(record, reinterpret_cast<HWND>(0x10), FALSE));
     EXPECT_TRUE(record->GetListeners().empty());
     record->Release();
-    EXPECT_EQ(Db().RequestKeywordTable(), -1);
+    EXPECT_FALSE(Db().RequestKeywordTable());
     EXPECT_EQ(Db().GetPhotoID("/x", TRUE), -1);
 }
 
@@ -180,18 +180,17 @@ TEST_F(Queue, KeywordTableRequestsAreNumberedAndPosted)
     HWND w = reinterpret_cast<HWND>(0x10);
     Db().AddListener(w);
     Db().AddListener(w);
-    EXPECT_EQ(Db().RequestKeywordTable(), 0);
-    EXPECT_EQ(Db().RequestKeywordTable(), 1);
+    const RecordRef<ADODBAccessor> first = Db().RequestKeywordTable();
+    const RecordRef<ADODBAccessor> second = Db().RequestKeywordTable();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetRequestId(), 0);
+    EXPECT_EQ(second->GetRequestId(), 1);
     for (int i = 0; i < 30000 && poster.Posted().size() < 4; ++i)
         Sleep(1);
     auto posted = poster.Posted();
     ASSERT_EQ(posted.size(), 4u) << "a window registered twice hears twice";
-    auto* record = reinterpret_cast<ADODBAccessor*>(posted[2].record);
     EXPECT_EQ(posted[2].name, "GetKeywordTableAll");
-    EXPECT_EQ(record->GetRequestId(), 1);
-    // The listeners took over the references.
-    reinterpret_cast<ADODBAccessor*>(posted[0].record)->Release();
-    record->Release();
+    EXPECT_EQ(posted[2].record, reinterpret_cast<LPARAM>(second.Get())) << "the notice names the caller's record";
 }
 
 TEST_F(Queue, AFailedChildStopsNeitherItsSiblingsNorItsRecord)

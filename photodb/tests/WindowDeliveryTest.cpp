@@ -21,7 +21,7 @@ struct Heard {
 thread_local Heard* t_heard = nullptr;
 
 // Handles WM_DB_COMMAND_DONE as a keyword window does: compares the name, then
-// takes the record as its pending request and lets it go.
+// reads the table record, which the requester holds.
 LRESULT CALLBACK ListenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_DB_COMMAND_DONE && t_heard) {
@@ -30,7 +30,6 @@ LRESULT CALLBACK ListenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (t_heard->name == "GetKeywordTableAll") {
             auto* record = reinterpret_cast<ADODBAccessor*>(lParam);
             t_heard->requestId = record->GetRequestId();
-            record->Release();
         }
         PostQuitMessage(0);
         return 0;
@@ -61,8 +60,9 @@ TEST_F(WindowDelivery, AWindowOnItsOwnThreadHearsTheNameAndTheRecord)
         HWND hwnd = CreateWindowEx(0, ListenerClass(), "listener", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(hwnd, nullptr);
         Db().AddListener(hwnd);
-        LONG first = Db().RequestKeywordTable();
-        ASSERT_GE(first, 0);
+        const RecordRef<ADODBAccessor> table = Db().RequestKeywordTable();
+        ASSERT_TRUE(table);
+        const LONG first = table->GetRequestId();
         MSG msg;
         while (GetMessage(&msg, nullptr, 0, 0) > 0)
             DispatchMessage(&msg);
