@@ -222,9 +222,10 @@ LRESULT KeywordBarWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
                || std::strcmp(name, "DeleteKeywordListRecordByKeywordID") == 0
                || std::strcmp(name, "UpdateKeywordListUIOrderMulti") == 0) {
         // Keywords changed: load the table again and keep the chosen keyword
-        // by its name.
-        TreeWndItem* selected = GetSelectedItem();
-        m_reselectName = selected ? selected->GetText2().GetString() : "";
+        // by its id, which neither a rename nor a move changes and which no
+        // keyword of the same name elsewhere in the tree shares.
+        const auto* selected = static_cast<KeywordBarItem*>(GetSelectedItem());
+        m_reselectId = selected ? selected->GetKeywordId() : kNoKeyword;
         ForgetItems();
         RecalcLayout();
         RequestKeywords();
@@ -233,29 +234,13 @@ LRESULT KeywordBarWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
     }
     if (m_table.IsWaiting())
         return 0; // the reselection waits for the table
-    if (!m_reselectName.empty()) {
-        const std::string wanted = std::exchange(m_reselectName, std::string());
-        std::vector<TreeWndItem*> candidates;
-        for (const auto& top : m_items) {
-            candidates.push_back(top.get());
-            if (const auto* children = top->GetChildren())
-                for (const auto& child : *children) {
-                    candidates.push_back(child.get());
-                    if (const auto* grandchildren = child->GetChildren())
-                        for (const auto& grandchild : *grandchildren)
-                            candidates.push_back(grandchild.get());
-                }
+    if (const int wanted = std::exchange(m_reselectId, kNoKeyword); wanted != kNoKeyword) {
+        if (KeywordBarItem* item = FindById(wanted)) {
+            ExpandItem(item, TRUE, TRUE, TRUE);
+            m_remembered = item->GetUri().GetString();
+            RecalcLayout();
+            return 0;
         }
-        // Top-level items first, then their children, then grandchildren.
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](TreeWndItem* a, TreeWndItem* b) { return a->GetDepth() < b->GetDepth(); });
-        for (TreeWndItem* item : candidates)
-            if (SameName(item->GetText2(), wanted)) {
-                ExpandItem(item, TRUE, TRUE, TRUE);
-                m_remembered = item->GetText().GetString();
-                RecalcLayout();
-                return 0;
-            }
     }
     if (!m_remembered.empty())
         SelectByUri(std::string(m_remembered).c_str());

@@ -3,7 +3,7 @@
 // the chosen keyword's branch shows the with-photo icons. Choosing a keyword
 // sends WM_NAVIGATE_URI with its "KEY://" location to the parent. The tree
 // rebuilds when keywords change anywhere in the suite and selects the same
-// keyword again (by name, else the remembered location or its nearest
+// keyword again (by its id, else the remembered location or its nearest
 // existing ancestor).
 //
 // BrowserKeywordTree, the browser's pane, adds drops of photos (they get the
@@ -97,8 +97,11 @@ protected:
     BOOL m_showAll { FALSE };
     KeywordBarItem* m_allPhotos { nullptr };
     KeywordBarItem* m_imported { nullptr };
+    // Keyword ids start at 1.
+    static constexpr int kNoKeyword = 0;
     KeywordTableLoad m_table;
-    std::string m_reselectName;
+    // The keyword selected when a rebuild began, chosen again once loaded.
+    int m_reselectId { kNoKeyword };
     int m_editCount { 0 };
 };
 

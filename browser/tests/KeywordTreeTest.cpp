@@ -82,7 +82,7 @@ protected:
         m_tree.reset();
         lum::user::PumpUntilIdle();
         DbManager* library = DbManager::Instance();
-        for (int id : { m_sand, m_beach, m_travel, m_kids, m_family })
+        for (int id : { m_sand, m_beach, m_travel, m_kids, m_otherBeach, m_family })
             if (id > 0) {
                 RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, id));
                 library->Submit(gone.Get(), nullptr, TRUE);
@@ -112,7 +112,7 @@ protected:
     uitest::PrivateRegistry m_registry;
     RecordingFrame m_frame { WM_NAVIGATE_URI, WM_NAVIGATE_URI, true };
     std::unique_ptr<BrowserKeywordTree> m_tree;
-    int m_travel { 0 }, m_beach { 0 }, m_sand { 0 }, m_family { 0 }, m_kids { 0 };
+    int m_travel { 0 }, m_beach { 0 }, m_sand { 0 }, m_family { 0 }, m_kids { 0 }, m_otherBeach { 0 };
 };
 
 TEST_F(KeywordTreeTest, ItemsCarryTheirLocationAndAClickNavigatesToIt)
@@ -164,6 +164,45 @@ TEST_F(KeywordTreeTest, ARebuildSelectsTheSameKeywordAgain)
     // Its own index change is the tree's own business.
     m_tree->SendMessage(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_tree->m_hWnd), 0);
     EXPECT_FALSE(m_tree->IsLoading());
+}
+
+TEST_F(KeywordTreeTest, ARebuildKeepsTheChosenKeywordAmongOthersOfItsName)
+{
+    // A second Beach under Family: the rebuild after a change elsewhere must
+    // not take the one under Travel, nor lose the keyword when it is renamed.
+    m_otherBeach = DbManager::Instance()->CreateKeyword(m_family, Unique("Beach").c_str());
+    ASSERT_GT(m_otherBeach, 0);
+    m_tree->Reload();
+    Load();
+    const auto changeElsewhere = [&](int keyword, const std::string& name) {
+        RecordRef<ADODBAccessor> rename(new UpdateKeywordName(nullptr, keyword, name.c_str()));
+        ASSERT_TRUE(DbManager::Instance()->Submit(rename.Get(), nullptr, TRUE));
+        m_tree->SendMessage(WM_DB_COMMAND_DONE, reinterpret_cast<WPARAM>("UpdateKeywordName"),
+                            reinterpret_cast<LPARAM>(rename.Get()));
+        Load();
+    };
+    const struct {
+        int parent, keyword;
+        std::string newName;
+    } cases[] = {
+        { m_family, m_otherBeach, Unique("Beach") },
+        { m_travel, m_beach, Unique("Beach") },
+        { m_family, m_otherBeach, Unique("Shore") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.newName + " " + std::to_string(c.keyword));
+        ASSERT_TRUE(m_tree->SelectByUri(Uri({ c.parent, c.keyword }).c_str()));
+        // The change is made to a keyword this tree does not show as chosen.
+        changeElsewhere(m_kids, Unique("Kids"));
+        ASSERT_NE(Selected(), nullptr);
+        EXPECT_EQ(Selected()->GetKeywordId(), c.keyword);
+        // A rename of the chosen keyword itself keeps it chosen too.
+        changeElsewhere(c.keyword, c.newName);
+        ASSERT_NE(Selected(), nullptr);
+        EXPECT_EQ(Selected()->GetKeywordId(), c.keyword);
+        EXPECT_EQ(std::string(Selected()->GetName()), c.newName);
+        EXPECT_EQ(m_tree->GetRememberedLocation(), Uri({ c.parent, c.keyword }));
+    }
 }
 
 TEST_F(KeywordTreeTest, TwoTreesLoadingAtOnceEachTakeTheirOwnTable)
