@@ -828,11 +828,17 @@ LRESULT DrawWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONDOWN:
         OnRightDown(static_cast<UINT>(wParam), client);
         break;
-    case WM_RBUTTONUP:
+    case WM_RBUTTONUP: {
         if (!m_rightDown)
             return 0;
         m_rightDown = false;
-        break;
+        // The window layer makes no context-menu message of a right click:
+        // the button's release opens the menu, as the system's would.
+        POINT screen = client;
+        ::ClientToScreen(m_hWnd, &screen);
+        ::SendMessage(m_hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(screen.x, screen.y));
+        return 0;
+    }
     case WM_SET_EDIT_TOOL: SetTool(static_cast<int32_t>(wParam)); return 0;
     case WM_PAGE_CHANGED: {
         const int32_t page = static_cast<int32_t>(wParam) + m_firstShown;

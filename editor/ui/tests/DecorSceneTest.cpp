@@ -13,6 +13,10 @@
 #include "editor/MaterialStocker.h"
 
 #include "app/frame/SceneTable.h"
+#include "browser/tests/ModalSteps.h"
+#include "editor/GlyphTag.h"
+#include "editor/SelectedGlyph.h"
+#include "editor/ui/PageLayout.h"
 #include "resources/editor_ids.h"
 #include "uikit/UIBitmapButton.h"
 
@@ -382,6 +386,78 @@ TEST_F(DecorSceneTest, TheSaveQuestionAnswersWithTheButtonClicked)
                              });
         EXPECT_EQ(dialog.DoModal(), c.result) << c.control;
     }
+}
+
+TEST_F(DecorSceneTest, ZoomCopyPasteAndUndoOfADeleteRunFromTheButtonsMenusAndKeys)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    DrawWnd* draw = scene->GetDrawWnd();
+    const HWND window = draw->GetSafeHwnd();
+    const auto toClient = [&](POINT page) {
+        draw->GetLayout().GetCurrentPage()->PageToWindow(&page, 1);
+        return page;
+    };
+    // A right click on the page point and the entry of its menu chosen.
+    const auto fromMenu = [&](POINT page, UINT command) {
+        modalsteps::WhileModal modal({ modalsteps::ChooseMenuEntry(command) });
+        const POINT at = uitest::ToScreen(window, toClient(page));
+        lum::user::InjectMouse(WM_MOUSEMOVE, at);
+        lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+        lum::user::InjectMouse(WM_RBUTTONUP, at);
+        for (int i = 0; i < 500 && !modalsteps::WhileModal::Done(); ++i) {
+            uitest::Pump();
+            ::Sleep(30);
+        }
+        EXPECT_TRUE(modalsteps::WhileModal::Done()) << "the menu entry " << command << " was never chosen";
+        uitest::Pump();
+    };
+    const auto click = [](UIBitmapButton* button) {
+        RECT r {};
+        ::GetClientRect(button->GetSafeHwnd(), &r);
+        uitest::Click(button->GetSafeHwnd(), POINT { r.right / 2, r.bottom / 3 });
+    };
+
+    // Copy, paste, paste: the copies land 2 then 4 millimetres down and right.
+    Glyph* shape = AddShape(9000, 8000, 4000, 3000);
+    ASSERT_NE(shape, nullptr);
+    fromMenu(POINT { 9000, 8000 }, 30102);
+    fromMenu(POINT { 20000, 15000 }, 30127);
+    // Apart from the last: two right clicks at one point make a double click.
+    fromMenu(POINT { 22000, 17000 }, 30127);
+    ASSERT_EQ(Layer()->GetChildCount(), 3u);
+    EXPECT_EQ(Layer()->GetChild(1)->GetInt(tag::PX), 9200);
+    EXPECT_EQ(Layer()->GetChild(1)->GetInt(tag::PY), 8200);
+    Glyph* last = Layer()->GetChild(0);
+    EXPECT_EQ(last->GetInt(tag::PX), 9400);
+    EXPECT_EQ(last->GetInt(tag::PY), 8400);
+
+    // Delete takes the selected copy away; the Undo button brings it back selected.
+    ASSERT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), last);
+    ::SetFocus(window);
+    lum::user::InjectKey(VK_DELETE, true);
+    lum::user::InjectKey(VK_DELETE, false);
+    uitest::Pump();
+    ASSERT_EQ(Layer()->GetChildCount(), 2u);
+    EXPECT_TRUE(SelectedGlyph::Instance().GetList().IsEmpty());
+    click(scene->GetUndoButton());
+    ASSERT_EQ(Layer()->GetChildCount(), 3u);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), Layer()->GetChild(0));
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 1u);
+
+    // The Smaller button down to the least zoom, then Larger through the
+    // steps; at the largest the button does nothing.
+    PageLayout& layout = draw->GetLayout();
+    for (int i = 0; i < 10 && layout.GetZoom() > 25; ++i)
+        click(scene->GetZoomOutButton());
+    ASSERT_EQ(layout.GetZoom(), 25);
+    std::vector<int32_t> steps;
+    for (int i = 0; i < 8; ++i) {
+        click(scene->GetZoomInButton());
+        steps.push_back(layout.GetZoom());
+    }
+    EXPECT_EQ(steps, (std::vector<int32_t> { 50, 75, 100, 150, 200, 300, 400, 400 }));
+    EXPECT_FALSE(scene->GetZoomInButton()->IsEnabled());
 }
 
 } // namespace
