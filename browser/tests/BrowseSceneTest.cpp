@@ -2,6 +2,7 @@
 
 #include "BrowseSceneFixture.h"
 #include "BrowserTestSupport.h"
+#include "ModalSteps.h"
 #include "browser/UICategoryBar.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "env/AppEnv.h"
@@ -88,6 +89,31 @@ protected:
         browsertest::Click(List().m_hWnd, { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 }, keys);
     }
     static std::string TrashFolder() { return std::string(getenv("XDG_DATA_HOME")) + "/Trash"; }
+    // A right click at the point of the list (a cell, or the space beside
+    // the cells) and the entry of the menu it opens chosen, as a person does.
+    void ChooseFromMenuAt(POINT client, UINT command)
+    {
+        modalsteps::WhileModal modal({ modalsteps::ChooseMenuEntry(command) });
+        const POINT at = browsertest::ToScreen(List().m_hWnd, client);
+        lum::user::InjectMouse(WM_MOUSEMOVE, at, 0);
+        lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+        lum::user::InjectMouse(WM_RBUTTONUP, at, 0);
+        lum::user::PumpUntilIdle();
+        EXPECT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 15000))
+            << "the menu entry " << command << " was never chosen";
+    }
+    POINT MiddleOfCell(int index)
+    {
+        const RECT& rect = *List().GetCells()[static_cast<size_t>(index)]->GetHitRect();
+        return { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+    }
+    // Below the cells: the list's own menu.
+    POINT BesideTheCells()
+    {
+        RECT client {};
+        List().GetClientRect(&client);
+        return { client.right / 2, client.bottom - 12 };
+    }
 
     std::vector<std::string> m_paths;
 };
@@ -121,7 +147,7 @@ TEST_F(BrowseSceneTest, DeleteSendsThePhotosToTheTrashAndThenDropsTheirRows)
     ShowFolder(3);
     ClickCell(0);
     ClickCell(1, MK_CONTROL);
-    m_scene->SendMessage(WM_COMMAND, ID_DELETE_PHOTOS, 0);
+    ChooseFromMenuAt(MiddleOfCell(1), ID_DELETE_PHOTOS);
     ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }, 3000));
     for (int i = 0; i < 2; ++i) {
         const std::string name = "photo" + std::to_string(i + 1) + ".jpg";
@@ -149,7 +175,7 @@ TEST_F(BrowseSceneTest, WhenTheTrashRefusesNothingLeavesTheLibrary)
         ReadOnlyFolder readOnly(m_folder.path());
         if (!readOnly.Why().empty())
             GTEST_FAIL() << "the trash cannot be refused without " << readOnly.Why();
-        m_scene->SendMessage(WM_COMMAND, ID_DELETE_PHOTOS, 0);
+        ChooseFromMenuAt(MiddleOfCell(1), ID_DELETE_PHOTOS);
         lum::user::PumpUntilIdle();
     }
     for (const std::string& path : m_paths) {
@@ -157,6 +183,39 @@ TEST_F(BrowseSceneTest, WhenTheTrashRefusesNothingLeavesTheLibrary)
         EXPECT_GT(library->GetPhotoID(path.c_str(), TRUE), 0) << path;
     }
     EXPECT_EQ(List().Count(), 2);
+}
+
+TEST_F(BrowseSceneTest, CopiedAndCutPhotosArePastedIntoAnotherFolderFromTheMenus)
+{
+    MakePhotos(3);
+    TempDir other("browse-paste");
+    const auto show = [&](const std::string& folder, int count) {
+        m_scene->Navigate(folder.c_str(), TRUE, nullptr);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == count; })) << folder;
+        browsertest::Settle(300);
+    };
+    show(m_folder.path(), 3);
+    ClickCell(0);
+    ClickCell(2, MK_CONTROL);
+    ChooseFromMenuAt(MiddleOfCell(2), ID_BROWSE_COPY);
+    show(other.path(), 0);
+    ChooseFromMenuAt(BesideTheCells(), ID_BROWSE_PASTE);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }, 5000)) << "the list shows the copies";
+    for (const char* name : { "photo1.jpg", "photo3.jpg" }) {
+        EXPECT_TRUE(std::filesystem::exists(other / name)) << name;
+        EXPECT_TRUE(std::filesystem::exists(m_folder / name)) << name << " stays where it was";
+    }
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-pasted");
+
+    // A cut photo moves.
+    show(m_folder.path(), 3);
+    ClickCell(1);
+    ChooseFromMenuAt(MiddleOfCell(1), ID_BROWSE_CUT);
+    show(other.path(), 2);
+    ChooseFromMenuAt(BesideTheCells(), ID_BROWSE_PASTE);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }, 5000));
+    EXPECT_TRUE(std::filesystem::exists(other / "photo2.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "photo2.jpg")) << "moved, not copied";
 }
 
 TEST_F(BrowseSceneTest, ACategoryTabSwitchesThePaneWithoutNavigating)
