@@ -2,7 +2,7 @@
 
 #include "BrowseSceneFixture.h"
 #include "BrowserTestSupport.h"
-#include "ModalSteps.h"
+#include "uikit/tests/ModalSteps.h"
 #include "browser/UICategoryBar.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "env/AppEnv.h"

@@ -4,7 +4,7 @@
 // the network root, its folders listed on a click and its leaving removing
 // it; dropped files on a media-server folder.
 #include "BrowserTestSupport.h"
-#include "ModalSteps.h"
+#include "uikit/tests/ModalSteps.h"
 #include "SceneWindow.h"
 
 #include "online/tests/FakeGPCore.h"

@@ -11,7 +11,7 @@
 #include "BrowseSceneFixture.h"
 #include "BrowserTestSupport.h"
 #include "DialogSteps.h"
-#include "ModalSteps.h"
+#include "uikit/tests/ModalSteps.h"
 #include "app/frame/LumarchiveSceneManager.h"
 #include "app/frame/SceneTable.h"
 #include "app/handover/ExternalApp.h"

@@ -5,7 +5,7 @@
 #include "browser/LumarcSceneBrowse.h"
 
 #include "BrowserTestSupport.h"
-#include "ModalSteps.h"
+#include "uikit/tests/ModalSteps.h"
 #include "SceneWindow.h"
 #include "app/shared/NavigationHistory.h"
 #include "browser/CalendarBarWnd.h"

@@ -13,7 +13,7 @@
 #include "editor/MaterialStocker.h"
 
 #include "app/frame/SceneTable.h"
-#include "browser/tests/ModalSteps.h"
+#include "uikit/tests/ModalSteps.h"
 #include "editor/GlyphTag.h"
 #include "editor/SelectedGlyph.h"
 #include "editor/ui/PageLayout.h"
