@@ -4,12 +4,15 @@
 // through the window system's input harness as a person drags; each frame is
 // the pointer's move and the paint it causes.
 //
-// Last figures, pinned to two cores of the shared 8-core machine at a load of
-// 30: a drag frame 0.54 ms on average (worst 25 ms), the release (the move
-// command and the page's repaint) 60 ms; opening 1.16 s, of which 0.59 s is the
-// decoding into the full-resolution bitmap the editor keeps for saving and the
-// rest the first paint's scaling of the whole picture: the opening target is
-// missed on this machine.
+// Last figures, pinned to two cores of the shared 8-core machine. Drag, load
+// 26: a frame 0.25 ms on average (worst 0.40 ms), the release (the move command
+// and the page's repaint) 17 ms. Opening, load 22-26: 69-98 ms on average
+// (worst 75-324 ms, the first opening of a run), processor time the same, with
+// the photo decoded at a quarter for the screen-sized page; against 462-535 ms
+// for the same opening with the photo decoded whole (argument 1, the baseline
+// of the same run). Before the screen-scale decode, at a load of 30: 1.16 s, of
+// which 0.59 s was the whole decode and the rest the first paint's scaling of
+// the whole picture.
 #include "BenchPhoto.h"
 
 #include "editor/ui/DecorCore.h"
