@@ -211,11 +211,9 @@ int CalendarBarWnd::OnCreate(LPCREATESTRUCT create)
 {
     if (TreeWndBase::OnCreate(create) == -1)
         return -1;
-    const char* shared = AppEnv::Instance()->GetSharedUIDataPath();
-    const std::string folder = shared ? shared : "";
-    m_yearImage = AddImage((folder + "/CalenderTree_Year_22x22.bmp").c_str(), kStripMap);
-    m_monthImage = AddImage((folder + "/CalenderTree_Month_22x22.bmp").c_str(), kStripMap);
-    m_dayImage = AddImage((folder + "/CalenderTree_Day_15x15.bmp").c_str(), kStripMap);
+    m_yearImage = AddSkinImage("CalenderTree_Year_22x22.bmp", kStripMap);
+    m_monthImage = AddSkinImage("CalenderTree_Month_22x22.bmp", kStripMap);
+    m_dayImage = AddSkinImage("CalenderTree_Day_15x15.bmp", kStripMap);
     StartListening();
     Reload();
     return 0;

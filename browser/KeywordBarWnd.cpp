@@ -2,7 +2,6 @@
 
 #include "app/shared/ApplicationStack.h"
 #include "browser/CalendarBarWnd.h"
-#include "env/AppEnv.h"
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
@@ -146,17 +145,15 @@ int KeywordBarWnd::OnCreate(LPCREATESTRUCT create)
 {
     if (TreeWndBase::OnCreate(create) == -1)
         return -1;
-    const char* shared = AppEnv::Instance()->GetSharedUIDataPath();
-    const std::string folder = shared ? shared : "";
     static const char* const kStrips[kStripCount] = {
-        "/ShellTreeCategory_Large_24x24.bmp",    "/ShellTreeCategory_Large_WithPhoto_24x24.bmp",
-        "/ShellTreeCategory_Middle_24x24.bmp",   "/ShellTreeCategory_Middle_WithPhoto_24x24.bmp",
-        "/ShellTreeCategory_Small_24x24.bmp",    "/ShellTreeCategory_Small_WithPhoto_24x24.bmp",
-        "/ShellTreeCategory_All_24x24.bmp",      "/ShellTreeCategory_All_WithPhoto_24x24.bmp",
-        "/ShellTreeCategory_Imported_24x24.bmp", "/ShellTreeCategory_Imported_WithPhoto_24x24.bmp",
+        "ShellTreeCategory_Large_24x24.bmp",    "ShellTreeCategory_Large_WithPhoto_24x24.bmp",
+        "ShellTreeCategory_Middle_24x24.bmp",   "ShellTreeCategory_Middle_WithPhoto_24x24.bmp",
+        "ShellTreeCategory_Small_24x24.bmp",    "ShellTreeCategory_Small_WithPhoto_24x24.bmp",
+        "ShellTreeCategory_All_24x24.bmp",      "ShellTreeCategory_All_WithPhoto_24x24.bmp",
+        "ShellTreeCategory_Imported_24x24.bmp", "ShellTreeCategory_Imported_WithPhoto_24x24.bmp",
     };
     for (int i = 0; i < kStripCount; ++i)
-        m_strips[i] = AddImage((folder + kStrips[i]).c_str(), kKeywordStripMap);
+        m_strips[i] = AddSkinImage(kStrips[i], kKeywordStripMap);
     StartListening();
     return 0;
 }

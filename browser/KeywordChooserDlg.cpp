@@ -5,7 +5,9 @@
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
 #include "resources/browser_dates_ids.h"
+#include "resources/browser_pictures_ids.h"
 #include "uikit/AnchorLayout.h"
+#include "uikit/FontManager.h"
 #include "uikit/UIBitmapButton.h"
 
 #include "afxmsg.h"
@@ -138,9 +140,14 @@ int KeywordWnd::OnCreate(LPCREATESTRUCT create)
         std::unique_ptr<UIBitmapButton>& button;
         int left;
         const char* image;
+        UINT label;
         UINT tip;
-    } buttons[] = { { m_newButton, 16, "/RegistKeyword.bmp", IDS_KEYWORD_NEW_TIP },
-                    { m_deleteButton, 111, "/UnRegistKeyword.bmp", IDS_KEYWORD_DELETE_TIP } };
+    } buttons[] = { { m_newButton, 16, "RegistKeyword.bmp", IDS_KEYWORD_NEW_LABEL, IDS_KEYWORD_NEW_TIP },
+                    { m_deleteButton, 111, "UnRegistKeyword.bmp", IDS_KEYWORD_DELETE_LABEL, IDS_KEYWORD_DELETE_TIP } };
+    // The label, centred right of the picture's icon; grey while the button is disabled.
+    const RECT labelRect { 30, 0, kButtonWidth - 2, kButtonHeight };
+    const COLORREF ink = RGB(40, 46, 80), grey = RGB(170, 170, 166);
+    const COLORREF labelColors[UIBitmapButton::StateCount] = { ink, ink, grey, ink, ink, ink, ink };
     for (Button& entry : buttons) {
         if (entry.button)
             continue;
@@ -148,9 +155,13 @@ int KeywordWnd::OnCreate(LPCREATESTRUCT create)
         const RECT rect { entry.left, 8, entry.left + kButtonWidth, 8 + kButtonHeight };
         if (!button->Create(&rect, this, 0))
             continue;
-        button->LoadImage((folder + entry.image).c_str());
+        // The program's own folder first, then the suite's and the resource library.
+        if (!button->LoadImage((folder + "/" + entry.image).c_str()))
+            button->LoadSkinImage(entry.image);
         // The picture stays in place while the button is pressed.
         button->m_fixedText = TRUE;
+        button->SetText(static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle()), entry.label, &labelRect);
+        button->SetTextColors(labelColors);
         button->SetToolTip(entry.tip);
         entry.button = std::move(button);
     }

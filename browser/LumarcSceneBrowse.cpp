@@ -77,17 +77,17 @@ struct ToolbarRow {
 };
 
 const ToolbarRow kToolbar[] = {
-    { "/FolderPrev.bmp", { 77, 33, 132, 62 }, IDS_BUTTON_BACK, IDS_TIP_BACK, ID_HISTORY_BACK, 0, true },
-    { "/FolderNext.bmp", { 132, 33, 187, 62 }, IDS_BUTTON_FORWARD, IDS_TIP_FORWARD, ID_HISTORY_FORWARD, 0, true },
-    { "/FolderUp.bmp", { 187, 33, 242, 62 }, IDS_BUTTON_UP, IDS_TIP_UP, ID_FOLDER_UP, 0, true },
-    { "/Import.bmp", { 246, 13, 314, 61 }, IDS_BUTTON_IMPORT, IDS_TIP_IMPORT, ID_IMPORT, 0, false },
-    { "/Rotation.bmp", { 314, 13, 382, 61 }, IDS_BUTTON_ROTATE, IDS_TIP_ROTATE, 0, IDR_ROTATE_MENU, false },
-    { "/SingleView.bmp", { 382, 13, 450, 61 }, IDS_BUTTON_SINGLE_VIEW, IDS_TIP_SINGLE_VIEW, ID_OPEN_VIEWER, 0, false },
-    { "/SlideShow.bmp", { 450, 13, 518, 61 }, IDS_BUTTON_SLIDE_SHOW, IDS_TIP_SLIDE_SHOW, ID_SLIDE_SHOW, 0, false },
-    { "/Print.bmp", { 518, 13, 586, 61 }, IDS_BUTTON_PRINT, IDS_TIP_PRINT, ID_PRINT, 0, false },
-    { "/MadeByPhoto.bmp", { 586, 13, 654, 61 }, IDS_BUTTON_MADE_BY_PHOTO, IDS_TIP_MADE_BY_PHOTO, 0,
+    { "FolderPrev.bmp", { 77, 33, 132, 62 }, IDS_BUTTON_BACK, IDS_TIP_BACK, ID_HISTORY_BACK, 0, true },
+    { "FolderNext.bmp", { 132, 33, 187, 62 }, IDS_BUTTON_FORWARD, IDS_TIP_FORWARD, ID_HISTORY_FORWARD, 0, true },
+    { "FolderUp.bmp", { 187, 33, 242, 62 }, IDS_BUTTON_UP, IDS_TIP_UP, ID_FOLDER_UP, 0, true },
+    { "Import.bmp", { 246, 13, 314, 61 }, IDS_BUTTON_IMPORT, IDS_TIP_IMPORT, ID_IMPORT, 0, false },
+    { "Rotation.bmp", { 314, 13, 382, 61 }, IDS_BUTTON_ROTATE, IDS_TIP_ROTATE, 0, IDR_ROTATE_MENU, false },
+    { "SingleView.bmp", { 382, 13, 450, 61 }, IDS_BUTTON_SINGLE_VIEW, IDS_TIP_SINGLE_VIEW, ID_OPEN_VIEWER, 0, false },
+    { "SlideShow.bmp", { 450, 13, 518, 61 }, IDS_BUTTON_SLIDE_SHOW, IDS_TIP_SLIDE_SHOW, ID_SLIDE_SHOW, 0, false },
+    { "Print.bmp", { 518, 13, 586, 61 }, IDS_BUTTON_PRINT, IDS_TIP_PRINT, ID_PRINT, 0, false },
+    { "MadeByPhoto.bmp", { 586, 13, 654, 61 }, IDS_BUTTON_MADE_BY_PHOTO, IDS_TIP_MADE_BY_PHOTO, 0,
       IDR_MADE_BY_PHOTO_MENU, false },
-    { "/Mail.bmp", { 654, 13, 722, 61 }, IDS_BUTTON_MAIL, IDS_TIP_MAIL, ID_SEND_MAIL, 0, false },
+    { "Mail.bmp", { 654, 13, 722, 61 }, IDS_BUTTON_MAIL, IDS_TIP_MAIL, ID_SEND_MAIL, 0, false },
 };
 
 std::string BrowseText(UINT id)
@@ -252,8 +252,6 @@ HFONT LabelFont(CWnd& button, UINT label, int room)
 
 void LumarcSceneBrowse::CreateToolbar()
 {
-    const char* shared = AppEnv::Instance()->GetSharedUIDataPath();
-    const std::string folder = shared ? shared : "";
     for (const ToolbarRow& row : kToolbar) {
         auto entry = std::make_unique<ToolbarButton>();
         entry->row = &row;
@@ -272,7 +270,7 @@ void LumarcSceneBrowse::CreateToolbar()
         if (!button->Create(&row.rect, this, 0)) {
             continue;
         }
-        button->LoadImage((folder + row.bitmap).c_str());
+        button->LoadSkinImage(row.bitmap);
         const int width = row.rect.right - row.rect.left;
         const int height = row.rect.bottom - row.rect.top;
         const RECT text = row.small ? RECT { 20, 0, width, height } : RECT { 0, 0, width, height - 2 };

@@ -458,17 +458,15 @@ int UILinkBar::OnCreate(LPCREATESTRUCT create)
         style |= TTS_BALLOON;
     if (m_tooltip.Create(this, style))
         m_tooltip.SetMaxTipWidth(600);
-    const char* shared = AppEnv::Instance()->GetSharedUIDataPath();
-    const std::string folder = shared ? shared : "";
-    auto load = [&](const char* name) {
+    auto load = [](const char* name) {
         auto strip = std::make_unique<UIImageStrip>();
-        strip->Load((folder + name).c_str(), kLinkIconMap);
+        strip->LoadSkin(name, kLinkIconMap);
         return strip;
     };
-    m_calendarIcon = load("/LinkCalenderIcon_20x17.bmp");
-    m_folderIcon = load("/LinkFolderIcon_20x17.bmp");
-    m_categoryIcon = load("/LinkCategoryIcon_20x17.bmp");
-    m_addCategoryIcon = load("/LinkAddCategoryIcon_24x19.bmp");
+    m_calendarIcon = load("LinkCalenderIcon_20x17.bmp");
+    m_folderIcon = load("LinkFolderIcon_20x17.bmp");
+    m_categoryIcon = load("LinkCategoryIcon_20x17.bmp");
+    m_addCategoryIcon = load("LinkAddCategoryIcon_24x19.bmp");
     Clear();
     m_ticker.Start(m_hWnd);
     return 0;

@@ -50,6 +50,7 @@ public:
     virtual std::string GetUri() const { return {}; }
 
     const std::string& GetText() const { return m_text; }
+    const UIImageStrip* GetIcon() const { return m_icon; }
     void SetSelectPaths(const std::vector<std::string>* paths) { m_selectPaths = paths; }
     RECT m_target {};
     RECT m_current {};

@@ -1,8 +1,6 @@
 #include "browser/UITreeCtrlPhotoFolder.h"
 
 #include "app/shared/ApplicationStack.h"
-#include "env/AppEnv.h"
-#include "env/PathUtil.h"
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
 #include "photodb/KeywordNode.h"
@@ -27,16 +25,6 @@ constexpr RECT kCategoryText { 46, 7, 180, 38 };
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kBitmapTransparent = 255;
-
-std::string SharedUIFile(const char* name)
-{
-    std::string folder = AppEnv::Instance()->GetSharedUIDataPath();
-    while (!folder.empty() && folder.back() == '/')
-        folder.pop_back();
-    return folder + "/" + name;
-}
-
-bool IsPresent(const std::string& path) { return PathUtil().Exists(path.c_str()) != FALSE; }
 
 } // namespace
 
@@ -134,25 +122,10 @@ BOOL UITreeCtrlPhotoFolder::CanInsert(int levels, UITreeItemRef parent, UITreeIt
 
 int UITreeCtrlPhotoFolder::LoadImageSet(int& cache, const char* file, const char* expandedFile)
 {
-    if (cache >= 0)
-        return cache;
-    const std::string normal = SharedUIFile(file);
-    if (expandedFile) {
-        const std::string expanded = SharedUIFile(expandedFile);
-        // Both pictures or neither.
-        const bool both = IsPresent(normal) && IsPresent(expanded);
-        cache = both ? AddImage(normal.c_str(), expanded.c_str(), kCategoryImage, kCategoryText, kImageTextFormat,
-                                kBitmapTransparent)
-                     : -1;
-        if (cache < 0)
-            cache = AddImage(nullptr, nullptr, kCategoryImage, kCategoryText, kImageTextFormat, kTreeNoColor);
-        return cache;
-    }
-    cache = IsPresent(normal)
-                ? AddImage(normal.c_str(), nullptr, kFolderImage, kFolderText, kImageTextFormat, kBitmapTransparent)
-                : -1;
     if (cache < 0)
-        cache = AddImage(nullptr, nullptr, kFolderImage, kFolderText, kImageTextFormat, kTreeNoColor);
+        cache = expandedFile
+            ? AddSkinImage(file, expandedFile, kCategoryImage, kCategoryText, kImageTextFormat, kBitmapTransparent)
+            : AddSkinImage(file, nullptr, kFolderImage, kFolderText, kImageTextFormat, kBitmapTransparent);
     return cache;
 }
 

@@ -98,9 +98,7 @@ int TreeWndBase::OnCreate(LPCREATESTRUCT cs)
         m_tooltip.AddTool(this, LPSTR_TEXTCALLBACK, &tool, 1);
         m_tooltip.SetDelayTime(TTDT_INITIAL, 100);
     }
-    std::string expandIcon = AppEnv::Instance()->GetSharedUIDataPath() ? AppEnv::Instance()->GetSharedUIDataPath() : "";
-    expandIcon += "/ExpandIcon.bmp";
-    m_expanderImage = AddImage(expandIcon.c_str(), kExpandIconMap);
+    m_expanderImage = AddSkinImage("ExpandIcon.bmp", kExpandIconMap);
     return 0;
 }
 
@@ -329,6 +327,14 @@ int TreeWndBase::AddImage(const char* path, const int frameMap[7])
 {
     auto strip = std::make_unique<UIImageStrip>();
     strip->Load(path, frameMap);
+    m_images.push_back(std::move(strip));
+    return static_cast<int>(m_images.size());
+}
+
+int TreeWndBase::AddSkinImage(const char* name, const int frameMap[7])
+{
+    auto strip = std::make_unique<UIImageStrip>();
+    strip->LoadSkin(name, frameMap);
     m_images.push_back(std::move(strip));
     return static_cast<int>(m_images.size());
 }

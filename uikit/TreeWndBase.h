@@ -68,6 +68,9 @@ public:
     void EnsureRectVisible(const RECT* rect);
     // Adds an image strip; answers its 1-based index.
     int AddImage(const char* path, const int frameMap[7]);
+    // The same from a skin picture named by its bare file name: the shared
+    // user-interface folder's file, else the resource library's.
+    int AddSkinImage(const char* name, const int frameMap[7]);
     UIImageStrip* GetImage(int index);
 
     TreeWndItem* GetSelectedItem() const { return m_marks[Mark::Selected]; }

@@ -196,6 +196,14 @@ BOOL UIBitmapButton::LoadImage(const char* path)
     return LoadImageFile(image, path) && SetImage(&image);
 }
 
+BOOL UIBitmapButton::LoadSkinImage(const char* name)
+{
+    if (HasImage() || !name)
+        return FALSE;
+    TImageBMP image;
+    return ::LoadSkinImage(image, name) && SetImage(&image);
+}
+
 BOOL UIBitmapButton::SetState(int code)
 {
     if (code != Normal && code != On && code != Pressed)

@@ -1,5 +1,7 @@
 #include "uikit/UIImageStrip.h"
 
+#include "uikit/SkinImage.h"
+
 #include "duzo_effect.h"
 #include "duzo_image.h"
 #include "gdi.h"
@@ -29,21 +31,28 @@ UIImageStrip::UIImageStrip() : m_header(sizeof(BITMAPINFOHEADER))
     header->biBitCount = 24;
 }
 
-BOOL UIImageStrip::Load(const char* path, const int map[kSlots])
+// The number of frames a map names; 0 for an inconsistent map (a frame
+// outside the strip, or none at all).
+int UIImageStrip::CountFrames(const int map[kSlots])
 {
-    if (!path || !map)
-        return FALSE;
+    if (!map)
+        return 0;
     int frames = 0;
     for (int slot = 0; slot < kSlots; ++slot)
         frames += map[slot] != 0;
     for (int slot = 0; slot < kSlots; ++slot) {
         // A negative frame would point outside the pixels.
         if (map[slot] < 0 || map[slot] > frames)
-            return FALSE;
+            return 0;
     }
-    if (frames == 0)
-        return FALSE;
+    return frames;
+}
 
+BOOL UIImageStrip::Load(const char* path, const int map[kSlots])
+{
+    const int frames = CountFrames(map);
+    if (!path || frames == 0)
+        return FALSE;
     std::unique_ptr<TImage> image(TImageGenerator::CreateInstance(path));
     if (!image)
         return FALSE;
@@ -51,9 +60,26 @@ BOOL UIImageStrip::Load(const char* path, const int map[kSlots])
         return FALSE;
     const int decoded = image->GetImage(0);
     image->Close();
-    if (decoded < 0 || !image->IsValid())
+    if (decoded < 0)
         return FALSE;
-    if (image->GetBitCount() != 24 && !TEffectImage::ConvertDepth(image.get(), 24))
+    return Take(*image, map, frames);
+}
+
+BOOL UIImageStrip::LoadSkin(const char* name, const int map[kSlots])
+{
+    const int frames = CountFrames(map);
+    if (frames == 0)
+        return FALSE;
+    TImageBMP image;
+    return LoadSkinImage(image, name) && Take(image, map, frames);
+}
+
+BOOL UIImageStrip::Take(TImage& picture, const int map[kSlots], int frames)
+{
+    TImage* image = &picture;
+    if (!image->IsValid())
+        return FALSE;
+    if (image->GetBitCount() != 24 && !TEffectImage::ConvertDepth(image, 24))
         return FALSE;
     const BITMAPINFOHEADER* source = image->GetBITMAPINFOHEADER();
     if (!source)

@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+class TImage;
+
 // The size in bytes of a DIB header with its colour table (and bit-field masks).
 DWORD GetDibHeaderSize(const BITMAPINFOHEADER* header);
 
@@ -21,6 +23,9 @@ public:
     // FALSE, with the previous strip kept, for an inconsistent map or a file
     // that does not decode.
     BOOL Load(const char* path, const int map[kSlots]);
+    // The same from a skin picture named by its bare file name ("ExpandIcon.bmp"):
+    // the shared user-interface folder's file, else the resource library's.
+    BOOL LoadSkin(const char* name, const int map[kSlots]);
 
     // The header of one frame.
     const BITMAPINFO* GetBitmapInfo() const { return reinterpret_cast<const BITMAPINFO*>(m_header.data()); }
@@ -35,6 +40,9 @@ public:
     void Draw(HDC dc, int x, int y, int slot) const;
 
 private:
+    static int CountFrames(const int map[kSlots]);
+    BOOL Take(TImage& image, const int map[kSlots], int frames);
+
     std::vector<BYTE> m_header;
     std::vector<BYTE> m_bits;
     // Byte offset of each slot's frame in m_bits, -1 for none (offsets keep a

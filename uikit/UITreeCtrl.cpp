@@ -4,6 +4,7 @@
 
 #include "uikit/FontManager.h"
 #include "uikit/GdiObjectSelector.h"
+#include "uikit/SkinImage.h"
 #include "uikit/UIDragImageWnd.h"
 #include "uikit/UIDropTargetAdapter.h"
 #include "uikit/UIMemDC.h"
@@ -150,6 +151,19 @@ BOOL UITreeCtrl::SetImage(int index, const TImage* normal, const TImage* expande
 {
     m_layoutCurrent = false;
     return m_imageList.Set(index, normal, expanded, transparent);
+}
+
+int UITreeCtrl::AddSkinImage(const char* normalName, const char* expandedName, const RECT& imageRect,
+                             const RECT& textRect, UINT textFormat, COLORREF transparent)
+{
+    TImageBMP normal;
+    TImageBMP expanded;
+    const bool pictures = normalName && LoadSkinImage(normal, normalName)
+        && (!expandedName || LoadSkinImage(expanded, expandedName));
+    const int index = AddImage(nullptr, nullptr, imageRect, textRect, textFormat, pictures ? transparent : kTreeNoColor);
+    if (pictures && index >= 0)
+        SetImage(index, &normal, expandedName ? &expanded : nullptr, transparent);
+    return index;
 }
 
 BOOL UITreeCtrl::SetButtonImage(const char* file, COLORREF transparent)

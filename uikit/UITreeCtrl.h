@@ -63,6 +63,12 @@ public:
     virtual int AddImage(const char* normalFile, const char* expandedFile, const RECT& imageRect, const RECT& textRect,
                          UINT textFormat, COLORREF transparent);
     virtual BOOL SetImage(int index, const TImage* normal, const TImage* expanded, COLORREF transparent);
+    // An entry from skin pictures named by their bare file names (the shared
+    // user-interface folder's file, else the resource library's); a null
+    // expanded name shares the normal picture. When a picture is missing the
+    // entry has none and no transparent colour: its rows show only their text.
+    int AddSkinImage(const char* normalName, const char* expandedName, const RECT& imageRect, const RECT& textRect,
+                     UINT textFormat, COLORREF transparent);
     // The colours in the order selected, pressed, hot, selected-and-hot
     // backgrounds, then the same four text colours.
     virtual UITreeItem* InsertItemWithColors(const char* text, const char* uri, int type, void* data, int image,

@@ -1,7 +1,6 @@
 #include "uikit/UIViewModeHeader.h"
 
 #include "afxmsg.h"
-#include "env/AppEnv.h"
 #include "resources/uikit_dialogs_ids.h"
 #include "uikit/UIBitmapButton.h"
 
@@ -66,13 +65,12 @@ int UIViewModeHeader::OnCreate(LPCREATESTRUCT create)
 {
     if (UIMessageHeader::OnCreate(create) == -1)
         return -1;
-    const std::string folder = AppEnv::Instance()->GetSharedUIDataPath();
     for (int mode = 0; mode < kModeCount; ++mode) {
         auto button = std::make_unique<UIBitmapButton>();
         RECT rect { 0, 0, kButtonSize, kButtonSize };
         if (!button->Create(&rect, this, 0))
             continue;
-        button->LoadImage((folder + "/" + kImages[mode]).c_str());
+        button->LoadSkinImage(kImages[mode]);
         button->SetToolTip(kTooltips[mode]);
         m_buttons[mode] = std::move(button);
     }

@@ -3,12 +3,8 @@
 #include "online/MediaNodes.h"
 #include "online/VespraManager.h"
 
-#include "env/AppEnv.h"
-#include "env/PathUtil.h"
 #include "uikit/UITreeCtrl.h"
 
-#include <cstdio>
-#include <string>
 #include <strings.h>
 
 namespace {
@@ -22,30 +18,15 @@ constexpr UINT kTextFormat = 36;
 
 const RECT MediaTreeImages::kRow = { 0, 0, 185, 32 };
 
-const char* SharedPicture(const char* name, char (&path)[MAX_PATH])
-{
-    std::string folder = AppEnv::Instance()->GetSharedUIDataPath() ? AppEnv::Instance()->GetSharedUIDataPath() : "";
-    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
-    std::snprintf(path, sizeof path, "%s/%s", folder.c_str(), name);
-    if (!PathUtil().Exists(path))
-        path[0] = '\0';
-    return path;
-}
-
 int MediaTreeImages::ForKind(UITreeCtrl& tree, int kind)
 {
     if (kind < 0 || kind > 4)
         kind = 0;
     if (m_sets[kind] >= 0)
         return m_sets[kind];
-    char path[MAX_PATH];
-    const bool present = *SharedPicture(kKindFiles[kind], path) != '\0';
     const RECT image { 0, 0, 32, 32 };
     const RECT text { 34, 0, 185, 32 };
-    // Only the folder picture doubles as the picture of an open row.
-    m_sets[kind] = tree.AddImage(present ? path : nullptr, present && kind == 0 ? path : nullptr, image, text,
-                                 kTextFormat, present ? 255 : static_cast<COLORREF>(-1));
+    m_sets[kind] = tree.AddSkinImage(kKindFiles[kind], nullptr, image, text, kTextFormat, 255);
     return m_sets[kind];
 }
 

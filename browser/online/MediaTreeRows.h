@@ -1,8 +1,8 @@
 // The pictures and colours of the rows that show online albums and media
 // servers in the browser's trees: one picture per server kind (and the
 // folder picture for folders and albums), each loaded once per tree from the
-// shared user-interface folder. A picture file that is missing gives a set
-// without a picture; the rows still show their texts.
+// shared user-interface folder or else the resource library. A missing
+// picture gives a set without a picture; the rows still show their texts.
 #pragma once
 
 #include "wintypes.h"
@@ -50,10 +50,6 @@ private:
 // every state) under `parent` after `after`.
 UITreeItem* InsertPlainItem(UITreeCtrl& tree, const char* text, const char* uri, int type, int image,
                             const RECT& row, UITreeItemRef parent, UITreeItemRef after);
-
-// The absolute path of a picture of the shared user-interface folder, empty
-// when the file does not exist.
-const char* SharedPicture(const char* name, char (&path)[MAX_PATH]);
 
 // Appends under `item` a folder row for each of `folders` (in their order)
 // whose URI no child of `item` carries yet (compared without case); expands

@@ -124,11 +124,8 @@ int UITreeCtrlDirPeriBrowseFiles::Init(int)
 
     const auto rootSet = [&](int& set, const char* file) {
         if (set < 0) {
-            char path[MAX_PATH];
-            const bool present = *SharedPicture(file, path) != '\0';
             const RECT text { 60, 3, 180, 21 };
-            set = AddImage(present ? path : nullptr, present ? path : nullptr, kRootRow, text, 36,
-                           present ? 255 : static_cast<COLORREF>(-1));
+            set = AddSkinImage(file, nullptr, kRootRow, text, 36, 255);
         }
         return set;
     };
