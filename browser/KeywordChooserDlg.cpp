@@ -148,6 +148,7 @@ int KeywordWnd::OnCreate(LPCREATESTRUCT create)
     const RECT labelRect { 30, 0, kButtonWidth - 2, kButtonHeight };
     const COLORREF ink = RGB(40, 46, 80), grey = RGB(170, 170, 166);
     const COLORREF labelColors[UIBitmapButton::StateCount] = { ink, ink, grey, ink, ink, ink, ink };
+    const HFONT font = static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle());
     for (Button& entry : buttons) {
         if (entry.button)
             continue;
@@ -160,7 +161,7 @@ int KeywordWnd::OnCreate(LPCREATESTRUCT create)
             button->LoadSkinImage(entry.image);
         // The picture stays in place while the button is pressed.
         button->m_fixedText = TRUE;
-        button->SetText(static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle()), entry.label, &labelRect);
+        button->SetText(font, entry.label, &labelRect);
         button->SetTextColors(labelColors);
         button->SetToolTip(entry.tip);
         entry.button = std::move(button);
