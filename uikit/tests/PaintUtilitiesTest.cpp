@@ -102,6 +102,21 @@ TEST(UIImageStripTest, RefusesBadMapsAndFilesAndKeepsThePreviousStrip)
     EXPECT_EQ(canvas.Count(0, 0, 6, 5, kGreen), 30);
 }
 
+TEST(UIImageStripTest, ASkinStripComesFromTheResourceLibraryWhenTheFolderHasNone)
+{
+    // The test home has no shared user-interface folder. The caption's close
+    // strip is 64 x 16: two frames of 8 rows.
+    UIImageStrip strip;
+    const int twoFrames[7] = { 1, 2, 0, 0, 0, 0, 0 };
+    ASSERT_TRUE(strip.LoadSkin("Cap_Close_Btn.bmp", twoFrames));
+    EXPECT_EQ(strip.GetWidth(), 64);
+    EXPECT_EQ(strip.GetFrameHeight(), 8);
+    const int empty[7] = {};
+    EXPECT_FALSE(strip.LoadSkin("Cap_Close_Btn.bmp", empty));
+    EXPECT_FALSE(strip.LoadSkin("NoSuchPicture.bmp", twoFrames));
+    EXPECT_EQ(strip.GetFrameHeight(), 8) << "a refused load keeps the strip";
+}
+
 TEST(DibHeaderSizeTest, CountsColourTableAndMasks)
 {
     BITMAPINFOHEADER header {};
