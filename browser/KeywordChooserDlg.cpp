@@ -158,7 +158,7 @@ int KeywordWnd::OnCreate(LPCREATESTRUCT create)
             continue;
         // The program's own folder first, then the suite's and the resource library.
         if (!button->LoadImage((folder + "/" + entry.image).c_str()))
-            button->LoadSkinImage(entry.image);
+            button->LoadSkin(entry.image);
         // The picture stays in place while the button is pressed.
         button->m_fixedText = TRUE;
         button->SetText(font, entry.label, &labelRect);

@@ -270,7 +270,7 @@ void LumarcSceneBrowse::CreateToolbar()
         if (!button->Create(&row.rect, this, 0)) {
             continue;
         }
-        button->LoadSkinImage(row.bitmap);
+        button->LoadSkin(row.bitmap);
         const int width = row.rect.right - row.rect.left;
         const int height = row.rect.bottom - row.rect.top;
         const RECT text = row.small ? RECT { 20, 0, width, height } : RECT { 0, 0, width, height - 2 };

@@ -196,7 +196,7 @@ BOOL UIBitmapButton::LoadImage(const char* path)
     return LoadImageFile(image, path) && SetImage(&image);
 }
 
-BOOL UIBitmapButton::LoadSkinImage(const char* name)
+BOOL UIBitmapButton::LoadSkin(const char* name)
 {
     if (HasImage() || !name)
         return FALSE;

@@ -28,7 +28,7 @@ public:
     virtual BOOL LoadImage(const char* path);
     // The same from a skin picture named by its bare file name ("FolderUp.bmp"):
     // the shared user-interface folder's file, else the resource library's.
-    BOOL LoadSkinImage(const char* name);
+    BOOL LoadSkin(const char* name);
 
     // 0 (on cleared), 1 (on set) or 3 (on unchanged, pressed look at rest);
     // other codes are refused.

@@ -70,7 +70,7 @@ int UIViewModeHeader::OnCreate(LPCREATESTRUCT create)
         RECT rect { 0, 0, kButtonSize, kButtonSize };
         if (!button->Create(&rect, this, 0))
             continue;
-        button->LoadSkinImage(kImages[mode]);
+        button->LoadSkin(kImages[mode]);
         button->SetToolTip(kTooltips[mode]);
         m_buttons[mode] = std::move(button);
     }
