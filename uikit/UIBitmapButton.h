@@ -54,6 +54,7 @@ public:
     void SetAutoRepeat(BOOL on, int ignored, int interval);
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL HasImage() const { return m_bits != nullptr; }
 
     // When FALSE the text moves 1 pixel right and down in the pressed looks.
     BOOL m_fixedText { FALSE };
@@ -61,7 +62,6 @@ public:
 protected:
     // The state painted: the display state, or Disabled for a disabled button.
     int PaintedState() const { return m_enabled ? m_displayState : Disabled; }
-    BOOL HasImage() const { return m_bits != nullptr; }
     // The caption as DrawText would draw it, in the painted state's colour.
     void DrawCaption(CDC* dc, const RECT& rect);
     void SetDisplayState(int state);
