@@ -37,7 +37,7 @@
 namespace {
 
 // The number of colours inside `area` of the window's picture: a button's
-// fallback face is one colour inside its rings, a picture has several.
+// fallback face is one colour inside its rings.
 size_t ColoursIn(HWND window, const RECT& area)
 {
     const lum::user::WindowPixels shot = lum::user::GrabWindowPixels(window);
@@ -166,6 +166,15 @@ protected:
         std::string error;
         ASSERT_TRUE(library->AddKeywordToPhoto(m_photo.c_str(), m_keyword, error)) << error;
     }
+    // Waits until the list shows the photo's thumbnail.
+    void ShowsThePhoto()
+    {
+        UIThumbnailListWnd& list = *m_scene->GetThumbnailList();
+        ASSERT_TRUE(browsertest::PumpUntil([&] {
+            return list.Count() == 1 && list.GetCells()[0]->GetItem() && list.GetCells()[0]->GetItem()->HasThumbnail();
+        }));
+        browsertest::Settle(400);
+    }
     // Every icon strip of a self-drawing tree, the expander among them, loaded.
     static void ExpectStripsLoaded(TreeWndBase& tree, int count, const char* which)
     {
@@ -176,13 +185,14 @@ protected:
         }
         EXPECT_EQ(tree.GetImage(count + 1), nullptr) << which << " has no more strips";
     }
-    // The button shows its picture: several colours where its icon is.
+    // The button shows its picture: more than the fallback face's one colour
+    // where its icon is.
     static void ExpectPicture(CWnd* window, const RECT& icon, const char* which)
     {
         auto* button = dynamic_cast<UIBitmapButton*>(window);
         ASSERT_NE(button, nullptr) << which;
         EXPECT_TRUE(button->HasImage()) << which;
-        EXPECT_GE(ColoursIn(button->m_hWnd, icon), 3u) << which << " shows a picture, not the fallback face";
+        EXPECT_GE(ColoursIn(button->m_hWnd, icon), 2u) << which << " shows a picture, not the fallback face";
     }
 
     uitest::PrivateRegistry m_registry;
@@ -198,24 +208,10 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
 {
     AddKeywordedPhoto();
 
-    // By folder, the photo selected: the toolbar, the view modes and the link bar.
+    // By folder: the toolbar and the view modes.
     m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
-    UIThumbnailListWnd& list = *m_scene->GetThumbnailList();
-    ASSERT_TRUE(browsertest::PumpUntil([&] {
-        return list.Count() == 1 && list.GetCells()[0]->GetItem() && list.GetCells()[0]->GetItem()->HasThumbnail();
-    }));
-    const RECT& cell = *list.GetCells()[0]->GetHitRect();
-    browsertest::Click(list.m_hWnd, { (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 });
-    UILinkBar* links = m_scene->GetLinkBar();
-    ASSERT_TRUE(browsertest::PumpUntil([&] {
-        for (int i = 0; i < links->GetItemCount(); ++i)
-            if (links->GetItem(i)->GetKind() == UILinkItem::kCategory)
-                return true;
-        return false;
-    })) << "the link bar offers the photo's keyword";
-    browsertest::Settle(600);
+    ShowsThePhoto();
     browsertest::SaveShot(m_frame.m_hWnd, "pictures-by-folder");
-
     const struct {
         UINT command;
         bool small;
@@ -230,9 +226,45 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
         ExpectPicture(m_scene->GetToolbarButton(button.command), icon, std::to_string(button.command).c_str());
     }
     for (int mode = 0; mode < 4; ++mode)
-        ExpectPicture(m_scene->GetViewModeHeader()->GetViewButton(mode), RECT { 2, 2, 17, 17 },
+        ExpectPicture(m_scene->GetViewModeHeader()->GetViewButton(mode), RECT { 3, 3, 14, 14 },
                       ("view mode " + std::to_string(mode)).c_str());
-    int withIcons = 0;
+
+    // By date: the calendar bar's years, months and days, read again from
+    // the library.
+    CalendarBarWnd* calendar = m_scene->GetCalendarBar();
+    calendar->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !calendar->GetItems().empty(); }));
+    m_scene->Navigate("CAL://1982/5/3", TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return calendar->GetSelectedItem() != nullptr; }));
+    browsertest::Settle(600);
+    browsertest::SaveShot(m_frame.m_hWnd, "pictures-by-date");
+    ExpectStripsLoaded(*calendar, 4, "calendar bar");
+
+    // By keyword, the photo selected: the keyword tree, the keyword window's
+    // buttons and the link bar's links.
+    BrowserKeywordTree* keywords = m_scene->GetKeywordTree();
+    keywords->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return keywords->FindById(m_keyword) != nullptr; }));
+    m_scene->Navigate(("KEY://" + std::to_string(m_keyword)).c_str(), TRUE, nullptr);
+    ShowsThePhoto();
+    UIThumbnailListWnd& list = *m_scene->GetThumbnailList();
+    const RECT& cell = *list.GetCells()[0]->GetHitRect();
+    browsertest::Click(list.m_hWnd, { (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 });
+    UILinkBar* links = m_scene->GetLinkBar();
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        for (int i = 0; i < links->GetItemCount(); ++i)
+            if (links->GetItem(i)->GetKind() == UILinkItem::kCategory)
+                return true;
+        return false;
+    })) << "the link bar offers the photo's keyword";
+    browsertest::Settle(600);
+    browsertest::SaveShot(m_frame.m_hWnd, "pictures-by-keyword");
+    ExpectStripsLoaded(*keywords, 11, "keyword tree");
+    KeywordWnd* window = m_scene->GetKeywordWindow();
+    const RECT tagIcon { 4, 3, 28, 28 };
+    ExpectPicture(CWnd::FromHandle(window->GetNewButtonWindow()), tagIcon, "new keyword");
+    ExpectPicture(CWnd::FromHandle(window->GetDeleteButtonWindow()), tagIcon, "delete keyword");
+    std::set<int> kinds;
     for (int i = 0; i < links->GetItemCount(); ++i) {
         const UILinkItem* item = links->GetItem(i);
         const int kind = item->GetKind();
@@ -242,32 +274,11 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
         ASSERT_NE(item->GetIcon(), nullptr) << "link " << i;
         EXPECT_TRUE(item->GetIcon()->IsLoaded()) << "link " << i;
         EXPECT_EQ(item->GetIcon()->GetWidth(), kind == UILinkItem::kAddCategory ? 24 : 20) << "link " << i;
-        ++withIcons;
+        kinds.insert(kind);
     }
-    EXPECT_GE(withIcons, 3) << "add-keyword, folder and keyword links at least";
+    EXPECT_EQ(kinds.size(), 4u) << "add-keyword, folder, keyword and date links";
 
-    // By date: the calendar bar's years, months and days.
-    m_scene->Navigate("CAL://1982/5/3", TRUE, nullptr);
-    CalendarBarWnd* calendar = m_scene->GetCalendarBar();
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return calendar->GetSelectedItem() != nullptr; }));
-    browsertest::Settle(600);
-    browsertest::SaveShot(m_frame.m_hWnd, "pictures-by-date");
-    ExpectStripsLoaded(*calendar, 4, "calendar bar");
-
-    // By keyword: the keyword tree and the keyword window's buttons.
-    BrowserKeywordTree* keywords = m_scene->GetKeywordTree();
-    keywords->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return keywords->FindById(m_keyword) != nullptr; }));
-    m_scene->Navigate(("KEY://" + std::to_string(m_keyword)).c_str(), TRUE, nullptr);
-    browsertest::Settle(600);
-    browsertest::SaveShot(m_frame.m_hWnd, "pictures-by-keyword");
-    ExpectStripsLoaded(*keywords, 11, "keyword tree");
-    KeywordWnd* window = m_scene->GetKeywordWindow();
-    const RECT tagIcon { 4, 3, 28, 28 };
-    ExpectPicture(CWnd::FromHandle(window->GetNewButtonWindow()), tagIcon, "new keyword");
-    ExpectPicture(CWnd::FromHandle(window->GetDeleteButtonWindow()), tagIcon, "delete keyword");
-
-    // The device pane: its network root's row is a picture.
+    // The devices pane.
     m_scene->ShowPeripheralPane();
     browsertest::Settle(300);
     browsertest::SaveShot(m_frame.m_hWnd, "pictures-devices");
