@@ -5,7 +5,7 @@
 #include "browser/LumarcSceneBrowse.h"
 
 #include "BrowserTestSupport.h"
-#include "app/shared/NavigationHistory.h"
+#include "SceneWindow.h"
 #include "browser/CalendarBarWnd.h"
 #include "browser/KeywordBarWnd.h"
 #include "browser/KeywordChooserDlg.h"
@@ -113,7 +113,10 @@ TEST(BrowserPicturesTest, EveryPictureIsInTheResourceLibraryWithItsFrames)
     };
     for (const Picture& picture : pictures) {
         TImageBMP image;
-        ASSERT_TRUE(LoadBitmapResourceImage(image, picture.name)) << picture.name;
+        if (!LoadBitmapResourceImage(image, picture.name)) {
+            ADD_FAILURE() << picture.name << " is missing";
+            continue;
+        }
         EXPECT_EQ(image.GetWidth(), picture.width) << picture.name;
         EXPECT_EQ(image.GetHeight(), picture.frameHeight * picture.frames) << picture.name;
     }
@@ -121,24 +124,13 @@ TEST(BrowserPicturesTest, EveryPictureIsInTheResourceLibraryWithItsFrames)
 
 class BrowserPicturesSceneTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_frame.Make(980, 620));
-        m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
-        ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
-        m_scene->MoveWindow(0, 0, 980, 620);
-        lum::user::PumpUntilIdle();
-    }
+    void SetUp() override { ASSERT_TRUE(m_window.made); }
     void TearDown() override
     {
         if (m_keyword > 1) {
             RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, m_keyword));
             DbManager::Instance()->Submit(gone.Get(), nullptr, TRUE);
         }
-        if (m_scene && m_scene->GetSafeHwnd())
-            m_scene->DestroyWindow();
-        m_scene.reset();
-        lum::user::PumpUntilIdle();
     }
     // A photo of 3 May 1982 in the test's folder, in the library under a
     // keyword of its own.
@@ -169,7 +161,7 @@ protected:
     // Waits until the list shows the photo's thumbnail.
     void ShowsThePhoto()
     {
-        UIThumbnailListWnd& list = *m_scene->GetThumbnailList();
+        UIThumbnailListWnd& list = m_window.List();
         ASSERT_TRUE(browsertest::PumpUntil([&] {
             return list.Count() == 1 && list.GetCells()[0]->GetItem() && list.GetCells()[0]->GetItem()->HasThumbnail();
         }));
@@ -199,9 +191,9 @@ protected:
     TempDir m_folder { "pictures" };
     std::string m_photo;
     int m_keyword { 0 };
-    browsertest::RecordingFrame m_frame { 0, 0 };
-    NavigationHistory m_history;
-    std::unique_ptr<LumarcSceneBrowse> m_scene;
+    browsertest::SceneWindow m_window;
+    LumarcSceneBrowse* m_scene { &m_window.scene };
+    HWND m_frame { m_window.frame.m_hWnd };
 };
 
 TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
@@ -211,7 +203,7 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
     // By folder: the toolbar and the view modes.
     m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
     ShowsThePhoto();
-    browsertest::SaveShot(m_frame.m_hWnd, "pictures-by-folder");
+    browsertest::SaveShot(m_frame, "pictures-by-folder");
     const struct {
         UINT command;
         bool small;
@@ -237,7 +229,7 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
     m_scene->Navigate("CAL://1982/5/3", TRUE, nullptr);
     ASSERT_TRUE(browsertest::PumpUntil([&] { return calendar->GetSelectedItem() != nullptr; }));
     browsertest::Settle(600);
-    browsertest::SaveShot(m_frame.m_hWnd, "pictures-by-date");
+    browsertest::SaveShot(m_frame, "pictures-by-date");
     ExpectStripsLoaded(*calendar, 4, "calendar bar");
 
     // By keyword, the photo selected: the keyword tree, the keyword window's
@@ -247,9 +239,7 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
     ASSERT_TRUE(browsertest::PumpUntil([&] { return keywords->FindById(m_keyword) != nullptr; }));
     m_scene->Navigate(("KEY://" + std::to_string(m_keyword)).c_str(), TRUE, nullptr);
     ShowsThePhoto();
-    UIThumbnailListWnd& list = *m_scene->GetThumbnailList();
-    const RECT& cell = *list.GetCells()[0]->GetHitRect();
-    browsertest::Click(list.m_hWnd, { (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 });
+    browsertest::Click(m_window.List().m_hWnd, m_window.MiddleOf(m_photo));
     UILinkBar* links = m_scene->GetLinkBar();
     ASSERT_TRUE(browsertest::PumpUntil([&] {
         for (int i = 0; i < links->GetItemCount(); ++i)
@@ -258,7 +248,7 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
         return false;
     })) << "the link bar offers the photo's keyword";
     browsertest::Settle(600);
-    browsertest::SaveShot(m_frame.m_hWnd, "pictures-by-keyword");
+    browsertest::SaveShot(m_frame, "pictures-by-keyword");
     ExpectStripsLoaded(*keywords, 11, "keyword tree");
     KeywordWnd* window = m_scene->GetKeywordWindow();
     const RECT tagIcon { 4, 3, 28, 28 };
@@ -281,7 +271,7 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
     // The devices pane.
     m_scene->ShowPeripheralPane();
     browsertest::Settle(300);
-    browsertest::SaveShot(m_frame.m_hWnd, "pictures-devices");
+    browsertest::SaveShot(m_frame, "pictures-devices");
 }
 
 } // namespace
