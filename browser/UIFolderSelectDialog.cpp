@@ -11,6 +11,7 @@
 #include "render/WrapCoreForImage.h"
 #include "resources/browser_trees_ids.h"
 #include "uikit/AnchorLayout.h"
+#include "uikit/SkinImage.h"
 #include "uikit/UILayoutRecord.h"
 #include "uikit/UISplitterWnd.h"
 
@@ -111,6 +112,9 @@ UIFolderSelectDialog::UIFolderSelectDialog(CWnd* parent, UINT mode)
 {
     const std::string grip = std::string(AppEnv::Instance()->GetSharedUIDataPath()) + "/ResizeGrip.bmp";
     m_grip = static_cast<HBITMAP>(::LoadImage(nullptr, grip.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    // Without the suite's grip, the program's own of the same name.
+    if (!m_grip)
+        m_grip = static_cast<HBITMAP>(::LoadImage(ToolkitResources(), "ResizeGrip.bmp", IMAGE_BITMAP, 0, 0, 0));
     if (m_grip) {
         BITMAP info {};
         ::GetObject(m_grip, sizeof info, &info);
