@@ -5,7 +5,7 @@
 #include "browser/LumarcSceneBrowse.h"
 
 #include "BrowserTestSupport.h"
-#include "SceneWindow.h"
+#include "BrowseSceneFixture.h"
 #include "browser/CalendarBarWnd.h"
 #include "browser/KeywordBarWnd.h"
 #include "browser/KeywordChooserDlg.h"
@@ -122,15 +122,16 @@ TEST(BrowserPicturesTest, EveryPictureIsInTheResourceLibraryWithItsFrames)
     }
 }
 
-class BrowserPicturesSceneTest : public ::testing::Test {
+class BrowserPicturesSceneTest : public browsertest::BrowseSceneFixture {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_window.made); }
+    BrowserPicturesSceneTest() : BrowseSceneFixture("pictures") { }
     void TearDown() override
     {
         if (m_keyword > 1) {
             RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, m_keyword));
             DbManager::Instance()->Submit(gone.Get(), nullptr, TRUE);
         }
+        BrowseSceneFixture::TearDown();
     }
     // A photo of 3 May 1982 in the test's folder, in the library under a
     // keyword of its own.
@@ -161,7 +162,7 @@ protected:
     // Waits until the list shows the photo's thumbnail.
     void ShowsThePhoto()
     {
-        UIThumbnailListWnd& list = m_window.List();
+        UIThumbnailListWnd& list = List();
         ASSERT_TRUE(browsertest::PumpUntil([&] {
             return list.Count() == 1 && list.GetCells()[0]->GetItem() && list.GetCells()[0]->GetItem()->HasThumbnail();
         }));
@@ -187,13 +188,8 @@ protected:
         EXPECT_GE(ColoursIn(button->m_hWnd, icon), 2u) << which << " shows a picture, not the fallback face";
     }
 
-    uitest::PrivateRegistry m_registry;
-    TempDir m_folder { "pictures" };
     std::string m_photo;
     int m_keyword { 0 };
-    browsertest::SceneWindow m_window;
-    LumarcSceneBrowse* m_scene { &m_window.scene };
-    HWND m_frame { m_window.frame.m_hWnd };
 };
 
 TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
@@ -203,7 +199,7 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
     // By folder: the toolbar and the view modes.
     m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
     ShowsThePhoto();
-    browsertest::SaveShot(m_frame, "pictures-by-folder");
+    browsertest::SaveShot(m_frame.m_hWnd, "pictures-by-folder");
     const struct {
         UINT command;
         bool small;
@@ -229,7 +225,7 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
     m_scene->Navigate("CAL://1982/5/3", TRUE, nullptr);
     ASSERT_TRUE(browsertest::PumpUntil([&] { return calendar->GetSelectedItem() != nullptr; }));
     browsertest::Settle(600);
-    browsertest::SaveShot(m_frame, "pictures-by-date");
+    browsertest::SaveShot(m_frame.m_hWnd, "pictures-by-date");
     ExpectStripsLoaded(*calendar, 4, "calendar bar");
 
     // By keyword, the photo selected: the keyword tree, the keyword window's
@@ -239,7 +235,8 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
     ASSERT_TRUE(browsertest::PumpUntil([&] { return keywords->FindById(m_keyword) != nullptr; }));
     m_scene->Navigate(("KEY://" + std::to_string(m_keyword)).c_str(), TRUE, nullptr);
     ShowsThePhoto();
-    browsertest::Click(m_window.List().m_hWnd, m_window.MiddleOf(m_photo));
+    const RECT& cell = *List().GetCells()[0]->GetHitRect();
+    browsertest::Click(List().m_hWnd, { (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 });
     UILinkBar* links = m_scene->GetLinkBar();
     ASSERT_TRUE(browsertest::PumpUntil([&] {
         for (int i = 0; i < links->GetItemCount(); ++i)
@@ -248,7 +245,7 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
         return false;
     })) << "the link bar offers the photo's keyword";
     browsertest::Settle(600);
-    browsertest::SaveShot(m_frame, "pictures-by-keyword");
+    browsertest::SaveShot(m_frame.m_hWnd, "pictures-by-keyword");
     ExpectStripsLoaded(*keywords, 11, "keyword tree");
     KeywordWnd* window = m_scene->GetKeywordWindow();
     const RECT tagIcon { 4, 3, 28, 28 };
@@ -271,7 +268,7 @@ TEST_F(BrowserPicturesSceneTest, TheSceneShowsItsPicturesByFolderDateAndKeyword)
     // The devices pane.
     m_scene->ShowPeripheralPane();
     browsertest::Settle(300);
-    browsertest::SaveShot(m_frame, "pictures-devices");
+    browsertest::SaveShot(m_frame.m_hWnd, "pictures-devices");
 }
 
 } // namespace
