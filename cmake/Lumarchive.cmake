@@ -68,10 +68,9 @@ option(LUM_UNITY_TESTS "Compile the test programs' files several to a unit" ON)
 set(LUM_UNITY_TEST_GROUP 8 CACHE STRING "Test files per unity unit")
 
 function(lum_unity_test_groups target sources)
-  if(NOT LUM_UNITY_TESTS)
-    return()
+  if(LUM_UNITY_TESTS)
+    lum_unity_groups(${target} "${sources}" ${LUM_UNITY_TEST_GROUP})
   endif()
-  lum_unity_groups(${target} "${sources}" ${LUM_UNITY_TEST_GROUP})
 endfunction()
 
 # The libraries' files likewise (LUM_UNITY_LIBRARIES, on by default): a cold
@@ -83,13 +82,19 @@ option(LUM_UNITY_LIBRARIES "Compile the libraries' files several to a unit" ON)
 set(LUM_UNITY_LIBRARY_GROUP 8 CACHE STRING "Library files per unity unit")
 
 function(lum_unity_library_groups target sources)
-  if(NOT LUM_UNITY_LIBRARIES)
-    return()
+  if(LUM_UNITY_LIBRARIES)
+    lum_unity_groups(${target} "${sources}" ${LUM_UNITY_LIBRARY_GROUP})
   endif()
+endfunction()
+
+# Puts `sources` of `target`, in name order, into unity units of `size` files,
+# each named after its folder. Units never mix folders: the names a source
+# keeps to itself must differ from those of the other sources of its folder.
+function(lum_unity_groups target sources size)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes a file included into a unit for a header and warns of every
+  # class (a test fixture, a helper) kept in an unnamed namespace.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  # Units never mix folders: the names a source keeps to itself must differ
-  # from those of the other sources of its folder.
   list(SORT sources)
   set(folder "")
   foreach(source ${sources})
@@ -100,24 +105,9 @@ function(lum_unity_library_groups target sources)
       file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${dir})
       string(MAKE_C_IDENTIFIER "${name}" name)
     endif()
-    math(EXPR group "${index} / ${LUM_UNITY_LIBRARY_GROUP}")
-    set_source_files_properties(${source} TARGET_DIRECTORY ${target}
-      PROPERTIES UNITY_GROUP "${name}_${group}")
-    math(EXPR index "${index} + 1")
-  endforeach()
-endfunction()
-
-# Puts `sources` of `target`, in their order, into unity units of `size` files.
-function(lum_unity_groups target sources size)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # GCC takes a file included into a unit for a header and warns of every
-  # class (a test fixture, a helper) kept in an unnamed namespace.
-  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  set(index 0)
-  foreach(source ${sources})
     math(EXPR group "${index} / ${size}")
     set_source_files_properties(${source} TARGET_DIRECTORY ${target}
-      PROPERTIES UNITY_GROUP "${target}_${group}")
+      PROPERTIES UNITY_GROUP "${name}_${group}")
     math(EXPR index "${index} + 1")
   endforeach()
 endfunction()
