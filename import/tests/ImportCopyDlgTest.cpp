@@ -8,7 +8,9 @@
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,26 +112,58 @@ TEST_F(ImportCopyDlgTest, NothingToCopyEndsAsCancelledWithAMessage)
 // the middle of a copy, the click is taken while it copies, and the
 // dialog's picture shows the copy under way. The copy ends while the question
 // is open, and the worker is held before the next file.
+//
+// The click waits until the worker has the pipe open for its copy: a click
+// before the worker reached the first file would hold it before that file,
+// and the question would wait for ever for a reader of the picture it writes.
+// A writer opened without waiting is refused until a reader has the pipe open
+// (or waits in its open), so the writer is opened first and kept for the
+// question's write.
 class CancellingPrompts : public RecordingPrompts {
 public:
     CancellingPrompts(int reply, std::string pipe, std::string picture)
         : RecordingPrompts(reply), m_pipe(std::move(pipe)), m_picture(std::move(picture))
     {
+        s_current = this;
+    }
+    ~CancellingPrompts() override
+    {
+        s_current = nullptr;
+        if (m_writer >= 0)
+            ::close(m_writer);
     }
     int Show(const std::string& text, UINT style) override
     {
         if (texts.empty()) {
             if (HWND dialog = GetActiveWindow())
                 saved = lum::user::SaveTestPicture(lum::user::GrabWindowPixels(dialog), m_picture);
-            std::ofstream(m_pipe, std::ios::binary) << "first picture";
+            const std::string first = "first picture";
+            EXPECT_EQ(::write(m_writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+            ::close(m_writer);
+            m_writer = -1;
         }
         return RecordingPrompts::Show(text, style);
+    }
+    // A timer procedure that presses Cancel once the worker copies the pipe.
+    static void CALLBACK ClickCancelWhileTheFirstFileIsCopied(HWND window, UINT message, UINT_PTR id, DWORD time)
+    {
+        if (s_current && s_current->WorkerReadsThePipe())
+            ClickCancelWhenShown(window, message, id, time);
     }
     std::string saved;
 
 private:
+    bool WorkerReadsThePipe()
+    {
+        if (m_writer < 0)
+            m_writer = ::open(m_pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return m_writer >= 0;
+    }
+
+    static inline CancellingPrompts* s_current = nullptr;
     std::string m_pipe;
     std::string m_picture;
+    int m_writer { -1 };
 };
 
 TEST_F(ImportCopyDlgTest, CancelHoldsTheCopyBeforeTheNextFileWhileTheUserIsAsked)
@@ -147,7 +181,7 @@ TEST_F(ImportCopyDlgTest, CancelHoldsTheCopyBeforeTheNextFileWhileTheUserIsAsked
         ImportCopyDlg dialog;
         dialog.SetFileList(&items);
         dialog.SetDestination(destination.c_str());
-        SetTimer(nullptr, 0, 10, ClickCancelWhenShown);
+        SetTimer(nullptr, 0, 10, CancellingPrompts::ClickCancelWhileTheFirstFileIsCopied);
         int result = static_cast<int>(dialog.DoModal());
 
         ASSERT_EQ(prompts.texts.size(), 1u);
