@@ -191,9 +191,23 @@ void BitmapObject::ReadRowRgb32(int y, int left, int count, QRgb* out) const
     if (bpp == 32 && compression == BI_RGB) {
         std::memcpy(out, row + 4 * static_cast<size_t>(left), 4 * static_cast<size_t>(count));
     } else if (bpp == 24) {
-        // Whole rows without a per-pixel switch: photos pass through here.
+        // Whole rows without a per-pixel switch: photos and back buffers pass
+        // through here. Four pixels are three little-endian words.
         const uint8_t* in = row + 3 * static_cast<size_t>(left);
-        for (int x = 0; x < count; ++x, in += 3)
+        int x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; x + 4 <= count; x += 4, in += 12) {
+                uint32_t a, b, c;
+                std::memcpy(&a, in, 4);
+                std::memcpy(&b, in + 4, 4);
+                std::memcpy(&c, in + 8, 4);
+                out[x] = 0xff000000u | (a & 0xffffffu);
+                out[x + 1] = 0xff000000u | a >> 24 | (b & 0xffffu) << 8;
+                out[x + 2] = 0xff000000u | b >> 16 | (c & 0xffu) << 16;
+                out[x + 3] = 0xff000000u | c >> 8;
+            }
+        }
+        for (; x < count; ++x, in += 3)
             out[x] = 0xff000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
     } else if (bpp == 8) {
         const uint8_t* in = row + left;
@@ -266,23 +280,27 @@ bool BitmapObject::FillSolid(const QRegion& area, QRgb color)
     const bool rgb32 = bpp == 32 && compression == BI_RGB;
     if (bpp != 24 && !rgb32)
         return false;
-    const uint8_t blue = uint8_t(qBlue(color)), green = uint8_t(qGreen(color)), red = uint8_t(qRed(color));
     const uint32_t pixel = color | 0xff000000u;
+    // One row of the colour in the bitmap's layout, copied into every row.
+    std::vector<uint8_t> line;
     for (const QRect& part : area) {
         const QRect r = part & Rect();
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            if (rgb32) {
-                auto* out = reinterpret_cast<uint32_t*>(Row(y)) + r.left();
-                std::fill(out, out + r.width(), pixel);
-                continue;
-            }
-            uint8_t* out = Row(y) + 3 * static_cast<size_t>(r.left());
-            for (int x = 0; x < r.width(); ++x, out += 3) {
-                out[0] = blue;
-                out[1] = green;
-                out[2] = red;
+        if (r.isEmpty())
+            continue;
+        const size_t bytes = static_cast<size_t>(r.width()) * (bpp / 8);
+        if (line.size() < bytes) {
+            const size_t had = line.size();
+            line.resize(bytes);
+            for (size_t i = had; i < bytes; i += bpp / 8) {
+                line[i] = uint8_t(qBlue(pixel));
+                line[i + 1] = uint8_t(qGreen(pixel));
+                line[i + 2] = uint8_t(qRed(pixel));
+                if (rgb32)
+                    line[i + 3] = uint8_t(qAlpha(pixel));
             }
         }
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(Row(y) + static_cast<size_t>(r.left()) * (bpp / 8), line.data(), bytes);
     }
     return true;
 }

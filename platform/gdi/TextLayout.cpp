@@ -62,15 +62,13 @@ qreal Width(const TextFont& font, const QString& text, UINT format, qreal tab)
     return (format & DT_EXPANDTABS) ? TabbedAdvance(font, text, tab) : font.Advance(text);
 }
 
-// Shortens `line` to fit `width` with "..." at its end, after its last fitting
-// word (DT_WORD_ELLIPSIS), or in the middle of a path, keeping the last
-// component (DT_PATH_ELLIPSIS).
+// Shortens `line`, wider than `width`, to fit it with "..." at its end, after
+// its last fitting word (DT_WORD_ELLIPSIS), or in the middle of a path,
+// keeping the last component (DT_PATH_ELLIPSIS).
 void Shorten(const TextFont& font, TextLine& line, qreal width, UINT format, qreal tab)
 {
     const QString ellipsis = QStringLiteral("...");
     auto fits = [&](const QString& s) { return Width(font, s, format, tab) <= width; };
-    if (fits(line.text))
-        return;
     QString text = line.text;
     if (format & DT_PATH_ELLIPSIS) {
         qsizetype slash = std::max(text.lastIndexOf(u'\\'), text.lastIndexOf(u'/'));
@@ -186,10 +184,13 @@ QList<TextLine> LayoutText(const TextFont& font, const QString& input, int width
                 break;
         }
     }
+    // Measuring shapes the text: a line that fits is measured once.
     for (TextLine& line : lines) {
-        if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))
-            Shorten(font, line, width, format, tab);
         line.width = Width(font, line.text, format, tab);
+        if ((format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) && line.width > width) {
+            Shorten(font, line, width, format, tab);
+            line.width = Width(font, line.text, format, tab);
+        }
     }
     return lines;
 }

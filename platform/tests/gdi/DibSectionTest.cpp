@@ -140,8 +140,9 @@ TEST(DibSection, SolidFillsKeepToTheClipAndOriginInEveryDirectLayout)
                 EXPECT_EQ(p[0], filled ? 50 : 0) << x << "," << y;
                 EXPECT_EQ(p[1], filled ? 100 : 0) << x << "," << y;
                 EXPECT_EQ(p[2], filled ? 200 : 0) << x << "," << y;
-                if (layout.bpp == 32)
+                if (layout.bpp == 32) {
                     EXPECT_EQ(p[3], filled ? 255 : 0) << x << "," << y;
+                }
             }
         }
         DeleteDC(dc);
