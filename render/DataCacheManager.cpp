@@ -140,6 +140,11 @@ BOOL DataCacheManager::RaisePriority(int id)
     return TRUE;
 }
 
+void DataCacheManager::RaisePriorities(const std::vector<const WrapCore*>& items)
+{
+    m_scheduler.RaiseMatching(items);
+}
+
 BOOL DataCacheManager::WaitIdle(DWORD milliseconds)
 {
     if (!m_scheduler.HasQueued())

@@ -55,6 +55,8 @@ public:
     void CancelItemCommands(int id);
     // FALSE for an empty slot.
     BOOL RaisePriority(int id);
+    // The items' commands moved to the front as RaisePriority in turn would.
+    void RaisePriorities(const std::vector<const WrapCore*>& items);
     // When a command is queued, sleeps once; FALSE when one is still queued
     // afterwards. The command being executed does not count.
     BOOL WaitIdle(DWORD milliseconds);

@@ -4,6 +4,7 @@
 #include "kernel_sync.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -159,15 +160,36 @@ void RenderScheduler::CancelMatching(const WrapCore* item)
 
 void RenderScheduler::RaiseMatching(const WrapCore* item)
 {
+    RaiseMatching(std::vector<const WrapCore*> { item });
+}
+
+void RenderScheduler::RaiseMatching(const std::vector<const WrapCore*>& items)
+{
+    // The place of each item's last mention: raised later, it goes before.
+    std::unordered_map<const WrapCore*, size_t> order;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i])
+            order[items[i]] = i;
+    if (order.empty())
+        return;
     lum::MutexLock guard(m_queueLock);
-    std::vector<RenderCmdRec*> moved;
-    auto keep = std::stable_partition(m_main.begin(), m_main.end(),
-                                      [item](RenderCmdRec* command) { return !command->Matches(item); });
-    moved.assign(keep, m_main.end());
-    m_main.erase(keep, m_main.end());
-    // Each is put at the front in turn, so the last of them ends up first.
-    for (RenderCmdRec* command : moved)
-        m_main.push_front(command);
+    std::vector<std::vector<RenderCmdRec*>> raised(items.size());
+    std::deque<RenderCmdRec*> rest;
+    for (RenderCmdRec* command : m_main) {
+        const auto found = order.find(command->GetItem());
+        if (found != order.end() && command->Matches(found->first))
+            raised[found->second].push_back(command);
+        else
+            rest.push_back(command);
+    }
+    if (rest.size() == m_main.size())
+        return;
+    // Each item's commands were put at the front in turn, so the last of
+    // them ends up first, and the last item's before the others'.
+    for (const std::vector<RenderCmdRec*>& commands : raised)
+        for (RenderCmdRec* command : commands)
+            rest.push_front(command);
+    m_main.swap(rest);
 }
 
 bool RenderScheduler::HasQueued() const

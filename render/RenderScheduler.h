@@ -54,6 +54,10 @@ public:
     void CancelMatching(const WrapCore* item) EXCLUDES(m_queueLock);
     // Moves the item's main-queue commands to the front: the last of them first.
     void RaiseMatching(const WrapCore* item) EXCLUDES(m_queueLock);
+    // Raises the items' commands as raising each in turn would (the last
+    // item's first), in one pass over the queue: a grid raises every cell it
+    // shows without a thumbnail, and the queue grows long while it scrolls.
+    void RaiseMatching(const std::vector<const WrapCore*>& items) EXCLUDES(m_queueLock);
 
     // Either queue holds a command (the one being executed does not count).
     bool HasQueued() const EXCLUDES(m_queueLock);
