@@ -600,11 +600,19 @@ int UIThumbnailListWnd::OnScrolled(int x, int y, int dx, int dy)
 void UIThumbnailListWnd::ClearBackBuffer()
 {
     TImage& canvas = GetWhiteCanvasImage();
-    if (BYTE* bits = canvas.GetBits()) {
-        if (HDC dc = canvas.GetDC())
-            SelectClipRgn(dc, nullptr);
-        std::memset(bits, GetRValue(m_listBackground), canvas.GetSize());
-    }
+    if (!canvas.GetBits())
+        return;
+    if (HDC dc = canvas.GetDC())
+        SelectClipRgn(dc, nullptr);
+    // The buffer has the screen's size; only the client area's part is shown.
+    CRect client(0, 0, canvas.GetWidth(), canvas.GetHeight());
+    if (m_hWnd)
+        GetClientRect(&client);
+    const LONG width = std::clamp<LONG>(client.right, 0, canvas.GetWidth());
+    const LONG height = std::clamp<LONG>(client.bottom, 0, canvas.GetHeight());
+    const size_t bytes = static_cast<size_t>(width) * (canvas.GetBitCount() / 8);
+    for (LONG y = 0; y < height; ++y)
+        std::memset(canvas.GetLine(y), GetRValue(m_listBackground), bytes);
 }
 
 BOOL UIThumbnailListWnd::StepCells()
@@ -658,9 +666,11 @@ void UIThumbnailListWnd::RenderCells()
     }
     canvas.ReleaseDC();
     if (m_raiseVisible) {
+        std::vector<const WrapCore*> waiting;
         for (RenderCell* cell : drawn)
             if (WrapCore* item = cell->GetItem(); item && !item->HasThumbnail())
-                item->RaisePriority();
+                waiting.push_back(item);
+        GetDataCacheManager()->RaisePriorities(waiting);
         m_raiseVisible = FALSE;
     }
     m_framePending = TRUE;
