@@ -21,22 +21,25 @@
 // --scroll-only skips the two openings and keeps the disk cache of an earlier
 // run in DIR (for profiling the frames alone).
 //
-// Last figures (2026-12-15, pinned to two cores, 5,000 photos), at load
-// 19-20: warm first screen 0.062-0.120 s, all cells 0.42-0.43 s; cold first
-// screen 0.24-0.38 s, all cells 0.65-0.97 s; scrolling with all selected:
-// median frame 4.1-5.9 ms, worst 9.0-9.9 ms (processor time median 3.6-5.9
-// ms, worst 6.2-9.9 ms). The same at load 30 before the mends below: median
-// 12.0 ms, worst 27.3 ms. The frames were the render pass and two copies of
-// the window: every fill and text of a caption staged its rectangle of the
-// 24-bit back buffer as 32 bits and back (a selected caption's fill is the
-// whole cell), the paint converted the client area into a 32-bit copy, copied
-// it again and then into the window, and each scroll moved the window's
-// pixels and painted the old picture before the tick drew the new one. Now
-// solid fills are written into the 24-bit rows, the paint converts each row
-// straight into the window, and the list draws the new picture in the scroll
-// itself, once, without moving the old pixels. Earlier scrolling figures
-// (median 1.3-8.7 ms, worst 9.5-22 ms) measured frames in which the list drew
-// nothing: it was never told of the benchmark's scrolls.
+// Last figures (2026-12-15, pinned to two cores, 5,000 photos), at load 21:
+// warm first screen 0.048-0.099 s, all cells 0.36-0.39 s; cold first screen
+// 0.18-0.21 s, all cells 0.48-0.61 s; scrolling with all selected: median
+// frame 3.3-3.7 ms, worst 5.7-6.3 ms, the thread's processor time the same.
+// At load 30 before the mends below: median 12.0 ms, worst 27.3 ms (and
+// 9-18 / 20-32 ms at load 38-42). The frames were the render pass and two
+// copies of the window: every fill and text of a caption staged its rectangle
+// of the 24-bit back buffer as 32 bits and back (a selected caption's fill is
+// the whole cell), the paint converted the client area into a 32-bit copy,
+// copied it again and then into the window, and each scroll moved the
+// window's pixels and painted the old picture before the tick drew the new
+// one. Now solid fills are written into the 24-bit rows, the paint converts
+// each row straight into the window, captions that fit are measured once, the
+// list draws the new picture in the scroll itself without moving the old
+// pixels, clears only its client area's part of the screen-sized buffer, and
+// raises the thumbnails it waits for in one pass over the render queue.
+// Earlier scrolling figures (median 1.3-8.7 ms, worst 9.5-22 ms) measured
+// frames in which the list drew nothing: it was never told of the
+// benchmark's scrolls.
 #include "BenchPhotos.h"
 
 #include "browser/UIThumbnailListWnd.h"
