@@ -1,15 +1,17 @@
 // The batch converter against the baseline tools, measured in the same run:
 // 100 camera-sized photos (4000 x 3000 JPEGs) converted to 1600 x 1200 JPEGs
 // at quality 90 by ImageConverter (every processor), by vipsthumbnail (one
-// process over all files, its own threads) and by ImageMagick's mogrify (its
-// own threads), best of two rounds each. Prints the seconds and our time over
-// each tool's (target: at most 1.3).
+// process over all files, its own threads; and one single-threaded process
+// per processor, each over its share of the files) and by ImageMagick's
+// mogrify (its own threads), best of two rounds each. Prints the seconds and
+// our time over each tool's (target: at most 1.3).
 //
 // converter_bench [photos]   (default 100)
 #include "adjust/converter/ImageConverter.h"
 
 #include "BenchPhotos.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -72,6 +74,27 @@ int main(int argc, char** argv)
             vips = std::min(vips, Seconds(Clock::now() - start));
         }
     }
+    // vipsthumbnail works through its files one after another: as many of
+    // them side by side as there are processors is the fairer match.
+    double vipsSpread = -1;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    if (HaveTool("vipsthumbnail")) {
+        vipsSpread = 1e9;
+        for (int round = 0; round < 2; ++round) {
+            const auto out = fresh("vips-spread");
+            std::vector<std::thread> runs;
+            const auto start = Clock::now();
+            for (unsigned p = 0; p < processors; ++p) {
+                std::vector<std::string> args = { "vipsthumbnail", "-s", "1600x1200", "-o", (out / "%s.jpg[Q=90]").string() };
+                for (size_t i = p; i < sources.size(); i += processors)
+                    args.push_back(sources[i]);
+                runs.emplace_back([args] { Run(args, true); });
+            }
+            for (std::thread& run : runs)
+                run.join();
+            vipsSpread = std::min(vipsSpread, Seconds(Clock::now() - start));
+        }
+    }
     double magick = -1;
     if (HaveTool("mogrify")) {
         magick = 1e9;
@@ -89,6 +112,9 @@ int main(int argc, char** argv)
     std::printf("ImageConverter    %8.3f s\n", ours);
     if (vips > 0)
         std::printf("vipsthumbnail     %8.3f s   ours / vips   %.2f %s\n", vips, ours / vips, ours / vips <= 1.3 ? "(within 1.3)" : "(over 1.3)");
+    if (vipsSpread > 0)
+        std::printf("vipsthumbnail x%-3u %7.3f s   ours / vips   %.2f %s\n", processors, vipsSpread, ours / vipsSpread,
+                    ours / vipsSpread <= 1.3 ? "(within 1.3)" : "(over 1.3)");
     if (magick > 0)
         std::printf("mogrify           %8.3f s   ours / magick %.2f %s\n", magick, ours / magick,
                     ours / magick <= 1.3 ? "(within 1.3)" : "(over 1.3)");

@@ -161,6 +161,9 @@ void UIImageViewWnd::SetImage(const TImage* image, int realWidth, int realHeight
     m_imageMode = 1;
     m_path.clear();
     m_image = image;
+    // A new picture may sit where a freed one was: the kept displayed size is
+    // never taken for it by its address.
+    m_scaledFrom = nullptr;
     m_realWidth = realWidth;
     m_realHeight = realHeight;
     m_source.SetRectEmpty();
@@ -176,6 +179,7 @@ void UIImageViewWnd::SetPath(const char* path, int realWidth, int realHeight)
 {
     m_imageMode = 0;
     m_image = nullptr;
+    m_scaledFrom = nullptr;
     m_path = path ? path : "";
     m_realWidth = realWidth;
     m_realHeight = realHeight;
