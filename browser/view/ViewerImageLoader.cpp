@@ -61,6 +61,18 @@ bool FileState(const std::string& path, std::uintmax_t* size, long long* modifie
     return !failed;
 }
 
+// The photo's file opened with its header read, and its size in the file.
+std::unique_ptr<TImage> OpenPhoto(const char* path, LONG* width, LONG* height)
+{
+    if (!path)
+        return nullptr;
+    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(path, -1));
+    if (!picture || picture->Open(path, DUZO_OPEN_PATH, -1, 0) < 0)
+        return nullptr;
+    picture->GetDimension(*width, *height);
+    return picture;
+}
+
 } // namespace
 
 void ViewerImageLoader::PreviewAhead(WrapCore* item)
@@ -92,14 +104,9 @@ bool ViewerImageLoader::HasPreviewOf(const char* path) const
 
 TImage* ViewerImageLoader::LoadPreviewImage(const char* path, int box)
 {
-    if (!path)
-        return nullptr;
-    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(path, -1));
-    if (!picture || picture->Open(path, DUZO_OPEN_PATH, -1, 0) < 0)
-        return nullptr;
     LONG width = 0, height = 0;
-    picture->GetDimension(width, height);
-    if (width <= 0 || height <= 0)
+    std::unique_ptr<TImage> picture = OpenPhoto(path, &width, &height);
+    if (!picture || width <= 0 || height <= 0)
         return nullptr;
     if (picture->GetPreview(box, box) < 0)
         picture->GetImage(0);
@@ -119,13 +126,10 @@ TImage* ViewerImageLoader::LoadPreviewImage(const char* path, int box)
 
 TImage* ViewerImageLoader::LoadViewerImage(const char* path)
 {
-    if (!path)
-        return nullptr;
-    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(path, -1));
-    if (!picture || picture->Open(path, DUZO_OPEN_PATH, -1, 0) < 0)
-        return nullptr;
     LONG width = 0, height = 0;
-    picture->GetDimension(width, height);
+    std::unique_ptr<TImage> picture = OpenPhoto(path, &width, &height);
+    if (!picture)
+        return nullptr;
     LONG wanted = width, wantedHeight = height;
     while (wanted > kLargestSide || wantedHeight > kLargestSide) {
         wanted /= 2;
