@@ -6,6 +6,9 @@
 // mogrify (its own threads), best of two rounds each. Prints the seconds and
 // our time over each tool's (target: at most 1.3).
 //
+// Last figures (load 12-18): ours 7.15 s; vipsthumbnail 36.6 s (0.20), eight
+// single-threaded vipsthumbnails 16.9 s (0.42), mogrify 149 s (0.05).
+//
 // converter_bench [photos]   (default 100)
 #include "adjust/converter/ImageConverter.h"
 
