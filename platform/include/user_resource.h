@@ -58,6 +58,12 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 BOOL FreeResource(HGLOBAL data);
+// Calls `proc` once for each name of `type` in the module (a number as
+// MAKEINTRESOURCE, a text as itself), in the file's order, each name once
+// whatever its languages, until it answers FALSE. FALSE with the last error set
+// when the module has no resources or none of that type.
+using ENUMRESNAMEPROC = BOOL (*)(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR param);
+BOOL EnumResourceNames(HMODULE module, LPCSTR type, ENUMRESNAMEPROC proc, LONG_PTR param);
 
 // Copies string `id` (UTF-8, as written in the script: "\n"-separated lists and
 // printf formats kept) into `buffer`, cut at a character boundary to fit and

@@ -7,6 +7,7 @@
 #include "kernel_system.h"
 #include "user.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace lum::res {
@@ -195,6 +197,38 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource)
 }
 
 LPVOID LockResource(HGLOBAL data) { return data; }
+
+BOOL EnumResourceNames(HMODULE module, LPCSTR type, ENUMRESNAMEPROC proc, LONG_PTR param)
+{
+    auto file = FileOf(module);
+    if (!file || !proc) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return FALSE;
+    }
+    const bool numberedType = IS_INTRESOURCE(type);
+    const DWORD typeNumber = numberedType ? static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(type)) : 0;
+    std::vector<const ResourceEntry*> seen;
+    for (const ResourceEntry& entry : file->Entries()) {
+        const bool sameType = numberedType ? entry.typeName.empty() && entry.type == typeNumber
+                                           : !entry.typeName.empty() && strcasecmp(entry.typeName.c_str(), type) == 0;
+        if (!sameType)
+            continue;
+        const bool again = std::any_of(seen.begin(), seen.end(), [&](const ResourceEntry* other) {
+            return other->name == entry.name && other->nameName == entry.nameName;
+        });
+        if (again)
+            continue;
+        seen.push_back(&entry);
+        LPSTR name = entry.nameName.empty() ? MAKEINTRESOURCE(entry.name) : const_cast<LPSTR>(entry.nameName.c_str());
+        if (!proc(module, type, name, param))
+            return TRUE;
+    }
+    if (seen.empty()) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return FALSE;
+    }
+    return TRUE;
+}
 
 DWORD SizeofResource(HMODULE module, HRSRC resource)
 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -69,6 +71,39 @@ TEST_F(ResourceFileTest, FindsResourcesByNumberAndByNameWithoutRegardToCase)
     EXPECT_EQ(LoadResource(program, mine), nullptr);
     EXPECT_EQ(SizeofResource(program, mine), 0u);
     FreeLibrary(program);
+}
+
+// Each name of a type once, whatever its languages, numbers and texts alike;
+// the walk stops when the callback says so.
+TEST_F(ResourceFileTest, EnumeratingNamesListsEachNameOfATypeOnce)
+{
+    struct Walk {
+        std::vector<std::string> names;
+        size_t stopAfter { SIZE_MAX };
+    };
+    auto collect = [](HMODULE, LPCSTR, LPSTR name, LONG_PTR param) -> BOOL {
+        auto* walk = reinterpret_cast<Walk*>(param);
+        walk->names.push_back(IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name);
+        return walk->names.size() < walk->stopAfter;
+    };
+    Walk dialogs;
+    ASSERT_TRUE(EnumResourceNames(module, RT_DIALOG, collect, reinterpret_cast<LONG_PTR>(&dialogs)));
+    std::sort(dialogs.names.begin(), dialogs.names.end());
+    EXPECT_EQ(dialogs.names, (std::vector<std::string> { std::to_string(IDD_FORM), std::to_string(IDD_CUSTOM),
+                                                         std::to_string(IDD_LANG) }));
+    Walk data;
+    ASSERT_TRUE(EnumResourceNames(module, RT_RCDATA, collect, reinterpret_cast<LONG_PTR>(&data)));
+    EXPECT_NE(std::find(data.names.begin(), data.names.end(), "NAMED"), data.names.end());
+    EXPECT_NE(std::find(data.names.begin(), data.names.end(), std::to_string(IDR_LANG_BOTH)), data.names.end());
+    EXPECT_EQ(std::count(data.names.begin(), data.names.end(), std::to_string(IDR_LANG_BOTH)), 1);
+    Walk first;
+    first.stopAfter = 1;
+    EXPECT_TRUE(EnumResourceNames(module, RT_RCDATA, collect, reinterpret_cast<LONG_PTR>(&first)));
+    EXPECT_EQ(first.names.size(), 1u);
+    Walk none;
+    EXPECT_FALSE(EnumResourceNames(module, RT_HTML, collect, reinterpret_cast<LONG_PTR>(&none)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+    EXPECT_TRUE(none.names.empty());
 }
 
 TEST_F(ResourceFileTest, LoadStringKeepsTextsAsWrittenAndCutsOnlyWholeCharacters)
