@@ -10,6 +10,7 @@
 #include "editor/SelectedGlyph.h"
 
 #include "app/frame/LumarchiveSceneManager.h"
+#include "app/frame/SceneParts.h"
 #include "app/frame/VLMainFrm.h"
 #include "app/shared/GlobalValues.h"
 #include "app/shared/UIFileDialog.h"
@@ -68,18 +69,6 @@ template <class Button> class LabelledButton : public Button {
 public:
     void SetTextFormat(UINT format) { this->m_textFormat = format; }
 };
-
-BOOL LoadPicture(UIBitmapButton& button, const char* name)
-{
-    const char* folder = AppEnv::Instance()->GetSharedUIDataPath();
-    if (folder && *folder) {
-        const std::string path = std::string(folder) + "/" + name;
-        if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES && button.LoadImage(path.c_str()))
-            return TRUE;
-    }
-    TImage strip;
-    return LoadBitmapResourceImage(strip, name) && button.SetImage(&strip);
-}
 
 struct ToolRow {
     const char* picture;
@@ -181,7 +170,7 @@ void LumarcSceneDecor::CreateChildren()
     auto back = std::make_unique<LabelledButton<UIBitmapButton>>();
     const RECT backRect { 180, 33, 225, 62 };
     if (back->Create(&backRect, this, 0)) {
-        LoadPicture(*back, "GoToBack.bmp");
+        sceneparts::LoadSharedPicture(*back, "GoToBack.bmp");
         back->SetTextFormat(kBackText);
         const RECT text { 12, 0, 41, 29 };
         back->SetText(font, IDS_WIZARD_BACK, &text);
@@ -207,7 +196,7 @@ void LumarcSceneDecor::CreateChildren()
         const RECT rect { row.x, 0, row.x + row.width, kToolHeight };
         if (!button->Create(&rect, this, 0))
             continue;
-        LoadPicture(*button, row.picture);
+        sceneparts::LoadSharedPicture(*button, row.picture);
         const RECT text { 0, 0, row.width, kToolHeight - 2 };
         button->SetText(small, row.label, &text);
         button->m_fixedText = TRUE;
