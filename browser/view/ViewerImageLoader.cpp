@@ -75,6 +75,14 @@ std::unique_ptr<TImage> OpenPhoto(const char* path, LONG* width, LONG* height)
 
 } // namespace
 
+void ViewerImageLoader::Hold(bool held)
+{
+    lum::MutexLock hold(m_lock);
+    m_held = held;
+    if (!held)
+        m_work.NotifyAll();
+}
+
 void ViewerImageLoader::PreviewAhead(WrapCore* item)
 {
     lum::MutexLock hold(m_lock);
@@ -159,7 +167,7 @@ void ViewerImageLoader::Run()
 {
     lum::MutexLock hold(m_lock);
     for (;;) {
-        while (!m_stop && m_queue.empty() && !m_aheadItem)
+        while (!m_stop && (m_held || (m_queue.empty() && !m_aheadItem)))
             m_work.Wait(m_lock);
         if (m_stop)
             return;

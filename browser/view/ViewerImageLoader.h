@@ -60,6 +60,9 @@ public:
     bool TakeImage(TImage* image) EXCLUDES(m_lock);
     // How many full pictures were decoded since the start.
     int GetDecodeCount() const { return m_decodes.load(); }
+    // While held, the loader starts no decode (one under way finishes), so
+    // that a test can make several steps before it looks at any of them.
+    void Hold(bool held) EXCLUDES(m_lock);
 
     // Asks for the preview of `item` to be made when nothing else waits (a
     // later wish replaces an earlier one; null withdraws it).
@@ -103,5 +106,6 @@ private:
     };
     Ahead m_ahead GUARDED_BY(m_lock);
     bool m_stop GUARDED_BY(m_lock) { false };
+    bool m_held GUARDED_BY(m_lock) { false };
     std::thread m_thread;
 };

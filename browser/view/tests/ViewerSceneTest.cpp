@@ -199,14 +199,18 @@ TEST_F(ViewerScene, RapidStepsDecodeOnlyThePhotoOnShow)
 {
     Open(Photos(5, 3200, 2400));
     const int before = m_viewer.GetLoader()->GetDecodeCount();
+    // Each step decodes its preview on this thread; on a busy machine the
+    // loader could finish a photo between two steps, which would then be one
+    // the user still looked at. Held, it sees the four steps together.
+    m_viewer.GetLoader()->Hold(true);
     for (int i = 0; i < 4; ++i)
         Command(ID_VIEW_NEXT);
+    m_viewer.GetLoader()->Hold(false);
     ASSERT_TRUE(WaitForFullImage());
     EXPECT_EQ(m_viewer.GetCurrentIndex(), 4);
     EXPECT_EQ(ShownWidth(), 3200 + 64);
-    // The loader may have begun the first step's photo before the later steps
-    // came; the ones stepped past while it worked are never decoded.
-    EXPECT_LE(m_viewer.GetLoader()->GetDecodeCount() - before, 2);
+    // The photos stepped past are never decoded: only the one on show.
+    EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount() - before, 1);
 }
 
 TEST_F(ViewerScene, ThePreviewMadeAheadIsTakenOnlyForTheFileAsItIsNow)
