@@ -6,8 +6,11 @@
 #include "kernel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 const char kDbCommandMutexName[] = "Velk Framewright Studio DB Cmd mutex";
 
@@ -51,6 +54,55 @@ bool LibraryFileExists(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// The bytes of the library's lock file: the decision at start-up, taken by one
+// manager at a time; and the library in use, held shared by every manager
+// whose thread runs. The locks belong to the open file, so two managers of one
+// process see each other as two programs do, and a program that ends, however
+// it ends, lets go of them.
+constexpr off_t kDecisionByte = 0;
+constexpr off_t kInUseByte = 1;
+
+bool LockByte(int fd, off_t byte, short type, bool wait)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    int result;
+    do
+        result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// Another manager's check of a large library takes a while; one that hangs
+// must not keep this program from starting: past the patience it decides
+// without the lock, as it did before there was one.
+constexpr DWORD kDecisionPatienceMs = 60000;
+
+bool TakeDecision(int fd)
+{
+    const DWORD start = GetTickCount();
+    while (!LockByte(fd, kDecisionByte, F_WRLCK, false)) {
+        if (errno != EAGAIN && errno != EACCES)
+            return false;
+        if (GetTickCount() - start > kDecisionPatienceMs)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// Whether a manager other than the one of `fd` holds the library in use.
+bool HeldByAnother(int fd)
+{
+    if (!LockByte(fd, kInUseByte, F_WRLCK, false))
+        return errno == EAGAIN || errno == EACCES;
+    LockByte(fd, kInUseByte, F_UNLCK, false);
+    return false;
 }
 
 } // namespace
@@ -346,7 +398,12 @@ void ADOThread::Stop()
 
 // ---- DbFrontBase ------------------------------------------------------------------------
 
-DbFrontBase::~DbFrontBase() { StopThread(); }
+DbFrontBase::~DbFrontBase()
+{
+    StopThread();
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
+}
 
 BOOL DbFrontBase::CheckFile()
 {
@@ -358,20 +415,32 @@ BOOL DbFrontBase::CheckFile()
 void DbFrontBase::SetPath(const std::string& path)
 {
     m_path = path;
+    if (m_lockFile < 0 && !path.empty())
+        m_lockFile = ::open((path + "-lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool deciding = m_lockFile >= 0 && TakeDecision(m_lockFile);
+    m_inUseElsewhere = m_lockFile >= 0 && HeldByAnother(m_lockFile);
     if (CheckFile())
         StartThread();
+    if (deciding)
+        LockByte(m_lockFile, kDecisionByte, F_UNLCK, false);
 }
 
 void DbFrontBase::StartThread()
 {
     if (!m_thread && LibraryFileExists(m_path))
         m_thread = new ADOThread(m_path);
+    // Shared with every other manager running on the file; refused only while
+    // another one, holding the decision, looks whether the file is in use.
+    if (m_thread && m_lockFile >= 0)
+        LockByte(m_lockFile, kInUseByte, F_RDLCK, true);
 }
 
 void DbFrontBase::StopThread()
 {
     delete m_thread;
     m_thread = nullptr;
+    if (m_lockFile >= 0)
+        LockByte(m_lockFile, kInUseByte, F_UNLCK, false);
 }
 
 BOOL DbFrontBase::Submit(ADODBAccessor* record, HWND listener, BOOL synchronous)

@@ -164,7 +164,10 @@ public:
     virtual BOOL Recover() = 0;
     virtual BOOL CreateNew() = 0;
 
-    // Stores the path; when the file check succeeds, starts the thread.
+    // Stores the path (once, from the constructor); when the file check
+    // succeeds, starts the thread. The check and the decision it leads to
+    // (create, keep, set aside) run while no other manager of the same file, in
+    // this process or another, makes its own.
     void SetPath(const std::string& path);
     const std::string& GetPath() const { return m_path; }
     // 0 without a thread or a record (the listener is then not added).
@@ -175,8 +178,19 @@ public:
 
 protected:
     BOOL CheckFile();
+    // Whether another manager, in this process or another program, ran its
+    // thread on the file when this one made its decision about it: a library
+    // in use is never set aside or replaced under the program that uses it.
+    bool InUseElsewhere() const { return m_inUseElsewhere; }
     std::string m_path;
     ADOThread* m_thread { nullptr };
+
+private:
+    // The file beside the library whose locks tell the managers of one library
+    // file of each other: one byte taken for the decision at start-up, one
+    // held shared while a thread runs. -1 when it could not be opened.
+    int m_lockFile { -1 };
+    bool m_inUseElsewhere { false };
 };
 
 // The suite-wide mutex held around every command.

@@ -197,6 +197,16 @@ BOOL DbManager::Recover()
     const bool damaged = check.State == LibraryState::Damaged;
     if (!damaged && (IsFinishedInRegistry() || check.Finished))
         return 1;
+    // Another program of the suite works on this file (its first run not yet
+    // finished, or a check that read it mid-write): were it set aside now, that
+    // program's writes would go on into the copy while this one starts on an
+    // empty library.
+    if (InUseElsewhere()) {
+        if (!damaged)
+            return 1;
+        m_startupMessage = FormatDbString(IDS_LIBRARY_DAMAGED_IN_USE, m_path);
+        return 0;
+    }
     // A damaged file is moved aside like an unfinished one: it keeps what it
     // holds for a repair, and the program starts on a working library.
     const std::string backup = FreeBackupName(m_path);

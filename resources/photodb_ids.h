@@ -37,3 +37,4 @@
 #define IDS_LIBRARY_ACCESS_DENIED 19013 // the library, left in place
 #define IDS_LIBRARY_UNREADABLE 19014    // the library, left in place
 #define IDS_LIBRARY_NOT_CREATED 19015   // where the new library was to be
+#define IDS_LIBRARY_DAMAGED_IN_USE 19016 // the library, left in place for the program using it

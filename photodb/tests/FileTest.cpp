@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,6 +303,67 @@ TEST_F(LibraryFile, TheLibraryItsCompanionsAndItsCopiesArePrivateToTheUser)
     ASSERT_EQ(symlink(target.c_str(), m_path.c_str()), 0);
     EXPECT_FALSE(CreateLibraryFile(m_path));
     EXPECT_FALSE(Exists(target));
+}
+
+// Two managers of one file stand for two programs of the suite: the locks that
+// tell them of each other belong to the open file, not to the process.
+TEST_F(LibraryFile, ALibraryInUseIsNeverSetAsideUnderTheProgramUsingIt)
+{
+    // An unfinished library, as during the first program's first run.
+    ASSERT_GT(Db().CreateKeyword(0, "first program"), 0);
+    ASSERT_TRUE(Db().NeedsFirstRun());
+    {
+        DbManager second(m_path);
+        EXPECT_FALSE(Exists(m_path + ".old0")) << "moved aside under the first program";
+        EXPECT_GT(second.GetKeywordID("first program", TRUE), 0);
+        EXPECT_GT(Db().CreateKeyword(0, "written after the second started"), 0);
+        EXPECT_GT(second.GetKeywordID("written after the second started", TRUE), 0) << "a write went elsewhere";
+        std::string message;
+        EXPECT_FALSE(second.TakeStartupMessage(message)) << message;
+    }
+    // Once no program uses it, an unfinished library is set aside as ever.
+    m_db.reset();
+    Db();
+    EXPECT_TRUE(Exists(m_path + ".old0"));
+
+    // A file that reads as damaged while another program uses it stays where
+    // it is, and this program says why it works without it.
+    m_db.reset();
+    std::system(("rm -f '" + m_path + "'*").c_str());
+    ASSERT_GT(Db().CreateKeyword(0, "first program"), 0);
+    std::ofstream(m_path, std::ios::trunc) << "garbage, not a database at all" << std::string(5000, 'x');
+    DbManager second(m_path);
+    EXPECT_FALSE(Exists(m_path + ".old0"));
+    EXPECT_EQ(second.GetThread(), nullptr);
+    std::string message;
+    ASSERT_TRUE(second.TakeStartupMessage(message));
+    EXPECT_EQ(message, FormatDbString(IDS_LIBRARY_DAMAGED_IN_USE, m_path));
+}
+
+// Programs started together each decide about the file in turn: one makes it,
+// the others keep it, and every one of them has a working library.
+TEST_F(LibraryFile, ProgramsStartingTogetherShareOneNewLibrary)
+{
+    constexpr int kPrograms = 6;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        m_db.reset();
+        std::system(("rm -f '" + m_path + "'*").c_str());
+        std::vector<std::unique_ptr<DbManager>> managers(kPrograms);
+        std::vector<std::thread> starts;
+        for (int i = 0; i < kPrograms; ++i)
+            starts.emplace_back([&, i] { managers[static_cast<size_t>(i)] = std::make_unique<DbManager>(m_path); });
+        for (std::thread& start : starts)
+            start.join();
+        for (int i = 0; i < kPrograms; ++i) {
+            DbManager& manager = *managers[static_cast<size_t>(i)];
+            ASSERT_NE(manager.GetThread(), nullptr) << "program " << i << " has no library";
+            EXPECT_GT(manager.CreateKeyword(0, ("program " + std::to_string(i)).c_str()), 0) << i;
+        }
+        for (int i = 0; i < kPrograms; ++i)
+            EXPECT_GT(managers[0]->GetKeywordID(("program " + std::to_string(i)).c_str(), TRUE), 0) << i;
+        EXPECT_FALSE(Exists(m_path + ".old0"));
+    }
 }
 
 TEST(ConvertingMutexTest, ExistenceIsTheSignal)
