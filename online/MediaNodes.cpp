@@ -298,6 +298,23 @@ bool MediaContainerNode::Wait(Pending& pending, int slices)
     return false;
 }
 
+bool MediaContainerNode::WaitWhileMoving(Pending& pending, int slices)
+{
+    int64_t seen = pending.sent.load();
+    for (int still = 0; still < slices; ++still) {
+        if (WaitForSingleObject(pending.event, 100) == WAIT_OBJECT_0)
+            return true;
+        if (const int64_t sent = pending.sent.load(); sent != seen) {
+            seen = sent;
+            still = 0;
+        }
+    }
+    return false;
+}
+
+static_assert(MediaContainerNode::kUploadStallSlices > lum::media::kUploadStallSeconds * 10,
+              "the transfer gives up on a silent server first, telling it gone");
+
 bool MediaContainerNode::CreateContainer(const char* name, bool* retry)
 {
     if (retry)
@@ -368,10 +385,17 @@ bool MediaContainerNode::Upload(const char* path, bool* retry, MediaUploadProgre
             Sleep(10);
         ticket = device->UploadFile(m_handle, name, kPhotoClasses[kServerKind], path, MimeOfFile(path), report);
     }
+    // A server that stops answering (before the transfer, or in it) is
+    // given up as gone once nothing moved for the stall time.
+    auto waitOrGiveUp = [&] {
+        if (WaitWhileMoving(*pending, m_uploadStallSlices))
+            return;
+        device->Cancel(ticket);
+        m_gone = true;
+    };
     bool uploaded = false;
     if (ticket != 0) {
-        if (!Wait(*pending, kUploadSlices))
-            device->Cancel(ticket);
+        waitOrGiveUp();
         uploaded = pending->succeeded;
         if (pending->classRefused) {
             // The server refused the class before anything was sent: ask again
@@ -380,8 +404,7 @@ bool MediaContainerNode::Upload(const char* path, bool* retry, MediaUploadProgre
             ResetEvent(pending->event);
             ticket = device->UploadFile(m_handle, name, kStandardPhotoClass, path, MimeOfFile(path), report);
             if (ticket != 0) {
-                if (!Wait(*pending, kUploadSlices))
-                    device->Cancel(ticket);
+                waitOrGiveUp();
                 uploaded = pending->succeeded;
             }
         }

@@ -147,9 +147,13 @@ public:
     // The ticket of the running browse of this node (0 none).
     std::atomic<uint64_t> browseTicket { 0 };
 
-    // Time limits, in slices of 100 ms: creation, deletion, re-listing; upload.
+    // Time limits, in slices of 100 ms: creation, deletion, re-listing; and
+    // how long an upload waits while nothing moves (no block sent, no answer)
+    // before it takes the server for gone: longer than the transfer's own
+    // limit, so that a post the server stopped answering ends by that one.
     static constexpr int kShortSlices = 101;
-    static constexpr int kUploadSlices = 10001;
+    static constexpr int kUploadStallSlices = 900;
+    void SetUploadStallSlices(int slices) { m_uploadStallSlices = slices; }
 
 protected:
     bool m_isServer { false };
@@ -158,6 +162,8 @@ private:
     struct Pending;
     bool DeleteObject(const char* objectId, bool container, bool* retry);
     bool Wait(Pending& pending, int slices);
+    // Waits while the upload moves; false once nothing moved for `slices`.
+    bool WaitWhileMoving(Pending& pending, int slices);
     // A report that ends an operation: its flags, then its event.
     void Settle(Pending& pending, int status);
 
@@ -165,6 +171,7 @@ private:
     std::string m_cacheFolder;
     std::atomic<bool> m_browsed { false };
     std::atomic<bool> m_gone { false };
+    int m_uploadStallSlices { kUploadStallSlices };
     std::atomic<int> m_pendingCount { 0 };
     mutable lum::Mutex m_lock;
     std::unique_ptr<std::vector<std::unique_ptr<MediaContainerNode>>> m_children GUARDED_BY(m_lock);

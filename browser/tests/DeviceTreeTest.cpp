@@ -842,8 +842,26 @@ TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
     COleDataObject& data = dropped.data;
     const POINT middle = RowMiddle(tree, folderItem);
     EXPECT_EQ(tree.OnDragOver(&data, 0, middle.x, middle.y), DROPEFFECT_COPY);
-    EXPECT_EQ(tree.OnDropEx(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, middle.x, middle.y), DROPEFFECT_COPY);
-    EXPECT_TRUE(app.shown.empty()) << (app.shown.empty() ? "" : app.shown[0]);
+    {
+        // A photo that fails to upload asks whether to go on with the next;
+        // nobody else would answer that here, and the test would wait for ever.
+        bool askedToGoOn = false;
+        CString caption;
+        caption.LoadString(IDS_MEDIA_CONTINUE_CAPTION);
+        modalsteps::WhileModal answer({ [&] {
+            HWND shown = modalsteps::ShownWindow(caption);
+            if (!shown)
+                return false;
+            askedToGoOn = true;
+            PostMessage(shown, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        } });
+        EXPECT_EQ(tree.OnDropEx(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, middle.x, middle.y), DROPEFFECT_COPY);
+        EXPECT_FALSE(askedToGoOn) << "an upload failed; the server's log:\n"
+                                  << TempDir::Read(dir / "state/rygel.log");
+    }
+    EXPECT_TRUE(app.shown.empty()) << (app.shown.empty() ? "" : app.shown[0]) << "\nthe server's log:\n"
+                                   << TempDir::Read(dir / "state/rygel.log");
     MediaNode* node = VespraManager::Instance()->FindNode(folderUri.c_str());
     ASSERT_NE(node, nullptr);
     auto* folder = static_cast<MediaContainerNode*>(node);

@@ -15,10 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using onlinetest::Inbox;
 using onlinetest::MediaServerProcess;
@@ -155,6 +160,142 @@ TEST(MediaDownload, OnlyHttpFromTheServersOwnHost)
     EXPECT_FALSE(lum::media::DownloadResource("http://other.invalid/x.jpg", "127.0.0.1", path, 1000, 5));
     struct stat info {};
     EXPECT_NE(stat(path.c_str(), &info), 0);
+}
+
+// A server that takes the connection and never answers: the kernel accepts
+// for the listening socket, and nobody reads.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(m_fd, 4) == 0 &&
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/import/1"; }
+    int Port() const { return m_port; }
+
+private:
+    int m_fd { -1 };
+    int m_port { 0 };
+};
+
+TEST(MediaUpload, APostToAServerThatNeverAnswersEndsAsGoneOrWhenCancelled)
+{
+    SilentListener server;
+    ASSERT_GT(server.Port(), 0);
+    TempDir dir("online");
+    const std::string photo = dir / "photo.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(photo, 16, 16, 3000));
+    struct Case {
+        const char* what;
+        int stallSeconds;
+        int cancelAfterMs; // -1: never
+        int status;
+    } cases[] = {
+        { "nothing moves for the stall time", 2, -1, lum::media::kOpGone },
+        { "cancelled while waiting for the answer", 600, 500, lum::media::kOpFailed },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> cancelled { false };
+        std::atomic<int> blocks { 0 };
+        std::thread canceller;
+        if (c.cancelAfterMs >= 0)
+            canceller = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.cancelAfterMs));
+                cancelled = true;
+            });
+        const auto start = std::chrono::steady_clock::now();
+        const int status = lum::media::PostFile(
+            server.Url(), photo, [&](int report, const std::string&) { blocks += report == lum::media::kOpBlockSent; },
+            &cancelled, c.stallSeconds);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (canceller.joinable())
+            canceller.join();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(blocks.load(), 6) << "the whole file went out before the wait";
+        EXPECT_LT(took, std::chrono::seconds(c.cancelAfterMs >= 0 ? 5 : c.stallSeconds + 10));
+    }
+}
+
+// A server that takes the upload and then reports nothing, or one that sends
+// a block now and then: only the silence is given up on.
+class TrickleServer : public lum::media::Server {
+public:
+    explicit TrickleServer(int blocks) : m_blocks(blocks) { }
+    ~TrickleServer() override
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    const lum::media::ServerRecord& Record() const override { return m_record; }
+    uint64_t BrowseChildren(const std::string&, lum::media::BrowseCallback) override { return 0; }
+    void CancelBrowse(uint64_t) override { }
+    bool ReadObject(const std::string&, lum::media::Object*, int) override { return false; }
+    uint64_t CreateContainer(const std::string&, const std::string&, const std::string&,
+                             lum::media::OperationCallback) override
+    {
+        return 0;
+    }
+    uint64_t UploadFile(const std::string&, const std::string&, const std::string&, const std::string&,
+                        const std::string&, lum::media::OperationCallback callback) override
+    {
+        if (m_blocks > 0)
+            m_thread = std::thread([this, callback] {
+                for (int i = 0; i < m_blocks && !m_cancelled; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                    callback(lum::media::kOpBlockSent, std::string());
+                }
+                if (!m_cancelled)
+                    callback(lum::media::kOpDone, "new");
+            });
+        return 1;
+    }
+    uint64_t Destroy(const std::string&, lum::media::OperationCallback) override { return 0; }
+    void Cancel(uint64_t) override { m_cancelled = true; }
+    std::atomic<bool> m_cancelled { false };
+
+private:
+    const int m_blocks;
+    lum::media::ServerRecord m_record;
+    std::thread m_thread;
+};
+
+TEST(MediaNodes, AnUploadGivesUpOnAServerThatStopsAnsweringNotOnASlowOne)
+{
+    TempDir dir("online");
+    const std::string photo = dir / "photo.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(photo, 16, 16, 3000));
+    struct Case {
+        const char* what;
+        int blocks; // 0: silent
+        bool uploaded;
+    } cases[] = { { "silent after the request", 0, false }, { "a block every 150 ms for 1.5 s", 10, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto server = std::make_shared<TrickleServer>(c.blocks);
+        MediaContainerNode node("folder", "srv", "7", server, nullptr);
+        node.SetHandle("7");
+        // Half a second of silence, far less than the whole trickle.
+        node.SetUploadStallSlices(5);
+        bool retry = false, gone = false;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(node.Upload(photo.c_str(), &retry, nullptr, nullptr, &gone), c.uploaded);
+        EXPECT_EQ(gone, !c.uploaded) << "a server that stopped answering is told gone, never a success";
+        EXPECT_EQ(server->m_cancelled.load(), !c.uploaded);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
 }
 
 // --- against real servers ----------------------------------------------------------

@@ -8,6 +8,7 @@
 // callback.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +113,15 @@ public:
 // failure leaves no file. False on any failure.
 bool DownloadResource(const std::string& url, const std::string& host, const std::string& path, int64_t maxBytes,
                       int timeoutSeconds);
+// How long an upload waits while nothing moves (no byte sent, no answer)
+// before it takes the server for gone.
+constexpr int kUploadStallSeconds = 60;
+// Posts the file at `path` to a server's import address, reporting a
+// kOpBlockSent per block read; gives up as soon as `*cancelled` is set, or as
+// kOpGone when nothing moved for `stallSeconds` (a server that took the
+// connection and never answers). The status: kOpDone, kOpGone or kOpFailed.
+int PostFile(const std::string& importUri, const std::string& path, const OperationCallback& report,
+             std::atomic<bool>* cancelled, int stallSeconds = kUploadStallSeconds);
 // The host part of an http(s) URL, empty for anything else.
 std::string UrlHost(const std::string& url);
 

@@ -8,6 +8,7 @@
 #include <libgupnp-av/gupnp-av.h>
 #include <libgupnp/gupnp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -198,10 +199,19 @@ size_t ReadBlock(char* buffer, size_t size, size_t count, void* data)
     return got;
 }
 
-// Posts the file to the server's import address; 0 on success.
-int PostFile(const std::string& importUri, const std::string& path, const OperationCallback& report,
-             std::atomic<bool>* cancelled)
+// Asked by the transfer at least once a second, also while it waits for the
+// server's answer: a cancelled upload ends at once, not when the server answers.
+int UploadProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
+    return static_cast<Upload*>(data)->cancelled->load() ? 1 : 0;
+}
+
+} // namespace
+
+int PostFile(const std::string& importUri, const std::string& path, const OperationCallback& report,
+             std::atomic<bool>* cancelled, int stallSeconds)
+{
+    std::atomic<bool> never { false };
     Upload upload;
     upload.file = fopen(path.c_str(), "rb");
     if (!upload.file)
@@ -210,7 +220,7 @@ int PostFile(const std::string& importUri, const std::string& path, const Operat
     fstat(fileno(upload.file), &info);
     upload.size = info.st_size;
     upload.report = report;
-    upload.cancelled = cancelled;
+    upload.cancelled = cancelled ? cancelled : &never;
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_URL, importUri.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -220,6 +230,14 @@ int PostFile(const std::string& importUri, const std::string& path, const Operat
     curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
+    // A server that took the connection and then stopped (hung, suspended,
+    // its machine gone) would otherwise hold the upload for ever: below one
+    // byte a second either way for the whole stall time, it is given up.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, stallSeconds)));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, UploadProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &upload);
     struct curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
     headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -229,10 +247,12 @@ int PostFile(const std::string& importUri, const std::string& path, const Operat
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     fclose(upload.file);
-    if (code == CURLE_COULDNT_CONNECT)
+    if (code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT)
         return kOpGone;
     return code == CURLE_OK && status >= 200 && status < 300 ? kOpDone : kOpFailed;
 }
+
+namespace {
 
 // --- a connected server ----------------------------------------------------------
 
@@ -245,7 +265,10 @@ public:
     ~ServerImpl() override
     {
         for (auto& upload : m_uploads) {
-            if (upload.joinable())
+            // The last user may be a post's own thread letting go as it ends.
+            if (upload.joinable() && upload.get_id() == std::this_thread::get_id())
+                upload.detach();
+            else if (upload.joinable())
                 upload.join();
         }
         GUPnPServiceProxy* proxy = m_proxy;
@@ -336,6 +359,9 @@ public:
         std::lock_guard<std::recursive_mutex> reporting(m_reportLock);
         std::lock_guard<std::mutex> hold(m_lock);
         m_cancelled[ticket] = true;
+        // A post waiting for the server's answer sends no block to notice it by.
+        if (auto post = m_posts.find(ticket); post != m_posts.end())
+            post->second->store(true);
     }
 
 private:
@@ -499,15 +525,18 @@ private:
                    const OperationCallback& callback)
     {
         auto self = shared_from_this();
-        auto cancelled = std::make_shared<std::atomic<bool>>(false);
         std::lock_guard<std::mutex> hold(m_lock);
+        auto cancelled = std::make_shared<std::atomic<bool>>(m_cancelled.count(ticket) != 0);
+        m_posts[ticket] = cancelled;
         m_uploads.emplace_back([self, ticket, importUri, path, newId, callback, cancelled] {
-            auto report = [self, ticket, callback, cancelled](int status, const std::string& id) {
-                if (self->IsCancelled(ticket))
-                    cancelled->store(true);
+            auto report = [self, ticket, callback](int status, const std::string& id) {
                 self->Report(ticket, callback, status, id);
             };
             const int status = PostFile(importUri, path, report, cancelled.get());
+            {
+                std::lock_guard<std::mutex> posted(self->m_lock);
+                self->m_posts.erase(ticket);
+            }
             self->Report(ticket, callback, status, newId);
         });
     }
@@ -521,6 +550,8 @@ private:
     std::recursive_mutex m_reportLock;
     uint64_t m_nextTicket { 0 };
     std::map<uint64_t, bool> m_cancelled;
+    // The cancel flags of the posts under way, by ticket.
+    std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> m_posts;
     std::vector<std::thread> m_uploads;
 };
 
