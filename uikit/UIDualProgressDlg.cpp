@@ -104,6 +104,11 @@ BOOL UIDualProgressDlg::OnInitDialog()
             m_bar2->ShowWindow(SW_HIDE);
         SetDlgItemText(IDC_DUAL_PROGRESS_TEXT2, "");
     }
+    // Said from the start: the worker's first position comes only once its
+    // first part is ready, and the line above the bar would stay blank until then.
+    CString text;
+    text.LoadString(IDS_DUAL_PROGRESS_WORKING);
+    SetMessage(text);
     if (m_listener)
         m_listener->OnProgressDialogReady(this);
     return TRUE;

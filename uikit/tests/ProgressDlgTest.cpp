@@ -188,6 +188,8 @@ TEST(DualProgressDlg, ItsBarsTakeThePlaceholdersAndOneCanBeHidden)
     EXPECT_TRUE(dialog.GetBar(0)->IsWindowVisible());
     EXPECT_FALSE(dialog.GetBar(1)->IsWindowVisible());
     EXPECT_EQ(ControlText(dialog, IDC_DUAL_PROGRESS_TEXT2), CString(""));
+    EXPECT_EQ(ControlText(dialog, IDC_DUAL_PROGRESS_TEXT), ProgressResourceText(IDS_DUAL_PROGRESS_WORKING))
+        << "the work is named before its first step";
 
     // Placed across the parent's middle and raised above it.
     RECT own {}, parent {};
