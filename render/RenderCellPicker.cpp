@@ -1,10 +1,10 @@
 #include "render/RenderCellPicker.h"
 
 #include "render/DataCacheManager.h"
+#include "uikit/SkinImage.h"
 
 #include "afxgdi.h"
 #include "duzo_image.h"
-#include "env/AppEnv.h"
 #include "gdi.h"
 #include "user.h"
 
@@ -71,13 +71,9 @@ void RenderCellPenType::LoadEraserOverlay(BOOL load)
     m_eraser.reset();
     if (!load)
         return;
-    const char* folder = AppEnv::Instance()->GetSharedUIDataPath();
-    const std::string path = std::string(folder ? folder : "") + "/Eraser.bmp";
     auto picture = std::make_unique<TImage>();
-    if (picture->Open(path.c_str(), DUZO_OPEN_PATH) < 0 || picture->GetImage(0) < 0 || !picture->IsValid())
-        return;
-    picture->Close();
-    m_eraser = std::move(picture);
+    if (LoadSkinImage(*picture, "Eraser.bmp"))
+        m_eraser = std::move(picture);
 }
 
 void RenderCellPenType::DrawPicture(HDC dc, RECT* out)

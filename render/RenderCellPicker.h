@@ -90,8 +90,9 @@ class RenderCellPenType : public RenderCellPicker {
 public:
     RenderCellPenType();
     ~RenderCellPenType() override;
-    // With TRUE loads "Eraser.bmp" of the suite's shared interface folder;
-    // a picture that cannot be loaded leaves the tile without overlay.
+    // With TRUE loads "Eraser.bmp" of the suite's shared interface folder (the
+    // resource library's when the folder has none); a picture that cannot be
+    // loaded leaves the tile without overlay.
     void LoadEraserOverlay(BOOL load);
     bool HasEraserOverlay() const { return m_eraser != nullptr; }
 

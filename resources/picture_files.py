@@ -2,6 +2,7 @@
 pictures (the make-pictures.py scripts in the subsystems' resource folders)."""
 import os
 import struct
+import zlib
 
 
 def write_bmp(folder, name, width, height, pixel):
@@ -20,3 +21,47 @@ def write_bmp(folder, name, width, height, pixel):
     filehead = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 54)
     with open(os.path.join(folder, name), "wb") as f:
         f.write(filehead + header + data)
+
+
+def png_bytes(rows):
+    """An 8-bit RGBA PNG of rows of (r, g, b, a) pixels, top row first."""
+    height = len(rows)
+    width = len(rows[0]) if rows else 0
+    raw = b"".join(b"\0" + bytes(v for p in row for v in p) for row in rows)
+
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def write_png(folder, name, rows):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(png_bytes(rows))
+
+
+def supersample(width, height, sample, samples=4):
+    """Rows of (r, g, b, a) pixels: sample(x, y) answers the colour and the
+    coverage (0 to 1) of a point in pixel units; each pixel averages a grid of
+    samples x samples points, so that edges come out smooth."""
+    rows = []
+    n = samples * samples
+    for py in range(height):
+        row = []
+        for px in range(width):
+            r = g = b = a = 0.0
+            for sy in range(samples):
+                for sx in range(samples):
+                    colour, cover = sample(px + (sx + 0.5) / samples, py + (sy + 0.5) / samples)
+                    if cover > 0:
+                        r += colour[0] * cover
+                        g += colour[1] * cover
+                        b += colour[2] * cover
+                        a += cover
+            if a > 0:
+                row.append((round(r / a), round(g / a), round(b / a), min(255, round(255 * a / n))))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows

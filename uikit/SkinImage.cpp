@@ -43,6 +43,43 @@ BOOL LoadBitmapResourceImage(TImage& image, LPCSTR name)
     return decoded >= 0 && image.IsValid();
 }
 
+BOOL LoadPngResourceImage(TImage& image, const char* name)
+{
+    HINSTANCE module = ToolkitResources();
+    HRSRC resource = name ? ::FindResource(module, name, "PNG") : nullptr;
+    if (!resource)
+        return FALSE;
+    const DWORD size = ::SizeofResource(module, resource);
+    const void* data = ::LockResource(::LoadResource(module, resource));
+    if (!data || size == 0)
+        return FALSE;
+    TImagePNG png;
+    png.SetNoHandleMode(1);
+    if (png.Open(data, DUZO_OPEN_MEMORY, static_cast<LONGLONG>(size), 0) < 0)
+        return FALSE;
+    const int decoded = png.GetImage(0);
+    png.Close();
+    if (decoded < 0 || !png.IsValid())
+        return FALSE;
+    image = png;
+    return TRUE;
+}
+
+BOOL LoadAlphaSkinImage(TImage& image, const char* folder, const char* name)
+{
+    if (!name)
+        return FALSE;
+    TImage loaded;
+    const std::string path = folder ? std::string(folder) + "/" + name : std::string();
+    const bool inFolder = !path.empty() && ::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!(inFolder ? LoadImageFile(loaded, path.c_str()) : LoadPngResourceImage(loaded, name)))
+        return FALSE;
+    if (loaded.GetBitCount() != 32)
+        return FALSE;
+    image = loaded;
+    return TRUE;
+}
+
 HINSTANCE ToolkitResources()
 {
     HINSTANCE module = AfxGetResourceHandle();
@@ -70,7 +107,7 @@ BOOL LoadSkinImage(TImage& image, const char* name)
         if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             return LoadImageFile(image, path.c_str());
     }
-    return LoadBitmapResourceImage(image, name);
+    return LoadBitmapResourceImage(image, name) || LoadPngResourceImage(image, name);
 }
 
 BOOL LoadSharedSkinFile(TImage& image, const char* name)

@@ -1,6 +1,7 @@
 // Skin pictures of the controls: a file of the suite's shared user-interface
 // folder, or, when that folder has no file of the name (a missing or partial
-// installation), the same-named bitmap of the resource library.
+// installation), the same-named picture of the resource library (a bitmap, or
+// a PNG kept whole for a picture with alpha).
 #pragma once
 
 #include "wintypes.h"
@@ -16,6 +17,13 @@ BOOL LoadImageFile(TImage& image, const char* path);
 BOOL LoadSharedSkinFile(TImage& image, const char* name);
 // Only the bitmap resource, by name or number (MAKEINTRESOURCE).
 BOOL LoadBitmapResourceImage(TImage& image, LPCSTR name);
+// Only the resource library's PNG of the name (resource type "PNG").
+BOOL LoadPngResourceImage(TImage& image, const char* name);
+// The file of `folder` when it has one of the name, else the resource
+// library's picture of the name; TRUE only for a 32-bit picture (with alpha).
+// A file that is there but damaged gives none: the installation's own
+// picture is not replaced behind its back.
+BOOL LoadAlphaSkinImage(TImage& image, const char* folder, const char* name);
 // The module the controls' cursors and bitmaps come from: the class
 // library's resource handle, else the resource library (a null module would
 // name the system's own cursors).

@@ -33,21 +33,6 @@ void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color)
     }
 }
 
-BOOL DecodeFile(TImage& image, const std::string& path)
-{
-    if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return FALSE;
-    std::unique_ptr<TImage> decoder(TImageGenerator::CreateInstance(path.c_str()));
-    if (!decoder || decoder->Open(path.c_str(), DUZO_OPEN_PATH) < 0)
-        return FALSE;
-    const int decoded = decoder->GetImage(0);
-    decoder->Close();
-    if (decoded < 0 || !decoder->IsValid() || decoder->GetBitCount() != 32)
-        return FALSE;
-    image = *decoder;
-    return TRUE;
-}
-
 } // namespace
 
 void GradientFillRect(CDC* dc, const CRect& rect, COLORREF first, COLORREF second, BOOL horizontal)
@@ -78,8 +63,9 @@ SkinPainter::SkinPainter()
     m_bufferWidth = widest + 8;
     m_header.Create(m_bufferWidth, kHeaderHeight, DUZO_PF_24BIT);
     m_footer.Create(m_bufferWidth, kFooterHeight, DUZO_PF_24BIT);
-    LoadSharedSkinFile(m_baseImage, "ToolBarBaseImage.png");
-    LoadSharedSkinFile(m_patternImage, "ToolBarBasePattern.png");
+    const char* shared = AppEnv::Instance()->GetSharedUIDataPath();
+    LoadAlphaSkinImage(m_baseImage, shared, "ToolBarBaseImage.png");
+    LoadAlphaSkinImage(m_patternImage, shared, "ToolBarBasePattern.png");
     LoadCaptionBitmaps();
 }
 
@@ -97,10 +83,7 @@ BOOL SkinPainter::SetHeaderImage(const char* fileName)
 {
     m_headerImage.Destroy();
     m_dirty = TRUE;
-    const char* folder = AppEnv::Instance()->GetSharedUIDataPath();
-    if (!fileName || !folder)
-        return FALSE;
-    return DecodeFile(m_headerImage, std::string(folder) + "/" + fileName);
+    return LoadAlphaSkinImage(m_headerImage, AppEnv::Instance()->GetSharedUIDataPath(), fileName);
 }
 
 BOOL SkinPainter::SetTitleImage(const char* fileName, const char* text)
@@ -108,8 +91,7 @@ BOOL SkinPainter::SetTitleImage(const char* fileName, const char* text)
     m_titleImage.Destroy();
     m_titleText = text ? text : "";
     m_dirty = TRUE;
-    const char* folder = AppEnv::Instance()->GetUIDataPath();
-    if (fileName && folder && DecodeFile(m_titleImage, std::string(folder) + "/" + fileName))
+    if (LoadAlphaSkinImage(m_titleImage, AppEnv::Instance()->GetUIDataPath(), fileName))
         return TRUE;
     if (m_titleText.empty())
         return FALSE;

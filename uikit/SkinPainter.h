@@ -27,10 +27,12 @@ public:
 
     void SetActive(BOOL active) { m_active = active; }
     BOOL IsActive() const { return m_active; }
-    // A PNG of the shared skin folder; kept only when it is a valid 32-bit image.
+    // A PNG of the shared skin folder (the resource library's when the folder
+    // has none); kept only when it is a valid 32-bit image.
     BOOL SetHeaderImage(const char* fileName);
-    // A PNG of the program's own skin folder, else the text drawn as an image
-    // (FALSE then, the text image is used all the same).
+    // A PNG of the program's own skin folder (the resource library's when the
+    // folder has none), else the text drawn as an image (FALSE then, the text
+    // image is used all the same).
     BOOL SetTitleImage(const char* fileName, const char* text);
 
     // Rebuilds the buffers when forced, stale, or the main window's size changed.
@@ -47,6 +49,7 @@ public:
     const TImage& GetHeaderBuffer() const { return m_header; }
     const TImage& GetFooterBuffer() const { return m_footer; }
     int GetCompositionCount() const { return m_compositions; }
+    const TImage& GetHeaderImage() const { return m_headerImage; }
     const TImage& GetTitleImage() const { return m_titleImage; }
     const std::string& GetTitleText() const { return m_titleText; }
     int GetBufferWidth() const { return m_bufferWidth; }

@@ -1,8 +1,8 @@
 #include "uikit/UIInfoDlg.h"
 
 #include "afxmsg.h"
-#include "env/AppEnv.h"
 #include "resources/uikit_dialogs_ids.h"
+#include "uikit/SkinImage.h"
 
 #include <string>
 
@@ -62,11 +62,8 @@ BOOL UIInfoDlg::OnInitDialog()
     UIDialog::OnInitDialog();
     // A missing picture leaves the bitmap empty; the icon shows either way
     // when the template asks for one.
-    const std::string path = std::string(AppEnv::Instance()->GetSharedUIDataPath()) + "/IconInformation.bmp";
-    if (m_image.Open(path.c_str(), DUZO_OPEN_PATH) >= 0 && m_image.GetImage(0) >= 0) {
-        m_image.Close();
+    if (LoadSkinImage(m_image, "IconInformation.bmp"))
         m_picture.SetBitmap(m_image.GetHandle());
-    }
     m_picture.SetIcon(::LoadIcon(nullptr, IDI_WARNING));
 
     CString format;

@@ -32,7 +32,7 @@ bool LoadLauncherImage()
     if (image.IsValid())
         return true;
     TImage loaded;
-    if (!LoadSharedSkinFile(loaded, "Foyer.png") || loaded.GetBitCount() != 32)
+    if (!LoadAlphaSkinImage(loaded, AppEnv::Instance()->GetSharedUIDataPath(), "Foyer.png"))
         return false;
     image = loaded;
     return true;

@@ -6,9 +6,11 @@ greens holding a small landscape photo. Run it again after changing the
 drawing; the results are kept in the repository."""
 import os
 import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import picture_files  # noqa: E402
 
 BORDER = (76, 120, 0)
 LIGHT = (208, 242, 121)
@@ -78,17 +80,6 @@ def render(size, samples=4):
     return pixels
 
 
-def png(pixels):
-    size = len(pixels)
-    raw = b"".join(b"\0" + bytes(v for p in row for v in p) for row in pixels)
-
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-
-
 def ico_entry(pixels):
     """A 32-bit BMP icon image: header, bottom-up BGRA rows, then the AND mask."""
     size = len(pixels)
@@ -122,9 +113,9 @@ def main():
     with open(os.path.join(HERE, "lumarchive.ico"), "wb") as f:
         f.write(ico(images))
     with open(os.path.join(HERE, "lumarchive-48.png"), "wb") as f:
-        f.write(png(images[2]))
+        f.write(picture_files.png_bytes(images[2]))
     with open(os.path.join(HERE, "lumarchive-256.png"), "wb") as f:
-        f.write(png(render(256, 2)))
+        f.write(picture_files.png_bytes(render(256, 2)))
 
 
 if __name__ == "__main__":

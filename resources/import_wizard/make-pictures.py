@@ -56,6 +56,9 @@ def house(cx, cy):
 write_bmp("GoToBack.bmp", 45, 29 * 6, strip(45, 29, left_arrow(5, 14)))
 write_bmp("GoToNext.bmp", 47, 29 * 6, strip(47, 29, right_arrow(41, 14)))
 write_bmp("GoToTop.bmp", 95, 29 * 6, strip(95, 29, house(12, 14)))
+# The plain face under the text of the device step's Refresh and the save
+# step's Start buttons.
+write_bmp("ImageBack.bmp", 113, 21 * 6, strip(113, 21, lambda x, y: False))
 
 # The radio button: an empty ring, then a ring with a dot for "on".
 RADIO_BG = (255, 255, 255)

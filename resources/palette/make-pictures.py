@@ -404,6 +404,14 @@ for name, draw in (("ToolSub_PenFavorite.bmp", heart_category),
                                                             c.rect(12, 16, 35, 18, (200, 40, 40))))):
     plain(name, 46, 36, category(draw), fill=PANEL)
 
+# The eraser pen's overlay: the strip the pen picker keeps left of the pen's
+# picture, on the strip's dark fill; a tilted eraser, its sleeve blue.
+eraser = Canvas(23, 36, (39, 43, 64))
+eraser.polygon([(3, 24), (12, 8), (20, 13), (11, 29)], (244, 196, 206))
+eraser.polygon([(8, 15.2), (12, 8), (20, 13), (16, 19.8)], (70, 120, 210))
+eraser.line(3, 30, 19, 30, (200, 200, 210))
+save("Eraser.bmp", eraser)
+
 with open(os.path.join(os.path.dirname(HERE), "palette_pictures.rc"), "w") as rc:
     rc.write("// The palettes' pictures, written by palette/make-pictures.py.\n\n")
     for name in written:

@@ -99,6 +99,19 @@ def thumb(x, y):
 write_bmp("transsldr.bmp", 11, 18, thumb)
 
 
+def information(x, y):
+    """A blue disc holding a white "i", on the dialogs' face."""
+    u, v = x + 0.5 - 16, y + 0.5 - 16
+    if u * u + v * v > 14.5 ** 2:
+        return (240, 240, 240)
+    if (u * u + (v + 7) ** 2 <= 2.6 ** 2) or (abs(u) <= 2 and -2 <= v <= 9) or (abs(u) <= 4.5 and 8 <= v <= 10):
+        return (255, 255, 255)
+    return (40, 100, 200)
+
+
+write_bmp("IconInformation.bmp", 32, 32, information)
+
+
 def hand(pressed):
     def shape(x, y):
         if not (8 <= x <= 20 and 2 <= y <= 26):

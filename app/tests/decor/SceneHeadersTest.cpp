@@ -1,8 +1,11 @@
 // The header of every scene names that scene, on the program's real main
-// frame: the title a scene sets is not the one the scene before it left.
+// frame: the title a scene sets is not the one the scene before it left. The
+// header's pictures come from the resource library when the suite's folders
+// have none (as in the test home).
 #include "ShellTest.h"
 
 #include "app/frame/SceneTable.h"
+#include "browser/LumarcSceneBrowse.h"
 #include "browser/view/LumarcSceneViewer.h"
 #include "editor/EditHistory.h"
 #include "editor/MaterialStocker.h"
@@ -16,6 +19,9 @@
 #include "render/DataCacheManager.h"
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
+#include "uikit/SkinImage.h"
+
+#include "duzo_image.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +72,7 @@ TEST_F(SceneHeadersTest, EachSceneTitlesItsHeaderWithItsOwnName)
     factories[6] = Make<AcquisitionSceneInterface3>();
     factories[7] = Make<ViewerSceneInterface>();
     factories[8] = Make<DecorSceneInterface>();
+    factories[0] = Make<BrowseSceneInterface>();
     MakeMainWindow(factories);
 
     GlobalValues& values = Manager()->GetValues();
@@ -80,13 +87,15 @@ TEST_F(SceneHeadersTest, EachSceneTitlesItsHeaderWithItsOwnName)
     const struct {
         SceneRow row;
         const char* title;
+        const char* titlePicture;
         const char* shot;
     } cases[] = {
-        { scenes::kView, "View", "header-view" },
-        { scenes::kDecor, "Decorate", "header-decor" },
-        { scenes::kPrintSelectPhotos, "Print", "header-print" },
-        { scenes::kImportSelectDevice, "Import", "header-import" },
-        { scenes::kImportEdit, "Import", "header-import-review" },
+        { scenes::kView, "View", "ApplicationName.png", "header-view" },
+        { scenes::kDecor, "Decorate", "ApplicationName.png", "header-decor" },
+        { scenes::kPrintSelectPhotos, "Print", "green_title_copy.png", "header-print" },
+        { scenes::kImportSelectDevice, "Import", "green_title_taking.png", "header-import" },
+        { scenes::kImportEdit, "Import", "ApplicationName.png", "header-import-review" },
+        { scenes::kBrowse, "Browse", "ApplicationName.png", "header-browse" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row.scene);
@@ -95,7 +104,13 @@ TEST_F(SceneHeadersTest, EachSceneTitlesItsHeaderWithItsOwnName)
         uitest::Pump();
         ASSERT_STREQ(Manager()->GetCurrentScene(), c.row.scene);
         EXPECT_EQ(Title(), c.title);
-        EXPECT_TRUE(Frame()->GetSkinPainter().GetTitleImage().IsValid()) << "the title is drawn";
+        const SkinPainter& skin = Frame()->GetSkinPainter();
+        EXPECT_TRUE(skin.GetHeaderImage().IsValid()) << "the scene's badge is shown";
+        // The title is the picture, not the text drawn in its place.
+        TImage picture;
+        ASSERT_TRUE(LoadPngResourceImage(picture, c.titlePicture));
+        EXPECT_EQ(skin.GetTitleImage().GetWidth(), picture.GetWidth());
+        EXPECT_EQ(skin.GetTitleImage().GetHeight(), picture.GetHeight());
         EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), c.shot).empty());
     }
 }
