@@ -259,13 +259,13 @@ void LumarcSceneViewer::OnDestroy()
 
 void LumarcSceneViewer::LayoutChildren(int width, int height)
 {
-    // The row stands below the header's title, where the other scenes put
-    // their buttons.
-    int x = 8;
+    // The row stands below the header's title, right of the scene's badge,
+    // where the other scenes put their buttons.
+    int x = 64;
     for (Tool& tool : m_tools) {
         if (tool.button && tool.button->GetSafeHwnd())
             tool.button->MoveWindow(x, 33, tool.width, 28);
-        x += tool.width + 4;
+        x += tool.width + 2;
     }
     const int top = kToolPanelHeight;
     const int viewWidth = std::max(1, width - 2 - kStripWidth);

@@ -111,6 +111,18 @@ TEST_F(SceneHeadersTest, EachSceneTitlesItsHeaderWithItsOwnName)
         ASSERT_TRUE(LoadPngResourceImage(picture, c.titlePicture));
         EXPECT_EQ(skin.GetTitleImage().GetWidth(), picture.GetWidth());
         EXPECT_EQ(skin.GetTitleImage().GetHeight(), picture.GetHeight());
+        // No button of the scene covers the badge at the header's left edge.
+        CWnd* scene = Manager()->GetCurrentSceneWnd();
+        ASSERT_NE(scene, nullptr);
+        const CRect badge(CPoint(6, 0), CSize(skin.GetHeaderImage().GetWidth(), skin.GetHeaderImage().GetHeight()));
+        for (CWnd* child = scene->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+            CRect rect;
+            child->GetWindowRect(&rect);
+            scene->ScreenToClient(&rect);
+            CRect overlap;
+            EXPECT_FALSE(child->IsWindowVisible() && overlap.IntersectRect(&rect, &badge))
+                << "a child at " << rect.left << "," << rect.top << " covers the badge";
+        }
         EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), c.shot).empty());
     }
 }
