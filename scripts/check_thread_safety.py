@@ -9,13 +9,20 @@ or a lock left held fails the tests. Other compilers' warnings stay with the
 build; this check reports nothing else.
 
 Most of a source's check is parsing the headers it shares with its neighbours,
-so the sources of one target that share their flags are checked together, as
-one unit that includes them all: the analysis looks at each function on its
-own and reports it under its own file and line. A source that cannot share a
-unit (it keeps a helper under the name another file gave its own) makes the
-unit fail with an error of another kind; the sources the compiler blames are
-then checked alone and the rest together again (a unit whose errors name none
-of its sources is halved).
+so the sources of one target and one folder that share their flags are
+checked together, as one unit that includes them all (the build's own unity
+units follow the same folder rule, so their names do not clash): the analysis
+looks at each function on its own and reports it under its own file and line.
+A source that cannot share a unit (it keeps a helper under the name another
+file gave its own) makes the unit fail with an error of another kind; the
+sources the compiler blames are then checked alone and the rest together again
+(a unit whose errors name none of its sources is halved).
+
+The headers nearly every unit parses (the standard library's, the platform
+layer's, GoogleTest's, the lock types) are compiled once into a clang
+precompiled header (--make-pch, a test fixture of the folders' checks) under
+the same analysis, and units whose flags allow it start from it. A unit that
+fails with it for anything but a lock fault is compiled again without it.
 
 Exits 1 with the compiler's report for each faulty source, 2 when clang++ is
 missing (scripts/setup installs it).
@@ -35,9 +42,12 @@ import tempfile
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 LOCK_HEADER = os.path.join('env', 'Mutex.h')
 # Flags of the build compiler that clang++ must not see: output, warnings, and
-# GCC's precompiled headers.
+# GCC's precompiled headers. Optimisation, debug information and position
+# independence change nothing the analysis sees, and would keep a unit from
+# sharing the precompiled header.
 DROPPED_WITH_VALUE = {'-o', '-MF', '-MT', '-MQ'}
-DROPPED_PREFIXES = ('-W', '-fdiagnostics-color', '-Winvalid-pch')
+DROPPED_PREFIXES = ('-W', '-fdiagnostics-color', '-Winvalid-pch', '-O', '-g')
+DROPPED = {'-c', '-MD', '-MMD', '-fPIC', '-fPIE', '-fpic', '-fpie'}
 CLANG_FLAGS = ['-fsyntax-only', '-Wno-everything', '-Wthread-safety', '-Werror', '-fno-color-diagnostics']
 
 
@@ -92,7 +102,7 @@ def clang_command(entry, clang):
         if word in DROPPED_WITH_VALUE:
             skip = True
             continue
-        if word in ('-c', '-MD', '-MMD') or word.startswith(DROPPED_PREFIXES):
+        if word in DROPPED or word.startswith(DROPPED_PREFIXES):
             continue
         # CMake's precompiled header: GCC's form of it means nothing to clang.
         if word == '-include' and i + 1 < len(words) and 'cmake_pch' in words[i + 1]:
@@ -102,10 +112,90 @@ def clang_command(entry, clang):
     return out + CLANG_FLAGS
 
 
-def check(entry, clang):
-    command = clang_command(entry, clang)
-    result = subprocess.run(command, cwd=entry['directory'], capture_output=True, text=True)
-    return entry['file'], result.returncode, result.stdout + result.stderr
+# The precompiled headers: the headers most units share, and for the test
+# programs' units (their flags define GTEST_DEFINE) GoogleTest's as well.
+PCH_HEADERS = ['<algorithm>', '<atomic>', '<chrono>', '<cstdio>', '<cstdlib>', '<cstring>', '<filesystem>',
+               '<fstream>', '<functional>', '<map>', '<memory>', '<mutex>', '<set>', '<string>', '<thread>',
+               '<vector>', '"kernel.h"', '"gdi.h"', '"user.h"', '"shell.h"', '"afxwin.h"', '"duzo_image.h"',
+               '"env/Mutex.h"', '"env/CondVar.h"']
+GTEST_DEFINE = '-DGTEST_HAS_PTHREAD=1'
+PCH_KINDS = {'base': ([], []), 'gtest': ([GTEST_DEFINE], ['<gtest/gtest.h>', '<gmock/gmock.h>'])}
+PCH_STD = '-std=c++20'
+
+
+def pch_flags(root, kind):
+    return [PCH_STD, '-I' + root, '-I' + os.path.join(root, 'platform', 'include')] + PCH_KINDS[kind][0]
+
+
+def pch_path(folder, kind):
+    return os.path.join(folder, 'lock-check-%s.pch' % kind)
+
+
+def make_pch(root, folder, clang, headers=PCH_HEADERS, kinds=PCH_KINDS):
+    """Compiles the precompiled headers into `folder`, under the lock analysis
+    (the headers' own functions are checked here, not in the units). Answers
+    1 when the headers break their lock rules; a header that fails for another
+    reason only leaves its units without the precompiled header."""
+    os.makedirs(folder, exist_ok=True)
+    code = 0
+    for kind, (_, extra) in kinds.items():
+        header = os.path.join(folder, 'lock-check-%s.h' % kind)
+        with open(header, 'w', encoding='utf-8') as stream:
+            stream.writelines('#include %s\n' % name for name in headers + extra)
+        out = pch_path(folder, kind)
+        flags = [w for w in CLANG_FLAGS if w != '-fsyntax-only']
+        result = subprocess.run([clang] + pch_flags(root, kind) + flags + ['-x', 'c++-header', header, '-o', out],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            if os.path.exists(out):
+                os.unlink(out)
+            print((result.stdout + result.stderr).rstrip())
+            if only_lock_faults(result.stdout + result.stderr):
+                code = 1
+            else:
+                print('check_thread_safety: the %s precompiled header failed; units go without it' % kind)
+    return code
+
+
+def pch_options(command, pch):
+    """The options that start a clang command from the precompiled header,
+    when its flags allow it: only definitions, include folders and the
+    header's language standard, among them all of the header's own."""
+    if not pch:
+        return []
+    flags = [w for w in command[1:] if w not in CLANG_FLAGS]
+    if not all(w.startswith(('-D', '-I')) or w == PCH_STD for w in flags):
+        return []
+    kind = 'gtest' if GTEST_DEFINE in flags else 'base'
+    path = pch_path(pch['folder'], kind)
+    if not set(pch_flags(pch['root'], kind)) <= set(flags) or not os.path.isfile(path):
+        return []
+    return ['-include-pch', path]
+
+
+def run_clang(command, source, cwd, pch, fall_back=True):
+    """Runs `command` on `source`, from the precompiled header when it can;
+    with `fall_back`, a compile that fails with it for anything but a lock
+    fault runs again without it (a header out of date, a name a source gives
+    a macro of it)."""
+    options = pch_options(command, pch)
+    result = subprocess.run(command + options + [source], cwd=cwd, capture_output=True, text=True)
+    output = result.stdout + result.stderr
+    if fall_back and options and result.returncode != 0 and not only_lock_faults(output):
+        result = subprocess.run(command + [source], cwd=cwd, capture_output=True, text=True)
+        output = result.stdout + result.stderr
+    return result.returncode, output
+
+
+def command_of(entry, clang):
+    """The entry's clang command without its source."""
+    return [w for w in clang_command(entry, clang) if w != entry['file']]
+
+
+def check(entry, clang, pch=None):
+    command = command_of(entry, clang)
+    code, output = run_clang(command, entry['file'], entry['directory'], pch)
+    return entry['file'], code, output
 
 
 UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
@@ -141,22 +231,27 @@ def target_of(entry):
 
 
 def flags_key(entry, clang):
-    """The entry's target and clang command without its source: sources with
-    equal keys can share a unit (sources of different programs would clash on
-    their main functions)."""
+    """The entry's target, folder and clang command without its source:
+    sources with equal keys can share a unit (sources of different programs
+    would clash on their main functions, sources of different folders on the
+    names each keeps to itself, which only a folder keeps apart)."""
     path = source_path(entry)
     words = [w for w in clang_command(entry, clang)
              if w != entry['file'] and os.path.realpath(os.path.join(entry['directory'], w)) != path]
-    return entry['directory'], target_of(entry), tuple(words)
+    return entry['directory'], target_of(entry), os.path.dirname(path), tuple(words)
 
 
 ERROR = re.compile(r'^(.*?):\d+:\d+: (?:fatal )?error: ', re.M)
 
 
+ANY_ERROR = re.compile(r'(^|: )(fatal )?error: ')
+
+
 def only_lock_faults(output):
-    """Whether every error the compiler reported is one of the lock analysis'."""
-    errors = [line for line in output.splitlines() if ERROR.match(line)]
-    return all('-Wthread-safety' in line for line in errors)
+    """Whether every error the compiler reported, with a place or without
+    (an unreadable precompiled header), is one of the lock analysis'."""
+    errors = [line for line in output.splitlines() if ANY_ERROR.search(line)]
+    return bool(errors) and all('-Wthread-safety' in line for line in errors)
 
 
 def clashing(entries, output):
@@ -167,36 +262,40 @@ def clashing(entries, output):
     return [entry for entry in entries if source_path(entry) in blamed]
 
 
-def compile_unit(entries, clang, scratch):
+def compile_unit(entries, clang, scratch, pch=None):
     with tempfile.NamedTemporaryFile('w', suffix='.cpp', dir=scratch, delete=False) as stream:
         for entry in entries:
             stream.write('#include "%s"\n' % source_path(entry))
         unit = stream.name
     first = entries[0]
-    command = [w for w in clang_command(first, clang) if w != first['file']] + [unit]
-    result = subprocess.run(command, cwd=first['directory'], capture_output=True, text=True)
+    code, output = run_clang(command_of(first, clang), unit, first['directory'], pch, fall_back=False)
     os.unlink(unit)
-    return result.returncode, result.stdout + result.stderr
+    return code, output
 
 
-def check_unit(entries, clang, scratch):
+def check_unit(entries, clang, scratch, pch=None):
     """Checks the sources of one flag group together. A source the compiler
     blames for an error other than a lock fault (it clashes with another) is
     checked alone and the rest together again; when the errors name no source
-    of the unit, the unit is halved. Answers (sources, code, output) of each
-    compile whose result stands."""
+    of the unit, it is compiled again without the precompiled header (if it
+    had one), and then halved. Answers (sources, code, output) of each compile
+    whose result stands."""
     results = []
     while len(entries) > 1:
-        code, output = compile_unit(entries, clang, scratch)
+        code, output = compile_unit(entries, clang, scratch, pch)
         if code == 0 or only_lock_faults(output):
             return results + [(' '.join(entry['file'] for entry in entries), code, output)]
         apart = clashing(entries, output)
+        if not apart and pch_options(command_of(entries[0], clang), pch):
+            pch = None
+            continue
         if not apart or len(apart) == len(entries):
             half = len(entries) // 2
-            return results + check_unit(entries[:half], clang, scratch) + check_unit(entries[half:], clang, scratch)
-        results += [check(entry, clang) for entry in apart]
+            return (results + check_unit(entries[:half], clang, scratch, pch)
+                    + check_unit(entries[half:], clang, scratch, pch))
+        results += [check(entry, clang, pch) for entry in apart]
         entries = [entry for entry in entries if entry not in apart]
-    return results + [check(entry, clang) for entry in entries]
+    return results + [check(entry, clang, pch) for entry in entries]
 
 
 def main():
@@ -204,7 +303,9 @@ def main():
     parser.add_argument('--root', required=True)
     parser.add_argument('--build', required=True, help='the build folder, with compile_commands.json')
     parser.add_argument('--jobs', type=int, default=2)
-    parser.add_argument('folders', nargs='+', help='folders of the repository to check')
+    parser.add_argument('--pch', help='the folder of the precompiled headers, when there are any')
+    parser.add_argument('--make-pch', action='store_true', help='compile the precompiled headers into --pch and stop')
+    parser.add_argument('folders', nargs='*', help='folders of the repository to check')
     args = parser.parse_args()
 
     clang = shutil.which('clang++')
@@ -212,6 +313,9 @@ def main():
         print('check_thread_safety: clang++ is missing; scripts/setup installs it (package clang)')
         return 2
     root = os.path.realpath(args.root)
+    if args.make_pch:
+        return make_pch(root, os.path.realpath(args.pch), clang)
+    pch = {'root': root, 'folder': os.path.realpath(args.pch)} if args.pch else None
     with open(os.path.join(args.build, 'compile_commands.json'), encoding='utf-8') as stream:
         entries = json.load(stream)
     includes = Includes(root)
@@ -231,7 +335,7 @@ def main():
     faults = 0
     with tempfile.TemporaryDirectory(prefix='lum-lock-check-') as scratch, \
             concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for results in pool.map(lambda group: check_unit(group, clang, scratch), groups.values()):
+        for results in pool.map(lambda group: check_unit(group, clang, scratch, pch), groups.values()):
             for _, code, output in results:
                 if code != 0:
                     faults += 1

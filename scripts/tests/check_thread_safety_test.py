@@ -3,6 +3,7 @@
 fault (or none) in a class using env/Mutex.h, and clang++ with the check's
 flags must reject exactly the faulty ones."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -130,6 +131,103 @@ class LockCheckUnits(unittest.TestCase):
         self.assertIn('c.cpp:5:', failed[0])
         self.assertIn('-Wthread-safety', failed[0])
         self.assertTrue(check_thread_safety.only_lock_faults(failed[0]), failed[0])
+
+
+FAULT = UNIT_SOURCES['c.cpp']
+
+
+class LockCheckPrecompiledHeader(unittest.TestCase):
+    """Units start from a precompiled header of the shared headers; a fault
+    must be found from it, and a header that cannot be used must not hide one."""
+
+    def setUp(self):
+        self.clang = shutil.which('clang++')
+        self.assertIsNotNone(self.clang, 'clang++ is missing; scripts/setup installs it (package clang)')
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.pch = {'root': ROOT, 'folder': os.path.join(self.folder, 'pch')}
+
+    def entries(self, sources):
+        flags = ' '.join(check_thread_safety.pch_flags(ROOT, 'base'))
+        out = []
+        for name, text in sources.items():
+            source = os.path.join(self.folder, name)
+            with open(source, 'w') as stream:
+                stream.write(text)
+            out.append({'directory': self.folder, 'file': source,
+                        'command': 'c++ %s -O2 -g -fPIC -o %s.o -c %s' % (flags, name, source)})
+        return out
+
+    def make_pch(self, header):
+        return check_thread_safety.make_pch(ROOT, self.pch['folder'], self.clang, headers=[header],
+                                            kinds={'base': check_thread_safety.PCH_KINDS['base']})
+
+    def failed(self, results):
+        return [output for _, code, output in results if code != 0]
+
+    def test_a_fault_is_found_from_a_usable_or_an_unusable_header(self):
+        self.assertEqual(self.make_pch('"env/Mutex.h"'), 0)
+        entries = self.entries({'a.cpp': UNIT_SOURCES['a.cpp'], 'c.cpp': FAULT})
+        command = check_thread_safety.command_of(entries[0], self.clang)
+        self.assertTrue(check_thread_safety.pch_options(command, self.pch), command)
+        for name, damage in [('usable', None), ('unreadable', b'not a precompiled header'), ('missing', '')]:
+            with self.subTest(name):
+                path = check_thread_safety.pch_path(self.pch['folder'], 'base')
+                if damage == '':
+                    os.unlink(path)
+                elif damage:
+                    with open(path, 'wb') as stream:
+                        stream.write(damage)
+                failed = self.failed(check_thread_safety.check_unit(entries, self.clang, self.folder, self.pch))
+                self.assertEqual(len(failed), 1, failed)
+                self.assertIn('c.cpp:5:', failed[0])
+                self.assertTrue(check_thread_safety.only_lock_faults(failed[0]), failed[0])
+
+    def test_a_fault_in_a_shared_header_fails_the_headers(self):
+        header = os.path.join(self.folder, 'faulty.h')
+        with open(header, 'w') as stream:
+            stream.write(FAULT.replace('int UseC()', 'inline int UseC()'))
+        self.assertEqual(self.make_pch('"%s"' % header), 1)
+
+
+class LockCheckBuild(unittest.TestCase):
+    """The whole check over a small build: a folder's library compiles its
+    sources through one of the build's unity units, which also holds a source
+    of a subfolder that keeps a helper under the same name."""
+
+    def test_a_fault_compiled_only_through_a_unity_unit_is_found(self):
+        clang = shutil.which('clang++')
+        self.assertIsNotNone(clang, 'clang++ is missing; scripts/setup installs it (package clang)')
+        with tempfile.TemporaryDirectory() as root:
+            for name in ('env', 'platform'):
+                os.symlink(os.path.join(ROOT, name), os.path.join(root, name))
+            lib, sub, unity = (os.path.join(root, 'lib'), os.path.join(root, 'lib', 'sub'),
+                               os.path.join(root, 'build', 'lib', 'CMakeFiles', 'lib.dir', 'Unity'))
+            for folder in (sub, unity):
+                os.makedirs(folder)
+            sources = {os.path.join(lib, 'a.cpp'): '#include "env/Mutex.h"\n' + UNIT_SOURCES['a.cpp'],
+                       os.path.join(sub, 'b.cpp'): UNIT_SOURCES['b.cpp'],
+                       os.path.join(sub, 'c.cpp'): FAULT.replace('Helper', 'Other')}
+            for path, text in sources.items():
+                with open(path, 'w') as stream:
+                    stream.write(text)
+            unit = os.path.join(unity, 'unity_lib_0_cxx.cxx')
+            with open(unit, 'w') as stream:
+                stream.writelines('#include "%s"\n' % path for path in sources)
+            build = os.path.join(root, 'build')
+            with open(os.path.join(build, 'compile_commands.json'), 'w') as stream:
+                json.dump([{'directory': build, 'file': unit,
+                            'command': 'c++ -I%s -I%s/platform/include -std=c++20 -o %s.o -c %s'
+                                       % (root, root, 'lib/CMakeFiles/lib.dir/Unity/unity_lib_0_cxx.cxx', unit)}],
+                          stream)
+            result = subprocess.run([sys.executable, os.path.join(here, '..', 'check_thread_safety.py'),
+                                     '--root', root, '--build', build, 'lib'],
+                                    capture_output=True, text=True)
+        output = result.stdout + result.stderr
+        self.assertEqual(result.returncode, 1, output)
+        self.assertIn('c.cpp:5:', output)
+        self.assertIn('-Wthread-safety', output)
+        self.assertNotIn('redefinition', output)
 
 
 if __name__ == '__main__':
