@@ -164,8 +164,9 @@ def pch_options(command, pch):
     if not pch:
         return []
     flags = [w for w in command[1:] if w not in CLANG_FLAGS]
-    if not all(w.startswith(('-D', '-I')) or w == PCH_STD for w in flags):
-        return []
+    for option, value in zip(['-std'] + flags, flags):
+        if option != '-isystem' and value != '-isystem' and not value.startswith(('-D', '-I')) and value != PCH_STD:
+            return []
     kind = 'gtest' if GTEST_DEFINE in flags else 'base'
     path = pch_path(pch['folder'], kind)
     if not set(pch_flags(pch['root'], kind)) <= set(flags) or not os.path.isfile(path):
