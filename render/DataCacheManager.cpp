@@ -6,11 +6,25 @@
 #include "user.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
 std::atomic<DataCacheManager*> g_manager { nullptr };
 lum::Mutex g_managerLock; // serialises building and ending the process's manager
+
+// exit() destroys static objects while other threads still run: a worker
+// left busy with a folder's thumbnails would go on posting through the
+// window table after it was freed. Exit handlers run before the destruction
+// of every static made before their registration, so the process's manager,
+// once built, stops its worker there. The items stay, as the statics that
+// hold them may still release them.
+void StopWorkerAtExit()
+{
+    lum::MutexLock guard(g_managerLock);
+    if (DataCacheManager* manager = g_manager.load())
+        manager->GetScheduler().Stop();
+}
 
 }
 
@@ -174,8 +188,11 @@ DataCacheManager* GetDataCacheManager()
     if (DataCacheManager* manager = g_manager.load(std::memory_order_acquire))
         return manager;
     lum::MutexLock guard(g_managerLock);
-    if (!g_manager.load())
+    if (!g_manager.load()) {
         g_manager.store(new DataCacheManager, std::memory_order_release);
+        // Registered anew with each manager: the later, the earlier it runs.
+        std::atexit(StopWorkerAtExit);
+    }
     return g_manager.load();
 }
 

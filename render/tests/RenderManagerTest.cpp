@@ -1,6 +1,6 @@
 // The render manager: ids and the item table, the two queues and their
-// order, the worker held by a suspender, stopping, and where the disk cache
-// lives.
+// order, the worker held by a suspender, stopping (at exit too), and where
+// the disk cache lives.
 #include "render/DataCacheManager.h"
 #include "render/WrapCoreList.h"
 
@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 using rendertest::Listener;
 using rendertest::RunLog;
@@ -294,6 +295,52 @@ TEST(RenderManagerSettings, TheCachePathDefaultsToTheTemporaryFolderAndIsWritten
         EXPECT_TRUE(RenderTestDir::Exists(dir / "mine/FWDIR.MAP"));
     }
     key.SetString(DataCacheManager::kCachePathValue, "");
+}
+
+// Exit: set once the statics made before the process's manager are being
+// destroyed. Made at program start, the watch goes after the manager's exit
+// handler and after every static made later (the window table among them).
+std::atomic<bool> g_exitWatchArmed { false };
+std::atomic<bool> g_staticsGoing { false };
+
+struct ExitWatch {
+    ~ExitWatch()
+    {
+        if (!g_exitWatchArmed)
+            return;
+        g_staticsGoing = true;
+        Sleep(500); // time for a worker still running to take its next command
+    }
+} g_exitWatch;
+
+// A thumbnail that takes a moment, and ends the process with 3 when the
+// worker runs it while statics are being destroyed.
+class SlowItem : public WrapCore {
+public:
+    explicit SlowItem(DataCacheManager* manager) : WrapCore(nullptr, nullptr, manager) { SetDiskCacheFlag(FALSE); }
+    int GetItemType() const override { return ItemType::Image; }
+    BOOL CreateThumbnail() override
+    {
+        if (g_staticsGoing)
+            _exit(3);
+        Sleep(2);
+        return FALSE;
+    }
+};
+
+TEST(RenderManagerExit, TheProcessManagersWorkerRunsNoCommandOnceStaticsAreBeingDestroyed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_exitWatchArmed = true;
+            DataCacheManager* manager = GetDataCacheManager();
+            for (int i = 0; i < 2000; ++i)
+                manager->QueueThumbnail(manager->AddItem(new SlowItem(manager)));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "3: the worker ran a thumbnail during static destruction";
 }
 
 } // namespace
