@@ -727,13 +727,17 @@ TEST_F(LiveDeviceTree, AServerPhotoDoubleClickedOpensInTheViewScene)
 }
 
 // The titles of a server folder's photos, sorted, once it lists `count`
-// (the server takes a moment to file what it received) or after 20 tries.
+// (the server takes a moment to file what it received) or after a minute of
+// tries: with the server's start and the upload, the test stays well inside
+// its time limit, so that a server that never files the photos fails it with
+// what was listed rather than ending it without a word.
 std::vector<std::string> FiledTitles(MediaContainerNode* folder, size_t count)
 {
     std::vector<std::string> titles;
     if (!folder->Refresh())
         return titles;
-    for (int attempt = 0; attempt < 20 && titles.size() < count; ++attempt) {
+    const DWORD start = GetTickCount();
+    while (titles.size() < count && GetTickCount() - start < 60000) {
         folder->ResetAfterChange();
         folder->Browse(nullptr);
         browsertest::PumpUntil([&] { return folder->IsBrowsed(); }, 10000);
