@@ -57,7 +57,19 @@ std::string TempRoot()
 
 TEST(MediaNodes, CacheFoldersAreNumberedAndFreedWithTheirNode)
 {
+    // The numbers are counted in a temporary folder of the test's own: the
+    // test home's is shared with the programs running beside this one, whose
+    // media folders take numbers of their own.
+    TempDir cache("online-cache");
+    const char* shared = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = shared ? shared : "";
+    setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    struct Restore {
+        const std::string& saved;
+        ~Restore() { saved.empty() ? unsetenv("XDG_CACHE_HOME") : setenv("XDG_CACHE_HOME", saved.c_str(), 1); }
+    } restore { saved };
     const std::string root = TempRoot() + "VLQVCache/";
+    ASSERT_EQ(root.rfind(cache.path(), 0), 0u);
     auto first = std::make_unique<MediaContainerNode>("a", "srv", "1", nullptr, nullptr);
     auto second = std::make_unique<MediaContainerNode>("b", "srv", "2", nullptr, nullptr);
     EXPECT_EQ(first->GetCacheFolder(), root + "00000");
