@@ -149,6 +149,27 @@ TEST_F(PickerAndPrintCells, TheTemplateHighlightFollowsThePointerOverThePicture)
     EXPECT_EQ(cell->GetText(1), "Postcard");
 }
 
+// The test home has no suite folder: the eraser comes from the resource
+// library, in the strip left of the pen's picture.
+TEST_F(PickerAndPrintCells, TheEraserPenShowsTheLibrarysEraserBesideItsPicture)
+{
+    auto* pen = new RenderCellPenType;
+    pen->SetItem(Photo("pen.jpg"));
+    pen->LoadEraserOverlay(TRUE);
+    ASSERT_TRUE(pen->HasEraserOverlay());
+    m_grid.Place(pen, RECT { 10, 10, 230, 38 });
+    const lum::user::WindowPixels pixels = PaintAll();
+    lum::user::SaveTestPicture(pixels, "eraser_pen");
+
+    const RECT p = pen->GetPictureRect();
+    int pink = 0;
+    for (int y = p.top; y < p.bottom; ++y)
+        for (int x = p.left; x < p.left + RenderCellPenType::kEraserWidth - 2; ++x)
+            pink += pixels.ColorAt(x, y) == RGB(244, 196, 206);
+    EXPECT_GT(pink, 20) << "the eraser's body shows in the strip";
+    EXPECT_EQ(pixels.ColorAt(p.left - 1, p.top + 2), RenderCellPicker::kDarkFrame) << "the strip's edge";
+}
+
 TEST(PhotoSelectCell, CopiesCountDownAndTheLastLeavesTheSelection)
 {
     RenderCellPhotoSelect cell;

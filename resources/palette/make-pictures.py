@@ -406,10 +406,10 @@ for name, draw in (("ToolSub_PenFavorite.bmp", heart_category),
 
 # The eraser pen's overlay: the strip the pen picker keeps left of the pen's
 # picture, on the strip's dark fill; a tilted eraser, its sleeve blue.
-eraser = Canvas(23, 36, (39, 43, 64))
-eraser.polygon([(3, 24), (12, 8), (20, 13), (11, 29)], (244, 196, 206))
-eraser.polygon([(8, 15.2), (12, 8), (20, 13), (16, 19.8)], (70, 120, 210))
-eraser.line(3, 30, 19, 30, (200, 200, 210))
+# The strip is as high as a pen cell's picture (about 21 pixels inside it).
+eraser = Canvas(23, 21, (39, 43, 64))
+eraser.polygon([(3, 15), (10, 3), (18, 7), (11, 19)], (244, 196, 206))
+eraser.polygon([(6.5, 9), (10, 3), (18, 7), (14.5, 13)], (70, 120, 210))
 save("Eraser.bmp", eraser)
 
 with open(os.path.join(os.path.dirname(HERE), "palette_pictures.rc"), "w") as rc:
