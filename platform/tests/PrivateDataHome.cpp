@@ -9,43 +9,32 @@
 // test (a second program, a child of the test's own executable) inherits the
 // folder of the test that started it, as a second program of the suite shares
 // the user's, and a test that chose a folder of its own keeps it.
+//
+// The folder stays when the program ends, and goes with the test home: the
+// suite's shared objects (the window registry's table) are made by whichever
+// program comes first and name a file in its data folder, which the programs
+// after it go on opening.
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
-
-pid_t g_maker = 0;
-std::string g_folder;
-
-void RemoveFolder()
-{
-    if (getpid() != g_maker)
-        return;
-    std::error_code ignored;
-    std::filesystem::remove_all(g_folder, ignored);
-}
 
 // Before main, while the process has one thread: every later reader (the
 // environment object, the window system) sees the folder.
 struct PrivateDataHome {
     PrivateDataHome()
     {
+        // Outside a test home there is no one to remove the folder.
+        const char* temp = std::getenv("TMPDIR");
+        if (!temp || *temp != '/')
+            return;
         const char* home = std::getenv("HOME");
         const char* data = std::getenv("XDG_DATA_HOME");
         if (data && *data && !(home && std::string(data) == std::string(home) + "/.local/share"))
             return;
-        const char* temp = std::getenv("TMPDIR");
-        std::string pattern = std::string(temp && *temp == '/' ? temp : "/tmp") + "/data-home.XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            return;
-        g_folder = pattern;
-        g_maker = getpid();
-        setenv("XDG_DATA_HOME", g_folder.c_str(), 1);
-        std::atexit(RemoveFolder);
+        std::string pattern = std::string(temp) + "/data-home.XXXXXX";
+        if (mkdtemp(pattern.data()))
+            setenv("XDG_DATA_HOME", pattern.c_str(), 1);
     }
 };
 
