@@ -100,13 +100,15 @@ BOOL LoadImageFile(TImage& image, const char* path)
 
 BOOL LoadSkinImage(TImage& image, const char* name)
 {
+    return LoadSkinImageFrom(image, AppEnv::Instance()->GetSharedUIDataPath(), name);
+}
+
+BOOL LoadSkinImageFrom(TImage& image, const char* folder, const char* name)
+{
     if (!name)
         return FALSE;
-    if (const char* folder = AppEnv::Instance()->GetSharedUIDataPath()) {
-        const std::string path = std::string(folder) + "/" + name;
-        if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return LoadImageFile(image, path.c_str());
-    }
+    if (folder && *folder && LoadImageFile(image, (std::string(folder) + "/" + name).c_str()))
+        return TRUE;
     return LoadBitmapResourceImage(image, name) || LoadPngResourceImage(image, name);
 }
 

@@ -1,7 +1,7 @@
 // Skin pictures of the controls: a file of the suite's shared user-interface
-// folder, or, when that folder has no file of the name (a missing or partial
-// installation), the same-named picture of the resource library (a bitmap, or
-// a PNG kept whole for a picture with alpha).
+// folder, or, when that folder has no file of the name that decodes (a missing,
+// partial or damaged installation), the same-named picture of the resource
+// library (a bitmap, or a PNG kept whole for a picture with alpha).
 #pragma once
 
 #include "wintypes.h"
@@ -10,6 +10,8 @@ class TImage;
 
 // `name` is a bare file name ("WizArrow.bmp"). TRUE when `image` holds a picture.
 BOOL LoadSkinImage(TImage& image, const char* name);
+// The same from another user-interface folder (the program's own).
+BOOL LoadSkinImageFrom(TImage& image, const char* folder, const char* name);
 // The picture of a file; FALSE when there is none or it does not decode.
 BOOL LoadImageFile(TImage& image, const char* path);
 // Only the file of the shared user-interface folder: FALSE when it is missing

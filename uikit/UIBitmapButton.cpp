@@ -198,10 +198,15 @@ BOOL UIBitmapButton::LoadImage(const char* path)
 
 BOOL UIBitmapButton::LoadSkin(const char* name)
 {
+    return LoadSkinFrom(AppEnv::Instance()->GetSharedUIDataPath(), name);
+}
+
+BOOL UIBitmapButton::LoadSkinFrom(const char* folder, const char* name)
+{
     if (HasImage() || !name)
         return FALSE;
     TImageBMP image;
-    return ::LoadSkinImage(image, name) && SetImage(&image);
+    return LoadSkinImageFrom(image, folder, name) && SetImage(&image);
 }
 
 BOOL UIBitmapButton::SetState(int code)

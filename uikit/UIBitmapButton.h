@@ -29,6 +29,8 @@ public:
     // The same from a skin picture named by its bare file name ("FolderUp.bmp"):
     // the shared user-interface folder's file, else the resource library's.
     BOOL LoadSkin(const char* name);
+    // The same from another user-interface folder (the program's own).
+    BOOL LoadSkinFrom(const char* folder, const char* name);
 
     // 0 (on cleared), 1 (on set) or 3 (on unchanged, pressed look at rest);
     // other codes are refused.

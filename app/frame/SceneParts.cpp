@@ -4,16 +4,12 @@
 #include "resources/import_wizard_ids.h"
 
 #include "uikit/FontManager.h"
-#include "uikit/SkinImage.h"
 #include "uikit/UILayoutRecord.h"
 #include "uikit/UISplitterWnd.h"
 
-#include "duzo_image.h"
 #include "env/AppEnv.h"
-#include "kernel_files.h"
 
 #include <algorithm>
-#include <string>
 
 namespace sceneparts {
 
@@ -26,18 +22,6 @@ namespace {
 
 HFONT WizardUiFont() { return static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle()); }
 
-// The picture of that name in the folder, else the resource library's.
-BOOL LoadFolderPicture(UIBitmapButton& button, const char* folder, const char* name)
-{
-    if (folder && *folder) {
-        const std::string path = std::string(folder) + "/" + name;
-        if (::GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES && button.LoadImage(path.c_str()))
-            return TRUE;
-    }
-    TImage strip;
-    return LoadBitmapResourceImage(strip, name) && button.SetImage(&strip);
-}
-
 void MakeButton(std::unique_ptr<WizardButton>& button, CWnd* parent, const CRect& rect, const char* image, UINT text,
                 UINT format, const CRect& textRect)
 {
@@ -46,7 +30,7 @@ void MakeButton(std::unique_ptr<WizardButton>& button, CWnd* parent, const CRect
         button.reset();
         return;
     }
-    LoadSharedPicture(*button, image);
+    button->LoadSkin(image);
     button->SetTextFormat(format);
     button->SetText(WizardUiFont(), text, &textRect);
     button->SetTextColors(kSceneButtonTextColors);
@@ -54,14 +38,9 @@ void MakeButton(std::unique_ptr<WizardButton>& button, CWnd* parent, const CRect
 
 } // namespace
 
-BOOL LoadSharedPicture(UIBitmapButton& button, const char* name)
-{
-    return LoadFolderPicture(button, AppEnv::Instance()->GetSharedUIDataPath(), name);
-}
-
 BOOL LoadProgramPicture(UIBitmapButton& button, const char* name)
 {
-    return LoadFolderPicture(button, AppEnv::Instance()->GetUIDataPath(), name);
+    return button.LoadSkinFrom(AppEnv::Instance()->GetUIDataPath(), name);
 }
 
 void WizardButtons::Create(CWnd* parent, BOOL nextEnabled)

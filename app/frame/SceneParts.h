@@ -28,10 +28,8 @@ public:
 
 namespace sceneparts {
 
-// The picture of the suite's shared user-interface folder, else the resource
-// library's picture of that name.
-BOOL LoadSharedPicture(UIBitmapButton& button, const char* name);
-// The same from the program's own user-interface folder.
+// The picture of the program's own user-interface folder, else the resource
+// library's picture of that name (the suite's shared folder is LoadSkin's).
 BOOL LoadProgramPicture(UIBitmapButton& button, const char* name);
 
 // The three wizard buttons: back (180, 33), next (741, 33) and top (77, 33).

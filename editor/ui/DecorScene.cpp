@@ -170,7 +170,7 @@ void LumarcSceneDecor::CreateChildren()
     auto back = std::make_unique<LabelledButton<UIBitmapButton>>();
     const RECT backRect { 180, 33, 225, 62 };
     if (back->Create(&backRect, this, 0)) {
-        sceneparts::LoadSharedPicture(*back, "GoToBack.bmp");
+        back->LoadSkin("GoToBack.bmp");
         back->SetTextFormat(kBackText);
         const RECT text { 12, 0, 41, 29 };
         back->SetText(font, IDS_WIZARD_BACK, &text);
@@ -196,7 +196,7 @@ void LumarcSceneDecor::CreateChildren()
         const RECT rect { row.x, 0, row.x + row.width, kToolHeight };
         if (!button->Create(&rect, this, 0))
             continue;
-        sceneparts::LoadSharedPicture(*button, row.picture);
+        button->LoadSkin(row.picture);
         const RECT text { 0, 0, row.width, kToolHeight - 2 };
         button->SetText(small, row.label, &text);
         button->m_fixedText = TRUE;

@@ -129,7 +129,7 @@ int ImportSelectDstWnd::OnCreate(LPCREATESTRUCT create)
         CString caption;
         caption.LoadString(text);
         // The image, then the text to its right; the button widens to hold it.
-        importui::LoadSharedPicture(*button, "RadioButton.bmp");
+        button->LoadSkin("RadioButton.bmp");
         button->SetImageText(nullptr, UiFont(), caption.GetString(), WhiteColor);
     };
     radio(m_newFolder, 50, IDS_IMPORT_DST_NEW_FOLDER);

@@ -256,7 +256,7 @@ void LumarcSceneAcquisition3::BuildChildren()
         if (program)
             importui::LoadProgramPicture(*made, image);
         else
-            importui::LoadSharedPicture(*made, image);
+            made->LoadSkin(image);
         const CRect textRect(0, 0, 44, 46);
         made->SetText(font, text, &textRect);
         made->SetTextColors(importui::kSceneButtonTextColors);

@@ -15,7 +15,6 @@ namespace importui {
 using sceneparts::DestroyChildWindow;
 using sceneparts::kSceneButtonTextColors;
 using sceneparts::LoadProgramPicture;
-using sceneparts::LoadSharedPicture;
 using sceneparts::MakeSceneSplitter;
 using sceneparts::PlaceSceneSplitter;
 using sceneparts::PlaceUnderSiblings;

@@ -2,6 +2,7 @@
 
 #include "uikit/GdiObjectSelector.h"
 #include "uikit/ScopedGdiObject.h"
+#include "uikit/SkinImage.h"
 #include "uikit/UIFramePainter.h"
 #include "uikit/UIImageStrip.h"
 #include "uikit/UIMemDC.h"
@@ -115,6 +116,38 @@ TEST(UIImageStripTest, ASkinStripComesFromTheResourceLibraryWhenTheFolderHasNone
     EXPECT_FALSE(strip.LoadSkin("Cap_Close_Btn.bmp", empty));
     EXPECT_FALSE(strip.LoadSkin("NoSuchPicture.bmp", twoFrames));
     EXPECT_EQ(strip.GetFrameHeight(), 8) << "a refused load keeps the strip";
+}
+
+TEST(SkinImageTest, AFolderPictureThatDoesNotDecodeFallsBackToTheResourceLibrary)
+{
+    // The resource library's close strip is 64 pixels wide; the folder's good
+    // picture is 6.
+    uitest::TempFolder folder;
+    const std::string dir = folder.Path().string();
+    std::ofstream((folder / "Cap_Close_Btn.bmp").string()) << "not a picture";
+    std::ofstream((folder / "NoSuchPicture.bmp").string()) << "not a picture";
+    std::filesystem::rename(WriteBands(folder, { kRed }, 2), folder / "Cap_Max_Btn.bmp");
+    struct Case {
+        const char* name;
+        const char* folder;
+        const char* picture;
+        int width; // 0: no picture
+    } cases[] = {
+        { "damaged file", dir.c_str(), "Cap_Close_Btn.bmp", 64 },
+        { "no folder", nullptr, "Cap_Close_Btn.bmp", 64 },
+        { "empty folder name", "", "Cap_Close_Btn.bmp", 64 },
+        { "folder's own picture", dir.c_str(), "Cap_Max_Btn.bmp", 6 },
+        { "damaged file, no resource", dir.c_str(), "NoSuchPicture.bmp", 0 },
+        { "no name", dir.c_str(), nullptr, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImageBMP image;
+        EXPECT_EQ(LoadSkinImageFrom(image, c.folder, c.picture), c.width != 0);
+        if (c.width) {
+            EXPECT_EQ(image.GetWidth(), c.width);
+        }
+    }
 }
 
 TEST(DibHeaderSizeTest, CountsColourTableAndMasks)
