@@ -64,12 +64,6 @@ std::string LoadText(UINT id)
     return static_cast<LPCSTR>(text);
 }
 
-// Lets a button draw its label where the scene wants it.
-template <class Button> class LabelledButton : public Button {
-public:
-    void SetTextFormat(UINT format) { this->m_textFormat = format; }
-};
-
 struct ToolRow {
     const char* picture;
     UINT label;
@@ -167,7 +161,7 @@ void LumarcSceneDecor::CreateChildren()
     HFONT font = static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle());
     HFONT small = static_cast<HFONT>(FontManager::Instance()->GetSmallFont()->GetSafeHandle());
 
-    auto back = std::make_unique<LabelledButton<UIBitmapButton>>();
+    auto back = std::make_unique<WizardButton>();
     const RECT backRect { 180, 33, 225, 62 };
     if (back->Create(&backRect, this, 0)) {
         back->LoadSkin("GoToBack.bmp");
@@ -185,11 +179,11 @@ void LumarcSceneDecor::CreateChildren()
         const ToolRow& row = kTools[i];
         std::unique_ptr<UIBitmapButton> button;
         if (row.menu) {
-            auto menuButton = std::make_unique<LabelledButton<UIMenuButton>>();
+            auto menuButton = std::make_unique<WizardMenuButton>();
             menuButton->SetTextFormat(kSmallTextBelow);
             button = std::move(menuButton);
         } else {
-            auto pushButton = std::make_unique<LabelledButton<UIBitmapButton>>();
+            auto pushButton = std::make_unique<WizardButton>();
             pushButton->SetTextFormat(kSmallTextBelow);
             button = std::move(pushButton);
         }
