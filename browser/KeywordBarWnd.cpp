@@ -17,8 +17,8 @@
 #include "uikit/FlatPopupMenu.h"
 #include "uikit/FlatPopupMenuManager.h"
 #include "uikit/UIImageStrip.h"
+#include "uikit/WaitCursor.h"
 
-#include "afxapp.h"
 #include "afxmsg.h"
 #include "afxstr.h"
 #include "duzo_image.h"
@@ -46,20 +46,6 @@ bool SameName(const CString& a, const std::string& b) { return strcasecmp(a.GetS
 
 // The child list the item sits in.
 TreeWndItem* ParentOf(TreeWndItem* item) { return item ? item->GetParent() : nullptr; }
-
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (CWinApp* app = AfxGetApp())
-            app->BeginWaitCursor();
-    }
-    ~WaitCursor()
-    {
-        if (CWinApp* app = AfxGetApp())
-            app->EndWaitCursor();
-    }
-};
 
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "render/WrapCoreFinderFolder.h"
 #include "render/WrapCoreForImage.h"
 
-#include "afxapp.h"
 #include "afxstr.h"
 #include "afxwin.h"
 #include "app/shared/ApplicationStack.h"
@@ -15,6 +14,7 @@
 #include "photodb/LinkRecords.h"
 #include "resources/render_grid_ids.h"
 #include "resources/resource.h"
+#include "uikit/WaitCursor.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,22 +29,6 @@ std::string IdText(const char* uri)
     const char* slash = std::strrchr(uri, '/');
     return slash ? slash + 1 : uri;
 }
-
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (CWinApp* app = AfxGetApp())
-            app->BeginWaitCursor();
-    }
-    ~WaitCursor()
-    {
-        if (CWinApp* app = AfxGetApp())
-            app->EndWaitCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
