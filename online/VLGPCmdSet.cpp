@@ -444,6 +444,70 @@ void Codes(GPCallPackage& p, DWORD attachFailed, DWORD failed)
     p.commandFailedCode = failed;
 }
 
+// A package that runs one command of the set; `attachFailed` and `failed`
+// are its thread's exit codes for the two failures.
+Package CommandPackage(XGPCore* core, bool synchronous, GPCompletionCallback completion, GPProgressCallback progress,
+                       DWORD attachFailed, DWORD failed, bool (VLGPCmdSet::*command)())
+{
+    auto p = MakePackage(core, synchronous, std::move(completion), std::move(progress));
+    Codes(*p, attachFailed, failed);
+    p->run = [command](VLGPCmdSet& s) { return (s.*command)(); };
+    return p;
+}
+
+// The completion callback receives the set's `result`.
+template <class Result>
+void HandOver(GPCallPackage& p, Result VLGPCmdSet::*result)
+{
+    p.result_of = [result](VLGPCmdSet& s) -> const void* { return &(s.*result); };
+}
+
+// Runs the package, handing the set's `result` to the completion callback,
+// and copies it to `out` when the command succeeded.
+template <class Result>
+BOOL RunSyncInto(const Package& p, Result VLGPCmdSet::*result, Result* out)
+{
+    HandOver(*p, result);
+    const BOOL ok = RunSync(p);
+    if (ok && out)
+        *out = (*p->set).*result;
+    return ok;
+}
+
+// Runs the package; `out` is 1 when the command succeeded and set its `flag`.
+template <class Flag>
+BOOL RunSyncFlag(const Package& p, Flag VLGPCmdSet::*flag, BYTE* out)
+{
+    const BOOL ok = RunSync(p);
+    if (out)
+        *out = ok && (*p->set).*flag ? 1 : 0;
+    return ok;
+}
+
+// Fills an album command's id and second text.
+void FillAlbum(GPCallPackage& p, std::string VLGPCmdSet::*idField, std::string VLGPCmdSet::*secondField,
+               const char* albumId, const char* second)
+{
+    std::string id = albumId ? albumId : "", two = second ? second : "";
+    p.fill = [=](VLGPCmdSet& s) {
+        s.*idField = id;
+        s.*secondField = two;
+    };
+}
+
+Package OpenSessionPackage(XGPCore* core, bool synchronous, const char* memberId, const char* password,
+                           GPCompletionCallback completion, GPProgressCallback progress)
+{
+    auto p = CommandPackage(core, synchronous, std::move(completion), std::move(progress), 128, 129,
+                            &VLGPCmdSet::OpenSession);
+    std::string id = memberId ? memberId : "", pw = password ? password : "";
+    p->fill = [id, pw](VLGPCmdSet& s) {
+        s.memberId = id;
+        s.password = pw;
+    };
+    return p;
+}
+
 } // namespace
 
 BOOL GPHasSystem()
@@ -457,19 +521,9 @@ BOOL GPOpenSessionSync(XGPCore* core, const char* memberId, const char* password
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, true, std::move(completion), std::move(progress));
-    Codes(*p, 128, 129);
-    std::string id = memberId ? memberId : "", pw = password ? password : "";
-    p->fill = [id, pw](VLGPCmdSet& s) {
-        s.memberId = id;
-        s.password = pw;
-    };
-    p->run = [](VLGPCmdSet& s) { return s.OpenSession(); };
-    p->result_of = [](VLGPCmdSet& s) -> const void* { return &s.loginFlag; };
-    const BOOL ok = RunSync(p);
-    if (loginFlag)
-        *loginFlag = ok && p->set->loginFlag ? 1 : 0;
-    return ok;
+    auto p = OpenSessionPackage(core, true, memberId, password, std::move(completion), std::move(progress));
+    HandOver(*p, &VLGPCmdSet::loginFlag);
+    return RunSyncFlag(p, &VLGPCmdSet::loginFlag, loginFlag);
 }
 
 BOOL GPOpenSessionAsync(XGPCore* core, const char* memberId, const char* password, GPCompletionCallback completion,
@@ -477,15 +531,7 @@ BOOL GPOpenSessionAsync(XGPCore* core, const char* memberId, const char* passwor
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, false, std::move(completion), std::move(progress));
-    Codes(*p, 128, 129);
-    std::string id = memberId ? memberId : "", pw = password ? password : "";
-    p->fill = [id, pw](VLGPCmdSet& s) {
-        s.memberId = id;
-        s.password = pw;
-    };
-    p->run = [](VLGPCmdSet& s) { return s.OpenSession(); };
-    return RunAsync(p);
+    return RunAsync(OpenSessionPackage(core, false, memberId, password, std::move(completion), std::move(progress)));
 }
 
 BOOL GPCloseSessionSync(XGPCore* core, BYTE* logoutFlag, GPCompletionCallback completion,
@@ -493,26 +539,17 @@ BOOL GPCloseSessionSync(XGPCore* core, BYTE* logoutFlag, GPCompletionCallback co
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, true, std::move(completion), std::move(progress));
-    Codes(*p, 136, 137);
-    p->run = [](VLGPCmdSet& s) { return s.CloseSession(); };
-    const BOOL ok = RunSync(p);
-    if (logoutFlag)
-        *logoutFlag = ok && p->set->logoutFlag ? 1 : 0;
-    return ok;
+    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 136, 137,
+                            &VLGPCmdSet::CloseSession);
+    return RunSyncFlag(p, &VLGPCmdSet::logoutFlag, logoutFlag);
 }
 
 BOOL GPAbortSync(XGPCore* core, BYTE* abortFlag, GPCompletionCallback completion, GPProgressCallback progress)
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, true, std::move(completion), std::move(progress));
-    Codes(*p, 144, 145);
-    p->run = [](VLGPCmdSet& s) { return s.Abort(); };
-    const BOOL ok = RunSync(p);
-    if (abortFlag)
-        *abortFlag = ok && p->set->abortFlag ? 1 : 0;
-    return ok;
+    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 144, 145, &VLGPCmdSet::Abort);
+    return RunSyncFlag(p, &VLGPCmdSet::abortFlag, abortFlag);
 }
 
 BOOL GPGetAccountInfoSync(XGPCore* core, GPAccountInfo* out, GPCompletionCallback completion,
@@ -520,30 +557,20 @@ BOOL GPGetAccountInfoSync(XGPCore* core, GPAccountInfo* out, GPCompletionCallbac
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, true, std::move(completion), std::move(progress));
-    Codes(*p, 160, 161);
+    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 160, 161,
+                            &VLGPCmdSet::GetAccountInfo);
     p->nullResultOnFailure = true;
-    p->run = [](VLGPCmdSet& s) { return s.GetAccountInfo(); };
-    p->result_of = [](VLGPCmdSet& s) -> const void* { return &s.account; };
-    const BOOL ok = RunSync(p);
-    if (ok && out)
-        *out = p->set->account;
-    return ok;
+    return RunSyncInto(p, &VLGPCmdSet::account, out);
 }
 
 BOOL GPGetStatusSync(XGPCore* core, GPStatuses* out, GPCompletionCallback completion, GPProgressCallback progress)
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, true, std::move(completion), std::move(progress));
-    Codes(*p, 168, 169);
+    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 168, 169,
+                            &VLGPCmdSet::GetStatus);
     p->nullResultOnFailure = true;
-    p->run = [](VLGPCmdSet& s) { return s.GetStatus(); };
-    p->result_of = [](VLGPCmdSet& s) -> const void* { return &s.status; };
-    const BOOL ok = RunSync(p);
-    if (ok && out)
-        *out = p->set->status;
-    return ok;
+    return RunSyncInto(p, &VLGPCmdSet::status, out);
 }
 
 BOOL GPCreateAlbumSync(XGPCore* core, const char* name, const char* second, const char* third, const char* fourth,
@@ -551,19 +578,14 @@ BOOL GPCreateAlbumSync(XGPCore* core, const char* name, const char* second, cons
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, true, std::move(completion), std::move(progress));
-    Codes(*p, 176, 177);
+    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 176, 177,
+                            &VLGPCmdSet::CreateAlbum);
     std::string texts[4] = { name ? name : "", second ? second : "", third ? third : "", fourth ? fourth : "" };
     p->fill = [texts](VLGPCmdSet& s) {
         for (int i = 0; i < 4; ++i)
             s.createTexts[i] = texts[i];
     };
-    p->run = [](VLGPCmdSet& s) { return s.CreateAlbum(); };
-    p->result_of = [](VLGPCmdSet& s) -> const void* { return &s.createdDir; };
-    const BOOL ok = RunSync(p);
-    if (ok && out)
-        *out = p->set->createdDir;
-    return ok;
+    return RunSyncInto(p, &VLGPCmdSet::createdDir, out);
 }
 
 BOOL GPDeleteAlbumSync(XGPCore* core, const char* albumId, const char* second, BYTE* deleteResult,
@@ -571,19 +593,11 @@ BOOL GPDeleteAlbumSync(XGPCore* core, const char* albumId, const char* second, B
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, true, std::move(completion), std::move(progress));
-    Codes(*p, 184, 185);
-    std::string id = albumId ? albumId : "", two = second ? second : "";
-    p->fill = [id, two](VLGPCmdSet& s) {
-        s.deleteAlbumId = id;
-        s.deleteSecond = two;
-    };
-    p->run = [](VLGPCmdSet& s) { return s.DeleteAlbum(); };
-    p->result_of = [](VLGPCmdSet& s) -> const void* { return &s.deleteResult; };
-    const BOOL ok = RunSync(p);
-    if (deleteResult)
-        *deleteResult = ok && p->set->deleteResult ? 1 : 0;
-    return ok;
+    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 184, 185,
+                            &VLGPCmdSet::DeleteAlbum);
+    FillAlbum(*p, &VLGPCmdSet::deleteAlbumId, &VLGPCmdSet::deleteSecond, albumId, second);
+    HandOver(*p, &VLGPCmdSet::deleteResult);
+    return RunSyncFlag(p, &VLGPCmdSet::deleteResult, deleteResult);
 }
 
 BOOL GPListAlbumsSync(XGPCore* core, const char* albumId, const char* second, std::vector<GPDirProp>* out,
@@ -591,19 +605,10 @@ BOOL GPListAlbumsSync(XGPCore* core, const char* albumId, const char* second, st
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, true, std::move(completion), std::move(progress));
-    Codes(*p, 192, 193);
-    std::string id = albumId ? albumId : "", two = second ? second : "";
-    p->fill = [id, two](VLGPCmdSet& s) {
-        s.listAlbumId = id;
-        s.listSecond = two;
-    };
-    p->run = [](VLGPCmdSet& s) { return s.ListAlbums(); };
-    p->result_of = [](VLGPCmdSet& s) -> const void* { return &s.albums; };
-    const BOOL ok = RunSync(p);
-    if (ok && out)
-        *out = p->set->albums;
-    return ok;
+    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 192, 193,
+                            &VLGPCmdSet::ListAlbums);
+    FillAlbum(*p, &VLGPCmdSet::listAlbumId, &VLGPCmdSet::listSecond, albumId, second);
+    return RunSyncInto(p, &VLGPCmdSet::albums, out);
 }
 
 BOOL GPListPhotosSync(XGPCore* core, const char* albumId, const char* second, std::vector<GPImageProp>* out,
@@ -611,19 +616,10 @@ BOOL GPListPhotosSync(XGPCore* core, const char* albumId, const char* second, st
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, true, std::move(completion), std::move(progress));
-    Codes(*p, 208, 209);
-    std::string id = albumId ? albumId : "", two = second ? second : "";
-    p->fill = [id, two](VLGPCmdSet& s) {
-        s.photoAlbumId = id;
-        s.photoSecond = two;
-    };
-    p->run = [](VLGPCmdSet& s) { return s.ListPhotos(); };
-    p->result_of = [](VLGPCmdSet& s) -> const void* { return &s.photos; };
-    const BOOL ok = RunSync(p);
-    if (ok && out)
-        *out = p->set->photos;
-    return ok;
+    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 208, 209,
+                            &VLGPCmdSet::ListPhotos);
+    FillAlbum(*p, &VLGPCmdSet::photoAlbumId, &VLGPCmdSet::photoSecond, albumId, second);
+    return RunSyncInto(p, &VLGPCmdSet::photos, out);
 }
 
 BOOL GPUploadSync(XGPCore* core, const char* albumId, const char* second, const std::vector<std::string>& files,
@@ -632,8 +628,7 @@ BOOL GPUploadSync(XGPCore* core, const char* albumId, const char* second, const 
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, true, std::move(completion), std::move(progress));
-    Codes(*p, 216, 217);
+    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 216, 217, &VLGPCmdSet::Upload);
     std::string id = albumId ? albumId : "", two = second ? second : "";
     std::vector<std::string> list2 = secondList ? *secondList : std::vector<std::string>();
     p->fill = [=](VLGPCmdSet& s) {
@@ -643,12 +638,7 @@ BOOL GPUploadSync(XGPCore* core, const char* albumId, const char* second, const 
         s.uploadSecondList = list2;
         s.uploadTitles = titles;
     };
-    p->run = [](VLGPCmdSet& s) { return s.Upload(); };
-    p->result_of = [](VLGPCmdSet& s) -> const void* { return &s.uploaded; };
-    const BOOL ok = RunSync(p);
-    if (ok && out)
-        *out = p->set->uploaded;
-    return ok;
+    return RunSyncInto(p, &VLGPCmdSet::uploaded, out);
 }
 
 namespace {
@@ -675,7 +665,7 @@ Package DownloadPackage(XGPCore* core, bool synchronous, const std::vector<std::
         }
         return true;
     };
-    p->result_of = [](VLGPCmdSet& s) -> const void* { return &s.downloaded; };
+    HandOver(*p, &VLGPCmdSet::downloaded);
     return p;
 }
 
@@ -688,10 +678,7 @@ BOOL GPDownloadSync(XGPCore* core, const std::vector<std::string>& ids, const st
     if (!core)
         return FALSE;
     auto p = DownloadPackage(core, true, ids, secondList, urls, paths, std::move(completion), std::move(progress));
-    const BOOL ok = RunSync(p);
-    if (ok && out)
-        *out = p->set->downloaded;
-    return ok;
+    return RunSyncInto(p, &VLGPCmdSet::downloaded, out);
 }
 
 BOOL GPDownloadAsync(XGPCore* core, const std::vector<std::string>& ids, const std::vector<std::string>* secondList,
@@ -710,20 +697,15 @@ BOOL GPGetOneTimeBackUrlSync(XGPCore* core, const std::vector<std::string>& ids,
 {
     if (!core)
         return FALSE;
-    auto p = MakePackage(core, true, std::move(completion), std::move(progress));
-    Codes(*p, 232, 235);
+    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 232, 235,
+                            &VLGPCmdSet::GetOneTimeBackUrl);
     std::vector<std::string> list2 = secondList ? *secondList : std::vector<std::string>();
     p->fill = [ids, list2, site](VLGPCmdSet& s) {
         s.urlIds = ids;
         s.urlIds2 = list2;
         s.site = site;
     };
-    p->run = [](VLGPCmdSet& s) { return s.GetOneTimeBackUrl(); };
-    p->result_of = [](VLGPCmdSet& s) -> const void* { return &s.oneTimeUrl; };
-    const BOOL ok = RunSync(p);
-    if (ok && out)
-        *out = p->set->oneTimeUrl;
-    return ok;
+    return RunSyncInto(p, &VLGPCmdSet::oneTimeUrl, out);
 }
 
 // --- upload and share -------------------------------------------------------
