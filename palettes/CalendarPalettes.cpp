@@ -80,8 +80,7 @@ NewCalendarPalette::~NewCalendarPalette()
 
 BOOL NewCalendarPalette::CreatePalette(ToolPaletteWnd* host)
 {
-    m_host = host;
-    return CreatePaletteWindow(this, host, "New Calendar Palette", kPaletteCreateRect, 3);
+    return CreateInHost(host, "New Calendar Palette", 3);
 }
 
 int NewCalendarPalette::OnCreate(LPCREATESTRUCT)
@@ -532,8 +531,7 @@ ChangeCalendarPalette::~ChangeCalendarPalette()
 
 BOOL ChangeCalendarPalette::CreatePalette(ToolPaletteWnd* host)
 {
-    m_host = host;
-    return CreatePaletteWindow(this, host, "Change Calendar Palette", kPaletteCreateRect, 0);
+    return CreateInHost(host, "Change Calendar Palette", 0);
 }
 
 int ChangeCalendarPalette::OnCreate(LPCREATESTRUCT)

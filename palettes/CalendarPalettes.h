@@ -48,7 +48,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    ToolPaletteWnd* m_host { nullptr };
     std::unique_ptr<CalendarTemplatePicker> m_picker;
     std::unique_ptr<UISpinCtrl> m_yearSpin, m_monthSpin;
     int m_year { 2000 };
@@ -146,7 +145,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    ToolPaletteWnd* m_host { nullptr };
     lum::palettes::CalendarRecord m_record;
     std::unique_ptr<UIBitmapButton> m_tabs[2];
     std::unique_ptr<CalendarTextPanel> m_text;

@@ -73,8 +73,7 @@ ChangeTextPaletteWnd::~ChangeTextPaletteWnd()
 
 BOOL ChangeTextPaletteWnd::CreatePalette(ToolPaletteWnd* host)
 {
-    m_host = host;
-    return CreatePaletteWindow(this, host, "Change Text Palette", kPaletteCreateRect, 202);
+    return CreateInHost(host, "Change Text Palette", 202);
 }
 
 int ChangeTextPaletteWnd::OnCreate(LPCREATESTRUCT)

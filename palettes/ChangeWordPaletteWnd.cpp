@@ -48,8 +48,7 @@ ChangeWordPaletteWnd::~ChangeWordPaletteWnd()
 
 BOOL ChangeWordPaletteWnd::CreatePalette(ToolPaletteWnd* host)
 {
-    m_host = host;
-    return CreatePaletteWindow(this, host, "Change Word Palette", kPaletteCreateRect, 0);
+    return CreateInHost(host, "Change Word Palette", 0);
 }
 
 int ChangeWordPaletteWnd::OnCreate(LPCREATESTRUCT)

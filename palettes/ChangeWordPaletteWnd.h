@@ -30,7 +30,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    ToolPaletteWnd* m_host { nullptr };
     lum::palettes::TextSettings m_record;
     std::unique_ptr<TextFontToolWnd> m_font;
     std::unique_ptr<ColorPickerWnd> m_picker;

@@ -53,8 +53,7 @@ NewTextPaletteWnd::~NewTextPaletteWnd()
 
 BOOL NewTextPaletteWnd::CreatePalette(ToolPaletteWnd* host)
 {
-    m_host = host;
-    return CreatePaletteWindow(this, host, "New Text Palette", kPaletteCreateRect, 2);
+    return CreateInHost(host, "New Text Palette", 2);
 }
 
 int NewTextPaletteWnd::OnCreate(LPCREATESTRUCT)

@@ -1,11 +1,20 @@
 #include "palettes/PaletteWnd.h"
 
+#include "palettes/PaletteLook.h"
+#include "palettes/ToolPaletteWnd.h"
+
 #include "palettes/CalendarPalettes.h"
 #include "palettes/ChangeWordPaletteWnd.h"
 #include "palettes/PenPalettes.h"
 #include "palettes/PostmarkPalettes.h"
 #include "palettes/ShapePalettes.h"
 #include "palettes/TextPalettes.h"
+
+BOOL PaletteWnd::CreateInHost(ToolPaletteWnd* host, const char* title, UINT id)
+{
+    m_host = host;
+    return lum::palettes::CreatePaletteWindow(this, host, title, lum::palettes::kPaletteCreateRect, id);
+}
 
 std::unique_ptr<PaletteWnd> MakePropertyPalette(int type, bool isNew)
 {

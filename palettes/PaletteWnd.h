@@ -23,6 +23,13 @@ public:
     // Change palettes read the selection into their controls; FALSE when the
     // selection is not theirs (they then show and change nothing).
     virtual BOOL UpdateFromSelection() { return TRUE; }
+
+protected:
+    // Creates the palette as the host's child of that title and id, and keeps
+    // the host.
+    BOOL CreateInHost(ToolPaletteWnd* host, const char* title, UINT id);
+
+    ToolPaletteWnd* m_host { nullptr };
 };
 
 // Palette types shared by the host, the selector and the palettes.

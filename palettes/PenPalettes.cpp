@@ -90,8 +90,7 @@ int NewPenPalette::CategoryOfCommand(UINT command)
 
 BOOL NewPenPalette::CreatePalette(ToolPaletteWnd* host)
 {
-    m_host = host;
-    return CreatePaletteWindow(this, host, "New Pen Palette", kPaletteCreateRect, 1);
+    return CreateInHost(host, "New Pen Palette", 1);
 }
 
 bool NewPenPalette::HasFavourites() const { return EditDataStore::Instance().CountPens(0) > 0; }
@@ -506,8 +505,7 @@ ChangePenPalette::~ChangePenPalette()
 
 BOOL ChangePenPalette::CreatePalette(ToolPaletteWnd* host)
 {
-    m_host = host;
-    return CreatePaletteWindow(this, host, "Change Pen Palette", kPaletteCreateRect, 201);
+    return CreateInHost(host, "Change Pen Palette", 201);
 }
 
 int ChangePenPalette::OnCreate(LPCREATESTRUCT)

@@ -70,7 +70,6 @@ private:
     std::unique_ptr<TImage> m_images[kCategoryCount];
     int m_category { 1 };
     int m_width { 200 };
-    ToolPaletteWnd* m_host { nullptr };
 };
 
 // A sub-panel of the Change Pen palette: it changes the palette's pen record
@@ -139,5 +138,4 @@ private:
     std::unique_ptr<PenSubPanel> m_panel;
     PenSubPanel::Kind m_kind { PenSubPanel::kNone };
     lum::editor::PenStyle m_pen;
-    ToolPaletteWnd* m_host { nullptr };
 };

@@ -231,8 +231,7 @@ ChangePostmarkPalette::~ChangePostmarkPalette()
 
 BOOL ChangePostmarkPalette::CreatePalette(ToolPaletteWnd* host)
 {
-    m_host = host;
-    return CreatePaletteWindow(this, host, "Change Postmark Palette", kPaletteCreateRect, 205);
+    return CreateInHost(host, "Change Postmark Palette", 205);
 }
 
 int ChangePostmarkPalette::OnCreate(LPCREATESTRUCT)
@@ -399,8 +398,7 @@ NewIllustStampPalette::~NewIllustStampPalette()
 
 BOOL NewIllustStampPalette::CreatePalette(ToolPaletteWnd* host)
 {
-    m_host = host;
-    return CreatePaletteWindow(this, host, "New Illust Stamp Palette", kPaletteCreateRect, 4);
+    return CreateInHost(host, "New Illust Stamp Palette", 4);
 }
 
 int NewIllustStampPalette::OnCreate(LPCREATESTRUCT)

@@ -86,7 +86,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    ToolPaletteWnd* m_host { nullptr };
     std::unique_ptr<PostmarkPicker> m_picker;
     PostmarkLines m_lines;
     std::unique_ptr<ColorPickerWnd> m_colorPicker;
@@ -130,7 +129,6 @@ private:
     void ShowCategory(int index);
     void ShowMode();
 
-    ToolPaletteWnd* m_host { nullptr };
     std::unique_ptr<UIMenuButton> m_modeButton;
     std::unique_ptr<OriginalImageRenderWnd> m_grid;
     std::unique_ptr<UIComboBox> m_combo;

@@ -79,8 +79,7 @@ NewShapePalette::~NewShapePalette()
 
 BOOL NewShapePalette::CreatePalette(ToolPaletteWnd* host)
 {
-    m_host = host;
-    return CreatePaletteWindow(this, host, "New Shape Palette", kPaletteCreateRect, 3);
+    return CreateInHost(host, "New Shape Palette", 3);
 }
 
 int NewShapePalette::OnCreate(LPCREATESTRUCT)
@@ -173,8 +172,7 @@ ChangeShapePalette::~ChangeShapePalette()
 
 BOOL ChangeShapePalette::CreatePalette(ToolPaletteWnd* host)
 {
-    m_host = host;
-    return CreatePaletteWindow(this, host, "Change Shape Palette", kPaletteCreateRect, 203);
+    return CreateInHost(host, "Change Shape Palette", 203);
 }
 
 int ChangeShapePalette::OnCreate(LPCREATESTRUCT)

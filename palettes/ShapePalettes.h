@@ -37,7 +37,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    ToolPaletteWnd* m_host { nullptr };
     std::unique_ptr<ShapePicker> m_picker;
     std::string m_caption;
 };
@@ -79,7 +78,6 @@ private:
     bool TextureArrangement() const;
     int OutlineTop() const;
 
-    ToolPaletteWnd* m_host { nullptr };
     std::unique_ptr<UIBitmapButton> m_fillBox;
     std::unique_ptr<UIBitmapButton> m_fillRadios[2];
     std::unique_ptr<TexturePickerWnd> m_texturePicker;

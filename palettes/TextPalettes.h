@@ -59,7 +59,6 @@ private:
     std::vector<CWnd*> Panels() const;
     void EnableFavourites();
 
-    ToolPaletteWnd* m_host { nullptr };
     lum::palettes::TextSettings m_record;
     lum::palettes::TextChangeFlags m_flags;
     BOOL m_favouriteEnabled { TRUE };
@@ -100,7 +99,6 @@ protected:
 private:
     void DeleteFavourite();
 
-    ToolPaletteWnd* m_host { nullptr };
     int m_category { 0 };
     bool m_empty { false };
     std::string m_emptyMessage;
