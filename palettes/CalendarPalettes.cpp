@@ -163,12 +163,8 @@ void NewCalendarPalette::OnVScroll(UINT code, UINT position, CScrollBar* bar)
 void NewCalendarPalette::OnSize(UINT, int cx, int cy)
 {
     Default();
-    if (cx <= 0 || cy <= 0 || !m_picker || !m_picker->GetSafeHwnd())
-        return;
-    RECT grid { 11, 85, 254, cy - 10 };
-    if (grid.bottom <= grid.top)
-        return;
-    PlaceGrid(*m_picker, grid);
+    if (cx > 0 && cy > 0 && m_picker)
+        PlaceGrid(*m_picker, RECT { 11, 85, 254, cy - 10 });
 }
 
 void NewCalendarPalette::Paint(CDC* dc, const CRect& client)

@@ -138,12 +138,8 @@ void NewShapePalette::OnShowWindow(BOOL show, UINT)
 void NewShapePalette::OnSize(UINT, int cx, int cy)
 {
     Default();
-    if (cx <= 0 || cy <= 0 || !m_picker || !m_picker->GetSafeHwnd())
-        return;
-    RECT grid { 11, 33, 254, cy - 10 };
-    if (grid.bottom <= grid.top)
-        return;
-    PlaceGrid(*m_picker, grid);
+    if (cx > 0 && cy > 0 && m_picker)
+        PlaceGrid(*m_picker, RECT { 11, 33, 254, cy - 10 });
 }
 
 void NewShapePalette::Paint(CDC* dc, const CRect& client)
