@@ -170,6 +170,24 @@ void GlyphTextBase::DrawClipped(CanvasMapper* canvas, TFontMulti* font)
     font->Draw(image, &clip);
 }
 
+void GlyphTextBase::SetupText(CanvasMapper* canvas, TFontMulti* font, bool widths) const
+{
+    int cx, cy, w, h;
+    BoxInPixels(this, canvas, &cx, &cy, &w, &h);
+    font->SetBorder(cx, cy, w, h, GetInt(tag::PA));
+    const char* text = ShownText();
+    char expanded[kExpandSize];
+    if (GetBool(tag::Dynamic)) {
+        ExpandDynamic(this, text, expanded, sizeof expanded, widths);
+        text = expanded;
+    }
+    font->SetString(text);
+    font->SetFontFace(0, GetString(tag::Face1));
+    font->SetFontFace(1, GetString(tag::Face2));
+    font->SetStyle(GetBool(tag::Bold), GetBool(tag::Italic));
+    font->SetAlign(GetInt(tag::Align));
+}
+
 void GlyphTextBase::ApplySize(CanvasMapper* canvas, TFontMulti* font)
 {
     if (GetBool(tag::AutoSize)) {
@@ -179,6 +197,36 @@ void GlyphTextBase::ApplySize(CanvasMapper* canvas, TFontMulti* font)
     } else {
         font->SetFontSize(HeightToPixels(canvas, GetInt(tag::FontSize)));
     }
+}
+
+std::unique_ptr<TStreamMemory> GlyphTextBase::TakeOutlineData()
+{
+    if (!FindOwnProperty(tag::Outline))
+        return nullptr;
+    const char* face1 = GetString(tag::Face1);
+    const char* face2 = GetString(tag::Face2);
+    const bool has1 = face1 && *face1, has2 = face2 && *face2;
+    if ((!has1 || FaceExists(face1)) && (!has2 || FaceExists(face2))) {
+        RemoveProperty(tag::Outline);
+        return nullptr;
+    }
+    int32_t type = 0, size = 0;
+    const void* data = nullptr;
+    GetProperty(tag::Outline, &type, &size, &data);
+    auto stream = std::make_unique<TStreamMemory>(data, size);
+    RemoveProperty(tag::Outline);
+    stream->SeekFromBegin(0);
+    return stream;
+}
+
+void GlyphTextBase::ReportBrokenOutline() const
+{
+    char title[41] {};
+    const char* text = GetString(tag::Text);
+    std::snprintf(title, sizeof title, "%s", text ? text : "");
+    for (char& c : title)
+        c = (c == '\r' || c == '\n') ? ' ' : c;
+    std::printf("Broken outline data (%-40s)\n", title);
 }
 
 void GlyphTextBase::ApplyBrushes(TFontPath* font, bool withFill) const
@@ -212,21 +260,8 @@ void GlyphText::ExpandDynamicText(const char* text, char* out, size_t size) cons
 
 void GlyphText::SetupFont(CanvasMapper* canvas)
 {
-    int cx, cy, w, h;
-    BoxInPixels(this, canvas, &cx, &cy, &w, &h);
-    m_font->SetBorder(cx, cy, w, h, GetInt(tag::PA));
-    const char* text = ShownText();
-    char expanded[kExpandSize];
-    if (GetBool(tag::Dynamic)) {
-        ExpandDynamicText(text, expanded, sizeof expanded);
-        text = expanded;
-    }
-    m_font->SetString(text);
-    m_font->SetFontFace(0, GetString(tag::Face1));
-    m_font->SetFontFace(1, GetString(tag::Face2));
+    SetupText(canvas, m_font.get(), false);
     m_font->SetFontColor(DWORD(GetInt(tag::Color)));
-    m_font->SetStyle(GetBool(tag::Bold), GetBool(tag::Italic));
-    m_font->SetAlign(GetInt(tag::Align));
     m_font->SetFontLineHeight(HeightToPixels(canvas, GetInt(tag::LineHeight)));
     m_font->SetShadowRatio(GetBool(tag::Shadow), GetInt(tag::ShadowX), GetInt(tag::ShadowY),
         DWORD(GetInt(tag::ShadowColor)));
@@ -278,20 +313,7 @@ void GlyphTextEx::ExpandDynamicText(const char* text, char* out, size_t size) co
 
 void GlyphTextEx::SetupTitle(CanvasMapper* canvas)
 {
-    int cx, cy, w, h;
-    BoxInPixels(this, canvas, &cx, &cy, &w, &h);
-    m_font->SetBorder(cx, cy, w, h, GetInt(tag::PA));
-    const char* text = ShownText();
-    char expanded[kExpandSize];
-    if (GetBool(tag::Dynamic)) {
-        ExpandDynamicText(text, expanded, sizeof expanded);
-        text = expanded;
-    }
-    m_font->SetString(text);
-    m_font->SetFontFace(0, GetString(tag::Face1));
-    m_font->SetFontFace(1, GetString(tag::Face2));
-    m_font->SetStyle(GetBool(tag::Bold), GetBool(tag::Italic));
-    m_font->SetAlign(GetInt(tag::Align));
+    SetupText(canvas, m_font.get(), true);
     ApplyBrushes(m_font.get(), true);
     ApplySize(canvas, m_font.get());
 }
@@ -337,37 +359,18 @@ bool GlyphTextEx::RebuildFromOutline() { return RebuildFromOutlineData(true); }
 
 bool GlyphTextEx::RebuildFromOutlineData(bool report)
 {
-    const PropertyValue* stored = FindOwnProperty(tag::Outline);
-    if (!stored)
+    const std::unique_ptr<TStreamMemory> stream = TakeOutlineData();
+    if (!stream)
         return false;
-    const char* face1 = GetString(tag::Face1);
-    const char* face2 = GetString(tag::Face2);
-    const bool has1 = face1 && *face1, has2 = face2 && *face2;
-    if ((!has1 || FaceExists(face1)) && (!has2 || FaceExists(face2))) {
-        RemoveProperty(tag::Outline);
-        return false;
-    }
-    int32_t type = 0, size = 0;
-    const void* data = nullptr;
-    GetProperty(tag::Outline, &type, &size, &data);
-    TStreamMemory stream(data, size);
-    RemoveProperty(tag::Outline);
     auto outline = std::make_unique<TFontOutline>();
-    stream.SeekFromBegin(0);
-    if (outline->Load(&stream) && outline->GetTextLineCount() > 0) {
+    if (outline->Load(stream.get()) && outline->GetTextLineCount() > 0) {
         m_font = std::move(outline);
         m_fromOutline = true;
     } else {
         m_font = std::make_unique<TFontPath>();
         m_fromOutline = false;
-        if (report) {
-            char title[41] {};
-            const char* text = GetString(tag::Text);
-            std::snprintf(title, sizeof title, "%s", text ? text : "");
-            for (char& c : title)
-                c = (c == '\r' || c == '\n') ? ' ' : c;
-            std::printf("Broken outline data (%-40s)\n", title);
-        }
+        if (report)
+            ReportBrokenOutline();
     }
     return true;
 }

@@ -17,6 +17,7 @@
 class TFontMulti;
 class TFontPath;
 class TFontText;
+class TStreamMemory;
 
 namespace lum::editor {
 
@@ -51,8 +52,17 @@ protected:
     bool ShowsOn(const CanvasMapper* canvas) const;
     // Draws the object into the canvas's working image, clipped to the dirty rectangle.
     static void DrawClipped(CanvasMapper* canvas, TFontMulti* font);
+    // The box, the text (dynamic fields expanded, `widths` as ExpandDynamic),
+    // the faces, the style and the alignment, as the text kinds share them.
+    void SetupText(CanvasMapper* canvas, TFontMulti* font, bool widths) const;
     // Auto size or the stored size, as the text kinds share it.
     void ApplySize(CanvasMapper* canvas, TFontMulti* font);
+    // Takes the stored outline data ("FO  ") off the glyph for reading. Null
+    // when there is none, or when every face it names is installed (the data
+    // is then dropped: the faces draw the text).
+    std::unique_ptr<TStreamMemory> TakeOutlineData();
+    // Writes the diagnostic line of outline data that did not load.
+    void ReportBrokenOutline() const;
     // The shadow, edges and fill brushes of the font-path kinds.
     void ApplyBrushes(TFontPath* font, bool withFill) const;
 };

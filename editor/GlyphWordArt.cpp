@@ -295,33 +295,15 @@ void GlyphWordArt::Draw(CanvasMapper* canvas)
 
 bool GlyphWordArt::RebuildFromOutline()
 {
-    const PropertyValue* stored = FindOwnProperty(tag::Outline);
-    if (!stored)
+    const std::unique_ptr<TStreamMemory> stream = TakeOutlineData();
+    if (!stream)
         return false;
-    const char* face1 = GetString(tag::Face1);
-    const char* face2 = GetString(tag::Face2);
-    const bool has1 = face1 && *face1, has2 = face2 && *face2;
-    if ((!has1 || FaceExists(face1)) && (!has2 || FaceExists(face2))) {
-        RemoveProperty(tag::Outline);
-        return false;
-    }
-    int32_t type = 0, size = 0;
-    const void* data = nullptr;
-    GetProperty(tag::Outline, &type, &size, &data);
-    TStreamMemory stream(data, size);
-    RemoveProperty(tag::Outline);
     auto set = std::make_unique<WordArtGlyphSet>(WordArtGlyphSet::kOutline);
-    stream.SeekFromBegin(0);
-    if (set->Load(&stream) >= kSmallestStoredSet) {
+    if (set->Load(stream.get()) >= kSmallestStoredSet) {
         m_set = std::move(set);
     } else {
         m_set = std::make_unique<WordArtGlyphSet>(WordArtGlyphSet::kBitmap);
-        char title[41] {};
-        const char* text = GetString(tag::Text);
-        std::snprintf(title, sizeof title, "%s", text ? text : "");
-        for (char& c : title)
-            c = (c == '\r' || c == '\n') ? ' ' : c;
-        std::printf("Broken outline data (%-40s)\n", title);
+        ReportBrokenOutline();
     }
     return true;
 }
