@@ -335,7 +335,7 @@ int GlimmerpostCommandsVEve::DeleteAlbum(const char* albumId, HWND owner)
     return result;
 }
 
-void GlimmerpostCommandsVEve::OnDownloadProgress(int condition, const GPTransferProgress* data)
+void GlimmerpostCommandsVEve::OnTransferProgress(int condition, const GPTransferProgress* data, int status)
 {
     TransferProgressProc function = nullptr;
     void* context = nullptr;
@@ -355,32 +355,15 @@ void GlimmerpostCommandsVEve::OnDownloadProgress(int condition, const GPTransfer
         function = m_sink.function;
         context = m_sink.context;
     }
-    if (function && function(percent, kTransferDownloadProgress, context) != 0)
+    if (function && function(percent, status, context) != 0)
         Abort();
 }
 
-void GlimmerpostCommandsVEve::OnUploadProgress(int condition, const GPTransferProgress* data)
+GPProgressCallback GlimmerpostCommandsVEve::ProgressTo(int status)
 {
-    TransferProgressProc function = nullptr;
-    void* context = nullptr;
-    int percent = 0;
-    {
-        lum::MutexLock hold(m_sink.lock);
-        if (condition == kGPStarted) {
-            m_sink.done = m_sink.total = 0;
-            m_sink.pending = true;
-            return;
-        }
-        if ((condition != kGPProgress && condition != kGPProgressMore) || !data)
-            return;
-        m_sink.done = data->done;
-        m_sink.total = data->total;
-        percent = Percent(m_sink.done, m_sink.total);
-        function = m_sink.function;
-        context = m_sink.context;
-    }
-    if (function && function(percent, kTransferUploadProgress, context) != 0)
-        Abort();
+    return [this, status](int, int condition, const GPTransferProgress* data) {
+        OnTransferProgress(condition, data, status);
+    };
 }
 
 void GlimmerpostCommandsVEve::OnDownloadDone(bool success, const void* result)
@@ -482,7 +465,7 @@ int GlimmerpostCommandsVEve::GetThumbnail(GlimmerpostPhoto* photo, const char* p
     }
     const BOOL started = GPDownloadAsync(
         m_core, ids, nullptr, urls, paths, true, [this](bool ok, const void* result) { OnDownloadDone(ok, result); },
-        [this](int, int condition, const GPTransferProgress* data) { OnDownloadProgress(condition, data); });
+        ProgressTo(kTransferDownloadProgress));
     return started ? 0 : 1;
 }
 
@@ -507,7 +490,7 @@ int GlimmerpostCommandsVEve::GetFullImage(GlimmerpostPhoto* photo, const char* p
     GPDownloadSync(
         m_core, ids, nullptr, urls, paths, false, nullptr,
         [this](bool ok, const void* result) { OnDownloadDone(ok, result); },
-        [this](int, int condition, const GPTransferProgress* data) { OnDownloadProgress(condition, data); });
+        ProgressTo(kTransferDownloadProgress));
     {
         lum::MutexLock hold(m_sink.lock);
         if (m_sink.mode == Sink::kNone)
@@ -541,7 +524,7 @@ int GlimmerpostCommandsVEve::UploadPhoto(const char* albumId, const char* path, 
     const std::vector<std::string> titles { title ? title : "" };
     const BOOL ok = GPUploadSync(
         m_core, albumId, nullptr, files, nullptr, titles, nullptr, [this](bool done, const void*) { OnUploadDone(done); },
-        [this](int, int condition, const GPTransferProgress* data) { OnUploadProgress(condition, data); });
+        ProgressTo(kTransferUploadProgress));
     if (ok) {
         while (WaitForSingleObject(m_doneEvent, 50) == WAIT_TIMEOUT)
             DispatchAll();

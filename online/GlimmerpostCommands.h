@@ -16,6 +16,7 @@
 #include "online/GlimmerpostRecords.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,8 +123,11 @@ private:
     // failure otherwise.
     int WaitForReadySession();
     int ListPhotosOnce(const char* albumId, PhotoVector* photos, int* detail, bool* failedStatus);
-    void OnDownloadProgress(int condition, const GPTransferProgress* data);
-    void OnUploadProgress(int condition, const GPTransferProgress* data);
+    // A transfer's progress to the sink's function, which hears `status`
+    // (kTransferDownloadProgress or kTransferUploadProgress) with the percent.
+    void OnTransferProgress(int condition, const GPTransferProgress* data, int status);
+    // OnTransferProgress with `status`, as the starters take a progress callback.
+    std::function<void(int, int, const GPTransferProgress*)> ProgressTo(int status);
     void OnDownloadDone(bool success, const void* result);
     void OnUploadDone(bool success);
 
