@@ -75,13 +75,71 @@ BOOL TransferContinueDlg::OnInitDialog()
     return TRUE;
 }
 
-// --- MediaServerUploadDlg --------------------------------------------------------------
+// --- MediaBatchDlg ---------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(MediaServerUploadDlg, UIDialog)
-    ON_MESSAGE(WM_TRANSFER_PROGRESS, OnFileProgress)
+BEGIN_MESSAGE_MAP(MediaBatchDlg, UIDialog)
     ON_MESSAGE(WM_TRANSFER_ASK, OnAsk)
     ON_MESSAGE(WM_BATCH_DONE, OnBatchDone)
     ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+void MediaBatchDlg::StartWorker()
+{
+    m_target = m_hWnd;
+    m_worker = std::thread([this] { Run(); });
+}
+
+void MediaBatchDlg::JoinWorker()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void MediaBatchDlg::PostBatchDone()
+{
+    if (HWND target = m_target.load())
+        ::PostMessage(target, WM_BATCH_DONE, m_cancelled.load() ? 1 : 0, 0);
+}
+
+void MediaBatchDlg::DoDataExchange(CDataExchange* dx)
+{
+    UIDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDCANCEL, m_cancel);
+}
+
+LRESULT MediaBatchDlg::OnAsk(WPARAM kind, LPARAM text)
+{
+    return AskOnDialogThread(this, kind, *reinterpret_cast<const Question*>(text));
+}
+
+void MediaBatchDlg::OnCancel()
+{
+    m_cancelled = true;
+    m_cancel.EnableWindow(FALSE);
+}
+
+LRESULT MediaBatchDlg::OnBatchDone(WPARAM, LPARAM)
+{
+    JoinWorker();
+    EndDialog(IDOK);
+    return 0;
+}
+
+void MediaBatchDlg::OnDestroy()
+{
+    if (m_worker.joinable()) {
+        m_cancelled = true;
+        m_target = nullptr;
+        m_worker.join();
+    }
+    m_target = nullptr;
+    UIDialog::OnDestroy();
+}
+
+// --- MediaServerUploadDlg --------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(MediaServerUploadDlg, MediaBatchDlg)
+    ON_MESSAGE(WM_TRANSFER_PROGRESS, OnFileProgress)
 END_MESSAGE_MAP()
 
 MediaServerUploadDlg::MediaServerUploadDlg(const std::vector<std::string>* files, const char* destinationUri,
@@ -94,15 +152,11 @@ MediaServerUploadDlg::MediaServerUploadDlg(const std::vector<std::string>* files
 
 MediaServerUploadDlg::MediaServerUploadDlg(const std::vector<std::string>* files, MediaContainerNode* destination,
                                            CWnd* parent)
-    : UIDialog(IDD_MEDIA_UPLOAD, parent), m_files(files), m_destination(destination)
+    : MediaBatchDlg(IDD_MEDIA_UPLOAD, parent), m_files(files), m_destination(destination)
 {
 }
 
-MediaServerUploadDlg::~MediaServerUploadDlg()
-{
-    if (m_worker.joinable())
-        m_worker.join();
-}
+MediaServerUploadDlg::~MediaServerUploadDlg() { JoinWorker(); }
 
 long MediaServerUploadDlg::RemainingSeconds(int count, int index, int percent, DWORD elapsedMs)
 {
@@ -130,13 +184,12 @@ bool MediaServerUploadDlg::TakeEstimate(long seconds, int percent, long* shown)
 
 void MediaServerUploadDlg::DoDataExchange(CDataExchange* dx)
 {
-    UIDialog::DoDataExchange(dx);
+    MediaBatchDlg::DoDataExchange(dx);
     DDX_Control(dx, IDC_MEDIA_DEST_TEXT, m_text);
     DDX_Control(dx, IDC_MEDIA_COUNTER, m_counter);
     DDX_Control(dx, IDC_MEDIA_REMAINING, m_remaining);
     DDX_Control(dx, IDC_MEDIA_FILE_BAR, m_fileBar);
     DDX_Control(dx, IDC_MEDIA_BATCH_BAR, m_batchBar);
-    DDX_Control(dx, IDCANCEL, m_cancel);
 }
 
 BOOL MediaServerUploadDlg::OnInitDialog()
@@ -158,8 +211,7 @@ BOOL MediaServerUploadDlg::OnInitDialog()
     if (text.IsEmpty())
         text.LoadString(IDS_MEDIA_UPLOAD_MESSAGE);
     m_text.SetWindowText(text);
-    m_target = m_hWnd;
-    m_worker = std::thread([this] { Run(); });
+    StartWorker();
     return TRUE;
 }
 
@@ -214,8 +266,7 @@ void MediaServerUploadDlg::Run()
         if (m_relist)
             m_destination->Browse(nullptr);
     }
-    if (HWND target = m_target.load())
-        ::PostMessage(target, WM_BATCH_DONE, m_cancelled.load() ? 1 : 0, 0);
+    PostBatchDone();
 }
 
 LRESULT MediaServerUploadDlg::OnFileProgress(WPARAM index, LPARAM percent)
@@ -246,62 +297,25 @@ LRESULT MediaServerUploadDlg::OnFileProgress(WPARAM index, LPARAM percent)
     return 0;
 }
 
-LRESULT MediaServerUploadDlg::OnAsk(WPARAM kind, LPARAM text)
-{
-    return AskOnDialogThread(this, kind, *reinterpret_cast<const Question*>(text));
-}
-
-void MediaServerUploadDlg::OnCancel()
-{
-    m_cancelled = true;
-    m_cancel.EnableWindow(FALSE);
-}
-
-LRESULT MediaServerUploadDlg::OnBatchDone(WPARAM, LPARAM)
-{
-    if (m_worker.joinable())
-        m_worker.join();
-    EndDialog(IDOK);
-    return 0;
-}
-
-void MediaServerUploadDlg::OnDestroy()
-{
-    if (m_worker.joinable()) {
-        m_cancelled = true;
-        m_target = nullptr;
-        m_worker.join();
-    }
-    m_target = nullptr;
-    UIDialog::OnDestroy();
-}
 
 // --- MediaServerDeleteDlg --------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(MediaServerDeleteDlg, UIDialog)
+BEGIN_MESSAGE_MAP(MediaServerDeleteDlg, MediaBatchDlg)
     ON_MESSAGE(WM_TRANSFER_DELETED, OnDeleted)
-    ON_MESSAGE(WM_TRANSFER_ASK, OnAsk)
-    ON_MESSAGE(WM_BATCH_DONE, OnBatchDone)
-    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 MediaServerDeleteDlg::MediaServerDeleteDlg(WrapCoreList* items, MediaContainerNode* container, CWnd* parent)
-    : UIDialog(IDD_MEDIA_DELETE, parent), m_items(items), m_container(container)
+    : MediaBatchDlg(IDD_MEDIA_DELETE, parent), m_items(items), m_container(container)
 {
 }
 
-MediaServerDeleteDlg::~MediaServerDeleteDlg()
-{
-    if (m_worker.joinable())
-        m_worker.join();
-}
+MediaServerDeleteDlg::~MediaServerDeleteDlg() { JoinWorker(); }
 
 void MediaServerDeleteDlg::DoDataExchange(CDataExchange* dx)
 {
-    UIDialog::DoDataExchange(dx);
+    MediaBatchDlg::DoDataExchange(dx);
     DDX_Control(dx, IDC_MEDIA_DEST_TEXT, m_counter);
     DDX_Control(dx, IDC_MEDIA_FILE_BAR, m_bar);
-    DDX_Control(dx, IDCANCEL, m_cancel);
 }
 
 BOOL MediaServerDeleteDlg::OnInitDialog()
@@ -318,8 +332,7 @@ BOOL MediaServerDeleteDlg::OnInitDialog()
         m_bar.SetPos(0);
         m_counter.SetWindowText(Counter(0, m_total));
     }
-    m_target = m_hWnd;
-    m_worker = std::thread([this] { Run(); });
+    StartWorker();
     return TRUE;
 }
 
@@ -352,8 +365,7 @@ void MediaServerDeleteDlg::Run()
         if (HWND target = m_target.load())
             ::SendMessage(target, WM_TRANSFER_ASK, 0, reinterpret_cast<LPARAM>(&question));
     }
-    if (HWND target = m_target.load())
-        ::PostMessage(target, WM_BATCH_DONE, m_cancelled.load() ? 1 : 0, 0);
+    PostBatchDone();
 }
 
 LRESULT MediaServerDeleteDlg::OnDeleted(WPARAM count, LPARAM)
@@ -365,32 +377,3 @@ LRESULT MediaServerDeleteDlg::OnDeleted(WPARAM count, LPARAM)
     return 0;
 }
 
-LRESULT MediaServerDeleteDlg::OnAsk(WPARAM kind, LPARAM text)
-{
-    return AskOnDialogThread(this, kind, *reinterpret_cast<const Question*>(text));
-}
-
-void MediaServerDeleteDlg::OnCancel()
-{
-    m_cancelled = true;
-    m_cancel.EnableWindow(FALSE);
-}
-
-LRESULT MediaServerDeleteDlg::OnBatchDone(WPARAM, LPARAM)
-{
-    if (m_worker.joinable())
-        m_worker.join();
-    EndDialog(IDOK);
-    return 0;
-}
-
-void MediaServerDeleteDlg::OnDestroy()
-{
-    if (m_worker.joinable()) {
-        m_cancelled = true;
-        m_target = nullptr;
-        m_worker.join();
-    }
-    m_target = nullptr;
-    UIDialog::OnDestroy();
-}

@@ -35,7 +35,38 @@ private:
     std::string m_fileName;
 };
 
-class MediaServerUploadDlg : public UIDialog {
+// What the upload and delete dialogs share: the worker thread that runs the
+// batch (Run), the cancel button that asks it to stop, its questions answered
+// on the dialog's thread, and the dialog's end when the worker ends.
+class MediaBatchDlg : public UIDialog {
+protected:
+    MediaBatchDlg(UINT templateId, CWnd* parent) : UIDialog(templateId, parent) { }
+
+    // The batch, on the worker thread; it ends by PostBatchDone.
+    virtual void Run() = 0;
+    // The worker starts once the dialog's window exists.
+    void StartWorker();
+    // Waits for the worker: each dialog's destructor calls it, before its own
+    // members that the worker reads go away.
+    void JoinWorker();
+    void PostBatchDone();
+
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnCancel() override;
+    afx_msg LRESULT OnAsk(WPARAM kind, LPARAM text);
+    afx_msg LRESULT OnBatchDone(WPARAM cancelled, LPARAM);
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
+    std::atomic<bool> m_cancelled { false };
+    std::atomic<HWND> m_target { nullptr };
+    UIFlatButton m_cancel;
+
+private:
+    std::thread m_worker;
+};
+
+class MediaServerUploadDlg : public MediaBatchDlg {
 public:
     MediaServerUploadDlg(const std::vector<std::string>* files, const char* destinationUri, CWnd* parent);
     MediaServerUploadDlg(const std::vector<std::string>* files, MediaContainerNode* destination, CWnd* parent);
@@ -56,15 +87,11 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
-    void OnCancel() override;
     afx_msg LRESULT OnFileProgress(WPARAM index, LPARAM percent);
-    afx_msg LRESULT OnAsk(WPARAM kind, LPARAM text);
-    afx_msg LRESULT OnBatchDone(WPARAM cancelled, LPARAM);
-    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:
-    void Run();
+    void Run() override;
     static void OnProgress(void* context, int percent);
     // Sent by the worker: shows a message (kind 0) or asks to go on (kind 1,
     // answers IDOK or IDCANCEL).
@@ -74,11 +101,8 @@ private:
     MediaContainerNode* m_destination;
     std::string m_destinationText;
     bool m_relist { true };
-    std::atomic<bool> m_cancelled { false };
     std::atomic<int> m_current { 0 };
     std::atomic<int> m_uploaded { 0 };
-    std::atomic<HWND> m_target { nullptr };
-    std::thread m_worker;
     DWORD m_start { 0 };
     long m_shownEstimate { -1 };
 
@@ -87,10 +111,9 @@ private:
     CStatic m_remaining;
     UIProgressCtrl m_fileBar;
     UIProgressCtrl m_batchBar;
-    UIFlatButton m_cancel;
 };
 
-class MediaServerDeleteDlg : public UIDialog {
+class MediaServerDeleteDlg : public MediaBatchDlg {
 public:
     MediaServerDeleteDlg(WrapCoreList* items, MediaContainerNode* container, CWnd* parent);
     ~MediaServerDeleteDlg() override;
@@ -101,25 +124,17 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
-    void OnCancel() override;
     afx_msg LRESULT OnDeleted(WPARAM count, LPARAM);
-    afx_msg LRESULT OnAsk(WPARAM kind, LPARAM text);
-    afx_msg LRESULT OnBatchDone(WPARAM cancelled, LPARAM);
-    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:
-    void Run();
+    void Run() override;
 
     WrapCoreList* m_items;
     MediaContainerNode* m_container;
     std::vector<std::string> m_deleted; // written by the worker, read after it ended
-    std::atomic<bool> m_cancelled { false };
-    std::atomic<HWND> m_target { nullptr };
-    std::thread m_worker;
     int m_total { 0 };
 
     CStatic m_counter;
     UIProgressCtrl m_bar;
-    UIFlatButton m_cancel;
 };
