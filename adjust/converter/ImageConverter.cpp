@@ -60,6 +60,12 @@ bool IsPlainImageFile(WrapCore* item)
 } // namespace
 
 struct ImageConverter::Batch {
+    Batch(Source from, const std::vector<std::string>& targets, ConvertProgressProc progress, void* context,
+          bool measuring)
+        : source(from), names(&targets), measure(measuring), callback(progress), data(context)
+    {
+    }
+
     Source source { Source::Files };
     WrapCoreList* items { nullptr };
     const std::vector<std::string>* sources { nullptr };
@@ -345,43 +351,30 @@ int ImageConverter::Run(Batch& batch)
 int ImageConverter::ConvertItems(WrapCoreList& items, const std::vector<std::string>& names,
                                  ConvertProgressProc callback, void* data)
 {
-    Batch batch;
-    batch.source = Source::Items;
-    batch.items = &items;
-    batch.names = &names;
-    batch.callback = callback;
-    batch.data = data;
     if (static_cast<int>(names.size()) > items.Count())
         return 0;
+    Batch batch(Source::Items, names, callback, data, false);
+    batch.items = &items;
     return Run(batch);
 }
 
 int ImageConverter::ConvertFiles(const std::vector<std::string>& sources, const std::vector<std::string>& names,
                                  ConvertProgressProc callback, void* data)
 {
-    Batch batch;
-    batch.source = Source::Files;
-    batch.sources = &sources;
-    batch.names = &names;
-    batch.callback = callback;
-    batch.data = data;
     if (names.size() > sources.size())
         return 0;
+    Batch batch(Source::Files, names, callback, data, false);
+    batch.sources = &sources;
     return Run(batch);
 }
 
 ULONGLONG ImageConverter::MeasureItems(WrapCoreList& items, const std::vector<std::string>& names,
                                        ConvertProgressProc callback, void* data)
 {
-    Batch batch;
-    batch.source = Source::Items;
-    batch.items = &items;
-    batch.names = &names;
-    batch.callback = callback;
-    batch.data = data;
-    batch.measure = true;
     if (static_cast<int>(names.size()) > items.Count())
         return 0;
+    Batch batch(Source::Items, names, callback, data, true);
+    batch.items = &items;
     Run(batch);
     ULONGLONG total = 0;
     lum::MutexLock hold(batch.lock);
