@@ -662,7 +662,7 @@ void BrowserKeywordTree::OnContextMenu(CWnd*, CPoint point)
     FlatPopupMenu* menu = FlatPopupMenuManager::Instance()->LoadMenu(IDR_KEYWORD_TREE_MENU, 16);
     if (!menu)
         return;
-    auto enable = [&](UINT id, bool on) { menu->SetItemFlags(id, on ? MF_ENABLED : MF_GRAYED, FALSE); };
+    auto enable = [&](UINT id, bool on) { menu->SetItemFlags(id, on ? 0 : FlatPopupMenu::kDisabled, FALSE); };
     enable(ID_NEW_KEYWORD, true);
     enable(ID_DELETE_KEYWORD, true);
     enable(ID_RENAME_KEYWORD, true);

@@ -455,6 +455,11 @@ const char* FlatPopupMenu::GetItemLabel(int index) const
     return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)].label.c_str() : "";
 }
 
+const char* FlatPopupMenu::GetItemAccelerator(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)].accelerator.c_str() : "";
+}
+
 FlatPopupMenu* FlatPopupMenu::GetSubmenu(int index) const
 {
     return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)].sub : nullptr;

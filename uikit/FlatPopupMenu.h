@@ -94,6 +94,8 @@ public:
     UINT GetItemId(int index) const;
     // The label of item `index`; empty past the last item.
     const char* GetItemLabel(int index) const;
+    // The accelerator text shown at the right of item `index`; empty when it has none.
+    const char* GetItemAccelerator(int index) const;
     FlatPopupMenu* GetSubmenu(int index) const;
     HMENU GetSourceMenu() const { return m_sourceMenu; }
     FlatPopupMenu* GetParentMenu() const { return m_parent; }

@@ -13,6 +13,7 @@
 #include "render/ShellDropBlocks.h"
 #include "resources/browser_dates_ids.h"
 #include "resources/browser_ids.h"
+#include "uikit/tests/MenuWalk.h"
 #include "uikit/tests/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,45 @@ TEST_F(KeywordTreeTest, ItemsCarryTheirLocationAndAClickNavigatesToIt)
     EXPECT_TRUE(m_tree->FindById(m_sand)->IsBranch()) << "the chosen keyword's branch shows the photo icons";
     EXPECT_FALSE(m_tree->FindById(m_kids)->IsBranch());
     browsertest::SaveShot(m_frame.m_hWnd, "keyword-tree");
+}
+
+// A right click on a keyword opens its menu; what cannot apply to that
+// keyword is greyed, and every entry keeps its text.
+TEST_F(KeywordTreeTest, ItsMenuGreysWhatCannotApplyToTheKeyword)
+{
+    const struct {
+        const char* what;
+        std::initializer_list<int> path;
+        std::vector<bool> greyed; // New, Rename, Delete
+    } cases[] = {
+        { "top", { m_travel }, { false, false, false } },
+        { "deepest", { m_travel, m_beach, m_sand }, { true, false, false } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_tree->SelectByUri(Uri(c.path).c_str()));
+        m_tree->RecalcLayout();
+        lum::user::PumpUntilIdle();
+        menuwalk::Look look;
+        look.name = std::string("keyword menu, ") + c.what;
+        RECT tree {};
+        m_tree->GetWindowRect(&tree);
+        {
+            modalsteps::WhileModal modal(menuwalk::LookAtNextMenu(look, std::string("keyword-menu-") + c.what, tree));
+            const POINT at = uitest::ToScreen(m_tree->m_hWnd, LabelPoint(m_tree->FindById(*(c.path.end() - 1))));
+            lum::user::InjectMouse(WM_MOUSEMOVE, at);
+            lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+            lum::user::InjectMouse(WM_RBUTTONUP, at);
+            ASSERT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 10000));
+        }
+        EXPECT_TRUE(look.opened);
+        EXPECT_TRUE(look.problems.empty()) << look.problems.front();
+        ASSERT_EQ(look.items.size(), c.greyed.size());
+        for (size_t i = 0; i < look.items.size(); ++i) {
+            EXPECT_FALSE(look.items[i].second & FlatPopupMenu::kSeparator) << look.items[i].first;
+            EXPECT_EQ((look.items[i].second & FlatPopupMenu::kGrayed) != 0, c.greyed[i]) << look.items[i].first;
+        }
+    }
 }
 
 TEST_F(KeywordTreeTest, ARebuildSelectsTheSameKeywordAgain)
