@@ -34,6 +34,11 @@ void FillKnownApps(const OpenWithMenu& menu, ExternalApps& known)
     DeleteMenu(menu.source, ID_OPEN_WITH_FIRST, MF_BYCOMMAND);
     menu.popup->RemoveItem(ID_OPEN_WITH_FIRST, FALSE);
     const int count = std::min(known.GetCount(), static_cast<int>(KnownExternalApps::kMaxKnown));
+    // Without a known application, the separator under them would open the menu.
+    if (count == 0 && at == 0 && (menu.popup->GetItemFlags(0) & FlatPopupMenu::kSeparator)) {
+        DeleteMenu(menu.source, 0, MF_BYPOSITION);
+        menu.popup->RemoveItem(0, TRUE);
+    }
     for (int i = 0; i < count; ++i) {
         CString label;
         label.Format(format, known.GetAt(i).GetName().c_str());
@@ -60,4 +65,12 @@ void FillRegisteredApps(const OpenWithMenu& menu, ExternalApps& registered)
     for (int i = 0; i < count; ++i)
         Insert(source, popup, i, registered.GetAt(i).GetName().c_str(), ID_REGISTERED_APP_FIRST + static_cast<UINT>(i),
                registered.GetAt(i).GetIcon());
+    // An empty submenu would not open at all: it says that there is none,
+    // greyed, with no command.
+    if (count == 0) {
+        CString none;
+        none.LoadString(IDS_NO_REGISTERED_APPS);
+        InsertMenu(source, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, 0, none);
+        popup->InsertItem(0, FlatPopupMenu::kDisabled, none, 0, 0);
+    }
 }

@@ -6,3 +6,4 @@
 #define IDS_SHOW_CONVERTED_FOLDER 11506 // %s the folder the photos were converted into
 #define IDS_MEDIA_SERVER_NO_COPY 11708
 #define IDS_ONE_PHOTO_ONLY 11716
+#define IDS_NO_REGISTERED_APPS 11717 // the registered applications' submenu while it has none

@@ -391,14 +391,15 @@ TEST_F(OpenWithMenuTest, TheKnownApplicationsTakeThePlaceholdersPlace)
             EXPECT_EQ(GetMenuItemID(m_menu.source, i), m_menu.popup->GetItemId(i)) << i;
 }
 
-TEST_F(OpenWithMenuTest, WithoutKnownApplicationsThePlaceholderGoes)
+TEST_F(OpenWithMenuTest, WithoutKnownApplicationsThePlaceholderAndItsSeparatorGo)
 {
     ExternalApps none;
     const int before = m_menu.popup->GetItemCount();
     FillKnownApps(m_menu, none);
     EXPECT_EQ(m_menu.popup->FindItem(ID_OPEN_WITH_FIRST), -1);
-    EXPECT_EQ(m_menu.popup->GetItemCount(), before - 1);
-    EXPECT_EQ(GetMenuItemCount(m_menu.source), before - 1);
+    EXPECT_EQ(m_menu.popup->GetItemCount(), before - 2);
+    EXPECT_EQ(GetMenuItemCount(m_menu.source), before - 2);
+    EXPECT_FALSE(m_menu.popup->GetItemFlags(0) & FlatPopupMenu::kSeparator) << "the menu opens on an entry";
 }
 
 TEST_F(OpenWithMenuTest, TheRegisteredApplicationsReplaceTheSubmenusEntries)
@@ -412,6 +413,13 @@ TEST_F(OpenWithMenuTest, TheRegisteredApplicationsReplaceTheSubmenusEntries)
     ExternalApps fewer = Apps({ "Printer" });
     FillRegisteredApps(m_menu, fewer);
     EXPECT_EQ(Labels(*sub), std::vector<std::string> { "Printer" });
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(m_menu.source, GetMenuItemCount(m_menu.source) - 1)), 1);
+    // None left: the submenu still opens, on one greyed entry that is no command.
+    ExternalApps none;
+    FillRegisteredApps(m_menu, none);
+    EXPECT_EQ(Labels(*sub), std::vector<std::string> { "(none)" });
+    EXPECT_EQ(sub->GetItemId(0), 0u);
+    EXPECT_TRUE(sub->GetItemFlags(0) & FlatPopupMenu::kGrayed);
     EXPECT_EQ(GetMenuItemCount(GetSubMenu(m_menu.source, GetMenuItemCount(m_menu.source) - 1)), 1);
 }
 
