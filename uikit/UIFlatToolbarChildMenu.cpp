@@ -61,8 +61,13 @@ void UIFlatToolbarChildMenu::OnPopupClosed()
     ::GetCursorPos(&cursor);
     RECT place {};
     GetWindowRect(&place);
-    if (!::PtInRect(&place, cursor))
-        ShowState(kNormal);
+    ShowState(kNormal);
+    // The drop-down held the mouse, so the title missed its leaving: a pointer
+    // still over it makes it hot again, tracked until it leaves.
+    if (::PtInRect(&place, cursor)) {
+        ::ScreenToClient(m_hWnd, &cursor);
+        SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(cursor.x, cursor.y));
+    }
 }
 
 void UIFlatToolbarChildMenu::OnPaint()

@@ -214,6 +214,10 @@ void UIFlatToolbarMenu::OpenPopup(WPARAM how, UIFlatToolbarChildMenu* title)
             index = i;
     if (index < 0)
         return;
+    // A title left in keyboard mode by an earlier Escape is no longer the current one.
+    if (m_currentIndex >= 0 && m_currentIndex != index)
+        if (UIFlatToolbarChildMenu* old = Title(m_currentIndex))
+            old->SetKeyboardHighlight(FALSE);
     m_currentIndex = index;
     FlatPopupMenu* popup = GetChildEntry(index)->popup;
 
@@ -233,11 +237,15 @@ void UIFlatToolbarMenu::OpenPopup(WPARAM how, UIFlatToolbarChildMenu* title)
         SelectItem(-1, FALSE);
     }
     if (popup->IsCancelled()) {
-        // Escape from a drop-down returns to its title.
+        // Escape from a drop-down returns to its title, in keyboard mode: the
+        // bar takes the keys (arrows, Escape again) until that mode ends.
         ClosePopup();
         if (!m_popupMode && m_currentIndex >= 0)
-            if (UIFlatToolbarChildMenu* current = Title(m_currentIndex))
+            if (UIFlatToolbarChildMenu* current = Title(m_currentIndex)) {
                 current->SetKeyboardHighlight(TRUE);
+                if (::GetFocus() != m_hWnd)
+                    SetFocus();
+            }
     }
 }
 
