@@ -28,6 +28,9 @@ namespace {
 const std::set<std::pair<int, int>> kKnownExceptions = {
 };
 
+// The face the Japanese templates name.
+constexpr const char* kJapaneseDialogFont = "Noto Sans CJK JP";
+
 // Room a check box's or radio button's box and its gap take before the text.
 constexpr int kCheckBoxRoom = 17;
 // Room a push button's frame takes on both sides together.
@@ -186,15 +189,30 @@ TEST_F(DialogLabelsTest, CheckFindsClippedLabelsAndNumbers)
     EXPECT_EQ(found, (std::vector<int> { 11, 12, 13, 14, 16, 18 }));
 }
 
-TEST_F(DialogLabelsTest, EveryDialogShowsItsLabelsWhole)
+std::vector<int> AllDialogs()
 {
     std::vector<int> dialogs;
-    ASSERT_TRUE(EnumResourceNames(nullptr, RT_DIALOG, CollectDialog, reinterpret_cast<LONG_PTR>(&dialogs)))
-        << "the resource library holds no dialog templates";
-    std::vector<Finding> findings;
+    EnumResourceNames(nullptr, RT_DIALOG, CollectDialog, reinterpret_cast<LONG_PTR>(&dialogs));
+    return dialogs;
+}
+
+std::string Report(const std::vector<Finding>& findings)
+{
+    std::ostringstream report;
+    for (const Finding& f : findings)
+        report << "dialog " << f.dialog << ", control " << f.control << " \"" << f.text << "\": " << f.problem << "\n";
+    return report.str();
+}
+
+// Creates each dialog in the resources' current language, checks it and
+// leaves its picture as "<prefix><id>.png"; answers the templates that could
+// not be created.
+std::vector<int> CheckDialogs(HWND owner, const std::vector<int>& dialogs, const std::string& prefix,
+                              std::vector<Finding>& findings)
+{
     std::vector<int> notCreated;
     for (int id : dialogs) {
-        HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(id), Frame(), PlainDialogProc, 0);
+        HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(id), owner, PlainDialogProc, 0);
         if (!dialog) {
             notCreated.push_back(id);
             continue;
@@ -204,19 +222,61 @@ TEST_F(DialogLabelsTest, EveryDialogShowsItsLabelsWhole)
         uitest::Pump();
         std::vector<Finding> found = CheckDialog(dialog, id);
         findings.insert(findings.end(), found.begin(), found.end());
-        lum::user::SaveTestPicture(lum::user::GrabWindowPixels(dialog), "dialog-" + std::to_string(id));
+        lum::user::SaveTestPicture(lum::user::GrabWindowPixels(dialog), prefix + std::to_string(id));
         DestroyWindow(dialog);
         uitest::Pump();
     }
-    std::ostringstream report;
-    for (const Finding& f : findings)
-        report << "dialog " << f.dialog << ", control " << f.control << " \"" << f.text << "\": " << f.problem << "\n";
-    EXPECT_TRUE(findings.empty()) << findings.size() << " labels clipped or showing ids:\n" << report.str();
+    return notCreated;
+}
+
+TEST_F(DialogLabelsTest, EveryDialogShowsItsLabelsWhole)
+{
+    const std::vector<int> dialogs = AllDialogs();
+    ASSERT_FALSE(dialogs.empty()) << "the resource library holds no dialog templates";
+    std::vector<Finding> findings;
+    const std::vector<int> notCreated = CheckDialogs(Frame(), dialogs, "dialog-", findings);
+    EXPECT_TRUE(findings.empty()) << findings.size() << " labels clipped or showing ids:\n" << Report(findings);
     std::ostringstream missing;
     for (int id : notCreated)
         missing << id << " ";
     EXPECT_TRUE(notCreated.empty()) << "dialog templates that could not be created: " << missing.str();
     EXPECT_GT(dialogs.size() - notCreated.size(), 10u);
+}
+
+// A user whose locale is Japanese gets the Japanese templates where there are
+// some, in a font that has the Japanese letters; they too show every label whole.
+TEST_F(DialogLabelsTest, EveryJapaneseDialogShowsItsLabelsWhole)
+{
+    constexpr LANGID kJapanese = 0x0411; // Japanese (Japan)
+    std::vector<int> japanese;
+    for (int id : AllDialogs())
+        if (FindResourceEx(nullptr, RT_DIALOG, MAKEINTRESOURCE(id), kJapanese))
+            japanese.push_back(id);
+    ASSERT_FALSE(japanese.empty()) << "no dialog template has a Japanese version";
+    lum::SetUILanguage(kJapanese);
+    std::vector<Finding> findings;
+    const std::vector<int> notCreated = CheckDialogs(Frame(), japanese, "dialog-ja-", findings);
+    // The Japanese version was the one made (its texts are not all ASCII), and
+    // its font is on the machine rather than replaced by another face.
+    bool japaneseText = false;
+    char face[LF_FACESIZE] = {};
+    if (HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(japanese.front()), Frame(), PlainDialogProc, 0)) {
+        for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
+            const std::string text = TextOf(control);
+            japaneseText |= std::any_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x80; });
+        }
+        HDC dc = GetDC(dialog);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(dialog, WM_GETFONT, 0, 0)));
+        GetTextFaceA(dc, sizeof face, face);
+        SelectObject(dc, old);
+        ReleaseDC(dialog, dc);
+        DestroyWindow(dialog);
+    }
+    lum::SetUILanguage(0);
+    EXPECT_TRUE(japaneseText) << "dialog " << japanese.front() << " was not made in Japanese";
+    EXPECT_STREQ(face, kJapaneseDialogFont) << "the machine lacks the Japanese dialogs' font (scripts/packages.txt)";
+    EXPECT_TRUE(findings.empty()) << findings.size() << " Japanese labels clipped or showing ids:\n" << Report(findings);
+    EXPECT_TRUE(notCreated.empty()) << notCreated.size() << " Japanese templates could not be created";
 }
 
 } // namespace
