@@ -2,38 +2,26 @@
 // program's real main frame: each entry shows a word (no empty entry, no
 // number or id's name), and a picture of each open menu, and of its first
 // submenu, is left in the test output for a person to look at.
-#include "ShellTest.h"
+#include "RealScenes.h"
 
 #include "app/frame/SceneTable.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/view/LumarcSceneViewer.h"
-#include "editor/EditHistory.h"
-#include "editor/MaterialStocker.h"
-#include "editor/SelectedGlyph.h"
-#include "editor/ui/DecorCore.h"
-#include "editor/ui/DecorScene.h"
+#include "comctl.h"
 #include "editor/ui/DrawWnd.h"
-#include "import/tests/ImportPictures.h"
 #include "import/ui/AcquisitionScenes.h"
-#include "print/PrintCore.h"
 #include "print/ui/PrintScenes.h"
-#include "render/DataCacheManager.h"
-#include "render/WrapCoreForImage.h"
-#include "render/WrapCoreList.h"
 #include "uikit/UIFlatToolbarChild.h"
 #include "uikit/UIFlatToolbarMenu.h"
-#include "comctl.h"
 #include "uikit/tests/MenuWalk.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace {
 
-using namespace lum::editor;
+using realscenes::Make;
 
 // The tooltip texts of the tools whose windows show, each with a fault: empty,
 // a number or an id's name. Texts the tool gives when asked are not read.
@@ -72,33 +60,8 @@ std::vector<std::string> TooltipProblems(const std::string& scene)
     return problems;
 }
 
-template <class Controller> CLumarchiveSceneManager::ControllerFactory MakeScene()
-{
-    return [] { return std::unique_ptr<SceneInterface>(std::make_unique<Controller>()); };
-}
-
-class SceneMenusTest : public shelltest::ShellTest {
+class SceneMenusTest : public realscenes::RealScenesTest {
 protected:
-    void SetUp() override
-    {
-        // The import's device step asks the scanner library, which must not
-        // probe the machine's own scanners: it gets a configuration without any.
-        const std::string scanners = m_folder.Path().string();
-        std::ofstream(scanners + "/dll.conf");
-        setenv("SANE_CONFIG_DIR", scanners.c_str(), 1);
-        ShellTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        unsetenv("SANE_CONFIG_DIR");
-        DecorCore::DestroyInstance();
-        SelectedGlyph::DestroyInstance();
-        EditHistory::DestroyInstance();
-        MaterialStocker::Release();
-        lum::print::PrintCore::DestroyInstance();
-        DestroyDataCacheManager();
-    }
     UIFlatToolbarMenu* Bar() const { return View()->GetMenuBar(); }
 
     // Opens the drop-down of title `index` with a click and looks at it.
@@ -154,28 +117,19 @@ protected:
 
 TEST_F(SceneMenusTest, EveryMenuOfEverySceneShowsItsEntriesTexts)
 {
-    const std::string photo = (m_folder.Path() / "Lake.jpg").string();
-    WriteTestJpeg(photo, 150);
     auto factories = shelltest::TestScenes();
-    factories[0] = MakeScene<BrowseSceneInterface>();
-    factories[1] = MakeScene<PrintPhotoSceneInterface>();
-    factories[2] = MakeScene<PrintPhotoSceneInterface2>();
-    factories[4] = MakeScene<AcquisitionSceneInterface>();
-    factories[5] = MakeScene<AcquisitionSceneInterface2>();
-    factories[6] = MakeScene<AcquisitionSceneInterface3>();
-    factories[7] = MakeScene<ViewerSceneInterface>();
-    factories[8] = MakeScene<DecorSceneInterface>();
+    factories[0] = Make<BrowseSceneInterface>();
+    factories[1] = Make<PrintPhotoSceneInterface>();
+    factories[2] = Make<PrintPhotoSceneInterface2>();
+    factories[4] = Make<AcquisitionSceneInterface>();
+    factories[5] = Make<AcquisitionSceneInterface2>();
+    factories[6] = Make<AcquisitionSceneInterface3>();
+    factories[7] = Make<ViewerSceneInterface>();
+    factories[8] = Make<lum::editor::DecorSceneInterface>();
     MakeMainWindow(factories);
     Frame()->SetForegroundWindow();
 
-    GlobalValues& values = Manager()->GetValues();
-    auto items = std::make_shared<WrapCoreList>();
-    auto* item = new WrapCoreForImportFile(photo.c_str(), nullptr, GetDataCacheManager(), TRUE);
-    GetDataCacheManager()->AddItem(item);
-    items->Add(item);
-    values.SetCurrentItems(items);
-    values.SetString(LumarcSceneDecor::kImagePathKey, photo.c_str());
-    values.SetPrintPhotos({ { photo, 0 } });
+    ShareOnePhoto("Lake.jpg");
 
     const struct {
         SceneRow row;
@@ -216,7 +170,7 @@ TEST_F(SceneMenusTest, EveryMenuOfEverySceneShowsItsEntriesTexts)
             }
         }
         // The drawing window's own menu, on the page.
-        if (auto* decor = dynamic_cast<LumarcSceneDecor*>(Manager()->GetCurrentSceneWnd())) {
+        if (auto* decor = dynamic_cast<lum::editor::LumarcSceneDecor*>(Manager()->GetCurrentSceneWnd())) {
             ASSERT_NE(decor->GetDrawWnd(), nullptr);
             const menuwalk::Look look = RightClickMiddle(decor->GetDrawWnd()->GetSafeHwnd(), "menu-decor-drawing");
             EXPECT_TRUE(look.opened) << "the drawing window's menu did not open";
