@@ -17,6 +17,22 @@ void RegisterIconLoader(); // Images.cpp
 
 namespace {
 
+// The whole file in one read: taken a byte at a time through a stream
+// iterator, the program's few megabytes of resources were most of a test
+// program's start-up.
+std::vector<BYTE> ReadResourceBytes(std::ifstream& in)
+{
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size <= 0 || !in)
+        return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<BYTE> bytes(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 // LoadIcon and LoadCursor with a module reach the resource library through the
 // window system's loader hook; this file is linked wherever modules load.
 const bool g_iconLoaderRegistered = (RegisterIconLoader(), true);
@@ -161,8 +177,7 @@ std::shared_ptr<ResourceFile> ResourceFile::Load(const std::string& path, std::s
         error = "cannot open " + path;
         return nullptr;
     }
-    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto file = Parse(std::move(bytes), error);
+    auto file = Parse(ReadResourceBytes(in), error);
     if (!file)
         error = path + ": " + error;
     return file;
