@@ -41,6 +41,21 @@ def write_png(folder, name, rows):
         f.write(png_bytes(rows))
 
 
+def mix(a, b, t):
+    """The colour a fraction t (clamped to 0..1) of the way from a to b."""
+    t = min(1.0, max(0.0, t))
+    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
+
+
+def inside_rounded(x, y, left, top, right, bottom, radius):
+    """Whether (x, y) lies in the rectangle with corners rounded by radius."""
+    if x < left or x > right or y < top or y > bottom:
+        return False
+    cx = min(max(x, left + radius), right - radius)
+    cy = min(max(y, top + radius), bottom - radius)
+    return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+
+
 def supersample(width, height, sample, samples=4):
     """Rows of (r, g, b, a) pixels: sample(x, y) answers the colour and the
     coverage (0 to 1) of a point in pixel units; each pixel averages a grid of

@@ -23,30 +23,18 @@ FAR_HILL = (96, 150, 60)
 NEAR_HILL = (52, 100, 30)
 
 
-def inside_rounded(x, y, left, top, right, bottom, radius):
-    if x < left or x > right or y < top or y > bottom:
-        return False
-    cx = min(max(x, left + radius), right - radius)
-    cy = min(max(y, top + radius), bottom - radius)
-    return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
-
-
-def mix(a, b, t):
-    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
-
-
 def sample(x, y):
     """Colour and coverage (0 or 1) of the point (x, y) in [0, 1]^2."""
-    if not inside_rounded(x, y, 0.04, 0.04, 0.96, 0.96, 0.18):
+    if not picture_files.inside_rounded(x, y, 0.04, 0.04, 0.96, 0.96, 0.18):
         return (0, 0, 0), 0.0
-    if not inside_rounded(x, y, 0.08, 0.08, 0.92, 0.92, 0.14):
+    if not picture_files.inside_rounded(x, y, 0.08, 0.08, 0.92, 0.92, 0.14):
         return BORDER, 1.0
-    card = mix(LIGHT, DARK, (y - 0.08) / 0.84)
-    if not inside_rounded(x, y, 0.2, 0.22, 0.8, 0.78, 0.03):
+    card = picture_files.mix(LIGHT, DARK, (y - 0.08) / 0.84)
+    if not picture_files.inside_rounded(x, y, 0.2, 0.22, 0.8, 0.78, 0.03):
         return card, 1.0
     if not (0.25 <= x <= 0.75 and 0.27 <= y <= 0.73):
         return WHITE, 1.0
-    color = mix(SKY_TOP, SKY_BOTTOM, (y - 0.27) / 0.46)
+    color = picture_files.mix(SKY_TOP, SKY_BOTTOM, (y - 0.27) / 0.46)
     if (x - 0.62) ** 2 + (y - 0.39) ** 2 <= 0.065 ** 2:
         color = SUN
     if y >= 0.73 - 0.24 * max(0.0, 1 - abs(x - 0.58) / 0.26):
@@ -57,27 +45,7 @@ def sample(x, y):
 
 
 def render(size, samples=4):
-    pixels = []
-    for py in range(size):
-        row = []
-        for px in range(size):
-            r = g = b = a = 0.0
-            for sy in range(samples):
-                for sx in range(samples):
-                    x = (px + (sx + 0.5) / samples) / size
-                    y = (py + (sy + 0.5) / samples) / size
-                    color, cover = sample(x, y)
-                    r += color[0] * cover
-                    g += color[1] * cover
-                    b += color[2] * cover
-                    a += cover
-            n = samples * samples
-            if a:
-                row.append((round(r / a), round(g / a), round(b / a), round(255 * a / n)))
-            else:
-                row.append((0, 0, 0, 0))
-        pixels.append(row)
-    return pixels
+    return picture_files.supersample(size, size, lambda x, y: sample(x / size, y / size), samples)
 
 
 def ico_entry(pixels):

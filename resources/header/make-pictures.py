@@ -36,19 +36,6 @@ def write(name, rows):
     picture_files.write_png(HERE, name, rows)
 
 
-def mix(a, b, t):
-    t = min(1.0, max(0.0, t))
-    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
-
-
-def inside_rounded(x, y, left, top, right, bottom, radius):
-    if x < left or x > right or y < top or y > bottom:
-        return False
-    cx = min(max(x, left + radius), right - radius)
-    cy = min(max(y, top + radius), bottom - radius)
-    return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
-
-
 def segment_distance(px, py, ax, ay, bx, by):
     dx, dy = bx - ax, by - ay
     length = dx * dx + dy * dy
@@ -123,14 +110,14 @@ def card(mark, size):
     square (the mark's 0..1 square) is drawn by mark(u, v)."""
     def sample(x, y):
         u, v = x / size, y / size
-        if not inside_rounded(u, v, 0.04, 0.04, 0.96, 0.96, 0.18):
+        if not picture_files.inside_rounded(u, v, 0.04, 0.04, 0.96, 0.96, 0.18):
             return NONE
-        if not inside_rounded(u, v, 0.08, 0.08, 0.92, 0.92, 0.14):
+        if not picture_files.inside_rounded(u, v, 0.08, 0.08, 0.92, 0.92, 0.14):
             return BORDER, 1.0
         inner = mark((u - 0.18) / 0.64, (v - 0.18) / 0.64)
         if inner is not None:
             return inner, 1.0
-        return mix(LIGHT, DARK, (v - 0.08) / 0.84), 1.0
+        return picture_files.mix(LIGHT, DARK, (v - 0.08) / 0.84), 1.0
     return sample
 
 
@@ -142,7 +129,7 @@ def landscape(u, v, left=0.0, top=0.08, right=1.0, bottom=0.92):
         return WHITE
     fu = (u - left) / (right - left)
     fv = (v - top) / (bottom - top)
-    colour = mix(SKY_TOP, SKY_BOTTOM, fv)
+    colour = picture_files.mix(SKY_TOP, SKY_BOTTOM, fv)
     if (fu - 0.68) ** 2 + (fv - 0.3) ** 2 <= 0.1 ** 2:
         colour = SUN
     if fv >= 1 - 0.42 * max(0.0, 1 - abs(fu - 0.62) / 0.4):
@@ -226,15 +213,15 @@ def launcher():
     rows = []
     for colour, frame, shift in states:
         def sample(x, y, colour=colour, frame=frame, shift=shift):
-            if frame and inside_rounded(x, y, 2, 1, width - 2, height - 1, 5) and not inside_rounded(
+            if frame and picture_files.inside_rounded(x, y, 2, 1, width - 2, height - 1, 5) and not picture_files.inside_rounded(
                     x, y, 3, 2, width - 3, height - 2, 4):
                 return BORDER, frame / 255
             x, y = x - shift, y - shift
             for gx in (13, 22):
                 for gy in (7, 16):
-                    if inside_rounded(x, y, gx, gy, gx + 7, gy + 7, 1.5):
+                    if picture_files.inside_rounded(x, y, gx, gy, gx + 7, gy + 7, 1.5):
                         return colour if (gx, gy) != (22, 16) else WHITE if colour != (190, 190, 190) else colour, 1.0
-            if inside_rounded(x, y, 11, 5, 31, 25, 3) and colour != (190, 190, 190):
+            if picture_files.inside_rounded(x, y, 11, 5, 31, 25, 3) and colour != (190, 190, 190):
                 return BORDER, 0.35
             return NONE
         rows += picture_files.supersample(width, height, sample)
