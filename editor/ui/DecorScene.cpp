@@ -26,6 +26,7 @@
 #include "uikit/FontManager.h"
 #include "uikit/SkinImage.h"
 #include "uikit/UIBitmapButton.h"
+#include "uikit/UIEditCtrl.h"
 #include "uikit/UILayoutPanel.h"
 #include "uikit/UIMenuButton.h"
 #include "uikit/UIMessageBoxDlg.h"
@@ -426,6 +427,28 @@ BOOL LumarcSceneDecor::OnCommand(WPARAM wParam, LPARAM lParam)
     default: break;
     }
     return SceneWnd::OnCommand(wParam, lParam);
+}
+
+BOOL LumarcSceneDecor::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
+{
+    if (code == static_cast<int>(CN_UPDATE_COMMAND_UI) && extra && !handlerInfo) {
+        const EditController& controller = EditController::Instance();
+        int enabled = -1;
+        switch (id) {
+        case kEditUndo: enabled = controller.CanUndo(); break;
+        case kSceneEditRedo: enabled = controller.CanRedo(); break;
+        case ID_EDIT_CUT: enabled = controller.CanCut(); break;
+        case ID_EDIT_COPY: enabled = CanCopySelection(); break;
+        case ID_EDIT_PASTE: enabled = controller.CanPaste(); break;
+        case ID_EDIT_DELETE: enabled = !SelectedGlyph::Instance().GetList().IsEmpty(); break;
+        default: break;
+        }
+        if (enabled >= 0) {
+            static_cast<CCmdUI*>(extra)->Enable(enabled ? TRUE : FALSE);
+            return TRUE;
+        }
+    }
+    return SceneWnd::OnCmdMsg(id, code, extra, handlerInfo);
 }
 
 LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -162,6 +162,22 @@ TEST_F(SceneMenusTest, EveryMenuOfEverySceneShowsItsEntriesTexts)
             EXPECT_TRUE(look.opened) << look.name << " did not open";
             EXPECT_GT(look.entries, 0) << look.name << " is empty";
             problems.insert(problems.end(), look.problems.begin(), look.problems.end());
+            // A photo just opened for decoration has nothing to undo or redo:
+            // its Edit menu says so, as its tool buttons do.
+            if (std::string(c.name) == "decor" && i == 1) {
+                int checked = 0;
+                for (const auto& [label, flags] : look.items) {
+                    const bool grey = (flags & FlatPopupMenu::kGrayed) != 0;
+                    if (label == "Undo" || label == "Redo") {
+                        EXPECT_TRUE(grey) << label << " is offered with nothing to take back";
+                        ++checked;
+                    } else if (label == "Select All") {
+                        EXPECT_FALSE(grey) << "Select All is greyed";
+                        ++checked;
+                    }
+                }
+                EXPECT_EQ(checked, 3) << "the decoration scene's Edit menu lacks Undo, Redo or Select All";
+            }
             // The pointer went on to this title: the one before is no longer lit.
             if (i > 0) {
                 const auto* before = static_cast<UIFlatToolbarChild*>(Bar()->GetChild(i - 1));
