@@ -113,6 +113,10 @@ TEST_F(Item, DrawingIntoAnImageUsesTheThumbnailForCellsUpToHalfAgainItsSize)
 TEST_F(Item, DrawingIntoADeviceContextStretchesTheFittedPicture)
 {
     PictureItem* item = Make("item");
+    // The first draw, without a picture, asks the worker for a thumbnail; the
+    // worker must make none, or its square picture could replace the one the
+    // test sets before the fit is measured.
+    item->Fail();
     RECT out { 1, 1, 1, 1 };
     TImage target;
     ASSERT_TRUE(target.Create(120, 120, 24));
