@@ -33,16 +33,8 @@ protected:
 
 TEST_F(BrowseDatePanesTest, ACalendarLocationShowsTheCalendarViewAndBar)
 {
-    SYSTEMTIME taken {};
-    taken.wYear = 1982;
-    taken.wMonth = 5;
-    taken.wDay = 3;
-    taken.wHour = 11;
-    PhotoRow row;
-    row.FullPath = m_folder / "may.jpg";
+    const PhotoRow row = browsertest::DatedRow(m_folder / "may.jpg", 1982, 5, 3, 11);
     ASSERT_TRUE(browsertest::WriteJpeg(row.FullPath, 200, 150, 70));
-    SystemTimeToFileTime(&taken, &row.PhotoDate);
-    row.CreateDate = row.PhotoDate;
     ASSERT_TRUE(DbManager::Instance()->AddPhotoRows({ row }, FALSE));
     // The bar reads the library again.
     CalendarBarWnd* bar = m_scene->GetCalendarBar();

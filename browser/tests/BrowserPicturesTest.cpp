@@ -139,15 +139,7 @@ protected:
     {
         m_photo = m_folder / "harbour.jpg";
         ASSERT_TRUE(browsertest::WriteJpeg(m_photo, 320, 240, 90));
-        SYSTEMTIME taken {};
-        taken.wYear = 1982;
-        taken.wMonth = 5;
-        taken.wDay = 3;
-        taken.wHour = 11;
-        PhotoRow row;
-        row.FullPath = m_photo;
-        SystemTimeToFileTime(&taken, &row.PhotoDate);
-        row.CreateDate = row.PhotoDate;
+        const PhotoRow row = browsertest::DatedRow(m_photo, 1982, 5, 3, 11);
         DbManager* library = DbManager::Instance();
         ASSERT_TRUE(library->AddPhotoRows({ row }, FALSE));
         const std::string name = "Pictures " + std::to_string(getpid());

@@ -6,6 +6,7 @@
 #include "duzo_image.h"
 #include "env/tests/TempDir.h"
 #include "kernel.h"
+#include "photodb/PhotoRow.h"
 #include "user.h"
 #include "user_harness.h"
 
@@ -169,6 +170,22 @@ inline bool WriteJpeg(const std::string& path, LONG width, LONG height, BYTE sha
     }
     TImageJPEG writer(90);
     return picture.SetImage(&writer, path.c_str()) >= 0;
+}
+
+// A library row for the photo at `path`, taken at the given local hour and
+// entered into the library at the same moment.
+inline PhotoRow DatedRow(const std::string& path, WORD year, WORD month, WORD day, WORD hour)
+{
+    SYSTEMTIME taken {};
+    taken.wYear = year;
+    taken.wMonth = month;
+    taken.wDay = day;
+    taken.wHour = hour;
+    PhotoRow row;
+    row.FullPath = path;
+    SystemTimeToFileTime(&taken, &row.PhotoDate);
+    row.CreateDate = row.PhotoDate;
+    return row;
 }
 
 // Dispatches this thread's messages until `done` holds or the time is up.

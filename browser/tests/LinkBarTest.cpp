@@ -136,15 +136,7 @@ TEST_F(LinkBarTest, ASinglePhotoGetsItsFolderKeywordsAndNeighbouringDays)
 {
     const std::string path = m_folder / "leap.JPG";
     ASSERT_TRUE(browsertest::WriteJpeg(path, 120, 90, 80));
-    SYSTEMTIME taken {};
-    taken.wYear = 2004;
-    taken.wMonth = 2;
-    taken.wDay = 29;
-    taken.wHour = 10;
-    PhotoRow row;
-    row.FullPath = path;
-    SystemTimeToFileTime(&taken, &row.PhotoDate);
-    row.CreateDate = row.PhotoDate;
+    const PhotoRow row = browsertest::DatedRow(path, 2004, 2, 29, 10);
     DbManager* library = DbManager::Instance();
     ASSERT_TRUE(library->AddPhotoRows({ row }, FALSE));
     const int keyword = library->CreateKeyword(0, "Leap day link");
