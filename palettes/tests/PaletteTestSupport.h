@@ -24,6 +24,8 @@
 #include "editor/SelectedGlyph.h"
 #include "editor/ToolSettings.h"
 
+#include "uikit/tests/UiTest.h"
+
 #include "afxwin.h"
 #include "duzo_image.h"
 #include "env/AppEnv.h"
@@ -50,31 +52,16 @@ namespace palette_test {
 using lum::editor::Glyph;
 using lum::editor::GlyphTag;
 
-inline void Pump() { lum::user::PumpUntilIdle(); }
-
-inline POINT ToScreen(HWND hwnd, POINT client)
-{
-    ClientToScreen(hwnd, &client);
-    return client;
-}
-inline void Click(HWND hwnd, POINT client)
-{
-    lum::user::InjectMouse(WM_MOUSEMOVE, ToScreen(hwnd, client));
-    lum::user::InjectMouse(WM_LBUTTONDOWN, ToScreen(hwnd, client), MK_LBUTTON);
-    lum::user::InjectMouse(WM_LBUTTONUP, ToScreen(hwnd, client));
-    Pump();
-}
+using uitest::Click;
+using uitest::Pump;
+using uitest::ToScreen;
 inline void Press(HWND hwnd, POINT client)
 {
     lum::user::InjectMouse(WM_MOUSEMOVE, ToScreen(hwnd, client));
     lum::user::InjectMouse(WM_LBUTTONDOWN, ToScreen(hwnd, client), MK_LBUTTON);
     Pump();
 }
-inline void Release(HWND hwnd, POINT client)
-{
-    lum::user::InjectMouse(WM_LBUTTONUP, ToScreen(hwnd, client));
-    Pump();
-}
+inline void Release(HWND hwnd, POINT client) { uitest::MouseUp(hwnd, client); }
 inline void Key(UINT key, const std::u32string& text = {})
 {
     lum::user::InjectKey(key, true, text);
@@ -117,50 +104,7 @@ inline std::string KeepScreen(HWND hwnd, const std::string& name)
 }
 
 // Points the registry hives into a folder of the object's own.
-class PrivateSettings {
-public:
-    PrivateSettings()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "palette-test.XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_folder = pattern;
-        Save("XDG_CONFIG_HOME", m_config);
-        Save("LUM_MACHINE_REGISTRY", m_machine);
-        setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
-        setenv("LUM_MACHINE_REGISTRY", (m_folder / "machine.json").c_str(), 1);
-    }
-    ~PrivateSettings()
-    {
-        Restore("XDG_CONFIG_HOME", m_config);
-        Restore("LUM_MACHINE_REGISTRY", m_machine);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    PrivateSettings(const PrivateSettings&) = delete;
-    PrivateSettings& operator=(const PrivateSettings&) = delete;
-    const std::filesystem::path& Folder() const { return m_folder; }
-
-private:
-    struct Saved {
-        bool set { false };
-        std::string value;
-    };
-    static void Save(const char* name, Saved& saved)
-    {
-        const char* value = getenv(name);
-        saved.set = value != nullptr;
-        saved.value = value ? value : "";
-    }
-    static void Restore(const char* name, const Saved& saved)
-    {
-        if (saved.set)
-            setenv(name, saved.value.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    std::filesystem::path m_folder;
-    Saved m_config, m_machine;
-};
+using PrivateSettings = uitest::PrivateRegistry;
 
 // The favourite files live in the user's data folder, which the test
 // processes of a run share: tests that touch them take turns.

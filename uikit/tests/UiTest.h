@@ -66,6 +66,9 @@ public:
     PrivateRegistry(const PrivateRegistry&) = delete;
     PrivateRegistry& operator=(const PrivateRegistry&) = delete;
 
+    // The folder the hives are in, removed with everything in it when the object ends.
+    const std::filesystem::path& Folder() const { return m_folder.Path(); }
+
     // Values of the program key (kind 1 machine, kind 3 per user) or its subkeys.
     static void SetMachineString(const char* subkey, const char* name, const char* value)
     {
