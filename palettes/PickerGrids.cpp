@@ -83,16 +83,63 @@ void PlaceGrid(ImageRenderWnd& grid, RECT outer)
 
 using namespace lum::palettes;
 
-// ---- DecorPickerWnd
+// ---- PickerGridWnd
 
-BEGIN_MESSAGE_MAP(DecorPickerWnd, ImageRenderWnd)
+BEGIN_MESSAGE_MAP(PickerGridWnd, ImageRenderWnd)
     ON_WM_DESTROY()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
-DecorPickerWnd::DecorPickerWnd() { m_hoverTracking = FALSE; }
+PickerGridWnd::PickerGridWnd() { m_hoverTracking = FALSE; }
+
+PickerGridWnd::PickerGridWnd(COLORREF background, int widthReserve)
+    : ImageRenderWnd(background, nullptr, 0, 0, widthReserve)
+{
+    m_hoverTracking = FALSE;
+}
+
+BOOL PickerGridWnd::CreateGrid(const RECT& rect, CWnd* parent, UINT id, const char* title)
+{
+    LPCSTR className = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
+    return CWnd::Create(className, title, WS_CHILD | WS_VISIBLE, rect, parent, id);
+}
+
+void PickerGridWnd::SetCellLayout(SIZE cell, int leftMargin, int topMargin, int widthReserve)
+{
+    m_itemSize = cell;
+    m_leftMargin = leftMargin;
+    m_topMargin = topMargin;
+    m_widthReserve = widthReserve;
+}
+
+void PickerGridWnd::RecalcLayout()
+{
+    LayoutPickerCells(*this, m_cells, m_itemSize, m_leftMargin, m_topMargin, m_rowLayout);
+}
+
+void PickerGridWnd::OnDestroy()
+{
+    DeleteCells();
+    ImageRenderWnd::OnDestroy();
+}
+
+// A press picks at once: ImageRenderWnd's own press, capture, release and
+// hover handling is passed over.
+void PickerGridWnd::OnLButtonDown(UINT flags, CPoint point)
+{
+    PickCellAt(*this, m_cells, point);
+    CScrollWnd::OnLButtonDown(flags, point);
+}
+
+void PickerGridWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+
+void PickerGridWnd::OnMouseMove(UINT, CPoint) { Default(); }
+
+// ---- DecorPickerWnd
+
+DecorPickerWnd::DecorPickerWnd() = default;
 
 DecorPickerWnd::~DecorPickerWnd() { Clear(); }
 
@@ -100,16 +147,7 @@ BOOL DecorPickerWnd::Create(const RECT& rect, CWnd* parent, UINT id, BOOL column
 {
     if (columnMode)
         m_rowLayout = FALSE;
-    LPCSTR className = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
-    return CWnd::Create(className, "Image Render For Decor Window", WS_CHILD | WS_VISIBLE, rect, parent, id);
-}
-
-void DecorPickerWnd::SetCellLayout(SIZE cell, int leftMargin, int topMargin, int widthReserve)
-{
-    m_itemSize = cell;
-    m_leftMargin = leftMargin;
-    m_topMargin = topMargin;
-    m_widthReserve = widthReserve;
+    return CreateGrid(rect, parent, id, "Image Render For Decor Window");
 }
 
 void DecorPickerWnd::Clear()
@@ -166,8 +204,6 @@ RenderCell* DecorPickerWnd::GetSelectedCell() const
     return selected;
 }
 
-void DecorPickerWnd::RecalcLayout() { LayoutPickerCells(*this, m_cells, m_itemSize, m_leftMargin, m_topMargin, m_rowLayout); }
-
 void DecorPickerWnd::AppendCell(RenderCell* cell, WrapCore* item)
 {
     cell->SetItem(item);
@@ -175,36 +211,11 @@ void DecorPickerWnd::AppendCell(RenderCell* cell, WrapCore* item)
     m_cells.push_back(cell);
 }
 
-void DecorPickerWnd::OnDestroy()
-{
-    Clear();
-    ImageRenderWnd::OnDestroy();
-}
-
-void DecorPickerWnd::OnLButtonDown(UINT flags, CPoint point)
-{
-    PickCellAt(*this, m_cells, point);
-    CScrollWnd::OnLButtonDown(flags, point);
-}
-
-void DecorPickerWnd::OnLButtonUp(UINT, CPoint) { Default(); }
-
-void DecorPickerWnd::OnMouseMove(UINT, CPoint) { Default(); }
-
 // ---- OriginalImageRenderWnd
 
-BEGIN_MESSAGE_MAP(OriginalImageRenderWnd, ImageRenderWnd)
-    ON_WM_DESTROY()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
-END_MESSAGE_MAP()
-
-OriginalImageRenderWnd::OriginalImageRenderWnd()
-    : ImageRenderWnd(RGB(192, 192, 192), nullptr, 0, 0, 12)
+OriginalImageRenderWnd::OriginalImageRenderWnd() : PickerGridWnd(RGB(192, 192, 192), 12)
 {
     m_itemSize = SIZE { 76, 76 };
-    m_hoverTracking = FALSE;
 }
 
 OriginalImageRenderWnd::~OriginalImageRenderWnd() { DeleteCells(); }
@@ -213,16 +224,7 @@ BOOL OriginalImageRenderWnd::Create(const RECT& rect, CWnd* parent, UINT id, con
 {
     if (kind)
         m_kind = kind;
-    LPCSTR className = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
-    return CWnd::Create(className, "Image Render For Original Image Window", WS_CHILD | WS_VISIBLE, rect, parent, id);
-}
-
-void OriginalImageRenderWnd::SetCellLayout(SIZE cell, int leftMargin, int topMargin, int widthReserve)
-{
-    m_itemSize = cell;
-    m_leftMargin = leftMargin;
-    m_topMargin = topMargin;
-    m_widthReserve = widthReserve;
+    return CreateGrid(rect, parent, id, "Image Render For Original Image Window");
 }
 
 void OriginalImageRenderWnd::DeleteCells()
@@ -307,27 +309,6 @@ void OriginalImageRenderWnd::SelectFirst()
     RemoveMissingFiles(TRUE);
 }
 
-void OriginalImageRenderWnd::RecalcLayout()
-{
-    LayoutPickerCells(*this, m_cells, m_itemSize, m_leftMargin, m_topMargin, m_rowLayout);
-}
-
-void OriginalImageRenderWnd::OnDestroy()
-{
-    DeleteCells();
-    ImageRenderWnd::OnDestroy();
-}
-
-void OriginalImageRenderWnd::OnLButtonDown(UINT flags, CPoint point)
-{
-    PickCellAt(*this, m_cells, point);
-    CScrollWnd::OnLButtonDown(flags, point);
-}
-
-void OriginalImageRenderWnd::OnLButtonUp(UINT, CPoint) { Default(); }
-
-void OriginalImageRenderWnd::OnMouseMove(UINT, CPoint) { Default(); }
-
 // ---- TexturePickerWnd
 
 BOOL TexturePickerWnd::Create(const RECT& rect, CWnd* owner)
@@ -342,4 +323,16 @@ void TexturePickerWnd::FillTextures()
     if (store.textures.empty())
         store.LoadPens(); // the texture list comes with the pens
     SetPaths(&store.textures);
+}
+
+std::unique_ptr<TexturePickerWnd> lum::palettes::MakeTexturePicker(CWnd* parent, const RECT& rect)
+{
+    auto picker = std::make_unique<TexturePickerWnd>();
+    picker->SetCellLayout(SIZE { 76, 76 }, 2, 2, 11);
+    picker->SetThumbnailSize(SIZE { 68, 68 });
+    picker->SetBackgroundColor(kPanelFill);
+    picker->SetMarkColor(kMarkColor);
+    picker->Create(rect, parent);
+    picker->FillTextures();
+    return picker;
 }

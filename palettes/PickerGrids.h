@@ -14,21 +14,44 @@
 // The grids own their cells. User-interface thread only.
 #pragma once
 
+#include "palettes/PaletteLook.h"
+
 #include "render/ImageRenderWnd.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class RenderCell;
 class WrapCore;
 
-class DecorPickerWnd : public ImageRenderWnd {
+// What both grid kinds share: cells of a fixed size laid out in rows (or
+// columns), a press selecting the cell under it, the cells let go with the window.
+class PickerGridWnd : public ImageRenderWnd {
+public:
+    void SetCellLayout(SIZE cell, int leftMargin, int topMargin, int widthReserve);
+    void RecalcLayout() override;
+
+protected:
+    PickerGridWnd();
+    PickerGridWnd(COLORREF background, int widthReserve);
+    // A visible child of the default class with the title.
+    BOOL CreateGrid(const RECT& rect, CWnd* parent, UINT id, const char* title);
+    virtual void DeleteCells() = 0;
+
+    afx_msg void OnDestroy();
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+};
+
+class DecorPickerWnd : public PickerGridWnd {
 public:
     DecorPickerWnd();
     ~DecorPickerWnd() override;
 
     BOOL Create(const RECT& rect, CWnd* parent, UINT id, BOOL columnMode);
-    void SetCellLayout(SIZE cell, int leftMargin, int topMargin, int widthReserve);
     // Deletes every cell.
     void Clear();
     // Selects the cell of the index (past the end: the first) and notifies;
@@ -39,28 +62,21 @@ public:
     int GetSelectedIndex() const;
     // The last selected cell in vector order, null when none.
     RenderCell* GetSelectedCell() const;
-    void RecalcLayout() override;
 
 protected:
     // Appends a cell holding the item (which it keeps a reference of).
     void AppendCell(RenderCell* cell, WrapCore* item);
     void SelectOnly(RenderCell* chosen);
-
-    afx_msg void OnDestroy();
-    afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg void OnLButtonUp(UINT flags, CPoint point);
-    afx_msg void OnMouseMove(UINT flags, CPoint point);
-    DECLARE_MESSAGE_MAP()
+    void DeleteCells() override { Clear(); }
 };
 
-class OriginalImageRenderWnd : public ImageRenderWnd {
+class OriginalImageRenderWnd : public PickerGridWnd {
 public:
     OriginalImageRenderWnd();
     ~OriginalImageRenderWnd() override;
 
     // A kind given ("WrapCoreForTextureImage") replaces "WrapCoreForImage".
     BOOL Create(const RECT& rect, CWnd* parent, UINT id, const char* kind);
-    void SetCellLayout(SIZE cell, int leftMargin, int topMargin, int widthReserve);
     void SetThumbnailSize(SIZE size) { m_thumbnail = size; }
     // Each new cell gets the colour as its frame.
     void SetMarkColor(COLORREF color)
@@ -76,17 +92,10 @@ public:
     BOOL SelectPath(const char* path);
     void SelectFirst();
     size_t GetPathCount() const { return m_entries.size(); }
-    void RecalcLayout() override;
 
 protected:
-    void DeleteCells();
+    void DeleteCells() override;
     RenderCell* SelectedCell() const;
-
-    afx_msg void OnDestroy();
-    afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg void OnLButtonUp(UINT flags, CPoint point);
-    afx_msg void OnMouseMove(UINT flags, CPoint point);
-    DECLARE_MESSAGE_MAP()
 
 private:
     struct Entry {
@@ -122,4 +131,17 @@ bool PickCellAt(ImageRenderWnd& grid, std::vector<RenderCell*>& cells, CPoint cl
 // Places the grid with its scroll bar into `outer` (its parent's client
 // coordinates): the grid's own view takes what the bar leaves.
 void PlaceGrid(ImageRenderWnd& grid, RECT outer);
+
+// A decoration picker on the panel fill: cells of the size, `margin` pixels in.
+template <typename Picker>
+std::unique_ptr<Picker> MakeDecorPicker(CWnd* parent, SIZE cell, const RECT& rect, UINT id, int margin = 2)
+{
+    auto picker = std::make_unique<Picker>();
+    picker->SetCellLayout(cell, margin, margin, 11);
+    picker->SetBackgroundColor(kPanelFill);
+    picker->Create(rect, parent, id, FALSE);
+    return picker;
+}
+// The texture picker of the palettes, filled with the edit data store's textures.
+std::unique_ptr<TexturePickerWnd> MakeTexturePicker(CWnd* parent, const RECT& rect);
 } // namespace lum::palettes
