@@ -35,16 +35,6 @@ namespace {
 // The eight colour properties: the first letter counts up from P.
 int32_t ColorTag(int slot) { return GlyphTag("PCSC") + slot; }
 
-std::unique_ptr<UIBitmapButton> MakeChoice(CWnd* parent, const RECT& rect, const char* picture, UINT text)
-{
-    auto button = std::make_unique<UIBitmapButton>();
-    button->Create(&rect, parent, 0);
-    LoadButtonPicture(*button, picture);
-    if (text)
-        button->SetImageText(SharedPicture(picture).c_str(), InterfaceFont(), text, kPanelFill);
-    return button;
-}
-
 Glyph* SelectedCalendar()
 {
     Glyph* first = SelectedGlyph::Instance().GetList().GetFirst();
@@ -56,15 +46,11 @@ Glyph* SelectedCalendar()
 // ---- New Calendar palette
 
 BEGIN_MESSAGE_MAP(NewCalendarPalette, PaletteWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_SHOWWINDOW()
     ON_WM_VSCROLL()
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
 END_MESSAGE_MAP()
 
-NewCalendarPalette::NewCalendarPalette()
+NewCalendarPalette::NewCalendarPalette() : PaletteWnd("New Calendar Palette", 3)
 {
     const SYSTEMTIME now = GetCalendarNow();
     m_year = now.wYear;
@@ -72,21 +58,10 @@ NewCalendarPalette::NewCalendarPalette()
     EditDataStore::Instance().LoadCalendarStyles();
 }
 
-NewCalendarPalette::~NewCalendarPalette()
-{
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
-}
+NewCalendarPalette::~NewCalendarPalette() { DestroyOwnWindow(); }
 
-BOOL NewCalendarPalette::CreatePalette(ToolPaletteWnd* host)
+void NewCalendarPalette::CreateControls()
 {
-    return CreateInHost(host, "New Calendar Palette", 3);
-}
-
-int NewCalendarPalette::OnCreate(LPCREATESTRUCT)
-{
-    if (Default() == -1)
-        return -1;
     m_caption = PaletteString(IDS_PALETTE_TOOL_CALENDAR);
     m_yearUnit = PaletteString(IDS_PALETTE_YEAR);
     m_monthUnit = PaletteString(IDS_PALETTE_MONTH);
@@ -99,24 +74,14 @@ int NewCalendarPalette::OnCreate(LPCREATESTRUCT)
     m_monthSpin->Create(0, &monthRect, this, 0);
     m_monthSpin->SetRange(1, 12);
     m_monthSpin->SetPos(m_month);
-    m_picker = std::make_unique<CalendarTemplatePicker>();
-    m_picker->SetCellLayout(SIZE { 100, 100 }, 2, 2, 11);
-    m_picker->SetBackgroundColor(kPanelFill);
-    m_picker->Create(RECT { 0, 0, 200, 400 }, this, 123, FALSE);
+    m_picker = MakeDecorPicker<CalendarTemplatePicker>(this, SIZE { 100, 100 }, RECT { 0, 0, 200, 400 }, 123);
     m_picker->Clear();
     for (const auto& item : EditDataStore::Instance().calendars)
         m_picker->AddStyle(item.style);
     m_picker->SelectFirst();
-    return 0;
 }
 
-void NewCalendarPalette::OnDestroy()
-{
-    Default();
-    DestroyChild(m_picker.get());
-    DestroyChild(m_yearSpin.get());
-    DestroyChild(m_monthSpin.get());
-}
+void NewCalendarPalette::DestroyControls() { DestroyChildren(m_picker, m_yearSpin, m_monthSpin); }
 
 void NewCalendarPalette::ApplyToTool()
 {
@@ -131,12 +96,7 @@ LRESULT NewCalendarPalette::OnItemPicked(WPARAM, LPARAM)
     return 0;
 }
 
-void NewCalendarPalette::OnShowWindow(BOOL show, UINT)
-{
-    Default();
-    if (show)
-        ApplyToTool();
-}
+void NewCalendarPalette::Shown() { ApplyToTool(); }
 
 void NewCalendarPalette::OnVScroll(UINT code, UINT position, CScrollBar* bar)
 {
@@ -160,9 +120,8 @@ void NewCalendarPalette::OnVScroll(UINT code, UINT position, CScrollBar* bar)
     ApplyToTool();
 }
 
-void NewCalendarPalette::OnSize(UINT, int cx, int cy)
+void NewCalendarPalette::PlaceControls(int cx, int cy)
 {
-    Default();
     if (cx > 0 && cy > 0 && m_picker)
         PlaceGrid(*m_picker, RECT { 11, 85, 254, cy - 10 });
 }
@@ -184,9 +143,7 @@ void NewCalendarPalette::Paint(CDC* dc, const CRect& client)
 
 // ---- the text tab of the Change palette
 
-BEGIN_MESSAGE_MAP(CalendarTextPanel, PanelWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
+BEGIN_MESSAGE_MAP(CalendarTextPanel, SubPanelWnd)
     ON_WM_LBUTTONUP()
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_FONT_TOOL_CHANGED, OnFontToolChanged)
@@ -197,8 +154,7 @@ CalendarTextPanel::~CalendarTextPanel() = default;
 
 BOOL CalendarTextPanel::CreatePanel(CWnd* owner)
 {
-    m_owner = owner;
-    return CreatePaletteWindow(this, owner, "Change Text font  Palette", kPaletteCreateRect, 0);
+    return CreateSubPanel(owner, "Change Text font  Palette", kPaletteCreateRect);
 }
 
 POINT CalendarTextPanel::SlotPlace(int slot, bool swatch) const
@@ -230,30 +186,25 @@ UIBitmapButton* CalendarTextPanel::Radio(int slot) const
     return slot >= 0 && static_cast<size_t>(slot) < m_radios.size() ? m_radios[static_cast<size_t>(slot)].get() : nullptr;
 }
 
-int CalendarTextPanel::OnCreate(LPCREATESTRUCT)
+void CalendarTextPanel::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
     m_japanese = AppEnv::Instance()->IsJapanese();
     m_font = std::make_unique<TextFontToolWnd>();
     m_font->Create(POINT { 5, 5 }, this, false);
     for (int slot = 0; slot < SlotCount(); ++slot) {
         const POINT at = SlotPlace(slot, false);
-        m_radios.push_back(MakeChoice(this, RECT { at.x, at.y, at.x + 14, at.y + 14 }, "RadioButton14erea.bmp",
-                                      IDS_PALETTE_CAL_SLOT_FIRST + UINT(slot)));
+        m_radios.push_back(MakeChoiceButton(this, RECT { at.x, at.y, at.x + 14, at.y + 14 }, "RadioButton14erea.bmp",
+            IDS_PALETTE_CAL_SLOT_FIRST + UINT(slot)));
     }
     m_picker = std::make_unique<ColorPickerWnd>();
     const POINT origin { 10, 245 };
     m_picker->Create(&origin, this, TRUE, FALSE);
     m_caption = PaletteString(IDS_PALETTE_CAL_COLORS);
-    return 0;
 }
 
-void CalendarTextPanel::OnDestroy()
+void CalendarTextPanel::DestroyControls()
 {
-    Default();
-    DestroyChild(m_font.get());
-    DestroyChild(m_picker.get());
+    DestroyChildren(m_font, m_picker);
     for (auto& radio : m_radios)
         DestroyChild(radio.get());
 }
@@ -278,12 +229,6 @@ void CalendarTextPanel::SelectSlot(int slot)
     m_picker->SetColor(m_colors[slot]);
 }
 
-void CalendarTextPanel::Tell()
-{
-    if (m_owner)
-        ::PostMessage(m_owner->GetSafeHwnd(), WM_SUBPALETTE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
-}
-
 BOOL CalendarTextPanel::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (wParam == 0)
@@ -293,7 +238,7 @@ BOOL CalendarTextPanel::OnCommand(WPARAM wParam, LPARAM lParam)
                     SelectSlot(static_cast<int>(i));
                     const RECT swatch = SwatchRect(static_cast<int>(i));
                     InvalidateRect(&swatch, FALSE);
-                    Tell();
+                    TellOwner();
                 }
                 return TRUE;
             }
@@ -320,13 +265,13 @@ LRESULT CalendarTextPanel::OnValueChanged(WPARAM wParam, LPARAM lParam)
         m_record->style.colors[static_cast<size_t>(m_slot)] = m_colors[m_slot];
     const RECT swatch = SwatchRect(m_slot);
     InvalidateRect(&swatch, FALSE);
-    Tell();
+    TellOwner();
     return 0;
 }
 
 LRESULT CalendarTextPanel::OnFontToolChanged(WPARAM, LPARAM)
 {
-    Tell();
+    TellOwner();
     return 0;
 }
 
@@ -344,55 +289,49 @@ void CalendarTextPanel::Paint(CDC* dc, const CRect& client)
 
 // ---- the options tab
 
-BEGIN_MESSAGE_MAP(CalendarOptionsPanel, PanelWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-END_MESSAGE_MAP()
-
 CalendarOptionsPanel::CalendarOptionsPanel() = default;
 CalendarOptionsPanel::~CalendarOptionsPanel() = default;
 
 BOOL CalendarOptionsPanel::CreatePanel(CWnd* owner)
 {
-    m_owner = owner;
-    return CreatePaletteWindow(this, owner, "Change Calendar  Palette", kPaletteCreateRect, 0);
+    return CreateSubPanel(owner, "Change Calendar  Palette", kPaletteCreateRect);
 }
 
-int CalendarOptionsPanel::OnCreate(LPCREATESTRUCT)
+void CalendarOptionsPanel::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
     m_japanese = AppEnv::Instance()->IsJapanese();
     const char* radio = "RadioButton14erea.bmp";
     const char* check = "CheckBox17.bmp";
     if (m_japanese) {
-        m_buttons[kEnglish] = MakeChoice(this, RECT { 12, 35, 26, 49 }, radio, IDS_PALETTE_CAL_ENGLISH);
-        m_buttons[kLocal] = MakeChoice(this, RECT { 140, 35, 154, 49 }, radio, IDS_PALETTE_CAL_LOCAL);
-        m_buttons[kSundayFirst] = MakeChoice(this, RECT { 12, 91, 26, 105 }, radio, IDS_PALETTE_CAL_SUNDAY_FIRST);
-        m_buttons[kMondayFirst] = MakeChoice(this, RECT { 140, 91, 154, 105 }, radio, IDS_PALETTE_CAL_MONDAY_FIRST);
-        m_buttons[kHolidayNames] = MakeChoice(this, RECT { 11, 114, 28, 131 }, check, IDS_PALETTE_CAL_HOLIDAY_NAMES);
-        m_buttons[kAlmanac] = MakeChoice(this, RECT { 11, 143, 28, 160 }, check, 0);
+        m_buttons[kEnglish] = MakeChoiceButton(this, RECT { 12, 35, 26, 49 }, radio, IDS_PALETTE_CAL_ENGLISH);
+        m_buttons[kLocal] = MakeChoiceButton(this, RECT { 140, 35, 154, 49 }, radio, IDS_PALETTE_CAL_LOCAL);
+        m_buttons[kSundayFirst] = MakeChoiceButton(this, RECT { 12, 91, 26, 105 }, radio, IDS_PALETTE_CAL_SUNDAY_FIRST);
+        m_buttons[kMondayFirst] = MakeChoiceButton(this, RECT { 140, 91, 154, 105 }, radio,
+            IDS_PALETTE_CAL_MONDAY_FIRST);
+        m_buttons[kHolidayNames] = MakeChoiceButton(this, RECT { 11, 114, 28, 131 }, check,
+            IDS_PALETTE_CAL_HOLIDAY_NAMES);
+        m_buttons[kAlmanac] = MakeChoiceButton(this, RECT { 11, 143, 28, 160 }, check, 0);
         for (int k = 0; k < 6; ++k) {
             const int x = k % 2 == 0 ? 30 : 140, y = 168 + 20 * (k / 2);
-            m_buttons[kAlmanac0 + k] = MakeChoice(this, RECT { x, y, x + 16, y + 16 }, "CheckBox16.bmp",
-                                                  IDS_PALETTE_CAL_ALMANAC_FIRST + UINT(k));
+            m_buttons[kAlmanac0 + k] = MakeChoiceButton(this, RECT { x, y, x + 16, y + 16 }, "CheckBox16.bmp",
+                IDS_PALETTE_CAL_ALMANAC_FIRST + UINT(k));
         }
-        m_buttons[kOtherMonths] = MakeChoice(this, RECT { 12, 245, 29, 262 }, check, IDS_PALETTE_CAL_OTHER_MONTHS);
+        m_buttons[kOtherMonths] = MakeChoiceButton(this, RECT { 12, 245, 29, 262 }, check,
+            IDS_PALETTE_CAL_OTHER_MONTHS);
     } else {
-        m_buttons[kSundayFirst] = MakeChoice(this, RECT { 12, 31, 26, 45 }, radio, IDS_PALETTE_CAL_SUNDAY_FIRST);
-        m_buttons[kMondayFirst] = MakeChoice(this, RECT { 12, 50, 26, 64 }, radio, IDS_PALETTE_CAL_MONDAY_FIRST);
-        m_buttons[kHolidayNames] = MakeChoice(this, RECT { 11, 114, 28, 131 }, check, IDS_PALETTE_CAL_HOLIDAY_NAMES);
-        m_buttons[kOtherMonths] = MakeChoice(this, RECT { 12, 80, 29, 97 }, check, IDS_PALETTE_CAL_OTHER_MONTHS);
+        m_buttons[kSundayFirst] = MakeChoiceButton(this, RECT { 12, 31, 26, 45 }, radio, IDS_PALETTE_CAL_SUNDAY_FIRST);
+        m_buttons[kMondayFirst] = MakeChoiceButton(this, RECT { 12, 50, 26, 64 }, radio, IDS_PALETTE_CAL_MONDAY_FIRST);
+        m_buttons[kHolidayNames] = MakeChoiceButton(this, RECT { 11, 114, 28, 131 }, check,
+            IDS_PALETTE_CAL_HOLIDAY_NAMES);
+        m_buttons[kOtherMonths] = MakeChoiceButton(this, RECT { 12, 80, 29, 97 }, check, IDS_PALETTE_CAL_OTHER_MONTHS);
     }
     m_captions[0] = PaletteString(IDS_PALETTE_CAL_LANGUAGE);
     m_captions[1] = PaletteString(IDS_PALETTE_CAL_FIRST_DAY);
     m_captions[2] = PaletteString(IDS_PALETTE_CAL_ALMANAC);
-    return 0;
 }
 
-void CalendarOptionsPanel::OnDestroy()
+void CalendarOptionsPanel::DestroyControls()
 {
-    Default();
     for (auto& button : m_buttons)
         DestroyChild(button.get());
 }
@@ -486,8 +425,8 @@ BOOL CalendarOptionsPanel::OnCommand(WPARAM wParam, LPARAM lParam)
     if (wParam == 0 && m_record)
         for (int c = 0; c < kControlCount; ++c)
             if (m_buttons[c] && m_buttons[c]->GetSafeHwnd() == reinterpret_cast<HWND>(lParam)) {
-                if (Run(static_cast<Control>(c)) && m_owner)
-                    ::PostMessage(m_owner->GetSafeHwnd(), WM_SUBPALETTE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+                if (Run(static_cast<Control>(c)))
+                    TellOwner();
                 break;
             }
     return CWnd::OnCommand(wParam, lParam);
@@ -511,29 +450,18 @@ void CalendarOptionsPanel::Paint(CDC* dc, const CRect& client)
 // ---- Change Calendar palette
 
 BEGIN_MESSAGE_MAP(ChangeCalendarPalette, PaletteWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
     ON_MESSAGE(WM_SUBPALETTE_CHANGED, OnSubpaletteChanged)
 END_MESSAGE_MAP()
 
-ChangeCalendarPalette::ChangeCalendarPalette() { EditDataStore::Instance().LoadCalendarStyles(); }
-
-ChangeCalendarPalette::~ChangeCalendarPalette()
+ChangeCalendarPalette::ChangeCalendarPalette() : PaletteWnd("Change Calendar Palette", 0)
 {
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
+    EditDataStore::Instance().LoadCalendarStyles();
 }
 
-BOOL ChangeCalendarPalette::CreatePalette(ToolPaletteWnd* host)
-{
-    return CreateInHost(host, "Change Calendar Palette", 0);
-}
+ChangeCalendarPalette::~ChangeCalendarPalette() { DestroyOwnWindow(); }
 
-int ChangeCalendarPalette::OnCreate(LPCREATESTRUCT)
+void ChangeCalendarPalette::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
     const RECT tabRects[2] = { { 0, 0, 131, 20 }, { 131, 0, 262, 20 } };
     const char* pictures[2] = { "CalChangeHalf_l.bmp", "CalChangeHalf_r.bmp" };
     const UINT texts[2] = { IDS_PALETTE_CAL_TEXT_TAB, IDS_PALETTE_CAL_OPTIONS_TAB };
@@ -557,22 +485,12 @@ int ChangeCalendarPalette::OnCreate(LPCREATESTRUCT)
     m_holidays->SetText(InterfaceFont(), IDS_PALETTE_HOLIDAYS, &text);
     m_holidays->SetTextColors(kPlainTextColors);
     SelectTab(0);
-    return 0;
 }
 
-void ChangeCalendarPalette::OnDestroy()
-{
-    Default();
-    for (auto& tab : m_tabs)
-        DestroyChild(tab.get());
-    DestroyChild(m_text.get());
-    DestroyChild(m_options.get());
-    DestroyChild(m_holidays.get());
-}
+void ChangeCalendarPalette::DestroyControls() { DestroyChildren(m_tabs[0], m_tabs[1], m_text, m_options, m_holidays); }
 
-void ChangeCalendarPalette::OnSize(UINT, int cx, int)
+void ChangeCalendarPalette::PlaceControls(int cx, int)
 {
-    Default();
     for (CWnd* panel : { static_cast<CWnd*>(m_text.get()), static_cast<CWnd*>(m_options.get()) })
         if (panel && panel->GetSafeHwnd())
             panel->MoveWindow(0, 20, cx, 372, TRUE);

@@ -29,7 +29,6 @@ class NewCalendarPalette : public PaletteWnd {
 public:
     NewCalendarPalette();
     ~NewCalendarPalette() override;
-    BOOL CreatePalette(ToolPaletteWnd* host) override;
     void ApplyToTool();
     int GetYear() const { return m_year; }
     int GetMonth() const { return m_month; }
@@ -38,11 +37,11 @@ public:
     UISpinCtrl* MonthSpin() const { return m_monthSpin.get(); }
 
 protected:
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
+    void Shown() override;
     void Paint(CDC* dc, const CRect& client) override;
-    afx_msg void OnSize(UINT type, int cx, int cy);
-    afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
@@ -55,7 +54,7 @@ private:
     std::string m_caption, m_yearUnit, m_monthUnit;
 };
 
-class CalendarTextPanel : public PanelWnd {
+class CalendarTextPanel : public SubPanelWnd {
 public:
     CalendarTextPanel();
     ~CalendarTextPanel() override;
@@ -71,8 +70,8 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
     void Paint(CDC* dc, const CRect& client) override;
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
@@ -81,9 +80,7 @@ protected:
 
 private:
     POINT SlotPlace(int slot, bool swatch) const;
-    void Tell();
 
-    CWnd* m_owner { nullptr };
     lum::palettes::CalendarRecord* m_record { nullptr };
     bool m_japanese { false };
     std::unique_ptr<TextFontToolWnd> m_font;
@@ -94,7 +91,7 @@ private:
     std::string m_caption;
 };
 
-class CalendarOptionsPanel : public PanelWnd {
+class CalendarOptionsPanel : public SubPanelWnd {
 public:
     enum Control { kEnglish, kLocal, kSundayFirst, kMondayFirst, kHolidayNames, kAlmanac, kAlmanac0, kAlmanac5 = kAlmanac0 + 5,
         kOtherMonths, kControlCount };
@@ -107,15 +104,13 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
     void Paint(CDC* dc, const CRect& client) override;
-    DECLARE_MESSAGE_MAP()
 
 private:
     bool Run(Control control);
 
-    CWnd* m_owner { nullptr };
     lum::palettes::CalendarRecord* m_record { nullptr };
     bool m_japanese { false };
     std::unique_ptr<UIBitmapButton> m_buttons[kControlCount];
@@ -126,7 +121,6 @@ class ChangeCalendarPalette : public PaletteWnd {
 public:
     ChangeCalendarPalette();
     ~ChangeCalendarPalette() override;
-    BOOL CreatePalette(ToolPaletteWnd* host) override;
     BOOL UpdateFromSelection() override;
     BOOL ReadSelection();
     void ApplyChanges();
@@ -138,9 +132,9 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
-    afx_msg void OnSize(UINT type, int cx, int cy);
+    void CreateControls() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
     afx_msg LRESULT OnSubpaletteChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 

@@ -56,30 +56,19 @@ Glyph* FirstText()
 } // namespace
 
 BEGIN_MESSAGE_MAP(ChangeTextPaletteWnd, PaletteWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
     ON_MESSAGE(WM_SUBPALETTE_CHANGED, OnSubpaletteChanged)
     ON_MESSAGE(WM_ADD_TEXT_FAVORITE, OnAddFavourite)
 END_MESSAGE_MAP()
 
-ChangeTextPaletteWnd::ChangeTextPaletteWnd() { EditDataStore::Instance().LoadTexts(); }
-
-ChangeTextPaletteWnd::~ChangeTextPaletteWnd()
+ChangeTextPaletteWnd::ChangeTextPaletteWnd() : PaletteWnd("Change Text Palette", 202)
 {
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
+    EditDataStore::Instance().LoadTexts();
 }
 
-BOOL ChangeTextPaletteWnd::CreatePalette(ToolPaletteWnd* host)
-{
-    return CreateInHost(host, "Change Text Palette", 202);
-}
+ChangeTextPaletteWnd::~ChangeTextPaletteWnd() { DestroyOwnWindow(); }
 
-int ChangeTextPaletteWnd::OnCreate(LPCREATESTRUCT)
+void ChangeTextPaletteWnd::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
     for (const TabFace& face : kTabs) {
         auto tab = std::make_unique<UIBitmapButton>();
         tab->Create(&face.rect, this, 0);
@@ -97,12 +86,10 @@ int ChangeTextPaletteWnd::OnCreate(LPCREATESTRUCT)
     m_shadow->CreateTab(this);
     m_outline = std::make_unique<TextOutlinePanelWnd>();
     m_outline->CreateTab(this);
-    return 0;
 }
 
-void ChangeTextPaletteWnd::OnDestroy()
+void ChangeTextPaletteWnd::DestroyControls()
 {
-    Default();
     for (auto& tab : m_tabs)
         DestroyChild(tab.get());
     for (CWnd* panel : Panels())
@@ -186,9 +173,8 @@ void ChangeTextPaletteWnd::SelectTab(int index)
         m_host->FocusDrawingWindow();
 }
 
-void ChangeTextPaletteWnd::OnSize(UINT, int cx, int cy)
+void ChangeTextPaletteWnd::PlaceControls(int cx, int cy)
 {
-    Default();
     for (CWnd* panel : Panels())
         if (panel && panel->GetSafeHwnd())
             panel->MoveWindow(0, 20, cx, std::max(0, cy - 20), TRUE);

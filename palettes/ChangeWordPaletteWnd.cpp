@@ -32,44 +32,28 @@ Glyph* SelectedWord(bool exactlyOne)
 } // namespace
 
 BEGIN_MESSAGE_MAP(ChangeWordPaletteWnd, PaletteWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_FONT_TOOL_CHANGED, OnFontToolChanged)
 END_MESSAGE_MAP()
 
-ChangeWordPaletteWnd::ChangeWordPaletteWnd() { lum::editor::EditDataStore::Instance().LoadTexts(); }
-
-ChangeWordPaletteWnd::~ChangeWordPaletteWnd()
+ChangeWordPaletteWnd::ChangeWordPaletteWnd() : PaletteWnd("Change Word Palette", 0)
 {
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
+    lum::editor::EditDataStore::Instance().LoadTexts();
 }
 
-BOOL ChangeWordPaletteWnd::CreatePalette(ToolPaletteWnd* host)
-{
-    return CreateInHost(host, "Change Word Palette", 0);
-}
+ChangeWordPaletteWnd::~ChangeWordPaletteWnd() { DestroyOwnWindow(); }
 
-int ChangeWordPaletteWnd::OnCreate(LPCREATESTRUCT)
+void ChangeWordPaletteWnd::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
     m_font = std::make_unique<TextFontToolWnd>();
     m_font->SetWordMode(true);
     m_font->Create(POINT { 5, 5 }, this, true);
     m_picker = std::make_unique<ColorPickerWnd>();
     const POINT origin { 5, 130 };
     m_picker->CreateLabeled(&origin, this, CString(PaletteString(IDS_PALETTE_CAL_COLORS).c_str()), FALSE, FALSE);
-    return 0;
 }
 
-void ChangeWordPaletteWnd::OnDestroy()
-{
-    Default();
-    for (CWnd* child : { static_cast<CWnd*>(m_font.get()), static_cast<CWnd*>(m_picker.get()) })
-        DestroyChild(child);
-}
+void ChangeWordPaletteWnd::DestroyControls() { DestroyChildren(m_font, m_picker); }
 
 BOOL ChangeWordPaletteWnd::UpdateFromSelection()
 {

@@ -15,7 +15,6 @@ class ChangeWordPaletteWnd : public PaletteWnd {
 public:
     ChangeWordPaletteWnd();
     ~ChangeWordPaletteWnd() override;
-    BOOL CreatePalette(ToolPaletteWnd* host) override;
     BOOL UpdateFromSelection() override;
     void ApplyChanges();
     const lum::palettes::TextSettings& Record() const { return m_record; }
@@ -23,8 +22,8 @@ public:
     ColorPickerWnd* Picker() const { return m_picker.get(); }
 
 protected:
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFontToolChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

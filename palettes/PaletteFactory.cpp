@@ -10,10 +10,33 @@
 #include "palettes/ShapePalettes.h"
 #include "palettes/TextPalettes.h"
 
-BOOL PaletteWnd::CreateInHost(ToolPaletteWnd* host, const char* title, UINT id)
+#include "app/shared/ApplicationStack.h"
+
+BEGIN_MESSAGE_MAP(PaletteWnd, PanelWnd)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+BOOL PaletteWnd::CreatePalette(ToolPaletteWnd* host)
 {
     m_host = host;
-    return lum::palettes::CreatePaletteWindow(this, host, title, lum::palettes::kPaletteCreateRect, id);
+    return lum::palettes::CreatePaletteWindow(this, host, m_title, lum::palettes::kPaletteCreateRect, m_id);
+}
+
+void PaletteWnd::JoinSuite()
+{
+    if (ApplicationStack* stack = ApplicationStack::GetInstance()) {
+        stack->RegisterMain(m_hWnd);
+        m_inSuite = true;
+    }
+}
+
+void PaletteWnd::OnDestroy()
+{
+    if (m_inSuite)
+        if (ApplicationStack* stack = ApplicationStack::GetInstance())
+            stack->Unregister(m_hWnd);
+    m_inSuite = false;
+    PanelWnd::OnDestroy();
 }
 
 std::unique_ptr<PaletteWnd> MakePropertyPalette(int type, bool isNew)

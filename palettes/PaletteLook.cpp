@@ -201,4 +201,30 @@ std::unique_ptr<UIBitmapButton> MakeDeleteFavouriteButton(CWnd* parent)
     return button;
 }
 
+std::unique_ptr<UIBitmapButton> MakeFavouriteButton(CWnd* parent, const RECT& rect)
+{
+    auto button = std::make_unique<UIBitmapButton>();
+    if (!button->Create(&rect, parent, 0))
+        return button;
+    LoadButtonPicture(*button, "favorite_add.bmp");
+    const RECT text { 52, 0, rect.right - rect.left, rect.bottom - rect.top };
+    button->SetText(InterfaceFont(), IDS_PALETTE_ADD_FAVORITE, &text);
+    button->SetTextColors(kFavouriteTextColors);
+    return button;
+}
+
+std::unique_ptr<UIBitmapButton> MakeChoiceButton(CWnd* parent, const RECT& rect, const char* picture, UINT text,
+    Label label, COLORREF background)
+{
+    auto button = std::make_unique<UIBitmapButton>();
+    button->Create(&rect, parent, 0);
+    LoadButtonPicture(*button, picture);
+    if (text) {
+        button->SetImageText(SharedPicture(picture).c_str(), InterfaceFont(), text, background);
+        if (label == Label::kDimmed)
+            button->SetTextColor(RGB(144, 144, 153), 2);
+    }
+    return button;
+}
+
 } // namespace lum::palettes

@@ -35,6 +35,14 @@ inline constexpr RECT kPaletteCreateRect { 0, 0, 150, 300 };
 BOOL CreatePaletteWindow(CWnd* window, CWnd* parent, const char* title, const RECT& rect, UINT id);
 // Destroys the child window when it has one.
 void DestroyChild(CWnd* window);
+inline CWnd* ChildWindow(CWnd* window) { return window; }
+inline CWnd* ChildWindow(CWnd& window) { return &window; }
+template <typename Window> CWnd* ChildWindow(const std::unique_ptr<Window>& window) { return window.get(); }
+// DestroyChild of each: window pointers, windows or the unique_ptrs that own them.
+template <typename... Children> void DestroyChildren(Children&&... children)
+{
+    (DestroyChild(ChildWindow(children)), ...);
+}
 // The interface font of FontManager, handed to the window with WM_SETFONT.
 void SetInterfaceFont(CWnd* window);
 HFONT InterfaceFont();
@@ -79,5 +87,12 @@ std::unique_ptr<UIMenuButton> MakeCategoryButton(CWnd* parent, UINT menuId);
 void SetCategoryText(UIMenuButton& button, const std::string& text);
 // The hidden "delete favourite" button of the New palettes (73 x 25).
 std::unique_ptr<UIBitmapButton> MakeDeleteFavouriteButton(CWnd* parent);
+// The "add to favourites" button of the Change palettes: its text 52 pixels in.
+std::unique_ptr<UIBitmapButton> MakeFavouriteButton(CWnd* parent, const RECT& rect);
+// A check box or radio button of a skin picture with the string beside it, drawn
+// on `background` (no string for 0); a dimmed one greys its string while disabled.
+enum class Label { kPlain, kDimmed };
+std::unique_ptr<UIBitmapButton> MakeChoiceButton(CWnd* parent, const RECT& rect, const char* picture, UINT text,
+    Label label = Label::kPlain, COLORREF background = kPanelFill);
 
 } // namespace lum::palettes

@@ -18,18 +18,28 @@ class Glyph;
 
 class PaletteWnd : public PanelWnd {
 public:
-    // The child window of the host (title, id and place of its kind).
-    virtual BOOL CreatePalette(ToolPaletteWnd* host) = 0;
+    // Creates the palette as the host's child (the title, id and place of its
+    // kind) and keeps the host.
+    BOOL CreatePalette(ToolPaletteWnd* host);
     // Change palettes read the selection into their controls; FALSE when the
     // selection is not theirs (they then show and change nothing).
     virtual BOOL UpdateFromSelection() { return TRUE; }
 
 protected:
-    // Creates the palette as the host's child of that title and id, and keeps
-    // the host.
-    BOOL CreateInHost(ToolPaletteWnd* host, const char* title, UINT id);
+    PaletteWnd(const char* title, UINT id) : m_title(title), m_id(id) { }
+
+    // Puts the palette in the suite's window registry, so that it hears the
+    // favourites broadcasts of the suite's other programs, until its window goes.
+    void JoinSuite();
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
 
     ToolPaletteWnd* m_host { nullptr };
+
+private:
+    const char* m_title;
+    UINT m_id;
+    bool m_inSuite { false };
 };
 
 // Palette types shared by the host, the selector and the palettes.
@@ -52,4 +62,7 @@ namespace lum::palettes {
 // The kind tag of a glyph and, for a material glyph, its material's kind.
 void GlyphKinds(const editor::Glyph* glyph, int32_t* kind, int32_t* materialKind);
 bool IsTextKind(int32_t kind);
+// The first selected glyph when it is a material glyph of the material kind
+// ("MPTH", "MSHP", ...); null also when `alone` and it is not the only one.
+editor::Glyph* SelectedMaterialGlyph(int32_t material, bool alone);
 } // namespace lum::palettes

@@ -10,7 +10,6 @@
 
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
-#include "uikit/UIMenuButton.h"
 
 #include "app/shared/ApplicationStack.h"
 #include "editor/EditDataStore.h"
@@ -21,8 +20,6 @@
 #include "env/AppEnv.h"
 #include "resources/editor_data_ids.h"
 #include "resources/palette_ids.h"
-
-#include "duzo_image.h"
 
 #include <algorithm>
 
@@ -42,15 +39,11 @@ const char* const kPenCategoryPictures[NewPenPalette::kCategoryCount] = { "ToolS
     "ToolSub_PenSolid.bmp", "ToolSub_PenOutline.bmp", "ToolSub_PenCrayon.bmp", "ToolSub_PenPattern.bmp",
     "ToolSub_PenNeon.bmp", "ToolSub_PenTranslator.bmp", "ToolSub_Eraser.bmp", "ToolSub_PenTexture.bmp",
     "ToolSub_PenColor.bmp" };
+const FavouritesKind kPenFavourites { kPenCategoryPictures, NewPenPalette::kCategoryCount, IDR_PALETTE_PEN_CATEGORY,
+    "PenCategory", "PenType", WM_PEN_FAVORITES_CHANGED, ID_PEN_CATEGORY_FIRST };
 
-// The one selected glyph when it is a pen stroke.
-Glyph* SelectedStroke()
-{
-    const lum::editor::GlyphList& list = SelectedGlyph::Instance().GetList();
-    int32_t kind = 0, material = 0;
-    GlyphKinds(list.GetFirst(), &kind, &material);
-    return material == GlyphTag("MPTH") ? list.GetFirst() : nullptr;
-}
+// The first selected glyph when it is a pen stroke.
+Glyph* SelectedStroke() { return SelectedMaterialGlyph(GlyphTag("MPTH"), false); }
 
 std::string PaperTexture()
 {
@@ -62,23 +55,19 @@ std::string PaperTexture()
 
 // ---- New Pen palette
 
-BEGIN_MESSAGE_MAP(NewPenPalette, PaletteWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_SHOWWINDOW()
+BEGIN_MESSAGE_MAP(NewPenPalette, FavouritesPaletteWnd)
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
     ON_MESSAGE(WM_PEN_SIZE_CHANGED, OnPenSizeChanged)
     ON_MESSAGE(WM_PEN_FAVORITES_CHANGED, OnFavouritesChanged)
 END_MESSAGE_MAP()
 
-NewPenPalette::NewPenPalette() { EditDataStore::Instance().LoadPens(); }
-
-NewPenPalette::~NewPenPalette()
+NewPenPalette::NewPenPalette() : FavouritesPaletteWnd("New Pen Palette", 1, kPenFavourites)
 {
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
+    EditDataStore::Instance().LoadPens();
+    m_category = 1;
 }
+
+NewPenPalette::~NewPenPalette() { DestroyOwnWindow(); }
 
 int NewPenPalette::CategoryOfCommand(UINT command)
 {
@@ -88,82 +77,52 @@ int NewPenPalette::CategoryOfCommand(UINT command)
     return -1;
 }
 
-BOOL NewPenPalette::CreatePalette(ToolPaletteWnd* host)
-{
-    return CreateInHost(host, "New Pen Palette", 1);
-}
+UINT NewPenPalette::CategoryName(int category) const { return IDS_EDITDATA_FAVORITES + UINT(category); }
 
 bool NewPenPalette::HasFavourites() const { return EditDataStore::Instance().CountPens(0) > 0; }
 
-int NewPenPalette::OnCreate(LPCREATESTRUCT)
+PenTypePicker* NewPenPalette::Picker() const { return static_cast<PenTypePicker*>(m_picker.get()); }
+
+std::unique_ptr<DecorPickerWnd> NewPenPalette::MakePicker()
 {
-    if (Default() == -1)
-        return -1;
-    m_emptyMessage = PaletteString(IDS_PALETTE_NO_FAVORITES);
-    for (int i = 0; i < kCategoryCount; ++i) {
-        auto image = std::make_unique<TImageBMP>();
-        image->SetNoHandleMode(1);
-        if (LoadSkinPicture(*image, kPenCategoryPictures[i]))
-            m_images[i] = std::move(image);
-    }
-    const bool favourites = HasFavourites();
-    m_empty = !favourites;
-    m_categoryButton = MakeCategoryButton(this, IDR_PALETTE_PEN_CATEGORY);
-    m_category = favourites ? 0 : 1;
-    int type = 0;
-    bool found = false;
-    const DWORD category = ReadEditToolDWORD("PenCategory", DWORD(m_category), &found);
-    if (found) {
-        if (category < kCategoryCount)
-            m_category = int(category);
-        type = int(ReadEditToolDWORD("PenType", 0));
-        m_width = int(ReadEditToolDWORD("PenSize", DWORD(m_width)));
-    }
-    m_picker = std::make_unique<PenTypePicker>();
-    m_picker->SetCellLayout(SIZE { 228, 32 }, 2, 2, 11);
-    m_picker->SetBackgroundColor(kPanelFill);
-    m_picker->Create(RECT { 0, 0, 200, 400 }, this, 123, FALSE);
-    m_delete = MakeDeleteFavouriteButton(this);
-    m_size = std::make_unique<PenSizePanel>();
-    m_size->Create(POINT { 5, 200 }, this);
-    if (ApplicationStack* stack = ApplicationStack::GetInstance())
-        stack->RegisterMain(m_hWnd);
-    SetCategoryText(*m_categoryButton, PaletteString(IDS_EDITDATA_FAVORITES + UINT(m_category)));
-    FillPicker();
-    m_picker->Select(type);
-    m_size->SetSize(m_width);
-    return 0;
+    return MakeDecorPicker<PenTypePicker>(this, SIZE { 228, 32 }, RECT { 0, 0, 200, 400 }, 123);
 }
 
-void NewPenPalette::OnDestroy()
+void NewPenPalette::ReadSavedChoice() { m_width = int(ReadEditToolDWORD("PenSize", DWORD(m_width))); }
+
+void NewPenPalette::KeepChoice(const RegKey& key) { key.SetDWORD("PenSize", DWORD(m_width)); }
+
+void NewPenPalette::CreateItemControls()
 {
-    if (m_picker && m_picker->GetSafeHwnd()) {
-        const RegKey key = EditToolKey();
-        key.SetDWORD("PenCategory", DWORD(m_category));
-        key.SetDWORD("PenType", DWORD(m_picker->GetSelectedIndex()));
-        key.SetDWORD("PenSize", DWORD(m_width));
-    }
-    if (ApplicationStack* stack = ApplicationStack::GetInstance())
-        stack->Unregister(m_hWnd);
-    Default();
-    for (CWnd* child : { static_cast<CWnd*>(m_categoryButton.get()), static_cast<CWnd*>(m_picker.get()),
-                         static_cast<CWnd*>(m_size.get()), static_cast<CWnd*>(m_delete.get()) })
-        DestroyChild(child);
+    m_size = std::make_unique<PenSizePanel>();
+    m_size->Create(POINT { 5, 200 }, this);
+}
+
+void NewPenPalette::CreateControls()
+{
+    FavouritesPaletteWnd::CreateControls();
+    m_size->SetSize(m_width);
+}
+
+void NewPenPalette::DestroyControls()
+{
+    FavouritesPaletteWnd::DestroyControls();
+    DestroyChildren(m_size);
 }
 
 void NewPenPalette::FillPicker()
 {
-    m_picker->Clear();
+    Picker()->Clear();
     int added = 0;
     for (const auto& item : EditDataStore::Instance().pens)
         if (item.category == m_category) {
-            m_picker->AddPen(item.pen);
+            Picker()->AddPen(item.pen);
             ++added;
         }
     m_picker->ShowWindow(added > 0 ? SW_SHOW : SW_HIDE);
 }
 
-void NewPenPalette::SuspendWhileEmpty()
+void NewPenPalette::StopToolWhileEmpty()
 {
     if (m_host) {
         m_host->SuspendPenTool();
@@ -171,36 +130,11 @@ void NewPenPalette::SuspendWhileEmpty()
     }
 }
 
-void NewPenPalette::SelectCategory(int value)
-{
-    const bool changed = value != m_category;
-    if (const int category = CategoryOfCommand(UINT(value)); category >= 0)
-        m_category = category;
-    SetCategoryText(*m_categoryButton, PaletteString(IDS_EDITDATA_FAVORITES + UINT(m_category)));
-    const RECT icon { 5, 9, 55, 49 };
-    InvalidateRect(&icon, FALSE);
-    const bool favourites = HasFavourites();
-    const bool shows = m_category != 0 || favourites;
-    if (changed) {
-        if (shows) {
-            m_empty = false;
-            FillPicker();
-            m_picker->SelectFirst();
-        } else {
-            m_empty = true;
-            Invalidate(FALSE);
-            FillPicker();
-            SuspendWhileEmpty();
-        }
-    }
-    m_size->ShowWindow(shows ? SW_SHOW : SW_HIDE);
-    m_delete->ShowWindow(m_category == 0 && favourites ? SW_SHOW : SW_HIDE);
-    PostMessage(WM_SIZE, SIZE_RESTORED, 0);
-}
+void NewPenPalette::ShowItemControls(bool shown) { m_size->ShowWindow(shown ? SW_SHOW : SW_HIDE); }
 
 void NewPenPalette::ApplyPen()
 {
-    const PenStyle* picked = m_picker->GetSelectedPen();
+    const PenStyle* picked = Picker()->GetSelectedPen();
     lum::editor::ToolSettings& tool = lum::editor::ToolSettings::Instance();
     if (!picked) {
         tool.TakeMode();
@@ -230,66 +164,39 @@ LRESULT NewPenPalette::OnPenSizeChanged(WPARAM wParam, LPARAM lParam)
     if (m_category != 0 || HasFavourites())
         ApplyPen();
     else
-        SuspendWhileEmpty();
+        StopToolWhileEmpty();
     return 0;
 }
 
-void NewPenPalette::OnShowWindow(BOOL show, UINT)
+void NewPenPalette::Shown()
 {
-    Default();
-    if (!show)
-        return;
     SelectCategory(m_category);
     ApplyPen();
     m_size->SetSize(m_width);
     if (m_category == 0 && !HasFavourites())
-        SuspendWhileEmpty();
+        StopToolWhileEmpty();
 }
 
-void NewPenPalette::DeleteFavourite()
+bool NewPenPalette::ForgetPickedFavourite()
 {
-    const PenStyle* picked = m_picker->GetSelectedPen();
-    if (!picked || ShowPaletteMessage(IDS_PALETTE_DELETE_QUESTION, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return;
+    const PenStyle* picked = Picker()->GetSelectedPen();
+    if (!picked)
+        return false;
     const PenStyle chosen = *picked;
     auto& pens = EditDataStore::Instance().pens;
     for (auto it = pens.begin(); it != pens.end(); ++it)
         if (it->category == 0 && EditDataStore::PenStyleEquals(it->pen, chosen)) {
             pens.erase(it);
             EditDataStore::Instance().SavePens();
-            if (ApplicationStack* stack = ApplicationStack::GetInstance())
-                stack->Broadcast(WM_PEN_FAVORITES_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
-            SelectCategory(ID_PEN_CATEGORY_FIRST);
-            return;
+            return true;
         }
+    return false;
 }
 
-BOOL NewPenPalette::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    if (wParam == 0 && m_delete && reinterpret_cast<HWND>(lParam) == m_delete->GetSafeHwnd()) {
-        DeleteFavourite();
-        return TRUE;
-    }
-    if (lParam == 0 && CategoryOfCommand(LOWORD(wParam)) >= 0) {
-        SelectCategory(LOWORD(wParam));
-        return TRUE;
-    }
-    return PaletteWnd::OnCommand(wParam, lParam);
-}
+void NewPenPalette::ReloadFavourites() { EditDataStore::Instance().ReloadPens(); }
 
-LRESULT NewPenPalette::OnFavouritesChanged(WPARAM wParam, LPARAM)
+void NewPenPalette::PlaceControls(int, int)
 {
-    if (reinterpret_cast<HWND>(wParam) == m_hWnd)
-        return 0; // our own broadcast
-    EditDataStore::Instance().ReloadPens();
-    if (m_category == 0)
-        SelectCategory(ID_PEN_CATEGORY_FIRST);
-    return 0;
-}
-
-void NewPenPalette::OnSize(UINT, int, int)
-{
-    Default();
     if (!m_picker || !m_picker->GetSafeHwnd())
         return;
     CRect client;
@@ -305,20 +212,14 @@ void NewPenPalette::OnSize(UINT, int, int)
     m_size->SetWindowPos(nullptr, 5, client.bottom - 112, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void NewPenPalette::Paint(CDC* dc, const CRect& client)
+void NewPenPalette::PaintPanel(CDC* dc, const CRect& client)
 {
-    DrawCategoryBox(dc, m_images[m_category].get());
     DrawPanel(dc, RECT { 5, 56, 260, client.bottom - 116 });
-    if (m_empty)
-        DrawEmptyMessage(dc, m_emptyMessage);
 }
 
 // ---- the Change Pen palette's sub-panels
 
-BEGIN_MESSAGE_MAP(PenSubPanel, PanelWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
+BEGIN_MESSAGE_MAP(PenSubPanel, SubPanelWnd)
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
 END_MESSAGE_MAP()
@@ -353,16 +254,10 @@ int PenSubPanel::HeightOf(Kind kind)
     }
 }
 
-BOOL PenSubPanel::CreatePanel(CWnd* owner)
-{
-    m_owner = owner;
-    return CreatePaletteWindow(this, owner, "Change Pen Palette", kPaletteCreateRect, 0);
-}
+BOOL PenSubPanel::CreatePanel(CWnd* owner) { return CreateSubPanel(owner, "Change Pen Palette", kPaletteCreateRect); }
 
-int PenSubPanel::OnCreate(LPCREATESTRUCT)
+void PenSubPanel::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
     auto picker = [&](int index, POINT at, UINT label, BOOL alpha) {
         m_pickers[index] = std::make_unique<ColorPickerWnd>();
         m_pickers[index]->CreateLabeled(&at, this, CString(PaletteString(label).c_str()), alpha, FALSE);
@@ -387,10 +282,7 @@ int PenSubPanel::OnCreate(LPCREATESTRUCT)
         picker(0, POINT { 5, 0 }, IDS_PALETTE_PEN_COLOR, FALSE);
         m_pickers[0]->SetColor(m_pen->color);
         m_caption = PaletteString(IDS_PALETTE_PATTERN);
-        m_patterns = std::make_unique<PenTypePicker>();
-        m_patterns->SetCellLayout(SIZE { 228, 32 }, 2, 2, 11);
-        m_patterns->SetBackgroundColor(kPanelFill);
-        m_patterns->Create(RECT { 11, 164, 253, 300 }, this, 0, FALSE);
+        m_patterns = MakeDecorPicker<PenTypePicker>(this, SIZE { 228, 32 }, RECT { 11, 164, 253, 300 }, 0);
         for (const auto& item : EditDataStore::Instance().pens)
             if (item.category == 4) {
                 PenStyle shown = item.pen;
@@ -402,34 +294,14 @@ int PenSubPanel::OnCreate(LPCREATESTRUCT)
         break;
     case kTexture:
         m_caption = PaletteString(IDS_PALETTE_TEXTURE);
-        m_textures = std::make_unique<TexturePickerWnd>();
-        m_textures->SetCellLayout(SIZE { 76, 76 }, 2, 2, 11);
-        m_textures->SetThumbnailSize(SIZE { 68, 68 });
-        m_textures->SetBackgroundColor(kPanelFill);
-        m_textures->SetMarkColor(kMarkColor);
-        m_textures->Create(RECT { 11, 35, 253, 300 }, this);
-        m_textures->FillTextures();
+        m_textures = MakeTexturePicker(this, RECT { 11, 35, 253, 300 });
         m_textures->SelectPath(m_pen->texturePath.c_str());
         break;
     case kNone: break;
     }
-    return 0;
 }
 
-void PenSubPanel::OnDestroy()
-{
-    Default();
-    DestroyChild(m_pickers[0].get());
-    DestroyChild(m_pickers[1].get());
-    DestroyChild(m_patterns.get());
-    DestroyChild(m_textures.get());
-}
-
-void PenSubPanel::Tell()
-{
-    if (m_owner)
-        ::PostMessage(m_owner->GetSafeHwnd(), WM_SUBPALETTE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
-}
+void PenSubPanel::DestroyControls() { DestroyChildren(m_pickers[0], m_pickers[1], m_patterns, m_textures); }
 
 LRESULT PenSubPanel::OnValueChanged(WPARAM wParam, LPARAM lParam)
 {
@@ -442,7 +314,7 @@ LRESULT PenSubPanel::OnValueChanged(WPARAM wParam, LPARAM lParam)
         return 0;
     if (m_patterns)
         m_patterns->SetPreviewColor(m_pen->color);
-    Tell();
+    TellOwner();
     return 0;
 }
 
@@ -452,18 +324,17 @@ LRESULT PenSubPanel::OnItemPicked(WPARAM wParam, LPARAM)
     if (m_patterns && from == m_patterns->GetSafeHwnd()) {
         if (const PenStyle* picked = m_patterns->GetSelectedPen())
             m_pen->kind = picked->kind;
-        Tell();
+        TellOwner();
     } else if (m_textures && from == m_textures->GetSafeHwnd()) {
         if (const char* path = m_textures->GetCurrentPath())
             m_pen->texturePath = path;
-        Tell();
+        TellOwner();
     }
     return 0;
 }
 
-void PenSubPanel::OnSize(UINT, int, int)
+void PenSubPanel::PlaceControls(int, int)
 {
-    Default();
     CRect client;
     GetClientRect(&client);
     CWnd* grid = m_patterns ? static_cast<CWnd*>(m_patterns.get()) : static_cast<CWnd*>(m_textures.get());
@@ -489,45 +360,16 @@ void PenSubPanel::Paint(CDC* dc, const CRect& client)
 // ---- Change Pen palette
 
 BEGIN_MESSAGE_MAP(ChangePenPalette, PaletteWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
     ON_MESSAGE(WM_SUBPALETTE_CHANGED, OnSubpaletteChanged)
 END_MESSAGE_MAP()
 
-ChangePenPalette::ChangePenPalette() { EditDataStore::Instance().LoadPens(); }
+ChangePenPalette::ChangePenPalette() : PaletteWnd("Change Pen Palette", 201) { EditDataStore::Instance().LoadPens(); }
 
-ChangePenPalette::~ChangePenPalette()
-{
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
-}
+ChangePenPalette::~ChangePenPalette() { DestroyOwnWindow(); }
 
-BOOL ChangePenPalette::CreatePalette(ToolPaletteWnd* host)
-{
-    return CreateInHost(host, "Change Pen Palette", 201);
-}
+void ChangePenPalette::CreateControls() { m_favourite = MakeFavouriteButton(this, RECT { 0, 0, 200, 30 }); }
 
-int ChangePenPalette::OnCreate(LPCREATESTRUCT)
-{
-    if (Default() == -1)
-        return -1;
-    m_favourite = std::make_unique<UIBitmapButton>();
-    const RECT rect { 0, 0, 200, 30 };
-    m_favourite->Create(&rect, this, 0);
-    LoadButtonPicture(*m_favourite, "favorite_add.bmp");
-    m_favourite->SetTextColors(kFavouriteTextColors);
-    const RECT text { 52, 0, 200, 30 };
-    m_favourite->SetText(InterfaceFont(), IDS_PALETTE_ADD_FAVORITE, &text);
-    return 0;
-}
-
-void ChangePenPalette::OnDestroy()
-{
-    Default();
-    DestroyChild(m_favourite.get());
-    DestroyChild(m_panel.get());
-}
+void ChangePenPalette::DestroyControls() { DestroyChildren(m_favourite, m_panel); }
 
 BOOL ChangePenPalette::ReadPen()
 {
@@ -596,11 +438,7 @@ void ChangePenPalette::Layout()
         m_favourite->MoveWindow(33, favouriteTop, 200, 30, TRUE);
 }
 
-void ChangePenPalette::OnSize(UINT, int, int)
-{
-    Default();
-    Layout();
-}
+void ChangePenPalette::PlaceControls(int, int) { Layout(); }
 
 LRESULT ChangePenPalette::OnSubpaletteChanged(WPARAM wParam, LPARAM)
 {

@@ -10,7 +10,7 @@
 // undoable step; its pen can be added to the favourites.
 #pragma once
 
-#include "palettes/PaletteWnd.h"
+#include "palettes/FavouritesPalette.h"
 
 #include "editor/ToolSettings.h"
 
@@ -21,60 +21,51 @@ class ColorPickerWnd;
 class PenSizePanel;
 class PenTypePicker;
 class TexturePickerWnd;
-class TImage;
 class UIBitmapButton;
-class UIMenuButton;
 
-class NewPenPalette : public PaletteWnd {
+class NewPenPalette : public FavouritesPaletteWnd {
 public:
     static constexpr int kCategoryCount = 10;
     NewPenPalette();
     ~NewPenPalette() override;
-    BOOL CreatePalette(ToolPaletteWnd* host) override;
-    void SelectCategory(int value);
-    void FillPicker();
+    void FillPicker() override;
     void ApplyPen();
     // The category of a menu command, -1 for none.
     static int CategoryOfCommand(UINT command);
 
-    int GetCategory() const { return m_category; }
     int GetWidth() const { return m_width; }
-    bool IsEmpty() const { return m_empty; }
-    PenTypePicker* Picker() const { return m_picker.get(); }
+    PenTypePicker* Picker() const;
     PenSizePanel* SizePanel() const { return m_size.get(); }
-    UIBitmapButton* DeleteButton() const { return m_delete.get(); }
 
 protected:
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
-    void Paint(CDC* dc, const CRect& client) override;
-    afx_msg void OnSize(UINT type, int cx, int cy);
-    afx_msg void OnShowWindow(BOOL show, UINT status);
+    int CategoryOf(UINT command) const override { return CategoryOfCommand(command); }
+    UINT CategoryName(int category) const override;
+    bool HasFavourites() const override;
+    std::unique_ptr<DecorPickerWnd> MakePicker() override;
+    bool ForgetPickedFavourite() override;
+    void ReloadFavourites() override;
+    void StopToolWhileEmpty() override;
+    void CreateItemControls() override;
+    void ShowItemControls(bool shown) override;
+    void ReadSavedChoice() override;
+    void KeepChoice(const RegKey& key) override;
+    void PaintPanel(CDC* dc, const CRect& client) override;
+    void CreateControls() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
+    void Shown() override;
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPenSizeChanged(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnFavouritesChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
-    void DeleteFavourite();
-    bool HasFavourites() const;
-    void SuspendWhileEmpty();
-
-    std::unique_ptr<PenTypePicker> m_picker;
-    std::unique_ptr<UIMenuButton> m_categoryButton;
-    std::unique_ptr<UIBitmapButton> m_delete;
     std::unique_ptr<PenSizePanel> m_size;
-    bool m_empty { false };
-    std::string m_emptyMessage;
-    std::unique_ptr<TImage> m_images[kCategoryCount];
-    int m_category { 1 };
     int m_width { 200 };
 };
 
 // A sub-panel of the Change Pen palette: it changes the palette's pen record
 // in place and posts WM_SUBPALETTE_CHANGED after each change.
-class PenSubPanel : public PanelWnd {
+class PenSubPanel : public SubPanelWnd {
 public:
     enum Kind { kColor, kTwoColor, kPattern, kTexture, kAlphaColor, kNone };
     PenSubPanel(Kind kind, lum::editor::PenStyle* pen);
@@ -89,20 +80,17 @@ public:
     static Kind KindOf(int32_t penKind);
 
 protected:
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
     void Paint(CDC* dc, const CRect& client) override;
-    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
-    void Tell();
-
     Kind m_kind;
     lum::editor::PenStyle* m_pen;
-    CWnd* m_owner { nullptr };
     std::unique_ptr<ColorPickerWnd> m_pickers[2];
     std::unique_ptr<PenTypePicker> m_patterns;
     std::unique_ptr<TexturePickerWnd> m_textures;
@@ -113,7 +101,6 @@ class ChangePenPalette : public PaletteWnd {
 public:
     ChangePenPalette();
     ~ChangePenPalette() override;
-    BOOL CreatePalette(ToolPaletteWnd* host) override;
     BOOL UpdateFromSelection() override;
     BOOL ReadPen();
     void ShowSubPanel();
@@ -124,9 +111,9 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
-    afx_msg void OnSize(UINT type, int cx, int cy);
+    void CreateControls() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
     afx_msg LRESULT OnSubpaletteChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 

@@ -48,15 +48,7 @@ std::string LineCaption(const std::string& format, int line)
     return text;
 }
 
-Glyph* SelectedPostmark()
-{
-    const lum::editor::GlyphList& list = SelectedGlyph::Instance().GetList();
-    if (list.GetCount() != 1)
-        return nullptr;
-    int32_t kind = 0, material = 0;
-    GlyphKinds(list.GetFirst(), &kind, &material);
-    return material == GlyphTag("MPSM") ? list.GetFirst() : nullptr;
-}
+Glyph* SelectedPostmark() { return SelectedMaterialGlyph(GlyphTag("MPSM"), true); }
 
 // A category folder named by a stamp file stays inside the illustration
 // folder: a path that is absolute or walks up with ".." is refused.
@@ -210,54 +202,59 @@ void PostmarkLines::Paint(CDC* dc, const std::string& format) const
     }
 }
 
-// ---- Change Postmark palette
+// ---- what both postmark palettes hold
 
-BEGIN_MESSAGE_MAP(ChangePostmarkPalette, PaletteWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
-    ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
+BEGIN_MESSAGE_MAP(PostmarkPaletteWnd, PaletteWnd)
     ON_MESSAGE(WM_EDIT_TAB_KEY, OnTabKey)
 END_MESSAGE_MAP()
 
-ChangePostmarkPalette::ChangePostmarkPalette() = default;
+PostmarkPaletteWnd::PostmarkPaletteWnd(const char* title, UINT id) : PaletteWnd(title, id) { }
 
-ChangePostmarkPalette::~ChangePostmarkPalette()
-{
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
-}
+PostmarkPaletteWnd::~PostmarkPaletteWnd() = default;
 
-BOOL ChangePostmarkPalette::CreatePalette(ToolPaletteWnd* host)
+void PostmarkPaletteWnd::CreatePostmarkControls(int linesTop, const RECT& pickerRect)
 {
-    return CreateInHost(host, "Change Postmark Palette", 205);
-}
-
-int ChangePostmarkPalette::OnCreate(LPCREATESTRUCT)
-{
-    if (Default() == -1)
-        return -1;
     m_lineFormat = PaletteString(IDS_PALETTE_LINE_FORMAT);
-    m_lines.Create(this, 10);
-    m_picker = std::make_unique<PostmarkPicker>();
-    m_picker->SetCellLayout(SIZE { 76, 76 }, 0, 0, 11);
-    m_picker->SetBackgroundColor(kPanelFill);
-    m_picker->Create(RECT { 10, 70, 253, 131 }, this, 12, FALSE);
-    m_picker->Fill(255);
+    m_lines.Create(this, linesTop);
+    m_postmarks = MakeDecorPicker<PostmarkPicker>(this, SIZE { 76, 76 }, pickerRect, 12, 0);
+    m_postmarks->Fill(255);
     m_colorPicker = std::make_unique<ColorPickerWnd>();
     const POINT origin { 0, 0 };
     m_colorPicker->CreateLabeled(&origin, this, CString(PaletteString(IDS_PALETTE_POSTMARK_COLOR).c_str()), FALSE, TRUE);
+}
+
+void PostmarkPaletteWnd::DestroyControls()
+{
+    m_lines.Destroy();
+    DestroyChildren(m_postmarks, m_colorPicker);
+}
+
+void PostmarkPaletteWnd::PlaceColorPicker(int bottom)
+{
+    RECT picker {};
+    m_colorPicker->GetWindowRect(&picker);
+    m_colorPicker->SetWindowPos(nullptr, 5, bottom - (picker.bottom - picker.top), 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT PostmarkPaletteWnd::OnTabKey(WPARAM wParam, LPARAM)
+{
+    ::SetFocus(m_lines.NextOnTab(reinterpret_cast<HWND>(wParam)));
     return 0;
 }
 
-void ChangePostmarkPalette::OnDestroy()
-{
-    Default();
-    m_lines.Destroy();
-    DestroyChild(m_picker.get());
-    DestroyChild(m_colorPicker.get());
-}
+// ---- Change Postmark palette
+
+BEGIN_MESSAGE_MAP(ChangePostmarkPalette, PostmarkPaletteWnd)
+    ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
+    ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
+END_MESSAGE_MAP()
+
+ChangePostmarkPalette::ChangePostmarkPalette() : PostmarkPaletteWnd("Change Postmark Palette", 205) { }
+
+ChangePostmarkPalette::~ChangePostmarkPalette() { DestroyOwnWindow(); }
+
+void ChangePostmarkPalette::CreateControls() { CreatePostmarkControls(10, RECT { 10, 70, 253, 131 }); }
 
 BOOL ChangePostmarkPalette::ReadPostmark()
 {
@@ -283,18 +280,18 @@ BOOL ChangePostmarkPalette::UpdateFromSelection()
     m_lines.ShowLines(lum::editor::GetPostmarkLineCount(m_kind));
     for (int line = 0; line < 3; ++line)
         m_lines.SetText(line, m_texts[static_cast<size_t>(line)]);
-    m_picker->SelectKind(m_kind);
-    m_picker->SetColor(m_color);
+    m_postmarks->SelectKind(m_kind);
+    m_postmarks->SetColor(m_color);
     Invalidate(FALSE);
     return TRUE;
 }
 
 LRESULT ChangePostmarkPalette::OnItemPicked(WPARAM, LPARAM)
 {
-    if (m_picker->GetSelectedCell()) {
-        m_kind = m_picker->GetSelectedKind();
-        m_color = m_picker->GetSelectedColor();
-        m_lines.ShowLines(m_picker->GetSelectedLineCount());
+    if (m_postmarks->GetSelectedCell()) {
+        m_kind = m_postmarks->GetSelectedKind();
+        m_color = m_postmarks->GetSelectedColor();
+        m_lines.ShowLines(m_postmarks->GetSelectedLineCount());
         Invalidate(FALSE);
     }
     ApplyPostmark();
@@ -306,15 +303,9 @@ LRESULT ChangePostmarkPalette::OnValueChanged(WPARAM wParam, LPARAM lParam)
     if (reinterpret_cast<HWND>(wParam) != m_colorPicker->GetSafeHwnd())
         return 0;
     m_color = static_cast<uint32_t>(lParam) & 0x00FFFFFF;
-    m_picker->SelectKind(m_kind);
-    m_picker->SetColor(m_color);
+    m_postmarks->SelectKind(m_kind);
+    m_postmarks->SetColor(m_color);
     ApplyPostmark();
-    return 0;
-}
-
-LRESULT ChangePostmarkPalette::OnTabKey(WPARAM wParam, LPARAM)
-{
-    ::SetFocus(m_lines.NextOnTab(reinterpret_cast<HWND>(wParam)));
     return 0;
 }
 
@@ -340,11 +331,12 @@ void ChangePostmarkPalette::ApplyPostmark()
         return;
     const lum::editor::GlyphList& selection = SelectedGlyph::Instance().GetList();
     PropertyList list;
-    if (m_picker->GetSelectedCell()) {
+    if (m_postmarks->GetSelectedCell()) {
         // Always opaque.
         list.push_back(lum::editor::CreateChangePropertyIntCommand(selection, GlyphTag("bPM "),
                                                                    RegisterSolidBrush(m_color | 0xFF000000u)));
-        list.push_back(lum::editor::CreateChangePropertyIntCommand(selection, GlyphTag("PPMT"), m_picker->GetSelectedKind()));
+        list.push_back(
+            lum::editor::CreateChangePropertyIntCommand(selection, GlyphTag("PPMT"), m_postmarks->GetSelectedKind()));
         const int32_t tags[3] = { GlyphTag("PPMA"), GlyphTag("PPMB"), GlyphTag("PPMC") };
         for (int line = 0; line < 3; ++line)
             list.push_back(lum::editor::CreateChangePropertyStringCommand(selection, tags[line],
@@ -353,58 +345,38 @@ void ChangePostmarkPalette::ApplyPostmark()
     Editing().ApplyProperties(std::move(list), false);
 }
 
-void ChangePostmarkPalette::OnSize(UINT, int, int)
+void ChangePostmarkPalette::PlaceControls(int, int)
 {
-    Default();
-    if (!m_picker || !m_picker->GetSafeHwnd())
+    if (!m_postmarks || !m_postmarks->GetSafeHwnd())
         return;
     CRect client;
     GetClientRect(&client);
     RECT grid { 10, 70, 253, client.bottom - 131 };
-    if (grid.bottom > grid.top && !m_picker->GetCells().empty()) {
-        PlaceGrid(*m_picker, grid);
+    if (grid.bottom > grid.top && !m_postmarks->GetCells().empty()) {
+        PlaceGrid(*m_postmarks, grid);
     }
-    RECT picker {};
-    m_colorPicker->GetWindowRect(&picker);
-    m_colorPicker->SetWindowPos(nullptr, 5, client.bottom - 2 - (picker.bottom - picker.top), 0, 0,
-                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceColorPicker(client.bottom - 2);
 }
 
 void ChangePostmarkPalette::Paint(CDC* dc, const CRect& client)
 {
     DrawPanel(dc, RECT { 5, 5, 260, client.bottom - 126 });
-    m_lines.Paint(dc, m_lineFormat);
+    PaintLines(dc);
 }
 
 // ---- New Illust Stamp palette
 
-BEGIN_MESSAGE_MAP(NewIllustStampPalette, PaletteWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_SHOWWINDOW()
+BEGIN_MESSAGE_MAP(NewIllustStampPalette, PostmarkPaletteWnd)
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
-    ON_MESSAGE(WM_EDIT_TAB_KEY, OnTabKey)
 END_MESSAGE_MAP()
 
-NewIllustStampPalette::NewIllustStampPalette() = default;
+NewIllustStampPalette::NewIllustStampPalette() : PostmarkPaletteWnd("New Illust Stamp Palette", 4) { }
 
-NewIllustStampPalette::~NewIllustStampPalette()
-{
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
-}
+NewIllustStampPalette::~NewIllustStampPalette() { DestroyOwnWindow(); }
 
-BOOL NewIllustStampPalette::CreatePalette(ToolPaletteWnd* host)
+void NewIllustStampPalette::CreateControls()
 {
-    return CreateInHost(host, "New Illust Stamp Palette", 4);
-}
-
-int NewIllustStampPalette::OnCreate(LPCREATESTRUCT)
-{
-    if (Default() == -1)
-        return -1;
     const char* headers[2] = { "ToolSub_IllustStamp.bmp", "ToolSub_PostMarkStamp.bmp" };
     for (int i = 0; i < 2; ++i) {
         auto image = std::make_unique<TImageBMP>();
@@ -412,7 +384,6 @@ int NewIllustStampPalette::OnCreate(LPCREATESTRUCT)
         if (LoadSkinPicture(*image, headers[i]))
             m_headers[i] = std::move(image);
     }
-    m_lineFormat = PaletteString(IDS_PALETTE_LINE_FORMAT);
     m_modeButton = MakeCategoryButton(this, IDR_PALETTE_STAMP_MODE);
     char caption[256] = {};
     for (int i = 0; i < 2; ++i) {
@@ -422,15 +393,7 @@ int NewIllustStampPalette::OnCreate(LPCREATESTRUCT)
         m_captions[i] = caption;
     }
     SetCategoryText(*m_modeButton, m_captions[0]);
-    m_lines.Create(this, 65);
-    m_postmarks = std::make_unique<PostmarkPicker>();
-    m_postmarks->SetCellLayout(SIZE { 76, 76 }, 0, 0, 11);
-    m_postmarks->SetBackgroundColor(kPanelFill);
-    m_postmarks->Create(RECT { 10, 125, 253, 131 }, this, 12, FALSE);
-    m_postmarks->Fill(255);
-    m_colorPicker = std::make_unique<ColorPickerWnd>();
-    const POINT origin { 0, 0 };
-    m_colorPicker->CreateLabeled(&origin, this, CString(PaletteString(IDS_PALETTE_POSTMARK_COLOR).c_str()), FALSE, TRUE);
+    CreatePostmarkControls(65, RECT { 10, 125, 253, 131 });
 
     const RegKey key = EditToolKey();
     DWORD mode = 4;
@@ -459,7 +422,6 @@ int NewIllustStampPalette::OnCreate(LPCREATESTRUCT)
     for (int line = 0; line < 3; ++line)
         m_lines.SetText(line, texts[line]);
     m_colorPicker->SetColor(m_color);
-    return 0;
 }
 
 void NewIllustStampPalette::LoadCategories(const std::string& saved)
@@ -501,7 +463,7 @@ void NewIllustStampPalette::ShowCategory(int index)
     m_grid->SetPaths(&files);
 }
 
-void NewIllustStampPalette::OnDestroy()
+void NewIllustStampPalette::KeepSettings()
 {
     if (m_grid && m_postmarks) {
         const RegKey key = EditToolKey();
@@ -517,12 +479,12 @@ void NewIllustStampPalette::OnDestroy()
         for (int line = 0; line < 3; ++line)
             key.SetString(("PostmarkText" + std::to_string(line + 1)).c_str(), m_lines.Text(line).c_str());
     }
-    Default();
-    m_lines.Destroy();
-    for (CWnd* child : { static_cast<CWnd*>(m_modeButton.get()), static_cast<CWnd*>(m_combo.get()),
-                         static_cast<CWnd*>(m_grid.get()), static_cast<CWnd*>(m_postmarks.get()),
-                         static_cast<CWnd*>(m_colorPicker.get()) })
-        DestroyChild(child);
+}
+
+void NewIllustStampPalette::DestroyControls()
+{
+    PostmarkPaletteWnd::DestroyControls();
+    DestroyChildren(m_modeButton, m_combo, m_grid);
 }
 
 void NewIllustStampPalette::SetMode(UINT command)
@@ -632,22 +594,10 @@ LRESULT NewIllustStampPalette::OnValueChanged(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-LRESULT NewIllustStampPalette::OnTabKey(WPARAM wParam, LPARAM)
-{
-    ::SetFocus(m_lines.NextOnTab(reinterpret_cast<HWND>(wParam)));
-    return 0;
-}
+void NewIllustStampPalette::Shown() { ShowMode(); }
 
-void NewIllustStampPalette::OnShowWindow(BOOL show, UINT)
+void NewIllustStampPalette::PlaceControls(int cx, int cy)
 {
-    Default();
-    if (show)
-        ShowMode();
-}
-
-void NewIllustStampPalette::OnSize(UINT, int cx, int cy)
-{
-    Default();
     if (cx <= 0 || cy <= 0 || !m_grid)
         return;
     const bool illustrations = m_mode == 4;
@@ -657,10 +607,7 @@ void NewIllustStampPalette::OnSize(UINT, int cx, int cy)
     if (grid.bottom > grid.top && shown->GetSafeHwnd()) {
         PlaceGrid(*shown, grid);
     }
-    RECT picker {};
-    m_colorPicker->GetWindowRect(&picker);
-    m_colorPicker->SetWindowPos(nullptr, 5, cy - 4 - (picker.bottom - picker.top), 0, 0,
-                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceColorPicker(cy - 4);
 }
 
 void NewIllustStampPalette::Paint(CDC* dc, const CRect& client)
@@ -671,7 +618,7 @@ void NewIllustStampPalette::Paint(CDC* dc, const CRect& client)
         return;
     }
     DrawPanel(dc, RECT { 5, 56, 260, client.bottom - 126 });
-    m_lines.Paint(dc, m_lineFormat);
+    PaintLines(dc);
     const RECT box { 10, 65, 64, 119 };
     dc->FillSolidRect(&box, RGB(202, 228, 231));
     if (m_preview && m_preview->IsValid())

@@ -62,45 +62,65 @@ private:
     int m_top { 0 };
 };
 
-class ChangePostmarkPalette : public PaletteWnd {
+// What both postmark palettes hold: the picker of the postmark kinds, the line
+// edits (Tab moves among the shown ones) and the postmark colour.
+class PostmarkPaletteWnd : public PaletteWnd {
 public:
-    ChangePostmarkPalette();
-    ~ChangePostmarkPalette() override;
-    BOOL CreatePalette(ToolPaletteWnd* host) override;
-    BOOL UpdateFromSelection() override;
-    BOOL ReadPostmark();
-    void ApplyPostmark();
-    PostmarkPicker* Picker() const { return m_picker.get(); }
+    ~PostmarkPaletteWnd() override;
+    PostmarkPicker* Postmarks() const { return m_postmarks.get(); }
     PostmarkLines& Lines() { return m_lines; }
     ColorPickerWnd* ColorPicker() const { return m_colorPicker.get(); }
 
 protected:
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
-    void Paint(CDC* dc, const CRect& client) override;
-    afx_msg void OnSize(UINT type, int cx, int cy);
-    afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
+    PostmarkPaletteWnd(const char* title, UINT id);
+    // The line edits from `linesTop` down, the picker in `pickerRect`, the
+    // colour picker (the layout places it).
+    void CreatePostmarkControls(int linesTop, const RECT& pickerRect);
+    void DestroyControls() override;
+    // Frames and captions of the shown line edits.
+    void PaintLines(CDC* dc) const { m_lines.Paint(dc, m_lineFormat); }
+    // Puts the colour picker's lower edge at `bottom`, 5 pixels in from the left.
+    void PlaceColorPicker(int bottom);
     afx_msg LRESULT OnTabKey(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
-private:
-    std::unique_ptr<PostmarkPicker> m_picker;
+    std::unique_ptr<PostmarkPicker> m_postmarks;
     PostmarkLines m_lines;
     std::unique_ptr<ColorPickerWnd> m_colorPicker;
+
+private:
+    std::string m_lineFormat;
+};
+
+class ChangePostmarkPalette : public PostmarkPaletteWnd {
+public:
+    ChangePostmarkPalette();
+    ~ChangePostmarkPalette() override;
+    BOOL UpdateFromSelection() override;
+    BOOL ReadPostmark();
+    void ApplyPostmark();
+    PostmarkPicker* Picker() const { return Postmarks(); }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void CreateControls() override;
+    void PlaceControls(int cx, int cy) override;
+    void Paint(CDC* dc, const CRect& client) override;
+    afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
     int32_t m_kind { 0 };
     uint32_t m_color { 0 };
     std::array<std::string, 3> m_texts;
     bool m_edited { false };
-    std::string m_lineFormat;
 };
 
-class NewIllustStampPalette : public PaletteWnd {
+class NewIllustStampPalette : public PostmarkPaletteWnd {
 public:
     NewIllustStampPalette();
     ~NewIllustStampPalette() override;
-    BOOL CreatePalette(ToolPaletteWnd* host) override;
     void SetMode(UINT command);
     void ApplyIllustration();
     void ApplyPostmark();
@@ -108,20 +128,18 @@ public:
     const std::vector<lum::palettes::StampCategory>& Categories() const { return m_categories; }
     UIComboBox* CategoryBox() const { return m_combo.get(); }
     OriginalImageRenderWnd* Grid() const { return m_grid.get(); }
-    PostmarkPicker* Postmarks() const { return m_postmarks.get(); }
-    PostmarkLines& Lines() { return m_lines; }
     uint32_t GetColor() const { return m_color; }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void KeepSettings() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
+    void Shown() override;
     void Paint(CDC* dc, const CRect& client) override;
-    afx_msg void OnSize(UINT type, int cx, int cy);
-    afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnTabKey(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -132,14 +150,10 @@ private:
     std::unique_ptr<UIMenuButton> m_modeButton;
     std::unique_ptr<OriginalImageRenderWnd> m_grid;
     std::unique_ptr<UIComboBox> m_combo;
-    std::unique_ptr<PostmarkPicker> m_postmarks;
-    PostmarkLines m_lines;
-    std::unique_ptr<ColorPickerWnd> m_colorPicker;
     int m_mode { 4 };
     std::string m_captions[2];
     std::unique_ptr<TImage> m_headers[2];
     std::vector<lum::palettes::StampCategory> m_categories;
     std::unique_ptr<TImage> m_preview;
     uint32_t m_color { 255 };
-    std::string m_lineFormat;
 };

@@ -10,7 +10,6 @@
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
 
-#include "app/shared/ApplicationStack.h"
 #include "editor/EditDataStore.h"
 #include "env/RegKey.h"
 #include "editor/Glyph.h"
@@ -28,27 +27,7 @@ using lum::editor::SelectedGlyph;
 namespace {
 
 // The one selected glyph when it is a shape.
-Glyph* SelectedShape()
-{
-    const lum::editor::GlyphList& list = SelectedGlyph::Instance().GetList();
-    if (list.GetCount() != 1)
-        return nullptr;
-    int32_t kind = 0, material = 0;
-    GlyphKinds(list.GetFirst(), &kind, &material);
-    return material == GlyphTag("MSHP") ? list.GetFirst() : nullptr;
-}
-
-std::unique_ptr<UIBitmapButton> MakeButton(CWnd* parent, const RECT& rect, const char* picture, UINT text)
-{
-    auto button = std::make_unique<UIBitmapButton>();
-    button->Create(&rect, parent, 0);
-    LoadButtonPicture(*button, picture);
-    if (text) {
-        button->SetImageText(SharedPicture(picture).c_str(), InterfaceFont(), text, kPanelFill);
-        button->SetTextColor(RGB(144, 144, 153), 2);
-    }
-    return button;
-}
+Glyph* SelectedShape() { return SelectedMaterialGlyph(GlyphTag("MSHP"), true); }
 
 void MoveTo(CWnd* window, int x, int y)
 {
@@ -61,55 +40,33 @@ void MoveTo(CWnd* window, int x, int y)
 // ---- New Shape palette
 
 BEGIN_MESSAGE_MAP(NewShapePalette, PaletteWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_SHOWWINDOW()
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
     ON_MESSAGE(WM_SHAPE_FAVORITES_CHANGED, OnShapeFavourites)
 END_MESSAGE_MAP()
 
-NewShapePalette::NewShapePalette() { EditDataStore::Instance().LoadShapes(); }
+NewShapePalette::NewShapePalette() : PaletteWnd("New Shape Palette", 3) { EditDataStore::Instance().LoadShapes(); }
 
-NewShapePalette::~NewShapePalette()
-{
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
-}
+NewShapePalette::~NewShapePalette() { DestroyOwnWindow(); }
 
-BOOL NewShapePalette::CreatePalette(ToolPaletteWnd* host)
+void NewShapePalette::CreateControls()
 {
-    return CreateInHost(host, "New Shape Palette", 3);
-}
-
-int NewShapePalette::OnCreate(LPCREATESTRUCT)
-{
-    if (Default() == -1)
-        return -1;
     m_caption = PaletteString(IDS_PALETTE_TOOL_SHAPE);
-    m_picker = std::make_unique<ShapePicker>();
-    m_picker->SetCellLayout(SIZE { 76, 76 }, 2, 2, 11);
-    m_picker->SetBackgroundColor(kPanelFill);
-    m_picker->Create(RECT { 0, 0, 200, 400 }, this, 123, FALSE);
+    m_picker = MakeDecorPicker<ShapePicker>(this, SIZE { 76, 76 }, RECT { 0, 0, 200, 400 }, 123);
     const int type = static_cast<int>(ReadEditToolDWORD("ShapeType", 0));
-    if (ApplicationStack* stack = ApplicationStack::GetInstance())
-        stack->RegisterMain(m_hWnd);
+    JoinSuite();
     m_picker->Clear();
     for (const auto& item : EditDataStore::Instance().shapes)
         m_picker->AddShape(item.shape);
     m_picker->Select(type);
-    return 0;
 }
 
-void NewShapePalette::OnDestroy()
+void NewShapePalette::KeepSettings()
 {
     if (m_picker && m_picker->GetSafeHwnd())
         EditToolKey().SetDWORD("ShapeType", DWORD(m_picker->GetSelectedIndex()));
-    if (ApplicationStack* stack = ApplicationStack::GetInstance())
-        stack->Unregister(m_hWnd);
-    Default();
-    DestroyChild(m_picker.get());
 }
+
+void NewShapePalette::DestroyControls() { DestroyChildren(m_picker); }
 
 void NewShapePalette::ApplyToTool()
 {
@@ -128,16 +85,14 @@ LRESULT NewShapePalette::OnItemPicked(WPARAM, LPARAM)
 
 LRESULT NewShapePalette::OnShapeFavourites(WPARAM, LPARAM) { return 0; }
 
-void NewShapePalette::OnShowWindow(BOOL show, UINT)
+void NewShapePalette::Shown()
 {
-    Default();
-    if (show && m_picker)
+    if (m_picker)
         ApplyToTool();
 }
 
-void NewShapePalette::OnSize(UINT, int cx, int cy)
+void NewShapePalette::PlaceControls(int cx, int cy)
 {
-    Default();
     if (cx > 0 && cy > 0 && m_picker)
         PlaceGrid(*m_picker, RECT { 11, 33, 254, cy - 10 });
 }
@@ -151,63 +106,41 @@ void NewShapePalette::Paint(CDC* dc, const CRect& client)
 // ---- Change Shape palette
 
 BEGIN_MESSAGE_MAP(ChangeShapePalette, PaletteWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
 END_MESSAGE_MAP()
 
-ChangeShapePalette::ChangeShapePalette() { EditDataStore::Instance().LoadShapes(); }
-
-ChangeShapePalette::~ChangeShapePalette()
+ChangeShapePalette::ChangeShapePalette() : PaletteWnd("Change Shape Palette", 203)
 {
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
+    EditDataStore::Instance().LoadShapes();
 }
 
-BOOL ChangeShapePalette::CreatePalette(ToolPaletteWnd* host)
-{
-    return CreateInHost(host, "Change Shape Palette", 203);
-}
+ChangeShapePalette::~ChangeShapePalette() { DestroyOwnWindow(); }
 
-int ChangeShapePalette::OnCreate(LPCREATESTRUCT)
+void ChangeShapePalette::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
+    const char* radio = "RadioButton14erea.bmp";
     m_fillCaption = PaletteString(IDS_PALETTE_FILL);
     m_outlineCaption = PaletteString(IDS_PALETTE_OUTLINE);
-    m_fillBox = MakeButton(this, RECT { 11, 10, 28, 27 }, "CheckBox17.bmp", 0);
-    m_fillRadios[0] = MakeButton(this, RECT { 25, 30, 39, 44 }, "RadioButton14erea.bmp", IDS_PALETTE_SOLID);
-    m_fillRadios[1] = MakeButton(this, RECT { 130, 30, 144, 44 }, "RadioButton14erea.bmp", IDS_PALETTE_TEXTURE);
-    m_texturePicker = std::make_unique<TexturePickerWnd>();
-    m_texturePicker->SetCellLayout(SIZE { 76, 76 }, 2, 2, 11);
-    m_texturePicker->SetThumbnailSize(SIZE { 68, 68 });
-    m_texturePicker->SetBackgroundColor(kPanelFill);
-    m_texturePicker->SetMarkColor(kMarkColor);
-    m_texturePicker->Create(RECT { 7, 50, 252, 292 }, this);
-    m_texturePicker->FillTextures();
+    m_fillBox = MakeChoiceButton(this, RECT { 11, 10, 28, 27 }, "CheckBox17.bmp", 0);
+    m_fillRadios[0] = MakeChoiceButton(this, RECT { 25, 30, 39, 44 }, radio, IDS_PALETTE_SOLID, Label::kDimmed);
+    m_fillRadios[1] = MakeChoiceButton(this, RECT { 130, 30, 144, 44 }, radio, IDS_PALETTE_TEXTURE, Label::kDimmed);
+    m_texturePicker = MakeTexturePicker(this, RECT { 7, 50, 252, 292 });
     m_fillPicker = std::make_unique<ColorPickerWnd>();
     const POINT fillAt { 8, 50 };
     m_fillPicker->Create(&fillAt, this, TRUE, TRUE);
-    m_outlineBox = MakeButton(this, RECT { 11, 181, 28, 198 }, "CheckBox17.bmp", 0);
+    m_outlineBox = MakeChoiceButton(this, RECT { 11, 181, 28, 198 }, "CheckBox17.bmp", 0);
     m_outlinePicker = std::make_unique<ColorPickerWnd>();
     const POINT outlineAt { 8, 207 };
     m_outlinePicker->Create(&outlineAt, this, FALSE, TRUE);
-    m_widthRadios[0] = MakeButton(this, RECT { 25, 294, 39, 308 }, "RadioButton14erea.bmp", IDS_PALETTE_THICK);
-    m_widthRadios[1] = MakeButton(this, RECT { 130, 294, 144, 308 }, "RadioButton14erea.bmp", IDS_PALETTE_THIN);
-    return 0;
+    m_widthRadios[0] = MakeChoiceButton(this, RECT { 25, 294, 39, 308 }, radio, IDS_PALETTE_THICK, Label::kDimmed);
+    m_widthRadios[1] = MakeChoiceButton(this, RECT { 130, 294, 144, 308 }, radio, IDS_PALETTE_THIN, Label::kDimmed);
 }
 
-void ChangeShapePalette::OnDestroy()
+void ChangeShapePalette::DestroyControls()
 {
-    Default();
-    for (CWnd* child : { static_cast<CWnd*>(m_fillBox.get()), static_cast<CWnd*>(m_fillRadios[0].get()),
-                         static_cast<CWnd*>(m_fillRadios[1].get()), static_cast<CWnd*>(m_texturePicker.get()),
-                         static_cast<CWnd*>(m_fillPicker.get()), static_cast<CWnd*>(m_outlineBox.get()),
-                         static_cast<CWnd*>(m_outlinePicker.get()), static_cast<CWnd*>(m_widthRadios[0].get()),
-                         static_cast<CWnd*>(m_widthRadios[1].get()) })
-        DestroyChild(child);
+    DestroyChildren(m_fillBox, m_fillRadios[0], m_fillRadios[1], m_texturePicker, m_fillPicker, m_outlineBox,
+        m_outlinePicker, m_widthRadios[0], m_widthRadios[1]);
 }
 
 BOOL ChangeShapePalette::ReadSelection()
@@ -405,9 +338,8 @@ void ChangeShapePalette::Layout()
     }
 }
 
-void ChangeShapePalette::OnSize(UINT, int, int)
+void ChangeShapePalette::PlaceControls(int, int)
 {
-    Default();
     Layout();
     Invalidate(FALSE);
 }

@@ -22,16 +22,16 @@ class NewShapePalette : public PaletteWnd {
 public:
     NewShapePalette();
     ~NewShapePalette() override;
-    BOOL CreatePalette(ToolPaletteWnd* host) override;
     void ApplyToTool();
     ShapePicker* Picker() const { return m_picker.get(); }
 
 protected:
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void KeepSettings() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
+    void Shown() override;
     void Paint(CDC* dc, const CRect& client) override;
-    afx_msg void OnSize(UINT type, int cx, int cy);
-    afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShapeFavourites(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
@@ -45,7 +45,6 @@ class ChangeShapePalette : public PaletteWnd {
 public:
     ChangeShapePalette();
     ~ChangeShapePalette() override;
-    BOOL CreatePalette(ToolPaletteWnd* host) override;
     BOOL UpdateFromSelection() override;
     BOOL ReadSelection();
     void ApplyChanges();
@@ -64,10 +63,10 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
     void Paint(CDC* dc, const CRect& client) override;
-    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

@@ -24,22 +24,17 @@ constexpr RECT kKindRects[3] = { { 115, 30, 149, 52 }, { 155, 30, 189, 52 }, { 1
 
 // ---- the gradation panel
 
-BEGIN_MESSAGE_MAP(TextGradationWnd, PanelWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
+BEGIN_MESSAGE_MAP(TextGradationWnd, SubPanelWnd)
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
 END_MESSAGE_MAP()
 
 BOOL TextGradationWnd::CreatePanel(CWnd* owner, const RECT& rect)
 {
-    m_owner = owner;
-    return CreatePaletteWindow(this, owner, "Change Text Color Grade Palette", rect, 0);
+    return CreateSubPanel(owner, "Change Text Color Grade Palette", rect);
 }
 
-int TextGradationWnd::OnCreate(LPCREATESTRUCT)
+void TextGradationWnd::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
     m_header = PaletteString(IDS_PALETTE_GRADATION_KIND);
     for (int i = 0; i < 3; ++i) {
         m_kinds[i] = std::make_unique<UIBitmapButton>();
@@ -51,17 +46,9 @@ int TextGradationWnd::OnCreate(LPCREATESTRUCT)
     m_start->CreateLabeled(&start, this, CString(PaletteString(IDS_PALETTE_GRADATION_START).c_str()), TRUE, TRUE);
     m_end = std::make_unique<ColorPickerWnd>();
     m_end->CreateLabeled(&end, this, CString(PaletteString(IDS_PALETTE_GRADATION_END).c_str()), TRUE, TRUE);
-    return 0;
 }
 
-void TextGradationWnd::OnDestroy()
-{
-    Default();
-    for (auto& button : m_kinds)
-        DestroyChild(button.get());
-    for (auto* picker : { m_start.get(), m_end.get() })
-        DestroyChild(picker);
-}
+void TextGradationWnd::DestroyControls() { DestroyChildren(m_kinds[0], m_kinds[1], m_kinds[2], m_start, m_end); }
 
 void TextGradationWnd::Set(int32_t kind, uint32_t start, uint32_t end)
 {
@@ -122,82 +109,45 @@ void TextGradationWnd::Paint(CDC* dc, const CRect& client)
 
 // ---- the colour tab
 
-BEGIN_MESSAGE_MAP(TextColorPanelWnd, PanelWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
+BEGIN_MESSAGE_MAP(TextColorPanelWnd, TextTabWnd)
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
     ON_MESSAGE(WM_GRADATION_CHANGED, OnGradationChanged)
 END_MESSAGE_MAP()
 
-TextColorPanelWnd::TextColorPanelWnd() = default;
+TextColorPanelWnd::TextColorPanelWnd() : TextTabWnd("Change Text Color  Palette", RECT { 0, 0, 200, 300 }) { }
 TextColorPanelWnd::~TextColorPanelWnd() = default;
 
-BOOL TextColorPanelWnd::CreateTab(CWnd* owner)
+void TextColorPanelWnd::CreateControls()
 {
-    m_owner = owner;
-    return CreatePaletteWindow(this, owner, "Change Text Color  Palette", RECT { 0, 0, 200, 300 }, 0);
-}
-
-int TextColorPanelWnd::OnCreate(LPCREATESTRUCT)
-{
-    if (Default() == -1)
-        return -1;
     const RECT radios[3] = { { 10, 7, 24, 21 }, { 130, 7, 144, 21 }, { 10, 32, 24, 46 } };
     const UINT texts[3] = { IDS_PALETTE_SOLID, IDS_PALETTE_TEXTURE, IDS_PALETTE_GRADATION };
-    for (int i = 0; i < 3; ++i) {
-        m_radios[i] = std::make_unique<UIBitmapButton>();
-        m_radios[i]->Create(&radios[i], this, 0);
-        LoadButtonPicture(*m_radios[i], "RadioButton14.bmp");
-        m_radios[i]->SetImageText(SharedPicture("RadioButton14.bmp").c_str(), InterfaceFont(), texts[i], kBackground);
-    }
+    for (int i = 0; i < 3; ++i)
+        m_radios[i] = MakeChoiceButton(this, radios[i], "RadioButton14.bmp", texts[i], Label::kPlain, kBackground);
     m_solidPicker = std::make_unique<ColorPickerWnd>();
     const POINT solid { 5, 52 };
     m_solidPicker->CreateLabeled(&solid, this, CString(PaletteString(IDS_PALETTE_TAB_COLOR).c_str()), TRUE, FALSE);
-    m_texturePicker = std::make_unique<TexturePickerWnd>();
-    m_texturePicker->SetCellLayout(SIZE { 76, 76 }, 2, 2, 11);
-    m_texturePicker->SetThumbnailSize(SIZE { 68, 68 });
-    m_texturePicker->SetBackgroundColor(kPanelFill);
-    m_texturePicker->SetMarkColor(kMarkColor);
-    m_texturePicker->Create(RECT { 12, 82, 254, 200 }, this);
-    m_texturePicker->FillTextures();
+    m_texturePicker = MakeTexturePicker(this, RECT { 12, 82, 254, 200 });
     m_gradation = std::make_unique<TextGradationWnd>();
     m_gradation->CreatePanel(this, RECT { 6, 52, 247, 420 });
     m_favourite = MakeFavouriteButton(this, RECT { 33, 234, 233, 264 });
     m_textureCaption = PaletteString(IDS_PALETTE_TEXTURE);
     SelectRadio(kSolid);
-    return 0;
 }
 
-void TextColorPanelWnd::OnDestroy()
+void TextColorPanelWnd::DestroyControls()
 {
-    Default();
-    for (auto& radio : m_radios)
-        DestroyChild(radio.get());
-    for (CWnd* child : { static_cast<CWnd*>(m_solidPicker.get()), static_cast<CWnd*>(m_texturePicker.get()),
-                         static_cast<CWnd*>(m_gradation.get()), static_cast<CWnd*>(m_favourite.get()) })
-        DestroyChild(child);
+    DestroyChildren(m_radios[0], m_radios[1], m_radios[2], m_solidPicker, m_texturePicker, m_gradation, m_favourite);
 }
 
-void TextColorPanelWnd::SetData(TextSettings* record, TextChangeFlags* flags)
+void TextColorPanelWnd::ShowRecord()
 {
-    m_record = record;
-    m_flags = flags;
-    if (!record)
-        return;
     Radio radio = kSolid;
-    if (record->textureFlag)
+    if (m_record->textureFlag)
         radio = kTexture;
-    else if (record->fillKind == 3 || record->fillKind == 5 || record->fillKind == 6)
+    else if (m_record->fillKind == 3 || m_record->fillKind == 5 || m_record->fillKind == 6)
         radio = kGradation;
     SelectRadio(radio);
-}
-
-void TextColorPanelWnd::Enable(BOOL enable)
-{
-    if (m_favourite)
-        m_favourite->Enable(enable);
 }
 
 void TextColorPanelWnd::SelectRadio(Radio radio)
@@ -249,9 +199,8 @@ void TextColorPanelWnd::Layout()
         m_favourite->MoveWindow(33, favouriteTop, 200, 30, TRUE);
 }
 
-void TextColorPanelWnd::OnSize(UINT, int, int)
+void TextColorPanelWnd::PlaceControls(int, int)
 {
-    Default();
     if (m_favourite)
         Layout();
 }
@@ -266,21 +215,8 @@ BOOL TextColorPanelWnd::OnCommand(WPARAM wParam, LPARAM lParam)
                 SelectRadio(static_cast<Radio>(i));
                 return TRUE;
             }
-        if (m_favourite && from == m_favourite->GetSafeHwnd()) {
-            if (m_owner)
-                ::PostMessage(m_owner->GetSafeHwnd(), WM_ADD_TEXT_FAVORITE, 0, 0);
-            return TRUE;
-        }
     }
-    return CWnd::OnCommand(wParam, lParam);
-}
-
-void TextColorPanelWnd::Changed(TextChangeFlags::Flag flag)
-{
-    if (m_flags)
-        m_flags->Set(flag);
-    if (m_owner && m_owner->GetSafeHwnd())
-        ::PostMessage(m_owner->GetSafeHwnd(), WM_SUBPALETTE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+    return TextTabWnd::OnCommand(wParam, lParam);
 }
 
 LRESULT TextColorPanelWnd::OnValueChanged(WPARAM wParam, LPARAM lParam)

@@ -8,8 +8,7 @@
 #pragma once
 
 #include "palettes/TextSettings.h"
-
-#include "palettes/PanelWnd.h"
+#include "palettes/TextTabWnd.h"
 
 #include <memory>
 #include <string>
@@ -27,7 +26,7 @@ struct GradationState {
 };
 } // namespace lum::palettes
 
-class TextGradationWnd : public PanelWnd {
+class TextGradationWnd : public SubPanelWnd {
 public:
     TextGradationWnd();
     ~TextGradationWnd() override;
@@ -39,8 +38,8 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
     void Paint(CDC* dc, const CRect& client) override;
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
@@ -48,35 +47,31 @@ protected:
 private:
     void Report();
 
-    CWnd* m_owner { nullptr };
     lum::palettes::GradationState m_state;
     std::unique_ptr<UIBitmapButton> m_kinds[3];
     std::unique_ptr<ColorPickerWnd> m_start, m_end;
     std::string m_header;
 };
 
-class TextColorPanelWnd : public PanelWnd {
+class TextColorPanelWnd : public TextTabWnd {
 public:
     enum Radio { kSolid, kTexture, kGradation };
 
     TextColorPanelWnd();
     ~TextColorPanelWnd() override;
-    BOOL CreateTab(CWnd* owner);
-    void SetData(lum::palettes::TextSettings* record, lum::palettes::TextChangeFlags* flags);
-    void Enable(BOOL enable);
     int GetRadio() const { return m_radio; }
     UIBitmapButton* RadioButton(Radio radio) const { return m_radios[radio].get(); }
-    UIBitmapButton* FavouriteButton() const { return m_favourite.get(); }
     ColorPickerWnd* SolidPicker() const { return m_solidPicker.get(); }
     TexturePickerWnd* TexturePicker() const { return m_texturePicker.get(); }
     TextGradationWnd* Gradation() const { return m_gradation.get(); }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
+    void ShowRecord() override;
     void Paint(CDC* dc, const CRect& client) override;
-    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGradationChanged(WPARAM wParam, LPARAM lParam);
@@ -86,13 +81,8 @@ private:
     void SelectRadio(Radio radio);
     void ShowSubPanel();
     void Layout();
-    void Changed(lum::palettes::TextChangeFlags::Flag flag);
 
-    CWnd* m_owner { nullptr };
-    lum::palettes::TextSettings* m_record { nullptr };
-    lum::palettes::TextChangeFlags* m_flags { nullptr };
     Radio m_radio { kSolid };
-    std::unique_ptr<UIBitmapButton> m_favourite;
     std::unique_ptr<UIBitmapButton> m_radios[3];
     std::unique_ptr<ColorPickerWnd> m_solidPicker;
     std::unique_ptr<TexturePickerWnd> m_texturePicker;

@@ -18,22 +18,6 @@
 using namespace lum::palettes;
 using lum::editor::EditDataStore;
 
-namespace lum::palettes {
-
-std::unique_ptr<UIBitmapButton> MakeFavouriteButton(CWnd* parent, const RECT& rect)
-{
-    auto button = std::make_unique<UIBitmapButton>();
-    if (!button->Create(&rect, parent, 0))
-        return button;
-    LoadButtonPicture(*button, "favorite_add.bmp");
-    const RECT text { 52, 0, rect.right - rect.left, rect.bottom - rect.top };
-    button->SetText(InterfaceFont(), IDS_PALETTE_ADD_FAVORITE, &text);
-    button->SetTextColors(kFavouriteTextColors);
-    return button;
-}
-
-} // namespace lum::palettes
-
 namespace {
 
 const char* const kAlignNames[2][3] = { { "TextAlignLeft.bmp", "TextAlignHCenter.bmp", "TextAlignRight.bmp" },
@@ -571,59 +555,25 @@ void TextFontToolWnd::Paint(CDC* dc, const CRect& client)
 
 // ---- the font tab
 
-BEGIN_MESSAGE_MAP(TextFontPanelWnd, PanelWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
+BEGIN_MESSAGE_MAP(TextFontPanelWnd, TextTabWnd)
     ON_MESSAGE(WM_FONT_TOOL_CHANGED, OnFontToolChanged)
 END_MESSAGE_MAP()
 
-BOOL TextFontPanelWnd::CreateTab(CWnd* owner)
-{
-    m_owner = owner;
-    return CreatePaletteWindow(this, owner, "Change Text font  Palette", RECT { 0, 0, 258, 300 }, 0);
-}
+TextFontPanelWnd::TextFontPanelWnd() : TextTabWnd("Change Text font  Palette", RECT { 0, 0, 258, 300 }) { }
+TextFontPanelWnd::~TextFontPanelWnd() = default;
 
-int TextFontPanelWnd::OnCreate(LPCREATESTRUCT)
+void TextFontPanelWnd::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
     m_tool.Create(POINT { 4, 2 }, this, true);
     m_favourite = MakeFavouriteButton(this, RECT { 33, 254, 233, 284 });
-    return 0;
 }
 
-void TextFontPanelWnd::OnDestroy()
-{
-    Default();
-    if (m_tool.GetSafeHwnd())
-        m_tool.DestroyWindow();
-    DestroyChild(m_favourite.get());
-}
+void TextFontPanelWnd::DestroyControls() { DestroyChildren(m_tool, m_favourite); }
 
-void TextFontPanelWnd::SetData(TextSettings* record, TextChangeFlags* flags) { m_tool.SetTextSettings(record, flags); }
-
-void TextFontPanelWnd::Enable(BOOL enable)
-{
-    if (m_favourite)
-        m_favourite->Enable(enable);
-}
-
-BOOL TextFontPanelWnd::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    if (wParam == 0 && m_favourite && reinterpret_cast<HWND>(lParam) == m_favourite->GetSafeHwnd()) {
-        if (m_owner)
-            ::PostMessage(m_owner->GetSafeHwnd(), WM_ADD_TEXT_FAVORITE, 0, 0);
-        return TRUE;
-    }
-    return CWnd::OnCommand(wParam, lParam);
-}
+void TextFontPanelWnd::ShowRecord() { m_tool.SetTextSettings(m_record, m_flags); }
 
 LRESULT TextFontPanelWnd::OnFontToolChanged(WPARAM, LPARAM)
 {
-    if (m_owner)
-        ::PostMessage(m_owner->GetSafeHwnd(), WM_SUBPALETTE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+    TellOwner();
     return 0;
 }
-
-TextFontPanelWnd::TextFontPanelWnd() = default;
-TextFontPanelWnd::~TextFontPanelWnd() = default;

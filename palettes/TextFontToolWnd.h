@@ -12,6 +12,7 @@
 #include "palettes/TextSettings.h"
 
 #include "palettes/PanelWnd.h"
+#include "palettes/TextTabWnd.h"
 
 #include <memory>
 #include <string>
@@ -101,31 +102,19 @@ private:
     std::string m_labels[6];
 };
 
-// The favourite button every text tab carries: a click posts
-// WM_ADD_TEXT_FAVORITE to the Change Text palette.
-namespace lum::palettes {
-std::unique_ptr<UIBitmapButton> MakeFavouriteButton(CWnd* parent, const RECT& rect);
-}
-
-class TextFontPanelWnd : public PanelWnd {
+class TextFontPanelWnd : public TextTabWnd {
 public:
     TextFontPanelWnd();
     ~TextFontPanelWnd() override;
-    BOOL CreateTab(CWnd* owner);
-    void SetData(lum::palettes::TextSettings* record, lum::palettes::TextChangeFlags* flags);
-    void Enable(BOOL enable);
     TextFontToolWnd& Tool() { return m_tool; }
-    UIBitmapButton* FavouriteButton() const { return m_favourite.get(); }
 
 protected:
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
+    void ShowRecord() override;
     afx_msg LRESULT OnFontToolChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
-    CWnd* m_owner { nullptr };
     TextFontToolWnd m_tool;
-    std::unique_ptr<UIBitmapButton> m_favourite;
 };

@@ -7,9 +7,11 @@
 // favourites the suite's programs share.
 //
 // NewTextPaletteWnd: shown while the text tool is chosen: the user picks the
-// style of the next text from the favourites or five built-in categories.
+// style of the next text from the favourites or five built-in categories (a
+// command 30207..30212 chooses the category).
 #pragma once
 
+#include "palettes/FavouritesPalette.h"
 #include "palettes/PaletteWnd.h"
 #include "palettes/TextSettings.h"
 
@@ -17,20 +19,17 @@
 #include <string>
 #include <vector>
 
-class TImage;
 class TextColorPanelWnd;
 class TextFontPanelWnd;
 class TextOutlinePanelWnd;
 class TextShadowPanelWnd;
 class TextStylePicker;
 class UIBitmapButton;
-class UIMenuButton;
 
 class ChangeTextPaletteWnd : public PaletteWnd {
 public:
     ChangeTextPaletteWnd();
     ~ChangeTextPaletteWnd() override;
-    BOOL CreatePalette(ToolPaletteWnd* host) override;
     BOOL UpdateFromSelection() override;
     // The first selected text (through proxies) into the record.
     BOOL ReadSelection();
@@ -48,9 +47,9 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
-    afx_msg void OnSize(UINT type, int cx, int cy);
+    void CreateControls() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
     afx_msg LRESULT OnSubpaletteChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnAddFavourite(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
@@ -69,41 +68,26 @@ private:
     std::unique_ptr<TextOutlinePanelWnd> m_outline;
 };
 
-class NewTextPaletteWnd : public PaletteWnd {
+class NewTextPaletteWnd : public FavouritesPaletteWnd {
 public:
     NewTextPaletteWnd();
     ~NewTextPaletteWnd() override;
-    BOOL CreatePalette(ToolPaletteWnd* host) override;
-    // A command 30207..30212 sets the category; the category's own number
-    // only refreshes the label, the delete button and the layout.
-    void SelectCategory(int value);
-    void FillPicker();
+    void FillPicker() override;
     void OnStylePicked();
 
-    int GetCategory() const { return m_category; }
-    bool IsEmpty() const { return m_empty; }
-    TextStylePicker* Picker() const { return m_picker.get(); }
-    UIBitmapButton* DeleteButton() const { return m_delete.get(); }
+    TextStylePicker* Picker() const;
 
 protected:
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
-    void Paint(CDC* dc, const CRect& client) override;
-    afx_msg void OnSize(UINT type, int cx, int cy);
-    afx_msg void OnShowWindow(BOOL show, UINT status);
+    int CategoryOf(UINT command) const override;
+    UINT CategoryName(int category) const override;
+    bool HasFavourites() const override;
+    std::unique_ptr<DecorPickerWnd> MakePicker() override;
+    bool ForgetPickedFavourite() override;
+    void ReloadFavourites() override;
+    void StopToolWhileEmpty() override;
+    void PaintPanel(CDC* dc, const CRect& client) override;
+    void PlaceControls(int cx, int cy) override;
+    void Shown() override;
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnFavouritesChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
-
-private:
-    void DeleteFavourite();
-
-    int m_category { 0 };
-    bool m_empty { false };
-    std::string m_emptyMessage;
-    std::unique_ptr<TImage> m_images[6];
-    std::unique_ptr<UIMenuButton> m_categoryButton;
-    std::unique_ptr<TextStylePicker> m_picker;
-    std::unique_ptr<UIBitmapButton> m_delete;
 };

@@ -50,24 +50,6 @@ int Stepped(int value, int direction, int minimum, int maximum)
     return value;
 }
 
-std::unique_ptr<UIBitmapButton> MakeCheck(CWnd* parent, const RECT& rect)
-{
-    auto box = std::make_unique<UIBitmapButton>();
-    box->Create(&rect, parent, 0);
-    LoadButtonPicture(*box, "CheckBox17.bmp");
-    return box;
-}
-
-std::unique_ptr<UIBitmapButton> MakeRadio(CWnd* parent, const RECT& rect, UINT text)
-{
-    auto radio = std::make_unique<UIBitmapButton>();
-    radio->Create(&rect, parent, 0);
-    LoadButtonPicture(*radio, "RadioButton14erea.bmp");
-    radio->SetImageText(SharedPicture("RadioButton14erea.bmp").c_str(), InterfaceFont(), text, kPanelFill);
-    radio->SetTextColor(RGB(144, 144, 153), 2);
-    return radio;
-}
-
 } // namespace
 
 // ---- the offset pad
@@ -225,36 +207,22 @@ void UIToolShadowWnd::OnPaint()
 
 // ---- the shadow switch
 
-BEGIN_MESSAGE_MAP(TextShadowSwitchWnd, PanelWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-END_MESSAGE_MAP()
-
 BOOL TextShadowSwitchWnd::CreateSwitch(POINT origin, CWnd* owner)
 {
-    m_owner = owner;
-    return CreatePaletteWindow(this, owner, "Change Text Shade  Palette",
-                               RECT { origin.x, origin.y, origin.x + 253, origin.y + 120 }, 0);
+    const RECT rect { origin.x, origin.y, origin.x + 253, origin.y + 120 };
+    return CreateSubPanel(owner, "Change Text Shade  Palette", rect);
 }
 
-int TextShadowSwitchWnd::OnCreate(LPCREATESTRUCT)
+void TextShadowSwitchWnd::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
     m_header = PaletteString(IDS_PALETTE_SHADOW);
-    m_check = MakeCheck(this, RECT { 6, 7, 23, 24 });
+    m_check = MakeChoiceButton(this, RECT { 6, 7, 23, 24 }, "CheckBox17.bmp", 0);
     m_pad.CreatePad(RECT { 79, 33, 171, 109 }, this);
     m_pad.SetBackgroundColor(kBackground);
     m_pad.ShowWindow(SW_SHOW);
-    return 0;
 }
 
-void TextShadowSwitchWnd::OnDestroy()
-{
-    Default();
-    DestroyChild(m_check.get());
-    DestroyChild(&m_pad);
-}
+void TextShadowSwitchWnd::DestroyControls() { DestroyChildren(m_check, m_pad); }
 
 void TextShadowSwitchWnd::Set(bool on, int x, int y)
 {
@@ -295,64 +263,36 @@ void TextShadowSwitchWnd::Paint(CDC* dc, const CRect& client)
 
 // ---- the outline tab
 
-BEGIN_MESSAGE_MAP(TextOutlinePanelWnd, PanelWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SHOWWINDOW()
+BEGIN_MESSAGE_MAP(TextOutlinePanelWnd, TextTabWnd)
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
 END_MESSAGE_MAP()
 
-BOOL TextOutlinePanelWnd::CreateTab(CWnd* owner)
+void TextOutlinePanelWnd::CreateControls()
 {
-    m_owner = owner;
-    return CreatePaletteWindow(this, owner, "Change Text Shade  Palette", RECT { 0, 0, 150, 300 }, 0);
-}
-
-int TextOutlinePanelWnd::OnCreate(LPCREATESTRUCT)
-{
-    if (Default() == -1)
-        return -1;
+    const char* radio = "RadioButton14erea.bmp";
     m_header = PaletteString(IDS_PALETTE_OUTLINE);
     m_favourite = MakeFavouriteButton(this, RECT { 33, 88, 233, 118 });
-    m_check = MakeCheck(this, RECT { 11, 12, 28, 29 });
-    m_thick = MakeRadio(this, RECT { 40, 40, 54, 54 }, IDS_PALETTE_THICK);
-    m_thin = MakeRadio(this, RECT { 130, 40, 144, 54 }, IDS_PALETTE_THIN);
+    m_check = MakeChoiceButton(this, RECT { 11, 12, 28, 29 }, "CheckBox17.bmp", 0);
+    m_thick = MakeChoiceButton(this, RECT { 40, 40, 54, 54 }, radio, IDS_PALETTE_THICK, Label::kDimmed);
+    m_thin = MakeChoiceButton(this, RECT { 130, 40, 144, 54 }, radio, IDS_PALETTE_THIN, Label::kDimmed);
     m_picker = std::make_unique<ColorPickerWnd>();
     const POINT origin { 5, 90 };
     m_picker->CreateLabeled(&origin, this, CString(PaletteString(IDS_PALETTE_SECOND_COLOR).c_str()), TRUE, FALSE);
-    return 0;
 }
 
-void TextOutlinePanelWnd::OnDestroy()
-{
-    Default();
-    for (CWnd* child : { static_cast<CWnd*>(m_favourite.get()), static_cast<CWnd*>(m_check.get()),
-                         static_cast<CWnd*>(m_thick.get()), static_cast<CWnd*>(m_thin.get()),
-                         static_cast<CWnd*>(m_picker.get()) })
-        DestroyChild(child);
-}
+void TextOutlinePanelWnd::DestroyControls() { DestroyChildren(m_favourite, m_check, m_thick, m_thin, m_picker); }
 
-void TextOutlinePanelWnd::Enable(BOOL enable)
+void TextOutlinePanelWnd::ShowRecord()
 {
-    if (m_favourite)
-        m_favourite->Enable(enable);
-}
-
-void TextOutlinePanelWnd::SetData(TextSettings* record, TextChangeFlags* flags)
-{
-    m_record = record;
-    m_flags = flags;
-    if (!record)
-        return;
-    m_picker->SetColor(record->edge1Color);
-    const bool on = record->edge1Width != 0;
+    m_picker->SetColor(m_record->edge1Color);
+    const bool on = m_record->edge1Width != 0;
     m_check->SetState(on ? 1 : 0);
     m_thick->Enable(on);
     m_thin->Enable(on);
     m_picker->ShowWindow(on ? SW_SHOW : SW_HIDE);
     m_index = 0;
     if (on) {
-        m_index = record->edge1Width <= 100 ? 1 : 0;
+        m_index = m_record->edge1Width <= 100 ? 1 : 0;
         m_thick->SetState(m_index == 0 ? 1 : 0);
         m_thin->SetState(m_index == 1 ? 1 : 0);
     }
@@ -363,12 +303,6 @@ void TextOutlinePanelWnd::PlaceFavourite()
 {
     const int top = m_check->IsOn() ? 255 : 88;
     m_favourite->MoveWindow(33, top, 200, 30, TRUE);
-}
-
-void TextOutlinePanelWnd::Tell()
-{
-    if (m_owner)
-        ::PostMessage(m_owner->GetSafeHwnd(), WM_SUBPALETTE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
 void TextOutlinePanelWnd::ChooseWidth(int index)
@@ -409,22 +343,17 @@ BOOL TextOutlinePanelWnd::OnCommand(WPARAM wParam, LPARAM lParam)
             m_record->edge1Width = m_record->edge2Width = 0;
         }
         PlaceFavourite();
-        Tell();
+        TellOwner();
         return TRUE;
     }
     if (from == m_thick->GetSafeHwnd() || from == m_thin->GetSafeHwnd()) {
         if (m_check->IsOn()) {
             ChooseWidth(from == m_thick->GetSafeHwnd() ? 0 : 1);
-            Tell();
+            TellOwner();
         }
         return TRUE;
     }
-    if (from == m_favourite->GetSafeHwnd()) {
-        if (m_owner)
-            ::PostMessage(m_owner->GetSafeHwnd(), WM_ADD_TEXT_FAVORITE, 0, 0);
-        return TRUE;
-    }
-    return CWnd::OnCommand(wParam, lParam);
+    return TextTabWnd::OnCommand(wParam, lParam);
 }
 
 LRESULT TextOutlinePanelWnd::OnValueChanged(WPARAM wParam, LPARAM lParam)
@@ -432,16 +361,13 @@ LRESULT TextOutlinePanelWnd::OnValueChanged(WPARAM wParam, LPARAM lParam)
     if (!m_record || reinterpret_cast<HWND>(wParam) != m_picker->GetSafeHwnd())
         return 0;
     m_record->edge1Color = static_cast<uint32_t>(lParam);
-    if (m_flags)
-        m_flags->Set(TextChangeFlags::kEdge1Color);
-    Tell();
+    Changed(TextChangeFlags::kEdge1Color);
     return 0;
 }
 
-void TextOutlinePanelWnd::OnShowWindow(BOOL show, UINT)
+void TextOutlinePanelWnd::Shown()
 {
-    Default();
-    if (show && m_record)
+    if (m_record)
         PlaceFavourite();
 }
 
@@ -453,56 +379,28 @@ void TextOutlinePanelWnd::Paint(CDC* dc, const CRect& client)
 
 // ---- the shadow tab
 
-BEGIN_MESSAGE_MAP(TextShadowPanelWnd, PanelWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SHOWWINDOW()
+BEGIN_MESSAGE_MAP(TextShadowPanelWnd, TextTabWnd)
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
     ON_MESSAGE(WM_SHADOW_SWITCH_CHANGED, OnSwitchChanged)
 END_MESSAGE_MAP()
 
-BOOL TextShadowPanelWnd::CreateTab(CWnd* owner)
+void TextShadowPanelWnd::CreateControls()
 {
-    m_owner = owner;
-    return CreatePaletteWindow(this, owner, "Change Text Shade  Palette", RECT { 0, 0, 150, 300 }, 0);
-}
-
-int TextShadowPanelWnd::OnCreate(LPCREATESTRUCT)
-{
-    if (Default() == -1)
-        return -1;
     m_favourite = MakeFavouriteButton(this, RECT { 33, 131, 233, 161 });
     m_switch.CreateSwitch(POINT { 5, 5 }, this);
     m_picker = std::make_unique<ColorPickerWnd>();
     const POINT origin { 5, 131 };
     m_picker->CreateLabeled(&origin, this, CString(PaletteString(IDS_PALETTE_SHADOW_COLOR).c_str()), FALSE, FALSE);
-    return 0;
 }
 
-void TextShadowPanelWnd::OnDestroy()
-{
-    Default();
-    DestroyChild(m_favourite.get());
-    DestroyChild(&m_switch);
-    DestroyChild(m_picker.get());
-}
+void TextShadowPanelWnd::DestroyControls() { DestroyChildren(m_favourite, m_switch, m_picker); }
 
-void TextShadowPanelWnd::Enable(BOOL enable)
+void TextShadowPanelWnd::ShowRecord()
 {
-    if (m_favourite)
-        m_favourite->Enable(enable);
-}
-
-void TextShadowPanelWnd::SetData(TextSettings* record, TextChangeFlags* flags)
-{
-    m_record = record;
-    m_flags = flags;
-    if (!record)
-        return;
-    m_switch.Set(record->shadow, record->shadowX, record->shadowY);
-    m_picker->SetColor(record->shadowColor);
-    m_picker->ShowWindow(record->shadow ? SW_SHOW : SW_HIDE);
-    PlaceFavourite(record->shadow);
+    m_switch.Set(m_record->shadow, m_record->shadowX, m_record->shadowY);
+    m_picker->SetColor(m_record->shadowColor);
+    m_picker->ShowWindow(m_record->shadow ? SW_SHOW : SW_HIDE);
+    PlaceFavourite(m_record->shadow);
 }
 
 void TextShadowPanelWnd::PlaceFavourite(bool on)
@@ -510,20 +408,12 @@ void TextShadowPanelWnd::PlaceFavourite(bool on)
     m_favourite->MoveWindow(33, on ? 265 : 131, 200, 30, TRUE);
 }
 
-void TextShadowPanelWnd::Tell()
-{
-    if (m_owner)
-        ::PostMessage(m_owner->GetSafeHwnd(), WM_SUBPALETTE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
-}
-
 LRESULT TextShadowPanelWnd::OnValueChanged(WPARAM wParam, LPARAM lParam)
 {
     if (!m_record || reinterpret_cast<HWND>(wParam) != m_picker->GetSafeHwnd())
         return 0;
     m_record->shadowColor = static_cast<uint32_t>(lParam);
-    if (m_flags)
-        m_flags->Set(TextChangeFlags::kShadowColor);
-    Tell();
+    Changed(TextChangeFlags::kShadowColor);
     return 0;
 }
 
@@ -551,32 +441,21 @@ LRESULT TextShadowPanelWnd::OnSwitchChanged(WPARAM wParam, LPARAM)
     }
     m_picker->ShowWindow(on ? SW_SHOW : SW_HIDE);
     PlaceFavourite(on);
-    Tell();
+    TellOwner();
     return 0;
 }
 
-BOOL TextShadowPanelWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+void TextShadowPanelWnd::Shown()
 {
-    if (wParam == 0 && m_favourite && reinterpret_cast<HWND>(lParam) == m_favourite->GetSafeHwnd()) {
-        if (m_owner)
-            ::PostMessage(m_owner->GetSafeHwnd(), WM_ADD_TEXT_FAVORITE, 0, 0);
-        return TRUE;
-    }
-    return CWnd::OnCommand(wParam, lParam);
-}
-
-void TextShadowPanelWnd::OnShowWindow(BOOL show, UINT)
-{
-    Default();
-    if (show && m_record)
+    if (m_record)
         PlaceFavourite(m_record->shadow);
 }
 
 TextShadowSwitchWnd::TextShadowSwitchWnd() = default;
 TextShadowSwitchWnd::~TextShadowSwitchWnd() = default;
 
-TextOutlinePanelWnd::TextOutlinePanelWnd() = default;
+TextOutlinePanelWnd::TextOutlinePanelWnd() : TextTabWnd("Change Text Shade  Palette", RECT { 0, 0, 150, 300 }) { }
 TextOutlinePanelWnd::~TextOutlinePanelWnd() = default;
 
-TextShadowPanelWnd::TextShadowPanelWnd() = default;
+TextShadowPanelWnd::TextShadowPanelWnd() : TextTabWnd("Change Text Shade  Palette", RECT { 0, 0, 150, 300 }) { }
 TextShadowPanelWnd::~TextShadowPanelWnd() = default;

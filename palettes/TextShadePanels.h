@@ -9,8 +9,7 @@
 #pragma once
 
 #include "palettes/TextSettings.h"
-
-#include "palettes/PanelWnd.h"
+#include "palettes/TextTabWnd.h"
 
 #include <memory>
 #include <string>
@@ -55,7 +54,7 @@ private:
     std::vector<std::unique_ptr<UIBitmapButton>> m_buttons;
 };
 
-class TextShadowSwitchWnd : public PanelWnd {
+class TextShadowSwitchWnd : public SubPanelWnd {
 public:
     TextShadowSwitchWnd();
     ~TextShadowSwitchWnd() override;
@@ -67,82 +66,64 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
     void Paint(CDC* dc, const CRect& client) override;
-    DECLARE_MESSAGE_MAP()
 
 private:
-    CWnd* m_owner { nullptr };
     std::string m_header;
     std::unique_ptr<UIBitmapButton> m_check;
     UIToolShadowWnd m_pad;
 };
 
-class TextOutlinePanelWnd : public PanelWnd {
+class TextOutlinePanelWnd : public TextTabWnd {
 public:
     TextOutlinePanelWnd();
     ~TextOutlinePanelWnd() override;
-    BOOL CreateTab(CWnd* owner);
-    void SetData(lum::palettes::TextSettings* record, lum::palettes::TextChangeFlags* flags);
-    void Enable(BOOL enable);
     UIBitmapButton* CheckBox() const { return m_check.get(); }
     UIBitmapButton* ThickRadio() const { return m_thick.get(); }
     UIBitmapButton* ThinRadio() const { return m_thin.get(); }
-    UIBitmapButton* FavouriteButton() const { return m_favourite.get(); }
     ColorPickerWnd* Picker() const { return m_picker.get(); }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
+    void ShowRecord() override;
+    void Shown() override;
     void Paint(CDC* dc, const CRect& client) override;
-    afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     void ChooseWidth(int index);
     void PlaceFavourite();
-    void Tell();
 
-    CWnd* m_owner { nullptr };
-    lum::palettes::TextSettings* m_record { nullptr };
-    lum::palettes::TextChangeFlags* m_flags { nullptr };
     int m_index { 0 };
     std::string m_header;
-    std::unique_ptr<UIBitmapButton> m_favourite, m_check, m_thick, m_thin;
+    std::unique_ptr<UIBitmapButton> m_check, m_thick, m_thin;
     std::unique_ptr<ColorPickerWnd> m_picker;
 };
 
-class TextShadowPanelWnd : public PanelWnd {
+class TextShadowPanelWnd : public TextTabWnd {
 public:
     TextShadowPanelWnd();
     ~TextShadowPanelWnd() override;
-    BOOL CreateTab(CWnd* owner);
-    void SetData(lum::palettes::TextSettings* record, lum::palettes::TextChangeFlags* flags);
-    void Enable(BOOL enable);
     TextShadowSwitchWnd& Switch() { return m_switch; }
     ColorPickerWnd* Picker() const { return m_picker.get(); }
-    UIBitmapButton* FavouriteButton() const { return m_favourite.get(); }
 
 protected:
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
-    afx_msg void OnShowWindow(BOOL show, UINT status);
+    void CreateControls() override;
+    void DestroyControls() override;
+    void ShowRecord() override;
+    void Shown() override;
     afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSwitchChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     void PlaceFavourite(bool on);
-    void Tell();
 
-    CWnd* m_owner { nullptr };
-    lum::palettes::TextSettings* m_record { nullptr };
-    lum::palettes::TextChangeFlags* m_flags { nullptr };
-    std::unique_ptr<UIBitmapButton> m_favourite;
     TextShadowSwitchWnd m_switch;
     std::unique_ptr<ColorPickerWnd> m_picker;
 };

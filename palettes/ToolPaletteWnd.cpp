@@ -37,6 +37,16 @@ bool IsTextKind(int32_t kind)
     return kind == GlyphTag("GTXT") || kind == GlyphTag("GETX") || kind == GlyphTag("GTRK");
 }
 
+Glyph* SelectedMaterialGlyph(int32_t material, bool alone)
+{
+    const lum::editor::GlyphList& list = SelectedGlyph::Instance().GetList();
+    if (alone && list.GetCount() != 1)
+        return nullptr;
+    int32_t kind = 0, materialKind = 0;
+    GlyphKinds(list.GetFirst(), &kind, &materialKind);
+    return materialKind == material ? list.GetFirst() : nullptr;
+}
+
 } // namespace lum::palettes
 
 BEGIN_MESSAGE_MAP(ToolPaletteWnd, CWnd)
