@@ -1,6 +1,8 @@
 // The desktop's volume monitor (GIO) runs on a thread of its own with its own
 // main context, so that its news arrive whatever loop the program runs; every
-// question is handed to that thread, which alone touches the monitor.
+// question is handed to that thread, which alone touches the monitor. The
+// thread runs while the monitor has users (a watch, or a listing under way):
+// the first starts it, the last stops it, and the process stops it at exit.
 //
 // GIO watches the mount table through a source of the process's global main
 // context, which only a GLib main loop on the user-interface thread would run;
@@ -9,6 +11,7 @@
 // only the drives behind them from the monitor (kept current by the desktop's
 // disk service when there is one).
 #include "desktop_volumes.h"
+#include "devices/DesktopVolumes.h"
 
 #include "kernel/MountTable.h"
 
@@ -22,25 +25,66 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace lum {
 namespace {
 
+std::atomic<void (*)()> g_noticeHook { nullptr };
+
+// One run of the monitor's thread, from its start to its stop.
+struct Loop {
+    GMainContext* context { g_main_context_new() };
+    GVolumeMonitor* monitor { nullptr }; // the thread's; set before the start returns
+    std::atomic<bool> quit { false };
+    std::thread thread;
+
+    ~Loop() { g_main_context_unref(context); }
+};
+
+void StopAtExit();
+
 class Monitor {
 public:
-    static Monitor* Instance()
+    static Monitor& Instance()
     {
-        // Lives until the process ends: the thread never stops.
+        // Never destroyed: the exit handler and threads still running at exit reach it.
         static Monitor* monitor = new Monitor;
-        return monitor->m_context ? monitor : nullptr;
+        return *monitor;
     }
 
-    // Runs `work` on the monitor's thread and waits for it.
+    // Takes a user, starting the thread for the first. False when the
+    // monitor cannot run or the process is exiting.
+    bool Use()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_loop && !StartLocked())
+            return false;
+        ++m_users;
+        return true;
+    }
+    void Release()
+    {
+        std::unique_ptr<Loop> ending;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (--m_users == 0)
+                ending = std::move(m_loop);
+        }
+        Halt(std::move(ending));
+    }
+
+    // Runs `work` on the monitor's thread and waits for it; the caller is a
+    // user. A question asked while the process exits may find the thread
+    // stopped: its caller then waits until the process ends.
     void Call(const std::function<void(GVolumeMonitor*)>& work)
     {
         struct Job {
@@ -51,9 +95,16 @@ public:
             bool finished { false };
         } job;
         job.work = &work;
-        job.monitor = m_monitor;
+        GMainContext* context = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_loop)
+                return;
+            context = g_main_context_ref(m_loop->context);
+            job.monitor = m_loop->monitor;
+        }
         g_main_context_invoke(
-            m_context,
+            context,
             [](gpointer data) -> gboolean {
                 auto* j = static_cast<Job*>(data);
                 (*j->work)(j->monitor);
@@ -65,77 +116,151 @@ public:
             &job);
         std::unique_lock<std::mutex> hold(job.lock);
         job.done.wait(hold, [&] { return job.finished; });
+        g_main_context_unref(context);
     }
 
     UINT_PTR Watch(HWND window, UINT message)
     {
+        if (!Use())
+            return 0;
         std::lock_guard<std::mutex> hold(m_lock);
         m_watches[++m_lastWatch] = { window, message };
         return m_lastWatch;
     }
     void Stop(UINT_PTR watch)
     {
+        bool watched = false;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            watched = m_watches.erase(watch) != 0;
+        }
+        if (watched)
+            Release();
+    }
+
+    bool Runs()
+    {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_watches.erase(watch);
+        return m_loop != nullptr;
+    }
+
+    // The watches stay, but nothing is posted once this returns.
+    void StopForExit()
+    {
+        std::unique_ptr<Loop> ending;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_exiting = true;
+            ending = std::move(m_loop);
+        }
+        Halt(std::move(ending));
     }
 
 private:
-    Monitor()
+    Monitor() = default;
+
+    bool StartLocked()
     {
-        m_context = g_main_context_new();
+        if (m_exiting)
+            return false;
+        auto loop = std::make_unique<Loop>();
         std::mutex lock;
         std::condition_variable ready;
         bool started = false;
-        std::thread([this, &lock, &ready, &started] {
-            g_main_context_push_thread_default(m_context);
-            m_monitor = g_volume_monitor_get();
-            for (const char* signal : { "mount-added", "mount-removed", "mount-changed" })
-                g_signal_connect(m_monitor, signal, G_CALLBACK(+[](GVolumeMonitor*, GMount*, gpointer self) {
-                                     static_cast<Monitor*>(self)->Notify();
-                                 }),
-                                 this);
-            // The kernel flags the mount table as changed (an exceptional
-            // condition on the open file) at every mount and unmount.
-            int table = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-            if (table >= 0) {
-                GSource* source = g_unix_fd_source_new(table, static_cast<GIOCondition>(G_IO_PRI | G_IO_ERR));
-                g_source_set_callback(source, G_SOURCE_FUNC(+[](gint fd, GIOCondition, gpointer self) -> gboolean {
-                                          char buffer[4096];
-                                          lseek(fd, 0, SEEK_SET);
-                                          while (read(fd, buffer, sizeof buffer) > 0) {
-                                          }
-                                          static_cast<Monitor*>(self)->Notify();
-                                          return G_SOURCE_CONTINUE;
-                                      }),
-                                      this, nullptr);
-                g_source_attach(source, m_context);
-                g_source_unref(source);
-            }
-            GMainLoop* loop = g_main_loop_new(m_context, FALSE);
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                started = true;
-                ready.notify_one();
-            }
-            g_main_loop_run(loop);
-        }).detach();
-        std::unique_lock<std::mutex> hold(lock);
-        ready.wait(hold, [&] { return started; });
+        try {
+            loop->thread = std::thread([this, run = loop.get(), &lock, &ready, &started] {
+                Run(*run, [&] {
+                    std::lock_guard<std::mutex> hold(lock);
+                    started = true;
+                    ready.notify_one();
+                });
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            ready.wait(hold, [&] { return started; });
+        }
+        m_loop = std::move(loop);
+        // exit() destroys static objects while other threads still run, and
+        // the thread posts through the window table. An exit handler runs
+        // before the destruction of every static made before it was
+        // registered, so it is registered anew with each start, after the
+        // statics that the thread's posting may have needed so far.
+        std::atexit(StopAtExit);
+        return true;
+    }
+
+    static void Halt(std::unique_ptr<Loop> loop)
+    {
+        if (!loop)
+            return;
+        loop->quit = true;
+        g_main_context_wakeup(loop->context);
+        loop->thread.join();
+    }
+
+    void Run(Loop& loop, const std::function<void()>& started)
+    {
+        g_main_context_push_thread_default(loop.context);
+        GVolumeMonitor* gio = g_volume_monitor_get();
+        for (const char* signal : { "mount-added", "mount-removed", "mount-changed" })
+            g_signal_connect(gio, signal, G_CALLBACK(+[](GVolumeMonitor*, GMount*, gpointer self) {
+                                 static_cast<Monitor*>(self)->Notify();
+                             }),
+                             this);
+        // The kernel flags the mount table as changed (an exceptional
+        // condition on the open file) at every mount and unmount.
+        GSource* source = nullptr;
+        int table = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (table >= 0) {
+            source = g_unix_fd_source_new(table, static_cast<GIOCondition>(G_IO_PRI | G_IO_ERR));
+            g_source_set_callback(source, G_SOURCE_FUNC(+[](gint fd, GIOCondition, gpointer self) -> gboolean {
+                                      char buffer[4096];
+                                      lseek(fd, 0, SEEK_SET);
+                                      while (read(fd, buffer, sizeof buffer) > 0) {
+                                      }
+                                      static_cast<Monitor*>(self)->Notify();
+                                      return G_SOURCE_CONTINUE;
+                                  }),
+                                  this, nullptr);
+            g_source_attach(source, loop.context);
+        }
+        loop.monitor = gio;
+        started();
+        // A wake-up of the context is kept until its next wait, so a stop
+        // asked before this loop first waits is not missed.
+        while (!loop.quit)
+            g_main_context_iteration(loop.context, TRUE);
+        if (source) {
+            g_source_destroy(source);
+            g_source_unref(source);
+            close(table);
+        }
+        g_signal_handlers_disconnect_by_data(gio, this);
+        g_object_unref(gio);
+        g_main_context_pop_thread_default(loop.context);
     }
 
     void Notify()
     {
         std::lock_guard<std::mutex> hold(m_lock);
+        if (void (*hook)() = g_noticeHook.load())
+            hook();
         for (const auto& [id, watch] : m_watches)
             PostMessage(watch.first, watch.second, 0, 0);
     }
 
-    GMainContext* m_context { nullptr };
-    GVolumeMonitor* m_monitor { nullptr };
-    std::mutex m_lock;
+    std::mutex m_lock; // guards everything below
+    std::unique_ptr<Loop> m_loop; // while the thread runs
+    int m_users { 0 };
+    bool m_exiting { false };
     std::map<UINT_PTR, std::pair<HWND, UINT>> m_watches;
     UINT_PTR m_lastWatch { 0 };
 };
+
+void StopAtExit() { Monitor::Instance().StopForExit(); }
 
 UINT DriveTypeOf(GMount* mount)
 {
@@ -157,8 +282,9 @@ UINT DriveTypeOf(GMount* mount)
 std::vector<DesktopVolume> ListDesktopVolumes()
 {
     std::vector<DesktopVolume> volumes;
-    if (Monitor* monitor = Monitor::Instance()) {
-        monitor->Call([&](GVolumeMonitor* gio) {
+    Monitor& monitor = Monitor::Instance();
+    if (monitor.Use()) {
+        monitor.Call([&](GVolumeMonitor* gio) {
             // The drives the monitor knows behind mounted volumes, by mount point.
             std::map<std::string, std::pair<UINT, bool>> drives;
             GList* mounts = g_volume_monitor_get_mounts(gio);
@@ -195,6 +321,7 @@ std::vector<DesktopVolume> ListDesktopVolumes()
             }
             g_list_free_full(entries, reinterpret_cast<GDestroyNotify>(g_unix_mount_free));
         });
+        monitor.Release();
     }
     for (const kernel::MountEntry& entry : kernel::ReadMounts())
         if (auto test = kernel::FindTestMount(entry.mountPoint))
@@ -202,16 +329,16 @@ std::vector<DesktopVolume> ListDesktopVolumes()
     return volumes;
 }
 
-UINT_PTR WatchDesktopVolumes(HWND window, UINT message)
-{
-    Monitor* monitor = Monitor::Instance();
-    return monitor ? monitor->Watch(window, message) : 0;
-}
+UINT_PTR WatchDesktopVolumes(HWND window, UINT message) { return Monitor::Instance().Watch(window, message); }
 
-void StopDesktopVolumeWatch(UINT_PTR watch)
-{
-    if (Monitor* monitor = Monitor::Instance())
-        monitor->Stop(watch);
-}
+void StopDesktopVolumeWatch(UINT_PTR watch) { Monitor::Instance().Stop(watch); }
+
+namespace devices {
+
+bool DesktopVolumeMonitorRuns() { return Monitor::Instance().Runs(); }
+
+void SetDesktopVolumeNoticeHook(void (*hook)()) { g_noticeHook = hook; }
+
+} // namespace devices
 
 } // namespace lum
