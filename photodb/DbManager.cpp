@@ -50,6 +50,19 @@ namespace {
 lum::Mutex g_instanceLock;
 DbManager* g_instance GUARDED_BY(g_instanceLock) = nullptr;
 
+// exit() destroys static objects while other threads still run: a database
+// thread left busy with queued records would go on posting their notices
+// through the window table after it was freed. Exit handlers run before the
+// destruction of every static made before their registration, so the
+// process's manager, once made, stops its thread there. Queued records are
+// dropped unrun; the manager stays.
+void StopThreadAtExit()
+{
+    lum::MutexLock guard(g_instanceLock);
+    if (g_instance)
+        g_instance->StopThread();
+}
+
 } // namespace
 
 DbManager* DbManager::Instance()
@@ -58,6 +71,8 @@ DbManager* DbManager::Instance()
     if (!g_instance) {
         const char* folder = AppEnv::Instance()->GetUserDataPath();
         g_instance = new DbManager(folder ? AddBackslash(folder) + kFileName : std::string());
+        // Registered anew with each manager: the later, the earlier it runs.
+        std::atexit(StopThreadAtExit);
     }
     return g_instance;
 }

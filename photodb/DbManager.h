@@ -22,7 +22,9 @@ public:
     // Stops the database thread and destroys the manager. The application calls
     // it as it shuts down, after the users of the library: left to a static
     // destructor it would run after the threading layer has let go of the main
-    // thread. Without it the thread simply ends with the process.
+    // thread. Without it (a test program, an early return from main) the
+    // thread stops at exit, before static objects made earlier are destroyed;
+    // records still queued are dropped unrun.
     static void DestroyInstance();
 
     // The file's name in the per-user data folder.

@@ -11,10 +11,12 @@
 #include "kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace phototest;
 
@@ -413,6 +415,57 @@ TEST(ManagerInstance, OneManagerOfTheLibraryInTheUserDataFolder)
     EXPECT_FALSE(cache.GetURIByID(0x7FFFFFFF, uri));
     DbManager::DestroyInstance();
     DbManager::DestroyInstance();
+}
+
+} // namespace
+
+namespace {
+
+// Exit: set once the statics made before the process's manager are being
+// destroyed. Made at program start, the watch goes after the manager's exit
+// handler and after every static made later (the window table among them).
+std::atomic<bool> g_managerExitArmed { false };
+std::atomic<bool> g_managerStaticsGoing { false };
+
+struct ManagerExitWatch {
+    ~ManagerExitWatch()
+    {
+        if (!g_managerExitArmed)
+            return;
+        g_managerStaticsGoing = true;
+        Sleep(500); // time for a database thread still running to take its next record
+    }
+} g_managerExitWatch;
+
+// A record that takes a moment, and ends the process with 3 when the
+// database thread runs it while statics are being destroyed.
+class SlowRecord : public ADODBAccessor {
+public:
+    const char* GetName() const override { return "SlowRecord"; }
+    BOOL OnResult(Recordset* recordset) override
+    {
+        if (g_managerStaticsGoing)
+            _exit(3);
+        Sleep(2);
+        if (recordset)
+            recordset->Release();
+        return 1;
+    }
+};
+
+TEST(ManagerInstanceExit, TheDatabaseThreadRunsNoRecordOnceStaticsAreBeingDestroyed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_managerExitArmed = true;
+            DbManager* db = DbManager::Instance();
+            for (int i = 0; i < 2000; ++i)
+                db->Submit(new SlowRecord, nullptr, FALSE);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "3: the database thread ran a record during static destruction";
 }
 
 } // namespace
