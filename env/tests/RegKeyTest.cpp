@@ -10,7 +10,9 @@
 
 namespace {
 
-const std::string kProgram = std::string(RegKey::kProductKey) + "\\" + RegKey::AppTitle();
+// Asked for by the test that needs it: the title comes from the resource
+// library, which a test that never names the program need not load.
+std::string ProgramKeyPath() { return std::string(RegKey::kProductKey) + "\\" + RegKey::AppTitle(); }
 
 bool KeyExists(HKEY root, const std::string& path)
 {
@@ -39,12 +41,13 @@ TEST_F(RegKeyTest, KindsNameTheLayoutWithAndWithoutAVersion)
 {
     struct Case { int kind; const char* subkey; HKEY root; std::string path; };
     const std::string product = RegKey::kProductKey;
+    const std::string program = ProgramKeyPath();
     auto table = [&](const std::string& v) {
         return std::vector<Case> {
-            { 1, nullptr, HKEY_LOCAL_MACHINE, kProgram + v },
-            { 2, nullptr, HKEY_LOCAL_MACHINE, kProgram },
-            { 3, "Settings\\Browser", HKEY_CURRENT_USER, kProgram + v + "\\Settings\\Browser" },
-            { 4, "", HKEY_CURRENT_USER, kProgram },
+            { 1, nullptr, HKEY_LOCAL_MACHINE, program + v },
+            { 2, nullptr, HKEY_LOCAL_MACHINE, program },
+            { 3, "Settings\\Browser", HKEY_CURRENT_USER, program + v + "\\Settings\\Browser" },
+            { 4, "", HKEY_CURRENT_USER, program },
             { 5, nullptr, HKEY_LOCAL_MACHINE, RegKey::kMakerKey },
             { 6, "x", HKEY_CURRENT_USER, std::string(RegKey::kMakerKey) + "\\x" },
             { 7, "Software\\Velk Corporation\\Help", HKEY_LOCAL_MACHINE, "Software\\Velk Corporation\\Help" },
