@@ -1,10 +1,14 @@
 // Every dialog template of the resource library, created from the template
-// alone (no dialog class's code), hidden: each label, button, check box, radio
-// button and group box must show its whole text in the template's font, and
-// no label may show a number or an id's name where a word belongs (a string
-// missing from the string table shows as its number). Each dialog's picture
-// is left in the test output for a person to look at.
+// alone (no dialog class's code): each label, button, check box, radio button
+// and group box must show its whole text in the template's font, no label may
+// show a number or an id's name where a word belongs (a string missing from
+// the string table shows as its number), and no control may reach out of the
+// dialog or cover another. Each dialog's picture is left in the test output
+// for a person to look at.
 #include "UiTest.h"
+#include "DialogLayoutCheck.h"
+
+#include "uikit/UIFlatButton.h"
 
 #include "gdi.h"
 #include "user.h"
@@ -24,19 +28,17 @@
 
 namespace {
 
+using dialogcheck::CheckLabels;
+using dialogcheck::Finding;
+using dialogcheck::Report;
+using dialogcheck::TextOf;
+
 // Deliberate exceptions, by dialog and control id, each with its reason.
-const std::set<std::pair<int, int>> kKnownExceptions = {
+const dialogcheck::Exceptions kKnownExceptions = {
 };
 
 // The face the Japanese templates name.
 constexpr const char* kJapaneseDialogFont = "Noto Sans CJK JP";
-
-// Room a check box's or radio button's box and its gap take before the text.
-constexpr int kCheckBoxRoom = 17;
-// Room a push button's frame takes on both sides together.
-constexpr int kPushButtonRoom = 4;
-// Room a group box's caption takes beside its text (the indent and the gaps).
-constexpr int kGroupBoxRoom = 10;
 
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
@@ -47,121 +49,32 @@ BOOL CALLBACK CollectDialog(HMODULE, LPCSTR, LPSTR name, LONG_PTR param)
     return TRUE;
 }
 
-std::string ClassOf(HWND control)
-{
-    char name[64] = {};
-    GetClassName(control, name, sizeof name);
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower;
-}
-
-std::string TextOf(HWND control)
-{
-    std::string text(static_cast<size_t>(GetWindowTextLength(control)) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowText(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-// A text that is a number, or that looks like a resource id's name, where a
-// word is expected.
-bool LooksLikeId(const std::string& text)
-{
-    if (!text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return true;
-    for (const char* prefix : { "IDS_", "IDC_", "IDD_", "IDM_", "ID_" }) {
-        if (text.rfind(prefix, 0) == 0)
-            return true;
-    }
-    return false;
-}
-
-struct Finding {
-    int dialog { 0 };
-    int control { 0 };
-    std::string text;
-    std::string problem;
-};
-
-// The size the text needs in the control's font: one line, or wrapped at `wrapWidth` when it is positive.
-SIZE Measure(HWND control, const std::string& text, UINT format, int wrapWidth)
-{
-    HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(control, WM_GETFONT, 0, 0)));
-    RECT rect { 0, 0, wrapWidth > 0 ? wrapWidth : 0, 0 };
-    DrawText(dc, text.c_str(), -1, &rect, format | DT_CALCRECT | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-    return { rect.right - rect.left, rect.bottom - rect.top };
-}
-
-// What is wrong with the control's text, empty when nothing is.
-std::string CheckControl(HWND control)
-{
-    const std::string kind = ClassOf(control);
-    const std::string text = TextOf(control);
-    if (text.empty())
-        return {};
-    const LONG style = GetWindowLong(control, GWL_STYLE);
-    RECT client {};
-    GetClientRect(control, &client);
-    const int width = client.right - client.left;
-    const int height = client.bottom - client.top;
-    std::ostringstream problem;
-    if (kind == "static") {
-        const LONG type = style & SS_TYPEMASK;
-        if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP)
-            return {};
-        if (LooksLikeId(text))
-            return "shows an id or number where a word belongs";
-        if (style & SS_ELLIPSISMASK)
-            return {}; // shortened on purpose to fit
-        const UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
-        const bool wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
-        const SIZE needed = Measure(control, text, format, wraps ? width : 0);
-        if (needed.cx > width || needed.cy > height)
-            problem << "needs " << needed.cx << "x" << needed.cy << ", has " << width << "x" << height;
-        return problem.str();
-    }
-    if (kind != "button")
-        return {};
-    const LONG type = style & BS_TYPEMASK;
-    if (type == BS_OWNERDRAW || (style & (BS_BITMAP | BS_ICON)))
-        return {};
-    if (LooksLikeId(text))
-        return "shows an id or number where a word belongs";
-    const bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
-        type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE;
-    const bool pushLike = !box || (style & BS_PUSHLIKE);
-    int room = kPushButtonRoom;
-    if (type == BS_GROUPBOX)
-        room = kGroupBoxRoom;
-    else if (!pushLike)
-        room = kCheckBoxRoom;
-    const bool multiLine = (style & BS_MULTILINE) && type != BS_GROUPBOX;
-    const SIZE needed = Measure(control, text, 0, multiLine ? std::max(1, width - room) : 0);
-    // A group box's caption sits on its frame, so only its width counts.
-    if (needed.cx + room > width || (type != BS_GROUPBOX && needed.cy > height))
-        problem << "needs " << needed.cx + room << "x" << needed.cy << ", has " << width << "x" << height;
-    return problem.str();
-}
-
-// The controls of `dialog` (template `id`) whose text is clipped or shows an id.
+// Labels that do not fit or show ids, and controls out of the dialog or over each other.
 std::vector<Finding> CheckDialog(HWND dialog, int id)
 {
-    std::vector<Finding> findings;
-    for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
-        const int controlId = GetDlgCtrlID(control);
-        if (kKnownExceptions.count({ id, controlId }))
-            continue;
-        std::string problem = CheckControl(control);
-        if (!problem.empty())
-            findings.push_back({ id, controlId, TextOf(control), problem });
-    }
-    return findings;
+    return dialogcheck::CheckAll(dialog, id, kKnownExceptions, dialogcheck::Stage::Template);
 }
 
-class DialogLabelsTest : public uitest::UiTest { };
+// The controls the findings name, in order.
+std::vector<int> ControlsOf(const std::vector<Finding>& findings)
+{
+    std::vector<int> controls;
+    for (const Finding& f : findings)
+        controls.push_back(f.control);
+    return controls;
+}
+
+class DialogLabelsTest : public uitest::UiTest {
+protected:
+    // A dialog made from a template written by the test, or null.
+    HWND Make(lum::DialogTemplateWriter& writer)
+    {
+        m_bytes = writer.Bytes();
+        return CreateDialogIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(m_bytes.data()), Frame(),
+                                         PlainDialogProc, 0);
+    }
+    std::vector<BYTE> m_bytes;
+};
 
 // The check itself finds what it looks for, and only that, on a template made here.
 TEST_F(DialogLabelsTest, CheckFindsClippedLabelsAndNumbers)
@@ -178,15 +91,65 @@ TEST_F(DialogLabelsTest, CheckFindsClippedLabelsAndNumbers)
     writer.AddItem(16, 0x80, "Options of the picture", child | BS_GROUPBOX, 5, 82, 30, 30);
     writer.AddItem(17, 0x82, "Shortened on purpose when it does not fit", child | SS_LEFT | SS_ENDELLIPSIS, 5, 115, 40, 10);
     writer.AddItem(18, 0x80, "IDS_MISSING", child | BS_AUTORADIOBUTTON, 5, 125, 150, 10);
-    const std::vector<BYTE> bytes = writer.Bytes();
-    HWND dialog = CreateDialogIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), Frame(),
-                                            PlainDialogProc, 0);
+    writer.AddItem(19, 0x82, "Version %s", child | SS_LEFT, 120, 5, 100, 10);
+    HWND dialog = Make(writer);
     ASSERT_TRUE(dialog);
-    std::vector<int> found;
-    for (const Finding& f : CheckDialog(dialog, 0))
-        found.push_back(f.control);
+    const std::vector<int> found = ControlsOf(CheckLabels(dialog, 0));
+    // A shown dialog's value fields hold numbers, and its forms are filled in.
+    const std::vector<int> foundShown = ControlsOf(CheckLabels(dialog, 0, {}, dialogcheck::Stage::Shown));
     DestroyWindow(dialog);
     EXPECT_EQ(found, (std::vector<int> { 11, 12, 13, 14, 16, 18 }));
+    EXPECT_EQ(foundShown, (std::vector<int> { 11, 12, 14, 16, 18, 19 }));
+}
+
+// An owner-drawn button that the toolkit's flat button draws is measured in
+// the interface font the flat button draws in; another owner's is not judged.
+TEST_F(DialogLabelsTest, CheckMeasuresFlatButtonsInTheirOwnFont)
+{
+    lum::DialogTemplateWriter writer(WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 200, 60, "Check");
+    writer.SetFont(9, "Tahoma");
+    const DWORD ownerDrawn = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
+    writer.AddItem(30, 0x80, "OK", ownerDrawn, 5, 5, 50, 14);
+    writer.AddItem(31, 0x80, "Shift All Photos at Once", ownerDrawn, 60, 5, 40, 14);
+    writer.AddItem(32, 0x80, "Drawn by someone else entirely", ownerDrawn, 5, 25, 30, 14);
+    HWND dialog = Make(writer);
+    ASSERT_TRUE(dialog);
+    UIFlatButton fits;
+    UIFlatButton cut;
+    ASSERT_TRUE(fits.SubclassDlgItem(30, CWnd::FromHandle(dialog)));
+    ASSERT_TRUE(cut.SubclassDlgItem(31, CWnd::FromHandle(dialog)));
+    const std::vector<int> found = ControlsOf(CheckLabels(dialog, 0));
+    fits.UnsubclassWindow();
+    cut.UnsubclassWindow();
+    DestroyWindow(dialog);
+    EXPECT_EQ(found, (std::vector<int> { 31 }));
+}
+
+// The placement check finds a control reaching out of the dialog and two
+// controls covering each other, and lets a group box, an etched line or a
+// panel hold others, neighbours touch and a hidden control lie anywhere.
+TEST_F(DialogLabelsTest, CheckFindsControlsOutsideTheDialogAndOverEachOther)
+{
+    lum::DialogTemplateWriter writer(WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 200, 100, "Check");
+    writer.SetFont(9, "Tahoma");
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    writer.AddItem(20, 0x80, "Options", child | BS_GROUPBOX, 5, 5, 120, 60);
+    writer.AddItem(21, 0x80, "Keep", child | BS_AUTOCHECKBOX, 10, 15, 50, 10);
+    writer.AddItem(22, 0x82, "Name:", child | SS_LEFT, 10, 30, 40, 10);
+    writer.AddItem(23, 0x81, "", child | WS_BORDER, 40, 30, 60, 12);
+    writer.AddItem(24, 0x80, "OK", child | BS_PUSHBUTTON, 150, 80, 60, 14);
+    writer.AddItem(25, 0x82, "", child | SS_ETCHEDHORZ, 5, 70, 120, 1);
+    writer.AddItem(26, 0x82, "Below", child | SS_LEFT, 5, 68, 40, 8);
+    writer.AddItem(27, 0x80, "Later", WS_CHILD | BS_PUSHBUTTON, 10, 30, 50, 14);
+    writer.AddItem(28, 0x82, "Left", child | SS_LEFT, 131, 40, 31, 10);
+    writer.AddItem(29, 0x82, "Right", child | SS_LEFT, 162, 40, 31, 10);
+    writer.AddItem(33, 0x82, "", child | SS_LEFT, 130, 52, 50, 24);
+    writer.AddItem(34, 0x82, "Held", child | SS_LEFT, 135, 56, 30, 10);
+    HWND dialog = Make(writer);
+    ASSERT_TRUE(dialog);
+    const std::vector<int> found = ControlsOf(dialogcheck::CheckPlacement(dialog, 0));
+    DestroyWindow(dialog);
+    EXPECT_EQ(found, (std::vector<int> { 22, 24 }));
 }
 
 std::vector<int> AllDialogs()
@@ -194,14 +157,6 @@ std::vector<int> AllDialogs()
     std::vector<int> dialogs;
     EnumResourceNames(nullptr, RT_DIALOG, CollectDialog, reinterpret_cast<LONG_PTR>(&dialogs));
     return dialogs;
-}
-
-std::string Report(const std::vector<Finding>& findings)
-{
-    std::ostringstream report;
-    for (const Finding& f : findings)
-        report << "dialog " << f.dialog << ", control " << f.control << " \"" << f.text << "\": " << f.problem << "\n";
-    return report.str();
 }
 
 // Creates each dialog in the resources' current language, checks it and
@@ -235,7 +190,7 @@ TEST_F(DialogLabelsTest, EveryDialogShowsItsLabelsWhole)
     ASSERT_FALSE(dialogs.empty()) << "the resource library holds no dialog templates";
     std::vector<Finding> findings;
     const std::vector<int> notCreated = CheckDialogs(Frame(), dialogs, "dialog-", findings);
-    EXPECT_TRUE(findings.empty()) << findings.size() << " labels clipped or showing ids:\n" << Report(findings);
+    EXPECT_TRUE(findings.empty()) << findings.size() << " controls clipped, out of place or showing ids:\n" << Report(findings);
     std::ostringstream missing;
     for (int id : notCreated)
         missing << id << " ";
@@ -275,7 +230,7 @@ TEST_F(DialogLabelsTest, EveryJapaneseDialogShowsItsLabelsWhole)
     lum::SetUILanguage(0);
     EXPECT_TRUE(japaneseText) << "dialog " << japanese.front() << " was not made in Japanese";
     EXPECT_STREQ(face, kJapaneseDialogFont) << "the machine lacks the Japanese dialogs' font (scripts/packages.txt)";
-    EXPECT_TRUE(findings.empty()) << findings.size() << " Japanese labels clipped or showing ids:\n" << Report(findings);
+    EXPECT_TRUE(findings.empty()) << findings.size() << " Japanese controls clipped, out of place or showing ids:\n" << Report(findings);
     EXPECT_TRUE(notCreated.empty()) << notCreated.size() << " Japanese templates could not be created";
 }
 
