@@ -53,13 +53,14 @@ BOOL AboutDlg::OnInitDialog()
     std::string root;
     RegKey(RegKey::MachineProduct, nullptr).GetString("RootPath", root);
     const CString version = ReadVersion(root.c_str());
-    if (!version.IsEmpty()) {
-        // The control's own text is the line's form, with "%s" for the version.
-        CString form;
-        GetDlgItemText(IDC_ABOUT_VERSION, form);
-        const int at = form.Find("%s");
-        if (at >= 0)
-            SetDlgItemText(IDC_ABOUT_VERSION, form.Left(at) + version + form.Mid(at + 2));
-    }
+    // The control's own text is the line's form, with "%s" for the version;
+    // without a version the line stays empty rather than show the form.
+    CString form;
+    GetDlgItemText(IDC_ABOUT_VERSION, form);
+    const int at = form.Find("%s");
+    if (version.IsEmpty())
+        SetDlgItemText(IDC_ABOUT_VERSION, "");
+    else if (at >= 0)
+        SetDlgItemText(IDC_ABOUT_VERSION, form.Left(at) + version + form.Mid(at + 2));
     return TRUE;
 }

@@ -10,6 +10,7 @@
 #include "online/tests/FakeGPCore.h"
 #include "online/tests/OnlineTestSupport.h"
 #include "uikit/tests/MenuTestUtil.h"
+#include "uikit/tests/DialogLayoutCheck.h"
 #include "uikit/tests/DialogsTestUtil.h"
 #include "uikit/tests/UiTest.h"
 
@@ -334,6 +335,7 @@ TEST_F(DeviceTree, PhotosUploadedFromTheBrowserMenuGoIntoTheChosenAlbumAfterSign
                     return false;
                 browsertest::Click(dialog->GetTree()->m_hWnd, RowMiddle(*dialog->GetTree(), winter));
                 browsertest::SaveShot(shown, "browser_album_upload");
+                EXPECT_EQ(dialogcheck::Problems(shown), "");
                 uitest::ClickMiddle(GetDlgItem(shown, IDOK));
                 return true;
             },
@@ -372,6 +374,7 @@ TEST(MediaNameDialogs, ANewFolderGetsTheFirstFreeNameAndATakenNameIsRefused)
     const INT_PTR answer = dialogs_test::RunModal(dialog, [&](CDialog& shown) {
         EXPECT_EQ(DialogText(shown, IDC_FOLDER_NAME), "New Folder (2)");
         browsertest::SaveShot(shown.m_hWnd, "media_new_folder");
+        EXPECT_EQ(dialogcheck::Problems(shown.m_hWnd), "");
         EXPECT_TRUE(shown.GetDlgItem(IDOK)->IsWindowEnabled());
         shown.SetDlgItemText(IDC_FOLDER_NAME, "   ");
         EXPECT_FALSE(shown.GetDlgItem(IDOK)->IsWindowEnabled()) << "blanks are no name";
@@ -400,6 +403,7 @@ TEST(MediaNameDialogs, ANameEntryTakesThirtyCharactersAndNeedsANodeToEnd)
         lum::user::PumpUntilIdle();
         EXPECT_EQ(DialogText(shown, IDC_NAME_ENTRY_EDIT), std::string(30, 'a'));
         browsertest::SaveShot(shown.m_hWnd, "media_name_entry");
+        EXPECT_EQ(dialogcheck::Problems(shown.m_hWnd), "");
         shown.SendMessage(WM_COMMAND, IDOK);
     });
     EXPECT_EQ(answer, IDOK);
@@ -583,6 +587,7 @@ TEST_F(LiveDeviceTree, TheDestinationDialogListsAServerOnceAndAFolderOnce)
     EXPECT_EQ(countUnder(pictures), folders) << "choosing a folder again lists it once";
     EXPECT_EQ(dialog.GetDestinationURI(), pictures->GetURI());
     browsertest::SaveShot(dialog.m_hWnd, "media_destination");
+    EXPECT_EQ(dialogcheck::Problems(dialog.m_hWnd), "");
 
     // OK without files copies nothing and still ends the dialog.
     dialog.SendMessage(WM_COMMAND, IDOK);
@@ -797,6 +802,7 @@ TEST_F(LiveDeviceTree, PhotosSentFromTheBrowserMenuReachTheChosenServerFolder)
                 if (!shown)
                     return false;
                 browsertest::SaveShot(shown, "browser_send_to_media_server");
+                EXPECT_EQ(dialogcheck::Problems(shown), "");
                 uitest::ClickMiddle(GetDlgItem(shown, IDOK));
                 return true;
             },

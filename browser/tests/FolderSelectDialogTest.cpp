@@ -7,6 +7,7 @@
 #include "DialogSteps.h"
 #include "env/RegKey.h"
 #include "render/DataCacheManager.h"
+#include "uikit/tests/DialogLayoutCheck.h"
 #include "uikit/tests/UiTest.h"
 
 #include "duzo_shell.h"
@@ -91,6 +92,7 @@ TEST_F(FolderSelectDialog, ImageModeTakesOnlyFoldersWithImagesAndRemembersTheLas
             [&](CDialog& d) {
                 browsertest::Settle(300); // the thumbnail
                 browsertest::SaveShot(d.m_hWnd, "folder-select-images");
+                EXPECT_EQ(dialogcheck::Problems(d.m_hWnd), "");
                 ClickControl(d, IDCANCEL);
             },
         });

@@ -13,6 +13,7 @@
 #include "render/ShellDropBlocks.h"
 #include "resources/browser_dates_ids.h"
 #include "resources/browser_ids.h"
+#include "uikit/tests/DialogLayoutCheck.h"
 #include "uikit/tests/MenuWalk.h"
 #include "uikit/tests/UiTest.h"
 
@@ -430,6 +431,7 @@ TEST_F(KeywordTreeTest, TheChooserGivesTheKeywordToThePhotosItCan)
     browsertest::Click(tree->m_hWnd, POINT { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y });
     ASSERT_TRUE(browsertest::PumpUntil([&] { return ok->IsWindowEnabled() != FALSE; }, 3000));
     browsertest::SaveShot(dialog.m_hWnd, "keyword-chooser");
+    EXPECT_EQ(dialogcheck::Problems(dialog.m_hWnd), "");
     EXPECT_EQ(dialog.GetChosenUri(), Uri({ m_family, m_kids }));
     dialog.SendMessage(WM_COMMAND, IDOK, 0);
     lum::user::PumpUntilIdle();

@@ -5,13 +5,17 @@
 
 #include "ShellTest.h"
 
+#include "browser/LumarcSceneBrowse.h"
+#include "browser/view/LumarcSceneViewer.h"
 #include "editor/EditHistory.h"
 #include "editor/MaterialStocker.h"
 #include "editor/SelectedGlyph.h"
 #include "editor/ui/DecorCore.h"
 #include "editor/ui/DecorScene.h"
 #include "import/tests/ImportPictures.h"
+#include "import/ui/AcquisitionScenes.h"
 #include "print/PrintCore.h"
+#include "print/ui/PrintScenes.h"
 #include "render/DataCacheManager.h"
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
@@ -28,6 +32,22 @@ using namespace lum::editor;
 template <class Controller> CLumarchiveSceneManager::ControllerFactory Make()
 {
     return [] { return std::unique_ptr<SceneInterface>(std::make_unique<Controller>()); };
+}
+
+// The program's own scenes in their rows of the table; the print form step
+// (row 3) keeps a test scene.
+inline CLumarchiveSceneManager::ControllerFactories ProgramScenes()
+{
+    auto factories = shelltest::TestScenes();
+    factories[0] = Make<BrowseSceneInterface>();
+    factories[1] = Make<PrintPhotoSceneInterface>();
+    factories[2] = Make<PrintPhotoSceneInterface2>();
+    factories[4] = Make<AcquisitionSceneInterface>();
+    factories[5] = Make<AcquisitionSceneInterface2>();
+    factories[6] = Make<AcquisitionSceneInterface3>();
+    factories[7] = Make<ViewerSceneInterface>();
+    factories[8] = Make<DecorSceneInterface>();
+    return factories;
 }
 
 class RealScenesTest : public shelltest::ShellTest {

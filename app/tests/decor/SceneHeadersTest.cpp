@@ -5,10 +5,6 @@
 #include "RealScenes.h"
 
 #include "app/frame/SceneTable.h"
-#include "browser/LumarcSceneBrowse.h"
-#include "browser/view/LumarcSceneViewer.h"
-#include "import/ui/AcquisitionScenes.h"
-#include "print/ui/PrintScenes.h"
 #include "uikit/SkinImage.h"
 
 #include "duzo_image.h"
@@ -17,8 +13,6 @@
 
 namespace {
 
-using realscenes::Make;
-
 class SceneHeadersTest : public realscenes::RealScenesTest {
 protected:
     std::string Title() const { return Frame()->GetSkinPainter().GetTitleText(); }
@@ -26,14 +20,7 @@ protected:
 
 TEST_F(SceneHeadersTest, EachSceneTitlesItsHeaderWithItsOwnName)
 {
-    auto factories = shelltest::TestScenes();
-    factories[1] = Make<PrintPhotoSceneInterface>();
-    factories[4] = Make<AcquisitionSceneInterface>();
-    factories[6] = Make<AcquisitionSceneInterface3>();
-    factories[7] = Make<ViewerSceneInterface>();
-    factories[8] = Make<lum::editor::DecorSceneInterface>();
-    factories[0] = Make<BrowseSceneInterface>();
-    MakeMainWindow(factories);
+    MakeMainWindow(realscenes::ProgramScenes());
     ShareOnePhoto("Lake.jpg");
 
     const struct {

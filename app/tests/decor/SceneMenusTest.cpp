@@ -6,11 +6,8 @@
 
 #include "app/frame/SceneTable.h"
 #include "browser/LumarcSceneBrowse.h"
-#include "browser/view/LumarcSceneViewer.h"
 #include "comctl.h"
 #include "editor/ui/DrawWnd.h"
-#include "import/ui/AcquisitionScenes.h"
-#include "print/ui/PrintScenes.h"
 #include "uikit/UIFlatToolbarChild.h"
 #include "uikit/UIFlatToolbarMenu.h"
 #include "uikit/tests/MenuWalk.h"
@@ -20,8 +17,6 @@
 #include <sstream>
 
 namespace {
-
-using realscenes::Make;
 
 // The tooltip texts of the tools whose windows show, each with a fault: empty,
 // a number or an id's name. Texts the tool gives when asked are not read.
@@ -117,16 +112,7 @@ protected:
 
 TEST_F(SceneMenusTest, EveryMenuOfEverySceneShowsItsEntriesTexts)
 {
-    auto factories = shelltest::TestScenes();
-    factories[0] = Make<BrowseSceneInterface>();
-    factories[1] = Make<PrintPhotoSceneInterface>();
-    factories[2] = Make<PrintPhotoSceneInterface2>();
-    factories[4] = Make<AcquisitionSceneInterface>();
-    factories[5] = Make<AcquisitionSceneInterface2>();
-    factories[6] = Make<AcquisitionSceneInterface3>();
-    factories[7] = Make<ViewerSceneInterface>();
-    factories[8] = Make<lum::editor::DecorSceneInterface>();
-    MakeMainWindow(factories);
+    MakeMainWindow(realscenes::ProgramScenes());
     Frame()->SetForegroundWindow();
 
     ShareOnePhoto("Lake.jpg");
