@@ -110,10 +110,10 @@ int DecorPrompts::AskSaveChanges(CWnd* owner)
     return static_cast<int>(dialog.DoModal());
 }
 
-bool DecorPrompts::ChooseSavePath(CWnd* owner, const std::string& initialName, const std::string& filter,
+bool DecorPrompts::ChooseSavePath(CWnd* owner, const std::string& initialPath, const std::string& filter,
                                   std::string& chosen)
 {
-    UIFileDialog dialog(owner, FALSE, FALSE, initialName.c_str(), filter.c_str());
+    UIFileDialog dialog(owner, FALSE, FALSE, initialPath.c_str(), filter.c_str());
     return dialog.DoModal() == IDOK && dialog.GetPathName(chosen, 0);
 }
 
@@ -333,7 +333,9 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
     }
     if (saveAs) {
         const std::string filter = SaveFilter();
-        const std::string initial = std::filesystem::path(target).stem().string();
+        // The photo's own folder and name without its type: the file dialog
+        // would otherwise open wherever the program was started from.
+        const std::string initial = std::filesystem::path(target).replace_extension().string();
         for (;;) {
             std::string chosen;
             if (!g_prompts->ChooseSavePath(this, initial, filter, chosen))

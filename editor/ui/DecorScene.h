@@ -30,8 +30,9 @@ public:
     virtual ~DecorPrompts() = default;
     // The save question's answer: 1 save, 4 save as, 7 do not save, 2 cancel.
     virtual int AskSaveChanges(CWnd* owner);
-    // The file to save as; false when the user cancelled.
-    virtual bool ChooseSavePath(CWnd* owner, const std::string& initialName, const std::string& filter,
+    // The file to save as, offered first in the folder of `initialPath`
+    // under its name; false when the user cancelled.
+    virtual bool ChooseSavePath(CWnd* owner, const std::string& initialPath, const std::string& filter,
                                 std::string& chosen);
     // A message box's answer.
     virtual int Show(CWnd* owner, const std::string& text, UINT style);

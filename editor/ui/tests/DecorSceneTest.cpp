@@ -40,7 +40,7 @@ public:
     }
     bool ChooseSavePath(CWnd*, const std::string& initial, const std::string& filter, std::string& chosen) override
     {
-        initialNames.push_back(initial);
+        initialPaths.push_back(initial);
         lastFilter = filter;
         if (paths.empty())
             return false;
@@ -57,7 +57,7 @@ public:
     int saveAnswer { SaveChangesDlg::kCancel };
     int questions { 0 };
     std::vector<std::string> paths;
-    std::vector<std::string> initialNames;
+    std::vector<std::string> initialPaths;
     std::string lastFilter;
     std::vector<std::string> messages;
     std::vector<UINT> styles;
@@ -195,8 +195,8 @@ TEST_F(DecorSceneTest, SaveAsWritesThePhotosSizeWithTheDecorationsAndAsksBeforeR
     prompts.paths = { existing, output };
     prompts.messageAnswers = { IDCANCEL, IDOK };
     EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
-    ASSERT_EQ(prompts.initialNames.size(), 2u);
-    EXPECT_EQ(prompts.initialNames[0], "Holiday");
+    ASSERT_EQ(prompts.initialPaths.size(), 2u);
+    EXPECT_EQ(prompts.initialPaths[0], (m_folder.Path() / "Holiday").string()) << "offered in the photo's folder";
     EXPECT_EQ(prompts.lastFilter.find("|*.jpg|"), prompts.lastFilter.find('|'));
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_NE(prompts.messages[0].find("existing.jpg"), std::string::npos);
