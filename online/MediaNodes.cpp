@@ -8,6 +8,7 @@
 #include "kernel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -64,18 +65,19 @@ std::string SafeFileName(const std::string& title, const std::string& fallback)
 
 std::string MakeMediaCacheFolder()
 {
-    static lum::Mutex lock;
-    lum::MutexLock hold(lock);
     const std::string root = TempFolder() + "VLQVCache";
-    PathUtil util;
+    PathUtil().CreateDirectories(root.c_str());
+    // The number is the one whose folder this call made: another program (or
+    // node) looking for a free number at the same moment makes a different
+    // one, where a look before making let both take the same.
     for (int n = 0; n < 100000; ++n) {
         char name[16];
         snprintf(name, sizeof name, "/%05d", n);
         const std::string folder = root + name;
-        if (util.Exists(folder.c_str()))
-            continue;
-        util.CreateDirectories(folder.c_str());
-        return folder;
+        if (mkdir(folder.c_str(), 0700) == 0)
+            return folder;
+        if (errno != EEXIST)
+            return std::string();
     }
     return std::string();
 }

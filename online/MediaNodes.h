@@ -195,6 +195,7 @@ private:
 // A title as a file name: separators and control characters become '_',
 // and "." or ".." or an empty name become the fallback.
 std::string SafeFileName(const std::string& title, const std::string& fallback);
-// The cache folder of the next container: the first free "VLQVCache/%05d"
-// in the temporary folder, created.
+// The cache folder of the next container: the first "VLQVCache/%05d" in the
+// temporary folder that this call could make (never one that another
+// program or node made); empty when none could be made.
 std::string MakeMediaCacheFolder();

@@ -18,10 +18,14 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -55,21 +59,30 @@ std::string TempRoot()
     return folder;
 }
 
+// The media folders are numbered in a temporary folder of the test's own:
+// the test home's is shared with the programs running beside this one, whose
+// media folders take numbers of their own.
+class PrivateCacheHome {
+public:
+    PrivateCacheHome() : m_cache("online-cache")
+    {
+        const char* shared = std::getenv("XDG_CACHE_HOME");
+        m_saved = shared ? shared : "";
+        setenv("XDG_CACHE_HOME", m_cache.path().c_str(), 1);
+    }
+    ~PrivateCacheHome() { m_saved.empty() ? unsetenv("XDG_CACHE_HOME") : setenv("XDG_CACHE_HOME", m_saved.c_str(), 1); }
+    const std::string& Path() const { return m_cache.path(); }
+
+private:
+    TempDir m_cache;
+    std::string m_saved;
+};
+
 TEST(MediaNodes, CacheFoldersAreNumberedAndFreedWithTheirNode)
 {
-    // The numbers are counted in a temporary folder of the test's own: the
-    // test home's is shared with the programs running beside this one, whose
-    // media folders take numbers of their own.
-    TempDir cache("online-cache");
-    const char* shared = std::getenv("XDG_CACHE_HOME");
-    const std::string saved = shared ? shared : "";
-    setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-    struct Restore {
-        const std::string& saved;
-        ~Restore() { saved.empty() ? unsetenv("XDG_CACHE_HOME") : setenv("XDG_CACHE_HOME", saved.c_str(), 1); }
-    } restore { saved };
+    PrivateCacheHome home;
     const std::string root = TempRoot() + "VLQVCache/";
-    ASSERT_EQ(root.rfind(cache.path(), 0), 0u);
+    ASSERT_EQ(root.rfind(home.Path(), 0), 0u);
     auto first = std::make_unique<MediaContainerNode>("a", "srv", "1", nullptr, nullptr);
     auto second = std::make_unique<MediaContainerNode>("b", "srv", "2", nullptr, nullptr);
     EXPECT_EQ(first->GetCacheFolder(), root + "00000");
@@ -79,6 +92,53 @@ TEST(MediaNodes, CacheFoldersAreNumberedAndFreedWithTheirNode)
     EXPECT_NE(stat((root + "00000").c_str(), &info), 0);
     MediaContainerNode third("c", "srv", "3", nullptr, nullptr);
     EXPECT_EQ(third.GetCacheFolder(), root + "00000");
+}
+
+TEST(MediaNodes, TwoProgramsMakingCacheFoldersAtOnceNeverShareOne)
+{
+    PrivateCacheHome home;
+    constexpr int kEach = 300;
+    int ready[2], results[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(results), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char go = 0;
+        close(ready[1]);
+        if (read(ready[0], &go, 1) != 1)
+            _exit(2);
+        for (int i = 0; i < kEach; ++i) {
+            const std::string folder = MakeMediaCacheFolder() + "\n";
+            if (write(results[1], folder.data(), folder.size()) != static_cast<ssize_t>(folder.size()))
+                _exit(3);
+        }
+        _exit(0);
+    }
+    close(ready[0]);
+    close(results[1]);
+    // Both programs start at the same moment.
+    ASSERT_EQ(write(ready[1], "x", 1), 1);
+    std::vector<std::string> folders;
+    for (int i = 0; i < kEach; ++i)
+        folders.push_back(MakeMediaCacheFolder());
+    std::string theirs;
+    char buffer[4096];
+    for (ssize_t n; (n = read(results[0], buffer, sizeof buffer)) > 0;)
+        theirs.append(buffer, static_cast<size_t>(n));
+    int status = -1;
+    waitpid(child, &status, 0);
+    close(ready[1]);
+    close(results[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (size_t start = 0, end; (end = theirs.find('\n', start)) != std::string::npos; start = end + 1)
+        folders.push_back(theirs.substr(start, end - start));
+    ASSERT_EQ(folders.size(), 2u * kEach);
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders.front().rfind(TempRoot() + "VLQVCache/", 0), 0u) << folders.front();
+    const auto shared = std::adjacent_find(folders.begin(), folders.end());
+    EXPECT_TRUE(shared == folders.end()) << "two programs were given " << *shared;
+    EXPECT_EQ(folders.back(), TempRoot() + "VLQVCache/00599");
 }
 
 TEST(MediaNodes, TitlesOfPhotosAndTheirCachePathsStayInsideTheCacheFolder)
