@@ -314,6 +314,8 @@ bool MediaContainerNode::WaitWhileMoving(Pending& pending, int slices)
     return false;
 }
 
+static_assert(MediaContainerNode::kShortSlices > lum::media::kRequestSeconds * 10,
+              "a request the server does not answer ends by its own limit first, telling the server gone");
 static_assert(MediaContainerNode::kUploadStallSlices > lum::media::kUploadStallSeconds * 10,
               "the transfer gives up on a silent server first, telling it gone");
 

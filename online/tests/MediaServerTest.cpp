@@ -234,32 +234,104 @@ TEST(MediaDownload, OnlyHttpFromTheServersOwnHost)
     EXPECT_NE(stat(path.c_str(), &info), 0);
 }
 
-// A server that takes the connection and never answers: the kernel accepts
-// for the listening socket, and nobody reads.
+// A server that takes every connection and never answers a request, but for
+// a GET when it has a document to give (the description of a media server
+// whose machine hung after it announced itself). It counts the requests left
+// unanswered and the connections of those that their senders still hold.
 class SilentListener {
 public:
-    SilentListener()
+    explicit SilentListener(std::string document = std::string()) : m_document(std::move(document))
     {
         m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(m_fd, 4) == 0 &&
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(m_fd, 16) == 0 &&
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && pipe2(m_stop, O_CLOEXEC) == 0) {
             m_port = ntohs(address.sin_port);
+            m_thread = std::thread([this] { Serve(); });
+        }
     }
     ~SilentListener()
     {
-        if (m_fd >= 0)
-            close(m_fd);
+        if (m_thread.joinable()) {
+            (void)!write(m_stop[1], "x", 1);
+            m_thread.join();
+        }
+        for (int fd : { m_fd, m_stop[0], m_stop[1] }) {
+            if (fd >= 0)
+                close(fd);
+        }
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/import/1"; }
     int Port() const { return m_port; }
+    int Requests() const { return m_requests.load(); }
+    int HeldConnections() const { return m_held.load(); }
 
 private:
+    struct Client {
+        std::string received;
+        bool held { false };
+    };
+    void Serve()
+    {
+        std::map<int, Client> clients;
+        for (;;) {
+            std::vector<pollfd> fds { { m_stop[0], POLLIN, 0 }, { m_fd, POLLIN, 0 } };
+            for (auto& entry : clients)
+                fds.push_back({ entry.first, POLLIN, 0 });
+            if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+                break;
+            if (fds[0].revents)
+                break;
+            if (fds[1].revents & POLLIN) {
+                const int client = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0)
+                    clients[client] = Client {};
+            }
+            for (size_t i = 2; i < fds.size(); ++i) {
+                if (!fds[i].revents)
+                    continue;
+                Client& client = clients[fds[i].fd];
+                char buffer[4096];
+                const ssize_t n = recv(fds[i].fd, buffer, sizeof buffer, 0);
+                bool ended = n <= 0; // the sender let go
+                if (n > 0 && !client.held) {
+                    client.received.append(buffer, static_cast<size_t>(n));
+                    if (client.received.find("\r\n\r\n") == std::string::npos)
+                        continue;
+                    if (client.received.rfind("GET ", 0) == 0 && !m_document.empty()) {
+                        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                                   std::to_string(m_document.size()) +
+                                                   "\r\nConnection: close\r\n\r\n" + m_document;
+                        (void)!send(fds[i].fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+                        ended = true;
+                    } else {
+                        client.held = true;
+                        ++m_requests;
+                        ++m_held;
+                    }
+                }
+                if (!ended)
+                    continue;
+                if (client.held)
+                    --m_held;
+                close(fds[i].fd);
+                clients.erase(fds[i].fd);
+            }
+        }
+        for (auto& entry : clients)
+            close(entry.first);
+    }
+
+    const std::string m_document;
     int m_fd { -1 };
     int m_port { 0 };
+    int m_stop[2] { -1, -1 };
+    std::atomic<int> m_requests { 0 };
+    std::atomic<int> m_held { 0 };
+    std::thread m_thread;
 };
 
 TEST(MediaUpload, APostToAServerThatNeverAnswersEndsAsGoneOrWhenCancelled)
@@ -438,6 +510,126 @@ protected:
     VespraManager* manager { nullptr };
     MediaServerProcess server;
 };
+
+// Announces a media server on the private network's loopback, again and
+// again until it is ended, as a server does while it runs.
+class Announcer {
+public:
+    Announcer(const std::string& location, const std::string& udn)
+    {
+        const std::string type = "urn:schemas-upnp-org:device:MediaServer:1";
+        const std::string notify = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\n"
+                                   "LOCATION: " + location + "\r\nNT: " + type + "\r\nNTS: ssdp:alive\r\n"
+                                   "SERVER: Linux/6 UPnP/1.0 Test/1\r\nUSN: " + udn + "::" + type + "\r\n\r\n";
+        m_thread = std::thread([this, notify] {
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            in_addr loopback {};
+            loopback.s_addr = htonl(INADDR_LOOPBACK);
+            setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
+            sockaddr_in group {};
+            group.sin_family = AF_INET;
+            group.sin_port = htons(1900);
+            inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+            while (!m_stop) {
+                sendto(fd, notify.data(), notify.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
+                for (int i = 0; i < 6 && !m_stop; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            close(fd);
+        });
+    }
+    ~Announcer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+};
+
+std::string MediaServerDescription(const std::string& name, const std::string& udn)
+{
+    return "<?xml version=\"1.0\"?>\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
+           "<specVersion><major>1</major><minor>0</minor></specVersion><device>"
+           "<deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType><friendlyName>" + name +
+           "</friendlyName><manufacturer>Test</manufacturer><modelName>Test</modelName><UDN>" + udn +
+           "</UDN><serviceList><service>"
+           "<serviceType>urn:schemas-upnp-org:service:ContentDirectory:1</serviceType>"
+           "<serviceId>urn:upnp-org:serviceId:ContentDirectory</serviceId><SCPDURL>/cds.xml</SCPDURL>"
+           "<controlURL>/control</controlURL><eventSubURL>/events</eventSubURL>"
+           "</service></serviceList></device></root>\n";
+}
+
+// The time limit of the media layer's requests while a test runs.
+class RequestLimit {
+public:
+    explicit RequestLimit(int seconds) { Set(seconds); }
+    ~RequestLimit() { Set(lum::media::kRequestSeconds); }
+    void Set(int seconds) { lum::media::SetRequestSeconds(seconds); }
+};
+
+template <class Done> bool WaitUntil(Done done, int ms = 5000)
+{
+    for (int waited = 0; !done(); waited += 20) {
+        if (waited >= ms)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A server that announced itself, then took every request and answered none
+// (its machine hung): each request gives up by its own time limit, telling
+// the server gone, and a cancelled one lets go of its connection at once.
+TEST_F(LiveServer, AServerThatTakesRequestsAndNeverAnswersIsToldGone)
+{
+    RequestLimit limit(1);
+    const std::string udn = "uuid:5e1e47a0-0000-4000-8000-00000000c0de";
+    SilentListener silent(MediaServerDescription("SilentNAS", udn));
+    ASSERT_GT(silent.Port(), 0);
+    Announcer announcer("http://127.0.0.1:" + std::to_string(silent.Port()) + "/description.xml", udn);
+    MediaServerNode* nas = WaitForServer("SilentNAS");
+    ASSERT_NE(nas, nullptr) << "the server was not found";
+    using Clock = std::chrono::steady_clock;
+
+    auto start = Clock::now();
+    nas->Browse(nullptr);
+    EXPECT_EQ(inbox.NextParam(WM_MEDIA_SEARCH_STATE, 10000), 1) << "connected";
+    MSG msg {};
+    ASSERT_TRUE(inbox.Next(WM_MEDIA_SEARCH_DONE, &msg, 10000)) << "the listing never ended";
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+    EXPECT_FALSE(nas->IsBrowsed());
+    MediaDevice device = nas->GetDevice();
+    ASSERT_NE(device, nullptr);
+
+    // Told gone well before the ten seconds its caller would wait.
+    start = Clock::now();
+    bool retry = true;
+    EXPECT_FALSE(nas->CreateContainer("New", &retry));
+    EXPECT_FALSE(retry);
+    EXPECT_TRUE(nas->IsGone());
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+    start = Clock::now();
+    lum::media::Object object;
+    EXPECT_FALSE(device->ReadObject("0", &object, 20000));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+    EXPECT_TRUE(WaitUntil([&] { return silent.HeldConnections() == 0; }))
+        << "requests given up on let go of their connections";
+    EXPECT_GE(silent.Requests(), 3);
+
+    // With a limit far off, cancelling is what ends the request.
+    limit.Set(600);
+    std::atomic<int> reports { 0 };
+    const uint64_t ticket = device->Destroy("1", [&](int, const std::string&) { ++reports; });
+    ASSERT_NE(ticket, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return silent.HeldConnections() == 1; }));
+    device->Cancel(ticket);
+    EXPECT_TRUE(WaitUntil([&] { return silent.HeldConnections() == 0; }, 3000)) << "the cancelled request kept its connection";
+    EXPECT_EQ(reports.load(), 0);
+}
 
 TEST_F(LiveServer, MinidlnaListsItsPhotosWhichDownloadIntoTheCacheAndItsLeavingIsTold)
 {

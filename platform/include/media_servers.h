@@ -113,6 +113,15 @@ public:
 // failure leaves no file. False on any failure.
 bool DownloadResource(const std::string& url, const std::string& host, const std::string& path, int64_t maxBytes,
                       int timeoutSeconds);
+// How long one request to a server (a page of a listing, a creation, a
+// deletion, an object's description) may go unanswered before the server is
+// taken for gone: the request is then dropped and reports kOpGone, or ends
+// its listing early. Cancel drops a request under way at once. Below the
+// ten seconds for which callers wait on a creation or deletion, so that they
+// hear the server is gone before they give up on it.
+constexpr int kRequestSeconds = 9;
+// Changes that limit for the requests started from then on (tests shorten it).
+void SetRequestSeconds(int seconds);
 // How long an upload waits while nothing moves (no byte sent, no answer)
 // before it takes the server for gone.
 constexpr int kUploadStallSeconds = 60;

@@ -178,6 +178,8 @@ int StatusOf(const GError* error)
 
 class ServerImpl;
 
+std::atomic<int> g_requestSeconds { kRequestSeconds };
+
 // --- uploads --------------------------------------------------------------------
 
 struct Upload {
@@ -292,34 +294,27 @@ public:
     {
         auto result = std::make_shared<std::promise<std::vector<Object>>>();
         auto future = result->get_future();
+        const uint64_t ticket = NewTicket();
         auto self = shared_from_this();
-        m_loop->Post([self, objectId, result] {
+        m_loop->Post([self, ticket, objectId, result] {
             GUPnPServiceProxyAction* action = gupnp_service_proxy_action_new(
                 "Browse", "ObjectID", G_TYPE_STRING, objectId.c_str(), "BrowseFlag", G_TYPE_STRING,
                 "BrowseMetadata", "Filter", G_TYPE_STRING, "*", "StartingIndex", G_TYPE_UINT, 0u, "RequestedCount",
                 G_TYPE_UINT, 0u, "SortCriteria", G_TYPE_STRING, "", nullptr);
-            auto* keep = new std::shared_ptr<std::promise<std::vector<Object>>>(result);
-            gupnp_service_proxy_call_action_async(
-                self->m_proxy, action, nullptr,
-                [](GObject* source, GAsyncResult* res, gpointer data) {
-                    std::unique_ptr<std::shared_ptr<std::promise<std::vector<Object>>>> promise(
-                        static_cast<std::shared_ptr<std::promise<std::vector<Object>>>*>(data));
-                    GError* error = nullptr;
-                    GUPnPServiceProxyAction* done =
-                        gupnp_service_proxy_call_action_finish(GUPNP_SERVICE_PROXY(source), res, &error);
-                    char* didl = nullptr;
-                    if (done && !error)
-                        gupnp_service_proxy_action_get_result(done, &error, "Result", G_TYPE_STRING, &didl, nullptr);
-                    (*promise)->set_value(error ? std::vector<Object>() : ParseDidl(didl));
-                    g_free(didl);
-                    if (error)
-                        g_error_free(error);
-                },
-                keep);
-            gupnp_service_proxy_action_unref(action);
+            self->CallAction(ticket, action, [result](GUPnPServiceProxyAction* done, GError* error) {
+                char* didl = nullptr;
+                GError* failure = nullptr;
+                if (!error)
+                    gupnp_service_proxy_action_get_result(done, &failure, "Result", G_TYPE_STRING, &didl, nullptr);
+                result->set_value(error || failure ? std::vector<Object>() : ParseDidl(didl));
+                g_clear_error(&failure);
+                g_free(didl);
+            });
         });
-        if (future.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+        if (future.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+            Cancel(ticket);
             return false;
+        }
         std::vector<Object> objects = future.get();
         if (objects.empty())
             return false;
@@ -357,11 +352,23 @@ public:
     void Cancel(uint64_t ticket) override
     {
         std::lock_guard<std::recursive_mutex> reporting(m_reportLock);
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_cancelled[ticket] = true;
-        // A post waiting for the server's answer sends no block to notice it by.
-        if (auto post = m_posts.find(ticket); post != m_posts.end())
-            post->second->store(true);
+        GCancellable* request = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_cancelled[ticket] = true;
+            // A post waiting for the server's answer sends no block to notice it by.
+            if (auto post = m_posts.find(ticket); post != m_posts.end())
+                post->second->store(true);
+            if (auto found = m_requests.find(ticket); found != m_requests.end())
+                request = G_CANCELLABLE(g_object_ref(found->second));
+        }
+        // The request lets go of its connection on the loop, whose objects
+        // its cancellation touches.
+        if (request)
+            m_loop->Post([request] {
+                g_cancellable_cancel(request);
+                g_object_unref(request);
+            });
     }
 
 private:
@@ -385,13 +392,43 @@ private:
     }
 
     using ActionDone = std::function<void(GUPnPServiceProxyAction* action, GError* error)>;
-    void CallAction(uint64_t, GUPnPServiceProxyAction* action, ActionDone done)
+    struct Request {
+        std::shared_ptr<ServerImpl> self;
+        uint64_t ticket;
+        GCancellable* cancellable;
+        GSource* limit;
+        ActionDone done;
+    };
+    // On the loop. Every request has a time limit of its own: a server that
+    // took the connection and never answers would otherwise hold it, and its
+    // caller, for ever. The limit, like Cancel, cancels the request, which
+    // then ends with an error that is no SOAP fault: the server is gone.
+    void CallAction(uint64_t ticket, GUPnPServiceProxyAction* action, ActionDone done)
     {
-        auto* keep = new ActionDone(std::move(done));
+        auto* request = new Request { shared_from_this(), ticket, g_cancellable_new(), nullptr, std::move(done) };
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_requests[ticket] = request->cancellable;
+            if (m_cancelled.count(ticket) != 0)
+                g_cancellable_cancel(request->cancellable);
+        }
+        request->limit = g_timeout_source_new(static_cast<guint>(std::max(1, g_requestSeconds.load())) * 1000u);
+        // The source goes before the cancellable does, so it needs no reference.
+        g_source_set_callback(
+            request->limit,
+            [](gpointer cancellable) -> gboolean {
+                g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
+                return G_SOURCE_REMOVE;
+            },
+            request->cancellable, nullptr);
+        g_source_attach(request->limit, g_main_context_get_thread_default());
         gupnp_service_proxy_call_action_async(
-            m_proxy, action, nullptr,
+            m_proxy, action, request->cancellable,
             [](GObject* source, GAsyncResult* res, gpointer data) {
-                std::unique_ptr<ActionDone> callback(static_cast<ActionDone*>(data));
+                std::unique_ptr<Request> request(static_cast<Request*>(data));
+                g_source_destroy(request->limit);
+                g_source_unref(request->limit);
+                request->self->Forget(request->ticket, request->cancellable);
                 GError* error = nullptr;
                 GUPnPServiceProxyAction* finished =
                     gupnp_service_proxy_call_action_finish(GUPNP_SERVICE_PROXY(source), res, &error);
@@ -399,12 +436,19 @@ private:
                     // A SOAP fault shows only when the results are read.
                     gupnp_service_proxy_action_get_result(finished, &error, nullptr);
                 }
-                (*callback)(finished, error);
+                request->done(finished, error);
                 if (error)
                     g_error_free(error);
+                g_object_unref(request->cancellable);
             },
-            keep);
+            request);
         gupnp_service_proxy_action_unref(action);
+    }
+    void Forget(uint64_t ticket, GCancellable* cancellable)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (auto found = m_requests.find(ticket); found != m_requests.end() && found->second == cancellable)
+            m_requests.erase(found);
     }
 
     void BrowsePage(uint64_t ticket, const std::string& objectId, unsigned start, int delivered,
@@ -552,6 +596,8 @@ private:
     std::map<uint64_t, bool> m_cancelled;
     // The cancel flags of the posts under way, by ticket.
     std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> m_posts;
+    // The requests under way, by ticket (each owned by its request).
+    std::map<uint64_t, GCancellable*> m_requests;
     std::vector<std::thread> m_uploads;
 };
 
@@ -747,6 +793,11 @@ private:
 };
 
 } // namespace
+
+void SetRequestSeconds(int seconds)
+{
+    g_requestSeconds = seconds;
+}
 
 Discovery& Discovery::Instance()
 {
