@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 class TempDir {
@@ -32,8 +32,12 @@ public:
     }
     static std::string Read(const std::string& file)
     {
+        // Copied buffer by buffer, not a character at a time.
         std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ostringstream text;
+        if (in)
+            text << in.rdbuf();
+        return text.str();
     }
 
 private:

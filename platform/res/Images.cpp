@@ -10,7 +10,6 @@
 #include <QImage>
 
 #include <cstring>
-#include <fstream>
 
 namespace lum::res {
 namespace {
@@ -129,14 +128,6 @@ QImage DibToImage(const Dib& dib)
         }
     }
     return image;
-}
-
-std::vector<BYTE> ReadFileBytes(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 HBITMAP BitmapFromDib(const BYTE* data, size_t size, bool dibSection)
@@ -297,8 +288,7 @@ HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UIN
     const BYTE* data = nullptr;
     size_t size = 0;
     if (fromFile) {
-        file = ReadFileBytes(name);
-        if (file.empty()) {
+        if (!ReadWholeFile(name, file) || file.empty()) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return nullptr;
         }

@@ -5,33 +5,20 @@
 #include "user_resource.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lum::res {
 
 void RegisterIconLoader(); // Images.cpp
 
 namespace {
-
-// The whole file in one read: taken a byte at a time through a stream
-// iterator, the program's few megabytes of resources were most of a test
-// program's start-up.
-std::vector<BYTE> ReadResourceBytes(std::ifstream& in)
-{
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    if (size <= 0 || !in)
-        return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<BYTE> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
 
 // LoadIcon and LoadCursor with a module reach the resource library through the
 // window system's loader hook; this file is linked wherever modules load.
@@ -170,14 +157,48 @@ std::shared_ptr<ResourceFile> ResourceFile::Parse(std::vector<BYTE> bytes, std::
     return file;
 }
 
+bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out)
+{
+    out.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    // The size is only a first guess: a file that grows or shrinks meanwhile
+    // is read to its end all the same.
+    const size_t expected = fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    out.resize(std::max<size_t>(expected + 1, 4096));
+    size_t got = 0;
+    for (;;) {
+        if (got == out.size())
+            out.resize(out.size() * 2);
+        const ssize_t n = read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int why = errno;
+            close(fd);
+            out.clear();
+            errno = why;
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    out.resize(got);
+    return true;
+}
+
 std::shared_ptr<ResourceFile> ResourceFile::Load(const std::string& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::vector<BYTE> bytes;
+    if (!ReadWholeFile(path, bytes)) {
         error = "cannot open " + path;
         return nullptr;
     }
-    auto file = Parse(ReadResourceBytes(in), error);
+    auto file = Parse(std::move(bytes), error);
     if (!file)
         error = path + ": " + error;
     return file;

@@ -76,6 +76,11 @@ inline WORD ReadU16(const BYTE* p)
 // within its resource this way.
 size_t BytesAvailableAt(const void* data);
 
+// The whole file at `path`, read in large blocks (a byte at a time, a few
+// megabytes took a noticeable part of a start-up). False, with `out` empty
+// and errno saying why, when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out);
+
 // Whether the file at `path` starts with the resource file's magic.
 bool IsResourceFile(const std::string& path);
 

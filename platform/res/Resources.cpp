@@ -12,8 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <strings.h>
@@ -49,12 +47,11 @@ std::string DescribeLoadFailure()
         path = folder.substr(0, folder.rfind('/') + 1) + path.substr(0, path.size() - (path.ends_with(".dll") ? 4 : 0));
     }
     std::string what;
-    std::ifstream in(path, std::ios::binary);
-    const int openError = errno;
-    if (!in) {
-        what = openError == ENOENT ? "is missing" : std::string("cannot be read (") + std::strerror(openError) + ")";
+    std::vector<BYTE> bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        const int readError = errno;
+        what = readError == ENOENT ? "is missing" : std::string("cannot be read (") + std::strerror(readError) + ")";
     } else {
-        std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string reason;
         what = ResourceFile::Parse(std::move(bytes), reason) ? "could not be loaded" : "is damaged (" + reason + ")";
     }

@@ -163,10 +163,15 @@ std::string ScriptParser::FilePath(const Token& name) const
 
 std::vector<uint8_t> ScriptParser::ReadFile(const Token& name) const
 {
-    std::ifstream in(FilePath(name), std::ios::binary);
+    std::ifstream in(FilePath(name), std::ios::binary | std::ios::ate);
     if (!in)
         Fail(name, "cannot read " + name.text);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        Fail(name, "cannot read " + name.text);
+    return bytes;
 }
 
 void ScriptParser::SkipOptions()

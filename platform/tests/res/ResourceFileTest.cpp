@@ -2,12 +2,14 @@
 // resources by number and by name, strings, and refusing damaged files.
 #include "kernel.h"
 #include "user.h"
+#include "res/ResourceFile.h"
 
 #include "../../../platform/tests/res/fixtures/fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -349,4 +351,43 @@ TEST_F(ResourceFileTest, VersionInformationIsWrittenInTheUsualLayout)
     EXPECT_EQ(dword(48), 0x00010002u); // FILEVERSION 1, 2, 3, 4
     EXPECT_EQ(dword(52), 0x00030004u);
     EXPECT_NE(v.find(std::string("L\0u\0m\0a\0r\0c\0h\0i\0v\0e\0", 20)), std::string::npos);
+}
+
+TEST(ResourceFileRead, AWholeFileComesInOneReadAndAFileThatCannotBeReadSaysWhy)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("lum-res-read-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    // Larger than any first buffer and of no round size, so that the end of
+    // the last block is seen.
+    std::vector<unsigned char> large(3 * 1024 * 1024 + 7);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<unsigned char>(i * 131 + i / 4099);
+    const std::string largePath = (dir / "large").string();
+    std::ofstream(largePath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(large.data()), static_cast<std::streamsize>(large.size()));
+    const std::string emptyPath = (dir / "empty").string();
+    std::ofstream(emptyPath, std::ios::binary).flush();
+    struct Case {
+        const char* what;
+        std::string path;
+        bool read;
+        std::vector<unsigned char> bytes;
+        int error;
+    } cases[] = {
+        { "several megabytes", largePath, true, large, 0 },
+        { "empty", emptyPath, true, {}, 0 },
+        { "missing", (dir / "absent").string(), false, {}, ENOENT },
+        { "a folder", dir.string(), false, {}, EISDIR },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> bytes { 1, 2, 3 };
+        errno = 0;
+        EXPECT_EQ(lum::res::ReadWholeFile(c.path, bytes), c.read);
+        if (!c.read) {
+            EXPECT_EQ(errno, c.error);
+        }
+        EXPECT_TRUE(bytes == c.bytes) << bytes.size() << " bytes";
+    }
+    std::filesystem::remove_all(dir);
 }
