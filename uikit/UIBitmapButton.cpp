@@ -31,7 +31,7 @@ struct ButtonCursors {
     }
 };
 
-const ButtonCursors& Cursors()
+const ButtonCursors& SharedButtonCursors()
 {
     static const ButtonCursors cursors;
     return cursors;
@@ -119,7 +119,7 @@ BEGIN_MESSAGE_MAP(UIBitmapButton, CWnd)
     ON_MESSAGE(WM_FRAME_ACTIVATE, OnFrameActivate)
 END_MESSAGE_MAP()
 
-UIBitmapButton::UIBitmapButton() { Cursors(); }
+UIBitmapButton::UIBitmapButton() { SharedButtonCursors(); }
 
 UIBitmapButton::~UIBitmapButton()
 {
@@ -398,7 +398,7 @@ void UIBitmapButton::SetDisplayState(int state)
 void UIBitmapButton::ShowCursor(int kind)
 {
     m_cursorKind = kind;
-    ::SetCursor(Cursors().kinds[kind]);
+    ::SetCursor(SharedButtonCursors().kinds[kind]);
 }
 
 bool UIBitmapButton::CursorInside() const
@@ -502,7 +502,7 @@ void UIBitmapButton::OnTimer(UINT_PTR id)
 void UIBitmapButton::OnSetFocus(CWnd*)
 {
     Default();
-    ::SetCursor(Cursors().kinds[m_cursorKind]);
+    ::SetCursor(SharedButtonCursors().kinds[m_cursorKind]);
 }
 
 void UIBitmapButton::OnDestroy()
