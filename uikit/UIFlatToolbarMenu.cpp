@@ -6,6 +6,8 @@
 #include "uikit/MenuMessages.h"
 #include "uikit/UIFlatToolbarChildMenu.h"
 
+#include "env/PrivateMessages.h"
+
 #include "afxgdi.h"
 #include "afxmsg.h"
 
@@ -57,6 +59,9 @@ IMPLEMENT_DYNAMIC(UIFlatToolbarMenu, UIFlatToolbar)
 BEGIN_MESSAGE_MAP(UIFlatToolbarMenu, UIFlatToolbar)
     ON_WM_PAINT()
     ON_WM_KEYDOWN()
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
+    ON_MESSAGE(WM_FRAME_ACTIVATE, OnFrameActivate)
     ON_WM_DESTROY()
     ON_MESSAGE(WM_MENUBAR_OPEN_POPUP, OnOpenPopup)
     ON_MESSAGE(WM_MENUBAR_CLOSE_POPUP, OnClosePopup)
@@ -180,6 +185,52 @@ void UIFlatToolbarMenu::GiveFocusBack()
     HWND saved = GetSavedFocus();
     if (saved && ::IsWindow(saved))
         ::SetFocus(saved);
+}
+
+void UIFlatToolbarMenu::LeaveKeyboardMode()
+{
+    m_focusToReturn = GetSavedFocus();
+    if (UIFlatToolbarChildMenu* current = Title(m_currentIndex))
+        current->SetKeyboardHighlight(FALSE);
+    m_currentIndex = -1;
+    RepaintAll();
+}
+
+void UIFlatToolbarMenu::ReturnFocus()
+{
+    const HWND target = m_focusToReturn;
+    m_focusToReturn = nullptr;
+    if (target && target != m_hWnd && ::IsWindow(target))
+        ::SetFocus(target);
+}
+
+void UIFlatToolbarMenu::OnSetFocus(CWnd* previous)
+{
+    UIFlatToolbar::OnSetFocus(previous);
+    if (!IsKeyboardMode() && !m_popupMode)
+        ReturnFocus();
+}
+
+void UIFlatToolbarMenu::OnKillFocus(CWnd* next)
+{
+    // A dialog or another window took the focus: the keys no longer come to
+    // the bar, so it leaves its keyboard mode rather than stay lit (and take
+    // the keys again when the focus is given back).
+    if (IsKeyboardMode())
+        LeaveKeyboardMode();
+    UIFlatToolbar::OnKillFocus(next);
+}
+
+LRESULT UIFlatToolbarMenu::OnFrameActivate(WPARAM active, LPARAM)
+{
+    // Another program's window activated keeps the focus on the bar in this
+    // thread: the mode ends with the activation, and the focus goes on when
+    // the frame is active again.
+    if (!active && IsKeyboardMode())
+        LeaveKeyboardMode();
+    else if (active && ::GetFocus() == m_hWnd && !IsKeyboardMode() && !m_popupMode)
+        ReturnFocus();
+    return 0;
 }
 
 void UIFlatToolbarMenu::RepaintAll()
@@ -335,6 +386,7 @@ void UIFlatToolbarMenu::Step(int delta)
 
 BOOL UIFlatToolbarMenu::HandleKey(UINT key, BOOL setFocus)
 {
+    m_focusToReturn = nullptr;
     TurnImeOff();
     const int count = GetChildCount();
     int n = m_currentIndex;
@@ -389,6 +441,7 @@ BOOL UIFlatToolbarMenu::HandleKey(UINT key, BOOL setFocus)
 
 void UIFlatToolbarMenu::SelectItem(int index, BOOL open)
 {
+    m_focusToReturn = nullptr;
     if (index >= 0 && index < GetChildCount()) {
         const BOOL wasPopupMode = m_popupMode;
         if (m_popupMode)

@@ -67,6 +67,9 @@ protected:
 
     afx_msg void OnPaint();
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnSetFocus(CWnd* previous);
+    afx_msg void OnKillFocus(CWnd* next);
+    afx_msg LRESULT OnFrameActivate(WPARAM active, LPARAM);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnOpenPopup(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnClosePopup(WPARAM wParam, LPARAM lParam);
@@ -82,6 +85,11 @@ private:
     void Step(int delta);
     UIFlatToolbarChildMenu* Title(int index);
     void GiveFocusBack();
+    // Ends the keyboard mode where the focus or the frame's activation went
+    // elsewhere: no title stays lit, and the focus is not moved.
+    void LeaveKeyboardMode();
+    // Passes the focus on to the window the ended keyboard mode took it from.
+    void ReturnFocus();
     void RepaintAll();
     void ReleaseTitles();
     void RebuildTitleFont();
@@ -94,6 +102,10 @@ private:
     // The last drop-down ended with a command or Escape, not by the mouse
     // moving to another title.
     bool m_popupEnded { false };
+    // The window that had the focus before a keyboard mode that ended by the
+    // focus or the activation going elsewhere; the focus goes on to it when
+    // it comes back to the bar (a closing dialog gives it back where it was).
+    HWND m_focusToReturn { nullptr };
     COLORREF m_titleText[4];
     COLORREF m_titleBack[4];
     COLORREF m_frame;

@@ -205,6 +205,80 @@ TEST_F(MainWindow, AltHighlightsTheFirstTitleAndAltWithALetterOpensItsMenu)
     EXPECT_FALSE(shot.empty());
 }
 
+TEST_F(MainWindow, TheMenuBarLeavesItsKeyboardModeWhenADialogOrAnotherWindowTakesTheFocus)
+{
+    MakeMainWindow(shelltest::TestScenes());
+    Frame()->SetForegroundWindow();
+    Frame()->SetFocus();
+    uitest::Pump();
+    const HWND before = ::GetFocus();
+    ASSERT_NE(before, nullptr);
+    auto pressF10 = [&] {
+        lum::user::InjectKey(VK_F10, true);
+        lum::user::InjectKey(VK_F10, false);
+        uitest::Pump();
+        ASSERT_TRUE(Bar()->IsKeyboardMode());
+        ASSERT_EQ(::GetFocus(), Bar()->GetSafeHwnd());
+    };
+    // Keys that the bar would take in its keyboard mode.
+    auto pressArrows = [] {
+        for (UINT key : { VK_RIGHT, VK_LEFT, VK_RIGHT }) {
+            lum::user::InjectKey(key, true);
+            lum::user::InjectKey(key, false);
+        }
+        uitest::Pump();
+    };
+
+    // A dialog opens while the first title is lit, and is closed with Escape.
+    pressF10();
+    bool litUnderDialog = true;
+    HWND focusInDialog = nullptr;
+    std::string shot;
+    WhenReady([] { return ShownWindow("Preferences") != nullptr; }, [&] {
+        litUnderDialog = Bar()->IsKeyboardMode() || Bar()->GetCurrentIndex() >= 0;
+        focusInDialog = ::GetFocus();
+        CRect area;
+        Frame()->GetWindowRect(&area);
+        shot = SaveScreenShot(area, "menu_bar_under_dialog");
+        lum::user::InjectKey(VK_ESCAPE, true);
+        lum::user::InjectKey(VK_ESCAPE, false);
+    });
+    Frame()->PostMessage(WM_COMMAND, ID_PREFERENCES);
+    uitest::Pump();
+    shelltest::ForgetPendingSteps();
+    EXPECT_FALSE(shot.empty());
+    EXPECT_FALSE(litUnderDialog) << "the bar stayed lit under the dialog";
+    EXPECT_TRUE(focusInDialog && ::GetAncestor(focusInDialog, GA_ROOT) != Frame()->GetSafeHwnd());
+    EXPECT_EQ(::GetFocus(), before) << "the closed dialog's focus goes back where it was before the bar took it";
+    pressArrows();
+    EXPECT_EQ(Bar()->GetCurrentIndex(), -1) << "the bar stayed lit or took keys after the dialog";
+    EXPECT_EQ(::GetFocus(), before);
+
+    // Another window of the frame takes the focus (as a click into it does).
+    pressF10();
+    View()->SetFocus();
+    uitest::Pump();
+    EXPECT_FALSE(Bar()->IsKeyboardMode());
+    EXPECT_EQ(Bar()->GetCurrentIndex(), -1);
+    pressArrows();
+    EXPECT_EQ(Bar()->GetCurrentIndex(), -1);
+    EXPECT_EQ(::GetFocus(), View()->GetSafeHwnd());
+
+    // Another program's window is activated and then this one again: the
+    // focus of this thread stayed on the bar meanwhile.
+    Frame()->SetFocus();
+    uitest::Pump();
+    pressF10();
+    Frame()->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_FALSE(Bar()->IsKeyboardMode());
+    EXPECT_EQ(Bar()->GetCurrentIndex(), -1);
+    Frame()->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    uitest::Pump();
+    EXPECT_EQ(::GetFocus(), before) << "the focus goes back where it was before the bar took it";
+    pressArrows();
+    EXPECT_EQ(Bar()->GetCurrentIndex(), -1);
+}
+
 TEST_F(MainWindow, PreferencesFromTheMenuStoreTheWeekStartAndTheMovingOfThumbnails)
 {
     MakeMainWindow(shelltest::TestScenes());
