@@ -3,6 +3,7 @@
 
 #include "adjust/converter/ImageConverterDlg.h"
 #include "app/frame/LumarchiveSceneManager.h"
+#include "app/frame/SceneParts.h"
 #include "app/frame/SceneTable.h"
 #include "app/frame/VLMainFrm.h"
 #include "app/handover/ExternalApp.h"
@@ -118,12 +119,6 @@ std::string WithoutTrailingSlash(std::string path)
         path.pop_back();
     return path;
 }
-
-// Lets a toolbar button draw its label at the bottom of its picture.
-template <class Button> class LabelledButton : public Button {
-public:
-    void SetTextFormat(UINT format) { this->m_textFormat = format; }
-};
 
 bool IsBrowserCommand(UINT id)
 {
@@ -257,12 +252,12 @@ void LumarcSceneBrowse::CreateToolbar()
         entry->row = &row;
         UIBitmapButton* button = nullptr;
         if (row.menu) {
-            auto menuButton = std::make_unique<LabelledButton<UIMenuButton>>();
+            auto menuButton = std::make_unique<LabelledMenuButton>();
             menuButton->SetTextFormat(row.small ? kSmallButtonText : kLargeButtonText);
             button = menuButton.get();
             entry->button = std::move(menuButton);
         } else {
-            auto pushButton = std::make_unique<LabelledButton<UIBitmapButton>>();
+            auto pushButton = std::make_unique<LabelledButton>();
             pushButton->SetTextFormat(row.small ? kSmallButtonText : kLargeButtonText);
             button = pushButton.get();
             entry->button = std::move(pushButton);

@@ -22,10 +22,10 @@ namespace {
 
 HFONT WizardUiFont() { return static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle()); }
 
-void MakeButton(std::unique_ptr<WizardButton>& button, CWnd* parent, const CRect& rect, const char* image, UINT text,
+void MakeButton(std::unique_ptr<LabelledButton>& button, CWnd* parent, const CRect& rect, const char* image, UINT text,
                 UINT format, const CRect& textRect)
 {
-    button = std::make_unique<WizardButton>();
+    button = std::make_unique<LabelledButton>();
     if (!button->Create(&rect, parent, 0)) {
         button.reset();
         return;

@@ -1,6 +1,7 @@
-// What the wizard-like scenes (import, printing) share: the back, next and top
-// buttons, the splitter below the header, and the pictures of buttons (the
-// installed user-interface folders, else the resource library's plain ones).
+// What the scenes' windows share: the wizard-like scenes' (import, printing)
+// back, next and top buttons and splitter below the header; the labelled
+// buttons of every scene; and the pictures of buttons (the installed
+// user-interface folders, else the resource library's plain ones).
 #pragma once
 
 #include "uikit/UIBitmapButton.h"
@@ -14,17 +15,16 @@
 class UISplitterWnd;
 struct UILayoutRecord;
 
-// A bitmap button whose caption is drawn with a DrawText format of its own.
-class WizardButton : public UIBitmapButton {
+// A button whose label is drawn with a DrawText format of its own (below its
+// picture, beside it, ...).
+template <class Button>
+class Labelled : public Button {
 public:
-    void SetTextFormat(UINT format) { m_textFormat = format; }
+    void SetTextFormat(UINT format) { this->m_textFormat = format; }
 };
 
-// The same for a button that drops a menu.
-class WizardMenuButton : public UIMenuButton {
-public:
-    void SetTextFormat(UINT format) { m_textFormat = format; }
-};
+using LabelledButton = Labelled<UIBitmapButton>;
+using LabelledMenuButton = Labelled<UIMenuButton>;
 
 namespace sceneparts {
 
@@ -34,9 +34,9 @@ BOOL LoadProgramPicture(UIBitmapButton& button, const char* name);
 
 // The three wizard buttons: back (180, 33), next (741, 33) and top (77, 33).
 struct WizardButtons {
-    std::unique_ptr<WizardButton> back;
-    std::unique_ptr<WizardButton> next;
-    std::unique_ptr<WizardButton> top;
+    std::unique_ptr<LabelledButton> back;
+    std::unique_ptr<LabelledButton> next;
+    std::unique_ptr<LabelledButton> top;
     void Create(CWnd* parent, BOOL nextEnabled);
     void Destroy();
     // Which of the three sent a click (WM_COMMAND with wParam 0): 1 back,

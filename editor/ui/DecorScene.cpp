@@ -162,7 +162,7 @@ void LumarcSceneDecor::CreateChildren()
     HFONT font = static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle());
     HFONT small = static_cast<HFONT>(FontManager::Instance()->GetSmallFont()->GetSafeHandle());
 
-    auto back = std::make_unique<WizardButton>();
+    auto back = std::make_unique<LabelledButton>();
     const RECT backRect { 180, 33, 225, 62 };
     if (back->Create(&backRect, this, 0)) {
         back->LoadSkin("GoToBack.bmp");
@@ -180,11 +180,11 @@ void LumarcSceneDecor::CreateChildren()
         const ToolRow& row = kTools[i];
         std::unique_ptr<UIBitmapButton> button;
         if (row.menu) {
-            auto menuButton = std::make_unique<WizardMenuButton>();
+            auto menuButton = std::make_unique<LabelledMenuButton>();
             menuButton->SetTextFormat(kSmallTextBelow);
             button = std::move(menuButton);
         } else {
-            auto pushButton = std::make_unique<WizardButton>();
+            auto pushButton = std::make_unique<LabelledButton>();
             pushButton->SetTextFormat(kSmallTextBelow);
             button = std::move(pushButton);
         }

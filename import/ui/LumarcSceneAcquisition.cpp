@@ -62,7 +62,7 @@ int LumarcSceneAcquisition::OnCreate(LPCREATESTRUCT create)
     if (!m_splitter)
         m_splitter = importui::MakeSceneSplitter(this, importui::SingleRegionLayout(), 200);
     if (!m_refresh) {
-        m_refresh = std::make_unique<WizardButton>();
+        m_refresh = std::make_unique<LabelledButton>();
         const CRect rect(CPoint(0, 0), kRefreshSize);
         if (m_refresh->Create(&rect, this, 0)) {
             importui::LoadProgramPicture(*m_refresh, "ImageBack.bmp");

@@ -22,7 +22,7 @@ public:
 
     BOOL CanLeave() override;
     SelectCameraWnd* GetChooser() const { return m_chooser.get(); }
-    WizardButton* GetRefreshButton() const { return m_refresh.get(); }
+    LabelledButton* GetRefreshButton() const { return m_refresh.get(); }
     const importui::WizardButtons& GetButtons() const { return m_buttons; }
 
 protected:
@@ -39,7 +39,7 @@ protected:
 
 private:
     importui::WizardButtons m_buttons;
-    std::unique_ptr<WizardButton> m_refresh;
+    std::unique_ptr<LabelledButton> m_refresh;
     std::unique_ptr<UIMessageHeader> m_header;
     std::unique_ptr<UISplitterWnd> m_splitter;
     std::unique_ptr<UIWizardStepBar> m_steps;

@@ -275,10 +275,10 @@ void LumarcSceneAcquisition3::BuildChildren()
         tool(m_undo, "Tool_Undo.bmp", IDS_REVIEW_UNDO, IDS_REVIEW_TIP_UNDO, false);
         tool(m_rotate, "Tool_Rotate.bmp", IDS_REVIEW_ROTATE, IDS_REVIEW_TIP_ROTATE, false);
         tool(m_trim, "Tool_Trim.bmp", IDS_REVIEW_TRIM, IDS_REVIEW_TIP_TRIM, false);
-        for (WizardButton* button : { m_previous.get(), m_nextPhoto.get(), m_delete.get(), m_undo.get(), m_trim.get() })
+        for (LabelledButton* button : { m_previous.get(), m_nextPhoto.get(), m_delete.get(), m_undo.get(), m_trim.get() })
             if (button)
                 button->SetTextFormat(kToolFormat);
-        for (WizardMenuButton* button : { m_save.get(), m_rotate.get() })
+        for (LabelledMenuButton* button : { m_save.get(), m_rotate.get() })
             if (button)
                 button->SetTextFormat(kToolFormat);
         if (m_save) {
@@ -342,7 +342,7 @@ void LumarcSceneAcquisition3::OnDestroy()
     m_done = 1;
     if (m_view)
         m_view->SetImage(nullptr, 0, 0);
-    for (auto* child : std::initializer_list<std::unique_ptr<WizardButton>*> { &m_previous, &m_nextPhoto, &m_delete, &m_undo, &m_trim })
+    for (auto* child : std::initializer_list<std::unique_ptr<LabelledButton>*> { &m_previous, &m_nextPhoto, &m_delete, &m_undo, &m_trim })
         importui::DestroyChildWindow(*child);
     importui::DestroyChildWindow(m_save);
     importui::DestroyChildWindow(m_rotate);

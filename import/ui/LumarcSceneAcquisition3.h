@@ -78,11 +78,11 @@ public:
     int GetFullHeight() const { return m_fullHeight; }
     // How many photos the loader decoded in this window's life.
     int GetDecodeCount() const { return m_decodes.load(); }
-    WizardButton* GetPreviousButton() const { return m_previous.get(); }
-    WizardButton* GetNextPhotoButton() const { return m_nextPhoto.get(); }
-    WizardButton* GetDeleteButton() const { return m_delete.get(); }
-    WizardButton* GetUndoButton() const { return m_undo.get(); }
-    WizardButton* GetTrimButton() const { return m_trim.get(); }
+    LabelledButton* GetPreviousButton() const { return m_previous.get(); }
+    LabelledButton* GetNextPhotoButton() const { return m_nextPhoto.get(); }
+    LabelledButton* GetDeleteButton() const { return m_delete.get(); }
+    LabelledButton* GetUndoButton() const { return m_undo.get(); }
+    LabelledButton* GetTrimButton() const { return m_trim.get(); }
     UIMenuButton* GetSaveButton() const { return m_save.get(); }
     UIMenuButton* GetRotateButton() const { return m_rotate.get(); }
     const importui::WizardButtons& GetButtons() const { return m_buttons; }
@@ -133,13 +133,13 @@ private:
     std::unique_ptr<UISplitterWnd> m_splitter;
     std::unique_ptr<UILayoutPanel> m_leftPanel;
     std::unique_ptr<UILayoutPanel> m_rightPanel;
-    std::unique_ptr<WizardButton> m_previous;
-    std::unique_ptr<WizardButton> m_nextPhoto;
-    std::unique_ptr<WizardMenuButton> m_save;
-    std::unique_ptr<WizardButton> m_delete;
-    std::unique_ptr<WizardButton> m_undo;
-    std::unique_ptr<WizardMenuButton> m_rotate;
-    std::unique_ptr<WizardButton> m_trim;
+    std::unique_ptr<LabelledButton> m_previous;
+    std::unique_ptr<LabelledButton> m_nextPhoto;
+    std::unique_ptr<LabelledMenuButton> m_save;
+    std::unique_ptr<LabelledButton> m_delete;
+    std::unique_ptr<LabelledButton> m_undo;
+    std::unique_ptr<LabelledMenuButton> m_rotate;
+    std::unique_ptr<LabelledButton> m_trim;
     std::unique_ptr<UISingleSelectWnd> m_strip;
     std::unique_ptr<UIImageViewWnd> m_view;
 
