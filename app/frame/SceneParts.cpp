@@ -5,6 +5,7 @@
 
 #include "uikit/FontManager.h"
 #include "uikit/UILayoutRecord.h"
+#include "uikit/UIMessageHeader.h"
 #include "uikit/UISplitterWnd.h"
 
 #include "env/AppEnv.h"
@@ -32,8 +33,7 @@ void MakeButton(std::unique_ptr<LabelledButton>& button, CWnd* parent, const CRe
     }
     button->LoadSkin(image);
     button->SetTextFormat(format);
-    button->SetText(WizardUiFont(), text, &textRect);
-    button->SetTextColors(kSceneButtonTextColors);
+    SetCaption(*button, text, textRect);
 }
 
 } // namespace
@@ -68,18 +68,72 @@ void WizardButtons::Destroy()
     DestroyChildWindow(top);
 }
 
-int WizardButtons::Which(WPARAM wParam, LPARAM lParam) const
+WizardClick WizardButtons::Which(WPARAM wParam, LPARAM lParam) const
 {
     if (wParam != 0 || !lParam)
-        return 0;
+        return WizardClick::None;
     const HWND window = reinterpret_cast<HWND>(lParam);
     if (back && back->GetSafeHwnd() == window)
-        return 1;
+        return WizardClick::Back;
     if (next && next->GetSafeHwnd() == window)
-        return 2;
+        return WizardClick::Next;
     if (top && top->GetSafeHwnd() == window)
-        return 3;
-    return 0;
+        return WizardClick::Top;
+    return WizardClick::None;
+}
+
+void SetCaption(UIBitmapButton& button, UINT text, const CRect& textRect)
+{
+    button.SetText(WizardUiFont(), text, &textRect);
+    button.SetTextColors(kSceneButtonTextColors);
+}
+
+std::unique_ptr<UIBitmapButton> MakeCaptionButton(CWnd* parent, const CRect& rect, UINT text)
+{
+    auto button = std::make_unique<UIBitmapButton>();
+    if (!button->Create(&rect, parent, 0))
+        return nullptr;
+    SetCaption(*button, text, CRect(0, 0, rect.Width(), rect.Height()));
+    return button;
+}
+
+std::unique_ptr<UIMessageHeader> MakeStepHeader(CWnd* parent, UINT text)
+{
+    auto header = std::make_unique<UIMessageHeader>();
+    if (!header->Create(CRect(0, 0, 20, 21), parent, 0))
+        return nullptr;
+    CString line;
+    line.LoadString(text);
+    header->SetText(line, 0);
+    header->SetTextMargins(8, 0, 8, 0, 0);
+    return header;
+}
+
+namespace {
+
+UILayoutRecord SceneLayout(int orientation, int barThickness)
+{
+    UILayoutRecord layout;
+    layout.orientation = orientation;
+    layout.leftMargin = 5;
+    layout.topMargin = 4;
+    layout.bottomMargin = 6;
+    layout.rightMargin = 5;
+    layout.barThickness = barThickness;
+    layout.cornerRadius = 8;
+    return layout;
+}
+
+} // namespace
+
+UILayoutRecord SingleRegionLayout() { return SceneLayout(-1, 12); }
+
+UILayoutRecord SideBySideLayout(int firstMinimum, int secondMinimum, int barThickness)
+{
+    UILayoutRecord layout = SceneLayout(1, barThickness);
+    layout.firstMinimum = firstMinimum;
+    layout.secondMinimum = secondMinimum;
+    return layout;
 }
 
 

@@ -1,6 +1,6 @@
-// What the scenes' windows share: the wizard-like scenes' (import, printing)
-// back, next and top buttons and splitter below the header; the labelled
-// buttons of every scene; and the pictures of buttons (the installed
+// What the scenes' windows share: the wizard scenes' (import, printing) back,
+// next and top buttons, their headers and splitter below the header; the
+// labelled buttons of every scene; and the pictures of buttons (the installed
 // user-interface folders, else the resource library's plain ones).
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 
+class UIMessageHeader;
 class UISplitterWnd;
 struct UILayoutRecord;
 
@@ -32,6 +33,9 @@ namespace sceneparts {
 // library's picture of that name (the suite's shared folder is LoadSkin's).
 BOOL LoadProgramPicture(UIBitmapButton& button, const char* name);
 
+// Which wizard button sent a click.
+enum class WizardClick { None, Back, Next, Top };
+
 // The three wizard buttons: back (180, 33), next (741, 33) and top (77, 33).
 struct WizardButtons {
     std::unique_ptr<LabelledButton> back;
@@ -39,11 +43,25 @@ struct WizardButtons {
     std::unique_ptr<LabelledButton> top;
     void Create(CWnd* parent, BOOL nextEnabled);
     void Destroy();
-    // Which of the three sent a click (WM_COMMAND with wParam 0): 1 back,
-    // 2 next, 3 top, 0 none.
-    int Which(WPARAM wParam, LPARAM lParam) const;
+    // The button whose click a WM_COMMAND with wParam 0 tells of.
+    WizardClick Which(WPARAM wParam, LPARAM lParam) const;
 };
 
+// Gives a scene button its caption, in the interface font and the scene
+// buttons' colours, drawn in `textRect` of the button.
+void SetCaption(UIBitmapButton& button, UINT text, const CRect& textRect);
+// A button at `rect` with a caption filling it and no picture yet; null when
+// it cannot be made.
+std::unique_ptr<UIBitmapButton> MakeCaptionButton(CWnd* parent, const CRect& rect, UINT text);
+
+// A header over a step's pane with one line of text (line 0).
+std::unique_ptr<UIMessageHeader> MakeStepHeader(CWnd* parent, UINT text);
+
+// The splitter's layouts of the wizard scenes, within margins of 5, 4, 5 and
+// 6 and rounded by 8: one region, or two side by side at least
+// `firstMinimum` and `secondMinimum` wide with a bar between.
+UILayoutRecord SingleRegionLayout();
+UILayoutRecord SideBySideLayout(int firstMinimum, int secondMinimum, int barThickness);
 // A splitter below the header with the layout record's values and split.
 std::unique_ptr<UISplitterWnd> MakeSceneSplitter(CWnd* parent, const UILayoutRecord& layout, int split);
 // Puts the windows, in order, at the bottom of their siblings: the panes and

@@ -3,7 +3,7 @@
 #include "import/AcquisitionSource.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportPrompts.h"
-#include "import/ui/WizardParts.h"
+#include "app/frame/SceneParts.h"
 #include "resources/import_wizard_ids.h"
 
 #include "render/DataCacheManager.h"
@@ -339,7 +339,7 @@ BOOL ImportFileSelectDlg::OnInitDialog()
 
 void ImportFileSelectDlg::OnDestroy()
 {
-    importui::DestroyChildWindow(m_grid);
+    sceneparts::DestroyChildWindow(m_grid);
     UIResizableDlg::OnDestroy();
 }
 

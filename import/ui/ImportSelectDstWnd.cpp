@@ -5,7 +5,7 @@
 #include "import/ImportMessages.h"
 #include "import/ImportPrompts.h"
 #include "import/SourceManager.h"
-#include "import/ui/WizardParts.h"
+#include "app/frame/SceneParts.h"
 #include "resources/import_ids.h"
 #include "resources/browser_ids.h"
 #include "resources/import_wizard_ids.h"
@@ -146,16 +146,9 @@ int ImportSelectDstWnd::OnCreate(LPCREATESTRUCT create)
                                 CRect(150, 150, 400, 310), this, IDC_IMPORT_DST_KEYWORDS))
         m_keywordCombo.reset();
 
-    m_start = std::make_unique<UIBitmapButton>();
-    const CRect start(550, 40, 670, 90);
-    if (m_start->Create(&start, this, 0)) {
-        importui::LoadProgramPicture(*m_start, "ImageBack.bmp");
-        const CRect text(0, 0, start.Width(), start.Height());
-        m_start->SetText(UiFont(), IDS_IMPORT_DST_START, &text);
-        m_start->SetTextColors(importui::kSceneButtonTextColors);
-    } else {
-        m_start.reset();
-    }
+    m_start = sceneparts::MakeCaptionButton(this, CRect(550, 40, 670, 90), IDS_IMPORT_DST_START);
+    if (m_start)
+        sceneparts::LoadProgramPicture(*m_start, "ImageBack.bmp");
     if (m_folderCombo)
         m_folderCombo->SetFont(FontManager::Instance()->GetFont());
     if (m_keywordCombo)

@@ -4,33 +4,25 @@
 #include "import/ui/ImportSettingsDlg.h"
 #include "import/ui/SelectCameraWnd.h"
 
-#include "app/frame/LumarchiveSceneManager.h"
-#include "app/frame/SceneTable.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportMessages.h"
 #include "import/SourceManager.h"
 #include "resources/import_wizard_ids.h"
 
-#include "uikit/FontManager.h"
-#include "uikit/UILayoutRecord.h"
+#include "uikit/AnchorLayout.h"
 #include "uikit/UIMessageHeader.h"
 #include "uikit/UISplitterWnd.h"
-#include "uikit/UIWizardStepBar.h"
 
 #include "env/PrivateMessages.h"
 
 namespace {
 
-constexpr UINT kStretchWidth = 16;
-constexpr UINT kStretchBoth = 48;
 constexpr SIZE kRefreshSize { 113, 21 };
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(LumarcSceneAcquisition, SceneWnd)
+BEGIN_MESSAGE_MAP(LumarcSceneAcquisition, ImportSceneWnd)
     ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
     ON_COMMAND(ID_IMPORT_REFRESH, OnRefresh)
     ON_COMMAND(ID_IMPORT_OPTIONS, OnImportOptions)
     ON_MESSAGE(WM_DEVICE_SCAN_STATE, OnScanState)
@@ -38,7 +30,7 @@ BEGIN_MESSAGE_MAP(LumarcSceneAcquisition, SceneWnd)
     ON_MESSAGE(WM_WIZARD_STEP, OnWizardStep)
 END_MESSAGE_MAP()
 
-LumarcSceneAcquisition::LumarcSceneAcquisition() = default;
+LumarcSceneAcquisition::LumarcSceneAcquisition() : ImportSceneWnd(1, 0) { }
 
 LumarcSceneAcquisition::~LumarcSceneAcquisition()
 {
@@ -48,80 +40,43 @@ LumarcSceneAcquisition::~LumarcSceneAcquisition()
 
 int LumarcSceneAcquisition::OnCreate(LPCREATESTRUCT create)
 {
-    if (SceneWnd::OnCreate(create) == -1)
-        return -1;
-    m_done = 0;
+    // A new pick replaces what the last one handed over.
     if (AcquisitionSceneInterface* step = GetAcquisitionSceneInterface()) {
         step->SetDeviceManager(nullptr);
         step->SetPhotoFolderData(nullptr);
     }
-    importui::SetImportHeader();
-    m_buttons.Create(this, FALSE);
-    if (!m_steps)
-        m_steps = importui::MakeImportStepBar(this, 1, 0);
-    if (!m_splitter)
-        m_splitter = importui::MakeSceneSplitter(this, importui::SingleRegionLayout(), 200);
-    if (!m_refresh) {
-        m_refresh = std::make_unique<LabelledButton>();
-        const CRect rect(CPoint(0, 0), kRefreshSize);
-        if (m_refresh->Create(&rect, this, 0)) {
-            importui::LoadProgramPicture(*m_refresh, "ImageBack.bmp");
-            const CRect text(0, 0, kRefreshSize.cx, kRefreshSize.cy);
-            m_refresh->SetText(static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle()),
-                               IDS_IMPORT_REFRESH, &text);
-            m_refresh->SetTextColors(importui::kSceneButtonTextColors);
-            m_refresh->Enable(FALSE);
-        } else {
-            m_refresh.reset();
-        }
-    }
-    if (!m_header) {
-        m_header = std::make_unique<UIMessageHeader>();
-        if (m_header->Create(CRect(0, 0, 20, 21), this, 0)) {
-            CString text;
-            text.LoadString(IDS_IMPORT_DEVICE_HEADER);
-            m_header->SetText(text, 0);
-            m_header->SetTextMargins(8, 0, 8, 0, 0);
-        } else {
-            m_header.reset();
-        }
-    }
-    if (!m_chooser) {
-        m_chooser = std::make_unique<SelectCameraWnd>();
-        if (!m_chooser->Create(this, CRect(0, 0, 400, 300), this, 0))
-            m_chooser.reset();
-    }
-    if (m_splitter) {
-        if (m_refresh)
-            m_splitter->AddPaneWithMargins(m_refresh.get(), 0, 0, 5, 0, 0, 0, FALSE, 0);
-        if (m_header)
-            m_splitter->AddPaneWithMargins(m_header.get(), kStretchWidth, 0, kRefreshSize.cx + 10, 0, 0, 0, FALSE, 0);
-        if (m_chooser)
-            m_splitter->AddPaneWithMargins(m_chooser.get(), kStretchBoth, 0, 0, 24, 0, 0, FALSE, 0);
-        m_splitter->LayoutPanes();
-        importui::PlaceUnderSiblings({ m_splitter.get() });
-    }
-    return 0;
+    return ImportSceneWnd::OnCreate(create);
 }
 
-void LumarcSceneAcquisition::OnDestroy()
+void LumarcSceneAcquisition::CreatePanes()
 {
-    if (!m_done)
-        DeleteImportedSources();
-    m_done = 1;
-    SceneWnd::OnDestroy();
-    importui::DestroyChildWindow(m_chooser);
-    importui::DestroyChildWindow(m_header);
-    importui::DestroyChildWindow(m_refresh);
-    importui::DestroyChildWindow(m_splitter);
-    importui::DestroyChildWindow(m_steps);
-    m_buttons.Destroy();
+    m_refresh = sceneparts::MakeCaptionButton(this, CRect(CPoint(0, 0), kRefreshSize), IDS_IMPORT_REFRESH);
+    if (m_refresh) {
+        sceneparts::LoadProgramPicture(*m_refresh, "ImageBack.bmp");
+        m_refresh->Enable(FALSE);
+    }
+    m_header = sceneparts::MakeStepHeader(this, IDS_IMPORT_DEVICE_HEADER);
+    m_chooser = std::make_unique<SelectCameraWnd>();
+    if (!m_chooser->Create(this, CRect(0, 0, 400, 300), this, 0))
+        m_chooser.reset();
 }
 
-void LumarcSceneAcquisition::OnSize(UINT type, int cx, int cy)
+void LumarcSceneAcquisition::AddPanes(UISplitterWnd& splitter)
 {
-    SceneWnd::OnSize(type, cx, cy);
-    importui::PlaceSceneSplitter(this, m_splitter.get());
+    if (m_refresh)
+        splitter.AddPaneWithMargins(m_refresh.get(), 0, 0, 5, 0, 0, 0, FALSE, 0);
+    if (m_header)
+        splitter.AddPaneWithMargins(m_header.get(), kAnchorStretchWidth, 0, kRefreshSize.cx + 10, 0, 0, 0, FALSE, 0);
+    if (m_chooser)
+        splitter.AddPaneWithMargins(m_chooser.get(), kAnchorStretchWidth | kAnchorStretchHeight, 0, 0, 24, 0, 0, FALSE,
+                                    0);
+}
+
+void LumarcSceneAcquisition::DestroyPanes()
+{
+    sceneparts::DestroyChildWindow(m_chooser);
+    sceneparts::DestroyChildWindow(m_header);
+    sceneparts::DestroyChildWindow(m_refresh);
 }
 
 BOOL LumarcSceneAcquisition::CanLeave()
@@ -131,34 +86,15 @@ BOOL LumarcSceneAcquisition::CanLeave()
     return TRUE;
 }
 
+void LumarcSceneAcquisition::OnBack() { OnTop(); }
+
 BOOL LumarcSceneAcquisition::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::GetInstance();
-    switch (m_buttons.Which(wParam, lParam)) {
-    case 1: // back to the browser
-        if (!m_done)
-            DeleteImportedSources();
-        m_done = 1;
-        scenes->ChangeScene(scenes::kBrowse);
-        return TRUE;
-    case 2:
-        m_done = 1;
-        scenes->NextScene();
-        return TRUE;
-    case 3:
-        if (!m_done)
-            DeleteImportedSources();
-        m_done = 1;
-        OnGoToTop();
-        return TRUE;
-    default:
-        break;
-    }
     if (wParam == 0 && m_refresh && lParam && reinterpret_cast<HWND>(lParam) == m_refresh->GetSafeHwnd()) {
         OnRefresh();
         return TRUE;
     }
-    return SceneWnd::OnCommand(wParam, lParam);
+    return ImportSceneWnd::OnCommand(wParam, lParam);
 }
 
 void LumarcSceneAcquisition::OnRefresh()
@@ -218,8 +154,7 @@ LRESULT LumarcSceneAcquisition::OnItemPicked(WPARAM kind, LPARAM value)
         step->SetPickedPictures({});
         step->SetPhotoFolderData(std::move(list));
     }
-    m_done = 1;
-    CLumarchiveSceneManager::GetInstance()->NextScene();
+    OnNext();
     return 1;
 }
 

@@ -4,32 +4,32 @@
 // moves on.
 #pragma once
 
-#include "import/ui/WizardParts.h"
-
-#include "app/frame/SceneWnd.h"
+#include "import/ui/ImportSceneWnd.h"
 
 #include <memory>
 
 class SelectCameraWnd;
+class UIBitmapButton;
 class UIMessageHeader;
-class UISplitterWnd;
-class UIWizardStepBar;
 
-class LumarcSceneAcquisition : public SceneWnd {
+class LumarcSceneAcquisition : public ImportSceneWnd {
 public:
     LumarcSceneAcquisition();
     ~LumarcSceneAcquisition() override;
 
     BOOL CanLeave() override;
     SelectCameraWnd* GetChooser() const { return m_chooser.get(); }
-    LabelledButton* GetRefreshButton() const { return m_refresh.get(); }
-    const importui::WizardButtons& GetButtons() const { return m_buttons; }
+    UIBitmapButton* GetRefreshButton() const { return m_refresh.get(); }
 
 protected:
+    void CreatePanes() override;
+    void AddPanes(UISplitterWnd& splitter) override;
+    void DestroyPanes() override;
+    // The first step's back leads to the browser.
+    void OnBack() override;
+
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT create);
-    afx_msg void OnDestroy();
-    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnRefresh();
     afx_msg void OnImportOptions();
     afx_msg LRESULT OnScanState(WPARAM done, LPARAM);
@@ -38,11 +38,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    importui::WizardButtons m_buttons;
-    std::unique_ptr<LabelledButton> m_refresh;
+    std::unique_ptr<UIBitmapButton> m_refresh;
     std::unique_ptr<UIMessageHeader> m_header;
-    std::unique_ptr<UISplitterWnd> m_splitter;
-    std::unique_ptr<UIWizardStepBar> m_steps;
     std::unique_ptr<SelectCameraWnd> m_chooser;
-    int m_done { 0 };
 };

@@ -13,7 +13,7 @@
 #include "render/DataCacheManager.h"
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
-#include "uikit/UILayoutRecord.h"
+#include "uikit/AnchorLayout.h"
 #include "uikit/UIMessageHeader.h"
 #include "uikit/UISplitterWnd.h"
 #include "uikit/UIWizardStepBar.h"
@@ -22,23 +22,13 @@
 #include "kernel_files.h"
 #include "kernel_handles.h"
 
-namespace {
-
-constexpr UINT kStretchWidth2 = 16;
-constexpr UINT kStretchBoth2 = 48;
-
-} // namespace
-
-BEGIN_MESSAGE_MAP(LumarcSceneAcquisition2, SceneWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
+BEGIN_MESSAGE_MAP(LumarcSceneAcquisition2, ImportSceneWnd)
     ON_COMMAND(ID_IMPORT_OPTIONS, OnImportOptions)
     ON_MESSAGE(WM_WIZARD_STEP, OnWizardStep)
     ON_MESSAGE(WM_DESTINATION_CHOSEN, OnDestinationChosen)
 END_MESSAGE_MAP()
 
-LumarcSceneAcquisition2::LumarcSceneAcquisition2() = default;
+LumarcSceneAcquisition2::LumarcSceneAcquisition2() : ImportSceneWnd(2, 1) { }
 
 LumarcSceneAcquisition2::~LumarcSceneAcquisition2()
 {
@@ -46,77 +36,43 @@ LumarcSceneAcquisition2::~LumarcSceneAcquisition2()
         DestroyWindow();
 }
 
-int LumarcSceneAcquisition2::OnCreate(LPCREATESTRUCT create)
+void LumarcSceneAcquisition2::CreatePanes()
 {
-    if (SceneWnd::OnCreate(create) == -1)
-        return -1;
-    m_done = 0;
-    importui::SetImportHeader();
-    m_buttons.Create(this, FALSE);
-    if (!m_steps)
-        m_steps = importui::MakeImportStepBar(this, 2, 1);
-    if (!m_splitter)
-        m_splitter = importui::MakeSceneSplitter(this, importui::SingleRegionLayout(), 200);
-    if (GlobalValues* values = GetSceneManager() ? &GetSceneManager()->GetValues() : nullptr)
+    GlobalValues* values = GetSceneManager() ? &GetSceneManager()->GetValues() : nullptr;
+    if (values)
         values->SetString("AutoPlay Drive", "");
-    if (!m_header) {
-        m_header = std::make_unique<UIMessageHeader>();
-        if (m_header->Create(CRect(0, 0, 10, 21), this, 0)) {
-            CString text;
-            text.LoadString(IDS_IMPORT_FOLDER_HEADER);
-            m_header->SetText(text, 0);
-            m_header->SetTextMargins(8, 0, 8, 0, 0);
-        } else {
-            m_header.reset();
-        }
+    m_header = sceneparts::MakeStepHeader(this, IDS_IMPORT_FOLDER_HEADER);
+    int type = 0;
+    int index = -1;
+    if (values) {
+        values->GetInt32("Import Device Type", &type);
+        values->GetInt32("Import Device Index", &index);
     }
-    if (!m_destination) {
-        int type = 0;
-        int index = -1;
-        GlobalValues* values = GetSceneManager() ? &GetSceneManager()->GetValues() : nullptr;
-        if (values) {
-            values->GetInt32("Import Device Type", &type);
-            values->GetInt32("Import Device Index", &index);
-        }
-        AcquisitionSceneInterface* step0 = GetAcquisitionSceneInterface();
-        FilePathList* photoFolder = step0 && type == 0 ? step0->GetPhotoFolderData() : nullptr;
-        m_destination = std::make_unique<ImportSelectDstWnd>(type, index, photoFolder);
-        if (!m_destination->Create(CRect(0, 0, 400, 600), this, 0))
-            m_destination.reset();
-        // The window lists the devices afresh; the picked one is found there by its identity.
-        else if (step0 && type != 0 && m_destination->GetSourceManager()) {
-            m_destination->SetDeviceIndex(step0->ResolveDeviceIndex(*m_destination->GetSourceManager(), index));
-            m_destination->SetChosenPictures(step0->GetPickedPictures());
-        }
+    AcquisitionSceneInterface* step0 = GetAcquisitionSceneInterface();
+    FilePathList* photoFolder = step0 && type == 0 ? step0->GetPhotoFolderData() : nullptr;
+    m_destination = std::make_unique<ImportSelectDstWnd>(type, index, photoFolder);
+    if (!m_destination->Create(CRect(0, 0, 400, 600), this, 0))
+        m_destination.reset();
+    // The window lists the devices afresh; the picked one is found there by its identity.
+    else if (step0 && type != 0 && m_destination->GetSourceManager()) {
+        m_destination->SetDeviceIndex(step0->ResolveDeviceIndex(*m_destination->GetSourceManager(), index));
+        m_destination->SetChosenPictures(step0->GetPickedPictures());
     }
-    if (m_splitter) {
-        if (m_header)
-            m_splitter->AddPane(m_header.get(), kStretchWidth2, 0);
-        if (m_destination)
-            m_splitter->AddPaneWithMargins(m_destination.get(), kStretchBoth2, 0, 0, 23, 0, 0, FALSE, 0);
-        m_splitter->LayoutPanes();
-        importui::PlaceUnderSiblings({ m_splitter.get() });
-    }
-    return 0;
 }
 
-void LumarcSceneAcquisition2::OnDestroy()
+void LumarcSceneAcquisition2::AddPanes(UISplitterWnd& splitter)
 {
-    if (!m_done)
-        DeleteImportedSources();
-    m_done = 1;
-    SceneWnd::OnDestroy();
-    importui::DestroyChildWindow(m_destination);
-    importui::DestroyChildWindow(m_header);
-    importui::DestroyChildWindow(m_splitter);
-    importui::DestroyChildWindow(m_steps);
-    m_buttons.Destroy();
+    if (m_header)
+        splitter.AddPane(m_header.get(), kAnchorStretchWidth, 0);
+    if (m_destination)
+        splitter.AddPaneWithMargins(m_destination.get(), kAnchorStretchWidth | kAnchorStretchHeight, 0, 0, 23, 0, 0,
+                                    FALSE, 0);
 }
 
-void LumarcSceneAcquisition2::OnSize(UINT type, int cx, int cy)
+void LumarcSceneAcquisition2::DestroyPanes()
 {
-    SceneWnd::OnSize(type, cx, cy);
-    importui::PlaceSceneSplitter(this, m_splitter.get());
+    sceneparts::DestroyChildWindow(m_destination);
+    sceneparts::DestroyChildWindow(m_header);
 }
 
 BOOL LumarcSceneAcquisition2::CanLeave()
@@ -128,32 +84,13 @@ BOOL LumarcSceneAcquisition2::CanLeave()
 
 BOOL LumarcSceneAcquisition2::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::GetInstance();
-    switch (m_buttons.Which(wParam, lParam)) {
-    case 1: // back to the device step
-        m_done = 1;
-        scenes->PreviousScene();
-        return TRUE;
-    case 2:
-        m_done = 1;
-        scenes->NextScene();
-        return TRUE;
-    case 3:
-        if (!m_done)
-            DeleteImportedSources();
-        m_done = 1;
-        OnGoToTop();
-        return TRUE;
-    default:
-        break;
-    }
-    if (m_steps && lParam && reinterpret_cast<HWND>(lParam) == m_steps->GetSafeHwnd()) {
+    if (GetStepBar() && lParam && reinterpret_cast<HWND>(lParam) == GetStepBar()->GetSafeHwnd()) {
         if (wParam == 0)
-            m_done = 1;
-        scenes->PreviousScene();
+            EndStep();
+        CLumarchiveSceneManager::GetInstance()->PreviousScene();
         return TRUE;
     }
-    return SceneWnd::OnCommand(wParam, lParam);
+    return ImportSceneWnd::OnCommand(wParam, lParam);
 }
 
 void LumarcSceneAcquisition2::OnImportOptions()
@@ -165,18 +102,15 @@ void LumarcSceneAcquisition2::OnImportOptions()
 
 LRESULT LumarcSceneAcquisition2::OnWizardStep(WPARAM step, LPARAM)
 {
-    if (step == 0) {
-        m_done = 1;
-        CLumarchiveSceneManager::GetInstance()->PreviousScene();
-    }
+    if (step == 0)
+        OnBack();
     return 0;
 }
 
 LRESULT LumarcSceneAcquisition2::OnDestinationChosen(WPARAM, LPARAM)
 {
     BuildItemList();
-    m_done = 1;
-    CLumarchiveSceneManager::GetInstance()->NextScene();
+    OnNext();
     return 0;
 }
 

@@ -4,32 +4,27 @@
 // the card's import log and moves on to the review.
 #pragma once
 
-#include "import/ui/WizardParts.h"
-
-#include "app/frame/SceneWnd.h"
+#include "import/ui/ImportSceneWnd.h"
 
 #include <memory>
 
 class ImportSelectDstWnd;
 class UIMessageHeader;
-class UISplitterWnd;
-class UIWizardStepBar;
 
-class LumarcSceneAcquisition2 : public SceneWnd {
+class LumarcSceneAcquisition2 : public ImportSceneWnd {
 public:
     LumarcSceneAcquisition2();
     ~LumarcSceneAcquisition2() override;
 
     BOOL CanLeave() override;
     ImportSelectDstWnd* GetDestinationWindow() const { return m_destination.get(); }
-    const importui::WizardButtons& GetButtons() const { return m_buttons; }
-    UIWizardStepBar* GetStepBar() const { return m_steps.get(); }
 
 protected:
+    void CreatePanes() override;
+    void AddPanes(UISplitterWnd& splitter) override;
+    void DestroyPanes() override;
+
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT create);
-    afx_msg void OnDestroy();
-    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnImportOptions();
     afx_msg LRESULT OnWizardStep(WPARAM step, LPARAM);
     afx_msg LRESULT OnDestinationChosen(WPARAM, LPARAM);
@@ -38,10 +33,6 @@ protected:
 private:
     void BuildItemList();
 
-    importui::WizardButtons m_buttons;
     std::unique_ptr<UIMessageHeader> m_header;
-    std::unique_ptr<UISplitterWnd> m_splitter;
-    std::unique_ptr<UIWizardStepBar> m_steps;
     std::unique_ptr<ImportSelectDstWnd> m_destination;
-    int m_done { 0 };
 };

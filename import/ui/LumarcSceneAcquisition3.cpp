@@ -27,14 +27,13 @@
 #include "resources/browser_ids.h"
 #include "resources/editor_ids.h"
 #include "resources/import_wizard_ids.h"
+#include "uikit/AnchorLayout.h"
 #include "uikit/FlatPopupMenuManager.h"
-#include "uikit/FontManager.h"
 #include "uikit/UIFlatToolbarMenu.h"
 #include "uikit/UILayoutPanel.h"
 #include "uikit/UILayoutRecord.h"
 #include "uikit/UIMenuButton.h"
 #include "uikit/UISplitterWnd.h"
-#include "uikit/UIWizardStepBar.h"
 
 #include "commdlg.h"
 #include "duzo_effect.h"
@@ -69,7 +68,6 @@ using lum::adjust::ImageOperationTrim;
 
 constexpr COLORREF kPanelFrame = RGB(237, 235, 225);
 constexpr COLORREF kPaneFrame = RGB(177, 179, 175);
-constexpr UINT kStretchBoth3 = 48;
 constexpr int kPreviewSide = 320;
 constexpr int kDecodeSide = 1600;
 constexpr UINT kToolFormat = DT_CENTER | DT_BOTTOM | DT_SINGLELINE; // 41
@@ -133,21 +131,6 @@ BOOL ChooseWithDialog(CWnd* owner, const std::string& suggested, std::string& pa
     return TRUE;
 }
 
-UILayoutRecord SplitterLayout()
-{
-    UILayoutRecord layout;
-    layout.orientation = 1;
-    layout.firstMinimum = 150;
-    layout.secondMinimum = 300;
-    layout.leftMargin = 5;
-    layout.topMargin = 4;
-    layout.bottomMargin = 6;
-    layout.rightMargin = 5;
-    layout.barThickness = 16;
-    layout.cornerRadius = 8;
-    return layout;
-}
-
 } // namespace
 
 // ---- The controller ----
@@ -159,7 +142,7 @@ SceneWnd* AcquisitionSceneInterface3::Create(CWnd** parent)
 
 // ---- The window ----
 
-BEGIN_MESSAGE_MAP(LumarcSceneAcquisition3, SceneWnd)
+BEGIN_MESSAGE_MAP(LumarcSceneAcquisition3, ImportSceneWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_SIZE()
@@ -171,7 +154,7 @@ BEGIN_MESSAGE_MAP(LumarcSceneAcquisition3, SceneWnd)
     ON_UPDATE_COMMAND_UI_RANGE(ID_REVIEW_ZOOM_IN_KEY, ID_REVIEW_UNDO, OnUpdateCommand)
 END_MESSAGE_MAP()
 
-LumarcSceneAcquisition3::LumarcSceneAcquisition3() = default;
+LumarcSceneAcquisition3::LumarcSceneAcquisition3() : ImportSceneWnd(4, 2) { }
 
 LumarcSceneAcquisition3::~LumarcSceneAcquisition3()
 {
@@ -184,9 +167,6 @@ void LumarcSceneAcquisition3::SetSavePathChooser(SavePathChooser chooser) { Choo
 
 int LumarcSceneAcquisition3::OnCreate(LPCREATESTRUCT create)
 {
-    if (SceneWnd::OnCreate(create) == -1)
-        return -1;
-    m_done = 0;
     m_notify = m_hWnd;
     GlobalValues* values = Values();
     if (values) {
@@ -201,11 +181,9 @@ int LumarcSceneAcquisition3::OnCreate(LPCREATESTRUCT create)
                     sources.emplace_back(file->GetSourceFolder());
         values->SetStringList("Import File List to Delete", sources);
     }
-    SceneWnd::SetHeaderImage("AppImage_Photo.png");
-    // The review is the import's last step: its header says so, as the
-    // steps before it do, rather than naming the browser.
-    SceneWnd::SetHeaderTitle("ApplicationName.png", IDS_BUTTON_IMPORT);
-    BuildChildren();
+    if (ImportSceneWnd::OnCreate(create) == -1)
+        return -1;
+    LayoutToolPanels();
     if (!m_loader.joinable())
         StartLoader();
     if (values && !values->GetBool("PhotoView Info")) {
@@ -227,15 +205,19 @@ int LumarcSceneAcquisition3::OnCreate(LPCREATESTRUCT create)
     return 0;
 }
 
-void LumarcSceneAcquisition3::BuildChildren()
+void LumarcSceneAcquisition3::ShowHeader()
 {
-    HFONT font = static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle());
-    m_buttons.Create(this, TRUE);
-    if (!m_steps)
-        m_steps = importui::MakeImportStepBar(this, 4, 2);
-    if (!m_splitter)
-        m_splitter = importui::MakeSceneSplitter(this, SplitterLayout(), 150);
+    SceneWnd::SetHeaderImage("AppImage_Photo.png");
+    SceneWnd::SetHeaderTitle("ApplicationName.png", IDS_BUTTON_IMPORT);
+}
 
+std::unique_ptr<UISplitterWnd> LumarcSceneAcquisition3::MakeSplitter()
+{
+    return sceneparts::MakeSceneSplitter(this, sceneparts::SideBySideLayout(150, 300, 16), 150);
+}
+
+void LumarcSceneAcquisition3::CreatePanes()
+{
     auto panel = [this](std::unique_ptr<UILayoutPanel>& made, const CRect& rect) {
         made = std::make_unique<UILayoutPanel>();
         if (!made->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, this, 0)) {
@@ -245,7 +227,7 @@ void LumarcSceneAcquisition3::BuildChildren()
         made->SetFrameColor(kPanelFrame);
         made->SetBkColor(kPanelFrame);
     };
-    auto tool = [this, font](auto& made, const char* image, UINT text, UINT tip, bool program) {
+    auto tool = [this](auto& made, const char* image, UINT text, UINT tip, bool program) {
         using Button = typename std::remove_reference_t<decltype(made)>::element_type;
         made = std::make_unique<Button>();
         const CRect rect(0, 0, 44, 48);
@@ -254,53 +236,36 @@ void LumarcSceneAcquisition3::BuildChildren()
             return;
         }
         if (program)
-            importui::LoadProgramPicture(*made, image);
+            sceneparts::LoadProgramPicture(*made, image);
         else
             made->LoadSkin(image);
-        const CRect textRect(0, 0, 44, 46);
-        made->SetText(font, text, &textRect);
-        made->SetTextColors(importui::kSceneButtonTextColors);
+        sceneparts::SetCaption(*made, text, CRect(0, 0, 44, 46));
         if (tip)
             made->SetToolTip(tip);
+        made->SetTextFormat(kToolFormat);
     };
-    if (!m_leftPanel)
-        panel(m_leftPanel, CRect(0, 0, 104, 48));
-    if (!m_rightPanel)
-        panel(m_rightPanel, CRect(0, 0, 260, 48));
-    if (!m_previous) {
-        tool(m_previous, "Tool_BackImage.bmp", IDS_REVIEW_PREVIOUS_PHOTO, 0, true);
-        tool(m_nextPhoto, "Tool_NextImage.bmp", IDS_REVIEW_NEXT_PHOTO, 0, true);
-        tool(m_save, "Tool_Save.bmp", IDS_REVIEW_SAVE, IDS_REVIEW_TIP_SAVE, false);
-        tool(m_delete, "Tool_Delete.bmp", IDS_REVIEW_DELETE, IDS_REVIEW_TIP_DELETE, false);
-        tool(m_undo, "Tool_Undo.bmp", IDS_REVIEW_UNDO, IDS_REVIEW_TIP_UNDO, false);
-        tool(m_rotate, "Tool_Rotate.bmp", IDS_REVIEW_ROTATE, IDS_REVIEW_TIP_ROTATE, false);
-        tool(m_trim, "Tool_Trim.bmp", IDS_REVIEW_TRIM, IDS_REVIEW_TIP_TRIM, false);
-        for (LabelledButton* button : { m_previous.get(), m_nextPhoto.get(), m_delete.get(), m_undo.get(), m_trim.get() })
-            if (button)
-                button->SetTextFormat(kToolFormat);
-        for (LabelledMenuButton* button : { m_save.get(), m_rotate.get() })
-            if (button)
-                button->SetTextFormat(kToolFormat);
-        if (m_save) {
-            m_save->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(IDR_IMPORT_SAVE_POPUP, 32), m_hWnd);
-        }
-        if (m_rotate) {
-            m_rotate->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(IDR_ROTATE_MENU, 32), m_hWnd);
-        }
-    }
-    if (!m_strip) {
-        m_strip = std::make_unique<UISingleSelectWnd>();
-        RenderCellFactory factory;
-        if (m_strip->Create(CRect(0, 0, 140, 300), this, 0) && m_items)
-            m_strip->AddItems(*m_items, factory);
-        else
-            m_strip.reset();
-    }
-    if (!m_view) {
-        m_view = std::make_unique<UIImageViewWnd>();
-        if (!m_view->Create(CRect(0, 0, 400, 300), this, 0))
-            m_view.reset();
-    }
+    panel(m_leftPanel, CRect(0, 0, 104, 48));
+    panel(m_rightPanel, CRect(0, 0, 260, 48));
+    tool(m_previous, "Tool_BackImage.bmp", IDS_REVIEW_PREVIOUS_PHOTO, 0, true);
+    tool(m_nextPhoto, "Tool_NextImage.bmp", IDS_REVIEW_NEXT_PHOTO, 0, true);
+    tool(m_save, "Tool_Save.bmp", IDS_REVIEW_SAVE, IDS_REVIEW_TIP_SAVE, false);
+    tool(m_delete, "Tool_Delete.bmp", IDS_REVIEW_DELETE, IDS_REVIEW_TIP_DELETE, false);
+    tool(m_undo, "Tool_Undo.bmp", IDS_REVIEW_UNDO, IDS_REVIEW_TIP_UNDO, false);
+    tool(m_rotate, "Tool_Rotate.bmp", IDS_REVIEW_ROTATE, IDS_REVIEW_TIP_ROTATE, false);
+    tool(m_trim, "Tool_Trim.bmp", IDS_REVIEW_TRIM, IDS_REVIEW_TIP_TRIM, false);
+    if (m_save)
+        m_save->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(IDR_IMPORT_SAVE_POPUP, 32), m_hWnd);
+    if (m_rotate)
+        m_rotate->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(IDR_ROTATE_MENU, 32), m_hWnd);
+    m_strip = std::make_unique<UISingleSelectWnd>();
+    RenderCellFactory factory;
+    if (m_strip->Create(CRect(0, 0, 140, 300), this, 0) && m_items)
+        m_strip->AddItems(*m_items, factory);
+    else
+        m_strip.reset();
+    m_view = std::make_unique<UIImageViewWnd>();
+    if (!m_view->Create(CRect(0, 0, 400, 300), this, 0))
+        m_view.reset();
     if (m_leftPanel) {
         if (m_previous)
             m_leftPanel->AddChild(m_previous.get(), 0, 0);
@@ -315,19 +280,25 @@ void LumarcSceneAcquisition3::BuildChildren()
             x += 52;
         }
     }
-    if (m_splitter) {
-        if (m_leftPanel)
-            m_splitter->AddPaneWithMargins(m_leftPanel.get(), 0, 0, 0, 0, 0, 0, FALSE, 0);
-        if (m_strip)
-            m_splitter->AddPaneWithMargins(m_strip.get(), kStretchBoth3, 0, 0, 58, 0, 0, TRUE, kPaneFrame);
-        if (m_rightPanel)
-            m_splitter->AddPaneWithMargins(m_rightPanel.get(), 0, 1, 0, 0, 0, 0, FALSE, 0);
-        if (m_view)
-            m_splitter->AddPaneWithMargins(m_view.get(), kStretchBoth3, 1, 0, 58, 0, 0, TRUE, kPaneFrame);
-        m_splitter->LayoutPanes();
-        // The tool buttons lie over their panels, and the panes over the splitter's frame.
-        importui::PlaceUnderSiblings({ m_leftPanel.get(), m_rightPanel.get(), m_splitter.get() });
-    }
+}
+
+void LumarcSceneAcquisition3::AddPanes(UISplitterWnd& splitter)
+{
+    constexpr UINT kStretchBoth = kAnchorStretchWidth | kAnchorStretchHeight;
+    if (m_leftPanel)
+        splitter.AddPaneWithMargins(m_leftPanel.get(), 0, 0, 0, 0, 0, 0, FALSE, 0);
+    if (m_strip)
+        splitter.AddPaneWithMargins(m_strip.get(), kStretchBoth, 0, 0, 58, 0, 0, TRUE, kPaneFrame);
+    if (m_rightPanel)
+        splitter.AddPaneWithMargins(m_rightPanel.get(), 0, 1, 0, 0, 0, 0, FALSE, 0);
+    if (m_view)
+        splitter.AddPaneWithMargins(m_view.get(), kStretchBoth, 1, 0, 58, 0, 0, TRUE, kPaneFrame);
+    // The tool buttons lie over their panels.
+    sceneparts::PlaceUnderSiblings({ m_leftPanel.get(), m_rightPanel.get() });
+}
+
+void LumarcSceneAcquisition3::LayoutToolPanels()
+{
     if (m_leftPanel)
         m_leftPanel->LayoutChildren();
     if (m_rightPanel)
@@ -336,23 +307,7 @@ void LumarcSceneAcquisition3::BuildChildren()
 
 void LumarcSceneAcquisition3::OnDestroy()
 {
-    SceneWnd::OnDestroy();
-    if (!m_done)
-        DeleteImportedSources();
-    m_done = 1;
-    if (m_view)
-        m_view->SetImage(nullptr, 0, 0);
-    for (auto* child : std::initializer_list<std::unique_ptr<LabelledButton>*> { &m_previous, &m_nextPhoto, &m_delete, &m_undo, &m_trim })
-        importui::DestroyChildWindow(*child);
-    importui::DestroyChildWindow(m_save);
-    importui::DestroyChildWindow(m_rotate);
-    importui::DestroyChildWindow(m_strip);
-    importui::DestroyChildWindow(m_view);
-    importui::DestroyChildWindow(m_leftPanel);
-    importui::DestroyChildWindow(m_rightPanel);
-    importui::DestroyChildWindow(m_splitter);
-    importui::DestroyChildWindow(m_steps);
-    m_buttons.Destroy();
+    ImportSceneWnd::OnDestroy();
     StopLoader();
     // Pictures the loader finished for a window that no longer shows them.
     MSG message;
@@ -362,14 +317,27 @@ void LumarcSceneAcquisition3::OnDestroy()
     m_preview.reset();
 }
 
+void LumarcSceneAcquisition3::DestroyPanes()
+{
+    if (m_view)
+        m_view->SetImage(nullptr, 0, 0);
+    sceneparts::DestroyChildWindow(m_previous);
+    sceneparts::DestroyChildWindow(m_nextPhoto);
+    sceneparts::DestroyChildWindow(m_delete);
+    sceneparts::DestroyChildWindow(m_undo);
+    sceneparts::DestroyChildWindow(m_trim);
+    sceneparts::DestroyChildWindow(m_save);
+    sceneparts::DestroyChildWindow(m_rotate);
+    sceneparts::DestroyChildWindow(m_strip);
+    sceneparts::DestroyChildWindow(m_view);
+    sceneparts::DestroyChildWindow(m_leftPanel);
+    sceneparts::DestroyChildWindow(m_rightPanel);
+}
+
 void LumarcSceneAcquisition3::OnSize(UINT type, int cx, int cy)
 {
-    SceneWnd::OnSize(type, cx, cy);
-    importui::PlaceSceneSplitter(this, m_splitter.get());
-    if (m_leftPanel)
-        m_leftPanel->LayoutChildren();
-    if (m_rightPanel)
-        m_rightPanel->LayoutChildren();
+    ImportSceneWnd::OnSize(type, cx, cy);
+    LayoutToolPanels();
 }
 
 // ---- The loader ----
@@ -656,17 +624,6 @@ BOOL LumarcSceneAcquisition3::OnCommand(WPARAM wParam, LPARAM lParam)
     if (wParam == 0 && lParam) {
         const HWND from = reinterpret_cast<HWND>(lParam);
         auto is = [from](const auto& button) { return button && button->GetSafeHwnd() == from; };
-        if (is(m_buttons.back)) {
-            if (GetImportPrompts().Show(LoadImportString(IDS_REVIEW_ASK_BACK), MB_ICONWARNING | MB_OKCANCEL) == IDOK) {
-                m_done = 1;
-                CLumarchiveSceneManager::GetInstance()->PreviousScene();
-            }
-            return TRUE;
-        }
-        if (is(m_buttons.next) || is(m_buttons.top)) {
-            PostMessage(WM_WIZARD_STEP, 3, 0);
-            return TRUE;
-        }
         if (is(m_previous)) {
             ShowImage(m_current - 1);
             return TRUE;
@@ -692,11 +649,26 @@ BOOL LumarcSceneAcquisition3::OnCommand(WPARAM wParam, LPARAM lParam)
         }
     }
     if (LOWORD(wParam) == SceneWnd::kGoToTopCommand && lParam == 0) {
-        PostMessage(WM_WIZARD_STEP, 3, 0);
+        OnTop();
         return TRUE;
     }
-    return SceneWnd::OnCommand(wParam, lParam);
+    return ImportSceneWnd::OnCommand(wParam, lParam);
 }
+
+bool LumarcSceneAcquisition3::ConfirmBack()
+{
+    return GetImportPrompts().Show(LoadImportString(IDS_REVIEW_ASK_BACK), MB_ICONWARNING | MB_OKCANCEL) == IDOK;
+}
+
+void LumarcSceneAcquisition3::OnBack()
+{
+    if (ConfirmBack())
+        ImportSceneWnd::OnBack();
+}
+
+void LumarcSceneAcquisition3::OnNext() { OnTop(); }
+
+void LumarcSceneAcquisition3::OnTop() { PostMessage(WM_WIZARD_STEP, 3, 0); }
 
 void LumarcSceneAcquisition3::OnCommandRange(UINT id)
 {
@@ -845,21 +817,18 @@ LRESULT LumarcSceneAcquisition3::OnWizardStep(WPARAM step, LPARAM)
     CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::GetInstance();
     switch (step) {
     case 0:
-    case 1:
-        if (GetImportPrompts().Show(LoadImportString(IDS_REVIEW_ASK_BACK), MB_ICONWARNING | MB_OKCANCEL) == IDOK) {
-            m_done = 1;
-            if (step == 0)
-                scenes->ChangeScene(scenes::kImportSelectDevice);
-            else
-                scenes->PreviousScene();
+        if (ConfirmBack()) {
+            EndStep();
+            scenes->ChangeScene(scenes::kImportSelectDevice);
         }
+        return 0;
+    case 1:
+        OnBack();
         return 0;
     case 3:
         if (GlobalValues* values = Values())
             values->SetInt32("Return to Browser from Acquisition", 1);
-        if (!m_done)
-            DeleteImportedSources();
-        m_done = 1;
+        EndImport();
         scenes->ChangeScene(scenes::kBrowse);
         return 1;
     default:

@@ -12,10 +12,9 @@
 // by a checked lock).
 #pragma once
 
-#include "import/ui/WizardParts.h"
+#include "import/ui/ImportSceneWnd.h"
 
 #include "adjust/ImageOperationList.h"
-#include "app/frame/SceneWnd.h"
 #include "env/CondVar.h"
 #include "env/Mutex.h"
 
@@ -32,12 +31,10 @@ class UIImageViewWnd;
 class UILayoutPanel;
 class UIMenuButton;
 class UISingleSelectWnd;
-class UISplitterWnd;
-class UIWizardStepBar;
 class WrapCore;
 class WrapCoreList;
 
-class LumarcSceneAcquisition3 : public SceneWnd {
+class LumarcSceneAcquisition3 : public ImportSceneWnd {
 public:
     // What QueryKeepChanges answers.
     static constexpr int kSaved = 1;
@@ -85,10 +82,21 @@ public:
     LabelledButton* GetTrimButton() const { return m_trim.get(); }
     UIMenuButton* GetSaveButton() const { return m_save.get(); }
     UIMenuButton* GetRotateButton() const { return m_rotate.get(); }
-    const importui::WizardButtons& GetButtons() const { return m_buttons; }
     BOOL PreTranslateMessage(MSG* message) override;
 
 protected:
+    // The review is the import's last step: its header says so, as the
+    // steps before it do, rather than naming the browser.
+    void ShowHeader() override;
+    std::unique_ptr<UISplitterWnd> MakeSplitter() override;
+    void CreatePanes() override;
+    void AddPanes(UISplitterWnd& splitter) override;
+    void DestroyPanes() override;
+    // Back asks first; next and top end the import.
+    void OnBack() override;
+    void OnNext() override;
+    void OnTop() override;
+
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnDestroy();
@@ -115,7 +123,9 @@ private:
         unsigned serial;
     };
 
-    void BuildChildren();
+    void LayoutToolPanels();
+    // Asks whether to go back, losing the shown photo's unsaved changes.
+    bool ConfirmBack();
     void StartLoader();
     void StopLoader();
     void LoaderThread();
@@ -128,9 +138,6 @@ private:
     void Leave(int step);
     std::string FilterText(UINT command, TImage* image, const RECT& rect);
 
-    importui::WizardButtons m_buttons;
-    std::unique_ptr<UIWizardStepBar> m_steps;
-    std::unique_ptr<UISplitterWnd> m_splitter;
     std::unique_ptr<UILayoutPanel> m_leftPanel;
     std::unique_ptr<UILayoutPanel> m_rightPanel;
     std::unique_ptr<LabelledButton> m_previous;
@@ -153,7 +160,6 @@ private:
     int m_zoomMaximum { 400 };
     int m_zoomMinimum { 10 };
     BYTE m_info { 1 };
-    int m_done { 0 };
     std::string m_currentFolder;
     unsigned m_serial { 0 };
     std::atomic<int> m_decodes { 0 };

@@ -16,7 +16,6 @@
 #include "uikit/UILayoutRecord.h"
 #include "uikit/UIMessageHeader.h"
 #include "uikit/UISplitterWnd.h"
-#include "uikit/UIWizardStepBar.h"
 
 #include "duzo_image.h"
 
@@ -25,15 +24,13 @@ constexpr SIZE kCategoryCell { 185, 32 };
 constexpr int kColumnWidth = 185 + 36;
 } // namespace
 
-BEGIN_MESSAGE_MAP(LumarcScenePrintPhoto2, SceneWnd)
+BEGIN_MESSAGE_MAP(LumarcScenePrintPhoto2, PrintSceneWnd)
     ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
     ON_MESSAGE(WM_TEMPLATE_CHOSEN, OnTemplateChosen)
     ON_MESSAGE(WM_WIZARD_STEP, OnWizardStep)
 END_MESSAGE_MAP()
 
-LumarcScenePrintPhoto2::LumarcScenePrintPhoto2() = default;
+LumarcScenePrintPhoto2::LumarcScenePrintPhoto2() : PrintSceneWnd(1) { }
 
 LumarcScenePrintPhoto2::~LumarcScenePrintPhoto2()
 {
@@ -43,11 +40,37 @@ LumarcScenePrintPhoto2::~LumarcScenePrintPhoto2()
 
 int LumarcScenePrintPhoto2::OnCreate(LPCREATESTRUCT create)
 {
-    if (SceneWnd::OnCreate(create) == -1)
+    if (PrintSceneWnd::OnCreate(create) == -1)
         return -1;
-    printui::SetPrintHeader();
-    const BOOL chosen = !printui::PaperLayout().empty();
-    m_buttons.Create(this, chosen);
+    // A maker without templates has its button disabled; the first that has some is shown.
+    UIBitmapButton* first = nullptr;
+    std::string firstName;
+    for (size_t i = 0; i < m_categoryButtons.size(); ++i) {
+        UIBitmapButton* button = m_categoryButtons[i];
+        if (!button)
+            continue;
+        const BOOL has = m_grid && m_grid->HasTemplates(m_names[i].c_str());
+        button->Enable(has);
+        if (has && !first) {
+            first = button;
+            firstName = m_names[i];
+        }
+    }
+    if (first)
+        ShowCategory(first, firstName);
+    return 0;
+}
+
+std::unique_ptr<UISplitterWnd> LumarcScenePrintPhoto2::MakeSplitter()
+{
+    UILayoutRecord layout = sceneparts::SingleRegionLayout();
+    layout.firstMinimum = 200;
+    layout.secondMinimum = 200;
+    return sceneparts::MakeSceneSplitter(this, layout, 200);
+}
+
+void LumarcScenePrintPhoto2::CreatePanes()
+{
     m_recent = printui::MakeTextButton(this, CRect(CPoint(24, 73), kCategoryCell), "CategoryButton.bmp",
                                        IDS_PRINT_CATEGORY_RECENT);
     m_grid = std::make_unique<TemplateRenderWnd>();
@@ -69,74 +92,33 @@ int LumarcScenePrintPhoto2::OnCreate(LPCREATESTRUCT create)
     } else {
         m_list.reset();
     }
-    m_steps = printui::MakePrintStepBar(this, chosen, 1);
-    m_header = printui::MakeHeader(this, IDS_PRINT_FORM_HEADER);
-
-    UILayoutRecord layout;
-    layout.orientation = -1;
-    layout.firstMinimum = 200;
-    layout.secondMinimum = 200;
-    layout.leftMargin = 5;
-    layout.topMargin = 4;
-    layout.bottomMargin = 6;
-    layout.rightMargin = 5;
-    layout.barThickness = 12;
-    layout.cornerRadius = 8;
-    m_splitter = sceneparts::MakeSceneSplitter(this, layout, 200);
-    if (m_splitter) {
-        if (m_header)
-            m_splitter->AddPaneWithMargins(m_header.get(), kAnchorStretchWidth, 0, kColumnWidth, 0, 0, 0, FALSE, 0);
-        if (m_grid)
-            m_splitter->AddPaneWithMargins(m_grid.get(), kAnchorStretchWidth | kAnchorStretchHeight, 0, kColumnWidth, 26,
-                                           0, 0, FALSE, 0);
-        if (m_recent)
-            m_splitter->AddPaneWithMargins(m_recent.get(), 0, 0, 18, 8, 0, 0, FALSE, 0);
-        if (m_list)
-            m_splitter->AddPaneWithMargins(m_list.get(), kAnchorStretchHeight, 0, 2, 48, 0, 8, FALSE, 0);
-        // The column's plain panes frame the category buttons.
-        m_splitter->AddRectPaneWithMargins(CRect(0, 0, 1, 1), kAnchorStretchHeight, 0, kColumnWidth - 2, 0, 0, 0,
-                                           printui::kPlainPaneColor);
-        m_splitter->AddRectPaneWithMargins(CRect(0, 0, kColumnWidth - 4, 1), 0, 0, 2, 44, 0, 0,
-                                           printui::kPlainPaneColor);
-        m_splitter->LayoutPanes();
-        sceneparts::PlaceUnderSiblings({ m_splitter.get() });
-    }
-    // A maker without templates has its button disabled; the first that has some is shown.
-    UIBitmapButton* first = nullptr;
-    std::string firstName;
-    for (size_t i = 0; i < m_categoryButtons.size(); ++i) {
-        UIBitmapButton* button = m_categoryButtons[i];
-        if (!button)
-            continue;
-        const BOOL has = m_grid && m_grid->HasTemplates(m_names[i].c_str());
-        button->Enable(has);
-        if (has && !first) {
-            first = button;
-            firstName = m_names[i];
-        }
-    }
-    if (first)
-        ShowCategory(first, firstName);
-    return 0;
+    m_header = sceneparts::MakeStepHeader(this, IDS_PRINT_FORM_HEADER);
 }
 
-void LumarcScenePrintPhoto2::OnDestroy()
+void LumarcScenePrintPhoto2::AddPanes(UISplitterWnd& splitter)
 {
-    SceneWnd::OnDestroy();
+    if (m_header)
+        splitter.AddPaneWithMargins(m_header.get(), kAnchorStretchWidth, 0, kColumnWidth, 0, 0, 0, FALSE, 0);
+    if (m_grid)
+        splitter.AddPaneWithMargins(m_grid.get(), kAnchorStretchWidth | kAnchorStretchHeight, 0, kColumnWidth, 26, 0,
+                                    0, FALSE, 0);
+    if (m_recent)
+        splitter.AddPaneWithMargins(m_recent.get(), 0, 0, 18, 8, 0, 0, FALSE, 0);
+    if (m_list)
+        splitter.AddPaneWithMargins(m_list.get(), kAnchorStretchHeight, 0, 2, 48, 0, 8, FALSE, 0);
+    // The column's plain panes frame the category buttons.
+    splitter.AddRectPaneWithMargins(CRect(0, 0, 1, 1), kAnchorStretchHeight, 0, kColumnWidth - 2, 0, 0, 0,
+                                    printui::kPlainPaneColor);
+    splitter.AddRectPaneWithMargins(CRect(0, 0, kColumnWidth - 4, 1), 0, 0, 2, 44, 0, 0, printui::kPlainPaneColor);
+}
+
+void LumarcScenePrintPhoto2::DestroyPanes()
+{
     m_categoryButtons.clear();
     sceneparts::DestroyChildWindow(m_grid);
     sceneparts::DestroyChildWindow(m_list);
     sceneparts::DestroyChildWindow(m_recent);
     sceneparts::DestroyChildWindow(m_header);
-    sceneparts::DestroyChildWindow(m_splitter);
-    sceneparts::DestroyChildWindow(m_steps);
-    m_buttons.Destroy();
-}
-
-void LumarcScenePrintPhoto2::OnSize(UINT type, int cx, int cy)
-{
-    SceneWnd::OnSize(type, cx, cy);
-    sceneparts::PlaceSceneSplitter(this, m_splitter.get());
 }
 
 void LumarcScenePrintPhoto2::ShowCategory(UIBitmapButton* button, const std::string& name)
@@ -153,18 +135,14 @@ void LumarcScenePrintPhoto2::ShowCategory(UIBitmapButton* button, const std::str
     Invalidate(TRUE);
 }
 
+void LumarcScenePrintPhoto2::OnNext()
+{
+    if (CLumarchiveSceneManager::GetInstance()->IsSceneEnabled(scenes::kPrint.scene, FALSE))
+        PrintSceneWnd::OnNext();
+}
+
 BOOL LumarcScenePrintPhoto2::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::GetInstance();
-    switch (m_buttons.Which(wParam, lParam)) {
-    case 1: scenes->PreviousScene(); return TRUE;
-    case 2:
-        if (scenes->IsSceneEnabled(scenes::kPrint.scene, FALSE))
-            scenes->NextScene();
-        return TRUE;
-    case 3: OnGoToTop(); return TRUE;
-    default: break;
-    }
     const HWND sender = reinterpret_cast<HWND>(lParam);
     if (wParam == 0 && sender) {
         if (m_recent && sender == m_recent->GetSafeHwnd()) {
@@ -177,7 +155,7 @@ BOOL LumarcScenePrintPhoto2::OnCommand(WPARAM wParam, LPARAM lParam)
                 return TRUE;
             }
     }
-    return SceneWnd::OnCommand(wParam, lParam);
+    return PrintSceneWnd::OnCommand(wParam, lParam);
 }
 
 LRESULT LumarcScenePrintPhoto2::OnTemplateChosen(WPARAM file, LPARAM)
@@ -189,10 +167,9 @@ LRESULT LumarcScenePrintPhoto2::OnTemplateChosen(WPARAM file, LPARAM)
 
 LRESULT LumarcScenePrintPhoto2::OnWizardStep(WPARAM step, LPARAM)
 {
-    CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::GetInstance();
     if (step == 0)
-        scenes->PreviousScene();
-    else if (step == 2 && scenes->IsSceneEnabled(scenes::kPrint.scene, FALSE))
-        scenes->NextScene();
+        OnBack();
+    else if (step == 2)
+        OnNext();
     return 0;
 }

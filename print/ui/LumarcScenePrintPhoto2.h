@@ -3,9 +3,7 @@
 // the PRINT step.
 #pragma once
 
-#include "app/frame/SceneParts.h"
-
-#include "app/frame/SceneWnd.h"
+#include "print/ui/PrintSceneWnd.h"
 
 #include <memory>
 #include <string>
@@ -15,10 +13,8 @@ class TemplateRenderWnd;
 class UIBitmapButton;
 class UIButtonListWnd;
 class UIMessageHeader;
-class UISplitterWnd;
-class UIWizardStepBar;
 
-class LumarcScenePrintPhoto2 : public SceneWnd {
+class LumarcScenePrintPhoto2 : public PrintSceneWnd {
 public:
     LumarcScenePrintPhoto2();
     ~LumarcScenePrintPhoto2() override;
@@ -28,28 +24,28 @@ public:
     // The category buttons in the list, in the order of the names.
     const std::vector<UIBitmapButton*>& GetCategoryButtons() const { return m_categoryButtons; }
     const std::vector<std::string>& GetCategoryNames() const { return m_names; }
-    const sceneparts::WizardButtons& GetButtons() const { return m_buttons; }
-    UIWizardStepBar* GetStepBar() const { return m_steps.get(); }
     // Shows the category of that button (the recent button included).
     void ShowCategory(UIBitmapButton* button, const std::string& name);
 
 protected:
+    std::unique_ptr<UISplitterWnd> MakeSplitter() override;
+    void CreatePanes() override;
+    void AddPanes(UISplitterWnd& splitter) override;
+    void DestroyPanes() override;
+    // Next goes on only once a layout is chosen.
+    void OnNext() override;
+
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT create);
-    afx_msg void OnDestroy();
-    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnTemplateChosen(WPARAM file, LPARAM);
     afx_msg LRESULT OnWizardStep(WPARAM step, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
-    sceneparts::WizardButtons m_buttons;
     std::unique_ptr<UIBitmapButton> m_recent;
     std::unique_ptr<UIButtonListWnd> m_list;
     std::vector<UIBitmapButton*> m_categoryButtons;
     std::unique_ptr<TemplateRenderWnd> m_grid;
     std::unique_ptr<UIMessageHeader> m_header;
-    std::unique_ptr<UIWizardStepBar> m_steps;
-    std::unique_ptr<UISplitterWnd> m_splitter;
     std::vector<std::string> m_names;
 };

@@ -21,7 +21,6 @@
 #include "uikit/UILayoutRecord.h"
 #include "uikit/UIMessageHeader.h"
 #include "uikit/UISplitterWnd.h"
-#include "uikit/UIWizardStepBar.h"
 
 using lum::print::PrintCore;
 
@@ -30,16 +29,15 @@ constexpr int kPageBarHeight = 27;
 constexpr int kHeaderHeight = 44;
 } // namespace
 
-BEGIN_MESSAGE_MAP(LumarcScenePrintPhoto3, SceneWnd)
+BEGIN_MESSAGE_MAP(LumarcScenePrintPhoto3, PrintSceneWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
-    ON_WM_SIZE()
     ON_MESSAGE(WM_PRINT_PAGE_SELECTED, OnPageSelected)
     ON_MESSAGE(WM_PRINT_OPTION_CHANGED, OnOptionChanged)
     ON_MESSAGE(WM_WIZARD_STEP, OnWizardStep)
 END_MESSAGE_MAP()
 
-LumarcScenePrintPhoto3::LumarcScenePrintPhoto3() = default;
+LumarcScenePrintPhoto3::LumarcScenePrintPhoto3() : PrintSceneWnd(2) { }
 
 LumarcScenePrintPhoto3::~LumarcScenePrintPhoto3()
 {
@@ -49,12 +47,26 @@ LumarcScenePrintPhoto3::~LumarcScenePrintPhoto3()
 
 int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
 {
-    if (SceneWnd::OnCreate(create) == -1)
+    if (PrintSceneWnd::OnCreate(create) == -1)
         return -1;
-    printui::SetPrintHeader();
-    m_buttons.Create(this, FALSE);
-    if (m_buttons.next)
-        m_buttons.next->ShowWindow(SW_HIDE);
+    PrintCore* core = PrintCore::Instance();
+    if (m_pageBar)
+        for (int i = 0; i < core->GetPageCount(); ++i)
+            m_pageBar->AddPage(i + 1, -1);
+    m_page = 0;
+    if (m_preview)
+        m_preview->SetPage(core->GetPageCount() > 0 ? 0 : -1);
+    return 0;
+}
+
+std::unique_ptr<UISplitterWnd> LumarcScenePrintPhoto3::MakeSplitter()
+{
+    // The settings' column keeps its width; the preview takes what is left.
+    return sceneparts::MakeSceneSplitter(this, sceneparts::SideBySideLayout(9999, 410, 8), 200);
+}
+
+void LumarcScenePrintPhoto3::CreatePanes()
+{
     m_preview = std::make_unique<UIPrintPreviewWnd>();
     if (!m_preview->Create(CRect(0, 0, 300, 300), this, 0))
         m_preview.reset();
@@ -63,8 +75,7 @@ int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
     lum::print::TemplateLayoutRecord layout;
     lum::print::LabelTemplate reader;
     const bool readable = reader.ReadXml(&layout, printui::PaperLayout().c_str());
-    PrintCore* core = PrintCore::Instance();
-    const lum::print::TemplateLayoutRecord* loaded = core->GetTemplate();
+    const lum::print::TemplateLayoutRecord* loaded = PrintCore::Instance()->GetTemplate();
     m_panel = std::make_unique<UIPrintSettingPanel>(UIPrintSettingPanel::ShowAdjustment,
                                                     loaded && loaded->TouchesPageEdge(), TRUE);
     if (m_settings) {
@@ -84,56 +95,35 @@ int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
     m_pageBar = std::make_unique<UIPageNavBar>();
     if (!m_pageBar->Create(CRect(0, 0, 300, kPageBarHeight), this, 0))
         m_pageBar.reset();
-    m_steps = printui::MakePrintStepBar(this, TRUE, 2);
-    m_header1 = printui::MakeHeader(this, IDS_PRINT_PREVIEW_HEADER);
+    m_header1 = sceneparts::MakeStepHeader(this, IDS_PRINT_PREVIEW_HEADER);
     if (m_header1 && readable) {
         // The layout's name at the right end of the header's one row.
         m_header1->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, 2);
         m_header1->SetTextMargins(8, 0, 8, 0, 2);
         m_header1->SetText((layout.modelNumber + " (" + layout.maker + ")").c_str(), 2);
     }
-    m_header2 = printui::MakeHeader(this, IDS_PRINT_SETTINGS_HEADER);
+    m_header2 = sceneparts::MakeStepHeader(this, IDS_PRINT_SETTINGS_HEADER);
+}
 
-    UILayoutRecord record;
-    record.orientation = 1;
-    record.firstMinimum = 9999;
-    record.secondMinimum = 410;
-    record.leftMargin = 5;
-    record.topMargin = 4;
-    record.bottomMargin = 6;
-    record.rightMargin = 5;
-    record.barThickness = 8;
-    record.cornerRadius = 8;
-    m_splitter = sceneparts::MakeSceneSplitter(this, record, 200);
-    if (m_splitter) {
-        constexpr UINT kBoth = kAnchorStretchWidth | kAnchorStretchHeight;
-        if (m_header1)
-            m_splitter->AddPaneWithMargins(m_header1.get(), kAnchorStretchWidth, 0, 0, 0, 0, 0, FALSE, 0);
-        if (m_preview)
-            m_splitter->AddPaneWithMargins(m_preview.get(), kBoth, 0, 4, kHeaderHeight, 4, kPageBarHeight + 4, FALSE, 0);
-        if (m_pageBar)
-            m_splitter->AddPaneWithMargins(m_pageBar.get(), kAnchorStretchWidth | kAnchorFollowBottom, 0, 4, 0, 4, 2,
-                                           FALSE, 0);
-        if (m_header2)
-            m_splitter->AddPaneWithMargins(m_header2.get(), kAnchorStretchWidth, 1, 0, 0, 0, 0, FALSE, 0);
-        if (m_printAll)
-            m_splitter->AddPaneWithMargins(m_printAll.get(), 0, 1, 111, 34, 0, 0, FALSE, 0);
-        if (m_printPage)
-            m_splitter->AddPaneWithMargins(m_printPage.get(), 0, 1, 111, 87, 0, 0, FALSE, 0);
-        if (m_panel)
-            m_splitter->AddPaneWithMargins(m_panel.get(), 0, 1, 6, 130, 0, 0, FALSE, 0);
-        m_splitter->AddRectPaneWithMargins(CRect(0, 0, 1, 1), kAnchorStretchWidth, 1, 0, 126, 0, 0,
-                                           printui::kPlainPaneColor);
-        m_splitter->LayoutPanes();
-        sceneparts::PlaceUnderSiblings({ m_splitter.get() });
-    }
-    if (m_pageBar)
-        for (int i = 0; i < core->GetPageCount(); ++i)
-            m_pageBar->AddPage(i + 1, -1);
-    m_page = 0;
+void LumarcScenePrintPhoto3::AddPanes(UISplitterWnd& splitter)
+{
+    constexpr UINT kBoth = kAnchorStretchWidth | kAnchorStretchHeight;
+    if (m_header1)
+        splitter.AddPaneWithMargins(m_header1.get(), kAnchorStretchWidth, 0, 0, 0, 0, 0, FALSE, 0);
     if (m_preview)
-        m_preview->SetPage(core->GetPageCount() > 0 ? 0 : -1);
-    return 0;
+        splitter.AddPaneWithMargins(m_preview.get(), kBoth, 0, 4, kHeaderHeight, 4, kPageBarHeight + 4, FALSE, 0);
+    if (m_pageBar)
+        splitter.AddPaneWithMargins(m_pageBar.get(), kAnchorStretchWidth | kAnchorFollowBottom, 0, 4, 0, 4, 2, FALSE,
+                                    0);
+    if (m_header2)
+        splitter.AddPaneWithMargins(m_header2.get(), kAnchorStretchWidth, 1, 0, 0, 0, 0, FALSE, 0);
+    if (m_printAll)
+        splitter.AddPaneWithMargins(m_printAll.get(), 0, 1, 111, 34, 0, 0, FALSE, 0);
+    if (m_printPage)
+        splitter.AddPaneWithMargins(m_printPage.get(), 0, 1, 111, 87, 0, 0, FALSE, 0);
+    if (m_panel)
+        splitter.AddPaneWithMargins(m_panel.get(), 0, 1, 6, 130, 0, 0, FALSE, 0);
+    splitter.AddRectPaneWithMargins(CRect(0, 0, 1, 1), kAnchorStretchWidth, 1, 0, 126, 0, 0, printui::kPlainPaneColor);
 }
 
 void LumarcScenePrintPhoto3::OnDestroy()
@@ -145,7 +135,11 @@ void LumarcScenePrintPhoto3::OnDestroy()
         m_settings->topOffset = m_panel->GetTopOffset();
         m_settings->leftOffset = m_panel->GetLeftOffset();
     }
-    SceneWnd::OnDestroy();
+    PrintSceneWnd::OnDestroy();
+}
+
+void LumarcScenePrintPhoto3::DestroyPanes()
+{
     sceneparts::DestroyChildWindow(m_panel);
     sceneparts::DestroyChildWindow(m_preview);
     sceneparts::DestroyChildWindow(m_pageBar);
@@ -153,15 +147,6 @@ void LumarcScenePrintPhoto3::OnDestroy()
     sceneparts::DestroyChildWindow(m_printPage);
     sceneparts::DestroyChildWindow(m_header1);
     sceneparts::DestroyChildWindow(m_header2);
-    sceneparts::DestroyChildWindow(m_splitter);
-    sceneparts::DestroyChildWindow(m_steps);
-    m_buttons.Destroy();
-}
-
-void LumarcScenePrintPhoto3::OnSize(UINT type, int cx, int cy)
-{
-    SceneWnd::OnSize(type, cx, cy);
-    sceneparts::PlaceSceneSplitter(this, m_splitter.get());
 }
 
 int LumarcScenePrintPhoto3::Print(int page)
@@ -198,12 +183,6 @@ int LumarcScenePrintPhoto3::Print(int page)
 
 BOOL LumarcScenePrintPhoto3::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::GetInstance();
-    switch (m_buttons.Which(wParam, lParam)) {
-    case 1: scenes->PreviousScene(); return TRUE;
-    case 3: OnGoToTop(); return TRUE;
-    default: break;
-    }
     const HWND sender = reinterpret_cast<HWND>(lParam);
     if (wParam == 0 && sender) {
         if (m_printAll && sender == m_printAll->GetSafeHwnd())
@@ -211,7 +190,7 @@ BOOL LumarcScenePrintPhoto3::OnCommand(WPARAM wParam, LPARAM lParam)
         if (m_printPage && sender == m_printPage->GetSafeHwnd())
             return Print(m_page), TRUE;
     }
-    return SceneWnd::OnCommand(wParam, lParam);
+    return PrintSceneWnd::OnCommand(wParam, lParam);
 }
 
 LRESULT LumarcScenePrintPhoto3::OnPageSelected(WPARAM page, LPARAM)
@@ -231,10 +210,9 @@ LRESULT LumarcScenePrintPhoto3::OnOptionChanged(WPARAM what, LPARAM value)
 
 LRESULT LumarcScenePrintPhoto3::OnWizardStep(WPARAM step, LPARAM)
 {
-    CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::GetInstance();
     if (step == 0)
-        scenes->ChangeScene(scenes::kPrintSelectPhotos);
+        CLumarchiveSceneManager::GetInstance()->ChangeScene(scenes::kPrintSelectPhotos);
     else if (step == 1)
-        scenes->PreviousScene();
+        OnBack();
     return 0;
 }

@@ -3,11 +3,8 @@
 // pages or the page shown.
 #pragma once
 
-#include "app/frame/SceneParts.h"
-
+#include "print/ui/PrintSceneWnd.h"
 #include "print/ui/PrintScenes.h"
-
-#include "app/frame/SceneWnd.h"
 
 #include <memory>
 
@@ -16,10 +13,8 @@ class UIMessageHeader;
 class UIPageNavBar;
 class UIPrintPreviewWnd;
 class UIPrintSettingPanel;
-class UISplitterWnd;
-class UIWizardStepBar;
 
-class LumarcScenePrintPhoto3 : public SceneWnd {
+class LumarcScenePrintPhoto3 : public PrintSceneWnd {
 public:
     LumarcScenePrintPhoto3();
     ~LumarcScenePrintPhoto3() override;
@@ -29,7 +24,6 @@ public:
     UIPrintSettingPanel* GetPanel() const { return m_panel.get(); }
     UIBitmapButton* GetPrintAllButton() const { return m_printAll.get(); }
     UIBitmapButton* GetPrintPageButton() const { return m_printPage.get(); }
-    const sceneparts::WizardButtons& GetButtons() const { return m_buttons; }
     int GetShownPage() const { return m_page; }
     // The settings kept between visits, which the window starts from and
     // hands back as it closes; set by the controller before creation.
@@ -38,17 +32,20 @@ public:
     int Print(int page);
 
 protected:
+    std::unique_ptr<UISplitterWnd> MakeSplitter() override;
+    void CreatePanes() override;
+    void AddPanes(UISplitterWnd& splitter) override;
+    void DestroyPanes() override;
+
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnDestroy();
-    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnPageSelected(WPARAM page, LPARAM);
     afx_msg LRESULT OnOptionChanged(WPARAM what, LPARAM value);
     afx_msg LRESULT OnWizardStep(WPARAM step, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
-    sceneparts::WizardButtons m_buttons;
     std::unique_ptr<UIBitmapButton> m_printAll;
     std::unique_ptr<UIBitmapButton> m_printPage;
     std::unique_ptr<UIPrintPreviewWnd> m_preview;
@@ -56,8 +53,6 @@ private:
     std::unique_ptr<UIPrintSettingPanel> m_panel;
     std::unique_ptr<UIMessageHeader> m_header1;
     std::unique_ptr<UIMessageHeader> m_header2;
-    std::unique_ptr<UIWizardStepBar> m_steps;
-    std::unique_ptr<UISplitterWnd> m_splitter;
     int m_page { 0 };
     PrintPhotoSceneInterface3::Settings* m_settings { nullptr };
 };
