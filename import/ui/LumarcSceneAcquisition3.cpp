@@ -131,6 +131,14 @@ BOOL ChooseWithDialog(CWnd* owner, const std::string& suggested, std::string& pa
     return TRUE;
 }
 
+// The command text of an adjustment dialog on the photo's `rect`; "" when it is cancelled.
+template <class Dialog, class... Sizes>
+std::string AskFilter(CWnd* owner, TImage* image, const RECT& rect, Sizes... fullSize)
+{
+    Dialog dialog(image, &rect, fullSize..., owner);
+    return dialog.DoModal() == IDOK ? dialog.GetFilterCommand() : std::string();
+}
+
 } // namespace
 
 // ---- The controller ----
@@ -576,6 +584,12 @@ void LumarcSceneAcquisition3::SetZoomLimits()
         m_zoomMaximum = std::max(m_zoomMaximum, m_view->GetZoom());
 }
 
+void LumarcSceneAcquisition3::ZoomTo(int zoom)
+{
+    m_view->SetFitMode(0);
+    m_view->SetZoom(zoom);
+}
+
 void LumarcSceneAcquisition3::UpdateButtons()
 {
     const bool any = m_items && m_items->Count() > 0;
@@ -707,19 +721,13 @@ void LumarcSceneAcquisition3::OnCommandRange(UINT id)
         break;
     case ID_REVIEW_ZOOM_IN:
     case ID_REVIEW_ZOOM_IN_KEY:
-        if (m_view) {
-            const int zoom = m_view->GetZoom();
-            m_view->SetFitMode(0);
-            m_view->SetZoom(std::min(zoom * 3 / 2, m_zoomMaximum));
-        }
+        if (m_view)
+            ZoomTo(std::min(m_view->GetZoom() * 3 / 2, m_zoomMaximum));
         break;
     case ID_REVIEW_ZOOM_OUT:
     case ID_REVIEW_ZOOM_OUT_KEY:
-        if (m_view) {
-            const int zoom = m_view->GetZoom();
-            m_view->SetFitMode(0);
-            m_view->SetZoom(std::max(zoom * 2 / 3, m_zoomMinimum));
-        }
+        if (m_view)
+            ZoomTo(std::max(m_view->GetZoom() * 2 / 3, m_zoomMinimum));
         break;
     case ID_REVIEW_FIT:
         if (m_view)
@@ -954,32 +962,21 @@ void LumarcSceneAcquisition3::Trim()
 
 std::string LumarcSceneAcquisition3::FilterText(UINT command, TImage* image, const RECT& rect)
 {
-    auto run = [](auto& dialog) { return dialog.DoModal() == IDOK ? dialog.GetFilterCommand() : std::string(); };
     switch (command) {
     case ID_REVIEW_AUTO: {
         lum::adjust::ImageFilter* filter = lum::adjust::FindFilter(FourCC("AUTO"));
         return filter && filter->GetDefaultCommand() ? filter->GetDefaultCommand() : "";
     }
-    case ID_REVIEW_BRIGHTNESS: {
-        lum::adjust::BrightnessContrastDlg dialog(image, &rect, this);
-        return run(dialog);
-    }
-    case ID_REVIEW_HLS: {
-        lum::adjust::HlsDlg dialog(image, &rect, this);
-        return run(dialog);
-    }
-    case ID_REVIEW_GAMMA: {
-        lum::adjust::GammaDlg dialog(image, &rect, this);
-        return run(dialog);
-    }
-    case ID_REVIEW_SHARPNESS: {
-        lum::adjust::SharpnessDlg dialog(image, &rect, this);
-        return run(dialog);
-    }
-    case ID_REVIEW_REDEYE: {
-        lum::adjust::RedEyeDlg dialog(image, &rect, m_fullWidth, m_fullHeight, this);
-        return run(dialog);
-    }
+    case ID_REVIEW_BRIGHTNESS:
+        return AskFilter<lum::adjust::BrightnessContrastDlg>(this, image, rect);
+    case ID_REVIEW_HLS:
+        return AskFilter<lum::adjust::HlsDlg>(this, image, rect);
+    case ID_REVIEW_GAMMA:
+        return AskFilter<lum::adjust::GammaDlg>(this, image, rect);
+    case ID_REVIEW_SHARPNESS:
+        return AskFilter<lum::adjust::SharpnessDlg>(this, image, rect);
+    case ID_REVIEW_REDEYE:
+        return AskFilter<lum::adjust::RedEyeDlg>(this, image, rect, m_fullWidth, m_fullHeight);
     default:
         return {};
     }

@@ -124,6 +124,8 @@ private:
     };
 
     void LayoutToolPanels();
+    // Shows the photo at `zoom` percent rather than fitted to the view.
+    void ZoomTo(int zoom);
     // Asks whether to go back, losing the shown photo's unsaved changes.
     bool ConfirmBack();
     void StartLoader();

@@ -5,6 +5,7 @@
 #include "ExifPhotos.h"
 
 #include "app/frame/SceneTable.h"
+#include "browser/view/UIImageViewWnd.h"
 #include "browser/view/UISingleSelectWnd.h"
 #include "import/ui/LumarcSceneAcquisition3.h"
 #include "import/ui/ReviewSave.h"
@@ -305,6 +306,38 @@ TEST_F(Review, ATurnedAndTrimmedPhotoSavedKeepsItsShootingDateAndStandsAsShown)
         EXPECT_EQ(top < bottom, c.darkOnTop) << "top " << top << ", bottom " << bottom;
         Manager()->ChangeScene(scenes::kImportSelectDevice);
     }
+}
+
+TEST_F(Review, ZoomingLeavesTheFitAndStepsByHalvesAndThirdsWithinItsLimits)
+{
+    LumarcSceneAcquisition3* review = Open(1);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+    UIImageViewWnd* view = review->GetView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetFitMode(), 1) << "a photo is first shown fitted";
+    const int fitted = view->GetZoom();
+
+    Command(review, ID_REVIEW_ZOOM_OUT);
+    EXPECT_EQ(view->GetFitMode(), 0);
+    EXPECT_EQ(view->GetZoom(), std::max(fitted * 2 / 3, 10));
+    for (int i = 0; i < 20; ++i)
+        Command(review, ID_REVIEW_ZOOM_OUT_KEY);
+    EXPECT_EQ(view->GetZoom(), 10) << "the least zoom";
+
+    Command(review, ID_REVIEW_ZOOM_IN_KEY);
+    EXPECT_EQ(view->GetZoom(), 15);
+    for (int i = 0; i < 20; ++i)
+        Command(review, ID_REVIEW_ZOOM_IN);
+    const int most = view->GetZoom();
+    EXPECT_GE(most, std::max(400, fitted));
+    EXPECT_LT(most, std::max(400, fitted) * 3 / 2) << "stopped at the greatest zoom";
+    Command(review, ID_REVIEW_ZOOM_IN);
+    EXPECT_EQ(view->GetZoom(), most);
+    EXPECT_EQ(view->GetFitMode(), 0);
+
+    Command(review, ID_REVIEW_FIT);
+    EXPECT_EQ(view->GetFitMode(), 1);
 }
 
 TEST(ReviewSave, TurningIntoAnotherFormatEncodesThePhotoInIt)
