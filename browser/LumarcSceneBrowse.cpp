@@ -996,33 +996,35 @@ void LumarcSceneBrowse::OnForward()
             Navigate(std::string(location).c_str(), FALSE, nullptr);
 }
 
-void LumarcSceneBrowse::OnUp()
+std::optional<std::string> LumarcSceneBrowse::ShownFolder() const
 {
     if (!m_thumbnailList || m_currentView != m_thumbnailList)
-        return;
+        return std::nullopt;
     WrapCoreFinder* finder = m_thumbnailList->GetFinder();
     if (!finder || finder->GetFinderType() != FinderType::Folder || !finder->GetPath())
-        return;
-    const std::string path = WithoutTrailingSlash(finder->GetPath());
-    const size_t slash = path.rfind('/');
+        return std::nullopt;
+    return WithoutTrailingSlash(finder->GetPath());
+}
+
+void LumarcSceneBrowse::OnUp()
+{
+    const std::optional<std::string> path = ShownFolder();
+    const size_t slash = path ? path->rfind('/') : std::string::npos;
     if (slash == std::string::npos)
         return;
     // The parent keeps its trailing separator, as a folder location does.
-    Navigate(path.substr(0, slash + 1).c_str(), TRUE, nullptr);
+    Navigate(path->substr(0, slash + 1).c_str(), TRUE, nullptr);
 }
 
 void LumarcSceneBrowse::OnNewFolder()
 {
-    if (!m_thumbnailList || m_currentView != m_thumbnailList)
+    const std::optional<std::string> folder = ShownFolder();
+    if (!folder)
         return;
-    WrapCoreFinder* finder = m_thumbnailList->GetFinder();
-    if (!finder || finder->GetFinderType() != FinderType::Folder || !finder->GetPath())
-        return;
-    const std::string folder = WithoutTrailingSlash(finder->GetPath());
-    UINewFolderNameDlg dialog(folder.c_str(), this);
+    UINewFolderNameDlg dialog(folder->c_str(), this);
     if (dialog.DoModal() != IDOK)
         return;
-    const std::string path = folder + "/" + dialog.GetName();
+    const std::string path = *folder + "/" + dialog.GetName();
     if (!PathUtil().CreateDirectories(path.c_str()))
         ShowSystemErrorMessage(GetLastError());
 }

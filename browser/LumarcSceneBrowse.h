@@ -22,6 +22,7 @@
 #include "browser/BrowseCommandRules.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,10 @@ private:
     void UpdateToolbar(int selected);
     void SetHeaderText(WrapCoreFinder* finder);
     void SetViewButtons(bool enabled03, bool enabled3);
+
+    // The folder the thumbnail list shows, without a trailing separator;
+    // none when the list is not shown or shows no folder.
+    std::optional<std::string> ShownFolder() const;
 
     // Commands.
     void OnDelete();
