@@ -165,7 +165,31 @@ double ThreadMilliseconds()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-std::vector<Frame> ScrollFrames(CWnd& frame, const std::string& folder, int count)
+struct ScrollRuns {
+    std::vector<Frame> pages; // a page at a time to the end, by the program
+    std::vector<Frame> wheel; // a wheel notch at a time, by the person
+};
+
+// One frame: `scroll`, then the tick and the paint that follow it.
+template <class Scroll> Frame TimeFrame(UIThumbnailListWnd& list, Scroll scroll)
+{
+    Frame times;
+    const double processor = ThreadMilliseconds();
+    auto start = Clock::now();
+    scroll();
+    times.scroll = Seconds(Clock::now() - start) * 1000;
+    start = Clock::now();
+    list.SendMessage(WM_TICK, 0, 0);
+    times.render = Seconds(Clock::now() - start) * 1000;
+    start = Clock::now();
+    list.UpdateWindow();
+    times.paint = Seconds(Clock::now() - start) * 1000;
+    times.processor = ThreadMilliseconds() - processor;
+    Pump();
+    return times;
+}
+
+ScrollRuns ScrollFrames(CWnd& frame, const std::string& folder, int count, int notches)
 {
     UIThumbnailListWnd list(RGB(255, 255, 255), FALSE, FALSE);
     list.SetCellFactory(std::make_unique<RenderCellFactory>());
@@ -173,28 +197,36 @@ std::vector<Frame> ScrollFrames(CWnd& frame, const std::string& folder, int coun
     list.SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(folder.c_str()));
     PumpUntil([&] { return list.Count() == count; }, 120);
     list.SelectAll();
-    std::vector<Frame> frames;
+    ScrollRuns runs;
     CRect client;
     list.GetClientRect(&client);
     const int end = list.GetTotalSize().cy;
-    for (int y = 0; y < end; y += client.Height()) {
-        Frame times;
-        const double processor = ThreadMilliseconds();
-        auto start = Clock::now();
-        list.ScrollToPosition(0, y);
-        times.scroll = Seconds(Clock::now() - start) * 1000;
-        start = Clock::now();
-        list.SendMessage(WM_TICK, 0, 0);
-        times.render = Seconds(Clock::now() - start) * 1000;
-        start = Clock::now();
-        list.UpdateWindow();
-        times.paint = Seconds(Clock::now() - start) * 1000;
-        times.processor = ThreadMilliseconds() - processor;
-        frames.push_back(times);
-        Pump();
-    }
+    for (int y = 0; y < end; y += client.Height())
+        runs.pages.push_back(TimeFrame(list, [&] { list.ScrollToPosition(0, y); }));
+    list.ScrollToPosition(0, 0);
+    Pump();
+    const LPARAM at = MAKELPARAM(client.CenterPoint().x, client.CenterPoint().y);
+    for (int i = 0; i < notches && list.GetScrollPosition().y < list.GetScrollLimit(SCROLLWND_VERT); ++i)
+        runs.wheel.push_back(
+            TimeFrame(list, [&] { list.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), at); }));
     list.DestroyWindow();
-    return frames;
+    return runs;
+}
+
+void ReportFrames(const char* what, std::vector<Frame> frames)
+{
+    if (frames.empty())
+        return;
+    std::vector<double> processor;
+    for (const Frame& f : frames)
+        processor.push_back(f.processor);
+    std::sort(processor.begin(), processor.end());
+    std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.Total() < b.Total(); });
+    const Frame& worst = frames.back();
+    std::printf("  %s: %zu frames, median %.2f ms, max %.2f ms (target < 16): scroll %.2f, render %.2f, paint %.2f; "
+                "processor time median %.2f ms, max %.2f ms\n",
+                what, frames.size(), frames[frames.size() / 2].Total(), worst.Total(), worst.scroll, worst.render,
+                worst.paint, processor[processor.size() / 2], processor.back());
 }
 
 void WaitForCacheWrites() { PumpUntil([] { return GetDataCacheManager()->GetScheduler().GetDiskQueue().empty(); }, 600); }
@@ -259,19 +291,9 @@ int main(int argc, char** argv)
                     warm.firstScreen, warm.allCells);
         std::fflush(stdout);
     }
-    std::vector<Frame> frames = ScrollFrames(frame, folder, count);
-    if (!frames.empty()) {
-        std::vector<double> processor;
-        for (const Frame& f : frames)
-            processor.push_back(f.processor);
-        std::sort(processor.begin(), processor.end());
-        std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.Total() < b.Total(); });
-        const Frame& worst = frames.back();
-        std::printf("  scroll with all selected: %zu frames, median %.2f ms, max %.2f ms (target < 16): scroll %.2f, "
-                    "render %.2f, paint %.2f; processor time median %.2f ms, max %.2f ms\n",
-                    frames.size(), frames[frames.size() / 2].Total(), worst.Total(), worst.scroll, worst.render,
-                    worst.paint, processor[processor.size() / 2], processor.back());
-    }
+    const ScrollRuns runs = ScrollFrames(frame, folder, count, 200);
+    ReportFrames("scroll with all selected, a page at a time", runs.pages);
+    ReportFrames("scroll with all selected, a wheel notch at a time", runs.wheel);
     frame.DestroyWindow();
     if (keep.empty())
         std::filesystem::remove_all(root);

@@ -7,7 +7,10 @@
 //           animation and drawing into the back buffer, and the copy to the
 //           window);
 //   months  each month of the loaded year shown (Navigate and its first
-//           frame), with the number of date searches it cost.
+//           frame), with the number of date searches it cost;
+//   scroll  a day of the loaded year scrolled down to its end and back up a
+//           wheel notch at a time (the scroll, a tick and the paint: until
+//           the window shows the new position).
 // Targets: the year level paints in under 50 ms after its one query; a month
 // of a loaded year costs no query.
 //
@@ -42,6 +45,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 using namespace benchphotos;
 
 namespace {
@@ -72,6 +77,15 @@ double FrameMs(CalendarViewWnd& view)
     view.TickNow();
     view.UpdateWindow();
     return Seconds(Clock::now() - start) * 1000;
+}
+
+// The calling thread's processor time in milliseconds: beside the wall time it
+// tells the frame's own work from the time the loaded machine kept it waiting.
+double ThreadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 void PrivateHome(const std::string& root)
@@ -212,6 +226,62 @@ int main(int argc, char** argv)
     std::sort(months.begin(), months.end());
     std::printf("  months of the loaded year: median %.2f ms, max %.2f ms to show; date searches: %d (target 0)\n",
                 months[months.size() / 2], months.back(), view->GetSubmittedRequestCount() - searches);
+    std::fflush(stdout);
+
+    // A day of the year's middle at the day level, scrolled a wheel notch at
+    // a time: the wheel's scroll, a tick and the paint, until the window
+    // shows the new position.
+    view->Navigate(kYear, 6, 15);
+    for (int i = 0; i < 300 && view->TickNow(); ++i)
+        view->UpdateWindow();
+    Pump();
+    CRect client;
+    view->GetClientRect(&client);
+    const LPARAM at = MAKELPARAM(client.CenterPoint().x, client.CenterPoint().y);
+    struct Frame {
+        double wheel { 0 }; // the wheel message: the scroll and the paint it asks for at once
+        double total { 0 }; // with the tick and the paint that follow it
+        double processor { 0 }; // the thread's own processor time over the whole frame
+    };
+    std::vector<Frame> scrolls;
+    auto notch = [&](short delta) {
+        Frame frame;
+        const double processor = ThreadMilliseconds();
+        const auto start = Clock::now();
+        view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, delta), at);
+        frame.wheel = Seconds(Clock::now() - start) * 1000;
+        view->TickNow();
+        view->UpdateWindow();
+        frame.total = Seconds(Clock::now() - start) * 1000;
+        frame.processor = ThreadMilliseconds() - processor;
+        scrolls.push_back(frame);
+        Pump();
+    };
+    // Down to the end and back to the top.
+    for (int i = 0; i < 200 && view->GetScrollPosition().y < view->GetScrollLimit(SCROLLWND_VERT); ++i)
+        notch(-WHEEL_DELTA);
+    for (int i = 0; i < 200 && view->GetScrollPosition().y > 0; ++i)
+        notch(WHEEL_DELTA);
+    if (!scrolls.empty()) {
+        auto order = [&](double Frame::*part) {
+            std::vector<double> values;
+            for (const Frame& f : scrolls)
+                values.push_back(f.*part);
+            std::sort(values.begin(), values.end());
+            return values;
+        };
+        const std::vector<double> wheel = order(&Frame::wheel);
+        const std::vector<double> total = order(&Frame::total);
+        const std::vector<double> processor = order(&Frame::processor);
+        std::printf("  a day of %d photos scrolled by the wheel, %zu frames: the wheel's scroll and paint median "
+                    "%.2f ms, max %.2f ms; with the tick and paint after it median %.2f ms, max %.2f ms "
+                    "(processor time median %.2f ms, max %.2f ms)\n",
+                    view->GetYearElement()->GetDay(6, 15)->ChildCount(), scrolls.size(), wheel[wheel.size() / 2],
+                    wheel.back(), total[total.size() / 2], total.back(), processor[processor.size() / 2],
+                    processor.back());
+    } else {
+        std::printf("  the day did not fill more than its window: no scrolling measured\n");
+    }
     std::fflush(stdout);
 
     view->DestroyWindow();
