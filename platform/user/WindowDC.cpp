@@ -10,6 +10,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace lum::user;
 
@@ -304,6 +307,54 @@ int GetUpdateRgn(HWND hwnd, HRGN region, BOOL)
     return RegionKind(*out);
 }
 
+namespace {
+
+// Moves the pixels of `target` (image coordinates) from `shift` away into
+// place, within the image: no copy of the image is made. Rectangles are taken
+// so that none is written before the pixels another one still has to read
+// (a region's rectangles lie in bands of equal rows), and each one's rows in
+// the direction of the move.
+void MovePixels(QImage& image, const QRegion& target, QPoint shift)
+{
+    const int bytes = image.depth() / 8;
+    const qsizetype stride = image.bytesPerLine();
+    uchar* bits = image.bits(); // detaches once if shared, not per row
+    const QRegion inside = target & image.rect() & image.rect().translated(shift);
+    std::vector<QRect> rects(inside.begin(), inside.end());
+    std::sort(rects.begin(), rects.end(), [shift](const QRect& a, const QRect& b) {
+        if (a.top() != b.top())
+            return shift.y() > 0 ? a.top() > b.top() : a.top() < b.top();
+        return shift.x() > 0 ? a.left() > b.left() : a.left() < b.left();
+    });
+    for (const QRect& r : rects) {
+        const size_t length = static_cast<size_t>(r.width()) * bytes;
+        for (int i = 0; i < r.height(); ++i) {
+            const int y = shift.y() > 0 ? r.bottom() - i : r.top() + i;
+            uchar* to = bits + y * stride + static_cast<qsizetype>(r.left()) * bytes;
+            const uchar* from = bits + (y - shift.y()) * stride + static_cast<qsizetype>(r.left() - shift.x()) * bytes;
+            std::memmove(to, from, length);
+        }
+    }
+}
+
+std::vector<HWND> ChildrenOf(HWND hwnd)
+{
+    std::lock_guard guard(TreeLock());
+    auto window = FindWindowObject(hwnd);
+    return window ? window->children : std::vector<HWND> {};
+}
+
+// What a window and its descendants show, in image coordinates.
+QRegion VisibleWithDescendants(HWND hwnd)
+{
+    QRegion shown = VisibleRegion(hwnd, false);
+    for (HWND child : ChildrenOf(hwnd))
+        shown |= VisibleWithDescendants(child);
+    return shown;
+}
+
+} // namespace
+
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect,
                    UINT flags)
 {
@@ -322,17 +373,30 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     QRect limit = clip ? all & QRect(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top) : all;
     const QPoint shift(dx, dy);
     const QPoint origin = ImageOrigin(hwnd, true);
-    QRegion visible = VisibleRegion(hwnd, true).translated(-origin); // client coordinates
+    QRegion visible = VisibleRegion(hwnd, true); // image coordinates until translated below
+    // Children that move along take their pixels with them, even where the
+    // window's own drawing leaves them out.
+    std::vector<std::pair<HWND, POINT>> movingChildren; // and where each is now
+    if (flags & SW_SCROLLCHILDREN) {
+        for (HWND child : ChildrenOf(hwnd)) {
+            RECT r {};
+            GetWindowRect(child, &r);
+            POINT pt { r.left, r.top };
+            ScreenToClient(hwnd, &pt);
+            if (!scroll || source.contains(QPoint(pt.x, pt.y))) {
+                movingChildren.emplace_back(child, pt);
+                visible |= VisibleWithDescendants(child);
+            }
+        }
+    }
+    visible.translate(-origin); // client coordinates
     // Pixels that move: visible source pixels landing inside the clip.
     QRegion moved = (QRegion(source & limit) & visible).translated(shift) & QRegion(limit) & visible;
     if (auto surface = SurfaceOf(hwnd); surface && !moved.isEmpty()) {
         std::lock_guard guard(surface->lock);
-        QRect from = source.translated(origin);
-        QImage copy = surface->image.copy(from);
-        QPainter painter(&surface->image);
-        painter.setClipRegion(moved.translated(origin));
-        painter.drawImage(from.topLeft() + shift, copy);
-        surface->dirty += moved.translated(origin).boundingRect();
+        const QRegion target = moved.translated(origin);
+        MovePixels(surface->image, target, shift);
+        surface->dirty += target.boundingRect();
     }
     // What the move uncovered needs painting; so does what moved in from an
     // invisible or pending-update part.
@@ -344,30 +408,21 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
             window->update = (window->update - inSource) | (inSource.translated(shift) & QRegion(limit));
         }
     }
+    for (const auto& [child, pt] : movingChildren)
+        SetWindowPos(child, nullptr, pt.x + dx, pt.y + dy, 0, 0,
+                     SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    // Once the children are in their new places, those the uncovered part
+    // reaches paint their share of it.
     if (flags & SW_INVALIDATE)
-        ChangeUpdateRegion(hwnd, &invalid, RDW_INVALIDATE | ((flags & SW_ERASE) ? RDW_ERASE : 0) | RDW_NOCHILDREN);
+        ChangeUpdateRegion(hwnd, &invalid,
+                           RDW_INVALIDATE | ((flags & SW_ERASE) ? RDW_ERASE : 0)
+                               | ((flags & SW_SCROLLCHILDREN) ? RDW_ALLCHILDREN : RDW_NOCHILDREN));
     if (update)
         if (QRegion* out = lum::gdi::RegionFromHandle(update))
             *out = invalid;
     if (updateRect) {
         QRect b = invalid.boundingRect();
         *updateRect = b.isEmpty() ? RECT {} : RECT { b.left(), b.top(), b.right() + 1, b.bottom() + 1 };
-    }
-    if (flags & SW_SCROLLCHILDREN) {
-        std::vector<HWND> children;
-        {
-            std::lock_guard guard(TreeLock());
-            if (auto window = FindWindowObject(hwnd))
-                children = window->children;
-        }
-        for (HWND child : children) {
-            RECT r {};
-            GetWindowRect(child, &r);
-            POINT pt { r.left, r.top };
-            ScreenToClient(hwnd, &pt);
-            if (!scroll || source.contains(QPoint(pt.x, pt.y)))
-                SetWindowPos(child, nullptr, pt.x + dx, pt.y + dy, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
-        }
     }
     DisplayWindowChanged(hwnd);
     return RegionKind(invalid);
