@@ -523,13 +523,15 @@ BOOL CScrollWnd::OnScrollBy(int dx, int dy, BOOL doScroll)
         return FALSE;
     if (!doScroll)
         return TRUE;
-    if (m_scrollNotify)
-        OnScrolled(newX, newY, newX - oldX, newY - oldY);
-    MovePicture(oldX - newX, oldY - newY);
     if (newX != oldX)
         SetScrollPos(SCROLLWND_HORZ, newX, TRUE);
     if (newY != oldY)
         SetScrollPos(SCROLLWND_VERT, newY, TRUE);
+    // The view hears of the scroll once it is at its new position, as after
+    // ScrollToDevicePosition: one that draws its picture there draws the new one.
+    if (m_scrollNotify)
+        OnScrolled(newX, newY, newX - oldX, newY - oldY);
+    MovePicture(oldX - newX, oldY - newY);
     return TRUE;
 }
 

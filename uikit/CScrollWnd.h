@@ -38,7 +38,8 @@ public:
     // Makes the two bars (called at creation); derived windows with bars of
     // their own call SetScrollBars from here.
     virtual void CreateScrollBars();
-    // Called after each scroll while the scroll-notify flag is set.
+    // Called after each scroll while the scroll-notify flag is set, with the
+    // view already at its new position (x, y) and before the picture is moved.
     virtual int OnScrolled(int x, int y, int dx, int dy);
     virtual void OnDraw(CDC* dc);
     virtual void OnPrepareDC(CDC* dc, void* printInfo = nullptr);

@@ -1,6 +1,7 @@
 #include "browser/UIThumbnailListWnd.h"
 
 #include "BrowserTestSupport.h"
+#include "ScrollSteps.h"
 #include "uikit/tests/UiTest.h"
 #include "app/shared/SceneManager.h"
 #include "env/PathFunctions.h"
@@ -373,6 +374,50 @@ TEST_F(ThumbnailListTest, ALargeFolderArrivesInPartsInOrderWithItsSelection)
     EXPECT_EQ(selected, select);
     ASSERT_NE(finder->GetSelectPaths(), nullptr);
     EXPECT_TRUE(finder->GetSelectPaths()->empty()) << "cleared once the listing ended";
+}
+
+// A folder of four windows of photos scrolled every way a person scrolls it:
+// the window shows the new position at once, as a fresh frame of it, with
+// no part of the old picture left.
+TEST_F(ThumbnailListTest, ScrollingShowsTheNewPositionAtOnce)
+{
+    constexpr int kCount = 80;
+    for (int i = 0; i < kCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "s%02d.jpg", i);
+        ASSERT_TRUE(browsertest::WriteJpeg(m_folder / name, 96, 96, static_cast<BYTE>(3 * i)));
+    }
+    MakeList();
+    m_list->SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(m_folder.path().c_str()));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == kCount; }));
+    CRect client;
+    m_list->GetClientRect(&client);
+    ASSERT_GT(m_list->GetTotalSize().cy, client.Height() * 3);
+    // Every cell's thumbnail first, a window at a time, so that none arrives
+    // between a scroll and the fresh frame it is compared with.
+    for (int y = 0;; y += client.Height()) {
+        m_list->ScrollToPosition(0, y);
+        ASSERT_TRUE(browsertest::PumpUntil([&] {
+            const CPoint scroll = m_list->GetScrollPosition();
+            return std::all_of(m_list->GetCells().begin(), m_list->GetCells().end(), [&](RenderCell* cell) {
+                RECT shown = *cell->GetHitRect();
+                OffsetRect(&shown, -scroll.x, -scroll.y);
+                RECT meet;
+                return !IntersectRect(&meet, &shown, &client) || cell->GetItem()->HasThumbnail();
+            });
+        }));
+        if (y >= m_list->GetScrollLimit(SCROLLWND_VERT))
+            break;
+    }
+    m_list->ScrollToPosition(0, 0);
+    browsertest::Settle(300);
+    browsertest::ExpectScrollsShowAFreshPicture(
+        *m_list, POINT { client.right - 3, client.top + 3 },
+        [&] {
+            m_list->Refresh(FALSE);
+            browsertest::Settle(150);
+        },
+        "thumbnail-list-scrolled");
 }
 
 } // namespace

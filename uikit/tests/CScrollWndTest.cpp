@@ -21,13 +21,14 @@ class NotifiedView : public CScrollWnd {
 public:
     struct Scrolled {
         int x, y, dx, dy;
+        CPoint seen; // GetScrollPosition() at the notification
     };
     std::vector<Scrolled> scrolled;
     using CScrollWnd::SetRedrawOnScroll;
     using CScrollWnd::SetScrollNotify;
     int OnScrolled(int x, int y, int dx, int dy) override
     {
-        scrolled.push_back({ x, y, dx, dy });
+        scrolled.push_back({ x, y, dx, dy, GetScrollPosition() });
         return 0;
     }
 };
@@ -219,6 +220,8 @@ TEST_F(CScrollWndTest, DisabledBarBlocksItsDirectionAndShrinkingContentScrollsBa
     EXPECT_EQ(view.GetScrollPosition(), CPoint(400 - 170 + 1, 300 - 170 + 1));
 }
 
+// The view hears of a scroll at its new position, however it scrolled: one
+// that draws its picture there (as the photo lists do) draws the new one.
 TEST_F(CScrollWndTest, ScrolledNotificationCarriesPositionsAndChanges)
 {
     NotifiedView view;
@@ -229,8 +232,10 @@ TEST_F(CScrollWndTest, ScrolledNotificationCarriesPositionsAndChanges)
     ASSERT_EQ(view.scrolled.size(), 2u);
     EXPECT_EQ(view.scrolled[0].x, 30);
     EXPECT_EQ(view.scrolled[0].dy, 40);
+    EXPECT_EQ(view.scrolled[0].seen, CPoint(30, 40));
     EXPECT_EQ(view.scrolled[1].y, 6);
     EXPECT_EQ(view.scrolled[1].dx, -25);
+    EXPECT_EQ(view.scrolled[1].seen, CPoint(5, 6));
 }
 
 TEST_F(CScrollWndTest, AViewThatRedrawsOnScrollIsInvalidatedWholeRatherThanMoved)
