@@ -86,7 +86,13 @@ BEGIN_MESSAGE_MAP(CalendarViewWnd, CScrollWnd)
     ON_MESSAGE(WM_TICK, OnTick)
 END_MESSAGE_MAP()
 
-CalendarViewWnd::CalendarViewWnd() { SetScrollNotify(TRUE); }
+CalendarViewWnd::CalendarViewWnd()
+{
+    SetScrollNotify(TRUE);
+    // Every frame draws the whole client area again, a scroll's included:
+    // the window's old pixels need not be moved first.
+    SetRedrawOnScroll(TRUE);
+}
 
 CalendarViewWnd::~CalendarViewWnd()
 {
@@ -108,9 +114,22 @@ void CalendarViewWnd::SetContextMenuBuilder(std::unique_ptr<ContextMenuBuilder> 
 
 void CalendarViewWnd::CreateScrollBars() { SetScrollBars(new UIScrollBarAdapter, nullptr, 13, 13); }
 
-int CalendarViewWnd::OnScrolled(int, int, int, int)
+int CalendarViewWnd::OnScrolled(int x, int y, int dx, int dy)
 {
-    m_dirty = TRUE;
+    if ((dx != 0 || dy != 0) && m_year && m_current && IsWindowVisible() && GetWhiteCanvasImage().IsValid()) {
+        // The new picture at once: the paint that follows the scroll shows it
+        // rather than the old one until the next tick. The layout places the
+        // elements in the content's coordinates, so only the viewport's
+        // position changes (the next tick lays out again). A frame still
+        // waiting for its paint is out of date now.
+        CRect client;
+        GetClientRect(&client);
+        m_current->SetViewport(client, CPoint(x, y));
+        m_framePending = FALSE;
+        DrawFrame();
+    } else {
+        m_dirty = TRUE;
+    }
     Invalidate(FALSE);
     return 1;
 }
@@ -422,12 +441,24 @@ BOOL CalendarViewWnd::TickNow()
         m_dirty = TRUE;
         return FALSE;
     }
-    TImage& canvas = GetWhiteCanvasImage();
-    std::memset(canvas.GetBits(), 0xFF, canvas.GetSize());
-    RenderFrame();
-    m_dirty = FALSE;
+    DrawFrame();
     Invalidate(TRUE);
     return TRUE;
+}
+
+void CalendarViewWnd::DrawFrame()
+{
+    // The buffer has the screen's size; only the client area's part is shown.
+    TImage& canvas = GetWhiteCanvasImage();
+    CRect client;
+    GetClientRect(&client);
+    const LONG width = std::clamp<LONG>(client.right, 0, canvas.GetWidth());
+    const LONG height = std::clamp<LONG>(client.bottom, 0, canvas.GetHeight());
+    const size_t bytes = static_cast<size_t>(width) * (canvas.GetBitCount() / 8);
+    for (LONG y = 0; y < height; ++y)
+        std::memset(canvas.GetLine(y), 0xFF, bytes);
+    RenderFrame();
+    m_dirty = FALSE;
 }
 
 void CalendarViewWnd::RenderFrame()

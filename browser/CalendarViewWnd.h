@@ -128,6 +128,8 @@ private:
     BOOL ToggleSelection(CalendarElement* e);
     void ClearSelection();
     void ClearSelectionAlways();
+    // Clears the client area's part of the back buffer and draws the frame into it.
+    void DrawFrame();
     void RenderFrame();
     void StartFileDrag();
     CPoint ToDocument(CPoint client) const;

@@ -1,6 +1,7 @@
 #include "browser/CalendarViewWnd.h"
 
 #include "BrowserTestSupport.h"
+#include "ScrollSteps.h"
 #include "browser/CalendarLayouts.h"
 #include "browser/ContextMenuBuilder.h"
 #include "calendar/HolidayCalendar.h"
@@ -425,6 +426,55 @@ TEST_F(CalendarViewTest, DayLevelSelectionFollowsTheShootingOrder)
     // The third photo of the day, taken at 9:07, drags out under its time.
     auto* third = static_cast<CalendarPhotoElement*>(day->GetChild(2));
     EXPECT_EQ(CalendarViewWnd::DragFileName(third), "19990203-0907-003.JPG");
+}
+
+// A day whose hour rows fill four windows, scrolled every way a person
+// scrolls it: the window shows the new position at once, as a fresh frame
+// of it, with no part of the old picture left.
+TEST_F(CalendarViewTest, ScrollingADayShowsTheNewPositionAtOnce)
+{
+    DatedPhotos photos("calendar-scroll");
+    for (int hour = 0; hour < 24; ++hour)
+        for (int i = 0; i < 2; ++i)
+            photos.Add(At(2001, 3, 10, hour, 20 * i), static_cast<BYTE>(10 * hour));
+    ASSERT_TRUE(photos.Store());
+    View().Navigate(2001, 3, 10);
+    WaitForReplies();
+    Settle();
+    CRect client;
+    View().GetClientRect(&client);
+    ASSERT_GT(View().GetTotalSize().cy, client.Height() * 3);
+    // Every photo's thumbnail first, a window at a time, so that none
+    // arrives between a scroll and the fresh frame it is compared with.
+    CalendarDayElement* day = View().GetYearElement()->GetDay(3, 10);
+    for (int y = 0;; y += client.Height()) {
+        View().ScrollToPosition(0, y);
+        ASSERT_TRUE(browsertest::PumpUntil([&] {
+            View().TickNow();
+            const CPoint scroll = View().GetScrollPosition();
+            for (int i = 0; i < day->ChildCount(); ++i) {
+                auto* photo = static_cast<CalendarPhotoElement*>(day->GetChild(i));
+                RECT shown = photo->m_current;
+                OffsetRect(&shown, -scroll.x, -scroll.y);
+                RECT meet;
+                if (IntersectRect(&meet, &shown, &client) && !photo->GetItem()->HasThumbnail())
+                    return false;
+            }
+            return true;
+        }));
+        if (y >= View().GetScrollLimit(SCROLLWND_VERT))
+            break;
+    }
+    View().ScrollToPosition(0, 0);
+    Settle();
+    browsertest::ExpectScrollsShowAFreshPicture(
+        View(), POINT { client.right - 3, client.bottom - 3 },
+        [&] {
+            View().OnOptionsChanged(FALSE);
+            View().TickNow();
+            View().UpdateWindow();
+        },
+        "calendar-day-scrolled");
 }
 
 } // namespace
