@@ -184,8 +184,6 @@ void PenSizeWnd::OnPaint()
 // ---- the panel
 
 BEGIN_MESSAGE_MAP(PenSizePanel, PanelWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
     ON_MESSAGE(WM_PEN_SIZE_CHANGED, OnPenSizeChanged)
 END_MESSAGE_MAP()
 
@@ -195,23 +193,15 @@ BOOL PenSizePanel::Create(POINT origin, CWnd* parent)
     return CreatePaletteWindow(this, parent, "Pen Size Wnd", rect, 0);
 }
 
-int PenSizePanel::OnCreate(LPCREATESTRUCT)
+void PenSizePanel::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
     m_caption = PaletteString(IDS_PALETTE_PEN_WIDTH);
     m_slider.Create(RECT { 18, 33, 243, 99 }, this, 0);
     m_slider.SetBackgroundColor(kPanelFill);
     m_slider.SetMarkColor(kMarkColor);
-    return 0;
 }
 
-void PenSizePanel::OnDestroy()
-{
-    Default();
-    if (m_slider.GetSafeHwnd())
-        m_slider.DestroyWindow();
-}
+void PenSizePanel::DestroyControls() { DestroyChildren(m_slider); }
 
 void PenSizePanel::Paint(CDC* dc, const CRect& client)
 {

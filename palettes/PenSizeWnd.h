@@ -60,8 +60,8 @@ public:
     PenSizeWnd& Slider() { return m_slider; }
 
 protected:
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
     void Paint(CDC* dc, const CRect& client) override;
     afx_msg LRESULT OnPenSizeChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

@@ -48,9 +48,7 @@ private:
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(TextFontToolWnd, PanelWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
+BEGIN_MESSAGE_MAP(TextFontToolWnd, SubPanelWnd)
     ON_WM_TIMER()
     ON_MESSAGE(WM_FONT_CHOSEN, OnFontChosen)
     ON_MESSAGE(WM_FONT_PREVIEW_IDLE, OnPreviewIdle)
@@ -58,19 +56,14 @@ END_MESSAGE_MAP()
 
 TextFontToolWnd::TextFontToolWnd() = default;
 
-TextFontToolWnd::~TextFontToolWnd()
-{
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
-}
+TextFontToolWnd::~TextFontToolWnd() { DestroyOwnWindow(); }
 
 BOOL TextFontToolWnd::Create(POINT origin, CWnd* owner, bool full)
 {
-    m_owner = owner;
     m_full = full;
     const int height = m_word ? 120 : full ? 244 : 122;
     const RECT rect { origin.x, origin.y, origin.x + 253, origin.y + height };
-    return CreatePaletteWindow(this, owner, "Change Text font tool  Palette", rect, 0);
+    return CreateSubPanel(owner, "Change Text font tool  Palette", rect);
 }
 
 UIBitmapButton* TextFontToolWnd::MakeBox(const RECT& rect, const char* picture, UINT text)
@@ -84,10 +77,8 @@ UIBitmapButton* TextFontToolWnd::MakeBox(const RECT& rect, const char* picture, 
     return made;
 }
 
-int TextFontToolWnd::OnCreate(LPCREATESTRUCT)
+void TextFontToolWnd::CreateControls()
 {
-    if (Default() == -1)
-        return -1;
     m_japanese = AppEnv::Instance()->IsJapanese();
     EditDataStore& store = EditDataStore::Instance();
     store.LoadTexts();
@@ -154,26 +145,18 @@ int TextFontToolWnd::OnCreate(LPCREATESTRUCT)
     // shown, so that a palette made and replaced at once (the selection
     // moving on) neither waits for it nor shares the processor with it.
     SetTimer(kPreviewTimer, kPreviewDelay, nullptr);
-    return 0;
 }
 
-void TextFontToolWnd::OnDestroy()
+void TextFontToolWnd::DestroyControls()
 {
     if (m_sizeTimer)
         KillTimer(kSizeTimer);
     m_sizeTimer = 0;
     KillTimer(kPreviewTimer);
-    Default();
-    for (auto* box : { &m_japaneseList, &m_latinList })
-        if (*box && (*box)->GetSafeHwnd())
-            (*box)->DestroyWindow();
-    for (auto* button : { &m_verticalBox, &m_bold, &m_italic, &m_autoSize })
-        if (*button && (*button)->GetSafeHwnd())
-            (*button)->DestroyWindow();
+    DestroyChildren(m_japaneseList, m_latinList, m_verticalBox, m_bold, m_italic, m_autoSize, m_sizeEdit);
     for (auto& group : m_align)
         for (auto& button : group)
             DestroyChild(button.get());
-    DestroyChild(m_sizeEdit.get());
 }
 
 UIBitmapButton* TextFontToolWnd::AlignButton(int group, int index) const
@@ -301,11 +284,7 @@ void TextFontToolWnd::ApplyWordLayout()
         m_sizeEdit->SetWindowPos(nullptr, 175, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TextFontToolWnd::Notify()
-{
-    if (m_owner && m_owner->GetSafeHwnd())
-        ::PostMessage(m_owner->GetSafeHwnd(), WM_FONT_TOOL_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
-}
+void TextFontToolWnd::Notify() { PostToOwner(WM_FONT_TOOL_CHANGED, reinterpret_cast<WPARAM>(m_hWnd)); }
 
 void TextFontToolWnd::WriteFaces(bool vertical)
 {

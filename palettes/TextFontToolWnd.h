@@ -25,7 +25,7 @@ namespace lum::palettes {
 struct CalendarRecord;
 }
 
-class TextFontToolWnd : public PanelWnd {
+class TextFontToolWnd : public SubPanelWnd {
 public:
     static constexpr UINT kJapaneseListId = 1003;
     static constexpr UINT kLatinListId = 1006;
@@ -55,8 +55,8 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg void OnDestroy();
+    void CreateControls() override;
+    void DestroyControls() override;
     void Paint(CDC* dc, const CRect& client) override;
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg LRESULT OnFontChosen(WPARAM wParam, LPARAM lParam);
@@ -76,7 +76,6 @@ private:
     RECT SizeArea() const;
     UIBitmapButton* MakeBox(const RECT& rect, const char* picture, UINT text);
 
-    CWnd* m_owner { nullptr };
     bool m_full { false };
     bool m_word { false };
     bool m_japanese { false };
