@@ -128,8 +128,7 @@ void NewCalendarPalette::PlaceControls(int cx, int cy)
 
 void NewCalendarPalette::Paint(CDC* dc, const CRect& client)
 {
-    DrawPanel(dc, RECT { 5, 5, 260, client.bottom - 5 });
-    DrawCaptionBar(dc, RECT { 11, 12, 253, 29 }, m_caption);
+    DrawPickerPanel(dc, client.bottom, m_caption);
     const RECT yearBox { 50, 35, 100, 54 }, monthBox { 50, 60, 100, 79 };
     dc->FillSolidRect(&yearBox, RGB(255, 255, 255));
     dc->FillSolidRect(&monthBox, RGB(255, 255, 255));

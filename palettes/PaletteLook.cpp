@@ -86,6 +86,12 @@ void DrawCaptionBar(CDC* dc, const RECT& bar, const std::string& text)
     DrawLabel(dc, inner, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
 }
 
+void DrawPickerPanel(CDC* dc, int bottom, const std::string& caption)
+{
+    DrawPanel(dc, RECT { 5, 5, 260, bottom - 5 });
+    DrawCaptionBar(dc, RECT { 11, 12, 253, 29 }, caption);
+}
+
 void DrawCategoryBox(CDC* dc, TImage* picture)
 {
     CPen pen(PS_SOLID, 1, kPanelBorder);

@@ -53,6 +53,8 @@ void DrawPanel(CDC* dc, const RECT& rect);
 void DrawPanelExact(CDC* dc, const RECT& rect);
 // A white bar with the text 5 pixels in, single line, vertically centred.
 void DrawCaptionBar(CDC* dc, const RECT& bar, const std::string& text);
+// The panel of a picker palette, from (5, 5) to 5 pixels above `bottom`, with its caption bar at the top.
+void DrawPickerPanel(CDC* dc, int bottom, const std::string& caption);
 // Text in the caption colour on a transparent background, in the interface font.
 void DrawLabel(CDC* dc, const RECT& rect, const std::string& text, UINT format);
 // The header box of the New palettes: a panel-coloured rectangle divided at x 53,

@@ -99,8 +99,7 @@ void NewShapePalette::PlaceControls(int cx, int cy)
 
 void NewShapePalette::Paint(CDC* dc, const CRect& client)
 {
-    DrawPanel(dc, RECT { 5, 5, 260, client.bottom - 5 });
-    DrawCaptionBar(dc, RECT { 11, 12, 253, 29 }, m_caption);
+    DrawPickerPanel(dc, client.bottom, m_caption);
 }
 
 // ---- Change Shape palette
