@@ -596,8 +596,12 @@ LRESULT NewIllustStampPalette::OnValueChanged(WPARAM wParam, LPARAM lParam)
 
 void NewIllustStampPalette::Shown() { ShowMode(); }
 
-void NewIllustStampPalette::PlaceControls(int cx, int cy)
+void NewIllustStampPalette::PlaceControls(int, int)
 {
+    // A change of mode posts a WM_SIZE without a size: the client area is the size.
+    CRect client;
+    GetClientRect(&client);
+    const int cx = client.Width(), cy = client.Height();
     if (cx <= 0 || cy <= 0 || !m_grid)
         return;
     const bool illustrations = m_mode == 4;

@@ -175,5 +175,29 @@ TEST_F(PostmarkPaletteTest, TheStampPaletteListsTheCategoriesAndKeepsItsChoices)
     EXPECT_EQ(mode, 5u);
 }
 
+TEST_F(PostmarkPaletteTest, ChoosingThePostmarkModeLaysOutTheKindsToClick)
+{
+    MakeHost();
+    m_host.SelectTool(4);
+    NewIllustStampPalette* palette = Shown<NewIllustStampPalette>();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(palette->GetMode(), 4);
+    palette->SendMessage(WM_COMMAND, ID_STAMP_MODE_POSTMARK, 0);
+    Pump();
+    PostmarkPicker* postmarks = palette->Postmarks();
+    RECT grid {}, client {};
+    postmarks->GetWindowRect(&grid);
+    palette->ScreenToClient(&grid);
+    palette->GetClientRect(&client);
+    EXPECT_EQ(grid.top, 125);
+    EXPECT_EQ(grid.bottom, client.bottom - 131) << "from below the line edits to above the colour picker";
+
+    // The second kind, clicked where it shows, becomes the tool's postmark.
+    Click(postmarks->GetSafeHwnd(), POINT { 76 + 38, 38 });
+    EXPECT_EQ(postmarks->GetSelectedIndex(), 1);
+    EXPECT_EQ(lum::editor::ToolSettings::Instance().mode, lum::editor::ToolSettings::kPostmark);
+    KeepPicture(Frame(), "editor-new-postmark-kinds");
+}
+
 } // namespace
 } // namespace palette_test
