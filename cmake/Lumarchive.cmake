@@ -143,6 +143,24 @@ function(lum_tests name)
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300 ${lock_property})
 endfunction()
 
+# lum_keep_modules_loaded(TARGET ...)
+#   In a sanitizer build, the named test programs (those that drive the camera
+#   or scanner library) never unload a module: the memory those libraries'
+#   modules keep is then reported under the module's name, which the leak
+#   suppressions (scripts/lsan.supp) can list, rather than "<unknown module>"
+#   (platform/tests/KeepModulesLoaded.cpp). Names of programs not built are
+#   skipped; outside a sanitizer build it does nothing.
+function(lum_keep_modules_loaded)
+  if(NOT LUM_SANITIZE OR NOT LUM_BUILD_TESTS)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    if(TARGET ${target})
+      target_link_libraries(${target} PRIVATE lum_keep_modules_loaded)
+    endif()
+  endforeach()
+endfunction()
+
 # lum_write_target_map(FILE)
 #   Writes, for every target of the build, its type, folder, whether it is a
 #   layer, its sources, the targets it links and its include folders: what the

@@ -1,4 +1,5 @@
-// Linked into the import test programs of sanitizer builds only.
+// Linked into the test programs of sanitizer builds that load the camera or
+// scanner library (lum_keep_modules_loaded in cmake/Lumarchive.cmake).
 //
 // The scanner and camera libraries load their backends and drivers as
 // modules and unload them again (the scanner library at every restart, the
