@@ -30,6 +30,23 @@ RECT SizedRect(const RECT& start, int edge, int dx, int dy, const MINMAXINFO& li
     return r;
 }
 
+// The next message for the drag. The press that started it may have waited in
+// the queue while the pointer moved on and let go: a release over no window of
+// ours reaches nobody, and the capture taken after it cannot bring it back. So
+// once the queue is empty and the button is up, the drag ends where the pointer is.
+BOOL NextDragMessage(HWND hwnd, MSG* msg)
+{
+    if (GetAsyncKeyState(VK_LBUTTON) & 0x8000)
+        return GetMessage(msg, nullptr, 0, 0);
+    if (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE))
+        return msg->message == WM_QUIT ? FALSE : TRUE;
+    *msg = MSG {};
+    msg->hwnd = hwnd;
+    msg->message = WM_LBUTTONUP;
+    GetCursorPos(&msg->pt);
+    return TRUE;
+}
+
 } // namespace
 
 void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM lParam)
@@ -59,7 +76,7 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM lParam)
     for (;;) {
         if (GetCapture() != hwnd || !IsWindow(hwnd))
             break;
-        BOOL got = GetMessage(&msg, nullptr, 0, 0);
+        BOOL got = NextDragMessage(hwnd, &msg);
         if (got <= 0) {
             if (got == 0)
                 PostQuitMessage(static_cast<int>(msg.wParam)); // the outer loop must see it too

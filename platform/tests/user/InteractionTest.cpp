@@ -221,6 +221,37 @@ TEST_F(InteractionTest, DraggingTheCaptionOrABorderMovesAndSizesTheWindow)
     DestroyWindow(hwnd);
 }
 
+// A busy program may take up a press on a border only after the pointer has
+// moved off the window and let go: that release reached no window of ours.
+TEST_F(InteractionTest, ADragWhoseButtonWentUpBeforeItStartedEndsWhereThePointerIs)
+{
+    HWND hwnd = MakeTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+    RECT rect {};
+    GetWindowRect(hwnd, &rect);
+    InjectMouse(WM_LBUTTONDOWN, { rect.right - 2, 230 });
+    InjectMouse(WM_MOUSEMOVE, { rect.right + 40, 230 });
+    InjectMouse(WM_LBUTTONUP, { rect.right + 40, 230 });
+    // Should the drag wait for a release that never comes, a second hand ends it
+    // after a while so that the test fails instead of hanging.
+    std::atomic<bool> finished { false };
+    std::thread rescue([&] {
+        for (int i = 0; i < 100 && !finished; ++i)
+            Sleep(50);
+        if (!finished) {
+            InjectMouse(WM_LBUTTONDOWN, { rect.right + 40, 230 });
+            InjectMouse(WM_LBUTTONUP, { rect.right - 2, 230 });
+        }
+    });
+    PumpUntilIdle();
+    finished = true;
+    rescue.join();
+    RECT sized {};
+    GetWindowRect(hwnd, &sized);
+    EXPECT_EQ(sized.right - sized.left, 342); // followed the pointer 42 pixels
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(hwnd);
+}
+
 TEST_F(InteractionTest, AltAloneAndAltWithALetterOpenTheMenuBar)
 {
     HWND hwnd = MakeTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
