@@ -7,7 +7,8 @@
 //          cache files written) and warm (the same folder again, thumbnails
 //          read from the cache files).
 //   scroll every cell selected, then the list scrolled a page at a time to
-//          the end: the wall time of each frame (the scroll, which renders
+//          the end, and from the top a wheel notch at a time (up to 200
+//          notches): the wall time of each frame (the scroll, which renders
 //          the new picture into the back buffer and paints it; the tick,
 //          which renders again only when thumbnails arrived meanwhile; the
 //          paint that follows it), and the thread's own processor time over
@@ -37,6 +38,8 @@
 // list draws the new picture in the scroll itself without moving the old
 // pixels, clears only its client area's part of the screen-sized buffer, and
 // raises the thumbnails it waits for in one pass over the render queue.
+// A wheel notch at a time (pinned to two cores, load 31-34): median 4.1-6.7 ms,
+// worst 11.6-25.2 ms, the page frames 4.8-5.4 / 14.1-19.6 ms in the same runs.
 // Earlier scrolling figures (median 1.3-8.7 ms, worst 9.5-22 ms) measured
 // frames in which the list drew nothing: it was never told of the
 // benchmark's scrolls.

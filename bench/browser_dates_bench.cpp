@@ -20,7 +20,11 @@
 // Last figures (8 cores shared by several builds, load about 20): the search
 // and filing 4.7 s, the first year frame after it 16.4 ms, year frames with
 // thumbnails 16.4 ms (median), a month of the loaded year 20.9 ms to show
-// (median), no date search for the months.
+// (median), no date search for the months. The day scrolled (pinned to two
+// cores, load 31-34): the new position shown by the wheel's own paint in
+// 7.8-11.1 ms (median; worst 11.4-25.5), with the tick and paint after it
+// 14.2-19.6 ms; before the scroll drew the new frame itself, the new
+// position waited for the tick: 15.9-24.6 ms (worst 30.9-85.4).
 //
 //   browser_dates_bench [--photos N] [--keep DIR]
 #include "BenchPhotos.h"
