@@ -1,7 +1,6 @@
 // Creating DCs, selecting objects and the DC's attributes.
 #include "gdi/DeviceContext.h"
 #include "gdi/Font.h"
-#include "printing/PrinterDc.h"
 
 #include "gdi.h"
 #include "winerror.h"
@@ -9,10 +8,13 @@
 #include "user.h"
 
 
+#include <atomic>
 #include <cstring>
 
 namespace lum::gdi {
 namespace {
+
+std::atomic<PrinterContextMaker> g_printerMaker { nullptr };
 
 void InitState(DcState& s, bool memory)
 {
@@ -89,6 +91,8 @@ HWND SurfaceDCOwner(HDC dc)
     return d && d->kind == DcKind::Surface ? d->owner : nullptr;
 }
 
+void SetPrinterContextMaker(PrinterContextMaker maker) { g_printerMaker = maker; }
+
 } // namespace lum::gdi
 
 using namespace lum::gdi;
@@ -109,15 +113,14 @@ HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void* initData)
 {
     bool display = (driver && strcasecmp(driver, "DISPLAY") == 0) || (!driver && device && strcasecmp(device, "DISPLAY") == 0);
     if (!display) {
-        auto printer = lum::printing::MakePrinterContext(device, initData);
+        const PrinterContextMaker make = g_printerMaker.load();
+        auto printer = make ? make(device, initData) : nullptr;
         if (!printer) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
         InitState(printer->state, false);
-        HDC handle = static_cast<HDC>(NewGdiHandle(printer));
-        printer->SetHandle(handle);
-        return handle;
+        return static_cast<HDC>(NewGdiHandle(std::move(printer)));
     }
     auto d = std::make_shared<DeviceContext>();
     d->kind = DcKind::Info;
@@ -353,8 +356,8 @@ int GetDeviceCaps(HDC dc, int index)
     auto d = LookupDC(dc);
     if (!d)
         return 0;
-    if (auto* printer = lum::printing::AsPrinter(d))
-        return printer->DeviceCaps(index);
+    if (d->kind == DcKind::Printer)
+        return d->PrinterCaps(index);
     QSize screen = ScreenSize();
     switch (index) {
     case DRIVERVERSION: return 0x4000;

@@ -121,6 +121,12 @@ public:
     QBrush MakeBrush(const BrushObject* brush) const;
     QPainter::CompositionMode Rop2Mode() const;
 
+    // A printer DC's (printing/PrinterDc.h): the device's capabilities, and a
+    // picture drawn at device coordinates, clipped to the printable area.
+    // Other DCs have neither.
+    virtual int PrinterCaps(int) const { return 0; }
+    virtual bool PrintPicture(int, int, int, int, const QImage&) { return false; }
+
     DcKind kind { DcKind::Memory };
     DcState state;
     std::vector<DcState> saved;
@@ -133,6 +139,14 @@ public:
 };
 
 std::shared_ptr<DeviceContext> LookupDC(HDC dc);
+
+// Printer DCs are made by the printing layer, which registers its maker from
+// a static initialiser: gdi/ names nothing of that layer, so a program that
+// never prints loads none of the print system's libraries. The maker answers
+// null for a device that names no queue; without one every printer is unknown.
+using PrinterContextMaker = std::shared_ptr<DeviceContext> (*)(const char* device, const void* devMode);
+void SetPrinterContextMaker(PrinterContextMaker maker);
+
 // Coordinates far beyond any image are pulled in, so that widths and heights
 // computed from them never overflow.
 inline int ClampCoordinate(qint64 v)

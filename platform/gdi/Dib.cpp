@@ -1,6 +1,5 @@
 // Moving pixels between bitmaps and the DIB layout of the program's memory.
 #include "gdi/Blit.h"
-#include "printing/PrinterDc.h"
 
 #include "gdi.h"
 #include "winerror.h"
@@ -107,9 +106,9 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySr
             std::memcpy(pixels.scanLine(inside.top() - src.top() + row) + 4 * (inside.left() - src.left()),
                         part.constScanLine(row), 4 * size_t(part.width()));
     }
-    if (auto* printer = lum::printing::AsPrinter(d)) {
+    if (d->kind == DcKind::Printer) {
         // Pictures go to paper as they are: copies only.
-        if (rop != SRCCOPY || !printer->DrawImage(x, y, width, height, pixels.mirrored(mx, my)))
+        if (rop != SRCCOPY || !d->PrintPicture(x, y, width, height, pixels.mirrored(mx, my)))
             return 0;
         return std::abs(heightSrc);
     }

@@ -1,4 +1,5 @@
 #include "printing/CupsQueue.h"
+#include "printing/PrinterDc.h"
 
 #include <cups/cups.h>
 #include <cups/pwg.h>
@@ -10,6 +11,16 @@
 
 namespace lum::printing {
 namespace {
+
+std::shared_ptr<gdi::DeviceContext> MakeForGdi(const char* device, const void* devMode)
+{
+    return MakePrinterContext(device, devMode);
+}
+
+// The drawing layer makes printer DCs through this layer's maker. Registered
+// here, where every use of a queue (the spooler calls, the documents, the
+// settings dialog) links it in, and only there.
+const bool g_printerMakerRegistered = (gdi::SetPrinterContextMaker(&MakeForGdi), true);
 
 struct DestList {
     cups_dest_t* dests { nullptr };

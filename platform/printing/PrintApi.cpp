@@ -55,7 +55,7 @@ int SetAbortProc(HDC dc, ABORTPROC proc)
     PrinterDeviceContext* printer = PrinterOrError(dc);
     if (!printer)
         return SP_ERROR;
-    printer->SetAbortProc(proc);
+    printer->SetAbortProc(dc, proc);
     return 1;
 }
 

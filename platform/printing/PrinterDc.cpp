@@ -91,7 +91,7 @@ void PrinterDeviceContext::ComputeGeometry()
     m_printableHeight = std::max(0, m_physicalHeight - m_offsetY - ToPixels(bottom, m_dpiY));
 }
 
-int PrinterDeviceContext::DeviceCaps(int index) const
+int PrinterDeviceContext::PrinterCaps(int index) const
 {
     switch (index) {
     case DRIVERVERSION: return 0x0400;
@@ -120,7 +120,7 @@ int PrinterDeviceContext::DeviceCaps(int index) const
     }
 }
 
-bool PrinterDeviceContext::DrawImage(int x, int y, int width, int height, const QImage& picture)
+bool PrinterDeviceContext::PrintPicture(int x, int y, int width, int height, const QImage& picture)
 {
     if (!m_pageOpen || !m_painter || picture.isNull())
         return false;

@@ -24,19 +24,21 @@ public:
     // with `devMode`); false for an unknown queue.
     bool Open(const char* device, const DEVMODEA* devMode);
     void ApplyDevMode(const DEVMODEA* devMode);
-    int DeviceCaps(int index) const;
-    // A picture at device coordinates, clipped to the printable area.
-    bool DrawImage(int x, int y, int width, int height, const QImage& picture);
+    int PrinterCaps(int index) const override;
+    bool PrintPicture(int x, int y, int width, int height, const QImage& picture) override;
 
     int StartDocument(const DOCINFOA& info);
     int StartPage();
     int EndPage();
     int EndDocument();
     int AbortDocument();
-    void SetAbortProc(ABORTPROC proc) { m_abortProc = proc; }
+    // The procedure and the DC's own handle, which is passed to it.
+    void SetAbortProc(HDC handle, ABORTPROC proc)
+    {
+        m_handle = handle;
+        m_abortProc = proc;
+    }
     int GetJobId() const { return m_jobId; }
-    // The DC's own handle, passed to the abort procedure.
-    void SetHandle(HDC handle) { m_handle = handle; }
 
 private:
     void ComputeGeometry();
@@ -64,7 +66,7 @@ private:
     HDC m_handle { nullptr };
 };
 
-// For gdi/: a printer DC, or null when the device names no queue.
+// A printer DC, or null when the device names no queue (gdi/'s maker of printer DCs).
 std::shared_ptr<PrinterDeviceContext> MakePrinterContext(const char* device, const void* devMode);
 PrinterDeviceContext* AsPrinter(const std::shared_ptr<gdi::DeviceContext>& dc);
 
