@@ -26,6 +26,18 @@ void StopWorkerAtExit()
         manager->GetScheduler().Stop();
 }
 
+// The statics the worker makes itself, after the manager (the toolkit's file
+// type database, first asked for a file's icon), would still go before that
+// handler. The thread that calls exit() destroys its thread_local objects
+// before any static, so the main thread keeps one that stops the worker
+// first; the handler covers an exit from another thread.
+struct StopWorkerAtMainThreadExit {
+    ~StopWorkerAtMainThreadExit() { StopWorkerAtExit(); }
+};
+thread_local StopWorkerAtMainThreadExit t_stopWorkerAtExit;
+// Made before main, so on the main thread only.
+const bool g_stopWorkerAtExitMade = (static_cast<void>(&t_stopWorkerAtExit), true);
+
 }
 
 std::string DataCacheManager::ReadCachePath()

@@ -85,8 +85,8 @@ private:
 };
 
 // The process's render manager, built on first use (which starts the worker).
-// At exit (std::exit or a return from main) its worker stops before static
-// objects made earlier are destroyed; queued commands are dropped.
+// At exit (std::exit or a return from main) its worker stops before any
+// static object is destroyed; queued commands are dropped.
 DataCacheManager* GetDataCacheManager();
 // Ends it: the application shell calls this at exit, after the folder watcher
 // and before the photo database's manager. Safe when none was built.

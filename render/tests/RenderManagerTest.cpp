@@ -343,4 +343,47 @@ TEST(RenderManagerExit, TheProcessManagersWorkerRunsNoCommandOnceStaticsAreBeing
         << "3: the worker ran a thumbnail during static destruction";
 }
 
+// A static the worker makes with its first thumbnail, so after the manager:
+// at exit it goes before the statics made earlier and before any exit
+// handler registered with the manager.
+std::atomic<bool> g_workerMadeStatic { false };
+
+struct WorkerMadeStatic {
+    WorkerMadeStatic() { g_workerMadeStatic = true; }
+    ~WorkerMadeStatic()
+    {
+        g_staticsGoing = true;
+        Sleep(500); // time for a worker still running to take its next command
+    }
+};
+
+class LateStaticItem : public SlowItem {
+public:
+    using SlowItem::SlowItem;
+    BOOL CreateThumbnail() override
+    {
+        static WorkerMadeStatic made;
+        return SlowItem::CreateThumbnail();
+    }
+};
+
+TEST(RenderManagerExit, TheWorkerStopsBeforeTheStaticsItMadeItselfAreDestroyed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DataCacheManager* manager = GetDataCacheManager();
+            for (int i = 0; i < 2000; ++i)
+                manager->QueueThumbnail(manager->AddItem(new LateStaticItem(manager)));
+            for (int waited = 0; !g_workerMadeStatic; waited += 5) {
+                if (waited > 20000)
+                    _exit(4);
+                Sleep(5);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "3: the worker ran a thumbnail while a static it made was being destroyed; 4: the worker ran none";
+}
+
 } // namespace
