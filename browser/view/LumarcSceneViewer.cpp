@@ -252,6 +252,9 @@ void LumarcSceneViewer::OnDestroy()
         m_view.DestroyWindow();
     if (m_strip.GetSafeHwnd())
         m_strip.DestroyWindow();
+    // The view outlives its window: coming back to the scene, its first step
+    // described the picture freed here.
+    m_view.SetImage(nullptr, 0, 0);
     m_full.reset();
     m_preview.reset();
     SceneWnd::OnDestroy();

@@ -29,6 +29,8 @@ public:
     // rectangle is given in. A null picture changes nothing on the screen
     // until the owner repaints.
     void SetImage(const TImage* image, int realWidth, int realHeight);
+    // The picture shown (the owner's); null in path mode or without one.
+    const TImage* GetImage() const { return m_image; }
     // Path mode: facts about the file, no picture.
     void SetPath(const char* path, int realWidth, int realHeight);
     int GetFitMode() const { return m_fit; }

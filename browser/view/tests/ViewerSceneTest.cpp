@@ -335,4 +335,19 @@ TEST_F(ViewerScene, DeletingTheNextToLastPhotoShowsTheNewLastOne)
     EXPECT_EQ(m_viewer.GetCurrentIndex(), 0) << "after the last one, the first";
 }
 
+// The scene's window is made again each time the user comes back to it, on
+// the same scene object: the view must not keep the picture freed with the
+// window before.
+TEST_F(ViewerScene, ComingBackToTheSceneShowsThePhotoWithoutTheFreedPicture)
+{
+    Open(Photos(2, 320, 240));
+    m_viewer.DestroyWindow();
+    uitest::Pump();
+    EXPECT_EQ(m_viewer.GetView().GetImage(), nullptr) << "the view lets go of the picture freed with the window";
+    ASSERT_TRUE(m_viewer.CreateScene(nullptr, &m_frame, 125));
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
+    EXPECT_EQ(ShownWidth(), 320);
+}
+
 } // namespace
