@@ -179,5 +179,11 @@ void UISingleSelectWnd::StopListening()
 void UISingleSelectWnd::OnDestroy()
 {
     StopListening();
+    // The cells go with the window: the view scene makes its window, and so
+    // this strip's, again on each return and adds its photos again.
     ImageRenderWnd::OnDestroy();
+    RenderThreadSuspender hold;
+    for (RenderCell* cell : m_cells)
+        delete cell;
+    m_cells.clear();
 }

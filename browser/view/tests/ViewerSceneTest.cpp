@@ -348,6 +348,7 @@ TEST_F(ViewerScene, ComingBackToTheSceneShowsThePhotoWithoutTheFreedPicture)
     ASSERT_TRUE(WaitForFullImage());
     EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
     EXPECT_EQ(ShownWidth(), 320);
+    EXPECT_EQ(m_viewer.GetStrip().GetCells().size(), 2u) << "each photo once in the strip";
 }
 
 } // namespace
