@@ -13,6 +13,7 @@
 #include "photodb/ui/UIVLADOProgressDlg.h"
 
 #include "resources/photodb_ids.h"
+#include "uikit/tests/DialogLayoutCheck.h"
 
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
@@ -422,8 +423,13 @@ TEST_P(UnusedOldList, LeavesThePictureFoldersToBringTheInitialKeywords)
     m_db->m_answer = GetParam().answer;
 
     std::vector<ChecklistRow> offered;
+    std::string looks;
     {
         DialogWatcher watcher([&](HWND dialog) {
+            // The first run's windows, as the user first sees them.
+            looks += dialogcheck::Problems(dialog);
+            lum::user::SaveTestPicture(lum::user::GrabWindowPixels(dialog),
+                                       IsChecklist(dialog) ? "first-run-checklist" : "first-run-job");
             if (IsChecklist(dialog)) {
                 offered = ReadChecklist(dialog);
                 QueueButtonClick(dialog, IDOK);
@@ -432,6 +438,7 @@ TEST_P(UnusedOldList, LeavesThePictureFoldersToBringTheInitialKeywords)
         m_db->InitDB();
         EXPECT_FALSE(watcher.TimedOut());
     }
+    EXPECT_EQ(looks, "");
     EXPECT_EQ(m_db->m_asked, 1) << "the older list is asked about";
     std::sort(offered.begin(), offered.end(), [](auto& a, auto& b) { return a.name < b.name; });
     EXPECT_EQ(offered, (std::vector<ChecklistRow> { { "Beach", (Pictures() / "Beach").string(), true },
