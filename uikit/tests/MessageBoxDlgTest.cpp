@@ -1,6 +1,7 @@
 #include "uikit/UIInfoDlg.h"
 #include "uikit/UIMessageBoxDlg.h"
 
+#include "DialogLayoutCheck.h"
 #include "DialogsTestUtil.h"
 #include "UiTest.h"
 #include "resources/resource.h"
@@ -88,6 +89,7 @@ TEST(MessageBoxDlg, EachButtonSetShowsItsButtonsAndAnswersTheSystemsIds)
                     EXPECT_EQ(::IsWindowVisible(::GetDlgItem(box.m_hWnd, ids[i])) != FALSE, c.shown[i])
                         << c.style << " button " << i;
                 }
+                EXPECT_EQ(dialogcheck::Problems(box.m_hWnd), "") << "style " << c.style;
                 QueueClick(::GetDlgItem(box.m_hWnd, ids[b]));
             });
             EXPECT_EQ(answer, c.answers[b]) << "style " << c.style << " button " << b;
