@@ -629,6 +629,22 @@ TEST_F(LiveServer, AServerThatTakesRequestsAndNeverAnswersIsToldGone)
     device->Cancel(ticket);
     EXPECT_TRUE(WaitUntil([&] { return silent.HeldConnections() == 0; }, 3000)) << "the cancelled request kept its connection";
     EXPECT_EQ(reports.load(), 0);
+
+    // The creation of an upload's item waits as long as its transfer may
+    // stall, not the requests' limit.
+    limit.Set(1);
+    TempDir dir("online");
+    const std::string photo = dir / "photo.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(photo, 16, 16));
+    const uint64_t upload = device->UploadFile("0", "photo.jpg", "object.item.imageItem.photo", photo, "image/jpeg",
+                                               [&](int, const std::string&) { ++reports; });
+    ASSERT_NE(upload, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return silent.HeldConnections() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(reports.load(), 0) << "the upload was given up by the requests' limit";
+    device->Cancel(upload);
+    EXPECT_TRUE(WaitUntil([&] { return silent.HeldConnections() == 0; }, 3000));
+    EXPECT_EQ(reports.load(), 0);
 }
 
 TEST_F(LiveServer, MinidlnaListsItsPhotosWhichDownloadIntoTheCacheAndItsLeavingIsTold)

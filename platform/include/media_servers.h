@@ -118,7 +118,8 @@ bool DownloadResource(const std::string& url, const std::string& host, const std
 // taken for gone: the request is then dropped and reports kOpGone, or ends
 // its listing early. Cancel drops a request under way at once. Below the
 // ten seconds for which callers wait on a creation or deletion, so that they
-// hear the server is gone before they give up on it.
+// hear the server is gone before they give up on it. The creation of an
+// upload's item has kUploadStallSeconds, as the transfer that follows has.
 constexpr int kRequestSeconds = 9;
 // Changes that limit for the requests started from then on (tests shorten it).
 void SetRequestSeconds(int seconds);

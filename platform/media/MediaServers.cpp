@@ -403,8 +403,11 @@ private:
     // took the connection and never answers would otherwise hold it, and its
     // caller, for ever. The limit, like Cancel, cancels the request, which
     // then ends with an error that is no SOAP fault: the server is gone.
-    void CallAction(uint64_t ticket, GUPnPServiceProxyAction* action, ActionDone done)
+    // `seconds` 0 is the requests' limit.
+    void CallAction(uint64_t ticket, GUPnPServiceProxyAction* action, ActionDone done, int seconds = 0)
     {
+        if (seconds <= 0)
+            seconds = g_requestSeconds.load();
         auto* request = new Request { shared_from_this(), ticket, g_cancellable_new(), nullptr, std::move(done) };
         {
             std::lock_guard<std::mutex> hold(m_lock);
@@ -412,7 +415,7 @@ private:
             if (m_cancelled.count(ticket) != 0)
                 g_cancellable_cancel(request->cancellable);
         }
-        request->limit = g_timeout_source_new(static_cast<guint>(std::max(1, g_requestSeconds.load())) * 1000u);
+        request->limit = g_timeout_source_new(static_cast<guint>(std::max(1, seconds)) * 1000u);
         // The source goes before the cancellable does, so it needs no reference.
         g_source_set_callback(
             request->limit,
@@ -561,7 +564,10 @@ private:
                                      return;
                                  }
                                  self->StartPost(ticket, importUri, path, newId, callback);
-                             });
+                             },
+                             // The item of an upload is given as long as the
+                             // transfer's stall, which its caller waits for.
+                             path.empty() ? 0 : kUploadStallSeconds);
         });
         return ticket;
     }
