@@ -2,28 +2,18 @@
 // will not go on without a photo, the remembered position shift, and a whole
 // print from three photos through a two-up template to the tests' print
 // scheduler, with the pages where the preview showed them.
-#include "PrintUiTestSupport.h"
+#include "PrintWizardTest.h"
 #include "PrivateCups.h"
-#include "ShellTest.h"
 
-#include "print/PrintCore.h"
-#include "print/ui/ImageSelectWnd.h"
-#include "print/ui/LumarcScenePrintPhoto.h"
-#include "print/ui/LumarcScenePrintPhoto2.h"
 #include "print/ui/LumarcScenePrintPhoto3.h"
-#include "print/ui/PrintScenes.h"
 #include "print/ui/TemplateRenderWnd.h"
 #include "print/ui/UIPageNavBar.h"
 #include "print/ui/UIPrintPreviewWnd.h"
 #include "print/ui/UIPrintSettingPanel.h"
 #include "resources/print_ids.h"
 
-#include "app/frame/SceneTable.h"
-#include "duzo_image.h"
-#include "render/DataCacheManager.h"
 #include "render/RenderCell.h"
 #include "render/RenderCellTemplate.h"
-#include "uikit/UIBitmapButton.h"
 #include "uikit/UIMessageHeader.h"
 #include "uikit/UIWizardStepBar.h"
 #include "uikit/UIWizardStepButton.h"
@@ -31,44 +21,15 @@
 namespace printuitest {
 namespace {
 
-class PrintScenesTest : public shelltest::ShellTest {
+class PrintScenesTest : public PrintWizardTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
+        PrintWizardTest::SetUp();
         uitest::PrivateRegistry::SetMachineString(nullptr, "TemplatePath", m_templates.Path().c_str());
-    }
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        lum::print::PrintCore::DestroyInstance();
-        DestroyDataCacheManager();
-    }
-    void MakeWizard()
-    {
-        auto factories = shelltest::TestScenes();
-        factories[1] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface>()); };
-        factories[2] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface2>()); };
-        factories[3] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface3>()); };
-        MakeMainWindow(factories);
-    }
-    GlobalValues& Values() const { return Manager()->GetValues(); }
-    template <typename Window> Window* Current() const
-    {
-        return dynamic_cast<Window*>(Manager()->GetCurrentSceneWnd());
-    }
-    // Photos handed over by the browser, none chosen yet.
-    void HandOver(const std::vector<std::string>& paths)
-    {
-        PrintPhotoList list;
-        for (const std::string& path : paths)
-            list.push_back({ path, 0 });
-        Values().SetPrintPhotos(list);
     }
 
     uitest::TempFolder m_templates;
-    uitest::TempFolder m_photos;
-    ScriptedPrompts m_prompts;
 };
 
 TEST_F(PrintScenesTest, ThePhotoStepGoesOnOnlyWithAPhotoChosen)
@@ -140,12 +101,7 @@ TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
     MakeWizard();
     HandOver({ WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30), WritePhoto(m_photos.Path(), "2.jpg", 30, 180, 40),
                WritePhoto(m_photos.Path(), "3.jpg", 40, 60, 220) });
-    Manager()->ChangeScene(scenes::kPrintSelectPhotos);
-    ASSERT_TRUE(Current<LumarcScenePrintPhoto>());
-    ClickMiddle(Current<LumarcScenePrintPhoto>()->GetSelectAllButton()->GetSafeHwnd());
-    ClickMiddle(Current<LumarcScenePrintPhoto>()->GetButtons().next->GetSafeHwnd());
-
-    auto* form = Current<LumarcScenePrintPhoto2>();
+    auto* form = ChooseAllAndGoToPaper();
     ASSERT_TRUE(form);
     TemplateRenderWnd* grid = form->GetGrid();
     ASSERT_EQ(grid->GetCells().size(), 1u) << "the maker's category is shown first";
@@ -162,26 +118,17 @@ TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
     UIPrintPreviewWnd* preview = print->GetPreview();
     ASSERT_TRUE(PumpUntil([&] { return preview->GetImage() != nullptr; }));
     // The preview's page: each frame's centre shows its photo.
-    auto previewAt = [&](double xMm, double yMm) {
-        const TImage* image = preview->GetImage();
-        const int w = image->GetWidth() - 22, h = image->GetHeight() - 22;
-        const BYTE* p = image->GetLine(11 + int(yMm / 297.0 * h)) + (11 + int(xMm / 210.0 * w)) * 3;
-        return RGB(p[2], p[1], p[0]);
-    };
-    auto near = [](COLORREF a, COLORREF b) {
-        return std::abs(GetRValue(a) - GetRValue(b)) < 50 && std::abs(GetGValue(a) - GetGValue(b)) < 50
-            && std::abs(GetBValue(a) - GetBValue(b)) < 50;
-    };
-    EXPECT_TRUE(near(previewAt(105, 79), colours[0]));
-    EXPECT_TRUE(near(previewAt(105, 218), colours[1]));
+    auto previewAt = [&](double xMm, double yMm) { return PreviewColourAt(preview->GetImage(), xMm, yMm); };
+    EXPECT_TRUE(NearColour(previewAt(105, 79), colours[0]));
+    EXPECT_TRUE(NearColour(previewAt(105, 218), colours[1]));
     lum::user::PumpUntilIdle();
     SavePicture(Frame()->GetSafeHwnd(), "scene-print");
     const CRect second = bar->GetSelector().GetCellRects().at(1);
     Click(bar->GetSelector().GetSafeHwnd(), second.CenterPoint());
     ASSERT_TRUE(PumpUntil([&] { return print->GetShownPage() == 1; }));
     EXPECT_EQ(preview->GetPage(), 1);
-    EXPECT_TRUE(near(previewAt(105, 79), colours[2]));
-    EXPECT_TRUE(near(previewAt(105, 218), RGB(255, 255, 255))) << "the second frame of page 2 stays empty";
+    EXPECT_TRUE(NearColour(previewAt(105, 79), colours[2]));
+    EXPECT_TRUE(NearColour(previewAt(105, 218), RGB(255, 255, 255))) << "the second frame of page 2 stays empty";
 
     ASSERT_EQ(print->GetPanel()->GetPrinterName(), "lumarchive-test");
     ClickMiddle(print->GetPrintAllButton()->GetSafeHwnd());
@@ -204,7 +151,7 @@ TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
         ASSERT_TRUE(lum::print::test::RasterisePdf(pdf, 20, raster));
         for (int frame = 0; frame < 2; ++frame) {
             const unsigned char* p = raster.At(raster.width / 2, int(raster.height * (frame ? 218.0 : 79.0) / 297.0));
-            EXPECT_TRUE(near(RGB(p[0], p[1], p[2]), expected[page][frame]))
+            EXPECT_TRUE(NearColour(RGB(p[0], p[1], p[2]), expected[page][frame]))
                 << "frame " << frame << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
         }
     }

@@ -6,12 +6,14 @@
 #include "PrintTestSupport.h"
 
 #include "afxwin.h"
+#include "duzo_image.h"
 #include "user.h"
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -193,6 +195,22 @@ inline std::string WritePhoto(const fs::path& folder, const std::string& name, B
     const std::string path = (folder / name).string();
     lum::print::test::WriteBytes(path, lum::print::test::EncodeJpeg(120, 84, b, g, r));
     return path;
+}
+
+// The colour of a preview's A4 page at a point given in millimetres (the
+// preview draws the page 11 pixels in from its image's edges).
+inline COLORREF PreviewColourAt(const TImage* image, double xMm, double yMm)
+{
+    const int w = image->GetWidth() - 22, h = image->GetHeight() - 22;
+    const BYTE* p = image->GetLine(11 + int(yMm / 297.0 * h)) + (11 + int(xMm / 210.0 * w)) * 3;
+    return RGB(p[2], p[1], p[0]);
+}
+
+// Each channel within 50: a photo's colour after scaling and colour handling.
+inline bool NearColour(COLORREF a, COLORREF b)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) < 50 && std::abs(GetGValue(a) - GetGValue(b)) < 50
+        && std::abs(GetBValue(a) - GetBValue(b)) < 50;
 }
 
 inline std::string SavePicture(HWND window, const std::string& name)
