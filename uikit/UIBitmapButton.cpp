@@ -377,8 +377,9 @@ void UIBitmapButton::OnPaint()
     if (HasImage()) {
         const int width = m_frameHeader->bmiHeader.biWidth;
         const int height = m_frameHeader->bmiHeader.biHeight;
-        ::StretchDIBits(dc.GetSafeHdc(), 0, 0, width, height, 0, 0, width, height, m_frames[painted], m_frameHeader,
-                        DIB_RGB_COLORS, SRCCOPY);
+        const CSize shown = m_stretchImage ? client.Size() : CSize(width, height);
+        ::StretchDIBits(dc.GetSafeHdc(), 0, 0, shown.cx, shown.cy, 0, 0, width, height, m_frames[painted],
+                        m_frameHeader, DIB_RGB_COLORS, SRCCOPY);
     } else {
         DrawFallbackFace(dc.GetSafeHdc(), client, painted, !m_enabled);
     }

@@ -60,6 +60,10 @@ public:
 
     // When FALSE the text moves 1 pixel right and down in the pressed looks.
     BOOL m_fixedText { FALSE };
+    // When TRUE each frame is stretched over the whole client area (a plain
+    // face under a caption, made for one size and used at others); else it
+    // is drawn at its own size from the top-left corner.
+    BOOL m_stretchImage { FALSE };
 
 protected:
     // The state painted: the display state, or Disabled for a disabled button.

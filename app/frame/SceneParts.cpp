@@ -94,6 +94,9 @@ std::unique_ptr<UIBitmapButton> MakeCaptionButton(CWnd* parent, const CRect& rec
     if (!button->Create(&rect, parent, 0))
         return nullptr;
     SetCaption(*button, text, CRect(0, 0, rect.Width(), rect.Height()));
+    // The caption buttons share plain faces of one size: a face smaller than
+    // the button left the rest of it unpainted, black under the caption.
+    button->m_stretchImage = TRUE;
     return button;
 }
 

@@ -50,8 +50,8 @@ struct WizardButtons {
 // Gives a scene button its caption, in the interface font and the scene
 // buttons' colours, drawn in `textRect` of the button.
 void SetCaption(UIBitmapButton& button, UINT text, const CRect& textRect);
-// A button at `rect` with a caption filling it and no picture yet; null when
-// it cannot be made.
+// A button at `rect` with a caption filling it and no picture yet, whose
+// picture will be stretched over the whole button; null when it cannot be made.
 std::unique_ptr<UIBitmapButton> MakeCaptionButton(CWnd* parent, const CRect& rect, UINT text);
 
 // A header over a step's pane with one line of text (line 0).

@@ -152,6 +152,32 @@ TEST_F(DestinationStep, NamesTheFolderByTheDayInTheUsersShortDateWithDashesAndSk
     EXPECT_EQ(Entries(destination->GetFolderCombo())[1], "2004-01-16 (2)");
 }
 
+// The start button is larger than its plain face picture: the face covers all
+// of it, rim at every edge, and none of it is left black under the caption.
+TEST_F(DestinationStep, TheStartButtonsFaceCoversTheWholeButton)
+{
+    ImportSelectDstWnd* destination = Open();
+    UIBitmapButton* start = destination->GetStartButton();
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->HasImage());
+    start->RedrawWindow();
+    uitest::Pump();
+    const lum::user::WindowPixels pixels = lum::user::GrabWindowPixels(start->GetSafeHwnd());
+    ASSERT_EQ(pixels.width, 120);
+    ASSERT_EQ(pixels.height, 50);
+    int black = 0;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            black += pixels.ColorAt(x, y) == RGB(0, 0, 0);
+    EXPECT_EQ(black, 0);
+    const COLORREF face = pixels.ColorAt(5, 5);
+    const COLORREF rim = pixels.ColorAt(0, 0);
+    EXPECT_NE(face, rim);
+    EXPECT_EQ(pixels.ColorAt(pixels.width - 1, pixels.height - 1), rim) << "the rim at the far corner";
+    EXPECT_EQ(pixels.ColorAt(pixels.width - 5, pixels.height - 5), face);
+    EXPECT_FALSE(SavePicture(host.GetSafeHwnd(), "destination-start").empty());
+}
+
 TEST_F(DestinationStep, ATypedNameIsLimitedAndCheckedBeforeAnythingIsMade)
 {
     wiztest::ScriptedPrompts prompts;
