@@ -366,13 +366,27 @@ void CalendarBarWnd::BuildTree(ADODBAccessor* record)
     for (CalendarBarItem* item : days)
         item->m_largest = largestDay;
     RecalcLayout();
+    TreeWndItem* remembered = m_remembered.empty() ? nullptr : FindItem(m_remembered);
     if (m_skipReselect) {
+        // A rebuild the bar started itself (at creation, or when the library
+        // changed): the browser still shows the remembered date, so its item
+        // is shown open and selected again without navigating to it.
         m_skipReselect = FALSE;
+        if (remembered)
+            ShowItem(remembered);
         return;
     }
-    if (!m_remembered.empty())
-        if (TreeWndItem* item = FindItem(m_remembered))
-            SelectItem(item);
+    if (remembered)
+        SelectItem(remembered);
+}
+
+void CalendarBarWnd::ShowItem(TreeWndItem* item)
+{
+    ExpandItem(item, TRUE, FALSE, TRUE);
+    RecalcLayout();
+    if (!::IsRectEmpty(&item->Rect()))
+        EnsureRectVisible(&item->Rect());
+    Invalidate();
 }
 
 TreeWndItem* CalendarBarWnd::FindItem(const std::string& text) const
@@ -394,10 +408,7 @@ int CalendarBarWnd::SelectDate(int year, int month, int day)
         m_marks[Mark::Selected] = nullptr;
         m_remembered = text;
     } else if (item != GetSelectedItem()) {
-        ExpandItem(item, TRUE, FALSE, TRUE);
-        RecalcLayout();
-        if (!::IsRectEmpty(&item->Rect()))
-            EnsureRectVisible(&item->Rect());
+        ShowItem(item);
         result = 1;
     }
     Invalidate();

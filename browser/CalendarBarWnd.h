@@ -101,6 +101,9 @@ private:
     void Submit(ADODBAccessor* record);
     void BuildTree(ADODBAccessor* search);
     TreeWndItem* FindItem(const std::string& text) const;
+    // Selects the item and opens it and its ancestors, scrolled into view;
+    // no navigation follows.
+    void ShowItem(TreeWndItem* item);
 
     int m_yearImage { 0 };
     int m_monthImage { 0 };

@@ -79,6 +79,22 @@ TEST_F(BrowseDatePanesTest, ACalendarLocationShowsTheCalendarViewAndBar)
     browsertest::Settle(600);
     browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-calendar-day");
 
+    // Back from another scene, the scene's window is made again and shows the
+    // day it showed: the new bar shows it open and selected once it is built.
+    m_scene->DestroyWindow();
+    ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
+    m_scene->MoveWindow(0, 0, 980, 620);
+    m_scene->Navigate("CAL://1982/5/3", FALSE, nullptr);
+    CalendarBarWnd* again = m_scene->GetCalendarBar();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return again->GetSelectedItem() != nullptr; }));
+    EXPECT_EQ(std::string(again->GetSelectedItem()->GetText()), "CAL://1982/5/3");
+    for (const auto& year : again->GetItems())
+        if (static_cast<CalendarBarItem*>(year.get())->GetYear() == 1982)
+            EXPECT_TRUE(year->IsExpanded() && year->GetChildren()->front()->IsExpanded()) << "its year and month open";
+    browsertest::Settle(600);
+    EXPECT_EQ(m_scene->GetCurrentUri(), "CAL://1982/5/3");
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-calendar-day-again");
+
     // A keyword location switches back to the thumbnail list and the keyword tree.
     m_scene->Navigate("KEY://1", TRUE, nullptr);
     EXPECT_NE(m_scene->GetCurrentView(), static_cast<PhotoListView*>(view));

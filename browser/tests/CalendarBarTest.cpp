@@ -136,6 +136,35 @@ TEST_F(CalendarBarTest, SelectDateFollowsTheShownDateWithoutNavigating)
     EXPECT_EQ(m_frame.Count(WM_NAVIGATE_URI), 0);
 }
 
+// The browse scene makes a new bar when it comes back from another scene and
+// sets it to the date it shows before the bar's tree is built; a change to
+// the library rebuilds a bar with a day selected. Either way the tree shows
+// that day open and selected once built, and does not navigate again.
+TEST_F(CalendarBarTest, ARebuiltTreeShowsTheRememberedDayOpenAndSelected)
+{
+    auto dayShown = [](CalendarBarWnd& bar) {
+        const TreeWndItem* selected = bar.GetSelectedItem();
+        if (!selected || std::string(selected->GetText()) != "CAL://1983/12/24")
+            return false;
+        for (const auto& item : bar.GetItems())
+            if (static_cast<CalendarBarItem*>(item.get())->GetYear() == 1983)
+                return item->IsExpanded() && item->GetChildren()->front()->IsExpanded();
+        return false;
+    };
+    CalendarBarWnd fresh;
+    ASSERT_TRUE(fresh.Create(CRect(0, 0, 260, 500), &m_frame, 2));
+    EXPECT_EQ(fresh.SelectDate(1983, 12, 24), 0) << "nothing to select yet";
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return dayShown(fresh); }, 3000)) << "after coming back";
+    fresh.DestroyWindow();
+
+    m_bar->SelectDate(1983, 12, 24);
+    m_bar->Reload();
+    EXPECT_EQ(m_bar->GetSelectedItem(), nullptr);
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return dayShown(*m_bar); }, 3000)) << "after a reload";
+    browsertest::Settle(400);
+    EXPECT_EQ(m_frame.Count(WM_NAVIGATE_URI), 0);
+}
+
 TEST_F(CalendarBarTest, AClickNavigatesToTheItemsDate)
 {
     m_bar->SelectDate(1983, 12, 24);
