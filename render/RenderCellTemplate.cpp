@@ -215,8 +215,13 @@ int RenderCellPhotoSelect::Draw(CDC* dc, const RECT*, const POINT*, BOOL)
     UIFramePainter painter(0);
     for (int button = 0; button < 2; ++button) {
         const CRect rect(Relative(button == 0 ? kFirstButton : kSecondButton));
-        DrawSchemeCell(dc, rect, m_buttons[button], FALSE, FALSE);
-        painter.DrawArrow(dc, rect, button == 0 ? UIFramePainter::Up : UIFramePainter::Down, m_buttons[button]);
+        // Drawn as the spin controls draw theirs: the pressed look while held,
+        // and the arrow in the cell's own colour (the painter's is near white
+        // and vanished on the light face).
+        const BOOL pressed = m_buttons[button];
+        DrawSchemeCell(dc, rect, FALSE, pressed, FALSE);
+        painter.DrawArrow(dc, rect, button == 0 ? UIFramePainter::Up : UIFramePainter::Down, pressed,
+                          SchemeCellArrowColor(FALSE, pressed, FALSE));
     }
     const RECT badge = Relative(kBadge);
     Fill(hdc, badge, back);

@@ -8,6 +8,7 @@
 #include "render/RenderCellTemplate.h"
 
 #include "afxwin.h"
+#include "uikit/UIFramePainter.h"
 #include "uikit/UITheme.h"
 #include "user.h"
 #include "user_harness.h"
@@ -168,6 +169,37 @@ TEST_F(PickerAndPrintCells, TheEraserPenShowsTheLibrarysEraserBesideItsPicture)
             pink += pixels.ColorAt(x, y) == RGB(244, 196, 206);
     EXPECT_GT(pink, 20) << "the eraser's body shows in the strip";
     EXPECT_EQ(pixels.ColorAt(p.left - 1, p.top + 2), RenderCellPicker::kDarkFrame) << "the strip's edge";
+}
+
+// The copy buttons' arrows stand out on their face: dark on the resting
+// button, light on the dark face of the held one.
+TEST_F(PickerAndPrintCells, ThePhotoSelectButtonsDrawTheirArrowsInTheFacesContrast)
+{
+    auto* cell = new RenderCellPhotoSelect;
+    cell->SetSelected(TRUE);
+    cell->SetButtonState(1, TRUE);
+    m_grid.Place(cell, RECT { 10, 10, 116, 180 });
+    const lum::user::WindowPixels pixels = PaintAll();
+    lum::user::SaveTestPicture(pixels, "photo_select_cell");
+    struct Case {
+        const char* button;
+        RECT rect;
+        COLORREF face, arrow;
+    } cases[] = {
+        { "resting up", { 10 + 68, 10 + 101, 10 + 89, 10 + 115 }, RGB(226, 229, 220), SchemeCellArrowColor(FALSE, FALSE, FALSE) },
+        { "held down", { 10 + 68, 10 + 116, 10 + 89, 10 + 130 }, RGB(84, 84, 149), SchemeCellArrowColor(FALSE, TRUE, FALSE) },
+    };
+    for (const Case& c : cases) {
+        int face = 0, arrow = 0;
+        for (int y = c.rect.top; y < c.rect.bottom; ++y)
+            for (int x = c.rect.left; x < c.rect.right; ++x) {
+                face += pixels.ColorAt(x, y) == c.face;
+                arrow += pixels.ColorAt(x, y) == c.arrow;
+            }
+        EXPECT_GT(face, 40) << c.button;
+        EXPECT_GT(arrow, 6) << c.button;
+    }
+    EXPECT_NE(SchemeCellArrowColor(FALSE, FALSE, FALSE), SchemeCellArrowColor(FALSE, TRUE, FALSE));
 }
 
 TEST(PhotoSelectCell, CopiesCountDownAndTheLastLeavesTheSelection)
