@@ -765,6 +765,17 @@ TEST_F(LiveDeviceTree, PhotosSentFromTheBrowserMenuReachTheChosenServerFolder)
     const std::string why = StartServer(dir, "rygel", "SendRygel", 8312);
     if (!why.empty())
         GTEST_SKIP() << why;
+    // Rygel announces itself only after loading its plug-ins, which takes
+    // well over half a minute on a busy machine, while the destination dialog
+    // tells the user after ten seconds that it found no server.
+    VespraManager* manager = VespraManager::Instance();
+    const auto announced = [&] {
+        const auto* servers = manager->GetServers(false);
+        lum::MutexLock hold(manager->GetLock());
+        return std::any_of(servers->begin(), servers->end(),
+                           [](const auto& node) { return std::string(node->GetTitle()) == "SendRygel"; });
+    };
+    ASSERT_TRUE(browsertest::PumpUntil(announced, 90000)) << "Rygel did not appear";
     uitest::PrivateRegistry registry;
     TempDir local("devicesend-local");
     std::vector<std::string> photos;
