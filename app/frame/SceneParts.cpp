@@ -49,10 +49,10 @@ void WizardButtons::Create(CWnd* parent, BOOL nextEnabled)
     constexpr UINT kLeft = DT_LEFT | DT_VCENTER | DT_SINGLELINE;   // 36
     if (!back)
         MakeButton(back, parent, CRect(CPoint(180, 33), CSize(45, 29)), "GoToBack.bmp", IDS_WIZARD_BACK, kRight,
-                   CRect(12, 0, 41, 29));
+                   kBackCaption);
     if (!next) {
         MakeButton(next, parent, CRect(CPoint(741, 33), CSize(47, 29)), "GoToNext.bmp", IDS_WIZARD_NEXT, kLeft,
-                   CRect(5, 0, 36, 29));
+                   kNextCaption);
         if (next)
             next->Enable(nextEnabled);
     }

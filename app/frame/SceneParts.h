@@ -36,6 +36,11 @@ BOOL LoadProgramPicture(UIBitmapButton& button, const char* name);
 // Which wizard button sent a click.
 enum class WizardClick { None, Back, Next, Top };
 
+// Where the back and next buttons' words go: beside their picture's arrow,
+// with a gap between arrow and word.
+inline constexpr RECT kBackCaption { 11, 0, 43, 29 };
+inline constexpr RECT kNextCaption { 3, 0, 37, 29 };
+
 // The three wizard buttons: back (180, 33), next (741, 33) and top (77, 33).
 struct WizardButtons {
     std::unique_ptr<LabelledButton> back;

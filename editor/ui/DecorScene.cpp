@@ -167,8 +167,7 @@ void LumarcSceneDecor::CreateChildren()
     if (back->Create(&backRect, this, 0)) {
         back->LoadSkin("GoToBack.bmp");
         back->SetTextFormat(kBackText);
-        const RECT text { 12, 0, 41, 29 };
-        back->SetText(font, IDS_WIZARD_BACK, &text);
+        back->SetText(font, IDS_WIZARD_BACK, &sceneparts::kBackCaption);
         back->m_fixedText = TRUE;
         m_back = std::move(back);
     }

@@ -36,12 +36,14 @@ def strip(width, height, mark):
     return pixel
 
 
+# The back and next arrows: 6 pixels long with the tip 3 pixels in from the
+# edge, so that the word beside them (Back, Next) keeps a gap of its own.
 def left_arrow(cx, cy):
-    return lambda x, y: 0 <= x - cx <= 7 and abs(y - cy) <= (x - cx) * 0.8 and abs(y - cy) <= 6
+    return lambda x, y: 0 <= x - cx <= 5 and abs(y - cy) <= (x - cx) * 0.8
 
 
 def right_arrow(cx, cy):
-    return lambda x, y: 0 <= cx - x <= 7 and abs(y - cy) <= (cx - x) * 0.8 and abs(y - cy) <= 6
+    return lambda x, y: 0 <= cx - x <= 5 and abs(y - cy) <= (cx - x) * 0.8
 
 
 def house(cx, cy):
@@ -53,8 +55,8 @@ def house(cx, cy):
     return mark
 
 
-write_bmp("GoToBack.bmp", 45, 29 * 6, strip(45, 29, left_arrow(5, 14)))
-write_bmp("GoToNext.bmp", 47, 29 * 6, strip(47, 29, right_arrow(41, 14)))
+write_bmp("GoToBack.bmp", 45, 29 * 6, strip(45, 29, left_arrow(3, 14)))
+write_bmp("GoToNext.bmp", 47, 29 * 6, strip(47, 29, right_arrow(43, 14)))
 write_bmp("GoToTop.bmp", 95, 29 * 6, strip(95, 29, house(12, 14)))
 # The plain face under the text of the device step's Refresh and the save
 # step's Start buttons.

@@ -7,6 +7,7 @@
 #include "ImportPictures.h"
 #include "ImportTestSupport.h"
 
+#include "app/frame/SceneParts.h"
 #include "app/frame/SceneTable.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportLog.h"
@@ -239,6 +240,44 @@ TEST_F(DeviceStep, AFolderWhoseFilesAreAllImportedCountsNoneAndAClickSaysSo)
     ASSERT_EQ(prompts.texts.size(), 1u);
     EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_NOTHING_IN_FOLDER));
     EXPECT_EQ(Current<LumarcSceneAcquisition>(), step) << "the step stays";
+}
+
+// The back and next buttons' arrows are part of their pictures, beside the
+// word: a gap of blank columns keeps arrow and word apart, in the resting
+// back button and the disabled next button alike.
+TEST_F(DeviceStep, TheBackAndNextButtonsKeepTheirArrowApartFromTheWord)
+{
+    LumarcSceneAcquisition* step = OpenDeviceStep();
+    ASSERT_NE(step, nullptr);
+    const sceneparts::WizardButtons& buttons = step->GetButtons();
+    ASSERT_TRUE(buttons.back && buttons.next);
+    uitest::Pump();
+    // The runs of columns whose inner rows hold something else than the face,
+    // as [first, last] pairs from left to right.
+    auto inkRuns = [](HWND button) {
+        const lum::user::WindowPixels pixels = lum::user::GrabWindowPixels(button);
+        const COLORREF face = pixels.ColorAt(pixels.width / 2, 2);
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 1; x < pixels.width - 1; ++x) {
+            bool ink = false;
+            for (int y = 2; y < pixels.height - 2 && !ink; ++y)
+                ink = pixels.ColorAt(x, y) != face;
+            if (!ink)
+                continue;
+            if (!runs.empty() && runs.back().second == x - 1)
+                runs.back().second = x;
+            else
+                runs.emplace_back(x, x);
+        }
+        return runs;
+    };
+    const auto back = inkRuns(buttons.back->GetSafeHwnd());
+    ASSERT_GE(back.size(), 2u);
+    EXPECT_GE(back[1].first - back[0].second - 1, 4) << "blank columns between the arrow and Back";
+    const auto next = inkRuns(buttons.next->GetSafeHwnd());
+    ASSERT_GE(next.size(), 2u);
+    EXPECT_GE(next.back().first - next[next.size() - 2].second - 1, 4) << "blank columns between Next and the arrow";
+    EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "device-step-wizard-buttons").empty());
 }
 
 TEST_F(DeviceStep, AClickOnAFolderHandsItsFilesToTheDestinationStep)
