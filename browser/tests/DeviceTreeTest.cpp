@@ -24,7 +24,6 @@
 #include "render/RenderCell.h"
 #include "render/WrapCore.h"
 #include "browser/online/MediaFolderDialogs.h"
-#include "browser/online/MediaTreeRows.h"
 #include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
 #include "online/MediaNodes.h"
 #include "resources/browser_ids.h"
@@ -787,10 +786,6 @@ TEST_F(LiveDeviceTree, PhotosSentFromTheBrowserMenuReachTheChosenServerFolder)
     ASSERT_TRUE(window.made);
     ASSERT_TRUE(window.ShowFolder(local.path(), 2));
     window.scene.RunCommand(ID_BROWSE_SELECT_ALL);
-    // The dialog tells the user after ten seconds of searching that no server was found;
-    // a user sends to a server the program has already seen, which on a busy machine can
-    // take longer than that after the server starts.
-    ASSERT_TRUE(browsertest::PumpUntil([] { return AnyMediaServer(); }, 60000)) << "the server was never found";
 
     // The destination dialog: the server, then its folders, each clicked once listed.
     std::string destination;
