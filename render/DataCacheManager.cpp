@@ -3,7 +3,6 @@
 #include "env/RegKey.h"
 #include "kernel_files.h"
 #include "kernel_sync.h"
-#include "shell.h"
 #include "user.h"
 
 #include <atomic>
@@ -203,12 +202,6 @@ DataCacheManager* GetDataCacheManager()
     lum::MutexLock guard(g_managerLock);
     if (!g_manager.load()) {
         g_manager.store(new DataCacheManager, std::memory_order_release);
-        // The worker reads the shell's file types for its file icons. Their
-        // data is made on first use and destroyed at exit before every exit
-        // handler registered earlier: made first by the worker, it was gone
-        // while the worker still read it. Made here, it outlives the handler.
-        SHFILEINFO types {};
-        SHGetFileInfo("types.jpg", FILE_ATTRIBUTE_NORMAL, &types, sizeof types, SHGFI_USEFILEATTRIBUTES | SHGFI_TYPENAME);
         // Registered anew with each manager: the later, the earlier it runs.
         std::atexit(StopWorkerAtExit);
     }
