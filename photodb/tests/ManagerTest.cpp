@@ -9,6 +9,7 @@
 #include "photodb/PhotoRecords.h"
 
 #include "kernel.h"
+#include "test_exit_watch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -421,21 +422,8 @@ TEST(ManagerInstance, OneManagerOfTheLibraryInTheUserDataFolder)
 
 namespace {
 
-// Exit: set once the statics made before the process's manager are being
-// destroyed. Made at program start, the watch goes after the manager's exit
-// handler and after every static made later (the window table among them).
-std::atomic<bool> g_managerExitArmed { false };
-std::atomic<bool> g_managerStaticsGoing { false };
-
-struct ManagerExitWatch {
-    ~ManagerExitWatch()
-    {
-        if (!g_managerExitArmed)
-            return;
-        g_managerStaticsGoing = true;
-        Sleep(500); // time for a database thread still running to take its next record
-    }
-} g_managerExitWatch;
+// Marks the moment the statics made before the process's manager go.
+lum::test::StaticsExitWatch g_managerExitWatch;
 
 // A record that takes a moment, and ends the process with 3 when the
 // database thread runs it while statics are being destroyed.
@@ -444,7 +432,7 @@ public:
     const char* GetName() const override { return "SlowRecord"; }
     BOOL OnResult(Recordset* recordset) override
     {
-        if (g_managerStaticsGoing)
+        if (lum::test::StaticsExitWatch::Going())
             _exit(3);
         Sleep(2);
         if (recordset)
@@ -458,7 +446,7 @@ TEST(ManagerInstanceExit, TheDatabaseThreadRunsNoRecordOnceStaticsAreBeingDestro
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            g_managerExitArmed = true;
+            lum::test::StaticsExitWatch::Arm();
             DbManager* db = DbManager::Instance();
             for (int i = 0; i < 2000; ++i)
                 db->Submit(new SlowRecord, nullptr, FALSE);

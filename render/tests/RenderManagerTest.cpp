@@ -8,6 +8,7 @@
 
 #include "RenderTestDir.h"
 #include "RenderTestSupport.h"
+#include "test_exit_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -297,21 +298,8 @@ TEST(RenderManagerSettings, TheCachePathDefaultsToTheTemporaryFolderAndIsWritten
     key.SetString(DataCacheManager::kCachePathValue, "");
 }
 
-// Exit: set once the statics made before the process's manager are being
-// destroyed. Made at program start, the watch goes after the manager's exit
-// handler and after every static made later (the window table among them).
-std::atomic<bool> g_exitWatchArmed { false };
-std::atomic<bool> g_staticsGoing { false };
-
-struct ExitWatch {
-    ~ExitWatch()
-    {
-        if (!g_exitWatchArmed)
-            return;
-        g_staticsGoing = true;
-        Sleep(500); // time for a worker still running to take its next command
-    }
-} g_exitWatch;
+// Marks the moment the statics made before the process's manager go.
+lum::test::StaticsExitWatch g_exitWatch;
 
 // A thumbnail that takes a moment, and ends the process with 3 when the
 // worker runs it while statics are being destroyed.
@@ -321,7 +309,7 @@ public:
     int GetItemType() const override { return ItemType::Image; }
     BOOL CreateThumbnail() override
     {
-        if (g_staticsGoing)
+        if (lum::test::StaticsExitWatch::Going())
             _exit(3);
         Sleep(2);
         return FALSE;
@@ -333,7 +321,7 @@ TEST(RenderManagerExit, TheProcessManagersWorkerRunsNoCommandOnceStaticsAreBeing
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            g_exitWatchArmed = true;
+            lum::test::StaticsExitWatch::Arm();
             DataCacheManager* manager = GetDataCacheManager();
             for (int i = 0; i < 2000; ++i)
                 manager->QueueThumbnail(manager->AddItem(new SlowItem(manager)));
@@ -352,7 +340,7 @@ struct WorkerMadeStatic {
     WorkerMadeStatic() { g_workerMadeStatic = true; }
     ~WorkerMadeStatic()
     {
-        g_staticsGoing = true;
+        lum::test::StaticsExitWatch::MarkGoing();
         Sleep(500); // time for a worker still running to take its next command
     }
 };

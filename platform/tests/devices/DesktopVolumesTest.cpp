@@ -6,6 +6,7 @@
 #include "devices/DesktopVolumes.h"
 #include "kernel_sync.h"
 #include "user.h"
+#include "test_exit_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -94,22 +95,9 @@ TEST(DesktopVolumeMonitor, ItsThreadRunsWhileItHasAUserAndStartsAgainForTheNext)
 
 namespace {
 
-// Set once the statics made before the monitor's start are being destroyed.
-// Made at program start, the watch goes after the monitor's exit handler and
-// after every static made later (the window table among them).
-std::atomic<bool> g_volumeExitArmed { false };
-std::atomic<bool> g_volumeStaticsGoing { false };
+// Marks the moment the statics made before the monitor's start go.
+lum::test::StaticsExitWatch g_volumeExitWatch;
 std::atomic<int> g_volumeNotices { 0 };
-
-struct VolumeExitWatch {
-    ~VolumeExitWatch()
-    {
-        if (!g_volumeExitArmed)
-            return;
-        g_volumeStaticsGoing = true;
-        Sleep(500); // time for a thread still running to see a few more mounts
-    }
-} g_volumeExitWatch;
 
 } // namespace
 
@@ -120,9 +108,9 @@ TEST(DesktopVolumeMonitorExit, TheMonitorsThreadPostsNothingOnceStaticsAreBeingD
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            g_volumeExitArmed = true;
+            lum::test::StaticsExitWatch::Arm();
             lum::devices::SetDesktopVolumeNoticeHook(+[] {
-                if (g_volumeStaticsGoing)
+                if (lum::test::StaticsExitWatch::Going())
                     _exit(3);
                 ++g_volumeNotices;
             });
