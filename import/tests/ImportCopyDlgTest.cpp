@@ -98,6 +98,36 @@ TEST_F(ImportCopyDlgTest, AFileThatCannotBeCopiedStopsTheCopyAndIsNamedToTheUser
     EXPECT_NE(prompts.texts[0].find(items[1].GetSource()), std::string::npos);
 }
 
+// A copied photo gets the mode a new file of the user gets, whatever mode the
+// card shows its files with (a card mounted for its owner alone shows 0600,
+// one mounted without the executable test 0755); a read-only one stays so.
+TEST_F(ImportCopyDlgTest, ACopiedPhotoGetsTheModeOfANewFileOfTheUser)
+{
+    const struct {
+        mode_t umask, card, photo;
+    } cases[] = {
+        { 022, 0600, 0644 },
+        { 027, 0755, 0640 },
+        { 077, 0644, 0600 },
+        { 022, 0444, 0444 },
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.umask) + "-" + std::to_string(c.card);
+        SCOPED_TRACE(name);
+        auto items = Pictures(1, "card-" + name);
+        ASSERT_EQ(::chmod(items[0].GetSource().c_str(), c.card), 0);
+        const std::string destination = dir / ("Pictures/" + name);
+        fs::create_directories(destination);
+        const mode_t saved = ::umask(c.umask);
+        const int result = Run(items, destination, false);
+        ::umask(saved);
+        ASSERT_EQ(result, IDOK);
+        struct stat st {};
+        ASSERT_EQ(::stat(items[0].GetTarget().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.photo);
+    }
+}
+
 TEST_F(ImportCopyDlgTest, NothingToCopyEndsAsCancelledWithAMessage)
 {
     RecordingPrompts prompts;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -190,13 +191,21 @@ TEST_F(SourceManagerTest, TheFolderCameraAppearsAndItsPicturesImport)
     ImportTempDir::Write(destination + "/PIC00011.tif", "not counted");
     RecordingPrompts prompts;
     manager.SetDestination(destination.c_str());
+    // The pictures get the mode of a new file of the user.
+    const mode_t savedMask = ::umask(027);
     manager.Import(index, owner.hwnd());
     std::vector<MSG> seen = owner.WaitForDone();
+    ::umask(savedMask);
     ASSERT_EQ(seen.size(), 1u);
     const std::vector<std::string>* files = manager.GetTransferredFiles();
     ASSERT_NE(files, nullptr);
     ASSERT_EQ(*files, (std::vector<std::string> { destination + "/PIC00011.jpg", destination + "/PIC00012.jpg" }));
     EXPECT_EQ(ImportTempDir::Read((*files)[0]), ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_0001.JPG"));
+    for (const std::string& file : *files) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << file;
+    }
     EXPECT_TRUE(prompts.texts.empty());
 }
 

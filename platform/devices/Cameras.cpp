@@ -1,5 +1,7 @@
 #include "cameras.h"
 
+#include "kernel/FileInfo.h"
+
 #include <gphoto2/gphoto2.h>
 
 #include <cerrno>
@@ -61,6 +63,8 @@ public:
         int fd = mkstemp(temp.data());
         if (fd < 0)
             return false;
+        // The picture is a new file of the user's, not private as the temporary is.
+        fchmod(fd, lum::kernel::NewFileMode());
         CameraFile* file = nullptr;
         bool ok = gp_file_new_from_fd(&file, fd) >= GP_OK;
         {

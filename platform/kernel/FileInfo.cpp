@@ -4,6 +4,7 @@
 #include "kernel_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
@@ -119,6 +120,22 @@ bool SetFatAttributes(FileRef file, DWORD attributes)
     ScopedFd fd(file);
     __u32 value = attributes & (ATTR_RO | ATTR_HIDDEN | ATTR_SYS | ATTR_ARCH);
     return fd.get() >= 0 && ioctl(fd.get(), FAT_IOCTL_SET_ATTRIBUTES, &value) == 0;
+}
+
+mode_t NewFileMode()
+{
+    // The kernel tells the umask in the process's status (since Linux 4.7).
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(0666 & ~mask);
+    }
+    return 0644;
 }
 
 DWORD AttributesOf(FileRef file, const struct stat& st)

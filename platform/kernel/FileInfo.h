@@ -31,6 +31,10 @@ bool SetFatAttributes(FileRef file, DWORD attributes);
 
 DWORD AttributesOf(FileRef file, const struct stat& st);
 
+// The mode a new file of this process gets: 0666 less the umask. Read
+// without changing the umask, which other threads may be creating files under.
+mode_t NewFileMode();
+
 struct FileTimes {
     FILETIME creation;
     FILETIME lastAccess;

@@ -137,7 +137,14 @@ bool CopyContents(const char* from, const char* to, bool failIfExists, bool keep
     }
     int err = errno;
     if (ok) {
-        fchmod(out, st.st_mode & 07777);
+        // A move keeps the file's mode. A copy is a new file of the user's,
+        // with the mode new files get (the temporary's 0600 would keep it
+        // private, the source's may be a card's mount option), read-only
+        // when the source is.
+        mode_t mode = st.st_mode & 07777;
+        if (!keepCreation)
+            mode = (st.st_mode & S_IWUSR) ? NewFileMode() : (NewFileMode() & ~mode_t(0222));
+        fchmod(out, mode);
         timespec times[2] = { st.st_atim, st.st_mtim };
         futimens(out, times);
         if (keepCreation)
