@@ -112,6 +112,20 @@ std::string DrivePart(const char* path)
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
+// The log's temporary file, made anew and hidden, never through a link: what
+// a medium holds under its name (a file a cut-off save left, or a link planted
+// to a file of the user's) is removed first, never written.
+HANDLE CreateTemporary(const std::string& path)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS || !DeleteFile(path.c_str()))
+            return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
 ImportLog::ImportLog(const char* path) : m_drive(path ? path : ""), m_logName(GetLogFileName()) { }
@@ -279,7 +293,7 @@ bool ImportLog::Save(bool quiet)
     });
     Index();
     std::string temp = GetTempPath();
-    HANDLE file = CreateFile(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    HANDLE file = CreateTemporary(temp);
     if (file == INVALID_HANDLE_VALUE) {
         if (quiet)
             return true;
@@ -315,7 +329,6 @@ bool ImportLog::Save(bool quiet)
             Warn();
         return false;
     }
-    SetFileAttributes(temp.c_str(), FILE_ATTRIBUTE_HIDDEN);
     std::string log = GetLogPath();
     // A refused log is kept beside the new one, never replaced unseen.
     if (m_refusedOnDisk && !SetAside(log)) {

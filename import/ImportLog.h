@@ -67,7 +67,8 @@ public:
     // later save still sets it aside rather than overwrite it.
     bool Load(bool quiet);
     // Writes the entries (pruned, sorted by folder then name, without regard
-    // to case) to "~tmp.fws" and renames it over the log.
+    // to case) to "~tmp.fws", made anew (whatever had its name is removed,
+    // a link is never followed), and renames it over the log.
     bool Save(bool quiet);
     // Logs the file with its current size and times (zeros when unreadable).
     bool AddFile(const char* path);

@@ -1,5 +1,7 @@
 #include "import/VLAutoAcquire.h"
 
+#include "import/ImportLog.h"
+
 #include "ImportPictures.h"
 #include "ImportTestSupport.h"
 #include "env/AppEnv.h"
@@ -124,6 +126,39 @@ TEST_F(VLAutoAcquireTest, OriginalsAreDeletedOnlyWhenTheirCopiesAreWhole)
     EXPECT_FALSE(fs::exists(card.root() + "/DCIM/100CANON/IMG_0001.JPG"));
     EXPECT_TRUE(fs::exists(card.root() + "/DCIM/100CANON/IMG_0002.JPG"));
     EXPECT_EQ(prompts.texts.size(), 1u) << "the reason is shown";
+}
+
+// The card is not the user's to trust: whatever already has the name of the
+// log's temporary file (a link planted to a file of the user, a file a killed
+// save left) is never written through, and the log is written all the same.
+TEST_F(VLAutoAcquireTest, TheLogIsNeverWrittenThroughWhatTheCardHoldsUnderItsTemporaryName)
+{
+    const std::string secret = dir / "secret.txt";
+    for (const bool link : { true, false }) {
+        SCOPED_TRACE(link ? "a planted link" : "a leftover file");
+        ImportTempDir::Write(secret, "the user's own");
+        const std::string temporary = card.root() + "/~tmp.fws";
+        fs::remove(temporary);
+        if (link)
+            fs::create_symlink(secret, temporary);
+        else
+            ImportTempDir::Write(temporary, "cut off");
+        fs::remove(card.root() + "/tester.fws");
+        const std::string picture = card.root() + "/DCIM/100CANON/IMG_000" + std::to_string(link ? 1 : 2) + ".JPG";
+        WriteTestJpeg(picture, link ? 10 : 20);
+        RecordingPrompts prompts;
+
+        EXPECT_NE(Import(), "");
+
+        EXPECT_TRUE(prompts.texts.empty());
+        EXPECT_EQ(ImportTempDir::Read(secret), "the user's own");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(card.root() + "/tester.fws"))) << "not the planted link";
+        ImportLog log;
+        log.SetDrive(card.root().c_str());
+        ASSERT_TRUE(log.Load(true));
+        EXPECT_TRUE(log.Contains(picture.c_str()));
+    }
 }
 
 } // namespace
