@@ -14,13 +14,18 @@
 #include "user_dialog.h"
 #include "user_harness.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,6 +39,59 @@ public:
         fs::create_directories(fs::path(file).parent_path());
         TempDir::Write(file, text);
     }
+};
+
+// A folder on a tmpfs of its own, `bytes` large, that the test can fill: a disk
+// that refuses writes as a full one does. It is mounted in a mount namespace
+// of the calling thread, which the threads it starts afterwards share (the
+// copy's worker, the thread of a library made afterwards), and goes with the
+// object. Why() says why there is none (no namespace or no mount allowed).
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, size_t bytes) : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        if (unshare(CLONE_NEWNS) != 0)
+            m_why = std::string("a mount namespace of its own: ") + std::strerror(errno);
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            m_why = std::string("private mounts: ") + std::strerror(errno);
+        else if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, Size(bytes).c_str()) != 0)
+            m_why = std::string("mount tmpfs: ") + std::strerror(errno);
+        else
+            m_mounted = true;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    const std::string& Why() const { return m_why; }
+    // Takes every free byte with a file of its own.
+    void Fill() const
+    {
+        const int fd = ::open((m_folder + "/.filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        std::vector<char> block(4096, 'f');
+        for (size_t size = block.size(); size > 0; size /= 2)
+            while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) { }
+        ::close(fd);
+    }
+    void Free() const { ::unlink((m_folder + "/.filler").c_str()); }
+    // Gives the disk a new size, keeping what it holds.
+    bool Resize(size_t bytes) const
+    {
+        return mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, Size(bytes).c_str()) == 0;
+    }
+
+private:
+    static std::string Size(size_t bytes) { return "size=" + std::to_string(bytes) + ",mode=0700"; }
+    std::string m_folder;
+    std::string m_why;
+    bool m_mounted { false };
 };
 
 // Points the scanner library at a configuration with the "test" backend (one

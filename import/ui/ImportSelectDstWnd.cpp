@@ -2,6 +2,7 @@
 
 #include "import/CameraSource.h"
 #include "import/ImportCopyDlg.h"
+#include "import/ImportLog.h"
 #include "import/ImportMessages.h"
 #include "import/ImportPrompts.h"
 #include "import/SourceManager.h"
@@ -71,6 +72,25 @@ std::string Folder(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Adds the copied card files to their card's import log, so that a later
+// import does not offer them again.
+void LogCopiedFiles(const std::vector<ImportFileItem>& items)
+{
+    std::unique_ptr<ImportLog> log;
+    for (const ImportFileItem& item : items) {
+        if (!item.IsCopied())
+            continue;
+        if (!log) {
+            log = std::make_unique<ImportLog>();
+            log->SetDrive(item.GetSource().c_str());
+            log->Load(false);
+        }
+        log->AddFile(item.GetSource().c_str());
+    }
+    if (log)
+        log->Save(false);
 }
 
 } // namespace
@@ -434,7 +454,10 @@ BOOL ImportSelectDstWnd::StartDriveImport(const std::string& destination)
     // An earlier import's folder is registered already; its new photos still
     // join the library under its keyword.
     copy.SetManager(Db());
-    if (copy.DoModal() != IDOK) {
+    const INT_PTR copied = copy.DoModal();
+    // Those copied before a stop too (a full disk, a cancel).
+    LogCopiedFiles(items);
+    if (copied != IDOK) {
         if (m_mode && m_folderCombo) {
             // The folder just made now exists: the names skip it.
             m_folderCombo->ResetContent();

@@ -3,8 +3,10 @@
 // below the user's picture folder. The start button checks the name, makes
 // the folder and its keyword under the import keyword, then copies the
 // chosen card files through the copy dialog or lets the chosen camera or
-// scanner transfer into the folder. When the photos are in place it posts
-// WM_DESTINATION_CHOSEN to its parent, which reads the results.
+// scanner transfer into the folder. The card files copied go into the card's
+// import log as soon as the copy ends, also when it stopped part way. When
+// the photos are in place it posts WM_DESTINATION_CHOSEN to its parent, which
+// reads the results.
 //
 // User-interface thread only.
 #pragma once

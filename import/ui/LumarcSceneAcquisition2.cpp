@@ -6,7 +6,6 @@
 
 #include "app/frame/LumarchiveSceneManager.h"
 #include "import/ImportFileItem.h"
-#include "import/ImportLog.h"
 #include "import/ImportMessages.h"
 #include "resources/import_wizard_ids.h"
 
@@ -129,12 +128,8 @@ void LumarcSceneAcquisition2::BuildItemList()
     FilePathList* sourceList = m_destination->GetPhotoFolderData();
     const std::vector<std::string>& sources = drive && sourceList ? sourceList->GetPaths() : kNone;
 
-    std::unique_ptr<ImportLog> log;
-    if (drive && !sources.empty()) {
-        log = std::make_unique<ImportLog>();
-        log->SetDrive(sources.front().c_str());
-        log->Load(false);
-    }
+    // The copied card files are in the card's import log already (the
+    // destination window writes it as the copy ends).
     auto items = std::make_shared<WrapCoreList>();
     DataCacheManager* cache = GetDataCacheManager();
     const std::vector<std::string>& targets = result.GetPaths();
@@ -145,8 +140,6 @@ void LumarcSceneAcquisition2::BuildItemList()
         if (find == INVALID_HANDLE_VALUE)
             continue;
         ::FindClose(find);
-        if (log)
-            log->AddFile(sources[i].c_str());
         auto* item = new WrapCoreForImportFile(targets[i].c_str(), nullptr, cache, TRUE);
         if (drive)
             item->SetSourceFolder(sources[i].c_str());
@@ -157,7 +150,5 @@ void LumarcSceneAcquisition2::BuildItemList()
             cache->AddItem(item);
         items->Add(item);
     }
-    if (log)
-        log->Save(false);
     values.SetCurrentItems(std::move(items));
 }

@@ -22,6 +22,7 @@
 
 #include "env/RegKey.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -124,6 +125,87 @@ TEST_F(WizardFlow, ACardImportEndsWithTheReviewsItemsAndTheCardsLog)
     ASSERT_TRUE(log.Load(true));
     for (const std::string& source : sources)
         EXPECT_TRUE(log.Contains(source.c_str())) << source << " is logged on the card";
+}
+
+// A Pictures folder that fills stops the import at the photo it cannot take.
+// The card's log holds the photos copied before the stop, so that the next
+// import of the card offers only the others and no photo is imported twice.
+TEST_F(WizardFlow, AnImportStoppedByAFullDiskLogsThePhotosItCopied)
+{
+    RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
+    Values().SetBool("Import File Difference", TRUE);
+    TestCard card(dir.path());
+    constexpr int kPhotos = 8;
+    for (int i = 1; i <= kPhotos; ++i)
+        WriteTestJpeg(card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG", i * 25);
+    const std::string pictures = wiztest::PictureFolder();
+    // Room for a few of the small photos, a page each.
+    SmallDisk disk(pictures, 3 * 4096);
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no small disk for the pictures: " << disk.Why();
+    const std::string folders = LoadImportString(IDS_KEYWORD_FOLDERS);
+    if (DbManager::Instance()->GetKeywordID(folders.c_str(), TRUE) < 1) {
+        ASSERT_GT(DbManager::Instance()->CreateKeyword(0, folders.c_str()), 0);
+    }
+    wiztest::ScriptedPrompts prompts;
+
+    // Picks the card's folder in the first step, checking what it offers,
+    // and starts the import into a new folder of that name.
+    auto import = [&](int offered, const char* name) {
+        Manager()->ChangeScene(scenes::kImportSelectDevice);
+        auto* step0 = Current<LumarcSceneAcquisition>();
+        ASSERT_NE(step0, nullptr);
+        ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }));
+        ASSERT_EQ(step0->GetChooser()->GetCellList().size(), 1u);
+        const auto& cell = *step0->GetChooser()->GetCellList()[0];
+        EXPECT_EQ(cell.toImport, offered);
+        uitest::Click(step0->GetChooser()->GetSafeHwnd(), CRect(step0->GetChooser()->PictureAreaOf(cell)).CenterPoint());
+        ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+        ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+        ASSERT_NE(destination, nullptr);
+        destination->GetFolderCombo()->SetCurSel(-1);
+        destination->GetFolderCombo()->SetWindowText(name);
+        uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    };
+    auto names = [](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+
+    import(kPhotos, "Full disk");
+    ASSERT_TRUE(PumpUntil([&prompts] { return !prompts.texts.empty(); }));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_NE(prompts.texts[0].find("DSC0000"), std::string::npos) << "the photo the disk could not take is named";
+    const std::vector<std::string> first = names(pictures + "/Full disk");
+    ASSERT_GT(first.size(), 0u);
+    ASSERT_LT(first.size(), size_t(kPhotos)) << "the disk was to fill part way";
+    ImportLog log;
+    log.SetDrive(card.root().c_str());
+    ASSERT_TRUE(log.Load(true));
+    for (int i = 1; i <= kPhotos; ++i) {
+        const std::string photo = "DSC0000" + std::to_string(i) + ".JPG";
+        const bool copied = std::find(first.begin(), first.end(), photo) != first.end();
+        EXPECT_EQ(log.Contains((card.root() + "/DCIM/100MSDCF/" + photo).c_str()), copied) << photo;
+    }
+
+    // With room again, the next import takes the others, once each.
+    ASSERT_TRUE(disk.Resize(1 << 20));
+    prompts.texts.clear();
+    import(kPhotos - static_cast<int>(first.size()), "Full disk again");
+    ASSERT_TRUE(PumpUntil([this] { return Values().GetCurrentItems() != nullptr; }));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_AUTO_DONE, pictures + "/Full disk again"));
+    std::vector<std::string> all = first;
+    for (const std::string& name : names(pictures + "/Full disk again"))
+        all.push_back(name);
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> expected;
+    for (int i = 1; i <= kPhotos; ++i)
+        expected.push_back("DSC0000" + std::to_string(i) + ".JPG");
+    EXPECT_EQ(all, expected);
 }
 
 } // namespace
