@@ -15,6 +15,7 @@
 #include "browser/WatchDog.h"
 #include "online/VespraManager.h"
 #include "calendar/SubstituteHolidays.h"
+#include "import/ImportFiling.h"
 #include "photodb/ConvertingMutex.h"
 #include "photodb/DbManager.h"
 #include "photodb/DbUserInterface.h"
@@ -201,6 +202,11 @@ BOOL CLumarchiveApp::OpenLibrary()
     static LibraryDialogs dialogs;
     SetDbUserInterface(&dialogs);
     DbManager* library = DbManager::Instance();
+    // Photos the library refused during an import go in before new picture
+    // folders are offered, so that their folder is not offered as unknown. A
+    // new library waits for its first run, which makes the import keyword.
+    if (!library->NeedsFirstRun())
+        ImportFiling::FileEarlierRefusals(library);
     const BOOL opened = library->InitDB();
     // A library set aside, or one that could not be opened, is told once.
     std::string message;

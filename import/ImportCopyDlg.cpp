@@ -1,16 +1,12 @@
 #include "import/ImportCopyDlg.h"
 
+#include "import/ImportFiling.h"
 #include "import/ImportPrompts.h"
 
 #include "app/shared/SceneManager.h"
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
-#include "photodb/FolderRecords.h"
-#include "photodb/KeywordRecords.h"
-#include "photodb/KeywordTreeCache.h"
-#include "photodb/RecordRef.h"
 #include "resources/import_ids.h"
-#include "resources/resource.h"
 
 BEGIN_MESSAGE_MAP(ImportCopyDlg, ImportProgressDlg)
     ON_MESSAGE(WM_WORK_DONE, OnWorkDone)
@@ -44,56 +40,38 @@ bool ImportCopyDlg::ShouldStop()
     return m_cancelRequested;
 }
 
-void ImportCopyDlg::RegisterDestination(const std::string& folder, const std::string& name)
-{
-    if (m_register && m_manager) {
-        // Failures of the library never stop the copy.
-        std::string parent = LoadImportString(IDS_KEYWORD_FOLDERS);
-        RecordRef keyword(new CreateKeywordRecord(&m_manager->GetListenerWindows(), parent.c_str(), name.c_str(), -1));
-        m_manager->Submit(keyword.Get(), nullptr, TRUE);
-        RecordRef registered(new CreateRegisterFolderRecor(nullptr, folder.c_str(), FALSE));
-        m_manager->Submit(registered.Get(), nullptr, TRUE);
-    }
-}
-
 void ImportCopyDlg::Run()
 {
-    int keywordId = -1;
-    if (!m_destination.empty()) {
-        std::string folder = m_destination;
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        std::string name = folder.substr(folder.rfind('/') + 1);
-        RegisterDestination(folder, name);
-        if (m_manager) {
-            KeywordTreeCache keywords(m_manager);
-            if (KeywordTree* tree = keywords.GetTree())
-                if (KeywordNode* node = tree->FindByName(name.c_str())) {
-                    keywordId = node->GetID();
-                    node->GetURI(m_keywordUri);
-                }
-        }
+    std::unique_ptr<ImportFiling> filing;
+    if (!m_destination.empty() && m_manager) {
+        // What the library refused during earlier imports goes in first.
+        ImportFiling::FileEarlierRefusals(m_manager);
+        filing = std::make_unique<ImportFiling>(m_manager, m_destination, m_register);
+        m_keywordUri = filing->GetKeywordUri();
     }
     int done = 0;
     const int total = m_items ? static_cast<int>(m_items->size()) : 0;
+    bool failed = false;
     if (m_items && !m_destination.empty()) {
         for (ImportFileItem& item : *m_items) {
             if (ShouldStop())
                 break;
             if (!item.CopyTo(m_destination.c_str())) {
                 m_failedSource = item.GetSource();
-                Post(WM_WORK_DONE, 1, kCopyFailed);
-                return;
+                failed = true;
+                break;
             }
-            if (keywordId > 0 && m_manager) {
-                std::string message;
-                m_manager->AddKeywordToPhoto(item.GetTarget().c_str(), keywordId, message);
-            }
+            if (filing)
+                filing->File(item.GetTarget());
             Post(WM_PROGRESS_STEP, static_cast<WPARAM>(++done), static_cast<LPARAM>(total));
         }
     }
-    if (!done) {
-        Post(WM_WORK_DONE, 1, kNothingCopied);
+    if (filing) {
+        m_refused = filing->GetRefused();
+        m_refusedMessage = filing->RefusedMessage();
+    }
+    if (failed || !done) {
+        Post(WM_WORK_DONE, 1, failed ? kCopyFailed : kNothingCopied);
         return;
     }
     lum::MutexLock lock(m_lock);
@@ -110,6 +88,9 @@ LRESULT ImportCopyDlg::OnWorkDone(WPARAM failed, LPARAM reason)
         GetImportPrompts().Show(FormatImportString(IDS_IMPORT_COPY_FAILED, m_failedSource), MB_OK | MB_ICONWARNING);
     else if (reason == kNothingCopied)
         GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NOTHING_COPIED), MB_OK);
+    // A photo the library refused is never passed over as imported.
+    if (!m_refusedMessage.empty())
+        GetImportPrompts().Show(m_refusedMessage, MB_OK | MB_ICONWARNING);
     // The browser opens the new keyword afterwards.
     if (!m_destination.empty())
         if (SceneManager* scenes = GetSceneManager())

@@ -1,6 +1,8 @@
 // The modal progress dialog that copies a list of files into a destination
 // folder on a worker thread, optionally registering the folder and every
-// copied photo in the photo library under a keyword named after the folder.
+// copied photo in the photo library under a keyword named after the folder
+// (ImportFiling: photos the library refuses are named to the user at the end
+// and filed by a later start or import).
 //
 // The worker copies one file at a time and posts its progress; a Cancel
 // holds it before its next file while the user confirms, never in the
@@ -36,6 +38,8 @@ public:
     BOOL OnInitDialog() override;
     // The keyword's location the browser opens afterwards ("" without one).
     const std::string& GetKeywordUri() const { return m_keywordUri; }
+    // The copied photos the library refused (the user was told).
+    const std::vector<std::string>& GetRefused() const { return m_refused; }
 
 protected:
     int GetTotal() const override { return m_items ? static_cast<int>(m_items->size()) : 0; }
@@ -51,7 +55,6 @@ private:
     enum Reason { kFinished = 0, kCopyFailed = 1, kNothingCopied = 2 };
 
     void Run();
-    void RegisterDestination(const std::string& folder, const std::string& name);
     // Waits while the user is asked; true when the copy is to stop.
     bool ShouldStop() EXCLUDES(m_lock);
     void Post(UINT message, WPARAM wParam, LPARAM lParam);
@@ -66,6 +69,8 @@ private:
     // Written by the worker before it posts WM_WORK_DONE, read after.
     std::string m_keywordUri;
     std::string m_failedSource;
+    std::vector<std::string> m_refused;
+    std::string m_refusedMessage;
 
     lum::Mutex m_lock;
     lum::CondVar m_released;

@@ -17,3 +17,7 @@
 #define IDS_IMPORT_AUTO_DONE 11730    // %s: the folder the pictures went to
 #define IDS_IMPORT_LOG_FAILED 11732
 #define IDS_IMPORT_ASK_DELETE 11733
+#define IDS_IMPORT_NOT_IN_LIBRARY 11734    // %s: the folder, %d: the pictures the library refused
+#define IDS_IMPORT_MORE_REFUSED 11735      // %d: the refused pictures not named
+#define IDS_IMPORT_LIBRARY_LATER 11736     // they are noted for the next start
+#define IDS_IMPORT_LIBRARY_NOT_NOTED 11737 // nor could they be noted

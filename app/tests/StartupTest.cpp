@@ -13,6 +13,9 @@
 
 #include "photodb/ConvertingMutex.h"
 #include "photodb/DbManager.h"
+#include "photodb/LinkRecords.h"
+#include "photodb/RecordRef.h"
+#include "import/tests/ImportPictures.h"
 #include "editor/MaterialImage.h"
 
 #include "env/PrivateMessages.h"
@@ -20,6 +23,7 @@
 #include "env/TextFunctions.h"
 #include "kernel.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -193,6 +197,44 @@ TEST_F(Startup, RunsToTheMainWindowActsOnItsLinesAndEndsInOrder)
     std::string move;
     RegKey(RegKey::UserProgramVersion, "Settings\\GlobalValues").GetString("UI Object Move", move);
     EXPECT_EQ(move, "true") << "the global values are persisted as the scene manager goes";
+}
+
+// What the library refused during an import (its disk was full) is noted in
+// the settings; the next start files it: the folder registered with its
+// keyword under the import keyword, the photo under that keyword.
+TEST_F(Startup, PhotosTheLibraryRefusedInAnImportAreFiledAtTheNextStart)
+{
+    DbManager* library = DbManager::Instance();
+    ASSERT_TRUE(library->MarkFirstRunFinished());
+    if (library->GetKeywordID("Folders", TRUE) < 1) {
+        ASSERT_GT(library->CreateKeyword(0, "Folders"), 0);
+    }
+    const std::string folder = apptest::NewFolder("refused") + "/Lake";
+    const std::string photo = folder + "/DSC00001.JPG";
+    WriteTestJpeg(photo, 60);
+    RegKey(RegKey::UserProgram, "Acquire\\Library Refused Folders").SetString(folder.c_str(), "Lake");
+    RegKey(RegKey::UserProgram, "Acquire\\Library Refused Photos").SetString(photo.c_str(), "Lake");
+
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_NE(app.m_pMainWnd, nullptr);
+    const int keyword = library->GetKeywordID("Lake", TRUE);
+    EXPECT_GT(keyword, 0);
+    const int photoId = library->GetPhotoID(photo.c_str(), TRUE);
+    EXPECT_GT(photoId, 0);
+    RecordRef filed(new GetPhotoListByKeyword(nullptr, nullptr, keyword));
+    ASSERT_TRUE(library->Submit(filed.Get(), nullptr, TRUE) && filed->GetPhotoIDs());
+    EXPECT_EQ(*filed->GetPhotoIDs(), std::vector<int32_t> { photoId });
+    std::vector<RegisteredFolderRow> rows;
+    library->GetRegisteredFolders(rows);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.FolderPath == folder; }));
+    for (const char* noted : { "Acquire\\Library Refused Folders", "Acquire\\Library Refused Photos" }) {
+        std::vector<std::string> left;
+        RegKey(RegKey::UserProgram, noted).EnumStringValues(left);
+        EXPECT_TRUE(left.empty()) << noted;
+    }
+    app.m_pMainWnd->PostMessage(WM_CLOSE);
+    EXPECT_EQ(app.Run(), 0);
 }
 
 TEST_F(Startup, AnAutoPlayStartRestoresTheWindowAndAsksForTheAutomaticImport)

@@ -1,13 +1,19 @@
 #include "import/ImportCopyDlg.h"
+#include "import/ImportFiling.h"
 
 #include "ImportPictures.h"
 #include "ImportTestSupport.h"
+#include "env/RegKey.h"
 #include "photodb/DbManager.h"
+#include "photodb/LinkRecords.h"
+#include "photodb/RecordRef.h"
 #include "resources/import_ids.h"
 
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +131,76 @@ TEST_F(ImportCopyDlgTest, ACopiedPhotoGetsTheModeOfANewFileOfTheUser)
         struct stat st {};
         ASSERT_EQ(::stat(items[0].GetTarget().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.photo);
+    }
+}
+
+// A library whose disk is full refuses what the import files in it. The copy
+// itself goes well and ends so, but no refused photo passes for filed: the
+// user is told which photos are not in the library, and once the disk has
+// room again the next start files them under the folder's keyword.
+TEST_F(ImportCopyDlgTest, PhotosTheLibraryRefusesAreNamedAndFiledAtTheNextStart)
+{
+    SmallDisk disk(dir / "library", 1 << 20);
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no disk to fill under the library: " << disk.Why();
+    for (const bool newFolder : { true, false }) {
+        const std::string name = newFolder ? "Trip" : "Earlier";
+        SCOPED_TRACE(newFolder ? "into a new folder" : "into an earlier import's folder");
+        db.reset();
+        disk.Free();
+        const std::string library = dir / ("library/" + name + "/" + DbManager::kFileName);
+        fs::create_directories(fs::path(library).parent_path());
+        db = std::make_unique<DbManager>(library);
+        // A library in use, which the next start keeps as it is.
+        ASSERT_TRUE(db->MarkFirstRunFinished());
+        RegKey(RegKey::UserSuite, nullptr).DeleteValue("FinishedInitDB");
+        const int folders = db->CreateKeyword(0, "Folders");
+        ASSERT_GT(folders, 0);
+        const std::string destination = dir / ("Pictures/" + name);
+        fs::create_directories(destination);
+        if (!newFolder) {
+            ASSERT_GT(db->CreateKeyword(folders, name.c_str()), 0);
+        }
+        auto items = Pictures(3, "card-" + name);
+        disk.Fill();
+        RecordingPrompts prompts;
+
+        EXPECT_EQ(Run(items, destination, newFolder), IDOK) << "every photo was copied";
+
+        ASSERT_EQ(prompts.texts.size(), 1u) << "the refusal is told";
+        int refused = 0;
+        for (const ImportFileItem& item : items) {
+            ASSERT_TRUE(item.IsCopied());
+            const std::string photo = fs::path(item.GetTarget()).filename().string();
+            if (db->GetPhotoID(item.GetTarget().c_str(), TRUE) < 1) {
+                ++refused;
+                EXPECT_NE(prompts.texts[0].find("\n" + photo), std::string::npos) << photo << " is named";
+            }
+        }
+        EXPECT_GT(refused, 0) << "the full disk refused the photos";
+
+        // The next start, with room again.
+        disk.Free();
+        db.reset();
+        db = std::make_unique<DbManager>(library);
+        EXPECT_EQ(ImportFiling::FileEarlierRefusals(db.get()), 0);
+        const int keyword = db->GetKeywordID(name.c_str(), TRUE);
+        ASSERT_GT(keyword, 0);
+        RecordRef filed(new GetPhotoListByKeyword(nullptr, nullptr, keyword));
+        ASSERT_TRUE(db->Submit(filed.Get(), nullptr, TRUE) && filed->GetPhotoIDs());
+        for (const ImportFileItem& item : items) {
+            const int photo = db->GetPhotoID(item.GetTarget().c_str(), TRUE);
+            EXPECT_GT(photo, 0) << item.GetTarget();
+            EXPECT_EQ(std::count(filed->GetPhotoIDs()->begin(), filed->GetPhotoIDs()->end(), photo), 1)
+                << item.GetTarget() << " is filed under the folder's keyword, once";
+        }
+        std::vector<RegisteredFolderRow> registered;
+        db->GetRegisteredFolders(registered);
+        EXPECT_EQ(registered.size(), newFolder ? 1u : 0u) << "a new folder is registered";
+        std::vector<std::string> left;
+        RegKey(RegKey::UserProgram, "Acquire\\Library Refused Photos").EnumStringValues(left);
+        EXPECT_TRUE(left.empty()) << "nothing is left to file";
+        EXPECT_EQ(ImportFiling::FileEarlierRefusals(db.get()), 0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "import/CameraSource.h"
 #include "import/ImportCopyDlg.h"
+#include "import/ImportFiling.h"
 #include "import/ImportLog.h"
 #include "import/ImportMessages.h"
 #include "import/ImportPrompts.h"
@@ -16,7 +17,6 @@
 #include "photodb/DbManager.h"
 #include "photodb/FolderRecords.h"
 #include "photodb/KeywordNode.h"
-#include "photodb/KeywordRecords.h"
 #include "photodb/KeywordTree.h"
 #include "photodb/KeywordTreeCache.h"
 #include "uikit/FontManager.h"
@@ -409,19 +409,13 @@ BOOL ImportSelectDstWnd::StartImport()
 
 BOOL ImportSelectDstWnd::StartDeviceImport(const std::string& destination)
 {
-    if (m_mode) {
-        const std::string folder = destination.substr(0, destination.size() - 1);
-        const std::string name = folder.substr(folder.rfind('/') + 1);
-        DbManager* db = Db();
-        RecordRef keyword(new CreateKeywordRecord(&db->GetListenerWindows(), LoadImportString(IDS_KEYWORD_FOLDERS).c_str(),
-                                                  name.c_str(), -1));
-        db->Submit(keyword.Get(), nullptr, TRUE);
-        RecordRef registered(new CreateRegisterFolderRecor(nullptr, folder.c_str(), FALSE));
-        db->Submit(registered.Get(), nullptr, TRUE);
-    }
+    const std::string folder = destination.substr(0, destination.size() - 1);
+    // What the library refused during earlier imports goes in first.
+    ImportFiling::FileEarlierRefusals(Db());
+    m_filing = std::make_unique<ImportFiling>(Db(), folder, m_mode != 0);
     if (!m_sources)
         return FALSE;
-    m_sources->SetDestination(destination.substr(0, destination.size() - 1).c_str());
+    m_sources->SetDestination(folder.c_str());
     if (auto* camera = dynamic_cast<CameraSource*>(m_sources->GetSource(DeviceEntry::kCamera)))
         camera->SetChosenPictures(m_chosenPictures);
     EnableParentAndSelf(FALSE);
@@ -465,7 +459,10 @@ BOOL ImportSelectDstWnd::StartDriveImport(const std::string& destination)
         }
         return FALSE;
     }
-    GetImportPrompts().Show(FormatImportString(IDS_IMPORT_AUTO_DONE, folder), MB_OK);
+    // The copy told of the photos the library refused: the import is not
+    // reported as done in full.
+    if (copy.GetRefused().empty())
+        GetImportPrompts().Show(FormatImportString(IDS_IMPORT_AUTO_DONE, folder), MB_OK);
     m_result.Clear();
     m_result.SetBasePath(destination.c_str());
     for (const ImportFileItem& item : items)
@@ -483,6 +480,7 @@ void ImportSelectDstWnd::EnableParentAndSelf(BOOL enable)
 
 LRESULT ImportSelectDstWnd::OnTransferFailed(WPARAM, LPARAM)
 {
+    m_filing.reset();
     EnableParentAndSelf(TRUE);
     return 1;
 }
@@ -501,23 +499,19 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
     const std::string folder = Folder(files->front());
     m_result.Clear();
     m_result.SetBasePath((folder + "/").c_str());
-    const std::string name = folder.substr(folder.rfind('/') + 1);
-    int keywordId = 0;
-    KeywordTreeCache cache(Db());
-    std::string uri;
-    if (cache.GetURIByName(name.c_str(), uri))
+    std::unique_ptr<ImportFiling> filing = std::move(m_filing);
+    if (!filing)
+        filing = std::make_unique<ImportFiling>(Db(), folder, false);
+    if (!filing->GetKeywordUri().empty())
         if (SceneManager* manager = GetSceneManager())
-            manager->GetValues().SetString("Current URI", uri.c_str());
-    if (KeywordTree* tree = cache.GetTree())
-        if (KeywordNode* node = tree->FindByName(name.c_str()))
-            keywordId = node->GetID();
+            manager->GetValues().SetString("Current URI", filing->GetKeywordUri().c_str());
     for (const std::string& file : *files) {
         m_result.Add(file.c_str());
-        if (keywordId > 0) {
-            std::string message;
-            Db()->AddKeywordToPhoto(file.c_str(), keywordId, message);
-        }
+        filing->File(file);
     }
+    // A photo the library refused is never passed over as imported.
+    if (!filing->GetRefused().empty())
+        GetImportPrompts().Show(filing->RefusedMessage(), MB_OK | MB_ICONWARNING);
     GetParent()->PostMessage(WM_DESTINATION_CHOSEN, 0, 0);
     return 1;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 class DbManager;
+class ImportFiling;
 class SourceManager;
 class UIBitmapButton;
 class UIComboBox;
@@ -98,6 +99,8 @@ private:
     std::unique_ptr<SourceManager> m_sources;
     FilePathList m_result;
     bool m_transferEnded { false };
+    // Files a camera's or scanner's transfer in the library, from its start.
+    std::unique_ptr<ImportFiling> m_filing;
     DbManager* m_db { nullptr };
     SYSTEMTIME m_date {};
     bool m_dateSet { false };

@@ -62,6 +62,36 @@ BEGIN_MESSAGE_MAP(Host, CWnd)
     ON_MESSAGE(WM_DESTINATION_CHOSEN, OnChosen)
 END_MESSAGE_MAP()
 
+// Shows the program's own message box as a person sees it, keeps a picture
+// of it and answers it with Return.
+class PicturedMessages : public ImportPrompts {
+public:
+    explicit PicturedMessages(std::string picture) : m_picture(std::move(picture)) { SetImportPrompts(this); }
+    ~PicturedMessages() override { SetImportPrompts(nullptr); }
+    int Show(const std::string& text, UINT style) override
+    {
+        texts.push_back(text);
+        const HWND owner = ::GetActiveWindow();
+        shelltest::WhenReady(
+            [owner] {
+                const HWND box = ::GetActiveWindow();
+                return box && box != owner && ::IsWindowVisible(box);
+            },
+            [this] {
+                const std::string name = "import-" + m_picture + "-" + std::to_string(texts.size());
+                pictures.push_back(lum::user::SaveTestPicture(lum::user::GrabWindowPixels(::GetActiveWindow()), name));
+                lum::user::InjectKey(VK_RETURN, true);
+                lum::user::InjectKey(VK_RETURN, false);
+            });
+        return ImportPrompts::Show(text, style);
+    }
+    std::vector<std::string> texts;
+    std::vector<std::string> pictures;
+
+private:
+    std::string m_picture;
+};
+
 class DestinationStep : public wiztest::WizardTest {
 protected:
     void SetUp() override
@@ -274,6 +304,48 @@ TEST_F(DestinationStep, ACardTakenOutBeforeTheStartIsToldAndTheStepStays)
     ASSERT_EQ(prompts.texts.size(), 1u);
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_SOURCE_GONE, dir / "card/DCIM/100MSDCF"));
     EXPECT_EQ(host.chosen, 0);
+}
+
+// A library whose disk is full refuses the photos of a card import. The copy
+// went well and the review follows, but the end message does not tell of an
+// import well done: it names the photos that are not in the library.
+TEST_F(DestinationStep, TheEndMessageNamesThePhotosTheLibraryRefused)
+{
+    SmallDisk disk(dir / "library", 1 << 20);
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no disk to fill under the library: " << disk.Why();
+    db.reset();
+    db = std::make_unique<DbManager>(dir / ("library/" + std::string(DbManager::kFileName)));
+    ASSERT_GT(db->CreateKeyword(0, LoadImportString(IDS_KEYWORD_FOLDERS).c_str()), 0);
+    TestCard card(dir.path());
+    for (int i = 1; i <= 3; ++i) {
+        const std::string path = card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG";
+        WriteTestJpeg(path, i * 30);
+        files.Add(path.c_str());
+    }
+    disk.Fill();
+    PicturedMessages messages("destination-not-in-library");
+    Open();
+    SetName("Trip");
+    ClickStart();
+    ASSERT_TRUE(PumpUntil([this] { return host.chosen == 1; })) << "the photos were copied: the review follows";
+
+    const std::string folder = wiztest::PictureFolder() + "/Trip";
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0], FormatImportString(IDS_IMPORT_AUTO_DONE, folder));
+    EXPECT_NE(messages.texts[0].find(folder), std::string::npos);
+    int refused = 0;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string photo = "DSC0000" + std::to_string(i) + ".JPG";
+        ASSERT_TRUE(fs::exists(folder + "/" + photo));
+        if (db->GetPhotoID((folder + "/" + photo).c_str(), TRUE) < 1) {
+            ++refused;
+            EXPECT_NE(messages.texts[0].find("\n" + photo), std::string::npos) << photo << " is named";
+        }
+    }
+    EXPECT_GT(refused, 0) << "the full disk refused the photos";
+    ASSERT_EQ(messages.pictures.size(), 1u);
+    EXPECT_FALSE(messages.pictures[0].empty());
 }
 
 } // namespace

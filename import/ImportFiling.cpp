@@ -1,0 +1,191 @@
+#include "import/ImportFiling.h"
+
+#include "import/ImportPrompts.h"
+
+#include "env/RegKey.h"
+#include "photodb/DbManager.h"
+#include "photodb/DbStrings.h"
+#include "photodb/FolderRecords.h"
+#include "photodb/KeywordNode.h"
+#include "photodb/KeywordRecords.h"
+#include "photodb/KeywordTree.h"
+#include "photodb/KeywordTreeCache.h"
+#include "photodb/RecordRef.h"
+#include "resources/import_ids.h"
+#include "resources/resource.h"
+
+#include "duzo_image.h"
+#include "kernel_files.h"
+
+#include <algorithm>
+
+namespace {
+
+// The refused photos a message names; the others are counted.
+constexpr size_t kNamedInMessage = 10;
+
+RegKey RefusedPhotos() { return RegKey(RegKey::UserProgram, "Acquire\\Library Refused Photos"); }
+RegKey RefusedFolders() { return RegKey(RegKey::UserProgram, "Acquire\\Library Refused Folders"); }
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+bool IsPicture(const std::string& path) { return TImageGenerator::GetImageType(path.c_str()) != 0; }
+
+bool IsFolder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributes(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The text with its first `marker` replaced (the texts are never printf formats).
+std::string Put(std::string text, const char* marker, const std::string& value)
+{
+    const size_t at = text.find(marker);
+    if (at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+bool MakeKeyword(DbManager* library, const std::string& name)
+{
+    const std::string parent = LoadImportString(IDS_KEYWORD_FOLDERS);
+    // The listeners learn of the new keyword.
+    RecordRef keyword(new CreateKeywordRecord(&library->GetListenerWindows(), parent.c_str(), name.c_str(), -1));
+    return library->Submit(keyword.Get(), nullptr, TRUE) && keyword->GetResult() > 0;
+}
+
+bool Register(DbManager* library, const std::string& folder)
+{
+    RecordRef registered(new CreateRegisterFolderRecor(nullptr, folder.c_str(), FALSE));
+    return library->Submit(registered.Get(), nullptr, TRUE) != FALSE;
+}
+
+// The keyword and the registration an earlier import could not make, where
+// they are still missing.
+bool CompleteFolder(DbManager* library, const std::string& folder, const std::string& name)
+{
+    KeywordTreeCache keywords(library);
+    KeywordTree* tree = keywords.GetTree();
+    const bool keyword = (tree && tree->FindByName(name.c_str())) || MakeKeyword(library, name);
+    std::vector<RegisteredFolderRow> rows;
+    library->GetRegisteredFolders(rows);
+    const bool registered = std::any_of(rows.begin(), rows.end(), [&](const RegisteredFolderRow& row) {
+        return row.FolderPath == folder;
+    }) || Register(library, folder);
+    return keyword && registered;
+}
+
+// The photo is in the library with the keyword.
+bool FileUnder(DbManager* library, const std::string& path, int keywordId)
+{
+    std::string message;
+    return library->AddKeywordToPhoto(path.c_str(), keywordId, message)
+           || message == LoadDbString(IDS_PHOTO_HAS_KEYWORD);
+}
+
+} // namespace
+
+ImportFiling::ImportFiling(DbManager* library, std::string folder, bool newFolder)
+    : m_library(library), m_folder(std::move(folder))
+{
+    while (m_folder.size() > 1 && m_folder.back() == '/')
+        m_folder.pop_back();
+    m_name = NameOf(m_folder);
+    if (!m_library)
+        return;
+    if (newFolder) {
+        const bool made = MakeKeyword(m_library, m_name);
+        const bool registered = Register(m_library, m_folder);
+        if (!made || !registered)
+            m_noted = RefusedFolders().SetString(m_folder.c_str(), m_name.c_str()) != FALSE;
+    }
+    KeywordTreeCache keywords(m_library);
+    KeywordTree* tree = keywords.GetTree();
+    if (KeywordNode* node = tree ? tree->FindByName(m_name.c_str()) : nullptr) {
+        m_keywordId = node->GetID();
+        node->GetURI(m_keywordUri);
+    } else {
+        // The keyword of a new folder, or the tree of a library that could not
+        // be read: the photos are wanted, and have nothing to go under.
+        m_keywordMissing = newFolder || (!tree && m_library->GetKeywordID(m_name.c_str(), TRUE) < 0);
+    }
+}
+
+bool ImportFiling::File(const std::string& path)
+{
+    if (!m_library || !IsPicture(path))
+        return true;
+    if (m_keywordId > 0) {
+        if (FileUnder(m_library, path, m_keywordId))
+            return true;
+    } else if (!m_keywordMissing) {
+        return true; // an earlier folder with no keyword: nothing is filed
+    }
+    Remember(path);
+    return false;
+}
+
+void ImportFiling::Remember(const std::string& path)
+{
+    m_refused.push_back(path);
+    m_noted = RefusedPhotos().SetString(path.c_str(), m_name.c_str()) && m_noted;
+}
+
+std::string ImportFiling::RefusedMessage() const
+{
+    if (m_refused.empty())
+        return {};
+    std::string text = Put(Put(LoadImportString(IDS_IMPORT_NOT_IN_LIBRARY), "%d", std::to_string(m_refused.size())),
+                           "%s", m_folder);
+    text += "\n";
+    for (size_t i = 0; i < m_refused.size() && i < kNamedInMessage; ++i)
+        text += "\n" + NameOf(m_refused[i]);
+    if (m_refused.size() > kNamedInMessage)
+        text += "\n" + Put(LoadImportString(IDS_IMPORT_MORE_REFUSED), "%d",
+                           std::to_string(m_refused.size() - kNamedInMessage));
+    text += "\n\n" + LoadImportString(m_noted ? IDS_IMPORT_LIBRARY_LATER : IDS_IMPORT_LIBRARY_NOT_NOTED);
+    return text;
+}
+
+int ImportFiling::FileEarlierRefusals(DbManager* library)
+{
+    if (!library)
+        return 0;
+    std::vector<std::string> folders;
+    RefusedFolders().EnumStringValues(folders);
+    std::vector<std::string> stillRefused;
+    for (const std::string& folder : folders) {
+        std::string name = NameOf(folder);
+        RefusedFolders().GetString(folder.c_str(), name);
+        if (!IsFolder(folder) || CompleteFolder(library, folder, name))
+            RefusedFolders().DeleteValue(folder.c_str());
+        else
+            stillRefused.push_back(folder);
+    }
+    std::vector<std::string> photos;
+    RefusedPhotos().EnumStringValues(photos);
+    if (photos.empty())
+        return 0;
+    KeywordTreeCache keywords(library);
+    KeywordTree* tree = keywords.GetTree();
+    int left = 0;
+    for (const std::string& path : photos) {
+        std::string name;
+        RefusedPhotos().GetString(path.c_str(), name);
+        bool filed = false;
+        if (!IsPicture(path)) {
+            filed = true; // gone since, or no picture any more
+        } else if (KeywordNode* node = tree ? tree->FindByName(name.c_str()) : nullptr) {
+            filed = FileUnder(library, path, node->GetID());
+        } else if (std::find(stillRefused.begin(), stillRefused.end(), path.substr(0, path.rfind('/')))
+                   == stillRefused.end()) {
+            // Its keyword is gone: the photo joins the library without one.
+            filed = library->AddPhotoFile(path.c_str()) && library->GetPhotoID(path.c_str(), TRUE) > 0;
+        }
+        if (filed)
+            RefusedPhotos().DeleteValue(path.c_str());
+        else
+            ++left;
+    }
+    return left;
+}
