@@ -92,6 +92,8 @@ VespraManager::VespraManager()
 
 VespraManager::~VespraManager()
 {
+    // The downloads' jobs use the manager: they end first.
+    m_downloads.Stop();
     lum::media::Discovery& discovery = lum::media::Discovery::Instance();
     discovery.SetServerCallback(nullptr);
     ClearCurrentNode();
@@ -473,11 +475,22 @@ std::string VespraManager::HostOfServer(const char* serverName)
 
 bool VespraManager::DownloadToFile(const char* url, const char* path, int sizeHint, const char* serverName)
 {
+    return Download(url, path, sizeHint, serverName, nullptr) == lum::media::kOpDone;
+}
+
+int VespraManager::Download(const char* url, const char* path, int sizeHint, const char* serverName,
+                            const std::atomic<bool>* cancelled)
+{
     if (!url || !*url || !path || !*path)
-        return false;
+        return lum::media::kOpFailed;
     const std::string host = HostOfServer(serverName);
     if (host.empty())
-        return false;
+        return lum::media::kOpGone; // the server left
     const int64_t cap = std::max<int64_t>(kMaxDownloadBytes, int64_t(sizeHint) * 2);
-    return lum::media::DownloadResource(url, host, path, cap, kDownloadSeconds);
+    return lum::media::DownloadResource(url, host, path, cap, kDownloadSeconds, cancelled);
+}
+
+void VespraManager::QueueDownload(const std::string& serverName, MediaDownloads::Job job)
+{
+    m_downloads.Queue(serverName, std::move(job));
 }

@@ -17,8 +17,10 @@
 #pragma once
 
 #include "env/Mutex.h"
+#include "online/MediaDownloads.h"
 #include "online/MediaNodes.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +68,15 @@ public:
     // server's own host, over http(s), within a size cap and a time limit;
     // nothing is left at `path` when it fails).
     bool DownloadToFile(const char* url, const char* path, int sizeHint, const char* serverName);
+    // The same with its status: kOpDone, kOpGone (the server did not answer,
+    // or is no longer known) or kOpFailed; it gives up as soon as
+    // `*cancelled` is set.
+    int Download(const char* url, const char* path, int sizeHint, const char* serverName,
+                 const std::atomic<bool>* cancelled);
+    // Runs `job` on the download thread of server `serverName` (MediaDownloads.h),
+    // after the jobs queued before it for that server. The manager stops the
+    // downloads first when it ends.
+    void QueueDownload(const std::string& serverName, MediaDownloads::Job job);
 
     // Called by the media layer (and by tests feeding it).
     void OnServerListEvent(int event, const std::string& udn);
@@ -105,4 +116,5 @@ private:
     bool m_finished GUARDED_BY(m_resultLock) { false };
     int m_lastBatch GUARDED_BY(m_resultLock) { 0 };
     int m_flags { kBrowseAll };
+    MediaDownloads m_downloads;
 };

@@ -3,9 +3,9 @@
 #include "online/RemotePictures.h"
 #include "online/VespraManager.h"
 #include "render/DataCacheManager.h"
-#include "render/RenderScheduler.h"
 
 #include "kernel.h"
+#include "media_servers.h"
 
 #include <sys/stat.h>
 
@@ -20,18 +20,11 @@ WrapCoreForMediaServerPhoto::WrapCoreForMediaServerPhoto(const char* nodeUri, co
 {
 }
 
-bool WrapCoreForMediaServerPhoto::Fetch()
+bool WrapCoreForMediaServerPhoto::TakeFileFacts()
 {
     const char* path = GetPath();
-    if (!path)
-        return false;
-    struct stat info {};
-    if (stat(path, &info) != 0) {
-        RenderScheduler::SourceMutexPause pause(GetManager() ? &GetManager()->GetScheduler() : nullptr);
-        VespraManager::Instance()->DownloadToFile(m_resourceUrl.c_str(), path, m_chunkSize, m_serverName.c_str());
-    }
     WIN32_FILE_ATTRIBUTE_DATA data {};
-    if (!GetFileAttributesEx(path, GetFileExInfoStandard, &data))
+    if (!path || !GetFileAttributesEx(path, GetFileExInfoStandard, &data))
         return false;
     SetFileSize((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     SetFileTimes(data.ftCreationTime, data.ftLastWriteTime);
@@ -44,9 +37,54 @@ BOOL WrapCoreForMediaServerPhoto::IsReady()
     return GetPath() && stat(GetPath(), &info) == 0;
 }
 
+void WrapCoreForMediaServerPhoto::RequestThumbnail()
+{
+    if (IsReady()) {
+        WrapCore::RequestThumbnail();
+        return;
+    }
+    int state = kNoDownload;
+    if (m_download.compare_exchange_strong(state, kDownloading)) {
+        StartDownload();
+        return;
+    }
+    if (state == kDownloading)
+        return; // asked again when it ends
+    m_download = kNoDownload;
+    // Marked tried, so that only a reset asks again.
+    BeginCreate();
+    if (IsRegistered())
+        Notify(WM_THUMBNAIL_FAILED, true);
+}
+
+void WrapCoreForMediaServerPhoto::StartDownload()
+{
+    DataCacheManager* manager = GetManager();
+    const char* path = GetPath();
+    if (!manager || !path) {
+        m_download = kDownloadFailed;
+        return;
+    }
+    const int id = GetId();
+    VespraManager* media = VespraManager::Instance();
+    media->QueueDownload(m_serverName, [media, manager, id, url = m_resourceUrl, file = std::string(path),
+                                        size = m_chunkSize, server = m_serverName](const std::atomic<bool>& stop) {
+        // An item that left the table while it waited (its listing was left)
+        // is not downloaded.
+        WrapCoreRef held = manager->GetItem(id);
+        auto* item = dynamic_cast<WrapCoreForMediaServerPhoto*>(held.Get());
+        if (!item)
+            return;
+        const int status =
+            stop.load() ? lum::media::kOpFailed : media->Download(url.c_str(), file.c_str(), size, server.c_str(), &stop);
+        item->m_download = status == lum::media::kOpDone ? kNoDownload : kDownloadFailed;
+        manager->QueueThumbnail(id);
+    });
+}
+
 BOOL WrapCoreForMediaServerPhoto::CreateThumbnail()
 {
-    const bool present = Fetch();
+    const bool present = TakeFileFacts();
     if (present)
         BuildDateText();
     if (!BeginCreate() || !present)
@@ -60,7 +98,7 @@ BOOL WrapCoreForMediaServerPhoto::CreateThumbnail()
 
 BOOL WrapCoreForMediaServerPhoto::LoadThumbnailCache()
 {
-    if (!Fetch())
+    if (!TakeFileFacts())
         return FALSE;
     return WrapCoreForImage::LoadThumbnailCache();
 }

@@ -1,10 +1,11 @@
 // A photo of a media server in a listing: its file is downloaded into the
-// container's cache folder the first time its thumbnail is made, and stays
-// there.
+// container's cache folder the first time its thumbnail is asked for, and
+// stays there.
 #pragma once
 
 #include "render/WrapCoreForImage.h"
 
+#include <atomic>
 #include <string>
 
 class WrapCoreForMediaServerPhoto : public WrapCoreForImage {
@@ -14,19 +15,26 @@ public:
 
     int GetItemType() const override { return ItemType::MediaServerPhoto; }
     const char* GetNodeName() const { return m_nodeUri.c_str(); }
-    // On the render worker: downloads the file when it is missing (letting go
-    // of the suite's source mutex meanwhile, so that a stalled server holds up
-    // neither other thumbnails nor other programs), then makes the thumbnail.
+    // On the render worker. Without the local file, hands its download to
+    // the server's download thread (VespraManager::QueueDownload), which asks
+    // for the thumbnail again when it ends: the worker never waits for a
+    // server. With the file, makes the thumbnail; after a failed download
+    // the thumbnail fails (and the next request tries again).
+    void RequestThumbnail() override;
     BOOL CreateThumbnail() override;
     BOOL LoadThumbnailCache() override;
     BOOL IsReady() override;
 
 private:
-    // True when the local file is there (downloaded now or before).
-    bool Fetch();
+    enum Download { kNoDownload, kDownloading, kDownloadFailed };
+
+    // True when the local file is there, with its size and times taken.
+    bool TakeFileFacts();
+    void StartDownload();
 
     const std::string m_nodeUri;
     const std::string m_resourceUrl;
     const int m_chunkSize;
     const std::string m_serverName;
+    std::atomic<int> m_download { kNoDownload };
 };

@@ -8,6 +8,8 @@
 #include "render/WrapCoreFinderFactory.h"
 #include "duzo_image.h"
 #include "online/VespraManager.h"
+#include "online/WrapCoreForMediaServerPhoto.h"
+#include "render/WrapCoreForImage.h"
 
 #include "env/PrivateMessages.h"
 #include "media_servers.h"
@@ -18,6 +20,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -30,6 +33,8 @@
 #include <unistd.h>
 
 using onlinetest::Inbox;
+using onlinetest::Announcer;
+using onlinetest::MediaServerDescription;
 using onlinetest::MediaServerProcess;
 
 namespace {
@@ -228,8 +233,9 @@ TEST(MediaDownload, OnlyHttpFromTheServersOwnHost)
     EXPECT_EQ(lum::media::UrlHost("ftp://h/x"), "");
     TempDir dir("online");
     const std::string path = dir / "x.jpg";
-    EXPECT_FALSE(lum::media::DownloadResource("file:///etc/passwd", "", path, 1000, 5));
-    EXPECT_FALSE(lum::media::DownloadResource("http://other.invalid/x.jpg", "127.0.0.1", path, 1000, 5));
+    EXPECT_EQ(lum::media::DownloadResource("file:///etc/passwd", "", path, 1000, 5), lum::media::kOpFailed);
+    EXPECT_EQ(lum::media::DownloadResource("http://other.invalid/x.jpg", "127.0.0.1", path, 1000, 5),
+              lum::media::kOpFailed);
     struct stat info {};
     EXPECT_NE(stat(path.c_str(), &info), 0);
 }
@@ -511,57 +517,6 @@ protected:
     MediaServerProcess server;
 };
 
-// Announces a media server on the private network's loopback, again and
-// again until it is ended, as a server does while it runs.
-class Announcer {
-public:
-    Announcer(const std::string& location, const std::string& udn)
-    {
-        const std::string type = "urn:schemas-upnp-org:device:MediaServer:1";
-        const std::string notify = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\n"
-                                   "LOCATION: " + location + "\r\nNT: " + type + "\r\nNTS: ssdp:alive\r\n"
-                                   "SERVER: Linux/6 UPnP/1.0 Test/1\r\nUSN: " + udn + "::" + type + "\r\n\r\n";
-        m_thread = std::thread([this, notify] {
-            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            in_addr loopback {};
-            loopback.s_addr = htonl(INADDR_LOOPBACK);
-            setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
-            sockaddr_in group {};
-            group.sin_family = AF_INET;
-            group.sin_port = htons(1900);
-            inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
-            while (!m_stop) {
-                sendto(fd, notify.data(), notify.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
-                for (int i = 0; i < 6 && !m_stop; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            close(fd);
-        });
-    }
-    ~Announcer()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop { false };
-    std::thread m_thread;
-};
-
-std::string MediaServerDescription(const std::string& name, const std::string& udn)
-{
-    return "<?xml version=\"1.0\"?>\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
-           "<specVersion><major>1</major><minor>0</minor></specVersion><device>"
-           "<deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType><friendlyName>" + name +
-           "</friendlyName><manufacturer>Test</manufacturer><modelName>Test</modelName><UDN>" + udn +
-           "</UDN><serviceList><service>"
-           "<serviceType>urn:schemas-upnp-org:service:ContentDirectory:1</serviceType>"
-           "<serviceId>urn:upnp-org:serviceId:ContentDirectory</serviceId><SCPDURL>/cds.xml</SCPDURL>"
-           "<controlURL>/control</controlURL><eventSubURL>/events</eventSubURL>"
-           "</service></serviceList></device></root>\n";
-}
-
 // The time limit of the media layer's requests while a test runs.
 class RequestLimit {
 public:
@@ -645,6 +600,142 @@ TEST_F(LiveServer, AServerThatTakesRequestsAndNeverAnswersIsToldGone)
     device->Cancel(upload);
     EXPECT_TRUE(WaitUntil([&] { return silent.HeldConnections() == 0; }, 3000));
     EXPECT_EQ(reports.load(), 0);
+}
+
+// A server that answers a listing with an envelope that never ends: the
+// program reads the answer up to its cap and lets go of the server there,
+// long before the request's time limit, and the listing ends as failed.
+TEST_F(LiveServer, AnAnswerWithoutEndIsCutAtItsCap)
+{
+    RequestLimit limit(10);
+    std::atomic<int64_t> sent { 0 };
+    std::atomic<bool> letGo { false };
+    // The stand-in gives up itself after this much: before the cap existed,
+    // the program took all it was sent until the time limit.
+    constexpr int64_t kMostSent = int64_t(256) << 20;
+    onlinetest::StandInServer endless("EndlessNAS", [&](const onlinetest::StandInServer::Request& request) {
+        if (request.method != "POST")
+            return;
+        std::string items;
+        while (items.size() < 64 * 1024)
+            items += "&lt;item id=&quot;1&quot; parentID=&quot;0&quot; restricted=&quot;1&quot;&gt;&lt;dc:title&gt;"
+                     "IMG&lt;/dc:title&gt;&lt;upnp:class&gt;object.item.imageItem.photo&lt;/upnp:class&gt;&lt;/item&gt;";
+        std::string start = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nConnection: close\r\n\r\n"
+                            "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                            "<s:Body><u:BrowseResponse xmlns:u=\"urn:schemas-upnp-org:service:ContentDirectory:1\">"
+                            "<Result>&lt;DIDL-Lite xmlns=&quot;urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/&quot;&gt;";
+        if (!onlinetest::SendAll(request.fd, start))
+            return;
+        while (!request.stopping->load() && sent.load() < kMostSent) {
+            if (!onlinetest::SendAll(request.fd, items)) {
+                letGo = true;
+                return;
+            }
+            sent += static_cast<int64_t>(items.size());
+        }
+    });
+    ASSERT_GT(endless.Port(), 0);
+    MediaServerNode* nas = WaitForServer("EndlessNAS");
+    ASSERT_NE(nas, nullptr) << "the stand-in was not found";
+
+    const auto start = std::chrono::steady_clock::now();
+    nas->Browse(nullptr);
+    MSG msg {};
+    ASSERT_TRUE(inbox.Next(WM_MEDIA_SEARCH_DONE, &msg, 20000)) << "the listing never ended";
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(msg.wParam, 0u) << "an answer cut short lists nothing";
+    EXPECT_FALSE(nas->IsBrowsed());
+    EXPECT_LT(took, std::chrono::seconds(8)) << "ended by the time limit, not by the cap";
+    EXPECT_TRUE(WaitUntil([&] { return letGo.load(); })) << "the program kept reading";
+    // The cap, and what the connection's buffers held beyond it.
+    EXPECT_LT(sent.load(), lum::media::kMaxAnswerBytes + (int64_t(32) << 20)) << "sent " << sent.load();
+}
+
+// The render worker makes the thumbnails of local photos and of media-server
+// photos once their files are here: a server photo that trickles in at a few
+// bytes a second holds up no local photo's thumbnail.
+TEST_F(LiveServer, APhotoThatTricklesInHoldsUpNoLocalThumbnail)
+{
+    std::atomic<bool> trickling { false };
+    onlinetest::StandInServer slow("TrickleNAS", [&](const onlinetest::StandInServer::Request& request) {
+        if (request.path != "/trickle.jpg" ||
+            !onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 100000\r\n\r\n"))
+            return;
+        trickling = true;
+        while (!request.stopping->load() && onlinetest::SendAll(request.fd, "x"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        trickling = false;
+    });
+    ASSERT_GT(slow.Port(), 0);
+    ASSERT_NE(WaitForServer("TrickleNAS"), nullptr) << "the stand-in was not found";
+    // Downloads start from the render worker: one made before this test's
+    // network would reach no server in it.
+    DestroyDataCacheManager();
+    DataCacheManager* renderer = GetDataCacheManager();
+    TempDir dir("trickle");
+    const std::string udn = slow.Udn();
+    auto* remote = new WrapCoreForMediaServerPhoto(("QV://" + udn + "\\1").c_str(), (dir / "remote.jpg").c_str(),
+                                                   inbox.Window(), renderer, slow.Url("/trickle.jpg").c_str(), 0,
+                                                   udn.c_str());
+    const int remoteId = renderer->AddItem(remote);
+    const WrapCoreRef keepRemote(remote); // as the list that shows it keeps it
+    renderer->QueueThumbnail(remoteId);
+    ASSERT_TRUE(WaitUntil([&] { return trickling.load(); }, 10000)) << "the download did not start";
+
+    const std::string photo = dir / "local.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(photo, 64, 48));
+    auto* local = new WrapCoreForImage(photo.c_str(), inbox.Window(), renderer, FALSE);
+    const int localId = renderer->AddItem(local);
+    const WrapCoreRef keepLocal(local);
+    renderer->QueueThumbnail(localId);
+    bool made = false;
+    MSG msg {};
+    while (!made && inbox.Next(WM_THUMBNAIL_READY, &msg, 10000))
+        made = static_cast<int>(msg.wParam) == localId;
+    EXPECT_TRUE(made) << "the local thumbnail waited for the server";
+    EXPECT_TRUE(local->HasThumbnail());
+    EXPECT_TRUE(trickling.load()) << "the server photo still trickles in meanwhile";
+    EXPECT_FALSE(remote->HasThumbnail());
+}
+
+// A download that fails keeps nothing: no file under the photo's name (which
+// would pass for the downloaded photo from then on) and no temporary file.
+TEST_F(LiveServer, AFailedDownloadLeavesNothingInTheCache)
+{
+    onlinetest::StandInServer server("RedirectNAS", [&](const onlinetest::StandInServer::Request& request) {
+        std::string answer;
+        if (request.path == "/redirect.jpg")
+            answer = "HTTP/1.1 302 Found\r\nLocation: /elsewhere.jpg\r\nContent-Length: 0\r\n\r\n";
+        else if (request.path == "/empty.jpg")
+            answer = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 0\r\n\r\n";
+        else
+            answer = "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 17\r\n\r\n<p>not here</p>\r\n";
+        onlinetest::SendAll(request.fd, answer);
+    });
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NE(WaitForServer("RedirectNAS"), nullptr) << "the stand-in was not found";
+    DestroyDataCacheManager(); // its worker starts the downloads inside this test's network
+    DataCacheManager* renderer = GetDataCacheManager();
+    const std::string udn = server.Udn();
+    for (const char* path : { "/redirect.jpg", "/empty.jpg", "/missing.jpg" }) {
+        SCOPED_TRACE(path);
+        TempDir dir("failed-download");
+        auto* item = new WrapCoreForMediaServerPhoto(("QV://" + udn + "\\1").c_str(), (dir / "photo.jpg").c_str(),
+                                                     inbox.Window(), renderer, server.Url(path).c_str(), 0, udn.c_str());
+        const int id = renderer->AddItem(item);
+        const WrapCoreRef keep(item);
+        renderer->QueueThumbnail(id);
+        bool failed = false;
+        MSG msg {};
+        while (!failed && inbox.Next(WM_THUMBNAIL_FAILED, &msg, 10000))
+            failed = static_cast<int>(msg.wParam) == id;
+        EXPECT_TRUE(failed) << "the thumbnail was not told failed";
+        EXPECT_FALSE(item->IsReady());
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>()) << "kept in the cache folder";
+    }
 }
 
 TEST_F(LiveServer, MinidlnaListsItsPhotosWhichDownloadIntoTheCacheAndItsLeavingIsTold)

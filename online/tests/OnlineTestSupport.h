@@ -1,5 +1,7 @@
 // What the online tests share: a window whose messages they read, a private
-// network for media servers started by the test, and photos made on the spot.
+// network for media servers started by the test (real ones, or a stand-in of
+// the test's own that answers as the test scripts it), and photos made on the
+// spot.
 #pragma once
 
 #include "duzo_image.h"
@@ -9,18 +11,28 @@
 #include "user_display.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <functional>
+#include <map>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -172,6 +184,215 @@ public:
 
 private:
     pid_t m_pid { -1 };
+};
+
+// Announces a media server on the private network's loopback, again and
+// again until it is ended, as a server does while it runs.
+class Announcer {
+public:
+    Announcer(const std::string& location, const std::string& udn)
+    {
+        const std::string type = "urn:schemas-upnp-org:device:MediaServer:1";
+        const std::string notify = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\n"
+                                   "LOCATION: " + location + "\r\nNT: " + type + "\r\nNTS: ssdp:alive\r\n"
+                                   "SERVER: Linux/6 UPnP/1.0 Test/1\r\nUSN: " + udn + "::" + type + "\r\n\r\n";
+        m_thread = std::thread([this, notify] {
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            in_addr loopback {};
+            loopback.s_addr = htonl(INADDR_LOOPBACK);
+            setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
+            sockaddr_in group {};
+            group.sin_family = AF_INET;
+            group.sin_port = htons(1900);
+            inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+            while (!m_stop) {
+                sendto(fd, notify.data(), notify.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
+                for (int i = 0; i < 6 && !m_stop; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            close(fd);
+        });
+    }
+    ~Announcer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    Announcer(const Announcer&) = delete;
+    Announcer& operator=(const Announcer&) = delete;
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+};
+
+// The description of a media server whose content directory is at /control.
+inline std::string MediaServerDescription(const std::string& name, const std::string& udn)
+{
+    return "<?xml version=\"1.0\"?>\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
+           "<specVersion><major>1</major><minor>0</minor></specVersion><device>"
+           "<deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType><friendlyName>" + name +
+           "</friendlyName><manufacturer>Test</manufacturer><modelName>Test</modelName><UDN>" + udn +
+           "</UDN><serviceList><service>"
+           "<serviceType>urn:schemas-upnp-org:service:ContentDirectory:1</serviceType>"
+           "<serviceId>urn:upnp-org:serviceId:ContentDirectory</serviceId><SCPDURL>/cds.xml</SCPDURL>"
+           "<controlURL>/control</controlURL><eventSubURL>/events</eventSubURL>"
+           "</service></serviceList></device></root>\n";
+}
+
+// Sends all of `text`; false once the peer let go (or `stop` was set).
+inline bool SendAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A media server of the test's own on 127.0.0.1, announced on the private
+// network as `name`: it gives its description itself and hands every other
+// request to the test's handler (method, path, body, the connection), each
+// connection on a thread of its own; a handler that sends for long stops when
+// the request's `stopping` is set. Enter the private network first.
+class StandInServer {
+public:
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string body;
+        int fd;
+        const std::atomic<bool>* stopping; // set when the server ends
+    };
+    using Handler = std::function<void(const Request& request)>;
+
+    StandInServer(const std::string& name, Handler handler)
+        : m_udn("uuid:5e1e47a0-0000-4000-8000-" + UdnTail(name)),
+          m_description(MediaServerDescription(name, m_udn)),
+          m_handler(std::move(handler))
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_fd, 16) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || pipe2(m_wake, O_CLOEXEC) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_accepting = std::thread([this] { Accept(); });
+        m_announcer = std::make_unique<Announcer>(Url("/description.xml"), m_udn);
+    }
+    ~StandInServer()
+    {
+        m_announcer.reset();
+        m_stopping = true;
+        if (m_accepting.joinable()) {
+            (void)!write(m_wake[1], "x", 1);
+            m_accepting.join();
+        }
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            for (int fd : m_open)
+                shutdown(fd, SHUT_RDWR);
+        }
+        for (std::thread& thread : m_connections)
+            thread.join();
+        for (int fd : { m_fd, m_wake[0], m_wake[1] }) {
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    StandInServer(const StandInServer&) = delete;
+    StandInServer& operator=(const StandInServer&) = delete;
+
+    int Port() const { return m_port; }
+    const std::string& Udn() const { return m_udn; }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+private:
+    static std::string UdnTail(const std::string& name)
+    {
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "%012zx", std::hash<std::string> {}(name) & 0xFFFFFFFFFFFFull);
+        return tail;
+    }
+    void Accept()
+    {
+        for (;;) {
+            pollfd fds[] = { { m_wake[0], POLLIN, 0 }, { m_fd, POLLIN, 0 } };
+            if (poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[0].revents)
+                return;
+            if (!(fds[1].revents & POLLIN))
+                continue;
+            const int client = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_open.push_back(client);
+            m_connections.emplace_back([this, client] { Serve(client); });
+        }
+    }
+    // One request per connection, closed after the answer.
+    void Serve(int fd)
+    {
+        std::string received;
+        char buffer[4096];
+        size_t head = std::string::npos;
+        while ((head = received.find("\r\n\r\n")) == std::string::npos) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            received.append(buffer, static_cast<size_t>(n));
+        }
+        if (head != std::string::npos) {
+            Request request;
+            request.fd = fd;
+            request.stopping = &m_stopping;
+            const size_t space = received.find(' ');
+            const size_t second = received.find(' ', space + 1);
+            request.method = received.substr(0, space);
+            request.path = received.substr(space + 1, second - space - 1);
+            size_t length = 0;
+            const size_t field = received.find("Content-Length:");
+            if (field != std::string::npos && field < head)
+                length = std::strtoul(received.c_str() + field + 15, nullptr, 10);
+            request.body = received.substr(head + 4);
+            while (request.body.size() < length) {
+                const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                request.body.append(buffer, static_cast<size_t>(n));
+            }
+            if (request.method == "GET" && request.path == "/description.xml")
+                SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                std::to_string(m_description.size()) + "\r\nConnection: close\r\n\r\n" +
+                                m_description);
+            else
+                m_handler(request);
+        }
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_open.erase(std::find(m_open.begin(), m_open.end(), fd));
+        close(fd);
+    }
+
+    const std::string m_udn;
+    const std::string m_description;
+    const Handler m_handler;
+    int m_fd { -1 };
+    int m_port { 0 };
+    int m_wake[2] { -1, -1 };
+    std::atomic<bool> m_stopping { false };
+    std::thread m_accepting;
+    std::mutex m_lock;
+    std::vector<int> m_open;
+    std::vector<std::thread> m_connections;
+    std::unique_ptr<Announcer> m_announcer;
 };
 
 // A JPEG of `width` x `height` padded after its end to exactly `bytes` bytes

@@ -3,9 +3,9 @@
 // batches, creation of containers, upload of files, deletion, and the
 // download of a resource into a local file.
 //
-// Every callback runs on the layer's own thread. Calls are made from any
-// thread; those that start work return at once and report through their
-// callback.
+// Every callback runs on one of the layer's own threads (discovery's loop, or
+// the thread of the request that reports). Calls are made from any thread;
+// those that start work return at once and report through their callback.
 #pragma once
 
 #include <atomic>
@@ -48,18 +48,30 @@ struct Object {
 };
 
 // Browse reports: kind 1 a batch of children (in order), 2 the listing is
-// complete, 3 the listing ended early (error or server gone).
+// complete, 3 the listing ended early, with the status of the request that
+// ended it (kOpGone: the server did not answer).
 struct BrowseEvent {
     int kind { 0 };
     std::vector<Object> objects;
     int deliveredSoFar { 0 };
+    int status { 0 };
 };
 using BrowseCallback = std::function<void(const BrowseEvent& event)>;
 
 // Operation reports: 0 done (with the new object's id for a creation), 19 one
 // more block of kUploadBlock bytes sent (uploads only), 4 the server is gone,
-// 712 the server takes no object of that class there, any other value failed.
-enum : int { kOpDone = 0, kOpRetry = 3, kOpGone = 4, kOpBlockSent = 19, kOpFailed = 1, kOpClassRefused = 712 };
+// 712 the server takes no object of that class there, 2 the server refused
+// the request (it answered with a fault: for a creation, the container takes
+// no new object), any other value failed.
+enum : int {
+    kOpDone = 0,
+    kOpRetry = 3,
+    kOpGone = 4,
+    kOpBlockSent = 19,
+    kOpFailed = 1,
+    kOpRefused = 2,
+    kOpClassRefused = 712
+};
 constexpr int kUploadBlock = 512;
 using OperationCallback = std::function<void(int status, const std::string& newId)>;
 
@@ -108,11 +120,18 @@ public:
 };
 
 // Downloads `url` into `path`: only over http or https from `host` (the
-// server's own), at most `maxBytes`, giving up after `timeoutSeconds`; the
-// file is written under a temporary name and renamed when complete, so a
-// failure leaves no file. False on any failure.
-bool DownloadResource(const std::string& url, const std::string& host, const std::string& path, int64_t maxBytes,
-                      int timeoutSeconds);
+// server's own), at most `maxBytes`, giving up after `timeoutSeconds`, after
+// kDownloadStallSeconds without a byte, or as soon as `*cancelled` is set.
+// Only a successful answer with a body is the resource (a redirection, an
+// error or an empty answer is not). The file is written under a temporary
+// name and renamed when complete, so a failure leaves no file. The status:
+// kOpDone, kOpGone (the server did not answer) or kOpFailed.
+int DownloadResource(const std::string& url, const std::string& host, const std::string& path, int64_t maxBytes,
+                     int timeoutSeconds, const std::atomic<bool>* cancelled = nullptr);
+constexpr int kDownloadStallSeconds = 15;
+// The most of a server's answer to a request that is read: a server that
+// sends more (or without end) has its request failed there.
+constexpr int64_t kMaxAnswerBytes = 4 << 20;
 // How long one request to a server (a page of a listing, a creation, a
 // deletion, an object's description) may go unanswered before the server is
 // taken for gone: the request is then dropped and reports kOpGone, or ends

@@ -1,15 +1,18 @@
-// The media-server layer on GUPnP and GUPnP-AV: every GUPnP object lives on
-// one thread of the layer's own, which runs a GLib main loop with its own
-// context; calls from other threads are handed to it. Resource downloads and
-// file uploads run on libcurl.
+// The media-server layer on GUPnP and GUPnP-AV: discovery's GUPnP objects
+// live on one thread of the layer's own, which runs a GLib main loop with its
+// own context; calls from other threads are handed to it. The requests to a
+// server's content directory (SOAP actions), resource downloads and file
+// uploads run on libcurl, each on a thread of its own.
 #include "media_servers.h"
 
 #include <curl/curl.h>
 #include <libgupnp-av/gupnp-av.h>
 #include <libgupnp/gupnp.h>
+#include <libxml/parser.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <strings.h>
 #include <sys/stat.h>
 #include <thread>
@@ -146,10 +150,10 @@ Object ToObject(GUPnPDIDLLiteObject* didl)
     return object;
 }
 
-std::vector<Object> ParseDidl(const char* didl)
+std::vector<Object> ParseDidl(const std::string& didl)
 {
     std::vector<Object> objects;
-    if (!didl || !*didl)
+    if (didl.empty())
         return objects;
     GUPnPDIDLLiteParser* parser = gupnp_didl_lite_parser_new();
     g_signal_connect(parser, "object-available",
@@ -158,27 +162,226 @@ std::vector<Object> ParseDidl(const char* didl)
                      }),
                      &objects);
     GError* error = nullptr;
-    gupnp_didl_lite_parser_parse_didl(parser, didl, &error);
+    gupnp_didl_lite_parser_parse_didl(parser, didl.c_str(), &error);
     if (error)
         g_error_free(error);
     g_object_unref(parser);
     return objects;
 }
 
-// A failure's status: a server that answered with a fault failed the
-// request; one that did not answer is gone.
-int StatusOf(const GError* error)
+std::atomic<int> g_requestSeconds { kRequestSeconds };
+
+// --- requests to a content directory ------------------------------------------------
+//
+// Each is a SOAP action posted to the service's control address through
+// libcurl, whose answer is read only up to kMaxAnswerBytes: a server that
+// sends without end costs the program that much and no more.
+
+using Arguments = std::vector<std::pair<std::string, std::string>>;
+
+// An action's answer: its status and, when done, its out arguments by name.
+struct SoapAnswer {
+    int status { kOpFailed };
+    std::map<std::string, std::string> values;
+};
+
+std::string EscapeXml(const std::string& text)
 {
-    if (!error)
-        return kOpDone;
-    if (error->domain == GUPNP_CONTROL_ERROR)
-        return error->code == kOpClassRefused ? kOpClassRefused : kOpFailed;
-    return kOpGone;
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&apos;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
 }
 
-class ServerImpl;
+struct AnswerBody {
+    std::string text;
+    bool tooLarge { false };
+};
 
-std::atomic<int> g_requestSeconds { kRequestSeconds };
+size_t TakeAnswer(char* data, size_t size, size_t count, void* context)
+{
+    auto* body = static_cast<AnswerBody*>(context);
+    const size_t bytes = size * count;
+    if (body->text.size() + bytes > static_cast<size_t>(kMaxAnswerBytes)) {
+        body->tooLarge = true;
+        return 0; // ends the transfer
+    }
+    body->text.append(data, bytes);
+    return bytes;
+}
+
+// Asked at least once a second, also while the transfer waits for the server.
+int StopWhenCancelled(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(data)->load() ? 1 : 0;
+}
+
+// The transfer ended without the server answering: it refused the
+// connection, went silent, or let go of it.
+bool NoAnswer(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+xmlNode* ElementFrom(xmlNode* node)
+{
+    while (node && node->type != XML_ELEMENT_NODE)
+        node = node->next;
+    return node;
+}
+
+bool IsNamed(const xmlNode* node, const char* name)
+{
+    return node && xmlStrcmp(node->name, BAD_CAST name) == 0;
+}
+
+std::string TextOf(xmlNode* node)
+{
+    xmlChar* value = xmlNodeGetContent(node);
+    std::string text = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return text;
+}
+
+xmlNode* FindElement(xmlNode* node, const char* name)
+{
+    for (node = ElementFrom(node); node; node = ElementFrom(node->next)) {
+        if (IsNamed(node, name))
+            return node;
+        if (xmlNode* inside = FindElement(node->children, name))
+            return inside;
+    }
+    return nullptr;
+}
+
+// The answer in `body`: the out arguments of the action's response, or the
+// status of the server's fault (712 the class refused, any other code a
+// refusal); a body that is neither failed.
+void ReadEnvelope(const std::string& body, SoapAnswer* answer)
+{
+    static const bool initialised = (xmlInitParser(), true);
+    (void)initialised;
+    answer->status = kOpFailed;
+    xmlDoc* document = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!document)
+        return;
+    xmlNode* envelope = xmlDocGetRootElement(document);
+    xmlNode* part = IsNamed(envelope, "Envelope") ? ElementFrom(envelope->children) : nullptr;
+    while (part && !IsNamed(part, "Body"))
+        part = ElementFrom(part->next);
+    xmlNode* response = part ? ElementFrom(part->children) : nullptr;
+    if (IsNamed(response, "Fault")) {
+        xmlNode* code = FindElement(response->children, "errorCode");
+        answer->status = code && std::atoi(TextOf(code).c_str()) == kOpClassRefused ? kOpClassRefused : kOpRefused;
+    } else if (response) {
+        for (xmlNode* value = ElementFrom(response->children); value; value = ElementFrom(value->next))
+            answer->values[reinterpret_cast<const char*>(value->name)] = TextOf(value);
+        answer->status = kOpDone;
+    }
+    xmlFreeDoc(document);
+}
+
+SoapAnswer CallAction(const std::string& controlUrl, const std::string& serviceType, const std::string& action,
+                      const Arguments& arguments, int seconds, const std::atomic<bool>& cancelled)
+{
+    std::string envelope = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                           "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                           "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:" +
+                           action + " xmlns:u=\"" + EscapeXml(serviceType) + "\">";
+    for (const auto& [name, value] : arguments)
+        envelope += "<" + name + ">" + EscapeXml(value) + "</" + name + ">";
+    envelope += "</u:" + action + "></s:Body></s:Envelope>\n";
+    const std::string soapAction = "SOAPAction: \"" + serviceType + "#" + action + "\"";
+
+    AnswerBody body;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, controlUrl.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, envelope.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(envelope.size()));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(std::max(1, seconds)));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(std::clamp(seconds, 1, 10)));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeAnswer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenCancelled);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelled);
+    struct curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=\"utf-8\"");
+    headers = curl_slist_append(headers, soapAction.c_str());
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+
+    SoapAnswer answer;
+    if (code == CURLE_OK && (status == 200 || status == 500))
+        ReadEnvelope(body.text, &answer); // a fault comes with 500
+    else if (NoAnswer(code))
+        answer.status = kOpGone;
+    return answer;
+}
+
+unsigned NumberOf(const std::string& text)
+{
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    return static_cast<unsigned>(std::min<unsigned long long>(value, UINT32_MAX));
+}
+
+// The DIDL-Lite of one new object under `parentId`: a container, or an item
+// with one resource of `mimeType` when a file goes with it.
+std::string NewObjectElements(const std::string& parentId, const std::string& title, const std::string& upnpClass,
+                              bool item, const std::string& mimeType)
+{
+    GUPnPDIDLLiteWriter* writer = gupnp_didl_lite_writer_new(nullptr);
+    GUPnPDIDLLiteObject* object = item ? GUPNP_DIDL_LITE_OBJECT(gupnp_didl_lite_writer_add_item(writer))
+                                       : GUPNP_DIDL_LITE_OBJECT(gupnp_didl_lite_writer_add_container(writer));
+    gupnp_didl_lite_object_set_id(object, "");
+    gupnp_didl_lite_object_set_parent_id(object, parentId.c_str());
+    gupnp_didl_lite_object_set_title(object, title.c_str());
+    gupnp_didl_lite_object_set_upnp_class(object, upnpClass.c_str());
+    gupnp_didl_lite_object_set_restricted(object, FALSE);
+    if (item) {
+        GUPnPDIDLLiteResource* res = gupnp_didl_lite_object_add_resource(object);
+        const std::string protocol = "*:*:" + mimeType + ":*";
+        GUPnPProtocolInfo* info = gupnp_protocol_info_new_from_string(protocol.c_str(), nullptr);
+        if (info) {
+            gupnp_didl_lite_resource_set_protocol_info(res, info);
+            g_object_unref(info);
+        }
+        g_object_unref(res);
+    }
+    g_object_unref(object);
+    std::string elements = Take(gupnp_didl_lite_writer_get_string(writer));
+    g_object_unref(writer);
+    return elements;
+}
 
 // --- uploads --------------------------------------------------------------------
 
@@ -240,6 +443,10 @@ int PostFile(const std::string& importUri, const std::string& path, const Operat
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, UploadProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &upload);
+    // The server's answer says nothing the upload needs beyond its status.
+    AnswerBody answer;
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeAnswer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
     struct curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
     headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -260,24 +467,20 @@ namespace {
 
 class ServerImpl : public Server, public std::enable_shared_from_this<ServerImpl> {
 public:
-    ServerImpl(std::shared_ptr<LoopThread> loop, ServerRecord record, GUPnPServiceProxy* proxy)
-        : m_loop(loop), m_record(std::move(record)), m_proxy(proxy)
+    ServerImpl(ServerRecord record, std::string controlUrl, std::string serviceType)
+        : m_record(std::move(record)), m_controlUrl(std::move(controlUrl)), m_serviceType(std::move(serviceType))
     {
     }
     ~ServerImpl() override
     {
-        for (auto& upload : m_uploads) {
-            // The last user may be a post's own thread letting go as it ends.
-            if (upload.joinable() && upload.get_id() == std::this_thread::get_id())
-                upload.detach();
-            else if (upload.joinable())
-                upload.join();
+        // Every request holds the server while it runs: the others have
+        // ended; the last user may be a request's own thread letting go.
+        for (Running& running : m_threads) {
+            if (running.thread.get_id() == std::this_thread::get_id())
+                running.thread.detach();
+            else if (running.thread.joinable())
+                running.thread.join();
         }
-        GUPnPServiceProxy* proxy = m_proxy;
-        if (m_loop->OnLoop())
-            g_object_unref(proxy);
-        else
-            m_loop->Post([proxy] { g_object_unref(proxy); });
     }
     const ServerRecord& Record() const override { return m_record; }
 
@@ -285,7 +488,9 @@ public:
     {
         const uint64_t ticket = NewTicket();
         auto self = shared_from_this();
-        m_loop->Post([self, ticket, objectId, callback] { self->BrowsePage(ticket, objectId, 0, 0, callback); });
+        Start(ticket, [self, ticket, objectId, callback](std::atomic<bool>& cancelled) {
+            self->Browse(ticket, objectId, callback, cancelled);
+        });
         return ticket;
     }
     void CancelBrowse(uint64_t ticket) override { Cancel(ticket); }
@@ -296,20 +501,16 @@ public:
         auto future = result->get_future();
         const uint64_t ticket = NewTicket();
         auto self = shared_from_this();
-        m_loop->Post([self, ticket, objectId, result] {
-            GUPnPServiceProxyAction* action = gupnp_service_proxy_action_new(
-                "Browse", "ObjectID", G_TYPE_STRING, objectId.c_str(), "BrowseFlag", G_TYPE_STRING,
-                "BrowseMetadata", "Filter", G_TYPE_STRING, "*", "StartingIndex", G_TYPE_UINT, 0u, "RequestedCount",
-                G_TYPE_UINT, 0u, "SortCriteria", G_TYPE_STRING, "", nullptr);
-            self->CallAction(ticket, action, [result](GUPnPServiceProxyAction* done, GError* error) {
-                char* didl = nullptr;
-                GError* failure = nullptr;
-                if (!error)
-                    gupnp_service_proxy_action_get_result(done, &failure, "Result", G_TYPE_STRING, &didl, nullptr);
-                result->set_value(error || failure ? std::vector<Object>() : ParseDidl(didl));
-                g_clear_error(&failure);
-                g_free(didl);
-            });
+        Start(ticket, [self, objectId, result](std::atomic<bool>& cancelled) {
+            SoapAnswer answer = self->Call("Browse",
+                                           { { "ObjectID", objectId },
+                                             { "BrowseFlag", "BrowseMetadata" },
+                                             { "Filter", "*" },
+                                             { "StartingIndex", "0" },
+                                             { "RequestedCount", "0" },
+                                             { "SortCriteria", "" } },
+                                           0, cancelled);
+            result->set_value(answer.status == kOpDone ? ParseDidl(answer.values["Result"]) : std::vector<Object>());
         });
         if (future.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
             Cancel(ticket);
@@ -340,35 +541,21 @@ public:
     {
         const uint64_t ticket = NewTicket();
         auto self = shared_from_this();
-        m_loop->Post([self, ticket, objectId, callback] {
-            GUPnPServiceProxyAction* action = gupnp_service_proxy_action_new(
-                "DestroyObject", "ObjectID", G_TYPE_STRING, objectId.c_str(), nullptr);
-            self->CallAction(ticket, action, [self, ticket, callback](GUPnPServiceProxyAction*, GError* error) {
-                self->Report(ticket, callback, StatusOf(error), std::string());
-            });
+        Start(ticket, [self, ticket, objectId, callback](std::atomic<bool>& cancelled) {
+            const SoapAnswer answer = self->Call("DestroyObject", { { "ObjectID", objectId } }, 0, cancelled);
+            self->Report(ticket, callback, answer.status, std::string());
         });
         return ticket;
     }
     void Cancel(uint64_t ticket) override
     {
         std::lock_guard<std::recursive_mutex> reporting(m_reportLock);
-        GCancellable* request = nullptr;
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_cancelled[ticket] = true;
-            // A post waiting for the server's answer sends no block to notice it by.
-            if (auto post = m_posts.find(ticket); post != m_posts.end())
-                post->second->store(true);
-            if (auto found = m_requests.find(ticket); found != m_requests.end())
-                request = G_CANCELLABLE(g_object_ref(found->second));
-        }
-        // The request lets go of its connection on the loop, whose objects
-        // its cancellation touches.
-        if (request)
-            m_loop->Post([request] {
-                g_cancellable_cancel(request);
-                g_object_unref(request);
-            });
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_cancelled.insert(ticket);
+        // The transfer under way notices within a second and lets go of its
+        // connection.
+        if (auto found = m_underWay.find(ticket); found != m_underWay.end())
+            found->second->store(true);
     }
 
 private:
@@ -390,115 +577,6 @@ private:
         if (!IsCancelled(ticket) && callback)
             callback(status, id);
     }
-
-    using ActionDone = std::function<void(GUPnPServiceProxyAction* action, GError* error)>;
-    struct Request {
-        std::shared_ptr<ServerImpl> self;
-        uint64_t ticket;
-        GCancellable* cancellable;
-        GSource* limit;
-        ActionDone done;
-    };
-    // On the loop. Every request has a time limit of its own: a server that
-    // took the connection and never answers would otherwise hold it, and its
-    // caller, for ever. The limit, like Cancel, cancels the request, which
-    // then ends with an error that is no SOAP fault: the server is gone.
-    // `seconds` 0 is the requests' limit.
-    void CallAction(uint64_t ticket, GUPnPServiceProxyAction* action, ActionDone done, int seconds = 0)
-    {
-        if (seconds <= 0)
-            seconds = g_requestSeconds.load();
-        auto* request = new Request { shared_from_this(), ticket, g_cancellable_new(), nullptr, std::move(done) };
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_requests[ticket] = request->cancellable;
-            if (m_cancelled.count(ticket) != 0)
-                g_cancellable_cancel(request->cancellable);
-        }
-        request->limit = g_timeout_source_new(static_cast<guint>(std::max(1, seconds)) * 1000u);
-        // The source goes before the cancellable does, so it needs no reference.
-        g_source_set_callback(
-            request->limit,
-            [](gpointer cancellable) -> gboolean {
-                g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
-                return G_SOURCE_REMOVE;
-            },
-            request->cancellable, nullptr);
-        g_source_attach(request->limit, g_main_context_get_thread_default());
-        gupnp_service_proxy_call_action_async(
-            m_proxy, action, request->cancellable,
-            [](GObject* source, GAsyncResult* res, gpointer data) {
-                std::unique_ptr<Request> request(static_cast<Request*>(data));
-                g_source_destroy(request->limit);
-                g_source_unref(request->limit);
-                request->self->Forget(request->ticket, request->cancellable);
-                GError* error = nullptr;
-                GUPnPServiceProxyAction* finished =
-                    gupnp_service_proxy_call_action_finish(GUPNP_SERVICE_PROXY(source), res, &error);
-                if (finished && !error) {
-                    // A SOAP fault shows only when the results are read.
-                    gupnp_service_proxy_action_get_result(finished, &error, nullptr);
-                }
-                request->done(finished, error);
-                if (error)
-                    g_error_free(error);
-                g_object_unref(request->cancellable);
-            },
-            request);
-        gupnp_service_proxy_action_unref(action);
-    }
-    void Forget(uint64_t ticket, GCancellable* cancellable)
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (auto found = m_requests.find(ticket); found != m_requests.end() && found->second == cancellable)
-            m_requests.erase(found);
-    }
-
-    void BrowsePage(uint64_t ticket, const std::string& objectId, unsigned start, int delivered,
-                    const BrowseCallback& callback)
-    {
-        if (IsCancelled(ticket))
-            return;
-        GUPnPServiceProxyAction* action = gupnp_service_proxy_action_new(
-            "Browse", "ObjectID", G_TYPE_STRING, objectId.c_str(), "BrowseFlag", G_TYPE_STRING,
-            "BrowseDirectChildren", "Filter", G_TYPE_STRING, "*", "StartingIndex", G_TYPE_UINT, start,
-            "RequestedCount", G_TYPE_UINT, kBrowsePage, "SortCriteria", G_TYPE_STRING, "", nullptr);
-        auto self = shared_from_this();
-        CallAction(ticket, action,
-                   [self, ticket, objectId, start, delivered, callback](GUPnPServiceProxyAction* done, GError* error) {
-                       char* didl = nullptr;
-                       guint returned = 0, total = 0;
-                       GError* failure = nullptr;
-                       if (!error)
-                           gupnp_service_proxy_action_get_result(done, &failure, "Result", G_TYPE_STRING, &didl,
-                                                                 "NumberReturned", G_TYPE_UINT, &returned,
-                                                                 "TotalMatches", G_TYPE_UINT, &total, nullptr);
-                       BrowseEvent event;
-                       if (error || failure) {
-                           g_clear_error(&failure);
-                           g_free(didl);
-                           event.kind = 3;
-                           event.deliveredSoFar = delivered;
-                           self->ReportBrowse(ticket, callback, event);
-                           return;
-                       }
-                       event.kind = 1;
-                       event.objects = ParseDidl(didl);
-                       g_free(didl);
-                       event.deliveredSoFar = delivered + static_cast<int>(event.objects.size());
-                       const int sofar = event.deliveredSoFar;
-                       self->ReportBrowse(ticket, callback, event);
-                       const unsigned next = start + returned;
-                       if (returned > 0 && next < total) {
-                           self->BrowsePage(ticket, objectId, next, sofar, callback);
-                           return;
-                       }
-                       BrowseEvent end;
-                       end.kind = 2;
-                       end.deliveredSoFar = sofar;
-                       self->ReportBrowse(ticket, callback, end);
-                   });
-    }
     void ReportBrowse(uint64_t ticket, const BrowseCallback& callback, const BrowseEvent& event)
     {
         std::lock_guard<std::recursive_mutex> hold(m_reportLock);
@@ -506,107 +584,143 @@ private:
             callback(event);
     }
 
+    // Runs the work of `ticket` on a thread of its own, with the flag that
+    // Cancel sets. Threads that ended are joined as new ones start, so that a
+    // long session keeps none.
+    void Start(uint64_t ticket, std::function<void(std::atomic<bool>&)> work)
+    {
+        auto self = shared_from_this();
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::lock_guard<std::mutex> hold(m_lock);
+        cancelled->store(m_cancelled.count(ticket) != 0);
+        m_underWay[ticket] = cancelled;
+        for (auto it = m_threads.begin(); it != m_threads.end();) {
+            if (it->ended->load()) {
+                it->thread.join();
+                it = m_threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::thread thread([self, ticket, work = std::move(work), cancelled, ended] {
+            work(*cancelled);
+            {
+                std::lock_guard<std::mutex> done(self->m_lock);
+                self->m_underWay.erase(ticket);
+            }
+            ended->store(true);
+        });
+        m_threads.push_back({ std::move(thread), ended });
+    }
+
+    // One action with the requests' time limit, or `seconds`.
+    SoapAnswer Call(const std::string& action, const Arguments& arguments, int seconds,
+                    const std::atomic<bool>& cancelled)
+    {
+        return CallAction(m_controlUrl, m_serviceType, action, arguments,
+                          seconds > 0 ? seconds : g_requestSeconds.load(), cancelled);
+    }
+
+    void Browse(uint64_t ticket, const std::string& objectId, const BrowseCallback& callback,
+                const std::atomic<bool>& cancelled)
+    {
+        unsigned start = 0;
+        int delivered = 0;
+        while (!cancelled.load()) {
+            SoapAnswer answer = Call("Browse",
+                                     { { "ObjectID", objectId },
+                                       { "BrowseFlag", "BrowseDirectChildren" },
+                                       { "Filter", "*" },
+                                       { "StartingIndex", std::to_string(start) },
+                                       { "RequestedCount", std::to_string(kBrowsePage) },
+                                       { "SortCriteria", "" } },
+                                     0, cancelled);
+            if (answer.status == kOpDone && answer.values.count("Result") == 0)
+                answer.status = kOpFailed;
+            if (answer.status != kOpDone) {
+                BrowseEvent event;
+                event.kind = 3;
+                event.status = answer.status;
+                event.deliveredSoFar = delivered;
+                ReportBrowse(ticket, callback, event);
+                return;
+            }
+            BrowseEvent event;
+            event.kind = 1;
+            event.objects = ParseDidl(answer.values["Result"]);
+            delivered += static_cast<int>(event.objects.size());
+            event.deliveredSoFar = delivered;
+            ReportBrowse(ticket, callback, event);
+            const unsigned returned = NumberOf(answer.values["NumberReturned"]);
+            const unsigned total = NumberOf(answer.values["TotalMatches"]);
+            if (returned > 0 && start + returned > start && start + returned < total) {
+                start += returned;
+                continue;
+            }
+            BrowseEvent end;
+            end.kind = 2;
+            end.deliveredSoFar = delivered;
+            ReportBrowse(ticket, callback, end);
+            return;
+        }
+    }
+
     uint64_t Create(const std::string& parentId, const std::string& title, const std::string& upnpClass,
                     const std::string& path, const std::string& mimeType, OperationCallback callback)
     {
         const uint64_t ticket = NewTicket();
         auto self = shared_from_this();
-        m_loop->Post([self, ticket, parentId, title, upnpClass, path, mimeType, callback] {
-            GUPnPDIDLLiteWriter* writer = gupnp_didl_lite_writer_new(nullptr);
-            GUPnPDIDLLiteObject* object = path.empty()
-                                              ? GUPNP_DIDL_LITE_OBJECT(gupnp_didl_lite_writer_add_container(writer))
-                                              : GUPNP_DIDL_LITE_OBJECT(gupnp_didl_lite_writer_add_item(writer));
-            gupnp_didl_lite_object_set_id(object, "");
-            gupnp_didl_lite_object_set_parent_id(object, parentId.c_str());
-            gupnp_didl_lite_object_set_title(object, title.c_str());
-            gupnp_didl_lite_object_set_upnp_class(object, upnpClass.c_str());
-            gupnp_didl_lite_object_set_restricted(object, FALSE);
-            if (!path.empty()) {
-                GUPnPDIDLLiteResource* res = gupnp_didl_lite_object_add_resource(object);
-                const std::string protocol = "*:*:" + mimeType + ":*";
-                GUPnPProtocolInfo* info = gupnp_protocol_info_new_from_string(protocol.c_str(), nullptr);
-                if (info) {
-                    gupnp_didl_lite_resource_set_protocol_info(res, info);
-                    g_object_unref(info);
-                }
-                g_object_unref(res);
+        Start(ticket, [self, ticket, parentId, title, upnpClass, path, mimeType,
+                       callback](std::atomic<bool>& cancelled) {
+            const bool item = !path.empty();
+            // The item of an upload is given as long as the transfer's
+            // stall, which its caller waits for.
+            SoapAnswer answer =
+                self->Call("CreateObject",
+                           { { "ContainerID", parentId },
+                             { "Elements", NewObjectElements(parentId, title, upnpClass, item, mimeType) } },
+                           item ? kUploadStallSeconds : 0, cancelled);
+            const std::string newId = answer.values["ObjectID"];
+            if (answer.status != kOpDone || !item) {
+                self->Report(ticket, callback, answer.status, newId);
+                return;
             }
-            g_object_unref(object);
-            char* elements = gupnp_didl_lite_writer_get_string(writer);
-            GUPnPServiceProxyAction* action = gupnp_service_proxy_action_new(
-                "CreateObject", "ContainerID", G_TYPE_STRING, parentId.c_str(), "Elements", G_TYPE_STRING, elements,
-                nullptr);
-            g_free(elements);
-            g_object_unref(writer);
-            self->CallAction(ticket, action,
-                             [self, ticket, path, callback](GUPnPServiceProxyAction* done, GError* error) {
-                                 char* id = nullptr;
-                                 char* didl = nullptr;
-                                 GError* failure = nullptr;
-                                 if (!error)
-                                     gupnp_service_proxy_action_get_result(done, &failure, "ObjectID", G_TYPE_STRING,
-                                                                           &id, "Result", G_TYPE_STRING, &didl,
-                                                                           nullptr);
-                                 const int status = StatusOf(error ? error : failure);
-                                 g_clear_error(&failure);
-                                 const std::string newId = Take(id);
-                                 std::vector<Object> made = ParseDidl(didl);
-                                 g_free(didl);
-                                 if (status != kOpDone || path.empty()) {
-                                     self->Report(ticket, callback, status, newId);
-                                     return;
-                                 }
-                                 std::string importUri;
-                                 if (!made.empty() && !made.front().resources.empty())
-                                     importUri = made.front().resources.front().importUri;
-                                 if (importUri.empty()) {
-                                     self->Report(ticket, callback, kOpFailed, newId);
-                                     return;
-                                 }
-                                 self->StartPost(ticket, importUri, path, newId, callback);
-                             },
-                             // The item of an upload is given as long as the
-                             // transfer's stall, which its caller waits for.
-                             path.empty() ? 0 : kUploadStallSeconds);
-        });
-        return ticket;
-    }
-    void StartPost(uint64_t ticket, const std::string& importUri, const std::string& path, const std::string& newId,
-                   const OperationCallback& callback)
-    {
-        auto self = shared_from_this();
-        std::lock_guard<std::mutex> hold(m_lock);
-        auto cancelled = std::make_shared<std::atomic<bool>>(m_cancelled.count(ticket) != 0);
-        m_posts[ticket] = cancelled;
-        m_uploads.emplace_back([self, ticket, importUri, path, newId, callback, cancelled] {
+            std::string importUri;
+            const std::vector<Object> made = ParseDidl(answer.values["Result"]);
+            if (!made.empty() && !made.front().resources.empty())
+                importUri = made.front().resources.front().importUri;
+            if (importUri.empty()) {
+                self->Report(ticket, callback, kOpFailed, newId);
+                return;
+            }
             auto report = [self, ticket, callback](int status, const std::string& id) {
                 self->Report(ticket, callback, status, id);
             };
-            const int status = PostFile(importUri, path, report, cancelled.get());
-            {
-                std::lock_guard<std::mutex> posted(self->m_lock);
-                self->m_posts.erase(ticket);
-            }
+            const int status = PostFile(importUri, path, report, &cancelled);
             self->Report(ticket, callback, status, newId);
         });
+        return ticket;
     }
 
-    std::shared_ptr<LoopThread> m_loop;
+    struct Running {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+
     const ServerRecord m_record;
-    GUPnPServiceProxy* m_proxy;
+    const std::string m_controlUrl;
+    const std::string m_serviceType;
     std::mutex m_lock;
     // Held while a report runs, so that Cancel waits for it; recursive
     // because a report may cancel.
     std::recursive_mutex m_reportLock;
     uint64_t m_nextTicket { 0 };
-    std::map<uint64_t, bool> m_cancelled;
-    // The cancel flags of the posts under way, by ticket.
-    std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> m_posts;
-    // The requests under way, by ticket (each owned by its request).
-    std::map<uint64_t, GCancellable*> m_requests;
-    std::vector<std::thread> m_uploads;
+    std::set<uint64_t> m_cancelled;
+    // The cancel flags of the requests under way, by ticket.
+    std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> m_underWay;
+    std::vector<Running> m_threads;
 };
-
 // --- discovery ---------------------------------------------------------------------
 
 class DiscoveryImpl : public Discovery {
@@ -673,7 +787,7 @@ public:
         if (!m_loop)
             return false;
         std::shared_ptr<LoopThread> loop = m_loop;
-        loop->Post([this, loop, udn, callback] {
+        loop->Post([this, udn, callback] {
             auto found = m_proxies.find(udn);
             if (found == m_proxies.end()) {
                 callback(2, nullptr);
@@ -690,7 +804,11 @@ public:
                 std::lock_guard<std::mutex> records(m_lock);
                 record = m_records[udn];
             }
-            callback(0, std::make_shared<ServerImpl>(loop, record, GUPNP_SERVICE_PROXY(service)));
+            const std::string controlUrl = Take(gupnp_service_info_get_control_url(service));
+            const char* type = gupnp_service_info_get_service_type(service);
+            const std::string serviceType = type ? type : kContentDirectoryType;
+            g_object_unref(service);
+            callback(0, std::make_shared<ServerImpl>(record, controlUrl, serviceType));
         });
         return true;
     }
@@ -860,38 +978,50 @@ size_t WriteBody(char* data, size_t size, size_t count, void* context)
 
 } // namespace
 
-bool DownloadResource(const std::string& url, const std::string& host, const std::string& path, int64_t maxBytes,
-                      int timeoutSeconds)
+int DownloadResource(const std::string& url, const std::string& host, const std::string& path, int64_t maxBytes,
+                     int timeoutSeconds, const std::atomic<bool>* cancelled)
 {
     const std::string urlHost = UrlHost(url);
     if (urlHost.empty() || strcasecmp(urlHost.c_str(), host.c_str()) != 0 || path.empty())
-        return false;
+        return kOpFailed;
     std::string temporary = path + ".partXXXXXX";
     Sink sink;
     sink.fd = mkstemp(temporary.data());
     if (sink.fd < 0)
-        return false;
+        return kOpFailed;
     sink.limit = maxBytes;
+    const std::atomic<bool> never { false };
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
+    // A server that took the connection and then sends nothing is given up
+    // long before the whole download's limit.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kDownloadStallSeconds));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenCancelled);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancelled ? cancelled : &never);
     const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
-    const bool ok = code == CURLE_OK && !sink.tooLarge && fsync(sink.fd) == 0;
+    // Only the resource itself counts: a redirection, an error page or an
+    // empty answer is no photo, and nothing of it is kept.
+    const bool ok = code == CURLE_OK && status >= 200 && status < 300 && sink.written > 0 && !sink.tooLarge &&
+                    fsync(sink.fd) == 0;
     close(sink.fd);
     if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
-        return false;
+        return NoAnswer(code) ? kOpGone : kOpFailed;
     }
-    return true;
+    return kOpDone;
 }
 
 } // namespace lum::media
