@@ -64,7 +64,46 @@ bool IsTurned(int32_t angle)
     return angle == 900 || angle == 2700;
 }
 
-void ReadFrameGroup(const XmlDomNode& group, TemplateSlotList& frames)
+// A template lays a sheet's frames out four elements deep (label_template,
+// frame_group, frame, origin). Nesting far deeper is damage; refusing it first
+// keeps every look-up below an element short, where a deep file made each
+// one walk all the levels beneath it.
+constexpr int kMaxElementDepth = 16;
+// A frame smaller than 5 mm square holds no photo, and the largest sheet (A3)
+// holds fewer than 5,000 of those: a template that expands into more frames
+// is damage, however its series multiply.
+constexpr int64_t kMaxFrames = 5000;
+
+bool NestsDeeperThan(const XmlDomNode& root, int limit)
+{
+    for (const XmlDomNode& element : root.GetElementsByTagName("*")) {
+        int depth = 0;
+        for (XmlDomNode up = element.GetParent(); up && up.GetNodeType() != NODE_DOCUMENT; up = up.GetParent())
+            if (++depth > limit)
+                return true;
+    }
+    return false;
+}
+
+bool FitsInt32(int64_t value)
+{
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+LONG ClampToLong(int64_t value)
+{
+    return LONG(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// A frame of a group as its element gives it, read once for all the cells of
+// the group's series.
+struct FrameElement {
+    int32_t kind, angle, width, height, left, top;
+};
+
+// False when the group would take the template past kMaxFrames frames or
+// place a frame beyond the coordinates a frame can hold.
+bool ReadFrameGroup(const XmlDomNode& group, TemplateSlotList& frames)
 {
     XmlDomNode series = FirstBelow(group, "frame_group_series");
     int32_t rows = 1, columns = 1, hGap = 0, vGap = 0;
@@ -75,38 +114,53 @@ void ReadFrameGroup(const XmlDomNode& group, TemplateSlotList& frames)
         vGap = IntAttribute(series, "vertical_space");
     }
     std::vector<XmlDomNode> frameNodes = group.GetElementsByTagName("frame");
+    if (frameNodes.empty() || rows <= 0 || columns <= 0)
+        return true;
+    const int64_t room = kMaxFrames - int64_t(frames.GetSize());
+    const int64_t cells = int64_t(rows) * columns;
+    if (cells > room || cells * int64_t(frameNodes.size()) > room)
+        return false;
+    std::vector<FrameElement> elements;
+    elements.reserve(frameNodes.size());
+    for (const XmlDomNode& frameNode : frameNodes) {
+        XmlDomNode origin = FirstBelow(frameNode, "origin");
+        XmlDomNode size = FirstBelow(frameNode, "size");
+        elements.push_back({ IntAttribute(frameNode, "type"), IntAttribute(origin, "angle"),
+            IntAttribute(size, "width"), IntAttribute(size, "height"), IntAttribute(origin, "left"),
+            IntAttribute(origin, "top") });
+    }
     int32_t g = IntAttribute(group, "id");
-    int32_t x0 = 0, y0 = 0;
-    int32_t bw = 0, bh = 0;
+    int64_t x0 = 0, y0 = 0;
+    int64_t bw = 0, bh = 0;
     for (int32_t row = 0; row < rows; ++row) {
         x0 = 0;
         for (int32_t column = 0; column < columns; ++column) {
-            for (const XmlDomNode& frameNode : frameNodes) {
-                XmlDomNode origin = FirstBelow(frameNode, "origin");
-                XmlDomNode size = FirstBelow(frameNode, "size");
+            for (const FrameElement& element : elements) {
                 auto slot = std::make_unique<TemplateSlotRecord>();
                 slot->group = g;
-                slot->kind = IntAttribute(frameNode, "type");
-                slot->angle = IntAttribute(origin, "angle");
-                slot->width = IntAttribute(size, "width");
-                slot->height = IntAttribute(size, "height");
-                int32_t left = IntAttribute(origin, "left");
-                int32_t top = IntAttribute(origin, "top");
+                slot->kind = element.kind;
+                slot->angle = element.angle;
+                slot->width = element.width;
+                slot->height = element.height;
                 if (!series || x0 == 0)
-                    x0 = left;
+                    x0 = element.left;
                 if (!series || y0 == 0)
-                    y0 = top;
+                    y0 = element.top;
                 bw = IsTurned(slot->angle) ? slot->height : slot->width;
                 bh = IsTurned(slot->angle) ? slot->width : slot->height;
-                slot->centerX = x0 + bw / 2;
-                slot->centerY = y0 + bh / 2;
+                const int64_t centerX = x0 + bw / 2, centerY = y0 + bh / 2;
+                if (!FitsInt32(centerX) || !FitsInt32(centerY))
+                    return false;
+                slot->centerX = int32_t(centerX);
+                slot->centerY = int32_t(centerY);
                 frames.Append(std::move(slot));
             }
-            ++g;
+            g = int32_t(uint32_t(g) + 1);
             x0 += bw + hGap;
         }
         y0 += bh + vGap;
     }
+    return true;
 }
 
 std::string FormatInt(int64_t value)
@@ -152,12 +206,16 @@ bool ReadTmpFile(const char* path, TemplateHolder& holder)
 
 void TemplateSlotRecord::GetBounds(RECT* rect) const
 {
-    int32_t e = IsTurned(angle) ? height : width;
-    int32_t f = IsTurned(angle) ? width : height;
-    rect->left = centerX - e / 2;
-    rect->right = rect->left + e;
-    rect->top = centerY - f / 2;
-    rect->bottom = rect->top + f;
+    // Frames read from a file may carry any values: the box is worked out
+    // wide and kept to the range a RECT holds.
+    const int64_t e = IsTurned(angle) ? height : width;
+    const int64_t f = IsTurned(angle) ? width : height;
+    const int64_t left = int64_t(centerX) - e / 2;
+    const int64_t top = int64_t(centerY) - f / 2;
+    rect->left = ClampToLong(left);
+    rect->right = ClampToLong(left + e);
+    rect->top = ClampToLong(top);
+    rect->bottom = ClampToLong(top + f);
 }
 
 int TemplateSlotRecord::EdgeFlags(const RECT* page) const
@@ -166,7 +224,7 @@ int TemplateSlotRecord::EdgeFlags(const RECT* page) const
         return 0;
     RECT box;
     GetBounds(&box);
-    auto near = [](LONG a, LONG b) { return int64_t(a - b) * (a - b) <= 25; };
+    auto near = [](LONG a, LONG b) { return std::abs(int64_t(a) - b) <= 5; };
     int flags = 0;
     if (near(page->left, box.left))
         flags |= 1;
@@ -343,6 +401,8 @@ bool LabelTemplate::ReadXml(TemplateLayoutRecord* record, const char* path)
         return false;
     if (MajorVersion(Attribute(root, "version")) < 2)
         return false;
+    if (NestsDeeperThan(root, kMaxElementDepth))
+        return false;
     XmlDomNode maker = FirstBelow(root, "maker");
     XmlDomNode model = FirstBelow(root, "model");
     XmlDomNode paper = FirstBelow(root, "paper");
@@ -359,7 +419,10 @@ bool LabelTemplate::ReadXml(TemplateLayoutRecord* record, const char* path)
     record->paperTypeCode = PaperTypeCode(Attribute(paper, "type").c_str());
     record->printerMakerCode = PrinterMakerCode(Attribute(support, "type").c_str());
     for (const XmlDomNode& group : root.GetElementsByTagName("frame_group"))
-        ReadFrameGroup(group, record->frames);
+        if (!ReadFrameGroup(group, record->frames)) {
+            record->frames = TemplateSlotList();
+            return false;
+        }
     return true;
 }
 
@@ -405,8 +468,8 @@ bool LabelTemplate::WriteXml(const TemplateLayoutRecord* record, const char* pat
         int32_t angle = slot.angle == 900 ? 2700 : slot.angle;
         bool turned = angle == 2700;
         XmlNode origin(frame.AppendElement("origin"));
-        origin.SetAttribute("left", FormatInt(slot.centerX - (turned ? slot.height : slot.width) / 2).c_str());
-        origin.SetAttribute("top", FormatInt(slot.centerY - (turned ? slot.width : slot.height) / 2).c_str());
+        origin.SetAttribute("left", FormatInt(int64_t(slot.centerX) - (turned ? slot.height : slot.width) / 2).c_str());
+        origin.SetAttribute("top", FormatInt(int64_t(slot.centerY) - (turned ? slot.width : slot.height) / 2).c_str());
         origin.SetAttribute("angle", FormatInt(angle).c_str());
         XmlNode size(frame.AppendElement("size"));
         size.SetAttribute("width", FormatInt(slot.width).c_str());

@@ -23,7 +23,8 @@ class TemplateSlotRecord {
 public:
     virtual ~TemplateSlotRecord() = default;
 
-    // The page-aligned box of the frame.
+    // The page-aligned box of the frame; sides beyond a RECT's range are kept
+    // at its ends.
     void GetBounds(RECT* rect) const;
     // Which page edges (1 left, 2 top, 4 right, 8 bottom) the box lies within
     // 5 units of; 0 for a null page rectangle.
@@ -114,7 +115,10 @@ public:
     virtual ~LabelTemplate() = default;
 
     // Fills a fresh record from an XML file: FALSE for an unreadable file, a
-    // root other than "label_template", or a version below 2.0.
+    // root other than "label_template", a version below 2.0, or damage: elements
+    // nested far deeper than a template's, more frames than a sheet can hold
+    // (series multiplied out), or a frame placed beyond 32-bit coordinates.
+    // A refused template keeps no frames.
     virtual bool ReadXml(TemplateLayoutRecord* record, const char* path);
     // Reads a TMP file and writes its template as XML; FALSE when the file
     // cannot be read or holds no template.

@@ -115,6 +115,80 @@ TEST(LabelTemplate, ATurnedFrameIsCentredOnItsTurnedBoxAndWrittenBackAt2700)
     EXPECT_EQ(BYTE(text[1]), 0xFE);
 }
 
+std::string FrameElement(int left, int top, int width, int height)
+{
+    return "<frame type=\"100\"><origin left=\"" + std::to_string(left) + "\" top=\"" + std::to_string(top)
+        + "\" angle=\"0\"/><size width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height)
+        + "\"/></frame>";
+}
+
+std::string SeriesGroup(long long rows, long long columns, long long hGap, const std::string& frames)
+{
+    return "<frame_group id=\"1\"><frame_group_series row=\"" + std::to_string(rows) + "\" column=\""
+        + std::to_string(columns) + "\" horizontal_space=\"" + std::to_string(hGap)
+        + "\" vertical_space=\"0\"/>" + frames + "</frame_group>";
+}
+
+std::string NestedGroups(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<frame_group id=\"" + std::to_string(i) + "\">";
+    text += FrameElement(1000, 1000, 500, 500);
+    for (int i = 0; i < depth; ++i)
+        text += "</frame_group>";
+    return text;
+}
+
+std::string NestedElements(const char* tag, int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += std::string("<") + tag + ">";
+    for (int i = 0; i < depth; ++i)
+        text += std::string("</") + tag + ">";
+    return text;
+}
+
+// Crafted files that cost time growing with the square of their nesting, or
+// looped over a series of billions of cells, or placed frames past 32-bit
+// coordinates: each is refused as damaged and keeps no frame, a series of
+// empty cells costs nothing, and a full sheet of small labels still reads.
+TEST(LabelTemplate, DeepNestingHugeSeriesAndFramesOffTheCoordinatesAreRefused)
+{
+    const std::string frame = FrameElement(1000, 1000, 500, 500);
+    struct Case {
+        const char* name;
+        std::string groups;
+        bool accepted;
+        size_t frames;
+    };
+    const Case cases[] = {
+        { "a sheet of 10 x 20 labels, two frames each",
+          SeriesGroup(10, 20, 50, frame + FrameElement(1000, 1200, 500, 100)), true, 400 },
+        { "frame groups nested 5,000 deep", NestedGroups(5000), false, 0 },
+        { "elements nested 5,000 deep beside a frame",
+          "<frame_group id=\"1\">" + frame + NestedElements("note", 5000) + "</frame_group>", false, 0 },
+        { "a series of 100 x 100 cells", SeriesGroup(100, 100, 0, frame), false, 0 },
+        { "three frames a cell in 2,000 cells", SeriesGroup(40, 50, 0, frame + frame + frame), false, 0 },
+        { "a series running past the coordinates", SeriesGroup(1, 3, 2000000000, FrameElement(0, 0, 2000000000, 10)),
+          false, 0 },
+        { "a frame whose centre lies past the coordinates",
+          SeriesGroup(1, 1, 0, FrameElement(2147483000, 0, 4000, 10)), false, 0 },
+        { "a series of 100,000 x 100,000 empty cells", SeriesGroup(100000, 100000, 0, ""), true, 0 },
+        { "a series of 100,000 x 100,000 cells", SeriesGroup(100000, 100000, 0, frame), false, 0 },
+    };
+    TempDir dir("printtmpl");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "crafted.xml";
+        TempDir::Write(path, TemplateXml("2.0", c.groups));
+        TemplateLayoutRecord record;
+        EXPECT_EQ(LabelTemplate().ReadXml(&record, path.c_str()), c.accepted);
+        EXPECT_EQ(record.frames.GetCount(), c.frames);
+    }
+}
+
 TEST(LabelTemplate, CodeTablesCompareWholeNamesWithCase)
 {
     EXPECT_EQ(PaperSizeCode("A4"), 16);
@@ -246,6 +320,49 @@ TEST(LabelTemplate, TmpFilesRoundTripAndShortOrDamagedOnesLoadNothing)
         EXPECT_EQ(holder.Get(), nullptr);
         EXPECT_FALSE(LabelTemplate().ConvertTmpToXml(path.c_str(), (dir / "bad.xml").c_str()));
     }
+}
+
+// Frames read from a TMP file carry any 32-bit values: their boxes keep to
+// the range of a RECT, in order, and the edge test and the XML writer take
+// them without overflowing.
+TEST(LabelTemplate, FramesWithExtremeValuesGiveBoxesInRange)
+{
+    struct Case {
+        int32_t centerX, centerY, width, height, angle;
+        RECT box;
+    };
+    const Case cases[] = {
+        { INT32_MAX - 10, 0, 1000, 20, 0, { INT32_MAX - 510, -10, INT32_MAX, 10 } },
+        { INT32_MIN + 10, INT32_MIN, 1000, 20, 0, { INT32_MIN, INT32_MIN, INT32_MIN + 510, INT32_MIN + 10 } },
+        { 100, INT32_MIN, 10, INT32_MAX, 0, { 95, INT32_MIN, 105, INT32_MIN + INT32_MAX / 2 + 1 } },
+        { INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, 2700, { INT32_MAX / 2 + 1, INT32_MAX / 2 + 1, INT32_MAX, INT32_MAX } },
+    };
+    TemplateLayoutRecord record;
+    record.width = 21000, record.height = 29700;
+    record.maker = "Velk";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.centerX) + ", " + std::to_string(c.centerY) + ", " + std::to_string(c.width)
+            + " x " + std::to_string(c.height));
+        TemplateSlotRecord frame;
+        frame.centerX = c.centerX, frame.centerY = c.centerY, frame.width = c.width, frame.height = c.height;
+        frame.angle = c.angle;
+        RECT box;
+        frame.GetBounds(&box);
+        EXPECT_EQ(box.left, c.box.left);
+        EXPECT_EQ(box.top, c.box.top);
+        EXPECT_EQ(box.right, c.box.right);
+        EXPECT_EQ(box.bottom, c.box.bottom);
+        record.frames.Append(std::make_unique<TemplateSlotRecord>(frame));
+    }
+    const RECT page { 0, 0, 21000, 29700 };
+    EXPECT_EQ(record.frames.GetAt(0)->EdgeFlags(&page), 0);
+    EXPECT_FALSE(record.TouchesPageEdge());
+
+    TempDir dir("printtmpl");
+    const std::string tmp = dir / "extreme.tmp";
+    WriteBytes(tmp, TmpFile(record, uint32_t(std::size(cases)), std::size(cases)));
+    const std::string xml = dir / "extreme.xml";
+    EXPECT_TRUE(LabelTemplate().ConvertTmpToXml(tmp.c_str(), xml.c_str()));
 }
 
 TEST(LabelTemplate, SavingAMaskNeedsEmbeddedBytes)
