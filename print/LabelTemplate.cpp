@@ -73,6 +73,10 @@ constexpr int kMaxElementDepth = 16;
 // holds fewer than 5,000 of those: a template that expands into more frames
 // is damage, however its series multiply.
 constexpr int64_t kMaxFrames = 5000;
+// No sheet is 10 m long: a frame larger than that, or placed farther from the
+// sheet's corner, is damage, and refusing it keeps the layout's sums of frame
+// sizes and positions far inside 32 bits.
+constexpr int64_t kMaxLength = 1000000;
 
 bool NestsDeeperThan(const XmlDomNode& root, int limit)
 {
@@ -85,9 +89,9 @@ bool NestsDeeperThan(const XmlDomNode& root, int limit)
     return false;
 }
 
-bool FitsInt32(int64_t value)
+bool WithinSheet(int64_t value)
 {
-    return value >= INT32_MIN && value <= INT32_MAX;
+    return value >= -kMaxLength && value <= kMaxLength;
 }
 
 LONG ClampToLong(int64_t value)
@@ -102,7 +106,7 @@ struct FrameElement {
 };
 
 // False when the group would take the template past kMaxFrames frames or
-// place a frame beyond the coordinates a frame can hold.
+// make or place a frame beyond kMaxLength.
 bool ReadFrameGroup(const XmlDomNode& group, TemplateSlotList& frames)
 {
     XmlDomNode series = FirstBelow(group, "frame_group_series");
@@ -149,7 +153,7 @@ bool ReadFrameGroup(const XmlDomNode& group, TemplateSlotList& frames)
                 bw = IsTurned(slot->angle) ? slot->height : slot->width;
                 bh = IsTurned(slot->angle) ? slot->width : slot->height;
                 const int64_t centerX = x0 + bw / 2, centerY = y0 + bh / 2;
-                if (!FitsInt32(centerX) || !FitsInt32(centerY))
+                if (!WithinSheet(centerX) || !WithinSheet(centerY) || !WithinSheet(bw) || !WithinSheet(bh))
                     return false;
                 slot->centerX = int32_t(centerX);
                 slot->centerY = int32_t(centerY);

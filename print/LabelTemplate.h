@@ -117,7 +117,7 @@ public:
     // Fills a fresh record from an XML file: FALSE for an unreadable file, a
     // root other than "label_template", a version below 2.0, or damage: elements
     // nested far deeper than a template's, more frames than a sheet can hold
-    // (series multiplied out), or a frame placed beyond 32-bit coordinates.
+    // (series multiplied out), or a frame larger than 10 m or placed farther.
     // A refused template keeps no frames.
     virtual bool ReadXml(TemplateLayoutRecord* record, const char* path);
     // Reads a TMP file and writes its template as XML; FALSE when the file

@@ -151,10 +151,11 @@ std::string NestedElements(const char* tag, int depth)
 }
 
 // Crafted files that cost time growing with the square of their nesting, or
-// looped over a series of billions of cells, or placed frames past 32-bit
-// coordinates: each is refused as damaged and keeps no frame, a series of
-// empty cells costs nothing, and a full sheet of small labels still reads.
-TEST(LabelTemplate, DeepNestingHugeSeriesAndFramesOffTheCoordinatesAreRefused)
+// looped over a series of billions of cells, or made frames larger or farther
+// than any sheet (whose sums overflowed here and in the layout): each is
+// refused as damaged and keeps no frame, a series of empty cells costs
+// nothing, and a full sheet of small labels still reads.
+TEST(LabelTemplate, DeepNestingHugeSeriesAndFramesBeyondAnySheetAreRefused)
 {
     const std::string frame = FrameElement(1000, 1000, 500, 500);
     struct Case {
@@ -175,6 +176,8 @@ TEST(LabelTemplate, DeepNestingHugeSeriesAndFramesOffTheCoordinatesAreRefused)
           false, 0 },
         { "a frame whose centre lies past the coordinates",
           SeriesGroup(1, 1, 0, FrameElement(2147483000, 0, 4000, 10)), false, 0 },
+        { "a frame 30 m wide", SeriesGroup(1, 1, 0, FrameElement(0, 0, 3000000, 1000)), false, 0 },
+        { "a series running 30 m to the right", SeriesGroup(1, 30, 100000, FrameElement(0, 0, 1000, 1000)), false, 0 },
         { "a series of 100,000 x 100,000 empty cells", SeriesGroup(100000, 100000, 0, ""), true, 0 },
         { "a series of 100,000 x 100,000 cells", SeriesGroup(100000, 100000, 0, frame), false, 0 },
     };
