@@ -43,7 +43,13 @@ constexpr const char* kClosedStamp = "ClosedLibraryStamp";
 
 } // namespace
 
-DbManager::DbManager(const std::string& path) { SetPath(path); }
+DbManager::DbManager(const std::string& path)
+{
+    SetPath(path);
+    // A program killed in the middle of moving, renaming or deleting photos
+    // left the library behind the files.
+    FollowInterruptedFileChanges();
+}
 
 namespace {
 
@@ -572,16 +578,20 @@ std::vector<std::pair<std::string, WIN32_FIND_DATA>> DbManager::ListImages(const
     return images;
 }
 
+BOOL DbManager::BuildPhotoRowOfFile(const char* path, PhotoRow* row)
+{
+    WIN32_FIND_DATA entry {};
+    return path && row && ReadEntry(path, entry) && IsImageFile(path) && BuildPhotoRow(path, &entry, row);
+}
+
 BOOL DbManager::AddPhotoFile(const char* path)
 {
     if (!path)
         return 0;
     std::vector<PhotoRow> rows;
-    WIN32_FIND_DATA entry {};
-    if (ReadEntry(path, entry) && IsImageFile(path)) {
-        rows.emplace_back();
-        BuildPhotoRow(path, &entry, &rows.back());
-    }
+    PhotoRow row;
+    if (BuildPhotoRowOfFile(path, &row))
+        rows.push_back(std::move(row));
     return SubmitForm(new CreatePhotoRecords(nullptr, rows), TRUE);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class NameTree;
+struct PhotoFileChange;
 
 class DbManager : public DbFrontBase {
 public:
@@ -116,6 +117,22 @@ public:
     BOOL ImportFolderPhotos(const char* folder, int keywordId, BOOL notify);
     // The row of an image file from its directory entry and its Exif dates.
     static BOOL BuildPhotoRow(const char* path, const WIN32_FIND_DATA* entry, PhotoRow* row);
+    // The same read from the file at the path; 0 for anything but an image file.
+    static BOOL BuildPhotoRowOfFile(const char* path, PhotoRow* row);
+
+    // ---- The program's own changes to photo files (PhotoFileChanges.h) ----
+    // Brings the rows in line with what the disk holds after the changes: the
+    // rows of moved photos and folders follow them, a photo new in a
+    // registered folder gets a row, a deleted photo's row goes, a written
+    // photo's size is read again, registered folders follow their moves and
+    // deletions. Safe to repeat. 1 when the library took every change;
+    // `changed`, when given, tells whether a row changed.
+    BOOL FollowFileChanges(const std::vector<PhotoFileChange>& changes, bool* changed = nullptr);
+    // Follows the changes recorded by programs killed before the library
+    // followed them, and removes their records. Answers how many it followed.
+    int FollowInterruptedFileChanges();
+    // Where the records of changes in progress are kept: beside the library.
+    std::string FileChangesFolder() const;
 
     // Reads the older version's folder list into the tree; 1 when every byte of
     // the file was read (the tree may still be empty when the list is damaged).

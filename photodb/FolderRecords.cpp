@@ -42,3 +42,15 @@ CreateRegisterFolderRecor::CreateRegisterFolderRecor(const ListenerList* listene
     SetSql("INSERT INTO RegisteredFolders (FolderPath, bExcept) VALUES (?, ?)",
            { AdoValue::Text(folderPath ? folderPath : ""), AdoValue::Bool(except != 0) });
 }
+
+UpdateRegisteredFolderPath::UpdateRegisteredFolderPath(int folderId, const std::string& folderPath)
+    : ADODBAccessor(nullptr)
+{
+    SetSql("UPDATE RegisteredFolders SET FolderPath = ? WHERE FolderID = ?",
+           { AdoValue::Text(folderPath), AdoValue::Int32(folderId) });
+}
+
+DeleteRegisteredFolder::DeleteRegisteredFolder(int folderId) : ADODBAccessor(nullptr)
+{
+    SetSql("DELETE FROM RegisteredFolders WHERE FolderID = ?", { AdoValue::Int32(folderId) });
+}

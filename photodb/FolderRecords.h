@@ -38,3 +38,17 @@ public:
     CreateRegisterFolderRecor(const ListenerList* listeners, const char* folderPath, BOOL except);
     const char* GetName() const override { return "CreateRegisterFolderRecor"; }
 };
+
+// A registered folder that was renamed or moved by the program.
+class UpdateRegisteredFolderPath : public ADODBAccessor {
+public:
+    UpdateRegisteredFolderPath(int folderId, const std::string& folderPath);
+    const char* GetName() const override { return "UpdateRegisteredFolderPath"; }
+};
+
+// A registered folder that the program deleted.
+class DeleteRegisteredFolder : public ADODBAccessor {
+public:
+    explicit DeleteRegisteredFolder(int folderId);
+    const char* GetName() const override { return "DeleteRegisteredFolder"; }
+};

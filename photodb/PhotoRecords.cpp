@@ -7,10 +7,6 @@ GetPhotoID::GetPhotoID(const ListenerList* listeners, ADODBAccessor* callback, c
 {
 }
 
-namespace {
-
-} // namespace
-
 GetPhotoPhotoDate::GetPhotoPhotoDate(const char* fullPath, ADODBAccessor* callback) : ADODBAccessor(nullptr, callback)
 {
     SetSql("SELECT PhotoDate FROM Photo WHERE FullPath = ?", { AdoValue::Text(fullPath ? fullPath : "") });
@@ -136,4 +132,41 @@ DeletePhotoRecordByPhotoID::DeletePhotoRecordByPhotoID(const ListenerList* liste
 {
     if (photoId > 0)
         SetSql("DELETE FROM Photo WHERE PhotoID = ?", { AdoValue::Int32(photoId) });
+}
+
+GetPhotosAtPath::GetPhotosAtPath(const std::string& path) : ADODBAccessor(nullptr)
+{
+    // Below the folder: every path that begins with "<folder>/", the range
+    // up to the next byte after "/" in the texts' own byte order.
+    SetSql("SELECT PhotoID, FullPath, FileSize FROM Photo WHERE FullPath = ? OR (FullPath >= ? AND FullPath < ?)",
+           { AdoValue::Text(path), AdoValue::Text(path + '/'), AdoValue::Text(path + char('/' + 1)) });
+}
+
+BOOL GetPhotosAtPath::OnResult(Recordset* rs)
+{
+    if (rs) {
+        try {
+            const long id = ColumnIndex(rs, "PhotoID");
+            const long fullPath = ColumnIndex(rs, "FullPath");
+            for (; !rs->IsEOF(); rs->MoveNext()) {
+                const AdoValue size = rs->GetField("FileSize");
+                m_rows.push_back({ IntColumn(rs, id), TextColumn(rs, fullPath), size.IsNull() ? 0 : size.AsInt64() });
+            }
+            rs->Close();
+        } catch (const AdoError&) {
+        }
+    }
+    return TellCallbackOnly(rs);
+}
+
+DeletePhotoRecordsAtPathExcept::DeletePhotoRecordsAtPathExcept(const std::string& path, int keptPhotoId)
+    : ADODBAccessor(nullptr)
+{
+    SetSql("DELETE FROM Photo WHERE FullPath = ? AND PhotoID <> ?",
+           { AdoValue::Text(path), AdoValue::Int32(keptPhotoId) });
+}
+
+UpdatePhotoFileSize::UpdatePhotoFileSize(const std::string& path, int64_t size) : ADODBAccessor(nullptr)
+{
+    SetSql("UPDATE Photo SET FileSize = ? WHERE FullPath = ?", { AdoValue::Int64(size), AdoValue::Text(path) });
 }

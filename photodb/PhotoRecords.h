@@ -80,3 +80,34 @@ public:
     DeletePhotoRecordByPhotoID(const ListenerList* listeners, int photoId);
     const char* GetName() const override { return "DeletePhotoRecordByPhotoID"; }
 };
+
+// The rows of the photo at a path, or of every photo below a folder at it.
+class GetPhotosAtPath : public ADODBAccessor {
+public:
+    explicit GetPhotosAtPath(const std::string& path);
+    const char* GetName() const override { return "GetPhotosAtPath"; }
+    BOOL OnResult(Recordset* recordset) override;
+    struct Row {
+        int32_t PhotoID;
+        std::string FullPath;
+        int64_t FileSize;
+    };
+    const std::vector<Row>& GetRows() const { return m_rows; }
+
+private:
+    std::vector<Row> m_rows;
+};
+
+// Removes the rows at the path other than the one kept: a row left for a
+// photo that is no longer there, before another photo takes its path.
+class DeletePhotoRecordsAtPathExcept : public ADODBAccessor {
+public:
+    DeletePhotoRecordsAtPathExcept(const std::string& path, int keptPhotoId);
+    const char* GetName() const override { return "DeletePhotoRecordsAtPathExcept"; }
+};
+
+class UpdatePhotoFileSize : public ADODBAccessor {
+public:
+    UpdatePhotoFileSize(const std::string& path, int64_t size);
+    const char* GetName() const override { return "UpdatePhotoFileSize"; }
+};

@@ -1,0 +1,612 @@
+#include "photodb/PhotoFileChanges.h"
+
+#include "photodb/DbManager.h"
+#include "photodb/FolderRecords.h"
+#include "photodb/PhotoRecords.h"
+#include "photodb/RecordRef.h"
+
+#include "env/KillPoint.h"
+#include "env/PathFunctions.h"
+#include "kernel.h"
+#include "shell.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kHeader = "lumarchive photo file changes 1\n";
+constexpr std::string_view kEnd = "end\n";
+// A record being written has the first name, a whole one the second.
+constexpr std::string_view kPartSuffix = ".part";
+constexpr std::string_view kWholeSuffix = ".changes";
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A link is never taken for the photo it points to.
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The path itself, or a path below it as a folder.
+bool IsAtOrBelow(const std::string& path, const std::string& folder)
+{
+    if (path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || (path.size() > folder.size() && path[folder.size()] == '/');
+}
+
+bool EndsWith(const std::string& text, std::string_view end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// An open-file lock, held by the process that writes the record for as long
+// as it works on the changes; a process that dies lets go of it.
+bool LockRecord(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, std::string& text)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        text.append(buffer, size_t(n));
+    }
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A name no other record of this or another process has.
+std::string RecordName()
+{
+    static std::atomic<unsigned> counter { 0 };
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char name[96];
+    std::snprintf(name, sizeof name, "%lld.%09ld-%d-%u", static_cast<long long>(now.tv_sec), now.tv_nsec,
+                  static_cast<int>(::getpid()), counter.fetch_add(1));
+    return name;
+}
+
+void AppendField(std::string& out, const std::string& field)
+{
+    out += std::to_string(field.size());
+    out += ':';
+    out += field;
+}
+
+bool ReadField(std::string_view& in, std::string& field)
+{
+    size_t length = 0;
+    const auto [end, error] = std::from_chars(in.data(), in.data() + in.size(), length);
+    if (error != std::errc() || end == in.data())
+        return false;
+    in.remove_prefix(size_t(end - in.data()));
+    if (in.empty() || in.front() != ':' || in.size() - 1 < length)
+        return false;
+    field.assign(in.data() + 1, length);
+    in.remove_prefix(length + 1);
+    return true;
+}
+
+class FollowBatch : public ADODBAccessor {
+public:
+    const char* GetName() const override { return "FollowFileChanges"; }
+};
+
+// Works out what the library must change for each change, from what the
+// disk holds now; the rows change together when the batch is submitted.
+class Follower {
+public:
+    explicit Follower(DbManager& library) : m_library(library), m_batch(new FollowBatch)
+    {
+        m_library.GetRegisteredFolders(m_folders);
+    }
+
+    void Follow(const PhotoFileChange& change)
+    {
+        switch (change.kind) {
+        case PhotoFileChange::Kind::Moved: Moved(change.from, change.to); break;
+        case PhotoFileChange::Kind::Copied:
+            if (IsRegularFile(change.to))
+                Written(change.to);
+            break;
+        case PhotoFileChange::Kind::Deleted: Deleted(change.from); break;
+        case PhotoFileChange::Kind::Written: Written(change.from); break;
+        }
+    }
+
+    BOOL Submit(bool* changed)
+    {
+        AccessorList* children = m_batch->GetChildren();
+        const bool any = children && children->GetCount() > 0;
+        if (changed)
+            *changed = any;
+        return any ? m_library.Submit(m_batch.Get(), nullptr, TRUE) : 1;
+    }
+
+private:
+    void Add(ADODBAccessor* record) { m_batch->AddChild(record); }
+
+    std::vector<GetPhotosAtPath::Row> RowsAt(const std::string& path)
+    {
+        RecordRef<GetPhotosAtPath> query(new GetPhotosAtPath(path));
+        if (!m_library.Submit(query.Get(), nullptr, TRUE))
+            return {};
+        return query->GetRows();
+    }
+
+    // A folder the user chose for the library (and did not leave out).
+    bool IsRegistered(const std::string& folder) const
+    {
+        bool registered = false;
+        for (const RegisteredFolderRow& row : m_folders) {
+            if (RemoveBackslash(row.FolderPath.c_str()) != folder)
+                continue;
+            if (row.bExcept)
+                return false;
+            registered = true;
+        }
+        return registered;
+    }
+
+    void Moved(const std::string& from, const std::string& to)
+    {
+        // The item as a whole went (a rename, a move on one volume); a move
+        // across volumes cut off may have taken only some of what a folder held.
+        const bool whole = !Exists(from) && Exists(to);
+        for (const GetPhotosAtPath::Row& row : RowsAt(from)) {
+            const std::string target = to + row.FullPath.substr(from.size());
+            if (Exists(row.FullPath) || (!whole && !Exists(target)))
+                continue;
+            Add(new DeletePhotoRecordsAtPathExcept(target, row.PhotoID));
+            Add(new UpdatePhotoName(nullptr, row.PhotoID, target.c_str()));
+        }
+        if (!whole)
+            return;
+        for (RegisteredFolderRow& folder : m_folders) {
+            const std::string path = RemoveBackslash(folder.FolderPath.c_str());
+            if (!IsAtOrBelow(path, from))
+                continue;
+            folder.FolderPath = to + path.substr(from.size());
+            Add(new UpdateRegisteredFolderPath(folder.FolderID, folder.FolderPath));
+        }
+        if (IsRegularFile(to))
+            NewPhoto(to);
+    }
+
+    void Deleted(const std::string& path)
+    {
+        for (const GetPhotosAtPath::Row& row : RowsAt(path))
+            if (!Exists(row.FullPath))
+                Add(new DeletePhotoRecordByPhotoID(nullptr, row.PhotoID));
+        if (Exists(path))
+            return;
+        // A registration left for a deleted folder would keep a new folder
+        // of the same name from being offered.
+        for (const RegisteredFolderRow& folder : m_folders)
+            if (IsAtOrBelow(RemoveBackslash(folder.FolderPath.c_str()), path))
+                Add(new DeleteRegisteredFolder(folder.FolderID));
+    }
+
+    void Written(const std::string& path)
+    {
+        PhotoRow row;
+        if (!IsRegularFile(path) || !DbManager::BuildPhotoRowOfFile(path.c_str(), &row))
+            return;
+        Add(new UpdatePhotoFileSize(path, row.FileSize));
+        NewPhoto(path, &row);
+    }
+
+    // A photo without a row that is now in a registered folder gets one (a
+    // photo that has one keeps it: the insert leaves a known path alone).
+    void NewPhoto(const std::string& path, const PhotoRow* built = nullptr)
+    {
+        if (!IsRegistered(FolderOf(path)))
+            return;
+        PhotoRow row;
+        if (built)
+            row = *built;
+        else if (!DbManager::BuildPhotoRowOfFile(path.c_str(), &row))
+            return;
+        Add(new CreatePhotoRecord(nullptr, &row));
+    }
+
+    DbManager& m_library;
+    RecordRef<FollowBatch> m_batch;
+    std::vector<RegisteredFolderRow> m_folders;
+};
+
+} // namespace
+
+// ---- the record --------------------------------------------------------------------------
+
+std::string PhotoFileJournal::Encode(const std::vector<PhotoFileChange>& changes)
+{
+    std::string out(kHeader);
+    for (const PhotoFileChange& change : changes) {
+        out += static_cast<char>(change.kind);
+        out += ' ';
+        AppendField(out, change.from);
+        out += ' ';
+        AppendField(out, change.to);
+        out += '\n';
+    }
+    out += kEnd;
+    return out;
+}
+
+bool PhotoFileJournal::Decode(const std::string& text, std::vector<PhotoFileChange>& changes)
+{
+    std::string_view in(text);
+    if (in.substr(0, kHeader.size()) != kHeader)
+        return false;
+    in.remove_prefix(kHeader.size());
+    std::vector<PhotoFileChange> read;
+    while (in != kEnd) {
+        if (in.size() < 2 || in[1] != ' ')
+            return false;
+        const char kind = in[0];
+        if (kind != 'M' && kind != 'C' && kind != 'D' && kind != 'W')
+            return false;
+        in.remove_prefix(2);
+        PhotoFileChange change { static_cast<PhotoFileChange::Kind>(kind), {}, {} };
+        if (!ReadField(in, change.from) || in.empty() || in.front() != ' ')
+            return false;
+        in.remove_prefix(1);
+        if (!ReadField(in, change.to) || in.empty() || in.front() != '\n')
+            return false;
+        in.remove_prefix(1);
+        read.push_back(std::move(change));
+    }
+    changes = std::move(read);
+    return true;
+}
+
+PhotoFileJournal::PhotoFileJournal(DbManager& library, std::vector<PhotoFileChange> changes)
+    : m_library(library), m_changes(std::move(changes))
+{
+    const std::string folder = library.FileChangesFolder();
+    if (folder.empty() || m_changes.empty())
+        return;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    const std::string name = Join(folder, RecordName());
+    const std::string part = name + std::string(kPartSuffix);
+    const std::string whole = name + std::string(kWholeSuffix);
+    const int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    // Locked before anything is in it, so that no start of another program
+    // takes it for the leftover of a killed one.
+    if (!LockRecord(fd) || !WriteAll(fd, Encode(m_changes)) || ::fsync(fd) != 0
+        || ::rename(part.c_str(), whole.c_str()) != 0) {
+        ::unlink(part.c_str());
+        ::close(fd);
+        return;
+    }
+    SyncFolder(folder);
+    m_fd = fd;
+    m_file = whole;
+    lum::KillPoint("photo-files.recorded");
+}
+
+PhotoFileJournal::~PhotoFileJournal() { Finish(); }
+
+BOOL PhotoFileJournal::Finish()
+{
+    if (m_finished)
+        return 1;
+    m_finished = true;
+    const BOOL followed = m_library.FollowFileChanges(m_changes, &m_changed);
+    lum::KillPoint("photo-files.followed");
+    // A library that could not take the changes now is brought in line at
+    // the next start, from the record left in place.
+    if (followed && !m_file.empty())
+        ::unlink(m_file.c_str());
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    return followed;
+}
+
+// ---- the library's side --------------------------------------------------------------------
+
+std::string DbManager::FileChangesFolder() const { return m_path.empty() ? std::string() : m_path + "-changes"; }
+
+BOOL DbManager::FollowFileChanges(const std::vector<PhotoFileChange>& changes, bool* changed)
+{
+    if (changed)
+        *changed = false;
+    if (!m_thread)
+        return 0;
+    Follower follower(*this);
+    for (const PhotoFileChange& change : changes)
+        follower.Follow(change);
+    return follower.Submit(changed);
+}
+
+int DbManager::FollowInterruptedFileChanges()
+{
+    const std::string folder = FileChangesFolder();
+    if (folder.empty() || !m_thread)
+        return 0;
+    std::vector<std::string> records;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string path = it->path().string();
+        if (EndsWith(path, kPartSuffix) || EndsWith(path, kWholeSuffix))
+            records.push_back(path);
+    }
+    std::sort(records.begin(), records.end());
+    int followed = 0;
+    for (const std::string& path : records) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A record still locked belongs to a program at work on its changes.
+        if (!LockRecord(fd)) {
+            ::close(fd);
+            continue;
+        }
+        std::string text;
+        std::vector<PhotoFileChange> changes;
+        // A record cut off while it was written was made before any file was
+        // touched: it has nothing to tell.
+        const bool whole = EndsWith(path, kWholeSuffix) && ReadAll(fd, text) && PhotoFileJournal::Decode(text, changes);
+        if (!whole || FollowFileChanges(changes)) {
+            ::unlink(path.c_str());
+            followed += whole ? 1 : 0;
+        }
+        ::close(fd);
+    }
+    return followed;
+}
+
+// ---- the operations ---------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> SplitList(LPCSTR list)
+{
+    std::vector<std::string> items;
+    if (!list)
+        return items;
+    while (*list) {
+        items.emplace_back(list);
+        list += items.back().size() + 1;
+    }
+    return items;
+}
+
+std::string Absolute(const std::string& path)
+{
+    char full[4096];
+    std::string result = GetFullPathName(path.c_str(), sizeof full, full, nullptr) ? std::string(full) : path;
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    return result;
+}
+
+bool HasWildcard(const std::string& path) { return NameOf(path).find_first_of("*?") != std::string::npos; }
+
+// "photo (2).jpg", "photo (3).jpg", ...: the first name beside `path` that
+// neither exists nor was given to an earlier item of the operation.
+std::string FreeName(const std::string& path, const std::set<std::string>& taken)
+{
+    const std::string folder = FolderOf(path);
+    const std::string name = NameOf(path);
+    const size_t dot = IsFolder(path) ? std::string::npos : name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    for (int n = 2; n < 100000; ++n) {
+        const std::string candidate = Join(folder, stem + " (" + std::to_string(n) + ")" + extension);
+        if (!Exists(candidate) && !taken.count(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+// The items of the operation with the names they are to have, as the shell
+// would choose them. Empty when the operation is one this cannot name item by
+// item (a pattern of names, a target list that does not match).
+std::vector<PhotoFileChange> ItemsOf(const SHFILEOPSTRUCT& op)
+{
+    std::vector<PhotoFileChange> changes;
+    const std::vector<std::string> listed = SplitList(op.pFrom);
+    std::vector<std::string> sources;
+    for (const std::string& source : listed) {
+        if (HasWildcard(source))
+            return {};
+        sources.push_back(Absolute(source));
+    }
+    if (sources.empty())
+        return {};
+    if (op.wFunc == FO_DELETE) {
+        for (const std::string& source : sources)
+            changes.push_back({ PhotoFileChange::Kind::Deleted, source, {} });
+        return changes;
+    }
+    if (op.wFunc != FO_MOVE && op.wFunc != FO_COPY && op.wFunc != FO_RENAME)
+        return {};
+    const std::vector<std::string> targets = SplitList(op.pTo);
+    if (targets.empty())
+        return {};
+    const bool multiple = (op.fFlags & FOF_MULTIDESTFILES) && op.wFunc != FO_RENAME;
+    if (multiple && targets.size() != sources.size())
+        return {};
+    const std::string first = Absolute(targets[0]);
+    const bool intoFolder = op.wFunc != FO_RENAME && !multiple && (IsFolder(first) || sources.size() > 1);
+    const auto kind = op.wFunc == FO_COPY ? PhotoFileChange::Kind::Copied : PhotoFileChange::Kind::Moved;
+    std::set<std::string> taken;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        std::string target;
+        if (multiple)
+            target = Absolute(targets[i]);
+        else if (intoFolder)
+            target = Join(first, NameOf(sources[i]));
+        else if (op.wFunc == FO_RENAME && targets[0].find('/') == std::string::npos)
+            target = Join(FolderOf(sources[i]), targets[0]);
+        else
+            target = first;
+        // A copy onto its own name included, as the shell does.
+        if (Exists(target) && (op.fFlags & FOF_RENAMEONCOLLISION) && op.wFunc != FO_RENAME) {
+            const std::string free = FreeName(target, taken);
+            if (!free.empty())
+                target = free;
+        }
+        taken.insert(target);
+        changes.push_back({ kind, sources[i], target });
+    }
+    return changes;
+}
+
+} // namespace
+
+int RunPhotoFileOperation(SHFILEOPSTRUCT* op, DbManager* library, bool* libraryChanged)
+{
+    if (libraryChanged)
+        *libraryChanged = false;
+    if (!op)
+        return ERROR_INVALID_PARAMETER;
+    const std::vector<PhotoFileChange> changes = ItemsOf(*op);
+    if (changes.empty())
+        return SHFileOperation(op);
+    if (!library)
+        library = DbManager::Instance();
+    PhotoFileJournal journal(*library, changes);
+    int result = 0;
+    BOOL aborted = FALSE;
+    for (const PhotoFileChange& change : changes) {
+        const std::string from = change.from + '\0';
+        const std::string to = change.to + '\0';
+        SHFILEOPSTRUCT item = *op;
+        item.pFrom = from.c_str();
+        item.pTo = change.kind == PhotoFileChange::Kind::Deleted ? nullptr : to.c_str();
+        // Each item to the name chosen for it above.
+        item.fFlags &= static_cast<FILEOP_FLAGS>(~(FOF_RENAMEONCOLLISION | FOF_WANTMAPPINGHANDLE));
+        if (op->wFunc == FO_MOVE || op->wFunc == FO_COPY)
+            item.fFlags |= FOF_MULTIDESTFILES;
+        const int error = SHFileOperation(&item);
+        if (error && !result)
+            result = error;
+        aborted = aborted || item.fAnyOperationsAborted;
+        lum::KillPoint("photo-files.item");
+    }
+    journal.Finish();
+    if (libraryChanged)
+        *libraryChanged = journal.LibraryChanged();
+    op->fAnyOperationsAborted = aborted;
+    op->hNameMappings = nullptr;
+    return result;
+}
+
+BOOL DeletePhotoFiles(const std::vector<std::string>& paths, BOOL toTrash, bool* libraryChanged, DbManager* library)
+{
+    if (libraryChanged)
+        *libraryChanged = false;
+    std::string list;
+    BOOL all = paths.empty() ? FALSE : TRUE;
+    for (const std::string& path : paths) {
+        if (RemoveBackslash(path.c_str()).empty()) {
+            all = FALSE; // never the root
+            continue;
+        }
+        list += path;
+        list += '\0';
+    }
+    if (list.empty())
+        return FALSE;
+    list += '\0';
+    SHFILEOPSTRUCT op {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = list.c_str();
+    op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | (toTrash ? FOF_ALLOWUNDO : 0);
+    if (RunPhotoFileOperation(&op, library, libraryChanged) != 0)
+        all = FALSE;
+    return all;
+}
+
+bool WritePhotoFile(const std::string& path, const std::function<bool()>& write, DbManager* library)
+{
+    if (!library)
+        library = DbManager::Instance();
+    PhotoFileJournal journal(*library, { { PhotoFileChange::Kind::Written, Absolute(path), {} } });
+    const bool written = write && write();
+    journal.Finish();
+    return written;
+}
