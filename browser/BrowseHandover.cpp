@@ -34,6 +34,7 @@
 #include "env/PrivateMessages.h"
 #include "env/PathFunctions.h"
 #include "env/TempFiles.h"
+#include "photodb/PhotoFileChanges.h"
 
 #include "afxstr.h"
 #include "kernel.h"
@@ -440,7 +441,7 @@ void LumarcSceneBrowse::RotateItem(WrapCore* item, int direction)
     if (watching)
         watcher.Enable(FALSE);
     const std::string path = item->GetPath();
-    if (lum::print::RotateImageFile(path.c_str(), path.c_str(), -direction)) {
+    if (WritePhotoFile(path, [&] { return lum::print::RotateImageFile(path.c_str(), path.c_str(), -direction) != 0; })) {
         RenderThreadSuspender suspended;
         item->ResetThumbnail();
     }

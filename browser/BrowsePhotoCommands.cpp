@@ -38,7 +38,6 @@
 #include "duzo_image.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,29 +62,6 @@ void BroadcastIndexChanged(HWND sender)
 {
     if (ApplicationStack* stack = ApplicationStack::GetInstance())
         stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(sender), 0);
-}
-
-// After a folder was renamed: the library rows of the photos now below the
-// new folder follow them from the old one. Answers the rows moved.
-int MoveFolderRecordsAfterRename(const std::string& oldFolder, const std::string& newFolder)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::exists(oldFolder, error) || !fs::is_directory(newFolder, error))
-        return 0;
-    DbManager* library = DbManager::Instance();
-    int moved = 0;
-    for (fs::recursive_directory_iterator it(newFolder, fs::directory_options::skip_permission_denied, error), end;
-         !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error))
-            continue;
-        const std::string newPath = it->path().string();
-        const std::string oldPath = oldFolder + newPath.substr(newFolder.size());
-        const int photoId = library->GetPhotoID(oldPath.c_str(), TRUE);
-        if (photoId > 0 && library->RenamePhoto(photoId, newPath.c_str(), TRUE))
-            ++moved;
-    }
-    return moved;
 }
 
 } // namespace
@@ -158,10 +134,7 @@ void LumarcSceneBrowse::OnRenamePhoto()
     UIRenameFileDlg dialog(oldPath.c_str(), this);
     if (dialog.DoModal() != IDOK || PathUtil().Exists(oldPath.c_str()))
         return; // cancelled, refused, or the same name
-    const std::string newPath = dialog.GetNewPath();
-    const bool moved = folder ? MoveFolderRecordsAfterRename(oldPath, newPath) > 0
-                              : MovePhotoRecordAfterRename(oldPath.c_str(), newPath.c_str()) != FALSE;
-    if (moved)
+    if (dialog.IsLibraryChanged())
         BroadcastIndexChanged(m_hWnd);
     if (folder && m_shellTree && m_shellTree->m_hWnd)
         m_shellTree->Refresh();

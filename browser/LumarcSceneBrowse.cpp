@@ -29,6 +29,7 @@
 #include "env/RegKey.h"
 #include "env/TextFunctions.h"
 #include "photodb/DbManager.h"
+#include "photodb/PhotoFileChanges.h"
 #include "render/DataCacheManager.h"
 #include "render/RenderCellFactory.h"
 #include "render/VLOleDataSourceForDelayRendering.h"
@@ -1097,22 +1098,23 @@ void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOO
         if (item->GetPath())
             paths.emplace_back(item->GetPath());
     PathUtil util;
+    // The files go first, the library following: a photo whose file is still
+    // there (the trash refused it) keeps its rows, and the rows of the photos
+    // in a deleted folder go with it.
     if (deleteFiles)
-        util.DeletePaths(paths, TRUE, FALSE);
+        DeletePhotoFiles(paths, TRUE);
     DbManager* library = DbManager::Instance();
     DiskCache& cache = GetDataCacheManager()->GetDiskCache();
     for (const std::string& path : paths) {
-        // The files go first: a photo whose file is still there (the trash
-        // refused it, or the user kept it) keeps its library rows.
         const bool gone = !util.Exists(path.c_str());
-        if (deleteFiles && !gone)
-            continue;
         if (gone)
             cache.RemoveCacheFile(path.c_str());
+        if (deleteFiles)
+            continue;
         const int photoId = library->GetPhotoID(path.c_str(), TRUE);
         if (photoId <= 0)
             continue;
-        if (removeFromLibrary || deleteFiles)
+        if (removeFromLibrary)
             library->DeletePhoto(photoId, TRUE);
         else
             library->RemoveKeywordFromPhoto(keyword, photoId, TRUE);

@@ -5,6 +5,7 @@
 #include "env/PathUtil.h"
 #include "photodb/DbManager.h"
 #include "photodb/KeywordRecords.h"
+#include "photodb/PhotoFileChanges.h"
 #include "resources/browser_ids.h"
 #include "resources/browser_trees_ids.h"
 #include "uikit/UIMessageBoxDlg.h"
@@ -84,20 +85,9 @@ void UIRenameFileDlg::OnOK()
         operation.wFunc = FO_RENAME;
         operation.pFrom = from.c_str();
         operation.pTo = to.c_str();
-        SHFileOperation(&operation);
+        RunPhotoFileOperation(&operation, nullptr, &m_libraryChanged);
     }
     UIDialog::OnOK();
-}
-
-BOOL MovePhotoRecordAfterRename(const char* oldPath, const char* newPath)
-{
-    if (!oldPath || !newPath || PathUtil().Exists(oldPath) || !PathUtil().Exists(newPath))
-        return FALSE;
-    DbManager* library = DbManager::Instance();
-    const int photoId = library->GetPhotoID(oldPath, TRUE);
-    if (photoId <= 0)
-        return FALSE;
-    return library->RenamePhoto(photoId, newPath, TRUE);
 }
 
 // ---- keyword

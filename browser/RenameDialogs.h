@@ -8,9 +8,10 @@
 #include <string>
 
 // The base name of a file or folder, its extension shown beside it and kept.
-// OK renames through the shell (which asks and reports for itself) and ends
-// with IDOK whatever the shell did: the caller sees a failed rename by the old
-// path still being there.
+// OK renames through the shell (which asks and reports for itself), the
+// library's rows of the photos renamed following them, and ends with IDOK
+// whatever the shell did: the caller sees a failed rename by the old path
+// still being there.
 class UIRenameFileDlg : public UINameEditDlg {
 public:
     static constexpr int kMinNameLength = 30;
@@ -21,6 +22,9 @@ public:
     int GetMaxNameLength() const { return m_maxLength; }
     // The old path's folder, the name and the old path's extension.
     std::string GetNewPath() const;
+
+    // Whether the rename changed a row of the library.
+    bool IsLibraryChanged() const { return m_libraryChanged; }
 
     // "dir/IMG_0001.JPG" into "dir/", "IMG_0001" and ".JPG"; a leading dot
     // starts the name, not an extension.
@@ -33,12 +37,8 @@ protected:
 private:
     std::string m_path;
     std::string m_extension;
+    bool m_libraryChanged { false };
 };
-
-// After a rename of a photo file from the browser: when the old path is gone,
-// the library's row of the photo follows it to the new path. FALSE when the
-// file was not renamed (the row stays) or the library could not be changed.
-BOOL MovePhotoRecordAfterRename(const char* oldPath, const char* newPath);
 
 // A new name (at most 60 characters) for the keyword of a "KEY://" URI. The
 // library checks it; its refusal is shown and the dialog stays. The rename

@@ -1,8 +1,10 @@
 #include "browser/UIShellFolderCtrl.h"
 
+#include "app/shared/ApplicationStack.h"
 #include "env/AppEnv.h"
 #include "env/PathUtil.h"
 #include "env/PrivateMessages.h"
+#include "photodb/PhotoFileChanges.h"
 #include "render/WrapCoreFinderFolder.h"
 #include "render/ShellDropBlocks.h"
 #include "uikit/ScrollBarPainter.h"
@@ -762,7 +764,11 @@ BOOL UIShellFolderCtrl::HandleDroppedFiles(COleDataObject* data, DROPEFFECT effe
     operation.pFrom = from.c_str();
     operation.pTo = to.c_str();
     operation.fFlags = flags;
-    SHFileOperation(&operation);
+    bool libraryChanged = false;
+    RunPhotoFileOperation(&operation, nullptr, &libraryChanged);
+    if (libraryChanged)
+        if (ApplicationStack* stack = ApplicationStack::GetInstance())
+            stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
 
     const std::string selected = GetItemPath(GetSelectedItem());
     RefreshFolder(folder.c_str());

@@ -7,12 +7,14 @@
 
 #include "afxfile.h"
 #include "afxwin.h"
+#include "app/shared/ApplicationStack.h"
 #include "app/shared/ClipboardFormats.h"
 #include "duzo_image.h"
 #include "env/PathFunctions.h"
 #include "env/PathUtil.h"
 #include "env/PrivateMessages.h"
 #include "kernel.h"
+#include "photodb/PhotoFileChanges.h"
 #include "resources/render_grid_ids.h"
 #include "shell.h"
 #include "user.h"
@@ -488,7 +490,11 @@ int WrapCoreFinderFolder::Drop(COleDataObject* data, DROPEFFECT effect, DROPEFFE
     operation.fFlags = 0;
     if (operation.wFunc == FO_COPY && LiesDirectlyIn(paths.front(), m_folder))
         operation.fFlags |= FOF_RENAMEONCOLLISION;
-    SHFileOperation(&operation);
+    bool libraryChanged = false;
+    RunPhotoFileOperation(&operation, nullptr, &libraryChanged);
+    if (libraryChanged)
+        if (ApplicationStack* stack = ApplicationStack::GetInstance())
+            stack->Broadcast(WM_PHOTO_INDEX_CHANGED, 0, 0);
     return 0;
 }
 

@@ -127,7 +127,7 @@ TEST_F(PhotoDialogs, RenamingAPhotoRenamesItsFileAndItsLibraryRow)
     EXPECT_EQ(dialog.GetNewPath(), renamed);
     EXPECT_TRUE(fs::exists(renamed));
     EXPECT_FALSE(fs::exists(old));
-    ASSERT_TRUE(MovePhotoRecordAfterRename(old.c_str(), renamed.c_str()));
+    EXPECT_TRUE(dialog.IsLibraryChanged());
     EXPECT_EQ(DbManager::Instance()->GetPhotoID(renamed.c_str(), TRUE), id) << "the same row, at the new path";
     EXPECT_EQ(DbManager::Instance()->GetPhotoID(old.c_str(), TRUE), 0);
 }
@@ -161,7 +161,7 @@ TEST_F(PhotoDialogs, ASlashInTheNameIsRefusedAndTheSameNameChangesNothing)
     UIRenameFileDlg same(old.c_str());
     EXPECT_EQ(RunSteps(same, { [&](CDialog& d) { ClickControl(d, IDOK); } }), IDOK);
     EXPECT_TRUE(fs::exists(old));
-    EXPECT_FALSE(MovePhotoRecordAfterRename(old.c_str(), old.c_str())) << "nothing to move";
+    EXPECT_FALSE(same.IsLibraryChanged()) << "nothing to move";
     EXPECT_EQ(DbManager::Instance()->GetPhotoID(old.c_str(), TRUE), id);
 }
 

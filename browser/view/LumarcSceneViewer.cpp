@@ -20,10 +20,9 @@
 #include "resources/viewer_ids.h"
 #include "uikit/FontManager.h"
 
-#include "env/PathUtil.h"
 #include "env/PrivateMessages.h"
 #include "env/TextFunctions.h"
-#include "photodb/DbManager.h"
+#include "photodb/PhotoFileChanges.h"
 
 #include "commdlg.h"
 #include "duzo_effect.h"
@@ -543,7 +542,8 @@ void LumarcSceneViewer::DeleteCurrent()
     if (AfxMessageBox(Formatted(IDS_VIEW_DELETE_ASK, item->GetName()).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     const std::string path = item->GetPath();
-    PathUtil().DeletePath(path.c_str(), TRUE, TRUE);
+    // The library's row goes with the file, and only then.
+    DeletePhotoFiles({ path }, TRUE);
     if (GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES)
         return; // the file is still there: nothing changes
     const int deleted = m_current;
@@ -556,13 +556,6 @@ void LumarcSceneViewer::DeleteCurrent()
         }
     if (DataCacheManager* manager = GetDataCacheManager())
         manager->GetDiskCache().RemoveCacheFile(path.c_str());
-    if (DbManager* library = DbManager::Instance()) {
-        const int id = library->GetPhotoID(path.c_str(), TRUE);
-        if (id > 0) {
-            library->RemoveKeywordFromPhoto(-1, id, TRUE);
-            library->DeletePhoto(id, TRUE);
-        }
-    }
     m_operations.Clear(false);
     m_view.SetSourceRect(CRect());
     m_view.SetImage(nullptr, 0, 0); // the view must not keep the picture freed here
@@ -668,7 +661,9 @@ int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
         }
     }
     HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
-    const BOOL saved = SaveTo(source, target);
+    // The library reads the size of what was written (and enters a photo
+    // saved as a new one in a folder of the library).
+    const BOOL saved = WritePhotoFile(target, [&] { return SaveTo(source, target) != FALSE; }) ? TRUE : FALSE;
     ::SetCursor(previous);
     if (!saved) {
         AfxMessageBox(IDS_VIEW_SAVE_FAILED, MB_OK | MB_ICONEXCLAMATION);

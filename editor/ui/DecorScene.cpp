@@ -17,6 +17,7 @@
 #include "env/AppEnv.h"
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
+#include "photodb/PhotoFileChanges.h"
 #include "render/WrapCore.h"
 #include "render/WrapCoreList.h"
 #include "resources/editor_ids.h"
@@ -352,7 +353,7 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
         savedAs = true;
         result = SaveChangesDlg::kSave;
     }
-    if (document.RenderToFile(target.c_str())) {
+    if (WritePhotoFile(target, [&] { return document.RenderToFile(target.c_str()); })) {
         g_prompts->Show(this, LoadText(IDS_DECOR_SAVED), MB_ICONINFORMATION);
         if (!savedAs)
             EditHistory::Instance().SetSavePoint();

@@ -3,6 +3,9 @@
 // and deleting.
 #include "browser/view/LumarcSceneViewer.h"
 
+#include "photodb/DbManager.h"
+#include "photodb/PhotoRecords.h"
+#include "photodb/RecordRef.h"
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
 #include "resources/viewer_ids.h"
@@ -260,6 +263,22 @@ TEST_F(ViewerScene, ATurnSavedOverThePhotoReplacesItWhole)
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 2) << "no temporary left beside the photos";
+}
+
+TEST_F(ViewerScene, ASavedEditGivesTheLibraryThePhotosNewSize)
+{
+    auto items = Photos(1, 320, 200);
+    const std::string path = items->At(0)->GetPath();
+    DbManager* library = DbManager::Instance();
+    ASSERT_TRUE(library->AddPhotoFile(path.c_str()));
+    Open(items);
+    Command(ID_VIEW_ROTATE_RIGHT);
+    Command(ID_VIEW_SAVE);
+    ASSERT_TRUE(WaitForFullImage());
+    RecordRef<GetPhotosAtPath> row(new GetPhotosAtPath(path));
+    ASSERT_TRUE(library->Submit(row.Get(), nullptr, TRUE));
+    ASSERT_EQ(row->GetRows().size(), 1u);
+    EXPECT_EQ(row->GetRows()[0].FileSize, static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
 // A tmpfs of its own in a mount namespace of this process, to fill.

@@ -1,0 +1,274 @@
+// The library holds exactly the photos on disk after each file operation the
+// browser performs in the library's folders, driven as a person does: copy,
+// cut and paste from the menus, a drag onto the folder tree, a rename of a
+// photo and of a folder, a delete. Moved photos keep their rows and keywords.
+#include "browser/LumarcSceneBrowse.h"
+
+#include "BrowseSceneFixture.h"
+#include "BrowserTestSupport.h"
+#include "browser/UIShellFolderCtrl.h"
+#include "photodb/DbManager.h"
+#include "photodb/FolderRecords.h"
+#include "photodb/LinkRecords.h"
+#include "photodb/PhotoRecords.h"
+#include "photodb/RecordRef.h"
+#include "render/RenderCell.h"
+#include "resources/browser_ids.h"
+#include "resources/browser_trees_ids.h"
+#include "uikit/tests/ModalSteps.h"
+#include "uikit/tests/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using modalsteps::WhileModal;
+
+class LibraryFollowsFiles : public browsertest::BrowseSceneFixture {
+protected:
+    LibraryFollowsFiles() : BrowseSceneFixture("library-follows") { }
+
+    void SetUp() override
+    {
+        BrowseSceneFixture::SetUp();
+        m_trip = m_folder / "Trip";
+        m_beach = m_folder / "Beach";
+        for (const std::string& folder : { m_trip, m_beach }) {
+            fs::create_directories(folder);
+            RecordRef registration(new CreateRegisterFolderRecor(nullptr, folder.c_str(), FALSE));
+            ASSERT_TRUE(Library().Submit(registration.Get(), nullptr, TRUE));
+        }
+        m_keyword = Library().CreateKeyword(0, ("Trip " + m_folder.path()).c_str());
+        ASSERT_GT(m_keyword, 0);
+        for (int i = 1; i <= 3; ++i) {
+            const std::string path = m_trip + "/trip" + std::to_string(i) + ".jpg";
+            ASSERT_TRUE(browsertest::WriteJpeg(path, 320, 240, static_cast<BYTE>(40 + 60 * i)));
+            ASSERT_TRUE(Library().AddPhotoFile(path.c_str()));
+            RecordRef link(new CreatePhotoKeyword(nullptr, path.c_str(), m_keyword));
+            ASSERT_TRUE(Library().Submit(link.Get(), nullptr, TRUE));
+            m_ids[path] = Library().GetPhotoID(path.c_str(), TRUE);
+        }
+    }
+
+    static DbManager& Library() { return *DbManager::Instance(); }
+
+    std::map<std::string, int> Rows()
+    {
+        RecordRef<GetPhotosAtPath> query(new GetPhotosAtPath(m_folder.path()));
+        EXPECT_TRUE(Library().Submit(query.Get(), nullptr, TRUE));
+        std::map<std::string, int> rows;
+        for (const GetPhotosAtPath::Row& row : query->GetRows())
+            rows[row.FullPath] = row.PhotoID;
+        return rows;
+    }
+    std::vector<std::string> Registered()
+    {
+        std::vector<RegisteredFolderRow> rows;
+        Library().GetRegisteredFolders(rows);
+        std::vector<std::string> paths;
+        for (const RegisteredFolderRow& row : rows)
+            if (row.FolderPath.rfind(m_folder.path(), 0) == 0)
+                paths.push_back(row.FolderPath);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    // Every photo of a registered folder has a row, every row a photo.
+    void ExpectLibraryIsTheDisk(const char* after)
+    {
+        SCOPED_TRACE(after);
+        const std::map<std::string, int> rows = Rows();
+        std::set<std::string> onDisk;
+        for (const std::string& folder : Registered())
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+                if (entry.is_regular_file())
+                    onDisk.insert(entry.path().string());
+        std::set<std::string> inLibrary;
+        for (const auto& [path, id] : rows)
+            inLibrary.insert(path);
+        EXPECT_EQ(inLibrary, onDisk);
+    }
+    // The photo's row, with its keyword, is the one it had at `was`.
+    void ExpectMovedRow(const std::string& was, const std::string& now)
+    {
+        EXPECT_EQ(Library().GetPhotoID(now.c_str(), TRUE), m_ids[was]) << was << " -> " << now;
+        EXPECT_EQ(Library().GetPhotoID(was.c_str(), TRUE), 0) << was;
+        RecordRef<GetPhotoKeyword> keywords(new GetPhotoKeyword(now.c_str(), nullptr));
+        ASSERT_TRUE(Library().Submit(keywords.Get(), nullptr, TRUE));
+        ASSERT_NE(keywords->GetKeywords(), nullptr) << now;
+        EXPECT_EQ(keywords->GetKeywords()->size(), 1u) << now;
+    }
+
+    void Show(const std::string& folder, int count)
+    {
+        m_scene->Navigate(folder.c_str(), TRUE, nullptr);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == count; })) << folder;
+        browsertest::Settle(300);
+    }
+    RenderCell* CellOf(const std::string& path)
+    {
+        for (RenderCell* cell : List().GetCells())
+            if (cell->GetPath() && path == cell->GetPath())
+                return cell;
+        return nullptr;
+    }
+    POINT MiddleOf(const std::string& path)
+    {
+        RenderCell* cell = CellOf(path);
+        EXPECT_NE(cell, nullptr) << path;
+        if (!cell)
+            return { 0, 0 };
+        const RECT& rect = *cell->GetHitRect();
+        return { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+    }
+    // A right click at the point of the list, and the steps (the menu's
+    // entry first) taken in whatever loop follows.
+    void FromMenuAt(POINT client, std::vector<std::function<bool()>> steps)
+    {
+        WhileModal modal(std::move(steps));
+        const POINT at = browsertest::ToScreen(List().m_hWnd, client);
+        lum::user::InjectMouse(WM_MOUSEMOVE, at, 0);
+        lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+        lum::user::InjectMouse(WM_RBUTTONUP, at, 0);
+        lum::user::PumpUntilIdle();
+        EXPECT_TRUE(browsertest::PumpUntil([] { return WhileModal::Done(); }, 15000)) << "a step was never taken";
+        lum::user::PumpUntilIdle();
+    }
+    void OnPhoto(const std::string& path, UINT command)
+    {
+        browsertest::Click(List().m_hWnd, MiddleOf(path));
+        FromMenuAt(MiddleOf(path), { modalsteps::ChooseMenuEntry(command) });
+    }
+    POINT BesideTheCells()
+    {
+        RECT client {};
+        List().GetClientRect(&client);
+        return { client.right / 2, client.bottom - 12 };
+    }
+    // The rename dialog opened on the item, the name typed, OK.
+    void Rename(const std::string& path, const char* name)
+    {
+        browsertest::Click(List().m_hWnd, MiddleOf(path));
+        FromMenuAt(MiddleOf(path), {
+            modalsteps::ChooseMenuEntry(ID_RENAME_PHOTO),
+            [&] {
+                HWND dialog = GetActiveWindow();
+                if (!dialog || !GetDlgItem(dialog, IDC_RENAME_NAME))
+                    return false;
+                SetFocus(GetDlgItem(dialog, IDC_RENAME_NAME));
+                SendDlgItemMessage(dialog, IDC_RENAME_NAME, EM_SETSEL, 0, -1);
+                const std::string typed = name;
+                lum::user::InjectCommittedText(std::u32string(typed.begin(), typed.end()));
+                return true;
+            },
+            [&] {
+                HWND dialog = GetActiveWindow();
+                if (!dialog || uitest::WindowText(GetDlgItem(dialog, IDC_RENAME_NAME)) != name)
+                    return false;
+                uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+                return true;
+            },
+        });
+    }
+    // Presses on the photo, drags it past the drag distance and across onto
+    // the folder's item in the folder tree, and lets go there.
+    void DragOntoTreeFolder(const std::string& path, const std::string& folder)
+    {
+        UIShellFolderCtrl* tree = m_scene->GetShellTree();
+        ASSERT_TRUE(tree && tree->IsWindowVisible()) << "the folder pane shows";
+        HTREEITEM item = tree->FindPath(folder.c_str());
+        ASSERT_NE(item, nullptr) << folder;
+        tree->EnsureVisible(item);
+        lum::user::PumpUntilIdle();
+        CRect label;
+        ASSERT_TRUE(tree->GetItemRect(item, &label, TRUE));
+        const POINT target = browsertest::ToScreen(tree->m_hWnd, { label.left + 6, (label.top + label.bottom) / 2 });
+        const POINT start = browsertest::ToScreen(List().m_hWnd, MiddleOf(path));
+        WhileModal drag({
+            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, { (start.x + target.x) / 2, (start.y + target.y) / 2 }, MK_LBUTTON); return true; },
+            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, { target.x + 2, target.y }, MK_LBUTTON); return true; },
+            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, target, MK_LBUTTON); return true; },
+            [&] { browsertest::SaveShot(m_frame.m_hWnd, "library-follows-drag"); return true; },
+            [&] { lum::user::InjectMouse(WM_LBUTTONUP, target, 0); return true; },
+        });
+        lum::user::InjectMouse(WM_MOUSEMOVE, start, 0);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
+        lum::user::PumpUntilIdle();
+        lum::user::InjectMouse(WM_MOUSEMOVE, { start.x + 14, start.y + 14 }, MK_LBUTTON);
+        EXPECT_TRUE(browsertest::PumpUntil([] { return WhileModal::Done(); }, 10000)) << "the drag never ended";
+        lum::user::PumpUntilIdle();
+    }
+
+    std::string m_trip;
+    std::string m_beach;
+    int m_keyword { 0 };
+    std::map<std::string, int> m_ids;
+};
+
+} // namespace
+
+TEST_F(LibraryFollowsFiles, EachFileOperationOfTheBrowserLeavesTheLibraryAsTheDisk)
+{
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    const std::string trip2 = m_trip + "/trip2.jpg";
+    const std::string trip3 = m_trip + "/trip3.jpg";
+    ExpectLibraryIsTheDisk("nothing done");
+
+    // Copy and paste: the copy in a folder of the library is a photo of it.
+    Show(m_trip, 3);
+    OnPhoto(trip1, ID_BROWSE_COPY);
+    Show(m_beach, 0);
+    FromMenuAt(BesideTheCells(), { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE) });
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }, 5000));
+    EXPECT_GT(Library().GetPhotoID((m_beach + "/trip1.jpg").c_str(), TRUE), 0) << "the copy has a row";
+    EXPECT_EQ(Library().GetPhotoID(trip1.c_str(), TRUE), m_ids[trip1]) << "the original keeps its own";
+    ExpectLibraryIsTheDisk("copy and paste");
+
+    // Cut and paste: the photo's row goes with it.
+    Show(m_trip, 3);
+    OnPhoto(trip2, ID_BROWSE_CUT);
+    Show(m_beach, 1);
+    FromMenuAt(BesideTheCells(), { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE) });
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }, 5000));
+    ASSERT_FALSE(fs::exists(trip2));
+    ExpectMovedRow(trip2, m_beach + "/trip2.jpg");
+    ExpectLibraryIsTheDisk("cut and paste");
+
+    // A drag onto a folder of the folder tree moves the photo, and its row.
+    Show(m_trip, 2);
+    DragOntoTreeFolder(trip3, m_beach);
+    ASSERT_TRUE(fs::exists(m_beach + "/trip3.jpg")) << "the drag moved the photo";
+    ExpectMovedRow(trip3, m_beach + "/trip3.jpg");
+    ExpectLibraryIsTheDisk("a drag onto the folder tree");
+
+    // A photo renamed.
+    Show(m_beach, 3);
+    Rename(m_beach + "/trip2.jpg", "Sea");
+    ASSERT_TRUE(fs::exists(m_beach + "/Sea.jpg"));
+    ExpectMovedRow(trip2, m_beach + "/Sea.jpg");
+    ExpectLibraryIsTheDisk("a photo renamed");
+
+    // The library's folder renamed: its registration follows it (at every row
+    // that registers it), and so do its photos' rows.
+    Show(m_folder.path(), 2);
+    Rename(m_beach, "Shore");
+    const std::string shore = m_folder / "Shore";
+    ASSERT_TRUE(fs::is_directory(shore));
+    EXPECT_EQ(Registered(), (std::vector<std::string> { shore, m_trip }));
+    ExpectMovedRow(trip2, shore + "/Sea.jpg");
+    ExpectMovedRow(trip3, shore + "/trip3.jpg");
+    ExpectLibraryIsTheDisk("a folder renamed");
+
+    // Deleted.
+    Show(shore, 3);
+    OnPhoto(shore + "/trip3.jpg", ID_DELETE_PHOTOS);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }, 5000));
+    EXPECT_EQ(Library().GetPhotoID((shore + "/trip3.jpg").c_str(), TRUE), 0);
+    ExpectLibraryIsTheDisk("a photo deleted");
+    browsertest::Settle(400);
+    browsertest::SaveShot(m_frame.m_hWnd, "library-follows-after");
+}
