@@ -452,7 +452,7 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM)
             }
         }
         taken.Clear();
-        m_finder->TakeFound(&taken);
+        const bool found = m_finder->TakeFound(&taken) != FALSE;
         for (const WrapCoreRef& item : taken) {
             folderChanged = folderChanged || IsFolderItem(item.Get());
             if (RenderCell* cell = MakeCell(item.Get()))
@@ -475,9 +475,11 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM)
             ApplySort();
             for (size_t i = 0; i < m_cells.size(); ++i)
                 PlaceAtStart(m_cells[i], static_cast<int>(i));
-        } else if (wParam == ItemsFound::More) {
-            // A further part of the listing: the cells shown stay where they
-            // are; the new ones slide in from where MakeCell put them.
+        } else if (wParam == ItemsFound::More || (wParam == ItemsFound::Changed && found)) {
+            // A further part of the listing, or photos renamed, pasted or
+            // dropped into the folder: the cells shown stay where they are
+            // and the new ones slide in from where MakeCell put them to their
+            // places in the order.
             ApplySort();
         }
         if (const std::vector<std::string>* paths = m_finder->GetSelectPaths()) {

@@ -203,6 +203,15 @@ protected:
         lum::user::PumpUntilIdle();
     }
 
+    // The names of the cells in the list's order.
+    std::vector<std::string> Order()
+    {
+        std::vector<std::string> names;
+        for (RenderCell* cell : List().GetCells())
+            names.push_back(fs::path(cell->GetPath() ? cell->GetPath() : "").filename().string());
+        return names;
+    }
+
     std::string m_trip;
     std::string m_beach;
     int m_keyword { 0 };
@@ -271,4 +280,39 @@ TEST_F(LibraryFollowsFiles, EachFileOperationOfTheBrowserLeavesTheLibraryAsTheDi
     ExpectLibraryIsTheDisk("a photo deleted");
     browsertest::Settle(400);
     browsertest::SaveShot(m_frame.m_hWnd, "library-follows-after");
+}
+
+TEST_F(LibraryFollowsFiles, RenamedAndPastedPhotosTakeTheirPlaceInTheOrder)
+{
+    // Sorted by name, as the browser starts.
+    Show(m_trip, 3);
+    ASSERT_EQ(Order(), (std::vector<std::string> { "trip1.jpg", "trip2.jpg", "trip3.jpg" }));
+    Rename(m_trip + "/trip3.jpg", "trip0");
+    EXPECT_TRUE(browsertest::PumpUntil([&] {
+        return Order() == std::vector<std::string> { "trip0.jpg", "trip1.jpg", "trip2.jpg" };
+    }, 5000)) << "the renamed photo stays at the end: " << ::testing::PrintToString(Order());
+    browsertest::Settle(500);
+    browsertest::SaveShot(m_frame.m_hWnd, "library-follows-renamed-in-order");
+
+    for (const char* name : { "b.jpg", "d.jpg" })
+        ASSERT_TRUE(browsertest::WriteJpeg(m_beach + "/" + name, 320, 240, 200));
+    Show(m_trip, 3);
+    OnPhoto(m_trip + "/trip1.jpg", ID_BROWSE_COPY);
+    Show(m_beach, 2);
+    FromMenuAt(BesideTheCells(), { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE) });
+    EXPECT_TRUE(browsertest::PumpUntil([&] {
+        return Order() == std::vector<std::string> { "b.jpg", "d.jpg", "trip1.jpg" } && List().Count() == 3;
+    }, 5000)) << ::testing::PrintToString(Order());
+    // A name that sorts between the two.
+    const std::string c = m_trip + "/c.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(c, 320, 240, 120));
+    Show(m_trip, 4);
+    OnPhoto(c, ID_BROWSE_CUT);
+    Show(m_beach, 3);
+    FromMenuAt(BesideTheCells(), { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE) });
+    EXPECT_TRUE(browsertest::PumpUntil([&] {
+        return Order() == std::vector<std::string> { "b.jpg", "c.jpg", "d.jpg", "trip1.jpg" };
+    }, 5000)) << "the pasted photo stays at the end: " << ::testing::PrintToString(Order());
+    browsertest::Settle(500);
+    browsertest::SaveShot(m_frame.m_hWnd, "library-follows-pasted-in-order");
 }
