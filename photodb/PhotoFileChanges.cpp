@@ -7,7 +7,6 @@
 
 #include "env/KillPoint.h"
 #include "env/PathFunctions.h"
-#include "kernel.h"
 #include "shell.h"
 
 #include <algorithm>
@@ -15,10 +14,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,32 +37,11 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // A link is never taken for the photo it points to.
 bool IsRegularFile(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-std::string Join(const std::string& folder, const std::string& name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 // The path itself, or a path below it as a folder.
@@ -273,7 +251,7 @@ private:
     // photo that has one keeps it: the insert leaves a known path alone).
     void NewPhoto(const std::string& path, const PhotoRow* built = nullptr)
     {
-        if (!IsRegistered(FolderOf(path)))
+        if (!IsRegistered(RemoveBackslash(GetDirectoryPart(path.c_str()).c_str())))
             return;
         PhotoRow row;
         if (built)
@@ -345,7 +323,7 @@ PhotoFileJournal::PhotoFileJournal(DbManager& library, std::vector<PhotoFileChan
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return;
-    const std::string name = Join(folder, RecordName());
+    const std::string name = AddBackslash(folder.c_str()) + RecordName();
     const std::string part = name + std::string(kPartSuffix);
     const std::string whole = name + std::string(kWholeSuffix);
     const int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -441,99 +419,13 @@ int DbManager::FollowInterruptedFileChanges()
 
 namespace {
 
-std::vector<std::string> SplitList(LPCSTR list)
+void CollectItem(const char* from, const char* to, void* context)
 {
-    std::vector<std::string> items;
-    if (!list)
-        return items;
-    while (*list) {
-        items.emplace_back(list);
-        list += items.back().size() + 1;
-    }
-    return items;
+    auto* changes = static_cast<std::vector<PhotoFileChange>*>(context);
+    changes->push_back({ to ? PhotoFileChange::Kind::Moved : PhotoFileChange::Kind::Deleted, from, to ? to : "" });
 }
 
-std::string Absolute(const std::string& path)
-{
-    char full[4096];
-    std::string result = GetFullPathName(path.c_str(), sizeof full, full, nullptr) ? std::string(full) : path;
-    while (result.size() > 1 && result.back() == '/')
-        result.pop_back();
-    return result;
-}
-
-bool HasWildcard(const std::string& path) { return NameOf(path).find_first_of("*?") != std::string::npos; }
-
-// "photo (2).jpg", "photo (3).jpg", ...: the first name beside `path` that
-// neither exists nor was given to an earlier item of the operation.
-std::string FreeName(const std::string& path, const std::set<std::string>& taken)
-{
-    const std::string folder = FolderOf(path);
-    const std::string name = NameOf(path);
-    const size_t dot = IsFolder(path) ? std::string::npos : name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    const std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-    for (int n = 2; n < 100000; ++n) {
-        const std::string candidate = Join(folder, stem + " (" + std::to_string(n) + ")" + extension);
-        if (!Exists(candidate) && !taken.count(candidate))
-            return candidate;
-    }
-    return {};
-}
-
-// The items of the operation with the names they are to have, as the shell
-// would choose them. Empty when the operation is one this cannot name item by
-// item (a pattern of names, a target list that does not match).
-std::vector<PhotoFileChange> ItemsOf(const SHFILEOPSTRUCT& op)
-{
-    std::vector<PhotoFileChange> changes;
-    const std::vector<std::string> listed = SplitList(op.pFrom);
-    std::vector<std::string> sources;
-    for (const std::string& source : listed) {
-        if (HasWildcard(source))
-            return {};
-        sources.push_back(Absolute(source));
-    }
-    if (sources.empty())
-        return {};
-    if (op.wFunc == FO_DELETE) {
-        for (const std::string& source : sources)
-            changes.push_back({ PhotoFileChange::Kind::Deleted, source, {} });
-        return changes;
-    }
-    if (op.wFunc != FO_MOVE && op.wFunc != FO_COPY && op.wFunc != FO_RENAME)
-        return {};
-    const std::vector<std::string> targets = SplitList(op.pTo);
-    if (targets.empty())
-        return {};
-    const bool multiple = (op.fFlags & FOF_MULTIDESTFILES) && op.wFunc != FO_RENAME;
-    if (multiple && targets.size() != sources.size())
-        return {};
-    const std::string first = Absolute(targets[0]);
-    const bool intoFolder = op.wFunc != FO_RENAME && !multiple && (IsFolder(first) || sources.size() > 1);
-    const auto kind = op.wFunc == FO_COPY ? PhotoFileChange::Kind::Copied : PhotoFileChange::Kind::Moved;
-    std::set<std::string> taken;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        std::string target;
-        if (multiple)
-            target = Absolute(targets[i]);
-        else if (intoFolder)
-            target = Join(first, NameOf(sources[i]));
-        else if (op.wFunc == FO_RENAME && targets[0].find('/') == std::string::npos)
-            target = Join(FolderOf(sources[i]), targets[0]);
-        else
-            target = first;
-        // A copy onto its own name included, as the shell does.
-        if (Exists(target) && (op.fFlags & FOF_RENAMEONCOLLISION) && op.wFunc != FO_RENAME) {
-            const std::string free = FreeName(target, taken);
-            if (!free.empty())
-                target = free;
-        }
-        taken.insert(target);
-        changes.push_back({ kind, sources[i], target });
-    }
-    return changes;
-}
+bool HasWildcard(const std::string& path) { return std::strpbrk(GetFileNamePtr(path.c_str()), "*?") != nullptr; }
 
 } // namespace
 
@@ -543,12 +435,28 @@ int RunPhotoFileOperation(SHFILEOPSTRUCT* op, DbManager* library, bool* libraryC
         *libraryChanged = false;
     if (!op)
         return ERROR_INVALID_PARAMETER;
-    const std::vector<PhotoFileChange> changes = ItemsOf(*op);
+    std::vector<PhotoFileChange> changes;
+    lum::ListShellFileItems(op, &CollectItem, &changes);
     if (changes.empty())
         return SHFileOperation(op);
+    bool pattern = false;
+    for (PhotoFileChange& change : changes) {
+        if (op->wFunc == FO_COPY)
+            change.kind = PhotoFileChange::Kind::Copied;
+        pattern = pattern || HasWildcard(change.from);
+    }
     if (!library)
         library = DbManager::Instance();
     PhotoFileJournal journal(*library, changes);
+    // A name the shell would take for a pattern is left to it whole.
+    if (pattern) {
+        const int result = SHFileOperation(op);
+        lum::KillPoint("photo-files.item");
+        journal.Finish();
+        if (libraryChanged)
+            *libraryChanged = journal.LibraryChanged();
+        return result;
+    }
     int result = 0;
     BOOL aborted = FALSE;
     for (const PhotoFileChange& change : changes) {
@@ -557,7 +465,7 @@ int RunPhotoFileOperation(SHFILEOPSTRUCT* op, DbManager* library, bool* libraryC
         SHFILEOPSTRUCT item = *op;
         item.pFrom = from.c_str();
         item.pTo = change.kind == PhotoFileChange::Kind::Deleted ? nullptr : to.c_str();
-        // Each item to the name chosen for it above.
+        // Each item to the name the listing gave it.
         item.fFlags &= static_cast<FILEOP_FLAGS>(~(FOF_RENAMEONCOLLISION | FOF_WANTMAPPINGHANDLE));
         if (op->wFunc == FO_MOVE || op->wFunc == FO_COPY)
             item.fFlags |= FOF_MULTIDESTFILES;
@@ -605,7 +513,7 @@ bool WritePhotoFile(const std::string& path, const std::function<bool()>& write,
 {
     if (!library)
         library = DbManager::Instance();
-    PhotoFileJournal journal(*library, { { PhotoFileChange::Kind::Written, Absolute(path), {} } });
+    PhotoFileJournal journal(*library, { { PhotoFileChange::Kind::Written, path, {} } });
     const bool written = write && write();
     journal.Finish();
     return written;

@@ -86,6 +86,15 @@ struct SHNAMEMAPPINGHANDLE {
 int SHFileOperation(LPSHFILEOPSTRUCT operation);
 void SHFreeNameMappings(HANDLE mappings);
 
+namespace lum {
+// The items SHFileOperation would do for the operation, told in order
+// without doing anything: each source with the name it would have (the new
+// name FOF_RENAMEONCOLLISION gives it; no name for a deletion). Items it would
+// refuse or skip are not told. FALSE when the operation names nothing to do.
+BOOL ListShellFileItems(const SHFILEOPSTRUCT* operation, void (*item)(const char* from, const char* to, void* context),
+                        void* context);
+}
+
 // ---- Change notification to the shell ----
 #define SHCNE_RENAMEITEM 0x00000001L
 #define SHCNE_CREATE 0x00000002L

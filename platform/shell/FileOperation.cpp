@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -103,7 +105,7 @@ std::vector<std::string> ExpandSources(const std::vector<std::string>& sources, 
 }
 
 // "photo (2).jpg", "photo (3).jpg", ...: the first free name beside `path`.
-std::string FreeName(const std::string& path)
+std::string FreeName(const std::string& path, const std::function<bool(const std::string&)>& exists)
 {
     const std::string folder = FolderOf(path);
     const std::string name = NameOf(path);
@@ -112,7 +114,7 @@ std::string FreeName(const std::string& path)
     const std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
     for (int n = 2; n < 100000; ++n) {
         const std::string candidate = Join(folder, stem + " (" + std::to_string(n) + ")" + extension);
-        if (!Exists(candidate))
+        if (!exists(candidate))
             return candidate;
     }
     return {};
@@ -207,6 +209,95 @@ struct NameMappings {
 
 } // namespace
 
+namespace {
+
+// The items of a move, copy or rename and the name each is to have, decided
+// one after the other as the operation goes.
+class Items {
+public:
+    explicit Items(const SHFILEOPSTRUCT& op)
+        : m_op(op), m_sources(ExpandSources(SplitList(op.pFrom), op.fFlags & FOF_FILESONLY)),
+          m_targets(SplitList(op.pTo))
+    {
+        m_multiple = (op.fFlags & FOF_MULTIDESTFILES) && op.wFunc != FO_RENAME;
+        if (m_targets.empty() || (m_multiple && m_targets.size() != m_sources.size()))
+            return;
+        m_first = Absolute(m_targets[0]);
+        // Several sources, or a pattern that may match several, go into a folder.
+        bool pattern = false;
+        for (const std::string& source : SplitList(op.pFrom))
+            pattern = pattern || HasWildcard(source);
+        m_intoFolder = op.wFunc != FO_RENAME && !m_multiple && (IsFolder(m_first) || m_sources.size() > 1 || pattern);
+        m_valid = true;
+    }
+    bool Valid() const { return m_valid; }
+    const std::vector<std::string>& Sources() const { return m_sources; }
+    bool IntoFolder() const { return m_intoFolder; }
+    const std::string& FirstTarget() const { return m_first; }
+
+    struct Plan {
+        std::string wanted; // the name before a collision gave it another
+        std::string target;
+        bool replace { false };
+        bool skip { false }; // nothing to do, and nothing wrong
+        int error { 0 };
+    };
+    // What becomes of the source: its name at the target, or why it is not
+    // done. `planned` holds the names earlier items take when they are not
+    // on disk yet.
+    Plan Decide(size_t i, const std::set<std::string>* planned) const
+    {
+        auto exists = [&](const std::string& path) { return Exists(path) || (planned && planned->count(path)); };
+        Plan plan;
+        const std::string& source = m_sources[i];
+        if (!Exists(source)) {
+            plan.error = ERROR_FILE_NOT_FOUND;
+            return plan;
+        }
+        if (m_multiple)
+            plan.target = Absolute(m_targets[i]);
+        else if (m_intoFolder)
+            plan.target = Join(m_first, NameOf(source));
+        else if (m_op.wFunc == FO_RENAME && m_targets[0].find('/') == std::string::npos)
+            plan.target = Join(FolderOf(source), m_targets[0]); // a bare new name stays in the folder
+        else
+            plan.target = m_first;
+        plan.wanted = plan.target;
+        const std::string& target = plan.wanted;
+        if (IsFolder(source) && (target == source || IsInside(target, source)) && m_op.wFunc != FO_RENAME
+            && !(target == source && (m_op.fFlags & FOF_RENAMEONCOLLISION) && m_op.wFunc == FO_COPY)) {
+            plan.error = target == source ? DE_SAMEFILE : DE_DESTSUBTREE;
+            return plan;
+        }
+        if (!exists(target))
+            return plan;
+        if (m_op.wFunc == FO_RENAME && target == source)
+            plan.skip = true;
+        else if ((m_op.fFlags & FOF_RENAMEONCOLLISION) && m_op.wFunc != FO_RENAME) {
+            plan.target = FreeName(target, exists);
+            if (plan.target.empty())
+                plan.error = ERROR_ALREADY_EXISTS;
+        } else if (target == source)
+            plan.error = DE_SAMEFILE;
+        else if ((m_op.fFlags & FOF_NOCONFIRMATION) && m_op.wFunc != FO_RENAME)
+            plan.replace = true; // the caller answered "yes to all" beforehand
+        else
+            plan.error = ERROR_ALREADY_EXISTS;
+        return plan;
+    }
+
+private:
+    const SHFILEOPSTRUCT& m_op;
+    std::vector<std::string> m_sources;
+    std::vector<std::string> m_targets;
+    std::string m_first;
+    bool m_multiple { false };
+    bool m_intoFolder { false };
+    bool m_valid { false };
+};
+
+} // namespace
+
 int SHFileOperation(LPSHFILEOPSTRUCT op)
 {
     if (!op)
@@ -215,7 +306,6 @@ int SHFileOperation(LPSHFILEOPSTRUCT op)
     op->hNameMappings = nullptr;
     const WORD flags = op->fFlags;
     const std::vector<std::string> sources = ExpandSources(SplitList(op->pFrom), flags & FOF_FILESONLY);
-    const std::vector<std::string> targets = SplitList(op->pTo);
     if (sources.empty())
         return SplitList(op->pFrom).empty() ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND;
 
@@ -247,85 +337,71 @@ int SHFileOperation(LPSHFILEOPSTRUCT op)
 
     if (op->wFunc != FO_COPY && op->wFunc != FO_MOVE && op->wFunc != FO_RENAME)
         return ERROR_INVALID_PARAMETER;
-    if (targets.empty())
+    const Items items(*op);
+    if (!items.Valid())
         return ERROR_INVALID_PARAMETER;
-    const bool multiple = (flags & FOF_MULTIDESTFILES) && op->wFunc != FO_RENAME;
-    if (multiple && targets.size() != sources.size())
-        return ERROR_INVALID_PARAMETER;
-
-    std::unique_ptr<NameMappings> mappings;
-    const std::string firstTarget = Absolute(targets[0]);
-    // Several sources, or a pattern that may match several, go into a folder.
-    bool pattern = false;
-    for (const std::string& source : SplitList(op->pFrom))
-        pattern = pattern || HasWildcard(source);
-    const bool intoFolder = op->wFunc != FO_RENAME && !multiple && (IsFolder(firstTarget) || sources.size() > 1 || pattern);
-    if (intoFolder && !IsFolder(firstTarget)) {
+    if (items.IntoFolder() && !IsFolder(items.FirstTarget())) {
         // Several items go into a folder that is made for them.
         std::error_code ec;
-        fs::create_directories(firstTarget, ec);
+        fs::create_directories(items.FirstTarget(), ec);
         if (ec)
             return ERROR_PATH_NOT_FOUND;
     }
 
-    for (size_t i = 0; i < sources.size(); ++i) {
-        const std::string& source = sources[i];
-        if (!Exists(source)) {
-            fail(ERROR_FILE_NOT_FOUND);
+    std::unique_ptr<NameMappings> mappings;
+    for (size_t i = 0; i < items.Sources().size(); ++i) {
+        const std::string& source = items.Sources()[i];
+        const Items::Plan plan = items.Decide(i, nullptr);
+        if (plan.error) {
+            fail(plan.error);
             continue;
         }
-        std::string target;
-        if (multiple)
-            target = Absolute(targets[i]);
-        else if (intoFolder)
-            target = Join(firstTarget, NameOf(source));
-        else if (op->wFunc == FO_RENAME && targets[0].find('/') == std::string::npos)
-            target = Join(FolderOf(source), targets[0]); // a bare new name stays in the folder
-        else
-            target = firstTarget;
-
-        if (IsFolder(source) && (target == source || IsInside(target, source)) && op->wFunc != FO_RENAME
-            && !(target == source && (flags & FOF_RENAMEONCOLLISION) && op->wFunc == FO_COPY)) {
-            fail(target == source ? DE_SAMEFILE : DE_DESTSUBTREE);
+        if (plan.skip)
             continue;
-        }
-        bool replace = false;
-        if (Exists(target)) {
-            if (op->wFunc == FO_RENAME && target == source)
-                continue;
-            if ((flags & FOF_RENAMEONCOLLISION) && op->wFunc != FO_RENAME) {
-                const std::string renamed = FreeName(target);
-                if (renamed.empty()) {
-                    fail(ERROR_ALREADY_EXISTS);
-                    continue;
-                }
-                if (flags & FOF_WANTMAPPINGHANDLE) {
-                    if (!mappings)
-                        mappings = std::make_unique<NameMappings>();
-                    mappings->Add(target, renamed);
-                }
-                target = renamed;
-            } else if (target == source) {
-                fail(DE_SAMEFILE);
-                continue;
-            } else if ((flags & FOF_NOCONFIRMATION) && op->wFunc != FO_RENAME) {
-                replace = true; // the caller answered "yes to all" beforehand
-            } else {
-                fail(ERROR_ALREADY_EXISTS);
-                continue;
-            }
+        const std::string& target = plan.target;
+        if ((flags & FOF_WANTMAPPINGHANDLE) && target != plan.wanted) {
+            if (!mappings)
+                mappings = std::make_unique<NameMappings>();
+            mappings->Add(plan.wanted, target);
         }
         if (!IsFolder(FolderOf(target))) {
             std::error_code ec;
             fs::create_directories(FolderOf(target), ec);
         }
-        const int error = op->wFunc == FO_COPY ? CopyItem(source, target, replace) : MoveItem(source, target, replace);
+        const int error = op->wFunc == FO_COPY ? CopyItem(source, target, plan.replace) : MoveItem(source, target, plan.replace);
         if (error)
             fail(error);
     }
     if (mappings)
         op->hNameMappings = mappings.release();
     return result;
+}
+
+BOOL lum::ListShellFileItems(const SHFILEOPSTRUCT* op, void (*item)(const char* from, const char* to, void* context),
+                             void* context)
+{
+    if (!op || !item)
+        return FALSE;
+    if (op->wFunc == FO_DELETE) {
+        const std::vector<std::string> sources = ExpandSources(SplitList(op->pFrom), op->fFlags & FOF_FILESONLY);
+        for (const std::string& source : sources)
+            item(source.c_str(), nullptr, context);
+        return sources.empty() ? FALSE : TRUE;
+    }
+    if (op->wFunc != FO_COPY && op->wFunc != FO_MOVE && op->wFunc != FO_RENAME)
+        return FALSE;
+    const Items items(*op);
+    if (!items.Valid() || items.Sources().empty())
+        return FALSE;
+    std::set<std::string> planned;
+    for (size_t i = 0; i < items.Sources().size(); ++i) {
+        const Items::Plan plan = items.Decide(i, &planned);
+        if (plan.error || plan.skip)
+            continue;
+        planned.insert(plan.target);
+        item(items.Sources()[i].c_str(), plan.target.c_str(), context);
+    }
+    return TRUE;
 }
 
 void SHFreeNameMappings(HANDLE mappings) { delete static_cast<NameMappings*>(mappings); }

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -102,6 +104,43 @@ TEST_F(FileOperationTest, AConflictIsNeverOverwrittenUnlessTheCallerSaysSo)
 
     EXPECT_EQ(Run(FO_RENAME, List({ m_dir / "target/a.jpg" }), List({ m_dir / "target/b.jpg" }), FOF_NOCONFIRMATION), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(m_dir.read("target/b.jpg"), "b");
+}
+
+TEST_F(FileOperationTest, TheListingNamesWhatTheOperationThenDoes)
+{
+    fs::create_directories(m_dir / "target");
+    fs::create_directories(m_dir / "other");
+    m_dir.write("a.jpg", "a");
+    m_dir.write("other/a.jpg", "a2");
+    m_dir.write("b.jpg", "b");
+    m_dir.write("target/a.jpg", "old");
+    m_dir.write("target/b.jpg", "old");
+    using Items = std::vector<std::pair<std::string, std::string>>;
+    auto listed = [](const SHFILEOPSTRUCT& op) {
+        Items items;
+        lum::ListShellFileItems(&op, [](const char* from, const char* to, void* context) {
+            static_cast<Items*>(context)->emplace_back(from, to ? to : "");
+        }, &items);
+        return items;
+    };
+    // Two sources of one name into a folder that has it: each its own free name.
+    const std::string from = List({ m_dir / "a.jpg", m_dir / "other/a.jpg" });
+    const std::string into = List({ m_dir / "target" });
+    SHFILEOPSTRUCT copy { nullptr, FO_COPY, from.c_str(), into.c_str(), FOF_RENAMEONCOLLISION, FALSE, nullptr, nullptr };
+    const Items items = listed(copy);
+    EXPECT_EQ(items, (Items { { m_dir / "a.jpg", m_dir / "target/a (2).jpg" }, { m_dir / "other/a.jpg", m_dir / "target/a (3).jpg" } }));
+    EXPECT_FALSE(m_dir.exists("target/a (2).jpg")) << "listing does nothing";
+    ASSERT_EQ(SHFileOperation(&copy), 0);
+    EXPECT_EQ(m_dir.read("target/a (2).jpg"), "a");
+    EXPECT_EQ(m_dir.read("target/a (3).jpg"), "a2");
+
+    // A conflict the operation refuses is not listed; a deletion names no target.
+    const std::string both = List({ m_dir / "a.jpg", m_dir / "b.jpg" });
+    SHFILEOPSTRUCT move { nullptr, FO_MOVE, both.c_str(), into.c_str(), 0, FALSE, nullptr, nullptr };
+    EXPECT_TRUE(listed(move).empty());
+    const std::string gone = List({ m_dir / "b.jpg" });
+    SHFILEOPSTRUCT remove { nullptr, FO_DELETE, gone.c_str(), nullptr, FOF_NOCONFIRMATION, FALSE, nullptr, nullptr };
+    EXPECT_EQ(listed(remove), (Items { { m_dir / "b.jpg", "" } }));
 }
 
 TEST_F(FileOperationTest, CopiesMovesAndRenamesFilesAndFolders)
