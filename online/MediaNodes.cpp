@@ -145,6 +145,7 @@ struct MediaContainerNode::Pending {
     std::atomic<bool> succeeded { false };
     std::atomic<bool> noRetry { true };
     std::atomic<bool> classRefused { false };
+    std::atomic<bool> refused { false };
     std::atomic<int64_t> sent { 0 };
 };
 
@@ -288,6 +289,8 @@ void MediaContainerNode::Settle(Pending& pending, int status)
         m_gone = true;
     else if (status == lum::media::kOpClassRefused)
         pending.classRefused = true;
+    else if (status == lum::media::kOpRefused)
+        pending.refused = true;
     SetEvent(pending.event);
 }
 
@@ -355,10 +358,12 @@ bool MediaContainerNode::CreateContainer(const char* name, bool* retry)
 }
 
 bool MediaContainerNode::Upload(const char* path, bool* retry, MediaUploadProgress progress, void* context,
-                                bool* gone)
+                                bool* gone, bool* refused)
 {
     if (retry)
         *retry = false;
+    if (refused)
+        *refused = false;
     MediaDevice device = GetDevice();
     if (!path || !*path || !device || m_handle.empty()) {
         if (gone)
@@ -413,11 +418,14 @@ bool MediaContainerNode::Upload(const char* path, bool* retry, MediaUploadProgre
             }
         }
     }
-    --m_pendingCount;
     if (!uploaded && retry && !pending->noRetry)
         *retry = true;
     if (gone)
         *gone = m_gone;
+    if (refused)
+        *refused = !uploaded && pending->refused;
+    // Last: a server that left deletes the node once nothing runs on it.
+    --m_pendingCount;
     return uploaded;
 }
 

@@ -134,14 +134,24 @@ public:
     void ClearChildren();
 
     bool CreateContainer(const char* name, bool* retry);
-    bool Upload(const char* path, bool* retry, MediaUploadProgress progress, void* context, bool* gone);
+    // `*gone`: the server stopped answering; `*refused`: the server refused
+    // to make the photo's item here (the container takes no new photo).
+    bool Upload(const char* path, bool* retry, MediaUploadProgress progress, void* context, bool* gone,
+                bool* refused = nullptr);
     bool DeleteItem(const char* objectId, bool* retry, bool* gone);
     bool RemoveChild(MediaContainerNode* child, bool* retry);
     bool Refresh();
     void ResetAfterChange();
     bool SubmitText(const char* text);
+    // Waits until no operation runs on the node or below it, and no hold is
+    // kept on them; the server is taken for gone from then on.
     void WaitIdle();
     void DetachTree();
+    // A hold keeps the node from being deleted while a caller uses it across
+    // many operations (a server that leaves waits for it in WaitIdle); take
+    // it through VespraManager::HoldContainer.
+    void AddHold() { ++m_pendingCount; }
+    void ReleaseHold() { --m_pendingCount; }
     bool IsGone() const { return m_gone.load(); }
 
     // The ticket of the running browse of this node (0 none).

@@ -23,10 +23,16 @@ constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 0x1A1; // wParam file index, lPa
 constexpr UINT WM_TRANSFER_ASK = WM_USER + 0x1A2;      // wParam kind, lParam the text (a std::string*)
 constexpr UINT WM_TRANSFER_DELETED = WM_USER + 0x1A3;  // wParam the count deleted so far
 
+// A message: string `stringId` formatted with `text`, or `text` itself when
+// the id is 0.
 struct Question {
     UINT stringId;
-    std::string fileName;
+    std::string text;
 };
+
+// The names of files a message lists: the first few, one a line, then how
+// many more there are.
+constexpr size_t kListedNames = 12;
 
 std::string FileNameOf(const std::string& path)
 {
@@ -45,12 +51,16 @@ CString Counter(int current, int total)
 int AskOnDialogThread(CWnd* owner, WPARAM kind, const Question& question)
 {
     if (kind == 1) {
-        TransferContinueDlg dialog(question.fileName.c_str(), owner);
+        TransferContinueDlg dialog(question.text.c_str(), owner);
         return static_cast<int>(dialog.DoModal());
     }
     CString format, text;
-    format.LoadString(question.stringId);
-    text.Format(static_cast<const char*>(format), question.fileName.c_str());
+    if (question.stringId == 0) {
+        text = question.text.c_str();
+    } else {
+        format.LoadString(question.stringId);
+        text.Format(static_cast<const char*>(format), question.text.c_str());
+    }
     return AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
@@ -146,8 +156,10 @@ MediaServerUploadDlg::MediaServerUploadDlg(const std::vector<std::string>* files
                                            CWnd* parent)
     : MediaServerUploadDlg(files, static_cast<MediaContainerNode*>(nullptr), parent)
 {
-    MediaNode* node = VespraManager::Instance()->FindNode(destinationUri);
-    m_destination = node && node->IsContainer() ? static_cast<MediaContainerNode*>(node) : nullptr;
+    // Held until the worker is done with it: a server that leaves meanwhile
+    // deletes its nodes only then.
+    m_destination = VespraManager::Instance()->HoldContainer(destinationUri);
+    m_holding = m_destination != nullptr;
 }
 
 MediaServerUploadDlg::MediaServerUploadDlg(const std::vector<std::string>* files, MediaContainerNode* destination,
@@ -156,7 +168,17 @@ MediaServerUploadDlg::MediaServerUploadDlg(const std::vector<std::string>* files
 {
 }
 
-MediaServerUploadDlg::~MediaServerUploadDlg() { JoinWorker(); }
+MediaServerUploadDlg::~MediaServerUploadDlg()
+{
+    JoinWorker();
+    LetGoOfDestination();
+}
+
+void MediaServerUploadDlg::LetGoOfDestination()
+{
+    if (m_holding.exchange(false))
+        m_destination->ReleaseHold();
+}
 
 long MediaServerUploadDlg::RemainingSeconds(int count, int index, int percent, DWORD elapsedMs)
 {
@@ -215,9 +237,9 @@ BOOL MediaServerUploadDlg::OnInitDialog()
     return TRUE;
 }
 
-int MediaServerUploadDlg::Ask(int kind, UINT stringId, const std::string& fileName)
+int MediaServerUploadDlg::Ask(int kind, UINT stringId, const std::string& text)
 {
-    Question question { stringId, fileName };
+    Question question { stringId, text };
     HWND target = m_target.load();
     return target ? static_cast<int>(::SendMessage(target, WM_TRANSFER_ASK, kind, reinterpret_cast<LPARAM>(&question)))
                   : IDCANCEL;
@@ -230,23 +252,49 @@ void MediaServerUploadDlg::OnProgress(void* context, int percent)
         ::PostMessage(target, WM_TRANSFER_PROGRESS, static_cast<WPARAM>(dialog->m_current.load()), percent);
 }
 
+std::string MediaServerUploadDlg::StoppedText(int copied, const std::vector<std::string>& notCopied) const
+{
+    std::string names;
+    for (size_t i = 0; i < notCopied.size() && i < kListedNames; ++i)
+        names += (i ? "\n" : "") + notCopied[i];
+    if (notCopied.size() > kListedNames) {
+        CString more;
+        more.Format(static_cast<UINT>(IDS_MEDIA_MORE_FILES), static_cast<int>(notCopied.size() - kListedNames));
+        names += "\n" + std::string(static_cast<const char*>(more));
+    }
+    CString text;
+    text.Format(static_cast<UINT>(IDS_MEDIA_UPLOAD_STOPPED), copied,
+                m_files ? static_cast<int>(m_files->size()) : 0, names.c_str());
+    return static_cast<const char*>(text);
+}
+
 void MediaServerUploadDlg::Run()
 {
     const int count = m_files ? static_cast<int>(m_files->size()) : 0;
     bool gone = false;
-    for (int i = 0; i < count && m_destination; ++i) {
-        if (m_cancelled.load())
-            break;
+    bool refusedHere = false;
+    // The files not copied, in order: those that failed and those never tried.
+    std::vector<std::string> notCopied;
+    int next = 0;
+    while (next < count && m_destination && !m_cancelled.load()) {
+        const int i = next++;
         const std::string& path = (*m_files)[static_cast<size_t>(i)];
-        bool retry = false;
+        bool retry = false, refused = false;
         gone = false;
-        if (m_destination->Upload(path.c_str(), &retry, &OnProgress, this, &gone)) {
+        if (m_destination->Upload(path.c_str(), &retry, &OnProgress, this, &gone, &refused)) {
             ++m_uploaded;
             ++m_current;
             continue;
         }
+        notCopied.push_back(FileNameOf(path));
         if (gone)
             break;
+        // A folder that refuses the first photo takes none: the others are
+        // not tried, and the user is told why once.
+        if (refused && m_uploaded.load() == 0) {
+            refusedHere = true;
+            break;
+        }
         // No server here asks for a text to retry with: a retry is a failure.
         if (count == 1) {
             Ask(0, IDS_MEDIA_UPLOAD_FAILED, std::string());
@@ -259,13 +307,23 @@ void MediaServerUploadDlg::Run()
             break;
         }
     }
-    if (!m_destination || gone) {
-        Ask(0, IDS_MEDIA_UPLOAD_FAILED, std::string());
-    } else if (m_uploaded.load() > 0 && m_destination->Refresh()) {
+    for (int i = next; i < count; ++i)
+        notCopied.push_back(FileNameOf((*m_files)[static_cast<size_t>(i)]));
+    const bool found = m_destination != nullptr;
+    const std::string folder = found ? m_destination->GetTitle() : "";
+    if (found && !gone && !refusedHere && m_uploaded.load() > 0 && m_destination->Refresh()) {
         m_destination->ResetAfterChange();
         if (m_relist)
             m_destination->Browse(nullptr);
     }
+    // The messages wait for the user: the node is not kept meanwhile.
+    LetGoOfDestination();
+    if (!found || (gone && count == 1))
+        Ask(0, IDS_MEDIA_UPLOAD_FAILED, std::string());
+    else if (gone)
+        Ask(0, 0, StoppedText(m_uploaded.load(), notCopied));
+    else if (refusedHere)
+        Ask(0, IDS_MEDIA_FOLDER_TAKES_NO_PHOTOS, folder);
     PostBatchDone();
 }
 

@@ -93,12 +93,19 @@ protected:
 private:
     void Run() override;
     static void OnProgress(void* context, int percent);
-    // Sent by the worker: shows a message (kind 0) or asks to go on (kind 1,
-    // answers IDOK or IDCANCEL).
-    int Ask(int kind, UINT stringId, const std::string& fileName);
+    // Sent by the worker: shows a message (kind 0: string `stringId` formatted
+    // with `text`, or `text` itself for id 0) or asks to go on with the other
+    // files after file `text` failed (kind 1, answers IDOK or IDCANCEL).
+    int Ask(int kind, UINT stringId, const std::string& text);
+    // The message after the server stopped answering: how many of the files
+    // were copied, and the names of those that were not.
+    std::string StoppedText(int copied, const std::vector<std::string>& notCopied) const;
+    // Lets go of the hold on the destination taken by the constructor of a URI.
+    void LetGoOfDestination();
 
     const std::vector<std::string>* m_files;
     MediaContainerNode* m_destination;
+    std::atomic<bool> m_holding { false };
     std::string m_destinationText;
     bool m_relist { true };
     std::atomic<int> m_current { 0 };

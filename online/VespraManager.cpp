@@ -195,6 +195,7 @@ void VespraManager::AddServerNode(const lum::media::ServerRecord& record)
     if (m_removedUri == node->GetURI())
         m_removedUri.clear();
     m_locations.emplace_back(record.udn, lum::media::UrlHost(record.location));
+    m_titles[record.udn] = record.friendlyName;
     m_servers.push_back(std::move(node));
 }
 
@@ -257,12 +258,30 @@ MediaServerNode* VespraManager::FindServer(const char* uri)
 
 MediaNode* VespraManager::FindNode(const char* uri)
 {
+    lum::MutexLock hold(m_serverLock);
+    return FindNodeLocked(uri);
+}
+
+MediaContainerNode* VespraManager::HoldContainer(const char* uri)
+{
+    // Under the server lock, which a leaving server's removal takes before
+    // it waits for the holds.
+    lum::MutexLock hold(m_serverLock);
+    MediaNode* node = FindNodeLocked(uri);
+    if (!node || !node->IsContainer())
+        return nullptr;
+    auto* container = static_cast<MediaContainerNode*>(node);
+    container->AddHold();
+    return container;
+}
+
+MediaNode* VespraManager::FindNodeLocked(const char* uri)
+{
     if (!uri)
         return nullptr;
     std::string server, objectId;
     SplitMediaPath(uri, &server, &objectId);
     MediaNode* found = nullptr;
-    lum::MutexLock hold(m_serverLock);
     for (auto& node : m_servers) {
         if (strcasecmp(node->GetServerName(), server.c_str()) != 0)
             continue;
@@ -283,6 +302,28 @@ std::string VespraManager::GetNotifiedURI()
 {
     lum::MutexLock hold(m_serverLock);
     return m_removedUri;
+}
+
+std::string VespraManager::GetSilentServer()
+{
+    lum::MutexLock hold(m_serverLock);
+    return m_silentServer;
+}
+
+std::string VespraManager::GetServerTitle(const std::string& serverName)
+{
+    lum::MutexLock hold(m_serverLock);
+    auto found = m_titles.find(serverName);
+    return found != m_titles.end() && !found->second.empty() ? found->second : serverName;
+}
+
+void VespraManager::NoteSilent(const std::string& serverName)
+{
+    {
+        lum::MutexLock hold(m_serverLock);
+        m_silentServer = serverName;
+    }
+    Post(WM_MEDIA_SERVER_SILENT, 0, 0);
 }
 
 void VespraManager::SetCurrentNode(MediaContainerNode* node)
@@ -401,14 +442,18 @@ void VespraManager::OnBrowseEvent(MediaContainerNode* node, const lum::media::Br
             Post(WM_MEDIA_SEARCH_DONE, 1, 0);
         }
         break;
-    case 3:
+    case 3: {
         m_current = nullptr;
         node->browseTicket = 0;
         if (!node->IsBrowsed())
             node->ClearChildren();
+        const std::string server = node->GetServerName();
         hold.Unlock();
         Post(WM_MEDIA_SEARCH_DONE, 0, 0);
+        if (event.status == lum::media::kOpGone)
+            NoteSilent(server);
         break;
+    }
     default:
         break;
     }
@@ -484,10 +529,13 @@ int VespraManager::Download(const char* url, const char* path, int sizeHint, con
     if (!url || !*url || !path || !*path)
         return lum::media::kOpFailed;
     const std::string host = HostOfServer(serverName);
-    if (host.empty())
-        return lum::media::kOpGone; // the server left
     const int64_t cap = std::max<int64_t>(kMaxDownloadBytes, int64_t(sizeHint) * 2);
-    return lum::media::DownloadResource(url, host, path, cap, kDownloadSeconds, cancelled);
+    // A server no longer known has left the network.
+    const int status = host.empty() ? lum::media::kOpGone
+                                    : lum::media::DownloadResource(url, host, path, cap, kDownloadSeconds, cancelled);
+    if (status == lum::media::kOpGone && !(cancelled && cancelled->load()))
+        NoteSilent(serverName ? serverName : "");
+    return status;
 }
 
 void VespraManager::QueueDownload(const std::string& serverName, MediaDownloads::Job job)

@@ -10,6 +10,8 @@
 //     connection failed;
 //   WM_MEDIA_SEARCH_DONE (1, 0) the current node is listed; (0, 0) the
 //     listing failed or ended early.
+//   WM_MEDIA_SERVER_SILENT (0, 0) a server did not answer a listing or a
+//     photo's download (each time); its unique name in GetSilentServer.
 //
 // Threads: the media layer reports on its own thread. The server lock guards
 // the server list and the window list (windows walk the list holding
@@ -21,6 +23,7 @@
 #include "online/MediaNodes.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,9 +60,18 @@ public:
     bool IsServerListReady() const { return m_listReady; }
     MediaServerNode* FindServer(const char* uri);
     MediaNode* FindNode(const char* uri);
+    // The container node of `uri` with a hold taken on it before its server
+    // could leave (MediaContainerNode::AddHold), or null; the caller lets go
+    // with ReleaseHold once it no longer uses the node.
+    MediaContainerNode* HoldContainer(const char* uri);
     // The URI of the current node, empty when there is none.
     std::string GetCurrentNodeURI();
     std::string GetNotifiedURI();
+    // The unique name of the server that last did not answer.
+    std::string GetSilentServer();
+    // A server's display name by its unique name (kept after it left); the
+    // unique name when it was never known.
+    std::string GetServerTitle(const std::string& serverName);
 
     bool StartBrowse(MediaContainerNode* node, int flags);
     void ClearCurrentNode();
@@ -100,6 +112,9 @@ private:
     bool OpenServer();
     bool BrowseCurrent();
     std::string HostOfServer(const char* serverName);
+    MediaNode* FindNodeLocked(const char* uri) REQUIRES(m_serverLock);
+    // Tells the windows that a server did not answer.
+    void NoteSilent(const std::string& serverName);
 
     lum::Mutex m_serverLock;
     std::vector<std::unique_ptr<MediaServerNode>> m_servers GUARDED_BY(m_serverLock);
@@ -107,6 +122,8 @@ private:
     std::string m_removedUri GUARDED_BY(m_serverLock);
     // Locations of the servers, for the download's host check.
     std::vector<std::pair<std::string, std::string>> m_locations GUARDED_BY(m_serverLock);
+    std::map<std::string, std::string> m_titles GUARDED_BY(m_serverLock);
+    std::string m_silentServer GUARDED_BY(m_serverLock);
     bool m_enumerated GUARDED_BY(m_serverLock) { false };
     bool m_discoveryStarted GUARDED_BY(m_serverLock) { false };
     bool m_listReady { false };

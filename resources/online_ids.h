@@ -40,6 +40,10 @@
 #define IDS_MEDIA_UPLOAD_FAILED 13112
 #define IDS_MEDIA_DELETE_ASK 13113
 #define IDS_MEDIA_UPLOAD_LAST_FAILED 13115 // %s
+#define IDS_MEDIA_UPLOAD_STOPPED 13116 // %d copied, %d in all, %s the names of those not copied
+#define IDS_MEDIA_MORE_FILES 13117 // %d: the names not listed
+#define IDS_MEDIA_SERVER_SILENT 13118 // %s: the server's name
+#define IDS_MEDIA_FOLDER_TAKES_NO_PHOTOS 13119 // %s: the folder's name
 
 #define IDS_MEDIA_NO_SERVER 13100
 #define IDS_MEDIA_FOLDER_HAS_CHILDREN 13103

@@ -93,6 +93,7 @@ BEGIN_MESSAGE_MAP(UITreeCtrlDirPeriBrowseFiles, UITreeCtrlPhotoFolder)
     ON_MESSAGE(WM_MEDIA_SERVERS_CHANGED, OnServersChanged)
     ON_MESSAGE(WM_MEDIA_SEARCH_STATE, OnSearchState)
     ON_MESSAGE(WM_MEDIA_SEARCH_DONE, OnSearchDone)
+    ON_MESSAGE(WM_MEDIA_SERVER_SILENT, OnServerSilent)
     ON_MESSAGE(WM_PHOTO_INDEX_CHANGED, OnPhotoIndexChanged)
 END_MESSAGE_MAP()
 
@@ -164,6 +165,7 @@ BOOL UITreeCtrlDirPeriBrowseFiles::SelectByLocation(const char* location)
     const int type = item->GetType();
     const bool located = type == kTreeAlbum || type == kTreeMediaServer || type == kTreeMediaFolder;
     m_currentLocation = located && item->GetURI() ? item->GetURI() : "";
+    m_toldSilent.clear();
     return TRUE;
 }
 
@@ -212,6 +214,7 @@ int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char* text, UITreeItem* ite
     case kTreeMediaServer:
     case kTreeMediaFolder: {
         m_currentLocation = item->GetURI() ? item->GetURI() : "";
+        m_toldSilent.clear();
         const bool listed = AppendListedFolders(*this, m_images, item, NodeOfItem(item), true);
         // A folder still being listed reports when its listing ends.
         if (listed || item->GetType() == kTreeMediaServer) {
@@ -305,6 +308,23 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnSearchDone(WPARAM wParam, LPARAM)
         const std::string location = m_currentLocation;
         SendChosen(3, location.c_str());
     }
+    return 0;
+}
+
+LRESULT UITreeCtrlDirPeriBrowseFiles::OnServerSilent(WPARAM, LPARAM)
+{
+    VespraManager* manager = VespraManager::Instance();
+    const std::string silent = manager->GetSilentServer();
+    std::string shown;
+    SplitMediaPath(m_currentLocation.c_str(), &shown, nullptr);
+    if (silent.empty() || shown.empty() || strcasecmp(silent.c_str(), shown.c_str()) != 0 ||
+        m_toldSilent == m_currentLocation)
+        return 0;
+    // Before the message: its loop runs the other reports of the same silence.
+    m_toldSilent = m_currentLocation;
+    CString text;
+    text.Format(TreeText(IDS_MEDIA_SERVER_SILENT).c_str(), manager->GetServerTitle(silent).c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
     return 0;
 }
 

@@ -82,6 +82,9 @@ protected:
     afx_msg LRESULT OnServersChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSearchState(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSearchDone(WPARAM wParam, LPARAM lParam);
+    // A server did not answer: when the location shown is one of its, the
+    // user is told once for that choice of location.
+    afx_msg LRESULT OnServerSilent(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPhotoIndexChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -103,4 +106,7 @@ private:
     bool m_registered { false };
     UINT_PTR m_timer { 0 };
     UITreeItem* m_dropTarget { nullptr };
+    // The location the user was told its server does not answer (empty:
+    // not told since the location was chosen).
+    std::string m_toldSilent;
 };

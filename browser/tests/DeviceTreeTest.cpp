@@ -46,13 +46,15 @@ namespace {
 
 class TreeApp : public CWinApp {
 public:
-    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    int DoMessageBox(LPCSTR prompt, UINT type, UINT help) override
     {
         shown.push_back(prompt);
-        return answer;
+        return realBoxes ? CWinApp::DoMessageBox(prompt, type, help) : answer;
     }
     std::vector<std::string> shown;
     int answer { IDYES };
+    // Messages shown as the user sees them (a test step answers them).
+    bool realBoxes { false };
 };
 
 class TreeAccount : public GlimmerpostAccountComponent {
@@ -887,6 +889,302 @@ TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
     ASSERT_NE(node, nullptr);
     auto* folder = static_cast<MediaContainerNode*>(node);
     EXPECT_EQ(FiledTitles(folder, 3), std::vector<std::string>({ "Beach.jpg", "Hut.jpg", "IMG_0001.jpg" }));
+}
+
+// --- media servers that stop answering or refuse ---------------------------------
+
+// The message box of the last message the app was asked to show, when it is
+// the active window; null otherwise.
+HWND ShownMessageBox(const TreeApp& app)
+{
+    HWND box = GetActiveWindow();
+    if (app.shown.empty() || !box || !IsWindowVisible(box))
+        return nullptr;
+    for (HWND part = GetWindow(box, GW_CHILD); part; part = GetWindow(part, GW_HWNDNEXT))
+        if (uitest::WindowText(part) == app.shown.back())
+            return box;
+    return nullptr;
+}
+
+// A step that answers the message box of the app's last message with OK,
+// once it is up, after taking its picture.
+std::function<bool()> AnswerMessageBox(const TreeApp& app, const char* shot)
+{
+    return [&app, shot] {
+        HWND box = ShownMessageBox(app);
+        if (!box)
+            return false;
+        browsertest::Settle(200);
+        browsertest::SaveShot(box, shot);
+        EXPECT_EQ(dialogcheck::Problems(box), "");
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+        return true;
+    };
+}
+
+std::string Formatted(UINT id, const char* text)
+{
+    CString format, result;
+    format.LoadString(id);
+    result.Format(static_cast<const char*>(format), text);
+    return static_cast<const char*>(result);
+}
+
+// A server that stops answering after three photos of twenty were copied:
+// the end message says how many were copied and names those that were not.
+// The stand-in takes three uploads into its folder, then refuses every
+// connection, as a server whose program ended: once silently (killed), once
+// after saying goodbye (its nodes go while the upload still runs).
+TEST_F(LiveDeviceTree, AServerThatStopsDuringAnUploadIsToldWithTheCountCopiedAndTheFilesLeft)
+{
+    TempDir local("stopped-upload");
+    std::vector<std::string> photos, names;
+    for (int i = 1; i <= 20; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.jpg", i);
+        names.push_back(name);
+        photos.push_back(local / name);
+        ASSERT_TRUE(onlinetest::WriteJpeg(photos.back(), 16, 16, 2048));
+    }
+    std::string left;
+    for (size_t i = 3; i < 15; ++i)
+        left += (i > 3 ? "\n" : "") + names[i];
+    CString more, expected;
+    more.Format(static_cast<UINT>(IDS_MEDIA_MORE_FILES), 5);
+    left += "\n" + std::string(static_cast<const char*>(more));
+    expected.Format(static_cast<UINT>(IDS_MEDIA_UPLOAD_STOPPED), 3, 20, left.c_str());
+    MakeTree();
+
+    struct Case {
+        const char* name;
+        bool goodbye;
+        const char* shot;
+    } cases[] = { { "KilledUploadNAS", false, "media_upload_server_stopped" },
+                  { "EndedUploadNAS", true, "media_upload_server_ended" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> created { 0 }, posted { 0 };
+        onlinetest::StandInServer* standIn = nullptr;
+        onlinetest::StandInServer server(c.name, [&](const onlinetest::StandInServer::Request& request) {
+            if (request.path == "/control" && request.body.find(":Browse ") != std::string::npos) {
+                const bool root = request.body.find("<ObjectID>0</ObjectID>") != std::string::npos;
+                const std::string folder = "<container id=\"up\" parentID=\"0\" restricted=\"0\" childCount=\"0\">"
+                                           "<dc:title>Uploads</dc:title><upnp:class>object.container.storageFolder"
+                                           "</upnp:class></container>";
+                onlinetest::SendAll(request.fd,
+                                    onlinetest::SoapResponse("Browse", { { "Result", onlinetest::Didl(root ? folder : "") },
+                                                                         { "NumberReturned", root ? "1" : "0" },
+                                                                         { "TotalMatches", root ? "1" : "0" },
+                                                                         { "UpdateID", "1" } }));
+            } else if (request.path == "/control" && request.body.find(":CreateObject ") != std::string::npos) {
+                const std::string id = "new" + std::to_string(++created);
+                const std::string item = "<item id=\"" + id + "\" parentID=\"up\" restricted=\"0\">"
+                                         "<dc:title>photo</dc:title><upnp:class>object.item.imageItem.photo</upnp:class>"
+                                         "<res protocolInfo=\"*:*:image/jpeg:*\" importUri=\"" +
+                                         standIn->Url("/import/" + id) + "\"/></item>";
+                onlinetest::SendAll(request.fd, onlinetest::SoapResponse("CreateObject", { { "ObjectID", id },
+                                                                                           { "Result", onlinetest::Didl(item) } }));
+            } else if (request.path.rfind("/import/", 0) == 0) {
+                // The third photo is the last the server takes: it is gone
+                // once it has answered.
+                if (++posted == 3) {
+                    if (c.goodbye) {
+                        standIn->SayGoodbye();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    }
+                    standIn->StopListening();
+                }
+                onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            }
+        });
+        standIn = &server;
+        ASSERT_GT(server.Port(), 0);
+        UITreeItem* item = tree.FindItemByType(kTreeNetworkRoot);
+        for (const char* next : { c.name, "Uploads" }) {
+            browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
+            UITreeItem* parent = item;
+            ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = ChildNamed(parent, next)) != nullptr; }, 30000))
+                << next << " was not listed";
+        }
+        browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
+
+        app.shown.clear(); // a note that no server was found yet is not this test's
+        app.realBoxes = true;
+        DroppedFiles dropped(photos);
+        const POINT middle = RowMiddle(tree, item);
+        EXPECT_EQ(tree.OnDragOver(&dropped.data, 0, middle.x, middle.y), DROPEFFECT_COPY);
+        {
+            modalsteps::WhileModal answer({ AnswerMessageBox(app, c.shot) });
+            EXPECT_EQ(tree.OnDropEx(&dropped.data, DROPEFFECT_COPY, DROPEFFECT_COPY, middle.x, middle.y),
+                      DROPEFFECT_COPY);
+        }
+        app.realBoxes = false;
+        EXPECT_EQ(posted.load(), 3);
+        EXPECT_EQ(app.shown, std::vector<std::string>({ static_cast<const char*>(expected) }));
+        if (c.goodbye)
+            EXPECT_TRUE(browsertest::PumpUntil(
+                [&] { return !ChildNamed(tree.FindItemByType(kTreeNetworkRoot), c.name); }, 20000))
+                << "the server's row stayed";
+    }
+}
+
+// A server killed while the user browses it: choosing a folder it listed
+// before shows the folder's photos without thumbnails, and choosing one it
+// never listed shows nothing; either way the user is told once that the
+// server does not answer.
+TEST_F(LiveDeviceTree, AKilledServerBeingBrowsedIsSaidNotToAnswer)
+{
+    TempDir dir("devicekilled");
+    const std::string why = StartServer(dir, "minidlna", "KilledNAS", 8215, 2);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    DestroyDataCacheManager(); // its worker starts the downloads inside this test's network
+    uitest::PrivateRegistry registry;
+    SceneWindow window;
+    ASSERT_TRUE(window.made);
+    window.ClickTab(3);
+    UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
+    const auto childNamed = [&](UITreeItem* parent, const char* text) -> UITreeItem* {
+        for (UITreeItem* child = devices.GetChildItem(parent); child; child = devices.GetNextSiblingItem(child))
+            if (child->GetText() && std::string(child->GetText()) == text)
+                return child;
+        return nullptr;
+    };
+    UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
+    UITreeItem* nas = nullptr;
+    for (const char* next : { "KilledNAS", "Pictures", "All Pictures" }) {
+        browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
+        UITreeItem* parent = item;
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = childNamed(parent, next)) != nullptr; }, 30000))
+            << next << " was not listed";
+        if (!nas)
+            nas = item;
+    }
+    // The folder's photos are listed (as another window of the program did),
+    // not yet downloaded.
+    MediaNode* node = VespraManager::Instance()->FindNode(item->GetURI());
+    ASSERT_TRUE(node && node->IsContainer());
+    auto* all = static_cast<MediaContainerNode*>(node);
+    all->Browse(nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return all->IsBrowsed(); }, 20000));
+    UITreeItem* unlisted = nullptr;
+    for (UITreeItem* child = devices.GetChildItem(nas); child && !unlisted; child = devices.GetNextSiblingItem(child))
+        if (child->GetText() && std::string(child->GetText()) != "Pictures")
+            unlisted = child;
+    ASSERT_NE(unlisted, nullptr) << "the server lists nothing beside its pictures";
+    server.Kill();
+
+    app.shown.clear();
+    app.realBoxes = true;
+    const std::string silent = Formatted(IDS_MEDIA_SERVER_SILENT, "KilledNAS");
+    {
+        modalsteps::WhileModal answer({ AnswerMessageBox(app, "media_server_silent_photos") });
+        browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
+        EXPECT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 30000))
+            << "nothing was said about the server";
+    }
+    EXPECT_EQ(app.shown, std::vector<std::string>({ silent }));
+    UIThumbnailListWnd* list = window.scene.GetThumbnailList();
+    EXPECT_EQ(list->Count(), 2);
+    for (RenderCell* cell : list->GetCells())
+        EXPECT_FALSE(cell->GetItem() && cell->GetItem()->HasThumbnail());
+    browsertest::Settle(300);
+    browsertest::SaveShot(window.frame.m_hWnd, "browse_scene_killed_server");
+
+    app.shown.clear();
+    {
+        modalsteps::WhileModal answer({ AnswerMessageBox(app, "media_server_silent_listing") });
+        browsertest::Click(devices.m_hWnd, RowMiddle(devices, unlisted));
+        EXPECT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 30000))
+            << "nothing was said about the server";
+    }
+    EXPECT_EQ(app.shown, std::vector<std::string>({ silent }));
+}
+
+// Chosen as the destination of the browser's photos, a server itself and a
+// folder of a server that takes no new photo are each said to take none,
+// once, and nothing is copied; no question about each photo is asked.
+TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
+{
+    TempDir dir("devicerefuse");
+    const std::string why = StartServer(dir, "minidlna", "RefusingNAS", 8216);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    VespraManager* manager = VespraManager::Instance();
+    const auto announced = [&] {
+        const auto* servers = manager->GetServers(false);
+        lum::MutexLock hold(manager->GetLock());
+        return std::any_of(servers->begin(), servers->end(),
+                           [](const auto& node) { return std::string(node->GetTitle()) == "RefusingNAS"; });
+    };
+    ASSERT_TRUE(browsertest::PumpUntil(announced, 30000)) << "minidlna did not appear";
+    uitest::PrivateRegistry registry;
+    TempDir local("devicerefuse-local");
+    for (const char* name : { "Beach.jpg", "Hut.jpg" })
+        ASSERT_TRUE(browsertest::WriteJpeg(local / name, 64, 48, 120));
+    SceneWindow window;
+    ASSERT_TRUE(window.made);
+    ASSERT_TRUE(window.ShowFolder(local.path(), 2));
+    window.scene.RunCommand(ID_BROWSE_SELECT_ALL);
+
+    CString caption;
+    caption.LoadString(IDS_MEDIA_CONTINUE_CAPTION);
+    const std::string continueCaption = static_cast<const char*>(caption);
+    struct Case {
+        std::vector<const char*> clicks; // the destination is the last
+        const char* shot;
+    } cases[] = { { { "RefusingNAS" }, "media_destination_server_refuses" },
+                  { { "RefusingNAS", "Pictures" }, "media_destination_folder_refuses" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicks.back());
+        std::vector<std::function<bool()>> steps { modalsteps::ChooseMenuEntry(ID_SEND_MEDIA_SERVER) };
+        for (const char* text : c.clicks)
+            steps.push_back([text] {
+                HWND shown = modalsteps::ShownWindow("Copy to a Media Server");
+                auto* dialog = shown ? static_cast<UIMediaServerDestinationDlg*>(CWnd::FromHandlePermanent(shown)) : nullptr;
+                UITreeItem* item = dialog && dialog->GetTree() ? dialog->GetTree()->FindItemByText(text, FALSE) : nullptr;
+                if (!item)
+                    return false;
+                dialog->GetTree()->EnsureVisible(item);
+                browsertest::Click(dialog->GetTree()->m_hWnd, RowMiddle(*dialog->GetTree(), item));
+                return true;
+            });
+        steps.push_back([] {
+            HWND shown = modalsteps::ShownWindow("Copy to a Media Server");
+            if (!shown)
+                return false;
+            uitest::ClickMiddle(GetDlgItem(shown, IDOK));
+            return true;
+        });
+        // Whatever the upload asks is answered until the destination
+        // dialog has gone: a question about each photo is cancelled.
+        int questions = 0;
+        steps.push_back([&, shot = c.shot] {
+            if (HWND question = modalsteps::ShownWindow(continueCaption.c_str())) {
+                ++questions;
+                PostMessage(question, WM_COMMAND, IDCANCEL, 0);
+                return false;
+            }
+            if (HWND box = ShownMessageBox(app)) {
+                browsertest::Settle(200);
+                browsertest::SaveShot(box, shot);
+                EXPECT_EQ(dialogcheck::Problems(box), "");
+                PostMessage(box, WM_COMMAND, IDOK, 0);
+                return false;
+            }
+            return !modalsteps::ShownWindow("Copy to a Media Server");
+        });
+        app.shown.clear();
+        app.realBoxes = true;
+        {
+            modalsteps::WhileModal answer(std::move(steps));
+            window.RightClickCell();
+            ASSERT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 60000));
+        }
+        app.realBoxes = false;
+        EXPECT_EQ(questions, 0);
+        EXPECT_EQ(app.shown, std::vector<std::string>({ Formatted(IDS_MEDIA_FOLDER_TAKES_NO_PHOTOS, c.clicks.back()) }));
+    }
 }
 
 } // namespace

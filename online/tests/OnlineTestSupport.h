@@ -179,6 +179,15 @@ public:
         waitpid(m_pid, nullptr, 0);
         m_pid = -1;
     }
+    // Ends the server as a crash would: at once, without a goodbye.
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(-m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
     ~MediaServerProcess() { Stop(); }
     bool Running() { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
 
@@ -253,6 +262,42 @@ inline bool SendAll(int fd, const std::string& text)
     return true;
 }
 
+inline std::string EscapeXml(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// A content directory's HTTP answer to `action` with its out arguments.
+inline std::string SoapResponse(const std::string& action,
+                                const std::vector<std::pair<std::string, std::string>>& values)
+{
+    std::string body = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                       "<s:Body><u:" + action + "Response xmlns:u=\"urn:schemas-upnp-org:service:ContentDirectory:1\">";
+    for (const auto& [name, value] : values)
+        body += "<" + name + ">" + EscapeXml(value) + "</" + name + ">";
+    body += "</u:" + action + "Response></s:Body></s:Envelope>";
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// DIDL-Lite around `objects`.
+inline std::string Didl(const std::string& objects)
+{
+    return "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">" +
+           objects + "</DIDL-Lite>";
+}
+
 // A media server of the test's own on 127.0.0.1, announced on the private
 // network as `name`: it gives its description itself and hands every other
 // request to the test's handler (method, path, body, the connection), each
@@ -288,12 +333,12 @@ public:
     }
     ~StandInServer()
     {
-        m_announcer.reset();
-        m_stopping = true;
-        if (m_accepting.joinable()) {
-            (void)!write(m_wake[1], "x", 1);
-            m_accepting.join();
+        {
+            std::lock_guard<std::mutex> once(m_stopLock);
+            m_announcer.reset();
         }
+        m_stopping = true;
+        StopListening();
         {
             std::lock_guard<std::mutex> hold(m_lock);
             for (int fd : m_open)
@@ -301,7 +346,7 @@ public:
         }
         for (std::thread& thread : m_connections)
             thread.join();
-        for (int fd : { m_fd, m_wake[0], m_wake[1] }) {
+        for (int fd : { m_wake[0], m_wake[1] }) {
             if (fd >= 0)
                 close(fd);
         }
@@ -309,6 +354,43 @@ public:
     StandInServer(const StandInServer&) = delete;
     StandInServer& operator=(const StandInServer&) = delete;
 
+    // Stops announcing the server and says goodbye, as a server that ends
+    // does. A handler may call it.
+    void SayGoodbye()
+    {
+        {
+            std::lock_guard<std::mutex> once(m_stopLock);
+            m_announcer.reset();
+        }
+        const std::string type = "urn:schemas-upnp-org:device:MediaServer:1";
+        const std::string bye = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nNT: " + type +
+                                "\r\nNTS: ssdp:byebye\r\nUSN: " + m_udn + "::" + type + "\r\n\r\n";
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        in_addr loopback {};
+        loopback.s_addr = htonl(INADDR_LOOPBACK);
+        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
+        sockaddr_in group {};
+        group.sin_family = AF_INET;
+        group.sin_port = htons(1900);
+        inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+        for (int i = 0; i < 3; ++i)
+            sendto(fd, bye.data(), bye.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
+        close(fd);
+    }
+    // From now on the server refuses every connection (as one whose program
+    // was killed: it is still announced); the requests under way go on.
+    // A handler may call it.
+    void StopListening()
+    {
+        std::lock_guard<std::mutex> once(m_stopLock);
+        if (m_accepting.joinable()) {
+            (void)!write(m_wake[1], "x", 1);
+            m_accepting.join();
+        }
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
     int Port() const { return m_port; }
     const std::string& Udn() const { return m_udn; }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
@@ -388,6 +470,7 @@ private:
     int m_port { 0 };
     int m_wake[2] { -1, -1 };
     std::atomic<bool> m_stopping { false };
+    std::mutex m_stopLock;
     std::thread m_accepting;
     std::mutex m_lock;
     std::vector<int> m_open;
