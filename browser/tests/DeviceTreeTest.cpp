@@ -760,6 +760,34 @@ std::vector<std::string> FiledTitles(MediaContainerNode* folder, size_t count)
     return titles;
 }
 
+// Whether the program knows the server named `name` (announced and found).
+bool ServerKnown(const char* name)
+{
+    VespraManager* manager = VespraManager::Instance();
+    const auto* servers = manager->GetServers(false);
+    lum::MutexLock hold(manager->GetLock());
+    return std::any_of(servers->begin(), servers->end(),
+                       [name](const auto& node) { return std::string(node->GetTitle()) == name; });
+}
+
+// A step that clicks the row `text` of the destination dialog once it is
+// listed, keeping the URI then chosen in `destination`.
+std::function<bool()> ClickDestination(const char* text, std::string* destination = nullptr)
+{
+    return [text, destination] {
+        HWND shown = modalsteps::ShownWindow("Copy to a Media Server");
+        auto* dialog = shown ? static_cast<UIMediaServerDestinationDlg*>(CWnd::FromHandlePermanent(shown)) : nullptr;
+        UITreeItem* item = dialog && dialog->GetTree() ? dialog->GetTree()->FindItemByText(text, FALSE) : nullptr;
+        if (!item)
+            return false;
+        dialog->GetTree()->EnsureVisible(item);
+        browsertest::Click(dialog->GetTree()->m_hWnd, RowMiddle(*dialog->GetTree(), item));
+        if (destination)
+            *destination = dialog->GetDestinationURI();
+        return true;
+    };
+}
+
 TEST_F(LiveDeviceTree, PhotosSentFromTheBrowserMenuReachTheChosenServerFolder)
 {
     TempDir dir("devicesend");
@@ -769,14 +797,7 @@ TEST_F(LiveDeviceTree, PhotosSentFromTheBrowserMenuReachTheChosenServerFolder)
     // Rygel announces itself only after loading its plug-ins, which takes
     // well over half a minute on a busy machine, while the destination dialog
     // tells the user after ten seconds that it found no server.
-    VespraManager* manager = VespraManager::Instance();
-    const auto announced = [&] {
-        const auto* servers = manager->GetServers(false);
-        lum::MutexLock hold(manager->GetLock());
-        return std::any_of(servers->begin(), servers->end(),
-                           [](const auto& node) { return std::string(node->GetTitle()) == "SendRygel"; });
-    };
-    ASSERT_TRUE(browsertest::PumpUntil(announced, 90000)) << "Rygel did not appear";
+    ASSERT_TRUE(browsertest::PumpUntil([] { return ServerKnown("SendRygel"); }, 90000)) << "Rygel did not appear";
     uitest::PrivateRegistry registry;
     TempDir local("devicesend-local");
     std::vector<std::string> photos;
@@ -791,25 +812,12 @@ TEST_F(LiveDeviceTree, PhotosSentFromTheBrowserMenuReachTheChosenServerFolder)
 
     // The destination dialog: the server, then its folders, each clicked once listed.
     std::string destination;
-    const auto clickListed = [&](const char* text) {
-        return [&, text] {
-            HWND shown = modalsteps::ShownWindow("Copy to a Media Server");
-            auto* dialog = shown ? static_cast<UIMediaServerDestinationDlg*>(CWnd::FromHandlePermanent(shown)) : nullptr;
-            UITreeItem* item = dialog && dialog->GetTree() ? dialog->GetTree()->FindItemByText(text, FALSE) : nullptr;
-            if (!item)
-                return false;
-            dialog->GetTree()->EnsureVisible(item);
-            browsertest::Click(dialog->GetTree()->m_hWnd, RowMiddle(*dialog->GetTree(), item));
-            destination = dialog->GetDestinationURI();
-            return true;
-        };
-    };
     {
         modalsteps::WhileModal steps({
             modalsteps::ChooseMenuEntry(ID_SEND_MEDIA_SERVER),
-            clickListed("SendRygel"),
-            clickListed("Files & Folders"),
-            clickListed("media"),
+            ClickDestination("SendRygel", &destination),
+            ClickDestination("Files & Folders", &destination),
+            ClickDestination("media", &destination),
             [&] {
                 HWND shown = modalsteps::ShownWindow("Copy to a Media Server");
                 if (!shown)
@@ -906,19 +914,24 @@ HWND ShownMessageBox(const TreeApp& app)
     return nullptr;
 }
 
+// Takes the box's picture, checks its layout and answers it with OK.
+void PictureAndClose(HWND box, const char* shot)
+{
+    browsertest::Settle(200);
+    browsertest::SaveShot(box, shot);
+    EXPECT_EQ(dialogcheck::Problems(box), "");
+    PostMessage(box, WM_COMMAND, IDOK, 0);
+}
+
 // A step that answers the message box of the app's last message with OK,
 // once it is up, after taking its picture.
 std::function<bool()> AnswerMessageBox(const TreeApp& app, const char* shot)
 {
     return [&app, shot] {
         HWND box = ShownMessageBox(app);
-        if (!box)
-            return false;
-        browsertest::Settle(200);
-        browsertest::SaveShot(box, shot);
-        EXPECT_EQ(dialogcheck::Problems(box), "");
-        PostMessage(box, WM_COMMAND, IDOK, 0);
-        return true;
+        if (box)
+            PictureAndClose(box, shot);
+        return box != nullptr;
     };
 }
 
@@ -1110,14 +1123,7 @@ TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
     const std::string why = StartServer(dir, "minidlna", "RefusingNAS", 8216);
     if (!why.empty())
         GTEST_SKIP() << why;
-    VespraManager* manager = VespraManager::Instance();
-    const auto announced = [&] {
-        const auto* servers = manager->GetServers(false);
-        lum::MutexLock hold(manager->GetLock());
-        return std::any_of(servers->begin(), servers->end(),
-                           [](const auto& node) { return std::string(node->GetTitle()) == "RefusingNAS"; });
-    };
-    ASSERT_TRUE(browsertest::PumpUntil(announced, 30000)) << "minidlna did not appear";
+    ASSERT_TRUE(browsertest::PumpUntil([] { return ServerKnown("RefusingNAS"); }, 30000)) << "minidlna did not appear";
     uitest::PrivateRegistry registry;
     TempDir local("devicerefuse-local");
     for (const char* name : { "Beach.jpg", "Hut.jpg" })
@@ -1139,16 +1145,7 @@ TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
         SCOPED_TRACE(c.clicks.back());
         std::vector<std::function<bool()>> steps { modalsteps::ChooseMenuEntry(ID_SEND_MEDIA_SERVER) };
         for (const char* text : c.clicks)
-            steps.push_back([text] {
-                HWND shown = modalsteps::ShownWindow("Copy to a Media Server");
-                auto* dialog = shown ? static_cast<UIMediaServerDestinationDlg*>(CWnd::FromHandlePermanent(shown)) : nullptr;
-                UITreeItem* item = dialog && dialog->GetTree() ? dialog->GetTree()->FindItemByText(text, FALSE) : nullptr;
-                if (!item)
-                    return false;
-                dialog->GetTree()->EnsureVisible(item);
-                browsertest::Click(dialog->GetTree()->m_hWnd, RowMiddle(*dialog->GetTree(), item));
-                return true;
-            });
+            steps.push_back(ClickDestination(text));
         steps.push_back([] {
             HWND shown = modalsteps::ShownWindow("Copy to a Media Server");
             if (!shown)
@@ -1166,10 +1163,7 @@ TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
                 return false;
             }
             if (HWND box = ShownMessageBox(app)) {
-                browsertest::Settle(200);
-                browsertest::SaveShot(box, shot);
-                EXPECT_EQ(dialogcheck::Problems(box), "");
-                PostMessage(box, WM_COMMAND, IDOK, 0);
+                PictureAndClose(box, shot);
                 return false;
             }
             return !modalsteps::ShownWindow("Copy to a Media Server");

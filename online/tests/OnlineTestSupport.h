@@ -195,6 +195,21 @@ private:
     pid_t m_pid { -1 };
 };
 
+// A socket that sends to the discovery group on the private network's
+// loopback, and the group's address.
+inline int SsdpSocket(sockaddr_in* group)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    in_addr loopback {};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
+    *group = {};
+    group->sin_family = AF_INET;
+    group->sin_port = htons(1900);
+    inet_pton(AF_INET, "239.255.255.250", &group->sin_addr);
+    return fd;
+}
+
 // Announces a media server on the private network's loopback, again and
 // again until it is ended, as a server does while it runs.
 class Announcer {
@@ -206,14 +221,8 @@ public:
                                    "LOCATION: " + location + "\r\nNT: " + type + "\r\nNTS: ssdp:alive\r\n"
                                    "SERVER: Linux/6 UPnP/1.0 Test/1\r\nUSN: " + udn + "::" + type + "\r\n\r\n";
         m_thread = std::thread([this, notify] {
-            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            in_addr loopback {};
-            loopback.s_addr = htonl(INADDR_LOOPBACK);
-            setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
-            sockaddr_in group {};
-            group.sin_family = AF_INET;
-            group.sin_port = htons(1900);
-            inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+            sockaddr_in group;
+            const int fd = SsdpSocket(&group);
             while (!m_stop) {
                 sendto(fd, notify.data(), notify.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
                 for (int i = 0; i < 6 && !m_stop; ++i)
@@ -365,14 +374,8 @@ public:
         const std::string type = "urn:schemas-upnp-org:device:MediaServer:1";
         const std::string bye = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nNT: " + type +
                                 "\r\nNTS: ssdp:byebye\r\nUSN: " + m_udn + "::" + type + "\r\n\r\n";
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        in_addr loopback {};
-        loopback.s_addr = htonl(INADDR_LOOPBACK);
-        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
-        sockaddr_in group {};
-        group.sin_family = AF_INET;
-        group.sin_port = htons(1900);
-        inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+        sockaddr_in group;
+        const int fd = SsdpSocket(&group);
         for (int i = 0; i < 3; ++i)
             sendto(fd, bye.data(), bye.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
         close(fd);

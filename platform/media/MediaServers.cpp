@@ -242,6 +242,18 @@ bool NoAnswer(CURLcode code)
     }
 }
 
+// Runs the transfer, then lets go of it and of its headers (may be null);
+// the answer's HTTP status, 0 without one.
+long Perform(CURL* curl, curl_slist* headers, CURLcode* code)
+{
+    *code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return status;
+}
+
 xmlNode* ElementFrom(xmlNode* node)
 {
     while (node && node->type != XML_ELEMENT_NODE)
@@ -334,11 +346,8 @@ SoapAnswer CallAction(const std::string& controlUrl, const std::string& serviceT
     headers = curl_slist_append(headers, soapAction.c_str());
     headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    CURLcode code;
+    const long status = Perform(curl, headers, &code);
 
     SoapAnswer answer;
     if (code == CURLE_OK && (status == 200 || status == 500))
@@ -450,11 +459,8 @@ int PostFile(const std::string& importUri, const std::string& path, const Operat
     struct curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
     headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    CURLcode code;
+    const long status = Perform(curl, headers, &code);
     fclose(upload.file);
     if (code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT)
         return kOpGone;
@@ -1008,10 +1014,8 @@ int DownloadResource(const std::string& url, const std::string& host, const std:
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenCancelled);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancelled ? cancelled : &never);
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    CURLcode code;
+    const long status = Perform(curl, nullptr, &code);
     // Only the resource itself counts: a redirection, an error page or an
     // empty answer is no photo, and nothing of it is kept.
     const bool ok = code == CURLE_OK && status >= 200 && status < 300 && sink.written > 0 && !sink.tooLarge &&
