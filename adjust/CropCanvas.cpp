@@ -60,8 +60,8 @@ BEGIN_MESSAGE_MAP(CropCanvas, CWnd)
     ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
-CropCanvas::CropCanvas(const char* path, const ImageOperationList* list, int exifOrientation)
-    : m_path(path ? path : ""), m_list(list), m_exifOrientation(exifOrientation >= 1 && exifOrientation <= 8 ? exifOrientation : 1)
+CropCanvas::CropCanvas(const char* path, const ImageOperationList* list)
+    : m_path(path ? path : ""), m_list(list)
 {
     if (m_list)
         m_crop = m_list->GetTrimRect();
@@ -103,25 +103,19 @@ void CropCanvas::StartLoading()
     int h = height;
     if (width > limitWidth || height > limitHeight)
         FitSize(width, height, limitWidth, limitHeight, &w, &h);
-    // Orientations 5 to 8 stand the stored picture on its side.
-    const int orientation = m_exifOrientation;
-    if (orientation >= 5) {
-        std::swap(w, h);
-        m_photoSize = CSize(m_photoSize.cy, m_photoSize.cx);
-    }
     m_displaySize = CSize(w, h);
     if (m_list && (m_list->GetRotation() & 1)) {
         m_photoSize = CSize(m_photoSize.cy, m_photoSize.cx);
         m_displaySize = CSize(h, w);
     }
     // The decode and the reduction touch nothing but the picture they make.
-    m_loading = std::async(std::launch::async, [photo = std::move(photo), limitWidth, limitHeight, w, h, orientation] {
+    m_loading = std::async(std::launch::async, [photo = std::move(photo), limitWidth, limitHeight, w, h] {
         // A JPEG is decoded reduced, at the smallest scale that still covers
         // the canvas's limit: a fraction of the full decode's time and memory.
         const bool decoded = photo->GetPreview(limitWidth, limitHeight) >= 0 || photo->GetImage(0) >= 0;
         photo->Close();
         auto display = std::make_unique<TImage>();
-        if (!decoded || !photo->IsValid() || !TEffectImage::Rotate(photo.get(), orientation))
+        if (!decoded || !photo->IsValid())
             return display;
         if (photo->GetWidth() != w || photo->GetHeight() != h) {
             if (!display->Create(w, h, 24) || !TEffectImage::Resize(display.get(), photo.get()))

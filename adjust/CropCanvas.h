@@ -29,10 +29,9 @@ public:
     // Hit codes: edges add up at the corners.
     enum : int { HitNone = 0, HitLeft = 1, HitTop = 2, HitRight = 4, HitBottom = 8, HitMove = 16 };
 
-    // The crop starts as the list's trim rectangle. Starts decoding the photo.
-    // `exifOrientation` (1..8) is how the caller shows the file's pixels before
-    // the list's turns: 1 as stored, else turned as that Exif orientation asks.
-    CropCanvas(const char* path, const ImageOperationList* list, int exifOrientation = 1);
+    // The crop starts as the list's trim rectangle. Starts decoding the photo
+    // (which stands as its Exif orientation asks, before the list's turns).
+    CropCanvas(const char* path, const ImageOperationList* list);
     ~CropCanvas() override;
 
     // Takes the place of the parent's control `placeholderId`.
@@ -85,7 +84,6 @@ private:
 
     std::string m_path;
     const ImageOperationList* m_list { nullptr }; // the caller's
-    int m_exifOrientation { 1 };
     CSize m_photoSize;
     CSize m_fileSize;
     CSize m_displaySize; // the turned photo within half the screen

@@ -36,8 +36,8 @@ BEGIN_MESSAGE_MAP(TrimDlg, UIResizableDlg)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-TrimDlg::TrimDlg(const char* path, const ImageOperationList* list, CWnd* parent, int exifOrientation)
-    : UIResizableDlg(IDD_TRIM, parent), m_path(path ? path : ""), m_list(list), m_exifOrientation(exifOrientation)
+TrimDlg::TrimDlg(const char* path, const ImageOperationList* list, CWnd* parent)
+    : UIResizableDlg(IDD_TRIM, parent), m_path(path ? path : ""), m_list(list)
 {
     AddAnchor(IDC_TRIM_CANVAS, 0x30); // stretch both ways
     AddAnchor(IDC_TRIM_ASPECT_LABEL, 0x02); // follow the bottom edge
@@ -49,7 +49,7 @@ TrimDlg::TrimDlg(const char* path, const ImageOperationList* list, CWnd* parent,
     if (m_list)
         m_trim = m_list->GetTrimRect();
     // The photo decodes while the dialog is made.
-    m_canvas = std::make_unique<CropCanvas>(m_path.c_str(), m_list, m_exifOrientation);
+    m_canvas = std::make_unique<CropCanvas>(m_path.c_str(), m_list);
 }
 
 TrimDlg::~TrimDlg() = default;
@@ -116,16 +116,16 @@ BOOL TrimDlg::OnInitDialog()
                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     if (m_canvasUsed) // opened again: a canvas with its crop as the list has it
-        m_canvas = std::make_unique<CropCanvas>(m_path.c_str(), m_list, m_exifOrientation);
+        m_canvas = std::make_unique<CropCanvas>(m_path.c_str(), m_list);
     m_canvasUsed = true;
     m_canvas->CreateOver(IDC_TRIM_CANVAS, this, IDC_TRIM_CANVAS);
     PlaceButton(m_landscape, IDC_TRIM_LANDSCAPE, "TrimHorz.bmp");
     PlaceButton(m_portrait, IDC_TRIM_PORTRAIT, "TrimVert.bmp");
 
-    // The file's own orientation, turned with the photo.
+    // The photo's own shape, turned with it.
     LONG fileWidth = m_canvas->GetFileSize().cx;
     LONG fileHeight = m_canvas->GetFileSize().cy;
-    const bool turned = (m_list && (m_list->GetRotation() & 1)) != (m_exifOrientation >= 5);
+    const bool turned = m_list && (m_list->GetRotation() & 1);
     m_orientation = fileWidth < fileHeight ? Portrait : Landscape;
     if (turned) {
         m_orientation = 1 - m_orientation;

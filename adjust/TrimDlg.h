@@ -22,8 +22,7 @@ class TrimDlg : public UIResizableDlg {
 public:
     enum : int { Landscape = 0, Portrait = 1 };
 
-    // `exifOrientation`: how the caller shows the file (see CropCanvas).
-    TrimDlg(const char* path, const ImageOperationList* list, CWnd* parent, int exifOrientation = 1);
+    TrimDlg(const char* path, const ImageOperationList* list, CWnd* parent);
     ~TrimDlg() override;
 
     // The trim on entry; after OK the chosen crop, in pixels of the turned photo.
@@ -62,7 +61,6 @@ private:
 
     std::string m_path;
     const ImageOperationList* m_list { nullptr }; // the caller's
-    int m_exifOrientation { 1 };
     CRect m_trim;
     int m_orientation { Landscape };
     std::unique_ptr<CropCanvas> m_canvas;

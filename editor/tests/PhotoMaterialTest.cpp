@@ -11,6 +11,7 @@
 #include "env/TempFiles.h"
 
 #include "afxfile.h"
+#include "test_oriented_photos.h"
 
 #include <functional>
 
@@ -96,6 +97,29 @@ TEST_F(PhotoTest, QuarterTurnsRotateTheThumbnailAndExchangeTheSides)
     }
     EXPECT_EQ(PhotoMaterial::RotationCode(1), 8);
     EXPECT_EQ(PhotoMaterial::RotationCode(3), 6);
+}
+
+TEST_F(PhotoTest, ACameraPhotoStoredTurnedOrMirroredStandsAsTakenAndIsTurnedOnFromThere)
+{
+    MaterialFiles files;
+    for (int orientation : { 1, 2, 6, 8 }) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::string path = files.Path(("oriented" + std::to_string(orientation) + ".jpg").c_str());
+        ASSERT_TRUE(lum::test::WriteOrientedJpeg(path, orientation, 240, 120));
+        for (int32_t turns : { 0, 3 }) {
+            auto glyph = PhotoGlyph(path);
+            glyph->SetInt(GlyphTag("PPOR"), turns);
+            glyph->Recalc(true);
+            PhotoMaterial* photo = PhotoOf(*glyph);
+            const bool tall = lum::test::ShownUpright(orientation) != (turns == 3);
+            EXPECT_EQ(photo->GetWidth(), tall ? 120 : 240) << "the shape a layout sees";
+            photo->EnsureThumbnail();
+            ASSERT_NE(photo->GetThumbnail(), nullptr);
+            const lum::test::SeenPhoto seen = lum::test::SeePhoto(*photo->GetThumbnail());
+            const lum::test::Corners shown = lum::test::ShownCorners(orientation);
+            EXPECT_EQ(seen.corners, turns ? lum::test::TurnedRight(shown) : shown) << seen.Text();
+        }
+    }
 }
 
 TEST_F(PhotoTest, TrimShowsTheLeftHalfInTheEditorAndInPrint)

@@ -439,20 +439,9 @@ std::unique_ptr<TImage> LumarcSceneAcquisition3::DecodeForView(const std::string
         image->AddInt32("real_height", height);
     }
     // The view's information box shows the shooting date.
-    const TExifFile exif(path.c_str());
-    const TString shot = exif.GetDateTime();
+    const TString shot = TExifFile(path.c_str()).GetDateTime();
     if (!shot.IsEmpty())
         image->AddString("date_time", shot);
-    // Shown as the file's orientation asks, with its full size turned alike.
-    const int orientation = exif.GetOrientation();
-    if (orientation > 1) {
-        importui::TurnAsShown(image.get(), path);
-        if (orientation >= 5) {
-            const int realWidth = image->FindInt32("real_width");
-            image->AddInt32("real_width", image->FindInt32("real_height"));
-            image->AddInt32("real_height", realWidth);
-        }
-    }
     return image;
 }
 
@@ -553,9 +542,6 @@ int LumarcSceneAcquisition3::ShowImage(int index)
         shown = shown && preview->IsValid();
     }
     if (shown) {
-        if (TExifFile(path.c_str()).GetOrientation() >= 5)
-            std::swap(width, height);
-        importui::TurnAsShown(preview.get(), path);
         if (m_view)
             m_view->SetImage(nullptr, 0, 0);
         m_preview = std::move(preview);
@@ -951,7 +937,7 @@ void LumarcSceneAcquisition3::Trim()
     if (!item || !item->GetPath())
         return;
     // The dialog shows the photo as the review does: upright by its Exif orientation.
-    lum::adjust::TrimDlg dialog(item->GetPath(), &m_history, this, std::max(1, TExifFile(item->GetPath()).GetOrientation()));
+    lum::adjust::TrimDlg dialog(item->GetPath(), &m_history, this);
     if (dialog.DoModal() != IDOK)
         return;
     const CRect rect = dialog.GetTrimRect();
@@ -1073,7 +1059,6 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
         if (whole)
             whole->Close();
         if (decoded && whole->IsValid()) {
-            importui::TurnAsShown(whole.get(), source);
             if (whole->GetBitCount() != 24)
                 TEffectImage::ConvertDepth(whole.get(), 24);
             std::unique_ptr<TImage> changed(m_history.ApplyExceptTrim(whole.release()));

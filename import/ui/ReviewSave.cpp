@@ -55,13 +55,6 @@ int TurnOrientation(int orientation, int turns)
     return shown.mirrored ? kMirrored[clockwise] : kPlain[clockwise];
 }
 
-void TurnAsShown(TImage* image, const std::string& path)
-{
-    const int orientation = TExifFile(path.c_str()).GetOrientation();
-    if (image && orientation > 1)
-        TEffectImage::Rotate(image, orientation);
-}
-
 BOOL WriteImageFile(const TImage& picture, const char* target)
 {
     if (!target || !picture.IsValid())
@@ -100,7 +93,6 @@ BOOL RotateImageFile(const char* source, const char* target, int turns)
     std::unique_ptr<TImage> image = Decode(source);
     if (!image)
         return FALSE;
-    TurnAsShown(image.get(), source);
     for (int i = 0; i < ((turns % 4) + 4) % 4; ++i)
         if (!TEffectImage::RotateLeft90(image.get()))
             return FALSE;

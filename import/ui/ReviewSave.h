@@ -19,9 +19,6 @@ int TurnOrientation(int orientation, int turns);
 // Turns the source by counter-clockwise quarter turns (any integer) into the
 // target, which may be the source. TRUE on success.
 BOOL RotateImageFile(const char* source, const char* target, int turns);
-// The picture decoded from `path` turned as its Exif orientation asks, the way
-// the review shows it.
-void TurnAsShown(TImage* image, const std::string& path);
 // Writes the picture, which stands as it is shown, in the target's format (by
 // its extension); a JPEG keeps the Exif block of the file the picture was
 // decoded from, with an upright orientation. TRUE on success.

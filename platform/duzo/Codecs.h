@@ -56,6 +56,9 @@ bool JpegSize(Span bytes, LONG& width, LONG& height);
 bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out);
 bool JpegEncode(const TImage& picture, int quality, std::vector<BYTE>& out);
 int JpegKind(Span bytes); // 0 none, 1 JPEG, 2 JPEG with Exif
+// The Exif Orientation (1..8) of a JPEG: how its stored picture is turned or
+// mirrored to stand as taken. 1 without Exif, the tag, or a sound value.
+int JpegOrientation(Span bytes);
 
 bool PngSize(Span bytes, LONG& width, LONG& height);
 bool PngDecode(Span bytes, TImage& out);

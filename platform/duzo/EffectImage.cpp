@@ -183,21 +183,31 @@ BOOL TEffectImage::Rotate(TImage* image, int orientation)
     if (image->GetPaletteCount())
         out.SetPalette(image->GetPalette(), image->GetPaletteCount());
     const int c = image->GetBitCount() / 8;
+    // Along an output row the source pixel moves by one pixel (a turn of half
+    // a circle or a mirror) or by one row (a quarter turn): its first pixel
+    // and that step give the row, a whole camera photo in a blink.
+    const ptrdiff_t down = image->GetHeight() > 1 ? image->GetLine(1) - image->GetLine(0) : 0;
     for (LONG oy = 0; oy < oh; ++oy) {
+        LONG sx = 0, sy = oy;
+        ptrdiff_t step = c;
+        switch (orientation) {
+        case 2: sx = w - 1; step = -c; break;
+        case 3: sx = w - 1; sy = h - 1 - oy; step = -c; break;
+        case 4: sy = h - 1 - oy; break;
+        case 5: sx = oy; sy = 0; step = down; break;
+        case 6: sx = oy; sy = h - 1; step = -down; break;
+        case 7: sx = w - 1 - oy; sy = h - 1; step = -down; break;
+        case 8: sx = w - 1 - oy; sy = 0; step = down; break;
+        default: break;
+        }
+        const BYTE* from = image->GetLine(sy) + sx * c;
         BYTE* o = out.GetLine(oy);
-        for (LONG ox = 0; ox < ow; ++ox) {
-            LONG sx = ox, sy = oy;
-            switch (orientation) {
-            case 2: sx = w - 1 - ox; break;
-            case 3: sx = w - 1 - ox; sy = h - 1 - oy; break;
-            case 4: sy = h - 1 - oy; break;
-            case 5: sx = oy; sy = ox; break;
-            case 6: sx = oy; sy = h - 1 - ox; break;
-            case 7: sx = w - 1 - oy; sy = h - 1 - ox; break;
-            case 8: sx = w - 1 - oy; sy = ox; break;
-            default: break;
-            }
-            std::memcpy(o + ox * c, image->GetLine(sy) + sx * c, size_t(c));
+        if (c == 3) {
+            for (LONG ox = 0; ox < ow; ++ox, o += 3, from += step)
+                o[0] = from[0], o[1] = from[1], o[2] = from[2];
+        } else {
+            for (LONG ox = 0; ox < ow; ++ox, o += c, from += step)
+                std::memcpy(o, from, size_t(c));
         }
     }
     image->SwapPixels(out);

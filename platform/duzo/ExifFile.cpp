@@ -128,8 +128,8 @@ void SetIfPresent(Exiv2::ExifData& exif, const char* key, uint32_t value)
         it->setValue(std::to_string(value));
 }
 
-// The block as it describes the written picture: its size, its orientation when
-// the writer says how its pixels stand ("exif_orientation"), and a thumbnail
+// The block as it describes the written picture: its size, its orientation (as
+// the writer says its pixels stand, "exif_orientation", else upright), and a thumbnail
 // made from it in place of the old one, which would show the photo unchanged.
 void FitToPicture(Exiv2::ExifData& exif, const TImage& picture)
 {
@@ -139,9 +139,14 @@ void FitToPicture(Exiv2::ExifData& exif, const TImage& picture)
     SetIfPresent(exif, "Exif.Photo.PixelYDimension", height);
     SetIfPresent(exif, "Exif.Image.ImageWidth", width);
     SetIfPresent(exif, "Exif.Image.ImageLength", height);
+    // Decoded pictures stand upright (the decoder turned them): unless the
+    // writer says otherwise, the block says so too, or the photo would be
+    // turned a second time by whatever shows it.
     const LONG orientation = picture.FindInt32("exif_orientation", 0);
     if (orientation >= 1 && orientation <= 8)
         exif["Exif.Image.Orientation"] = static_cast<uint16_t>(orientation);
+    else if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
+        exif["Exif.Image.Orientation"] = uint16_t(1);
     if (exif.findKey(Exiv2::ExifKey("Exif.Thumbnail.JPEGInterchangeFormat")) == exif.end())
         return;
     Exiv2::ExifThumb thumb(exif);

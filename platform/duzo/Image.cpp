@@ -401,6 +401,17 @@ BOOL TImage::IsOpen() const
     return m_open ? TRUE : FALSE;
 }
 
+namespace {
+
+// How the content's stored picture must be turned or mirrored to stand as
+// taken (an Exif orientation, 1 for none). Cameras write it into JPEG photos.
+int ShownOrientation(int type, lum::duzo::Span bytes)
+{
+    return type == DUZO_IMAGE_JPEG ? lum::duzo::JpegOrientation(bytes) : 1;
+}
+
+} // namespace
+
 int TImage::GetDimension(LONG& width, LONG& height)
 {
     if (!m_open)
@@ -418,6 +429,9 @@ int TImage::GetDimension(LONG& width, LONG& height)
     }
     if (!ok)
         return -1;
+    // The size of the picture as shown: turned as its orientation asks.
+    if (ShownOrientation(m_sourceType, bytes) >= 5)
+        std::swap(w, h);
     width = w;
     height = h;
     return 0;
@@ -441,6 +455,12 @@ int TImage::Decode(int previewWidth, int previewHeight)
     if (!m_open)
         return -1;
     Span bytes { m_source.data(), m_source.size() };
+    // Every picture leaves here standing as it was taken: a photo whose
+    // orientation asks for a turn or a mirror gets it, so that whatever shows,
+    // lays out or prints it sees it upright. The box is the shown picture's.
+    const int orientation = ShownOrientation(m_sourceType, bytes);
+    if (orientation >= 5)
+        std::swap(previewWidth, previewHeight);
     // Decode into a scratch picture so that a failure leaves this one as it was.
     TImage picture;
     bool ok = false;
@@ -452,7 +472,7 @@ int TImage::Decode(int previewWidth, int previewHeight)
     case DUZO_IMAGE_TIFF: ok = TiffDecode(bytes, picture); break;
     default: break;
     }
-    if (!ok || !picture.IsValid())
+    if (!ok || !picture.IsValid() || !TEffectImage::Rotate(&picture, orientation))
         return -1;
     LONG fullWidth = picture.GetWidth(), fullHeight = picture.GetHeight();
     if (previewWidth > 0 && GetDimension(fullWidth, fullHeight) < 0)

@@ -243,28 +243,71 @@ bool JpegEncode(const TImage& picture, int quality, std::vector<BYTE>& out)
     return CompressRows(source, grey, quality, &out);
 }
 
-int JpegKind(Span b)
+namespace {
+
+// The TIFF block of the APP1 "Exif" segment among the marker segments before
+// the first scan: [begin, end) within the bytes. False when there is none.
+bool FindExifBlock(Span b, size_t& begin, size_t& end)
 {
-    if (SniffType(b) != DUZO_IMAGE_JPEG)
-        return 0;
-    // Walk the marker segments before the first scan looking for APP1 "Exif".
     size_t at = 2;
     while (at + 4 <= b.size) {
         if (b.data[at] != 0xFF)
-            return 1;
+            return false;
         BYTE marker = b.data[at + 1];
         if (marker == 0xFF) {
             ++at;
             continue;
         }
         if (marker == 0xDA || marker == 0xD9)
-            return 1;
+            return false;
         size_t length = (size_t(b.data[at + 2]) << 8) | b.data[at + 3];
         if (length < 2)
-            return 1;
-        if (marker == 0xE1 && length >= 8 && at + 10 <= b.size && std::memcmp(b.data + at + 4, "Exif\0\0", 6) == 0)
-            return 2;
+            return false;
+        if (marker == 0xE1 && length >= 8 && at + 10 <= b.size && std::memcmp(b.data + at + 4, "Exif\0\0", 6) == 0) {
+            begin = at + 10;
+            end = std::min(b.size, at + 2 + length);
+            return true;
+        }
         at += 2 + length;
+    }
+    return false;
+}
+
+} // namespace
+
+int JpegKind(Span b)
+{
+    if (SniffType(b) != DUZO_IMAGE_JPEG)
+        return 0;
+    size_t begin = 0, end = 0;
+    return FindExifBlock(b, begin, end) ? 2 : 1;
+}
+
+int JpegOrientation(Span b)
+{
+    size_t begin = 0, end = 0;
+    if (SniffType(b) != DUZO_IMAGE_JPEG || !FindExifBlock(b, begin, end) || end < begin + 8)
+        return 1;
+    const BYTE* tiff = b.data + begin;
+    const size_t size = end - begin;
+    const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+    if (!big && !(tiff[0] == 'I' && tiff[1] == 'I'))
+        return 1;
+    auto u16 = [&](size_t at) { return big ? unsigned(tiff[at] << 8 | tiff[at + 1]) : unsigned(tiff[at + 1] << 8 | tiff[at]); };
+    auto u32 = [&](size_t at) { return size_t(u16(big ? at : at + 2)) << 16 | u16(big ? at + 2 : at); };
+    const size_t ifd = u32(4);
+    if (ifd > size || size - ifd < 2)
+        return 1;
+    const size_t count = u16(ifd);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = ifd + 2 + 12 * i;
+        if (entry > size || size - entry < 12)
+            return 1;
+        // Orientation: one SHORT, held in the entry itself.
+        if (u16(entry) == 0x0112) {
+            const unsigned value = u16(entry + 8);
+            return u16(entry + 2) == 3 && u32(entry + 4) == 1 && value >= 1 && value <= 8 ? int(value) : 1;
+        }
     }
     return 1;
 }

@@ -13,6 +13,9 @@
 // GetDimension, GetPreview or GetImage, then Close. The decoder follows the
 // content, not the file name or the codec class the object was made as: the
 // codec classes matter for writing (SetImage) and for their settings.
+// A JPEG photo whose Exif orientation asks for a turn or a mirror is decoded
+// turned, and GetDimension and "real_width"/"real_height" give the turned size:
+// every picture stands as it was taken.
 // A decoded picture never exceeds TImage::kMaxPixels pixels.
 #pragma once
 
@@ -96,9 +99,9 @@ public:
     // A JPEG written of a picture decoded from a file with Exif data carries
     // that file's Exif block (GetFileName names it; read before anything is
     // written, so the file may be the target), with the pixel size, a new
-    // thumbnail and, when the attribute "exif_orientation" (1..8) says how the
-    // pixels now stand, that orientation. Without the attribute the file's
-    // orientation stays: the pixels are taken to stand as they were stored.
+    // thumbnail and the orientation the attribute "exif_orientation" (1..8)
+    // gives for how the pixels now stand; without it, 1: decoded pictures
+    // stand upright.
     int SetImage(const TImage* writer, const char* path, int flags = 1);
     int SetImage(const TImage* writer, TStream* stream, int flags = 1);
 

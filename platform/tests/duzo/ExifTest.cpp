@@ -211,9 +211,9 @@ TEST(ExifTest, AChangedPhotoWrittenAsJpegKeepsTheExifOfItsFile)
         bool overSource;
         int orientation; // in the written file
     } cases[] = {
-        { "pixels as stored keep the camera's orientation", 0, false, 6 },
-        { "pixels turned upright say so", 1, false, 1 },
-        { "written over the photo it was decoded from", 0, true, 6 },
+        { "decoded pixels stand upright and say so", 0, false, 1 },
+        { "a writer says how its pixels stand", 3, false, 3 },
+        { "written over the photo it was decoded from", 0, true, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include "PrintTestSupport.h"
 
+#include "afxctrl.h"
 #include "afxwin.h"
 #include "duzo_image.h"
 #include "user.h"
@@ -141,6 +142,26 @@ inline void Key(UINT key, const std::u32string& text = {})
     lum::user::InjectKey(key, true, text);
     lum::user::InjectKey(key, false);
     lum::user::PumpUntilIdle();
+}
+
+// Opens a drop-down list and clicks its entry named `text`; `whileDropped`
+// gets the dropped list's screen rectangle (a screenshot of it, say).
+inline void ChooseInList(CComboBox* combo, const char* text, const std::function<void(const RECT&)>& whileDropped = {})
+{
+    ClickMiddle(combo->GetSafeHwnd());
+    COMBOBOXINFO info {};
+    ASSERT_TRUE(GetComboBoxInfo(combo->GetSafeHwnd(), &info));
+    ASSERT_TRUE(info.hwndList && ::IsWindowVisible(info.hwndList)) << "the list drops down";
+    RECT dropped {};
+    ::GetWindowRect(info.hwndList, &dropped);
+    if (whileDropped)
+        whileDropped(dropped);
+    const int index = combo->FindStringExact(-1, text);
+    ASSERT_GE(index, 0) << text;
+    RECT item {};
+    ::SendMessage(info.hwndList, LB_GETITEMRECT, WPARAM(index), LPARAM(&item));
+    Click(info.hwndList, POINT { (item.left + item.right) / 2, (item.top + item.bottom) / 2 });
+    EXPECT_FALSE(::IsWindowVisible(info.hwndList)) << "the list closes";
 }
 
 // The middle of the first run of points of a rectangle where `inside` holds.

@@ -4,12 +4,17 @@
 // the tests' print queue chosen and Print all answered with OK. The private
 // scheduler's documents are then rendered and each half of each sheet is
 // compared with the same half of the page the preview showed.
+// And camera photos stored turned or mirrored (each of the eight Exif
+// orientations), each of four coloured quarters, show as they were taken in
+// the browser's thumbnails, in the view scene and on the printed sheets.
 #include "PrintUiTestSupport.h"
 #include "PrivateCups.h"
 #include "ShellTest.h"
 
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UIThumbnailListWnd.h"
+#include "browser/view/LumarcSceneViewer.h"
+#include "browser/view/UIImageViewWnd.h"
 #include "print/PrintCore.h"
 #include "print/ui/ImageSelectWnd.h"
 #include "print/ui/LumarcScenePrintPhoto.h"
@@ -34,9 +39,14 @@
 #include "uikit/UIComboBox.h"
 #include "uikit/tests/ModalDialogRun.h"
 
+#include "test_oriented_photos.h"
+
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace printuitest {
 namespace {
@@ -142,6 +152,7 @@ protected:
         factories[1] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface>()); };
         factories[2] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface2>()); };
         factories[3] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<PrintPhotoSceneInterface3>()); };
+        factories[7] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<ViewerSceneInterface>()); };
         MakeMainWindow(factories);
         // The program's frame goes to the browser once it is up.
         Manager()->ChangeScene(scenes::kBrowse);
@@ -151,6 +162,74 @@ protected:
         return dynamic_cast<Window*>(Manager()->GetCurrentSceneWnd());
     }
     void Shot(const std::string& name) { SaveShot(Frame()->GetSafeHwnd(), "print-e2e-" + name); }
+
+    // The browser's list once it shows `count` photos, each with its
+    // thumbnail: the cells glide into their places, and the user clicks once
+    // they are there. Null when it does not come to that.
+    UIThumbnailListWnd* SettledList(int count)
+    {
+        auto* browse = Current<LumarcSceneBrowse>();
+        UIThumbnailListWnd* list = browse ? browse->GetThumbnailList() : nullptr;
+        const bool settled = list && PumpUntil([&] {
+            if (list->Count() != count)
+                return false;
+            for (RenderCell* cell : list->GetCells())
+                if (!cell->IsImageReady() || cell->IsMoving()
+                    || !::EqualRect(&cell->GetCurrentRect(), cell->GetItemRect()))
+                    return false;
+            return true;
+        }, 20000);
+        EXPECT_TRUE(settled) << (list ? list->Count() : -1) << " photos shown";
+        PumpFor(200);
+        return settled ? list : nullptr;
+    }
+    // Every photo selected as a person does it: a click on the first, a
+    // shift-click on the last.
+    static void SelectAllWithTheMouse(UIThumbnailListWnd* list)
+    {
+        auto middleOf = [](RenderCell* cell) {
+            const RECT& r = *cell->GetHitRect();
+            return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+        };
+        Click(list->GetSafeHwnd(), middleOf(list->GetCells().front()));
+        const POINT last = Screen(list->GetSafeHwnd(), middleOf(list->GetCells().back()));
+        lum::user::InjectMouse(WM_MOUSEMOVE, last, MK_SHIFT);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, last, MK_SHIFT | MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, last, MK_SHIFT);
+        lum::user::PumpUntilIdle();
+    }
+    // Print all, its question answered with OK; the progress is pictured if
+    // the pages take long enough for it to be seen. The question's picture,
+    // empty when none was asked.
+    std::string PrintAllAnsweringOk(LumarcScenePrintPhoto3* print)
+    {
+        std::string asked, progress;
+        // The question box's first button is its OK.
+        auto okOf = [](HWND box) { return box ? ::GetDlgItem(box, IDC_MESSAGEBOX_BUTTON1) : nullptr; };
+        shelltest::WhenReady(
+            [&] {
+                HWND box = ::GetActiveWindow();
+                return box && box != Frame()->GetSafeHwnd() && ::IsWindowVisible(box) && okOf(box)
+                    && ::IsWindowVisible(okOf(box));
+            },
+            [&] {
+                HWND box = ::GetActiveWindow();
+                asked = SaveShot(box, "print-e2e-6-ask");
+                EXPECT_EQ(uitest::WindowText(okOf(box)), "OK");
+                shelltest::QueueClickAtMiddle(okOf(box));
+            });
+        shelltest::WhenReady(
+            [&] {
+                HWND box = ::GetActiveWindow();
+                return box && ::IsWindowVisible(box) && ::GetDlgItem(box, IDC_DUAL_PROGRESS_CANCEL);
+            },
+            [&] { progress = SaveShot(::GetActiveWindow(), "print-e2e-7-progress"); });
+        ClickMiddle(print->GetPrintAllButton()->GetSafeHwnd());
+        shelltest::ForgetPendingSteps();
+        if (progress.empty())
+            std::printf("the progress dialog came and went before it could be photographed\n");
+        return asked;
+    }
 
     // The halves of the page the preview shows, read from the window's pixels:
     // the page picture is centred in the window, the page inside its frame
@@ -176,23 +255,6 @@ protected:
             && image->GetHeight() <= client.Height()
             && (client.Width() - image->GetWidth() < 3 || client.Height() - image->GetHeight() < 3);
     }
-    // Opens a drop-down list and clicks its entry named `text`.
-    static void ChooseInList(CComboBox* combo, const char* text)
-    {
-        ClickMiddle(combo->GetSafeHwnd());
-        COMBOBOXINFO info {};
-        ASSERT_TRUE(GetComboBoxInfo(combo->GetSafeHwnd(), &info));
-        ASSERT_TRUE(info.hwndList && ::IsWindowVisible(info.hwndList)) << "the list drops down";
-        RECT dropped {};
-        ::GetWindowRect(info.hwndList, &dropped);
-        SaveScreenShot(dropped, "print-e2e-printer-list");
-        const int index = combo->FindStringExact(-1, text);
-        ASSERT_GE(index, 0) << text;
-        RECT item {};
-        ::SendMessage(info.hwndList, LB_GETITEMRECT, WPARAM(index), LPARAM(&item));
-        Click(info.hwndList, POINT { (item.left + item.right) / 2, (item.top + item.bottom) / 2 });
-        EXPECT_FALSE(::IsWindowVisible(info.hwndList)) << "the list closes";
-    }
 
     uitest::TempFolder m_templates;
     uitest::TempFolder m_photos;
@@ -215,28 +277,9 @@ TEST_F(PrintFromBrowserTest, ThreePhotosChosenInTheBrowserPrintWhereThePreviewSh
     // shift-clicks the last.
     auto* browse = Current<LumarcSceneBrowse>();
     ASSERT_TRUE(browse) << "the program starts in the browser";
-    UIThumbnailListWnd* list = browse->GetThumbnailList();
-    // The cells glide into their places: the user clicks once they are there.
-    ASSERT_TRUE(PumpUntil([&] {
-        if (list->Count() != 3)
-            return false;
-        for (RenderCell* cell : list->GetCells())
-            if (!cell->IsImageReady() || cell->IsMoving() || !::EqualRect(&cell->GetCurrentRect(), cell->GetItemRect()))
-                return false;
-        return true;
-    })) << list->Count() << " photos shown";
-    PumpFor(200);
-    auto middleOf = [](RenderCell* cell) {
-        const RECT& r = *cell->GetHitRect();
-        return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
-    };
-    const std::vector<RenderCell*> cells = list->GetCells();
-    Click(list->GetSafeHwnd(), middleOf(cells.front()));
-    const POINT last = Screen(list->GetSafeHwnd(), middleOf(cells.back()));
-    lum::user::InjectMouse(WM_MOUSEMOVE, last, MK_SHIFT);
-    lum::user::InjectMouse(WM_LBUTTONDOWN, last, MK_SHIFT | MK_LBUTTON);
-    lum::user::InjectMouse(WM_LBUTTONUP, last, MK_SHIFT);
-    lum::user::PumpUntilIdle();
+    UIThumbnailListWnd* list = SettledList(3);
+    ASSERT_TRUE(list);
+    SelectAllWithTheMouse(list);
     ASSERT_EQ(list->SelectedCount(), 3);
     PumpFor(300); // the selection shows from the next frame
     CWnd* printButton = browse->GetToolbarButton(ID_PRINT);
@@ -298,38 +341,12 @@ TEST_F(PrintFromBrowserTest, ThreePhotosChosenInTheBrowserPrintWhereThePreviewSh
 
     // The settings: the tests' queue, then Print all, answered with OK.
     UIPrintSettingPanel* panel = print->GetPanel();
-    ChooseInList(panel->GetPrinterList(), kQueue);
+    ChooseInList(panel->GetPrinterList(), kQueue,
+                 [](const RECT& dropped) { SaveScreenShot(dropped, "print-e2e-printer-list"); });
     ASSERT_EQ(panel->GetPrinterName(), kQueue);
     lum::user::PumpUntilIdle();
     Shot("5-settings");
-    std::string asked, progress;
-    // The question box's first button is its OK.
-    auto okOf = [](HWND box) { return box ? ::GetDlgItem(box, IDC_MESSAGEBOX_BUTTON1) : nullptr; };
-    shelltest::WhenReady(
-        [&] {
-            HWND box = ::GetActiveWindow();
-            return box && box != Frame()->GetSafeHwnd() && ::IsWindowVisible(box) && okOf(box)
-                && ::IsWindowVisible(okOf(box));
-        },
-        [&] {
-            HWND box = ::GetActiveWindow();
-            asked = SaveShot(box, "print-e2e-6-ask");
-            EXPECT_EQ(uitest::WindowText(okOf(box)), "OK");
-            shelltest::QueueClickAtMiddle(okOf(box));
-        });
-    // The progress is shown while the pages are made, if the pages take long
-    // enough to be seen.
-    shelltest::WhenReady(
-        [&] {
-            HWND box = ::GetActiveWindow();
-            return box && ::IsWindowVisible(box) && ::GetDlgItem(box, IDC_DUAL_PROGRESS_CANCEL);
-        },
-        [&] { progress = SaveShot(::GetActiveWindow(), "print-e2e-7-progress"); });
-    ClickMiddle(print->GetPrintAllButton()->GetSafeHwnd());
-    shelltest::ForgetPendingSteps();
-    EXPECT_FALSE(asked.empty()) << "Print all asks first";
-    if (progress.empty())
-        std::printf("the progress dialog came and went before it could be photographed\n");
+    EXPECT_FALSE(PrintAllAnsweringOk(print).empty()) << "Print all asks first";
 
     // Each page is a document of its own, of one A4 sheet, with the photos
     // where the preview showed them.
@@ -355,6 +372,129 @@ TEST_F(PrintFromBrowserTest, ThreePhotosChosenInTheBrowserPrintWhereThePreviewSh
             EXPECT_TRUE(Alike(printed[half], previewed[page][half]))
                 << (half ? "bottom" : "top") << " half printed " << printed[half] << ", previewed "
                 << previewed[page][half];
+    }
+}
+
+TEST_F(PrintFromBrowserTest, PhotosStoredTurnedOrMirroredShowAsTakenInTheThumbnailsTheViewAndOnThePrintedSheets)
+{
+    using lum::test::SeenPhoto;
+    using lum::test::ShownCorners;
+    using lum::test::ShownUpright;
+    std::string error;
+    PrivateCups* cups = PrivateCups::Get(&error);
+    ASSERT_TRUE(cups) << error;
+    const int before = cups->LastJobId(kQueue);
+    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+    // As stored each is wider than tall, as a camera writes a photo taken upright.
+    std::vector<std::string> paths;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        paths.push_back((m_photos.Path() / ("orientation" + std::to_string(orientation) + ".jpg")).string());
+        ASSERT_TRUE(lum::test::WriteOrientedJpeg(paths.back(), orientation, 480, 360));
+    }
+    MakeProgramWindow();
+    auto seeIn = [](const lum::user::WindowPixels& pixels, const RECT& area) {
+        return lum::test::SeePhoto(area, [&](LONG x, LONG y) { return pixels.ColorAt(int(x), int(y)); });
+    };
+
+    // The thumbnails, in the order of their names, read with the pointer away
+    // from them (the hot cell is drawn in colour).
+    UIThumbnailListWnd* list = SettledList(8);
+    ASSERT_TRUE(list);
+    RECT client {};
+    ::GetClientRect(list->GetSafeHwnd(), &client);
+    lum::user::InjectMouse(WM_MOUSEMOVE, Screen(list->GetSafeHwnd(), POINT { client.right - 20, client.bottom - 20 }));
+    PumpFor(300);
+    Shot("oriented-1-thumbnails");
+    const lum::user::WindowPixels grid = lum::user::GrabWindowPixels(list->GetSafeHwnd());
+    for (size_t i = 0; i < list->GetCells().size(); ++i) {
+        const int orientation = int(i) + 1;
+        SCOPED_TRACE("thumbnail of orientation " + std::to_string(orientation));
+        RenderCell* cell = list->GetCells()[i];
+        ASSERT_EQ(std::string(cell->GetPath()), paths[i]) << "listed by name";
+        const SeenPhoto seen = seeIn(grid, list->ToClient(*cell->GetItemRect()));
+        EXPECT_EQ(seen.corners, ShownCorners(orientation)) << seen.Text();
+        EXPECT_EQ(seen.Height() > seen.Width(), ShownUpright(orientation)) << seen.Text();
+    }
+
+    // The view scene, opened on all eight and stepped through them with Next.
+    SelectAllWithTheMouse(list);
+    ASSERT_EQ(list->SelectedCount(), 8);
+    CWnd* viewButton = Current<LumarcSceneBrowse>()->GetToolbarButton(ID_OPEN_VIEWER);
+    ASSERT_TRUE(viewButton && viewButton->IsWindowEnabled());
+    ClickMiddle(viewButton->GetSafeHwnd());
+    auto* viewer = Current<LumarcSceneViewer>();
+    ASSERT_TRUE(viewer) << "View opens the view scene";
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("view of orientation " + std::to_string(orientation));
+        if (orientation > 1) {
+            HWND next = ::FindWindowEx(viewer->GetSafeHwnd(), nullptr, nullptr, "Next");
+            ASSERT_TRUE(next) << "the scene's Next button";
+            ClickMiddle(next);
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            return viewer->GetCurrentIndex() == orientation - 1 && viewer->GetFullImage() && !viewer->GetPreviewImage();
+        }, 20000));
+        lum::user::PumpUntilIdle();
+        if (orientation == 6)
+            Shot("oriented-2-view-6");
+        const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(viewer->GetView().GetSafeHwnd());
+        const SeenPhoto seen = seeIn(shown, RECT { 0, 0, shown.width, shown.height });
+        EXPECT_EQ(seen.corners, ShownCorners(orientation)) << seen.Text();
+        EXPECT_EQ(seen.Height() > seen.Width(), ShownUpright(orientation)) << seen.Text();
+    }
+
+    // Back in the browser, all eight printed two to a sheet of landscape
+    // frames: a photo standing upright is laid a quarter turn to the right to
+    // fill its frame, one lying down is printed as it shows.
+    Manager()->ChangeScene(scenes::kBrowse);
+    list = SettledList(8);
+    ASSERT_TRUE(list);
+    if (list->SelectedCount() != 8)
+        SelectAllWithTheMouse(list);
+    ASSERT_EQ(list->SelectedCount(), 8);
+    ClickMiddle(Current<LumarcSceneBrowse>()->GetToolbarButton(ID_PRINT)->GetSafeHwnd());
+    auto* photos = Current<LumarcScenePrintPhoto>();
+    ASSERT_TRUE(photos);
+    ASSERT_EQ(photos->GetGrid()->GetTotalCount(), 8);
+    ClickMiddle(photos->GetButtons().next->GetSafeHwnd());
+    auto* form = Current<LumarcScenePrintPhoto2>();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->GetGrid()->GetCells().size(), 1u);
+    lum::user::PumpUntilIdle();
+    const RECT* cell = form->GetGrid()->GetCells()[0]->GetItemRect();
+    Click(form->GetGrid()->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    auto* print = Current<LumarcScenePrintPhoto3>();
+    ASSERT_TRUE(PumpUntil([&] { return print->GetShownPage() == 0 && PreviewSettled(print->GetPreview(), 0); }));
+    lum::user::PumpUntilIdle();
+    Shot("oriented-3-preview");
+    ChooseInList(print->GetPanel()->GetPrinterList(), kQueue);
+    ASSERT_EQ(print->GetPanel()->GetPrinterName(), kQueue);
+    EXPECT_FALSE(PrintAllAnsweringOk(print).empty());
+
+    const auto jobs = cups->JobsAfter(kQueue, before);
+    ASSERT_EQ(jobs.size(), 4u) << "eight photos, two to a sheet, a document a sheet";
+    for (size_t page = 0; page < jobs.size(); ++page) {
+        lum::print::test::Raster raster;
+        ASSERT_TRUE(lum::print::test::RasterisePdf(cups->SpoolDocument(jobs[page].id), 36, raster));
+        lum::user::WindowPixels sheet { raster.width, raster.height, {} };
+        for (int y = 0; y < raster.height; ++y)
+            for (int x = 0; x < raster.width; ++x) {
+                const unsigned char* p = raster.At(x, y);
+                sheet.pixels.push_back(0xFF000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+            }
+        lum::user::SaveTestPicture(sheet, "print-e2e-oriented-4-sheet" + std::to_string(page + 1));
+        for (int half = 0; half < 2; ++half) {
+            const int orientation = int(page) * 2 + half + 1;
+            SCOPED_TRACE("printed orientation " + std::to_string(orientation));
+            const RECT halfSheet { 0, half * raster.height / 2, raster.width, (half + 1) * raster.height / 2 };
+            const SeenPhoto seen = seeIn(sheet, halfSheet);
+            const lum::test::Corners expected = ShownUpright(orientation)
+                ? lum::test::TurnedRight(ShownCorners(orientation))
+                : ShownCorners(orientation);
+            EXPECT_EQ(seen.corners, expected) << seen.Text();
+            EXPECT_GT(seen.Width(), seen.Height()) << "filling its landscape frame: " << seen.Text();
+        }
     }
 }
 

@@ -1,0 +1,178 @@
+// For tests of photos whose files store them turned or mirrored: a picture of
+// four coloured quarters written as a JPEG whose Exif block says how it is to
+// be shown (as cameras write portrait photos), the quarter each corner of the
+// shown picture holds for each Exif orientation, and a reader of the corners
+// a window, a page or a picture shows.
+#pragma once
+
+#include "duzo_image.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace lum::test {
+
+// The quarters as stored: red top left, green top right, blue bottom left,
+// yellow bottom right.
+enum class Quarter { Red, Green, Blue, Yellow, None };
+
+inline COLORREF ColourOf(Quarter quarter)
+{
+    switch (quarter) {
+    case Quarter::Red: return RGB(220, 40, 40);
+    case Quarter::Green: return RGB(40, 190, 60);
+    case Quarter::Blue: return RGB(40, 70, 220);
+    case Quarter::Yellow: return RGB(235, 215, 40);
+    default: return RGB(128, 128, 128);
+    }
+}
+
+inline const char* NameOf(Quarter quarter)
+{
+    static const char* const kNames[] = { "red", "green", "blue", "yellow", "none" };
+    return kNames[static_cast<int>(quarter)];
+}
+
+struct Corners {
+    Quarter topLeft { Quarter::None }, topRight { Quarter::None }, bottomLeft { Quarter::None },
+        bottomRight { Quarter::None };
+    bool operator==(const Corners&) const = default;
+    std::string Text() const
+    {
+        return std::string(NameOf(topLeft)) + " " + NameOf(topRight) + " / " + NameOf(bottomLeft) + " "
+            + NameOf(bottomRight);
+    }
+    friend std::ostream& operator<<(std::ostream& out, const Corners& c) { return out << c.Text(); }
+};
+
+// What the corners of the photo show, standing as taken, for an Exif
+// orientation (1 to 8; anything else is 1). Written out by hand from the
+// orientations' meaning: 2 mirrored left to right, 3 half a turn, 4 mirrored
+// top to bottom, 5 mirrored about the falling diagonal, 6 stored a quarter
+// turn to the left (shown turned right), 7 mirrored about the rising
+// diagonal, 8 stored a quarter turn to the right (shown turned left).
+inline Corners ShownCorners(int orientation)
+{
+    using Q = Quarter;
+    static const Corners kShown[9] = {
+        { Q::Red, Q::Green, Q::Blue, Q::Yellow }, { Q::Red, Q::Green, Q::Blue, Q::Yellow },
+        { Q::Green, Q::Red, Q::Yellow, Q::Blue }, { Q::Yellow, Q::Blue, Q::Green, Q::Red },
+        { Q::Blue, Q::Yellow, Q::Red, Q::Green }, { Q::Red, Q::Blue, Q::Green, Q::Yellow },
+        { Q::Blue, Q::Red, Q::Yellow, Q::Green }, { Q::Yellow, Q::Green, Q::Blue, Q::Red },
+        { Q::Green, Q::Yellow, Q::Red, Q::Blue },
+    };
+    return kShown[orientation >= 1 && orientation <= 8 ? orientation : 0];
+}
+
+// The same corners after a quarter turn to the right.
+inline Corners TurnedRight(const Corners& c) { return { c.bottomLeft, c.topLeft, c.bottomRight, c.topRight }; }
+
+// Whether the photo, shown, stands taller than wide (stored wider than tall).
+inline bool ShownUpright(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+// The quarter whose colour `colour` is near (each channel within 60), else None.
+inline Quarter QuarterOf(COLORREF colour)
+{
+    for (Quarter q : { Quarter::Red, Quarter::Green, Quarter::Blue, Quarter::Yellow }) {
+        const COLORREF c = ColourOf(q);
+        if (std::abs(GetRValue(colour) - GetRValue(c)) < 60 && std::abs(GetGValue(colour) - GetGValue(c)) < 60
+            && std::abs(GetBValue(colour) - GetBValue(c)) < 60)
+            return q;
+    }
+    return Quarter::None;
+}
+
+// A JPEG of the four quarters, width x height as stored, with an Exif block
+// holding the orientation (0: a block without the tag); quality 95.
+inline std::vector<BYTE> OrientedJpeg(int orientation, LONG width, LONG height)
+{
+    TImage picture;
+    picture.Create(width, height, DUZO_PF_24BIT);
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x) {
+            const int index = (x >= width / 2 ? 1 : 0) + (y >= height / 2 ? 2 : 0);
+            const COLORREF c = ColourOf(static_cast<Quarter>(index));
+            BYTE* p = picture.GetLine(y) + x * 3;
+            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+        }
+    std::vector<BYTE> jpeg;
+    TImageJPEG(95).Encode(picture, jpeg);
+    // APP1 "Exif", a little-endian TIFF header and IFD0 of one entry:
+    // Orientation, a SHORT, or an empty IFD0 without it.
+    std::vector<BYTE> app1 { 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    if (orientation) {
+        app1.insert(app1.end(), { 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0 });
+        app1.insert(app1.end(), { BYTE(orientation), 0, 0, 0 });
+    } else {
+        app1.insert(app1.end(), { 0, 0 });
+    }
+    app1.insert(app1.end(), { 0, 0, 0, 0 });
+    app1[2] = BYTE((app1.size() - 2) >> 8);
+    app1[3] = BYTE(app1.size() - 2);
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
+inline bool WriteOrientedJpeg(const std::string& path, int orientation, LONG width, LONG height)
+{
+    const std::vector<BYTE> bytes = OrientedJpeg(orientation, width, height);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out.flush());
+}
+
+// What a picture shows of the four quarters: the box around its coloured
+// points (far from grey, white and black) and the quarter seen a quarter of
+// the box in from each corner.
+struct SeenPhoto {
+    RECT box { 0, 0, 0, 0 };
+    Corners corners;
+    LONG Width() const { return box.right - box.left; }
+    LONG Height() const { return box.bottom - box.top; }
+    std::string Text() const
+    {
+        return corners.Text() + " in " + std::to_string(Width()) + " x " + std::to_string(Height()) + " at ("
+            + std::to_string(box.left) + ", " + std::to_string(box.top) + ")";
+    }
+};
+
+// Over the area (left, top, right, bottom) of something read through
+// `at(x, y)`, which answers a COLORREF.
+template <typename At> SeenPhoto SeePhoto(const RECT& area, At at)
+{
+    SeenPhoto seen;
+    LONG left = area.right, top = area.bottom, right = area.left - 1, bottom = area.top - 1;
+    for (LONG y = area.top; y < area.bottom; ++y)
+        for (LONG x = area.left; x < area.right; ++x) {
+            const COLORREF c = at(x, y);
+            const int high = std::max({ GetRValue(c), GetGValue(c), GetBValue(c) });
+            const int low = std::min({ GetRValue(c), GetGValue(c), GetBValue(c) });
+            if (high - low < 90)
+                continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (right < left)
+        return seen;
+    seen.box = { left, top, right + 1, bottom + 1 };
+    const LONG w = right + 1 - left, h = bottom + 1 - top;
+    auto quarter = [&](LONG fx, LONG fy) { return QuarterOf(at(left + w * fx / 4, top + h * fy / 4)); };
+    seen.corners = { quarter(1, 1), quarter(3, 1), quarter(1, 3), quarter(3, 3) };
+    return seen;
+}
+
+// The same over a whole picture.
+inline SeenPhoto SeePhoto(const TImage& picture)
+{
+    const int step = picture.GetBitCount() / 8;
+    return SeePhoto(RECT { 0, 0, picture.GetWidth(), picture.GetHeight() }, [&](LONG x, LONG y) {
+        const BYTE* p = picture.GetLine(y) + x * step;
+        return step >= 3 ? RGB(p[2], p[1], p[0]) : RGB(p[0], p[0], p[0]);
+    });
+}
+
+} // namespace lum::test
