@@ -94,6 +94,8 @@ BOOL ThumbnailCacheFile::Compose(const TImage& thumbnail, const FILETIME& photoD
 
     out.insert(out.end(), kMagic, kMagic + 4);
     PutU32(out, 0); // the data offset, known once the chunks are written
+    out.insert(out.end(), kUprightTag, kUprightTag + 4);
+    PutU32(out, 0);
     if (!IsZero(photoDate)) {
         out.insert(out.end(), kPhotoDateTag, kPhotoDateTag + 4);
         PutU32(out, 8);
@@ -123,16 +125,20 @@ BOOL ThumbnailCacheFile::Parse(const BYTE* bytes, size_t size, TImage& thumbnail
     // Chunks are skipped by their length, unknown tags included; one that runs
     // into the image means the file is not what it claims.
     FILETIME date {};
+    bool upright = false;
     for (DWORD at = kHeaderSize; dataOffset - at >= kChunkHeaderSize;) {
         const DWORD length = GetU32(bytes + at + 4);
         if (length > dataOffset - at - kChunkHeaderSize)
             return FALSE;
+        upright = upright || std::memcmp(bytes + at, kUprightTag, 4) == 0;
         if (std::memcmp(bytes + at, kPhotoDateTag, 4) == 0 && length == 8) {
             date.dwLowDateTime = GetU32(bytes + at + 8);
             date.dwHighDateTime = GetU32(bytes + at + 12);
         }
         at += kChunkHeaderSize + length;
     }
+    if (!upright)
+        return FALSE;
 
     TImage picture;
     if (picture.Open(bytes + dataOffset, DUZO_OPEN_MEMORY, static_cast<LONGLONG>(size - dataOffset)) < 0)

@@ -1,7 +1,8 @@
 // The per-image thumbnail cache file, filed by the disk cache. Little-endian:
 //   "FWC1", 32-bit offset of the image data,
 //   chunks {4-character tag, 32-bit length n, n bytes} up to that offset
-//   (only "PTDT" is written: the photo date, an 8-byte FILETIME),
+//   ("UPRT", empty: the thumbnail stands as the photo's Exif orientation
+//   shows it; "PTDT": the photo date, an 8-byte FILETIME),
 //   the thumbnail as a JPEG to the end of the file.
 // The file carries its source's creation and last-write times, which is what
 // keeps it valid (DiskCache).
@@ -10,7 +11,8 @@
 // that is short, foreign, inconsistent, claims a picture far larger than a
 // thumbnail or does not decode at the reduced size is a miss, and is deleted
 // so that the thumbnail is made from the source again and the file written
-// anew.
+// anew. So is a file without "UPRT": its thumbnail was made of the picture as
+// stored, and a photo taken upright would show on its side.
 #pragma once
 
 #include "wintypes.h"
@@ -24,6 +26,7 @@ class TImage;
 class ThumbnailCacheFile {
 public:
     static constexpr char kMagic[5] = "FWC1";
+    static constexpr char kUprightTag[5] = "UPRT";
     static constexpr char kPhotoDateTag[5] = "PTDT";
     static constexpr DWORD kHeaderSize = 8;
     static constexpr DWORD kChunkHeaderSize = 8;

@@ -15,6 +15,7 @@
 #include "kernel_files.h"
 #include "kernel_handles.h"
 #include "photodb/tests/PhotoFiles.h"
+#include "test_oriented_photos.h"
 
 #include "RenderTestDir.h"
 #include "RenderTestSupport.h"
@@ -132,7 +133,7 @@ TEST_F(Kinds, AThumbnailIsWrittenToItsCacheFileAndReadBackNextTime)
     ASSERT_TRUE(m_manager.GetDiskCache().GetCacheName(&cacheName, path.c_str(), FALSE));
     const std::string bytes = RenderTestDir::Read(cacheName);
     EXPECT_EQ(bytes.substr(0, 4), "FWC1");
-    EXPECT_EQ(bytes[4], 24) << "one PTDT chunk";
+    EXPECT_EQ(bytes[4], 32) << "the upright mark and one PTDT chunk";
 
     // The source's bytes change but its times do not: the cache still counts,
     // so what comes back is the cached picture, and the date with it.
@@ -168,13 +169,40 @@ TEST_F(Kinds, TheExifDateGoesIntoTheCacheFileAndANoDatePhotoGetsNoChunk)
     std::string datedCache, plainCache;
     ASSERT_TRUE(m_manager.GetDiskCache().GetCacheName(&datedCache, (m_dir / "dated.jpg").c_str(), FALSE));
     ASSERT_TRUE(m_manager.GetDiskCache().GetCacheName(&plainCache, (m_dir / "plain.jpg").c_str(), FALSE));
-    EXPECT_EQ(RenderTestDir::Read(datedCache).substr(8, 4), "PTDT");
-    EXPECT_EQ(RenderTestDir::Read(plainCache)[4], 8);
+    EXPECT_EQ(RenderTestDir::Read(datedCache).substr(16, 4), "PTDT");
+    EXPECT_EQ(RenderTestDir::Read(plainCache)[4], 16);
     SYSTEMTIME time {};
     const FILETIME date = dated->GetStoredPhotoDate();
     ASSERT_TRUE(FileTimeToSystemTime(&date, &time));
     EXPECT_EQ(time.wYear, 2005);
     EXPECT_EQ(time.wHour, 3);
+}
+
+TEST_F(Kinds, PhotosStoredTurnedOrMirroredAreThumbnailedStandingAsTaken)
+{
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::string path = m_dir / ("turned" + std::to_string(orientation) + ".jpg");
+        ASSERT_TRUE(lum::test::WriteOrientedJpeg(path, orientation, 160, 120));
+        if (orientation == 6) {
+            // A cache file written before thumbnails stood upright, of the
+            // photo as stored and valid by the source's times: made again.
+            TImage stored;
+            ASSERT_TRUE(stored.Create(72, 54, DUZO_PF_24BIT));
+            std::vector<BYTE> bytes;
+            ASSERT_TRUE(ThumbnailCacheFile::Compose(stored, FILETIME {}, bytes));
+            std::string cacheName;
+            ASSERT_TRUE(m_manager.GetDiskCache().GetCacheName(&cacheName, path.c_str(), TRUE));
+            RenderTestDir::Write(cacheName, "FWC1" + std::string("\x08\0\0\0", 4) + std::string(bytes.begin() + 16, bytes.end()));
+            ASSERT_TRUE(RenderTestDir::CopyTimes(path, cacheName));
+            ASSERT_TRUE(m_manager.GetDiskCache().HasValidCache(path.c_str()));
+        }
+        WrapCoreForImage* item = Photo(path);
+        ASSERT_EQ(Render(item), WM_THUMBNAIL_READY);
+        const lum::test::SeenPhoto seen = lum::test::SeePhoto(*item->GetThumbnail());
+        EXPECT_EQ(seen.corners, lum::test::ShownCorners(orientation)) << seen.Text();
+        EXPECT_EQ(SizeOf(item).cx, lum::test::ShownUpright(orientation) ? 54 : 72);
+    }
 }
 
 TEST_F(Kinds, ASecondImageIsMadeAtTheCellSizeAndToldToTheOwnerOnly)
