@@ -41,6 +41,7 @@
 #include "kernel_process.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <strings.h>
 
@@ -415,7 +416,11 @@ void LumarcSceneBrowse::OnRotate(int direction)
         cache->GetScheduler().CancelAllDiskCacheWrites();
     }
     CString question;
-    question.Format(direction > 0 ? IDS_ROTATE_CLOCKWISE_ASK : IDS_ROTATE_COUNTERCLOCKWISE_ASK, files.Count());
+    if (files.Count() == 1)
+        question.Format(direction > 0 ? IDS_ROTATE_CLOCKWISE_ASK_ONE : IDS_ROTATE_COUNTERCLOCKWISE_ASK_ONE,
+                        std::filesystem::path(files.At(0)->GetPath() ? files.At(0)->GetPath() : "").filename().c_str());
+    else
+        question.Format(direction > 0 ? IDS_ROTATE_CLOCKWISE_ASK : IDS_ROTATE_COUNTERCLOCKWISE_ASK, files.Count());
     if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
         for (const WrapCoreRef& item : files) {
             RotateItem(item.Get(), direction);

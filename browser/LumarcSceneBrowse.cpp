@@ -811,11 +811,13 @@ BOOL LumarcSceneBrowse::OnCommand(WPARAM wParam, LPARAM lParam)
         for (const auto& entry : m_toolbar) {
             if (!entry->button->m_hWnd || entry->button->m_hWnd != from)
                 continue;
-            // A push button reports its click with 0; a menu button the chosen entry.
+            // A push button reports its click with 0; a menu button the chosen
+            // entry. Either is run here once: passed on, a menu button's
+            // report would reach the command's handler a second time.
             const UINT command = entry->row->menu ? LOWORD(wParam) : entry->row->command;
             if (command)
                 SendMessage(WM_COMMAND, command, 0);
-            return SceneWnd::OnCommand(wParam, lParam);
+            return TRUE;
         }
     }
     return SceneWnd::OnCommand(wParam, lParam);

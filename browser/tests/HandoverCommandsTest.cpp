@@ -25,8 +25,12 @@
 #include "resources/converter_ids.h"
 #include "uikit/FlatPopupMenu.h"
 #include "uikit/FlatPopupMenuManager.h"
+#include "uikit/UIMenuButton.h"
 #include "uikit/tests/ModalDialogRun.h"
 #include "uikit/tests/UiTest.h"
+
+#include "duzo_exif.h"
+#include "test_oriented_photos.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +223,82 @@ TEST_F(HandoverCommands, RotateTurnsTheSelectedFilesAfterAsking)
         EXPECT_LT(topRight[1] + topRight[2], 60) << m_paths[i];
         EXPECT_GT(top[1], 180) << "the bottom-left corner came to the top left";
     }
+}
+
+// The JPEG's coded picture: everything from its first scan on.
+std::string ScanOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t scan = bytes.find("\xFF\xDA");
+    return scan == std::string::npos ? std::string() : bytes.substr(scan);
+}
+
+TEST_F(HandoverCommands, RotateOnTheToolbarAsksOnceAndTheThumbnailTurnsWithThePhoto)
+{
+    // A camera photo, lying as taken; it is turned right from the toolbar's
+    // Rotate menu.
+    const std::string path = m_folder / "camera.jpg";
+    ASSERT_TRUE(lum::test::WriteOrientedJpeg(path, 1, 160, 120));
+    const std::string scan = ScanOf(path);
+    ASSERT_FALSE(scan.empty());
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1 && List().GetCells()[0]->IsImageReady(); }));
+    browsertest::Settle(300);
+    // Read with nothing selected and the pointer away from it: the
+    // selection and the hot cell are drawn in colour too.
+    auto thumbnail = [&] {
+        RECT client {};
+        ::GetClientRect(List().m_hWnd, &client);
+        const POINT away { client.right - 20, client.bottom - 20 };
+        if (List().SelectedCount() != 0)
+            browsertest::Click(List().m_hWnd, away);
+        lum::user::InjectMouse(WM_MOUSEMOVE, browsertest::ToScreen(List().m_hWnd, away));
+        // The cell glides into its place: read it once it is there.
+        browsertest::PumpUntil([&] {
+            RenderCell* cell = List().Count() == 1 ? List().GetCells()[0] : nullptr;
+            return cell && cell->IsImageReady() && !cell->IsMoving()
+                && ::EqualRect(&cell->GetCurrentRect(), cell->GetItemRect());
+        });
+        browsertest::Settle(100);
+        const RECT area = List().ToClient(*List().GetCells()[0]->GetItemRect());
+        const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(List().m_hWnd);
+        return lum::test::SeePhoto(area, [&](LONG x, LONG y) { return shown.ColorAt(int(x), int(y)); });
+    };
+    ASSERT_EQ(thumbnail().corners, lum::test::ShownCorners(1)) << thumbnail().Text();
+    ClickPhoto(path);
+
+    auto* rotate = dynamic_cast<UIMenuButton*>(m_scene->GetToolbarButton(ID_ROTATE_CLOCKWISE));
+    ASSERT_TRUE(rotate && rotate->IsWindowEnabled());
+    {
+        MessageBoxWatch answers;
+        WhileModal steps({ [&] {
+            HWND popup = rotate->GetMenu()->GetWindow();
+            if (!popup || !::IsWindowVisible(popup))
+                return false;
+            browsertest::SaveShot(popup, "browse-rotate-menu");
+            for (UINT key : { VK_DOWN, VK_RETURN }) { // "Rotate Right"
+                lum::user::InjectKey(key, true);
+                lum::user::InjectKey(key, false);
+            }
+            return true;
+        } });
+        browsertest::Click(rotate->m_hWnd, POINT { 20, 20 });
+        browsertest::Settle(500);
+    }
+    ASSERT_EQ(MessageBoxWatch::Seen().size(), 1u) << "one question for one turn";
+    EXPECT_NE(MessageBoxWatch::Seen()[0].find("Rotate \"camera.jpg\" a quarter turn to the right?"), std::string::npos)
+        << MessageBoxWatch::Seen()[0];
+
+    // Turned by its orientation alone, and shown turned.
+    EXPECT_EQ(TExifFile(path.c_str()).GetOrientation(), 6);
+    EXPECT_EQ(ScanOf(path), scan) << "the coded picture is untouched";
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        return List().Count() == 1 && List().GetCells()[0]->IsImageReady()
+            && thumbnail().corners == lum::test::ShownCorners(6);
+    })) << thumbnail().Text();
+    EXPECT_GT(thumbnail().Height(), thumbnail().Width()) << thumbnail().Text();
+    browsertest::SaveShot(m_scene->m_hWnd, "browse-rotated");
 }
 
 TEST_F(HandoverCommands, TheConverterOffersToShowTheFolderItWroteInto)
