@@ -186,11 +186,17 @@ int LumarcSceneViewer::OnCreate(LPCREATESTRUCT create)
         return -1;
     SetHeaderImage("AppImage_Photo.png");
     SetHeaderTitle("ApplicationName.png", IDS_VIEW_TITLE);
+    // The scene object outlives its window: each entry shows the photos and
+    // the current photo handed over for it, never those of an earlier one.
+    m_items = m_givenItems;
     if (!m_items)
         if (SceneManager* manager = GetSceneManager())
             m_items = manager->GetValues().ShareCurrentItems();
     if (!m_items)
         m_items = std::make_shared<WrapCoreList>();
+    m_current = -1;
+    m_direction = 1;
+    m_operations.Clear(false);
     static const struct {
         UINT command;
         UINT text;
@@ -256,6 +262,11 @@ void LumarcSceneViewer::OnDestroy()
     m_view.SetImage(nullptr, 0, 0);
     m_full.reset();
     m_preview.reset();
+    // Changes the user chose not to save belong to the photo of this entry.
+    m_operations.Clear(false);
+    m_view.SetSourceRect(CRect());
+    m_items.reset();
+    m_current = -1;
     SceneWnd::OnDestroy();
 }
 

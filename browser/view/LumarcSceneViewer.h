@@ -45,8 +45,9 @@ public:
     LumarcSceneViewer();
     ~LumarcSceneViewer() override;
 
-    // The photos, when they do not come from the value bag's current list.
-    void SetItems(std::shared_ptr<WrapCoreList> items) { m_items = std::move(items); }
+    // The photos of every entry into the scene, when they do not come from
+    // the value bag's current list (which is read again at each entry).
+    void SetItems(std::shared_ptr<WrapCoreList> items) { m_givenItems = std::move(items); }
 
     BOOL CanLeaveGroup() override;
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -104,7 +105,8 @@ private:
     std::string AskSaveAsName(const std::string& source);
     void LayoutChildren(int width, int height);
 
-    std::shared_ptr<WrapCoreList> m_items;
+    std::shared_ptr<WrapCoreList> m_givenItems;
+    std::shared_ptr<WrapCoreList> m_items; // of the entry on show
     int m_current { -1 };
     int m_direction { 1 }; // of the last step: 1 on to the next photo, -1 back
     lum::adjust::ImageOperationList m_operations;

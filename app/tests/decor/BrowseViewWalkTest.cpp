@@ -1,0 +1,162 @@
+// The browser and the view scene on the program's real main frame, walked as a
+// person walks them: photos opened from two folders in turn, and the view
+// entered again from the decoration scene.
+#include "RealScenes.h"
+
+#include "app/frame/SceneTable.h"
+#include "browser/LumarcSceneBrowse.h"
+#include "browser/UIThumbnailListWnd.h"
+#include "browser/tests/BrowserTestSupport.h"
+#include "browser/view/LumarcSceneViewer.h"
+#include "render/RenderCell.h"
+#include "resources/viewer_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BrowseViewWalkTest : public realscenes::RealScenesTest {
+protected:
+    void SetUp() override
+    {
+        RealScenesTest::SetUp();
+        MakeMainWindow(realscenes::ProgramScenes());
+        GoTo(scenes::kBrowse);
+    }
+    void GoTo(const SceneRow& row)
+    {
+        Manager()->EnableScene(row.scene, TRUE, row.group);
+        Manager()->ChangeScene(row);
+        uitest::Pump();
+        ASSERT_STREQ(Manager()->GetCurrentScene(), row.scene);
+    }
+    LumarcSceneBrowse& Browse() { return *static_cast<LumarcSceneBrowse*>(Manager()->GetCurrentSceneWnd()); }
+    LumarcSceneViewer* Viewer() { return dynamic_cast<LumarcSceneViewer*>(Manager()->GetCurrentSceneWnd()); }
+    // A folder of photos named "<prefix>1.jpg", ... each of its own shade.
+    std::string Folder(const std::string& name, const std::string& prefix, int count)
+    {
+        const std::string folder = (m_folder.Path() / name).string();
+        fs::create_directories(folder);
+        for (int i = 0; i < count; ++i)
+            EXPECT_TRUE(browsertest::WriteJpeg(folder + "/" + prefix + std::to_string(i + 1) + ".jpg", 320, 240,
+                                               static_cast<BYTE>(40 + 50 * i)));
+        return folder;
+    }
+    void Show(const std::string& folder, int count)
+    {
+        Browse().Navigate(folder.c_str(), TRUE, nullptr);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return Browse().GetThumbnailList()->Count() == count; }));
+        browsertest::Settle(300);
+    }
+    // The cell of the photo's middle, in screen coordinates.
+    POINT CellOf(const std::string& path)
+    {
+        UIThumbnailListWnd& list = *Browse().GetThumbnailList();
+        for (RenderCell* cell : list.GetCells())
+            if (cell->GetItem() && cell->GetItem()->GetPath() && path == cell->GetItem()->GetPath()) {
+                const RECT& rect = *cell->GetHitRect();
+                return browsertest::ToScreen(list.m_hWnd, { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 });
+            }
+        ADD_FAILURE() << "no cell shows " << path;
+        return { -1, -1 };
+    }
+    void DoubleClick(POINT at)
+    {
+        lum::user::InjectMouse(WM_MOUSEMOVE, at);
+        for (int i = 0; i < 2; ++i) {
+            lum::user::InjectMouse(WM_LBUTTONDOWN, at);
+            lum::user::InjectMouse(WM_LBUTTONUP, at);
+        }
+        uitest::Pump();
+    }
+    // The photo the view shows and the photos of its strip, once it is whole.
+    std::string ShownPhoto()
+    {
+        LumarcSceneViewer* viewer = Viewer();
+        if (!viewer)
+            return "(not the view scene)";
+        EXPECT_TRUE(browsertest::PumpUntil([&] { return viewer->GetFullImage() && !viewer->GetPreviewImage(); }));
+        WrapCoreList* items = viewer->GetItems();
+        const int at = viewer->GetCurrentIndex();
+        if (!items || at < 0 || at >= items->Count() || !items->At(at)->GetPath())
+            return "(none)";
+        return items->At(at)->GetPath();
+    }
+    std::vector<std::string> StripPhotos()
+    {
+        std::vector<std::string> paths;
+        if (LumarcSceneViewer* viewer = Viewer())
+            for (RenderCell* cell : viewer->GetStrip().GetCells())
+                paths.push_back(cell->GetItem() && cell->GetItem()->GetPath() ? cell->GetItem()->GetPath() : "");
+        return paths;
+    }
+    void BackToBrowser()
+    {
+        ASSERT_NE(Viewer(), nullptr);
+        Viewer()->SendMessage(WM_COMMAND, ID_VIEW_BACK_TO_BROWSER, 0);
+        uitest::Pump();
+        ASSERT_STREQ(Manager()->GetCurrentScene(), scenes::kBrowse.scene);
+    }
+};
+
+// Each double-click opens the view on the photos of the folder shown then, at
+// the photo clicked: never on the list of an earlier viewing.
+TEST_F(BrowseViewWalkTest, EachViewingShowsThePhotosAndThePhotoHandedOver)
+{
+    const std::string first = Folder("first", "a", 3);
+    const std::string second = Folder("second", "b", 2);
+    Show(first, 3);
+    DoubleClick(CellOf(first + "/a2.jpg"));
+    EXPECT_EQ(ShownPhoto(), first + "/a2.jpg");
+    EXPECT_EQ(StripPhotos().size(), 3u);
+    BackToBrowser();
+
+    Show(second, 2);
+    DoubleClick(CellOf(second + "/b2.jpg"));
+    EXPECT_EQ(ShownPhoto(), second + "/b2.jpg");
+    EXPECT_EQ(StripPhotos(), (std::vector<std::string> { second + "/b1.jpg", second + "/b2.jpg" }));
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-second-folder").empty());
+    // Deleting now would act on the photo shown, of the folder chosen.
+    EXPECT_TRUE(Viewer()->GetItems()->GetCurrent() == nullptr
+                || std::string(Viewer()->GetItems()->GetCurrent()->GetPath()) == second + "/b2.jpg");
+    BackToBrowser();
+}
+
+// The decoration scene's way back enters the view with the photos the value
+// bag holds then (an import review leaves its photos there), at the one
+// decorated.
+TEST_F(BrowseViewWalkTest, BackFromTheDecorationSceneShowsThePhotosHandedOverThen)
+{
+    const std::string first = Folder("first", "a", 2);
+    Show(first, 2);
+    DoubleClick(CellOf(first + "/a1.jpg"));
+    ASSERT_EQ(ShownPhoto(), first + "/a1.jpg");
+    BackToBrowser();
+
+    const std::string imported = Folder("imported", "c", 3);
+    auto items = std::make_shared<WrapCoreList>();
+    for (int i = 1; i <= 3; ++i) {
+        auto* item = new WrapCoreForImportFile((imported + "/c" + std::to_string(i) + ".jpg").c_str(), nullptr,
+                                               GetDataCacheManager(), TRUE);
+        GetDataCacheManager()->AddItem(item);
+        items->Add(item);
+    }
+    items->SetCurrent(items->At(2));
+    Manager()->GetValues().SetCurrentItems(items);
+    Manager()->GetValues().SetString(lum::editor::LumarcSceneDecor::kImagePathKey, (imported + "/c3.jpg").c_str());
+    GoTo(scenes::kDecor);
+    auto* decor = dynamic_cast<lum::editor::LumarcSceneDecor*>(Manager()->GetCurrentSceneWnd());
+    ASSERT_NE(decor, nullptr);
+    decor->GoBack();
+    uitest::Pump();
+    ASSERT_STREQ(Manager()->GetCurrentScene(), scenes::kView.scene);
+    EXPECT_EQ(ShownPhoto(), imported + "/c3.jpg");
+    EXPECT_EQ(StripPhotos().size(), 3u);
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-after-decoration").empty());
+}
+
+} // namespace
