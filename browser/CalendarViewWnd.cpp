@@ -546,8 +546,15 @@ void CalendarViewWnd::OnLButtonDown(UINT flags, CPoint point)
     SetFocus();
 }
 
-void CalendarViewWnd::OnMouseMove(UINT, CPoint point)
+void CalendarViewWnd::OnMouseMove(UINT flags, CPoint point)
 {
+    if (m_buttonDown && !(flags & MK_LBUTTON)) {
+        // The release never came here (another loop took it): the press is
+        // over, and a move without the button drags nothing.
+        m_buttonDown = m_band = m_pendingClick = FALSE;
+        if (GetCapture() == this)
+            ReleaseCapture();
+    }
     if (!m_buttonDown || !m_year || !m_current)
         return;
     const CPoint p = ToDocument(point);

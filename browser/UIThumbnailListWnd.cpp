@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int kDragThreshold = 5;
 constexpr DWORD kPhotoDateWaitMilliseconds = 2000;
 constexpr COLORREF kBandColor = RGB(128, 128, 128);
 constexpr COLORREF kMarkerColor = RGB(0, 128, 128);
@@ -837,6 +836,11 @@ void UIThumbnailListWnd::OnRButtonUp(UINT flags, CPoint point)
 
 void UIThumbnailListWnd::OnMouseMove(UINT flags, CPoint point)
 {
+    if (m_buttonDown && GetCapture() == this && !(flags & (MK_LBUTTON | MK_RBUTTON))) {
+        // The release never reached the list (another loop took it): the
+        // press is over, and a move without a held button drags nothing.
+        OnButtonUp(FALSE, 0);
+    }
     if (m_buttonDown && GetCapture() == this) {
         const CPoint scrolled = point + GetScrollPosition();
         if (m_band) {
@@ -856,8 +860,8 @@ void UIThumbnailListWnd::OnMouseMove(UINT flags, CPoint point)
             }
             m_autoScroller.OnDragPoint(point);
             Invalidate(FALSE);
-        } else if (m_pressedCell && (std::abs(scrolled.x - m_pressPoint.x) > kDragThreshold
-                                     || std::abs(scrolled.y - m_pressPoint.y) > kDragThreshold)) {
+        } else if (m_pressedCell && (std::abs(scrolled.x - m_pressPoint.x) > GetSystemMetrics(SM_CXDRAG)
+                                     || std::abs(scrolled.y - m_pressPoint.y) > GetSystemMetrics(SM_CYDRAG))) {
             m_buttonDown = FALSE;
             ReleaseCapture();
             BeginDrag();

@@ -412,6 +412,13 @@ void FlatPopupMenu::ClickOutside(UINT msg, WPARAM wParam, POINT client)
     POINT point = screen;
     ScreenToClient(target, &point);
     PostMessage(target, msg, wParam, MAKELPARAM(point.x, point.y));
+    // A quick click (a tap) is released before the menu sees its press: the
+    // release went to the menu's window, gone now, so it follows the press
+    // here, or the window would take the button for held from now on.
+    const bool left = msg == WM_LBUTTONDOWN;
+    if (GetAsyncKeyState(left ? VK_LBUTTON : VK_RBUTTON) >= 0)
+        PostMessage(target, left ? WM_LBUTTONUP : WM_RBUTTONUP, wParam & ~(left ? MK_LBUTTON : MK_RBUTTON),
+                    MAKELPARAM(point.x, point.y));
 }
 
 void FlatPopupMenu::OnKeyDown(UINT key)

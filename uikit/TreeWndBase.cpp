@@ -362,6 +362,9 @@ void TreeWndBase::OnLButtonDown(UINT flags, CPoint point)
 
 void TreeWndBase::OnMouseMove(UINT flags, CPoint point)
 {
+    // A release that never came here (another loop took it) ends the press.
+    if (!(flags & MK_LBUTTON))
+        m_dragArmed = FALSE;
     if (m_startDrags && m_dragArmed && m_marks[Mark::DragItem] && CanDrag(m_marks[Mark::DragItem])
         && (std::abs(point.x - m_dragStart.x) > kDragDistance || std::abs(point.y - m_dragStart.y) > kDragDistance)) {
         StartDrag();

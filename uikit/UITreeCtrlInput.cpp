@@ -131,8 +131,11 @@ UITreeItem* UITreeCtrl::HitTest(int x, int y, int* part, BOOL* onButton)
     return item;
 }
 
-void UITreeCtrl::OnMouseMove(UINT, CPoint point)
+void UITreeCtrl::OnMouseMove(UINT flags, CPoint point)
 {
+    // A release that never came here (another loop took it) ends the press.
+    if (!(flags & MK_LBUTTON))
+        m_dragPending = FALSE;
     if (m_dropSupport && m_dragPending && m_marks[Mark::DragSource] && CanDrag(m_marks[Mark::DragSource])
         && (std::abs(point.x - m_pressPoint.x) > kDragThreshold || std::abs(point.y - m_pressPoint.y) > kDragThreshold)) {
         StartDrag();

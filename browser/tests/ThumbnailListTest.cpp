@@ -173,6 +173,29 @@ TEST_F(ThumbnailListTest, ARubberBandOverACellAndBackRestoresIt)
     EXPECT_EQ(Selection(), (std::vector<bool> { false, true, false }));
 }
 
+// Another loop (a menu's) took the release of a press on the list: the next
+// move, made without a button, ends the press instead of going on with it.
+TEST_F(ThumbnailListTest, APressWhoseReleaseNeverCameEndsAtTheNextMoveWithoutAButton)
+{
+    MakePhotos(3);
+    MakeList();
+    ShowFolder(3);
+    const RECT& first = *m_list->GetCells()[0]->GetItemRect();
+    const POINT start = browsertest::ToScreen(m_list->m_hWnd, { 3, first.bottom + 40 });
+    lum::user::InjectMouse(WM_MOUSEMOVE, start);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, start);
+    lum::user::PumpUntilIdle();
+    ASSERT_EQ(GetCapture(), m_list->m_hWnd);
+    lum::user::InjectMouse(WM_LBUTTONUP, start);
+    MSG taken {};
+    ASSERT_TRUE(PeekMessage(&taken, nullptr, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE));
+    // Over the first cell, the button up all the way.
+    lum::user::InjectMouse(WM_MOUSEMOVE, browsertest::ToScreen(m_list->m_hWnd, CentreOf(0)));
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(Selection(), (std::vector<bool> { false, false, false })) << "no band selects with the button up";
+    EXPECT_NE(GetCapture(), m_list->m_hWnd) << "the list lets the mouse go";
+}
+
 TEST_F(ThumbnailListTest, ViewSettingsAreReadAtCreationAndWrittenAtDestruction)
 {
     MakeList();

@@ -1007,12 +1007,20 @@ void UpdateInfoTip(HWND hwnd, ListView& lv, int item, int sub, const MSG& relay)
     SendMessage(lv.tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relay));
 }
 
-void MouseMove(HWND hwnd, ListView& lv, POINT pt, LPARAM lParam)
+void MouseMove(HWND hwnd, ListView& lv, POINT pt, LPARAM lParam, WPARAM buttons)
 {
     if (lv.sizingColumn >= 0) {
         lv.columns[static_cast<size_t>(lv.sizingColumn)].width = std::max(0, lv.sizingWidth + pt.x - lv.sizingStart);
         Changed(hwnd, lv);
         return;
+    }
+    // A press whose release never came here (another loop took it) is over:
+    // a move without its button drags nothing.
+    if (lv.pressButton && !(buttons & (lv.pressButton == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON))) {
+        lv.pressButton = 0;
+        lv.pressItem = -1;
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
     }
     if (lv.pressButton && lv.pressItem >= 0) {
         int dx = std::abs(pt.x - lv.pressPoint.x), dy = std::abs(pt.y - lv.pressPoint.y);
@@ -1243,7 +1251,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_MOUSEMOVE:
-        MouseMove(hwnd, *lv, PointFromLParam(lParam), lParam);
+        MouseMove(hwnd, *lv, PointFromLParam(lParam), lParam, wParam);
         return 0;
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK: {

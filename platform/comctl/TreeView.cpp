@@ -930,10 +930,19 @@ void ButtonUp(HWND hwnd, Tree& tree, UINT msg)
     }
 }
 
-void MouseMove(HWND hwnd, Tree& tree, POINT pt)
+void MouseMove(HWND hwnd, Tree& tree, POINT pt, WPARAM buttons)
 {
     if (!tree.pressButton || !tree.pressItem)
         return;
+    // A press whose release never came here (another loop took it) is over:
+    // a move without its button drags nothing.
+    if (!(buttons & (tree.pressButton == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON))) {
+        tree.pressButton = 0;
+        tree.pressItem = nullptr;
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        return;
+    }
     int dx = std::abs(pt.x - tree.pressPoint.x), dy = std::abs(pt.y - tree.pressPoint.y);
     if (dx <= GetSystemMetrics(SM_CXDRAG) && dy <= GetSystemMetrics(SM_CYDRAG))
         return;
@@ -1234,7 +1243,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_MOUSEMOVE:
-        MouseMove(hwnd, *tree, PointFromLParam(lParam));
+        MouseMove(hwnd, *tree, PointFromLParam(lParam), wParam);
         return 0;
     case WM_LBUTTONDBLCLK: {
         UINT flags = 0;

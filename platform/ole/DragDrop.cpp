@@ -251,7 +251,16 @@ HRESULT DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD okEffects, LPDW
     if (!data || !source || !effect)
         return E_INVALIDARG;
     *effect = DROPEFFECT_NONE;
-    if (DesktopDragAvailable())
+    if (DesktopDragAvailable()) {
+        // A drag is carried by a held button. The desktop's drag follows the
+        // pointer as it is now: begun with every button up (its release taken
+        // by another loop, a menu's), it would drop at the next click,
+        // wherever that lands. The drag ends before it begins. (Our own loop
+        // replays the input queued since, release included.)
+        if (GetAsyncKeyState(VK_LBUTTON) >= 0 && GetAsyncKeyState(VK_RBUTTON) >= 0
+            && GetAsyncKeyState(VK_MBUTTON) >= 0)
+            return DRAGDROP_S_CANCEL;
         return RunDesktopDrag(data, source, okEffects, effect);
+    }
     return RunLocalDrag(data, source, okEffects, effect);
 }

@@ -39,7 +39,7 @@ inline std::function<void(HMENU)>& OnInitMenuPopup()
 inline LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_COMMAND || msg == WM_INITMENUPOPUP || msg >= 0x8000 || msg == WM_LBUTTONDOWN ||
-        msg == WM_RBUTTONDOWN || msg == WM_NCLBUTTONDOWN) {
+        msg == WM_RBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_NCLBUTTONDOWN) {
         OwnerLog().push_back({ msg, wParam, lParam });
         if (msg == WM_INITMENUPOPUP && OnInitMenuPopup())
             OnInitMenuPopup()(reinterpret_cast<HMENU>(wParam));

@@ -185,17 +185,46 @@ TEST_F(PopupMenuTrackingTest, TheReleaseOfTheOpeningPressIsIgnoredAndTheNextClic
     EXPECT_FALSE(leftOpen);
 }
 
-TEST_F(PopupMenuTrackingTest, APressOutsideClosesTheMenuAndLandsOnTheWindowBelow)
+// The window below gets the press that closed the menu and then its release,
+// also when a quick click (a tap) was released before the menu saw the press:
+// a window that never sees the release takes the button for held, and its
+// next move for a drag.
+TEST_F(PopupMenuTrackingTest, APressOutsideClosesTheMenuAndLandsOnTheWindowBelowWithItsRelease)
 {
     popup.AppendItem(0, "One", 1, 0);
-    const UINT chosen = Run({ [] { Hover(Row(0)); }, [] { Click({ 500, 400 }); } });
-    EXPECT_EQ(chosen, 0u);
-    EXPECT_FALSE(leftOpen);
-    ASSERT_EQ(menutest::CountOf(WM_LBUTTONDOWN), 1u);
-    for (const auto& r : OwnerLog()) {
-        if (r.message == WM_LBUTTONDOWN) {
-            EXPECT_EQ(r.lParam, MAKELPARAM(500, 400));
+    const struct {
+        const char* name;
+        UINT down;
+        UINT up;
+        bool held; // released only after the menu closed
+    } cases[] = {
+        { "a quick left click", WM_LBUTTONDOWN, WM_LBUTTONUP, false },
+        { "a quick right click", WM_RBUTTONDOWN, WM_RBUTTONUP, false },
+        { "a left press held while the menu closes", WM_LBUTTONDOWN, WM_LBUTTONUP, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnerLog().clear();
+        const UINT chosen = Run({ [] { Hover(Row(0)); },
+                                  [&] {
+                                      lum::user::InjectMouse(c.down, { 500, 400 });
+                                      if (!c.held)
+                                          lum::user::InjectMouse(c.up, { 500, 400 });
+                                  } });
+        if (c.held) {
+            lum::user::InjectMouse(c.up, { 500, 400 });
+            lum::user::PumpUntilIdle();
         }
+        EXPECT_EQ(chosen, 0u);
+        EXPECT_FALSE(leftOpen);
+        std::vector<UINT> buttons;
+        for (const auto& r : OwnerLog())
+            if (r.message == c.down || r.message == c.up) {
+                buttons.push_back(r.message);
+                EXPECT_EQ(r.lParam, MAKELPARAM(500, 400));
+            }
+        EXPECT_EQ(buttons, (std::vector<UINT> { c.down, c.up }));
+        EXPECT_GE(GetKeyState(c.down == WM_LBUTTONDOWN ? VK_LBUTTON : VK_RBUTTON), 0) << "the thread sees the button up";
     }
 }
 

@@ -1,15 +1,18 @@
 // The browser and the view scene on the program's real main frame, walked as a
-// person walks them: photos opened from two folders in turn, and the view
-// entered again from the decoration scene.
+// person walks them: photos opened from two folders in turn, the view entered
+// again from the decoration scene, and a menu dismissed by a quick tap on a
+// photo before a folder of the tree is clicked.
 #include "RealScenes.h"
 
 #include "app/frame/SceneTable.h"
 #include "browser/LumarcSceneBrowse.h"
+#include "browser/UIShellFolderCtrl.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "browser/tests/BrowserTestSupport.h"
 #include "browser/view/LumarcSceneViewer.h"
 #include "render/RenderCell.h"
 #include "resources/viewer_ids.h"
+#include "uikit/UIFlatToolbarMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,58 @@ TEST_F(BrowseViewWalkTest, BackFromTheDecorationSceneShowsThePhotosHandedOverThe
     EXPECT_EQ(ShownPhoto(), imported + "/c3.jpg");
     EXPECT_EQ(StripPhotos().size(), 3u);
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-after-decoration").empty());
+}
+
+// The View menu of the menu bar is dismissed by a quick tap on a photo, whose
+// release comes before the menu has seen the press; then a folder of the tree
+// is clicked. The tap selects the photo and the click opens the folder: the
+// photo stays where it was.
+TEST_F(BrowseViewWalkTest, ATapThatClosesAMenuMovesNoPhotoWhenAFolderIsClickedAfter)
+{
+    const std::string first = Folder("first", "a", 2);
+    const std::string second = Folder("second", "b", 1);
+    Show(first, 2);
+    UIShellFolderCtrl& tree = *Browse().GetShellTree();
+    HTREEITEM target = tree.FindPath(second.c_str());
+    ASSERT_NE(target, nullptr);
+    tree.EnsureVisible(target);
+    uitest::Pump();
+    CRect label;
+    ASSERT_TRUE(tree.GetItemRect(target, &label, TRUE));
+    const POINT folder = browsertest::ToScreen(tree.m_hWnd, { label.left + 4, label.CenterPoint().y });
+    const POINT photo = CellOf(first + "/a1.jpg");
+
+    UIFlatToolbarMenu* bar = View()->GetMenuBar();
+    CWnd* title = bar->GetChild(2);
+    CString text;
+    title->GetWindowText(text);
+    ASSERT_EQ(std::string(static_cast<LPCSTR>(text)), "&View");
+    bool tapped = false;
+    shelltest::WhenReady([] { return ::FindWindow("fpmMenuClass", nullptr) != nullptr; },
+                         [&] {
+                             SaveScreenShot({ 0, 0, 1000, 700 }, "view-menu-before-tap");
+                             lum::user::InjectMouse(WM_MOUSEMOVE, photo);
+                             lum::user::InjectMouse(WM_LBUTTONDOWN, photo);
+                             lum::user::InjectMouse(WM_LBUTTONUP, photo);
+                             tapped = true;
+                         });
+    shelltest::QueueClickAtMiddle(title->GetSafeHwnd());
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return tapped && !::FindWindow("fpmMenuClass", nullptr); }));
+    uitest::Pump();
+    UIThumbnailListWnd& list = *Browse().GetThumbnailList();
+    EXPECT_NE(GetCapture(), list.m_hWnd) << "the tap is over: the list holds no press";
+    ASSERT_EQ(list.GetCells().size(), 2u);
+    EXPECT_TRUE(list.GetCells()[0]->IsSelected()) << "the tap selected the photo";
+
+    lum::user::InjectMouse(WM_MOUSEMOVE, { photo.x + 40, photo.y + 30 });
+    lum::user::InjectMouse(WM_MOUSEMOVE, folder);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, folder);
+    lum::user::InjectMouse(WM_LBUTTONUP, folder);
+    browsertest::Settle(700);
+    EXPECT_TRUE(fs::exists(first + "/a1.jpg")) << "the tapped photo stays in its folder";
+    EXPECT_FALSE(fs::exists(second + "/a1.jpg")) << "nothing was dropped on the folder clicked";
+    EXPECT_EQ(Browse().GetCurrentUri(), second) << "the click on the folder opens it";
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-after-tap-and-folder-click").empty());
 }
 
 } // namespace

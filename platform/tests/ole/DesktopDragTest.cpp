@@ -203,6 +203,60 @@ TEST(DISABLED_DragChild, DragsTwoPhotos)
     oletest::PumpUntilFile(dir + "/dropped", 20000);
 }
 
+// A drag asked for while every button is up (the release of its press was
+// taken by another loop): the desktop's drag would drop at the next click.
+TEST(DISABLED_DragChild, DragsWithEveryButtonUp)
+{
+    const std::string dir = DragChildDir();
+    oletest::FakePointer pointer;
+    ASSERT_TRUE(pointer.Usable());
+    ASSERT_TRUE(lum::user::StartDisplay(g_argc, g_argv));
+    HWND window = ShowWindowAt(0, 100);
+    HWND other = ShowWindowAt(400, 100);
+    RecordingTarget target;
+    ASSERT_EQ(RegisterDragDrop(other, &target), S_OK);
+    pointer.Move(150, 250);
+    PumpFor(200);
+    // The next click lands on the other window.
+    int step = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++step;
+        if (step == 6)
+            pointer.Move(551, 251);
+        else if (step == 10)
+            pointer.Button(true);
+        else if (step == 11)
+            pointer.Button(false);
+    });
+    timer.start(50);
+    PhotoData data;
+    QuietSource source;
+    DWORD effect = 0;
+    const HRESULT result = DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+    PumpFor(1500);
+    WriteDragFile(dir + "/dragged", std::to_string(result) + " " + std::to_string(effect));
+    WriteDragFile(dir + "/dropped", target.result);
+    RevokeDragDrop(other);
+    DestroyWindow(window);
+    DestroyWindow(other);
+}
+
+TEST(DesktopDragTest, ADragAskedForWithEveryButtonUpEndsAtOnceAndTheNextClickDropsNothing)
+{
+    oletest::XServer server;
+    if (!server.Running())
+        GTEST_SKIP() << "needs Xvfb (/usr/bin/Xvfb) for the desktop's drag";
+    if (!dlopen("libXtst.so.6", RTLD_NOW))
+        GTEST_SKIP() << "needs the X test extension library (libXtst.so.6) to move the pointer";
+    TempFolder dir;
+    const pid_t child = oletest::StartChildTest(server.Display(), "DISABLED_DragChild.DragsWithEveryButtonUp",
+                                                { "LUM_CHILD_DIR=" + dir.path() });
+    EXPECT_TRUE(oletest::WaitChild(child, 30000));
+    EXPECT_EQ(dir.read("dragged"), std::to_string(DRAGDROP_S_CANCEL) + " 0");
+    EXPECT_EQ(dir.read("dropped"), "");
+}
+
 TEST(DesktopDragTest, TwoPhotosDraggedOntoAnotherProcessArriveAsFilesWithCopy)
 {
     oletest::XServer server;
