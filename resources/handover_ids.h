@@ -29,6 +29,7 @@
 #define IDC_WALLPAPER_STRETCH 1152
 #define IDC_WALLPAPER_FIT 1153
 #define IDC_WALLPAPER_PREVIEW 1154
+#define IDS_WALLPAPER_NOT_SET 11797
 
 // ---- External applications ----
 #define IDD_EXTERNAL_APPS 1208

@@ -350,6 +350,7 @@ void SendMailDlg::OnOK()
     EnableAll(FALSE);
     m_abort = true;
     std::vector<std::string> attachments;
+    std::string copies; // this send's folder of reduced copies
     bool prepared = true;
     if (!IsReducedMode()) {
         bool allReady = true;
@@ -366,7 +367,7 @@ void SendMailDlg::OnOK()
         std::vector<std::string> sources;
         for (int i = 0; i < m_items->Count(); ++i)
             sources.emplace_back(m_items->At(i)->GetPath() ? m_items->At(i)->GetPath() : "");
-        const std::string folder = MakeCopyFolder();
+        const std::string folder = copies = MakeCopyFolder();
         const std::vector<std::string> targets = ReducedCopyNames(folder, sources);
         m_progress.SetRange32(0, static_cast<int>(sources.size()));
         m_progress.ShowWindow(SW_SHOW);
@@ -391,6 +392,11 @@ void SendMailDlg::OnOK()
     if (sent) {
         EndDialog(IDOK);
         return;
+    }
+    // No mail program has the copies: nothing will read them.
+    if (!copies.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(copies, ec);
     }
     SetWindowPos(nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(SW_SHOW);

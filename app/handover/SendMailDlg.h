@@ -6,8 +6,10 @@
 //
 // Reduced copies go into a folder of their own under the temporary folder,
 // under distinct names (two photos named "a.jpg" give "a.jpg" and
-// "a_01.jpg"); they stay while the program runs, because the mail program
-// reads them after the hand-over, and go at the program's end or next start.
+// "a_01.jpg"). Copies handed to the mail program stay while the program runs,
+// because the mail program reads them after the hand-over, and go at the
+// program's end (or, left by a run that did not end cleanly, at the next
+// run's first send); copies no mail program took go at once.
 //
 // Threads: the dialog on the user-interface thread; the estimate worker
 // shares only the atomics and events below and reports by posted messages,

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <unistd.h>
 
@@ -208,18 +209,42 @@ void WallpaperDlg::OnPaint()
     DrawBackground(&dc);
 }
 
+BOOL WallpaperDlg::SetAsWallpaper(const TImage& picture, Placement placement, SIZE screen, const std::string& path)
+{
+    if (path.empty())
+        return FALSE;
+    // The program's file of an earlier wallpaper, which the desktop may still
+    // show, keeps a second name until the new picture is taken.
+    const std::string earlier = path + ".old";
+    ::unlink(earlier.c_str());
+    std::error_code error;
+    const bool keptEarlier = ::link(path.c_str(), earlier.c_str()) == 0
+        || (std::filesystem::exists(path, error) && std::filesystem::copy_file(path, earlier, error));
+    const bool written = WriteWallpaper(picture, placement, screen, path);
+    // The fitted bitmap is already the screen's size: centred, it fills it.
+    const auto style = placement == Fit ? lum::desktop::WallpaperStyle::Centre
+                                        : static_cast<lum::desktop::WallpaperStyle>(placement);
+    if (written && lum::desktop::SetWallpaper(path.c_str(), style)) {
+        ::unlink(earlier.c_str());
+        return TRUE;
+    }
+    // Nothing took it: the bitmap made for it goes, and the earlier one is back.
+    if (keptEarlier && written)
+        ::rename(earlier.c_str(), path.c_str());
+    else if (keptEarlier)
+        ::unlink(earlier.c_str());
+    else if (written)
+        ::unlink(path.c_str());
+    return FALSE;
+}
+
 void WallpaperDlg::OnOK()
 {
     const Placement placement = GetPlacement();
     if (m_source && m_items && m_items->Count() > 0) {
         std::unique_ptr<TImage> full(m_items->At(0)->GetFullImage());
-        const std::string path = WallpaperPath();
-        if (full && WriteWallpaper(*full, placement, ScreenSize(), path)) {
-            // The fitted bitmap is already the screen's size: centred, it fills it.
-            const auto style = placement == Fit ? lum::desktop::WallpaperStyle::Centre
-                                                : static_cast<lum::desktop::WallpaperStyle>(placement);
-            lum::desktop::SetWallpaper(path.c_str(), style);
-        }
+        if (!full || !SetAsWallpaper(*full, placement, ScreenSize(), WallpaperPath()))
+            AfxMessageBox(IDS_WALLPAPER_NOT_SET, MB_OK | MB_ICONEXCLAMATION);
     }
     RegKey(RegKey::UserProgramVersion, kSettingsKey).SetDWORD("type", static_cast<DWORD>(placement));
     UIDialog::OnOK();

@@ -3,7 +3,9 @@
 // in one of four placements; OK writes it as a bitmap to the program's own
 // wallpaper file in the per-user data folder and hands that to the desktop.
 // Only that one file is ever replaced: whatever wallpaper the user had
-// elsewhere is left alone.
+// elsewhere is left alone. When the desktop cannot take it (no wallpaper
+// portal, no settings service), the user is told and the file is removed
+// again (an earlier wallpaper of the program's stays).
 #pragma once
 
 #include "uikit/UIDialog.h"
@@ -39,6 +41,10 @@ public:
     // Writes the picture as a bitmap over the file by a temporary beside it
     // and a rename; fitted into the screen first for the fit placement.
     static BOOL WriteWallpaper(const TImage& picture, Placement placement, SIZE screen, const std::string& path);
+    // Writes the picture to `path` and makes it the desktop's wallpaper. When
+    // the desktop does not take it, nothing made for it stays: the file at
+    // `path` is as it was before.
+    static BOOL SetAsWallpaper(const TImage& picture, Placement placement, SIZE screen, const std::string& path);
 
     Placement GetPlacement() const;
 

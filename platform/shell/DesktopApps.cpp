@@ -81,6 +81,18 @@ bool SetThroughSettings(const std::string& uri, WallpaperStyle style)
         return false;
     static const char* const kOptions[] = { "centered", "wallpaper", "stretched", "scaled" };
     GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+    // Without a settings service GIO keeps the values in memory (or nowhere):
+    // every write "succeeds" and no desktop ever reads it.
+    GSettingsBackend* backend = nullptr;
+    g_object_get(settings, "backend", &backend, nullptr);
+    const std::string kind = backend ? G_OBJECT_TYPE_NAME(backend) : "";
+    if (backend)
+        g_object_unref(backend);
+    if (kind.empty() || kind == "GMemorySettingsBackend" || kind == "GNullSettingsBackend") {
+        g_object_unref(settings);
+        g_settings_schema_unref(schema);
+        return false;
+    }
     bool done = g_settings_set_string(settings, "picture-uri", uri.c_str())
         && g_settings_set_string(settings, "picture-options", kOptions[static_cast<int>(style) & 3]);
     if (g_settings_schema_has_key(schema, "picture-uri-dark"))

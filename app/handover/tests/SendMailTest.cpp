@@ -143,6 +143,49 @@ TEST_F(SendMail, UnchangedFilesAreAttachedAsTheyAreAndTheSettingsStay)
     EXPECT_EQ(original, 0u);
 }
 
+// The reduced copies of a send that no mail program took are removed at once;
+// the dialog stays open and says so.
+TEST_F(SendMail, ReducedCopiesThatNoMailProgramTookAreRemoved)
+{
+    FakeMailProgram(3);
+    RegKey(RegKey::UserProgramVersion, SendMailDlg::kSettingsKey).SetDWORD("Original", 0);
+    WritePhoto(m_dir / "a.jpg", 800, 600);
+    WritePhoto(m_dir / "b.jpg", 800, 600);
+    WrapCoreList items;
+    items.Add(PhotoItem(m_dir / "a.jpg"));
+    items.Add(PhotoItem(m_dir / "b.jpg"));
+    SendMailDlg dialog;
+    dialog.SetItems(&items);
+    MessageBoxAnswerer answerer(dialog, "send-mail-failed-message");
+    bool openAfter = false;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+        [&] {
+            // Once the message is answered, the dialog is the user's again.
+            if (MessageBoxAnswerer::Texts().empty() || !dialog.IsWindowEnabled()
+                || !dialog.GetDlgItem(IDCANCEL)->IsWindowEnabled())
+                return false;
+            openAfter = dialog.IsWindowVisible() != FALSE;
+            uitest::ClickItem(dialog, IDCANCEL);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(openAfter);
+    ASSERT_EQ(MessageBoxAnswerer::Texts().size(), 1u);
+    EXPECT_NE(MessageBoxAnswerer::Texts()[0].find("could not be handed to the mail program"), std::string::npos);
+    const std::vector<std::string> args = Recorded();
+    ASSERT_EQ(args.size(), 4u) << "the mail program was offered both copies";
+    for (size_t i = 1; i < args.size(); i += 2) {
+        EXPECT_FALSE(std::filesystem::exists(args[i])) << args[i];
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(args[i]).parent_path())) << "their folder goes too";
+    }
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "a.jpg")) << "the photos themselves stay";
+}
+
 TEST_F(SendMail, AMailProgramThatRefusesIsAFailure)
 {
     FakeMailProgram(3);

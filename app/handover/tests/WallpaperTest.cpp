@@ -51,7 +51,12 @@ TEST(WallpaperPreview, ThePhotoIsPlacedAsOnTheScreen)
     }
 }
 
-TEST(WallpaperDialog, OkWritesTheProgramsOwnFileAndStoresThePlacement)
+// A desktop without a wallpaper portal or settings service (no session bus,
+// settings kept only in memory) cannot take the wallpaper: OK says so, and
+// the bitmap written for it goes again. An earlier wallpaper of the program's
+// own, which the desktop may still show, stays as it was; the placement is
+// stored either way.
+TEST(WallpaperDialog, WhereTheDesktopCannotTakeItOkSaysSoAndLeavesNoPictureBehind)
 {
     uitest::PrivateRegistry registry;
     TempDir dir { "handover-wallpaper" };
@@ -66,29 +71,49 @@ TEST(WallpaperDialog, OkWritesTheProgramsOwnFileAndStoresThePlacement)
     ASSERT_FALSE(wallpaper.empty());
     const std::string others = dir / "someone else's wallpaper.bmp";
     TempDir::Write(others, "kept");
-
-    WallpaperDlg dialog;
-    dialog.SetItems(&items);
-    std::string picture;
-    const INT_PTR result = uitest::RunModal(dialog, {
-        [&] {
-            uitest::ClickItem(dialog, IDC_WALLPAPER_TILE);
-            return true;
-        },
-        [&] {
-            picture = uitest::SaveDialogPicture(dialog, "wallpaper-tiled");
-            uitest::ClickItem(dialog, IDOK);
-            return true;
-        },
-    });
-    EXPECT_EQ(result, IDOK);
-    EXPECT_FALSE(picture.empty());
-    DWORD type = 0;
-    RegKey(RegKey::UserProgramVersion, WallpaperDlg::kSettingsKey).GetDWORD("type", &type);
-    EXPECT_EQ(type, 1u);
-    EXPECT_EQ(SizeOfPhoto(wallpaper).cx, 800);
-    EXPECT_EQ(TImageGenerator::GetImageType(wallpaper.c_str(), -1, 1), DUZO_IMAGE_BMP);
-    EXPECT_EQ(TempDir::Read(others), "kept");
+    const struct {
+        const char* name;
+        const char* earlier; // the program's wallpaper file before; null: none
+    } cases[] = { { "no earlier wallpaper", nullptr }, { "an earlier wallpaper of the program's", "earlier picture" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(wallpaper);
+        if (c.earlier)
+            TempDir::Write(wallpaper, c.earlier);
+        WallpaperDlg dialog;
+        dialog.SetItems(&items);
+        std::string picture;
+        MessageBoxAnswerer answerer(dialog, "wallpaper-not-set-message");
+        const INT_PTR result = uitest::RunModal(dialog, {
+            [&] {
+                uitest::ClickItem(dialog, IDC_WALLPAPER_TILE);
+                return true;
+            },
+            [&] {
+                picture = uitest::SaveDialogPicture(dialog, "wallpaper-tiled");
+                uitest::ClickItem(dialog, IDOK);
+                return true;
+            },
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_FALSE(picture.empty());
+        ASSERT_EQ(MessageBoxAnswerer::Texts().size(), 1u) << "the user is told";
+        EXPECT_NE(MessageBoxAnswerer::Texts()[0].find("could not be set as the desktop wallpaper"), std::string::npos)
+            << MessageBoxAnswerer::Texts()[0];
+        DWORD type = 0;
+        RegKey(RegKey::UserProgramVersion, WallpaperDlg::kSettingsKey).GetDWORD("type", &type);
+        EXPECT_EQ(type, 1u);
+        if (c.earlier)
+            EXPECT_EQ(TempDir::Read(wallpaper), c.earlier);
+        else
+            EXPECT_FALSE(std::filesystem::exists(wallpaper)) << "the bitmap made for the desktop is gone";
+        const std::string folder = std::filesystem::path(wallpaper).parent_path().string();
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().string().find(WallpaperDlg::kFileName + std::string(".")), std::string::npos)
+                << "left behind: " << entry.path();
+        EXPECT_EQ(TempDir::Read(others), "kept");
+    }
+    std::filesystem::remove(wallpaper);
 }
 
 TEST(WallpaperDialog, TheFitPlacementWritesThePhotoFittedToTheScreen)

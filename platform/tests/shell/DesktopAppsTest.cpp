@@ -4,11 +4,14 @@
 
 #include "../kernel/TempFolder.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -96,6 +99,50 @@ TEST(DesktopApps, ImageApplicationsComeFromDesktopEntries)
     EXPECT_EQ(viewer->name, "Picture Viewer");
     EXPECT_EQ(viewer->path, "/bin/echo");
     EXPECT_EQ(viewer->arguments, std::vector<std::string> { "--view" });
+}
+
+// Without a wallpaper portal, the desktop's background setting takes the
+// picture where a settings store keeps it (GIO's key file store in the test's
+// own folder stands for the desktop's service), and nothing takes it where
+// GIO keeps the values only in memory, as it does without a service: the
+// answer says so. GIO chooses its store once a process, so each case runs in
+// a process of its own.
+TEST(DesktopApps, TheWallpaperIsSetOnlyWhereTheDesktopsSettingsAreKept)
+{
+    GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
+    GSettingsSchema* background = schemas ? g_settings_schema_source_lookup(schemas, "org.gnome.desktop.background", TRUE)
+                                          : nullptr;
+    if (!background)
+        GTEST_SKIP() << "SKIPPED LOUDLY: the desktop's background schema (gsettings-desktop-schemas) is not installed";
+    g_settings_schema_unref(background);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* store;
+        bool set;
+    } cases[] = { { "keyfile", true }, { "memory", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.store);
+        TempFolder home;
+        EXPECT_EXIT(
+            {
+                unsetenv("DBUS_SESSION_BUS_ADDRESS");
+                setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1); // no bus there: no portal
+                setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+                setenv("GSETTINGS_BACKEND", c.store, 1);
+                if (lum::desktop::SetWallpaper("/photos/wall paper.bmp", lum::desktop::WallpaperStyle::Tile) != c.set)
+                    _exit(3);
+                if (c.set) {
+                    std::ostringstream kept;
+                    kept << std::ifstream(home / "config/glib-2.0/settings/keyfile").rdbuf();
+                    if (kept.str().find("picture-uri='file:///photos/wall%20paper.bmp'") == std::string::npos
+                        || kept.str().find("picture-options='wallpaper'") == std::string::npos)
+                        _exit(4);
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "3: the answer was wrong; 4: the store does not hold the picture and its placement";
+    }
 }
 
 } // namespace
