@@ -108,7 +108,9 @@ BOOL FavouritesPaletteWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         DeleteFavourite();
         return TRUE;
     }
-    if (lParam == 0 && CategoryOf(LOWORD(wParam)) >= 0) {
+    // The category button's menu tells its choice with the button's window.
+    const bool fromMenu = lParam == 0 || (m_categoryButton && reinterpret_cast<HWND>(lParam) == m_categoryButton->GetSafeHwnd());
+    if (fromMenu && CategoryOf(LOWORD(wParam)) >= 0) {
         SelectCategory(LOWORD(wParam));
         return TRUE;
     }

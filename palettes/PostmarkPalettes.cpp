@@ -551,7 +551,9 @@ void NewIllustStampPalette::ApplyPostmark()
 BOOL NewIllustStampPalette::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    if (lParam == 0 && (id == ID_STAMP_MODE_ILLUST || id == ID_STAMP_MODE_POSTMARK)) {
+    // The mode button's menu tells its choice with the button's window.
+    const bool fromMenu = lParam == 0 || (m_modeButton && reinterpret_cast<HWND>(lParam) == m_modeButton->GetSafeHwnd());
+    if (fromMenu && (id == ID_STAMP_MODE_ILLUST || id == ID_STAMP_MODE_POSTMARK)) {
         SetMode(id);
         return TRUE;
     }

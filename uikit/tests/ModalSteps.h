@@ -114,6 +114,37 @@ inline std::function<bool()> ChooseMenuEntry(UINT command)
     };
 }
 
+// A step that chooses the entry `command` of the open popup menu with the
+// mouse: the pointer goes down the menu until the entry is highlighted, and
+// clicks there; false while no popup is up or the pointer is still on its way.
+// A menu that never highlights the entry is left alone (the test's own check
+// then fails).
+inline std::function<bool()> ClickMenuEntry(UINT command)
+{
+    return [command, y = -1]() mutable {
+        HWND window = FindWindow("fpmMenuClass", nullptr);
+        if (!window || !IsWindowVisible(window))
+            return false;
+        auto* menu = reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(window, GWLP_USERDATA));
+        if (!menu)
+            return false;
+        const int wanted = menu->FindItem(command);
+        RECT area {};
+        GetWindowRect(window, &area);
+        const LONG x = (area.left + area.right) / 2;
+        if (wanted >= 0 && y >= 0 && menu->GetSelectedIndex() == wanted) {
+            lum::user::InjectMouse(WM_LBUTTONDOWN, POINT { x, y }, MK_LBUTTON);
+            lum::user::InjectMouse(WM_LBUTTONUP, POINT { x, y });
+            return true;
+        }
+        y = y < 0 ? area.top + 2 : y + 3;
+        if (wanted < 0 || y >= area.bottom)
+            return true;
+        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { x, y });
+        return false;
+    };
+}
+
 // A step run once the dialog titled `title` is up and active.
 inline std::function<bool()> InDialog(const char* title, std::function<void(HWND)> act)
 {
