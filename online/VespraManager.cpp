@@ -538,7 +538,16 @@ int VespraManager::Download(const char* url, const char* path, int sizeHint, con
     return status;
 }
 
-void VespraManager::QueueDownload(const std::string& serverName, MediaDownloads::Job job)
+bool VespraManager::QueueDownload(const std::string& serverName, DownloadJob job)
 {
-    m_downloads.Queue(serverName, std::move(job));
+    // Under the instance lock: a manager being destroyed is no longer the
+    // instance, and one queued to before stops this job in its destructor.
+    lum::MutexLock hold(g_instanceLock);
+    VespraManager* manager = g_instance;
+    if (!manager)
+        return false;
+    manager->m_downloads.Queue(serverName, [manager, job = std::move(job)](const std::atomic<bool>& stop) {
+        job(*manager, stop);
+    });
+    return true;
 }

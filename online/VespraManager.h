@@ -23,6 +23,7 @@
 #include "online/MediaNodes.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,10 +86,13 @@ public:
     // `*cancelled` is set.
     int Download(const char* url, const char* path, int sizeHint, const char* serverName,
                  const std::atomic<bool>* cancelled);
-    // Runs `job` on the download thread of server `serverName` (MediaDownloads.h),
-    // after the jobs queued before it for that server. The manager stops the
-    // downloads first when it ends.
-    void QueueDownload(const std::string& serverName, MediaDownloads::Job job);
+    // Runs `job` on the download thread of server `serverName` of the
+    // process's manager (MediaDownloads.h), after the jobs queued before it
+    // for that server; false when no manager runs (none is made for it: the
+    // render worker asks, and at exit the manager goes before the render
+    // manager). The manager stops the downloads first when it ends.
+    using DownloadJob = std::function<void(VespraManager& manager, const std::atomic<bool>& stop)>;
+    static bool QueueDownload(const std::string& serverName, DownloadJob job);
 
     // Called by the media layer (and by tests feeding it).
     void OnServerListEvent(int event, const std::string& udn);

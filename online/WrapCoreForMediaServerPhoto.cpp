@@ -45,8 +45,9 @@ void WrapCoreForMediaServerPhoto::RequestThumbnail()
     }
     int state = kNoDownload;
     if (m_download.compare_exchange_strong(state, kDownloading)) {
-        StartDownload();
-        return;
+        if (StartDownload())
+            return;
+        state = kDownloadFailed;
     }
     if (state == kDownloading)
         return; // asked again when it ends
@@ -57,29 +58,28 @@ void WrapCoreForMediaServerPhoto::RequestThumbnail()
         Notify(WM_THUMBNAIL_FAILED, true);
 }
 
-void WrapCoreForMediaServerPhoto::StartDownload()
+bool WrapCoreForMediaServerPhoto::StartDownload()
 {
     DataCacheManager* manager = GetManager();
     const char* path = GetPath();
-    if (!manager || !path) {
-        m_download = kDownloadFailed;
-        return;
-    }
+    if (!manager || !path)
+        return false;
     const int id = GetId();
-    VespraManager* media = VespraManager::Instance();
-    media->QueueDownload(m_serverName, [media, manager, id, url = m_resourceUrl, file = std::string(path),
-                                        size = m_chunkSize, server = m_serverName](const std::atomic<bool>& stop) {
-        // An item that left the table while it waited (its listing was left)
-        // is not downloaded.
-        WrapCoreRef held = manager->GetItem(id);
-        auto* item = dynamic_cast<WrapCoreForMediaServerPhoto*>(held.Get());
-        if (!item)
-            return;
-        const int status =
-            stop.load() ? lum::media::kOpFailed : media->Download(url.c_str(), file.c_str(), size, server.c_str(), &stop);
-        item->m_download = status == lum::media::kOpDone ? kNoDownload : kDownloadFailed;
-        manager->QueueThumbnail(id);
-    });
+    const bool queued = VespraManager::QueueDownload(
+        m_serverName, [manager, id, url = m_resourceUrl, file = std::string(path), size = m_chunkSize,
+                       server = m_serverName](VespraManager& media, const std::atomic<bool>& stop) {
+            // An item that left the table while it waited (its listing was
+            // left) is not downloaded.
+            WrapCoreRef held = manager->GetItem(id);
+            auto* item = dynamic_cast<WrapCoreForMediaServerPhoto*>(held.Get());
+            if (!item)
+                return;
+            const int status =
+                stop.load() ? lum::media::kOpFailed : media.Download(url.c_str(), file.c_str(), size, server.c_str(), &stop);
+            item->m_download = status == lum::media::kOpDone ? kNoDownload : kDownloadFailed;
+            manager->QueueThumbnail(id);
+        });
+    return queued;
 }
 
 BOOL WrapCoreForMediaServerPhoto::CreateThumbnail()

@@ -30,7 +30,9 @@ private:
 
     // True when the local file is there, with its size and times taken.
     bool TakeFileFacts();
-    void StartDownload();
+    // False when the download could not be handed over (no media-server
+    // manager runs).
+    bool StartDownload();
 
     const std::string m_nodeUri;
     const std::string m_resourceUrl;
