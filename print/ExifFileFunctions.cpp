@@ -206,21 +206,12 @@ private:
     int m_fd { -1 };
 };
 
-int CyclePosition(int orientation)
-{
-    static const int kCycle[4] = { 1, 8, 3, 6 };
-    for (int i = 0; i < 4; ++i)
-        if (kCycle[i] == orientation)
-            return i;
-    return 0;
-}
-
+// A mirrored photo (orientations 2, 4, 5, 7) stays mirrored: the turn is of
+// the picture as it shows.
 bool TurnLossless(const char* source, const char* temporary, int quarterTurns)
 {
-    static const int kCycle[4] = { 1, 8, 3, 6 };
-    TExifFile exif(source);
-    int position = CyclePosition(exif.GetOrientation());
-    return SetExifOrientationInPlace(temporary, kCycle[(position + quarterTurns) % 4], nullptr) == 1;
+    const int orientation = TExifFile::TurnedOrientation(TExifFile(source).GetOrientation(), quarterTurns);
+    return SetExifOrientationInPlace(temporary, orientation, nullptr) == 1;
 }
 
 bool TurnByEncoding(const char* source, TImage& destinationCodec, const char* temporary, int quarterTurns)

@@ -100,29 +100,6 @@ bool CopyFileTo(const std::string& source, const std::string& target)
     return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
 }
 
-// A 3 x 2 picture of six distinct pixels: a turn or mirror of it is known by
-// where its pixels go.
-TImage Pattern()
-{
-    TImage pattern;
-    pattern.Create(3, 2, DUZO_PF_24BIT);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
-            pattern.GetLine(y)[x * 3] = static_cast<BYTE>(1 + x + 3 * y);
-    return pattern;
-}
-
-bool SamePixels(const TImage& a, const TImage& b)
-{
-    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
-        return false;
-    for (LONG y = 0; y < a.GetHeight(); ++y)
-        for (LONG x = 0; x < a.GetWidth(); ++x)
-            if (a.GetLine(y)[x * 3] != b.GetLine(y)[x * 3])
-                return false;
-    return true;
-}
-
 } // namespace
 
 // ---- ViewerSceneInterface ---------------------------------------------------------
@@ -149,23 +126,6 @@ END_MESSAGE_MAP()
 LumarcSceneViewer::LumarcSceneViewer() = default;
 
 LumarcSceneViewer::~LumarcSceneViewer() = default;
-
-int LumarcSceneViewer::TurnedOrientation(int orientation, int turns)
-{
-    // Shown upright, the photo is turned; the orientation that shows the
-    // stored picture that way is the one whose transform gives the same pixels.
-    TImage wanted = Pattern();
-    TEffectImage::Rotate(&wanted, orientation < 1 || orientation > 8 ? 1 : orientation);
-    for (int t = 0; t < ((turns % 4) + 4) % 4; ++t)
-        TEffectImage::RotateLeft90(&wanted);
-    for (int candidate = 1; candidate <= 8; ++candidate) {
-        TImage shown = Pattern();
-        TEffectImage::Rotate(&shown, candidate);
-        if (SamePixels(shown, wanted))
-            return candidate;
-    }
-    return 1;
-}
 
 WrapCore* LumarcSceneViewer::CurrentItem() const
 {
@@ -618,7 +578,7 @@ BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& tar
     // a copy: the photo's pixels are never encoded again.
     if (m_operations.IsRotateOnly() && TExifFile(source.c_str()).isExifFile()) {
         const int orientation =
-            TurnedOrientation(std::max(1, TExifFile(source.c_str()).GetOrientation()), m_operations.GetRotation());
+            TExifFile::TurnedOrientation(TExifFile(source.c_str()).GetOrientation(), m_operations.GetRotation());
         if (ReplaceWith(target, [&](const std::string& temporary) {
                 return CopyFileTo(source, temporary) && TExifFile::SetOrientation(temporary.c_str(), orientation);
             }))

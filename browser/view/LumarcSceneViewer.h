@@ -71,10 +71,6 @@ public:
     ViewerImageLoader* GetLoader() const { return m_loader.get(); }
     WrapCoreList* GetItems() const { return m_items.get(); }
 
-    // The Exif orientation a photo of orientation `orientation` gets when it
-    // is turned by `turns` counter-clockwise quarter turns.
-    static int TurnedOrientation(int orientation, int turns);
-
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT create);

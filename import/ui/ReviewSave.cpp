@@ -17,16 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Clockwise quarter turns shown by each orientation, and whether it mirrors.
-struct Shown {
-    bool mirrored;
-    int clockwise;
-};
-constexpr Shown kShown[9] = { { false, 0 }, { false, 0 }, { true, 0 }, { false, 2 }, { true, 2 },
-                              { true, 3 },  { false, 1 }, { true, 1 }, { false, 3 } };
-constexpr int kPlain[4] = { 1, 6, 3, 8 };
-constexpr int kMirrored[4] = { 2, 7, 4, 5 };
-
 bool IsExifJpeg(const char* path)
 {
     return TImageGenerator::GetImageType(path, -1, 1) == TImageGenerator::GetTypeByExtension("x.jpg")
@@ -44,16 +34,6 @@ std::unique_ptr<TImage> Decode(const char* path)
 }
 
 } // namespace
-
-int TurnOrientation(int orientation, int turns)
-{
-    if (orientation < 1 || orientation > 8)
-        orientation = 1;
-    const Shown shown = kShown[orientation];
-    const int counterClockwise = ((turns % 4) + 4) % 4;
-    const int clockwise = (shown.clockwise + 4 - counterClockwise) % 4;
-    return shown.mirrored ? kMirrored[clockwise] : kPlain[clockwise];
-}
 
 BOOL WriteImageFile(const TImage& picture, const char* target)
 {
@@ -85,7 +65,7 @@ BOOL RotateImageFile(const char* source, const char* target, int turns)
         const std::string temporary = lum::TemporaryBeside(target);
         std::error_code error;
         fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
-        const int orientation = TurnOrientation(TExifFile(source).GetOrientation(), turns);
+        const int orientation = TExifFile::TurnedOrientation(TExifFile(source).GetOrientation(), turns);
         if (!error && TExifFile::SetOrientation(temporary.c_str(), orientation))
             return lum::ReplaceWithTemporary(temporary, target);
         fs::remove(temporary, error);

@@ -13,9 +13,6 @@ class TImage;
 
 namespace importui {
 
-// The Exif orientation (1..8; 0 counts as 1) after `turns` counter-clockwise
-// quarter turns of the photo as it is shown.
-int TurnOrientation(int orientation, int turns);
 // Turns the source by counter-clockwise quarter turns (any integer) into the
 // target, which may be the source. TRUE on success.
 BOOL RotateImageFile(const char* source, const char* target, int turns);

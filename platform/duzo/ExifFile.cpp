@@ -420,6 +420,24 @@ BOOL TExifFile::GetLightSource(LONG* value) const
     return TRUE;
 }
 
+int TExifFile::TurnedOrientation(int orientation, int turns)
+{
+    // Each orientation shows the stored picture mirrored left to right or not,
+    // then turned clockwise by a number of quarters.
+    struct Shown {
+        bool mirrored;
+        int clockwise;
+    };
+    static constexpr Shown kShown[9] = { { false, 0 }, { false, 0 }, { true, 0 }, { false, 2 }, { true, 2 },
+                                         { true, 3 },  { false, 1 }, { true, 1 }, { false, 3 } };
+    static constexpr int kPlain[4] = { 1, 6, 3, 8 };
+    static constexpr int kMirrored[4] = { 2, 7, 4, 5 };
+    const Shown shown = kShown[orientation >= 1 && orientation <= 8 ? orientation : 1];
+    const int counterClockwise = ((turns % 4) + 4) % 4;
+    const int clockwise = (shown.clockwise + 4 - counterClockwise) % 4;
+    return shown.mirrored ? kMirrored[clockwise] : kPlain[clockwise];
+}
+
 BOOL TExifFile::SetOrientation(const char* path, int orientation)
 {
     if (!path || orientation < 1 || orientation > 8)

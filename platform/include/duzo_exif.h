@@ -47,6 +47,11 @@ public:
     // Rewrites the Orientation tag of a file in place (1..8). FALSE when the file
     // has no Exif block to hold it or cannot be written.
     static BOOL SetOrientation(const char* path, int orientation);
+    // The orientation (1..8) that shows the stored picture as `orientation`
+    // shows it, turned by `turns` counter-clockwise quarter turns (any count;
+    // negative turns clockwise). Mirrored photos stay mirrored. An orientation
+    // outside 1..8 counts as 1.
+    static int TurnedOrientation(int orientation, int turns);
 
 private:
     struct Data;

@@ -27,7 +27,8 @@ TEST(ExifFileFunctions, QuarterTurnsStepAlongTheOrientationCycleAndTouchOnlyItsB
     };
     const Case cases[] = {
         { "6 turned left once is upright", 6, 1, 1 },
-        { "5 is not in the cycle and counts as upright", 5, 1, 8 },
+        { "a mirrored photo stays mirrored", 5, 1, 4 },
+        { "and turns the other way round", 2, 1, 5 },
         { "-1 acts as 3", 1, -1, 6 },
         { "7 acts as 3", 1, 7, 6 },
         { "four turns come back", 3, 4, 3 },

@@ -155,18 +155,6 @@ TEST(ViewerLoader, LargePhotosAreHalvedUntilTheyFit)
     EXPECT_EQ(ViewerImageLoader::LoadViewerImage((dir / "missing.jpg").c_str()), nullptr);
 }
 
-TEST(ViewerOrientation, TurnsMapTheExifOrientation)
-{
-    EXPECT_EQ(LumarcSceneViewer::TurnedOrientation(1, 0), 1);
-    EXPECT_EQ(LumarcSceneViewer::TurnedOrientation(1, 2), 3);
-    // A quarter turn each way, and back.
-    const int left = LumarcSceneViewer::TurnedOrientation(1, 1);
-    const int right = LumarcSceneViewer::TurnedOrientation(1, 3);
-    EXPECT_TRUE((left == 8 && right == 6) || (left == 6 && right == 8));
-    EXPECT_EQ(LumarcSceneViewer::TurnedOrientation(left, 3), 1);
-    EXPECT_EQ(LumarcSceneViewer::TurnedOrientation(6, 4), 6);
-}
-
 TEST_F(ViewerScene, SteppingWrapsRoundTheListAndTheStripFollows)
 {
     auto items = Photos(3, 320, 240);

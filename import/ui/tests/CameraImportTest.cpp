@@ -156,7 +156,7 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
         EXPECT_EQ(shot.wYear, 2004);
         EXPECT_EQ(shot.wDay, 1 + 2 * i) << "its own shooting day, from the Exif block";
     }
-    EXPECT_EQ(TExifFile(imported[0].c_str()).GetOrientation(), importui::TurnOrientation(1, 1)) << "turned on disk";
+    EXPECT_EQ(TExifFile(imported[0].c_str()).GetOrientation(), TExifFile::TurnedOrientation(1, 1)) << "turned on disk";
     EXPECT_EQ(TExifFile(imported[1].c_str()).GetOrientation(), 0);
     std::string uri;
     Values().GetString("Current URI", uri);

@@ -166,7 +166,7 @@ TEST_F(Review, AQuarterTurnSavedTurnsTheFileAndTheReviewShowsItTurned)
     uitest::Pump();
     EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "review-turned").empty());
     Command(review, ID_REVIEW_SAVE);
-    EXPECT_EQ(TExifFile(paths[0].c_str()).GetOrientation(), importui::TurnOrientation(1, 1));
+    EXPECT_EQ(TExifFile(paths[0].c_str()).GetOrientation(), TExifFile::TurnedOrientation(1, 1));
     FILETIME shot {};
     EXPECT_TRUE(TExifFile(paths[0].c_str()).GetDateTimeOriginal(&shot));
     ASSERT_TRUE(PumpUntil([review] { return review->GetDecodedImage() && !review->HasPreview(); }));
@@ -214,7 +214,7 @@ TEST_F(Review, TheAnswersToSaveChangesSaveIntoThePhotoOrUnderANameTheUserChooses
     Command(review, ID_REVIEW_NEXT);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(review->GetCurrentIndex(), 1);
-    EXPECT_EQ(TExifFile(paths[0].c_str()).GetOrientation(), importui::TurnOrientation(1, 3));
+    EXPECT_EQ(TExifFile(paths[0].c_str()).GetOrientation(), TExifFile::TurnedOrientation(1, 3));
 
     // Save As: the turned photo goes under the chosen name, the photo stays.
     ASSERT_TRUE(WaitForDecode(review));
@@ -228,7 +228,7 @@ TEST_F(Review, TheAnswersToSaveChangesSaveIntoThePhotoOrUnderANameTheUserChooses
     Command(review, ID_REVIEW_NEXT);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(review->GetCurrentIndex(), 2);
-    EXPECT_EQ(TExifFile(copy.c_str()).GetOrientation(), importui::TurnOrientation(1, 3));
+    EXPECT_EQ(TExifFile(copy.c_str()).GetOrientation(), TExifFile::TurnedOrientation(1, 3));
     EXPECT_EQ(TExifFile(paths[1].c_str()).GetOrientation(), 0) << "the photo itself is unchanged";
 }
 
@@ -352,17 +352,6 @@ TEST(ReviewSave, TurningIntoAnotherFormatEncodesThePhotoInIt)
     ASSERT_TRUE(back && back->Open(target.c_str(), DUZO_OPEN_PATH) >= 0 && back->GetImage(0) >= 0);
     EXPECT_EQ(back->GetWidth(), 16);
     EXPECT_EQ(back->GetHeight(), 32);
-}
-
-TEST(ReviewSave, OrientationsTurnByQuarters)
-{
-    // Counter-clockwise quarter turns of the photo as shown.
-    const struct {
-        int from, turns, to;
-    } cases[] = { { 1, 0, 1 }, { 0, 1, 8 }, { 1, 1, 8 }, { 1, -1, 6 }, { 1, 2, 3 }, { 6, 1, 1 },
-                  { 8, 3, 1 }, { 8, 2, 6 }, { 2, 1, 5 }, { 5, -1, 2 }, { 4, 4, 4 } };
-    for (const auto& c : cases)
-        EXPECT_EQ(importui::TurnOrientation(c.from, c.turns), c.to) << c.from << " turned " << c.turns;
 }
 
 } // namespace

@@ -12,6 +12,7 @@ using lum::test::OrientedJpeg;
 using lum::test::SeePhoto;
 using lum::test::ShownCorners;
 using lum::test::ShownUpright;
+using lum::test::TurnedRight;
 
 namespace {
 
@@ -120,4 +121,16 @@ TEST(Orientation, ADecodedPhotoWrittenAgainStandsTheSameWay)
         EXPECT_EQ(back.GetWidth(), picture.GetWidth());
         EXPECT_EQ(SeePhoto(back).corners, ShownCorners(orientation)) << SeePhoto(back).Text();
     }
+}
+
+TEST(Orientation, TurningAnOrientationTurnsThePictureItShows)
+{
+    for (int orientation = 0; orientation <= 8; ++orientation)
+        for (int turns : { -5, -1, 0, 1, 2, 3, 4, 7 }) {
+            SCOPED_TRACE("orientation " + std::to_string(orientation) + " turned left " + std::to_string(turns));
+            Corners expected = ShownCorners(orientation);
+            for (int right = 0; right < 3 * (((turns % 4) + 4) % 4); ++right)
+                expected = TurnedRight(expected);
+            EXPECT_EQ(ShownCorners(TExifFile::TurnedOrientation(orientation, turns)), expected);
+        }
 }
