@@ -534,101 +534,106 @@ BOOL GPOpenSessionAsync(XGPCore* core, const char* memberId, const char* passwor
     return RunAsync(OpenSessionPackage(core, false, memberId, password, std::move(completion), std::move(progress)));
 }
 
-BOOL GPCloseSessionSync(XGPCore* core, BYTE* logoutFlag, GPCompletionCallback completion,
-                        GPProgressCallback progress)
+namespace {
+
+Package CloseSessionPackage(XGPCore* core, bool synchronous, GPCompletionCallback completion,
+                            GPProgressCallback progress)
 {
-    if (!core)
-        return FALSE;
-    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 136, 137,
+    auto p = CommandPackage(core, synchronous, std::move(completion), std::move(progress), 136, 137,
                             &VLGPCmdSet::CloseSession);
-    return RunSyncFlag(p, &VLGPCmdSet::logoutFlag, logoutFlag);
+    HandOver(*p, &VLGPCmdSet::logoutFlag);
+    return p;
 }
 
-BOOL GPAbortSync(XGPCore* core, BYTE* abortFlag, GPCompletionCallback completion, GPProgressCallback progress)
+Package AbortPackage(XGPCore* core, bool synchronous, GPCompletionCallback completion, GPProgressCallback progress)
 {
-    if (!core)
-        return FALSE;
-    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 144, 145, &VLGPCmdSet::Abort);
-    return RunSyncFlag(p, &VLGPCmdSet::abortFlag, abortFlag);
+    auto p = CommandPackage(core, synchronous, std::move(completion), std::move(progress), 144, 145,
+                            &VLGPCmdSet::Abort);
+    HandOver(*p, &VLGPCmdSet::abortFlag);
+    return p;
 }
 
-BOOL GPGetAccountInfoSync(XGPCore* core, GPAccountInfo* out, GPCompletionCallback completion,
-                          GPProgressCallback progress)
+Package AccountInfoPackage(XGPCore* core, bool synchronous, GPCompletionCallback completion,
+                           GPProgressCallback progress)
 {
-    if (!core)
-        return FALSE;
-    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 160, 161,
+    auto p = CommandPackage(core, synchronous, std::move(completion), std::move(progress), 160, 161,
                             &VLGPCmdSet::GetAccountInfo);
     p->nullResultOnFailure = true;
-    return RunSyncInto(p, &VLGPCmdSet::account, out);
+    HandOver(*p, &VLGPCmdSet::account);
+    return p;
 }
 
-BOOL GPGetStatusSync(XGPCore* core, GPStatuses* out, GPCompletionCallback completion, GPProgressCallback progress)
+Package StatusPackage(XGPCore* core, bool synchronous, GPCompletionCallback completion, GPProgressCallback progress)
 {
-    if (!core)
-        return FALSE;
-    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 168, 169,
+    auto p = CommandPackage(core, synchronous, std::move(completion), std::move(progress), 168, 169,
                             &VLGPCmdSet::GetStatus);
     p->nullResultOnFailure = true;
-    return RunSyncInto(p, &VLGPCmdSet::status, out);
+    HandOver(*p, &VLGPCmdSet::status);
+    return p;
 }
 
-BOOL GPCreateAlbumSync(XGPCore* core, const char* name, const char* second, const char* third, const char* fourth,
-                       GPDirProp* out, GPCompletionCallback completion, GPProgressCallback progress)
+Package CreateAlbumPackage(XGPCore* core, bool synchronous, const char* name, const char* second, const char* third,
+                           const char* fourth, GPCompletionCallback completion, GPProgressCallback progress)
 {
-    if (!core)
-        return FALSE;
-    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 176, 177,
+    auto p = CommandPackage(core, synchronous, std::move(completion), std::move(progress), 176, 177,
                             &VLGPCmdSet::CreateAlbum);
     std::string texts[4] = { name ? name : "", second ? second : "", third ? third : "", fourth ? fourth : "" };
     p->fill = [texts](VLGPCmdSet& s) {
         for (int i = 0; i < 4; ++i)
             s.createTexts[i] = texts[i];
     };
-    return RunSyncInto(p, &VLGPCmdSet::createdDir, out);
+    HandOver(*p, &VLGPCmdSet::createdDir);
+    return p;
 }
 
-BOOL GPDeleteAlbumSync(XGPCore* core, const char* albumId, const char* second, BYTE* deleteResult,
-                       GPCompletionCallback completion, GPProgressCallback progress)
+Package DeleteAlbumPackage(XGPCore* core, bool synchronous, const char* albumId, const char* second,
+                           GPCompletionCallback completion, GPProgressCallback progress)
 {
-    if (!core)
-        return FALSE;
-    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 184, 185,
+    auto p = CommandPackage(core, synchronous, std::move(completion), std::move(progress), 184, 185,
                             &VLGPCmdSet::DeleteAlbum);
     FillAlbum(*p, &VLGPCmdSet::deleteAlbumId, &VLGPCmdSet::deleteSecond, albumId, second);
     HandOver(*p, &VLGPCmdSet::deleteResult);
-    return RunSyncFlag(p, &VLGPCmdSet::deleteResult, deleteResult);
+    return p;
 }
 
-BOOL GPListAlbumsSync(XGPCore* core, const char* albumId, const char* second, std::vector<GPDirProp>* out,
-                      GPCompletionCallback completion, GPProgressCallback progress)
+Package ListAlbumsPackage(XGPCore* core, bool synchronous, const char* albumId, const char* second,
+                          GPCompletionCallback completion, GPProgressCallback progress)
 {
-    if (!core)
-        return FALSE;
-    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 192, 193,
+    auto p = CommandPackage(core, synchronous, std::move(completion), std::move(progress), 192, 193,
                             &VLGPCmdSet::ListAlbums);
     FillAlbum(*p, &VLGPCmdSet::listAlbumId, &VLGPCmdSet::listSecond, albumId, second);
-    return RunSyncInto(p, &VLGPCmdSet::albums, out);
+    HandOver(*p, &VLGPCmdSet::albums);
+    return p;
 }
 
-BOOL GPListPhotosSync(XGPCore* core, const char* albumId, const char* second, std::vector<GPImageProp>* out,
-                      GPCompletionCallback completion, GPProgressCallback progress)
+// A photo list by album (the lists empty) or by the pairs of two lists (the
+// texts empty).
+Package ListPhotosPackage(XGPCore* core, bool synchronous, const char* albumId, const char* second,
+                          const std::vector<std::string>* list1, const std::vector<std::string>* list2,
+                          GPCompletionCallback completion, GPProgressCallback progress)
 {
-    if (!core)
-        return FALSE;
-    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 208, 209,
+    auto p = CommandPackage(core, synchronous, std::move(completion), std::move(progress), 208, 209,
                             &VLGPCmdSet::ListPhotos);
-    FillAlbum(*p, &VLGPCmdSet::photoAlbumId, &VLGPCmdSet::photoSecond, albumId, second);
-    return RunSyncInto(p, &VLGPCmdSet::photos, out);
+    std::string id = albumId ? albumId : "", two = second ? second : "";
+    std::vector<std::string> first = list1 ? *list1 : std::vector<std::string>();
+    std::vector<std::string> paired = list2 ? *list2 : std::vector<std::string>();
+    p->fill = [=](VLGPCmdSet& s) {
+        s.photoAlbumId = id;
+        s.photoSecond = two;
+        s.photoList1 = first;
+        s.photoList2 = paired;
+    };
+    HandOver(*p, &VLGPCmdSet::photos);
+    return p;
 }
 
-BOOL GPUploadSync(XGPCore* core, const char* albumId, const char* second, const std::vector<std::string>& files,
-                  const std::vector<std::string>* secondList, const std::vector<std::string>& titles,
-                  std::vector<GPImageProp>* out, GPCompletionCallback completion, GPProgressCallback progress)
+Package UploadPackage(XGPCore* core, bool synchronous, const char* albumId, const char* second,
+                      const std::vector<std::string>& files, const std::vector<std::string>* secondList,
+                      const std::vector<std::string>& titles, GPCompletionCallback completion,
+                      GPProgressCallback progress)
 {
-    if (!core)
-        return FALSE;
-    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 216, 217, &VLGPCmdSet::Upload);
+    auto p = CommandPackage(core, synchronous, std::move(completion), std::move(progress), 216, 217,
+                            &VLGPCmdSet::Upload);
     std::string id = albumId ? albumId : "", two = second ? second : "";
     std::vector<std::string> list2 = secondList ? *secondList : std::vector<std::string>();
     p->fill = [=](VLGPCmdSet& s) {
@@ -638,10 +643,9 @@ BOOL GPUploadSync(XGPCore* core, const char* albumId, const char* second, const 
         s.uploadSecondList = list2;
         s.uploadTitles = titles;
     };
-    return RunSyncInto(p, &VLGPCmdSet::uploaded, out);
+    HandOver(*p, &VLGPCmdSet::uploaded);
+    return p;
 }
-
-namespace {
 
 Package DownloadPackage(XGPCore* core, bool synchronous, const std::vector<std::string>& ids,
                         const std::vector<std::string>* secondList, const std::vector<std::string>& urls,
@@ -669,7 +673,198 @@ Package DownloadPackage(XGPCore* core, bool synchronous, const std::vector<std::
     return p;
 }
 
+Package OneTimeBackUrlPackage(XGPCore* core, bool synchronous, const std::vector<std::string>& ids,
+                              const std::vector<std::string>* secondList, int site, GPCompletionCallback completion,
+                              GPProgressCallback progress)
+{
+    auto p = CommandPackage(core, synchronous, std::move(completion), std::move(progress), 232, 235,
+                            &VLGPCmdSet::GetOneTimeBackUrl);
+    std::vector<std::string> list2 = secondList ? *secondList : std::vector<std::string>();
+    p->fill = [ids, list2, site](VLGPCmdSet& s) {
+        s.urlIds = ids;
+        s.urlIds2 = list2;
+        s.site = site;
+    };
+    HandOver(*p, &VLGPCmdSet::oneTimeUrl);
+    return p;
+}
+
+// Starts the package's thread and returns at once: the thread lets go of
+// the set and the context when it ends.
+BOOL StartAsync(XGPCore* core, const std::function<Package()>& make)
+{
+    return core ? RunAsync(make()) : FALSE;
+}
+
 } // namespace
+
+BOOL GPCloseSessionSync(XGPCore* core, BYTE* logoutFlag, GPCompletionCallback completion,
+                        GPProgressCallback progress)
+{
+    if (!core)
+        return FALSE;
+    return RunSyncFlag(CloseSessionPackage(core, true, std::move(completion), std::move(progress)),
+                       &VLGPCmdSet::logoutFlag, logoutFlag);
+}
+
+BOOL GPCloseSessionAsync(XGPCore* core, GPCompletionCallback completion, GPProgressCallback progress)
+{
+    return StartAsync(core, [&] { return CloseSessionPackage(core, false, std::move(completion), std::move(progress)); });
+}
+
+BOOL GPAbortSync(XGPCore* core, BYTE* abortFlag, GPCompletionCallback completion, GPProgressCallback progress)
+{
+    if (!core)
+        return FALSE;
+    return RunSyncFlag(AbortPackage(core, true, std::move(completion), std::move(progress)), &VLGPCmdSet::abortFlag,
+                       abortFlag);
+}
+
+BOOL GPAbortAsync(XGPCore* core, GPCompletionCallback completion, GPProgressCallback progress)
+{
+    return StartAsync(core, [&] { return AbortPackage(core, false, std::move(completion), std::move(progress)); });
+}
+
+BOOL GPGetAccountInfoSync(XGPCore* core, GPAccountInfo* out, GPCompletionCallback completion,
+                          GPProgressCallback progress)
+{
+    if (!core)
+        return FALSE;
+    return RunSyncInto(AccountInfoPackage(core, true, std::move(completion), std::move(progress)),
+                       &VLGPCmdSet::account, out);
+}
+
+BOOL GPGetAccountInfoAsync(XGPCore* core, GPCompletionCallback completion, GPProgressCallback progress)
+{
+    return StartAsync(core, [&] { return AccountInfoPackage(core, false, std::move(completion), std::move(progress)); });
+}
+
+BOOL GPGetStatusSync(XGPCore* core, GPStatuses* out, GPCompletionCallback completion, GPProgressCallback progress)
+{
+    if (!core)
+        return FALSE;
+    return RunSyncInto(StatusPackage(core, true, std::move(completion), std::move(progress)), &VLGPCmdSet::status,
+                       out);
+}
+
+BOOL GPGetStatusAsync(XGPCore* core, GPCompletionCallback completion, GPProgressCallback progress)
+{
+    return StartAsync(core, [&] { return StatusPackage(core, false, std::move(completion), std::move(progress)); });
+}
+
+BOOL GPCreateAlbumSync(XGPCore* core, const char* name, const char* second, const char* third, const char* fourth,
+                       GPDirProp* out, GPCompletionCallback completion, GPProgressCallback progress)
+{
+    if (!core)
+        return FALSE;
+    return RunSyncInto(
+        CreateAlbumPackage(core, true, name, second, third, fourth, std::move(completion), std::move(progress)),
+        &VLGPCmdSet::createdDir, out);
+}
+
+BOOL GPCreateAlbumAsync(XGPCore* core, const char* name, const char* second, const char* third, const char* fourth,
+                        GPCompletionCallback completion, GPProgressCallback progress)
+{
+    return StartAsync(core, [&] {
+        return CreateAlbumPackage(core, false, name, second, third, fourth, std::move(completion),
+                                  std::move(progress));
+    });
+}
+
+BOOL GPDeleteAlbumSync(XGPCore* core, const char* albumId, const char* second, BYTE* deleteResult,
+                       GPCompletionCallback completion, GPProgressCallback progress)
+{
+    if (!core)
+        return FALSE;
+    return RunSyncFlag(DeleteAlbumPackage(core, true, albumId, second, std::move(completion), std::move(progress)),
+                       &VLGPCmdSet::deleteResult, deleteResult);
+}
+
+BOOL GPDeleteAlbumAsync(XGPCore* core, const char* albumId, const char* second, GPCompletionCallback completion,
+                        GPProgressCallback progress)
+{
+    return StartAsync(core, [&] {
+        return DeleteAlbumPackage(core, false, albumId, second, std::move(completion), std::move(progress));
+    });
+}
+
+BOOL GPListAlbumsSync(XGPCore* core, const char* albumId, const char* second, std::vector<GPDirProp>* out,
+                      GPCompletionCallback completion, GPProgressCallback progress)
+{
+    if (!core)
+        return FALSE;
+    return RunSyncInto(ListAlbumsPackage(core, true, albumId, second, std::move(completion), std::move(progress)),
+                       &VLGPCmdSet::albums, out);
+}
+
+BOOL GPListAlbumsAsync(XGPCore* core, const char* albumId, const char* second, GPCompletionCallback completion,
+                       GPProgressCallback progress)
+{
+    return StartAsync(core, [&] {
+        return ListAlbumsPackage(core, false, albumId, second, std::move(completion), std::move(progress));
+    });
+}
+
+BOOL GPListPhotosSync(XGPCore* core, const char* albumId, const char* second, std::vector<GPImageProp>* out,
+                      GPCompletionCallback completion, GPProgressCallback progress)
+{
+    if (!core)
+        return FALSE;
+    return RunSyncInto(ListPhotosPackage(core, true, albumId, second, nullptr, nullptr, std::move(completion),
+                                         std::move(progress)),
+                       &VLGPCmdSet::photos, out);
+}
+
+BOOL GPListPhotosAsync(XGPCore* core, const char* albumId, const char* second, GPCompletionCallback completion,
+                       GPProgressCallback progress)
+{
+    return StartAsync(core, [&] {
+        return ListPhotosPackage(core, false, albumId, second, nullptr, nullptr, std::move(completion),
+                                 std::move(progress));
+    });
+}
+
+BOOL GPListPhotosByListSync(XGPCore* core, const std::vector<std::string>& list1,
+                            const std::vector<std::string>& list2, std::vector<GPImageProp>* out,
+                            GPCompletionCallback completion, GPProgressCallback progress)
+{
+    if (!core)
+        return FALSE;
+    return RunSyncInto(
+        ListPhotosPackage(core, true, nullptr, nullptr, &list1, &list2, std::move(completion), std::move(progress)),
+        &VLGPCmdSet::photos, out);
+}
+
+BOOL GPListPhotosByListAsync(XGPCore* core, const std::vector<std::string>& list1,
+                             const std::vector<std::string>& list2, GPCompletionCallback completion,
+                             GPProgressCallback progress)
+{
+    return StartAsync(core, [&] {
+        return ListPhotosPackage(core, false, nullptr, nullptr, &list1, &list2, std::move(completion),
+                                 std::move(progress));
+    });
+}
+
+BOOL GPUploadSync(XGPCore* core, const char* albumId, const char* second, const std::vector<std::string>& files,
+                  const std::vector<std::string>* secondList, const std::vector<std::string>& titles,
+                  std::vector<GPImageProp>* out, GPCompletionCallback completion, GPProgressCallback progress)
+{
+    if (!core)
+        return FALSE;
+    return RunSyncInto(UploadPackage(core, true, albumId, second, files, secondList, titles, std::move(completion),
+                                     std::move(progress)),
+                       &VLGPCmdSet::uploaded, out);
+}
+
+BOOL GPUploadAsync(XGPCore* core, const char* albumId, const char* second, const std::vector<std::string>& files,
+                   const std::vector<std::string>* secondList, const std::vector<std::string>& titles,
+                   GPCompletionCallback completion, GPProgressCallback progress)
+{
+    return StartAsync(core, [&] {
+        return UploadPackage(core, false, albumId, second, files, secondList, titles, std::move(completion),
+                             std::move(progress));
+    });
+}
 
 BOOL GPDownloadSync(XGPCore* core, const std::vector<std::string>& ids, const std::vector<std::string>* secondList,
                     const std::vector<std::string>& urls, const std::vector<std::string>& paths, bool,
@@ -685,10 +880,9 @@ BOOL GPDownloadAsync(XGPCore* core, const std::vector<std::string>& ids, const s
                      const std::vector<std::string>& urls, const std::vector<std::string>& paths, bool,
                      GPCompletionCallback completion, GPProgressCallback progress)
 {
-    if (!core)
-        return FALSE;
-    return RunAsync(
-        DownloadPackage(core, false, ids, secondList, urls, paths, std::move(completion), std::move(progress)));
+    return StartAsync(core, [&] {
+        return DownloadPackage(core, false, ids, secondList, urls, paths, std::move(completion), std::move(progress));
+    });
 }
 
 BOOL GPGetOneTimeBackUrlSync(XGPCore* core, const std::vector<std::string>& ids,
@@ -697,18 +891,19 @@ BOOL GPGetOneTimeBackUrlSync(XGPCore* core, const std::vector<std::string>& ids,
 {
     if (!core)
         return FALSE;
-    auto p = CommandPackage(core, true, std::move(completion), std::move(progress), 232, 235,
-                            &VLGPCmdSet::GetOneTimeBackUrl);
-    std::vector<std::string> list2 = secondList ? *secondList : std::vector<std::string>();
-    p->fill = [ids, list2, site](VLGPCmdSet& s) {
-        s.urlIds = ids;
-        s.urlIds2 = list2;
-        s.site = site;
-    };
-    return RunSyncInto(p, &VLGPCmdSet::oneTimeUrl, out);
+    return RunSyncInto(
+        OneTimeBackUrlPackage(core, true, ids, secondList, site, std::move(completion), std::move(progress)),
+        &VLGPCmdSet::oneTimeUrl, out);
 }
 
-// --- upload and share -------------------------------------------------------
+BOOL GPGetOneTimeBackUrlAsync(XGPCore* core, const std::vector<std::string>& ids,
+                              const std::vector<std::string>* secondList, int site, GPCompletionCallback completion,
+                              GPProgressCallback progress)
+{
+    return StartAsync(core, [&] {
+        return OneTimeBackUrlPackage(core, false, ids, secondList, site, std::move(completion), std::move(progress));
+    });
+}
 
 std::vector<std::string> GPTitlesFromPaths(const std::vector<std::string>& paths)
 {

@@ -172,31 +172,54 @@ BOOL GPHasSystem();
 
 // Operation starters. Sync starters answer the operation's result byte and
 // copy its result to the output on success; async ones answer whether the
-// thread started.
+// thread started and hand the result to the completion callback only (valid
+// during the call).
 BOOL GPOpenSessionSync(XGPCore* core, const char* memberId, const char* password, BYTE* loginFlag,
                        GPCompletionCallback completion = {}, GPProgressCallback progress = {});
 BOOL GPOpenSessionAsync(XGPCore* core, const char* memberId, const char* password,
                         GPCompletionCallback completion = {}, GPProgressCallback progress = {});
 BOOL GPCloseSessionSync(XGPCore* core, BYTE* logoutFlag, GPCompletionCallback completion = {},
                         GPProgressCallback progress = {});
+BOOL GPCloseSessionAsync(XGPCore* core, GPCompletionCallback completion = {}, GPProgressCallback progress = {});
 BOOL GPAbortSync(XGPCore* core, BYTE* abortFlag, GPCompletionCallback completion = {},
                  GPProgressCallback progress = {});
+BOOL GPAbortAsync(XGPCore* core, GPCompletionCallback completion = {}, GPProgressCallback progress = {});
 BOOL GPGetAccountInfoSync(XGPCore* core, GPAccountInfo* out, GPCompletionCallback completion = {},
                           GPProgressCallback progress = {});
+BOOL GPGetAccountInfoAsync(XGPCore* core, GPCompletionCallback completion = {}, GPProgressCallback progress = {});
 BOOL GPGetStatusSync(XGPCore* core, GPStatuses* out, GPCompletionCallback completion = {},
                      GPProgressCallback progress = {});
+BOOL GPGetStatusAsync(XGPCore* core, GPCompletionCallback completion = {}, GPProgressCallback progress = {});
 BOOL GPCreateAlbumSync(XGPCore* core, const char* name, const char* second, const char* third, const char* fourth,
                        GPDirProp* out, GPCompletionCallback completion = {}, GPProgressCallback progress = {});
+BOOL GPCreateAlbumAsync(XGPCore* core, const char* name, const char* second, const char* third, const char* fourth,
+                        GPCompletionCallback completion = {}, GPProgressCallback progress = {});
 BOOL GPDeleteAlbumSync(XGPCore* core, const char* albumId, const char* second, BYTE* deleteResult,
                        GPCompletionCallback completion = {}, GPProgressCallback progress = {});
+BOOL GPDeleteAlbumAsync(XGPCore* core, const char* albumId, const char* second, GPCompletionCallback completion = {},
+                        GPProgressCallback progress = {});
 BOOL GPListAlbumsSync(XGPCore* core, const char* albumId, const char* second, std::vector<GPDirProp>* out,
                       GPCompletionCallback completion = {}, GPProgressCallback progress = {});
+BOOL GPListAlbumsAsync(XGPCore* core, const char* albumId, const char* second, GPCompletionCallback completion = {},
+                       GPProgressCallback progress = {});
 BOOL GPListPhotosSync(XGPCore* core, const char* albumId, const char* second, std::vector<GPImageProp>* out,
                       GPCompletionCallback completion = {}, GPProgressCallback progress = {});
+BOOL GPListPhotosAsync(XGPCore* core, const char* albumId, const char* second, GPCompletionCallback completion = {},
+                       GPProgressCallback progress = {});
+// The photos named by the pairs of two lists (no album).
+BOOL GPListPhotosByListSync(XGPCore* core, const std::vector<std::string>& list1,
+                            const std::vector<std::string>& list2, std::vector<GPImageProp>* out,
+                            GPCompletionCallback completion = {}, GPProgressCallback progress = {});
+BOOL GPListPhotosByListAsync(XGPCore* core, const std::vector<std::string>& list1,
+                             const std::vector<std::string>& list2, GPCompletionCallback completion = {},
+                             GPProgressCallback progress = {});
 BOOL GPUploadSync(XGPCore* core, const char* albumId, const char* second, const std::vector<std::string>& files,
                   const std::vector<std::string>* secondList, const std::vector<std::string>& titles,
                   std::vector<GPImageProp>* out, GPCompletionCallback completion = {},
                   GPProgressCallback progress = {});
+BOOL GPUploadAsync(XGPCore* core, const char* albumId, const char* second, const std::vector<std::string>& files,
+                   const std::vector<std::string>* secondList, const std::vector<std::string>& titles,
+                   GPCompletionCallback completion = {}, GPProgressCallback progress = {});
 BOOL GPDownloadSync(XGPCore* core, const std::vector<std::string>& ids, const std::vector<std::string>* secondList,
                     const std::vector<std::string>& urls, const std::vector<std::string>& paths, bool thumbnail,
                     std::vector<GPImageProp>* out, GPCompletionCallback completion = {},
@@ -207,6 +230,9 @@ BOOL GPDownloadAsync(XGPCore* core, const std::vector<std::string>& ids, const s
 BOOL GPGetOneTimeBackUrlSync(XGPCore* core, const std::vector<std::string>& ids,
                              const std::vector<std::string>* secondList, int site, std::string* out,
                              GPCompletionCallback completion = {}, GPProgressCallback progress = {});
+BOOL GPGetOneTimeBackUrlAsync(XGPCore* core, const std::vector<std::string>& ids,
+                              const std::vector<std::string>* secondList, int site,
+                              GPCompletionCallback completion = {}, GPProgressCallback progress = {});
 
 // Upload-and-share: status, login when there is no session, account
 // information, album creation, upload and the one-time URL on one set.

@@ -7,7 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+
+#include "kernel.h"
 
 namespace {
 
@@ -214,6 +218,131 @@ TEST_F(CommandSetTest, AnUploadAndShareCanBeAbortedOnItsSetWhileItRuns)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(GPAbortOnSet(nullptr, set));
+}
+
+// Every asynchronous starter returns at once, sends its command with the
+// caller's parameters and hands the result to the completion callback on
+// the operation's thread; a refused command completes with failure.
+TEST_F(CommandSetTest, EveryAsynchronousStarterSendsItsCommandAndCompletesOnce)
+{
+    core.SetStatus(3, 14021);
+    core.SetAlbums({ { "a1", "Summer" } });
+    core.SetPhotos("a1", { FakePhotoProp("p1") });
+    core.SetPhotos("", { FakePhotoProp("p2") });
+    using Start = std::function<BOOL(GPCompletionCallback)>;
+    using Check = std::function<void(const void* result, GPCommand& sent)>;
+    struct Case {
+        const char* name;
+        uint32_t type;
+        Start start;
+        Check check;
+    };
+    const std::vector<std::string> ids { "i1", "i2" }, seconds { "s1", "s2" };
+    const Case cases[] = {
+        { "close session", kGPCmdCloseSession, [&](auto done) { return GPCloseSessionAsync(&core, done); },
+          [](const void* r, GPCommand&) { EXPECT_TRUE(*static_cast<const bool*>(r)); } },
+        { "abort", kGPCmdAbort, [&](auto done) { return GPAbortAsync(&core, done); },
+          [](const void* r, GPCommand&) { EXPECT_TRUE(*static_cast<const bool*>(r)); } },
+        { "account", kGPCmdAccountInfo, [&](auto done) { return GPGetAccountInfoAsync(&core, done); },
+          [](const void* r, GPCommand&) { EXPECT_NE(r, nullptr); } },
+        { "status", kGPCmdStatus, [&](auto done) { return GPGetStatusAsync(&core, done); },
+          [](const void* r, GPCommand&) {
+              EXPECT_EQ(static_cast<const GPStatuses*>(r)->sessionState, 3);
+              EXPECT_EQ(static_cast<const GPStatuses*>(r)->detail, 14021);
+          } },
+        { "create album", kGPCmdCreateAlbum,
+          [&](auto done) { return GPCreateAlbumAsync(&core, "Trip", "", "", "", done); },
+          [](const void* r, GPCommand& sent) {
+              EXPECT_EQ(static_cast<const GPDirProp*>(r)->id, "album-new");
+              EXPECT_EQ(sent.texts, std::vector<std::string>({ "Trip", "", "Framewright Studio", " ", "1" }));
+          } },
+        { "delete album", kGPCmdDeleteAlbum, [&](auto done) { return GPDeleteAlbumAsync(&core, "a1", "x", done); },
+          [](const void*, GPCommand& sent) { EXPECT_EQ(sent.texts, std::vector<std::string>({ "a1", "x" })); } },
+        { "list albums", kGPCmdListAlbums, [&](auto done) { return GPListAlbumsAsync(&core, nullptr, nullptr, done); },
+          [](const void* r, GPCommand&) {
+              const auto& albums = *static_cast<const std::vector<GPDirProp>*>(r);
+              ASSERT_EQ(albums.size(), 1u);
+              EXPECT_EQ(albums[0].name, "Summer");
+          } },
+        { "list photos", kGPCmdListPhotos, [&](auto done) { return GPListPhotosAsync(&core, "a1", nullptr, done); },
+          [](const void* r, GPCommand&) {
+              const auto& photos = *static_cast<const std::vector<GPImageProp>*>(r);
+              ASSERT_EQ(photos.size(), 1u);
+              EXPECT_EQ(photos[0].id, "p1");
+          } },
+        { "list photos by list", kGPCmdListPhotos,
+          [&](auto done) { return GPListPhotosByListAsync(&core, ids, seconds, done); },
+          [](const void* r, GPCommand& sent) {
+              EXPECT_EQ(static_cast<const std::vector<GPImageProp>*>(r)->at(0).id, "p2");
+              EXPECT_EQ(sent.texts, std::vector<std::string>({ "", "" }));
+              ASSERT_EQ(sent.entries.size(), 2u);
+              EXPECT_EQ(sent.entries[1].id, "i2");
+              EXPECT_EQ(sent.entries[1].second, "s2");
+          } },
+        { "upload", kGPCmdUpload,
+          [&](auto done) {
+              return GPUploadAsync(&core, "a1", nullptr, { "/p/one.jpg" }, nullptr, { "One" }, done);
+          },
+          [](const void* r, GPCommand& sent) {
+              EXPECT_EQ(static_cast<const std::vector<GPImageProp>*>(r)->size(), 1u);
+              EXPECT_EQ(sent.texts[0], "a1");
+              EXPECT_EQ(sent.entries.at(0).title, "One");
+              EXPECT_TRUE(sent.entries.at(0).marked);
+          } },
+        { "one-time URL", kGPCmdOneTimeUrl,
+          [&](auto done) { return GPGetOneTimeBackUrlAsync(&core, ids, nullptr, 11000, done); },
+          [](const void* r, GPCommand& sent) {
+              EXPECT_EQ(*static_cast<const std::string*>(r), "https://share.example/once");
+              EXPECT_EQ(sent.ids, std::vector<std::string>({ "i1", "i2" }));
+              EXPECT_EQ(sent.site, "11000");
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex lock;
+        std::condition_variable changed;
+        int completions = 0;
+        bool success = false;
+        DWORD thread = 0;
+        ASSERT_TRUE(c.start([&](bool ok, const void* result) {
+            std::shared_ptr<GPCommand> sent = core.LastOf(c.type);
+            ASSERT_TRUE(sent);
+            if (ok)
+                c.check(result, *sent);
+            std::lock_guard<std::mutex> hold(lock);
+            ++completions;
+            success = ok;
+            thread = GetCurrentThreadId();
+            changed.notify_all();
+        }));
+        std::unique_lock<std::mutex> hold(lock);
+        ASSERT_TRUE(changed.wait_for(hold, 10s, [&] { return completions > 0; }));
+        EXPECT_TRUE(success);
+        EXPECT_NE(thread, GetCurrentThreadId());
+        hold.unlock();
+        std::this_thread::sleep_for(20ms);
+        hold.lock();
+        EXPECT_EQ(completions, 1);
+    }
+
+    // Refused, and without a core.
+    core.Refuse(kGPCmdOneTimeUrl);
+    std::atomic<int> failed { -1 };
+    ASSERT_TRUE(GPGetOneTimeBackUrlAsync(&core, ids, nullptr, 11000, [&](bool ok, const void*) { failed = ok; }));
+    for (int i = 0; i < 1000 && failed < 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(failed, 0);
+    EXPECT_FALSE(GPUploadAsync(nullptr, "a", nullptr, {}, nullptr, {}));
+}
+
+TEST_F(CommandSetTest, APhotoListByListSynchronouslySendsThePairsOnly)
+{
+    std::vector<GPImageProp> photos;
+    EXPECT_TRUE(GPListPhotosByListSync(&core, { "i1", "i2", "i3" }, { "s1", "s2" }, &photos));
+    const auto sent = core.LastOf(kGPCmdListPhotos);
+    ASSERT_EQ(sent->entries.size(), 2u);
+    EXPECT_EQ(sent->entries[0].id, "i1");
+    EXPECT_EQ(sent->entries[0].second, "s1");
 }
 
 } // namespace
