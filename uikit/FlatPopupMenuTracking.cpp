@@ -358,6 +358,10 @@ void FlatPopupMenu::OnButtonDown(UINT msg, WPARAM wParam, POINT client)
         ClickOutside(msg, wParam, client);
         return;
     }
+    // A press may come with no move before it (a tap, a warped pointer, moves
+    // skipped while the menu opened): it acts on the item under it, never on
+    // the one selected before.
+    OnMouseMove(client);
     if (FlatPopupMenu* sub = GetSubmenu(m_selected); sub && !sub->m_hWnd)
         OpenSubmenu(kSubmenuTimer);
 }
@@ -373,6 +377,7 @@ void FlatPopupMenu::OnButtonUp(UINT msg, WPARAM wParam, POINT client)
         ClickOutside(msg, wParam, client);
         return;
     }
+    OnMouseMove(client);
     if (m_selected >= 0 && m_selected < GetItemCount()) {
         const Item& item = m_items[static_cast<size_t>(m_selected)];
         if (!(item.flags & kNotSelectable) && item.id != 0)

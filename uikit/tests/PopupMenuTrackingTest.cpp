@@ -185,6 +185,24 @@ TEST_F(PopupMenuTrackingTest, TheReleaseOfTheOpeningPressIsIgnoredAndTheNextClic
     EXPECT_FALSE(leftOpen);
 }
 
+// A tap lands on an item with no move before it (a touch screen, a tablet, a
+// pointer warped there): the item under the press and release is chosen, as
+// is the one a release lands on after the press moved to it.
+TEST_F(PopupMenuTrackingTest, ATapOnAnItemWithNoMoveBeforeItChoosesThatItem)
+{
+    popup.AppendItem(0, "One", 1, 0);
+    popup.AppendItem(0, "Two", 2, 0);
+    popup.AppendItem(0, "Three", 3, 0);
+    EXPECT_EQ(Run({ [] { Click(Row(1)); } }), 2u);
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(Run({ [] { Hover(Row(0)); },
+                    [] { Click(Row(2)); } }),
+              3u);
+    EXPECT_EQ(Run({ [] { lum::user::InjectMouse(WM_LBUTTONDOWN, Row(0)); },
+                    [] { lum::user::InjectMouse(WM_LBUTTONUP, Row(2)); } }),
+              3u);
+}
+
 // The window below gets the press that closed the menu and then its release,
 // also when a quick click (a tap) was released before the menu saw the press:
 // a window that never sees the release takes the button for held, and its
