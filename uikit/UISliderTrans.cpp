@@ -78,11 +78,14 @@ UISliderTrans::Geometry UISliderTrans::Measure() const
 int UISliderTrans::GetValueX(int v)
 {
     const Geometry g = Measure();
-    if (v < g.minPos || v > g.maxPos)
+    // v counts steps from the first tick, and the accepted values run one
+    // below the range: the print panel's quality slider, whose range starts
+    // at 1, asks for its steps 0 .. count - 1.
+    if (v < g.minPos - 1 || v > g.maxPos - 1)
         return -1;
     if (g.maxPos == g.minPos)
         return g.halfThumb;
-    return g.halfThumb + (v - g.minPos) * g.step;
+    return g.halfThumb + v * g.step;
 }
 
 int UISliderTrans::ValueAt(int x)

@@ -20,7 +20,8 @@ public:
     void SetRange(int minPos, int maxPos, BOOL redraw = FALSE);
     void SetRangeMin(int minPos, BOOL redraw = FALSE);
     void SetRangeMax(int maxPos, BOOL redraw = FALSE);
-    // The x of value v's tick; -1 for a value outside the range.
+    // The x of the tick v steps from the first; v from minimum - 1 to
+    // maximum - 1, -1 outside.
     virtual int GetValueX(int v);
     // Answers the previous colour.
     virtual COLORREF SetBackgroundColor(COLORREF color);

@@ -52,9 +52,21 @@ TEST_F(SliderTest, TicksStandAtEveryValueAndAtTheTrackEnds)
     EXPECT_EQ(shot.Client(50, 15), RGB(182, 184, 177));
     EXPECT_EQ(shot.Client(50, 16), RGB(255, 255, 255));
 
+}
+
+TEST_F(SliderTest, TickPositionsCountStepsFromTheFirstTick)
+{
+    // As the print panel's quality slider asks: range 1..5, steps 0..4.
+    m_slider.SetRange(1, 5, TRUE);
     struct Case { int value; int x; };
-    for (const Case& c : { Case { 0, 5 }, Case { 4, 105 }, Case { 2, 55 }, Case { 5, -1 }, Case { -1, -1 } })
-        EXPECT_EQ(m_slider.GetValueX(c.value), c.x) << c.value;
+    for (const Case& c : { Case { 0, 5 }, Case { 2, 55 }, Case { 4, 105 }, Case { 5, -1 }, Case { -1, -1 } })
+        EXPECT_EQ(m_slider.GetValueX(c.value), c.x) << "range 1..5, step " << c.value;
+    // A range from 0 accepts one value below it, none at its top.
+    m_slider.SetRange(0, 4, TRUE);
+    for (const Case& c : { Case { -1, -20 }, Case { 0, 5 }, Case { 3, 80 }, Case { 4, -1 }, Case { -2, -1 } })
+        EXPECT_EQ(m_slider.GetValueX(c.value), c.x) << "range 0..4, value " << c.value;
+    m_slider.SetRange(3, 3, TRUE);
+    EXPECT_EQ(m_slider.GetValueX(2), 5) << "an empty range answers the first tick";
 }
 
 TEST_F(SliderTest, TheValueFollowsTheHeldPointerAndIsReportedOnRelease)
