@@ -204,7 +204,11 @@ void ImageConverterDlg::ReadSettings()
     };
     const DWORD quality = read("JPEGQuality", 7);
     m_jpegQuality = quality >= 1 && quality <= 10 ? static_cast<int>(quality) : 7;
-    const DWORD compression = read("TIFFCompressionMode", 1);
+    // Earlier versions kept the choice as "TIFFCompressionMode": it counts
+    // until the next run stores it under its own name.
+    DWORD compression = 1;
+    if (!settings.GetDWORD(kTiffCompressionSetting, &compression))
+        settings.GetDWORD(kOldTiffCompressionSetting, &compression);
     m_tiffCompression = compression <= 1 ? static_cast<int>(compression) : 1;
     m_format.SetCurSel(static_cast<int>(read("ImageConvertFormat", 0)));
     m_frontKind.SetCurSel(static_cast<int>(read("ChangeNameFrontList", 1)));
@@ -428,7 +432,8 @@ void ImageConverterDlg::WriteSettings()
     }
     settings.SetString("FolderList", JoinStrings(folders, '\n').c_str());
     settings.SetDWORD("JPEGQuality", static_cast<DWORD>(m_jpegQuality));
-    settings.SetDWORD("TIFFCompressionMode", static_cast<DWORD>(m_tiffCompression));
+    if (settings.SetDWORD(kTiffCompressionSetting, static_cast<DWORD>(m_tiffCompression)))
+        settings.DeleteValue(kOldTiffCompressionSetting);
     settings.SetDWORD("ImageConvertFormat", static_cast<DWORD>(std::max(0, m_format.GetCurSel())));
     for (const CheckSetting& check : kChecks)
         settings.SetDWORD(check.setting, IsDlgButtonChecked(check.id) == BST_CHECKED ? 1 : 0);

@@ -28,6 +28,8 @@ public:
     static constexpr const char* kSettingsKey = "Settings\\ImageConverter";
     static constexpr int kFolderHistory = 10; // entries in the destination list
     static constexpr int kFoldersKept = 9;    // of them, stored after a run
+    static constexpr const char* kTiffCompressionSetting = "TIFFCompressMode";
+    static constexpr const char* kOldTiffCompressionSetting = "TIFFCompressionMode";
 
     // The folder picker of the Browse button: the browser's folder dialog,
     // which sits above this library, lends it at start-up. TRUE with a

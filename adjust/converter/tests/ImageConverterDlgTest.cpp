@@ -272,6 +272,46 @@ TEST(ImageConverterDialog, NewNamesAndAnAnswerOfNoSkipOnlyThatPhoto)
     EXPECT_EQ(TempDir::Read(dir / "out/b0001.png"), "someone's file");
 }
 
+TEST(ImageConverterDialog, TiffCompressionIsKeptUnderItsNameAndAnEarlierVersionsChoiceCounts)
+{
+    constexpr DWORD kMissing = 0xFFFF;
+    struct Case {
+        const char* name;
+        DWORD stored;      // under "TIFFCompressMode"
+        DWORD storedOld;   // under "TIFFCompressionMode"
+        DWORD written;
+    } cases[] = {
+        { "an earlier version's choice is taken over", kMissing, 0, 0 },
+        { "the setting's own name wins", 0, 1, 0 },
+        { "nothing stored: LZW", kMissing, kMissing, 1 },
+        { "an unknown mode: LZW", 7, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::PrivateRegistry registry;
+        TempDir dir { "converter-tiff-setting" };
+        MakeConverterPhoto(dir / "photos/a.jpg", 64, 48);
+        StoreSetting("ImageConvertFormat", 2); // a.png beside a.jpg: nothing to ask
+        if (c.stored != kMissing)
+            StoreSetting(ImageConverterDlg::kTiffCompressionSetting, c.stored);
+        if (c.storedOld != kMissing)
+            StoreSetting(ImageConverterDlg::kOldTiffCompressionSetting, c.storedOld);
+
+        WrapCoreList items;
+        AddPhotoItem(items, dir / "photos/a.jpg");
+        ImageConverterDlg dialog;
+        dialog.SetSourceItems(&items);
+        ASSERT_EQ(uitest::RunModal(dialog, { [&] {
+                      uitest::ClickItem(dialog, IDOK);
+                      return true;
+                  } }),
+                  IDOK);
+        EXPECT_EQ(StoredDWORD(ImageConverterDlg::kTiffCompressionSetting, kMissing), c.written);
+        EXPECT_EQ(StoredDWORD(ImageConverterDlg::kOldTiffCompressionSetting, kMissing), kMissing)
+            << "the earlier name is read once";
+    }
+}
+
 // Cancels the run through the progress dialog's button once the second photo's
 // turn has come.
 class CancellingConverterDlg : public ImageConverterDlg {
