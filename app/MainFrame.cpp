@@ -13,11 +13,13 @@
 #include "photodb/FolderRecords.h"
 #include "photodb/RecordRef.h"
 
+#include "env/AppEnv.h"
 #include "env/PathFunctions.h"
 #include "env/PathUtil.h"
 #include "env/RegKey.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 IMPLEMENT_DYNCREATE(CMainFrame, VLMainFrm)
@@ -62,6 +64,7 @@ BOOL ReadShortLine(CStdioFile& file, CString& line)
 
 BEGIN_MESSAGE_MAP(CMainFrame, VLMainFrm)
     ON_WM_DESTROY()
+    ON_COMMAND(ID_HELP, OnHelpCommand)
     ON_MESSAGE(WM_SECOND_INSTANCE_ARGS, OnSecondInstance)
     ON_MESSAGE(WM_ONLINE_ITEM_READY, OnOnlineItemReady)
 END_MESSAGE_MAP()
@@ -75,6 +78,38 @@ void CMainFrame::OnDestroy()
     VLMainFrm::OnDestroy();
     // No online request outlives the main window: later calls fail.
     GlimmerpostService::Shutdown();
+}
+
+void CMainFrame::MoveHelpFiles(const char* programFolder, BOOL onlineService, BOOL mediaServers)
+{
+    if (!programFolder || !*programFolder)
+        return;
+    const std::string folder(programFolder);
+    const std::string backup = folder + "/Backup";
+    const DWORD backupAttributes
+        = CreateDirectory(backup.c_str(), nullptr) ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributes(backup.c_str());
+    if (backupAttributes == INVALID_FILE_ATTRIBUTES || !(backupAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    const struct {
+        const char* name;
+        BOOL installed;
+    } files[] = { { "ManageGP.chm", onlineService }, { "ZMServer.chm", mediaServers } };
+    for (const auto& file : files) {
+        const std::string shown = folder + "/" + file.name, kept = backup + "/" + file.name;
+        if (file.installed) {
+            if (GetFileAttributes(shown.c_str()) == INVALID_FILE_ATTRIBUTES)
+                MoveFile(kept.c_str(), shown.c_str());
+        } else {
+            MoveFile(shown.c_str(), kept.c_str());
+        }
+    }
+}
+
+void CMainFrame::OnHelpCommand()
+{
+    AppEnv* env = AppEnv::Instance();
+    MoveHelpFiles(env->GetExePath(), GlimmerpostService::IsInstalled(), env->IsSupportZenoMedia());
+    OnHelp();
 }
 
 BOOL CMainFrame::ProcessCommandLine(const LumarchiveCommandLineInfo& line)

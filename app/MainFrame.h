@@ -25,8 +25,16 @@ public:
     int AddRelayWindow(HWND window);
     int RemoveRelayWindow(HWND window);
 
+    // Keeps the help files of optional parts where the help viewer looks only
+    // while their part is installed: "ManageGP.chm" (the online service) and
+    // "ZMServer.chm" (media servers) go from `programFolder` into its
+    // "Backup" subfolder while their part is missing and come back once it
+    // is there. Moves that fail are ignored.
+    static void MoveHelpFiles(const char* programFolder, BOOL onlineService, BOOL mediaServers);
+
 protected:
     afx_msg void OnDestroy();
+    afx_msg void OnHelpCommand();
     afx_msg LRESULT OnSecondInstance(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOnlineItemReady(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
