@@ -246,7 +246,7 @@ std::unique_ptr<TImage> EditDataStore::RenderShapePreview(const ShapeStyle* shap
     return CopyOut(canvas, 67, 67, 24);
 }
 
-std::unique_ptr<TImage> EditDataStore::RenderFramePreview(int32_t code, uint32_t parameter, const TImage* photo) const
+std::unique_ptr<TImage> EditDataStore::RenderFramePreview(int32_t code, uint32_t parameter, const TImage* photo)
 {
     if (!photo || !photo->IsValid())
         return nullptr;

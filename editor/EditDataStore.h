@@ -122,7 +122,8 @@ public:
     std::unique_ptr<TImage> RenderPenPreview(const PenStyle* pen) const;
     std::unique_ptr<TImage> RenderTextPreview(const TextItem* item) const;
     std::unique_ptr<TImage> RenderShapePreview(const ShapeStyle* shape) const;
-    std::unique_ptr<TImage> RenderFramePreview(int32_t code, uint32_t parameter, const TImage* photo) const;
+    // Frames need nothing of the store, so the render worker may draw them.
+    static std::unique_ptr<TImage> RenderFramePreview(int32_t code, uint32_t parameter, const TImage* photo);
     std::unique_ptr<TImage> RenderPostmarkPreview(int32_t width, int32_t height, int32_t kind, uint32_t color,
         const char* line1, const char* line2, const char* line3, const char* face) const;
     std::unique_ptr<TImage> RenderCalendarPreview(const CalendarStyle* style) const;

@@ -1,5 +1,6 @@
 // The text palettes over a stand-in drawing window: the Change Text palette's
 // tabs change the selected texts, and its favourites.
+#include "palettes/DecorPickers.h"
 #include "palettes/PaletteBrushes.h"
 #include "palettes/PickerGrids.h"
 #include "palettes/TextColorPanels.h"
