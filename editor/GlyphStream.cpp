@@ -268,7 +268,7 @@ int32_t ReadMaterialRecord(CFile* stream, const uint8_t* record, int32_t size, L
     const uint8_t* data = record + 28;
     char ext[8];
     std::memcpy(ext, record + 12, 8);
-    Material* material = CreateMaterial(kind);
+    Material* material = CreateStreamMaterial(kind);
     if (!material)
         return 0;
     MaterialRef holder(material);

@@ -134,6 +134,9 @@ void WriteLe32(CFile& file, uint32_t value);
 // A default material of the kind named by the tag, reference count 1, no
 // source; null for any other tag ("MVCI" included).
 Material* CreateMaterial(int32_t kindTag);
+// What a glyph stream's material record of that kind becomes: CreateMaterial's
+// kinds and the vector image ("MVCI"), which only other programs make.
+Material* CreateStreamMaterial(int32_t kindTag);
 
 // The machine's physical memory as the image kinds' reduction rules see it;
 // a test may pretend another size (0 goes back to the real one).

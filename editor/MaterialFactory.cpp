@@ -5,6 +5,7 @@
 #include "editor/PictureMaterial.h"
 #include "editor/PostmarkMaterial.h"
 #include "editor/ShapeMaterial.h"
+#include "editor/VectorImageMaterial.h"
 
 namespace lum::editor {
 
@@ -30,6 +31,13 @@ Material* CreateMaterial(int32_t kindTag)
     default:
         return nullptr;
     }
+}
+
+Material* CreateStreamMaterial(int32_t kindTag)
+{
+    if (kindTag == VectorImageMaterial::kKind)
+        return new VectorImageMaterial;
+    return CreateMaterial(kindTag);
 }
 
 } // namespace lum::editor

@@ -151,6 +151,13 @@ void FilePartMaterial::ResetImage()
 void StampMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t angle,
     bool toComposite)
 {
+    if (canvas && canvas->HasDirtyRect())
+        BlendInto(canvas, cx, cy, w, h, angle, toComposite, GetDrawingImage());
+}
+
+void StampMaterial::BlendInto(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t angle,
+    bool toComposite, const TImage* source)
+{
     TImage* target = canvas ? (toComposite ? canvas->GetCompositeImage() : canvas->GetWorkingImage()) : nullptr;
     RECT clip;
     if (!target || !GetDirtyPixels(canvas, &clip))
@@ -159,7 +166,6 @@ void StampMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t w
     canvas->LogicalToView(&centre, 1);
     LONG W = MulDiv(w, canvas->GetViewWidth(), canvas->GetLogicalWidth());
     LONG H = MulDiv(h, canvas->GetViewHeight(), canvas->GetLogicalHeight());
-    const TImage* source = GetDrawingImage();
     if (source)
         TAlphaBlend::BltAlpha(target, centre.x, centre.y, W, H, StampTurn(angle), source, &clip);
 }
@@ -175,28 +181,33 @@ void StampMaterial::BuildThumbnail()
 {
     lum::MutexLock hold(GetThumbnailLock());
     std::unique_ptr<TImage> image = LoadPreviewImage();
-    if (image && image->GetBitCount() == 32) {
-        int width = image->GetWidth(), height = image->GetHeight();
-        if (width > kThumbnailSide || height > kThumbnailSide) {
-            int w = 0, h = 0;
-            FitSize(width, height, kThumbnailSide, kThumbnailSide, &w, &h);
-            auto reduced = MakeMaterialImage(std::max(w, 1), std::max(h, 1), 32);
-            if (reduced) {
-                const int64_t stepX = int64_t(width) * 65536 / reduced->GetWidth();
-                const int64_t stepY = int64_t(height) * 65536 / reduced->GetHeight();
-                for (LONG i = 0; i < reduced->GetHeight(); ++i) {
-                    const BYTE* from = image->GetBits() + size_t((i * stepY) >> 16) * image->GetWidthBytes();
-                    BYTE* to = reduced->GetBits() + size_t(i) * reduced->GetWidthBytes();
-                    for (LONG j = 0; j < reduced->GetWidth(); ++j)
-                        std::memcpy(to + j * 4, from + ((j * stepX) >> 16) * 4, 4);
-                }
-            }
-            image = std::move(reduced);
-        }
-        SetThumbnail(std::move(image));
-    }
+    if (image && image->GetBitCount() == 32)
+        SetThumbnail(ReduceNearest(std::move(image)));
     if (!GetThumbnail())
         SetThumbnail(StampPlaceholder());
+}
+
+std::unique_ptr<TImage> StampMaterial::ReduceNearest(std::unique_ptr<TImage> image)
+{
+    if (!image || image->GetBitCount() != 32)
+        return nullptr;
+    const int width = image->GetWidth(), height = image->GetHeight();
+    if (width <= kThumbnailSide && height <= kThumbnailSide)
+        return image;
+    int w = 0, h = 0;
+    FitSize(width, height, kThumbnailSide, kThumbnailSide, &w, &h);
+    auto reduced = MakeMaterialImage(std::max(w, 1), std::max(h, 1), 32);
+    if (!reduced)
+        return nullptr;
+    const int64_t stepX = int64_t(width) * 65536 / reduced->GetWidth();
+    const int64_t stepY = int64_t(height) * 65536 / reduced->GetHeight();
+    for (LONG i = 0; i < reduced->GetHeight(); ++i) {
+        const BYTE* from = image->GetBits() + size_t((i * stepY) >> 16) * image->GetWidthBytes();
+        BYTE* to = reduced->GetBits() + size_t(i) * reduced->GetWidthBytes();
+        for (LONG j = 0; j < reduced->GetWidth(); ++j)
+            std::memcpy(to + j * 4, from + ((j * stepX) >> 16) * 4, 4);
+    }
+    return reduced;
 }
 
 std::unique_ptr<TImage> StampMaterial::LoadFullImage()

@@ -67,6 +67,13 @@ public:
     void BuildThumbnail() override;
     // Always full size; a picture that is not 32-bit gives the placeholder.
     std::unique_ptr<TImage> LoadFullImage() override;
+
+    // Blends a 32-bit `source` by its transparency into the glyph's box,
+    // turned, within the canvas's dirty rectangle.
+    static void BlendInto(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height,
+        int32_t angle, bool toComposite, const TImage* source);
+    // A 32-bit picture reduced, pixel by pixel, to fit the thumbnail's side.
+    static std::unique_ptr<TImage> ReduceNearest(std::unique_ptr<TImage> image);
 };
 
 // The turn of a stamp for an angle in tenths of a degree (4096 a full turn).

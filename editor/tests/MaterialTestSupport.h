@@ -7,6 +7,7 @@
 #include "editor/MaterialStocker.h"
 
 #include "duzo.h"
+#include "gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,58 @@ inline BYTE WorkingBlue(const CanvasMapper& canvas, LONG x, LONG y)
     TImage* image = canvas.GetWorkingImage();
     return image->GetLine(y)[x * (image->GetBitCount() / 8)];
 }
+
+// A metafile made record by record: a frame, a description, a pen and a brush,
+// and one rectangle drawn with them.
+class MetafileBytes {
+public:
+    MetafileBytes(RECT frame, const std::u16string& description, uint32_t penColour, uint32_t penWidth,
+        uint32_t brushStyle)
+    {
+        ENHMETAHEADER header;
+        header.rclBounds = { 0, 0, 100, 100 };
+        header.rclFrame = frame;
+        header.nHandles = 3;
+        header.szlDevice = { 1000, 1000 };
+        header.szlMillimeters = { 100, 100 };
+        std::vector<BYTE> text(description.size() * 2);
+        for (size_t i = 0; i < description.size(); ++i) {
+            text[2 * i] = BYTE(description[i]);
+            text[2 * i + 1] = BYTE(description[i] >> 8);
+        }
+        while (text.size() % 4)
+            text.push_back(0);
+        header.nDescription = static_cast<DWORD>(description.size());
+        header.offDescription = description.empty() ? 0 : 108;
+        header.nSize = static_cast<DWORD>(108 + text.size());
+        Append(&header, 108);
+        Append(text.data(), text.size());
+        // EMR_EXTCREATEPEN (handle 1), EMR_CREATEBRUSHINDIRECT (handle 2), selected, then a rectangle.
+        Record({ EMR_EXTCREATEPEN, 52, 1, 0, 0, 0, 0, PS_SOLID, penWidth, 0, penColour, 0, 0 });
+        Record({ EMR_CREATEBRUSHINDIRECT, 24, 2, brushStyle, 0x00FF00, 0 });
+        Record({ EMR_SELECTOBJECT, 12, 1 });
+        Record({ EMR_SELECTOBJECT, 12, 2 });
+        Record({ EMR_RECTANGLE, 24, 10, 10, 90, 90 });
+        Record({ EMR_EOF, 20, 0, 16, 20 });
+        auto* h = reinterpret_cast<ENHMETAHEADER*>(m_bytes.data());
+        h->nBytes = static_cast<DWORD>(m_bytes.size());
+        h->nRecords = 7;
+    }
+    const std::vector<BYTE>& Bytes() const { return m_bytes; }
+
+private:
+    void Append(const void* data, size_t size)
+    {
+        const BYTE* b = static_cast<const BYTE*>(data);
+        m_bytes.insert(m_bytes.end(), b, b + size);
+    }
+    void Record(std::initializer_list<uint32_t> fields)
+    {
+        for (uint32_t f : fields)
+            Append(&f, 4);
+    }
+    std::vector<BYTE> m_bytes;
+};
 
 // Empties the stocker after each test, so each starts at id 1.
 class StockerTest : public ::testing::Test {

@@ -481,6 +481,10 @@ int TImage::Decode(int previewWidth, int previewHeight)
     RemoveAttr("color_key");
     if (picture.ExistsAttr("color_key"))
         AddInt32("color_key", picture.FindInt32("color_key"));
+    RemoveAttr("enhanced_meta_file");
+    size_t vectorSize = 0;
+    if (const void* vector = picture.FindItem("enhanced_meta_file", &vectorSize))
+        AddItem("enhanced_meta_file", vector, vectorSize);
     AddInt32("real_width", fullWidth);
     AddInt32("real_height", fullHeight);
     return 0;

@@ -34,6 +34,29 @@ int ChannelsOf(BYTE colourType)
     }
 }
 
+// The private ancillary chunk in which a picture carries its vector form: the
+// bytes of an enhanced metafile, kept as the "enhanced_meta_file" item.
+constexpr BYTE kVectorChunk[4] = { 'e', 'm', 'F', 'v' };
+
+// The data of the first vector chunk before the picture data; none when
+// absent or when the chunk list is damaged up to it.
+Span FindVectorChunk(Span bytes)
+{
+    size_t at = 8; // the signature
+    while (at + 12 <= bytes.size) {
+        const DWORD length = BigEndian32(bytes.data + at);
+        const BYTE* type = bytes.data + at + 4;
+        if (length > bytes.size - at - 12)
+            return {};
+        if (std::memcmp(type, kVectorChunk, 4) == 0)
+            return { bytes.data + at + 8, length };
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+            return {};
+        at += 12 + size_t(length);
+    }
+    return {};
+}
+
 } // namespace
 
 bool PngSize(Span bytes, LONG& width, LONG& height)
@@ -79,6 +102,9 @@ bool PngDecode(Span bytes, TImage& out)
                 row[x * 4 + 3] = static_cast<BYTE>(255 - row[x * 4 + 3]);
         }
     }
+    const Span vector = FindVectorChunk(bytes);
+    if (vector.size)
+        out.AddItem("enhanced_meta_file", vector.data, vector.size);
     return true;
 }
 
