@@ -101,7 +101,7 @@ struct ReadContext {
     std::map<int32_t, int32_t> brushes;
 };
 
-HRESULT WriteChunk(CFile* stream, int32_t tag)
+HRESULT WriteGlyphChunk(CFile* stream, int32_t tag)
 {
     uint8_t chunk[12];
     PutLe32(chunk, 12), PutLe32(chunk + 4, uint32_t(tag)), PutLe32(chunk + 8, 0);
@@ -178,7 +178,7 @@ HRESULT WriteMaterialRecord(WriteContext& ctx, CFile* stream, Material* material
     return result;
 }
 
-HRESULT WriteProperties(WriteContext& ctx, CFile* stream, Glyph* glyph)
+HRESULT WriteGlyphProperties(WriteContext& ctx, CFile* stream, Glyph* glyph)
 {
     glyph->RestartPropertyWalk();
     for (int32_t tag = glyph->NextPropertyTag(); tag != 0; tag = glyph->NextPropertyTag()) {
@@ -212,28 +212,28 @@ HRESULT WriteProperties(WriteContext& ctx, CFile* stream, Glyph* glyph)
             }
         }
     }
-    return WriteChunk(stream, kPropertyEnd);
+    return WriteGlyphChunk(stream, kPropertyEnd);
 }
 
-HRESULT WriteObject(WriteContext& ctx, CFile* stream, Glyph* glyph)
+HRESULT WriteGlyphObject(WriteContext& ctx, CFile* stream, Glyph* glyph)
 {
-    HRESULT result = WriteChunk(stream, glyph->GetType());
-    return FAILED(result) ? result : WriteProperties(ctx, stream, glyph);
+    HRESULT result = WriteGlyphChunk(stream, glyph->GetType());
+    return FAILED(result) ? result : WriteGlyphProperties(ctx, stream, glyph);
 }
 
-HRESULT WriteChildren(WriteContext& ctx, CFile* stream, GlyphComposite* container)
+HRESULT WriteGlyphChildren(WriteContext& ctx, CFile* stream, GlyphComposite* container)
 {
     for (size_t i = 0; i < container->GetChildCount(); ++i) {
         Glyph* child = container->GetChild(i);
-        HRESULT result = WriteObject(ctx, stream, child);
+        HRESULT result = WriteGlyphObject(ctx, stream, child);
         if (SUCCEEDED(result) && child->AsComposite())
-            result = WriteChildren(ctx, stream, child->AsComposite());
+            result = WriteGlyphChildren(ctx, stream, child->AsComposite());
         if (ctx.options.progress)
             ctx.options.progress(0, 1, ctx.options.callbackData);
         if (FAILED(result))
             return result;
     }
-    return WriteChunk(stream, kListEnd);
+    return WriteGlyphChunk(stream, kListEnd);
 }
 
 // A temporary file with the record's extension holding the bytes; "" on failure.
@@ -363,7 +363,7 @@ std::string ToUtf8(const uint8_t* text, size_t size)
     return std::string(reinterpret_cast<const char*>(text), size);
 }
 
-HRESULT ReadProperties(ReadContext& ctx, CFile* stream, Glyph* glyph)
+HRESULT ReadGlyphProperties(ReadContext& ctx, CFile* stream, Glyph* glyph)
 {
     const LONGLONG remaining = Remaining(stream);
     LONGLONG used = 0;
@@ -459,7 +459,7 @@ HRESULT ReadProperties(ReadContext& ctx, CFile* stream, Glyph* glyph)
     }
 }
 
-HRESULT ReadObjects(ReadContext& ctx, CFile* stream, GlyphComposite* container, int depth)
+HRESULT ReadGlyphObjects(ReadContext& ctx, CFile* stream, GlyphComposite* container, int depth)
 {
     // Nesting deeper than any page holds is damage, not a document.
     if (depth > 256)
@@ -483,11 +483,11 @@ HRESULT ReadObjects(ReadContext& ctx, CFile* stream, GlyphComposite* container, 
         std::unique_ptr<Glyph> glyph = CreateGlyphOfType(tag);
         if (glyph) {
             const ULONGLONG before = stream->GetPosition();
-            if (FAILED(ReadProperties(ctx, stream, glyph.get())))
+            if (FAILED(ReadGlyphProperties(ctx, stream, glyph.get())))
                 return E_ACCESSDENIED;
             Glyph* added = container->AddChild(glyph.release());
             if (GlyphComposite* child = added->AsComposite()) {
-                result = ReadObjects(ctx, stream, child, depth + 1);
+                result = ReadGlyphObjects(ctx, stream, child, depth + 1);
                 if (FAILED(result))
                     return result;
             }
@@ -511,18 +511,18 @@ HRESULT WriteGlyphSelection(CFile* stream, const GlyphList& glyphs, const GlyphS
     if (!stream)
         return E_INVALIDARG;
     WriteContext ctx { OptionsOrDefault(options), {}, {} };
-    HRESULT result = WriteChunk(stream, kHeader);
+    HRESULT result = WriteGlyphChunk(stream, kHeader);
     const Glyph* parent = glyphs.GetCommonParent();
     for (Glyph* glyph : glyphs) {
         if (FAILED(result))
             return result;
         if (glyph->GetParent() != parent)
             continue;
-        result = WriteObject(ctx, stream, glyph);
+        result = WriteGlyphObject(ctx, stream, glyph);
         if (SUCCEEDED(result) && glyph->AsComposite())
-            result = WriteChildren(ctx, stream, glyph->AsComposite());
+            result = WriteGlyphChildren(ctx, stream, glyph->AsComposite());
     }
-    return FAILED(result) ? result : WriteChunk(stream, kListEnd);
+    return FAILED(result) ? result : WriteGlyphChunk(stream, kListEnd);
 }
 
 HRESULT WriteGlyphDocument(CFile* stream, GlyphComposite* root, const GlyphStreamOptions* options)
@@ -532,10 +532,10 @@ HRESULT WriteGlyphDocument(CFile* stream, GlyphComposite* root, const GlyphStrea
     WriteContext ctx { OptionsOrDefault(options), {}, {} };
     if (!(ctx.options.flags & 1))
         root->Recalc(true);
-    HRESULT result = WriteChunk(stream, kHeader);
+    HRESULT result = WriteGlyphChunk(stream, kHeader);
     if (SUCCEEDED(result))
-        result = WriteProperties(ctx, stream, root);
-    return FAILED(result) ? result : WriteChildren(ctx, stream, root);
+        result = WriteGlyphProperties(ctx, stream, root);
+    return FAILED(result) ? result : WriteGlyphChildren(ctx, stream, root);
 }
 
 HRESULT ReadGlyphStream(CFile* stream, GlyphComposite* target, const GlyphStreamOptions* options)
@@ -554,11 +554,11 @@ HRESULT ReadGlyphStream(CFile* stream, GlyphComposite* target, const GlyphStream
         return E_ACCESSDENIED;
     stream->Seek(-12, CFile::current);
     if (!CreateGlyphOfType(LeInt(head + 4))) {
-        HRESULT result = ReadProperties(ctx, stream, target);
+        HRESULT result = ReadGlyphProperties(ctx, stream, target);
         if (FAILED(result))
             return result;
     }
-    HRESULT result = ReadObjects(ctx, stream, target, 0);
+    HRESULT result = ReadGlyphObjects(ctx, stream, target, 0);
     if (SUCCEEDED(result) && !(ctx.options.flags & 1))
         target->Recalc(true);
     return result;

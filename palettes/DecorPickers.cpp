@@ -43,9 +43,9 @@ protected:
     virtual std::unique_ptr<TImage> Render() const = 0;
 };
 
-class CalendarItem : public PreviewItem {
+class WrapCoreForCalendarTemplate : public PreviewItem {
 public:
-    CalendarItem(HWND owner, const CalendarStyle& style) : PreviewItem(owner), m_style(style)
+    WrapCoreForCalendarTemplate(HWND owner, const CalendarStyle& style) : PreviewItem(owner), m_style(style)
     {
         m_face1 = style.text.face1 ? style.text.face1 : "";
         m_face2 = style.text.face2 ? style.text.face2 : "";
@@ -63,9 +63,9 @@ private:
     std::string m_face1, m_face2;
 };
 
-class PenItem : public PreviewItem {
+class WrapCoreForPenType : public PreviewItem {
 public:
-    PenItem(HWND owner, const PenStyle& pen, uint32_t color) : PreviewItem(owner), m_pen(pen), m_color(color) { }
+    WrapCoreForPenType(HWND owner, const PenStyle& pen, uint32_t color) : PreviewItem(owner), m_pen(pen), m_color(color) { }
     const PenStyle& Pen() const { return m_pen; }
     void SetPreviewColor(uint32_t color) { m_color = color; }
 
@@ -82,9 +82,9 @@ private:
     uint32_t m_color;
 };
 
-class PostmarkItem : public PreviewItem {
+class WrapCoreForPostmark : public PreviewItem {
 public:
-    PostmarkItem(HWND owner, int kind, uint32_t color, std::string face)
+    WrapCoreForPostmark(HWND owner, int kind, uint32_t color, std::string face)
         : PreviewItem(owner), m_kind(kind), m_color(color), m_face(std::move(face))
     {
     }
@@ -104,9 +104,9 @@ private:
     std::string m_face;
 };
 
-class ShapeItem : public PreviewItem {
+class WrapCoreForShape : public PreviewItem {
 public:
-    ShapeItem(HWND owner, const ShapeStyle& shape) : PreviewItem(owner), m_shape(shape) { }
+    WrapCoreForShape(HWND owner, const ShapeStyle& shape) : PreviewItem(owner), m_shape(shape) { }
     const ShapeStyle& Shape() const { return m_shape; }
 
 protected:
@@ -116,9 +116,9 @@ private:
     ShapeStyle m_shape;
 };
 
-class TextStyleItem : public PreviewItem {
+class WrapCoreForTextStyle : public PreviewItem {
 public:
-    TextStyleItem(HWND owner, const TextSettings& style) : PreviewItem(owner), m_style(style) { }
+    WrapCoreForTextStyle(HWND owner, const TextSettings& style) : PreviewItem(owner), m_style(style) { }
     const TextSettings& Style() const { return m_style; }
 
 protected:
@@ -160,13 +160,13 @@ template <typename Cell, typename Item> Cell* AddPreview(DecorPickerWnd& picker,
 
 void CalendarTemplatePicker::AddStyle(const CalendarStyle& style)
 {
-    AddPreview<RenderCellCalendarTemplate>(*this, m_cells, new CalendarItem(m_hWnd, style));
+    AddPreview<RenderCellCalendarTemplate>(*this, m_cells, new WrapCoreForCalendarTemplate(m_hWnd, style));
     RecalcLayout();
 }
 
 const CalendarStyle* CalendarTemplatePicker::GetSelectedStyle() const
 {
-    CalendarItem* item = ItemOf<CalendarItem>(GetSelectedCell());
+    WrapCoreForCalendarTemplate* item = ItemOf<WrapCoreForCalendarTemplate>(GetSelectedCell());
     return item ? &item->Style() : nullptr;
 }
 
@@ -175,7 +175,7 @@ const CalendarStyle* CalendarTemplatePicker::GetSelectedStyle() const
 void PenTypePicker::AddPen(const PenStyle& pen)
 {
     m_previewColor = pen.color;
-    auto* cell = AddPreview<RenderCellPenType>(*this, m_cells, new PenItem(m_hWnd, pen, pen.color));
+    auto* cell = AddPreview<RenderCellPenType>(*this, m_cells, new WrapCoreForPenType(m_hWnd, pen, pen.color));
     if (pen.kind == lum::editor::GlyphTag("PNAE"))
         cell->LoadEraserOverlay(TRUE);
     RecalcLayout();
@@ -183,7 +183,7 @@ void PenTypePicker::AddPen(const PenStyle& pen)
 
 const PenStyle* PenTypePicker::GetSelectedPen() const
 {
-    PenItem* item = ItemOf<PenItem>(GetSelectedCell());
+    WrapCoreForPenType* item = ItemOf<WrapCoreForPenType>(GetSelectedCell());
     return item ? &item->Pen() : nullptr;
 }
 
@@ -192,7 +192,7 @@ BOOL PenTypePicker::SelectKind(const PenStyle* pen)
     if (!pen || m_cells.empty())
         return FALSE;
     for (RenderCell* cell : m_cells) {
-        PenItem* item = ItemOf<PenItem>(cell);
+        WrapCoreForPenType* item = ItemOf<WrapCoreForPenType>(cell);
         const BOOL match = item && item->Pen().kind == pen->kind;
         if (cell->IsSelected() != match) {
             cell->SetSelected(match);
@@ -210,7 +210,7 @@ void PenTypePicker::SetPreviewColor(uint32_t color)
     if (DataCacheManager* manager = GetDataCacheManager())
         manager->GetScheduler().CancelAll();
     for (RenderCell* cell : m_cells)
-        if (PenItem* item = ItemOf<PenItem>(cell)) {
+        if (WrapCoreForPenType* item = ItemOf<WrapCoreForPenType>(cell)) {
             item->ResetThumbnail();
             item->SetPreviewColor(color);
             item->Redraw();
@@ -232,7 +232,7 @@ void PostmarkPicker::Fill(uint32_t color)
         const BYTE* state = library.GetPostmarkState(kind);
         if (!state)
             continue;
-        auto* cell = AddPreview<PostmarkCell>(*this, m_cells, new PostmarkItem(m_hWnd, kind, color, face));
+        auto* cell = AddPreview<PostmarkCell>(*this, m_cells, new WrapCoreForPostmark(m_hWnd, kind, color, face));
         cell->lines = lum::editor::GetPostmarkLineCount(kind);
         cell->color = color;
         const int nameId = state[0] | state[1] << 8 | state[2] << 16 | state[3] << 24;
@@ -254,7 +254,7 @@ void PostmarkPicker::SetColor(uint32_t color)
     for (RenderCell* cell : m_cells) {
         auto* postmark = static_cast<PostmarkCell*>(cell);
         postmark->color = color;
-        if (PostmarkItem* item = ItemOf<PostmarkItem>(cell)) {
+        if (WrapCoreForPostmark* item = ItemOf<WrapCoreForPostmark>(cell)) {
             item->ResetThumbnail();
             item->SetColor(color);
             item->Redraw();
@@ -265,7 +265,7 @@ void PostmarkPicker::SetColor(uint32_t color)
 
 int PostmarkPicker::GetSelectedKind() const
 {
-    PostmarkItem* item = ItemOf<PostmarkItem>(GetSelectedCell());
+    WrapCoreForPostmark* item = ItemOf<WrapCoreForPostmark>(GetSelectedCell());
     return item ? item->Kind() : -1;
 }
 
@@ -292,7 +292,7 @@ BOOL PostmarkPicker::SelectKind(int kind)
     }
     BOOL found = FALSE;
     for (RenderCell* cell : m_cells) {
-        PostmarkItem* item = ItemOf<PostmarkItem>(cell);
+        WrapCoreForPostmark* item = ItemOf<WrapCoreForPostmark>(cell);
         const BOOL match = item && item->Kind() == kind;
         found = found || match;
         if (cell->IsSelected() != match) {
@@ -328,13 +328,13 @@ void PostmarkPicker::GetToolTipText(NMHDR* notification, LRESULT* result)
 
 void ShapePicker::AddShape(const ShapeStyle& shape)
 {
-    AddPreview<RenderCellShape>(*this, m_cells, new ShapeItem(m_hWnd, shape));
+    AddPreview<RenderCellShape>(*this, m_cells, new WrapCoreForShape(m_hWnd, shape));
     RecalcLayout();
 }
 
 const ShapeStyle* ShapePicker::GetSelectedShape() const
 {
-    ShapeItem* item = ItemOf<ShapeItem>(GetSelectedCell());
+    WrapCoreForShape* item = ItemOf<WrapCoreForShape>(GetSelectedCell());
     return item ? &item->Shape() : nullptr;
 }
 
@@ -342,7 +342,7 @@ const ShapeStyle* ShapePicker::GetSelectedShape() const
 
 void TextStylePicker::AddStyle(const TextSettings& style, int category)
 {
-    auto* cell = AddPreview<RenderCellTextStyle>(*this, m_cells, new TextStyleItem(m_hWnd, style));
+    auto* cell = AddPreview<RenderCellTextStyle>(*this, m_cells, new WrapCoreForTextStyle(m_hWnd, style));
     cell->SetFlag(static_cast<BYTE>(category));
     cell->SetIndex(static_cast<int>(m_cells.size()) - 1);
     RecalcLayout();
@@ -350,6 +350,6 @@ void TextStylePicker::AddStyle(const TextSettings& style, int category)
 
 const TextSettings* TextStylePicker::GetSelectedStyle() const
 {
-    TextStyleItem* item = ItemOf<TextStyleItem>(GetSelectedCell());
+    WrapCoreForTextStyle* item = ItemOf<WrapCoreForTextStyle>(GetSelectedCell());
     return item ? &item->Style() : nullptr;
 }
