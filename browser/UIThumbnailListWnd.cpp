@@ -31,7 +31,15 @@
 
 namespace {
 
-constexpr DWORD kPhotoDateWaitMilliseconds = 2000;
+// The cells whose photo's shooting date is known.
+size_t DatedCount(const std::vector<RenderCell*>& cells)
+{
+    return static_cast<size_t>(std::count_if(cells.begin(), cells.end(), [](const RenderCell* cell) {
+        const FILETIME date = cell->GetItem() ? cell->GetItem()->GetStoredPhotoDate() : FILETIME {};
+        return date.dwLowDateTime != 0 || date.dwHighDateTime != 0;
+    }));
+}
+
 constexpr COLORREF kBandColor = RGB(128, 128, 128);
 constexpr COLORREF kMarkerColor = RGB(0, 128, 128);
 constexpr COLORREF kMarqueeColor = RGB(0, 0, 128);
@@ -458,19 +466,8 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM)
                 m_cells.push_back(cell);
         }
         if (wParam == ItemsFound::Listed && !m_cells.empty()) {
-            if (m_sortMode == SortMode::PhotoDate) {
-                // The photo date comes with the thumbnail: wait a little for them.
-                const DWORD start = GetTickCount();
-                for (;;) {
-                    Sleep(100);
-                    const bool waiting = std::any_of(m_cells.begin(), m_cells.end(), [](RenderCell* cell) {
-                        WrapCore* item = cell->GetItem();
-                        return item && item->GetItemType() == ItemType::Image && !item->HasThumbnail();
-                    });
-                    if (!waiting || GetTickCount() - start >= kPhotoDateWaitMilliseconds)
-                        break;
-                }
-            }
+            // A date that comes later (with a thumbnail) sorts its cell again
+            // on the tick after it arrives: nothing waits for dates here.
             ApplySort();
             for (size_t i = 0; i < m_cells.size(); ++i)
                 PlaceAtStart(m_cells[i], static_cast<int>(i));
@@ -572,6 +569,7 @@ int UIThumbnailListWnd::ApplySort()
         sorted = m_sortDescending ? m_finder->SortDescending(last, first, m_sortMode)
                                   : m_finder->SortAscending(first, last, m_sortMode);
     }
+    m_datedAtSort = DatedCount(m_cells);
     RecalcLayout();
     m_raiseVisible = TRUE;
     m_renderRequested = TRUE;
@@ -629,6 +627,11 @@ BOOL UIThumbnailListWnd::StepCells()
 LRESULT UIThumbnailListWnd::OnTick(WPARAM, LPARAM)
 {
     if (IsWindowVisible() && IsWindowEnabled()) {
+        if (m_datesMayHaveArrived && !m_buttonDown && !m_dragging) {
+            m_datesMayHaveArrived = FALSE;
+            if (m_sortMode == SortMode::PhotoDate && DatedCount(m_cells) != m_datedAtSort)
+                ApplySort();
+        }
         const BOOL changed = StepCells();
         if (changed || m_renderRequested) {
             if (m_framePending) {
@@ -713,6 +716,8 @@ LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
         if (cell->GetPath() && strcasecmp(cell->GetPath(), item->GetPath()) == 0) {
             cell->SetImageReady(TRUE);
             m_renderRequested = TRUE;
+            if (m_sortMode == SortMode::PhotoDate)
+                m_datesMayHaveArrived = TRUE;
             break;
         }
     }

@@ -164,6 +164,10 @@ private:
     BOOL m_framePending { FALSE };
     BOOL m_renderRequested { FALSE };
     BOOL m_raiseVisible { TRUE };
+    // Sorted by shooting date: a date that arrived with a thumbnail since the
+    // last sort (which knew this many) sorts the cells again on the next tick.
+    size_t m_datedAtSort { 0 };
+    BOOL m_datesMayHaveArrived { FALSE };
     BOOL m_buttonDown { FALSE };
     RenderCell* m_pressedCell { nullptr };
     RenderCell* m_anchorCell { nullptr };

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <strings.h>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -119,6 +120,7 @@ std::vector<std::string> OrderedEntryPaths(const std::string& folder, bool subFo
 
 enum class EntryKind {
     Listed, // by the listing: cached on disk, with its date text
+    DatedLater, // the first part of a listing in parts: as Listed, its date read by the listing thread
     Appeared, // by a re-read: not cached on disk, its date comes with its thumbnail
 };
 
@@ -139,7 +141,7 @@ WrapCore* MakeEntryItem(const std::string& path, bool subFolders, HWND window, D
     } else {
         if (TImageGenerator::GetImageType(path.c_str(), 0xFFFF, 1) == 0)
             return nullptr;
-        item = new WrapCoreForImage(path.c_str(), window, manager, kind == EntryKind::Listed ? TRUE : FALSE);
+        item = new WrapCoreForImage(path.c_str(), window, manager, kind != EntryKind::Appeared ? TRUE : FALSE);
     }
     item->SetFileTimes(entry.ftCreationTime, entry.ftLastWriteTime);
     item->SetFileSize(EntrySize(entry));
@@ -148,18 +150,39 @@ WrapCore* MakeEntryItem(const std::string& path, bool subFolders, HWND window, D
     return item;
 }
 
+// The size and last-write time of an entry, as a re-read compares them.
+struct EntryState {
+    ULONGLONG size { 0 };
+    FILETIME written {};
+};
+
 } // namespace
+
+// The folder as the listing thread read it again at its end: each entry's
+// state by path. The re-read that follows a listing compares the items with
+// it instead of reading the disk on the user-interface thread.
+struct FolderSnapshot {
+    std::unordered_map<std::string, EntryState> entries;
+};
 
 // The rest of a folder's listing, made on a thread of its own: each entry's
 // item with its type, times and date read from the file, which is what makes
-// a listing slow. The finder takes the made items on the user-interface
-// thread; the thread posts WM_ITEMS_FOUND (ItemsFound::More) when a part is
-// ready and no post of it is waiting.
+// a listing slow. First it reads the dates of the part listed at once; at its
+// end it reads the folder again (FolderSnapshot) and makes the items of the
+// entries that came meanwhile. The finder takes the made items on the
+// user-interface thread; the thread posts WM_ITEMS_FOUND (ItemsFound::More)
+// when a part is ready and no post of it is waiting.
 class FolderListing {
 public:
-    FolderListing(std::vector<std::string> paths, bool subFolders, HWND window, DataCacheManager* manager)
-        : m_paths(std::move(paths)), m_subFolders(subFolders), m_window(window), m_manager(manager)
+    // `listed`: every path the listing started from; `rest`: those still to
+    // make; `toDate`: the items made at once, whose dates are read here.
+    FolderListing(std::string folder, std::vector<std::string> listed, std::vector<std::string> rest,
+                  const WrapCoreList& toDate, bool subFolders, HWND window, DataCacheManager* manager)
+        : m_folder(std::move(folder)), m_listed(listed.begin(), listed.end()), m_paths(std::move(rest)),
+          m_subFolders(subFolders), m_window(window), m_manager(manager)
     {
+        for (const WrapCoreRef& item : toDate)
+            m_toDate.Add(item.Get());
         m_thread = std::thread([this] { Run(); });
     }
     ~FolderListing()
@@ -181,6 +204,12 @@ public:
         m_posted = false;
         return m_done;
     }
+    // The folder as read at the listing's end; null before (or when stopped).
+    std::unique_ptr<FolderSnapshot> TakeSnapshot() EXCLUDES(m_lock)
+    {
+        lum::MutexLock guard(m_lock);
+        return std::move(m_snapshot);
+    }
 
 private:
     void Run() EXCLUDES(m_lock)
@@ -188,25 +217,53 @@ private:
         // Below the render thread: the thumbnails of the cells on screen
         // matter more than the cells further down.
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+        for (const WrapCoreRef& item : m_toDate) {
+            if (m_stop.load())
+                return;
+            item->BuildDateText();
+        }
         auto lastPart = std::chrono::steady_clock::now();
+        if (m_toDate.Count() > 0) {
+            // The view sorts the first part again by the dates now known.
+            lum::MutexLock guard(m_lock);
+            if (!m_posted)
+                Post();
+        }
         for (const std::string& path : m_paths) {
             if (m_stop.load())
                 return;
             WrapCore* item = MakeEntryItem(path, m_subFolders, m_window, m_manager, EntryKind::Listed);
             if (!item)
                 continue;
-            lum::MutexLock guard(m_lock);
-            m_made.Add(item);
-            const auto now = std::chrono::steady_clock::now();
-            if (!m_posted && now - lastPart >= kPartInterval) {
-                Post();
-                lastPart = now;
-            }
+            Add(item, lastPart);
+        }
+        auto snapshot = std::make_unique<FolderSnapshot>();
+        for (const std::string& path : OrderedEntryPaths(m_folder, m_subFolders)) {
+            if (m_stop.load())
+                return;
+            WIN32_FIND_DATA entry {};
+            if (!FindEntry(path.c_str(), entry))
+                continue;
+            snapshot->entries[path] = EntryState { EntrySize(entry), entry.ftLastWriteTime };
+            if (!m_listed.count(path))
+                if (WrapCore* item = MakeEntryItem(path, m_subFolders, m_window, m_manager, EntryKind::Appeared))
+                    Add(item, lastPart);
         }
         lum::MutexLock guard(m_lock);
+        m_snapshot = std::move(snapshot);
         m_done = true;
         if (!m_posted)
             Post();
+    }
+    void Add(WrapCore* item, std::chrono::steady_clock::time_point& lastPart) EXCLUDES(m_lock)
+    {
+        lum::MutexLock guard(m_lock);
+        m_made.Add(item);
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_posted && now - lastPart >= kPartInterval) {
+            Post();
+            lastPart = now;
+        }
     }
     void Post() REQUIRES(m_lock)
     {
@@ -215,7 +272,10 @@ private:
             ::PostMessage(m_window, WM_ITEMS_FOUND, ItemsFound::More, 0);
     }
 
+    const std::string m_folder;
+    const std::unordered_set<std::string> m_listed;
     const std::vector<std::string> m_paths;
+    WrapCoreList m_toDate; // read by the thread only, after construction
     const bool m_subFolders;
     const HWND m_window;
     DataCacheManager* const m_manager;
@@ -224,6 +284,7 @@ private:
     WrapCoreList m_made GUARDED_BY(m_lock);
     bool m_posted GUARDED_BY(m_lock) { false };
     bool m_done GUARDED_BY(m_lock) { false };
+    std::unique_ptr<FolderSnapshot> m_snapshot GUARDED_BY(m_lock);
     std::thread m_thread;
 };
 
@@ -290,12 +351,21 @@ void WrapCoreFinderFolder::StartListing(bool subFolders)
 {
     std::vector<std::string> paths = OrderedEntryPaths(m_folder, subFolders);
     const size_t atOnce = std::min(paths.size(), kListedAtOnce);
+    // Listed in parts, the first part's dates (an Exif read each, the larger
+    // share of an entry's cost) are read by the listing thread, so that
+    // nothing waits for them here.
+    const bool inParts = atOnce < paths.size();
+    WrapCoreList firstPart;
     for (size_t i = 0; i < atOnce; ++i)
-        if (WrapCore* item = MakeEntryItem(paths[i], subFolders, m_window, m_manager, EntryKind::Listed))
+        if (WrapCore* item = MakeEntryItem(paths[i], subFolders, m_window, m_manager,
+                                           inParts ? EntryKind::DatedLater : EntryKind::Listed)) {
             AddListedItem(item);
-    if (atOnce < paths.size()) {
-        paths.erase(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(atOnce));
-        m_listing = std::make_unique<FolderListing>(std::move(paths), subFolders, m_window, m_manager);
+            firstPart.Add(item);
+        }
+    if (inParts) {
+        std::vector<std::string> rest(paths.begin() + static_cast<std::ptrdiff_t>(atOnce), paths.end());
+        m_listing = std::make_unique<FolderListing>(m_folder, std::move(paths), std::move(rest), firstPart, subFolders,
+                                                    m_window, m_manager);
     }
     FinishListing();
 }
@@ -308,8 +378,44 @@ void WrapCoreFinderFolder::TakeListed(bool subFolders)
         AddListedItem(item.Get());
     SortFound();
     if (ended) {
+        // The listing thread read the folder again at its end and made the
+        // items of entries that came meanwhile: the re-read compares in memory.
+        const std::unique_ptr<FolderSnapshot> snapshot = m_listing->TakeSnapshot();
         m_listing.reset();
-        RefreshFolder(m_folder.c_str(), subFolders);
+        if (snapshot)
+            CompareWithSnapshot(*snapshot);
+        else
+            RefreshFolder(m_folder.c_str(), subFolders);
+    }
+}
+
+void WrapCoreFinderFolder::CompareWithSnapshot(const FolderSnapshot& snapshot)
+{
+    for (auto at = m_allItems.begin(); at != m_allItems.end();) {
+        WrapCore* item = at->Get();
+        const auto found = item->GetPath() ? snapshot.entries.find(item->GetPath()) : snapshot.entries.end();
+        if (found == snapshot.entries.end()) {
+            QueueRemoved(item);
+            at = m_allItems.Erase(at);
+            continue;
+        }
+        if (found->second.size != item->GetFileSize() || !SameTime(found->second.written, item->GetLastWriteTime()))
+            ForgetChangedPicture(item, found->second.size, found->second.written);
+        ++at;
+    }
+}
+
+void WrapCoreFinderFolder::ForgetChangedPicture(WrapCore* item, ULONGLONG size, const FILETIME& written)
+{
+    item->SetFileSize(size);
+    item->SetFileTimes(item->GetCreationTime(), written);
+    // The cache file shows the old picture: it goes with the thumbnail.
+    if (DataCacheManager* manager = item->GetManager()) {
+        RenderThreadSuspender suspender(manager);
+        manager->GetDiskCache().RemoveCacheFile(item->GetPath());
+        item->ResetThumbnail();
+    } else {
+        item->ResetThumbnail();
     }
 }
 
@@ -366,18 +472,8 @@ void WrapCoreFinderFolder::RefreshFolder(const char* folder, bool subFolders)
             at = m_allItems.Erase(at);
             continue;
         }
-        if (EntrySize(entry) != item->GetFileSize() || !SameTime(entry.ftLastWriteTime, item->GetLastWriteTime())) {
-            item->SetFileSize(EntrySize(entry));
-            item->SetFileTimes(item->GetCreationTime(), entry.ftLastWriteTime);
-            // The cache file shows the old picture: it goes with the thumbnail.
-            if (DataCacheManager* manager = item->GetManager()) {
-                RenderThreadSuspender suspender(manager);
-                manager->GetDiskCache().RemoveCacheFile(item->GetPath());
-                item->ResetThumbnail();
-            } else {
-                item->ResetThumbnail();
-            }
-        }
+        if (EntrySize(entry) != item->GetFileSize() || !SameTime(entry.ftLastWriteTime, item->GetLastWriteTime()))
+            ForgetChangedPicture(item, EntrySize(entry), entry.ftLastWriteTime);
         ++at;
     }
     if (folder)

@@ -11,7 +11,10 @@
 // by path without regard to case); the first kListedAtOnce entries are listed
 // inside StartToFind, so that the first screen shows at once; a listing
 // thread makes the items of the rest (reading each file's type and date) and
-// the finder queues them in parts at the view's Refresh.
+// the finder queues them in parts at the view's Refresh. Listed in parts, the
+// first part's dates are read by the listing thread first (they arrive with
+// its first part), and the re-read after the listing is made by that thread:
+// the user-interface thread reads no photo's Exif and no whole folder.
 #pragma once
 
 #include "render/WrapCoreFinder.h"
@@ -20,6 +23,7 @@
 #include <string>
 
 class FolderListing;
+struct FolderSnapshot;
 
 class WrapCoreFinderFolder : public WrapCoreFinder {
 public:
@@ -67,6 +71,13 @@ protected:
     void ListNewEntries(const char* folder, bool subFolders);
     // Re-reads the folder: sub-folders only when the finder lists them.
     void RefreshFolder(const char* folder, bool subFolders);
+    // The re-read after a listing, against the folder as the listing thread
+    // read it at its end: vanished items queued as removed, changed ones
+    // given up their picture.
+    void CompareWithSnapshot(const FolderSnapshot& snapshot);
+    // A file that changed keeps its item, with its new size and time; its
+    // thumbnail and cache file go.
+    static void ForgetChangedPicture(WrapCore* item, ULONGLONG size, const FILETIME& written);
 
     std::string m_folder;
     bool m_hasFolder { false };

@@ -288,6 +288,26 @@ protected:
             count += msg.wParam == 1;
         return count;
     }
+    // Takes the parts of a listing as the view does, at each WM_ITEMS_FOUND,
+    // until it ended (or 30 s passed); the kinds of the posts, in order.
+    std::vector<WPARAM> TakeParts(WrapCoreFinder& finder, WrapCoreList& found, WrapCoreList* removed = nullptr)
+    {
+        std::vector<WPARAM> posts;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (finder.IsFinding() && std::chrono::steady_clock::now() < deadline) {
+            MSG msg;
+            if (!PeekMessage(&msg, m_listener.Window(), WM_ITEMS_FOUND, WM_ITEMS_FOUND, PM_REMOVE)) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
+                continue;
+            }
+            posts.push_back(msg.wParam);
+            finder.Refresh(&finder);
+            finder.TakeFound(&found);
+            if (removed)
+                finder.TakeRemoved(removed);
+        }
+        return posts;
+    }
 
     RenderTestDir m_dir;
     std::string m_folder;
@@ -356,21 +376,11 @@ TEST_F(FolderFinder, ALargeFolderIsListedInParts)
         << "the sub-folder, then the first photos by name";
 
     // The parts that follow, as the view takes them.
+    const std::vector<WPARAM> posts = TakeParts(finder, found);
     int listedPosts = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (finder.IsFinding() && std::chrono::steady_clock::now() < deadline) {
-        MSG msg;
-        if (!PeekMessage(&msg, m_listener.Window(), WM_ITEMS_FOUND, WM_ITEMS_FOUND, PM_REMOVE)) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
-            continue;
-        }
-        listedPosts += msg.wParam == ItemsFound::Listed;
-        EXPECT_TRUE(msg.wParam == ItemsFound::Listed || msg.wParam == ItemsFound::More) << msg.wParam;
-        finder.Refresh(&finder);
-        WrapCoreList part;
-        finder.TakeFound(&part);
-        for (const WrapCoreRef& item : part)
-            found.Add(item.Get());
+    for (const WPARAM post : posts) {
+        listedPosts += post == ItemsFound::Listed;
+        EXPECT_TRUE(post == ItemsFound::Listed || post == ItemsFound::More) << post;
     }
     ASSERT_FALSE(finder.IsFinding()) << "the listing ended";
     EXPECT_EQ(listedPosts, 1);
@@ -393,6 +403,74 @@ TEST_F(FolderFinder, ALargeFolderIsListedInParts)
     auto deleted = std::make_unique<WrapCoreFinderFolder>(big.c_str());
     deleted->StartToFind(m_listener.Window(), m_manager.get());
     deleted.reset();
+}
+
+// A JPEG whose Exif block holds only its shooting date (DateTimeOriginal,
+// "YYYY:MM:DD hh:mm:ss"), right after the start marker.
+bool WriteJpegTakenOn(const std::string& path, const char* date)
+{
+    if (!rendertest::WriteJpeg(path, 8, 8))
+        return false;
+    std::string jpeg = RenderTestDir::Read(path);
+    std::string tiff { 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    auto put16 = [&](unsigned v) { tiff += static_cast<char>(v & 0xFF), tiff += static_cast<char>(v >> 8); };
+    auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
+    put16(1), put16(34665), put16(4), put32(1), put32(26), put32(0); // IFD0: where the Exif IFD is
+    put16(1), put16(36867), put16(2), put32(20), put32(44), put32(0); // the Exif IFD: the date
+    tiff.append(date, 20);
+    std::string segment { '\xFF', '\xE1', 0, 0, 'E', 'x', 'i', 'f', 0, 0 };
+    segment += tiff;
+    segment[2] = static_cast<char>((segment.size() - 2) >> 8);
+    segment[3] = static_cast<char>((segment.size() - 2) & 0xFF);
+    RenderTestDir::Write(path, jpeg.substr(0, 2) + segment + jpeg.substr(2));
+    return true;
+}
+
+// Listed in parts, the first part's dates are read by the listing thread (the
+// view sorts by them once they arrive with a part), and the re-read that ends
+// the listing, made on that thread too, sees what changed meanwhile: a photo
+// gone, one rewritten, one come.
+TEST_F(FolderFinder, AListingInPartsDatesItsFirstPartAndSeesWhatChangedMeanwhile)
+{
+    const std::string big = m_dir / "dated";
+    std::filesystem::create_directories(big);
+    const size_t photos = WrapCoreFinderFolder::kListedAtOnce + 40;
+    ASSERT_TRUE(WriteJpegTakenOn(big + "/P000.jpg", "2021:06:07 08:09:10"));
+    for (size_t i = 1; i < photos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/P%03zu.jpg", i);
+        std::filesystem::copy_file(big + "/P000.jpg", big + name);
+    }
+    WrapCoreFinderFolder finder(big.c_str());
+    ASSERT_EQ(finder.StartToFind(m_listener.Window(), m_manager.get()), 1);
+    // Meanwhile: the listing thread has the first part's dates to read first.
+    std::filesystem::remove(big + "/P005.jpg");
+    ASSERT_TRUE(rendertest::WriteJpeg(big + "/P010.jpg", 40, 30));
+    ASSERT_TRUE(RenderTestDir::ShiftLastWrite(big + "/P010.jpg", 1));
+    ASSERT_TRUE(rendertest::WriteJpeg(big + "/new.jpg", 8, 8));
+
+    WrapCoreList found;
+    WrapCoreList removed;
+    finder.TakeFound(&found);
+    TakeParts(finder, found, &removed);
+    ASSERT_FALSE(finder.IsFinding()) << "the listing ended";
+    ASSERT_EQ(removed.Count(), 1);
+    EXPECT_STREQ(GetFileNamePtr(removed.At(0)->GetPath()), "P005.jpg");
+    const WrapCore* come = nullptr;
+    for (const WrapCoreRef& item : found) {
+        const std::string name = GetFileNamePtr(item->GetPath());
+        const FILETIME date = item->GetStoredPhotoDate();
+        if (name == "new.jpg")
+            come = item.Get();
+        else if (name == "P010.jpg")
+            EXPECT_EQ(item->GetFileSize(), static_cast<ULONGLONG>(RenderTestDir::Size(big + "/P010.jpg")))
+                << "the rewritten photo's item has its new size";
+        else if (name != "P005.jpg")
+            EXPECT_TRUE(date.dwLowDateTime != 0 || date.dwHighDateTime != 0) << name << " has its shooting date";
+    }
+    ASSERT_NE(come, nullptr) << "the photo that came during the listing is found";
+    EXPECT_FALSE(come->GetDiskCacheFlag()) << "as a re-read finds it";
+    EXPECT_EQ(finder.GetAllItems().Count(), static_cast<int>(photos)) << "one gone, one come";
 }
 
 TEST_F(FolderFinder, NamesItsLocation)
