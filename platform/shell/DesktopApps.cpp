@@ -44,16 +44,23 @@ bool SessionBusReachable()
     return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-bool SetThroughPortal(const std::string& uri)
+// The session bus (a reference), or null where none is reachable.
+GDBusConnection* SessionBus()
 {
     if (!SessionBusReachable())
-        return false;
+        return nullptr;
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
+    g_clear_error(&error);
+    return bus;
+}
+
+bool SetThroughPortal(const std::string& uri)
+{
+    GDBusConnection* bus = SessionBus();
+    if (!bus)
         return false;
-    }
+    GError* error = nullptr;
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "show-preview", g_variant_new_boolean(FALSE));
@@ -70,6 +77,57 @@ bool SetThroughPortal(const std::string& uri)
     return true;
 }
 
+// Whether the session bus has the desktop's settings service (dconf's), which
+// keeps what its GIO store is given: running, or started when asked.
+bool SettingsServiceOnBus()
+{
+    GDBusConnection* bus = SessionBus();
+    if (!bus)
+        return false;
+    constexpr const char* kService = "ca.desrt.dconf";
+    bool found = false;
+    if (GVariant* owned = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kService),
+                                                      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr)) {
+        gboolean has = FALSE;
+        g_variant_get(owned, "(b)", &has);
+        found = has;
+        g_variant_unref(owned);
+    }
+    if (!found) {
+        if (GVariant* names = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                          "org.freedesktop.DBus", "ListActivatableNames", nullptr,
+                                                          G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+                                                          nullptr)) {
+            GVariantIter* iter = nullptr;
+            const gchar* name = nullptr;
+            g_variant_get(names, "(as)", &iter);
+            while (!found && g_variant_iter_next(iter, "&s", &name))
+                found = std::strcmp(name, kService) == 0;
+            g_variant_iter_free(iter);
+            g_variant_unref(names);
+        }
+    }
+    g_object_unref(bus);
+    return found;
+}
+
+// Whether GIO's store keeps what it is given where a desktop reads it. Without
+// a settings service it keeps the values in memory (or nowhere), and dconf's
+// store, without its service on a session bus, loses every write: every write
+// "succeeds" and no desktop ever reads it.
+bool SettingsAreKept(GSettings* settings)
+{
+    GSettingsBackend* backend = nullptr;
+    g_object_get(settings, "backend", &backend, nullptr);
+    const std::string kind = backend ? G_OBJECT_TYPE_NAME(backend) : "";
+    if (backend)
+        g_object_unref(backend);
+    if (kind.empty() || kind == "GMemorySettingsBackend" || kind == "GNullSettingsBackend")
+        return false;
+    return kind != "DConfSettingsBackend" || SettingsServiceOnBus();
+}
+
 bool SetThroughSettings(const std::string& uri, WallpaperStyle style)
 {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
@@ -81,14 +139,7 @@ bool SetThroughSettings(const std::string& uri, WallpaperStyle style)
         return false;
     static const char* const kOptions[] = { "centered", "wallpaper", "stretched", "scaled" };
     GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-    // Without a settings service GIO keeps the values in memory (or nowhere):
-    // every write "succeeds" and no desktop ever reads it.
-    GSettingsBackend* backend = nullptr;
-    g_object_get(settings, "backend", &backend, nullptr);
-    const std::string kind = backend ? G_OBJECT_TYPE_NAME(backend) : "";
-    if (backend)
-        g_object_unref(backend);
-    if (kind.empty() || kind == "GMemorySettingsBackend" || kind == "GNullSettingsBackend") {
+    if (!SettingsAreKept(settings)) {
         g_object_unref(settings);
         g_settings_schema_unref(schema);
         return false;

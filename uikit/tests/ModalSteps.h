@@ -15,10 +15,17 @@
 
 namespace modalsteps {
 
-// Answers the program's message boxes with OK, keeping the windows' texts.
+// Answers the program's message boxes with OK, keeping the windows' texts;
+// a dialog under test (`leave`) is left alone, and each box answered is kept
+// as the picture `picture` when one is named.
 class MessageBoxWatch {
 public:
-    MessageBoxWatch() { m_timer = SetTimer(nullptr, 0, 30, &MessageBoxWatch::Tick); }
+    explicit MessageBoxWatch(const CWnd* leave = nullptr, std::string picture = {})
+    {
+        s_leave = leave;
+        s_picture = std::move(picture);
+        m_timer = SetTimer(nullptr, 0, 30, &MessageBoxWatch::Tick);
+    }
     ~MessageBoxWatch() { KillTimer(nullptr, m_timer); }
     MessageBoxWatch(const MessageBoxWatch&) = delete;
     MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
@@ -32,14 +39,18 @@ private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     {
         HWND box = GetActiveWindow();
-        if (!box || !IsWindowVisible(box) || (GetWindowLong(box, GWL_STYLE) & WS_CAPTION) != WS_CAPTION)
+        if (!box || (s_leave && box == s_leave->GetSafeHwnd()) || !IsWindowVisible(box) || (GetWindowLong(box, GWL_STYLE) & WS_CAPTION) != WS_CAPTION)
             return;
         std::string text;
         for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
             text += uitest::WindowText(child) + "|";
         Seen().push_back(text);
+        if (!s_picture.empty())
+            lum::user::SaveTestPicture(lum::user::GrabWindowPixels(box), s_picture);
         PostMessage(box, WM_COMMAND, IDOK, 0);
     }
+    static inline const CWnd* s_leave = nullptr;
+    static inline std::string s_picture;
     UINT_PTR m_timer { 0 };
 };
 

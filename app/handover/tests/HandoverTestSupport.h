@@ -5,10 +5,7 @@
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
 
-#include "afxwin.h"
 #include "duzo_image.h"
-#include "user.h"
-#include "user_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace handovertest {
 
@@ -83,54 +79,6 @@ private:
     const char* m_name;
     bool m_had { false };
     std::string m_old;
-};
-
-// Answers every message box a dialog shows above `dialog` with Enter, once
-// its picture is kept under `picture`; what the boxes said, in order.
-class MessageBoxAnswerer {
-public:
-    MessageBoxAnswerer(CWnd& dialog, std::string picture)
-    {
-        s_dialog = &dialog;
-        s_picture = std::move(picture);
-        Texts().clear();
-        m_timer = ::SetTimer(nullptr, 0, 30, &MessageBoxAnswerer::Tick);
-    }
-    ~MessageBoxAnswerer() { ::KillTimer(nullptr, m_timer); }
-    MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
-    MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
-    static std::vector<std::string>& Texts()
-    {
-        static std::vector<std::string> texts;
-        return texts;
-    }
-
-private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        HWND active = ::GetActiveWindow();
-        if (!active || active == s_dialog->GetSafeHwnd() || active == s_answered)
-            return;
-        std::string said;
-        ::EnumChildWindows(
-            active,
-            [](HWND child, LPARAM param) -> BOOL {
-                char text[512] = {};
-                ::GetWindowText(child, text, sizeof text);
-                *reinterpret_cast<std::string*>(param) += std::string(text) + "\n";
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&said));
-        Texts().push_back(said);
-        lum::user::SaveTestPicture(lum::user::GrabWindowPixels(active), s_picture);
-        s_answered = active;
-        lum::user::InjectKey(VK_RETURN, true);
-        lum::user::InjectKey(VK_RETURN, false);
-    }
-    static inline CWnd* s_dialog = nullptr;
-    static inline HWND s_answered = nullptr;
-    static inline std::string s_picture;
-    UINT_PTR m_timer { 0 };
 };
 
 } // namespace handovertest

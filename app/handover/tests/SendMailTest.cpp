@@ -8,6 +8,7 @@
 #include "env/RegKey.h"
 #include "env/tests/TempDir.h"
 #include "uikit/tests/ModalDialogRun.h"
+#include "uikit/tests/ModalSteps.h"
 #include "uikit/tests/UiTest.h"
 
 #include "HandoverTestSupport.h"
@@ -156,7 +157,8 @@ TEST_F(SendMail, ReducedCopiesThatNoMailProgramTookAreRemoved)
     items.Add(PhotoItem(m_dir / "b.jpg"));
     SendMailDlg dialog;
     dialog.SetItems(&items);
-    MessageBoxAnswerer answerer(dialog, "send-mail-failed-message");
+    modalsteps::MessageBoxWatch::Seen().clear();
+    modalsteps::MessageBoxWatch answers(&dialog, "send-mail-failed-message");
     bool openAfter = false;
     const INT_PTR result = uitest::RunModal(dialog, {
         [&] {
@@ -165,7 +167,7 @@ TEST_F(SendMail, ReducedCopiesThatNoMailProgramTookAreRemoved)
         },
         [&] {
             // Once the message is answered, the dialog is the user's again.
-            if (MessageBoxAnswerer::Texts().empty() || !dialog.IsWindowEnabled()
+            if (modalsteps::MessageBoxWatch::Seen().empty() || !dialog.IsWindowEnabled()
                 || !dialog.GetDlgItem(IDCANCEL)->IsWindowEnabled())
                 return false;
             openAfter = dialog.IsWindowVisible() != FALSE;
@@ -175,8 +177,8 @@ TEST_F(SendMail, ReducedCopiesThatNoMailProgramTookAreRemoved)
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(openAfter);
-    ASSERT_EQ(MessageBoxAnswerer::Texts().size(), 1u);
-    EXPECT_NE(MessageBoxAnswerer::Texts()[0].find("could not be handed to the mail program"), std::string::npos);
+    ASSERT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u);
+    EXPECT_NE(modalsteps::MessageBoxWatch::Seen()[0].find("could not be handed to the mail program"), std::string::npos);
     const std::vector<std::string> args = Recorded();
     ASSERT_EQ(args.size(), 4u) << "the mail program was offered both copies";
     for (size_t i = 1; i < args.size(); i += 2) {

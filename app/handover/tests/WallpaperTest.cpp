@@ -8,6 +8,7 @@
 #include "env/RegKey.h"
 #include "env/tests/TempDir.h"
 #include "uikit/tests/ModalDialogRun.h"
+#include "uikit/tests/ModalSteps.h"
 #include "uikit/tests/UiTest.h"
 
 #include "HandoverTestSupport.h"
@@ -83,7 +84,8 @@ TEST(WallpaperDialog, WhereTheDesktopCannotTakeItOkSaysSoAndLeavesNoPictureBehin
         WallpaperDlg dialog;
         dialog.SetItems(&items);
         std::string picture;
-        MessageBoxAnswerer answerer(dialog, "wallpaper-not-set-message");
+        modalsteps::MessageBoxWatch::Seen().clear();
+        modalsteps::MessageBoxWatch answers(&dialog, "wallpaper-not-set-message");
         const INT_PTR result = uitest::RunModal(dialog, {
             [&] {
                 uitest::ClickItem(dialog, IDC_WALLPAPER_TILE);
@@ -97,9 +99,9 @@ TEST(WallpaperDialog, WhereTheDesktopCannotTakeItOkSaysSoAndLeavesNoPictureBehin
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_FALSE(picture.empty());
-        ASSERT_EQ(MessageBoxAnswerer::Texts().size(), 1u) << "the user is told";
-        EXPECT_NE(MessageBoxAnswerer::Texts()[0].find("could not be set as the desktop wallpaper"), std::string::npos)
-            << MessageBoxAnswerer::Texts()[0];
+        ASSERT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u) << "the user is told";
+        EXPECT_NE(modalsteps::MessageBoxWatch::Seen()[0].find("could not be set as the desktop wallpaper"), std::string::npos)
+            << modalsteps::MessageBoxWatch::Seen()[0];
         DWORD type = 0;
         RegKey(RegKey::UserProgramVersion, WallpaperDlg::kSettingsKey).GetDWORD("type", &type);
         EXPECT_EQ(type, 1u);

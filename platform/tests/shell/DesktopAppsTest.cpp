@@ -104,8 +104,8 @@ TEST(DesktopApps, ImageApplicationsComeFromDesktopEntries)
 // Without a wallpaper portal, the desktop's background setting takes the
 // picture where a settings store keeps it (GIO's key file store in the test's
 // own folder stands for the desktop's service), and nothing takes it where
-// GIO keeps the values only in memory, as it does without a service: the
-// answer says so. GIO chooses its store once a process, so each case runs in
+// GIO keeps the values only in memory, as it does without a service, or where
+// dconf's store has no session bus to reach its service: the answer says so. GIO chooses its store once a process, so each case runs in
 // a process of its own.
 TEST(DesktopApps, TheWallpaperIsSetOnlyWhereTheDesktopsSettingsAreKept)
 {
@@ -119,7 +119,7 @@ TEST(DesktopApps, TheWallpaperIsSetOnlyWhereTheDesktopsSettingsAreKept)
     const struct {
         const char* store;
         bool set;
-    } cases[] = { { "keyfile", true }, { "memory", false } };
+    } cases[] = { { "keyfile", true }, { "memory", false }, { "dconf", false } }; // dconf: no bus, no service
     for (const auto& c : cases) {
         SCOPED_TRACE(c.store);
         TempFolder home;
