@@ -39,7 +39,10 @@ private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     {
         HWND box = GetActiveWindow();
-        if (!box || (s_leave && box == s_leave->GetSafeHwnd()) || !IsWindowVisible(box) || (GetWindowLong(box, GWL_STYLE) & WS_CAPTION) != WS_CAPTION)
+        // A box answered stays active until it takes the answer, which on a
+        // busy machine may be after the next tick: it is answered once.
+        if (!box || box == s_answered || (s_leave && box == s_leave->GetSafeHwnd()) || !IsWindowVisible(box)
+            || (GetWindowLong(box, GWL_STYLE) & WS_CAPTION) != WS_CAPTION)
             return;
         std::string text;
         for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
@@ -47,9 +50,11 @@ private:
         Seen().push_back(text);
         if (!s_picture.empty())
             lum::user::SaveTestPicture(lum::user::GrabWindowPixels(box), s_picture);
+        s_answered = box;
         PostMessage(box, WM_COMMAND, IDOK, 0);
     }
     static inline const CWnd* s_leave = nullptr;
+    static inline HWND s_answered = nullptr;
     static inline std::string s_picture;
     UINT_PTR m_timer { 0 };
 };
