@@ -143,6 +143,8 @@ void PostmarkLines::Create(CWnd* parent, int firstTop)
                                                    parent, ID_POSTMARK_LINE1 + UINT(line));
         SetInterfaceFont(m_edits[static_cast<size_t>(line)].get());
         m_edits[static_cast<size_t>(line)]->LimitText(kMaxChars);
+        // The decoration menu's Undo, Select All, Copy ... act on the page.
+        m_edits[static_cast<size_t>(line)]->LeaveMenuCommands();
     }
 }
 

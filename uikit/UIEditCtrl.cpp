@@ -66,7 +66,8 @@ void UIEditCtrl::OnChar(UINT ch, UINT repeat, UINT flags)
 void UIEditCtrl::OnSetFocus(CWnd* previous)
 {
     CEdit::OnSetFocus(previous);
-    CommandWindowList::Instance()->Add(m_hWnd);
+    if (m_takesMenuCommands)
+        CommandWindowList::Instance()->Add(m_hWnd);
     PostToEnabledParent(m_hWnd, WM_EDIT_FOCUS_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 1);
 }
 

@@ -19,6 +19,10 @@ public:
     UIEditCtrl() = default;
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    // An edit beside a window whose Edit menu the menu bar shows (the
+    // decoration palettes' line edits beside the page) leaves the menu's
+    // commands to that window: it does not join CommandWindowList.
+    void LeaveMenuCommands() { m_takesMenuCommands = false; }
 
 protected:
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
@@ -37,6 +41,9 @@ protected:
     afx_msg void OnUpdateEditUndo(CCmdUI* ui);
     afx_msg void OnUpdateEditSelectAll(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_takesMenuCommands { true };
 };
 
 // Shared by the toolkit's edit and combo box: posts a notice to the control's

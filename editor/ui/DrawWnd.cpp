@@ -578,7 +578,12 @@ void DrawWnd::ShowContextMenu(int x, int y)
 BOOL DrawWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    if (lParam == 0 && RunCommand(id))
+    // The menu bar names the main window as the sender, the scene's buttons
+    // and menus none; only a notification of one of this window's own
+    // controls (the text typed in place) is no command.
+    const HWND from = reinterpret_cast<HWND>(lParam);
+    const bool command = !from || !::IsChild(m_hWnd, from);
+    if (command && RunCommand(id))
         return TRUE;
     return CScrollWnd::OnCommand(wParam, lParam);
 }

@@ -3,6 +3,7 @@
 #include "palettes/DecorPickers.h"
 #include "palettes/PostmarkPalettes.h"
 
+#include "uikit/CommandWindowList.h"
 #include "uikit/UIComboBox.h"
 #include "uikit/UIEditCtrl.h"
 
@@ -197,6 +198,34 @@ TEST_F(PostmarkPaletteTest, ChoosingThePostmarkModeLaysOutTheKindsToClick)
     EXPECT_EQ(postmarks->GetSelectedIndex(), 1);
     EXPECT_EQ(lum::editor::ToolSettings::Instance().mode, lum::editor::ToolSettings::kPostmark);
     KeepPicture(Frame(), "editor-new-postmark-kinds");
+}
+
+TEST_F(PostmarkPaletteTest, TheMenusEditCommandsGoToThePageWhileALineIsTyped)
+{
+    // The drawing window takes the menu's commands, as in the decoration scene.
+    MakeHost();
+    CommandWindowList::Instance()->Add(m_draw.GetSafeHwnd());
+    Glyph* postmark = AddPostmark(1);
+    Document::Select({ postmark });
+    ChangePostmarkPalette* palette = Shown<ChangePostmarkPalette>();
+    ASSERT_NE(palette, nullptr);
+    UIEditCtrl* line = palette->Lines().Edit(0);
+    Click(line->GetSafeHwnd(), POINT { 10, 5 });
+    Type("Paris");
+    ASSERT_EQ(::GetFocus(), line->GetSafeHwnd());
+    const std::string typed = palette->Lines().Text(0);
+    ASSERT_NE(typed.find("Paris"), std::string::npos);
+
+    // The menu bar names the main window as the sender.
+    for (UINT command : { UINT(ID_EDIT_SELECT_ALL), UINT(ID_EDIT_UNDO), UINT(ID_EDIT_COPY) }) {
+        SCOPED_TRACE(command);
+        m_draw.commands.clear();
+        CommandWindowList::Instance()->RouteCommand(command, reinterpret_cast<LPARAM>(Frame()));
+        Pump();
+        EXPECT_EQ(m_draw.commands, std::vector<WPARAM> { command });
+    }
+    EXPECT_EQ(palette->Lines().Text(0), typed) << "the line keeps what was typed";
+    CommandWindowList::Instance()->Remove(m_draw.GetSafeHwnd());
 }
 
 } // namespace

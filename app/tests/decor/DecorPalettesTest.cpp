@@ -32,6 +32,11 @@
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIDecimalEdit.h"
+#include "uikit/UIFlatToolbarMenu.h"
+#include "resources/editor_ids.h"
+#include "uikit/UIEditCtrl.h"
+#include "uikit/tests/ModalSteps.h"
+#include "app/frame/VLMainView.h"
 
 #include "duzo_image.h"
 #include "user_harness.h"
@@ -414,6 +419,81 @@ TEST_F(DecorPalettesTest, TheSelectPaletteGroupsAndAlignsAsOneUndoableStepEach)
     Redo();
     Redo();
     EXPECT_EQ(Layer()->GetChildCount(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+class DecorMenuTest : public DecorPalettesTest {
+protected:
+    // Chooses `command` in the drop-down of the menu bar's title `index`: the
+    // title is clicked and the entry taken with the arrow keys and Enter.
+    void FromMenuBar(int index, UINT command)
+    {
+        UIFlatToolbarMenu* bar = View()->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        CWnd* title = bar->GetChild(index);
+        ASSERT_NE(title, nullptr);
+        {
+            modalsteps::WhileModal modal({ modalsteps::ChooseMenuEntry(command), [] {
+                                              // An entry that cannot be chosen leaves its menu open.
+                                              HWND open = FindWindow("fpmMenuClass", nullptr);
+                                              if (!open || !IsWindowVisible(open))
+                                                  return true;
+                                              Key(VK_ESCAPE);
+                                              return false;
+                                          } });
+            shelltest::QueueClickAtMiddle(title->GetSafeHwnd());
+            for (int i = 0; i < 400 && !modalsteps::WhileModal::Done(); ++i) {
+                uitest::Pump();
+                ::Sleep(20);
+            }
+        }
+        uitest::Pump();
+        for (int i = 0; i < 3 && bar->GetCurrentIndex() >= 0; ++i)
+            Key(VK_ESCAPE);
+    }
+};
+
+TEST_F(DecorMenuTest, TheMenusCommandsReachThePageAfterTextsWereTypedAndSized)
+{
+    // Three texts typed in place, then the last one's size typed into its
+    // palette, where the focus stays.
+    for (int i = 0; i < 3; ++i) {
+        PickTool(2);
+        ClickPage(POINT { 4000 + 5000 * i, 4000 + 3000 * i });
+        ASSERT_TRUE(m_draw->IsInPlaceVisible());
+        Type("text");
+        Key(VK_RETURN);
+    }
+    ASSERT_EQ(Layer()->GetChildCount(), 3u);
+    Glyph* last = Layer()->GetChild(0);
+    SelectedGlyph::Instance().Select(last);
+    SelectedGlyph::Instance().Notify();
+    uitest::Pump();
+    ChangeTextPaletteWnd* palette = Shown<ChangeTextPaletteWnd>();
+    ASSERT_NE(palette, nullptr);
+    ClickBox(palette->FontTab()->Tool().AutoSizeBox());
+    UIDecimalEdit* size = palette->FontTab()->Tool().SizeEdit();
+    uitest::Click(size->GetSafeHwnd(), POINT { 10, 5 });
+    size->SetSel(0, -1);
+    Type("12");
+    ASSERT_EQ(last->GetInt(tag::FontSize), 423);
+    ASSERT_EQ(::GetFocus(), size->GetSafeHwnd());
+
+    constexpr int kEditMenu = 1, kViewMenu = 2;
+    FromMenuBar(kEditMenu, ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 3) << "Select All took every text";
+    const int32_t zoom = m_draw->GetLayout().GetZoom();
+    FromMenuBar(kViewMenu, ID_EDIT_ZOOM_IN);
+    EXPECT_GT(m_draw->GetLayout().GetZoom(), zoom) << "Zoom In";
+    FromMenuBar(kViewMenu, ID_EDIT_ZOOM_OUT);
+    EXPECT_EQ(m_draw->GetLayout().GetZoom(), zoom) << "Zoom Out";
+    const size_t before = EditHistory::Instance().GetCursor();
+    FromMenuBar(kEditMenu, ID_EDIT_UNDO);
+    EXPECT_EQ(EditHistory::Instance().GetCursor(), before - 1) << "Undo took back the page's last change";
+    Shot("menu-commands");
 }
 
 } // namespace
