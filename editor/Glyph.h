@@ -43,6 +43,10 @@ public:
     virtual Glyph* HitTest(const POINT* point);
     virtual Glyph* HitTestRect(const RECT* rect);
     virtual bool GetBounds(RECT* bounds);
+    // The page area the glyph's drawing may cover: its bounds, and beyond them
+    // what a kind draws around its box (a text's outline and shadow). What is
+    // repainted after a change.
+    virtual bool GetPaintBounds(RECT* bounds) { return GetBounds(bounds); }
     virtual std::unique_ptr<Glyph> Clone() const;
     virtual void ReleaseCache() { }
     virtual void Recalc(bool force);

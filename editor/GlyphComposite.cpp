@@ -73,6 +73,13 @@ bool GlyphComposite::GetBounds(RECT* bounds)
     return children.GetBounds(bounds);
 }
 
+bool GlyphComposite::GetPaintBounds(RECT* bounds)
+{
+    GlyphList children;
+    CollectChildren(children, false);
+    return children.GetPaintBounds(bounds);
+}
+
 std::unique_ptr<Glyph> GlyphComposite::Clone() const
 {
     auto clone = std::make_unique<GlyphComposite>();

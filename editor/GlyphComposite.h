@@ -25,6 +25,7 @@ public:
     Glyph* HitTest(const POINT* point) override;
     Glyph* HitTestRect(const RECT* rect) override;
     bool GetBounds(RECT* bounds) override;
+    bool GetPaintBounds(RECT* bounds) override;
     // A plain composite with the same properties and no children, whatever the kind.
     std::unique_ptr<Glyph> Clone() const override;
     void ReleaseCache() override;

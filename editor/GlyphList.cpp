@@ -25,14 +25,18 @@ Glyph* GlyphList::GetCommonParent() const
     return first ? first->GetParent() : nullptr;
 }
 
-bool GlyphList::GetBounds(RECT* bounds) const
+bool GlyphList::GetBounds(RECT* bounds) const { return Union(&Glyph::GetBounds, bounds); }
+
+bool GlyphList::GetPaintBounds(RECT* bounds) const { return Union(&Glyph::GetPaintBounds, bounds); }
+
+bool GlyphList::Union(bool (Glyph::*of)(RECT*), RECT* bounds) const
 {
     RECT result {};
     for (Glyph* glyph : m_glyphs) {
         if (!glyph)
             continue;
         RECT r {};
-        glyph->GetBounds(&r);
+        (glyph->*of)(&r);
         if (r.left > r.right)
             std::swap(r.left, r.right);
         if (r.top > r.bottom)

@@ -41,6 +41,8 @@ public:
     // The union of the normalised bounds of the glyphs, starting from {0, 0, 0, 0};
     // answers whether it is not empty.
     bool GetBounds(RECT* bounds) const;
+    // The same of the areas their drawings cover (Glyph::GetPaintBounds).
+    bool GetPaintBounds(RECT* bounds) const;
     // The integer value of the tag (references followed) on the first glyph that
     // has it; state 0 when none has it, 1 when all that have it agree, 2 otherwise.
     int32_t GetCommonInt(int32_t tag, int32_t* state) const;
@@ -48,6 +50,8 @@ public:
     bool operator==(const GlyphList& other) const { return m_glyphs == other.m_glyphs; }
 
 private:
+    bool Union(bool (Glyph::*bounds)(RECT*), RECT* result) const;
+
     std::vector<Glyph*> m_glyphs;
 };
 

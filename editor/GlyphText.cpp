@@ -12,7 +12,9 @@
 #include "kernel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -50,6 +52,31 @@ std::string PadNumber(std::string text, int width)
 // --- GlyphTextBase
 
 bool GlyphTextBase::FaceExists(const char* face) { return face && TFontMulti::FaceExists(face); }
+
+bool GlyphTextBase::GetPaintBounds(RECT* bounds)
+{
+    RECT area {};
+    const bool any = GetBounds(&area);
+    // Outlines and the shadow reach out in thousandths of the font size, which
+    // a text fitted to its box keeps within the box's height; the letters'
+    // smoothed edges may take a pixel more.
+    constexpr int64_t kSmoothing = 40;
+    const auto magnitude = [this](int32_t tag) { return std::abs(static_cast<int64_t>(GetInt(tag))); };
+    const int64_t size = std::max(magnitude(tag::FontSize), magnitude(tag::PH));
+    int64_t reach = magnitude(tag::Edge1Width) + magnitude(tag::Edge2Width);
+    if (GetBool(tag::Shadow))
+        reach += std::max(magnitude(tag::ShadowX), magnitude(tag::ShadowY));
+    const int64_t margin = std::min<int64_t>(size * reach / 1000 + kSmoothing, INT32_MAX / 4);
+    const auto grown = [margin](LONG value, int64_t by) {
+        return static_cast<LONG>(std::clamp<int64_t>(value + by, INT32_MIN, INT32_MAX));
+    };
+    if (any)
+        area = RECT { grown(area.left, -margin), grown(area.top, -margin), grown(area.right, margin),
+                      grown(area.bottom, margin) };
+    if (bounds)
+        *bounds = area;
+    return any;
+}
 
 void GlyphTextBase::ExpandDynamic(const Glyph* glyph, const char* text, char* out, size_t size, bool widths)
 {

@@ -34,6 +34,9 @@ public:
     // True when the face itself is installed (not a replacement); false for null.
     static bool FaceExists(const char* face);
 
+    // The bounds grown by the outlines and the shadow drawn around the letters.
+    bool GetPaintBounds(RECT* bounds) override;
+
     // Dynamic text: "$$" is "$", "$" and four characters the value of that
     // property (own or referenced); with `widths`, "##" is "#" and "#0d" sets a
     // zero-padded width for the next reference. The output never exceeds

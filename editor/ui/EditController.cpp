@@ -81,7 +81,7 @@ void EditController::InvalidateOnCurrentPage(const GlyphList* list)
         return;
     PageView* page = m_layout->GetCurrentPage();
     RECT bounds;
-    if (page && list->GetBounds(&bounds))
+    if (page && list->GetPaintBounds(&bounds))
         page->Invalidate(&bounds);
 }
 

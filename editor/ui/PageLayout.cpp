@@ -413,9 +413,16 @@ void PageLayout::Paint(HDC dc)
 
 void PageLayout::OnSize(int32_t cx, int32_t cy)
 {
+    const bool changed = cx != m_clientWidth || cy != m_clientHeight;
     m_clientWidth = cx;
     m_clientHeight = cy;
     UpdateCentring();
+    // The window repaints only what a resize uncovers, but the pages moved
+    // with the centring (and the scroll position the new size allows): all
+    // of it is drawn again, or the page shows twice.
+    if (changed)
+        if (CScrollWnd* window = GetWindow())
+            ::InvalidateRect(window->GetSafeHwnd(), nullptr, FALSE);
 }
 
 void PageLayout::OnHScroll(int32_t code, int32_t pos)

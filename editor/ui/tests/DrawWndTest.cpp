@@ -372,4 +372,63 @@ TEST_F(DrawWndInput, TabletPressureSetsTheWidthOfEachPoint)
     m_draw->RefreshTool();
 }
 
+// How many pixels of what the window shows differ from what it shows once
+// every page is drawn afresh: whatever a change left behind.
+int StalePixels(DrawWnd& draw)
+{
+    uitest::Pump();
+    const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(draw.GetSafeHwnd());
+    draw.GetLayout().RenderAll();
+    ::InvalidateRect(draw.GetSafeHwnd(), nullptr, FALSE);
+    uitest::Pump();
+    const lum::user::WindowPixels fresh = lum::user::GrabWindowPixels(draw.GetSafeHwnd());
+    if (shown.width != fresh.width || shown.height != fresh.height)
+        return -1;
+    int stale = 0;
+    for (size_t i = 0; i < shown.pixels.size(); ++i)
+        stale += shown.pixels[i] != fresh.pixels[i];
+    return stale;
+}
+
+TEST_F(DrawWndInput, AResizedWindowShowsThePageOnceWhereItNowStands)
+{
+    const struct {
+        const char* name;
+        int width, height;
+    } sizes[] = { { "smaller", 860, 600 }, { "larger", 900, 700 }, { "narrow", 500, 700 } };
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.name);
+        m_draw->MoveWindow(0, 0, size.width, size.height);
+        EXPECT_EQ(StalePixels(*m_draw), 0);
+        SavePicture(m_frame.GetSafeHwnd(), std::string("resized-") + size.name);
+    }
+}
+
+TEST_F(DrawWndInput, ATextWithAThickOutlineTurnedLeavesNoOutlineBehind)
+{
+    TextStyle style;
+    style.text = "WIDE";
+    style.face1 = style.face2 = "DejaVu Sans";
+    style.fontSize = 2000;
+    style.autoSize = true; // the letters reach the box's edges
+    style.color = 0xFFFFFFFF;
+    style.edge1Width = 150;
+    style.edge1Color = 0xFF000000;
+    style.edge2Width = 150;
+    style.edge2Color = 0xFF2040F0;
+    Glyph* text = CreateTextExGlyph(10000, 8000, 9000, 3000, 0, style, nullptr).release();
+    ASSERT_TRUE(EditController::Instance().InsertGlyph(Layer(), text));
+    SelectedGlyph::Instance().Select(text);
+    m_draw->GetTracker().UpdateFromSelection();
+    uitest::Pump();
+    ASSERT_EQ(StalePixels(*m_draw), 0);
+
+    // Turned by its corner, well beyond 3/8 of its width from the centre.
+    const POINT corner { 10000 + 4300, 8000 - 1300 };
+    Drag(ToClient(corner), ToClient(POINT { 10000 + 1300, 8000 - 4300 }));
+    ASSERT_NE(text->GetInt(tag::PA), 0);
+    SavePicture(m_frame.GetSafeHwnd(), "outlined-text-turned");
+    EXPECT_EQ(StalePixels(*m_draw), 0);
+}
+
 } // namespace
