@@ -23,8 +23,10 @@
 #define ID_VIEW_TOGGLE_INFO 31045
 #define ID_VIEW_NEXT 33822
 #define ID_VIEW_PREVIOUS 33823
-#define ID_VIEW_ROTATE_LEFT 31006
-#define ID_VIEW_ROTATE_RIGHT 31007
+// A quarter turn clockwise and counter-clockwise, the commands of the
+// browser's Rotate Right and Rotate Left.
+#define ID_VIEW_ROTATE_RIGHT 31006
+#define ID_VIEW_ROTATE_LEFT 31007
 #define ID_VIEW_SAVE 33784
 #define ID_VIEW_SAVE_AS 33785
 #define ID_VIEW_AUTO 33779
@@ -34,6 +36,11 @@
 #define ID_VIEW_SHARPNESS 33783
 #define ID_VIEW_RED_EYE 33790
 #define ID_VIEW_BACK_TO_BROWSER 900
+
+// The tool row's menus; the Save (1186) and Rotation (1176) buttons drop the
+// import review's and the browser's.
+#define IDR_VIEW_ZOOM_MENU 1016
+#define IDR_VIEW_REVISE_MENU 1185
 
 #define IDS_VIEW_BACK 10023
 #define IDS_VIEW_NEXT 10024
@@ -50,6 +57,15 @@
 #define IDS_VIEW_SHOW_INFO 11149
 #define IDS_VIEW_HIDE_INFO 11150
 #define IDS_VIEW_DELETE_ASK 11649    // %s: the photo's name
+// The tools' tips: save, undo, delete, rotate and trim are the import review's.
+#define IDS_VIEW_TIP_SAVE 12500
+#define IDS_VIEW_TIP_UNDO 12501
+#define IDS_VIEW_TIP_ZOOM 12503
+#define IDS_VIEW_TIP_DELETE 12505
+#define IDS_VIEW_TIP_ROTATE 12506
+#define IDS_VIEW_TIP_REVISE 13550
+#define IDS_VIEW_TIP_EDIT 13551
+#define IDS_VIEW_TIP_TRIM 13552
 #define IDS_VIEW_SAVE_CHANGES_ASK 11651
 #define IDS_VIEW_SAVE_FAILED 11652
 // The header title, shown when the title picture is missing.

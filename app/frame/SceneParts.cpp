@@ -4,6 +4,7 @@
 #include "resources/import_wizard_ids.h"
 
 #include "uikit/FontManager.h"
+#include "uikit/UILayoutPanel.h"
 #include "uikit/UILayoutRecord.h"
 #include "uikit/UIMessageHeader.h"
 #include "uikit/UISplitterWnd.h"
@@ -56,6 +57,12 @@ void WizardButtons::Create(CWnd* parent, BOOL nextEnabled)
         if (next)
             next->Enable(nextEnabled);
     }
+    CreateTop(parent);
+}
+
+void WizardButtons::CreateTop(CWnd* parent)
+{
+    constexpr UINT kRight = DT_RIGHT | DT_VCENTER | DT_SINGLELINE; // 38
     if (!top)
         MakeButton(top, parent, CRect(CPoint(77, 33), CSize(95, 29)), "GoToTop.bmp", IDS_WIZARD_TOP, kRight,
                    CRect(24, 0, 90, 29));
@@ -150,6 +157,17 @@ std::unique_ptr<UISplitterWnd> MakeSceneSplitter(CWnd* parent, const UILayoutRec
     return splitter;
 }
 
+std::unique_ptr<UILayoutPanel> MakeToolPanel(CWnd* scene, const CRect& rect)
+{
+    constexpr COLORREF kToolPanelColor = RGB(237, 235, 225);
+    auto panel = std::make_unique<UILayoutPanel>();
+    if (!panel->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, scene, 0))
+        return nullptr;
+    panel->SetWindowText(kToolPanelName);
+    panel->SetFrameColor(kToolPanelColor);
+    panel->SetBkColor(kToolPanelColor);
+    return panel;
+}
 
 void PlaceUnderSiblings(std::initializer_list<CWnd*> windows)
 {

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 
+class UILayoutPanel;
 class UIMessageHeader;
 class UISplitterWnd;
 struct UILayoutRecord;
@@ -47,6 +48,8 @@ struct WizardButtons {
     std::unique_ptr<LabelledButton> next;
     std::unique_ptr<LabelledButton> top;
     void Create(CWnd* parent, BOOL nextEnabled);
+    // The top button alone, for a scene that is no wizard's step.
+    void CreateTop(CWnd* parent);
     void Destroy();
     // The button whose click a WM_COMMAND with wParam 0 tells of.
     WizardClick Which(WPARAM wParam, LPARAM lParam) const;
@@ -74,6 +77,13 @@ std::unique_ptr<UISplitterWnd> MakeSceneSplitter(CWnd* parent, const UILayoutRec
 void PlaceUnderSiblings(std::initializer_list<CWnd*> windows);
 // Moves the splitter to (1, 62), client width - 2 and height - 63.
 void PlaceSceneSplitter(CWnd* scene, UISplitterWnd* splitter);
+
+// The window name of the panels behind a scene's tool buttons, by which they
+// are found.
+inline constexpr const char kToolPanelName[] = "Sub Tool Wnd";
+// A tool panel at `rect` of the scene (the light frame and background of the
+// tool rows); null when it cannot be made.
+std::unique_ptr<UILayoutPanel> MakeToolPanel(CWnd* scene, const CRect& rect);
 
 // The scene buttons' text colours, one per display state.
 extern const COLORREF kSceneButtonTextColors[UIBitmapButton::StateCount];

@@ -18,7 +18,6 @@
 #include "render/WrapCoreList.h"
 #include "resources/resource.h"
 #include "resources/viewer_ids.h"
-#include "uikit/FontManager.h"
 
 #include "env/PrivateMessages.h"
 #include "env/TextFunctions.h"
@@ -44,8 +43,6 @@ namespace {
 
 constexpr UINT kViewId = 2001;
 constexpr UINT kStripId = 2002;
-constexpr UINT kFirstToolId = 2100;
-constexpr int kToolWidth = 64; // the narrowest tool button
 
 std::string ResourceText(UINT id)
 {
@@ -115,7 +112,7 @@ BEGIN_MESSAGE_MAP(LumarcSceneViewer, SceneWnd)
     ON_MESSAGE(WM_IMAGE_LOADED, OnImageLoaded)
     ON_MESSAGE(WM_ITEM_PICKED, OnStripPick)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_DELETE, ID_VIEW_DELETE, OnUpdateCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT, OnUpdateCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ROTATE_RIGHT, ID_VIEW_ROTATE_LEFT, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ZOOM_IN, ID_VIEW_TOGGLE_INFO, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_AUTO, ID_VIEW_SAVE_AS, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_RED_EYE, ID_VIEW_RED_EYE, OnUpdateCommand)
@@ -157,31 +154,7 @@ int LumarcSceneViewer::OnCreate(LPCREATESTRUCT create)
     m_current = -1;
     m_direction = 1;
     m_operations.Clear(false);
-    static const struct {
-        UINT command;
-        UINT text;
-    } kTools[] = {
-        { ID_VIEW_PREVIOUS, IDS_VIEW_BACK },     { ID_VIEW_NEXT, IDS_VIEW_NEXT },
-        { ID_VIEW_SAVE, IDS_VIEW_SAVE },         { ID_VIEW_DELETE, IDS_VIEW_DELETE },
-        { ID_VIEW_ZOOM_IN, IDS_VIEW_ZOOM },      { ID_VIEW_REVERT, IDS_VIEW_UNDO },
-        { ID_VIEW_ROTATE_LEFT, IDS_VIEW_ROTATE }, { ID_VIEW_FIT, IDS_VIEW_REVISE },
-        { ID_VIEW_TOGGLE_INFO, IDS_VIEW_EDIT },  { ID_VIEW_TRIM, IDS_VIEW_TRIM },
-        { ID_VIEW_BACK_TO_BROWSER, IDS_VIEW_GO_TO_TOP },
-    };
-    UINT id = kFirstToolId;
-    CClientDC measure(this);
-    HGDIOBJ oldFont = ::SelectObject(measure.GetSafeHdc(), FontManager::Instance()->GetFont()->GetSafeHandle());
-    for (const auto& tool : kTools) {
-        const std::string label = ResourceText(tool.text);
-        auto button = std::make_unique<UIFlatButton>();
-        button->Create(label.c_str(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 10, 10), this, id++);
-        SIZE extent {};
-        ::GetTextExtentPoint32(measure.GetSafeHdc(), label.c_str(), static_cast<int>(label.size()), &extent);
-        constexpr int kLabelMargin = 10; // each side, beyond the button's frame
-        m_tools.push_back({ tool.command, tool.text, std::move(button),
-                            std::max<int>(kToolWidth, extent.cx + 2 * kLabelMargin) });
-    }
-    ::SelectObject(measure.GetSafeHdc(), oldFont);
+    m_tools.Create(this);
     m_view.Create(CRect(0, 0, 10, 10), this, kViewId);
     m_strip.Create(CRect(0, 0, 10, 10), this, kStripId);
     RenderCellFactory factory;
@@ -212,7 +185,7 @@ void LumarcSceneViewer::OnDestroy()
     // The loader may still decode: it is stopped (and its untaken pictures
     // deleted) before the windows it posts to go.
     m_loader.reset();
-    m_tools.clear();
+    m_tools.Destroy();
     if (m_view.GetSafeHwnd())
         m_view.DestroyWindow();
     if (m_strip.GetSafeHwnd())
@@ -232,21 +205,17 @@ void LumarcSceneViewer::OnDestroy()
 
 void LumarcSceneViewer::LayoutChildren(int width, int height)
 {
-    // The row stands below the header's title, right of the scene's badge,
-    // where the other scenes put their buttons.
-    int x = 64;
-    for (Tool& tool : m_tools) {
-        if (tool.button && tool.button->GetSafeHwnd())
-            tool.button->MoveWindow(x, 33, tool.width, 28);
-        x += tool.width + 2;
-    }
+    // The tool row stands in the header; the Back and Next panel heads the
+    // strip's column, the strip below it.
     const int top = kToolPanelHeight;
     const int viewWidth = std::max(1, width - 2 - kStripWidth);
     const int viewHeight = std::max(1, height - top - 1);
+    const int panelHeight = ViewerToolRow::kPanelHeight + 4;
     if (m_view.GetSafeHwnd())
         m_view.MoveWindow(1, top, viewWidth, viewHeight);
+    m_tools.PlacePanel(1 + viewWidth + (kStripWidth - ViewerToolRow::kPanelWidth) / 2, top + 2);
     if (m_strip.GetSafeHwnd())
-        m_strip.MoveWindow(1 + viewWidth, top, kStripWidth, viewHeight);
+        m_strip.MoveWindow(1 + viewWidth, top + panelHeight, kStripWidth, std::max(1, viewHeight - panelHeight));
 }
 
 void LumarcSceneViewer::OnSize(UINT type, int cx, int cy)
@@ -723,17 +692,19 @@ void LumarcSceneViewer::OnUpdateCommand(CCmdUI* ui) { ui->Enable(IsCommandEnable
 
 void LumarcSceneViewer::UpdateButtons()
 {
-    for (Tool& tool : m_tools)
-        if (tool.button && tool.button->GetSafeHwnd())
-            tool.button->EnableWindow(IsCommandEnabled(tool.command));
+    ViewerToolRow::State state;
+    state.photos = m_items && m_items->Count() > 0;
+    state.several = m_items && m_items->Count() > 1;
+    state.image = state.photos && CurrentIsImageFile();
+    state.modified = m_operations.IsModified();
+    m_tools.Update(state);
 }
 
 BOOL LumarcSceneViewer::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    UINT command = LOWORD(wParam);
-    for (const Tool& tool : m_tools)
-        if (tool.button && reinterpret_cast<HWND>(lParam) == tool.button->GetSafeHwnd() && lParam)
-            command = tool.command;
+    // A button's click (or its menu's choice) names the button's window.
+    const UINT fromButton = m_tools.CommandOf(wParam, lParam);
+    const UINT command = fromButton ? fromButton : LOWORD(wParam);
     if (!IsCommandEnabled(command) && command != ID_VIEW_BACK_TO_BROWSER)
         return SceneWnd::OnCommand(wParam, lParam);
     switch (command) {
@@ -747,8 +718,9 @@ BOOL LumarcSceneViewer::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_VIEW_TOGGLE_INFO: ToggleInfo(); break;
     case ID_VIEW_NEXT: GoTo(m_current + 1); break;
     case ID_VIEW_PREVIOUS: GoTo(m_current - 1); break;
-    case ID_VIEW_ROTATE_LEFT: Rotate(-1); break;
-    case ID_VIEW_ROTATE_RIGHT: Rotate(1); break;
+    // The operation counts counter-clockwise quarter turns.
+    case ID_VIEW_ROTATE_RIGHT: Rotate(-1); break;
+    case ID_VIEW_ROTATE_LEFT: Rotate(1); break;
     case ID_VIEW_SAVE: AskSaveChanges(TRUE, FALSE); break;
     case ID_VIEW_SAVE_AS: AskSaveChanges(FALSE, TRUE); break;
     case ID_VIEW_AUTO:

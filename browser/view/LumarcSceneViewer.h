@@ -19,10 +19,10 @@
 #include "app/frame/SceneWnd.h"
 #include "browser/view/UIImageViewWnd.h"
 #include "browser/view/UISingleSelectWnd.h"
+#include "browser/view/ViewerToolRow.h"
 #include "browser/view/ViewerImageLoader.h"
 
 #include "adjust/ImageOperationList.h"
-#include "uikit/UIFlatButton.h"
 
 #include <memory>
 #include <string>
@@ -68,6 +68,8 @@ public:
     bool IsModified() const { return m_operations.IsModified(); }
     UIImageViewWnd& GetView() { return m_view; }
     UISingleSelectWnd& GetStrip() { return m_strip; }
+    // The tool button of a command (a menu button: of any command of its menu).
+    CWnd* GetToolButton(UINT command) const { return m_tools.ButtonOf(command); }
     ViewerImageLoader* GetLoader() const { return m_loader.get(); }
     WrapCoreList* GetItems() const { return m_items.get(); }
 
@@ -116,13 +118,7 @@ private:
     std::unique_ptr<ViewerImageLoader> m_loader;
     UIImageViewWnd m_view;
     UISingleSelectWnd m_strip;
-    struct Tool {
-        UINT command;
-        UINT text;
-        std::unique_ptr<UIFlatButton> button;
-        int width; // wide enough for its label
-    };
-    std::vector<Tool> m_tools;
+    ViewerToolRow m_tools;
 };
 
 // The controller of the view scene (VIEWER / VIEW).

@@ -66,7 +66,6 @@ using lum::adjust::ImageOperationFilter;
 using lum::adjust::ImageOperationRotate;
 using lum::adjust::ImageOperationTrim;
 
-constexpr COLORREF kPanelFrame = RGB(237, 235, 225);
 constexpr COLORREF kPaneFrame = RGB(177, 179, 175);
 constexpr int kPreviewSide = 320;
 constexpr int kDecodeSide = 1600;
@@ -226,15 +225,6 @@ std::unique_ptr<UISplitterWnd> LumarcSceneAcquisition3::MakeSplitter()
 
 void LumarcSceneAcquisition3::CreatePanes()
 {
-    auto panel = [this](std::unique_ptr<UILayoutPanel>& made, const CRect& rect) {
-        made = std::make_unique<UILayoutPanel>();
-        if (!made->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, this, 0)) {
-            made.reset();
-            return;
-        }
-        made->SetFrameColor(kPanelFrame);
-        made->SetBkColor(kPanelFrame);
-    };
     auto tool = [this](auto& made, const char* image, UINT text, UINT tip, bool program) {
         using Button = typename std::remove_reference_t<decltype(made)>::element_type;
         made = std::make_unique<Button>();
@@ -252,8 +242,8 @@ void LumarcSceneAcquisition3::CreatePanes()
             made->SetToolTip(tip);
         made->SetTextFormat(kToolFormat);
     };
-    panel(m_leftPanel, CRect(0, 0, 104, 48));
-    panel(m_rightPanel, CRect(0, 0, 260, 48));
+    m_leftPanel = sceneparts::MakeToolPanel(this, CRect(0, 0, 104, 48));
+    m_rightPanel = sceneparts::MakeToolPanel(this, CRect(0, 0, 260, 48));
     tool(m_previous, "Tool_BackImage.bmp", IDS_REVIEW_PREVIOUS_PHOTO, 0, true);
     tool(m_nextPhoto, "Tool_NextImage.bmp", IDS_REVIEW_NEXT_PHOTO, 0, true);
     tool(m_save, "Tool_Save.bmp", IDS_REVIEW_SAVE, IDS_REVIEW_TIP_SAVE, false);

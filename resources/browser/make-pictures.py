@@ -396,6 +396,104 @@ for name, mark in LARGE:
     button_strip(name, 68, 48, lambda x, y, m=mark: m(x, y) if 0 <= x < 28 and 0 <= y < 28 else None, 20, 2)
 
 
+# The view scene's tools: 60 x 48, the mark on 28 x 28 above the label (its
+# Rotate button shares the browser's picture).
+def save_mark(x, y):
+    """A diskette."""
+    if not in_box(x, y, 3, 3, 24, 24):
+        return None
+    if on_edge(x, y, 3, 3, 24, 24):
+        return DARK
+    if in_box(x, y, 7, 4, 20, 11):
+        return PAPER if not in_box(x, y, 16, 5, 18, 9) else DARK
+    if in_box(x, y, 8, 16, 19, 23):
+        return (150, 156, 176)
+    return BLUE
+
+
+def delete_mark(x, y):
+    """A waste bin."""
+    if in_box(x, y, 11, 2, 16, 3) or in_box(x, y, 4, 4, 23, 6):
+        return DARK
+    if 8 <= y <= 25:
+        inset = (y - 8) // 6
+        left, right = 6 + inset, 21 - inset
+        if x in (left, right) or y == 25 and left <= x <= right:
+            return DARK
+        if left < x < right:
+            return GREY if x in (10, 13, 14, 17) else (214, 216, 222)
+    return None
+
+
+def zoom_mark(x, y):
+    """A magnifying glass over a plus."""
+    d2 = (x - 11) ** 2 + (y - 11) ** 2
+    if 49 <= d2 <= 81:
+        return DARK
+    if d2 < 49:
+        return BLUE if (abs(x - 11) <= 1 and abs(y - 11) <= 4) or (abs(y - 11) <= 1 and abs(x - 11) <= 4) else SKY
+    if 17 <= x <= 25 and 17 <= y <= 25 and abs(x - y) <= 2:
+        return DARK
+    return None
+
+
+def undo_mark(x, y):
+    """An arrow turning back to the left."""
+    d2 = (x - 14.5) ** 2 + (y - 15) ** 2
+    ring = 52 <= d2 <= 100 and not (x < 15 and y < 14)
+    head = 5 <= x <= 13 and 2 <= y <= 13 and abs(y - 8) <= 13 - x
+    return BLUE if ring or head and x >= 7 else None
+
+
+def revise_mark(x, y):
+    """Three sliders, as for brightness, colour and sharpness."""
+    for row, knob, colour in ((6, 8, ORANGE), (14, 18, GREEN), (22, 12, BLUE)):
+        if in_box(x, y, knob - 2, row - 3, knob + 2, row + 3):
+            return DARK if on_edge(x, y, knob - 2, row - 3, knob + 2, row + 3) else colour
+        if y == row and 2 <= x <= 25:
+            return DARK
+    return None
+
+
+def picture_edit_mark(x, y):
+    """A picture and the pencil that decorates it."""
+    if abs((x + y) - 27) <= 1 and 12 <= x <= 25:
+        return ORANGE if x >= 15 else DARK
+    if abs((x + y) - 27) == 2 and 13 <= x <= 24:
+        return DARK
+    if on_edge(x, y, 1, 5, 20, 22):
+        return DARK
+    if in_box(x, y, 2, 6, 19, 21):
+        if (x - 15) ** 2 + (y - 10) ** 2 <= 4:
+            return YELLOW
+        if y >= 14 + abs(x - 8) // 2:
+            return GREEN
+        return SKY
+    return None
+
+
+def trim_mark(x, y):
+    """The two corners of a crop."""
+    if (x in (7, 8) and 2 <= y <= 20) or (y in (19, 20) and 7 <= x <= 25):
+        return DARK
+    if (y in (7, 8) and 2 <= x <= 20) or (x in (19, 20) and 7 <= y <= 25):
+        return BLUE
+    return None
+
+
+VIEW_TOOLS = [
+    ("Save.bmp", save_mark),
+    ("Delete.bmp", delete_mark),
+    ("ZoomIn.bmp", zoom_mark),
+    ("Undo.bmp", undo_mark),
+    ("Revise.bmp", revise_mark),
+    ("Picture_Edit.bmp", picture_edit_mark),
+    ("Trim.bmp", trim_mark),
+]
+for name, mark in VIEW_TOOLS:
+    button_strip(name, 60, 48, lambda x, y, m=mark: m(x, y) if 0 <= x < 28 and 0 <= y < 28 else None, 16, 2)
+
+
 # The view-mode buttons: 19 x 19, glyphs of small, middle and large pictures
 # and of the list with details.
 def grid_mark(count, side, gap):

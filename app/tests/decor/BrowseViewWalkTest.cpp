@@ -11,11 +11,15 @@
 #include "browser/tests/BrowserTestSupport.h"
 #include "browser/view/LumarcSceneViewer.h"
 #include "render/RenderCell.h"
+#include "resources/browser_ids.h"
 #include "resources/viewer_ids.h"
+#include "uikit/UIBitmapButton.h"
 #include "uikit/UIFlatToolbarMenu.h"
+#include "uikit/tests/ModalSteps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -212,6 +216,240 @@ TEST_F(BrowseViewWalkTest, ATapThatClosesAMenuMovesNoPhotoWhenAFolderIsClickedAf
     EXPECT_FALSE(fs::exists(second + "/a1.jpg")) << "nothing was dropped on the folder clicked";
     EXPECT_EQ(Browse().GetCurrentUri(), second) << "the click on the folder opens it";
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-after-tap-and-folder-click").empty());
+}
+
+// The visible child of the window whose caption reads `text`, as a person
+// finds a button; null when none does.
+CWnd* ChildReading(CWnd* parent, const char* text)
+{
+    for (HWND child = ::GetWindow(parent->GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char caption[64] = {};
+        ::GetWindowText(child, caption, sizeof caption);
+        if (::IsWindowVisible(child) && std::string(caption) == text)
+            return CWnd::FromHandle(child);
+    }
+    return nullptr;
+}
+
+void ClickMiddleOf(CWnd* window)
+{
+    ASSERT_NE(window, nullptr);
+    RECT r {};
+    window->GetWindowRect(&r);
+    const POINT at { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, at);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, at);
+    lum::user::InjectMouse(WM_LBUTTONUP, at);
+    uitest::Pump();
+}
+
+// The buttons of the view's header, left to right, by caption, in the scene's coordinates.
+std::vector<std::pair<std::string, CRect>> HeaderRow(CWnd* scene)
+{
+    std::vector<std::pair<std::string, CRect>> row;
+    for (HWND child = ::GetWindow(scene->GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char caption[64] = {};
+        ::GetWindowText(child, caption, sizeof caption);
+        CRect rect;
+        ::GetWindowRect(child, &rect);
+        scene->ScreenToClient(&rect);
+        if (::IsWindowVisible(child) && caption[0] && rect.top < LumarcSceneViewer::kToolPanelHeight)
+            row.emplace_back(caption, rect);
+    }
+    std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.second.left < b.second.left; });
+    return row;
+}
+
+// A photo picked in the browser, View on the toolbar, then Decorate in the
+// view's tool row: the decoration scene opens on that photo. The view's row
+// shows whole, each button apart, in a large and in an 800 x 600 window.
+TEST_F(BrowseViewWalkTest, ViewThenDecorateOpensTheBrowsedPhotoForDecoration)
+{
+    const std::string first = Folder("first", "a", 2);
+    Show(first, 2);
+    const POINT photo = CellOf(first + "/a2.jpg");
+    lum::user::InjectMouse(WM_MOUSEMOVE, photo);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, photo);
+    lum::user::InjectMouse(WM_LBUTTONUP, photo);
+    browsertest::Settle(300);
+    ClickMiddleOf(Browse().GetToolbarButton(ID_OPEN_VIEWER));
+    ASSERT_EQ(ShownPhoto(), first + "/a2.jpg");
+
+    CWnd* scene = Manager()->GetCurrentSceneWnd();
+    for (const SIZE size : { SIZE { 1280, 1000 }, SIZE { 800, 600 } }) {
+        Frame()->SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        uitest::Pump();
+        CRect client;
+        scene->GetClientRect(&client);
+        const auto row = HeaderRow(scene);
+        std::vector<std::string> captions;
+        for (const auto& [caption, rect] : row)
+            captions.push_back(caption);
+        EXPECT_EQ(captions, (std::vector<std::string> { "Photo List", "Save", "Delete", "Zoom", "Undo", "Rotate",
+                                                        "Adjust", "Decorate", "Trim" }))
+            << size.cx << " x " << size.cy;
+        for (size_t i = 0; i < row.size(); ++i) {
+            EXPECT_LE(row[i].second.right, client.right) << row[i].first << " is cut off";
+            for (size_t j = i + 1; j < row.size(); ++j) {
+                CRect both;
+                EXPECT_FALSE(both.IntersectRect(&row[i].second, &row[j].second))
+                    << row[i].first << " lies over " << row[j].first;
+            }
+        }
+        EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-" + std::to_string(size.cx) + "x"
+                                                          + std::to_string(size.cy)).empty());
+    }
+
+    // Back and Next lie on the tool panel heading the strip.
+    HWND panel = ::FindWindowEx(scene->GetSafeHwnd(), nullptr, nullptr, "Sub Tool Wnd");
+    ASSERT_NE(panel, nullptr) << "no tool panel by its name";
+    CRect panelRect, stripRect;
+    ::GetWindowRect(panel, &panelRect);
+    Viewer()->GetStrip().GetWindowRect(&stripRect);
+    EXPECT_LE(panelRect.bottom, stripRect.top);
+    for (const char* step : { "Back", "Next" }) {
+        CWnd* button = ChildReading(scene, step);
+        ASSERT_NE(button, nullptr) << step;
+        CRect rect, both;
+        button->GetWindowRect(&rect);
+        EXPECT_TRUE(both.IntersectRect(&rect, &panelRect) && both == rect) << step << " lies off its panel";
+    }
+
+    CWnd* decorate = ChildReading(scene, "Decorate");
+    ASSERT_NE(decorate, nullptr) << "the view offers no Decorate button";
+    ClickMiddleOf(decorate);
+    ASSERT_STREQ(Manager()->GetCurrentScene(), scenes::kDecor.scene);
+    std::string decorated;
+    EXPECT_TRUE(Manager()->GetValues().GetString(lum::editor::LumarcSceneDecor::kImagePathKey, decorated));
+    EXPECT_EQ(decorated, first + "/a2.jpg");
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "decor-from-view").empty());
+}
+
+
+// A step choosing the entry of the open popup menu that reads `label` (its
+// mnemonic's & left out), by mouse.
+std::function<bool()> ClickEntryReading(const std::string& label)
+{
+    return [label, chosen = std::function<bool()>()]() mutable {
+        if (!chosen) {
+            HWND window = ::FindWindow("fpmMenuClass", nullptr);
+            auto* menu = window ? reinterpret_cast<FlatPopupMenu*>(::GetWindowLongPtr(window, GWLP_USERDATA)) : nullptr;
+            if (!menu || !::IsWindowVisible(window))
+                return false;
+            for (int i = 0; i < menu->GetItemCount(); ++i) {
+                std::string text = menu->GetItemLabel(i) ? menu->GetItemLabel(i) : "";
+                std::erase(text, '&');
+                if (text == label)
+                    chosen = modalsteps::ClickMenuEntry(menu->GetItemId(i));
+            }
+            if (!chosen) {
+                ADD_FAILURE() << "no entry reads " << label;
+                lum::user::InjectKey(VK_ESCAPE, true);
+                lum::user::InjectKey(VK_ESCAPE, false);
+                return true;
+            }
+        }
+        return chosen();
+    };
+}
+
+// Opens the drop-down of `opener` (a tool button or a title of the menu bar)
+// with a click and chooses the entry reading `label`.
+void ChooseFrom(CWnd* opener, const std::string& label)
+{
+    ASSERT_NE(opener, nullptr);
+    RECT r {};
+    opener->GetWindowRect(&r);
+    const POINT at { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    bool chosen = false;
+    modalsteps::WhileModal modal({
+        // The press opens the menu; its release comes once the menu shows.
+        [at] {
+            lum::user::InjectMouse(WM_LBUTTONUP, at);
+            return true;
+        },
+        [&chosen, step = ClickEntryReading(label)]() mutable { return chosen = step(); },
+        [] {
+            HWND open = ::FindWindow("fpmMenuClass", nullptr);
+            if (!open || !::IsWindowVisible(open))
+                return true;
+            lum::user::InjectKey(VK_ESCAPE, true);
+            lum::user::InjectKey(VK_ESCAPE, false);
+            return false;
+        },
+    });
+    lum::user::InjectMouse(WM_MOUSEMOVE, at);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, at);
+    for (int i = 0; i < 200 && !modalsteps::WhileModal::Done(); ++i) {
+        uitest::Pump();
+        ::Sleep(20);
+    }
+    EXPECT_TRUE(chosen) << label << " was not chosen";
+    uitest::Pump();
+}
+
+// Which way the viewed photo stands: the test photos grow green downwards and
+// red rightwards, so the top-left corner tells an upright photo, one turned
+// right (the bottom-left corner came up: green) and one turned left (red).
+std::string Standing(const TImage* image)
+{
+    if (!image)
+        return "(no photo)";
+    const BYTE* corner = image->GetLine(0);
+    if (corner[1] > 160 && corner[2] < 90)
+        return "turned right";
+    if (corner[2] > 160 && corner[1] < 90)
+        return "turned left";
+    if (corner[1] < 90 && corner[2] < 90)
+        return "upright";
+    return "(unclear)";
+}
+
+// The view's drop-down tools act on the photo: Rotate turns it the way its
+// entry says, as the menu bar's Turn entries do; Undo brings it back; Zoom
+// enlarges it.
+TEST_F(BrowseViewWalkTest, TheViewsToolMenusTurnAndZoomThePhotoAsTheirEntriesSay)
+{
+    const std::string first = Folder("first", "a", 2);
+    Show(first, 2);
+    DoubleClick(CellOf(first + "/a1.jpg"));
+    ASSERT_EQ(ShownPhoto(), first + "/a1.jpg");
+    LumarcSceneViewer& viewer = *Viewer();
+    ASSERT_EQ(Standing(viewer.GetFullImage()), "upright");
+    CWnd* undo = ChildReading(&viewer, "Undo");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(static_cast<UIBitmapButton*>(undo)->IsEnabled()) << "nothing to undo yet";
+
+    ChooseFrom(ChildReading(&viewer, "Rotate"), "Rotate Right");
+    EXPECT_EQ(Standing(viewer.GetFullImage()), "turned right");
+    EXPECT_TRUE(static_cast<UIBitmapButton*>(undo)->IsEnabled());
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-turned-right").empty());
+    ClickMiddleOf(undo);
+    // The photo is read again from its file.
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return Standing(viewer.GetFullImage()) == "upright"; }));
+    EXPECT_FALSE(viewer.IsModified());
+
+    UIFlatToolbarMenu* bar = View()->GetMenuBar();
+    CWnd* edit = nullptr;
+    for (int i = 0; bar && bar->GetChild(i); ++i) {
+        CString text;
+        bar->GetChild(i)->GetWindowText(text);
+        if (text == "&Edit")
+            edit = bar->GetChild(i);
+    }
+    ChooseFrom(edit, "Turn Left");
+    EXPECT_EQ(Standing(viewer.GetFullImage()), "turned left");
+    for (int i = 0; i < 3 && bar->GetCurrentIndex() >= 0; ++i) {
+        lum::user::InjectKey(VK_ESCAPE, true);
+        lum::user::InjectKey(VK_ESCAPE, false);
+        uitest::Pump();
+    }
+
+    const int zoom = viewer.GetView().GetZoom();
+    ChooseFrom(ChildReading(&viewer, "Zoom"), "Zoom In");
+    EXPECT_FALSE(viewer.GetView().GetFitMode());
+    EXPECT_GT(viewer.GetView().GetZoom(), zoom);
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-zoomed").empty());
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "duzo_exif.h"
 #include "user_harness.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -105,6 +106,32 @@ TEST_F(Review, WithOnePhotoThereIsNothingToStepTo)
     EXPECT_EQ(review->GetCurrentIndex(), 0);
     uitest::Pump();
     EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "review-one").empty());
+}
+
+// The two panels behind the review's tools go by their window name: the left
+// holds the photo steps, the right the Save to Trim row.
+TEST_F(Review, TheToolPanelsAreFoundByNameBehindTheirButtons)
+{
+    LumarcSceneAcquisition3* review = Open(2);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+    std::vector<CRect> panels;
+    for (HWND panel = nullptr; (panel = ::FindWindowEx(review->GetSafeHwnd(), panel, nullptr, "Sub Tool Wnd"));) {
+        CRect rect;
+        ::GetWindowRect(panel, &rect);
+        panels.push_back(rect);
+    }
+    ASSERT_EQ(panels.size(), 2u);
+    std::sort(panels.begin(), panels.end(), [](const CRect& a, const CRect& b) { return a.left < b.left; });
+    auto inside = [](CWnd* button, const CRect& panel) {
+        CRect rect, both;
+        button->GetWindowRect(&rect);
+        return both.IntersectRect(&rect, &panel) && both == rect;
+    };
+    EXPECT_TRUE(inside(review->GetPreviousButton(), panels[0]));
+    EXPECT_TRUE(inside(review->GetNextPhotoButton(), panels[0]));
+    EXPECT_TRUE(inside(review->GetSaveButton(), panels[1]));
+    EXPECT_TRUE(inside(review->GetTrimButton(), panels[1]));
 }
 
 TEST_F(Review, DeletingAPhotoShowsTheOneNowInItsPlaceOrTheFirst)
