@@ -399,7 +399,8 @@ void FlatPopupMenu::ClickOutside(UINT msg, WPARAM wParam, POINT client)
 
     // The press lands where the user pressed.
     HWND under = WindowFromPoint(screen);
-    if (!under)
+    // A window a modal dialog holds takes no press, this one included.
+    if (!under || !IsWindowEnabled(GetAncestor(under, GA_ROOT)))
         return;
     const LRESULT hit = SendMessage(under, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
     if (hit != HTCLIENT) {

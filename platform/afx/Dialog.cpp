@@ -1,6 +1,7 @@
 #include "afxdlg.h"
 
 #include "afx/ThreadState.h"
+#include "user_modal.h"
 #include "user_resource.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -15,8 +16,12 @@ INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM)
     return FALSE;
 }
 
-// The top-level window that owns dialogs opened for `parent` (null: the main window).
-HWND SafeOwner(CWnd* parent)
+// The top-level window that owns dialogs opened for `parent`, else the main
+// window. A modal one without a parent, asked for while a modal loop holds the
+// main window, is owned by the main window's last active popup: a message box
+// asked for while a dialog runs belongs over that dialog, which it then holds
+// too. Otherwise a palette the user last clicked would own it.
+HWND SafeOwner(CWnd* parent, bool modal = false)
 {
     HWND owner = parent ? parent->m_hWnd : nullptr;
     if (!owner) {
@@ -25,6 +30,8 @@ HWND SafeOwner(CWnd* parent)
     }
     while (owner && (::GetWindowLong(owner, GWL_STYLE) & WS_CHILD))
         owner = ::GetParent(owner);
+    if (owner && !parent && modal && !::IsWindowEnabled(owner))
+        owner = ::GetLastActivePopup(owner);
     return owner;
 }
 
@@ -126,24 +133,22 @@ INT_PTR CDialog::DoModal()
     LPCDLGTEMPLATE dialogTemplate = FindTemplate();
     if (!dialogTemplate)
         return -1;
-    const HWND owner = SafeOwner(m_pParentWnd);
     // The owner takes no input while the dialog runs.
-    const bool enableOwner = owner && ::IsWindowEnabled(owner);
-    if (enableOwner)
-        ::EnableWindow(owner, FALSE);
+    lum::ModalOwner modal(SafeOwner(m_pParentWnd, true));
+    const HWND owner = modal.Owner();
     m_nModalResult = -1;
     m_nFlags |= WF_CONTINUEMODAL;
     if (CreateFromTemplate(dialogTemplate, owner)) {
+        modal.ReleaseAtEndOf(m_hWnd);
         if (m_nFlags & WF_CONTINUEMODAL)
             RunModalLoop(0);
+        // Enabled again before this window hides, so the activation returns to it.
+        modal.Release();
         if (m_hWnd)
             ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                            SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
     }
     m_nFlags &= ~WF_CONTINUEMODAL;
-    // Enabled again before this window goes, so the activation returns to it.
-    if (enableOwner)
-        ::EnableWindow(owner, TRUE);
     if (owner && ::GetActiveWindow() == m_hWnd)
         ::SetActiveWindow(owner);
     if (m_hWnd)

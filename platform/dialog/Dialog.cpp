@@ -119,8 +119,7 @@ HWND FindDefaultPushButton(HWND dialog)
     return nullptr;
 }
 
-HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND parent, DLGPROC proc, LPARAM initParam,
-                        bool modal)
+HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND parent, DLGPROC proc, LPARAM initParam)
 {
     EnsureDialogClass();
     DWORD style = t.style;
@@ -178,7 +177,6 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND pa
     info->ownsFont = ownsFont;
     info->baseX = base.cx;
     info->baseY = base.cy;
-    info->modal = modal;
     SetWindowLongPtr(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     if (font)
         SendMessage(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -254,16 +252,12 @@ const DialogTemplateData* FromResource(HINSTANCE instance, LPCSTR name, std::opt
 
 INT_PTR RunModal(HINSTANCE instance, const DialogTemplateData& t, HWND parent, DLGPROC proc, LPARAM initParam)
 {
-    HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
-    bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-    if (ownerWasEnabled)
-        EnableWindow(owner, FALSE);
-    HWND dialog = CreateFromTemplate(instance, t, owner, proc, initParam, true);
-    if (!dialog) {
-        if (ownerWasEnabled)
-            EnableWindow(owner, TRUE);
+    lum::ModalOwner modal(parent);
+    const HWND owner = modal.Owner();
+    HWND dialog = CreateFromTemplate(instance, t, owner, proc, initParam);
+    if (!dialog)
         return -1;
-    }
+    modal.ReleaseAtEndOf(dialog);
     auto info = Info(dialog);
     if (!info->ended && !IsWindowVisible(dialog))
         ShowWindow(dialog, SW_SHOWNORMAL);
@@ -284,8 +278,7 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplateData& t, HWND parent, D
         }
     }
     INT_PTR result = info->ended ? info->result : 0;
-    if (ownerWasEnabled)
-        EnableWindow(owner, TRUE);
+    modal.Release();
     if (IsWindow(dialog)) {
         bool wasActive = GetActiveWindow() == dialog;
         if (IsWindowVisible(dialog))
@@ -451,14 +444,14 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate
 {
     std::optional<DialogTemplateData> parsed;
     const DialogTemplateData* t = ParseOrFail(dialogTemplate, lum::res::BytesAvailableAt(dialogTemplate), parsed);
-    return t ? CreateFromTemplate(instance, *t, parent, proc, initParam, false) : nullptr;
+    return t ? CreateFromTemplate(instance, *t, parent, proc, initParam) : nullptr;
 }
 
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM initParam)
 {
     std::optional<DialogTemplateData> parsed;
     const DialogTemplateData* t = FromResource(instance, templateName, parsed);
-    return t ? CreateFromTemplate(instance, *t, parent, proc, initParam, false) : nullptr;
+    return t ? CreateFromTemplate(instance, *t, parent, proc, initParam) : nullptr;
 }
 
 INT_PTR DialogBoxIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND parent, DLGPROC proc,
@@ -485,12 +478,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
     auto info = Info(dialog);
     info->ended = true;
     info->result = result;
-    if (info->modal) {
-        // The owner comes back before the dialog hides, so activation goes to it.
-        HWND owner = GetWindow(dialog, GW_OWNER);
-        if (owner)
-            EnableWindow(owner, TRUE);
-    }
+    // The owner comes back before the dialog hides, so activation goes to it.
+    if (info->modalOwner)
+        info->modalOwner->Release();
     ShowWindow(dialog, SW_HIDE);
     PostMessage(dialog, WM_NULL, 0, 0); // wakes the modal loop
     return TRUE;

@@ -4,6 +4,7 @@
 
 #include "user.h"
 #include "user_dialog.h"
+#include "user_modal.h"
 
 #include <memory>
 
@@ -27,7 +28,8 @@ struct DialogInfo {
     int baseY { 0 }; //                     and character height
     WORD defId { 0 };
     HWND savedFocus { nullptr };
-    bool modal { false };
+    // The owner a modal loop disabled for the dialog, released by EndDialog.
+    lum::ModalOwner* modalOwner { nullptr };
     bool ended { false };
     INT_PTR result { 0 };
 };

@@ -116,6 +116,9 @@ BOOL TranslateAccelerator(HWND window, HACCEL table, LPMSG msg)
     const bool character = m == WM_CHAR || m == WM_SYSCHAR;
     if (!key && !character)
         return FALSE;
+    // A window a modal loop disabled takes no commands from the keyboard.
+    if (!IsWindowEnabled(GetAncestor(window, GA_ROOT)) || !IsWindowEnabled(window))
+        return FALSE;
     std::vector<ACCEL> entries;
     if (!Entries(table, entries)) {
         SetLastError(ERROR_INVALID_ACCEL_HANDLE);

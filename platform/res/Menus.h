@@ -43,5 +43,7 @@ ItemRef FindItem(HMENU menu, UINT item, UINT flags, int depth = 0);
 void ApplyItemInfo(MenuItem& item, const MENUITEMINFO& info);
 // `size` bounds the reads (SIZE_MAX for a caller's template).
 HMENU LoadMenuFromBytes(const void* data, size_t size);
+// The window a popup menu of this thread is tracked for, or null.
+HWND TrackedPopupOwner();
 
 } // namespace lum::res

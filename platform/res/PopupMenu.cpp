@@ -512,6 +512,12 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     return TRUE;
 }
 
+HWND lum::res::TrackedPopupOwner()
+{
+    Tracking* t = t_tracking;
+    return t ? t->owner : nullptr;
+}
+
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*)
 {
     return TrackPopupMenuEx(menu, flags, x, y, owner, nullptr);
@@ -523,6 +529,13 @@ BOOL EndMenu()
     if (!t)
         return FALSE;
     t->done = true;
+    // Ended from a nested loop (a modal dialog opened meanwhile), the menu
+    // leaves the screen and the mouse at once, not when its loop next runs.
+    for (const Level& level : t->levels) {
+        if (GetCapture() == level.window)
+            ReleaseCapture();
+        ShowWindow(level.window, SW_HIDE);
+    }
     PostMessage(t->owner, WM_NULL, 0, 0);
     return TRUE;
 }

@@ -1,6 +1,7 @@
 // Default processing of window messages: what a window gets for the messages
 // its own procedure passes on.
 #include "controls/ScrollBar.h"
+#include "res/Menus.h"
 #include "user/Ime.h"
 #include "user/SharedWindowTable.h"
 #include "user/Metrics.h"
@@ -269,6 +270,17 @@ LRESULT DefaultCursor(HWND hwnd, int hit)
     return TRUE;
 }
 
+// A press on a window a modal loop disabled brings the modal window forward
+// (the last one its owners activated), as the user looks for what holds the program.
+void BringModalForward(HWND disabled, UINT mouseMessage)
+{
+    if (mouseMessage != WM_LBUTTONDOWN && mouseMessage != WM_RBUTTONDOWN && mouseMessage != WM_MBUTTONDOWN)
+        return;
+    HWND popup = GetLastActivePopup(GetAncestor(disabled, GA_ROOTOWNER));
+    if (popup && popup != disabled && IsWindowEnabled(popup))
+        SetForegroundWindow(popup);
+}
+
 // Alt pressed and released with no other key between opens the menu bar.
 thread_local bool t_altAlone = false;
 // The caption button last pressed (and its window): it acts when released over it.
@@ -403,6 +415,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return MA_ACTIVATE;
     case WM_SETCURSOR:
+        if (static_cast<short>(LOWORD(lParam)) == HTERROR && !IsChildWindow(hwnd))
+            BringModalForward(hwnd, HIWORD(lParam));
         if (IsChildWindow(hwnd) && SendMessage(GetAncestor(hwnd, GA_PARENT), WM_SETCURSOR, wParam, lParam))
             return TRUE;
         return DefaultCursor(hwnd, static_cast<short>(LOWORD(lParam)));
@@ -485,6 +499,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CANCELMODE:
+        // A popup menu tracked for this window (or one in it) ends; another
+        // window's menu stays open.
+        if (HWND menuOwner = lum::res::TrackedPopupOwner(); menuOwner && (menuOwner == hwnd || IsChild(hwnd, menuOwner)))
+            EndMenu();
         if (GetCapture() == hwnd)
             ReleaseCapture();
         return 0;

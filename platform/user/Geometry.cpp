@@ -565,6 +565,18 @@ HWND WindowFromPointSkipping(POINT point, const std::vector<HWND>& skipped)
     return nullptr;
 }
 
+bool RefusesInput(HWND hwnd)
+{
+    std::lock_guard guard(TreeLock());
+    for (auto window = FindWindowObject(hwnd); window; window = FindWindowObject(window->parent)) {
+        if (window->style & WS_DISABLED)
+            return true;
+        if (!window->isChild())
+            return false;
+    }
+    return true;
+}
+
 } // namespace lum::user
 
 HWND WindowFromPoint(POINT point) { return lum::user::WindowFromPointSkipping(point, {}); }
@@ -621,10 +633,14 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
         PublishWindow(*window);
     }
     if (!enable) {
+        // A menu the window tracks ends, and what it holds of the mouse and
+        // keyboard goes: a disabled window, and everything in it, takes no input.
+        SendMessage(hwnd, WM_CANCELMODE, 0, 0);
         HWND focus = GetFocus();
         if (focus && (focus == hwnd || IsChild(hwnd, focus)))
             SetFocus(nullptr);
-        if (GetCapture() == hwnd)
+        HWND capture = GetCapture();
+        if (capture && (capture == hwnd || IsChild(hwnd, capture)))
             ReleaseCapture();
     }
     SendMessage(hwnd, WM_ENABLE, enable, 0);

@@ -57,6 +57,12 @@ HWND HitWindow(POINT screen, LRESULT* hit)
 {
     std::vector<HWND> transparent;
     HWND hwnd = WindowFromPoint(screen);
+    // A disabled top-level window (the owner of a modal dialog) takes the point
+    // as a whole and answers it with HTERROR: nothing in it is pressed.
+    if (HWND top = hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr; top && !IsWindowEnabled(top)) {
+        *hit = HTERROR;
+        return top;
+    }
     while (hwnd) {
         *hit = SendMessage(hwnd, WM_NCHITTEST, 0, PackPoint(screen));
         if (*hit != HTTRANSPARENT)
@@ -103,6 +109,8 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys)
             return;
         }
     } else {
+        if (RefusesInput(target))
+            return;
         TrackPointer(target, hit, screen);
     }
     // A press on a window that is not active activates its top-level first,

@@ -229,15 +229,20 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
                 msg.time = TickCount();
             queue->lastMessageTime = msg.time;
             queue->lastMessagePos = msg.pt;
-            bool discard = false;
-            if (IsMouseMessage(msg.message) && HasHooks(WH_MOUSE)) {
+            // The user's input is judged as it is taken out: a window disabled
+            // since (a modal loop's owner) refuses what was typed or clicked
+            // ahead of the dialog; the keys and buttons still count as released.
+            bool discard = fromInput && RefusesInput(msg.hwnd);
+            if (discard && remove)
+                TrackKeyState(msg);
+            if (!discard && IsMouseMessage(msg.message) && HasHooks(WH_MOUSE)) {
                 MOUSEHOOKSTRUCT info;
                 info.pt = msg.pt;
                 info.hwnd = msg.hwnd;
                 info.wHitTestCode = HTCLIENT;
                 discard = CallHooks(WH_MOUSE, remove ? HC_ACTION : HC_NOREMOVE, msg.message,
                                     reinterpret_cast<LPARAM>(&info)) != 0;
-            } else if (fromInput && IsKeyMessage(msg.message) && HasHooks(WH_KEYBOARD)) {
+            } else if (!discard && fromInput && IsKeyMessage(msg.message) && HasHooks(WH_KEYBOARD)) {
                 discard = CallHooks(WH_KEYBOARD, remove ? HC_ACTION : HC_NOREMOVE, msg.wParam, msg.lParam) != 0;
             }
             if (discard) {

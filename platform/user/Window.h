@@ -147,6 +147,11 @@ RECT ScreenRect(const Window& window);
 // descendants) to what lies beneath them: the sibling below, else the parent.
 HWND WindowFromPointSkipping(POINT point, const std::vector<HWND>& skipped);
 
+// Whether the window takes no input from the user: it, or a window it lies
+// in, is disabled (a top-level window a modal loop disabled refuses input to
+// all its children). True for a window that is gone.
+bool RefusesInput(HWND hwnd);
+
 // The window that has the mouse captured (of any thread), and the focus
 // window of the foreground thread (keyboard input goes there).
 HWND SystemCapture();

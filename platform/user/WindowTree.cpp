@@ -198,9 +198,13 @@ HWND GetLastActivePopup(HWND hwnd)
             return popup.handle;
         return hwnd;
     }
+    // A message box over a dialog is owned by the dialog, which the window owns.
     auto popup = FindWindowObject(window->lastActivePopup);
-    if (popup && (popup->style & WS_VISIBLE) && !(popup->style & WS_DISABLED) && popup->owner == hwnd)
-        return popup->handle;
+    if (!popup || !(popup->style & WS_VISIBLE) || (popup->style & WS_DISABLED))
+        return hwnd;
+    for (auto owner = FindWindowObject(popup->owner); owner; owner = FindWindowObject(owner->owner))
+        if (owner->handle == hwnd)
+            return popup->handle;
     return hwnd;
 }
 

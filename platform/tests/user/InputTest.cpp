@@ -109,3 +109,111 @@ TEST_F(InputTest, KeysGoToTheFocusWindowAndMakeCharacters)
     EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
     DestroyWindow(top);
 }
+
+// What a modal loop relies on: a disabled top-level window, and everything in
+// it, takes no input. A press anywhere on it (its children, its caption) is
+// answered with HTERROR and brings its enabled popup forward; a click queued
+// before it was disabled is dropped when taken out; typed keys reach no child
+// of it and its accelerators make no command; a menu tracked for it ends.
+TEST_F(InputTest, ADisabledWindowAndEverythingInItTakeNoInput)
+{
+    HWND owner = CreateWindowEx(0, RecordingClass(), "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND button = CreateWindowEx(0, RecordingClass(), "", WS_CHILD | WS_VISIBLE, 10, 10, 80, 30, owner, nullptr,
+                                 nullptr, nullptr);
+    HWND popup = CreateWindowEx(0, RecordingClass(), "Question", WS_POPUP | WS_CAPTION | WS_VISIBLE, 500, 100, 200,
+                                100, owner, nullptr, nullptr, nullptr);
+    PumpUntilIdle();
+    RECT before {};
+    GetWindowRect(owner, &before);
+    const POINT onButton { before.left + 4 + 10 + 20, before.top + 4 + 19 + 10 + 10 };
+    const POINT onCaption { before.left + 100, before.top + 10 };
+    ACCEL deleteKey { FVIRTKEY | FCONTROL, 'D', 40001 };
+    HACCEL accelerators = CreateAcceleratorTable(&deleteKey, 1);
+    SetFocus(button);
+    Log().Clear();
+
+    // Clicked before the question disabled the owner, taken out after.
+    InjectMouse(WM_LBUTTONDOWN, onButton);
+    InjectMouse(WM_LBUTTONUP, onButton);
+    EnableWindow(owner, FALSE);
+    SetActiveWindow(popup);
+    EXPECT_NE(GetFocus(), button);
+    PumpUntilIdle();
+    // Clicked, dragged by the caption and typed at while disabled.
+    InjectMouse(WM_LBUTTONDOWN, onButton);
+    InjectMouse(WM_LBUTTONUP, onButton);
+    InjectMouse(WM_RBUTTONDOWN, onButton);
+    InjectMouse(WM_RBUTTONUP, onButton);
+    InjectMouse(WM_LBUTTONDOWN, onCaption);
+    InjectMouse(WM_MOUSEMOVE, { onCaption.x + 50, onCaption.y + 50 });
+    InjectMouse(WM_LBUTTONUP, { onCaption.x + 50, onCaption.y + 50 });
+    SetActiveWindow(nullptr);
+    InjectMouse(WM_LBUTTONDOWN, onButton);
+    InjectMouse(WM_LBUTTONUP, onButton);
+    PumpUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), popup) << "a press on the disabled owner brings its popup forward";
+    InjectKey(VK_CONTROL, true);
+    InjectKey('D', true, U"\x04");
+    PumpUntilIdle();
+    // Ctrl+D as the owner's own translation would meet it.
+    MSG typed { button, WM_KEYDOWN, 'D', 1, GetTickCount(), {} };
+    EXPECT_FALSE(TranslateAccelerator(owner, accelerators, &typed));
+    InjectKey('D', false);
+    InjectKey(VK_CONTROL, false);
+    PumpUntilIdle();
+
+    const std::initializer_list<UINT> input { WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
+                                              WM_NCLBUTTONDOWN, WM_KEYDOWN, WM_CHAR, WM_COMMAND, WM_CONTEXTMENU };
+    EXPECT_TRUE(Log().Only(input, button).empty());
+    EXPECT_TRUE(Log().Only(input, owner).empty());
+    RECT after {};
+    GetWindowRect(owner, &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+
+    EnableWindow(owner, TRUE);
+    Log().Clear();
+    const POINT elsewhereOnButton { onButton.x + 20, onButton.y }; // not a double click
+    InjectMouse(WM_LBUTTONDOWN, elsewhereOnButton);
+    InjectMouse(WM_LBUTTONUP, elsewhereOnButton);
+    PumpUntilIdle();
+    EXPECT_EQ(Log().Only({ WM_LBUTTONDOWN, WM_LBUTTONUP }, button),
+              (std::vector<UINT> { WM_LBUTTONDOWN, WM_LBUTTONUP }));
+    DestroyAcceleratorTable(accelerators);
+    DestroyWindow(owner);
+}
+
+// A popup menu tracked for a window ends when the window is disabled (a modal
+// dialog opened from a timer while the menu was open), and lets go of the
+// mouse at once so that the dialog can be clicked.
+TEST_F(InputTest, AMenuTrackedForAWindowEndsWhenTheWindowIsDisabled)
+{
+    HWND owner = CreateWindowEx(0, RecordingClass(), "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
+                                nullptr, nullptr, nullptr, nullptr);
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 41, "Delete");
+    static HWND s_owner = nullptr;
+    static bool s_menuLetGo = false;
+    static int s_ticks = 0;
+    s_owner = owner;
+    s_menuLetGo = false;
+    s_ticks = 0;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (++s_ticks > 40) {
+            EndMenu(); // the menu outlived its owner's disabling: the test fails, but ends
+            return;
+        }
+        HWND menuWindow = FindWindow("#32768", nullptr);
+        if (!menuWindow || !IsWindowEnabled(s_owner))
+            return;
+        EnableWindow(s_owner, FALSE);
+        s_menuLetGo = GetCapture() == nullptr && !IsWindowVisible(menuWindow);
+    });
+    PumpUntilIdle();
+    const UINT chosen = TrackPopupMenuEx(menu, TPM_RETURNCMD, 150, 150, owner, nullptr);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(chosen, 0u);
+    EXPECT_TRUE(s_menuLetGo);
+    DestroyMenu(menu);
+    DestroyWindow(owner);
+}
