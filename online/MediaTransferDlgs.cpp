@@ -85,6 +85,13 @@ BOOL TransferContinueDlg::OnInitDialog()
     return TRUE;
 }
 
+void TransferContinueDlg::DoDataExchange(CDataExchange* dx)
+{
+    UIDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDOK, m_continue);
+    DDX_Control(dx, IDCANCEL, m_cancel);
+}
+
 // --- MediaBatchDlg ---------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(MediaBatchDlg, UIDialog)

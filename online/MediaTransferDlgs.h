@@ -30,9 +30,13 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
 
 private:
     std::string m_fileName;
+    // The template's buttons are owner-drawn: these draw them.
+    UIFlatButton m_continue;
+    UIFlatButton m_cancel;
 };
 
 // What the upload and delete dialogs share: the worker thread that runs the

@@ -11,6 +11,7 @@
 #include "afxwin.h"
 #include "media_servers.h"
 #include "resources/online_ids.h"
+#include "uikit/tests/DialogLayoutCheck.h"
 #include "uikit/tests/DialogsTestUtil.h"
 #include "user_harness.h"
 
@@ -300,6 +301,23 @@ TEST_F(UploadDialog, DeletingTellsProgressOnlyForSeveralPhotosAndKeepsThoseThatF
     EXPECT_FALSE(barShown);
     EXPECT_EQ(counter, "");
     EXPECT_TRUE(single.GetDeletedPaths().empty()) << "a refused photo is not listed as deleted";
+}
+
+// The question after a file failed, as the upload shows it: both buttons show
+// their captions (the dialog check finds a button that draws no text), and a
+// click on Continue goes on.
+TEST_F(UploadDialog, TheGoOnQuestionShowsBothButtonsCaptions)
+{
+    TransferContinueDlg question("photo2.jpg", nullptr);
+    std::string problems = "not shown";
+    const INT_PTR answer = RunModal(question, [&](CDialog& box) {
+        PumpUntilIdle();
+        problems = dialogcheck::Problems(box.m_hWnd);
+        lum::user::SaveTestPicture(lum::user::GrabWindowPixels(box.m_hWnd), "media_transfer_continue");
+        QueueClick(::GetDlgItem(box.m_hWnd, IDOK), 12, 8);
+    });
+    EXPECT_EQ(problems, "");
+    EXPECT_EQ(answer, IDOK);
 }
 
 TEST(UploadEstimate, ShownOnlyPastATenthThenOnlyWhenLowerOrAMinuteHigher)

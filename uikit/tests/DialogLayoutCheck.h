@@ -13,9 +13,12 @@
 #include "gdi.h"
 #include "user.h"
 #include "user_controls.h"
+#include "user_harness.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -116,6 +119,30 @@ inline bool IsFrameStatic(HWND control)
         type == SS_ETCHEDFRAME;
 }
 
+// Whether a shown button draws no text at all on its face: no pixel inside
+// its frame stands out from the rest of its row (text does; a plain or a
+// shaded face does not). An owner-drawn button that no code draws shows so.
+inline bool ShowsNoText(HWND control)
+{
+    const lum::user::WindowPixels face = lum::user::GrabWindowPixels(control);
+    constexpr int kFrame = 3;
+    if (face.width <= 2 * kFrame || face.height <= 2 * kFrame)
+        return false;
+    auto level = [](std::uint32_t p) { return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)); };
+    for (int y = kFrame; y < face.height - kFrame; ++y) {
+        std::vector<int> row;
+        for (int x = kFrame; x < face.width - kFrame; ++x)
+            row.push_back(level(face.At(x, y)));
+        std::vector<int> sorted = row;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        const int median = sorted[sorted.size() / 2];
+        for (int value : row)
+            if (std::abs(value - median) > 45)
+                return false;
+    }
+    return true;
+}
+
 // What is wrong with the control's text, empty when nothing is.
 inline std::string LabelProblem(HWND control, Stage stage = Stage::Template)
 {
@@ -152,6 +179,9 @@ inline std::string LabelProblem(HWND control, Stage stage = Stage::Template)
     const LONG type = style & BS_TYPEMASK;
     if (style & (BS_BITMAP | BS_ICON))
         return {};
+    const bool pushButton = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+    if (stage == Stage::Shown && pushButton && IsWindowVisible(control) && ShowsNoText(control))
+        return "shows no text";
     if (type == BS_OWNERDRAW) {
         // The toolkit's flat button draws its text in the interface font;
         // what another owner draws is not known here.
