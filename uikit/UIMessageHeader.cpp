@@ -4,6 +4,8 @@
 #include "afxmsg.h"
 #include "uikit/FontManager.h"
 
+#include <algorithm>
+
 IMPLEMENT_DYNAMIC(UIMessageHeader, CWnd)
 
 BEGIN_MESSAGE_MAP(UIMessageHeader, CWnd)
@@ -19,7 +21,9 @@ UIMessageHeader::~UIMessageHeader() = default;
 
 BOOL UIMessageHeader::Create(const RECT& rect, CWnd* parent, UINT id)
 {
-    return CWnd::Create(AfxRegisterWndClass(0), "UIMessageHeader", WS_CHILD | WS_VISIBLE, rect, parent, id);
+    // Redrawn whole when its size changes: the right-aligned lines move with its edge.
+    return CWnd::Create(AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW), "UIMessageHeader", WS_CHILD | WS_VISIBLE, rect,
+                        parent, id);
 }
 
 void UIMessageHeader::Changed()
@@ -93,6 +97,43 @@ int UIMessageHeader::OnCreate(LPCREATESTRUCT create) { return CWnd::OnCreate(cre
 
 void UIMessageHeader::OnDestroy() { CWnd::OnDestroy(); }
 
+void UIMessageHeader::ShareTheRow(CDC& dc, RECT* rects, UINT* formats) const
+{
+    int right = -1;
+    for (int line = 0; line < kLineCount; ++line) {
+        rects[line] = GetLineRect(line);
+        formats[line] = m_lines[line].format;
+        const UINT format = m_lines[line].format;
+        if (!m_lines[line].text.empty() && (format & DT_SINGLELINE) && (format & DT_RIGHT))
+            right = line;
+    }
+    if (right < 0)
+        return;
+    auto extent = [&](int line) {
+        const std::string& text = m_lines[line].text;
+        return static_cast<int>(dc.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx);
+    };
+    // A line on the right (a count, a name) shares the row with the lines
+    // on its left: they end a gap before it, and when the row is too narrow
+    // for both, the left keeps up to a third of it and both end in "...".
+    constexpr int kGap = 16;
+    RECT& r = rects[right];
+    const int rightNeeds = extent(right);
+    for (int line = 0; line < kLineCount; ++line) {
+        if (line == right || m_lines[line].text.empty() || !(m_lines[line].format & DT_SINGLELINE)
+            || (m_lines[line].format & (DT_RIGHT | DT_CENTER)))
+            continue;
+        RECT& l = rects[line];
+        const int row = static_cast<int>(r.right - l.left);
+        const int leftNeeds = extent(line);
+        const int rightGets = std::max(0, std::min(rightNeeds, row - kGap - std::min(leftNeeds, row / 3)));
+        r.left = std::max(r.left, r.right - rightGets);
+        l.right = std::min(l.right, r.left - kGap);
+        formats[line] |= DT_END_ELLIPSIS;
+        formats[right] |= DT_END_ELLIPSIS;
+    }
+}
+
 void UIMessageHeader::OnPaint()
 {
     CPaintDC dc(this);
@@ -105,13 +146,15 @@ void UIMessageHeader::OnPaint()
 
     dc.SetBkMode(TRANSPARENT);
     CFont* oldFont = dc.SelectObject(FontManager::Instance()->GetFont());
+    RECT rects[kLineCount];
+    UINT formats[kLineCount];
+    ShareTheRow(dc, rects, formats);
     for (int line = 0; line < kLineCount; ++line) {
         const Line& l = m_lines[line];
         if (l.text.empty())
             continue;
-        RECT r = GetLineRect(line);
         dc.SetTextColor(l.color);
-        dc.DrawText(l.text.c_str(), static_cast<int>(l.text.size()), &r, l.format);
+        dc.DrawText(l.text.c_str(), static_cast<int>(l.text.size()), &rects[line], formats[line]);
     }
     dc.SelectObject(oldFont);
 

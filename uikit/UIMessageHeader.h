@@ -1,6 +1,7 @@
 // The thin rounded strip above a scene's main pane: up to five text lines
 // drawn over each other in one rectangle, each with its own alignment,
-// colour and margins (a title on the left and a count on the right, say).
+// colour and margins (a title on the left and a count on the right, say); a
+// narrow strip shortens the title rather than drawing it over the count.
 #pragma once
 
 #include "afxwin.h"
@@ -50,6 +51,9 @@ private:
     };
     static bool IsLine(int line) { return line >= 0 && line < kLineCount; }
     void Changed();
+    // Each line's rectangle and format as drawn: a single line aligned to the
+    // right keeps the lines on its left from running into it.
+    void ShareTheRow(CDC& dc, RECT* rects, UINT* formats) const;
 
     Line m_lines[kLineCount];
     COLORREF m_background { kDefaultBkColor };
