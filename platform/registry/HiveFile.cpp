@@ -87,8 +87,15 @@ public:
         bool first = true;
         Name(key.name, depth + 1, first);
         if (!key.keyClass.empty()) {
-            Field("class", depth + 1, first);
-            String(key.keyClass);
+            // A class is whatever bytes the caller gave: kept in hexadecimal
+            // when they are not UTF-8, as names are.
+            if (IsValidUtf8(key.keyClass)) {
+                Field("class", depth + 1, first);
+                String(key.keyClass);
+            } else {
+                Field("classHex", depth + 1, first);
+                Hex(reinterpret_cast<const BYTE*>(key.keyClass.data()), key.keyClass.size());
+            }
         }
         const std::vector<HiveValue>& values = key.Values();
         if (!values.empty()) {
@@ -265,7 +272,8 @@ public:
         const QJsonObject object = json.toObject();
         for (auto it = object.begin(); it != object.end(); ++it) {
             const QString field = it.key();
-            if (field != u"name" && field != u"nameHex" && field != u"class" && field != u"values" && field != u"keys")
+            if (field != u"name" && field != u"nameHex" && field != u"class" && field != u"classHex" && field != u"values"
+                && field != u"keys")
                 return Fail("unknown field \"" + ToStd(field) + "\" in a key");
         }
         if (!Name(object, key.name))
@@ -274,10 +282,17 @@ public:
             return Fail("a key has no name");
         if (key.name.find('\\') != std::string::npos)
             return Fail("a key name contains a backslash");
+        if (object.contains(u"class") && object.contains(u"classHex"))
+            return Fail("a key has two classes");
         if (object.contains(u"class")) {
             if (!object.value(u"class").isString())
                 return Fail("a key class is not text");
             key.keyClass = ToStd(object.value(u"class").toString());
+        } else if (object.contains(u"classHex")) {
+            std::vector<BYTE> bytes;
+            if (!object.value(u"classHex").isString() || !FromHex(object.value(u"classHex").toString(), bytes))
+                return Fail("a hexadecimal key class is malformed");
+            key.keyClass.assign(bytes.begin(), bytes.end());
         }
         if (object.contains(u"values")) {
             if (!object.value(u"values").isArray())

@@ -8,8 +8,9 @@
 // DATA is the plainest form that gives back the stored bytes exactly:
 // "string" for a REG_SZ/REG_EXPAND_SZ of UTF-8 text with one terminating zero,
 // "strings" for a REG_MULTI_SZ of non-empty UTF-8 strings, "dword" for a
-// 4-byte REG_DWORD, otherwise "hex" (the bytes in hexadecimal). A name that is
-// not UTF-8 is kept as "nameHex". Empty parts are left out. Parsing is strict:
+// 4-byte REG_DWORD, otherwise "hex" (the bytes in hexadecimal). A name or a
+// class that is not UTF-8 is kept as "nameHex" or "classHex". Empty parts are
+// left out. Parsing is strict:
 // anything else makes the file damaged.
 #pragma once
 

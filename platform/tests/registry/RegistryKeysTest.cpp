@@ -59,6 +59,35 @@ TEST_F(RegistryTest, KeyAndValueNamesIgnoreCaseButKeepTheirSpelling)
     RegCloseKey(parent);
 }
 
+// A program may hand any bytes as a key's name or class: a hive file written
+// with one that is not UTF-8 still reads, with the same bytes, where it was
+// taken for damage and set aside with every setting in it.
+TEST_F(RegistryTest, KeyNamesAndClassesThatAreNotUtf8SurviveTheHiveFile)
+{
+    char keyClass[] = "Caf\xe9 \xff\xfe class";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Caf\xe9", 0, keyClass, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             nullptr),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(SetDword(key, "Kept", 7));
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    UseCopyOfFiles("copy");
+    EXPECT_EQ(GetDword("Software\\Caf\xe9", "Kept"), 7);
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &parent), ERROR_SUCCESS);
+    char name[16];
+    DWORD nameLength = sizeof name;
+    char cls[64];
+    DWORD classLength = sizeof cls;
+    ASSERT_EQ(RegEnumKeyEx(parent, 0, name, &nameLength, nullptr, cls, &classLength, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "Caf\xe9");
+    EXPECT_STREQ(cls, keyClass);
+    RegCloseKey(parent);
+    EXPECT_EQ(RecoveryMessage(HKEY_CURRENT_USER), "");
+}
+
 TEST_F(RegistryTest, KeysEnumerateInNameOrderAndDeleteOnlyWhenEmpty)
 {
     for (const char* path : { "Root\\beta", "Root\\Alpha\\Inner", "Root\\gamma", "Root\\A very long subkey name" })
