@@ -8,6 +8,9 @@
 #include "env/RotatedRect.h"
 #include "env/Rotation.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace lum::editor {
 
 namespace {
@@ -45,6 +48,11 @@ GlyphMaterial::~GlyphMaterial()
         if (id > 0)
             MaterialStocker::Instance().ReleaseId(id);
     }
+}
+
+bool GlyphMaterial::OwnsMaterialsIn(int32_t idTag)
+{
+    return std::find(std::begin(kOwningIds), std::end(kOwningIds), idTag) != std::end(kOwningIds);
 }
 
 Material* GlyphMaterial::GetMaterial() const

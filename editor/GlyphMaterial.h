@@ -46,6 +46,8 @@ public:
 
     // The material drawn, or null.
     Material* GetMaterial() const;
+    // The id properties whose materials the glyph gives back when it goes.
+    static bool OwnsMaterialsIn(int32_t idTag);
 
 private:
     // Calls `action` on each stocked material named by a positive owning id.

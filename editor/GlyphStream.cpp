@@ -401,6 +401,10 @@ HRESULT ReadGlyphProperties(ReadContext& ctx, CFile* stream, Glyph* glyph)
             const int32_t dataLength = size >= 28 ? LeInt(record.data() + 24) : -1;
             if (size < 28 || dataLength < 0 || dataLength > size - 28)
                 return E_ACCESSDENIED;
+            // Only a material glyph gives back the materials its ids name, and
+            // only those of its own id tags: any other would be kept for good.
+            if (glyph->GetType() != tag::MaterialGlyph || !GlyphMaterial::OwnsMaterialsIn(tag))
+                continue;
             const int32_t oldId = LeInt(record.data() + 8);
             int32_t newId = 0;
             auto mapped = ctx.materials.find(oldId);
@@ -413,7 +417,11 @@ HRESULT ReadGlyphProperties(ReadContext& ctx, CFile* stream, Glyph* glyph)
                 newId = ReadMaterialRecord(stream, record.data(), size, dataPosition);
             }
             if (newId > 0) {
+                // A second record for the same id tag replaces the first.
+                const int32_t replaced = glyph->GetInt(tag);
                 glyph->SetInt(tag, newId);
+                if (replaced > 0)
+                    MaterialStocker::Instance().ReleaseId(replaced);
                 ctx.materials[oldId] = newId;
             }
         } else if (IsBrushTag(tag) && length >= 4) {

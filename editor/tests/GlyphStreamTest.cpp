@@ -283,6 +283,67 @@ TEST_F(GlyphStreamTest, TextsOfOtherSystemsArriveAsUtf8)
     EXPECT_STREQ(target.GetChild(0)->GetString(tag::Text), "\xE6\x97\xA5\xE6\x9C\xAC");
 }
 
+size_t LiveMaterials()
+{
+    size_t live = 0;
+    for (size_t id = 1; id < MaterialStocker::Instance().GetSize(); ++id)
+        live += MaterialStocker::Instance().Get(int32_t(id)) != nullptr;
+    return live;
+}
+
+// Only a material glyph owns the materials its ids name and gives them back
+// when it goes. A stream that puts a material on another glyph, under an id
+// tag the glyph does not own, or twice on one glyph, kept that material (a
+// decoded photo, say) alive until the program ended.
+TEST_F(GlyphStreamTest, MaterialsNoGlyphWillGiveBackAreNotKept)
+{
+    GlyphComposite root;
+    Glyph* shape =
+        root.AddChild(CreateShapeGlyph(GlyphTag("STRC"), 0, 0, 1000, 1000, 0, 0, 10, 0, 2, 0xFF00FF00).release());
+    const int32_t id = shape->GetInt(tag::MaterialId);
+    ASSERT_GT(id, 0);
+    Glyph* plain = root.AddChild(new Glyph);
+    plain->SetInt(tag::MaterialIdA, id);
+    MaterialStocker::Instance().Get(id)->AddRef();
+    CMemFile both;
+    ASSERT_EQ(WriteGlyphSelection(&both, GlyphList { shape, plain }), S_OK);
+    CMemFile alone;
+    ASSERT_EQ(WriteGlyphSelection(&alone, GlyphList { shape }), S_OK);
+    const std::vector<uint8_t> shared = Bytes(both), good = Bytes(alone);
+
+    size_t record = 0;
+    while (record + 8 <= good.size() && std::memcmp(good.data() + record + 4, "PMAT", 4) != 0)
+        ++record;
+    ASSERT_LT(record + 8, good.size());
+    uint32_t recordSize;
+    std::memcpy(&recordSize, good.data() + record, 4);
+    std::vector<uint8_t> twice = good;
+    twice.insert(twice.begin() + long(record + recordSize), good.begin() + long(record),
+                 good.begin() + long(record + recordSize));
+    std::vector<uint8_t> unowned = good;
+    std::memcpy(unowned.data() + record + 4, "PMTZ", 4);
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        { "a material on a glyph that is not a material glyph", shared },
+        { "one material record twice on a material glyph", twice },
+        { "a material under an id tag a material glyph does not own", unowned },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = LiveMaterials();
+        {
+            GlyphComposite target;
+            ASSERT_EQ(ReadBytes(c.bytes, &target), S_OK);
+            ASSERT_GE(target.GetChildCount(), 1u);
+            EXPECT_EQ(target.GetChild(0)->GetType(), tag::MaterialGlyph);
+        }
+        EXPECT_EQ(LiveMaterials(), before);
+    }
+}
+
 TEST_F(GlyphStreamTest, RandomAndTruncatedInputNeverCrashes)
 {
     GlyphComposite root;
