@@ -88,6 +88,17 @@ private:
     std::string_view m_rest;
 };
 
+// Only names a program can give through the registry's calls: a key name
+// holding a zero or a backslash, or a value name holding a zero, comes from no
+// writer, and the hive file it would be folded into could not be read again.
+bool NamesFitHiveFile(const HiveChange& change)
+{
+    for (const std::string& name : change.path)
+        if (name.find_first_of(std::string_view("\0\\", 2)) != std::string::npos)
+            return false;
+    return change.name.find('\0') == std::string::npos;
+}
+
 HiveKey* JournalWalk(HiveKey& root, const std::vector<std::string>& path, size_t count)
 {
     HiveKey* key = &root;
@@ -242,6 +253,8 @@ RecordState DecodeRecord(std::string_view bytes, HiveChange& change, size_t& use
         if (!in.Text(name) || name.empty())
             return RecordState::Damaged;
     if (!in.Text(change.name) || !in.U32(change.type) || !in.Bytes(data) || !in.Text(change.keyClass) || !in.AtEnd())
+        return RecordState::Damaged;
+    if (!NamesFitHiveFile(change))
         return RecordState::Damaged;
     change.data.assign(data.begin(), data.end());
     used = kRecordHeaderSize + size;

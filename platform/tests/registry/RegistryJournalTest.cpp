@@ -3,6 +3,8 @@
 // hive file left; a writer killed at any moment; a full disk.
 #include "RegistryTestSupport.h"
 
+#include "registry/HiveJournal.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -142,6 +144,57 @@ TEST_F(RegistryTest, JournalLeftoversAreReadAsFarAsTheyAreSoundAndDamageIsSetAsi
         for (const char* name : { "A", "B", "C" })
             EXPECT_EQ(GetDword(kJournalKey, name), std::strchr(c.sound, name[0]) ? 1 : -1) << name;
         EXPECT_EQ(GetDword(kJournalKey, "E"), 5);
+    }
+}
+
+// A journal record can name what no program can: a key name holding a zero or
+// a backslash, a value name holding a zero. Applied, it went into the hive
+// file, which the next start took for damage and set aside with every setting
+// in it; now the record is damage of the journal, and the hive file reads.
+TEST_F(RegistryTest, AJournalRecordNamingWhatNoProgramCanIsDamageOfTheJournal)
+{
+    HKEY key = CreateUserKey(kJournalKey);
+    ASSERT_TRUE(SetDword(key, "A", 1));
+    RegCloseKey(key);
+    const std::string journal = ReadFile(JournalOf(UserHive()));
+
+    using lum::registry::HiveChange;
+    auto newKey = [](std::string name) {
+        HiveChange change;
+        change.kind = HiveChange::Kind::CreateKey;
+        change.path = { "Software", "Journal", std::move(name) };
+        change.existing = 2;
+        return change;
+    };
+    HiveChange value;
+    value.kind = HiveChange::Kind::SetValue;
+    value.path = { "Software", "Journal" };
+    value.name = std::string("v\0w", 3);
+    value.type = REG_DWORD;
+    value.data = { 1, 0, 0, 0 };
+    const struct {
+        const char* what;
+        HiveChange change;
+    } cases[] = {
+        { "a key name holding a zero", newKey(std::string("a\0b", 3)) },
+        { "a key name holding a backslash", newKey("a\\b") },
+        { "a value name holding a zero", value },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseFolder(m_root);
+        const std::filesystem::path hive = UseCopyOfFiles("named-" + std::to_string(++n));
+        WriteFile(JournalOf(hive), journal + lum::registry::EncodeRecord(c.change));
+        key = CreateUserKey(kJournalKey);
+        ASSERT_TRUE(SetDword(key, "E", 5));
+        ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+        RegCloseKey(key);
+
+        UseCopyOfFiles("named-" + std::to_string(n) + "-after", hive.parent_path());
+        EXPECT_EQ(GetDword(kJournalKey, "A"), 1);
+        EXPECT_EQ(GetDword(kJournalKey, "E"), 5);
+        EXPECT_EQ(RecoveryMessage(HKEY_CURRENT_USER), "");
     }
 }
 
