@@ -4,6 +4,7 @@
 // server's content directory (SOAP actions), resource downloads and file
 // uploads run on libcurl, each on a thread of its own.
 #include "media_servers.h"
+#include "media/DidlText.h"
 
 #include <curl/curl.h>
 #include <libgupnp-av/gupnp-av.h>
@@ -421,6 +422,15 @@ int UploadProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 
 } // namespace
+
+std::vector<Object> ParseDidlText(const std::string& didl) { return ParseDidl(didl); }
+
+std::vector<Object> ObjectsOfAnswer(const std::string& body)
+{
+    SoapAnswer answer;
+    ReadEnvelope(body, &answer);
+    return answer.status == kOpDone ? ParseDidl(answer.values["Result"]) : std::vector<Object>();
+}
 
 int PostFile(const std::string& importUri, const std::string& path, const OperationCallback& report,
              std::atomic<bool>* cancelled, int stallSeconds)
