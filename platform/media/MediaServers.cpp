@@ -151,6 +151,21 @@ Object ToObject(GUPnPDIDLLiteObject* didl)
     return object;
 }
 
+// A photo has a few resources (its sizes and kinds). The library lists an
+// object's resources in time growing with the square of their number, so an
+// object with more than this many is damage, left out of the listing.
+constexpr int kMostResources = 256;
+
+bool HasFewResources(GUPnPDIDLLiteObject* didl)
+{
+    xmlNode* node = gupnp_didl_lite_object_get_xml_node(didl);
+    int count = 0;
+    for (xmlNode* child = node ? node->children : nullptr; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST "res") == 0 && ++count > kMostResources)
+            return false;
+    return true;
+}
+
 std::vector<Object> ParseDidl(const std::string& didl)
 {
     std::vector<Object> objects;
@@ -159,7 +174,8 @@ std::vector<Object> ParseDidl(const std::string& didl)
     GUPnPDIDLLiteParser* parser = gupnp_didl_lite_parser_new();
     g_signal_connect(parser, "object-available",
                      G_CALLBACK(+[](GUPnPDIDLLiteParser*, GUPnPDIDLLiteObject* object, gpointer data) {
-                         static_cast<std::vector<Object>*>(data)->push_back(ToObject(object));
+                         if (HasFewResources(object))
+                             static_cast<std::vector<Object>*>(data)->push_back(ToObject(object));
                      }),
                      &objects);
     GError* error = nullptr;
