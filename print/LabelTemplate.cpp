@@ -538,22 +538,33 @@ bool ReadTemplateTmp(TemplateHolder& holder, std::FILE* file)
         entry = { ReadLe32(raw), ReadLe32(raw + 4), ReadLe32(raw + 8), ReadLe32(raw + 12) };
     }
 
+    // A layout's frames are the first frame entries after it: their positions
+    // are found once, where a walk of the rest of the directory for each of
+    // thousands of layouts cost time growing with the square of their number.
+    std::vector<size_t> framePositions;
+    for (size_t j = 0; j < entries.size(); ++j)
+        if (entries[j].kind == kFrameKind)
+            framePositions.push_back(j);
+
     std::unique_ptr<TemplateLayoutRecord> loaded;
     for (size_t i = 0; i < entries.size(); ++i) {
         const DirectoryEntry& layout = entries[i];
         if (layout.kind != kLayoutKind)
             continue;
+        // More frames than a sheet holds: the XML form would refuse them.
+        if (layout.count > kMaxFrames)
+            return false;
+        const auto after = std::upper_bound(framePositions.begin(), framePositions.end(), i);
+        if (uint64_t(framePositions.end() - after) < layout.count)
+            continue;
         uint64_t blockEnd = uint64_t(layout.offset) + layout.length;
         std::vector<const DirectoryEntry*> frameEntries;
-        for (size_t j = i + 1; j < entries.size() && frameEntries.size() < layout.count; ++j) {
-            if (entries[j].kind != kFrameKind)
-                continue;
-            frameEntries.push_back(&entries[j]);
-            if (entries[j].offset >= blockEnd)
-                blockEnd = uint64_t(entries[j].offset) + entries[j].length;
+        for (auto at = after; at != after + layout.count; ++at) {
+            const DirectoryEntry& frame = entries[*at];
+            frameEntries.push_back(&frame);
+            if (frame.offset >= blockEnd)
+                blockEnd = uint64_t(frame.offset) + frame.length;
         }
-        if (frameEntries.size() < layout.count)
-            continue;
         if (blockEnd > available || blockEnd - layout.offset > kMaxTmpRecord)
             return false;
         std::vector<BYTE> block(size_t(blockEnd - layout.offset));

@@ -368,6 +368,33 @@ TEST(LabelTemplate, FramesWithExtremeValuesGiveBoxesInRange)
     EXPECT_TRUE(LabelTemplate().ConvertTmpToXml(tmp.c_str(), xml.c_str()));
 }
 
+// A TMP layout is converted only when its XML form will read: one announcing
+// more frames than a sheet holds was converted into a template the wizard
+// then refused, and the conversion said it had succeeded.
+TEST(LabelTemplate, ATmpLayoutWithMoreFramesThanASheetHoldsIsNotConverted)
+{
+    TempDir dir("printtmpl");
+    for (const size_t count : { size_t(5000), size_t(5001) }) {
+        SCOPED_TRACE(std::to_string(count) + " frames");
+        TemplateLayoutRecord record;
+        record.width = 29700, record.height = 42000;
+        for (size_t i = 0; i < count; ++i) {
+            auto slot = std::make_unique<TemplateSlotRecord>();
+            slot->centerX = int32_t(250 + 500 * (i % 59)), slot->centerY = int32_t(250 + 500 * (i / 59));
+            slot->width = 500, slot->height = 500;
+            record.frames.Append(std::move(slot));
+        }
+        const std::string tmp = dir / "sheet.tmp", xml = dir / "sheet.xml";
+        std::remove(xml.c_str());
+        WriteBytes(tmp, TmpFile(record, uint32_t(count), count));
+        const bool fits = count <= 5000;
+        EXPECT_EQ(LabelTemplate().ConvertTmpToXml(tmp.c_str(), xml.c_str()), fits);
+        TemplateLayoutRecord converted;
+        EXPECT_EQ(LabelTemplate().ReadXml(&converted, xml.c_str()), fits);
+        EXPECT_EQ(converted.frames.GetCount(), fits ? count : 0u);
+    }
+}
+
 TEST(LabelTemplate, SavingAMaskNeedsEmbeddedBytes)
 {
     TempDir dir("printtmpl");
