@@ -107,10 +107,17 @@ HiveKey* JournalWalk(HiveKey& root, const std::vector<std::string>& path, size_t
     return key;
 }
 
+// Keys nest at most this deep below a hive's root: the hive file nests two
+// JSON levels a key, and its reader stops at 1,024, so a deeper key made the
+// whole file unreadable at the next start.
+constexpr size_t kDeepestKey = 500;
+
 LONG CreateKeys(HiveKey& root, const HiveChange& change, bool& changed)
 {
     if (change.existing > change.path.size())
         return ERROR_INVALID_PARAMETER;
+    if (change.path.size() > kDeepestKey)
+        return ERROR_BAD_PATHNAME;
     HiveKey* node = JournalWalk(root, change.path, change.existing);
     if (!node)
         return ERROR_KEY_DELETED;

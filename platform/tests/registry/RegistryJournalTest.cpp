@@ -148,9 +148,10 @@ TEST_F(RegistryTest, JournalLeftoversAreReadAsFarAsTheyAreSoundAndDamageIsSetAsi
 }
 
 // A journal record can name what no program can: a key name holding a zero or
-// a backslash, a value name holding a zero. Applied, it went into the hive
-// file, which the next start took for damage and set aside with every setting
-// in it; now the record is damage of the journal, and the hive file reads.
+// a backslash, a value name holding a zero, a key deeper than the hive file
+// holds. Applied, it went into the hive file, which the next start took for
+// damage and set aside with every setting in it; now the record is damage of
+// the journal, and the hive file reads.
 TEST_F(RegistryTest, AJournalRecordNamingWhatNoProgramCanIsDamageOfTheJournal)
 {
     HKEY key = CreateUserKey(kJournalKey);
@@ -172,6 +173,8 @@ TEST_F(RegistryTest, AJournalRecordNamingWhatNoProgramCanIsDamageOfTheJournal)
     value.name = std::string("v\0w", 3);
     value.type = REG_DWORD;
     value.data = { 1, 0, 0, 0 };
+    HiveChange deepKey = newKey("k");
+    deepKey.path.resize(600, "k");
     const struct {
         const char* what;
         HiveChange change;
@@ -179,6 +182,7 @@ TEST_F(RegistryTest, AJournalRecordNamingWhatNoProgramCanIsDamageOfTheJournal)
         { "a key name holding a zero", newKey(std::string("a\0b", 3)) },
         { "a key name holding a backslash", newKey("a\\b") },
         { "a value name holding a zero", value },
+        { "a key 600 levels deep", deepKey },
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -88,6 +88,38 @@ TEST_F(RegistryTest, KeyNamesAndClassesThatAreNotUtf8SurviveTheHiveFile)
     EXPECT_EQ(RecoveryMessage(HKEY_CURRENT_USER), "");
 }
 
+// The hive file nests two levels a key and its reader stops at 1,024: a key
+// 600 levels deep made the whole file unreadable at the next start, every
+// setting set aside. Keys that deep are refused; 500 levels still read back.
+TEST_F(RegistryTest, KeysTooDeepForTheHiveFileAreRefused)
+{
+    HKEY key = CreateUserKey("Software\\Kept");
+    ASSERT_TRUE(SetDword(key, "Value", 7));
+    RegCloseKey(key);
+    auto path = [](int levels) {
+        std::string text = "Deep";
+        for (int i = 1; i < levels; ++i)
+            text += "\\k";
+        return text;
+    };
+    HKEY deep = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path(600).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deep,
+                             nullptr),
+              ERROR_BAD_PATHNAME);
+    EXPECT_EQ(deep, nullptr);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path(500).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deep,
+                             nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(deep), ERROR_SUCCESS);
+    RegCloseKey(deep);
+
+    UseCopyOfFiles("copy");
+    EXPECT_EQ(GetDword("Software\\Kept", "Value"), 7);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path(500).c_str(), 0, KEY_READ, &deep), ERROR_SUCCESS);
+    RegCloseKey(deep);
+    EXPECT_EQ(RecoveryMessage(HKEY_CURRENT_USER), "");
+}
+
 TEST_F(RegistryTest, KeysEnumerateInNameOrderAndDeleteOnlyWhenEmpty)
 {
     for (const char* path : { "Root\\beta", "Root\\Alpha\\Inner", "Root\\gamma", "Root\\A very long subkey name" })
