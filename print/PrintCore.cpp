@@ -174,8 +174,12 @@ bool PrintCore::LayOutPhotos(const PrintPhotoList& photos, const TemplateSlotLis
             editor::Material* material = editor::MaterialStocker::Instance().Get(glyph->GetInt(editor::tag::MaterialId));
             const int32_t photoWidth = material ? material->GetWidth() : 0;
             const int32_t photoHeight = material ? material->GetHeight() : 0;
+            // Only a photo lying the other way from its frame is turned: a
+            // square photo, or any photo in a square frame, has no way to
+            // lie that a quarter turn would mend.
+            const bool crosswise = w != h && photoWidth != photoHeight && (w > h) != (photoWidth > photoHeight);
             int32_t rotation = 0;
-            if ((w > h) != (photoWidth > photoHeight))
+            if (crosswise)
                 rotation = (k == 1 || k == 3) ? int32_t(k) : 3;
             glyph->SetInt(editor::tag::PX, (r.left + r.right) / 2);
             glyph->SetInt(editor::tag::PY, (r.top + r.bottom) / 2);

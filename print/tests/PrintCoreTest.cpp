@@ -79,7 +79,7 @@ TEST_F(PrintCoreTest, PrintCountsFillFramesPageByPage)
         EXPECT_EQ(PhotosOn(page).size(), 1u);
 }
 
-TEST_F(PrintCoreTest, PhotosAreTurnedOnlyWhenTheirShapeDiffersFromTheFramesBox)
+TEST_F(PrintCoreTest, PhotosAreTurnedOnlyWhenTheyLieAcrossTheirFramesBox)
 {
     struct Case {
         const char* name;
@@ -93,6 +93,10 @@ TEST_F(PrintCoreTest, PhotosAreTurnedOnlyWhenTheirShapeDiffersFromTheFramesBox)
         { "portrait photo, portrait frame at 900", 20, 30, 3000, 5000, 900, 1 },
         { "portrait photo, portrait frame at 2700", 20, 30, 3000, 5000, 2700, 3 },
         { "landscape photo, landscape frame", 30, 20, 5000, 3000, 0, 0 },
+        // A square photo or frame never turns: it lies neither way.
+        { "square photo, landscape frame", 30, 30, 5000, 3000, 0, 0 },
+        { "square photo, portrait frame at 900 (landscape box)", 30, 30, 3000, 5000, 900, 0 },
+        { "landscape photo, square frame", 30, 20, 4000, 4000, 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -328,6 +328,56 @@ TEST_F(PrintingTest, CancelDuringPageTwoAbortsItsDocumentAndTheRest)
     EXPECT_FALSE(std::filesystem::exists(m_cups->SpoolDocument(jobs[1].id)));
 }
 
+// A square JPEG, red in its top half and blue in its bottom half.
+std::vector<BYTE> RedOverBlueJpeg(int side)
+{
+    TImage picture;
+    picture.Create(side, side, DUZO_PF_24BIT);
+    for (LONG y = 0; y < side; ++y)
+        for (LONG x = 0; x < side; ++x) {
+            BYTE* p = picture.GetLine(y) + x * 3;
+            const bool top = y < side / 2;
+            p[0] = top ? 30 : 210, p[1] = 30, p[2] = top ? 220 : 40;
+        }
+    std::vector<BYTE> bytes;
+    TImageJPEG(95).Encode(picture, bytes);
+    return bytes;
+}
+
+TEST_F(PrintingTest, ASquarePhotoPrintsUprightInALandscapeFrame)
+{
+    // One landscape frame, 150 x 100 mm, 30 mm from the sheet's top left corner.
+    const std::string layout = m_dir / "landscape.xml";
+    TempDir::Write(layout, "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
+                           "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"3000\" top=\"3000\" angle=\"0\"/>"
+                           "<size width=\"15000\" height=\"10000\"/></frame></frame_group></label_template>");
+    const std::string photo = m_dir / "square.jpg";
+    WriteBytes(photo, RedOverBlueJpeg(80));
+    ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(layout.c_str(), { { photo, 1 } }));
+    PrinterManager manager;
+    PrinterInfo* printer = Printer(manager, kQueue);
+    ASSERT_TRUE(printer);
+    const int before = m_cups->LastJobId(kQueue);
+    ScriptedProgress progress;
+    ASSERT_EQ(Print(printer, progress, "Square"), 1);
+    std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(kQueue, before);
+    ASSERT_EQ(jobs.size(), 1u);
+    Raster raster;
+    ASSERT_TRUE(RasterisePdf(m_cups->SpoolDocument(jobs[0].id), 50, raster));
+    // Red above the frame's middle (80 mm down) and blue below it, on the
+    // left and the right alike: the photo is not turned.
+    auto at = [&](int xMm, int yMm) { return raster.At(xMm * 50 * 10 / 254, yMm * 50 * 10 / 254); };
+    for (int x : { 70, 140 }) {
+        SCOPED_TRACE("at " + std::to_string(x) + " mm across");
+        const unsigned char* above = at(x, 60);
+        const unsigned char* below = at(x, 100);
+        EXPECT_GT(above[0], 180) << "red above";
+        EXPECT_LT(above[2], 80);
+        EXPECT_LT(below[0], 80) << "blue below";
+        EXPECT_GT(below[2], 170);
+    }
+}
+
 TEST_F(PrintingTest, AQueueThatRefusesTheDocumentEndsTheJobAsFailed)
 {
     LayOut({ { 220, 30, 30 }, { 30, 200, 40 } });
