@@ -161,14 +161,14 @@ void LayoutPrintJob::ThreadProc()
             m_progress->SetRange2(0, m_pageCount);
             if (m_pageToPrint < 0) {
                 StartPrefetch(0, m_pageCount - 1);
-                for (int i = 0; i < m_pageCount && !m_failed; ++i) {
+                // A cancel ends the job at the page being drawn: no later page
+                // makes a document of its own only to abort it.
+                for (int i = 0; i < m_pageCount && !m_failed && !Cancelled(); ++i) {
                     // Two pages decode ahead while this one is drawn.
-                    if (!Cancelled() && m_prefetch) {
+                    if (m_prefetch) {
                         m_prefetch->Wait(i);
                         m_prefetch->Request(i + 1);
                         m_prefetch->Request(i + 2);
-                    } else if (m_prefetch) {
-                        m_prefetch->Stop();
                     }
                     PrintPage(info, i);
                     m_progress->SetPos(0);
@@ -386,6 +386,9 @@ int LayoutPrintJob::PrintPageGeneric(const DOCINFOA& info, int pageIndex)
 int LayoutPrintJob::PrintPageDocument(
     const DOCINFOA& info, int pageIndex, bool bands, const std::function<bool()>& beforeBands)
 {
+    // Cancelled before the page began: it makes no document at all.
+    if (Cancelled())
+        return 1;
     SetAbortProc(m_dc, &PrintJob::PrintAbortProc);
     if (StartDoc(m_dc, &info) <= 0) {
         // The queue refused the document: this page and the ones after it are

@@ -5,6 +5,7 @@
 #include "winspool.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace lum::print {
@@ -368,6 +369,39 @@ std::string PrinterInfo::GetPaperNameByCode(int code) const
         if ((paper.code & 0xFFFF) == (code & 0xFFFF))
             return paper.name;
     return std::string();
+}
+
+int PrinterInfo::TakeSheetSize(int width, int height)
+{
+    DEVMODEA* dm = GetDevMode();
+    if (!dm || width <= 0 || height <= 0)
+        return 0;
+    // Paper sizes come in tenths of a millimetre.
+    auto isSheet = [&](POINT size) {
+        auto near = [](LONG a, int b) { return std::abs(a - b / 10) <= 10; };
+        return (near(size.x, width) && near(size.y, height)) || (near(size.x, height) && near(size.y, width));
+    };
+    const int count = DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERS, nullptr, dm);
+    if (count > 0) {
+        std::vector<WORD> codes(static_cast<size_t>(count));
+        std::vector<POINT> sizes(static_cast<size_t>(count));
+        if (DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERS, reinterpret_cast<LPSTR>(codes.data()), dm)
+                == count
+            && DeviceCapabilitiesA(
+                   m_name.c_str(), m_portName.c_str(), DC_PAPERSIZE, reinterpret_cast<LPSTR>(sizes.data()), dm)
+                == count) {
+            // The current paper first: of two papers of one size (a queue's
+            // own twins) the one chosen stays.
+            int chosen = -1;
+            for (size_t i = 0; i < codes.size(); ++i)
+                if (isSheet(sizes[i]) && (chosen < 0 || codes[i] == WORD(dm->dmPaperSize)))
+                    chosen = codes[i];
+            if (chosen >= 0)
+                return SetPaperSize(chosen);
+        }
+    }
+    return SetPaperFields(dm, dm->dmFields | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH, dm->dmOrientation,
+        dm->dmPaperSize, width / 10, height / 10);
 }
 
 bool PrinterInfo::IsPaperSupported(int code)

@@ -99,6 +99,12 @@ public:
     virtual int GetPaperSize();
     virtual int SetPaperSize(int code);
     virtual std::string GetPaperNameByCode(int code) const;
+    // Puts a template's sheet (width and height in 1/100 mm) on the printer:
+    // the current paper stays when it has the sheet's size (either way
+    // round, within a millimetre), else the queue's paper of that size is
+    // chosen, else the current paper takes the sheet's own size, on which
+    // the job prints it. Answers 0 without a device mode or a size.
+    int TakeSheetSize(int width, int height);
     virtual int ReloadMediaList() { return 1; }
     virtual int QueryMediaType(int*) { return 0; }
     virtual bool IsPaperSupported(int code);

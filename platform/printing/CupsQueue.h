@@ -55,7 +55,8 @@ const QueuePaper* PaperOf(const QueueInfo& queue, const DEVMODEA& devMode);
 const LUMDEVMODEEXTRA* ExtraOf(const DEVMODEA& devMode);
 
 // The queue's settings dialog, modal to `owner`, on a device mode of the
-// queue: the paper (from the queue's list), its borderless variant and the
+// queue: the paper (from the queue's list, else the device mode's own size,
+// listed after them, when no paper of the queue has it), its borderless variant and the
 // copies (1 to 999). IDOK with the choices written into the device mode, else
 // IDCANCEL with both left alone.
 int ShowPropertiesDialog(HWND owner, const QueueInfo& queue, DEVMODEA& devMode, LUMDEVMODEEXTRA& extra);

@@ -9,6 +9,8 @@
 #include "user_dialog_template.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace lum::printing {
@@ -23,7 +25,40 @@ struct PropertiesEdit {
     const QueueInfo* queue;
     DEVMODEA* devMode;
     LUMDEVMODEEXTRA* extra;
+    // The device mode's own size, listed after the queue's papers, when no
+    // paper of the queue has it (a program's sheet of 10 x 15 cm, say).
+    bool ownSize { false };
 };
+
+// Whether a device mode's width and length (tenths of a millimetre) are a
+// paper's (1/100 mm), either way round, within a millimetre.
+bool PropertiesSizeIs(const DEVMODEA& devMode, const QueuePaper& paper)
+{
+    auto near = [](int tenths, int hundredths) { return std::abs(tenths * 10 - hundredths) <= 100; };
+    const int width = devMode.dmPaperWidth, length = devMode.dmPaperLength;
+    return (near(width, paper.width) && near(length, paper.length))
+        || (near(width, paper.length) && near(length, paper.width));
+}
+
+// "100 x 150 mm", tenths shown only where there are some.
+std::string PropertiesOwnSizeName(const DEVMODEA& devMode)
+{
+    auto millimetres = [](int tenths) {
+        char text[16];
+        if (tenths % 10 == 0)
+            std::snprintf(text, sizeof text, "%d", tenths / 10);
+        else
+            std::snprintf(text, sizeof text, "%d.%d", tenths / 10, tenths % 10);
+        return std::string(text);
+    };
+    return millimetres(devMode.dmPaperWidth) + " x " + millimetres(devMode.dmPaperLength) + " mm";
+}
+
+bool PropertiesOwnSizeChosen(HWND dialog, const PropertiesEdit& edit)
+{
+    return edit.ownSize
+        && SendDlgItemMessage(dialog, kPropertiesPaperList, CB_GETCURSEL, 0, 0) == LRESULT(edit.queue->papers.size());
+}
 
 const QueuePaper* PropertiesChosenPaper(HWND dialog, const QueueInfo& queue)
 {
@@ -33,33 +68,45 @@ const QueuePaper* PropertiesChosenPaper(HWND dialog, const QueueInfo& queue)
     return &queue.papers[size_t(index)];
 }
 
-// The borderless box is offered only for a paper that has the variant.
-void OfferPropertiesBorderless(HWND dialog, const QueueInfo& queue)
+// The borderless box is offered only for a paper that has the variant; an
+// own size is printed as the device mode's paper is.
+void OfferPropertiesBorderless(HWND dialog, const PropertiesEdit& edit)
 {
-    const QueuePaper* paper = PropertiesChosenPaper(dialog, queue);
+    const QueuePaper* paper = PropertiesOwnSizeChosen(dialog, edit) ? PaperOf(*edit.queue, *edit.devMode)
+                                                                     : PropertiesChosenPaper(dialog, *edit.queue);
     const bool offered = paper && paper->hasBorderless;
     EnableWindow(GetDlgItem(dialog, kPropertiesBorderless), offered ? TRUE : FALSE);
     if (!offered)
         CheckDlgButton(dialog, kPropertiesBorderless, BST_UNCHECKED);
 }
 
-void InitProperties(HWND dialog, const PropertiesEdit& edit)
+void InitProperties(HWND dialog, PropertiesEdit& edit)
 {
     const QueueInfo& queue = *edit.queue;
     SetWindowText(dialog, (queue.name + " Properties").c_str());
-    const QueuePaper* current = PaperOf(queue, *edit.devMode);
+    const DEVMODEA& devMode = *edit.devMode;
+    const QueuePaper* current = PaperOf(queue, devMode);
+    edit.ownSize = devMode.dmPaperWidth > 0 && devMode.dmPaperLength > 0
+        && std::none_of(queue.papers.begin(), queue.papers.end(),
+                        [&](const QueuePaper& paper) { return PropertiesSizeIs(devMode, paper); });
     for (const QueuePaper& paper : queue.papers) {
         const LRESULT index = SendDlgItemMessage(dialog, kPropertiesPaperList, CB_ADDSTRING, 0, LPARAM(paper.displayName.c_str()));
-        if (&paper == current)
+        if (&paper == current && !edit.ownSize)
             SendDlgItemMessage(dialog, kPropertiesPaperList, CB_SETCURSEL, WPARAM(index), 0);
     }
+    if (edit.ownSize) {
+        const std::string name = PropertiesOwnSizeName(devMode);
+        const LRESULT index = SendDlgItemMessage(dialog, kPropertiesPaperList, CB_ADDSTRING, 0, LPARAM(name.c_str()));
+        SendDlgItemMessage(dialog, kPropertiesPaperList, CB_SETCURSEL, WPARAM(index), 0);
+    }
     CheckDlgButton(dialog, kPropertiesBorderless, edit.extra->borderless ? BST_CHECKED : BST_UNCHECKED);
-    OfferPropertiesBorderless(dialog, queue);
+    OfferPropertiesBorderless(dialog, edit);
     SetDlgItemInt(dialog, kPropertiesCopies, UINT(std::clamp<int>(edit.devMode->dmCopies, 1, kPropertiesMaxCopies)), FALSE);
 }
 
-// Takes the dialog's choices into the device mode; a copies box that holds no
-// number keeps the copies there were.
+// Takes the dialog's choices into the device mode (the own size keeps the
+// paper fields as they are); a copies box that holds no number keeps the
+// copies there were.
 void ApplyProperties(HWND dialog, const PropertiesEdit& edit)
 {
     if (const QueuePaper* paper = PropertiesChosenPaper(dialog, *edit.queue)) {
@@ -81,7 +128,7 @@ INT_PTR CALLBACK PropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, 
 {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtr(dialog, DWLP_USER, lParam);
-        InitProperties(dialog, *reinterpret_cast<const PropertiesEdit*>(lParam));
+        InitProperties(dialog, *reinterpret_cast<PropertiesEdit*>(lParam));
         return TRUE;
     }
     const auto* edit = reinterpret_cast<const PropertiesEdit*>(GetWindowLongPtr(dialog, DWLP_USER));
@@ -90,7 +137,7 @@ INT_PTR CALLBACK PropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, 
     switch (LOWORD(wParam)) {
     case kPropertiesPaperList:
         if (HIWORD(wParam) == CBN_SELCHANGE)
-            OfferPropertiesBorderless(dialog, *edit->queue);
+            OfferPropertiesBorderless(dialog, *edit);
         return TRUE;
     case IDOK:
         ApplyProperties(dialog, *edit);

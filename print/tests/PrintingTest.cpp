@@ -220,6 +220,46 @@ TEST_F(PrintingTest, PapersAndQualityLevelsComeFromTheQueue)
     EXPECT_EQ(printer->SetQuality(4), 0);
 }
 
+TEST_F(PrintingTest, ATemplatesSheetTakesTheQueuesPaperOfItsSizeElseASizeOfItsOwn)
+{
+    PrinterManager manager;
+    PrinterInfo* printer = Printer(manager, kQueue);
+    ASSERT_TRUE(printer);
+    struct Case {
+        const char* name;
+        int start; // the paper chosen before
+        int width, height; // the sheet, 1/100 mm
+        int paper; // the paper taken
+        int paperWidth, paperLength; // the device mode's size, 1/10 mm
+    };
+    // The queue's postcard is 99.8 x 148.2 mm.
+    const Case cases[] = {
+        { "A4 on A4 stays", DMPAPER_A4, 21000, 29700, DMPAPER_A4, 2100, 2970 },
+        { "Letter chosen for a Letter sheet", DMPAPER_A4, 21590, 27940, DMPAPER_LETTER, 2159, 2794 },
+        { "the postcard for a sheet within a millimetre of it, turned", DMPAPER_A4, 14800, 10000,
+          DMPAPER_JAPANESE_POSTCARD, 998, 1482 },
+        { "10 x 15 cm, a size no paper has, on the current paper", DMPAPER_LETTER, 10000, 15000, DMPAPER_LETTER, 1000,
+          1500 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(printer->SetPaperSize(c.start));
+        EXPECT_EQ(printer->TakeSheetSize(c.width, c.height), 1);
+        const DEVMODEA* dm = printer->GetDevMode();
+        EXPECT_EQ(dm->dmPaperSize, c.paper);
+        // The queue's sizes are whole points.
+        EXPECT_NEAR(dm->dmPaperWidth, c.paperWidth, 1);
+        EXPECT_NEAR(dm->dmPaperLength, c.paperLength, 1);
+    }
+    // The sheet's own size is the one the printer's DC reports.
+    HDC dc = printer->CreateDC("", printer->GetName().c_str(), nullptr, printer->GetDevMode(), 1, 0);
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 1181);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), 1772);
+    printer->DeleteDC(dc);
+    EXPECT_EQ(printer->TakeSheetSize(0, 15000), 0);
+}
+
 // A driver that keeps only the high and draft levels and puts the nearest one
 // in place of any other.
 class TwoLevelDriver : public PrinterInfo {
@@ -303,7 +343,7 @@ TEST_F(PrintingTest, ThreePagesBecomeThreeOnePageDocumentsShowingTheirPhotos)
     ASSERT_TRUE(RasterisePdf(m_cups->Folder() + "/out/" + kQueue + ".pdf", 20, last)) << "the queue printed the last page";
 }
 
-TEST_F(PrintingTest, CancelDuringPageTwoAbortsItsDocumentAndTheRest)
+TEST_F(PrintingTest, CancelDuringPageTwoAbortsItsDocumentAndStartsNoOther)
 {
     LayOut({ { 220, 30, 30 }, { 30, 200, 40 }, { 30, 40, 210 } });
     PrinterManager manager;
@@ -321,10 +361,9 @@ TEST_F(PrintingTest, CancelDuringPageTwoAbortsItsDocumentAndTheRest)
     EXPECT_TRUE(progress.doneCancelled);
     EXPECT_EQ(HeldPhotos(), 0) << "page 3's photos, decoded ahead, are given back";
     std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(kQueue, before);
-    ASSERT_EQ(jobs.size(), 3u);
+    ASSERT_EQ(jobs.size(), 2u) << "page 3 makes no job only to cancel it";
     EXPECT_EQ(jobs[0].state, kCompleted);
     EXPECT_EQ(jobs[1].state, kCanceled);
-    EXPECT_EQ(jobs[2].state, kCanceled) << "page 3 starts and aborts its document at once";
     EXPECT_FALSE(std::filesystem::exists(m_cups->SpoolDocument(jobs[1].id)));
 }
 

@@ -81,11 +81,13 @@ void LumarcScenePrintPhoto3::CreatePanes()
     if (m_settings) {
         m_panel->SetPrinterName(m_settings->printerName);
         m_panel->SetAdjustment(m_settings->adjustmentOn, m_settings->leftOffset, m_settings->topOffset);
+        m_panel->SetBorderlessWanted(m_settings->borderless);
     }
     m_panel->SetCopies(1);
     if (readable) {
         m_panel->SetLayoutPaperCode(layout.paperSizeCode);
         m_panel->SetLayoutMediaCode(layout.paperTypeCode);
+        m_panel->SetLayoutSheetSize(layout.width, layout.height);
     }
     if (!m_panel->Create(CRect(CPoint(0, 0), UIPrintSettingPanel::kSize), this, 0))
         m_panel.reset();
@@ -134,6 +136,9 @@ void LumarcScenePrintPhoto3::OnDestroy()
         m_settings->media = m_panel->GetSelectedMedia();
         m_settings->topOffset = m_panel->GetTopOffset();
         m_settings->leftOffset = m_panel->GetLeftOffset();
+        // A layout without borderless printing leaves the choice made for one with it.
+        if (m_panel->IsBorderlessOffered())
+            m_settings->borderless = m_panel->IsBorderlessOn();
     }
     PrintSceneWnd::OnDestroy();
 }

@@ -40,6 +40,8 @@ public:
         int media { -1 };
         float topOffset { 0 };
         float leftOffset { 0 };
+        // Borderless printing as last chosen where it was offered.
+        int borderless { 0 };
     };
     Settings& GetSettings() { return m_settings; }
 

@@ -199,6 +199,7 @@ int UIPrintSettingPanel::OnCreate(LPCREATESTRUCT create)
         SelectLayoutPaper();
         SelectLayoutMedia();
         RefreshAll();
+        RestoreBorderless();
     } else {
         NoPrinter();
     }
@@ -405,12 +406,26 @@ void UIPrintSettingPanel::SelectLayoutPaper()
     if (!printer)
         return;
     m_manager.SetPaperSize(m_selected, printer->MapPaperSizeCode(m_layoutPaper));
+    // A code names no paper of the sheet's size for every template (a
+    // 10 x 15 cm sheet is one of "Others"): the size decides.
+    printer->TakeSheetSize(m_layoutWidth, m_layoutHeight);
     int code = 0;
     if (m_papers && m_manager.GetPaperSizeOut(m_selected, &code)) {
         const int at = FindByData(*m_papers, DWORD_PTR(code));
         if (at >= 0)
             m_papers->SetCurSel(at);
     }
+}
+
+void UIPrintSettingPanel::RestoreBorderless()
+{
+    if (!m_borderlessWanted || !m_borderlessOption)
+        return;
+    int on = 0;
+    if (!m_manager.GetBorderless(m_selected, &on) || on)
+        return;
+    m_manager.SetBorderless(m_selected, 1);
+    RefreshBorderless();
 }
 
 void UIPrintSettingPanel::SelectLayoutMedia()

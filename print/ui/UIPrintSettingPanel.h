@@ -39,6 +39,16 @@ public:
     void SetCopies(int copies) { m_copies = copies; }
     void SetLayoutPaperCode(int code) { m_layoutPaper = code; }
     void SetLayoutMediaCode(int code) { m_layoutMedia = code; }
+    // The layout's sheet (1/100 mm): the printer takes a paper of its size,
+    // else the sheet's own size, whatever paper its code names.
+    void SetLayoutSheetSize(int width, int height)
+    {
+        m_layoutWidth = width;
+        m_layoutHeight = height;
+    }
+    // Borderless printing chosen on an earlier visit: switched on again
+    // where the layout and the printer offer it.
+    void SetBorderlessWanted(BOOL on) { m_borderlessWanted = on; }
 
     lum::print::PrinterManager& GetPrinterManager() { return m_manager; }
     // The printer list's selected text.
@@ -50,6 +60,9 @@ public:
     float GetTopOffset() const { return m_top; }
     BOOL IsAdjustmentOn() const { return m_adjust; }
     int GetCopies() const { return m_copies; }
+    // Whether the borderless box is offered, and whether it is on.
+    BOOL IsBorderlessOffered() const { return m_borderlessOption && m_borderlessSupported; }
+    BOOL IsBorderlessOn() const { return IsBorderlessOffered() && m_borderlessState; }
 
     // "%1.1fmm" of an offset; a spin position's offset.
     static std::string FormatOffset(float offset);
@@ -92,6 +105,7 @@ private:
     void RefreshQuality(BOOL reset);
     void SelectLayoutPaper();
     void SelectLayoutMedia();
+    void RestoreBorderless();
     void OnPrinterChosen();
     void OnMediaChosen();
     void OnPaperChosen();
@@ -135,6 +149,9 @@ private:
     int m_selected { 0 };
     int m_layoutPaper { 0 };
     int m_layoutMedia { 0 };
+    int m_layoutWidth { 0 };
+    int m_layoutHeight { 0 };
+    BOOL m_borderlessWanted { FALSE };
     CFont m_font;
     CFont m_valueFont;
 };

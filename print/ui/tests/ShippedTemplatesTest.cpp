@@ -4,12 +4,14 @@
 // and in the real main frame the print wizard's paper step lists them under
 // their maker, and the one chosen lays the photos out on the preview's page.
 #include "PrintWizardTest.h"
+#include "PrivateCups.h"
 
 #include "print/LabelTemplate.h"
 #include "print/ui/LumarcScenePrintPhoto3.h"
 #include "print/ui/TemplateRenderWnd.h"
 #include "print/ui/UIPageNavBar.h"
 #include "print/ui/UIPrintPreviewWnd.h"
+#include "print/ui/UIPrintSettingPanel.h"
 
 #include "render/RenderCellTemplate.h"
 
@@ -150,6 +152,23 @@ protected:
         PrintWizardTest::SetUp();
         UseBuildMachineHive(m_registry);
     }
+    // The template whose cell reads `text` in the category shown, chosen with
+    // a click: the print step it leads to, null when it did not come.
+    LumarcScenePrintPhoto3* Choose(LumarcScenePrintPhoto2* form, const std::string& text)
+    {
+        TemplateRenderWnd* grid = form->GetGrid();
+        const auto cell = std::find_if(grid->GetCells().begin(), grid->GetCells().end(), [&](RenderCell* c) {
+            return static_cast<RenderCellTemplate*>(c)->GetText(2) == text;
+        });
+        if (cell == grid->GetCells().end()) {
+            ADD_FAILURE() << "no template " << text;
+            return nullptr;
+        }
+        const RECT* item = (*cell)->GetItemRect();
+        Click(grid->GetSafeHwnd(), POINT { (item->left + item->right) / 2, item->top + 60 });
+        PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; });
+        return Current<LumarcScenePrintPhoto3>();
+    }
 };
 
 TEST_F(ShippedTemplatesSceneTest, ThePaperStepListsThemUnderTheirMakerAndTheOneChosenLaysOutThePreview)
@@ -208,6 +227,92 @@ TEST_F(ShippedTemplatesSceneTest, ThePaperStepListsThemUnderTheirMakerAndTheOneC
             << "frame " << i;
     lum::user::PumpUntilIdle();
     SavePicture(Frame()->GetSafeHwnd(), "shipped-templates-preview");
+}
+
+// The 10 x 15 cm borderless template: the printer's dialog shows that sheet,
+// not the A4 its paper code names; borderless printing chosen on the print
+// step is still chosen when the user comes back to it; and the page printed
+// is the sheet, photo to its edges.
+TEST_F(ShippedTemplatesSceneTest, TheTenByFifteenSheetIsThePrintersPaperAndBorderlessStaysChosen)
+{
+    std::string error;
+    lum::print::test::PrivateCups* cups = lum::print::test::PrivateCups::Get(&error);
+    ASSERT_TRUE(cups) << error;
+    MakeWizard();
+    HandOver({ WritePhoto(m_photos.Path(), "red.jpg", 220, 30, 30) });
+    auto* form = ChooseAllAndGoToPaper();
+    ASSERT_TRUE(form);
+    LumarcScenePrintPhoto3* print = Choose(form, "10 x 15 cm");
+    ASSERT_TRUE(print);
+    UIPrintSettingPanel* panel = print->GetPanel();
+    ASSERT_EQ(panel->GetPrinterName(), "lumarchive-test");
+    UIBitmapButton* box = panel->GetBorderlessBox();
+    ASSERT_TRUE(box && box->IsWindowVisible());
+    EXPECT_FALSE(box->IsOn()) << "the queue starts with borders";
+    Click(box->GetSafeHwnd(), POINT { 10, 10 });
+    ASSERT_TRUE(box->IsOn());
+    EXPECT_TRUE(print->GetPreview()->IsNoMargin());
+
+    // The printer's dialog shows the sheet as its paper, borderless; confirmed, both stay.
+    auto dialog = [] { return shelltest::ShownWindow("lumarchive-test Properties"); };
+    std::string paper;
+    bool borderless = false;
+    shelltest::WhenReady(dialog, [&] {
+        HWND window = dialog();
+        UpdateWindow(window);
+        lum::user::SaveTestPicture(lum::user::GrabWindowPixels(window), "print-properties-10x15");
+        HWND papers = FindWindowEx(window, nullptr, "ComboBox", nullptr);
+        const LRESULT chosen = SendMessage(papers, CB_GETCURSEL, 0, 0);
+        char text[64] = {};
+        if (chosen >= 0 && SendMessage(papers, CB_GETLBTEXTLEN, WPARAM(chosen), 0) < LRESULT(sizeof text))
+            SendMessage(papers, CB_GETLBTEXT, WPARAM(chosen), LPARAM(text));
+        paper = text;
+        borderless = SendMessage(FindWindowEx(window, nullptr, "Button", "Print without borders"), BM_GETCHECK, 0, 0)
+            == BST_CHECKED;
+        shelltest::QueueClickAtMiddle(GetDlgItem(window, IDOK));
+    });
+    Click(panel->GetPropertiesButton()->GetSafeHwnd(), POINT { 20, 10 });
+    EXPECT_EQ(paper, "100 x 150 mm");
+    EXPECT_TRUE(borderless);
+    lum::print::PrinterInfo* printer = panel->GetPrinterManager().GetPrinter(panel->GetPrinterIndex());
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(printer->GetDevMode()->dmPaperWidth, 1000);
+    EXPECT_EQ(printer->GetDevMode()->dmPaperLength, 1500);
+
+    // Back to the paper step and on again with the same template.
+    ClickMiddle(print->GetButtons().back->GetSafeHwnd());
+    form = Current<LumarcScenePrintPhoto2>();
+    ASSERT_TRUE(form);
+    print = Choose(form, "10 x 15 cm");
+    ASSERT_TRUE(print);
+    panel = print->GetPanel();
+    box = panel->GetBorderlessBox();
+    ASSERT_TRUE(box && box->IsWindowVisible());
+    EXPECT_TRUE(box->IsOn()) << "borderless printing stays chosen";
+    int on = 0;
+    EXPECT_EQ(panel->GetPrinterManager().GetBorderless(panel->GetPrinterIndex(), &on), 1);
+    EXPECT_EQ(on, 1) << "on the printer the job uses";
+    EXPECT_TRUE(print->GetPreview()->IsNoMargin());
+    lum::user::PumpUntilIdle();
+    SavePicture(Frame()->GetSafeHwnd(), "print-10x15-again");
+
+    const int before = cups->LastJobId("lumarchive-test");
+    ClickMiddle(print->GetPrintAllButton()->GetSafeHwnd());
+    const auto jobs = cups->JobsAfter("lumarchive-test", before);
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string pdf = cups->SpoolDocument(jobs[0].id);
+    int pages = 0;
+    double width = 0, height = 0;
+    ASSERT_TRUE(lum::print::test::PdfFacts(pdf, &pages, &width, &height));
+    EXPECT_NEAR(width, 283.5, 2) << "100 mm";
+    EXPECT_NEAR(height, 425.2, 2) << "150 mm";
+    lum::print::test::Raster raster;
+    ASSERT_TRUE(lum::print::test::RasterisePdf(pdf, 50, raster));
+    for (const POINT corner : { POINT { 1, 1 }, POINT { raster.width - 2, raster.height - 2 } }) {
+        const unsigned char* p = raster.At(corner.x, corner.y);
+        EXPECT_TRUE(NearColour(RGB(p[0], p[1], p[2]), RGB(220, 30, 30)))
+            << "the photo reaches the sheet's corner: " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+    }
 }
 
 } // namespace
