@@ -31,18 +31,10 @@ protected:
     // Left half red, right half blue, as a JPEG.
     std::string TwoColourPhoto(const char* name, int width, int height)
     {
-        TImage picture;
-        picture.Create(width, height, DUZO_PF_24BIT);
-        for (LONG y = 0; y < height; ++y)
-            for (LONG x = 0; x < width; ++x) {
-                BYTE* p = picture.GetLine(y) + x * 3;
-                const bool left = x < width / 2;
-                p[0] = left ? 20 : 220, p[1] = 20, p[2] = left ? 220 : 20;
-            }
-        std::vector<BYTE> bytes;
-        TImageJPEG(95).Encode(picture, bytes);
         std::string path = m_dir / name;
-        WriteBytes(path, bytes);
+        WriteBytes(path, EncodeJpegOf(width, height, [&](int x, int) {
+            return x < width / 2 ? std::array<BYTE, 3> { 220, 20, 20 } : std::array<BYTE, 3> { 20, 20, 220 };
+        }));
         return path;
     }
 

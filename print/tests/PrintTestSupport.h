@@ -10,25 +10,34 @@
 
 #include "duzo_image.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace lum::print::test {
 
-// A JPEG of one colour (B, G, R), `width` x `height`.
-inline std::vector<BYTE> EncodeJpeg(int width, int height, BYTE b = 40, BYTE g = 120, BYTE r = 200)
+// A JPEG `width` x `height` whose pixel (x, y) has the colour (R, G, B) `colour` gives.
+inline std::vector<BYTE> EncodeJpegOf(int width, int height, const std::function<std::array<BYTE, 3>(int, int)>& colour)
 {
     TImage picture;
     picture.Create(width, height, DUZO_PF_24BIT);
     for (LONG y = 0; y < height; ++y)
         for (LONG x = 0; x < width; ++x) {
             BYTE* p = picture.GetLine(y) + x * 3;
-            p[0] = b, p[1] = g, p[2] = r;
+            const std::array<BYTE, 3> rgb = colour(int(x), int(y));
+            p[0] = rgb[2], p[1] = rgb[1], p[2] = rgb[0];
         }
     std::vector<BYTE> bytes;
     TImageJPEG(95).Encode(picture, bytes);
     return bytes;
+}
+
+// A JPEG of one colour (B, G, R), `width` x `height`.
+inline std::vector<BYTE> EncodeJpeg(int width, int height, BYTE b = 40, BYTE g = 120, BYTE r = 200)
+{
+    return EncodeJpegOf(width, height, [&](int, int) { return std::array<BYTE, 3> { r, g, b }; });
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<BYTE>& bytes)

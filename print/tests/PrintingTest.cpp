@@ -367,22 +367,6 @@ TEST_F(PrintingTest, CancelDuringPageTwoAbortsItsDocumentAndStartsNoOther)
     EXPECT_FALSE(std::filesystem::exists(m_cups->SpoolDocument(jobs[1].id)));
 }
 
-// A square JPEG, red in its top half and blue in its bottom half.
-std::vector<BYTE> RedOverBlueJpeg(int side)
-{
-    TImage picture;
-    picture.Create(side, side, DUZO_PF_24BIT);
-    for (LONG y = 0; y < side; ++y)
-        for (LONG x = 0; x < side; ++x) {
-            BYTE* p = picture.GetLine(y) + x * 3;
-            const bool top = y < side / 2;
-            p[0] = top ? 30 : 210, p[1] = 30, p[2] = top ? 220 : 40;
-        }
-    std::vector<BYTE> bytes;
-    TImageJPEG(95).Encode(picture, bytes);
-    return bytes;
-}
-
 TEST_F(PrintingTest, ASquarePhotoPrintsUprightInALandscapeFrame)
 {
     // One landscape frame, 150 x 100 mm, 30 mm from the sheet's top left corner.
@@ -391,7 +375,10 @@ TEST_F(PrintingTest, ASquarePhotoPrintsUprightInALandscapeFrame)
                            "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"3000\" top=\"3000\" angle=\"0\"/>"
                            "<size width=\"15000\" height=\"10000\"/></frame></frame_group></label_template>");
     const std::string photo = m_dir / "square.jpg";
-    WriteBytes(photo, RedOverBlueJpeg(80));
+    // Red in its top half, blue in its bottom half.
+    WriteBytes(photo, EncodeJpegOf(80, 80, [](int, int y) {
+        return y < 40 ? std::array<BYTE, 3> { 220, 30, 30 } : std::array<BYTE, 3> { 40, 30, 210 };
+    }));
     ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(layout.c_str(), { { photo, 1 } }));
     PrinterManager manager;
     PrinterInfo* printer = Printer(manager, kQueue);
