@@ -91,8 +91,13 @@ bool LayoutPrintJob::Prepare(PrinterInfo* printer, int32_t pageWidth, int32_t pa
     DEVMODEA* dm = printer->GetDevMode();
     m_saved = { dm->dmFields, dm->dmOrientation, dm->dmPaperSize, dm->dmPaperLength, dm->dmPaperWidth };
     printer->SetPaperFields(dm, dm->dmFields | 0x0E, 1, printer->GetPaperSize(), pageWidth / 10, pageHeight / 10);
-    m_dc = printer->CreateDC("", printer->GetName().c_str(), nullptr, printer->GetDevMode(), copies, media);
+    m_dc = CreatePrinterDC();
     return true;
+}
+
+HDC LayoutPrintJob::CreatePrinterDC()
+{
+    return m_printer->CreateDC("", m_printer->GetName().c_str(), nullptr, m_printer->GetDevMode(), m_copies, m_media);
 }
 
 void LayoutPrintJob::Finish()
@@ -239,6 +244,8 @@ void LayoutPrintJob::PrintPage(const DOCINFOA& info, int pageIndex)
     // Vendor routes exist only for printers with vendor extensions; a route
     // that gives up leaves the page to the generic path.
     const int kind = m_printer ? m_printer->GetKind() : PrinterKindGeneric;
+    if (kind == PrinterKindEpson && PrintPageEpson(info, pageIndex))
+        return;
     if (kind == PrinterKindCanonBJ && m_printer->IsExifPrintOn() && PrintPageCanon(info, pageIndex))
         return;
     if ((kind == PrinterKindPrivateDevmode || kind == PrinterKindVelk) && m_printer->IsExifPrintOn()
@@ -376,6 +383,60 @@ int LayoutPrintJob::PrintPageCanon(const DOCINFOA& info, int pageIndex)
         }
         return true;
     });
+}
+
+int LayoutPrintJob::PrintPageEpson(const DOCINFOA& info, int pageIndex)
+{
+    ExifPrintEpson route;
+    if (!route.Initialize())
+        return 0;
+    const bool exifOn = m_printer->IsExifPrintOn() != 0;
+    const bool supported = m_printer->IsExifPrintSupported() != 0;
+    // Which photos the driver's Exif printing will see, before the document
+    // begins: a photo whose file is gone leaves the page to the generic path.
+    bool exifPhoto = false;
+    {
+        editor::EditLockGuard lock(editor::GetEditLock());
+        for (const PagePhoto& photo : PhotoPrefetch::PhotosOf(m_pages->GetPage(pageIndex))) {
+            const std::string& path = photo.material->GetPath();
+            if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+                return 0;
+            exifPhoto = exifPhoto || (photo.material->GetImageHandle() && supported && route.IsExif22(path));
+        }
+    }
+    // Without a photo for it, the page is printed with the driver's Exif
+    // printing off, and the job's DC is made with it on again afterwards.
+    const bool switchOff = exifOn && !exifPhoto;
+    auto remakeDC = [this](int exif) {
+        m_printer->SetExifPrint(exif);
+        if (m_dc)
+            m_printer->DeleteDC(m_dc);
+        m_dc = CreatePrinterDC();
+    };
+    if (switchOff) {
+        remakeDC(0);
+        m_printer->SetExifPrint(1);
+        if (!m_dc) {
+            remakeDC(1);
+            m_failed = true;
+            return 1;
+        }
+    }
+    const int mode = exifOn ? ExifPrintEpson::kModeOn : ExifPrintEpson::kModeOff;
+    PrintPageDocument(info, pageIndex, true, [&] {
+        for (const PagePhoto& photo : PhotoPrefetch::PhotosOf(m_page)) {
+            const std::string& path = photo.material->GetPath();
+            // The material's own pixels: the bands print them as the libraries made them.
+            auto* image = const_cast<TImage*>(photo.material->GetImageHandle());
+            if (image && image->IsValid() && image->GetBitCount() == 24 && supported && route.IsExif22(path))
+                route.CorrectImage(image->GetBits(), image->GetBits(), path, int(image->GetWidth()),
+                    int(image->GetHeight()), mode);
+        }
+        return true;
+    });
+    if (switchOff)
+        remakeDC(1);
+    return 1;
 }
 
 int LayoutPrintJob::PrintPageGeneric(const DOCINFOA& info, int pageIndex)

@@ -57,6 +57,12 @@ public:
     // (no library, a photo's file gone): its document is aborted and the
     // generic path prints the page.
     int PrintPageCanon(const DOCINFOA& info, int pageIndex);
+    // The path of printers with a settings library: the page's Exif 2.2
+    // photos made by the image-matching libraries before the page is drawn;
+    // with the driver's Exif printing on and no such photo on the page, the
+    // page is printed on a DC made with it off. 0 when it gives up (a
+    // photo's file gone) before its document begins.
+    int PrintPageEpson(const DOCINFOA& info, int pageIndex);
     // The paths of printers that take JPEG data (private device mode and the
     // maker's own kinds; device-mode extension library): only the photos are
     // printed, each as a temporary Exif JPEG (else BMP) of its file, the
@@ -79,6 +85,8 @@ private:
         DWORD fields { 0 };
         short orientation { 0 }, paperSize { 0 }, length { 0 }, width { 0 };
     };
+    // The printer's DC for the job's device mode, copies and medium.
+    HDC CreatePrinterDC();
     bool Prepare(PrinterInfo* printer, int32_t pageWidth, int32_t pageHeight, editor::Glyph* firstPage, int copies,
         bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media, int pageToPrint);
     void Finish();

@@ -1,6 +1,10 @@
 // The settings-library printer kind against a stand-in library built by the
 // tests: quality steps, media names, paper and media mappings, borderless and
-// Exif-print modes; and, without any library, no printer of this kind.
+// Exif-print modes, its pages printed on a queue of the private print
+// scheduler; and, without any library, no printer of this kind.
+#include "PrintTestSupport.h"
+#include "PrivateCups.h"
+
 #include "print/PrinterEpson.h"
 #include "print/LabelTemplate.h"
 #include "print/PrinterManager.h"
@@ -8,6 +12,8 @@
 #include "kernel_system.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace lum::print::test {
 namespace {
@@ -113,6 +119,86 @@ TEST(PrinterEpsonWithoutLibrary, NoLibraryMeansNoPrinterOfThisKind)
     EXPECT_EQ(printer.GetQualityCount(), 0);
     EXPECT_EQ(printer.SetMediaType(272), 0);
     EXPECT_EQ(PrinterManager::DetectPrinterKind("none", ""), PrinterKindGeneric);
+}
+
+// The stand-in library's DCs are the private scheduler's default queue's.
+HDC MakeEpsonQueueDC() { return CreateDC("", "lumarchive-test", nullptr, nullptr); }
+int DropEpsonQueueDC(HDC dc) { return DeleteDC(dc) ? 1 : 0; }
+
+TEST(EpsonPageTest, APageWithoutAnExif22PhotoIsPrintedWithTheDriversExifPrintingOff)
+{
+    std::string error;
+    PrivateCups* cups = PrivateCups::Get(&error);
+    ASSERT_TRUE(cups) << error;
+    HMODULE control = LoadLibrary(LUM_FAKE_EPSET_DIR "/EPSET32.dll");
+    ASSERT_TRUE(control);
+    auto setMaker = reinterpret_cast<void (*)(HDC (*)(), int (*)(HDC))>(GetProcAddress(control, "FakeEpsetSetDcMaker"));
+    auto dcModes = reinterpret_cast<int (*)(int*, int)>(GetProcAddress(control, "FakeEpsetDcModes"));
+    ASSERT_TRUE(setMaker && dcModes);
+    reinterpret_cast<void (*)(int)>(GetProcAddress(control, "FakeEpsetSetSteps"))(2);
+    setMaker(&MakeEpsonQueueDC, &DropEpsonQueueDC);
+    struct Unset {
+        HMODULE control;
+        void (*setMaker)(HDC (*)(), int (*)(HDC));
+        ~Unset()
+        {
+            setMaker(nullptr, nullptr);
+            FreeLibrary(control);
+            PrintCore::DestroyInstance();
+        }
+    } unset { control, setMaker };
+
+    // Page 1 holds an Exif 2.2 photo (R 200, G 120, B 40), page 2 a photo without Exif.
+    TempDir dir("epsonpage");
+    const std::string layout = dir / "page.xml";
+    TempDir::Write(layout, OneFrameTemplate());
+    const std::string exif = dir / "exif.jpg", plain = dir / "plain.jpg";
+    WriteBytes(exif, ExifJpeg({ .version = "0220" }, 60, 80));
+    WriteBytes(plain, EncodeJpeg(60, 80, 200, 40, 30));
+    ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(layout.c_str(), { { exif, 1 }, { plain, 1 } }));
+    PrinterEpson printer { LUM_FAKE_EPSET_DIR };
+    printer.SetIdentity(0, "lumarchive-test", "", "Stand-in", PrinterKindEpson);
+    ASSERT_TRUE(printer.Open());
+    ASSERT_EQ(printer.LoadDevMode(), 1);
+    printer.PrepareMediaList();
+    ASSERT_EQ(printer.IsExifPrintSupported(), 1);
+    printer.SetExifPrint(1);
+
+    const int before = cups->LastJobId("lumarchive-test");
+    QuietProgress progress;
+    ASSERT_EQ(PrintLayout(progress, &printer), 1);
+    EXPECT_GT(progress.furthestTile, 0) << "the pages are drawn";
+    // The job's DC with Exif printing on, page 2's with it off, then on again.
+    int modes[8] = {};
+    ASSERT_EQ(dcModes(modes, 8), 3);
+    EXPECT_EQ(modes[0], PrinterEpson::kExifPrintOn);
+    EXPECT_EQ(modes[1], 0);
+    EXPECT_EQ(modes[2], PrinterEpson::kExifPrintOn);
+    EXPECT_EQ(printer.IsExifPrintOn(), 1);
+    const std::vector<PrivateCups::Job> jobs = cups->JobsAfter("lumarchive-test", before);
+    ASSERT_EQ(jobs.size(), 2u);
+    const int colours[2][3] = { { 200, 120, 40 }, { 30, 40, 200 } };
+    for (size_t p = 0; p < 2; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        Raster raster;
+        ASSERT_TRUE(RasterisePdf(cups->SpoolDocument(jobs[p].id), 50, raster));
+        const unsigned char* centre = raster.At(105 * 50 * 10 / 254, 130 * 50 * 10 / 254);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(centre[k], colours[p][k], 12) << "channel " << k;
+    }
+
+    // With Exif printing off, the DC is made once.
+    printer.SetExifPrint(0);
+    setMaker(&MakeEpsonQueueDC, &DropEpsonQueueDC);
+    ASSERT_EQ(PrintLayout(progress, &printer), 1);
+    EXPECT_EQ(dcModes(modes, 8), 1);
+    EXPECT_EQ(modes[0], 0);
+
+    // A photo whose file is gone leaves the page to the generic path, which prints it.
+    std::filesystem::remove(plain);
+    const int beforeGone = cups->LastJobId("lumarchive-test");
+    ASSERT_EQ(PrintLayout(progress, &printer), 1);
+    EXPECT_EQ(cups->JobsAfter("lumarchive-test", beforeGone).size(), 2u);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // A stand-in for a printer maker's settings library, built by the print tests:
 // settings items kept in memory, a configurable number of quality steps, four
 // media types (one without a name) and the borderless and Exif-print modes.
+// Its printer DCs are made by the test (FakeEpsetSetDcMaker), which learns
+// the Exif-print mode each was made with (FakeEpsetDcModes).
 #include "gdi_print.h"
 
 #include <cstdint>
@@ -27,6 +29,10 @@ uint16_t g_paper[4] = { 2100, 2970, 9, 0 };
 uint16_t g_orientation = 1;
 uint16_t g_copies = 1;
 uint16_t g_infoSize = 48;
+HDC (*g_makeDc)() = nullptr;
+int (*g_dropDc)(HDC) = nullptr;
+int g_dcModes[64];
+int g_dcCount = 0;
 
 bool KnownMedia(uint16_t code)
 {
@@ -148,4 +154,38 @@ EXPORT int EPDM_GetDevMode(intptr_t, DEVMODEA* buffer)
 EXPORT int EPDM_Close(intptr_t)
 {
     return 0;
+}
+
+EXPORT void FakeEpsetSetDcMaker(HDC (*make)(), int (*drop)(HDC))
+{
+    g_makeDc = make;
+    g_dropDc = drop;
+    g_dcCount = 0;
+}
+
+// The Exif-print mode of every DC made since the maker was set; answers the count.
+EXPORT int FakeEpsetDcModes(int* modes, int room)
+{
+    for (int i = 0; i < g_dcCount && i < room; ++i)
+        modes[i] = g_dcModes[i];
+    return g_dcCount;
+}
+
+EXPORT HDC EPDM_CreateDC(intptr_t)
+{
+    if (!g_makeDc)
+        return nullptr;
+    if (g_dcCount < 64)
+        g_dcModes[g_dcCount++] = g_exif;
+    return g_makeDc();
+}
+
+EXPORT int EPDM_ResetDC(intptr_t, HDC)
+{
+    return 1;
+}
+
+EXPORT int EPDM_DeleteDC(intptr_t, HDC dc)
+{
+    return g_dropDc ? g_dropDc(dc) : 0;
 }
