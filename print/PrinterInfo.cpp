@@ -61,6 +61,17 @@ std::string PrinterInfo::DriverRecordFile(const std::string& printerName, bool c
     return path ? path : std::string();
 }
 
+LONG PrinterInfo::DriverDocumentProperties(
+    HWND owner, HANDLE printer, DEVMODEA* output, const DEVMODEA* input, DWORD mode)
+{
+    return DocumentPropertiesA(owner, printer, m_name.c_str(), output, input, mode);
+}
+
+int PrinterInfo::DriverCapabilities(WORD capability, LPSTR output, const DEVMODEA* devMode)
+{
+    return DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), capability, output, devMode);
+}
+
 HANDLE PrinterInfo::OpenHandle() const
 {
     HANDLE handle = nullptr;
@@ -96,11 +107,11 @@ int PrinterInfo::LoadDevMode()
     PrinterHandle printer(m_name);
     if (!printer.Get())
         return 0;
-    LONG size = DocumentPropertiesA(nullptr, printer.Get(), m_name.c_str(), nullptr, nullptr, 0);
+    LONG size = DriverDocumentProperties(nullptr, printer.Get(), nullptr, nullptr, 0);
     if (size <= 0)
         return 1;
     std::vector<BYTE> block(static_cast<size_t>(size));
-    if (DocumentPropertiesA(nullptr, printer.Get(), m_name.c_str(), reinterpret_cast<DEVMODEA*>(block.data()), nullptr,
+    if (DriverDocumentProperties(nullptr, printer.Get(), reinterpret_cast<DEVMODEA*>(block.data()), nullptr,
             DM_OUT_BUFFER) > 0)
         m_devMode = std::move(block);
     return 1;
@@ -115,7 +126,7 @@ int PrinterInfo::CommitDevMode()
     if (!printer.Get())
         return 0;
     std::vector<BYTE> input = m_devMode;
-    return DocumentPropertiesA(nullptr, printer.Get(), m_name.c_str(), dm, reinterpret_cast<DEVMODEA*>(input.data()),
+    return DriverDocumentProperties(nullptr, printer.Get(), dm, reinterpret_cast<DEVMODEA*>(input.data()),
                DM_IN_BUFFER | DM_OUT_BUFFER)
             > 0
         ? 1
@@ -199,7 +210,7 @@ int PrinterInfo::ShowPropertiesDialog(HWND owner)
         return 0;
     PrinterHandle printer(m_name);
     std::vector<BYTE> input = m_devMode;
-    return int(DocumentPropertiesA(owner, printer.Get(), m_name.c_str(), dm, reinterpret_cast<DEVMODEA*>(input.data()),
+    return int(DriverDocumentProperties(owner, printer.Get(), dm, reinterpret_cast<DEVMODEA*>(input.data()),
         DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
 }
 
@@ -207,7 +218,7 @@ int PrinterInfo::GetBorderless(int* on)
 {
     LUMDEVMODEEXTRA* extra = Extra();
     const int offered = GetDevMode()
-        ? DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_LUM_BORDERLESS, nullptr, GetDevMode())
+        ? DriverCapabilities(DC_LUM_BORDERLESS, nullptr, GetDevMode())
         : 0;
     if (on)
         *on = offered > 0 && extra && extra->borderless ? 1 : 0;
@@ -283,20 +294,20 @@ int PrinterInfo::SetQuality(int index)
 int PrinterInfo::GetPaperCodes(WORD* buffer)
 {
     const DEVMODEA* dm = GetDevMode();
-    int codes = DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERS, nullptr, dm);
-    int names = DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERNAMES, nullptr, dm);
+    int codes = DriverCapabilities(DC_PAPERS, nullptr, dm);
+    int names = DriverCapabilities(DC_PAPERNAMES, nullptr, dm);
     if (buffer && names != -1 && names == codes)
-        DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERS, reinterpret_cast<LPSTR>(buffer), dm);
+        DriverCapabilities(DC_PAPERS, reinterpret_cast<LPSTR>(buffer), dm);
     return codes;
 }
 
 int PrinterInfo::GetPaperNames(char* buffer)
 {
     const DEVMODEA* dm = GetDevMode();
-    int codes = DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERS, nullptr, dm);
-    int names = DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERNAMES, nullptr, dm);
+    int codes = DriverCapabilities(DC_PAPERS, nullptr, dm);
+    int names = DriverCapabilities(DC_PAPERNAMES, nullptr, dm);
     if (buffer && names != -1 && names == codes)
-        DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERNAMES, buffer, dm);
+        DriverCapabilities(DC_PAPERNAMES, buffer, dm);
     return names;
 }
 
@@ -325,14 +336,14 @@ int PrinterInfo::StorePaperSize(int code)
 int PrinterInfo::BuildPaperList()
 {
     const DEVMODEA* dm = GetDevMode();
-    int names = DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERNAMES, nullptr, dm);
-    int codes = DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERS, nullptr, dm);
+    int names = DriverCapabilities(DC_PAPERNAMES, nullptr, dm);
+    int codes = DriverCapabilities(DC_PAPERS, nullptr, dm);
     if (names == -1 || codes == -1)
         return 0;
     std::vector<char> nameBuffer(size_t(std::max(names, 0)) * 64 + 1, 0);
     std::vector<WORD> codeBuffer(size_t(std::max(codes, 0)) + 1, 0);
-    DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERNAMES, nameBuffer.data(), dm);
-    DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERS, reinterpret_cast<LPSTR>(codeBuffer.data()), dm);
+    DriverCapabilities(DC_PAPERNAMES, nameBuffer.data(), dm);
+    DriverCapabilities(DC_PAPERS, reinterpret_cast<LPSTR>(codeBuffer.data()), dm);
     const int count = std::min(names, codes);
     m_papers.clear();
     for (int i = 0; i < count; ++i)
@@ -381,14 +392,13 @@ int PrinterInfo::TakeSheetSize(int width, int height)
         auto near = [](LONG a, int b) { return std::abs(a - b / 10) <= 10; };
         return (near(size.x, width) && near(size.y, height)) || (near(size.x, height) && near(size.y, width));
     };
-    const int count = DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERS, nullptr, dm);
+    const int count = DriverCapabilities(DC_PAPERS, nullptr, dm);
     if (count > 0) {
         std::vector<WORD> codes(static_cast<size_t>(count));
         std::vector<POINT> sizes(static_cast<size_t>(count));
-        if (DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERS, reinterpret_cast<LPSTR>(codes.data()), dm)
+        if (DriverCapabilities(DC_PAPERS, reinterpret_cast<LPSTR>(codes.data()), dm)
                 == count
-            && DeviceCapabilitiesA(
-                   m_name.c_str(), m_portName.c_str(), DC_PAPERSIZE, reinterpret_cast<LPSTR>(sizes.data()), dm)
+            && DriverCapabilities(DC_PAPERSIZE, reinterpret_cast<LPSTR>(sizes.data()), dm)
                 == count) {
             // The current paper first: of two papers of one size (a queue's
             // own twins) the one chosen stays.
@@ -406,11 +416,11 @@ int PrinterInfo::TakeSheetSize(int width, int height)
 
 bool PrinterInfo::IsPaperSupported(int code)
 {
-    int count = DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERS, nullptr, GetDevMode());
+    int count = DriverCapabilities(DC_PAPERS, nullptr, GetDevMode());
     if (count <= 0)
         return false;
     std::vector<WORD> codes(static_cast<size_t>(count));
-    DeviceCapabilitiesA(m_name.c_str(), m_portName.c_str(), DC_PAPERS, reinterpret_cast<LPSTR>(codes.data()), GetDevMode());
+    DriverCapabilities(DC_PAPERS, reinterpret_cast<LPSTR>(codes.data()), GetDevMode());
     return std::find(codes.begin(), codes.end(), WORD(code)) != codes.end();
 }
 

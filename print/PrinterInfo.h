@@ -137,6 +137,11 @@ protected:
     std::vector<int> AcceptedQualities();
     // Opens the printer for one call; null when it cannot be opened.
     HANDLE OpenHandle() const;
+    // The driver's answers to a device-mode exchange and to a capability
+    // question: the spooler's, unless a kind reaches its driver another way.
+    virtual LONG DriverDocumentProperties(
+        HWND owner, HANDLE printer, DEVMODEA* output, const DEVMODEA* input, DWORD mode);
+    virtual int DriverCapabilities(WORD capability, LPSTR output, const DEVMODEA* devMode);
     LUMDEVMODEEXTRA* Extra();
 
     int m_exifPrint { 0 };

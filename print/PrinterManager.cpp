@@ -3,6 +3,7 @@
 #include "print/PrinterCanon.h"
 #include "print/PrinterDme.h"
 #include "print/PrinterEpson.h"
+#include "print/PrinterPrivateDevmode.h"
 
 #include "winspool.h"
 
@@ -60,10 +61,10 @@ bool PrinterManager::IsCanonBJPrinter(const char* printerName, const char* portN
     return access.HasEntry() && access.Open(portName ? portName : "") == BJDeviceModeAccess::kOk;
 }
 
-int PrinterManager::DetectPrinterKind(const char* printerName, const char* portName)
+int PrinterManager::DetectPrinterKind(const char* printerName, const char* portName, const char* driverName)
 {
-    // The other vendor kinds are found through driver data and escapes that
-    // the print queues do not have.
+    // The vendor kinds are found through driver libraries, printer data and
+    // escapes that the print queues here do not have.
     if (printerName && IsEpsonPrinter(printerName, portName, EpsetLibrary::DriverFolder(printerName)))
         return PrinterKindEpson;
     if (printerName && IsCanonBJPrinter(printerName, portName))
@@ -74,6 +75,9 @@ int PrinterManager::DetectPrinterKind(const char* printerName, const char* portN
         probe.SetIdentity(0, printerName, portName ? portName : "", "", PrinterKindDme);
         if (probe.Open())
             return PrinterKindDme;
+        // A driver that publishes a command block in its device mode: the
+        // maker's own, else any other.
+        return PrivateDevmodePrinter::DetectKind(printerName, driverName ? driverName : "");
     }
     return PrinterKindGeneric;
 }
@@ -85,7 +89,7 @@ int PrinterManager::EnsurePrinter(int index)
     if (m_slots[size_t(index)])
         return 1;
     const Listed& listed = m_listed[size_t(index)];
-    const int kind = DetectPrinterKind(listed.name.c_str(), listed.port.c_str());
+    const int kind = DetectPrinterKind(listed.name.c_str(), listed.port.c_str(), listed.driver.c_str());
     std::unique_ptr<PrinterInfo> printer;
     if (kind == PrinterKindEpson)
         printer = std::make_unique<PrinterEpson>();
@@ -93,6 +97,10 @@ int PrinterManager::EnsurePrinter(int index)
         printer = std::make_unique<VLCanonPrinterInfo>();
     else if (kind == PrinterKindDme)
         printer = std::make_unique<DmePrinter>();
+    else if (kind == PrinterKindPrivateDevmode)
+        printer = std::make_unique<PrivateDevmodePrinter>();
+    else if (kind == PrinterKindVelk)
+        printer = std::make_unique<PrinterVelk>();
     else
         printer = std::make_unique<PrinterInfo>();
     printer->SetIdentity(index, listed.name, listed.port, listed.driver, kind);

@@ -2,8 +2,8 @@
 // use, reached by index; the print settings panel owns one manager.
 //
 // A printer's kind says which vendor extension drives it; the extensions are
-// found through the printers' driver libraries, which the print queues here
-// do not have, so their printers are of the generic kind.
+// found through the printers' driver libraries and printer data, which the
+// print queues here do not have, so their printers are of the generic kind.
 #pragma once
 
 #include "print/PrinterInfo.h"
@@ -35,7 +35,9 @@ public:
     PrinterInfo* GetPrinter(int index) const;
     std::string GetPrinterName(int index) const;
     int GetPrinterKind(int index) const;
-    static int DetectPrinterKind(const char* printerName, const char* portName);
+    // The first kind whose test the printer passes; `driverName` is its
+    // spooler record's driver (the maker's own drivers are told by it).
+    static int DetectPrinterKind(const char* printerName, const char* portName, const char* driverName = nullptr);
     // The settings library in `folder` opens the printer and describes its
     // driver in a record of 48 bytes.
     static bool IsEpsonPrinter(const char* printerName, const char* portName, const std::string& folder);

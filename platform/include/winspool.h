@@ -5,7 +5,8 @@
 //   address and its "driver" the queue's make and model.
 // - Device modes: DocumentProperties hands out the queue's defaults and, for
 //   DM_IN_BUFFER, keeps of the caller's fields only what the queue accepts: a
-//   paper the queue lists (or a custom size within the queue's range), a
+//   paper the queue lists (or a custom size within the queue's range; a code
+//   it does not know, given with a size, becomes its paper of that size), a
 //   print quality among the queue's levels (an unknown level becomes the
 //   nearest one it has), colour only where it prints colour.
 // - Papers: DeviceCapabilities answers the queue's papers with the standard

@@ -272,6 +272,18 @@ void MergeDevMode(const QueueInfo& queue, const DEVMODEA& input, DEVMODEA& devMo
         devMode.dmPaperWidth = input.dmPaperWidth;
     if ((fields & DM_PAPERLENGTH) && input.dmPaperLength > 0 && input.dmPaperLength <= 10000)
         devMode.dmPaperLength = input.dmPaperLength;
+    // A driver's own code for a paper (its borderless A4, say) is printed on
+    // the queue's paper of that size, with that paper's margins and variant.
+    if ((fields & DM_PAPERSIZE) && (fields & DM_PAPERWIDTH) && (fields & DM_PAPERLENGTH)
+        && std::none_of(queue.papers.begin(), queue.papers.end(),
+                        [&](const QueuePaper& paper) { return paper.code == input.dmPaperSize; })) {
+        for (const QueuePaper& paper : queue.papers)
+            if (std::abs(paper.width - devMode.dmPaperWidth * 10) <= 100
+                && std::abs(paper.length - devMode.dmPaperLength * 10) <= 100) {
+                devMode.dmPaperSize = paper.code;
+                break;
+            }
+    }
     if ((fields & DM_COPIES) && input.dmCopies > 0)
         devMode.dmCopies = short(std::min<int>(input.dmCopies, 999));
     if (fields & DM_PRINTQUALITY) {
