@@ -140,7 +140,8 @@ void TemplateRenderWnd::GetCategoryNames(std::vector<std::string>& names)
             fixed.push_back(LoadPrintString(id));
     const std::string other = LoadPrintString(IDS_PRINT_CATEGORY_OTHER);
     const std::string recent = LoadPrintString(IDS_PRINT_CATEGORY_RECENT);
-    names.insert(names.end(), fixed.begin(), fixed.end());
+    // The list is made anew: a paper step shown again lists each category once.
+    names = fixed;
     for (const TemplateCategory& category : m_categories) {
         const std::string& name = category.GetName();
         const bool listed = std::any_of(fixed.begin(), fixed.end(), [&](const std::string& f) { return SameText(f, name); });

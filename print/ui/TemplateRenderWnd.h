@@ -43,7 +43,7 @@ public:
     ~TemplateRenderWnd() override;
 
     BOOL Create(CWnd* owner, const RECT& rect, CWnd* parent, UINT id);
-    // Appends the captions of the category buttons (the recently used one has its own).
+    // The captions of the category buttons (the recently used one has its own), in place of what `names` held.
     void GetCategoryNames(std::vector<std::string>& names);
     BOOL HasTemplates(const char* name);
     // 0 for a null name, else 1.

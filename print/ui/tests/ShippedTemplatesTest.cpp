@@ -242,6 +242,7 @@ TEST_F(ShippedTemplatesSceneTest, TheTenByFifteenSheetIsThePrintersPaperAndBorde
     HandOver({ WritePhoto(m_photos.Path(), "red.jpg", 220, 30, 30) });
     auto* form = ChooseAllAndGoToPaper();
     ASSERT_TRUE(form);
+    const std::vector<std::string> categories = form->GetCategoryNames();
     LumarcScenePrintPhoto3* print = Choose(form, "10 x 15 cm");
     ASSERT_TRUE(print);
     UIPrintSettingPanel* panel = print->GetPanel();
@@ -283,6 +284,8 @@ TEST_F(ShippedTemplatesSceneTest, TheTenByFifteenSheetIsThePrintersPaperAndBorde
     ClickMiddle(print->GetButtons().back->GetSafeHwnd());
     form = Current<LumarcScenePrintPhoto2>();
     ASSERT_TRUE(form);
+    EXPECT_EQ(form->GetCategoryNames(), categories) << "each category once, as on the first visit";
+    EXPECT_EQ(form->GetCategoryButtons().size(), categories.size());
     print = Choose(form, "10 x 15 cm");
     ASSERT_TRUE(print);
     panel = print->GetPanel();
