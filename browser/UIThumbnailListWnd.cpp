@@ -709,6 +709,10 @@ LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
 {
     if (!m_finder || lParam != reinterpret_cast<LPARAM>(m_finder.get()))
         return 1;
+    // A thumbnail may bring its photo's shooting date, however its cell is
+    // found below: the next tick sorts again if one did.
+    if (m_sortMode == SortMode::PhotoDate)
+        m_datesMayHaveArrived = TRUE;
     WrapCoreRef item = GetDataCacheManager()->GetItem(static_cast<int>(wParam));
     if (!item || !item->GetPath())
         return 1;
@@ -716,8 +720,6 @@ LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
         if (cell->GetPath() && strcasecmp(cell->GetPath(), item->GetPath()) == 0) {
             cell->SetImageReady(TRUE);
             m_renderRequested = TRUE;
-            if (m_sortMode == SortMode::PhotoDate)
-                m_datesMayHaveArrived = TRUE;
             break;
         }
     }
