@@ -1,34 +1,183 @@
 #include "env/ReplaceFile.h"
 
+#include "env/TestSteps.h"
+
+#include "duzo_image.h"
+#include "duzo_system.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <system_error>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace lum {
 
-namespace fs = std::filesystem;
+namespace {
 
-std::string TemporaryBeside(const std::string& target)
+constexpr size_t kRandomPart = 6; // mkostemp's "XXXXXX"
+
+// "<folder>/<name>.lumtmp-XXXXXX"; a name too long to take the mark is cut,
+// never inside a character, so that the temporary stays on the target's
+// folder (and file system) whatever the photo is called.
+std::string TemporaryPattern(const std::string& target)
 {
-    const fs::path path(target);
-    return (path.parent_path() / (".~" + std::to_string(::getpid()) + "-" + path.filename().string())).string();
+    const size_t slash = target.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = target.substr(nameStart);
+    const size_t room = NAME_MAX - kTemporaryMark.size() - kRandomPart;
+    if (name.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return target.substr(0, nameStart) + name + std::string(kTemporaryMark) + std::string(kRandomPart, 'X');
 }
 
-bool ReplaceWithTemporary(const std::string& temporary, const std::string& target)
+} // namespace
+
+unsigned NewFileMode()
 {
-    std::error_code error;
-    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (flushed)
-        fs::rename(temporary, target, error);
-    if (!flushed || error) {
-        fs::remove(temporary, error);
-        return false;
+    // The umask is read, never set: setting it to learn it would change it
+    // for a moment for every thread of the process.
+    unsigned mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = static_cast<unsigned>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+                break;
+            }
+        std::fclose(status);
     }
-    return true;
+    return 0666 & ~mask;
+}
+
+ReplacementFile::ReplacementFile(std::string target)
+    : m_target(std::move(target)), m_stream(std::make_unique<TStreamFile>())
+{
+    if (m_target.empty() || m_target.back() == '/')
+        return;
+    std::string pattern = TemporaryPattern(m_target);
+    // mkostemp creates exclusively (O_EXCL): a link or file planted under the
+    // name is never opened, and the name is not known before it is taken.
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Held while the temporary is ours: the removal of leftovers at a start
+    // passes over a temporary another running process is still writing.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    m_fd = fd;
+    m_path = std::move(pattern);
+    m_stream->Attach(m_fd);
+}
+
+ReplacementFile::~ReplacementFile() { Discard(); }
+
+TStream& ReplacementFile::Stream() { return *m_stream; }
+
+bool ReplacementFile::CopyFrom(const char* source)
+{
+    if (m_fd < 0 || !source)
+        return false;
+    // Only a regular file is read: a pipe named like a photo would block.
+    const int in = ::open(source, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(m_fd, 0) == 0
+        && ::lseek(m_fd, 0, SEEK_SET) == 0;
+    std::vector<char> buffer(ok ? 1 << 20 : 0);
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = m_stream->Write(buffer.data(), n) == n;
+    }
+    ::close(in);
+    return ok;
+}
+
+bool ReplacementFile::Commit() { return Publish(true); }
+
+bool ReplacementFile::CommitNew() { return Publish(false); }
+
+bool ReplacementFile::Publish(bool replace)
+{
+    if (m_fd < 0)
+        return false;
+    // The name must still be the file made here: in a folder others may write
+    // to, it could have been swapped for a link since.
+    struct stat made {}, named {};
+    bool ok = ::fstat(m_fd, &made) == 0 && ::lstat(m_path.c_str(), &named) == 0 && made.st_dev == named.st_dev
+        && made.st_ino == named.st_ino;
+    if (ok) {
+        struct stat old {};
+        mode_t mode = NewFileMode();
+        if (replace && ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            mode = old.st_mode & 0777;
+            // Another user's photo in a shared folder stays theirs where the
+            // system lets the user give it back; its group at least.
+            if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && ::fchown(m_fd, old.st_uid, old.st_gid) != 0)
+                (void)::fchown(m_fd, static_cast<uid_t>(-1), old.st_gid);
+        }
+        ok = ::fchmod(m_fd, mode) == 0 && ::fsync(m_fd) == 0;
+    }
+    if (ok)
+        PassStep("temporary complete");
+    if (ok && replace) {
+        ok = ::rename(m_path.c_str(), m_target.c_str()) == 0;
+    } else if (ok) {
+        // Whatever has the name meanwhile, a link included, stays; a file
+        // system without the exclusive rename takes a second name for the file.
+        ok = ::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) == 0;
+        if (!ok && errno != EEXIST && ::link(m_path.c_str(), m_target.c_str()) == 0) {
+            ::unlink(m_path.c_str());
+            ok = true;
+        }
+    }
+    if (ok)
+        m_path.clear();
+    Discard();
+    return ok;
+}
+
+void ReplacementFile::Discard()
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still held, so that no removal of leftovers meets it.
+    if (!m_path.empty())
+        ::unlink(m_path.c_str());
+    m_stream->Detach();
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+bool ReplaceWithPicture(const std::string& target, TImage& picture, const TImage* writer)
+{
+    std::unique_ptr<TImage> byExtension;
+    if (!writer) {
+        const int type = TImageGenerator::GetTypeByExtension(target.c_str(), -1);
+        byExtension.reset(type > 0 ? TImageGenerator::CreateByType(type) : nullptr);
+        writer = byExtension.get();
+    }
+    if (!writer || !picture.IsValid())
+        return false;
+    ReplacementFile file(target);
+    return file.IsOpen() && picture.SetImage(writer, &file.Stream(), 1) >= 0 && file.Commit();
 }
 
 } // namespace lum

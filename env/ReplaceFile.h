@@ -1,19 +1,75 @@
-// Replacing a file by a complete new version: the new bytes are written to a
-// temporary file beside the target and take the target's name only once they
-// are complete and on disk, so that a failed or cut-off write leaves the file
-// that was there as it was.
+// Writing a photo file whole or not at all: the new bytes go to a temporary
+// file beside the photo and take the photo's name only once they are complete
+// and on disk, so that a failed or cut-off write leaves the file that was there
+// as it was.
+//
+// Photo folders may be shared with other users, and cards come from anywhere:
+// the temporary is made exclusively under a name nobody can guess
+// ("<photo's name>.lumtmp-" and six random characters), never through a link,
+// and is written through its own descriptor. A killed write leaves it behind;
+// env/Leftovers.h knows the name and removes it at the next start.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
+
+class TImage;
+class TStream;
+class TStreamFile;
 
 namespace lum {
 
-// "<folder>/.~<pid>-<name>" beside the target: the rename stays on one file
-// system, and the extension, kept, picks the same writer as the target's.
-std::string TemporaryBeside(const std::string& target);
+// What follows the photo's name in the name of every temporary beside it.
+inline constexpr std::string_view kTemporaryMark = ".lumtmp-";
 
-// Flushes `temporary` to disk and renames it over `target`. On any failure the
-// temporary file is removed, the target is left untouched, and false comes back.
-bool ReplaceWithTemporary(const std::string& temporary, const std::string& target);
+class ReplacementFile {
+public:
+    // Makes the temporary beside `target`; IsOpen says whether it was made.
+    explicit ReplacementFile(std::string target);
+    // A temporary never committed is removed.
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
+    // The temporary's path, for a writer that can only be given a path; the
+    // file is the program's own, so such a writer rewrites it where it is.
+    const std::string& Path() const { return m_path; }
+    const std::string& Target() const { return m_target; }
+    // A stream writing through the temporary's descriptor (failing every
+    // write when the temporary was not made).
+    TStream& Stream();
+    // The whole of `source` into the temporary, read by its descriptor.
+    bool CopyFrom(const char* source);
+
+    // The temporary takes the target's permissions, and its owner and group as
+    // far as the user may give them (a new file: the permissions the user's
+    // umask gives), is flushed to disk and renamed over the target. On any
+    // failure (the temporary no longer the file made here among them) it is
+    // removed, the target is left as it was, and false comes back.
+    bool Commit();
+    // The same for a new file: the temporary takes the target's name only
+    // while nothing (not even a link) has it.
+    bool CommitNew();
+    // Removes the temporary now.
+    void Discard();
+
+private:
+    bool Publish(bool replace);
+
+    std::string m_target;
+    std::string m_path;
+    int m_fd { -1 };
+    std::unique_ptr<TStreamFile> m_stream;
+};
+
+// Encodes the picture by `writer`'s codec and settings (null: the codec the
+// target's extension names) into a temporary that then replaces `target`.
+bool ReplaceWithPicture(const std::string& target, TImage& picture, const TImage* writer = nullptr);
+
+// The permissions a new file of the user gets (0666 under the umask).
+unsigned NewFileMode();
 
 } // namespace lum

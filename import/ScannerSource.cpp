@@ -1,6 +1,7 @@
 #include "import/ScannerSource.h"
 
 #include "env/PrivateMessages.h"
+#include "env/ReplaceFile.h"
 
 #include "duzo_image.h"
 #include "kernel_files.h"
@@ -163,17 +164,11 @@ std::string ScannerSource::SavePage(const lum::ScannedPage& page, const std::str
     if (!TImageJPEG().Encode(picture, bytes) || !NextPictureName(folder, number, name))
         return {};
     std::string path = folder + "/" + name;
-    std::string temp = path + ".lumscan";
-    HANDLE file = CreateFile(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    // Written whole beside its name, and never over a picture that appeared
+    // meanwhile.
+    lum::ReplacementFile file(path);
+    const auto size = static_cast<LONGLONG>(bytes.size());
+    if (!file.IsOpen() || file.Stream().Write(bytes.data(), size) != size || !file.CommitNew())
         return {};
-    DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
-    CloseHandle(file);
-    // Renamed only when whole, and never over a picture that appeared meanwhile.
-    if (!ok || !MoveFileEx(temp.c_str(), path.c_str(), 0)) {
-        DeleteFile(temp.c_str());
-        return {};
-    }
     return path;
 }

@@ -1,5 +1,7 @@
 #include "print/ExifFileFunctions.h"
 
+#include "env/ReplaceFile.h"
+
 #include "duzo_effect.h"
 #include "duzo_exif.h"
 #include "duzo_image.h"
@@ -23,33 +25,72 @@ constexpr uint16_t kDateTimeTag = 306;
 constexpr uint16_t kExifIfdTag = 34665;
 constexpr uint16_t kDateTimeOriginalTag = 36867;
 constexpr uint16_t kDateTimeDigitizedTag = 36868;
-constexpr size_t kTiffHeader = 12;
 constexpr size_t kDateTextSize = 20;
 
-// A file mapped for reading and writing, with bounds-checked access in the
-// byte order of its TIFF header.
+// Where the TIFF header of a JPEG's Exif block lies and where its segment
+// ends: the APP1 "Exif" segment may come after others (a JFIF APP0 first is
+// the common layout). False when the file has no Exif block before its image.
+bool FindExifBlock(const BYTE* data, size_t size, size_t* tiff, size_t* end)
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF)
+            return false;
+        const BYTE marker = data[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+            at += 2;
+            continue;
+        }
+        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+        if (length < 2 || size - at - 2 < length)
+            return false;
+        if (marker == 0xE1 && length >= 2 + 6 + 8 && std::memcmp(data + at + 4, "Exif\0\0", 6) == 0) {
+            *tiff = at + 10;
+            *end = at + 2 + length;
+            return true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+// A file's Exif block mapped for reading and writing, with access in the byte
+// order of its TIFF header that stays inside the block. Offsets are the
+// block's own (from its TIFF header).
 class MappedExif {
 public:
-    explicit MappedExif(const char* path)
+    // The descriptor stays the caller's.
+    explicit MappedExif(int fd)
     {
-        m_fd = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (m_fd < 0) {
-            m_error = DWORD(errno);
-            return;
-        }
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 20) {
-            m_error = ::fstat(m_fd, &st) != 0 ? DWORD(errno) : DWORD(EINVAL);
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 20) {
+            m_error = fd < 0 ? DWORD(EBADF) : DWORD(EINVAL);
             return;
         }
         m_size = size_t(st.st_size);
-        void* data = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+        void* data = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (data == MAP_FAILED) {
             m_error = DWORD(errno);
             return;
         }
         m_data = static_cast<BYTE*>(data);
-        m_big = m_data[12] == 'M' && m_data[13] == 'M';
+        m_fd = fd;
+        size_t tiff = 0, end = 0;
+        if (!FindExifBlock(m_data, m_size, &tiff, &end) || end - tiff < 8) {
+            m_error = DWORD(EINVAL);
+            return;
+        }
+        m_block = m_data + tiff;
+        m_blockSize = end - tiff;
+        m_big = m_block[0] == 'M' && m_block[1] == 'M';
     }
     ~MappedExif()
     {
@@ -57,21 +98,20 @@ public:
             ::msync(m_data, m_size, MS_SYNC);
             ::munmap(m_data, m_size);
         }
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
     MappedExif(const MappedExif&) = delete;
     MappedExif& operator=(const MappedExif&) = delete;
 
-    bool IsOpen() const { return m_data != nullptr; }
+    bool IsOpen() const { return m_block != nullptr; }
     DWORD GetError() const { return m_error; }
     bool IsBigEndian() const { return m_big; }
 
     bool Read16(size_t at, uint32_t* value) const
     {
-        if (at > m_size || m_size - at < 2)
+        const BYTE* p = Span(at, 2);
+        if (!p)
             return false;
-        *value = m_big ? uint32_t(m_data[at]) << 8 | m_data[at + 1] : uint32_t(m_data[at + 1]) << 8 | m_data[at];
+        *value = m_big ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
         return true;
     }
     bool Read32(size_t at, uint32_t* value) const
@@ -82,18 +122,18 @@ public:
         *value = m_big ? a << 16 | b : b << 16 | a;
         return true;
     }
-    BYTE* Span(size_t at, size_t length)
+    BYTE* Span(size_t at, size_t length) const
     {
-        return at <= m_size && m_size - at >= length ? m_data + at : nullptr;
+        return m_block && at <= m_blockSize && m_blockSize - at >= length ? m_block + at : nullptr;
     }
     int Fd() const { return m_fd; }
 
-    // Calls visit(tag, entry file offset) for each entry of the IFD at the
-    // TIFF offset; false when the IFD lies outside the file.
+    // Calls visit(tag, entry offset) for each entry of the IFD at the
+    // offset; false when the IFD lies outside the block.
     template <class Visit> bool WalkIfd(uint32_t ifdOffset, Visit visit)
     {
         uint32_t count;
-        size_t at = kTiffHeader + size_t(ifdOffset);
+        const size_t at = size_t(ifdOffset);
         if (!Read16(at, &count))
             return false;
         for (uint32_t i = 0; i < count; ++i) {
@@ -106,115 +146,68 @@ public:
         }
         return true;
     }
-    bool Ifd0(uint32_t* offset) const { return Read32(16, offset); }
+    bool Ifd0(uint32_t* offset) const { return Read32(4, offset); }
 
 private:
     int m_fd { -1 };
     BYTE* m_data { nullptr };
     size_t m_size { 0 };
+    BYTE* m_block { nullptr };
+    size_t m_blockSize { 0 };
     bool m_big { false };
     DWORD m_error { 0 };
 };
 
-// Writes the date text at the TIFF offset an entry's value field names.
+// Writes the date text at the offset an entry's value field names.
 bool WriteDateAt(MappedExif& file, size_t entry, const char* text)
 {
     uint32_t offset;
     if (!file.Read32(entry + 8, &offset))
         return false;
-    BYTE* target = file.Span(kTiffHeader + size_t(offset), kDateTextSize);
+    BYTE* target = file.Span(size_t(offset), kDateTextSize);
     if (!target)
         return false;
     std::memcpy(target, text, kDateTextSize);
     return true;
 }
 
-bool CopyFileBytes(const char* from, int toFd)
+// Writes the Orientation value of IFD0 where it stands; false when there is
+// no such entry.
+bool WriteOrientation(MappedExif& file, int orientation)
 {
-    int in = ::open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    char buffer[1 << 16];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(toFd, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
-            break;
-    }
-    ::close(in);
-    return ok;
-}
-
-// A new empty file beside `destination`, removed again unless Commit renames
-// it over the destination.
-class SiblingTempFile {
-public:
-    explicit SiblingTempFile(const char* destination)
-        : m_destination(destination)
-    {
-        std::string pattern = m_destination + ".lumtmp-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (m_fd >= 0)
-            m_path = name.data();
-    }
-    ~SiblingTempFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-    bool IsOpen() const { return m_fd >= 0; }
-    int Fd() const { return m_fd; }
-    const std::string& Path() const { return m_path; }
-    // Keeps the destination's permissions (or the usual ones for a new file).
-    bool Commit()
-    {
-        struct stat st {};
-        mode_t mode = ::stat(m_destination.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-        ::fchmod(m_fd, mode);
-        bool ok = ::fsync(m_fd) == 0;
-        ::close(m_fd);
-        m_fd = -1;
-        if (!ok || ::rename(m_path.c_str(), m_destination.c_str()) != 0)
+    uint32_t ifd0;
+    bool written = false;
+    if (file.IsOpen() && file.Ifd0(&ifd0)) {
+        file.WalkIfd(ifd0, [&](uint16_t tag, size_t entry) {
+            if (tag != kOrientationTag)
+                return true;
+            BYTE* value = file.Span(entry + 8, 4);
+            if (!value)
+                return false;
+            const uint16_t v = uint16_t(orientation);
+            value[0] = file.IsBigEndian() ? BYTE(v >> 8) : BYTE(v);
+            value[1] = file.IsBigEndian() ? BYTE(v) : BYTE(v >> 8);
+            value[2] = value[3] = 0;
+            ::futimens(file.Fd(), nullptr);
+            written = true;
             return false;
-        m_path.clear();
-        return true;
+        });
     }
-
-private:
-    std::string m_destination;
-    std::string m_path;
-    int m_fd { -1 };
-};
+    return written;
+}
 
 // A mirrored photo (orientations 2, 4, 5, 7) stays mirrored: the turn is of
 // the picture as it shows.
-bool TurnLossless(const char* source, const char* temporary, int quarterTurns)
+bool TurnLossless(const char* source, lum::ReplacementFile& temporary, int quarterTurns)
 {
     const int orientation = TExifFile::TurnedOrientation(TExifFile(source).GetOrientation(), quarterTurns);
-    return SetExifOrientationInPlace(temporary, orientation, nullptr) == 1;
+    if (!temporary.CopyFrom(source))
+        return false;
+    MappedExif file(temporary.Descriptor());
+    return WriteOrientation(file, orientation);
 }
 
-bool TurnByEncoding(const char* source, TImage& destinationCodec, const char* temporary, int quarterTurns)
+bool TurnByEncoding(const char* source, TImage& destinationCodec, lum::ReplacementFile& temporary, int quarterTurns)
 {
     std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(source));
     if (!picture || picture->Open(source, DUZO_OPEN_PATH) < 0 || picture->GetImage(0) < 0 || !picture->IsValid())
@@ -227,7 +220,8 @@ bool TurnByEncoding(const char* source, TImage& destinationCodec, const char* te
     else if (quarterTurns == 3)
         TEffectImage::RotateRight90(picture.get());
     AddDefaultMakerModel(picture.get());
-    return picture->SetImage(&destinationCodec, temporary, 0) >= 0;
+    return ::ftruncate(temporary.Descriptor(), 0) == 0 && ::lseek(temporary.Descriptor(), 0, SEEK_SET) == 0
+        && picture->SetImage(&destinationCodec, &temporary.Stream(), 0) >= 0;
 }
 
 } // namespace
@@ -246,27 +240,17 @@ int SetExifOrientationInPlace(const char* path, int orientation, DWORD* error)
     }
     bool written = false;
     DWORD lastError = 0;
-    {
-        MappedExif file(path);
+    // Changed where it is: never through a link.
+    const int fd = ::open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        lastError = DWORD(errno);
+    } else {
+        MappedExif file(fd);
         lastError = file.GetError();
-        uint32_t ifd0;
-        if (file.IsOpen() && file.Ifd0(&ifd0)) {
-            file.WalkIfd(ifd0, [&](uint16_t tag, size_t entry) {
-                if (tag != kOrientationTag)
-                    return true;
-                BYTE* value = file.Span(entry + 8, 4);
-                if (!value)
-                    return false;
-                const uint16_t v = uint16_t(orientation);
-                value[0] = file.IsBigEndian() ? BYTE(v >> 8) : BYTE(v);
-                value[1] = file.IsBigEndian() ? BYTE(v) : BYTE(v >> 8);
-                value[2] = value[3] = 0;
-                ::futimens(file.Fd(), nullptr);
-                written = true;
-                return false;
-            });
-        }
+        written = WriteOrientation(file, orientation);
     }
+    if (fd >= 0)
+        ::close(fd);
     if (error)
         *error = lastError;
     return written ? 1 : 0;
@@ -281,18 +265,15 @@ int RotateImageFile(const char* source, const char* destination, int quarterTurn
     std::unique_ptr<TImage> destinationCodec(TImageGenerator::CreateInstance(destination, -1));
     if (!sourceCodec || !destinationCodec)
         return 0;
-    SiblingTempFile temporary(destination);
+    lum::ReplacementFile temporary(destination);
     if (!temporary.IsOpen())
         return 0;
     bool done = false;
     if (sourceCodec->GetImageType() == DUZO_IMAGE_JPEG && destinationCodec->GetImageType() == DUZO_IMAGE_JPEG
-        && IsExifJpeg(source) && CopyFileBytes(source, temporary.Fd()) && ::fsync(temporary.Fd()) == 0)
-        done = TurnLossless(source, temporary.Path().c_str(), turns);
-    if (!done) {
-        if (::ftruncate(temporary.Fd(), 0) != 0)
-            return 0;
-        done = TurnByEncoding(source, *destinationCodec, temporary.Path().c_str(), turns);
-    }
+        && IsExifJpeg(source))
+        done = TurnLossless(source, temporary, turns);
+    if (!done)
+        done = TurnByEncoding(source, *destinationCodec, temporary, turns);
     return done && temporary.Commit() ? 1 : 0;
 }
 
@@ -322,12 +303,12 @@ int UpdateExifDateTime(const char* path, const FILETIME& time)
         return 0;
     char text[kDateTextSize + 1] = {};
     FileTimeToExifDateText(time, text);
-    SiblingTempFile temporary(path);
-    if (!temporary.IsOpen() || !CopyFileBytes(path, temporary.Fd()) || ::fsync(temporary.Fd()) != 0)
+    lum::ReplacementFile temporary(path);
+    if (!temporary.CopyFrom(path))
         return 0;
     bool written = false;
     {
-        MappedExif file(temporary.Path().c_str());
+        MappedExif file(temporary.Descriptor());
         uint32_t ifd0;
         if (!file.IsOpen() || !file.Ifd0(&ifd0))
             return 0;
@@ -353,7 +334,7 @@ int UpdateExifDateTime(const char* path, const FILETIME& time)
     struct stat st {};
     if (::stat(path, &st) == 0) {
         const struct timespec times[2] = { st.st_atim, st.st_mtim };
-        ::futimens(temporary.Fd(), times);
+        ::futimens(temporary.Descriptor(), times);
     }
     return temporary.Commit() ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include "env/PathFunctions.h"
 #include "env/PathUtil.h"
 #include "env/PrivateMessages.h"
+#include "env/ReplaceFile.h"
 #include "kernel.h"
 #include "photodb/PhotoFileChanges.h"
 #include "resources/render_grid_ids.h"
@@ -22,11 +23,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -641,11 +644,12 @@ std::string WrapCoreFinderFolder::NextPastedBitmapName() const
     if (!m_hasFolder)
         return {};
     const std::string prefix = AddBackslash(m_folder.c_str());
-    PathUtil util;
     for (int n = 1; n <= kMaxPastedBitmaps; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "DP%04d.jpg", n);
-        if (!util.Exists((prefix + name).c_str()))
+        struct stat entry {};
+        // Any entry takes the name, a link to nowhere included.
+        if (::lstat((prefix + name).c_str(), &entry) != 0 && errno == ENOENT)
             return prefix + name;
     }
     return {};
@@ -681,7 +685,9 @@ std::string WrapCoreFinderFolder::SaveBitmapAsJpeg(const BYTE* dib, size_t size)
     const bool decoded = picture.GetImage(0) >= 0 && picture.IsValid();
     picture.Close();
     TImageJPEG writer;
-    if (!decoded || picture.SetImage(&writer, path.c_str()) < 0)
+    // A new file, written whole beside its name and never through a link.
+    lum::ReplacementFile pasted(path);
+    if (!decoded || !pasted.IsOpen() || picture.SetImage(&writer, &pasted.Stream()) < 0 || !pasted.CommitNew())
         return {};
     return path;
 }

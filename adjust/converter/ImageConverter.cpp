@@ -7,18 +7,15 @@
 #include "env/CondVar.h"
 #include "env/Mutex.h"
 #include "env/RatioFit.h"
+#include "env/ReplaceFile.h"
 
 #include "duzo_effect.h"
 #include "duzo_image.h"
 #include "kernel.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -27,24 +24,9 @@ struct Outcome {
     bool decoded { false }; // a picture came out of the source
     bool encoder { false }; // the destination's extension named a codec
     bool written { false }; // the encoding is in `temporary` (or measured)
-    std::string temporary;
+    std::shared_ptr<lum::ReplacementFile> temporary;
     ULONGLONG bytes { 0 };
 };
-
-std::string ExtensionOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return path.substr(dot);
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
 
 // Items decoded by the worker threads: plain image files whose pixels only
 // need the file. Everything else (online photos, other kinds) is decoded on
@@ -128,25 +110,6 @@ SIZE ImageConverter::TargetSizeFor(int width, int height) const
     return size;
 }
 
-std::string ImageConverter::TemporaryNameFor(const std::string& destination, DWORD threadId)
-{
-    const std::string folder = FolderOf(destination);
-    const std::string extension = ExtensionOf(destination);
-    for (int counter = 0;; ++counter) {
-        char middle[32];
-        std::snprintf(middle, sizeof middle, "$%08x%02d$", static_cast<unsigned>(threadId), counter);
-        std::string candidate = folder + middle + extension;
-        // Taking the name at once keeps it ours until the encoding lands in it.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST || counter >= 9999)
-            return {};
-    }
-}
-
 int ImageConverter::LoadProgress(DWORD done, DWORD total, void* context)
 {
     auto* batch = static_cast<Batch*>(context);
@@ -224,14 +187,12 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
                     outcome.bytes = static_cast<ULONGLONG>(stream.GetLength());
                 }
             } else {
-                std::string temporary = TemporaryNameFor(name, GetCurrentThreadId());
-                if (!temporary.empty()) {
-                    if (picture->SetImage(encoder.get(), temporary.c_str(), 1) >= 0) {
-                        outcome.written = true;
-                        outcome.temporary = std::move(temporary);
-                    } else {
-                        ::unlink(temporary.c_str());
-                    }
+                // Beside its destination until the whole batch is done: a
+                // cancel leaves every destination as it was.
+                auto temporary = std::make_shared<lum::ReplacementFile>(name);
+                if (temporary->IsOpen() && picture->SetImage(encoder.get(), &temporary->Stream(), 1) >= 0) {
+                    outcome.written = true;
+                    outcome.temporary = std::move(temporary);
                 }
             }
         }
@@ -338,13 +299,12 @@ int ImageConverter::Run(Batch& batch)
     lum::MutexLock hold(batch.lock);
     if (!cancelled && !batch.measure) {
         // In photo order: of two photos bound for one name the later wins.
-        for (size_t i = 0; i < batch.outcomes.size(); ++i)
-            if (batch.outcomes[i].written)
-                ::rename(batch.outcomes[i].temporary.c_str(), (*batch.names)[i].c_str());
+        for (Outcome& outcome : batch.outcomes)
+            if (outcome.written)
+                outcome.temporary->Commit();
     }
-    for (const Outcome& outcome : batch.outcomes)
-        if (!outcome.temporary.empty())
-            ::unlink(outcome.temporary.c_str()); // gone already once moved
+    for (Outcome& outcome : batch.outcomes)
+        outcome.temporary.reset(); // removed unless committed
     return answer;
 }
 

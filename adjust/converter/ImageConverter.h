@@ -67,9 +67,6 @@ public:
 
     // The size a picture of (width, height) gets from the scale and the box.
     SIZE TargetSizeFor(int width, int height) const;
-    // "<destination folder>/$<thread id %08x><counter %02d>$<extension>": the
-    // first such name that does not exist yet.
-    static std::string TemporaryNameFor(const std::string& destination, DWORD threadId);
 
 private:
     struct Batch;

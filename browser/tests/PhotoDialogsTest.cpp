@@ -389,6 +389,33 @@ TEST_F(PhotoDialogs, AFileThatCannotBeWrittenLeavesTheLibraryRowAsItWas)
     EXPECT_EQ(LibraryDate(path).wYear, 2004);
 }
 
+// The layout of many cameras and editors: a JFIF segment, then the Exif one.
+// The new date goes into the Exif block and the library alike.
+TEST_F(PhotoDialogs, APhotoWithItsExifAfterAJfifSegmentGetsTheNewDateInItsExif)
+{
+    std::vector<BYTE> bytes = phototest::ExifJpeg("2004:05:01 10:00:00", "2004:05:01 10:00:00", "2004:05:01 10:00:00");
+    const auto exifEnd = static_cast<long>(4 + (size_t(bytes[4]) << 8 | bytes[5]));
+    const std::vector<BYTE> exif(bytes.begin() + 2, bytes.begin() + exifEnd);
+    bytes.erase(bytes.begin() + 2, bytes.begin() + exifEnd);
+    if (bytes[3] != 0xE0)
+        bytes.insert(bytes.begin() + 2, { 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0 });
+    const auto afterJfif = static_cast<long>(4 + (size_t(bytes[4]) << 8 | bytes[5]));
+    bytes.insert(bytes.begin() + afterJfif, exif.begin(), exif.end());
+    ASSERT_EQ(bytes[3], 0xE0) << "JFIF first";
+    const std::string path = m_folder / "jfif.jpg";
+    phototest::WriteBytes(path, bytes);
+    ASSERT_TRUE(DbManager::Instance()->AddPhotoFile(path.c_str()));
+
+    DateChangeEntry entry = datechange::LoadEntry(path.c_str());
+    ASSERT_EQ(entry.exif, 1);
+    entry.newDate = COleDateTime(2006, 7, 8, 9, 10, 0);
+    std::vector<std::string> failed;
+    EXPECT_EQ(datechange::WriteDateChanges({ entry }, &failed), 1);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(ExifDate(path), "2006:07:08 09:10:00");
+    EXPECT_EQ(LibraryDate(path).wYear, 2006);
+}
+
 // ---- properties
 
 TEST(PhotoInfoRules, SizesLightSourcesAndFlash)

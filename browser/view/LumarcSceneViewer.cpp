@@ -20,6 +20,7 @@
 #include "resources/viewer_ids.h"
 
 #include "env/PrivateMessages.h"
+#include "env/ReplaceFile.h"
 #include "env/TextFunctions.h"
 #include "photodb/PhotoFileChanges.h"
 
@@ -31,10 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <unistd.h>
 
 using namespace lum::adjust;
@@ -58,43 +56,6 @@ std::string Formatted(UINT id, const std::string& insert)
     const int n = std::snprintf(text.data(), text.size(), pattern.c_str(), insert.c_str());
     text.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return text;
-}
-
-// Writes whole into a new temporary beside the target, then renames it over
-// the target: a failure at any point leaves the target as it was.
-bool ReplaceWith(const std::string& target, const std::function<bool(const std::string&)>& write)
-{
-    const std::filesystem::path path(target);
-    std::string temporary;
-    for (int n = 0; n < 1000 && temporary.empty(); ++n) {
-        const std::string candidate = (path.parent_path() / ("." + path.stem().string() + ".saving" + std::to_string(n) + path.extension().string())).string();
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            temporary = candidate;
-        } else if (errno != EEXIST) {
-            return false;
-        }
-    }
-    if (temporary.empty())
-        return false;
-    bool done = write(temporary);
-    if (done) {
-        const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        done = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-    }
-    done = done && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!done)
-        ::unlink(temporary.c_str());
-    return done;
-}
-
-bool CopyFileTo(const std::string& source, const std::string& target)
-{
-    std::error_code ec;
-    return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
 }
 
 } // namespace
@@ -548,9 +509,9 @@ BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& tar
     if (m_operations.IsRotateOnly() && TExifFile(source.c_str()).isExifFile()) {
         const int orientation =
             TExifFile::TurnedOrientation(TExifFile(source.c_str()).GetOrientation(), m_operations.GetRotation());
-        if (ReplaceWith(target, [&](const std::string& temporary) {
-                return CopyFileTo(source, temporary) && TExifFile::SetOrientation(temporary.c_str(), orientation);
-            }))
+        lum::ReplacementFile turned(target);
+        if (turned.CopyFrom(source.c_str()) && TExifFile::SetOrientation(turned.Path().c_str(), orientation)
+            && turned.Commit())
             return TRUE;
     }
     std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(source.c_str(), -1));
@@ -575,9 +536,7 @@ BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& tar
     std::unique_ptr<TImage> encoder(TImageGenerator::CreateByType(type > 0 ? type : DUZO_IMAGE_JPEG));
     if (!picture || !encoder)
         return FALSE;
-    return ReplaceWith(target, [&](const std::string& temporary) {
-        return picture->SetImage(encoder.get(), temporary.c_str(), 1) >= 0;
-    }) ? TRUE : FALSE;
+    return lum::ReplaceWithPicture(target, *picture, encoder.get()) ? TRUE : FALSE;
 }
 
 int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)

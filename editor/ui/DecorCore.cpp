@@ -22,14 +22,11 @@
 #include "duzo_image.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 namespace lum::editor {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kCurrentCoreKey = "Current core";
 
@@ -181,18 +178,11 @@ bool DecorCore::RenderToFile(const char* outputPath)
     if (!composite || !composite->IsValid())
         return false;
     // A missing writer or a failed write is reported, and the photo that was
-    // there stays as it was until the complete picture replaces it.
-    const std::string target = outputPath;
-    const std::string temporary = TemporaryBeside(target);
-    std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(temporary.c_str()));
-    if (!writer)
-        return false;
-    if (composite->SetImage(writer.get(), temporary.c_str(), 1) < 0) {
-        std::error_code error;
-        fs::remove(temporary, error);
-        return false;
-    }
-    return ReplaceWithTemporary(temporary, target);
+    // there stays as it was until the complete picture replaces it. The
+    // decorated photo keeps the shooting data of the photo it was made of;
+    // its pixels stand as the photo's were stored, so the orientation stays.
+    composite->SetFileName(m_path.c_str());
+    return ReplaceWithPicture(outputPath, *composite);
 }
 
 } // namespace lum::editor

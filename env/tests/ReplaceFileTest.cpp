@@ -1,50 +1,171 @@
+// Replacing a photo through a temporary beside it: the temporary's name, its
+// writes through its own descriptor, what the replaced photo keeps, and the
+// failures that leave the photo as it was.
 #include "env/ReplaceFile.h"
 
 #include "TempDir.h"
 
+#include "duzo_system.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ReplaceFile, TheTemporaryLiesBesideTheTargetAndKeepsItsExtension)
+struct stat StatOf(const std::string& path)
 {
-    const std::string temporary = lum::TemporaryBeside("/photos/2024/beach.jpg");
-    EXPECT_EQ(fs::path(temporary).parent_path(), "/photos/2024");
-    EXPECT_EQ(fs::path(temporary).extension(), ".jpg");
-    EXPECT_EQ(fs::path(temporary).filename().string().rfind(".~", 0), 0u) << "hidden";
-    EXPECT_NE(temporary, "/photos/2024/beach.jpg");
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st;
 }
 
-// A complete temporary replaces the target; a failed rename (the target is a
-// folder that is not empty) or a missing temporary leaves the target as it was
-// and no temporary behind.
-TEST(ReplaceFile, ReplacesOnlyWithACompleteTemporaryAndCleansUpOnFailure)
+bool Put(lum::ReplacementFile& file, const std::string& text)
+{
+    return file.Stream().Write(text.data(), static_cast<LONGLONG>(text.size())) == static_cast<LONGLONG>(text.size());
+}
+
+TEST(ReplacementFile, TheTemporaryIsANewFileBesideThePhotoUnderAnUnguessableName)
+{
+    TempDir dir;
+    const std::string target = dir / "beach.jpg";
+    lum::ReplacementFile first(target);
+    lum::ReplacementFile second(target);
+    ASSERT_TRUE(first.IsOpen());
+    ASSERT_TRUE(second.IsOpen());
+    EXPECT_NE(first.Path(), second.Path());
+    for (const lum::ReplacementFile* file : { &first, &second }) {
+        const fs::path path(file->Path());
+        EXPECT_EQ(path.parent_path(), dir.path());
+        EXPECT_EQ(path.filename().string().rfind("beach.jpg.lumtmp-", 0), 0u) << path;
+        EXPECT_EQ(path.filename().string().size(), std::string("beach.jpg.lumtmp-XXXXXX").size());
+        EXPECT_TRUE(S_ISREG(StatOf(file->Path()).st_mode));
+    }
+    EXPECT_FALSE(fs::exists(target)) << "nothing under the photo's name before a commit";
+
+    // A name at the file system's limit, of characters of several bytes, is
+    // cut to make room, on a character's boundary.
+    std::string longName;
+    while (longName.size() + 3 <= NAME_MAX - 4)
+        longName += "\xE5\x86\x99"; // 写
+    longName += ".jpg";
+    lum::ReplacementFile cut(dir / longName);
+    ASSERT_TRUE(cut.IsOpen());
+    const std::string name = fs::path(cut.Path()).filename().string();
+    EXPECT_LE(name.size(), static_cast<size_t>(NAME_MAX));
+    const std::string kept = name.substr(0, name.find(".lumtmp-"));
+    EXPECT_EQ(kept.size() % 3, 0u) << "no character cut in half";
+    EXPECT_EQ(longName.rfind(kept, 0), 0u);
+
+    // Dropped unused: nothing stays behind.
+    std::string dropped;
+    {
+        lum::ReplacementFile unused(target);
+        dropped = unused.Path();
+    }
+    EXPECT_FALSE(fs::exists(dropped));
+}
+
+// Another user who may write to the folder swaps the temporary for a link to
+// a file of the victim's: the write goes on into the file made, the victim's
+// file keeps its bytes, and nothing is renamed over the photo.
+TEST(ReplacementFile, ATemporarySwappedForALinkIsNeitherWrittenThroughNorCommitted)
 {
     TempDir dir;
     const std::string target = dir / "photo.jpg";
+    const std::string victim = dir / "private.txt";
+    TempDir::Write(target, "the photo");
+    TempDir::Write(victim, "the victim's secret");
+    lum::ReplacementFile file(target);
+    ASSERT_TRUE(file.IsOpen());
+    ASSERT_TRUE(fs::remove(file.Path()));
+    fs::create_symlink(victim, file.Path());
+    EXPECT_TRUE(Put(file, "new photo bytes"));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(TempDir::Read(victim), "the victim's secret");
+    EXPECT_EQ(TempDir::Read(target), "the photo");
+    EXPECT_TRUE(S_ISREG(StatOf(target).st_mode));
+}
+
+// A photo written over keeps its permissions, owner and group; a new one gets
+// what the umask gives a new file.
+TEST(ReplacementFile, ThePhotoWrittenOverKeepsItsModeAndOwnerAndANewOneFollowsTheUmask)
+{
+    TempDir dir;
+    const std::string target = dir / "private.jpg";
     TempDir::Write(target, "old");
-    std::string temporary = lum::TemporaryBeside(target);
-    TempDir::Write(temporary, "new");
-    ASSERT_TRUE(lum::ReplaceWithTemporary(temporary, target));
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const bool mayChown = ::geteuid() == 0;
+    if (mayChown)
+        ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+    {
+        lum::ReplacementFile file(target);
+        ASSERT_TRUE(Put(file, "new"));
+        ASSERT_TRUE(file.Commit());
+        EXPECT_TRUE(file.Path().empty());
+    }
     EXPECT_EQ(TempDir::Read(target), "new");
-    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0640u);
+    if (mayChown) {
+        EXPECT_EQ(StatOf(target).st_uid, 4321u);
+        EXPECT_EQ(StatOf(target).st_gid, 4322u);
+    }
+
+    const mode_t previous = ::umask(027);
+    EXPECT_EQ(lum::NewFileMode(), 0640u);
+    const std::string fresh = dir / "fresh.jpg";
+    {
+        lum::ReplacementFile file(fresh);
+        ASSERT_TRUE(Put(file, "x"));
+        ASSERT_TRUE(file.Commit());
+    }
+    ::umask(previous);
+    EXPECT_EQ(StatOf(fresh).st_mode & 07777, 0640u);
+}
+
+// A failed rename (the target is a folder that is not empty) leaves the
+// target as it was and no temporary; a copy takes the whole source.
+TEST(ReplacementFile, CopiesWholeAndCleansUpOnFailure)
+{
+    TempDir dir;
+    const std::string source = dir / "source.jpg";
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += static_cast<char>(i * 7);
+    TempDir::Write(source, bytes);
+    const std::string target = dir / "copy.jpg";
+    TempDir::Write(target, "a longer old content than the new one would be");
+    {
+        lum::ReplacementFile file(target);
+        ASSERT_TRUE(Put(file, "start"));
+        ASSERT_TRUE(file.CopyFrom(source.c_str()));
+        ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_EQ(TempDir::Read(target), bytes);
 
     const std::string folder = dir / "folder.jpg";
     fs::create_directory(folder);
     TempDir::Write(folder + "/inside", "x");
-    temporary = lum::TemporaryBeside(folder);
-    TempDir::Write(temporary, "new");
-    EXPECT_FALSE(lum::ReplaceWithTemporary(temporary, folder));
+    std::string temporary;
+    {
+        lum::ReplacementFile file(folder);
+        temporary = file.Path();
+        ASSERT_TRUE(Put(file, "new"));
+        EXPECT_FALSE(file.Commit());
+        EXPECT_FALSE(file.CopyFrom((dir / "missing.jpg").c_str()));
+    }
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_FALSE(fs::exists(temporary));
 
-    EXPECT_FALSE(lum::ReplaceWithTemporary(dir / "never-written.jpg", target));
-    EXPECT_EQ(TempDir::Read(target), "new");
+    lum::ReplacementFile nowhere(dir / "no such folder/photo.jpg");
+    EXPECT_FALSE(nowhere.IsOpen());
+    EXPECT_FALSE(nowhere.Commit());
 }
 
 } // namespace

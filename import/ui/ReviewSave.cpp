@@ -6,16 +6,11 @@
 #include "duzo_exif.h"
 #include "duzo_image.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace importui {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool IsExifJpeg(const char* path)
 {
@@ -39,20 +34,11 @@ BOOL WriteImageFile(const TImage& picture, const char* target)
 {
     if (!target || !picture.IsValid())
         return FALSE;
-    const std::string temporary = lum::TemporaryBeside(target);
-    std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(temporary.c_str()));
-    if (!writer)
-        return FALSE;
     TImage copy(picture);
     // Its pixels already show the photo upright: the Exif block carried over
     // must not turn it a second time.
     copy.AddInt32("exif_orientation", 1);
-    if (copy.SetImage(writer.get(), temporary.c_str()) < 0) {
-        std::error_code error;
-        fs::remove(temporary, error);
-        return FALSE;
-    }
-    return lum::ReplaceWithTemporary(temporary, target);
+    return lum::ReplaceWithPicture(target, copy) ? TRUE : FALSE;
 }
 
 BOOL RotateImageFile(const char* source, const char* target, int turns)
@@ -62,13 +48,10 @@ BOOL RotateImageFile(const char* source, const char* target, int turns)
     // An Exif JPEG turns without losing a pixel: only its Orientation tag
     // changes. A target of another format gets its own encoding.
     if (IsExifJpeg(source) && TImageGenerator::GetTypeByExtension(target) == DUZO_IMAGE_JPEG) {
-        const std::string temporary = lum::TemporaryBeside(target);
-        std::error_code error;
-        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
+        lum::ReplacementFile turned(target);
         const int orientation = TExifFile::TurnedOrientation(TExifFile(source).GetOrientation(), turns);
-        if (!error && TExifFile::SetOrientation(temporary.c_str(), orientation))
-            return lum::ReplaceWithTemporary(temporary, target);
-        fs::remove(temporary, error);
+        if (turned.CopyFrom(source) && TExifFile::SetOrientation(turned.Path().c_str(), orientation) && turned.Commit())
+            return TRUE;
     }
     std::unique_ptr<TImage> image = Decode(source);
     if (!image)

@@ -138,6 +138,19 @@ public:
     BOOL Open(const char* path, int mode);
     void Close();
     BOOL IsOpen() const { return m_fd >= 0; }
+    // Reads and writes an open descriptor that stays its opener's: Detach
+    // hands it back (Close and the destructor then leave it open).
+    void Attach(int fd)
+    {
+        Close();
+        m_fd = fd;
+    }
+    int Detach()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
     LONGLONG Read(void* buffer, LONGLONG count) override;
     LONGLONG Write(const void* buffer, LONGLONG count) override;

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace lum::print::test {
 namespace {
@@ -130,6 +132,76 @@ TEST(ExifFileFunctions, DateTextAndRewriteOfTheTagsThatExist)
         EXPECT_EQ(original.dwLowDateTime, time.dwLowDateTime);
     }
     EXPECT_EQ(UpdateExifDateTime((dir / "none.jpg").c_str(), time), 0);
+}
+
+// The Exif segment where cameras and editors put it: after a JFIF segment, or
+// after other application segments too. The dates and the orientation are
+// written into it wherever it is; a JPEG without one is left as it was.
+TEST(ExifFileFunctions, TheExifSegmentIsFoundAmongTheOtherApplicationSegments)
+{
+    auto segment = [](BYTE marker, size_t bodySize) {
+        std::vector<BYTE> bytes = { 0xFF, marker, BYTE((bodySize + 2) >> 8), BYTE(bodySize + 2) };
+        bytes.insert(bytes.end(), bodySize, BYTE(0x4A));
+        return bytes;
+    };
+    const std::vector<BYTE> jfif = segment(0xE0, 14);
+    const std::vector<BYTE> icc = segment(0xE2, 300);
+    const struct {
+        const char* name;
+        std::vector<std::vector<BYTE>> before; // the segments ahead of the Exif one
+        bool exif;
+    } cases[] = {
+        { "JFIF first", { jfif }, true },
+        { "JFIF and a colour profile first", { jfif, icc }, true },
+        { "no Exif segment at all", { jfif, icc }, false },
+    };
+    SYSTEMTIME st {};
+    st.wYear = 2010, st.wMonth = 6, st.wDay = 7, st.wHour = 8, st.wMinute = 9;
+    FILETIME time {};
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &time));
+    TempDir dir("printexif");
+    for (bool big : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (big ? " (big-endian)" : " (little-endian)"));
+            std::vector<BYTE> jpeg = EncodeJpeg(24, 16);
+            // The encoder's own segments go; these stand in front of its tables.
+            size_t at = 2;
+            while (jpeg[at + 1] >= 0xE0 && jpeg[at + 1] <= 0xEF)
+                at += 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+            std::vector<BYTE> head = { 0xFF, 0xD8 };
+            for (const std::vector<BYTE>& s : c.before)
+                head.insert(head.end(), s.begin(), s.end());
+            const long front = static_cast<long>(head.size());
+            if (c.exif) {
+                const std::vector<BYTE> exif = ExifSegment({ big, 3, true });
+                head.insert(head.end(), exif.begin(), exif.end());
+            }
+            jpeg.erase(jpeg.begin(), jpeg.begin() + static_cast<long>(at));
+            jpeg.insert(jpeg.begin(), head.begin(), head.end());
+            const std::string path = dir / "camera.jpg";
+            WriteBytes(path, jpeg);
+
+            EXPECT_EQ(UpdateExifDateTime(path.c_str(), time), c.exif ? 1 : 0);
+            EXPECT_EQ(SetExifOrientationInPlace(path.c_str(), 6, nullptr), c.exif ? 1 : 0);
+            if (!c.exif) {
+                EXPECT_EQ(ReadBytes(path), jpeg) << "left as it was";
+                continue;
+            }
+            const std::vector<BYTE> after = ReadBytes(path);
+            ASSERT_EQ(after.size(), jpeg.size());
+            EXPECT_TRUE(std::equal(after.begin(), after.begin() + front, jpeg.begin()))
+                << "the segments in front are untouched";
+            TExifFile exif(path.c_str());
+            FILETIME original {};
+            EXPECT_TRUE(exif.GetDateTimeOriginal(&original));
+            EXPECT_EQ(original.dwLowDateTime, time.dwLowDateTime);
+            EXPECT_STREQ(exif.GetDateTime(), "2010:06:07 08:09:00");
+            EXPECT_EQ(exif.GetOrientation(), 6);
+            std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(path.c_str()));
+            ASSERT_TRUE(picture && picture->Open(path.c_str(), DUZO_OPEN_PATH) >= 0 && picture->GetImage(0) >= 0);
+            EXPECT_EQ(picture->GetWidth(), 24);
+        }
+    }
 }
 
 TEST(ExifFileFunctions, DefaultMakerAndModelOnlyWhereMissing)

@@ -706,10 +706,15 @@ TEST_F(FolderFinder, APastedBitmapBecomesTheNextFreeJpeg)
 {
     WrapCoreFinderFolder finder(m_folder.c_str());
     RenderTestDir::Write(m_folder + "/DP0001.jpg", "taken");
+    // A link to nowhere takes its name too, and nothing is written through it.
+    const std::string outside = m_dir / "outside.jpg";
+    std::filesystem::create_symlink(outside, m_folder + "/DP0002.jpg");
     PutBitmapOnClipboard();
     EXPECT_TRUE(finder.CanPaste());
     finder.Paste(nullptr);
-    const std::string pasted = m_folder + "/DP0002.jpg";
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder + "/DP0002.jpg"));
+    const std::string pasted = m_folder + "/DP0003.jpg";
     ASSERT_TRUE(RenderTestDir::Exists(pasted)) << "a bitmap is written, never announced and dropped";
     TImage back;
     ASSERT_GE(back.Open(pasted.c_str(), DUZO_OPEN_PATH), 0);
@@ -719,7 +724,7 @@ TEST_F(FolderFinder, APastedBitmapBecomesTheNextFreeJpeg)
     EXPECT_EQ(width, 16);
     EXPECT_EQ(height, 12);
     EXPECT_EQ(RenderTestDir::Read(m_folder + "/DP0001.jpg"), "taken");
-    EXPECT_EQ(finder.NextPastedBitmapName(), m_folder + "/DP0003.jpg");
+    EXPECT_EQ(finder.NextPastedBitmapName(), m_folder + "/DP0004.jpg");
 
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();

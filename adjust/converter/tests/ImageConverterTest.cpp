@@ -223,12 +223,4 @@ TEST_F(Converter, ItemsAreConvertedAndMeasuredAlike)
         << "a stop answers the total so far";
 }
 
-TEST_F(Converter, TemporaryNamesLieBesideTheDestinationAndAreTakenInTurn)
-{
-    const std::string first = ImageConverter::TemporaryNameFor(Out("photo.jpg"), 0x1234);
-    const std::string second = ImageConverter::TemporaryNameFor(Out("photo.jpg"), 0x1234);
-    EXPECT_EQ(first, Out("$0000123400$.jpg"));
-    EXPECT_EQ(second, Out("$0000123401$.jpg"));
-}
-
 } // namespace

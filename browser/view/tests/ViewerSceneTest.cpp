@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -267,6 +268,22 @@ TEST_F(ViewerScene, ASavedEditGivesTheLibraryThePhotosNewSize)
     ASSERT_TRUE(library->Submit(row.Get(), nullptr, TRUE));
     ASSERT_EQ(row->GetRows().size(), 1u);
     EXPECT_EQ(row->GetRows()[0].FileSize, static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+// A photo kept private by its owner stays private once a change is saved
+// over it, whether the change is encoded or only written into its Exif block.
+TEST_F(ViewerScene, APhotoSavedOverKeepsItsPermissions)
+{
+    auto items = Photos(1, 320, 200);
+    const std::string path = items->At(0)->GetPath();
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    Open(items);
+    Command(ID_VIEW_ROTATE_RIGHT);
+    Command(ID_VIEW_SAVE);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(SizeOfFile(path).cx, 200) << "saved";
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 // A tmpfs of its own in a mount namespace of this process, to fill.

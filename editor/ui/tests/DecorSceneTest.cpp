@@ -20,8 +20,14 @@
 #include "resources/editor_ids.h"
 #include "uikit/UIBitmapButton.h"
 
+#include "duzo_exif.h"
+
+#include <csignal>
 #include <filesystem>
-#include <unistd.h>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +91,65 @@ bool WriteStripedPhoto(const std::string& path, int width, int height)
     }
     std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(path.c_str()));
     return writer && image.SetImage(writer.get(), path.c_str(), 1) >= 0;
+}
+
+// Files of this process may grow to `bytes` only while it lives: a write
+// beyond fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { bytes, m_old.rlim_max };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) { nullptr };
+};
+
+// A camera's photo: after its JFIF segment an Exif block with the camera's
+// make and model and the date the photo was taken.
+bool WriteCameraPhoto(const std::string& path, int width, int height)
+{
+    if (!WriteTestPhoto(path, width, height, RGB(90, 160, 200)))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<BYTE> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::pair<uint16_t, std::string>> ifd0 = { { 0x010F, "Velk Camera Works" },
+                                                                { 0x0110, "VC-1" },
+                                                                { 0x0132, "2009:08:07 06:05:04" } };
+    const std::string taken = "2009:08:07 06:05:04";
+    std::vector<BYTE> tiff = { 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    auto u16 = [&](uint32_t v) { tiff.insert(tiff.end(), { BYTE(v), BYTE(v >> 8) }); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t exifIfd = 8 + 2 + 12 * uint32_t(ifd0.size() + 1) + 4;
+    uint32_t text = exifIfd + 2 + 12 + 4;
+    std::string texts;
+    u16(uint16_t(ifd0.size() + 1));
+    for (const auto& [tag, value] : ifd0) {
+        u16(tag), u16(2), u32(uint32_t(value.size() + 1)), u32(text + uint32_t(texts.size()));
+        texts += value + '\0';
+    }
+    u16(0x8769), u16(4), u32(1), u32(exifIfd), u32(0);
+    u16(1), u16(0x9003), u16(2), u32(20), u32(text + uint32_t(texts.size())), u32(0);
+    texts += taken + '\0';
+    tiff.insert(tiff.end(), texts.begin(), texts.end());
+    std::vector<BYTE> segment = { 0xFF, 0xE1, BYTE((tiff.size() + 8) >> 8), BYTE(tiff.size() + 8), 'E', 'x', 'i', 'f', 0, 0 };
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    const size_t at = jpeg.size() > 4 && jpeg[3] == 0xE0 ? 4 + (size_t(jpeg[4]) << 8 | jpeg[5]) : 2;
+    jpeg.insert(jpeg.begin() + static_cast<long>(at), segment.begin(), segment.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    return true;
 }
 
 // The material of the document's photo.
@@ -239,28 +304,62 @@ TEST_F(DecorSceneTest, SaveInPlaceClearsTheChangesAndAFailedWriteLeavesThePhotoA
 
     AddShape(14000, 10500, 7000, 7000);
     const auto originalSize = fs::file_size(m_photo);
-    // A folder stands where the temporary file would be written: the write fails.
-    const fs::path blocker = m_folder.Path() / (".~" + std::to_string(::getpid()) + "-Holiday.jpg");
-    fs::create_directory(blocker);
-    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
+    {
+        // The disk takes no more than a few bytes of any file: the write fails.
+        FileSizeLimit full(1024);
+        EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
+    }
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVE_FAILED));
     EXPECT_EQ(prompts.styles[0] & MB_ICONWARNING, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_EQ(fs::file_size(m_photo), originalSize);
     EXPECT_TRUE(DecorCore::Instance().IsModified());
-    fs::remove(blocker);
     // No writer for the extension is a failure too.
     EXPECT_FALSE(DecorCore::Instance().RenderToFile((m_folder.Path() / "photo.unknown").c_str()));
     EXPECT_FALSE(fs::exists(m_folder.Path() / "photo.unknown"));
 
+    // A private photo stays private once saved over.
+    ASSERT_EQ(::chmod(m_photo.c_str(), 0600), 0);
     prompts.messages.clear();
     EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVED));
     EXPECT_FALSE(DecorCore::Instance().IsModified());
     EXPECT_NE(fs::file_size(m_photo), originalSize);
+    EXPECT_EQ(fs::status(m_photo).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     for (const auto& entry : fs::directory_iterator(m_folder.Path()))
-        EXPECT_EQ(entry.path().filename().string().rfind(".~", 0), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".lumtmp-"), std::string::npos) << entry.path();
+}
+
+// The decorated copy of a camera's photo keeps what the camera wrote of it:
+// the date it was taken, the camera's make and model.
+TEST_F(DecorSceneTest, SaveAsJpegKeepsThePhotosShootingData)
+{
+    const std::string camera = (m_folder.Path() / "IMG_0042.JPG").string();
+    ASSERT_TRUE(WriteCameraPhoto(camera, 640, 480));
+    ASSERT_STREQ(TExifFile(camera.c_str()).GetMaker(), "Velk Camera Works");
+    LumarcSceneDecor* scene = Open(camera);
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000, 0xFF2040F0);
+    ScriptedDecorPrompts prompts;
+    const std::string output = (m_folder.Path() / "decorated.jpg").string();
+    prompts.paths = { output };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    TExifFile written(output.c_str());
+    ASSERT_TRUE(written.isExifFile());
+    EXPECT_STREQ(written.GetMaker(), "Velk Camera Works");
+    EXPECT_STREQ(written.GetModel(), "VC-1");
+    FILETIME taken {}, original {};
+    ASSERT_TRUE(TExifFile(camera.c_str()).GetDateTimeOriginal(&original));
+    ASSERT_TRUE(written.GetDateTimeOriginal(&taken));
+    EXPECT_EQ(taken.dwLowDateTime, original.dwLowDateTime);
+    EXPECT_EQ(taken.dwHighDateTime, original.dwHighDateTime);
+    TImage back;
+    ASSERT_GE(back.Open(output.c_str(), DUZO_OPEN_PATH), 0);
+    LONG width = 0, height = 0;
+    back.GetDimension(width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
 }
 
 // A large photo is shown from a decode at the screen's scale; zooming in past

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -379,6 +381,33 @@ TEST(ReviewSave, TurningIntoAnotherFormatEncodesThePhotoInIt)
     ASSERT_TRUE(back && back->Open(target.c_str(), DUZO_OPEN_PATH) >= 0 && back->GetImage(0) >= 0);
     EXPECT_EQ(back->GetWidth(), 16);
     EXPECT_EQ(back->GetHeight(), 32);
+}
+
+// Someone who may write to the photo's folder plants links where the program
+// once put its temporaries: turning the photo by its Exif block or writing it
+// anew never writes through them, and the photo stays a file of its own.
+TEST(ReviewSave, LinksPlantedBesideThePhotoAreNeverWrittenThrough)
+{
+    for (bool byExif : { true, false }) {
+        SCOPED_TRACE(byExif ? "turned by its Exif block" : "written anew");
+        uitest::TempFolder folder;
+        const std::string photo = (folder.Path() / "IMG_0001.JPG").string();
+        const std::string victim = (folder.Path() / "private.txt").string();
+        WriteExifPhoto(photo, 40);
+        std::ofstream(victim) << "the victim's own";
+        fs::create_symlink(victim, folder.Path() / (".~" + std::to_string(::getpid()) + "-IMG_0001.JPG"));
+        if (byExif) {
+            ASSERT_TRUE(importui::RotateImageFile(photo.c_str(), photo.c_str(), 1));
+        } else {
+            std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(photo.c_str()));
+            ASSERT_TRUE(picture && picture->Open(photo.c_str(), DUZO_OPEN_PATH) >= 0 && picture->GetImage(0) >= 0);
+            ASSERT_TRUE(importui::WriteImageFile(*picture, photo.c_str()));
+        }
+        std::ifstream in(victim);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the victim's own");
+        EXPECT_FALSE(fs::is_symlink(photo));
+        EXPECT_EQ(TImageGenerator::GetImageType(photo.c_str(), -1, 1), DUZO_IMAGE_JPEG);
+    }
 }
 
 } // namespace
