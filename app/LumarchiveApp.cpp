@@ -12,6 +12,7 @@
 #include "app/frame/VLMainView.h"
 #include "resources/app_ids.h"
 
+#include "browser/DateChangeDlg.h"
 #include "browser/WatchDog.h"
 #include "online/VespraManager.h"
 #include "calendar/SubstituteHolidays.h"
@@ -24,6 +25,7 @@
 #include "uikit/UIMessageBoxDlg.h"
 
 #include "env/AppEnv.h"
+#include "env/Leftovers.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "kernel.h"
@@ -33,6 +35,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,6 +151,7 @@ BOOL CLumarchiveApp::InitInstance()
     if (!OpenLibrary())
         return Refuse(CString());
     ShowRecoveryNotices();
+    FinishInterruptedWrites();
 
     InstallEditorFilterHost();
     lum::app::InstallDecorPalettes();
@@ -216,6 +220,26 @@ BOOL CLumarchiveApp::OpenLibrary()
 }
 
 void CLumarchiveApp::InstallScenes() { InstallSceneControllers(); }
+
+// What an earlier run cut off by a kill or a crash: a photo's date change
+// half written is finished, and the temporaries its writes left beside
+// photos are removed from the folders the program knows (the pictures folder,
+// the registered folders and the folders right below them, where imports go,
+// and the data folder). Before any window: nothing of this run writes yet.
+void CLumarchiveApp::FinishInterruptedWrites()
+{
+    datechange::FinishInterruptedChange();
+    std::vector<std::string> folders;
+    AppEnv* env = AppEnv::Instance();
+    for (const char* folder : { env->GetMyPicturesPath(), env->GetUserDataPath() })
+        if (folder && *folder)
+            folders.emplace_back(folder);
+    std::vector<RegisteredFolderRow> registered;
+    if (DbManager::Instance()->GetRegisteredFolders(registered))
+        for (const RegisteredFolderRow& row : registered)
+            folders.push_back(row.FolderPath);
+    lum::RemoveLeftoverTemporaries(folders, 1);
+}
 
 void CLumarchiveApp::ShowRecoveryNotices()
 {

@@ -45,6 +45,7 @@ private:
     BOOL Refuse(const CString& message);
     BOOL LoadResourceLibrary();
     void ReadCalendarSettings();
+    void FinishInterruptedWrites();
 
     LumarchiveCommandLineInfo m_commandLine;
     HMODULE m_resources { nullptr };

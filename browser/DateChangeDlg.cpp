@@ -1,6 +1,10 @@
 #include "browser/DateChangeDlg.h"
 
 #include "browser/DialogText.h"
+#include "env/AppEnv.h"
+#include "env/Leftovers.h"
+#include "env/ReplaceFile.h"
+#include "env/TestSteps.h"
 #include "photodb/DbManager.h"
 #include "photodb/PhotoRecords.h"
 #include "print/ExifFileFunctions.h"
@@ -18,8 +22,14 @@
 #include "kernel_system.h"
 #include "user_controls.h"
 
-#include <cstdlib>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
 
 using browserdlg::LoadText;
 
@@ -275,43 +285,185 @@ DateChangeEntry LoadEntry(const char* path)
     return entry;
 }
 
+namespace {
+
+// One photo's change while it is under way, kept in the user's data folder: a
+// change cut off by a kill between the file and the library row is finished
+// at the next start, so that the file and the library never keep two dates.
+constexpr const char* kJournalName = "/DateChange.journal";
+constexpr const char* kJournalHeader = "lumarchive date change 1\n";
+constexpr size_t kLongestJournal = 64 * 1024;
+
+struct PendingChange {
+    DateChangeEntry entry;
+    bool hadWrite { false };
+    FILETIME oldWrite {};
+};
+
+std::string JournalPath()
+{
+    const char* folder = AppEnv::Instance()->GetUserDataPath();
+    return folder && *folder ? std::string(folder) + kJournalName : std::string();
+}
+
+void AppendDate(std::string& out, const COleDateTime& date)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, " %d %d %d %d %d %d", IsValid(date) ? 1 : 0, date.GetYear(), date.GetMonth(),
+                  date.GetDay(), date.GetHour(), date.GetMinute());
+    out += text;
+}
+
+bool ReadDate(std::istream& in, COleDateTime& date)
+{
+    int valid = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    if (!(in >> valid >> year >> month >> day >> hour >> minute))
+        return false;
+    date = COleDateTime(year, month, day, hour, minute, 0);
+    if (!valid)
+        date.SetStatus(COleDateTime::invalid);
+    return !valid || IsValid(date);
+}
+
+// Written whole (through a temporary renamed into place) before the photo's
+// file is touched.
+bool WriteJournal(const std::string& journal, const PendingChange& change)
+{
+    std::string text = kJournalHeader;
+    text += std::to_string(change.entry.exif) + " " + std::to_string(change.entry.fromDatabase);
+    AppendDate(text, change.entry.newDate);
+    AppendDate(text, change.entry.oldDate);
+    text += " " + std::to_string(change.hadWrite ? 1 : 0) + " " + std::to_string(change.oldWrite.dwHighDateTime) + " "
+        + std::to_string(change.oldWrite.dwLowDateTime) + "\n" + change.entry.path;
+    lum::ReplacementFile file(journal);
+    return file.IsOpen()
+        && file.Stream().Write(text.data(), static_cast<LONGLONG>(text.size())) == static_cast<LONGLONG>(text.size())
+        && file.Commit();
+}
+
+// The change a journal holds; false for a damaged or foreign one.
+bool ReadJournal(const std::string& journal, PendingChange& change)
+{
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string text(kLongestJournal + 1, '\0');
+    ssize_t length = 0;
+    for (ssize_t n; length < static_cast<ssize_t>(text.size())
+         && (n = ::read(fd, text.data() + length, text.size() - static_cast<size_t>(length))) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        length += n;
+    }
+    ::close(fd);
+    text.resize(static_cast<size_t>(length));
+    const size_t header = std::strlen(kJournalHeader);
+    const size_t fields = text.find('\n', header);
+    if (text.size() > kLongestJournal || text.compare(0, header, kJournalHeader) != 0 || fields == std::string::npos)
+        return false;
+    std::istringstream in(text.substr(header, fields - header));
+    int exif = 0, fromDatabase = 0, hadWrite = 0;
+    unsigned long high = 0, low = 0;
+    if (!(in >> exif >> fromDatabase) || !ReadDate(in, change.entry.newDate) || !ReadDate(in, change.entry.oldDate)
+        || !(in >> hadWrite >> high >> low) || !IsValid(change.entry.newDate))
+        return false;
+    change.entry.path = text.substr(fields + 1);
+    change.entry.exif = exif ? 1 : 0;
+    change.entry.fromDatabase = fromDatabase ? 1 : 0;
+    change.hadWrite = hadWrite != 0;
+    change.oldWrite.dwHighDateTime = static_cast<DWORD>(high);
+    change.oldWrite.dwLowDateTime = static_cast<DWORD>(low);
+    return !change.entry.path.empty() && change.entry.path[0] == '/'
+        && change.entry.path.find('\0') == std::string::npos;
+}
+
+// The photo's file, then its library row; a row that cannot be written puts
+// the file's date back.
+bool WriteChange(const PendingChange& change)
+{
+    const DateChangeEntry& entry = change.entry;
+    const char* path = entry.path.c_str();
+    FILETIME wallClock {};
+    FILETIME oldWallClock {};
+    bool exifWritten = false;
+    bool fileWritten = false;
+    if (ToWallClock(entry.newDate, &wallClock)) {
+        if (entry.exif)
+            exifWritten = lum::print::UpdateExifDateTime(path, wallClock) == 1;
+        fileWritten = exifWritten || SetLastWriteLocal(path, entry.newDate);
+    }
+    lum::PassStep("date change: file written");
+    bool rowWritten = !entry.fromDatabase;
+    if (fileWritten && entry.fromDatabase) {
+        RecordRef update(new UpdatePhotoDate(path, &wallClock));
+        rowWritten = DbManager::Instance()->Submit(update.Get(), nullptr, TRUE) != FALSE;
+        lum::PassStep("date change: row written");
+    }
+    if (fileWritten && rowWritten)
+        return true;
+    // The library kept its date: the file goes back to the one it had.
+    if (exifWritten && IsValid(entry.oldDate) && ToWallClock(entry.oldDate, &oldWallClock))
+        lum::print::UpdateExifDateTime(path, oldWallClock);
+    if (fileWritten && change.hadWrite)
+        SetLastWriteTime(path, change.oldWrite);
+    return false;
+}
+
+// Journal, change, journal removed.
+bool WriteJournalledChange(const PendingChange& change)
+{
+    const std::string journal = JournalPath();
+    if (!journal.empty() && !WriteJournal(journal, change))
+        return false; // nothing touched yet
+    lum::PassStep("date change: journal written");
+    const bool written = WriteChange(change);
+    if (!journal.empty())
+        ::unlink(journal.c_str());
+    return written;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
 int WriteDateChanges(const std::vector<DateChangeEntry>& entries, std::vector<std::string>* failed)
 {
     int written = 0;
-    DbManager* library = DbManager::Instance();
     for (const DateChangeEntry& entry : entries) {
         if (!entry.IsChanged() || !IsValid(entry.newDate))
             continue;
-        const char* path = entry.path.c_str();
-        FILETIME wallClock {};
-        FILETIME oldWallClock {};
-        FILETIME oldWrite {};
-        const bool hadWrite = GetLastWriteTime(path, &oldWrite);
-        bool exifWritten = false;
-        bool fileWritten = false;
-        if (ToWallClock(entry.newDate, &wallClock)) {
-            if (entry.exif)
-                exifWritten = lum::print::UpdateExifDateTime(path, wallClock) == 1;
-            fileWritten = exifWritten || SetLastWriteLocal(path, entry.newDate);
-        }
-        bool rowWritten = !entry.fromDatabase;
-        if (fileWritten && entry.fromDatabase) {
-            RecordRef update(new UpdatePhotoDate(path, &wallClock));
-            rowWritten = library->Submit(update.Get(), nullptr, TRUE) != FALSE;
-        }
-        if (fileWritten && rowWritten) {
+        PendingChange change;
+        change.entry = entry;
+        change.hadWrite = GetLastWriteTime(entry.path.c_str(), &change.oldWrite);
+        if (WriteJournalledChange(change))
             ++written;
-            continue;
-        }
-        // The library kept its date: the file goes back to the one it had.
-        if (exifWritten && IsValid(entry.oldDate) && ToWallClock(entry.oldDate, &oldWallClock))
-            lum::print::UpdateExifDateTime(path, oldWallClock);
-        if (fileWritten && hadWrite)
-            SetLastWriteTime(path, oldWrite);
-        if (failed)
+        else if (failed)
             failed->push_back(entry.path);
     }
     return written;
+}
+
+bool FinishInterruptedChange()
+{
+    const std::string journal = JournalPath();
+    if (journal.empty())
+        return false;
+    // Whatever the kill cut off also left its temporaries behind.
+    lum::RemoveLeftoverTemporaries({ FolderOf(journal) }, 0);
+    PendingChange change;
+    const bool pending = ReadJournal(journal, change);
+    if (pending) {
+        lum::RemoveLeftoverTemporaries({ FolderOf(change.entry.path) }, 0);
+        WriteJournalledChange(change);
+    }
+    ::unlink(journal.c_str());
+    return pending;
 }
 
 } // namespace datechange

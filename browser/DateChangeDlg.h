@@ -60,8 +60,13 @@ DateChangeEntry LoadEntry(const char* path);
 // last-write time; then the library row of a photo whose date came from the
 // library. A row that cannot be updated puts the file's date back, so the
 // file and the library change together or not at all. Answers the number of
-// entries written; the paths of the others go to `failed`.
+// entries written; the paths of the others go to `failed`. Each photo's
+// change is journalled while it is under way.
 int WriteDateChanges(const std::vector<DateChangeEntry>& entries, std::vector<std::string>* failed);
+// At a start, with the library open: finishes a photo's change that a kill
+// cut off (from its journal, so that its file and its library row agree
+// again) and removes the temporaries the kill left. True when there was one.
+bool FinishInterruptedChange();
 
 } // namespace datechange
 

@@ -14,6 +14,7 @@
 
 #include "duzo.h"
 #include "env/AppEnv.h"
+#include "env/Leftovers.h"
 #include "env/Mutex.h"
 #include "env/PathFunctions.h"
 #include "env/RegKey.h"
@@ -536,7 +537,13 @@ BOOL DbManager::BuildPhotoRow(const char* path, const WIN32_FIND_DATA* entry, Ph
 
 namespace {
 
-bool IsImageFile(const std::string& path) { return TImageGenerator::GetImageType(path.c_str()) != 0; }
+// A temporary left beside photos by a write cut off is never entered.
+bool IsImageFile(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return !lum::IsLeftoverTemporaryName(slash == std::string::npos ? path : path.substr(slash + 1))
+        && TImageGenerator::GetImageType(path.c_str()) != 0;
+}
 
 // The directory entry of one file, read without wildcard matching so that a
 // file named with "*" or "?" is never confused with another.

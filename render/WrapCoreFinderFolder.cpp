@@ -10,6 +10,7 @@
 #include "app/shared/ApplicationStack.h"
 #include "app/shared/ClipboardFormats.h"
 #include "duzo_image.h"
+#include "env/Leftovers.h"
 #include "env/PathFunctions.h"
 #include "env/PathUtil.h"
 #include "env/PrivateMessages.h"
@@ -142,7 +143,8 @@ WrapCore* MakeEntryItem(const std::string& path, bool subFolders, HWND window, D
             return nullptr;
         item = new WrapCoreForFolder(path.c_str(), window, manager);
     } else {
-        if (TImageGenerator::GetImageType(path.c_str(), 0xFFFF, 1) == 0)
+        // A temporary of a write cut off (or still under way) is never a photo.
+        if (lum::IsLeftoverTemporaryName(entry.cFileName) || TImageGenerator::GetImageType(path.c_str(), 0xFFFF, 1) == 0)
             return nullptr;
         item = new WrapCoreForImage(path.c_str(), window, manager, kind != EntryKind::Appeared ? TRUE : FALSE);
     }

@@ -4,6 +4,7 @@
 #include "render/WrapCoreForImage.h"
 
 #include "duzo_image.h"
+#include "env/Leftovers.h"
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "kernel_files.h"
@@ -24,7 +25,7 @@ WrapCoreForFolder::WrapCoreForFolder(const char* folderPath, HWND owner, DataCac
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         const std::string path = folder + found.cFileName;
-        if (TImageGenerator::GetImageType(path.c_str(), 0xFFFF, 1) == 0)
+        if (lum::IsLeftoverTemporaryName(found.cFileName) || TImageGenerator::GetImageType(path.c_str(), 0xFFFF, 1) == 0)
             continue;
         auto* preview = new WrapCoreForFolderPreview(path.c_str(), owner, manager, TRUE);
         if (manager)

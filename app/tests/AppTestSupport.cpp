@@ -34,7 +34,10 @@ struct PrivateArea {
     std::string runtime;
     PrivateArea()
     {
-        root = MakeTemp(std::filesystem::temp_directory_path().string(), "app-tests");
+        // A child process of a test (a step of its own to be killed) works in
+        // its parent's area.
+        const char* shared = std::getenv(kSharedAreaVariable);
+        root = shared && *shared ? shared : MakeTemp(std::filesystem::temp_directory_path().string(), "app-tests");
         data = root + "/data";
         runtime = root + "/run";
         std::filesystem::create_directories(data);
@@ -59,6 +62,7 @@ const PrivateArea& Area()
 } // namespace
 
 const std::string& DataHome() { return Area().data; }
+const std::string& AreaRoot() { return Area().root; }
 const std::string& RuntimeFolder() { return Area().runtime; }
 
 std::string NewFolder(const std::string& name) { return MakeTemp(Area().root, name.c_str()); }

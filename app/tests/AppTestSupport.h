@@ -16,7 +16,10 @@
 
 namespace apptest {
 
-// The process's private folders (made before main).
+// The process's private folders (made before main); a process started with
+// kSharedAreaVariable naming another's area root works in that area.
+inline constexpr const char* kSharedAreaVariable = "LUM_APP_TESTS_AREA";
+const std::string& AreaRoot();
 const std::string& DataHome();
 const std::string& RuntimeFolder();
 // A new empty folder inside the process's private area.

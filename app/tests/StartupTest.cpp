@@ -11,16 +11,23 @@
 #include "app/frame/ShellText.h"
 #include "resources/app_ids.h"
 
+#include "browser/DateChangeDlg.h"
 #include "photodb/ConvertingMutex.h"
 #include "photodb/DbManager.h"
+#include "photodb/FolderRecords.h"
 #include "photodb/LinkRecords.h"
+#include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
+#include "photodb/tests/PhotoFiles.h"
 #include "import/tests/ImportPictures.h"
 #include "editor/MaterialImage.h"
 
+#include "env/AppEnv.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
+#include "env/tests/StepKill.h"
 #include "env/TextFunctions.h"
+#include "duzo_exif.h"
 #include "kernel.h"
 
 #include <algorithm>
@@ -250,6 +257,75 @@ TEST_F(Startup, AnAutoPlayStartRestoresTheWindowAndAsksForTheAutomaticImport)
     EXPECT_EQ(drive, "/media/card");
     EXPECT_TRUE(values.GetBool("Import Auto Acquire")) << "automatic import is the stored choice";
     main->PostMessage(WM_CLOSE);
+    EXPECT_EQ(app.Run(), 0);
+}
+
+// The child of the start test below: a photo's date change cut off between
+// its file and its library row.
+TEST(StartupChild, DateChangeCutOff)
+{
+    const char* photo = std::getenv("LUM_TEST_CUT_OFF_PHOTO");
+    if (!steptest::KillStep() || !photo)
+        GTEST_SKIP() << "runs only as the child of AStartPutsRightWhatAKillLeftHalfDone";
+    steptest::StopAtChosenStep();
+    DateChangeEntry entry = datechange::LoadEntry(photo);
+    entry.newDate = COleDateTime(2012, 3, 4, 5, 6, 0);
+    datechange::WriteDateChanges({ entry }, nullptr);
+}
+
+// What a kill left half done is put right by the next start, before its
+// window shows: the photo's date change is finished, so that its Exif block
+// and its library row agree, and the temporaries of writes cut off are gone
+// from the pictures folder, the folders right below it and the registered
+// folders. The photos beside them stay.
+TEST_F(Startup, AStartPutsRightWhatAKillLeftHalfDone)
+{
+    const std::string pictures = AppEnv::Instance()->GetMyPicturesPath();
+    const std::string imported = pictures + "/2024-05-01";
+    const std::string registered = apptest::NewFolder("Registered");
+    std::filesystem::create_directories(imported);
+    DbManager* library = DbManager::Instance();
+    // The import registered its destination; the other folder was registered by hand.
+    for (const std::string& known : { imported, registered }) {
+        RecordRef folder(new CreateRegisterFolderRecor(nullptr, known.c_str(), FALSE));
+        ASSERT_TRUE(library->Submit(folder.Get(), nullptr, TRUE));
+    }
+    const std::string photo = registered + "/IMG_0007.JPG";
+    phototest::WriteBytes(photo, phototest::ExifJpeg("2004:05:01 10:00:00", "2004:05:01 10:00:00", ""));
+    ASSERT_TRUE(library->AddPhotoFile(photo.c_str()));
+    const std::string kept = imported + "/IMG_0001.JPG";
+    phototest::WriteBytes(kept, phototest::PlainJpeg());
+    const std::vector<std::string> leftovers = { pictures + "/a.jpg.lumtmp-Qw3rty", kept + ".lumcopy-x1y2z3",
+                                                 registered + "/$00001a2f00$.JPG" };
+    for (const std::string& path : leftovers)
+        phototest::WriteBytes(path, phototest::PlainJpeg());
+
+    setenv(apptest::kSharedAreaVariable, apptest::AreaRoot().c_str(), 1);
+    setenv("LUM_TEST_CUT_OFF_PHOTO", photo.c_str(), 1);
+    const steptest::ChildEnd end = steptest::RunChildKilledAt(
+        "app_tests", "StartupChild.DateChangeCutOff", "date change: file written", registered + "/../step");
+    unsetenv("LUM_TEST_CUT_OFF_PHOTO");
+    unsetenv(apptest::kSharedAreaVariable);
+    ASSERT_TRUE(end.killed);
+    auto rowDate = [&] {
+        RecordRef query(new GetPhotoPhotoDate(photo.c_str(), nullptr));
+        library->Submit(query.Get(), nullptr, TRUE);
+        return static_cast<GetPhotoPhotoDate*>(query.Get())->GetDate();
+    };
+    ASSERT_STREQ(TExifFile(photo.c_str()).GetDateTime(), "2012:03:04 05:06:00") << "the file was written";
+    ASSERT_EQ(rowDate().wYear, 2004) << "the library was not";
+
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_STREQ(TExifFile(photo.c_str()).GetDateTime(), "2012:03:04 05:06:00");
+    const SYSTEMTIME row = rowDate();
+    EXPECT_EQ(row.wYear, 2012);
+    EXPECT_EQ(row.wMinute, 6);
+    for (const std::string& path : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_TRUE(std::filesystem::exists(photo));
+    app.m_pMainWnd->PostMessage(WM_CLOSE);
     EXPECT_EQ(app.Run(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include "render/WrapCoreFinderFactory.h"
 #include "render/WrapCoreFinderFolder.h"
 #include "render/WrapCoreFinderKeyword.h"
+#include "render/WrapCoreForFolder.h"
 #include "render/WrapCoreForImage.h"
 #include "render/ShellDropBlocks.h"
 
@@ -342,6 +343,29 @@ TEST_F(FolderFinder, ListsSubFoldersFirstThenImagesAndPostsOnce)
     photos.TakeFound(&images);
     EXPECT_EQ(Relative(images, m_folder), (Names { "a.jpg", "b.jpg" })) << "a photo folder lists images only";
     EXPECT_STREQ(photos.GetPath(), m_folder.c_str());
+}
+
+// A write cut off by a kill leaves its whole picture under a temporary name
+// beside the photo: neither the folder, its photo-folder listing nor the
+// folder's previews take it for a photo.
+TEST_F(FolderFinder, TemporariesOfWritesCutOffAreNeverListedAsPhotos)
+{
+    for (const char* name : { "a.jpg.lumtmp-Ab12Cd", "c.JPG.lumcopy-x9y8z7", "$00001a2f00$.JPG" })
+        std::filesystem::copy_file(m_folder + "/a.jpg", m_folder + "/" + name);
+    std::filesystem::copy_file(m_folder + "/sub/inner.jpg", m_folder + "/sub/inner.jpg.lumtmp-Zz9Yy8");
+    WrapCoreFinderFolder finder(m_folder.c_str());
+    ASSERT_EQ(finder.StartToFind(m_listener.Window(), m_manager.get()), 1);
+    WrapCoreList found;
+    finder.TakeFound(&found);
+    EXPECT_EQ(Relative(found, m_folder), (Names { "sub", "a.jpg", "b.jpg" }));
+    WrapCoreFinderPhotoFolder photos(("PF://" + m_folder + "/").c_str());
+    ASSERT_EQ(photos.StartToFind(m_listener.Window(), m_manager.get()), 1);
+    WrapCoreList images;
+    photos.TakeFound(&images);
+    EXPECT_EQ(Relative(images, m_folder), (Names { "a.jpg", "b.jpg" }));
+    RecordRef<WrapCoreForFolder> sub(new WrapCoreForFolder((m_folder + "/sub").c_str(), nullptr, nullptr));
+    ASSERT_EQ(sub->GetPreviews().Count(), 1);
+    EXPECT_EQ(std::string(sub->GetPreviews().At(0)->GetPath()), m_folder + "/sub/inner.jpg");
 }
 
 // A folder larger than what is listed at once: the first part is queued by

@@ -6,6 +6,8 @@
 #include "render/WrapCoreList.h"
 
 #include "duzo_image.h"
+#include "env/Leftovers.h"
+#include "env/tests/StepKill.h"
 #include "env/tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +223,64 @@ TEST_F(Converter, ItemsAreConvertedAndMeasuredAlike)
     EXPECT_EQ(converter.MeasureItems(items, names, &Progress::Record, &progress),
               std::filesystem::file_size(names[0]))
         << "a stop answers the total so far";
+}
+
+// The child of the kill test: a batch of four photos, one of them over a
+// file of the user's, stopped at the chosen step.
+TEST(ConverterKill, ChildRole)
+{
+    const char* folder = std::getenv("LUM_TEST_CONVERTER_FOLDER");
+    if (!steptest::KillStep() || !folder)
+        GTEST_SKIP() << "runs only as the child of ABatchKilledAtAnyStepLeavesOnlyWholePhotos";
+    steptest::StopAtChosenStep();
+    std::vector<std::string> sources, names;
+    for (int i = 0; i < 4; ++i) {
+        sources.push_back(std::string(folder) + "/in/p" + std::to_string(i) + ".jpg");
+        names.push_back(std::string(folder) + "/out/p" + std::to_string(i) + ".jpg");
+    }
+    ImageConverter converter;
+    converter.SetScale(50);
+    EXPECT_EQ(converter.ConvertFiles(sources, names, nullptr, nullptr), 1);
+}
+
+// A batch killed at any step leaves full-size temporaries at most, which the
+// next start removes: the folder then holds the user's file or whole
+// converted photos under their own names, nothing else.
+TEST_F(Converter, ABatchKilledAtAnyStepLeavesOnlyWholePhotos)
+{
+    for (int i = 0; i < 4; ++i)
+        WriteJpeg(In("p" + std::to_string(i) + ".jpg"), 400, 300);
+    setenv("LUM_TEST_CONVERTER_FOLDER", m_dir.path().c_str(), 1);
+    bool finished = false;
+    int kills = 0;
+    for (int step = 1; step <= 12 && !finished; ++step) {
+        std::filesystem::remove_all(m_dir / "out");
+        std::filesystem::create_directories(m_dir / "out");
+        TempDir::Write(Out("p1.jpg"), "the user's own file");
+        const steptest::ChildEnd end =
+            steptest::RunChildKilledAt("imageconverter_tests", "ConverterKill.ChildRole", std::to_string(step), m_dir / "step");
+        finished = end.finished;
+        ASSERT_TRUE(finished || end.killed) << "step " << step;
+        kills += end.killed;
+        SCOPED_TRACE("killed at \"" + end.step + "\"");
+        if (end.killed) {
+            bool leftovers = false;
+            for (const std::string& name : Listing(m_dir / "out"))
+                leftovers |= lum::IsLeftoverTemporaryName(name);
+            EXPECT_TRUE(leftovers) << "the kill left temporaries for the start to remove";
+            lum::RemoveLeftoverTemporaries({ m_dir / "out" }, 0); // the next start
+        }
+        for (const std::string& name : Listing(m_dir / "out")) {
+            ASSERT_TRUE(name == "p0.jpg" || name == "p1.jpg" || name == "p2.jpg" || name == "p3.jpg") << name;
+            if (name == "p1.jpg" && TempDir::Read(Out(name)) == "the user's own file")
+                continue;
+            EXPECT_EQ(SizeOfFile(Out(name)).cx, 200) << name << " is a whole converted photo";
+        }
+    }
+    unsetenv("LUM_TEST_CONVERTER_FOLDER");
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(kills, 5) << "once with every photo encoded, once before each photo takes its name";
+    EXPECT_EQ(Listing(m_dir / "out"), (std::vector<std::string> { "p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg" }));
 }
 
 } // namespace

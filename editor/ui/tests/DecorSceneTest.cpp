@@ -20,6 +20,8 @@
 #include "resources/editor_ids.h"
 #include "uikit/UIBitmapButton.h"
 
+#include "env/Leftovers.h"
+
 #include "duzo_exif.h"
 
 #include <csignal>
@@ -328,7 +330,7 @@ TEST_F(DecorSceneTest, SaveInPlaceClearsTheChangesAndAFailedWriteLeavesThePhotoA
     EXPECT_NE(fs::file_size(m_photo), originalSize);
     EXPECT_EQ(fs::status(m_photo).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     for (const auto& entry : fs::directory_iterator(m_folder.Path()))
-        EXPECT_EQ(entry.path().filename().string().find(".lumtmp-"), std::string::npos) << entry.path();
+        EXPECT_FALSE(lum::IsLeftoverTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
 // The decorated copy of a camera's photo keeps what the camera wrote of it:
