@@ -180,8 +180,9 @@ bool DecorCore::RenderToFile(const char* outputPath)
     // A missing writer or a failed write is reported, and the photo that was
     // there stays as it was until the complete picture replaces it. The
     // decorated photo keeps the shooting data of the photo it was made of;
-    // its pixels stand as the photo's were stored, so the orientation stays.
+    // its pixels stand as they were decorated, which no viewer may turn.
     composite->SetFileName(m_path.c_str());
+    composite->AddInt32("exif_orientation", 1);
     return ReplaceWithPicture(outputPath, *composite);
 }
 

@@ -120,15 +120,18 @@ private:
 };
 
 // A camera's photo: after its JFIF segment an Exif block with the camera's
-// make and model and the date the photo was taken.
+// make and model, the date the photo was taken and an orientation that turns
+// it on show.
 bool WriteCameraPhoto(const std::string& path, int width, int height)
 {
     if (!WriteTestPhoto(path, width, height, RGB(90, 160, 200)))
         return false;
     std::ifstream in(path, std::ios::binary);
     std::vector<BYTE> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Texts, except the orientation (a number in the entry itself).
     const std::vector<std::pair<uint16_t, std::string>> ifd0 = { { 0x010F, "Velk Camera Works" },
                                                                 { 0x0110, "VC-1" },
+                                                                { 0x0112, "" },
                                                                 { 0x0132, "2009:08:07 06:05:04" } };
     const std::string taken = "2009:08:07 06:05:04";
     std::vector<BYTE> tiff = { 'I', 'I', 42, 0, 8, 0, 0, 0 };
@@ -139,6 +142,10 @@ bool WriteCameraPhoto(const std::string& path, int width, int height)
     std::string texts;
     u16(uint16_t(ifd0.size() + 1));
     for (const auto& [tag, value] : ifd0) {
+        if (value.empty()) {
+            u16(tag), u16(3), u32(1), u32(6);
+            continue;
+        }
         u16(tag), u16(2), u32(uint32_t(value.size() + 1)), u32(text + uint32_t(texts.size()));
         texts += value + '\0';
     }
@@ -334,7 +341,8 @@ TEST_F(DecorSceneTest, SaveInPlaceClearsTheChangesAndAFailedWriteLeavesThePhotoA
 }
 
 // The decorated copy of a camera's photo keeps what the camera wrote of it:
-// the date it was taken, the camera's make and model.
+// the date it was taken, the camera's make and model. Its pixels stand as they
+// were decorated: no viewer turns them by the camera's orientation.
 TEST_F(DecorSceneTest, SaveAsJpegKeepsThePhotosShootingData)
 {
     const std::string camera = (m_folder.Path() / "IMG_0042.JPG").string();
@@ -356,6 +364,8 @@ TEST_F(DecorSceneTest, SaveAsJpegKeepsThePhotosShootingData)
     ASSERT_TRUE(written.GetDateTimeOriginal(&taken));
     EXPECT_EQ(taken.dwLowDateTime, original.dwLowDateTime);
     EXPECT_EQ(taken.dwHighDateTime, original.dwHighDateTime);
+    ASSERT_EQ(TExifFile(camera.c_str()).GetOrientation(), 6);
+    EXPECT_EQ(written.GetOrientation(), 1);
     TImage back;
     ASSERT_GE(back.Open(output.c_str(), DUZO_OPEN_PATH), 0);
     LONG width = 0, height = 0;
