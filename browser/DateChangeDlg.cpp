@@ -4,7 +4,7 @@
 #include "env/AppEnv.h"
 #include "env/Leftovers.h"
 #include "env/ReplaceFile.h"
-#include "env/TestSteps.h"
+#include "env/KillPoint.h"
 #include "photodb/DbManager.h"
 #include "photodb/PhotoRecords.h"
 #include "print/ExifFileFunctions.h"
@@ -394,12 +394,12 @@ bool WriteChange(const PendingChange& change)
             exifWritten = lum::print::UpdateExifDateTime(path, wallClock) == 1;
         fileWritten = exifWritten || SetLastWriteLocal(path, entry.newDate);
     }
-    lum::PassStep("date change: file written");
+    lum::KillPoint("date-change.file-written");
     bool rowWritten = !entry.fromDatabase;
     if (fileWritten && entry.fromDatabase) {
         RecordRef update(new UpdatePhotoDate(path, &wallClock));
         rowWritten = DbManager::Instance()->Submit(update.Get(), nullptr, TRUE) != FALSE;
-        lum::PassStep("date change: row written");
+        lum::KillPoint("date-change.row-written");
     }
     if (fileWritten && rowWritten)
         return true;
@@ -417,7 +417,7 @@ bool WriteJournalledChange(const PendingChange& change)
     const std::string journal = JournalPath();
     if (!journal.empty() && !WriteJournal(journal, change))
         return false; // nothing touched yet
-    lum::PassStep("date change: journal written");
+    lum::KillPoint("date-change.journalled");
     const bool written = WriteChange(change);
     if (!journal.empty())
         ::unlink(journal.c_str());

@@ -1,6 +1,6 @@
 #include "env/ReplaceFile.h"
 
-#include "env/TestSteps.h"
+#include "env/KillPoint.h"
 
 #include "duzo_image.h"
 #include "duzo_system.h"
@@ -135,7 +135,7 @@ bool ReplacementFile::Publish(bool replace)
         ok = ::fchmod(m_fd, mode) == 0 && ::fsync(m_fd) == 0;
     }
     if (ok)
-        PassStep("temporary complete");
+        KillPoint("replace.complete");
     if (ok && replace) {
         ok = ::rename(m_path.c_str(), m_target.c_str()) == 0;
     } else if (ok) {

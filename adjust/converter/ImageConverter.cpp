@@ -8,7 +8,7 @@
 #include "env/Mutex.h"
 #include "env/RatioFit.h"
 #include "env/ReplaceFile.h"
-#include "env/TestSteps.h"
+#include "env/KillPoint.h"
 
 #include "duzo_effect.h"
 #include "duzo_image.h"
@@ -299,7 +299,7 @@ int ImageConverter::Run(Batch& batch)
 
     lum::MutexLock hold(batch.lock);
     if (!cancelled && !batch.measure) {
-        lum::PassStep("image conversion: all encoded");
+        lum::KillPoint("convert.encoded");
         // In photo order: of two photos bound for one name the later wins.
         for (Outcome& outcome : batch.outcomes)
             if (outcome.written)

@@ -265,9 +265,8 @@ TEST_F(Startup, AnAutoPlayStartRestoresTheWindowAndAsksForTheAutomaticImport)
 TEST(StartupChild, DateChangeCutOff)
 {
     const char* photo = std::getenv("LUM_TEST_CUT_OFF_PHOTO");
-    if (!steptest::KillStep() || !photo)
+    if (!steptest::KillPointChosen() || !photo)
         GTEST_SKIP() << "runs only as the child of AStartPutsRightWhatAKillLeftHalfDone";
-    steptest::StopAtChosenStep();
     DateChangeEntry entry = datechange::LoadEntry(photo);
     entry.newDate = COleDateTime(2012, 3, 4, 5, 6, 0);
     datechange::WriteDateChanges({ entry }, nullptr);
@@ -302,8 +301,8 @@ TEST_F(Startup, AStartPutsRightWhatAKillLeftHalfDone)
 
     setenv(apptest::kSharedAreaVariable, apptest::AreaRoot().c_str(), 1);
     setenv("LUM_TEST_CUT_OFF_PHOTO", photo.c_str(), 1);
-    const steptest::ChildEnd end = steptest::RunChildKilledAt(
-        "app_tests", "StartupChild.DateChangeCutOff", "date change: file written", registered + "/../step");
+    const steptest::ChildEnd end =
+        steptest::RunChildKilledAt("app_tests", "StartupChild.DateChangeCutOff", "date-change.file-written");
     unsetenv("LUM_TEST_CUT_OFF_PHOTO");
     unsetenv(apptest::kSharedAreaVariable);
     ASSERT_TRUE(end.killed);

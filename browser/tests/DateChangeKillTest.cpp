@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -49,13 +48,12 @@ std::vector<std::string> LeftoversIn(const std::string& folder)
     return found;
 }
 
-// The child: the change of one photo's date, stopped at the chosen step.
+// The child: the change of one photo's date, killed at the chosen point.
 TEST(DateChangeKill, ChildRole)
 {
     const char* photo = std::getenv(kKilledPhotoVariable);
-    if (!steptest::KillStep() || !photo)
+    if (!steptest::KillPointChosen() || !photo)
         GTEST_SKIP() << "runs only as the child of AChangeKilledAtAnyStepLeavesFileAndLibraryAgreeing";
-    steptest::StopAtChosenStep();
     DateChangeEntry entry = datechange::LoadEntry(photo);
     ASSERT_EQ(entry.exif, 1);
     ASSERT_EQ(entry.fromDatabase, 1);
@@ -68,37 +66,34 @@ TEST(DateChangeKill, AChangeKilledAtAnyStepLeavesFileAndLibraryAgreeing)
     TempDir folder("datekill");
     const char* dataFolder = AppEnv::Instance()->GetUserDataPath();
     ASSERT_TRUE(dataFolder);
-    std::vector<std::string> steps;
-    bool finished = false;
-    for (int step = 1; step <= 20 && !finished; ++step) {
-        const std::string photo = folder / ("IMG_" + std::to_string(step) + ".JPG");
+    // Every step boundary of one photo's change, in order: the journal's
+    // temporary complete, the journal in place, the Exif block's temporary
+    // complete, the file written, the row written; then no kill at all.
+    const std::vector<std::string> points = { "replace.complete#1", "date-change.journalled", "replace.complete#2",
+                                              "date-change.file-written", "date-change.row-written", "nowhere" };
+    for (size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE("killed at " + points[i]);
+        const std::string photo = folder / ("IMG_" + std::to_string(i) + ".JPG");
         phototest::WriteBytes(photo, phototest::ExifJpeg(kShotBefore, kShotBefore, kShotBefore));
         ASSERT_TRUE(DbManager::Instance()->AddPhotoFile(photo.c_str()));
         ASSERT_EQ(RowDateText(photo), kShotBefore);
         setenv(kKilledPhotoVariable, photo.c_str(), 1);
-        const steptest::ChildEnd end =
-            steptest::RunChildKilledAt("browser_tests", "DateChangeKill.ChildRole", std::to_string(step), folder / "step");
+        const steptest::ChildEnd end = steptest::RunChildKilledAt("browser_tests", "DateChangeKill.ChildRole", points[i]);
         unsetenv(kKilledPhotoVariable);
-        finished = end.finished;
-        if (!finished) {
-            ASSERT_TRUE(end.killed) << "step " << step;
-            steps.push_back(end.step);
-            // The next start.
-            datechange::FinishInterruptedChange();
+        if (i + 1 < points.size()) {
+            ASSERT_TRUE(end.killed);
+            datechange::FinishInterruptedChange(); // the next start
+        } else {
+            ASSERT_TRUE(end.finished);
         }
-        SCOPED_TRACE("killed at \"" + end.step + "\"");
         const std::string exif = TExifFile(photo.c_str()).GetDateTime().GetString();
-        EXPECT_TRUE(exif == kShotBefore || exif == kShotAfter) << exif;
+        // Killed before its journal was in place the change never began;
+        // after, the start finished it.
+        EXPECT_EQ(exif, i == 0 ? kShotBefore : kShotAfter);
         EXPECT_EQ(RowDateText(photo), exif) << "the library and the file agree";
         EXPECT_EQ(LeftoversIn(folder.path()), std::vector<std::string> {});
         EXPECT_EQ(LeftoversIn(dataFolder), std::vector<std::string> {});
     }
-    EXPECT_TRUE(finished) << "the change ran to its end once no step stopped it";
-    // Stopped once before the journal was written, with the Exif block's
-    // temporary complete, between the file and the row, and after the row.
-    for (const char* expected :
-         { "temporary complete", "date change: journal written", "date change: file written", "date change: row written" })
-        EXPECT_NE(std::find(steps.begin(), steps.end(), expected), steps.end()) << expected;
 }
 
 } // namespace

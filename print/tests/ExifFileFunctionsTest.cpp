@@ -199,7 +199,7 @@ TEST(ExifFileFunctions, TheExifSegmentIsFoundAmongTheOtherApplicationSegments)
             EXPECT_EQ(exif.GetOrientation(), 6);
             std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(path.c_str()));
             ASSERT_TRUE(picture && picture->Open(path.c_str(), DUZO_OPEN_PATH) >= 0 && picture->GetImage(0) >= 0);
-            EXPECT_EQ(picture->GetWidth(), 24);
+            EXPECT_EQ(picture->GetWidth(), 16) << "shown turned by the orientation written";
         }
     }
 }

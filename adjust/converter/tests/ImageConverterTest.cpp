@@ -230,9 +230,8 @@ TEST_F(Converter, ItemsAreConvertedAndMeasuredAlike)
 TEST(ConverterKill, ChildRole)
 {
     const char* folder = std::getenv("LUM_TEST_CONVERTER_FOLDER");
-    if (!steptest::KillStep() || !folder)
+    if (!steptest::KillPointChosen() || !folder)
         GTEST_SKIP() << "runs only as the child of ABatchKilledAtAnyStepLeavesOnlyWholePhotos";
-    steptest::StopAtChosenStep();
     std::vector<std::string> sources, names;
     for (int i = 0; i < 4; ++i) {
         sources.push_back(std::string(folder) + "/in/p" + std::to_string(i) + ".jpg");
@@ -251,24 +250,25 @@ TEST_F(Converter, ABatchKilledAtAnyStepLeavesOnlyWholePhotos)
     for (int i = 0; i < 4; ++i)
         WriteJpeg(In("p" + std::to_string(i) + ".jpg"), 400, 300);
     setenv("LUM_TEST_CONVERTER_FOLDER", m_dir.path().c_str(), 1);
-    bool finished = false;
-    int kills = 0;
-    for (int step = 1; step <= 12 && !finished; ++step) {
+    // Every photo encoded, then before each takes its name; then no kill.
+    const std::vector<std::string> points = { "convert.encoded", "replace.complete#1", "replace.complete#2",
+                                              "replace.complete#3", "replace.complete#4", "nowhere" };
+    for (size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE("killed at " + points[i]);
         std::filesystem::remove_all(m_dir / "out");
         std::filesystem::create_directories(m_dir / "out");
         TempDir::Write(Out("p1.jpg"), "the user's own file");
         const steptest::ChildEnd end =
-            steptest::RunChildKilledAt("imageconverter_tests", "ConverterKill.ChildRole", std::to_string(step), m_dir / "step");
-        finished = end.finished;
-        ASSERT_TRUE(finished || end.killed) << "step " << step;
-        kills += end.killed;
-        SCOPED_TRACE("killed at \"" + end.step + "\"");
-        if (end.killed) {
+            steptest::RunChildKilledAt("imageconverter_tests", "ConverterKill.ChildRole", points[i]);
+        if (i + 1 < points.size()) {
+            ASSERT_TRUE(end.killed);
             bool leftovers = false;
             for (const std::string& name : Listing(m_dir / "out"))
                 leftovers |= lum::IsLeftoverTemporaryName(name);
             EXPECT_TRUE(leftovers) << "the kill left temporaries for the start to remove";
             lum::RemoveLeftoverTemporaries({ m_dir / "out" }, 0); // the next start
+        } else {
+            ASSERT_TRUE(end.finished);
         }
         for (const std::string& name : Listing(m_dir / "out")) {
             ASSERT_TRUE(name == "p0.jpg" || name == "p1.jpg" || name == "p2.jpg" || name == "p3.jpg") << name;
@@ -278,8 +278,6 @@ TEST_F(Converter, ABatchKilledAtAnyStepLeavesOnlyWholePhotos)
         }
     }
     unsetenv("LUM_TEST_CONVERTER_FOLDER");
-    EXPECT_TRUE(finished);
-    EXPECT_EQ(kills, 5) << "once with every photo encoded, once before each photo takes its name";
     EXPECT_EQ(Listing(m_dir / "out"), (std::vector<std::string> { "p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg" }));
 }
 

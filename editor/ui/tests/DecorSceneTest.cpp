@@ -366,12 +366,12 @@ TEST_F(DecorSceneTest, SaveAsJpegKeepsThePhotosShootingData)
     EXPECT_EQ(taken.dwHighDateTime, original.dwHighDateTime);
     ASSERT_EQ(TExifFile(camera.c_str()).GetOrientation(), 6);
     EXPECT_EQ(written.GetOrientation(), 1);
+    // The camera's photo shows turned upright, and so does its decorated copy.
     TImage back;
     ASSERT_GE(back.Open(output.c_str(), DUZO_OPEN_PATH), 0);
-    LONG width = 0, height = 0;
-    back.GetDimension(width, height);
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
+    ASSERT_GE(back.GetImage(0), 0);
+    EXPECT_EQ(back.GetWidth(), 480);
+    EXPECT_EQ(back.GetHeight(), 640);
 }
 
 // A large photo is shown from a decode at the screen's scale; zooming in past
