@@ -102,8 +102,9 @@ TEST(ReplacementFile, ThePhotoWrittenOverKeepsItsModeAndOwnerAndANewOneFollowsTh
     TempDir::Write(target, "old");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     const bool mayChown = ::geteuid() == 0;
-    if (mayChown)
+    if (mayChown) {
         ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+    }
     {
         lum::ReplacementFile file(target);
         ASSERT_TRUE(Put(file, "new"));
