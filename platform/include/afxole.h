@@ -47,6 +47,33 @@ private:
     size_t m_nextFormat { 0 };
 };
 
+// An automation object reached through its IDispatch: created from its
+// class, its members invoked by number. Failures are answered, not thrown.
+class COleDispatchDriver {
+public:
+    COleDispatchDriver() = default;
+    explicit COleDispatchDriver(LPDISPATCH dispatch, BOOL autoRelease = TRUE);
+    ~COleDispatchDriver();
+    COleDispatchDriver(const COleDispatchDriver&) = delete;
+    COleDispatchDriver& operator=(const COleDispatchDriver&) = delete;
+
+    // Creates the object (a class registered in this process) and keeps its
+    // IDispatch; FALSE when it cannot be made or has no IDispatch.
+    BOOL CreateDispatch(REFCLSID clsid);
+    void AttachDispatch(LPDISPATCH dispatch, BOOL autoRelease = TRUE);
+    LPDISPATCH DetachDispatch();
+    void ReleaseDispatch();
+
+    // Invokes a member that takes no arguments. The result is converted to
+    // `returnType` into `result`: VT_EMPTY (none), VT_BSTR (a CString),
+    // VT_I4 (a long), VT_BOOL (a BOOL). S_OK, the object's failure, or
+    // DISP_E_TYPEMISMATCH when the answer cannot be converted.
+    HRESULT InvokeHelper(DISPID member, WORD flags, VARTYPE returnType, void* result);
+
+    LPDISPATCH m_lpDispatch { nullptr };
+    BOOL m_bAutoRelease { TRUE };
+};
+
 class COleDropSource : public CCmdTarget {
 public:
     // Cancels on Esc, drops when the buttons are released.

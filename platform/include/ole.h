@@ -58,7 +58,13 @@ using LPCLSID = CLSID*;
 #define STG_E_INVALIDFUNCTION (static_cast<HRESULT>(0x80030001u))
 #define STG_E_INVALIDPOINTER (static_cast<HRESULT>(0x80030009u))
 #define STG_E_MEDIUMFULL (static_cast<HRESULT>(0x80030070u))
+#define DISP_E_UNKNOWNINTERFACE (static_cast<HRESULT>(0x80020001u))
+#define DISP_E_MEMBERNOTFOUND (static_cast<HRESULT>(0x80020003u))
+#define DISP_E_PARAMNOTFOUND (static_cast<HRESULT>(0x80020004u))
 #define DISP_E_TYPEMISMATCH (static_cast<HRESULT>(0x80020005u))
+#define DISP_E_UNKNOWNNAME (static_cast<HRESULT>(0x80020006u))
+#define DISP_E_EXCEPTION (static_cast<HRESULT>(0x80020009u))
+#define DISP_E_BADPARAMCOUNT (static_cast<HRESULT>(0x8002000Eu))
 
 // ---- GUIDs ----
 inline BOOL IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
@@ -72,6 +78,8 @@ inline constexpr IID IID_IClassFactory { 0x00000001, 0x0000, 0x0000, { 0xC0, 0, 
 inline constexpr IID IID_IMalloc { 0x00000002, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
 inline constexpr IID IID_IStream { 0x0000000C, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
 inline constexpr IID IID_ISequentialStream { 0x0C733A30, 0x2A1C, 0x11CE, { 0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D } };
+inline constexpr IID IID_IEnumUnknown { 0x00000100, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
+inline constexpr IID IID_IDispatch { 0x00020400, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
 inline constexpr IID IID_IEnumFORMATETC { 0x00000103, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
 inline constexpr IID IID_IDataObject { 0x0000010E, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
 inline constexpr IID IID_IDropSource { 0x00000121, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
@@ -87,6 +95,14 @@ protected:
     ~IUnknown() = default; // objects go through Release
 };
 using LPUNKNOWN = IUnknown*;
+
+// The standard enumerator of objects.
+struct IEnumUnknown : IUnknown {
+    virtual HRESULT Next(ULONG count, IUnknown** items, ULONG* fetched) = 0;
+    virtual HRESULT Skip(ULONG count) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumUnknown** copy) = 0;
+};
 
 struct IClassFactory : IUnknown {
     virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
@@ -363,6 +379,44 @@ void VariantInit(VARIANT* value);
 HRESULT VariantClear(VARIANT* value);
 // A deep copy: a BSTR is copied, an interface gets a reference.
 HRESULT VariantCopy(VARIANT* target, const VARIANT* source);
+
+// ---- Automation ----
+using DISPID = LONG;
+#define DISPID_UNKNOWN (-1)
+#define DISPID_VALUE 0
+#define DISPATCH_METHOD 0x1
+#define DISPATCH_PROPERTYGET 0x2
+#define DISPATCH_PROPERTYPUT 0x4
+
+struct DISPPARAMS {
+    VARIANTARG* rgvarg;
+    DISPID* rgdispidNamedArgs;
+    UINT cArgs;
+    UINT cNamedArgs;
+};
+
+struct EXCEPINFO {
+    WORD wCode;
+    WORD wReserved;
+    BSTR bstrSource;
+    BSTR bstrDescription;
+    BSTR bstrHelpFile;
+    DWORD dwHelpContext;
+    void* pvReserved;
+    void* pfnDeferredFillIn;
+    SCODE scode;
+};
+
+struct ITypeInfo; // not offered: members are called by their numbers
+
+struct IDispatch : IUnknown {
+    virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
+    virtual HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) = 0;
+    virtual HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) = 0;
+    virtual HRESULT Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters,
+                           VARIANT* result, EXCEPINFO* exception, UINT* argumentError) = 0;
+};
+using LPDISPATCH = IDispatch*;
 
 // ---- Streams over global memory ----
 // A stream over the block (a new growing one when null); the block is freed
