@@ -17,13 +17,6 @@
 
 namespace {
 
-void DispatchPaint()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
-        DispatchMessage(&msg);
-}
-
 void DispatchAll()
 {
     MSG msg;
@@ -38,25 +31,6 @@ int Percent(int64_t done, int64_t total)
     return total == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
 }
 
-HWND MainWindow()
-{
-    CWnd* main = AfxGetMainWnd();
-    return main ? main->GetSafeHwnd() : nullptr;
-}
-
-// The wait window of one request: shown over the owner for the request's
-// length, closed (IDOK) at its end unless closed before.
-class WaitWindowScope {
-public:
-    WaitWindowScope(GlimmerpostCommands* layer, HWND owner) : m_layer(layer) { layer->OpenWaitWindow(owner); }
-    ~WaitWindowScope() { m_layer->CloseWaitWindow(IDOK); }
-    WaitWindowScope(const WaitWindowScope&) = delete;
-    WaitWindowScope& operator=(const WaitWindowScope&) = delete;
-    void Close(int endCode) { m_layer->CloseWaitWindow(endCode); }
-
-private:
-    GlimmerpostCommands* m_layer;
-};
 
 } // namespace
 
@@ -88,6 +62,19 @@ UINT GlimmerpostMessageForDetail(int detail)
     if (detail >= 14010 && detail <= 14020)
         return IDS_ONLINE_SERVICE_ERROR;
     return IDS_ONLINE_ERROR_CODE;
+}
+
+void GlimmerpostCommands::DispatchPaint()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+        DispatchMessage(&msg);
+}
+
+HWND GlimmerpostCommands::MainWindow()
+{
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->GetSafeHwnd() : nullptr;
 }
 
 GlimmerpostCommands::GlimmerpostCommands() : m_doneEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr)) { }

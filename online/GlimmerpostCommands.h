@@ -72,6 +72,24 @@ public:
     void CloseWaitWindow(int endCode);
 
 protected:
+    // The wait window of one request: shown over the owner for the request's
+    // length, closed (IDOK) at its end unless closed before.
+    class WaitWindowScope {
+    public:
+        WaitWindowScope(GlimmerpostCommands* layer, HWND owner) : m_layer(layer) { layer->OpenWaitWindow(owner); }
+        ~WaitWindowScope() { m_layer->CloseWaitWindow(IDOK); }
+        WaitWindowScope(const WaitWindowScope&) = delete;
+        WaitWindowScope& operator=(const WaitWindowScope&) = delete;
+        void Close(int endCode) { m_layer->CloseWaitWindow(endCode); }
+
+    private:
+        GlimmerpostCommands* m_layer;
+    };
+    // Removes and dispatches the thread's waiting paint messages only.
+    static void DispatchPaint();
+    // Where a finished thumbnail is announced besides its window.
+    static HWND MainWindow();
+
     // The transfer state of at most one transfer.
     struct Sink {
         enum Mode { kNone = 0, kThumbnail = 3, kFull = 4, kUpload = 5 };

@@ -1,7 +1,10 @@
 #include "online/GlimmerpostService.h"
 
+#include "online/GlimmerpostCommandsCom.h"
+#include "online/GlimmerpostComClient.h"
 #include "online/RemoteFinders.h"
 #include "online/VLGPCmdSet.h"
+#include "afxole.h"
 #include "ole.h"
 #include "registry.h"
 
@@ -41,10 +44,12 @@ GlimmerpostService* GlimmerpostService::Instance()
     if (g_instance)
         return g_instance;
     IsInstalled();
-    // Only the client core's back-end exists here: without a core there is
-    // no service, and a later call probes again.
+    // Without either component there is no service, and a later call
+    // probes again.
     if (g_hasClient)
         g_instance = new GlimmerpostServiceVEve;
+    else if (g_hasAccount)
+        g_instance = new GlimmerpostServiceCom;
     return g_instance;
 }
 
@@ -91,8 +96,7 @@ GlimmerpostService::~GlimmerpostService()
 {
     if (GetBatchDownloadQueue() == this)
         SetBatchDownloadQueue(nullptr);
-    if (m_loggedIn && !IsDisabled())
-        Logout();
+    LogoutIfLoggedIn();
     {
         lum::MutexLock hold(m_lock);
         ClearQueueLocked();
@@ -105,6 +109,13 @@ GlimmerpostService::~GlimmerpostService()
 bool GlimmerpostService::IsDisabled() const
 {
     return g_disabled.load();
+}
+
+void GlimmerpostService::LogoutIfLoggedIn()
+{
+    // From a destructor this asks the back-end being destroyed.
+    if (m_loggedIn && m_commands && !IsDisabled())
+        Logout();
 }
 
 int GlimmerpostService::GetServerURL(std::string& out)
@@ -251,6 +262,8 @@ int GlimmerpostService::RefreshAlbums(int* albumCount, HWND owner)
             *albumCount = 0;
         m_albums = std::make_unique<AlbumVector>();
         list = m_albums.get();
+        // The queued jobs name photos of the list just deleted: they go too,
+        // on either back-end.
         ClearQueueLocked();
     }
     const int result = m_commands->ListAlbums(list, owner);
@@ -394,6 +407,28 @@ BOOL GlimmerpostService::DownloadNext(int)
     return TRUE;
 }
 
-GlimmerpostServiceVEve::GlimmerpostServiceVEve() : GlimmerpostService(std::make_unique<GlimmerpostCommandsVEve>())
+GlimmerpostServiceVEve::GlimmerpostServiceVEve()
+    : GlimmerpostService(std::make_unique<GlimmerpostCommandsVEve>())
 {
+}
+
+GlimmerpostServiceCom::GlimmerpostServiceCom() : GlimmerpostService(std::make_unique<GlimmerpostCommandsCom>())
+{
+}
+
+GlimmerpostServiceCom::~GlimmerpostServiceCom()
+{
+    LogoutIfLoggedIn();
+}
+
+int GlimmerpostServiceCom::GetServerURL(std::string& out)
+{
+    out.clear();
+    COleDispatchDriver settings;
+    if (!settings.CreateDispatch(CLSID_GlimmerpostSettings))
+        return 0;
+    CString url;
+    if (SUCCEEDED(settings.InvokeHelper(kGlimmerpostSettingsServerURL, DISPATCH_METHOD, VT_BSTR, &url)))
+        out = static_cast<LPCSTR>(url);
+    return 0;
 }

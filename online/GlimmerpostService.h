@@ -82,7 +82,11 @@ public:
 
 protected:
     explicit GlimmerpostService(std::unique_ptr<GlimmerpostCommands> commands);
-    bool IsDisabled() const;
+    // While set, every operation fails at once (the core's back-end after a
+    // shutdown, until a restart is allowed).
+    virtual bool IsDisabled() const;
+    // Logs out when logged in (the back-ends' destructors).
+    void LogoutIfLoggedIn();
 
 private:
     struct Job {
@@ -109,4 +113,21 @@ private:
 class GlimmerpostServiceVEve : public GlimmerpostService {
 public:
     GlimmerpostServiceVEve();
+};
+
+// The service over the in-process COM client, where no core is installed
+// but the account component is. It deletes no albums and offers no online
+// context menu. All its calls come from the user-interface thread.
+class GlimmerpostServiceCom : public GlimmerpostService {
+public:
+    GlimmerpostServiceCom();
+    ~GlimmerpostServiceCom() override;
+    // From the settings automation object; always 0 (empty when the object
+    // cannot be made).
+    int GetServerURL(std::string& out) override;
+    BOOL IsAvailable() override { return FALSE; }
+    int DeleteAlbum(const char*, HWND) override { return E_NOTIMPL; }
+
+protected:
+    bool IsDisabled() const override { return false; }
 };

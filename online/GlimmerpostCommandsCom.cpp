@@ -1,0 +1,666 @@
+#include "online/GlimmerpostCommandsCom.h"
+
+#include "env/PrivateMessages.h"
+#include "online/GPCore.h"
+#include "online/GlimmerpostComClient.h"
+#include "online/GlimmerpostWaitDlg.h"
+#include "resources/online_ids.h"
+#include "resources/render_ids.h"
+
+#include "afxstr.h"
+#include "afxwin.h"
+#include "kernel.h"
+#include "user.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::atomic<DWORD> g_albumListLimit { GlimmerpostCommandsCom::kAlbumListLimitMs };
+
+constexpr DWORD kSliceMs = 50;
+constexpr int kKindDownload = 6;
+constexpr int kKindUpload = 7;
+
+// A text handed to the client as a BSTR, freed after the call.
+class ComText {
+public:
+    explicit ComText(const char* text)
+    {
+        const char* utf8 = text ? text : "";
+        const int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+        std::u16string wide(static_cast<size_t>(length > 0 ? length : 1), u'\0');
+        if (length > 0)
+            MultiByteToWideChar(CP_UTF8, 0, utf8, -1, reinterpret_cast<LPWSTR>(wide.data()), length);
+        m_text = SysAllocString(reinterpret_cast<const OLECHAR*>(wide.c_str()));
+    }
+    ~ComText() { SysFreeString(m_text); }
+    ComText(const ComText&) = delete;
+    ComText& operator=(const ComText&) = delete;
+    operator BSTR() const { return m_text; }
+
+private:
+    BSTR m_text;
+};
+
+std::string FromBstr(BSTR text)
+{
+    return text ? std::string(static_cast<LPCSTR>(CString(static_cast<LPCWSTR>(text)))) : std::string();
+}
+
+std::string ItemProperty(IGlimmerpostItem* item, const char* name)
+{
+    BSTR value = nullptr;
+    std::string text;
+    if (SUCCEEDED(item->GetProperty(ComText(name), &value)))
+        text = FromBstr(value);
+    SysFreeString(value);
+    return text;
+}
+
+// Each item of the enumerator that answers the item interface, in order.
+void ForEachItem(IEnumUnknown* items, const std::function<void(IGlimmerpostItem*)>& take)
+{
+    if (!items)
+        return;
+    items->Reset();
+    for (;;) {
+        IUnknown* item = nullptr;
+        ULONG fetched = 0;
+        if (items->Next(1, &item, &fetched) != S_OK || !item)
+            break;
+        IGlimmerpostItem* record = nullptr;
+        if (SUCCEEDED(item->QueryInterface(IID_IGlimmerpostItem, reinterpret_cast<void**>(&record))) && record) {
+            take(record);
+            record->Release();
+        }
+        item->Release();
+    }
+}
+
+// The client counts in whole numbers.
+int IntegerPercent(int64_t done, int64_t total)
+{
+    return total == 0 ? 0 : static_cast<int>(done * 100 / total);
+}
+
+std::string Text(UINT id, int number = 0)
+{
+    CString format, text;
+    format.LoadString(id);
+    text.Format(static_cast<const char*>(format), number);
+    return static_cast<LPCSTR>(text);
+}
+
+} // namespace
+
+// The event interface the client calls; it lives as long as its layer,
+// whatever the client's references say.
+class GlimmerpostCommandsCom::EventSink final : public IGlimmerpostEvents {
+public:
+    explicit EventSink(GlimmerpostCommandsCom* owner) : m_owner(owner) { }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IGlimmerpostEvents) {
+            *object = static_cast<IGlimmerpostEvents*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override { return --m_references; }
+    HRESULT OnEvent(LONG code, LONG number, LONG kind, BSTR text) override
+    {
+        m_owner->OnEvent(code, number, kind, FromBstr(text).c_str());
+        return S_OK;
+    }
+
+private:
+    GlimmerpostCommandsCom* m_owner;
+    std::atomic<ULONG> m_references { 1 };
+};
+
+void GlimmerpostCommandsCom::SetAlbumListLimitForTesting(DWORD milliseconds)
+{
+    g_albumListLimit = milliseconds ? milliseconds : kAlbumListLimitMs;
+}
+
+GlimmerpostCommandsCom::GlimmerpostCommandsCom() : m_eventSink(new EventSink(this))
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    void* client = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_GlimmerpostClient, nullptr, CLSCTX_INPROC_SERVER, IID_IGlimmerpostClient,
+                                   &client)))
+        m_client = static_cast<IGlimmerpostClient*>(client);
+}
+
+GlimmerpostCommandsCom::~GlimmerpostCommandsCom()
+{
+    if (m_client) {
+        int state = 0, detail = 0;
+        if (GetStatus(&state, &detail) == 0 && state != 0)
+            Logout();
+        m_client->StopEvents();
+        m_client->Release();
+        m_client = nullptr;
+    }
+    CloseWaitWindow(IDOK);
+    delete m_eventSink;
+    CoUninitialize();
+}
+
+int GlimmerpostCommandsCom::GetStatus(int* state, int* detail)
+{
+    if (!m_client)
+        return E_FAIL;
+    LONG s = 0, d = 0;
+    const HRESULT result = m_client->GetStatus(&s, &d);
+    if (FAILED(result))
+        return result;
+    if (state)
+        *state = s;
+    if (detail)
+        *detail = d;
+    return 0;
+}
+
+bool GlimmerpostCommandsCom::StatusIs(int wanted)
+{
+    int state = 0, detail = 0;
+    return GetStatus(&state, &detail) == 0 && state == wanted;
+}
+
+int GlimmerpostCommandsCom::WaitForReadySession()
+{
+    for (;;) {
+        int state = 0, detail = 0;
+        const int result = GetStatus(&state, &detail);
+        if (result != 0)
+            return result;
+        if (state == 2)
+            return 0;
+        if (state == 0)
+            return E_FAIL;
+        DispatchPaint();
+        Sleep(10);
+    }
+}
+
+bool GlimmerpostCommandsCom::WaitForSettledSession()
+{
+    // A client whose status cannot be read is not waited for forever.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        int state = 0, detail = 0;
+        if (GetStatus(&state, &detail) == 0 && (state == 2 || state == 0))
+            return true;
+        if (GetTickCount() - start >= g_albumListLimit.load())
+            return false;
+        DispatchPaint();
+        DispatchWaitWindow();
+        Sleep(10);
+    }
+}
+
+void GlimmerpostCommandsCom::DispatchWaitWindow()
+{
+    HWND wait = m_wait ? m_wait->GetSafeHwnd() : nullptr;
+    if (!wait)
+        return;
+    MSG msg;
+    while (PeekMessage(&msg, wait, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessage(wait, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+}
+
+void GlimmerpostCommandsCom::ShowEventText()
+{
+    std::string text;
+    {
+        lum::MutexLock hold(m_textLock);
+        if (!m_eventTextPending)
+            return;
+        m_eventTextPending = false;
+        text = m_eventText;
+    }
+    if (!m_wait)
+        return;
+    m_wait->SetText(text.c_str());
+    if (m_wait->IsCancelPressed())
+        Abort();
+}
+
+GlimmerpostCommandsCom::Waited GlimmerpostCommandsCom::WaitForDone(const std::function<bool()>& stop,
+                                                                   bool stopOnCancel, DWORD limitMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD waited = WaitForSingleObject(m_doneEvent, kSliceMs);
+        ShowEventText();
+        if (waited != WAIT_TIMEOUT)
+            return Waited::Done;
+        DispatchPaint();
+        DispatchWaitWindow();
+        if (stopOnCancel && m_wait && m_wait->IsCancelPressed())
+            return Waited::Cancelled;
+        if (limitMs && GetTickCount() - start >= limitMs)
+            return Waited::TimedOut;
+        if (stop && stop())
+            return Waited::Stopped;
+    }
+}
+
+void GlimmerpostCommandsCom::OnEvent(int code, int number, int kind, const char* text)
+{
+    UINT textId = 0;
+    bool transferFailed = false, endedAsFailed = false, done = false;
+    switch (code) {
+    case 0: textId = IDS_ONLINE_WAIT; break;
+    case 1: textId = IDS_ONLINE_CONNECTING; break;
+    case 2:
+    case 3: textId = IDS_ONLINE_SENDING; break;
+    case 4: textId = IDS_ONLINE_RECEIVING; break;
+    case 5:
+        textId = IDS_ONLINE_RECEIVING;
+        endedAsFailed = true;
+        break;
+    case 6: textId = IDS_ONLINE_TRANSFERRING; break;
+    case 7:
+        textId = IDS_ONLINE_FINISHED;
+        done = true;
+        break;
+    case 8:
+        textId = IDS_ITEM_BATCH_FAILED;
+        transferFailed = done = true;
+        break;
+    case 9:
+        textId = IDS_ONLINE_NOT_LOGGED_IN;
+        transferFailed = done = true;
+        break;
+    case 10:
+        textId = IDS_ONLINE_SERVICE_ERROR;
+        transferFailed = done = true;
+        break;
+    case 11:
+    case 12: break;
+    case 13: done = true; break;
+    default: return;
+    }
+    if (textId) {
+        lum::MutexLock hold(m_textLock);
+        m_eventText = Text(textId, number);
+        m_eventTextPending = true;
+    }
+
+    const WPARAM item = static_cast<WPARAM>(atoi(text ? text : ""));
+    TransferProgressProc function = nullptr;
+    void* context = nullptr;
+    int value = 0, status = 0;
+    HWND failedNotify = nullptr, readyNotify = nullptr;
+    bool abort = false;
+    {
+        lum::MutexLock hold(m_sink.lock);
+        if (code == 11) {
+            if (m_sink.mode >= Sink::kThumbnail && m_sink.mode <= Sink::kUpload)
+                m_sink.pending = true;
+            m_sink.done = 0;
+            m_sink.total = number;
+        } else if (code == 12) {
+            m_sink.done += number;
+            if (kind == kKindDownload || kind == kKindUpload) {
+                function = m_sink.function;
+                context = m_sink.context;
+                value = IntegerPercent(m_sink.done, m_sink.total);
+                status = kind == kKindDownload ? kTransferDownloadProgress : kTransferUploadProgress;
+                abort = true;
+            }
+        } else if (code == 13) {
+            if (kind == kKindDownload && m_sink.pending) {
+                function = m_sink.function;
+                context = m_sink.context;
+                value = 100;
+                status = kTransferDownloadDone;
+                m_sink.function = nullptr;
+                m_sink.context = nullptr;
+                readyNotify = m_sink.notify;
+                m_sink.mode = Sink::kNone;
+                m_sink.pending = false;
+                m_sink.notify = nullptr;
+            } else if (kind == kKindUpload && m_sink.pending) {
+                function = m_sink.function;
+                context = m_sink.context;
+                value = m_sink.uploadIndex + 1;
+                status = kTransferUploadDone;
+                m_sink.mode = Sink::kNone;
+                m_sink.function = nullptr;
+                m_sink.context = nullptr;
+                m_sink.uploadIndex = 0;
+                m_sink.pending = false;
+            }
+        } else if (transferFailed || endedAsFailed) {
+            if (m_sink.mode == Sink::kThumbnail) {
+                failedNotify = m_sink.notify;
+                if (transferFailed || m_sink.pending) {
+                    m_sink.mode = Sink::kNone;
+                    m_sink.notify = nullptr;
+                    m_sink.pending = false;
+                }
+            } else if (m_sink.mode == Sink::kFull && m_sink.pending) {
+                function = m_sink.function;
+                context = m_sink.context;
+                value = 0;
+                status = kTransferDownloadFailed;
+                m_sink.mode = Sink::kNone;
+                m_sink.function = nullptr;
+                m_sink.context = nullptr;
+                m_sink.pending = false;
+            } else if (m_sink.mode == Sink::kUpload && m_sink.pending) {
+                if (transferFailed) {
+                    function = m_sink.function;
+                    context = m_sink.context;
+                    value = m_sink.uploadIndex;
+                    status = kTransferUploadFailed;
+                    m_sink.function = nullptr;
+                    m_sink.context = nullptr;
+                }
+                m_sink.mode = Sink::kNone;
+                m_sink.notify = nullptr;
+                m_sink.uploadIndex = 0;
+                m_sink.pending = false;
+            }
+        }
+    }
+    if (function && function(value, status, context) != 0 && abort)
+        Abort();
+    if (readyNotify) {
+        PostMessage(readyNotify, WM_ONLINE_ITEM_READY, item, 0);
+        if (HWND main = m_mainWindow.load())
+            PostMessage(main, WM_ONLINE_ITEM_READY, item, 0);
+    }
+    if (failedNotify) {
+        PostMessage(failedNotify, WM_ONLINE_ITEM_FAILED, item, 0);
+        // Nothing else answers a failed thumbnail: the main window's relay
+        // of an item-ready message with no photo moves the queue on.
+        if (HWND main = m_mainWindow.load())
+            PostMessage(main, WM_ONLINE_ITEM_READY, 0, 0);
+    }
+    if (done)
+        SetEvent(m_doneEvent);
+}
+
+int GlimmerpostCommandsCom::Login(const char* url, const char* memberId, const char* password, HWND owner,
+                                  AlbumVector* albums)
+{
+    if (!m_client)
+        return E_FAIL;
+    IGlimmerpostEvents* events = nullptr;
+    if (SUCCEEDED(m_eventSink->QueryInterface(IID_IGlimmerpostEvents, reinterpret_cast<void**>(&events)))) {
+        m_client->Advise(events);
+        events->Release();
+    }
+    ResetEvent(m_doneEvent);
+    WaitWindowScope wait(this, owner);
+    const HRESULT called = m_client->Login(ComText(url), ComText(memberId), ComText(password),
+                                           ComText("Velk.Framewright.6.0"), ComText("1"));
+    int state = 0, detail = 0;
+    GetStatus(&state, &detail);
+    int result = called;
+    bool cancelled = false;
+    if (SUCCEEDED(called)) {
+        cancelled = WaitForDone(nullptr, true, 0) == Waited::Cancelled;
+        if (!cancelled) {
+            GetStatus(&state, &detail);
+            if (detail != 0) {
+                result = E_FAIL;
+            } else if (state == 2) {
+                result = ListAlbums(albums, nullptr);
+                GetStatus(&state, &detail);
+            } else {
+                result = 1;
+            }
+        }
+    }
+    wait.Close(IDOK);
+    if (cancelled)
+        return E_FAIL;
+    if (result != 0)
+        ReportDetail(owner, detail);
+    return result;
+}
+
+int GlimmerpostCommandsCom::Logout()
+{
+    if (!m_client)
+        return E_FAIL;
+    ResetEvent(m_doneEvent);
+    m_client->StopEvents();
+    const HRESULT called = m_client->Logout();
+    int state = 0, detail = 0;
+    GetStatus(&state, &detail);
+    if (FAILED(called))
+        return called;
+    // The events were stopped: the status answering is the end of it.
+    WaitForDone([this] {
+        int s = 0, d = 0;
+        return GetStatus(&s, &d) == 0;
+    }, false, 0);
+    GetStatus(&state, &detail);
+    return detail != 0 ? E_FAIL : 0;
+}
+
+int GlimmerpostCommandsCom::Abort()
+{
+    return m_client ? m_client->Abort() : 0;
+}
+
+int GlimmerpostCommandsCom::DeleteAlbum(const char*, HWND)
+{
+    return E_NOTIMPL;
+}
+
+int GlimmerpostCommandsCom::ListAlbums(AlbumVector* albums, HWND owner)
+{
+    if (!m_client)
+        return E_FAIL;
+    WaitWindowScope wait(this, owner);
+    WaitForSettledSession();
+    ResetEvent(m_doneEvent);
+    const HRESULT requested = m_client->RequestAlbumList();
+    int state = 0, detail = 0;
+    if (SUCCEEDED(requested) &&
+        WaitForDone([this] { return StatusIs(2); }, false, g_albumListLimit.load()) == Waited::TimedOut) {
+        wait.Close(IDOK);
+        if (owner)
+            ShowMessage(owner, IDS_ONLINE_ALBUMS_TIMEOUT, 0);
+        return E_FAIL;
+    }
+    bool ok = SUCCEEDED(requested) && GetStatus(&state, &detail) == 0;
+    if (ok) {
+        if (albums)
+            albums->push_back(std::make_unique<GlimmerpostAlbum>(this, "0", "inbox", false));
+        WaitForSettledSession();
+        IEnumUnknown* items = nullptr;
+        m_client->GetAlbumEnumerator(&items);
+        ok = GetStatus(&state, &detail) == 0 && detail == 0;
+        ForEachItem(items, [&](IGlimmerpostItem* item) {
+            if (albums)
+                albums->push_back(
+                    std::make_unique<GlimmerpostAlbum>(this, ItemProperty(item, "ID"), ItemProperty(item, "NAME"), false));
+        });
+        if (items)
+            items->Release();
+        if (albums)
+            AppendInvitationAlbums(this, *albums);
+    }
+    wait.Close(IDOK);
+    if (!ok)
+        ReportDetail(owner, detail);
+    return 0;
+}
+
+int GlimmerpostCommandsCom::ListPhotosOnce(const char* albumId, PhotoVector* photos, int* detail)
+{
+    int state = 0;
+    WaitForSettledSession();
+    ResetEvent(m_doneEvent);
+    const ComText album(albumId);
+    if (FAILED(m_client->RequestPhotoList(album))) {
+        GetStatus(&state, detail);
+        return 1;
+    }
+    WaitForDone([this] { return StatusIs(2); }, false, 0);
+    GetStatus(&state, detail);
+    WaitForSettledSession();
+    IEnumUnknown* items = nullptr;
+    m_client->GetPhotoEnumerator(album, &items);
+    const bool ok = GetStatus(&state, detail) == 0 && *detail == 0;
+    ForEachItem(items, [&](IGlimmerpostItem* item) {
+        GPImageProp props;
+        props.id = ItemProperty(item, "ID");
+        props.fileSize = atoll(ItemProperty(item, "FILESIZE").c_str());
+        props.width = atoi(ItemProperty(item, "IMAGE_WIDTH").c_str());
+        props.height = atoi(ItemProperty(item, "IMAGE_HEIGHT").c_str());
+        props.caption = ItemProperty(item, "CAPTION");
+        props.urlScreen = ItemProperty(item, "URL_SCREEN");
+        props.urlThumb = ItemProperty(item, "URL_THUMB");
+        props.urlFull = ItemProperty(item, "URL_FULL");
+        if (auto photo = MakePhotoRecord(this, props))
+            photos->push_back(std::move(photo));
+    });
+    if (items)
+        items->Release();
+    return ok ? 0 : 1;
+}
+
+int GlimmerpostCommandsCom::ListPhotos(const char* albumId, HWND owner, PhotoVector* photos)
+{
+    if (!m_client || !photos)
+        return E_FAIL;
+    WaitWindowScope wait(this, owner);
+    // A service answering 14000 ("try again") is asked a bounded number of
+    // times, so that it cannot hold the user-interface thread forever.
+    for (int attempt = 0; attempt <= kListRetries; ++attempt) {
+        int detail = 0;
+        if (ListPhotosOnce(albumId, photos, &detail) == 0)
+            return 0;
+        if (detail != 14000) {
+            wait.Close(IDOK);
+            ReportDetail(owner, detail);
+            return 0;
+        }
+        photos->clear();
+    }
+    return 0;
+}
+
+int GlimmerpostCommandsCom::CreateAlbum(const char* name, const char* secondName, HWND owner)
+{
+    if (!m_client)
+        return E_FAIL;
+    WaitForReadySession();
+    ResetEvent(m_doneEvent);
+    WaitWindowScope wait(this, owner);
+    const HRESULT called = m_client->CreateAlbum(ComText(name), ComText(secondName));
+    int state = 0, detail = 0;
+    GetStatus(&state, &detail);
+    int result = called;
+    if (SUCCEEDED(called)) {
+        WaitForDone(nullptr, false, 0);
+        GetStatus(&state, &detail);
+        result = detail != 0 ? E_FAIL : 0;
+    }
+    wait.Close(IDOK);
+    if (result != 0)
+        ReportDetail(owner, detail);
+    return result;
+}
+
+int GlimmerpostCommandsCom::GetThumbnail(GlimmerpostPhoto* photo, const char* path, HWND notify)
+{
+    if (!m_client || !photo)
+        return E_FAIL;
+    if (WaitForReadySession() != 0)
+        return E_FAIL;
+    ResetEvent(m_doneEvent);
+    m_mainWindow.store(MainWindow());
+    {
+        lum::MutexLock hold(m_sink.lock);
+        m_sink.notify = notify;
+        m_sink.mode = Sink::kThumbnail;
+    }
+    return m_client->Download(ComText(photo->GetIDString()), 0, ComText(path));
+}
+
+int GlimmerpostCommandsCom::GetFullImage(GlimmerpostPhoto* photo, const char* path, TransferProgressProc progress,
+                                         void* context)
+{
+    if (!m_client || !photo)
+        return E_FAIL;
+    WaitForReadySession();
+    ResetEvent(m_doneEvent);
+    {
+        lum::MutexLock hold(m_sink.lock);
+        m_sink.function = progress;
+        m_sink.context = context;
+        m_sink.notify = nullptr;
+        m_sink.mode = Sink::kFull;
+    }
+    const HRESULT called = m_client->Download(ComText(photo->GetIDString()), 2, ComText(path));
+    if (SUCCEEDED(called)) {
+        WaitForDone(
+            [this] {
+                bool ended;
+                {
+                    lum::MutexLock hold(m_sink.lock);
+                    ended = m_sink.mode == Sink::kNone;
+                }
+                if (ended && StatusIs(2)) {
+                    SetEvent(m_doneEvent);
+                    return true;
+                }
+                return false;
+            },
+            false, 0);
+    }
+    int state = 0, detail = 0;
+    GetStatus(&state, &detail);
+    if (detail != 0) {
+        if (progress)
+            progress(100, kTransferDownloadDone, context);
+        return E_FAIL;
+    }
+    // A download the client refused did not happen.
+    return FAILED(called) ? called : 0;
+}
+
+int GlimmerpostCommandsCom::UploadPhoto(const char* albumId, const char* path, const char* title, int index,
+                                        TransferProgressProc progress, int* statusOut, void* context)
+{
+    if (!m_client)
+        return E_FAIL;
+    if (WaitForReadySession() != 0)
+        return E_FAIL;
+    ResetEvent(m_doneEvent);
+    {
+        lum::MutexLock hold(m_sink.lock);
+        m_sink.function = progress;
+        m_sink.context = context;
+        m_sink.uploadIndex = index;
+        m_sink.mode = Sink::kUpload;
+    }
+    const HRESULT called = m_client->Upload(ComText(albumId), ComText(path), ComText(title), 0);
+    if (SUCCEEDED(called)) {
+        WaitForDone(nullptr, false, 0);
+    } else if (statusOut) {
+        int state = 0;
+        GetStatus(&state, statusOut);
+    }
+    return called;
+}

@@ -1,0 +1,77 @@
+// The command layer over the service's in-process COM client, used where the
+// client core is not installed but the account component is: each request
+// is one call on the client followed by a wait for the client's events,
+// which arrive at this layer's event sink. Same wait window, messages and
+// progress function as the core's layer; album deletion is not offered.
+//
+// Threads: requests run on the user-interface thread and wait there in
+// 50 ms slices, dispatching only paint messages and the wait window's own
+// (so that its Cancel can be pressed); the client's events arrive on any
+// thread and only touch the sink's state under its lock, call the caller's
+// progress function, post messages, set the done event and leave a text for
+// the wait window, which the waiting thread shows.
+#pragma once
+
+#include "online/GlimmerpostCommands.h"
+
+struct IGlimmerpostClient;
+struct IGlimmerpostEvents;
+
+class GlimmerpostCommandsCom : public GlimmerpostCommands {
+public:
+    // Creates the client (null when its class is not registered).
+    GlimmerpostCommandsCom();
+    ~GlimmerpostCommandsCom() override;
+
+    BOOL HasClient() const override { return m_client != nullptr; }
+    int Login(const char* url, const char* memberId, const char* password, HWND owner,
+              AlbumVector* albums) override;
+    int Logout() override;
+    int Abort() override;
+    int CreateAlbum(const char* name, const char* secondName, HWND owner) override;
+    int DeleteAlbum(const char* albumId, HWND owner) override;
+    int ListAlbums(AlbumVector* albums, HWND owner) override;
+    int ListPhotos(const char* albumId, HWND owner, PhotoVector* photos) override;
+    int GetThumbnail(GlimmerpostPhoto* photo, const char* path, HWND notify) override;
+    int GetFullImage(GlimmerpostPhoto* photo, const char* path, TransferProgressProc progress,
+                     void* context) override;
+    int UploadPhoto(const char* albumId, const char* path, const char* title, int index,
+                    TransferProgressProc progress, int* statusOut, void* context) override;
+    int GetStatus(int* state, int* detail) override;
+
+    // One event of the client (what the sink hands on).
+    void OnEvent(int code, int number, int kind, const char* text);
+
+    // How long an album list may take before it is given up (120 s); tests
+    // shorten it.
+    static constexpr DWORD kAlbumListLimitMs = 120000;
+    static void SetAlbumListLimitForTesting(DWORD milliseconds);
+    // A photo list answered with detail 14000 is asked again this many times.
+    static constexpr int kListRetries = 5;
+
+private:
+    class EventSink;
+    enum class Waited { Done, Stopped, Cancelled, TimedOut };
+
+    // 0 once the session is ready; E_FAIL for no session; the status call's
+    // failure otherwise.
+    int WaitForReadySession();
+    // Until the status can be read with state 2 or 0 (false when that did
+    // not happen within the album-list limit).
+    bool WaitForSettledSession();
+    // Waits for the done event in slices; between slices shows the events'
+    // texts, and stops when `stop` answers true, on Cancel (when asked) or
+    // after `limitMs` (0: none).
+    Waited WaitForDone(const std::function<bool()>& stop, bool stopOnCancel, DWORD limitMs);
+    void DispatchWaitWindow();
+    void ShowEventText();
+    bool StatusIs(int wanted);
+    int ListPhotosOnce(const char* albumId, PhotoVector* photos, int* detail);
+
+    IGlimmerpostClient* m_client { nullptr };
+    EventSink* m_eventSink;
+    std::atomic<HWND> m_mainWindow { nullptr };
+    lum::Mutex m_textLock;
+    std::string m_eventText GUARDED_BY(m_textLock);
+    bool m_eventTextPending GUARDED_BY(m_textLock) { false };
+};

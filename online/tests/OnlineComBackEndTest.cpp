@@ -1,0 +1,378 @@
+// The online service over the in-process COM client, against a stand-in
+// client of the tests' own registered with the platform's COM layer: the
+// back-end choice, the settings object, the command layer's requests and
+// their events, transfers, the wait window (driven through the input
+// harness) and the messages of failed requests.
+#include "FakeComClient.h"
+#include "FakeGPCore.h"
+#include "OnlineTestSupport.h"
+#include "online/GlimmerpostCommandsCom.h"
+#include "online/GlimmerpostService.h"
+#include "online/GlimmerpostWaitDlg.h"
+#include "resources/online_ids.h"
+#include "uikit/tests/UiTest.h"
+
+#include "afxwin.h"
+#include "user_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using comtest::Event;
+using comtest::FakeComClient;
+using namespace std::chrono_literals;
+
+class ComAccount : public GlimmerpostAccountComponent {
+public:
+    int GetAccount(std::string& memberId, std::string& password, int) override
+    {
+        memberId = "member";
+        password = "secret";
+        return 0;
+    }
+    void Confirm() override { ++confirmed; }
+    int confirmed { 0 };
+};
+
+// The layer with its message boxes written down instead of shown.
+class ComLayer : public GlimmerpostCommandsCom {
+public:
+    void ShowMessage(HWND, UINT stringId, int detail) override { messages.emplace_back(stringId, detail); }
+    std::vector<std::pair<UINT, int>> messages;
+};
+
+FakeComClient::Properties ComPhoto(const std::string& id, const std::string& file = "a.jpg")
+{
+    return { { "ID", id },
+             { "CAPTION", "c" + id },
+             { "URL_FULL", "http://s/" + file },
+             { "URL_THUMB", "http://s/t" + id + ".jpg" },
+             { "URL_SCREEN", "http://s/s.jpg" },
+             { "FILESIZE", "2048" },
+             { "IMAGE_WIDTH", "640" },
+             { "IMAGE_HEIGHT", "480" },
+             { "ITEM_TYPE", "1" },
+             { "ITEM_FORMAT", "2" } };
+}
+
+class ComBackEnd : public ::testing::Test {
+protected:
+    uitest::PrivateRegistry m_registry;
+    void SetUp() override
+    {
+        onlinetest::StartDisplayOnce();
+        GlimmerpostService::AllowRestart();
+        client.SetAlbums({ { "a1", "Summer" }, { "a2", "Winter" } });
+        client.SetPhotos("a1", { ComPhoto("11"), ComPhoto("12", "clip.mov"), ComPhoto("13", "b.png") });
+    }
+    void TearDown() override
+    {
+        GlimmerpostCommandsCom::SetAlbumListLimitForTesting(0);
+        GlimmerpostService::Shutdown();
+        GlimmerpostService::AllowRestart();
+        GlimmerpostSetAccountComponent(nullptr);
+        client.JoinEvents();
+    }
+    std::vector<std::string> AlbumNames(const AlbumVector& albums)
+    {
+        std::vector<std::string> names;
+        for (const auto& album : albums)
+            names.push_back(std::string(album->GetID()) + "=" + album->GetName());
+        return names;
+    }
+    // A window for requests with an owner.
+    struct Owner : CWnd {
+        Owner() { CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 60, 60, 420, 260, nullptr, nullptr); }
+        ~Owner() override { DestroyWindow(); }
+    };
+    FakeComClient client;
+    ComAccount account;
+};
+
+TEST_F(ComBackEnd, TheCoreIsPreferredAndTheAccountComponentAloneBringsTheComService)
+{
+    EXPECT_EQ(GlimmerpostService::Instance(), nullptr);
+    GlimmerpostSetAccountComponent(&account);
+    {
+        FakeGPCore core;
+        GlimmerpostService* service = GlimmerpostService::Instance();
+        ASSERT_NE(service, nullptr);
+        EXPECT_EQ(dynamic_cast<GlimmerpostServiceCom*>(service), nullptr);
+        GlimmerpostService::Shutdown();
+        GlimmerpostService::AllowRestart();
+    }
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    ASSERT_NE(dynamic_cast<GlimmerpostServiceCom*>(service), nullptr);
+    EXPECT_TRUE(service->GetCommands()->HasClient());
+    EXPECT_FALSE(service->IsAvailable()) << "no online context menu with this back-end";
+    EXPECT_EQ(service->DeleteAlbum("a1", nullptr), E_NOTIMPL);
+
+    std::string url = "old";
+    client.SetServerURL("https://albums.example/other");
+    EXPECT_EQ(service->GetServerURL(url), 0);
+    EXPECT_EQ(url, "https://albums.example/other");
+
+    int count = 0;
+    ASSERT_EQ(service->LoginWithStoredAccount(nullptr, &count, 0), 0);
+    EXPECT_EQ(account.confirmed, 1);
+    EXPECT_EQ(count, 3) << "the inbox and two albums";
+    EXPECT_TRUE(service->IsLoggedIn());
+    const auto calls = client.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "Advise");
+    EXPECT_EQ(calls[1], "Login https://albums.example/other member secret Velk.Framewright.6.0 1");
+
+    // A shut-down service of this kind is not disabled: its logout still runs.
+    GlimmerpostService::Shutdown();
+    const auto last = client.Calls();
+    EXPECT_NE(std::find(last.begin(), last.end(), "Logout"), last.end());
+}
+
+TEST_F(ComBackEnd, WithoutTheClientClassEveryRequestFails)
+{
+    client.SetRegistered(false);
+    ComLayer layer;
+    EXPECT_FALSE(layer.HasClient());
+    AlbumVector albums;
+    EXPECT_EQ(layer.Login("u", "m", "p", nullptr, &albums), E_FAIL);
+    EXPECT_EQ(layer.ListAlbums(&albums, nullptr), E_FAIL);
+    EXPECT_EQ(layer.Logout(), E_FAIL);
+    EXPECT_EQ(layer.Abort(), 0);
+    int state = 0, detail = 0;
+    EXPECT_EQ(layer.GetStatus(&state, &detail), E_FAIL);
+    GlimmerpostSetAccountComponent(&account);
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    ASSERT_NE(service, nullptr);
+    std::string url = "old";
+    EXPECT_EQ(service->GetServerURL(url), 0);
+    EXPECT_EQ(url, "") << "no settings object";
+    EXPECT_TRUE(client.Calls().empty());
+}
+
+TEST_F(ComBackEnd, SigningInListsTheInboxTheAlbumsAndThePhotos)
+{
+    ComLayer layer;
+    AlbumVector albums;
+    ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+    EXPECT_EQ(AlbumNames(albums), (std::vector<std::string> { "0=inbox", "a1=Summer", "a2=Winter" }));
+    PhotoVector photos;
+    client.ClearCalls();
+    ASSERT_EQ(layer.ListPhotos("a1", nullptr, &photos), 0);
+    EXPECT_EQ(client.Calls(), (std::vector<std::string> { "RequestPhotoList a1", "GetPhotoEnumerator a1" }));
+    ASSERT_EQ(photos.size(), 2u) << "the film is not listed";
+    EXPECT_STREQ(photos[0]->GetIDString(), "11");
+    EXPECT_EQ(photos[0]->GetFileSize(), 2048);
+    EXPECT_EQ(photos[0]->GetWidth(), 640);
+    EXPECT_STREQ(photos[0]->GetThumbnailURL(), "http://s/t11.jpg");
+    EXPECT_STREQ(photos[1]->GetCaption(), "c13");
+
+    client.ClearCalls();
+    EXPECT_EQ(layer.CreateAlbum("Trip", "Trip", nullptr), 0);
+    EXPECT_EQ(client.Calls(), (std::vector<std::string> { "CreateAlbum Trip Trip" }));
+
+    client.ClearCalls();
+    EXPECT_EQ(layer.Logout(), 0);
+    EXPECT_EQ(client.Calls(), (std::vector<std::string> { "StopEvents", "Logout" }));
+    EXPECT_FALSE(client.HasSink());
+}
+
+TEST_F(ComBackEnd, TransfersReportProgressAndTheirEnds)
+{
+    ComLayer layer;
+    AlbumVector albums;
+    ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+    GlimmerpostPhoto photo(&layer);
+    photo.SetID("12");
+    using Reports = std::vector<std::pair<int, int>>;
+    auto record = [](int value, int status, void* context) {
+        static_cast<Reports*>(context)->emplace_back(value, status);
+        return 0;
+    };
+
+    // A full image: 40 then 100 percent, then done.
+    Reports reports;
+    EXPECT_EQ(layer.GetFullImage(&photo, "/tmp/com-full.jpg", record, &reports), 0);
+    EXPECT_EQ(reports, (Reports { { 40, 1 }, { 100, 1 }, { 100, 2 } }));
+    EXPECT_EQ(client.Calls().back(), "Download 12 2 /tmp/com-full.jpg");
+
+    // Three uploads: their completions count from 1.
+    reports.clear();
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(layer.UploadPhoto("a1", "/x/a.jpg", "a", index, record, nullptr, &reports), 0);
+    EXPECT_EQ(reports, (Reports { { 25, 4 }, { 100, 4 }, { 1, 5 }, { 25, 4 }, { 100, 4 }, { 2, 5 }, { 25, 4 },
+                                  { 100, 4 }, { 3, 5 } }));
+
+    // A start with a total of 0, then a failure.
+    reports.clear();
+    client.SetScript("Upload", [](FakeComClient& c, const std::vector<std::string>&) {
+        c.Fire({ { 11, 0, 7 }, { 12, 30, 7 }, { 10, 14015, 7 } });
+        return S_OK;
+    });
+    EXPECT_EQ(layer.UploadPhoto("a1", "/x/a.jpg", "a", 4, record, nullptr, &reports), 0);
+    EXPECT_EQ(reports, (Reports { { 0, 4 }, { 4, 6 } }));
+
+    // A progress function that answers nonzero aborts the transfer.
+    client.SetScript("Download", [](FakeComClient& c, const std::vector<std::string>&) {
+        c.Fire({ { 11, 100, 6 }, { 12, 10, 6 }, { 8, 0, 6 } });
+        return S_OK;
+    });
+    reports.clear();
+    auto stop = [](int value, int status, void* context) {
+        static_cast<Reports*>(context)->emplace_back(value, status);
+        return 1;
+    };
+    client.ClearCalls();
+    EXPECT_EQ(layer.GetFullImage(&photo, "/tmp/com-full.jpg", stop, &reports), 0);
+    EXPECT_EQ(reports, (Reports { { 10, 1 }, { 0, 3 } }));
+    EXPECT_NE(std::find(client.Calls().begin(), client.Calls().end(), "Abort"), client.Calls().end());
+    client.SetScript("Download", nullptr);
+
+    // A thumbnail: the item's number goes to the window that asked.
+    Owner window;
+    client.SetScript("Download", nullptr);
+    EXPECT_EQ(layer.GetThumbnail(&photo, "/tmp/com-thumb.jpg", window.m_hWnd), 0);
+    EXPECT_EQ(client.Calls().back(), "Download 12 0 /tmp/com-thumb.jpg");
+    MSG msg {};
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    bool ready = false;
+    while (!ready && std::chrono::steady_clock::now() < until) {
+        if (PeekMessage(&msg, window.m_hWnd, WM_ONLINE_ITEM_READY, WM_ONLINE_ITEM_READY, PM_REMOVE))
+            ready = true;
+        else
+            std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(msg.wParam, 12u);
+}
+
+TEST_F(ComBackEnd, TheWaitWindowShowsTheEventsAndCancelEndsASignInWithoutAMessage)
+{
+    Owner owner;
+    ComLayer layer;
+    AlbumVector albums;
+
+    // Error event 10 during an album creation: its text in the wait window,
+    // then the message for the detail.
+    ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+    client.SetScript("CreateAlbum", [](FakeComClient& c, const std::vector<std::string>&) {
+        c.Fire({ { 2 }, { 10, 14015 } }, 100ms);
+        return S_OK;
+    });
+    std::string shown;
+    client.OnStatus([&] {
+        GlimmerpostWaitDlg* wait = layer.GetWaitWindow();
+        if (!wait)
+            return;
+        CString text;
+        wait->GetDlgItemText(IDC_ONLINE_WAIT_TEXT, text);
+        if (std::string(text).find("14015") != std::string::npos && shown.empty()) {
+            shown = static_cast<LPCSTR>(text);
+#ifdef LUM_TEST_OUTPUT_DIR
+            setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
+#endif
+            wait->UpdateWindow();
+            lum::user::SaveTestPicture(lum::user::GrabWindowPixels(wait->m_hWnd), "online_com_wait_error");
+        }
+    });
+    std::thread failing([&] {
+        std::this_thread::sleep_for(150ms);
+        client.SetStatus(2, 14015);
+    });
+    EXPECT_EQ(layer.CreateAlbum("Trip", "Trip", owner.m_hWnd), E_FAIL);
+    failing.join();
+    EXPECT_FALSE(shown.empty()) << "the wait window showed the service's error";
+    EXPECT_EQ(layer.messages, (std::vector<std::pair<UINT, int>> { { IDS_ONLINE_SERVICE_ERROR, 14015 } }));
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    client.OnStatus(nullptr);
+
+    // A sign-in that never ends: Escape in the wait window cancels it.
+    client.SetStatus(0, 0);
+    layer.messages.clear();
+    client.SetScript("Login", [](FakeComClient& c, const std::vector<std::string>&) {
+        c.Fire({ { 1 } });
+        return S_OK;
+    });
+    bool pressed = false;
+    client.OnStatus([&] {
+        GlimmerpostWaitDlg* wait = layer.GetWaitWindow();
+        if (!wait || pressed)
+            return;
+        pressed = true;
+        EXPECT_FALSE(owner.IsWindowEnabled());
+        wait->SetFocus();
+        lum::user::InjectKey(VK_ESCAPE, true);
+        lum::user::InjectKey(VK_ESCAPE, false);
+    });
+    EXPECT_EQ(layer.Login("u", "m", "p", owner.m_hWnd, &albums), E_FAIL);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(layer.messages.empty()) << "a cancelled sign-in says nothing";
+    EXPECT_EQ(layer.GetWaitWindow(), nullptr);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    client.OnStatus(nullptr);
+}
+
+TEST_F(ComBackEnd, AnAlbumListThatNeverEndsIsGivenUpAndAPhotoListAskedAgainOnlySoOften)
+{
+    Owner owner;
+    ComLayer layer;
+    AlbumVector albums;
+    ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+
+    GlimmerpostCommandsCom::SetAlbumListLimitForTesting(300);
+    client.SetScript("RequestAlbumList", [](FakeComClient& c, const std::vector<std::string>&) {
+        c.SetStatus(1, 0);
+        return S_OK;
+    });
+    albums.clear();
+    EXPECT_EQ(layer.ListAlbums(&albums, owner.m_hWnd), E_FAIL);
+    EXPECT_EQ(layer.messages, (std::vector<std::pair<UINT, int>> { { IDS_ONLINE_ALBUMS_TIMEOUT, 0 } }));
+    client.SetScript("RequestAlbumList", nullptr);
+    client.SetStatus(2, 0);
+
+    // 14000 asks again, at most a bounded number of times; another detail
+    // is shown.
+    layer.messages.clear();
+    client.SetStatus(2, 14000);
+    client.ClearCalls();
+    PhotoVector photos;
+    EXPECT_EQ(layer.ListPhotos("a1", owner.m_hWnd, &photos), 0);
+    int asked = 0;
+    for (const std::string& call : client.Calls())
+        asked += call == "RequestPhotoList a1";
+    EXPECT_EQ(asked, GlimmerpostCommandsCom::kListRetries + 1);
+    EXPECT_TRUE(layer.messages.empty());
+    client.SetStatus(2, 14004);
+    EXPECT_EQ(layer.ListPhotos("a1", owner.m_hWnd, &photos), 0);
+    EXPECT_EQ(layer.messages, (std::vector<std::pair<UINT, int>> { { IDS_ONLINE_NOT_LOGGED_IN, 14004 } }));
+}
+
+// The queued jobs name photos of the album list a refresh deletes: they are
+// dropped with it rather than left pointing at freed photos.
+TEST_F(ComBackEnd, RefreshingTheAlbumsDropsTheDownloadsOfTheOldList)
+{
+    GlimmerpostSetAccountComponent(&account);
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    ASSERT_NE(service, nullptr);
+    int count = 0;
+    ASSERT_EQ(service->Login("u", "m", "p", nullptr, &count), 0);
+    GlimmerpostAlbum* summer = service->FindAlbumByID("A1");
+    ASSERT_NE(summer, nullptr);
+    ASSERT_EQ(summer->RefreshPhotos(nullptr, &count), 0);
+    ASSERT_EQ(count, 2);
+    client.SetScript("Download", [](FakeComClient&, const std::vector<std::string>&) { return S_OK; });
+    EXPECT_EQ(service->QueueDownload(TRUE, summer->PhotoAt(0), "/tmp/com-q1", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(service->QueueDownload(TRUE, summer->PhotoAt(1), "/tmp/com-q2", nullptr, nullptr, nullptr), 0);
+    std::string current;
+    ASSERT_TRUE(service->GetCurrentDownloadID(current));
+    EXPECT_EQ(service->RefreshAlbums(&count, nullptr), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_FALSE(service->GetCurrentDownloadID(current));
+}
+
+} // namespace
