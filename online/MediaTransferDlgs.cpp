@@ -28,7 +28,14 @@ constexpr UINT WM_TRANSFER_DELETED = WM_USER + 0x1A3;  // wParam the count delet
 struct Question {
     UINT stringId;
     std::string text;
+    MediaContainerNode* container { nullptr };
 };
+
+MediaTextEntry& TextEntry()
+{
+    static MediaTextEntry entry;
+    return entry;
+}
 
 // The names of files a message lists: the first few, one a line, then how
 // many more there are.
@@ -50,6 +57,10 @@ CString Counter(int current, int total)
 // Shows the question's message (kind 0) or asks to go on (kind 1).
 int AskOnDialogThread(CWnd* owner, WPARAM kind, const Question& question)
 {
+    if (kind == 2) {
+        const MediaTextEntry& entry = TextEntry();
+        return entry && question.container && entry(question.container, owner) ? IDOK : IDCANCEL;
+    }
     if (kind == 1) {
         TransferContinueDlg dialog(question.text.c_str(), owner);
         return static_cast<int>(dialog.DoModal());
@@ -65,6 +76,11 @@ int AskOnDialogThread(CWnd* owner, WPARAM kind, const Question& question)
 }
 
 } // namespace
+
+void SetMediaTextEntry(MediaTextEntry entry)
+{
+    TextEntry() = std::move(entry);
+}
 
 // --- TransferContinueDlg ---------------------------------------------------------------
 
@@ -122,6 +138,15 @@ void MediaBatchDlg::DoDataExchange(CDataExchange* dx)
 {
     UIDialog::DoDataExchange(dx);
     DDX_Control(dx, IDCANCEL, m_cancel);
+}
+
+int MediaBatchDlg::AskFromWorker(int kind, UINT stringId, const std::string& text, MediaContainerNode* container)
+{
+    Question question { stringId, text, container };
+    HWND target = m_target.load();
+    return target ? static_cast<int>(::SendMessage(target, WM_TRANSFER_ASK, static_cast<WPARAM>(kind),
+                                                   reinterpret_cast<LPARAM>(&question)))
+                  : IDCANCEL;
 }
 
 LRESULT MediaBatchDlg::OnAsk(WPARAM kind, LPARAM text)
@@ -244,14 +269,6 @@ BOOL MediaServerUploadDlg::OnInitDialog()
     return TRUE;
 }
 
-int MediaServerUploadDlg::Ask(int kind, UINT stringId, const std::string& text)
-{
-    Question question { stringId, text };
-    HWND target = m_target.load();
-    return target ? static_cast<int>(::SendMessage(target, WM_TRANSFER_ASK, kind, reinterpret_cast<LPARAM>(&question)))
-                  : IDCANCEL;
-}
-
 void MediaServerUploadDlg::OnProgress(void* context, int percent)
 {
     auto* dialog = static_cast<MediaServerUploadDlg*>(context);
@@ -302,12 +319,37 @@ void MediaServerUploadDlg::Run()
             refusedHere = true;
             break;
         }
-        // No server here asks for a text to retry with: a retry is a failure.
+        // The server asks for a text: the user is asked until the file goes,
+        // the server fails otherwise, or the user cancels (which stops here).
+        if (retry && !gone) {
+            bool uploaded = false, cancelled = false;
+            while (retry && !gone) {
+                if (AskFromWorker(2, 0, std::string(), m_destination) != IDOK) {
+                    cancelled = true;
+                    break;
+                }
+                retry = refused = false;
+                if (m_destination->Upload(path.c_str(), &retry, &OnProgress, this, &gone, &refused)) {
+                    uploaded = true;
+                    break;
+                }
+            }
+            if (uploaded) {
+                notCopied.pop_back();
+                ++m_uploaded;
+                ++m_current;
+                if (gone)
+                    break;
+                continue;
+            }
+            if (cancelled || gone)
+                break;
+        }
         if (count == 1) {
-            Ask(0, IDS_MEDIA_UPLOAD_FAILED, std::string());
+            AskFromWorker(0, IDS_MEDIA_UPLOAD_FAILED, std::string());
         } else if (i == count - 1) {
-            Ask(0, IDS_MEDIA_UPLOAD_LAST_FAILED, FileNameOf(path));
-        } else if (Ask(1, 0, FileNameOf(path)) == IDOK) {
+            AskFromWorker(0, IDS_MEDIA_UPLOAD_LAST_FAILED, FileNameOf(path));
+        } else if (AskFromWorker(1, 0, FileNameOf(path)) == IDOK) {
             ++m_current;
             continue;
         } else {
@@ -326,11 +368,11 @@ void MediaServerUploadDlg::Run()
     // The messages wait for the user: the node is not kept meanwhile.
     LetGoOfDestination();
     if (!found || (gone && count == 1))
-        Ask(0, IDS_MEDIA_UPLOAD_FAILED, std::string());
+        AskFromWorker(0, IDS_MEDIA_UPLOAD_FAILED, std::string());
     else if (gone)
-        Ask(0, 0, StoppedText(m_uploaded.load(), notCopied));
+        AskFromWorker(0, 0, StoppedText(m_uploaded.load(), notCopied));
     else if (refusedHere)
-        Ask(0, IDS_MEDIA_FOLDER_TAKES_NO_PHOTOS, folder);
+        AskFromWorker(0, IDS_MEDIA_FOLDER_TAKES_NO_PHOTOS, folder);
     PostBatchDone();
 }
 
@@ -418,18 +460,34 @@ void MediaServerDeleteDlg::Run()
         std::string server, objectId;
         SplitMediaPath(photo->GetNodeName(), &server, &objectId);
         bool retry = false;
-        if (m_container->DeleteItem(objectId.c_str(), &retry, &gone)) {
+        bool deleted = m_container->DeleteItem(objectId.c_str(), &retry, &gone);
+        // The server asks for a text: the user is asked until the photo goes
+        // or the server fails otherwise. Cancel ends the batch after the
+        // last photo, and otherwise unless the user goes on.
+        bool stop = false;
+        while (!deleted && retry && !gone) {
+            if (AskFromWorker(2, 0, std::string(), m_container) != IDOK) {
+                if (i == count - 1)
+                    AskFromWorker(0, IDS_MEDIA_SERVER_GONE, std::string());
+                else
+                    stop = AskFromWorker(1, 0, FileNameOf(item->GetPath())) != IDOK;
+                stop = stop || i == count - 1;
+                break;
+            }
+            retry = false;
+            deleted = m_container->DeleteItem(objectId.c_str(), &retry, &gone);
+        }
+        if (deleted) {
             m_deleted.push_back(item->GetPath());
             ++done;
             if (HWND target = m_target.load())
                 ::PostMessage(target, WM_TRANSFER_DELETED, static_cast<WPARAM>(done), 0);
         }
+        if (stop)
+            break;
     }
-    if (gone) {
-        Question question { IDS_MEDIA_SERVER_GONE, std::string() };
-        if (HWND target = m_target.load())
-            ::SendMessage(target, WM_TRANSFER_ASK, 0, reinterpret_cast<LPARAM>(&question));
-    }
+    if (gone)
+        AskFromWorker(0, IDS_MEDIA_SERVER_GONE, std::string());
     PostBatchDone();
 }
 

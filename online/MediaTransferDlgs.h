@@ -17,6 +17,7 @@
 #include "uikit/UIProgressCtrl.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,12 @@ protected:
     // members that the worker reads go away.
     void JoinWorker();
     void PostBatchDone();
+    // From the worker, answered on the dialog's thread: kind 0 shows string
+    // `stringId` formatted with `text` (or `text` itself for id 0), kind 1
+    // asks whether to go on after file `text` failed (IDOK or IDCANCEL),
+    // kind 2 asks for the text the server wants for `container` (IDOK or
+    // IDCANCEL).
+    int AskFromWorker(int kind, UINT stringId, const std::string& text, MediaContainerNode* container = nullptr);
 
     void DoDataExchange(CDataExchange* dx) override;
     void OnCancel() override;
@@ -69,6 +76,14 @@ protected:
 private:
     std::thread m_worker;
 };
+
+// The text a server asks for before an operation on `container` is tried
+// again (the browser's name-entry dialog, which hands the text to the
+// container), shown over `owner` on the dialog's thread: true when the user
+// gave one, false for Cancel. Without one installed every such question is
+// answered with Cancel.
+using MediaTextEntry = std::function<bool(MediaContainerNode* container, CWnd* owner)>;
+void SetMediaTextEntry(MediaTextEntry entry);
 
 class MediaServerUploadDlg : public MediaBatchDlg {
 public:
@@ -97,10 +112,6 @@ protected:
 private:
     void Run() override;
     static void OnProgress(void* context, int percent);
-    // Sent by the worker: shows a message (kind 0: string `stringId` formatted
-    // with `text`, or `text` itself for id 0) or asks to go on with the other
-    // files after file `text` failed (kind 1, answers IDOK or IDCANCEL).
-    int Ask(int kind, UINT stringId, const std::string& text);
     // The message after the server stopped answering: how many of the files
     // were copied, and the names of those that were not.
     std::string StoppedText(int copied, const std::vector<std::string>& notCopied) const;

@@ -52,6 +52,15 @@ void UINameEntryDlg::OnOK()
     UIDialog::OnOK();
 }
 
+// The transfer dialogs ask a server's text with this dialog.
+const bool g_textEntryInstalled = [] {
+    SetMediaTextEntry([](MediaContainerNode* container, CWnd* owner) {
+        UINameEntryDlg entry(container, owner);
+        return entry.DoModal() == IDOK;
+    });
+    return true;
+}();
+
 // ---- destination of an upload
 
 BEGIN_MESSAGE_MAP(UIMediaServerDestinationDlg, UIDialog)

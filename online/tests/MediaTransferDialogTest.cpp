@@ -68,6 +68,11 @@ public:
                         const std::string&, lum::media::OperationCallback callback) override
     {
         const int number = ++m_uploads;
+        if (retryUploads > 0) {
+            --retryUploads;
+            m_threads.emplace_back([callback] { callback(lum::media::kOpRetry, std::string()); });
+            return ++m_tickets;
+        }
         m_threads.emplace_back([this, number, callback] {
             for (int block = 1; block <= 4; ++block) {
                 callback(lum::media::kOpBlockSent, std::string());
@@ -86,6 +91,11 @@ public:
     // the others are deleted at once.
     uint64_t Destroy(const std::string& id, lum::media::OperationCallback callback) override
     {
+        if (id == retryDestroyOf && retryDestroys > 0) {
+            --retryDestroys;
+            m_threads.emplace_back([callback] { callback(lum::media::kOpRetry, std::string()); });
+            return ++m_tickets;
+        }
         m_threads.emplace_back([this, id, callback] {
             if (id != refuseDestroyOf) {
                 callback(lum::media::kOpDone, std::string());
@@ -110,6 +120,11 @@ public:
         m_changed.notify_all();
     }
     std::string refuseDestroyOf;
+    // The photo whose deletion asks for a text this many times first.
+    std::string retryDestroyOf;
+    std::atomic<int> retryDestroys { 0 };
+    // The uploads that ask for a text, before the others are taken.
+    std::atomic<int> retryUploads { 0 };
     void Cancel(uint64_t) override { }
 
     void Release()
@@ -185,6 +200,101 @@ protected:
     std::shared_ptr<ScriptedServer> server;
     std::unique_ptr<MediaContainerNode> container;
 };
+
+// The text-entry question of a server that asks for one: answered by the
+// test, in order, and counted.
+class TextAnswers {
+public:
+    explicit TextAnswers(std::vector<bool> answers) : m_answers(std::move(answers))
+    {
+        SetMediaTextEntry([this](MediaContainerNode* container, CWnd* owner) {
+            asked.push_back(container);
+            owners.push_back(owner);
+            const bool answer = !m_answers.empty() && m_answers.front();
+            if (!m_answers.empty())
+                m_answers.erase(m_answers.begin());
+            return answer;
+        });
+    }
+    ~TextAnswers() { SetMediaTextEntry(nullptr); }
+    std::vector<MediaContainerNode*> asked;
+    std::vector<CWnd*> owners;
+
+private:
+    std::vector<bool> m_answers;
+};
+
+TEST_F(UploadDialog, AServerThatAsksForATextIsAnsweredAndTriedAgainUntilTheUserCancels)
+{
+    // Asked twice, answered both times: the file goes on the third try.
+    {
+        TextAnswers answers({ true, true });
+        server->retryUploads = 2;
+        const std::vector<std::string> files = Files(1);
+        MediaServerUploadDlg dialog(&files, container.get(), nullptr);
+        EXPECT_EQ(RunModal(dialog, [](CDialog&) {}), IDOK);
+        EXPECT_EQ(dialog.GetUploadedCount(), 1);
+        EXPECT_EQ(server->Uploads(), 3);
+        EXPECT_EQ(answers.asked, (std::vector<MediaContainerNode*> { container.get(), container.get() }));
+        EXPECT_EQ(answers.owners.at(0), &dialog) << "asked over the transfer dialog";
+        EXPECT_TRUE(app.m_messages.empty());
+    }
+    // Cancelled at the first of two files: nothing more is sent.
+    {
+        TextAnswers answers({ false });
+        server->retryUploads = 1;
+        const int before = server->Uploads();
+        const std::vector<std::string> files = Files(2);
+        MediaServerUploadDlg dialog(&files, container.get(), nullptr);
+        EXPECT_EQ(RunModal(dialog, [](CDialog&) {}), IDOK);
+        EXPECT_EQ(dialog.GetUploadedCount(), 0);
+        EXPECT_EQ(server->Uploads() - before, 1);
+        EXPECT_EQ(answers.asked.size(), 1u);
+        EXPECT_TRUE(app.m_messages.empty());
+    }
+}
+
+TEST_F(UploadDialog, ADeletionThatAsksForATextIsTriedAgainAndCancelAtTheLastPhotoSaysSo)
+{
+    WrapCoreList items;
+    for (const char* id : { "a", "b" }) {
+        auto photo = std::make_unique<MediaPhotoNode>(std::string(id) + ".jpg", "uuid:test", id, server,
+                                                      "http://127.0.0.1:1/x", nullptr);
+        const std::string uri = photo->GetURI();
+        container->AddItem(std::move(photo));
+        std::vector<MediaItemNode*> nodes;
+        container->GetItems(&nodes);
+        items.Add(new WrapCoreForMediaServerPhoto(uri.c_str(), nodes.back()->GetCachePath(), nullptr, nullptr,
+                                                  "http://127.0.0.1:1/x", 0, "uuid:test"));
+    }
+    server->ReleaseDestroys();
+    {
+        TextAnswers answers({ true });
+        server->retryDestroyOf = "a";
+        server->retryDestroys = 1;
+        WrapCoreList first;
+        first.Add(items.At(0));
+        MediaServerDeleteDlg dialog(&first, container.get(), nullptr);
+        EXPECT_EQ(RunModal(dialog, [](CDialog&) {}), IDOK);
+        ASSERT_EQ(dialog.GetDeletedPaths().size(), 1u);
+        EXPECT_EQ(answers.asked.size(), 1u);
+        EXPECT_TRUE(app.m_messages.empty());
+    }
+    {
+        TextAnswers answers({ false });
+        server->retryDestroyOf = "b";
+        server->retryDestroys = 1;
+        WrapCoreList last;
+        last.Add(items.At(1));
+        MediaServerDeleteDlg dialog(&last, container.get(), nullptr);
+        EXPECT_EQ(RunModal(dialog, [](CDialog&) {}), IDOK);
+        EXPECT_TRUE(dialog.GetDeletedPaths().empty());
+        ASSERT_EQ(app.m_messages.size(), 1u);
+        CString gone;
+        gone.LoadString(IDS_MEDIA_SERVER_GONE);
+        EXPECT_EQ(app.m_messages[0], static_cast<const char*>(gone));
+    }
+}
 
 TEST_F(UploadDialog, HalfwayThroughTheSecondOfThreeFilesTheBatchBarStandsAt150Of300)
 {
