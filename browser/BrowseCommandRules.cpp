@@ -98,7 +98,8 @@ BOOL GetBrowseCommandState(UINT id, const BrowseCommandFacts& facts, CommandStat
         break;
     case ID_SLIDE_SHOW: state.enabled = facts.allFiles >= 1; break;
     case ID_SLIDE_SHOW_WINDOW:
-    case ID_PRINT: state.enabled = AllFilesUsable(facts); break;
+    case ID_PRINT:
+    case ID_PRINT_MENU_PRINT: state.enabled = AllFilesUsable(facts); break;
     case ID_SCREEN_SAVER: state.enabled = !IsMedia(facts) || facts.selectedFilesCopyAllowed; break;
     case ID_UPLOAD_ALBUM: state.enabled = facts.onlineServiceInstalled && SelectedFilesUsable(facts); break;
     case ID_SEND_MEDIA_SERVER: state.enabled = facts.mediaServersSupported && SelectedFilesUsable(facts); break;

@@ -125,6 +125,8 @@ bool LumarcSceneBrowse::IsHandoverCommand(UINT id)
     case ID_SLIDE_SHOW_WINDOW:
     case ID_SLIDE_SHOW_PROGRAM:
     case ID_PRINT:
+    case ID_PRINT_MENU_PRINT:
+    case ID_SHARE_ONLINE:
     case ID_LEAFBOOK:
     case ID_INKROOM_POSTCARD:
     case ID_INKROOM_CARD:
@@ -164,7 +166,9 @@ BOOL LumarcSceneBrowse::RunHandoverCommand(UINT id)
     case ID_SLIDE_SHOW_WINDOW:
     case ID_SLIDE_SHOW_PROGRAM:
     case ID_SCREEN_SAVER: OnSlideShow(id); break;
-    case ID_PRINT: OnPrint(); break;
+    case ID_PRINT:
+    case ID_PRINT_MENU_PRINT: OnPrint(); break;
+    case ID_SHARE_ONLINE: OnShareOnline(); break;
     case ID_LEAFBOOK:
     case ID_INKROOM_POSTCARD:
     case ID_INKROOM_CARD:

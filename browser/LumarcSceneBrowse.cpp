@@ -92,6 +92,11 @@ const ToolbarRow kToolbar[] = {
     { "Mail.bmp", { 654, 13, 722, 61 }, IDS_BUTTON_MAIL, IDS_TIP_MAIL, ID_SEND_MAIL, 0, false },
 };
 
+// The Print button where the online service can share: a menu of printing
+// and sharing.
+const ToolbarRow kPrintMenuRow { "Print.bmp", { 518, 13, 586, 61 }, IDS_BUTTON_PRINT, IDS_TIP_PRINT, 0,
+                                 IDR_PRINT_MENU, false };
+
 std::string BrowseText(UINT id)
 {
     CString text;
@@ -248,7 +253,9 @@ HFONT LabelFont(CWnd& button, UINT label, int room)
 
 void LumarcSceneBrowse::CreateToolbar()
 {
-    for (const ToolbarRow& row : kToolbar) {
+    const bool printMenu = PrintButtonIsMenu();
+    for (const ToolbarRow& listed : kToolbar) {
+        const ToolbarRow& row = printMenu && listed.command == ID_PRINT ? kPrintMenuRow : listed;
         auto entry = std::make_unique<ToolbarButton>();
         entry->row = &row;
         UIBitmapButton* button = nullptr;
@@ -742,7 +749,8 @@ void LumarcSceneBrowse::UpdateToolbar(int selected)
         bool enabled = true;
         if (row.menu == IDR_ROTATE_MENU)
             enabled = !media && hasSelection && libraryOk;
-        else if (row.command == ID_OPEN_VIEWER || row.command == ID_SLIDE_SHOW || row.command == ID_PRINT)
+        else if (row.command == ID_OPEN_VIEWER || row.command == ID_SLIDE_SHOW || row.command == ID_PRINT ||
+                 row.menu == IDR_PRINT_MENU)
             enabled = facts.allFiles > 0;
         else if (row.menu == IDR_MADE_BY_PHOTO_MENU || row.command == ID_SEND_MAIL)
             enabled = hasSelection && (!media || libraryOk);

@@ -200,6 +200,15 @@ private:
     void OnSendToMediaServer();
     void OnUploadToAlbum();
 
+    // Sharing through the online service (BrowseShareOnline.cpp): the
+    // selected online photos' link, or the selected files uploaded into a
+    // new album and its link; opened in the browser when the service names
+    // a page.
+    void OnShareOnline();
+    // The Print button is a menu of printing and sharing on a Japanese
+    // installation with the online service's client.
+    static bool PrintButtonIsMenu();
+
     NavigationHistory* m_history;
     std::string m_currentUri;
     PhotoListView* m_currentView { nullptr };

@@ -63,6 +63,7 @@
 #define ID_NEW_KEYWORD 33787
 #define ID_DELETE_KEYWORD 33788
 #define ID_RENAME_KEYWORD 33789
+#define ID_PRINT_MENU_PRINT 33832 // the Print menu button's print entry
 #define ID_SHARE_ONLINE 33833
 #define ID_SHOOTING_DATE 33840
 #define ID_BROWSE_COPY 57634

@@ -13,13 +13,19 @@
 #define IDS_ONLINE_WAIT 407
 #define IDS_ONLINE_CONNECTING 408
 #define IDS_ONLINE_SENDING 409
+#define IDS_ONLINE_SIGNED_IN 410
 #define IDS_ONLINE_RECEIVING 411
+#define IDS_ONLINE_RECEIVED 412
 #define IDS_ONLINE_TRANSFERRING 413
 #define IDS_ONLINE_FINISHED 414
 // 415 (the transfer failed) is the batch dialog's IDS_ITEM_BATCH_FAILED.
 #define IDS_ONLINE_SERVICE_ERROR 416 // %d
 #define IDS_ONLINE_BUSY 417
 #define IDS_ONLINE_INVITATION_ALBUM 419 // %s: the inviting member's album
+// Sharing through the online service (the browser's share command).
+#define IDS_SHARE_ACCOUNT 430
+#define IDS_SHARE_ALBUM 431
+#define IDS_SHARE_LINK 432
 
 // ---- Album upload and remote drops ----
 #define IDS_REMAINING_SECONDS 10040 // %d

@@ -9,6 +9,8 @@
 #include "browser/UIFolderSelectDialog.h"
 
 #include "BrowseSceneFixture.h"
+#include "online/tests/FakeGPCore.h"
+#include "online/VLGPCmdSet.h"
 #include "BrowserTestSupport.h"
 #include "DialogSteps.h"
 #include "uikit/tests/ModalSteps.h"
@@ -37,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -501,6 +504,84 @@ TEST_F(OpenWithMenuTest, TheRegisteredApplicationsReplaceTheSubmenusEntries)
     EXPECT_EQ(sub->GetItemId(0), 0u);
     EXPECT_TRUE(sub->GetItemFlags(0) & FlatPopupMenu::kGrayed);
     EXPECT_EQ(GetMenuItemCount(GetSubMenu(m_menu.source, GetMenuItemCount(m_menu.source) - 1)), 1);
+}
+
+// Sharing from a folder: the selected photos go into a new album named
+// after today, those that are no JPEG files as JPEG copies in a temporary
+// folder (two of one name apart), which are gone afterwards.
+TEST_F(HandoverCommands, SharingSendsTheSelectedPhotosIntoANewAlbumAsJpegFiles)
+{
+    const std::string png = m_folder / "shot.png", bmp = m_folder / "shot.bmp", jpeg = m_folder / "keep.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(jpeg, 160, 120, 40));
+    for (const std::string* path : { &png, &bmp }) {
+        TImage picture;
+        ASSERT_TRUE(picture.Create(64, 48, 24));
+        std::unique_ptr<TImage> writer;
+        if (path == &png)
+            writer = std::make_unique<TImagePNG>();
+        else
+            writer = std::make_unique<TImageBMP>();
+        ASSERT_GE(picture.SetImage(writer.get(), path->c_str()), 0);
+    }
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
+    browsertest::Settle(300);
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+
+    FakeGPCore core;
+    core.SetStatus(2, 0);
+    core.SetUrl(""); // no page to open
+    std::vector<std::string> sent;
+    std::vector<bool> sentExisted;
+    std::mutex lock;
+    // The upload waits while the progress dialog is looked at.
+    std::atomic<bool> uploading { false }, seen { false };
+    bool progressShown = false;
+    WhileModal steps({ [&] {
+        HWND box = ::GetActiveWindow();
+        if (!uploading || !box || box == m_scene->GetTopLevelParent()->GetSafeHwnd())
+            return false;
+        lum::user::PumpUntilIdle();
+        progressShown = ::IsWindowVisible(box) != FALSE;
+        browsertest::SaveShot(box, "share-online-progress");
+        seen = true;
+        return true;
+    } });
+    core.SetScript(kGPCmdUpload, [&](GPCommand& command, FakeGPCore& fake) {
+        command.progress = { 1, 3 };
+        command.Report(kGPStarted);
+        command.Report(kGPProgress);
+        uploading = true;
+        for (int i = 0; i < 400 && !seen; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            for (const GPImageProp& entry : command.entries) {
+                sent.push_back(entry.localPath);
+                sentExisted.push_back(std::filesystem::exists(entry.localPath));
+            }
+        }
+        fake.Answer(command);
+    });
+    EXPECT_TRUE(m_scene->RunCommand(ID_SHARE_ONLINE));
+    EXPECT_TRUE(MessageBoxWatch::Seen().empty());
+    EXPECT_TRUE(progressShown);
+
+    const auto created = core.LastOf(kGPCmdCreateAlbum);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->texts.at(0), VLGPCmdSet::TodayText());
+    ASSERT_TRUE(core.LastOf(kGPCmdOneTimeUrl));
+    ASSERT_EQ(sent.size(), 3u);
+    std::vector<std::string> names;
+    for (const std::string& path : sent)
+        names.push_back(std::filesystem::path(path).filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "keep.jpg", "shot.jpg", "shot_01.jpg" }));
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_TRUE(sentExisted[i]) << sent[i];
+        if (sent[i] != jpeg)
+            EXPECT_FALSE(std::filesystem::exists(sent[i])) << "the converted copy is removed: " << sent[i];
+    }
 }
 
 } // namespace
