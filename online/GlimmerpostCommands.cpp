@@ -112,6 +112,44 @@ void GlimmerpostCommands::ShowMessage(HWND owner, UINT stringId, int detail)
     MessageBox(owner, text, nullptr, MB_OK | MB_ICONWARNING);
 }
 
+int GlimmerpostCommands::WaitForReadySession()
+{
+    for (;;) {
+        int state = 0, detail = 0;
+        const int result = GetStatus(&state, &detail);
+        if (result != 0)
+            return result;
+        if (state == 2)
+            return 0;
+        if (state == 0)
+            return E_FAIL;
+        DispatchPaint();
+        Sleep(10);
+    }
+}
+
+int GlimmerpostCommands::ListPhotosRetrying(HWND owner, PhotoVector* photos,
+                                            const std::function<int(int*, bool*)>& once)
+{
+    WaitWindowScope wait(this, owner);
+    for (int attempt = 0; attempt <= kListRetries; ++attempt) {
+        int detail = 0;
+        bool failedStatus = false;
+        const int result = once(&detail, &failedStatus);
+        if (failedStatus)
+            return result;
+        if (result == 0)
+            return 0;
+        if (detail != 14000) {
+            wait.Close(IDOK);
+            ReportDetail(owner, detail);
+            return 0;
+        }
+        photos->clear();
+    }
+    return 0;
+}
+
 void GlimmerpostCommands::ReportDetail(HWND owner, int detail)
 {
     const UINT message = GlimmerpostMessageForDetail(detail);
@@ -140,22 +178,6 @@ int GlimmerpostCommandsVEve::GetStatus(int* state, int* detail)
     if (detail)
         *detail = ok ? GlimmerpostMapDetail(status.detail) : 0;
     return ok ? 0 : 1;
-}
-
-int GlimmerpostCommandsVEve::WaitForReadySession()
-{
-    for (;;) {
-        int state = 0, detail = 0;
-        const int result = GetStatus(&state, &detail);
-        if (result != 0)
-            return result;
-        if (state == 2)
-            return 0;
-        if (state == 0)
-            return E_FAIL;
-        DispatchPaint();
-        Sleep(10);
-    }
 }
 
 int GlimmerpostCommandsVEve::Login(const char*, const char* memberId, const char* password, HWND owner,
@@ -266,25 +288,9 @@ int GlimmerpostCommandsVEve::ListPhotos(const char* albumId, HWND owner, PhotoVe
 {
     if (!m_core || !photos)
         return E_FAIL;
-    WaitWindowScope wait(this, owner);
-    // A service answering 14000 ("try again") is asked a bounded number of
-    // times, so that it cannot hold the user-interface thread forever.
-    for (int attempt = 0; attempt <= kListRetries; ++attempt) {
-        int detail = 0;
-        bool failedStatus = false;
-        const int result = ListPhotosOnce(albumId, photos, &detail, &failedStatus);
-        if (failedStatus)
-            return result;
-        if (result == 0)
-            return 0;
-        if (detail != 14000) {
-            wait.Close(IDOK);
-            ReportDetail(owner, detail);
-            return 0;
-        }
-        photos->clear();
-    }
-    return 0;
+    return ListPhotosRetrying(owner, photos, [&](int* detail, bool* failedStatus) {
+        return ListPhotosOnce(albumId, photos, detail, failedStatus);
+    });
 }
 
 int GlimmerpostCommandsVEve::CreateAlbum(const char* name, const char* secondName, HWND owner)

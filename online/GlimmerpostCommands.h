@@ -61,6 +61,9 @@ public:
     // 0 when the status could be read: the session state (0-4) and the detail.
     virtual int GetStatus(int* state, int* detail) = 0;
 
+    // A photo list answered with detail 14000 is asked again this many times.
+    static constexpr int kListRetries = 5;
+
     // Where failures are shown (message boxes); tests replace it.
     virtual void ShowMessage(HWND owner, UINT stringId, int detail);
 
@@ -87,6 +90,15 @@ protected:
     };
     // Removes and dispatches the thread's waiting paint messages only.
     static void DispatchPaint();
+    // 0 once the session is ready; E_FAIL for no session; the status call's
+    // failure otherwise. Paint messages are dispatched meanwhile.
+    int WaitForReadySession();
+    // A photo list asked with `once` (0 listed; else the detail, and whether
+    // the status call itself failed, which ends the request with `once`'s
+    // answer). A service answering 14000 ("try again") is asked again at
+    // most kListRetries times; another detail is shown to the owner.
+    int ListPhotosRetrying(HWND owner, PhotoVector* photos,
+                           const std::function<int(int* detail, bool* failedStatus)>& once);
     // Where a finished thumbnail is announced besides its window.
     static HWND MainWindow();
 
@@ -133,13 +145,7 @@ public:
                     TransferProgressProc progress, int* statusOut, void* context) override;
     int GetStatus(int* state, int* detail) override;
 
-    // A photo list answered with detail 14000 is asked again this many times.
-    static constexpr int kListRetries = 5;
-
 private:
-    // 0 once the session is ready; E_FAIL for no session; the status call's
-    // failure otherwise.
-    int WaitForReadySession();
     int ListPhotosOnce(const char* albumId, PhotoVector* photos, int* detail, bool* failedStatus);
     // A transfer's progress to the sink's function, which hears `status`
     // (kTransferDownloadProgress or kTransferUploadProgress) with the percent.

@@ -174,22 +174,6 @@ bool GlimmerpostCommandsCom::StatusIs(int wanted)
     return GetStatus(&state, &detail) == 0 && state == wanted;
 }
 
-int GlimmerpostCommandsCom::WaitForReadySession()
-{
-    for (;;) {
-        int state = 0, detail = 0;
-        const int result = GetStatus(&state, &detail);
-        if (result != 0)
-            return result;
-        if (state == 2)
-            return 0;
-        if (state == 0)
-            return E_FAIL;
-        DispatchPaint();
-        Sleep(10);
-    }
-}
-
 bool GlimmerpostCommandsCom::WaitForSettledSession()
 {
     // A client whose status cannot be read is not waited for forever.
@@ -543,21 +527,7 @@ int GlimmerpostCommandsCom::ListPhotos(const char* albumId, HWND owner, PhotoVec
 {
     if (!m_client || !photos)
         return E_FAIL;
-    WaitWindowScope wait(this, owner);
-    // A service answering 14000 ("try again") is asked a bounded number of
-    // times, so that it cannot hold the user-interface thread forever.
-    for (int attempt = 0; attempt <= kListRetries; ++attempt) {
-        int detail = 0;
-        if (ListPhotosOnce(albumId, photos, &detail) == 0)
-            return 0;
-        if (detail != 14000) {
-            wait.Close(IDOK);
-            ReportDetail(owner, detail);
-            return 0;
-        }
-        photos->clear();
-    }
-    return 0;
+    return ListPhotosRetrying(owner, photos, [&](int* detail, bool*) { return ListPhotosOnce(albumId, photos, detail); });
 }
 
 int GlimmerpostCommandsCom::CreateAlbum(const char* name, const char* secondName, HWND owner)

@@ -46,16 +46,11 @@ public:
     // shorten it.
     static constexpr DWORD kAlbumListLimitMs = 120000;
     static void SetAlbumListLimitForTesting(DWORD milliseconds);
-    // A photo list answered with detail 14000 is asked again this many times.
-    static constexpr int kListRetries = 5;
 
 private:
     class EventSink;
     enum class Waited { Done, Stopped, Cancelled, TimedOut };
 
-    // 0 once the session is ready; E_FAIL for no session; the status call's
-    // failure otherwise.
-    int WaitForReadySession();
     // Until the status can be read with state 2 or 0 (false when that did
     // not happen within the album-list limit).
     bool WaitForSettledSession();

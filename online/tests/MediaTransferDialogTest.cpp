@@ -195,6 +195,20 @@ protected:
         }
         PumpUntilIdle();
     }
+    // Photos of the container, named by their object ids, and their items.
+    void AddPhotos(WrapCoreList& items, std::initializer_list<const char*> ids)
+    {
+        for (const char* id : ids) {
+            auto photo = std::make_unique<MediaPhotoNode>(std::string(id) + ".jpg", "uuid:test", id, server,
+                                                          "http://127.0.0.1:1/x", nullptr);
+            const std::string uri = photo->GetURI();
+            container->AddItem(std::move(photo));
+            std::vector<MediaItemNode*> nodes;
+            container->GetItems(&nodes);
+            items.Add(new WrapCoreForMediaServerPhoto(uri.c_str(), nodes.back()->GetCachePath(), nullptr, nullptr,
+                                                      "http://127.0.0.1:1/x", 0, "uuid:test"));
+        }
+    }
     QuietApp app;
     TempDir dir { "upload" };
     std::shared_ptr<ScriptedServer> server;
@@ -257,16 +271,7 @@ TEST_F(UploadDialog, AServerThatAsksForATextIsAnsweredAndTriedAgainUntilTheUserC
 TEST_F(UploadDialog, ADeletionThatAsksForATextIsTriedAgainAndCancelAtTheLastPhotoSaysSo)
 {
     WrapCoreList items;
-    for (const char* id : { "a", "b" }) {
-        auto photo = std::make_unique<MediaPhotoNode>(std::string(id) + ".jpg", "uuid:test", id, server,
-                                                      "http://127.0.0.1:1/x", nullptr);
-        const std::string uri = photo->GetURI();
-        container->AddItem(std::move(photo));
-        std::vector<MediaItemNode*> nodes;
-        container->GetItems(&nodes);
-        items.Add(new WrapCoreForMediaServerPhoto(uri.c_str(), nodes.back()->GetCachePath(), nullptr, nullptr,
-                                                  "http://127.0.0.1:1/x", 0, "uuid:test"));
-    }
+    AddPhotos(items, { "a", "b" });
     server->ReleaseDestroys();
     {
         TextAnswers answers({ true });
@@ -366,16 +371,7 @@ TEST_F(UploadDialog, DeletingTellsProgressOnlyForSeveralPhotosAndKeepsThoseThatF
 {
     server->refuseDestroyOf = "b";
     WrapCoreList items;
-    for (const char* id : { "a", "b", "c" }) {
-        auto photo = std::make_unique<MediaPhotoNode>(std::string(id) + ".jpg", "uuid:test", id, server,
-                                                      "http://127.0.0.1:1/x", nullptr);
-        const std::string uri = photo->GetURI();
-        container->AddItem(std::move(photo));
-        std::vector<MediaItemNode*> nodes;
-        container->GetItems(&nodes);
-        items.Add(new WrapCoreForMediaServerPhoto(uri.c_str(), nodes.back()->GetCachePath(), nullptr, nullptr,
-                                                  "http://127.0.0.1:1/x", 0, "uuid:test"));
-    }
+    AddPhotos(items, { "a", "b", "c" });
     MediaServerDeleteDlg dialog(&items, container.get(), nullptr);
     std::string counter = "?";
     EXPECT_EQ(RunModal(dialog, [&](CDialog& box) {
