@@ -10,6 +10,7 @@
 
 #include "BrowseSceneFixture.h"
 #include "online/tests/FakeGPCore.h"
+#include "online/GlimmerpostService.h"
 #include "online/VLGPCmdSet.h"
 #include "BrowserTestSupport.h"
 #include "DialogSteps.h"
@@ -582,6 +583,36 @@ TEST_F(HandoverCommands, SharingSendsTheSelectedPhotosIntoANewAlbumAsJpegFiles)
         if (sent[i] != jpeg)
             EXPECT_FALSE(std::filesystem::exists(sent[i])) << "the converted copy is removed: " << sent[i];
     }
+}
+
+// Sharing from an online album asks the service for a link to the selected
+// photos by their ids.
+TEST_F(HandoverCommands, SharingFromAnOnlineAlbumAsksForALinkToTheSelectedPhotos)
+{
+    FakeGPCore core;
+    core.SetAlbums({ { "abc", "Summer" } });
+    core.SetPhotos("abc", { FakePhotoProp("p1"), FakePhotoProp("p2") });
+    core.SetUrl(""); // no page to open
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    ASSERT_NE(service, nullptr);
+    int count = 0;
+    ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
+    m_scene->Navigate("YRK://abc", TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
+    browsertest::Settle(300);
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+    EXPECT_TRUE(m_scene->RunCommand(ID_SHARE_ONLINE));
+    EXPECT_TRUE(MessageBoxWatch::Seen().empty());
+    const auto link = core.LastOf(kGPCmdOneTimeUrl);
+    ASSERT_TRUE(link);
+    std::vector<std::string> ids = link->ids;
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string> { "p1", "p2" }));
+    EXPECT_EQ(link->site, "11000");
+    EXPECT_FALSE(core.LastOf(kGPCmdUpload)) << "nothing is uploaded";
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    GlimmerpostService::Shutdown();
+    GlimmerpostService::AllowRestart();
 }
 
 } // namespace
