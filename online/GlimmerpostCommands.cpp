@@ -381,10 +381,10 @@ void GlimmerpostCommandsVEve::OnDownloadDone(bool success, const void* result)
                 m_sink.context = nullptr;
             }
         } else {
-            if (m_sink.mode == Sink::kThumbnail && notify) {
+            if (m_sink.mode == GlimmerpostEventSink::kThumbnail && notify) {
                 if (first)
                     removePath = first->localPath;
-            } else if (m_sink.mode == Sink::kFull && m_sink.pending) {
+            } else if (m_sink.mode == GlimmerpostEventSink::kFull && m_sink.pending) {
                 if (first)
                     removePath = first->localPath;
                 function = m_sink.function;
@@ -393,7 +393,7 @@ void GlimmerpostCommandsVEve::OnDownloadDone(bool success, const void* result)
                 status = kTransferDownloadFailed;
             }
         }
-        m_sink.mode = Sink::kNone;
+        m_sink.mode = GlimmerpostEventSink::kNone;
         m_sink.pending = false;
         m_sink.notify = nullptr;
     }
@@ -431,7 +431,7 @@ void GlimmerpostCommandsVEve::OnUploadDone(bool success)
         context = m_sink.context;
         index = m_sink.uploadIndex;
         pending = m_sink.pending;
-        m_sink.mode = Sink::kNone;
+        m_sink.mode = GlimmerpostEventSink::kNone;
         m_sink.function = nullptr;
         m_sink.context = nullptr;
         m_sink.pending = false;
@@ -454,7 +454,7 @@ int GlimmerpostCommandsVEve::GetThumbnail(GlimmerpostPhoto* photo, const char* p
     {
         lum::MutexLock hold(m_sink.lock);
         m_sink.notify = notify;
-        m_sink.mode = Sink::kThumbnail;
+        m_sink.mode = GlimmerpostEventSink::kThumbnail;
     }
     const BOOL started = GPDownloadAsync(
         m_core, ids, nullptr, urls, paths, true, [this](bool ok, const void* result) { OnDownloadDone(ok, result); },
@@ -478,7 +478,7 @@ int GlimmerpostCommandsVEve::GetFullImage(GlimmerpostPhoto* photo, const char* p
         m_sink.function = progress;
         m_sink.context = context;
         m_sink.notify = nullptr;
-        m_sink.mode = Sink::kFull;
+        m_sink.mode = GlimmerpostEventSink::kFull;
     }
     GPDownloadSync(
         m_core, ids, nullptr, urls, paths, false, nullptr,
@@ -486,7 +486,7 @@ int GlimmerpostCommandsVEve::GetFullImage(GlimmerpostPhoto* photo, const char* p
         ProgressTo(kTransferDownloadProgress));
     {
         lum::MutexLock hold(m_sink.lock);
-        if (m_sink.mode == Sink::kNone)
+        if (m_sink.mode == GlimmerpostEventSink::kNone)
             SetEvent(m_doneEvent);
     }
     int state = 0, detail = 0;
@@ -511,7 +511,7 @@ int GlimmerpostCommandsVEve::UploadPhoto(const char* albumId, const char* path, 
         m_sink.function = progress;
         m_sink.context = context;
         m_sink.uploadIndex = index;
-        m_sink.mode = Sink::kUpload;
+        m_sink.mode = GlimmerpostEventSink::kUpload;
     }
     const std::vector<std::string> files { path ? path : "" };
     const std::vector<std::string> titles { title ? title : "" };

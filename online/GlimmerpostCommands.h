@@ -103,7 +103,7 @@ protected:
     static HWND MainWindow();
 
     // The transfer state of at most one transfer.
-    struct Sink {
+    struct GlimmerpostEventSink {
         enum Mode { kNone = 0, kThumbnail = 3, kFull = 4, kUpload = 5 };
         lum::Mutex lock;
         HWND notify GUARDED_BY(lock) { nullptr };
@@ -120,7 +120,7 @@ protected:
     void ReportDetail(HWND owner, int detail);
 
     HANDLE m_doneEvent;
-    Sink m_sink;
+    GlimmerpostEventSink m_sink;
     std::unique_ptr<GlimmerpostWaitDlg> m_wait;
 };
 

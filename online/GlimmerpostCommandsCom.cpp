@@ -96,9 +96,9 @@ std::string Text(UINT id, int number = 0)
 
 // The event interface the client calls; it lives as long as its layer,
 // whatever the client's references say.
-class GlimmerpostCommandsCom::EventSink final : public IGlimmerpostEvents {
+class GlimmerpostCommandsCom::ComEventSink final : public IGlimmerpostEvents {
 public:
-    explicit EventSink(GlimmerpostCommandsCom* owner) : m_owner(owner) { }
+    explicit ComEventSink(GlimmerpostCommandsCom* owner) : m_owner(owner) { }
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
         if (!object)
@@ -129,7 +129,7 @@ void GlimmerpostCommandsCom::SetAlbumListLimitForTesting(DWORD milliseconds)
     g_albumListLimit = milliseconds ? milliseconds : kAlbumListLimitMs;
 }
 
-GlimmerpostCommandsCom::GlimmerpostCommandsCom() : m_eventSink(new EventSink(this))
+GlimmerpostCommandsCom::GlimmerpostCommandsCom() : m_eventSink(new ComEventSink(this))
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     void* client = nullptr;
@@ -292,7 +292,7 @@ void GlimmerpostCommandsCom::OnEvent(int code, int number, int kind, const char*
     {
         lum::MutexLock hold(m_sink.lock);
         if (code == 11) {
-            if (m_sink.mode >= Sink::kThumbnail && m_sink.mode <= Sink::kUpload)
+            if (m_sink.mode >= GlimmerpostEventSink::kThumbnail && m_sink.mode <= GlimmerpostEventSink::kUpload)
                 m_sink.pending = true;
             m_sink.done = 0;
             m_sink.total = number;
@@ -314,7 +314,7 @@ void GlimmerpostCommandsCom::OnEvent(int code, int number, int kind, const char*
                 m_sink.function = nullptr;
                 m_sink.context = nullptr;
                 readyNotify = m_sink.notify;
-                m_sink.mode = Sink::kNone;
+                m_sink.mode = GlimmerpostEventSink::kNone;
                 m_sink.pending = false;
                 m_sink.notify = nullptr;
             } else if (kind == kKindUpload && m_sink.pending) {
@@ -322,30 +322,30 @@ void GlimmerpostCommandsCom::OnEvent(int code, int number, int kind, const char*
                 context = m_sink.context;
                 value = m_sink.uploadIndex + 1;
                 status = kTransferUploadDone;
-                m_sink.mode = Sink::kNone;
+                m_sink.mode = GlimmerpostEventSink::kNone;
                 m_sink.function = nullptr;
                 m_sink.context = nullptr;
                 m_sink.uploadIndex = 0;
                 m_sink.pending = false;
             }
         } else if (transferFailed || endedAsFailed) {
-            if (m_sink.mode == Sink::kThumbnail) {
+            if (m_sink.mode == GlimmerpostEventSink::kThumbnail) {
                 failedNotify = m_sink.notify;
                 if (transferFailed || m_sink.pending) {
-                    m_sink.mode = Sink::kNone;
+                    m_sink.mode = GlimmerpostEventSink::kNone;
                     m_sink.notify = nullptr;
                     m_sink.pending = false;
                 }
-            } else if (m_sink.mode == Sink::kFull && m_sink.pending) {
+            } else if (m_sink.mode == GlimmerpostEventSink::kFull && m_sink.pending) {
                 function = m_sink.function;
                 context = m_sink.context;
                 value = 0;
                 status = kTransferDownloadFailed;
-                m_sink.mode = Sink::kNone;
+                m_sink.mode = GlimmerpostEventSink::kNone;
                 m_sink.function = nullptr;
                 m_sink.context = nullptr;
                 m_sink.pending = false;
-            } else if (m_sink.mode == Sink::kUpload && m_sink.pending) {
+            } else if (m_sink.mode == GlimmerpostEventSink::kUpload && m_sink.pending) {
                 if (transferFailed) {
                     function = m_sink.function;
                     context = m_sink.context;
@@ -354,7 +354,7 @@ void GlimmerpostCommandsCom::OnEvent(int code, int number, int kind, const char*
                     m_sink.function = nullptr;
                     m_sink.context = nullptr;
                 }
-                m_sink.mode = Sink::kNone;
+                m_sink.mode = GlimmerpostEventSink::kNone;
                 m_sink.notify = nullptr;
                 m_sink.uploadIndex = 0;
                 m_sink.pending = false;
@@ -563,7 +563,7 @@ int GlimmerpostCommandsCom::GetThumbnail(GlimmerpostPhoto* photo, const char* pa
     {
         lum::MutexLock hold(m_sink.lock);
         m_sink.notify = notify;
-        m_sink.mode = Sink::kThumbnail;
+        m_sink.mode = GlimmerpostEventSink::kThumbnail;
     }
     return m_client->Download(ComText(photo->GetIDString()), 0, ComText(path));
 }
@@ -580,7 +580,7 @@ int GlimmerpostCommandsCom::GetFullImage(GlimmerpostPhoto* photo, const char* pa
         m_sink.function = progress;
         m_sink.context = context;
         m_sink.notify = nullptr;
-        m_sink.mode = Sink::kFull;
+        m_sink.mode = GlimmerpostEventSink::kFull;
     }
     const HRESULT called = m_client->Download(ComText(photo->GetIDString()), 2, ComText(path));
     if (SUCCEEDED(called)) {
@@ -589,7 +589,7 @@ int GlimmerpostCommandsCom::GetFullImage(GlimmerpostPhoto* photo, const char* pa
                 bool ended;
                 {
                     lum::MutexLock hold(m_sink.lock);
-                    ended = m_sink.mode == Sink::kNone;
+                    ended = m_sink.mode == GlimmerpostEventSink::kNone;
                 }
                 if (ended && StatusIs(2)) {
                     SetEvent(m_doneEvent);
@@ -623,7 +623,7 @@ int GlimmerpostCommandsCom::UploadPhoto(const char* albumId, const char* path, c
         m_sink.function = progress;
         m_sink.context = context;
         m_sink.uploadIndex = index;
-        m_sink.mode = Sink::kUpload;
+        m_sink.mode = GlimmerpostEventSink::kUpload;
     }
     const HRESULT called = m_client->Upload(ComText(albumId), ComText(path), ComText(title), 0);
     if (SUCCEEDED(called)) {

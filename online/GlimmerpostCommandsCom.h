@@ -48,7 +48,7 @@ public:
     static void SetAlbumListLimitForTesting(DWORD milliseconds);
 
 private:
-    class EventSink;
+    class ComEventSink;
     enum class Waited { Done, Stopped, Cancelled, TimedOut };
 
     // Until the status can be read with state 2 or 0 (false when that did
@@ -64,7 +64,7 @@ private:
     int ListPhotosOnce(const char* albumId, PhotoVector* photos, int* detail);
 
     IGlimmerpostClient* m_client { nullptr };
-    EventSink* m_eventSink;
+    ComEventSink* m_eventSink;
     std::atomic<HWND> m_mainWindow { nullptr };
     lum::Mutex m_textLock;
     std::string m_eventText GUARDED_BY(m_textLock);
