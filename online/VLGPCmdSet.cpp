@@ -106,6 +106,46 @@ void VLGPCmdSet::NotifyProgress(int number, int condition, const GPTransferProgr
         context->progress(number, condition, data);
 }
 
+bool VLGPCmdSet::SetTimeout(int milliseconds)
+{
+    std::shared_ptr<Pending> pending;
+    {
+        lum::MutexLock hold(m_lock);
+        pending = m_current;
+    }
+    if (!pending)
+        return false;
+    lum::MutexLock hold(pending->lock);
+    pending->elapsed = 0;
+    pending->timeout = milliseconds;
+    return true;
+}
+
+bool VLGPCmdSet::RestartClock()
+{
+    std::shared_ptr<Pending> pending;
+    {
+        lum::MutexLock hold(m_lock);
+        pending = m_current;
+    }
+    if (!pending)
+        return false;
+    lum::MutexLock hold(pending->lock);
+    pending->elapsed = 0;
+    return true;
+}
+
+void VLGPCmdSet::NotifyCompletion(bool success, const void* result)
+{
+    std::shared_ptr<GPCallPackage> context;
+    {
+        lum::MutexLock hold(m_lock);
+        context = m_context;
+    }
+    if (context && context->completion)
+        context->completion(success, result);
+}
+
 void VLGPCmdSet::OnReport(const std::weak_ptr<VLGPCmdSet>& weak, const std::shared_ptr<Pending>& pending,
                           GPCommand& command, int condition, bool cancelled)
 {
@@ -192,8 +232,15 @@ bool VLGPCmdSet::Issue(int number, uint32_t type, int timeoutMs, const std::func
         accepted = false;
     }
     bool ok = false;
-    if (accepted)
+    if (accepted) {
+        {
+            lum::MutexLock hold(m_lock);
+            m_current = pending;
+        }
         ok = WaitForCompletion(*pending);
+        lum::MutexLock hold(m_lock);
+        m_current.reset();
+    }
     {
         lum::MutexLock hold(pending->lock);
         pending->closed = true;
@@ -362,9 +409,8 @@ DWORD StandardProcedure(const Package& package)
     }
     const bool ok = context.run(*set);
     const void* result = context.result_of ? context.result_of(*set) : nullptr;
+    set->NotifyCompletion(ok, ok || !context.nullResultOnFailure ? result : nullptr);
     set->Detach();
-    if (context.completion)
-        context.completion(ok, ok || !context.nullResultOnFailure ? result : nullptr);
     context.result = ok && set->LastResult();
     context.done = true;
     return ok ? 0 : context.commandFailedCode;

@@ -74,6 +74,14 @@ public:
     // The result byte of the last command that ended.
     bool LastResult() const { return m_lastResult.load(); }
 
+    // The running command's wait: SetTimeout restarts its clock with a new
+    // time-out, RestartClock starts its silence anew. False when no command
+    // is waited for.
+    bool SetTimeout(int milliseconds);
+    bool RestartClock();
+    // The context's completion callback with (success, result).
+    void NotifyCompletion(bool success, const void* result);
+
     // Wait time-outs: 90 s for opening a session, 30 s for closing and
     // aborting, 60 s for the rest, counted in slices of 25 ms of waiting.
     static constexpr int kSliceMs = 25;
@@ -139,6 +147,7 @@ private:
     mutable lum::Mutex m_lock;
     XGPCore* m_core GUARDED_BY(m_lock) { nullptr };
     std::shared_ptr<GPCallPackage> m_context GUARDED_BY(m_lock);
+    std::shared_ptr<Pending> m_current GUARDED_BY(m_lock);
     bool m_coreAttached GUARDED_BY(m_lock) { false };
     bool m_contextAttached GUARDED_BY(m_lock) { false };
     std::atomic<bool> m_lastResult { false };

@@ -345,4 +345,34 @@ TEST_F(CommandSetTest, APhotoListByListSynchronouslySendsThePairsOnly)
     EXPECT_EQ(sent->entries[0].second, "s1");
 }
 
+// The running command's clock: restarted, the silence starts anew; a new
+// time-out ends the wait once that much silence passed.
+TEST_F(CommandSetTest, TheRunningCommandsClockCanBeRestartedAndItsTimeoutChanged)
+{
+    core.SetScript(kGPCmdStatus, [](GPCommand& c, FakeGPCore&) { c.Report(kGPStarted); });
+    auto set = std::make_shared<VLGPCmdSet>();
+    EXPECT_FALSE(set->RestartClock()) << "no command runs";
+    ASSERT_TRUE(set->AttachCore(&core));
+    std::atomic<bool> ended { false };
+    std::thread waiting([&] {
+        EXPECT_FALSE(set->GetStatus());
+        ended = true;
+    });
+    // 60 s of silence are 2.4 s here: restarted all along for 3.5 s, the
+    // command still runs.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 3500ms) {
+        set->RestartClock();
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_FALSE(ended);
+    // 250 ms are 10 slices.
+    EXPECT_TRUE(set->SetTimeout(250));
+    for (int i = 0; i < 200 && !ended; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(ended);
+    waiting.join();
+    EXPECT_FALSE(set->SetTimeout(1000));
+}
+
 } // namespace
