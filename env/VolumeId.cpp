@@ -66,12 +66,16 @@ BOOL ReadVolumeIdFile(const char* root, char* buffer)
     std::string file = AddBackslash(root) + "fwvolid";
     if (!IsExistingFile(file.c_str()))
         file = AddBackslash(root) + "Framewright/identifier";
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f)
+    // A FIFO or device planted under the name would hold the caller for ever.
+    const int fd = lum::OpenRegularFile(file.c_str());
+    if (fd < 0)
         return FALSE;
     char raw[kVolumeIdSize - 1];
-    const size_t got = std::fread(raw, 1, sizeof raw, f);
-    std::fclose(f);
+    const ssize_t read = ::read(fd, raw, sizeof raw);
+    ::close(fd);
+    if (read < 0)
+        return FALSE;
+    const size_t got = static_cast<size_t>(read);
     // Read as the suite's other programs read it, in text mode: CR LF becomes
     // LF and a Ctrl-Z ends the text.
     size_t n = 0;

@@ -62,7 +62,8 @@ bool VLAutoAcquire::MakeFileList()
         if (find == INVALID_HANDLE_VALUE)
             continue;
         do {
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsHidden(entry))
+            // Files only: a FIFO or device on a card is no picture, whatever its name.
+            if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) || IsHidden(entry))
                 continue;
             std::string path = folder + "/" + entry.cFileName;
             if (!m_allTypes && !TImageGenerator::GetImageType(path.c_str(), -1, 1))

@@ -11,9 +11,10 @@
 #include "kernel_files.h"
 #include "kernel_system.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace lum::print {
@@ -61,6 +62,30 @@ bool Succeeded(int result)
 EpsonArg Arg(const void* pointer)
 {
     return reinterpret_cast<EpsonArg>(pointer);
+}
+
+// The photo's bytes as they are on disk; empty for anything but a readable
+// regular file (a FIFO named like a photo would hold the print for ever).
+std::vector<char> ReadPhotoBytes(const std::string& path)
+{
+    std::vector<char> bytes;
+    const int fd = lum::OpenRegularFile(path.c_str());
+    if (fd < 0)
+        return bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0)
+                bytes.clear();
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 } // namespace
@@ -277,8 +302,7 @@ bool JpegPassThroughPrint::Draw(HDC dc, const std::string& path, int x, int y, i
     if (path.empty())
         return false;
     std::unique_ptr<TImage> picture = Decode(path, false);
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<char> bytes = picture ? ReadPhotoBytes(path) : std::vector<char>();
     if (!picture || bytes.empty())
         return false;
     const int imageWidth = int(picture->GetWidth()), imageHeight = int(picture->GetHeight());

@@ -5,8 +5,8 @@
 
 #include "afxfile.h"
 #include "app/shared/ClipboardFormats.h"
+#include "kernel.h"
 
-#include <fstream>
 #include <vector>
 
 VLOleDataSourceForDelayRendering::VLOleDataSourceForDelayRendering(WrapCoreList* items) : m_items(items) { }
@@ -30,16 +30,19 @@ BOOL VLOleDataSourceForDelayRendering::OnRenderFileData(LPFORMATETC format, CFil
     const LONG index = format->lindex;
     if (index < 0 || index >= m_items->Count() || !m_items->At(index) || !m_items->At(index)->GetPath())
         return FALSE;
-    std::ifstream in(m_items->At(index)->GetPath(), std::ios::binary);
-    if (!in)
+    // Through the file layer, which opens files only (never a FIFO or device
+    // named like a photo).
+    HANDLE in = CreateFile(m_items->At(index)->GetPath(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
         return FALSE;
     std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.gcount() > 0)
-            file->Write(buffer.data(), static_cast<UINT>(in.gcount()));
-    }
-    return in.eof() ? TRUE : FALSE;
+    DWORD got = 0;
+    BOOL read = FALSE;
+    while ((read = ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) && got > 0)
+        file->Write(buffer.data(), got);
+    CloseHandle(in);
+    return read;
 }
 
 WrapCoreList* WrapCoreListFactory::Create()

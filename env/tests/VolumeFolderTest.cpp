@@ -4,6 +4,7 @@
 #include "kernel_files.h"
 
 #include "TempDir.h"
+#include "platform/tests/FifoWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,13 @@ TEST(VolumeId, IdentifierFilesInAVolumeRoot)
     TempDir::Write(root / "fwvolid", "");
     TempDir::Write(root / "Framewright/identifier", "");
     EXPECT_FALSE(ReadVolumeIdFile(root.path().c_str(), id)) << "an empty file is no identifier";
+
+    // A FIFO planted under the name held the read (and the card's listing) for ever.
+    fs::remove(root / "fwvolid");
+    ASSERT_TRUE(lum::test::MakeFifo(root / "fwvolid"));
+    lum::test::FifoWatch watch({ root / "fwvolid" });
+    EXPECT_FALSE(ReadVolumeIdFile(root.path().c_str(), id)) << "a FIFO is no identifier file";
+    EXPECT_FALSE(watch.Waited());
 }
 
 TEST(FolderFunctions, SizesEmptinessAndNameParts)

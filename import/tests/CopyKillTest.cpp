@@ -3,18 +3,23 @@
 #include "import/ImportFileItem.h"
 
 #include "ImportTestSupport.h"
+#include "kernel/CopyHook.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
+
+constexpr long long kHalf = 256 * 1024;
+int g_halfDone = -1; // the child tells its parent through this pipe
 
 // The size of the first file in the folder whose name is not `except`, -1 when none.
 long long PartialSize(const std::string& folder)
@@ -25,6 +30,16 @@ long long PartialSize(const std::string& folder)
     return -1;
 }
 
+// Holds the copy for good once half of the picture is written, and says so.
+void HoldAtHalf(const char*, long long copied)
+{
+    if (copied < kHalf)
+        return;
+    (void)!::write(g_halfDone, "h", 1);
+    for (;;)
+        ::pause();
+}
+
 TEST(CopyKillTest, AKilledCopyLeavesNoFileUnderThePhotosNameAndTheNextCopyTakesIt)
 {
     ImportTempDir dir;
@@ -32,39 +47,38 @@ TEST(CopyKillTest, AKilledCopyLeavesNoFileUnderThePhotosNameAndTheNextCopyTakesI
     std::string destination = dir / "Pictures/today";
     fs::create_directories(fs::path(source).parent_path());
     fs::create_directories(destination);
-    // The source is a pipe, so the copy is certainly under way when it is killed.
-    ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+    const std::string picture(2 * kHalf, 'x');
+    ImportTempDir::Write(source, picture);
+    int halfDone[2];
+    ASSERT_EQ(pipe2(halfDone, O_CLOEXEC), 0);
 
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // The copy is certainly under way when it is killed: held half done.
+        g_halfDone = halfDone[1];
+        lum::kernel::SetCopyHook(HoldAtHalf);
         ImportFileItem item(source);
         _exit(item.CopyTo(destination.c_str()) ? 0 : 1);
     }
-    int pipe = open(source.c_str(), O_WRONLY);
-    ASSERT_GE(pipe, 0);
-    std::string half(256 * 1024, 'x');
-    ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (PartialSize(destination) < static_cast<long long>(half.size()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(PartialSize(destination), static_cast<long long>(half.size())) << "the copy is half done";
+    ::close(halfDone[1]);
+    pollfd told { halfDone[0], POLLIN, 0 };
+    ASSERT_EQ(poll(&told, 1, 20000), 1) << "the copy got half way";
+    ::close(halfDone[0]);
+    ASSERT_EQ(PartialSize(destination), kHalf) << "the copy is half done";
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    close(pipe);
     ASSERT_TRUE(WIFSIGNALED(status));
 
     EXPECT_FALSE(fs::exists(destination + "/IMG_0001.JPG")) << "no cut-off photo under its name";
-    EXPECT_TRUE(fs::is_fifo(source)) << "the source is as it was";
+    EXPECT_EQ(ImportTempDir::Read(source), picture) << "the source is as it was";
 
-    // The card's real picture: the next import copies it under its own name.
-    fs::remove(source);
-    ImportTempDir::Write(source, "the whole picture");
+    // The next import copies it whole under its own name.
     ImportFileItem again(source);
     ASSERT_TRUE(again.CopyTo(destination.c_str()));
     EXPECT_EQ(again.GetTarget(), destination + "/IMG_0001.JPG");
-    EXPECT_EQ(ImportTempDir::Read(again.GetTarget()), "the whole picture");
+    EXPECT_EQ(ImportTempDir::Read(again.GetTarget()), picture);
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 #include "photodb/RecordRef.h"
 #include "resources/import_ids.h"
 
+#include "kernel/CopyHook.h"
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,63 +215,62 @@ TEST_F(ImportCopyDlgTest, NothingToCopyEndsAsCancelledWithAMessage)
     EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_NOTHING_COPIED));
 }
 
-// Answers the question to stop with the given reply. The first picture is a
-// pipe, so its copy waits until the question is asked: the worker is then in
-// the middle of a copy, the click is taken while it copies, and the
+// Answers the question to stop with the given reply. The copy of the first
+// picture is held, once under way, until the question is asked: the worker is
+// then in the middle of a copy, the click is taken while it copies, and the
 // dialog's picture shows the copy under way. The copy ends while the question
 // is open, and the worker is held before the next file.
 //
-// The click waits until the worker has the pipe open for its copy: a click
-// before the worker reached the first file would hold it before that file,
-// and the question would wait for ever for a reader of the picture it writes.
-// A writer opened without waiting is refused until a reader has the pipe open
-// (or waits in its open), so the writer is opened first and kept for the
-// question's write.
+// The click waits until the worker holds in the first picture's copy: a click
+// before the worker reached the first file would hold it before that file.
 class CancellingPrompts : public RecordingPrompts {
 public:
-    CancellingPrompts(int reply, std::string pipe, std::string picture)
-        : RecordingPrompts(reply), m_pipe(std::move(pipe)), m_picture(std::move(picture))
+    CancellingPrompts(int reply, std::string first, std::string picture)
+        : RecordingPrompts(reply), m_first(std::move(first)), m_picture(std::move(picture))
     {
         s_current = this;
+        lum::kernel::SetCopyHook(HoldTheFirstCopyUntilAsked);
     }
     ~CancellingPrompts() override
     {
+        lum::kernel::SetCopyHook(nullptr);
         s_current = nullptr;
-        if (m_writer >= 0)
-            ::close(m_writer);
     }
     int Show(const std::string& text, UINT style) override
     {
         if (texts.empty()) {
             if (HWND dialog = GetActiveWindow())
                 saved = lum::user::SaveTestPicture(lum::user::GrabWindowPixels(dialog), m_picture);
-            const std::string first = "first picture";
-            EXPECT_EQ(::write(m_writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
-            ::close(m_writer);
-            m_writer = -1;
+            m_asked.store(true);
         }
         return RecordingPrompts::Show(text, style);
     }
-    // A timer procedure that presses Cancel once the worker copies the pipe.
+    // A timer procedure that presses Cancel once the worker is held in the first copy.
     static void CALLBACK ClickCancelWhileTheFirstFileIsCopied(HWND window, UINT message, UINT_PTR id, DWORD time)
     {
-        if (s_current && s_current->WorkerReadsThePipe())
+        if (s_current && s_current->m_underWay.load())
             ClickCancelWhenShown(window, message, id, time);
     }
     std::string saved;
 
 private:
-    bool WorkerReadsThePipe()
+    // The worker's copy hook: holds the first picture's copy, once begun,
+    // until the question was asked (for ten seconds at most, should no one ask).
+    static void HoldTheFirstCopyUntilAsked(const char* source, long long copied)
     {
-        if (m_writer < 0)
-            m_writer = ::open(m_pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        return m_writer >= 0;
+        CancellingPrompts* self = s_current;
+        if (!self || copied != 0 || self->m_first != source)
+            return;
+        self->m_underWay.store(true);
+        for (int waited = 0; !self->m_asked.load() && waited < 10000; waited += 5)
+            ::Sleep(5);
     }
 
     static inline CancellingPrompts* s_current = nullptr;
-    std::string m_pipe;
+    const std::string m_first;
     std::string m_picture;
-    int m_writer { -1 };
+    std::atomic<bool> m_underWay { false };
+    std::atomic<bool> m_asked { false };
 };
 
 TEST_F(ImportCopyDlgTest, CancelHoldsTheCopyBeforeTheNextFileWhileTheUserIsAsked)
@@ -278,8 +279,7 @@ TEST_F(ImportCopyDlgTest, CancelHoldsTheCopyBeforeTheNextFileWhileTheUserIsAsked
         SCOPED_TRACE(reply == IDOK ? "cancel confirmed" : "cancel withdrawn");
         std::string folder = reply == IDOK ? "confirmed" : "withdrawn";
         auto items = Pictures(10, "card-" + folder);
-        fs::remove(items[0].GetSource());
-        ASSERT_EQ(mkfifo(items[0].GetSource().c_str(), 0600), 0);
+        ImportTempDir::Write(items[0].GetSource(), "first picture");
         CancellingPrompts prompts(reply, items[0].GetSource(), "import-copy-" + folder);
         std::string destination = dir / ("Pictures/" + folder);
         fs::create_directories(destination);

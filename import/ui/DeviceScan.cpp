@@ -78,7 +78,8 @@ bool IsHidden(const WIN32_FIND_DATA& entry)
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) || entry.cFileName[0] == '.';
 }
 
-// Calls `visit` for every plain entry of the folder, in listing order.
+// Calls `visit` for every plain entry of the folder, in listing order: files,
+// neither folders nor FIFOs and devices (which no copy could read).
 void ListFolder(const std::string& folder, const std::function<void(const std::string&, const WIN32_FIND_DATA&)>& visit)
 {
     WIN32_FIND_DATA entry {};
@@ -86,7 +87,7 @@ void ListFolder(const std::string& folder, const std::function<void(const std::s
     if (find == INVALID_HANDLE_VALUE)
         return;
     do {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
             continue;
         visit(folder + "/" + entry.cFileName, entry);
     } while (::FindNextFile(find, &entry));

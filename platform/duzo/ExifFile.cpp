@@ -4,6 +4,7 @@
 
 #include "Codecs.h"
 #include "duzo_effect.h"
+#include "kernel_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
 
@@ -26,6 +28,27 @@ void MuteExiv2()
         Exiv2::XmpParser::initialize();
     });
 }
+
+// A photo opened as a regular file only. exiv2 opens what it is given by
+// name and would wait for ever on a FIFO named like a photo: it is given the
+// descriptor's name instead, which names the very file opened here.
+class OpenedPhoto {
+public:
+    explicit OpenedPhoto(const char* path) : m_fd(lum::OpenRegularFile(path)) { }
+    ~OpenedPhoto()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenedPhoto(const OpenedPhoto&) = delete;
+    OpenedPhoto& operator=(const OpenedPhoto&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    std::string Name() const { return "/proc/self/fd/" + std::to_string(m_fd); }
+
+private:
+    const int m_fd;
+};
 
 bool FindText(const Exiv2::ExifData& data, const char* key, std::string& out)
 {
@@ -192,8 +215,11 @@ void CarryExif(const TImage& picture, std::vector<BYTE>& jpeg)
         return;
     MuteExiv2();
     Exiv2::ExifData exif;
+    const OpenedPhoto photo(source);
+    if (!photo.IsOpen())
+        return;
     try {
-        auto image = Exiv2::ImageFactory::open(source);
+        auto image = Exiv2::ImageFactory::open(photo.Name());
         if (!image.get())
             return;
         image->readMetadata();
@@ -218,8 +244,11 @@ TExifFile::TExifFile(const char* path)
     if (!path || !*path)
         return;
     MuteExiv2();
+    const OpenedPhoto photo(path);
+    if (!photo.IsOpen())
+        return;
     try {
-        auto image = Exiv2::ImageFactory::open(path);
+        auto image = Exiv2::ImageFactory::open(photo.Name());
         if (!image.get())
             return;
         image->readMetadata();
@@ -443,6 +472,9 @@ BOOL TExifFile::SetOrientation(const char* path, int orientation)
     if (!path || orientation < 1 || orientation > 8)
         return FALSE;
     MuteExiv2();
+    // Written back by name: only a regular file is handed over.
+    if (!OpenedPhoto(path).IsOpen())
+        return FALSE;
     try {
         auto image = Exiv2::ImageFactory::open(path);
         if (!image.get())

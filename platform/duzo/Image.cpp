@@ -1,6 +1,7 @@
 #include "duzo_effect.h"
 #include "duzo_image.h"
 #include "duzo/Codecs.h"
+#include "kernel_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,11 +92,11 @@ bool ReadFileBytes(const char* path, LONGLONG offset, LONGLONG length, std::vect
     constexpr LONGLONG kMaxRead = 1LL << 30;
     if (!path || offset < 0)
         return false;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = lum::OpenRegularFile(path);
     if (fd < 0)
         return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = ::fstat(fd, &st) == 0;
     LONGLONG size = ok ? st.st_size : 0;
     if (ok && (offset > size || (length >= 0 && length > size - offset)))
         ok = false;
@@ -553,7 +554,7 @@ int TImageJPEG::GetJPEGType(const char* path)
 {
     std::vector<BYTE> head;
     // The Exif block, when there is one, is among the first segments.
-    int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    const int fd = lum::OpenRegularFile(path);
     if (fd < 0)
         return 0;
     head.resize(65536);

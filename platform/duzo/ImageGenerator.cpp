@@ -1,7 +1,9 @@
 #include "duzo_image.h"
 #include "duzo/Codecs.h"
+#include "kernel_files.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -23,20 +25,24 @@ bool Accepted(int type, int types)
     return (type & types) != 0;
 }
 
-// The first bytes of a file (enough for every signature); false when unreadable.
-bool ReadHead(const char* path, LONGLONG offset, BYTE* buffer, size_t size, size_t& got)
+enum class Head {
+    Read,
+    Unreadable, // missing, or not ours to read: typed by its name
+    NotAFile,   // a folder, FIFO or device: no picture whatever its name
+};
+
+// The first bytes of a file (enough for every signature).
+Head ReadHead(const char* path, LONGLONG offset, BYTE* buffer, size_t size, size_t& got)
 {
-    int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    const int fd = lum::OpenRegularFile(path);
     if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ssize_t n = ok ? ::pread(fd, buffer, size, offset) : -1;
+        return errno == ENODEV || errno == EISDIR ? Head::NotAFile : Head::Unreadable;
+    const ssize_t n = ::pread(fd, buffer, size, offset);
     ::close(fd);
     if (n < 0)
-        return false;
+        return Head::Unreadable;
     got = static_cast<size_t>(n);
-    return true;
+    return Head::Read;
 }
 
 } // namespace
@@ -92,8 +98,11 @@ int TImageGenerator::GetImageType(const char* path, int types, int flags)
     if (flags & 1) {
         BYTE head[32];
         size_t got = 0;
-        if (ReadHead(path, 0, head, sizeof head, got))
-            return GetImageType(head, got, types);
+        switch (ReadHead(path, 0, head, sizeof head, got)) {
+        case Head::Read: return GetImageType(head, got, types);
+        case Head::NotAFile: return 0;
+        case Head::Unreadable: break;
+        }
     }
     return GetTypeByExtension(path, types);
 }
@@ -127,7 +136,7 @@ TImage* TImageGenerator::CreateInstance(const char* path, LONGLONG offset, LONGL
 {
     BYTE head[32];
     size_t got = 0;
-    if (offset < 0 || length <= 0 || !ReadHead(path, offset, head, sizeof head, got))
+    if (offset < 0 || length <= 0 || ReadHead(path, offset, head, sizeof head, got) != Head::Read)
         return nullptr;
     TImage* image = CreateByType(GetImageType(head, std::min<size_t>(got, static_cast<size_t>(length)), types));
     if (image)

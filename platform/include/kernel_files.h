@@ -250,4 +250,11 @@ bool CreatePrivateFolder(const char* path);
 // Whether the open file belongs to the user the program runs as; FALSE for a
 // handle that is not an open file.
 BOOL IsFileOwnedByCurrentUser(HANDLE file);
+
+// Opens an existing regular file (the file a link names) for reading, and
+// nothing else: a FIFO or device named like a photo is refused at once
+// (errno ENODEV, EISDIR for a folder) rather than blocking the caller in the
+// open or being read without end. A blocking, close-on-exec descriptor for
+// the caller to close, or -1 with errno set.
+int OpenRegularFile(const char* path);
 }

@@ -155,13 +155,23 @@ HANDLE OpenFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWORD cre
         }
     }
 
+    // Files and folders only: a FIFO or device on a card or in a photo folder
+    // would block the open, or never end when read. (A link not to be followed
+    // is refused by the open, in its own words.)
+    if (existed && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode) && !S_ISLNK(before.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+
     // Read-only means read-only, also for a process that permissions would let write.
     if (existed && writes && S_ISREG(before.st_mode) && !(before.st_mode & 0222)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
 
-    int flags = O_CLOEXEC | O_NOCTTY;
+    // Non-blocking for the open alone: a FIFO put in the file's place after the
+    // look above must not hold the caller; it is refused by its type below.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (creationDisposition) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS:
@@ -196,6 +206,12 @@ HANDLE OpenFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWORD cre
     }
     struct stat st {};
     fstat(fd, &st);
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     bool created = !existed || (existed && (before.st_dev != st.st_dev || before.st_ino != st.st_ino)
                                 && creationDisposition != OPEN_EXISTING && creationDisposition != TRUNCATE_EXISTING);
     FileId id { st.st_dev, st.st_ino };

@@ -1,5 +1,6 @@
 // Calls on paths: attributes, folders, deleting, moving, copying, the current
 // folder and full paths.
+#include "kernel/CopyHook.h"
 #include "kernel/FileInfo.h"
 #include "kernel/FileObject.h"
 #include "kernel/FileTimeConvert.h"
@@ -8,6 +9,7 @@
 #include "kernel_files.h"
 #include "kernel_handles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,6 +22,8 @@
 using namespace lum::kernel;
 
 namespace {
+
+std::atomic<CopyHook> g_copyHook { nullptr };
 
 bool StatFollowing(const char* path, struct stat& st)
 {
@@ -61,7 +65,7 @@ int RenameNoReplace(const char* from, const char* to)
 // through this process's memory), else through a buffer; `copied` counts.
 // The kernel's copy is for regular files that say their size: others (a
 // pseudo file of size 0) are read to their end.
-bool CopyBytes(int in, int out, bool inKernel, off_t& copied)
+bool CopyBytes(int in, int out, bool inKernel, off_t& copied, const char* from, CopyHook hook)
 {
     while (inKernel) {
         ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
@@ -95,6 +99,8 @@ bool CopyBytes(int in, int out, bool inKernel, off_t& copied)
             written += w;
         }
         copied += n;
+        if (hook)
+            hook(from, copied);
     }
 }
 
@@ -102,18 +108,18 @@ bool CopyBytes(int in, int out, bool inKernel, off_t& copied)
 // target. With keepCreation the creation time moves along (a move, not a copy).
 bool CopyContents(const char* from, const char* to, bool failIfExists, bool keepCreation)
 {
-    int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    // Files only: a folder, and a FIFO or device named like a photo (which
+    // would block the copy or never end), are refused.
+    int in = lum::OpenRegularFile(from);
     if (in < 0) {
-        SetLastErrorForPath(from, errno);
+        if (errno == EISDIR || errno == ENODEV)
+            SetLastError(ERROR_ACCESS_DENIED);
+        else
+            SetLastErrorForPath(from, errno);
         return false;
     }
     struct stat st {};
     fstat(in, &st);
-    if (S_ISDIR(st.st_mode)) {
-        ::close(in);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
     // Written under a temporary name and renamed, so that a failed copy never
     // leaves a half file under the target's name.
     std::string temp = std::string(to) + ".lumcopy-XXXXXX";
@@ -125,10 +131,13 @@ bool CopyContents(const char* from, const char* to, bool failIfExists, bool keep
     }
     errno = 0;
     off_t copied = 0;
-    bool ok = CopyBytes(in, out, S_ISREG(st.st_mode) && st.st_size > 0, copied);
+    const CopyHook hook = g_copyHook.load();
+    if (hook)
+        hook(from, 0);
+    bool ok = CopyBytes(in, out, st.st_size > 0 && !hook, copied, from, hook);
     // A source cut or grown while it was read is no copy of it: the temporary
     // file never gets the target's name.
-    if (ok && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (ok && st.st_size > 0) {
         struct stat now {};
         if (fstat(in, &now) != 0 || now.st_size != copied || now.st_size != st.st_size) {
             ok = false;
@@ -438,4 +447,9 @@ BOOL SetCurrentDirectory(LPCSTR pathName)
         return FALSE;
     }
     return TRUE;
+}
+
+void lum::kernel::SetCopyHook(CopyHook hook)
+{
+    g_copyHook.store(hook);
 }

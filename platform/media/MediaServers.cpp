@@ -4,6 +4,7 @@
 // server's content directory (SOAP actions), resource downloads and file
 // uploads run on libcurl, each on a thread of its own.
 #include "media_servers.h"
+#include "kernel_files.h"
 #include "media/DidlText.h"
 
 #include <curl/curl.h>
@@ -453,9 +454,14 @@ int PostFile(const std::string& importUri, const std::string& path, const Operat
 {
     std::atomic<bool> never { false };
     Upload upload;
-    upload.file = fopen(path.c_str(), "rb");
-    if (!upload.file)
+    // A photo is a regular file: a FIFO named like one would hold the upload.
+    const int fd = lum::OpenRegularFile(path.c_str());
+    upload.file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!upload.file) {
+        if (fd >= 0)
+            close(fd);
         return kOpFailed;
+    }
     struct stat info {};
     fstat(fileno(upload.file), &info);
     upload.size = info.st_size;

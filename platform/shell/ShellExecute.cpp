@@ -54,10 +54,9 @@ std::string FindOnPath(const char* name)
 // opened, never run.
 bool IsProgram(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
+    if (::access(path.c_str(), X_OK) != 0)
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = lum::OpenRegularFile(path.c_str());
     if (fd < 0)
         return false;
     char magic[4] = {};

@@ -24,6 +24,7 @@
 
 #include "RenderTestDir.h"
 #include "RenderTestSupport.h"
+#include "platform/tests/FifoWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -606,6 +607,31 @@ TEST_F(FolderFinder, AFileRewrittenWithTheSameSizeAndTimeKeepsItsThumbnail)
     std::filesystem::last_write_time(m_folder + "/a.jpg", written);
     finder.Refresh(&finder);
     EXPECT_TRUE(a->HasThumbnail());
+}
+
+// A FIFO named like a photo (planted in Pictures, or on a card) held the
+// listing in its open for ever, and the program with it at every start.
+TEST_F(FolderFinder, AFifoOrDeviceNamedLikeAPhotoIsNeitherListedNorWaitedOn)
+{
+    const std::string fifo = m_folder + "/fifo.jpg";
+    ASSERT_TRUE(lum::test::MakeFifo(fifo));
+    std::filesystem::create_symlink("/dev/zero", m_folder + "/zero.jpg");
+    lum::test::FifoWatch watch({ fifo });
+    for (bool photoFolder : { false, true }) {
+        SCOPED_TRACE(photoFolder ? "photo folder" : "folder");
+        std::unique_ptr<WrapCoreFinderFolder> finder;
+        if (photoFolder)
+            finder = std::make_unique<WrapCoreFinderPhotoFolder>(("PF://" + m_folder).c_str());
+        else
+            finder = std::make_unique<WrapCoreFinderFolder>(m_folder.c_str());
+        ASSERT_EQ(finder->StartToFind(m_listener.Window(), m_manager.get()), 1);
+        WrapCoreList found;
+        finder->TakeFound(&found);
+        finder->Refresh(finder.get());
+        finder->TakeFound(&found);
+        EXPECT_EQ(Relative(found, m_folder), photoFolder ? (Names { "a.jpg", "b.jpg" }) : (Names { "sub", "a.jpg", "b.jpg" }));
+    }
+    EXPECT_FALSE(watch.Waited());
 }
 
 // A data object holding a CF_HDROP list of the paths.

@@ -19,6 +19,7 @@
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "device_hotplug.h"
+#include "platform/tests/FifoWatch.h"
 #include "user_harness.h"
 
 #include <cstdlib>
@@ -215,6 +216,32 @@ TEST_F(DeviceStep, EachCameraFolderOfACardIsACellWithItsOwnCounts)
     ASSERT_TRUE(WaitForCells(step));
     ASSERT_EQ(step->GetChooser()->GetCellList().size(), 2u);
     EXPECT_EQ(step->GetChooser()->GetCellList()[0]->toImport, 6);
+}
+
+// A FIFO named like a photo on a card held the scan in its open for ever.
+TEST_F(DeviceStep, AFifoNamedLikeAPhotoIsNeitherCountedNorWaitedOn)
+{
+    TestCard card(dir.path(), "CARD");
+    WriteTestJpeg(card.root() + "/DCIM/100MSDCF/IMG_0001.JPG", 20);
+    const std::string fifo = card.root() + "/DCIM/100MSDCF/IMG_0002.JPG";
+    ASSERT_TRUE(lum::test::MakeFifo(fifo));
+    Values().SetBool("Import File Difference", FALSE);
+    lum::test::FifoWatch watch({ fifo });
+
+    LumarcSceneAcquisition* step = OpenDeviceStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(WaitForCells(step));
+    for (BOOL allTypes : { FALSE, TRUE }) {
+        SCOPED_TRACE(allTypes ? "every type" : "pictures");
+        Values().SetBool("Import File All Types", allTypes);
+        step->SendMessage(WM_COMMAND, ID_IMPORT_REFRESH);
+        ASSERT_TRUE(WaitForCells(step));
+        const auto& cells = step->GetChooser()->GetCellList();
+        ASSERT_EQ(cells.size(), 1u);
+        EXPECT_EQ(cells[0]->toImport, 1) << "a FIFO is no file to import, whatever the types wanted";
+        EXPECT_EQ(cells[0]->seen, 1);
+    }
+    EXPECT_FALSE(watch.Waited());
 }
 
 TEST_F(DeviceStep, AFolderWhoseFilesAreAllImportedCountsNoneAndAClickSaysSo)

@@ -1,0 +1,32 @@
+// A FIFO or a device named like a photo is no picture: every reader of the
+// imaging library answers at once, without waiting for a writer.
+#include "TestPictures.h"
+#include "platform/tests/FifoWatch.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace duzotest;
+
+TEST(SpecialFileReadTest, FifosAndDevicesNamedLikePhotosAreNoPictures)
+{
+    Folder dir;
+    const std::string fifo = dir.File("fifo.jpg");
+    ASSERT_TRUE(lum::test::MakeFifo(fifo));
+    const std::string zero = dir.File("zero.jpg");
+    std::filesystem::create_symlink("/dev/zero", zero);
+
+    lum::test::FifoWatch watch({ fifo });
+    for (const std::string& path : { fifo, zero }) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(TImageGenerator::GetImageType(path.c_str(), -1, 1), 0) << "not typed by its name either";
+        EXPECT_EQ(std::unique_ptr<TImage>(TImageGenerator::CreateInstance(path.c_str(), -1)), nullptr);
+        TImage picture;
+        EXPECT_LT(picture.Open(path.c_str(), DUZO_OPEN_PATH), 0);
+        EXPECT_EQ(TImageJPEG::GetJPEGType(path.c_str()), 0);
+        EXPECT_FALSE(TExifFile(path.c_str()).isExifFile());
+        EXPECT_FALSE(TExifFile::SetOrientation(path.c_str(), 6));
+    }
+    EXPECT_FALSE(watch.Waited());
+}
