@@ -564,6 +564,12 @@ bool ReadEntry(const char* path, WIN32_FIND_DATA& entry)
 
 } // namespace
 
+bool DbManager::IsPlainEntry(const char* path, bool folder)
+{
+    struct stat st {};
+    return path && ::lstat(path, &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+}
+
 std::vector<std::pair<std::string, WIN32_FIND_DATA>> DbManager::ListImages(const char* folder)
 {
     std::vector<std::pair<std::string, WIN32_FIND_DATA>> images;
@@ -578,7 +584,7 @@ std::vector<std::pair<std::string, WIN32_FIND_DATA>> DbManager::ListImages(const
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         std::string path = base + entry.cFileName;
-        if (IsImageFile(path))
+        if (IsPlainEntry(path.c_str(), false) && IsImageFile(path))
             images.emplace_back(std::move(path), entry);
     } while (FindNextFile(find, &entry));
     FindClose(find);

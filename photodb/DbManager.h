@@ -184,6 +184,9 @@ private:
     BOOL IsFinishedInRegistry() const;
     // The image files of the folder with their directory entries, in name order.
     static std::vector<std::pair<std::string, WIN32_FIND_DATA>> ListImages(const char* folder);
+    // Whether the path names a folder (or a regular file) itself, not a link to
+    // one nor a FIFO or device: the only entries the library registers.
+    static bool IsPlainEntry(const char* path, bool folder);
 
     LONG m_nextRequestId { 0 };
     ListenerList m_listeners;

@@ -101,6 +101,11 @@ BOOL DbManager::ScanPictureFolders(const char* root, std::vector<std::string>& f
             !std::strcmp(entry.cFileName, ".."))
             continue;
         const std::string folder = base + entry.cFileName;
+        // No link is followed: one out of the pictures folder leads to photos
+        // kept elsewhere, one back into it to a folder the scan meets anyway or
+        // to the pictures folder itself (a loop), filed twice under two paths.
+        if (!IsPlainEntry(folder.c_str(), true))
+            continue;
         const std::string inner = AddBackslash(folder.c_str());
         WIN32_FIND_DATA file {};
         HANDLE walk = FindFirstFile((inner + "*.*").c_str(), &file);
@@ -109,7 +114,8 @@ BOOL DbManager::ScanPictureFolders(const char* root, std::vector<std::string>& f
         do {
             if (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 continue;
-            if (TImageGenerator::GetImageType((inner + file.cFileName).c_str()) == 0)
+            const std::string path = inner + file.cFileName;
+            if (!IsPlainEntry(path.c_str(), false) || TImageGenerator::GetImageType(path.c_str()) == 0)
                 continue;
             bool known = false;
             for (const std::string& path : folders)

@@ -13,6 +13,7 @@
 #include "photodb/ui/UIVLADOProgressDlg.h"
 
 #include "resources/photodb_ids.h"
+#include "platform/tests/FifoWatch.h"
 #include "uikit/tests/DialogLayoutCheck.h"
 
 #include "env/AppEnv.h"
@@ -340,6 +341,47 @@ TEST_F(FirstRun, TheScanFindsTheFirstLevelFoldersHoldingAnImage)
     EXPECT_FALSE(DbManager::ScanPictureFolders((m_root / "missing").c_str(), none));
     EXPECT_FALSE(DbManager::ScanPictureFolders(nullptr, none));
     EXPECT_TRUE(none.empty());
+}
+
+// The scan follows no link: a loop back into Pictures was offered as a folder
+// of its own (its photos filed under the loop's path), a link out of Pictures
+// brought in photos kept elsewhere, and a link to a device named like a photo
+// was filed as a photo.
+TEST_F(FirstRun, TheScanFollowsNoLinkAndRegistersOnlyPlainFiles)
+{
+    const fs::path trips = Pictures() / "Trips";
+    Jpeg(Pictures() / "loose.jpg");
+    Jpeg(trips / "a.jpg");
+    Jpeg(m_root / "Elsewhere" / "e.jpg");
+    fs::create_directory_symlink(".", Pictures() / "selfloop");
+    fs::create_directory_symlink(trips, Pictures() / "Again");
+    fs::create_directory_symlink(m_root / "Elsewhere", Pictures() / "Outside");
+    fs::create_symlink("/dev/zero", trips / "zero.jpg");
+    fs::create_symlink(m_root / "Elsewhere" / "e.jpg", trips / "linked.jpg");
+    const fs::path fifo = trips / "fifo.jpg";
+    ASSERT_TRUE(lum::test::MakeFifo(fifo));
+    lum::test::FifoWatch watch({ fifo.string() });
+
+    std::vector<ChecklistRow> offered;
+    {
+        DialogWatcher watcher([&](HWND dialog) {
+            if (!IsChecklist(dialog))
+                return;
+            offered = ReadChecklist(dialog);
+            QueueButtonClick(dialog, IDOK);
+        });
+        m_db->InitDB();
+        EXPECT_FALSE(watcher.TimedOut());
+    }
+    EXPECT_EQ(offered, (std::vector<ChecklistRow> { { "Trips", trips.string(), true } }));
+    EXPECT_EQ(Registered(), (std::map<std::string, std::pair<int, int>> { { trips.string(), { 2, 0 } } }));
+    EXPECT_GT(m_db->GetPhotoID((trips / "a.jpg").c_str(), TRUE), 0);
+    for (const char* name : { "zero.jpg", "linked.jpg", "fifo.jpg" })
+        EXPECT_EQ(m_db->GetPhotoID((trips / name).c_str(), TRUE), 0) << name << " is no photo of the folder";
+    const KeywordRow* folder = Keyword(Keywords(), "Trips");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(PhotosOf(folder->KeywordID), 1u);
+    EXPECT_FALSE(watch.Waited());
 }
 
 TEST_F(FirstRun, RegisteredPathsAreRemovedByExactComparisonInCandidateOrder)
