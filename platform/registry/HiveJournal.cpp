@@ -83,6 +83,7 @@ public:
         return true;
     }
     bool AtEnd() const { return m_rest.empty(); }
+    size_t Left() const { return m_rest.size(); }
 
 private:
     std::string_view m_rest;
@@ -252,13 +253,20 @@ RecordState DecodeRecord(std::string_view bytes, HiveChange& change, size_t& use
     uint8_t kind;
     uint32_t names;
     std::string_view data;
-    if (!in.U8(kind) || kind < 1 || kind > 4 || !in.U32(change.existing) || !in.U32(names) || names > size)
+    // A name takes its size and at least one byte: a count the bytes left
+    // cannot hold is damage. Room is made for each name only once it is read,
+    // never for what the count claims.
+    constexpr size_t kSmallestName = 5;
+    if (!in.U8(kind) || kind < 1 || kind > 4 || !in.U32(change.existing) || !in.U32(names)
+        || names > in.Left() / kSmallestName)
         return RecordState::Damaged;
     change.kind = static_cast<HiveChange::Kind>(kind);
-    change.path.resize(names);
-    for (std::string& name : change.path)
+    for (uint32_t i = 0; i < names; ++i) {
+        std::string name;
         if (!in.Text(name) || name.empty())
             return RecordState::Damaged;
+        change.path.push_back(std::move(name));
+    }
     if (!in.Text(change.name) || !in.U32(change.type) || !in.Bytes(data) || !in.Text(change.keyClass) || !in.AtEnd())
         return RecordState::Damaged;
     if (!NamesFitHiveFile(change))

@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -69,6 +70,48 @@ bool MountSmallDisk(const std::filesystem::path& folder, const char* size)
 }
 
 constexpr int kCannotRun = 2;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The address space this process has mapped, in bytes (0 when unknown).
+rlim_t MappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return static_cast<rlim_t>(std::strtoull(line.c_str() + 7, nullptr, 10)) * 1024;
+    return 0;
+}
+
+void PutU32(std::string& out, uint32_t value) { out.append(reinterpret_cast<const char*>(&value), 4); }
+
+// A record whose hash is right but whose count of key names is far more than
+// its bytes could hold: damage that a reader must see before it makes room
+// for the names.
+std::string RecordClaimingNames(size_t payloadSize)
+{
+    std::string payload;
+    payload += '\x01'; // set a value
+    PutU32(payload, 0);
+    PutU32(payload, static_cast<uint32_t>(payloadSize - 9));
+    payload.resize(payloadSize, 'x');
+    std::string record;
+    PutU32(record, static_cast<uint32_t>(payload.size()));
+    const uint64_t hash = lum::registry::HashBytes(payload);
+    record.append(reinterpret_cast<const char*>(&hash), 8);
+    return record + payload;
+}
 
 } // namespace
 
@@ -200,6 +243,42 @@ TEST_F(RegistryTest, AJournalRecordNamingWhatNoProgramCanIsDamageOfTheJournal)
         EXPECT_EQ(GetDword(kJournalKey, "E"), 5);
         EXPECT_EQ(RecoveryMessage(HKEY_CURRENT_USER), "");
     }
+}
+
+// Run as a child: its address space held to what reading the files needs,
+// reads the hive beside a large damaged journal, then writes to it.
+TEST_F(RegistryTest, LargeDamagedJournalChild)
+{
+    if (!ChildRole())
+        GTEST_SKIP() << "runs only as the child of the large damaged journal test";
+    const rlim_t mapped = MappedBytes();
+    ASSERT_GT(mapped, 0u);
+    const struct rlimit limit { mapped + (768u << 20), mapped + (768u << 20) };
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    EXPECT_EQ(GetDword(kJournalKey, "A"), 1) << "the sound record before the damage is read";
+    HKEY key = CreateUserKey(kJournalKey);
+    EXPECT_TRUE(SetDword(key, "E", 5));
+    RegCloseKey(key);
+    const std::string message = RecoveryMessage(HKEY_CURRENT_USER);
+    EXPECT_NE(message.find("registry.json.journal.damaged-1"), std::string::npos) << message;
+}
+
+// A 60 MB journal whose record claims millions of key names took 2 GB and a
+// minute before it was found damaged: the names are counted against the
+// record's bytes before any room is made for them.
+TEST_F(RegistryTest, ALargeDamagedJournalIsSetAsideWithoutMakingRoomForWhatItClaims)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the limit this test sets";
+    HKEY key = CreateUserKey(kJournalKey);
+    ASSERT_TRUE(SetDword(key, "A", 1));
+    RegCloseKey(key);
+    {
+        std::ofstream journal(JournalOf(UserHive()), std::ios::binary | std::ios::app);
+        journal << RecordClaimingNames(60u << 20);
+    }
+    ASSERT_TRUE(Succeeded(SpawnChild("LargeDamagedJournalChild", "reader")));
+    EXPECT_TRUE(std::filesystem::exists(JournalOf(UserHive()).string() + ".damaged-1"));
 }
 
 TEST_F(RegistryTest, AProcessThatWroteLeavesOneHiveFileAtExit)
