@@ -191,7 +191,9 @@ BOOL PathUtil::DeletePaths(const std::vector<std::string>& paths, BOOL allowUndo
             SHFILEOPSTRUCT op {};
             op.wFunc = FO_DELETE;
             op.pFrom = from.c_str();
-            op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+            // Errors are shown: a trash folder that may not be used keeps the
+            // photo where it is, and the user is told why.
+            op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
             if (SHFileOperation(&op) != 0)
                 all = FALSE;
         } else {

@@ -28,7 +28,8 @@ public:
     BOOL Exists(const char* path) const;
     // With allowUndo the items go to the trash; otherwise they are removed,
     // folders with their contents. The desktop has no confirmation to show, so
-    // silent changes nothing.
+    // silent changes nothing. An item whose volume's trash folder may not be
+    // used stays where it is, and a message box says why.
     BOOL DeletePath(const char* path, BOOL allowUndo, BOOL silent) const;
     BOOL DeletePaths(const std::vector<std::string>& paths, BOOL allowUndo, BOOL silent) const;
     // The volume of the path is removable (a memory card, a USB disk) or optical.

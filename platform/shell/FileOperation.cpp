@@ -3,6 +3,7 @@
 // that would need a person's answer is skipped and reported.
 #include "shell.h"
 #include "kernel.h"
+#include "user_dialog.h"
 
 #include "shell/Trash.h"
 
@@ -189,6 +190,17 @@ int MoveItem(const std::string& from, const std::string& to, bool replace)
     return ec ? ERROR_ACCESS_DENIED : 0;
 }
 
+// Tells the user why items were not moved to the trash: they stay, never
+// deleted for good in its place.
+void ReportKept(HWND owner, const std::string& refusal, const std::vector<std::string>& kept)
+{
+    const std::string what = kept.size() == 1 ? "\"" + NameOf(kept[0]) + "\" was"
+                                              : std::to_string(kept.size()) + " items were";
+    const std::string text = refusal + "\n\n" + what + " not moved to the trash and " + (kept.size() == 1 ? "stays" : "stay")
+        + " where " + (kept.size() == 1 ? "it is." : "they are.");
+    MessageBox(owner, text.c_str(), "Delete", MB_OK | MB_ICONEXCLAMATION);
+}
+
 struct NameMappings {
     SHNAMEMAPPINGHANDLE header {}; // first, so the handle points at it
     std::vector<SHNAMEMAPPING> items;
@@ -317,14 +329,22 @@ int SHFileOperation(LPSHFILEOPSTRUCT op)
     };
 
     if (op->wFunc == FO_DELETE) {
+        std::vector<std::string> kept; // by a trash folder that may not be used
+        std::string refusal;
         for (const std::string& source : sources) {
             if (source == "/" || !Exists(source)) {
                 fail(source == "/" ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
                 continue;
             }
             if (flags & FOF_ALLOWUNDO) {
-                if (!lum::shell::MoveToTrash(source))
+                std::string problem;
+                if (!lum::shell::MoveToTrash(source, &problem)) {
                     fail(ERROR_ACCESS_DENIED);
+                    if (!problem.empty()) {
+                        kept.push_back(source);
+                        refusal = problem;
+                    }
+                }
             } else {
                 std::error_code ec;
                 fs::remove_all(source, ec);
@@ -332,6 +352,8 @@ int SHFileOperation(LPSHFILEOPSTRUCT op)
                     fail(ERROR_ACCESS_DENIED);
             }
         }
+        if (!kept.empty() && !(flags & FOF_NOERRORUI))
+            ReportKept(op->hwnd, refusal, kept);
         return result;
     }
 

@@ -26,6 +26,53 @@ bool MakeTrashFolders(const std::string& trash)
     return MakeFolder(trash, 0700) && MakeFolder(trash + "/files", 0700) && MakeFolder(trash + "/info", 0700);
 }
 
+// A trash folder of a volume holds the user's deleted photos where others
+// could plant it first: it is used only when it is a folder itself (not a
+// link), the user's, and closed to everyone else; made so when missing.
+// Null when it may be used, else why not.
+const char* PrivateTrashProblem(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) == 0)
+        ::chmod(path.c_str(), 0700); // whatever the umask left
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return "it cannot be made";
+    if (S_ISLNK(st.st_mode))
+        return "it is a link";
+    if (!S_ISDIR(st.st_mode))
+        return "it is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "it belongs to another user";
+    if ((st.st_mode & 0777) != 0700)
+        return "others may open it";
+    return nullptr;
+}
+
+// The trash folder of a volume for this user: the volume's shared ".Trash"
+// (its administrator's, taken only with its sticky bit, so that no user may
+// remove another's folder, and never through a link) with the user's own
+// folder in it, else the user's ".Trash-<uid>" at the top. Empty, with the
+// reason in words, when neither may be used.
+std::string VolumeTrash(const std::string& top, std::string& problem)
+{
+    const std::string base = top == "/" ? "" : top;
+    const std::string uid = std::to_string(::getuid());
+    struct stat shared {};
+    if (::lstat((base + "/.Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
+        const std::string mine = base + "/.Trash/" + uid;
+        if (!PrivateTrashProblem(mine) && MakeTrashFolders(mine))
+            return mine;
+    }
+    const std::string own = base + "/.Trash-" + uid;
+    const char* why = PrivateTrashProblem(own);
+    if (!why && !MakeTrashFolders(own))
+        why = "its folders cannot be made";
+    if (!why)
+        return own;
+    problem = "The trash folder \"" + own + "\" may not be used: " + why + ".";
+    return {};
+}
+
 // Percent-encodes every byte but the unreserved ones and '/', as the trash
 // info format wants for its Path key.
 std::string EncodePath(const std::string& path)
@@ -111,7 +158,7 @@ namespace lum::shell {
 
 std::string HomeTrash() { return lum::shell::UserFolders::DataHome() + "/Trash"; }
 
-bool MoveToTrash(const std::string& pathIn)
+bool MoveToTrash(const std::string& pathIn, std::string* problem)
 {
     const std::string path = AbsolutePath(pathIn);
     struct stat item {};
@@ -131,9 +178,13 @@ bool MoveToTrash(const std::string& pathIn)
     std::string top = mount;
     while (top.size() > 1 && top.back() == '/')
         top.pop_back();
-    const std::string trash = (top == "/" ? "" : top) + "/.Trash-" + std::to_string(::getuid());
-    if (!MakeTrashFolders(trash))
+    std::string refusal;
+    const std::string trash = VolumeTrash(top, refusal);
+    if (trash.empty()) {
+        if (problem)
+            *problem = refusal;
         return false;
+    }
     // Paths in a volume's trash are relative to the volume's top.
     const std::string relative = top == "/" ? path.substr(1) : path.substr(top.size() + 1);
     return MoveInto(trash, path, relative);
