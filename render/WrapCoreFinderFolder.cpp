@@ -122,6 +122,18 @@ std::vector<std::string> OrderedEntryPaths(const std::string& folder, bool subFo
     return paths;
 }
 
+// Whether a file entry is listed as a picture: by its content, or by a
+// picture's name when its content cannot be read as one (empty, cut short,
+// damaged), so that it shows as a file that cannot be read rather than not
+// at all. A FIFO or device is no file, whatever its name.
+bool IsListedPicture(const std::string& path, const WIN32_FIND_DATA& entry)
+{
+    if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        return false;
+    return TImageGenerator::GetImageType(path.c_str(), 0xFFFF, 1) != 0
+        || TImageGenerator::GetTypeByExtension(path.c_str(), 0xFFFF) != 0;
+}
+
 enum class EntryKind {
     Listed, // by the listing: cached on disk, with its date text
     DatedLater, // the first part of a listing in parts: as Listed, its date read by the listing thread
@@ -144,7 +156,7 @@ WrapCore* MakeEntryItem(const std::string& path, bool subFolders, HWND window, D
         item = new WrapCoreForFolder(path.c_str(), window, manager);
     } else {
         // A temporary of a write cut off (or still under way) is never a photo.
-        if (lum::IsLeftoverTemporaryName(entry.cFileName) || TImageGenerator::GetImageType(path.c_str(), 0xFFFF, 1) == 0)
+        if (lum::IsLeftoverTemporaryName(entry.cFileName) || !IsListedPicture(path, entry))
             return nullptr;
         item = new WrapCoreForImage(path.c_str(), window, manager, kind != EntryKind::Appeared ? TRUE : FALSE);
     }

@@ -56,12 +56,63 @@ FILETIME WrapCoreForImage::GetPhotoDate()
 
 BOOL WrapCoreForImage::CreateThumbnail()
 {
+    const BOOL decoded = DecodeThumbnail();
+    if (decoded || HasThumbnail() || !IsExistingFile())
+        return decoded;
+    // A file that cannot be read as a picture (cut short, empty, damaged)
+    // shows the desktop's picture of its type, by its name (its content says
+    // nothing), rather than an empty cell.
+    return DrawFileIcon(true);
+}
+
+BOOL WrapCoreForImage::DecodeThumbnail()
+{
     if (!BeginCreate())
         return FALSE;
     std::shared_ptr<const TImage> thumbnail = ItemPictures::MakeFitted(GetPath(), m_box.cx, m_box.cy);
     if (!thumbnail)
         return FALSE;
     SetThumbnail(std::move(thumbnail));
+    return TRUE;
+}
+
+bool WrapCoreForImage::IsExistingFile() const
+{
+    const DWORD attributes = GetPath() ? GetFileAttributes(GetPath()) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+BOOL WrapCoreForImage::DrawFileIcon(bool byName)
+{
+    if (!GetPath())
+        return FALSE;
+    SHFILEINFO info {};
+    {
+        // Theme icons are made on the GUI thread: the worker must not keep the
+        // source mutex while it waits for that thread.
+        RenderScheduler::SourceMutexPause pause(GetManager() ? &GetManager()->GetScheduler() : nullptr);
+        const UINT flags = SHGFI_ICON | (byName ? SHGFI_USEFILEATTRIBUTES : 0);
+        if (!SHGetFileInfo(GetPath(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info, flags))
+            info.hIcon = nullptr;
+    }
+    if (!info.hIcon)
+        return FALSE;
+    const SIZE box = GetThumbnailBox();
+    const int size = WrapCoreForFileIcon::IconSize(box);
+    auto picture = std::make_shared<TImage>();
+    BOOL drawn = picture->Create(box.cx, box.cy, 24);
+    if (drawn) {
+        // White to the last row and column.
+        std::memset(picture->GetBits(), 0xFF, picture->GetSize());
+        HDC dc = picture->GetDC();
+        drawn = dc && DrawIconEx(dc, (box.cx - size) / 2, (box.cy - size) / 2, info.hIcon, size, size, 0, nullptr, DI_NORMAL);
+        picture->ReleaseDC();
+    }
+    DestroyIcon(info.hIcon);
+    if (!drawn)
+        return FALSE;
+    picture->SetNoHandleMode(1);
+    SetThumbnail(std::move(picture));
     return TRUE;
 }
 
@@ -92,37 +143,9 @@ int WrapCoreForFileIcon::IconSize(SIZE box)
 
 BOOL WrapCoreForFileIcon::CreateThumbnail()
 {
-    const BOOL decoded = WrapCoreForImage::CreateThumbnail();
-    if (HasThumbnail())
+    const BOOL decoded = DecodeThumbnail();
+    if (HasThumbnail() || !DrawFileIcon(false))
         return decoded;
-    if (!GetPath())
-        return FALSE;
-    SHFILEINFO info {};
-    {
-        // Theme icons are made on the GUI thread: the worker must not keep the
-        // source mutex while it waits for that thread.
-        RenderScheduler::SourceMutexPause pause(GetManager() ? &GetManager()->GetScheduler() : nullptr);
-        if (!SHGetFileInfo(GetPath(), 0, &info, sizeof info, SHGFI_ICON))
-            info.hIcon = nullptr;
-    }
-    if (!info.hIcon)
-        return decoded;
-    const SIZE box = GetThumbnailBox();
-    const int size = IconSize(box);
-    auto picture = std::make_shared<TImage>();
-    BOOL drawn = picture->Create(box.cx, box.cy, 24);
-    if (drawn) {
-        // White to the last row and column.
-        std::memset(picture->GetBits(), 0xFF, picture->GetSize());
-        HDC dc = picture->GetDC();
-        drawn = dc && DrawIconEx(dc, (box.cx - size) / 2, (box.cy - size) / 2, info.hIcon, size, size, 0, nullptr, DI_NORMAL);
-        picture->ReleaseDC();
-    }
-    DestroyIcon(info.hIcon);
-    if (!drawn)
-        return decoded;
-    picture->SetNoHandleMode(1);
-    SetThumbnail(std::move(picture));
     m_type.store(ItemType::FileIcon);
     return TRUE;
 }

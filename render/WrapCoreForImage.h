@@ -19,7 +19,10 @@ public:
     int GetItemType() const override { return ItemType::Image; }
     // The Exif date (read once, while no date text is set); zero without one.
     FILETIME GetPhotoDate() override;
-    // Decodes the file reduced for the box and resizes it, fitted, to 24 bits.
+    // Decodes the file reduced for the box and resizes it, fitted, to 24 bits;
+    // a file that cannot be decoded gets the desktop's icon for its type (as
+    // WrapCoreForFileIcon draws it) in its place. Fails only for a file that
+    // is gone (or no file).
     BOOL CreateThumbnail() override;
     // The same at the cell size of SetCellSize; tells the owner window only.
     void MakeSecondImage() override;
@@ -29,7 +32,18 @@ public:
     void SetThumbnailBox(int width, int height);
     SIZE GetThumbnailBox() const { return m_box; }
 
+protected:
+    // The decoded thumbnail alone; FALSE when the file cannot be decoded.
+    BOOL DecodeThumbnail();
+    // The thumbnail of a file shown by its icon: the desktop's icon for its
+    // type (told by its name alone, or by its content too), drawn at 48 x 48
+    // centred on white.
+    BOOL DrawFileIcon(bool byName);
+
 private:
+    // A file (no folder, FIFO or device) is at the path.
+    bool IsExistingFile() const;
+
     SIZE m_box { kThumbnailBox, kThumbnailBox }; // set before the item is shared
 };
 
@@ -40,7 +54,8 @@ public:
 };
 
 // A file shown by its picture when it is an image the codecs know, else by the
-// desktop's icon for its type, drawn at 48 x 48 centred on white.
+// desktop's icon for its type, drawn at 48 x 48 centred on white, and then of
+// the type of such files.
 class WrapCoreForFileIcon : public WrapCoreForImage {
 public:
     WrapCoreForFileIcon(const char* path, HWND owner, DataCacheManager* manager, BOOL diskCache);

@@ -16,6 +16,7 @@
 #include "render/WrapCoreList.h"
 
 #include "duzo_image.h"
+#include "platform/tests/FifoWatch.h"
 #include "shell.h"
 #include "user_clipboard.h"
 
@@ -108,6 +109,50 @@ TEST_F(ThumbnailListTest, AFolderOfThreePhotosShowsThreeThumbnails)
         const POINT centre = CentreOf(i);
         EXPECT_NE(shot.ColorAt(centre.x, centre.y), RGB(255, 255, 255)) << i;
     }
+}
+
+// A photo cut short showed an empty cell, and an empty one was not listed at
+// all: both are listed with the picture of a file that cannot be read. A FIFO
+// named like a photo is no file and is not listed (nor waited on).
+TEST_F(ThumbnailListTest, PhotosThatCannotBeReadAreListedWithThePictureOfSuchAFile)
+{
+    MakePhotos(1);
+    const std::string whole = TempDir::Read(m_folder / "photo1.jpg");
+    TempDir::Write(m_folder / "cut.jpg", whole.substr(0, whole.size() / 3));
+    TempDir::Write(m_folder / "empty.jpg", "");
+    TempDir::Write(m_folder / "notes.txt", "no picture by its name either");
+    ASSERT_TRUE(lum::test::MakeFifo(m_folder / "fifo.jpg"));
+    lum::test::FifoWatch watch({ m_folder / "fifo.jpg" });
+    MakeList();
+    ShowFolder(3);
+    browsertest::SaveShot(m_frame.m_hWnd, "thumbnail-list-unreadable-photos");
+    std::vector<std::string> names;
+    for (RenderCell* cell : m_list->GetCells())
+        names.push_back(cell->GetItem()->GetName());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "cut.jpg", "empty.jpg", "photo1.jpg" }));
+    EXPECT_FALSE(watch.Waited());
+
+    // Each cell's picture is painted: the photo, or the picture of a file
+    // that cannot be read (the same for both of those).
+    lum::user::WindowPixels shot = lum::user::GrabWindowPixels(m_list->m_hWnd);
+    std::vector<std::vector<COLORREF>> pictures;
+    for (RenderCell* cell : m_list->GetCells()) {
+        SCOPED_TRACE(cell->GetItem()->GetName());
+        const RECT& picture = *cell->GetHitRect();
+        std::vector<COLORREF> pixels;
+        int painted = 0;
+        for (LONG y = picture.top; y < picture.bottom; ++y)
+            for (LONG x = picture.left; x < picture.right; ++x) {
+                pixels.push_back(shot.ColorAt(x, y));
+                painted += pixels.back() != RGB(255, 255, 255);
+            }
+        EXPECT_GT(painted, 200);
+        if (std::string(cell->GetItem()->GetName()) != "photo1.jpg")
+            pictures.push_back(pixels);
+    }
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0], pictures[1]);
 }
 
 TEST_F(ThumbnailListTest, ShiftClickWithoutAnAnchorSelectsFromTheFirstCell)

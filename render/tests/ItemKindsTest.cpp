@@ -112,12 +112,34 @@ TEST_F(Kinds, AnEightBitGifIsMadeThroughADoubleSizeTwentyFourBitPicture)
     EXPECT_EQ(Pixel(*item->GetThumbnail(), 36, 18), RGB(255, 0, 0));
 }
 
-TEST_F(Kinds, AFileThatIsNoPictureFailsAndIsNotAskedAgain)
+// A photo that cannot be read showed nothing at all: it shows the icon of its
+// type by its name, as a file that is no picture does, and stays a photo.
+TEST_F(Kinds, APhotoThatCannotBeReadShowsTheIconOfItsTypeAndAGoneOneFails)
 {
     RenderTestDir::Write(m_dir / "broken.jpg", "\xFF\xD8 not really");
-    WrapCoreForImage* item = Photo(m_dir / "broken.jpg");
-    EXPECT_EQ(Render(item), WM_THUMBNAIL_FAILED);
-    EXPECT_FALSE(item->HasThumbnail());
+    RenderTestDir::Write(m_dir / "empty.jpg", "");
+    WrapCoreForImage* broken = Photo(m_dir / "broken.jpg");
+    WrapCoreForImage* empty = Photo(m_dir / "empty.jpg");
+    for (WrapCoreForImage* item : { broken, empty })
+        ASSERT_EQ(Render(item), WM_THUMBNAIL_READY) << item->GetName();
+    EXPECT_EQ(broken->GetItemType(), ItemType::Image);
+    EXPECT_EQ(SizeOf(broken).cx, 72);
+    EXPECT_EQ(SizeOf(broken).cy, 72);
+    const TImage& icon = *broken->GetThumbnail();
+    const TImage& emptyIcon = *empty->GetThumbnail();
+    int drawn = 0, sameAsEmpty = 0;
+    for (LONG y = 0; y < 72; ++y)
+        for (LONG x = 0; x < 72; ++x) {
+            drawn += Pixel(icon, x, y) != RGB(255, 255, 255);
+            sameAsEmpty += Pixel(icon, x, y) == Pixel(emptyIcon, x, y);
+        }
+    EXPECT_GT(drawn, 100) << "the icon is drawn";
+    EXPECT_EQ(sameAsEmpty, 72 * 72) << "one picture for every photo of a type that cannot be read";
+
+    WrapCoreForImage* gone = Photo(m_dir / "gone.jpg");
+    EXPECT_EQ(Render(gone), WM_THUMBNAIL_FAILED);
+    EXPECT_FALSE(gone->HasThumbnail());
+    EXPECT_TRUE(gone->IsTried()) << "and it is not asked again";
 }
 
 TEST_F(Kinds, AThumbnailIsWrittenToItsCacheFileAndReadBackNextTime)
@@ -152,9 +174,12 @@ TEST_F(Kinds, AThumbnailIsWrittenToItsCacheFileAndReadBackNextTime)
     EXPECT_EQ(second->GetStoredPhotoDate().dwLowDateTime, date.dwLowDateTime);
     EXPECT_FALSE(second->GetDateText().empty());
 
-    // Without the disk-cache flag the source is decoded, and fails now.
+    // Without the disk-cache flag the source is decoded, and cannot be now:
+    // the photo shows the icon of its type in a square.
     WrapCoreForImage* uncached = Photo(path, FALSE);
-    EXPECT_EQ(Render(uncached), WM_THUMBNAIL_FAILED);
+    ASSERT_EQ(Render(uncached), WM_THUMBNAIL_READY);
+    EXPECT_EQ(SizeOf(uncached).cx, 72);
+    EXPECT_EQ(SizeOf(uncached).cy, 72);
 }
 
 TEST_F(Kinds, TheExifDateGoesIntoTheCacheFileAndANoDatePhotoGetsNoChunk)
