@@ -1,8 +1,10 @@
 // A copy killed in the middle leaves no file under the photo's name and the
-// source as it was; the next import copies it.
+// source as it was; the next start removes its temporary and the next import
+// copies it.
 #include "import/ImportFileItem.h"
 
 #include "ImportTestSupport.h"
+#include "env/Leftovers.h"
 #include "kernel/CopyHook.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +13,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -73,6 +77,15 @@ TEST(CopyKillTest, AKilledCopyLeavesNoFileUnderThePhotosNameAndTheNextCopyTakesI
 
     EXPECT_FALSE(fs::exists(destination + "/IMG_0001.JPG")) << "no cut-off photo under its name";
     EXPECT_EQ(ImportTempDir::Read(source), picture) << "the source is as it was";
+    // What the kill left is the copy's own temporary: never listed as a photo,
+    // and removed by the next start's sweep.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(destination))
+        left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(lum::IsLeftoverTemporaryName(left[0])) << left[0];
+    EXPECT_EQ(lum::RemoveLeftoverTemporaries({ destination }, 0), 1);
+    EXPECT_TRUE(fs::is_empty(destination));
 
     // The next import copies it whole under its own name.
     ImportFileItem again(source);
