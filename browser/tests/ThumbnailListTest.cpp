@@ -16,7 +16,7 @@
 #include "render/WrapCoreList.h"
 
 #include "duzo_image.h"
-#include "platform/tests/FifoWatch.h"
+#include "test_fifo_watch.h"
 #include "shell.h"
 #include "user_clipboard.h"
 

@@ -4,7 +4,7 @@
 #include "kernel_files.h"
 
 #include "TempDir.h"
-#include "platform/tests/FifoWatch.h"
+#include "test_fifo_watch.h"
 
 #include <gtest/gtest.h>
 

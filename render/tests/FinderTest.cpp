@@ -24,7 +24,7 @@
 
 #include "RenderTestDir.h"
 #include "RenderTestSupport.h"
-#include "platform/tests/FifoWatch.h"
+#include "test_fifo_watch.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "device_hotplug.h"
-#include "platform/tests/FifoWatch.h"
+#include "test_fifo_watch.h"
 #include "user_harness.h"
 
 #include <cstdlib>

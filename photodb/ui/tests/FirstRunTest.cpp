@@ -13,7 +13,7 @@
 #include "photodb/ui/UIVLADOProgressDlg.h"
 
 #include "resources/photodb_ids.h"
-#include "platform/tests/FifoWatch.h"
+#include "test_fifo_watch.h"
 #include "uikit/tests/DialogLayoutCheck.h"
 
 #include "env/AppEnv.h"

@@ -1,7 +1,7 @@
 // A FIFO or a device named like a photo is no picture: every reader of the
 // imaging library answers at once, without waiting for a writer.
 #include "TestPictures.h"
-#include "platform/tests/FifoWatch.h"
+#include "test_fifo_watch.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "kernel.h"
 
 #include "TempFolder.h"
-#include "platform/tests/FifoWatch.h"
+#include "test_fifo_watch.h"
 
 #include <cerrno>
 #include <filesystem>
