@@ -1,6 +1,6 @@
 // The batch converter against the baseline tools, measured in the same run:
 // 100 camera-sized photos (4000 x 3000 JPEGs) converted to 1600 x 1200 JPEGs
-// at quality 90 by ImageConverter (every processor), by vipsthumbnail (one
+// at quality 90 by ImageConverter (every processor it may use), by vipsthumbnail (one
 // process over all files, its own threads; and one single-threaded process
 // per processor, each over its share of the files) and by ImageMagick's
 // mogrify (its own threads), best of two rounds each. Prints the seconds and
@@ -13,6 +13,8 @@
 #include "adjust/converter/ImageConverter.h"
 
 #include "BenchPhotos.h"
+
+#include "kernel_processors.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,9 +80,9 @@ int main(int argc, char** argv)
         }
     }
     // vipsthumbnail works through its files one after another: as many of
-    // them side by side as there are processors is the fairer match.
+    // them side by side as the processors we may use is the fairer match.
     double vipsSpread = -1;
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned processors = static_cast<unsigned>(GetUsableProcessorCount());
     if (HaveTool("vipsthumbnail")) {
         vipsSpread = 1e9;
         for (int round = 0; round < 2; ++round) {
@@ -110,8 +112,8 @@ int main(int argc, char** argv)
             magick = std::min(magick, Seconds(Clock::now() - start));
         }
     }
-    std::printf("photos %d (4000x3000 JPEG -> 1600x1200 JPEG q90), processors %u\n", count,
-                std::thread::hardware_concurrency());
+    std::printf("photos %d (4000x3000 JPEG -> 1600x1200 JPEG q90), processors %u of the machine's %u\n", count,
+                processors, std::thread::hardware_concurrency());
     std::printf("ImageConverter    %8.3f s\n", ours);
     if (vips > 0)
         std::printf("vipsthumbnail     %8.3f s   ours / vips   %.2f %s\n", vips, ours / vips, ours / vips <= 1.3 ? "(within 1.3)" : "(over 1.3)");

@@ -140,7 +140,8 @@ int CalendarViewWnd::OnCreate(LPCREATESTRUCT create)
 {
     if (CScrollWnd::OnCreate(create) == -1)
         return -1;
-    PrepareWhiteCanvasImage(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    // The screen-sized back buffer is made when the calendar is first shown
+    // (EnsureCanvas): the browser starts with it hidden.
     TImage* canvas = &GetWhiteCanvasImage();
     m_yearLayout = std::make_unique<CalendarYearLayout>(canvas, 0);
     m_monthLayout = std::make_unique<CalendarMonthLayout>(canvas);
@@ -385,9 +386,19 @@ LRESULT CalendarViewWnd::OnTick(WPARAM, LPARAM)
     return 0;
 }
 
+BOOL CalendarViewWnd::EnsureCanvas()
+{
+    if (!GetWhiteCanvasImage().IsValid()) {
+        if (!IsWindowVisible())
+            return FALSE;
+        PrepareWhiteCanvasImage(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    }
+    return GetWhiteCanvasImage().IsValid();
+}
+
 BOOL CalendarViewWnd::TickNow()
 {
-    if (!m_year || !m_current || !GetWhiteCanvasImage().IsValid())
+    if (!m_year || !m_current || !EnsureCanvas())
         return FALSE;
     CRect client;
     GetClientRect(&client);

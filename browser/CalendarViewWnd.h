@@ -129,6 +129,9 @@ private:
     void ClearSelection();
     void ClearSelectionAlways();
     // Clears the client area's part of the back buffer and draws the frame into it.
+    // The shared back buffer, made at the first tick that finds the view
+    // shown; FALSE while the view is hidden and it is not made yet.
+    BOOL EnsureCanvas();
     void DrawFrame();
     void RenderFrame();
     void StartFileDrag();

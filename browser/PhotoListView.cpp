@@ -120,8 +120,9 @@ TImage& GetWhiteCanvasImage()
 void PrepareWhiteCanvasImage(int width, int height)
 {
     TImage& canvas = GetWhiteCanvasImage();
+    // Whitened once, below: not cleared to black first.
     if (!canvas.IsValid())
-        canvas.Create(width, height, DUZO_PF_24BIT);
+        canvas.CreateForOverwrite(width, height, DUZO_PF_24BIT);
     if (BYTE* bits = canvas.GetBits())
         std::memset(bits, 0xFF, canvas.GetSize());
 }

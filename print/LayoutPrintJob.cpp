@@ -15,6 +15,7 @@
 
 #include "duzo_image.h"
 #include "kernel_files.h"
+#include "kernel_processors.h"
 #include "user.h"
 
 #include <algorithm>
@@ -220,7 +221,7 @@ void LayoutPrintJob::StartPrefetch(int first, int last)
     }
     // Pages are numbered from `first` in the prefetch: pad the pages before it.
     pages.insert(pages.begin(), size_t(first), {});
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = GetUsableProcessorCount();
     m_prefetch = std::make_unique<PhotoPrefetch>(std::move(pages), int(std::min<size_t>(size_t(cores), photoCount)));
 }
 

@@ -13,6 +13,7 @@
 #include "duzo_effect.h"
 #include "duzo_image.h"
 #include "kernel.h"
+#include "kernel_processors.h"
 
 #include <algorithm>
 #include <memory>
@@ -217,7 +218,9 @@ int ImageConverter::Run(Batch& batch)
         for (int i = 0; i < batch.count; ++i)
             batch.onCaller[static_cast<size_t>(i)] = !IsPlainImageFile(batch.items->At(i));
 
-    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
+    // One worker per processor the process may use: under taskset or a
+    // cgroup's cpuset, more would only take turns on the same processors.
+    const int threads = std::clamp(GetUsableProcessorCount(), 1, 64);
     const int workers = std::min(threads, batch.count);
     std::vector<std::thread> pool;
     for (int w = 0; w < workers; ++w)

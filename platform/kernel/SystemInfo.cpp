@@ -4,12 +4,15 @@
 #include "kernel/TextResult.h"
 
 #include "kernel_handles.h"
+#include "kernel_processors.h"
 #include "kernel_system.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -146,6 +149,15 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX buffer)
         ? static_cast<DWORD>(100 - buffer->ullAvailPhys * 100 / buffer->ullTotalPhys)
         : 0;
     return TRUE;
+}
+
+int GetUsableProcessorCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+    return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 void GlobalMemoryStatus(LPMEMORYSTATUS buffer)

@@ -1,10 +1,13 @@
 #include "kernel.h"
+#include "kernel_processors.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
+#include <vector>
 
 TEST(KernelSystem, EnvironmentVariablesAndExpansion)
 {
@@ -68,6 +71,30 @@ TEST(KernelSystem, VersionMemoryAndComputerName)
         EXPECT_EQ(tooSmall, size + 1);
     }
     EXPECT_NE(std::strlen(GetCommandLine()), 0u);
+}
+
+TEST(KernelSystem, UsableProcessorsAreThoseTheAffinityAllows)
+{
+    // As taskset or a cgroup's cpuset would narrow it: the count follows the
+    // affinity, not the machine's processors.
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(GetUsableProcessorCount(), CPU_COUNT(&before));
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before))
+            allowed.push_back(cpu);
+    for (size_t take : { size_t(1), size_t(2) }) {
+        if (take > allowed.size())
+            continue;
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        for (size_t i = 0; i < take; ++i)
+            CPU_SET(allowed[allowed.size() - 1 - i], &narrowed);
+        ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+        EXPECT_EQ(GetUsableProcessorCount(), static_cast<int>(take));
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
 }
 
 namespace {
