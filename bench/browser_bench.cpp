@@ -17,7 +17,14 @@
 // Targets (warm): first screen under 150 ms, all cells ready under 1.5 s,
 // every scrolling frame under 16 ms.
 //
-//   browser_bench [--count N] [--keep DIR] [--scroll-only]
+//   camera a first visit to a folder of 2,000 camera photos (12 and 24
+//          megapixels; --camera N), every photo with an embedded Exif
+//          thumbnail and none with one: from handing the list the finder
+//          until the first cell's thumbnail, the first row's and the whole
+//          first screen's show (target: the first screen under 1.5 s), with
+//          an empty disk cache.
+//
+//   browser_bench [--count N] [--camera N] [--camera-only] [--keep DIR] [--scroll-only]
 //
 // --scroll-only skips the two openings and keeps the disk cache of an earlier
 // run in DIR (for profiling the frames alone).
@@ -51,6 +58,9 @@
 #include "render/RenderCellFactory.h"
 #include "render/WrapCoreFinderFactory.h"
 
+#include "duzo_effect.h"
+#include "test_oriented_photos.h"
+
 #include "afxwin.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
@@ -65,6 +75,7 @@
 #include <filesystem>
 #include <numeric>
 #include <time.h>
+#include <unistd.h>
 
 using namespace benchphotos;
 
@@ -77,6 +88,8 @@ constexpr int kDistinctPhotos = 16;
 struct OpenTimes {
     double firstScreen { 0 };
     double allCells { 0 };
+    double topLeft { 0 };  // the first cell's thumbnail shown
+    double topRow { 0 };   // every thumbnail of the first row
 };
 
 bool HasThumbnail(RenderCell* cell) { return cell->GetItem() && cell->GetItem()->HasThumbnail(); }
@@ -118,6 +131,22 @@ bool FirstScreenShown(UIThumbnailListWnd& list, int count)
     return filled;
 }
 
+// Whether every cell of the first row has its thumbnail.
+bool TopRowShown(UIThumbnailListWnd& list)
+{
+    const std::vector<RenderCell*>& cells = list.GetCells();
+    if (cells.empty())
+        return false;
+    const LONG top = cells.front()->GetItemRect()->top;
+    for (RenderCell* cell : cells) {
+        if (cell->GetItemRect()->top != top)
+            break;
+        if (!HasThumbnail(cell))
+            return false;
+    }
+    return true;
+}
+
 OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count)
 {
     UIThumbnailListWnd list(RGB(255, 255, 255), FALSE, FALSE);
@@ -131,6 +160,11 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count)
     bool listed = false;
     PumpUntil(
         [&] {
+            const std::vector<RenderCell*>& cells = list.GetCells();
+            if (times.topLeft == 0 && !cells.empty() && HasThumbnail(cells.front()))
+                times.topLeft = Seconds(Clock::now() - start);
+            if (times.topRow == 0 && TopRowShown(list))
+                times.topRow = Seconds(Clock::now() - start);
             if (!listed && list.Count() == count) {
                 listed = true;
                 times.allCells = Seconds(Clock::now() - start);
@@ -232,6 +266,47 @@ void ReportFrames(const char* what, std::vector<Frame> frames)
                 worst.paint, processor[processor.size() / 2], processor.back());
 }
 
+// A first visit to a folder of camera photos (12 and 24 megapixels, made
+// from a few distinct ones by hard links, so that the disk holds only those):
+// every photo embeds an Exif thumbnail of 160 pixels on its long side, as
+// cameras write them, or none does. The folder has a name of its own, so that
+// the disk cache has nothing of it.
+std::string CameraFolder(const std::string& root, int count, bool embedded, std::mt19937& rng)
+{
+    constexpr int kCameraSources = 8;
+    const std::string kind = embedded ? "embedded" : "plain";
+    std::vector<std::string> sources;
+    for (int i = 0; i < kCameraSources; ++i) {
+        const std::string path = root + "/camera-" + kind + std::to_string(i) + ".jpg";
+        sources.push_back(path);
+        if (std::filesystem::exists(path))
+            continue;
+        const bool large = i % 2 == 1;
+        const LONG width = large ? 6000 : 4000, height = large ? 4000 : 3000;
+        TImage photo = MakePhoto(rng, width, height);
+        std::vector<BYTE> jpeg;
+        TImageJPEG(92).Encode(photo, jpeg);
+        if (embedded) {
+            TImage small;
+            const LONG thumbHeight = LONG(std::lround(160.0 * double(height) / double(width)));
+            small.Create(160, thumbHeight, DUZO_PF_24BIT);
+            TEffectImage::Resize(&small, &photo);
+            std::vector<BYTE> thumbnail;
+            TImageJPEG(75).Encode(small, thumbnail);
+            jpeg = lum::test::WithEmbeddedThumbnail(std::move(jpeg), thumbnail, 1);
+        }
+        lum::test::WriteJpegBytes(path, jpeg);
+    }
+    const std::string folder = root + "/camera-" + kind + "-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/DSC_%05d.jpg", i);
+        std::filesystem::create_hard_link(sources[static_cast<size_t>(i % kCameraSources)], folder + name);
+    }
+    return folder;
+}
+
 void WaitForCacheWrites() { PumpUntil([] { return GetDataCacheManager()->GetScheduler().GetDiskQueue().empty(); }, 600); }
 
 } // namespace
@@ -239,11 +314,17 @@ void WaitForCacheWrites() { PumpUntil([] { return GetDataCacheManager()->GetSche
 int main(int argc, char** argv)
 {
     int count = 5000;
+    int cameraCount = 2000;
     std::string keep;
     bool scrollOnly = false;
+    bool cameraOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
             count = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--camera") && i + 1 < argc)
+            cameraCount = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--camera-only"))
+            cameraOnly = true;
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = argv[++i];
         else if (!std::strcmp(argv[i], "--scroll-only"))
@@ -284,6 +365,25 @@ int main(int argc, char** argv)
     std::printf("browser_bench: %d photos of %ldx%ld\n", count, static_cast<long>(kPhotoWidth),
                 static_cast<long>(kPhotoHeight));
     std::fflush(stdout);
+    if (cameraCount > 0 && !scrollOnly) {
+        for (bool embedded : { true, false }) {
+            const std::string camera = CameraFolder(root, cameraCount, embedded, rng);
+            const OpenTimes first = OpenFolder(frame, camera, cameraCount);
+            std::printf("  first visit, %d camera photos %s: top-left %.3f s, top row %.3f s, first screen %.3f s "
+                        "(target < 1.5), all cells %.3f s\n",
+                        cameraCount, embedded ? "with embedded thumbnails" : "without embedded thumbnails",
+                        first.topLeft, first.topRow, first.firstScreen, first.allCells);
+            std::fflush(stdout);
+            WaitForCacheWrites();
+            std::filesystem::remove_all(camera);
+        }
+    }
+    if (cameraOnly) {
+        frame.DestroyWindow();
+        if (keep.empty())
+            std::filesystem::remove_all(root);
+        return 0;
+    }
     if (!scrollOnly) {
         const OpenTimes cold = OpenFolder(frame, folder, count);
         std::printf("  cold: first screen %.3f s, all cells %.3f s\n", cold.firstScreen, cold.allCells);

@@ -55,7 +55,7 @@ public:
     void CancelItemCommands(int id);
     // FALSE for an empty slot.
     BOOL RaisePriority(int id);
-    // The items' commands moved to the front as RaisePriority in turn would.
+    // The items' commands moved to the front, the first named first.
     void RaisePriorities(const std::vector<const WrapCore*>& items);
     // When a command is queued, sleeps once; FALSE when one is still queued
     // afterwards. The command being executed does not count.

@@ -2,6 +2,7 @@
 
 #include "duzo_effect.h"
 #include "duzo_image.h"
+#include "duzo_preview.h"
 #include "env/RatioFit.h"
 #include "gdi.h"
 
@@ -15,6 +16,11 @@ std::unique_ptr<TImage> Decode(const char* path, int boxWidth, int boxHeight)
     if (!picture)
         return nullptr;
     picture->SetNoHandleMode(1);
+    // A camera's photo embeds a thumbnail in its first bytes: when it serves
+    // the box, it saves reading the whole file and a reduced decode (a
+    // fraction of a millisecond against some 50 for a 12-megapixel photo).
+    if (DecodeEmbeddedPreview(path, boxWidth, boxHeight, picture.get()))
+        return picture;
     if (picture->Open(path, DUZO_OPEN_PATH, -1, 0) < 0)
         return nullptr;
     if (picture->GetPreview(boxWidth, boxHeight) < 0)

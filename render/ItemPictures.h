@@ -9,8 +9,9 @@ class TImage;
 
 namespace ItemPictures {
 
-// The file decoded for a box: the codec's reduced decode that still covers
-// it, else the whole picture. Null when no codec takes the file or it cannot
+// The file decoded for a box: a camera photo's embedded thumbnail when it
+// serves the box as well (duzo_preview.h), else the codec's reduced decode
+// that still covers it, else the whole picture. Null when no codec takes the file or it cannot
 // be decoded.
 std::unique_ptr<TImage> Decode(const char* path, int boxWidth, int boxHeight);
 

@@ -165,11 +165,12 @@ void RenderScheduler::RaiseMatching(const WrapCore* item)
 
 void RenderScheduler::RaiseMatching(const std::vector<const WrapCore*>& items)
 {
-    // The place of each item's last mention: raised later, it goes before.
+    // The place of each item's first mention: the items' commands go to the
+    // front in that order.
     std::unordered_map<const WrapCore*, size_t> order;
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i])
-            order[items[i]] = i;
+            order.emplace(items[i], i);
     if (order.empty())
         return;
     lum::MutexLock guard(m_queueLock);
@@ -184,10 +185,10 @@ void RenderScheduler::RaiseMatching(const std::vector<const WrapCore*>& items)
     }
     if (rest.size() == m_main.size())
         return;
-    // Each item's commands were put at the front in turn, so the last of
-    // them ends up first, and the last item's before the others'.
-    for (const std::vector<RenderCmdRec*>& commands : raised)
-        for (RenderCmdRec* command : commands)
+    // The first item's commands first; within one item, the last queued first,
+    // as raising that item alone would put them.
+    for (auto item = raised.rbegin(); item != raised.rend(); ++item)
+        for (RenderCmdRec* command : *item)
             rest.push_front(command);
     m_main.swap(rest);
 }

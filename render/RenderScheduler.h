@@ -54,9 +54,11 @@ public:
     void CancelMatching(const WrapCore* item) EXCLUDES(m_queueLock);
     // Moves the item's main-queue commands to the front: the last of them first.
     void RaiseMatching(const WrapCore* item) EXCLUDES(m_queueLock);
-    // Raises the items' commands as raising each in turn would (the last
-    // item's first), in one pass over the queue: a grid raises every cell it
-    // shows without a thumbnail, and the queue grows long while it scrolls.
+    // Moves the items' commands to the front in the order the items are named
+    // (an item named twice stands at its first mention), in one pass over the
+    // queue: a grid raises the cells it shows without a thumbnail in reading
+    // order, so that the top row's come first, and the queue grows long while
+    // it scrolls.
     void RaiseMatching(const std::vector<const WrapCore*>& items) EXCLUDES(m_queueLock);
 
     // Either queue holds a command (the one being executed does not count).

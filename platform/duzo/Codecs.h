@@ -59,6 +59,11 @@ int JpegKind(Span bytes); // 0 none, 1 JPEG, 2 JPEG with Exif
 // The Exif Orientation (1..8) of a JPEG: how its stored picture is turned or
 // mirrored to stand as taken. 1 without Exif, the tag, or a sound value.
 int JpegOrientation(Span bytes);
+// The JPEG thumbnail a camera embeds in a photo's Exif block (the one its
+// second directory points to, within the block) and the photo's stored size
+// from its frame header: both lie in the file's first bytes. False when either
+// is missing or reaches outside `bytes`.
+bool JpegEmbeddedThumbnail(Span bytes, Span& thumbnail, LONG& photoWidth, LONG& photoHeight);
 
 bool PngSize(Span bytes, LONG& width, LONG& height);
 bool PngDecode(Span bytes, TImage& out);

@@ -283,6 +283,86 @@ int JpegKind(Span b)
     return FindExifBlock(b, begin, end) ? 2 : 1;
 }
 
+namespace {
+
+// The stored size from the frame header (SOFn), read from the marker segments
+// without the decoder: the bytes may end long before the scan does.
+bool FrameSize(Span b, LONG& width, LONG& height)
+{
+    size_t at = 2;
+    while (at + 4 <= b.size) {
+        if (b.data[at] != 0xFF)
+            return false;
+        const BYTE marker = b.data[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return false;
+        const size_t length = (size_t(b.data[at + 2]) << 8) | b.data[at + 3];
+        if (length < 2)
+            return false;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || at + 9 > b.size)
+                return false;
+            height = LONG((unsigned(b.data[at + 5]) << 8) | b.data[at + 6]);
+            width = LONG((unsigned(b.data[at + 7]) << 8) | b.data[at + 8]);
+            return width > 0 && height > 0;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+} // namespace
+
+bool JpegEmbeddedThumbnail(Span b, Span& thumbnail, LONG& photoWidth, LONG& photoHeight)
+{
+    size_t begin = 0, end = 0;
+    if (SniffType(b) != DUZO_IMAGE_JPEG || !FindExifBlock(b, begin, end) || end < begin + 8
+        || !FrameSize(b, photoWidth, photoHeight))
+        return false;
+    const BYTE* tiff = b.data + begin;
+    const size_t size = end - begin;
+    const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+    if (!big && !(tiff[0] == 'I' && tiff[1] == 'I'))
+        return false;
+    auto u16 = [&](size_t at) { return big ? unsigned(tiff[at] << 8 | tiff[at + 1]) : unsigned(tiff[at + 1] << 8 | tiff[at]); };
+    auto u32 = [&](size_t at) { return size_t(u16(big ? at : at + 2)) << 16 | u16(big ? at + 2 : at); };
+    // The first directory's entries, then the offset of the second (the
+    // thumbnail's) after them.
+    const size_t first = u32(4);
+    if (first > size || size - first < 2)
+        return false;
+    const size_t link = first + 2 + 12 * size_t(u16(first));
+    if (link > size || size - link < 4)
+        return false;
+    const size_t second = u32(link);
+    if (second == 0 || second > size || size - second < 2)
+        return false;
+    size_t offset = 0, length = 0;
+    const size_t count = u16(second);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = second + 2 + 12 * i;
+        if (entry > size || size - entry < 12)
+            return false;
+        const unsigned tag = u16(entry), type = u16(entry + 2);
+        if (u32(entry + 4) != 1 || (type != 3 && type != 4))
+            continue;
+        const size_t value = type == 3 ? u16(entry + 8) : u32(entry + 8);
+        if (tag == 0x0201)
+            offset = value;
+        else if (tag == 0x0202)
+            length = value;
+    }
+    if (offset == 0 || length < 4 || offset > size || length > size - offset)
+        return false;
+    thumbnail = Span { tiff + offset, length };
+    return SniffType(thumbnail) == DUZO_IMAGE_JPEG;
+}
+
 int JpegOrientation(Span b)
 {
     size_t begin = 0, end = 0;

@@ -86,21 +86,68 @@ inline Quarter QuarterOf(COLORREF colour)
     return Quarter::None;
 }
 
-// A JPEG of the four quarters, width x height as stored, with an Exif block
-// holding the orientation (0: a block without the tag); quality 95.
-inline std::vector<BYTE> OrientedJpeg(int orientation, LONG width, LONG height)
+// A JPEG of the four quarters, width x height as stored (or of one grey when
+// `quarters` is false); quality 95.
+inline std::vector<BYTE> QuartersJpeg(LONG width, LONG height, bool quarters = true)
 {
     TImage picture;
     picture.Create(width, height, DUZO_PF_24BIT);
     for (LONG y = 0; y < height; ++y)
         for (LONG x = 0; x < width; ++x) {
             const int index = (x >= width / 2 ? 1 : 0) + (y >= height / 2 ? 2 : 0);
-            const COLORREF c = ColourOf(static_cast<Quarter>(index));
+            const COLORREF c = quarters ? ColourOf(static_cast<Quarter>(index)) : RGB(128, 128, 128);
             BYTE* p = picture.GetLine(y) + x * 3;
             p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
         }
     std::vector<BYTE> jpeg;
     TImageJPEG(95).Encode(picture, jpeg);
+    return jpeg;
+}
+
+// The JPEG with an Exif block put first that holds the orientation and, as a
+// camera embeds it, `thumbnail` (a JPEG, under 64 KB).
+inline std::vector<BYTE> WithEmbeddedThumbnail(std::vector<BYTE> jpeg, const std::vector<BYTE>& thumbnail,
+                                               int orientation)
+{
+    auto le16 = [](std::vector<BYTE>& out, unsigned v) { out.insert(out.end(), { BYTE(v), BYTE(v >> 8) }); };
+    auto le32 = [&](std::vector<BYTE>& out, size_t v) { le16(out, unsigned(v & 0xFFFF)), le16(out, unsigned(v >> 16)); };
+    // A little-endian TIFF header; IFD0 at 8 of one entry (Orientation) and a
+    // link to IFD1 at 26, which names the thumbnail (compression 6: JPEG) lying
+    // after it, at 68.
+    std::vector<BYTE> tiff { 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    le16(tiff, 1);
+    le16(tiff, 0x0112), le16(tiff, 3), le32(tiff, 1), le16(tiff, unsigned(orientation)), le16(tiff, 0);
+    le32(tiff, 26);
+    le16(tiff, 3);
+    le16(tiff, 0x0103), le16(tiff, 3), le32(tiff, 1), le16(tiff, 6), le16(tiff, 0);
+    le16(tiff, 0x0201), le16(tiff, 4), le32(tiff, 1), le32(tiff, 68);
+    le16(tiff, 0x0202), le16(tiff, 4), le32(tiff, 1), le32(tiff, thumbnail.size());
+    le32(tiff, 0);
+    tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
+    std::vector<BYTE> app1 { 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0 };
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    app1[2] = BYTE((app1.size() - 2) >> 8);
+    app1[3] = BYTE(app1.size() - 2);
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
+// A photo of one grey, width x height as stored, whose Exif block holds the
+// orientation and an embedded thumbnail of the four quarters, thumbWidth x
+// thumbHeight as stored: whatever shows the quarters came from the
+// thumbnail, whatever shows grey from the photo.
+inline std::vector<BYTE> JpegWithEmbeddedThumbnail(int orientation, LONG width, LONG height, LONG thumbWidth,
+                                                   LONG thumbHeight)
+{
+    return WithEmbeddedThumbnail(QuartersJpeg(width, height, false), QuartersJpeg(thumbWidth, thumbHeight),
+                                 orientation);
+}
+
+// A JPEG of the four quarters, width x height as stored, with an Exif block
+// holding the orientation (0: a block without the tag); quality 95.
+inline std::vector<BYTE> OrientedJpeg(int orientation, LONG width, LONG height)
+{
+    std::vector<BYTE> jpeg = QuartersJpeg(width, height);
     // APP1 "Exif", a little-endian TIFF header and IFD0 of one entry:
     // Orientation, a SHORT, or an empty IFD0 without it.
     std::vector<BYTE> app1 { 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0 };
@@ -117,12 +164,16 @@ inline std::vector<BYTE> OrientedJpeg(int orientation, LONG width, LONG height)
     return jpeg;
 }
 
-inline bool WriteOrientedJpeg(const std::string& path, int orientation, LONG width, LONG height)
+inline bool WriteJpegBytes(const std::string& path, const std::vector<BYTE>& bytes)
 {
-    const std::vector<BYTE> bytes = OrientedJpeg(orientation, width, height);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(out.flush());
+}
+
+inline bool WriteOrientedJpeg(const std::string& path, int orientation, LONG width, LONG height)
+{
+    return WriteJpegBytes(path, OrientedJpeg(orientation, width, height));
 }
 
 // What a picture shows of the four quarters: the box around its coloured

@@ -230,6 +230,39 @@ TEST_F(Kinds, PhotosStoredTurnedOrMirroredAreThumbnailedStandingAsTaken)
     }
 }
 
+TEST_F(Kinds, ACamerasEmbeddedThumbnailServesWhenItIsAsGoodAsTheDecode)
+{
+    // The photos are grey and their embedded thumbnails show the quarters: a
+    // thumbnail of quarters was made from the embedded one.
+    const struct {
+        const char* name;
+        int orientation;
+        LONG width, height, thumbWidth, thumbHeight;
+        bool embedded;
+        SIZE size;
+    } cases[] = {
+        { "fits.jpg", 1, 800, 600, 160, 120, true, { 72, 54 } },
+        { "turned.jpg", 8, 800, 600, 160, 120, true, { 54, 72 } },
+        { "small.jpg", 1, 800, 600, 64, 48, false, { 72, 54 } },
+        { "letterboxed.jpg", 1, 900, 600, 160, 120, false, { 72, 48 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir / c.name;
+        ASSERT_TRUE(lum::test::WriteJpegBytes(
+            path, lum::test::JpegWithEmbeddedThumbnail(c.orientation, c.width, c.height, c.thumbWidth, c.thumbHeight)));
+        WrapCoreForImage* item = Photo(path);
+        ASSERT_EQ(Render(item), WM_THUMBNAIL_READY);
+        EXPECT_EQ(SizeOf(item).cx, c.size.cx);
+        EXPECT_EQ(SizeOf(item).cy, c.size.cy);
+        const lum::test::SeenPhoto seen = lum::test::SeePhoto(*item->GetThumbnail());
+        if (c.embedded)
+            EXPECT_EQ(seen.corners, lum::test::ShownCorners(c.orientation)) << seen.Text();
+        else
+            EXPECT_EQ(seen.Width(), 0) << "decoded from the photo: " << seen.Text();
+    }
+}
+
 TEST_F(Kinds, ASecondImageIsMadeAtTheCellSizeAndToldToTheOwnerOnly)
 {
     ASSERT_TRUE(rendertest::WriteJpeg(m_dir / "photo.jpg", 800, 600));

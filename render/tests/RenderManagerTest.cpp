@@ -153,19 +153,20 @@ TEST_F(RenderManager, SecondImagesGoFirstAndRaisedCommandsJumpTheQueue)
         EXPECT_EQ(items, (std::vector<const WrapCore*> { x, x, a, b, c }));
         EXPECT_EQ(QueuedNames(queue)[0], "MkSecondDIB");
         EXPECT_EQ(QueuedNames(queue)[1], "MkDIB");
-        // Several raised in one call stand as if raised one after another.
-        m_manager->RaisePriorities({ b, c, nullptr, b });
+        // Several raised in one call stand in the order named: a grid names
+        // its cells in reading order, and the top row must come first.
+        m_manager->RaisePriorities({ c, nullptr, b });
         std::vector<const WrapCore*> raised;
         for (const RenderScheduler::QueuedCommand& command : scheduler.GetMainQueue())
             raised.push_back(command.item);
-        EXPECT_EQ(raised, (std::vector<const WrapCore*> { b, c, x, x, a }));
+        EXPECT_EQ(raised, (std::vector<const WrapCore*> { c, b, x, x, a }));
         m_manager->DropItem(99);
         EXPECT_FALSE(m_manager->RaisePriority(99));
     }
     ASSERT_TRUE(WaitIdle());
     const auto entries = m_log.Entries();
     EXPECT_EQ(std::vector<std::string>(entries.begin() + 4, entries.end()),
-              (std::vector<std::string> { "b", "c", "x:second", "x", "a" }));
+              (std::vector<std::string> { "c", "b", "x:second", "x", "a" }));
 }
 
 TEST_F(RenderManager, TheDiskQueueDropsItsOldestWriteBeyond1025)

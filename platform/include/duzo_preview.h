@@ -1,0 +1,20 @@
+// A camera photo's embedded thumbnail in place of a reduced decode.
+#pragma once
+
+#include "wintypes.h"
+
+#include <cstddef>
+
+class TImage;
+
+// In place of TImage::GetPreview's reduced decode, the JPEG thumbnail a camera
+// embeds in the photo's Exif block, when it serves the box as well: with the
+// photo's aspect ratio (no letterbox bars) and at least as large as the photo
+// fitted into the box (the box is the shown picture's). It stands as the
+// photo's orientation asks, and "real_width"/"real_height" are the photo's
+// shown size, as after GetPreview. Only the file's first kEmbeddedPreviewBytes
+// are read. FALSE, `out` untouched, when there is no such thumbnail.
+constexpr size_t kEmbeddedPreviewBytes = 128 * 1024;
+BOOL DecodeEmbeddedPreview(const char* path, LONG boxWidth, LONG boxHeight, TImage* out);
+// The same over the file's first bytes in memory.
+BOOL DecodeEmbeddedPreview(const void* head, size_t length, LONG boxWidth, LONG boxHeight, TImage* out);

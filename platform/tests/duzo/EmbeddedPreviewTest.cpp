@@ -1,0 +1,150 @@
+// A camera photo's embedded Exif thumbnail stands in for the reduced decode
+// only when it serves the box as well: large enough, of the photo's shape, and
+// turned as the photo is.
+#include "duzo_preview.h"
+#include "test_oriented_photos.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using lum::test::JpegWithEmbeddedThumbnail;
+using lum::test::SeePhoto;
+using lum::test::ShownCorners;
+using lum::test::ShownUpright;
+
+namespace {
+
+bool EmbeddedOf(const std::vector<BYTE>& bytes, LONG boxWidth, LONG boxHeight, TImage* out)
+{
+    return DecodeEmbeddedPreview(bytes.data(), bytes.size(), boxWidth, boxHeight, out) != FALSE;
+}
+
+std::unique_ptr<TImage> OpenEmbeddedBytes(const std::vector<BYTE>& bytes)
+{
+    auto picture = std::make_unique<TImage>();
+    if (picture->Open(bytes.data(), DUZO_OPEN_MEMORY, LONGLONG(bytes.size())) < 0)
+        return nullptr;
+    return picture;
+}
+
+} // namespace
+
+TEST(EmbeddedPreview, TheThumbnailStandsInWhenLargeEnoughOfThePhotosShapeAndTurnedAsThePhoto)
+{
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::vector<BYTE> bytes = JpegWithEmbeddedThumbnail(orientation, 400, 300, 160, 120);
+        auto picture = std::make_unique<TImage>();
+        const bool upright = ShownUpright(orientation);
+        ASSERT_TRUE(EmbeddedOf(bytes, 72, 72, picture.get()));
+        EXPECT_EQ(picture->GetWidth(), upright ? 120 : 160);
+        EXPECT_EQ(picture->GetHeight(), upright ? 160 : 120);
+        EXPECT_EQ(picture->FindInt32("real_width"), upright ? 300 : 400);
+        EXPECT_EQ(picture->FindInt32("real_height"), upright ? 400 : 300);
+        EXPECT_EQ(SeePhoto(*picture).corners, ShownCorners(orientation)) << SeePhoto(*picture).Text();
+    }
+}
+
+TEST(EmbeddedPreview, ThumbnailsThatWouldShowLessOrOtherThanThePhotoAreNotTaken)
+{
+    const struct {
+        const char* name;
+        LONG width, height, thumbWidth, thumbHeight, boxWidth, boxHeight;
+        bool taken;
+    } cases[] = {
+        { "3:2 photo, its thumbnail rounded to a pixel", 600, 400, 160, 107, 72, 72, true },
+        { "the box exactly the thumbnail's size", 400, 300, 160, 120, 160, 160, true },
+        { "smaller than the photo fitted into the box", 400, 300, 160, 120, 200, 200, false },
+        { "letterboxed: a 4:3 thumbnail of a 3:2 photo", 600, 400, 160, 120, 72, 72, false },
+        { "cropped: a 3:2 thumbnail of a 4:3 photo", 400, 300, 160, 107, 72, 72, false },
+        { "standing while the photo lies", 400, 300, 120, 160, 72, 72, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = JpegWithEmbeddedThumbnail(1, c.width, c.height, c.thumbWidth, c.thumbHeight);
+        TImage embedded;
+        EXPECT_EQ(EmbeddedOf(bytes, c.boxWidth, c.boxHeight, &embedded), c.taken);
+        EXPECT_EQ(embedded.IsValid() == TRUE, c.taken) << "a refused thumbnail leaves the picture untouched";
+        // The reduced decode still answers, and shows the photo (grey).
+        std::unique_ptr<TImage> picture = OpenEmbeddedBytes(bytes);
+        ASSERT_TRUE(picture);
+        ASSERT_GE(picture->GetPreview(c.boxWidth, c.boxHeight), 0);
+        EXPECT_EQ(SeePhoto(*picture).Width(), 0) << SeePhoto(*picture).Text();
+    }
+    // A photo without a thumbnail, and a picture that is no JPEG.
+    TImage none;
+    EXPECT_FALSE(EmbeddedOf(lum::test::OrientedJpeg(6, 400, 300), 72, 72, &none));
+    TImage png;
+    png.Create(8, 8, DUZO_PF_24BIT);
+    std::vector<BYTE> encoded;
+    ASSERT_TRUE(TImagePNG().Encode(png, encoded));
+    EXPECT_FALSE(EmbeddedOf(encoded, 72, 72, &none));
+    EXPECT_FALSE(none.IsValid());
+}
+
+TEST(EmbeddedPreview, ADamagedDirectoryIsRefusedWithoutReadingOutsideTheFile)
+{
+    // Offsets in the bytes: the TIFF header at 12, IFD0's link to IFD1 at
+    // 12 + 22, IFD1 at 12 + 26 (a count, then entries of 12 bytes, each value
+    // 8 bytes in: the thumbnail's offset in the second, its length in the
+    // third), the thumbnail at 12 + 68.
+    const struct {
+        const char* name;
+        size_t at;
+        std::vector<BYTE> bytes;
+    } cases[] = {
+        { "IFD1 past the block", 12 + 22, { 0xF0, 0xFF, 0, 0 } },
+        { "IFD1's entries past the block", 12 + 26, { 0xFF, 0x0F } },
+        { "the thumbnail past the block", 12 + 26 + 2 + 12 + 8, { 0xF0, 0xFF, 0, 0 } },
+        { "the thumbnail longer than the block", 12 + 26 + 2 + 24 + 8, { 0xF0, 0xFF, 0, 0 } },
+        { "the thumbnail's bytes no JPEG", 12 + 68, { 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> bytes = JpegWithEmbeddedThumbnail(1, 400, 300, 160, 120);
+        std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + std::ptrdiff_t(c.at));
+        TImage embedded;
+        EXPECT_FALSE(EmbeddedOf(bytes, 72, 72, &embedded));
+        std::unique_ptr<TImage> picture = OpenEmbeddedBytes(bytes);
+        ASSERT_TRUE(picture);
+        EXPECT_GE(picture->GetPreview(72, 72), 0) << "the photo itself still decodes";
+    }
+}
+
+TEST(EmbeddedPreview, BytesCutShortWithinTheExifBlockAreRefused)
+{
+    const std::vector<BYTE> bytes = JpegWithEmbeddedThumbnail(1, 400, 300, 160, 120);
+    TImage embedded;
+    for (size_t length = 0; length < 400; length += 7)
+        EXPECT_FALSE(DecodeEmbeddedPreview(bytes.data(), length, 72, 72, &embedded)) << length << " bytes";
+    EXPECT_TRUE(EmbeddedOf(bytes, 72, 72, &embedded));
+}
+
+TEST(EmbeddedPreview, TheFilesFirstBytesAreEnough)
+{
+    const std::string path = (std::filesystem::temp_directory_path()
+                              / ("embedded-preview-" + std::to_string(getpid()) + ".jpg")).string();
+    // Larger than the bytes read: a photo of noise.
+    TImage noise;
+    ASSERT_TRUE(noise.Create(1600, 1200, DUZO_PF_24BIT));
+    unsigned state = 12345;
+    for (LONG y = 0; y < 1200; ++y)
+        for (LONG x = 0; x < 1600 * 3; ++x) {
+            state = state * 1103515245u + 12345u;
+            noise.GetLine(y)[x] = BYTE(state >> 24);
+        }
+    std::vector<BYTE> photo;
+    ASSERT_TRUE(TImageJPEG(95).Encode(noise, photo));
+    const auto bytes = lum::test::WithEmbeddedThumbnail(photo, lum::test::QuartersJpeg(160, 120), 6);
+    ASSERT_GT(bytes.size(), kEmbeddedPreviewBytes);
+    ASSERT_TRUE(lum::test::WriteJpegBytes(path, bytes));
+    TImage picture;
+    ASSERT_TRUE(DecodeEmbeddedPreview(path.c_str(), 72, 72, &picture));
+    EXPECT_EQ(SeePhoto(picture).corners, ShownCorners(6));
+    EXPECT_EQ(picture.FindInt32("real_width"), 1200);
+    EXPECT_EQ(picture.FindInt32("real_height"), 1600);
+    std::remove(path.c_str());
+    EXPECT_FALSE(DecodeEmbeddedPreview(path.c_str(), 72, 72, &picture)) << "a file that is gone";
+}
