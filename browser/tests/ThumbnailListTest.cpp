@@ -409,6 +409,44 @@ TEST_F(ThumbnailListTest, TheWheelScrollsTheCellsIntoViewWithTheirPhotos)
         EXPECT_NEAR(GetBValue(shot.ColorAt(point.x, point.y)), shade, 40) << point.x << "," << point.y;
 }
 
+// The thumbnails of the cells in view are made in reading order: the top
+// row, where the eye goes first, before the rows below it.
+TEST_F(ThumbnailListTest, TheCellsInViewAskForTheirThumbnailsInReadingOrder)
+{
+    constexpr int kCount = 40;
+    ASSERT_TRUE(browsertest::WriteJpeg(m_folder / "r00.jpg", 32, 24, 90));
+    for (int i = 1; i < kCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "r%02d.jpg", i);
+        std::filesystem::copy_file(m_folder / "r00.jpg", m_folder / name);
+    }
+    MakeList();
+    CRect client;
+    m_list->GetClientRect(&client);
+    RenderThreadSuspender hold;
+    m_list->SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(m_folder.path().c_str()));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == kCount; }));
+    browsertest::Settle(300); // the cells slide to their places and ask for their thumbnails
+    ASSERT_GT(m_list->GetTotalSize().cy, client.Height());
+    // A scroll raises the thumbnails the cells in view wait for.
+    m_list->ScrollToPosition(0, 1);
+    m_list->ScrollToPosition(0, 0);
+    lum::user::PumpUntilIdle();
+    std::vector<const WrapCore*> inView;
+    for (RenderCell* cell : m_list->GetCells()) {
+        RECT meet;
+        if (IntersectRect(&meet, &cell->GetCurrentRect(), &client))
+            inView.push_back(cell->GetItem());
+    }
+    ASSERT_GE(inView.size(), 4u);
+    std::vector<const WrapCore*> queued;
+    for (const RenderScheduler::QueuedCommand& command : GetDataCacheManager()->GetScheduler().GetMainQueue())
+        queued.push_back(command.item);
+    ASSERT_GE(queued.size(), inView.size());
+    queued.resize(inView.size());
+    EXPECT_EQ(queued, inView) << "the queue's front holds the cells in view, the top left first";
+}
+
 // A folder too large to list at once arrives in parts: the cells end in
 // name order, each once, and a path to select that comes in a later part is
 // selected all the same.
