@@ -223,6 +223,9 @@ void UIThumbnailListWnd::DeleteCell(RenderCell* cell)
     if (cell == m_insertBefore)
         m_insertBefore = nullptr;
     m_bandCells.erase(std::remove(m_bandCells.begin(), m_bandCells.end(), cell), m_bandCells.end());
+    m_moving.erase(cell);
+    if (const auto found = m_cellOfItem.find(cell->GetItem()); found != m_cellOfItem.end() && found->second == cell)
+        m_cellOfItem.erase(found);
     delete cell;
 }
 
@@ -232,6 +235,8 @@ void UIThumbnailListWnd::DeleteCells()
     cells.swap(m_cells);
     for (RenderCell* cell : cells)
         DeleteCell(cell);
+    m_moving.clear();
+    m_cellOfItem.clear();
 }
 
 SIZE UIThumbnailListWnd::CalcCellSize(SIZE natural, int displayMode, int availableWidth)
@@ -265,6 +270,7 @@ void UIThumbnailListWnd::PlaceAtStart(RenderCell* cell, int index)
     const RECT start { client.Width(), kTopMargin + size.cy * (row - 1), client.Width() + size.cx,
                        kTopMargin + size.cy * row };
     cell->SetCurrentRect(&start);
+    m_collectMoving = TRUE;
 }
 
 RenderCell* UIThumbnailListWnd::MakeCell(WrapCore* item)
@@ -278,6 +284,7 @@ RenderCell* UIThumbnailListWnd::MakeCell(WrapCore* item)
     if (m_selectNewItems)
         cell->SetSelected(TRUE);
     PlaceAtStart(cell, static_cast<int>(m_cells.size()));
+    m_cellOfItem.emplace(cell->GetItem(), cell);
     return cell;
 }
 
@@ -533,9 +540,11 @@ void UIThumbnailListWnd::RecalcLayout()
         return;
     const CPoint position = GetScrollPosition();
     const int count = Count();
+    m_collectMoving = TRUE;
     if (m_rowLayout) {
         const int columns = std::max(1, static_cast<int>((client.Width() - kWidthReserve) / size.cx));
         const int rows = (count + columns - 1) / columns;
+        m_grid = Grid { true, columns, size, static_cast<size_t>(count) };
         SetScrollSizes(MM_TEXT, SIZE { client.Width() + kLeftMargin, rows * size.cy + kTopMargin });
         for (int i = 0; i < count; ++i) {
             const int left = kLeftMargin + size.cx * (i % columns);
@@ -546,6 +555,7 @@ void UIThumbnailListWnd::RecalcLayout()
     } else {
         const int rows = std::max(1, static_cast<int>((client.Height() - kWidthReserve) / size.cy));
         const int columns = (count + rows - 1) / rows;
+        m_grid = Grid { false, rows, size, static_cast<size_t>(count) };
         SetScrollSizes(MM_TEXT, SIZE { columns * size.cx + kLeftMargin, kTopMargin + client.Height() });
         for (int i = 0; i < count; ++i) {
             const int left = kLeftMargin + size.cx * (i / rows);
@@ -614,13 +624,71 @@ void UIThumbnailListWnd::ClearBackBuffer()
         std::memset(canvas.GetLine(y), GetRValue(m_listBackground), bytes);
 }
 
+std::vector<RenderCell*> UIThumbnailListWnd::CellsNearView() const
+{
+    const size_t count = m_cells.size();
+    if (m_collectMoving || m_grid.count != count || m_grid.lines <= 0 || m_grid.cell.cx <= 0 || m_grid.cell.cy <= 0)
+        return m_cells;
+    CRect client;
+    GetClientRect(&client);
+    const CPoint scroll = GetScrollPosition();
+    // The lines of the grid that meet the client area, one more each side.
+    const int span = m_grid.rows ? m_grid.cell.cy : m_grid.cell.cx;
+    const LONG from = m_grid.rows ? scroll.y - kTopMargin : scroll.x - kLeftMargin;
+    const LONG extent = m_grid.rows ? client.Height() : client.Width();
+    const long long firstLine = std::max<long long>(0, from / span - 1);
+    const long long lastLine = std::max<long long>(0, (from + extent) / span + 1);
+    const size_t first = static_cast<size_t>(std::min<long long>(static_cast<long long>(count), firstLine * m_grid.lines));
+    const size_t last
+        = static_cast<size_t>(std::min<long long>(static_cast<long long>(count), (lastLine + 1) * m_grid.lines));
+    std::vector<RenderCell*> near(m_cells.begin() + static_cast<std::ptrdiff_t>(first),
+                                  m_cells.begin() + static_cast<std::ptrdiff_t>(last));
+    for (RenderCell* cell : m_moving)
+        near.push_back(cell);
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    return near;
+}
+
+void UIThumbnailListWnd::CollectMovingCells()
+{
+    if (!m_collectMoving)
+        return;
+    m_collectMoving = FALSE;
+    CRect client;
+    GetClientRect(&client);
+    const CPoint scroll = GetScrollPosition();
+    for (RenderCell* cell : m_cells) {
+        const RECT& target = *cell->GetItemRect();
+        const RECT& current = cell->GetCurrentRect();
+        if (EqualRect(&target, &current) && !cell->IsDirty())
+            continue;
+        // A cell that moves only out of sight goes to its place at once: its
+        // way there would never show.
+        if (!RectsMeet(OffsetRectBy(target, -scroll.x, -scroll.y), client)
+            && !RectsMeet(OffsetRectBy(current, -scroll.x, -scroll.y), client)) {
+            cell->SetCurrentRect(&target);
+            continue;
+        }
+        m_moving.insert(cell);
+    }
+}
+
 BOOL UIThumbnailListWnd::StepCells()
 {
+    CollectMovingCells();
     BOOL changed = FALSE;
     MoveStrategy* mover = GetMoveStrategy();
     std::vector<RECT> dirty;
-    for (RenderCell* cell : m_cells)
+    for (RenderCell* cell : CellsNearView())
         changed |= cell->Step(mover, &dirty);
+    for (auto at = m_moving.begin(); at != m_moving.end();) {
+        RenderCell* cell = *at;
+        if (EqualRect(cell->GetItemRect(), &cell->GetCurrentRect()) && !cell->IsDirty())
+            at = m_moving.erase(at);
+        else
+            ++at;
+    }
     return changed;
 }
 
@@ -659,7 +727,16 @@ void UIThumbnailListWnd::RenderCells()
     GetClientRect(&client);
     const CPoint scroll = GetScrollPosition();
     std::vector<RenderCell*> drawn;
-    for (RenderCell* cell : m_cells) {
+    // In reading order of the cells' places: the thumbnails waited for are
+    // raised in it, the top row's first.
+    std::vector<RenderCell*> near = CellsNearView();
+    if (near.size() != m_cells.size())
+        std::sort(near.begin(), near.end(), [](RenderCell* a, RenderCell* b) {
+            const RECT& ra = *a->GetItemRect();
+            const RECT& rb = *b->GetItemRect();
+            return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+        });
+    for (RenderCell* cell : near) {
         const RECT& current = cell->GetCurrentRect();
         const RECT shown = OffsetRectBy(current, -scroll.x, -scroll.y);
         if (!RectsMeet(shown, client))
@@ -716,6 +793,13 @@ LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
     WrapCoreRef item = GetDataCacheManager()->GetItem(static_cast<int>(wParam));
     if (!item || !item->GetPath())
         return 1;
+    // The item's own cell at once; a search by path only for an item the list
+    // holds under another object of the same file.
+    if (const auto found = m_cellOfItem.find(item.Get()); found != m_cellOfItem.end()) {
+        found->second->SetImageReady(TRUE);
+        m_renderRequested = TRUE;
+        return 1;
+    }
     for (RenderCell* cell : m_cells) {
         if (cell->GetPath() && strcasecmp(cell->GetPath(), item->GetPath()) == 0) {
             cell->SetImageReady(TRUE);

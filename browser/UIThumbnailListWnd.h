@@ -22,6 +22,8 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ContextMenuBuilder;
@@ -131,6 +133,14 @@ private:
     int ApplySort();
     BOOL StepCells();
     void RenderCells();
+    // The cells whose shown rectangle may meet the client area, in no order:
+    // those the last layout put in view and those still moving (every cell
+    // while the layout is out of date). A tick and a render pass cost what is
+    // in view, not what the folder holds.
+    std::vector<RenderCell*> CellsNearView() const;
+    // Every cell that is not where the layout put it, or changed, joins
+    // m_moving; one that will not show until it settles is put there at once.
+    void CollectMovingCells();
     void ClearBackBuffer();
     void SetAllSelected(BOOL selected);
     void TellSelection(int selected, int total);
@@ -160,6 +170,22 @@ private:
     int m_sortMode { 1 };
     BOOL m_sortDescending { FALSE };
     std::string m_settingsPrefix;
+
+    // The grid of the last layout: cells of `lines` to a row (to a column
+    // when the rows fill the height), each `cell` large.
+    struct Grid {
+        bool rows { true };
+        int lines { 0 };
+        SIZE cell {};
+        size_t count { 0 };
+    };
+    Grid m_grid;
+    // Cells still moving towards their place (or changed) out of view, and
+    // whether every cell must be looked at for them (a layout moved them).
+    std::unordered_set<RenderCell*> m_moving;
+    BOOL m_collectMoving { TRUE };
+    // Each item's cell: a ready thumbnail finds its cell without a search.
+    std::unordered_map<const WrapCore*, RenderCell*> m_cellOfItem;
 
     BOOL m_framePending { FALSE };
     BOOL m_renderRequested { FALSE };
