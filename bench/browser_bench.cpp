@@ -349,8 +349,9 @@ int main(int argc, char** argv)
         char name[32];
         std::snprintf(name, sizeof name, "/IMG_%05d.jpg", i);
         const std::string path = folder + name;
+        // Hard links: a folder of 100,000 costs the disk nothing.
         if (!std::filesystem::exists(path))
-            std::filesystem::copy_file(made[static_cast<size_t>(i % kDistinctPhotos)], path);
+            std::filesystem::create_hard_link(made[static_cast<size_t>(i % kDistinctPhotos)], path);
     }
     // A disk cache of this run's own (kept for a run of the frames alone).
     const std::string cache = root + "/cache";
