@@ -19,7 +19,7 @@
 //
 //   camera a first visit to a folder of 2,000 camera photos (12 and 24
 //          megapixels; --camera N), every photo with an embedded Exif
-//          thumbnail and none with one: from handing the list the finder
+//          thumbnail, every other one and none: from handing the list the finder
 //          until the first cell's thumbnail, the first row's and the whole
 //          first screen's show (target: the first screen under 1.5 s), with
 //          an empty disk cache.
@@ -266,12 +266,10 @@ void ReportFrames(const char* what, std::vector<Frame> frames)
                 worst.paint, processor[processor.size() / 2], processor.back());
 }
 
-// A first visit to a folder of camera photos (12 and 24 megapixels, made
-// from a few distinct ones by hard links, so that the disk holds only those):
-// every photo embeds an Exif thumbnail of 160 pixels on its long side, as
-// cameras write them, or none does. The folder has a name of its own, so that
-// the disk cache has nothing of it.
-std::string CameraFolder(const std::string& root, int count, bool embedded, std::mt19937& rng)
+// Photos as a camera writes them (12 and 24 megapixels), with an embedded Exif
+// thumbnail of 160 pixels on the long side or without one: a few distinct
+// ones, kept in `root` for the next run.
+std::vector<std::string> CameraSources(const std::string& root, bool embedded, std::mt19937& rng)
 {
     constexpr int kCameraSources = 8;
     const std::string kind = embedded ? "embedded" : "plain";
@@ -297,12 +295,22 @@ std::string CameraFolder(const std::string& root, int count, bool embedded, std:
         }
         lum::test::WriteJpegBytes(path, jpeg);
     }
-    const std::string folder = root + "/camera-" + kind + "-" + std::to_string(getpid());
+    return sources;
+}
+
+// A first visit's folder of `count` camera photos made of the sources by hard
+// links (the disk holds only the sources), in turn from each list given. Its
+// name is new, so that the disk cache has nothing of it.
+std::string CameraFolder(const std::string& root, const std::string& name, int count,
+                         const std::vector<std::vector<std::string>>& sources)
+{
+    const std::string folder = root + "/" + name + "-" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
     for (int i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/DSC_%05d.jpg", i);
-        std::filesystem::create_hard_link(sources[static_cast<size_t>(i % kCameraSources)], folder + name);
+        const std::vector<std::string>& from = sources[static_cast<size_t>(i) % sources.size()];
+        char file[32];
+        std::snprintf(file, sizeof file, "/DSC_%05d.jpg", i);
+        std::filesystem::create_hard_link(from[static_cast<size_t>(i / 2) % from.size()], folder + file);
     }
     return folder;
 }
@@ -367,13 +375,23 @@ int main(int argc, char** argv)
                 static_cast<long>(kPhotoHeight));
     std::fflush(stdout);
     if (cameraCount > 0 && !scrollOnly) {
-        for (bool embedded : { true, false }) {
-            const std::string camera = CameraFolder(root, cameraCount, embedded, rng);
+        const std::vector<std::string> embedded = CameraSources(root, true, rng);
+        const std::vector<std::string> plain = CameraSources(root, false, rng);
+        const struct {
+            const char* name;
+            const char* what;
+            std::vector<std::vector<std::string>> sources;
+        } folders[] = {
+            { "camera-embedded", "every one with an embedded thumbnail", { embedded } },
+            { "camera-half", "every other one with an embedded thumbnail", { embedded, plain } },
+            { "camera-plain", "none with an embedded thumbnail", { plain } },
+        };
+        for (const auto& kind : folders) {
+            const std::string camera = CameraFolder(root, kind.name, cameraCount, kind.sources);
             const OpenTimes first = OpenFolder(frame, camera, cameraCount);
-            std::printf("  first visit, %d camera photos %s: top-left %.3f s, top row %.3f s, first screen %.3f s "
+            std::printf("  first visit, %d camera photos, %s: top-left %.3f s, top row %.3f s, first screen %.3f s "
                         "(target < 1.5), all cells %.3f s\n",
-                        cameraCount, embedded ? "with embedded thumbnails" : "without embedded thumbnails",
-                        first.topLeft, first.topRow, first.firstScreen, first.allCells);
+                        cameraCount, kind.what, first.topLeft, first.topRow, first.firstScreen, first.allCells);
             std::fflush(stdout);
             WaitForCacheWrites();
             std::filesystem::remove_all(camera);
