@@ -795,17 +795,15 @@ LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
         return 1;
     // The item's own cell at once; a search by path only for an item the list
     // holds under another object of the same file.
-    if (const auto found = m_cellOfItem.find(item.Get()); found != m_cellOfItem.end()) {
-        found->second->SetImageReady(TRUE);
+    RenderCell* ready = nullptr;
+    if (const auto found = m_cellOfItem.find(item.Get()); found != m_cellOfItem.end())
+        ready = found->second;
+    for (auto at = m_cells.begin(); !ready && at != m_cells.end(); ++at)
+        if ((*at)->GetPath() && strcasecmp((*at)->GetPath(), item->GetPath()) == 0)
+            ready = *at;
+    if (ready) {
+        ready->SetImageReady(TRUE);
         m_renderRequested = TRUE;
-        return 1;
-    }
-    for (RenderCell* cell : m_cells) {
-        if (cell->GetPath() && strcasecmp(cell->GetPath(), item->GetPath()) == 0) {
-            cell->SetImageReady(TRUE);
-            m_renderRequested = TRUE;
-            break;
-        }
     }
     return 1;
 }
