@@ -2,6 +2,7 @@
 
 #include "palettes/PaletteLook.h"
 #include "palettes/PaletteMessages.h"
+#include "resources/palette_ids.h"
 
 #include "render/DataCacheManager.h"
 #include "render/RenderCell.h"
@@ -213,6 +214,10 @@ void DecorPickerWnd::AppendCell(RenderCell* cell, WrapCore* item)
 
 // ---- OriginalImageRenderWnd
 
+BEGIN_MESSAGE_MAP(OriginalImageRenderWnd, PickerGridWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 OriginalImageRenderWnd::OriginalImageRenderWnd() : PickerGridWnd(RGB(192, 192, 192), 12)
 {
     m_itemSize = SIZE { 76, 76 };
@@ -317,11 +322,32 @@ BOOL TexturePickerWnd::Create(const RECT& rect, CWnd* owner)
     return OriginalImageRenderWnd::Create(rect, owner, 0, "WrapCoreForTextureImage");
 }
 
+void OriginalImageRenderWnd::OnPaint()
+{
+    if (!m_entries.empty() || m_emptyText.empty()) {
+        PickerGridWnd::OnPaint();
+        return;
+    }
+    // A grid with nothing to offer says so, instead of showing a blank area.
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, GetBackgroundColor());
+    client.DeflateRect(12, 12);
+    HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), InterfaceFont());
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(64, 64, 64));
+    dc.DrawText(m_emptyText.c_str(), static_cast<int>(m_emptyText.size()), &client,
+                DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    ::SelectObject(dc.GetSafeHdc(), old);
+}
+
 void TexturePickerWnd::FillTextures()
 {
     lum::editor::EditDataStore& store = lum::editor::EditDataStore::Instance();
     if (store.textures.empty())
         store.LoadPens(); // the texture list comes with the pens
+    SetEmptyText(PaletteString(IDS_PALETTE_NO_TEXTURES));
     SetPaths(&store.textures);
 }
 

@@ -92,10 +92,15 @@ public:
     BOOL SelectPath(const char* path);
     void SelectFirst();
     size_t GetPathCount() const { return m_entries.size(); }
+    // What the grid says while it holds no picture (nothing when empty).
+    void SetEmptyText(const std::string& text) { m_emptyText = text; }
+    const std::string& GetEmptyText() const { return m_emptyText; }
 
 protected:
     void DeleteCells() override;
     RenderCell* SelectedCell() const;
+    afx_msg void OnPaint();
+    DECLARE_MESSAGE_MAP()
 
 private:
     struct Entry {
@@ -107,6 +112,7 @@ private:
     COLORREF m_markColor { 0 };
     BOOL m_markCells { FALSE };
     std::vector<Entry> m_entries;
+    std::string m_emptyText;
 };
 
 class TexturePickerWnd : public OriginalImageRenderWnd {

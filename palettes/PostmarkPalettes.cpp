@@ -439,6 +439,7 @@ void NewIllustStampPalette::LoadCategories(const std::string& saved)
     m_grid->SetMarkColor(kMarkColor);
     m_grid->SetBackgroundColor(kPanelFill);
     m_grid->Create(RECT { 9, 9, 279, 445 }, this, 123, "WrapCoreForTextureImage");
+    m_grid->SetEmptyText(PaletteString(IDS_PALETTE_EMPTY_CATEGORY));
     m_categories = ReadStampCategories(root ? root : "", PaletteString(IDS_PALETTE_OTHER_CATEGORY));
     for (size_t i = 0; i < m_categories.size(); ++i) {
         const int item = m_combo->AddString(m_categories[i].name.c_str());

@@ -8,10 +8,14 @@
 #include "uikit/UIEditCtrl.h"
 
 #include "editor/VArededorLib.h"
+#include "duzo_image.h"
+#include "editor/EditDataStore.h"
 #include "render/RenderCell.h"
 #include "resources/palette_ids.h"
 
 #include "PaletteTestSupport.h"
+
+#include <cstdlib>
 
 namespace palette_test {
 namespace {
@@ -174,6 +178,52 @@ TEST_F(PostmarkPaletteTest, TheStampPaletteListsTheCategoriesAndKeepsItsChoices)
     DWORD mode = 0;
     EXPECT_TRUE(lum::palettes::EditToolKey().GetDWORD("StampToolType", &mode));
     EXPECT_EQ(mode, 5u);
+}
+
+// The illustrations and textures the build writes into the shared root: every
+// category of the stamp palette shows pictures, and a category whose folder
+// is empty says so.
+TEST_F(PostmarkPaletteTest, TheShippedIllustrationsFillEveryCategoryAndAnEmptyOneSaysSo)
+{
+    StampCategoryFiles files;
+    const std::string command = std::string(LUM_SHIPPED_STAMPS_TOOL) + " '" + files.Root() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> textures;
+    lum::editor::EditDataStore::EnumImageFiles((files.Root() + "/Texture").c_str(), textures, DUZO_IMAGE_PNG);
+    EXPECT_GE(textures.size(), 4u) << "textures for the texture pens and texts";
+    std::ifstream paper(files.Root() + "/Texture/Paper3.bmp", std::ios::binary);
+    char magic[2] {};
+    paper.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "BM") << "the paper pens' paper";
+
+    const std::string illust = files.Root() + "/Illust";
+    std::ofstream(illust + "/90_empty.xml") << "<?xml version=\"1.0\"?><illust_stamp_category version=\"2.0\">"
+                                               "<category path=\"Empty\"/><name>Empty</name></illust_stamp_category>";
+    std::filesystem::create_directory(illust + "/Empty");
+    RegKey(RegKey::MachineSuite, nullptr).SetString("IllustPath", illust.c_str());
+    if (std::string(AppEnv::Instance()->GetIllustPath()) != illust)
+        GTEST_SKIP() << "the illustration folder was read before this test set it";
+    MakeHost();
+    m_host.SelectTool(4);
+    NewIllustStampPalette* palette = Shown<NewIllustStampPalette>();
+    ASSERT_NE(palette, nullptr);
+    UIComboBox* box = palette->CategoryBox();
+    ASSERT_GE(box->GetCount(), 4) << "three shipped categories and the empty one";
+    for (int i = 0; i < box->GetCount(); ++i) {
+        CString name;
+        box->GetLBText(i, name);
+        box->SetCurSel(i);
+        palette->SendMessage(WM_COMMAND, MAKEWPARAM(300, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box->GetSafeHwnd()));
+        Pump();
+        if (name == "Empty") {
+            EXPECT_EQ(palette->Grid()->GetPathCount(), 0u);
+            EXPECT_EQ(palette->Grid()->GetEmptyText(), lum::palettes::PaletteString(IDS_PALETTE_EMPTY_CATEGORY));
+            KeepPicture(Frame(), "editor-stamp-empty-category");
+        } else {
+            EXPECT_GE(palette->Grid()->GetPathCount(), 3u) << name;
+            KeepPicture(Frame(), "editor-stamp-category-" + std::to_string(i));
+        }
+    }
 }
 
 TEST_F(PostmarkPaletteTest, ChoosingThePostmarkModeLaysOutTheKindsToClick)
