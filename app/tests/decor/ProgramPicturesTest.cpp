@@ -47,9 +47,10 @@ TEST(ProgramPicturesTest, EveryHeaderPictureIsInTheResourceLibraryWithAlpha)
     }
 }
 
-// Every quoted "Name.bmp" or "Name.png" of the program's sources (tests and
-// comment lines left out) is a picture of the library, but for the files the
-// program writes or reads as data rather than as pictures of its windows.
+// Every quoted "Name.bmp" or "Name.png" of the program's sources (tests, the
+// build's tools, which write the pictures they name, and comment lines left
+// out) is a picture of the library, but for the files the program writes or
+// reads as data rather than as pictures of its windows.
 TEST(ProgramPicturesTest, EveryPictureNameTheSourcesAskForIsInTheResourceLibrary)
 {
     const std::set<std::string> notWindowPictures = {
@@ -65,7 +66,7 @@ TEST(ProgramPicturesTest, EveryPictureNameTheSourcesAskForIsInTheResourceLibrary
             const std::string path = entry.path().string();
             const std::string extension = entry.path().extension().string();
             if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")
-                || path.find("/tests/") != std::string::npos)
+                || path.find("/tests/") != std::string::npos || path.find("/tools/") != std::string::npos)
                 continue;
             std::ifstream in(entry.path());
             std::string line;
