@@ -26,7 +26,7 @@ struct SpecialFolder {
 
 } // namespace
 
-TEST(KernelSpecialFiles, OpenRegularFileOpensFilesAndNothingElse)
+TEST(KernelNonRegularFiles, OpenRegularFileOpensFilesAndNothingElse)
 {
     SpecialFolder folder;
     folder.dir.write("photo.jpg", "bytes");
@@ -62,7 +62,7 @@ TEST(KernelSpecialFiles, OpenRegularFileOpensFilesAndNothingElse)
     EXPECT_FALSE(watch.Waited());
 }
 
-TEST(KernelSpecialFiles, CreateFileAndCopyFileRefuseFifosAndDevices)
+TEST(KernelNonRegularFiles, CreateFileAndCopyFileRefuseFifosAndDevices)
 {
     SpecialFolder folder;
     lum::test::FifoWatch watch({ folder.fifo });

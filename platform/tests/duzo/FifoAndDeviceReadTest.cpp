@@ -9,7 +9,7 @@
 
 using namespace duzotest;
 
-TEST(SpecialFileReadTest, FifosAndDevicesNamedLikePhotosAreNoPictures)
+TEST(FifoAndDeviceReadTest, FifosAndDevicesNamedLikePhotosAreNoPictures)
 {
     Folder dir;
     const std::string fifo = dir.File("fifo.jpg");
