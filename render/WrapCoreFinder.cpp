@@ -276,8 +276,7 @@ DROPEFFECT WrapCoreFinder::DragAsVirtualFiles(WrapCoreList* items, VLOleDataSour
         WrapCore* item = ref.Get();
         if (!item)
             continue;
-        FILEDESCRIPTOR descriptor;
-        std::memset(&descriptor, 0, sizeof descriptor);
+        FILEDESCRIPTOR descriptor {};
         descriptor.dwFlags = FD_WRITESTIME | FD_FILESIZE;
         descriptor.ftLastWriteTime = item->GetLastWriteTime();
         descriptor.nFileSizeHigh = static_cast<DWORD>(item->GetFileSize() >> 32);

@@ -132,7 +132,7 @@ BOOL VLMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     // The scene window (the topmost child first) decides a command's state;
     // the rest of the routing follows, and what nobody updates stays enabled
     // (the frame does not disable commands without a handler).
-    if (nCode == CN_UPDATE_COMMAND_UI) {
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
         for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
             CWnd* window = CWnd::FromHandlePermanent(child);
             if (window && window->OnCmdMsg(nID, nCode, pExtra, handlerInfo))

@@ -57,9 +57,11 @@ TEST(HelpFiles, EachPartsHelpFileStandsInTheProgramFolderOnlyWhileItsPartIsInsta
         EXPECT_EQ(present(folder), c.folderAfter);
         EXPECT_EQ(present(backup), c.backupAfter);
         EXPECT_TRUE(std::filesystem::is_directory(backup)) << "Backup is made when missing";
-        if (*c.inFolder && !*c.inBackup && !*c.folderAfter)
-            for (const std::string& name : names(c.inFolder))
+        if (*c.inFolder && !*c.inBackup && !*c.folderAfter) {
+            for (const std::string& name : names(c.inFolder)) {
                 EXPECT_EQ(TempDir::Read(backup + "/" + name), "folder's " + name) << "moved as it was";
+            }
+        }
     }
 }
 

@@ -89,8 +89,9 @@ TEST_F(BrowseDatePanesTest, ACalendarLocationShowsTheCalendarViewAndBar)
     ASSERT_TRUE(browsertest::PumpUntil([&] { return again->GetSelectedItem() != nullptr; }));
     EXPECT_EQ(std::string(again->GetSelectedItem()->GetText()), "CAL://1982/5/3");
     for (const auto& year : again->GetItems())
-        if (static_cast<CalendarBarItem*>(year.get())->GetYear() == 1982)
+        if (static_cast<CalendarBarItem*>(year.get())->GetYear() == 1982) {
             EXPECT_TRUE(year->IsExpanded() && year->GetChildren()->front()->IsExpanded()) << "its year and month open";
+        }
     browsertest::Settle(600);
     EXPECT_EQ(m_scene->GetCurrentUri(), "CAL://1982/5/3");
     browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-calendar-day-again");

@@ -31,7 +31,7 @@ std::string RowDateText(const std::string& path)
     RecordRef query(new GetPhotoPhotoDate(path.c_str(), nullptr));
     DbManager::Instance()->Submit(query.Get(), nullptr, TRUE);
     const SYSTEMTIME date = static_cast<GetPhotoPhotoDate*>(query.Get())->GetDate();
-    char text[32];
+    char text[40]; // room for six fields of up to five digits each
     std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", date.wYear, date.wMonth, date.wDay, date.wHour,
                   date.wMinute, date.wSecond);
     return text;

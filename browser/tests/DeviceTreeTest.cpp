@@ -723,8 +723,9 @@ TEST_F(LiveDeviceTree, AServerPhotoDoubleClickedOpensInTheViewScene)
     ASSERT_TRUE(viewer.CreateScene(nullptr, &frame, 125));
     viewer.MoveWindow(0, 0, 900, 640);
     EXPECT_TRUE(browsertest::PumpUntil([&] { return viewer.GetFullImage() && !viewer.GetPreviewImage(); }, 30000));
-    if (const TImage* shown = viewer.GetFullImage())
+    if (const TImage* shown = viewer.GetFullImage()) {
         EXPECT_EQ(shown->FindInt32("real_width", 0), 320) << "the server's photo, whole";
+    }
     browsertest::Settle(300);
     browsertest::SaveShot(frame.m_hWnd, "view_scene_minidlna_photo");
     viewer.DestroyWindow();
@@ -1034,10 +1035,11 @@ TEST_F(LiveDeviceTree, AServerThatStopsDuringAnUploadIsToldWithTheCountCopiedAnd
         app.realBoxes = false;
         EXPECT_EQ(posted.load(), 3);
         EXPECT_EQ(app.shown, std::vector<std::string>({ static_cast<const char*>(expected) }));
-        if (c.goodbye)
+        if (c.goodbye) {
             EXPECT_TRUE(browsertest::PumpUntil(
                 [&] { return !ChildNamed(tree.FindItemByType(kTreeNetworkRoot), c.name); }, 20000))
                 << "the server's row stayed";
+        }
     }
 }
 

@@ -471,8 +471,9 @@ TEST_F(OpenWithMenuTest, TheKnownApplicationsTakeThePlaceholdersPlace)
     // The menu the bar's enabling reads follows, position for position.
     ASSERT_EQ(GetMenuItemCount(m_menu.source), m_menu.popup->GetItemCount());
     for (int i = 0; i < m_menu.popup->GetItemCount(); ++i)
-        if (!GetSubMenu(m_menu.source, i))
+        if (!GetSubMenu(m_menu.source, i)) {
             EXPECT_EQ(GetMenuItemID(m_menu.source, i), m_menu.popup->GetItemId(i)) << i;
+        }
 }
 
 TEST_F(OpenWithMenuTest, WithoutKnownApplicationsThePlaceholderAndItsSeparatorGo)
@@ -580,8 +581,9 @@ TEST_F(HandoverCommands, SharingSendsTheSelectedPhotosIntoANewAlbumAsJpegFiles)
     EXPECT_EQ(names, (std::vector<std::string> { "keep.jpg", "shot.jpg", "shot_01.jpg" }));
     for (size_t i = 0; i < sent.size(); ++i) {
         EXPECT_TRUE(sentExisted[i]) << sent[i];
-        if (sent[i] != jpeg)
+        if (sent[i] != jpeg) {
             EXPECT_FALSE(std::filesystem::exists(sent[i])) << "the converted copy is removed: " << sent[i];
+        }
     }
 }
 

@@ -248,8 +248,9 @@ TEST(DateChangeRules, TheDifferenceIsExactAndRoundedToMinutes)
         SCOPED_TRACE(static_cast<LPCSTR>(c.other.Format("%Y-%m-%d %H:%M:%S")));
         const datechange::Difference d = datechange::MeasureDifference(base, c.other);
         EXPECT_EQ(d.shown, c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(d.later, c.later);
+        }
         EXPECT_EQ(d.days, c.days);
         EXPECT_EQ(d.hours, c.hours);
         EXPECT_EQ(d.minutes, c.minutes);

@@ -132,8 +132,9 @@ TEST_F(PenKindsTest, EveryKindRedrawsTheSamePixels)
         for (LONG y = 0; y < ia->GetHeight(); ++y)
             for (LONG x = 0; x < ia->GetWidth(); ++x)
                 painted += ia->GetLine(y)[x * 4 + 3] != 255;
-        if (std::string(kind) != "PNAE")
+        if (std::string(kind) != "PNAE") {
             EXPECT_GT(painted, 20) << kind << " drew nothing";
+        }
     }
 }
 

@@ -243,8 +243,9 @@ TEST_F(PhotoTest, TheScreensScaleDecidesOnlyWithoutAPrintsDrawingSize)
         auto glyph = PhotoGlyph(path);
         PhotoMaterial* photo = PhotoOf(*glyph);
         photo->SetDrawingSize(c.drawWidth, c.drawHeight);
-        if (c.madeBeforehand)
+        if (c.madeBeforehand) {
             ASSERT_TRUE(photo->BeginFullResolution(photo->LoadFullImage()));
+        }
         glyph->SetEditFlag();
         auto canvas = MakeCanvas(1000, 1000, c.scale);
         glyph->Draw(canvas.get());

@@ -125,7 +125,7 @@ struct Event {
     int code;
     int number { 0 };
     int kind { 0 };
-    std::string text;
+    std::string text {};
 };
 
 // The test's handle on the stand-in. While it lives, its classes are

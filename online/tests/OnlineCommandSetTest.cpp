@@ -178,8 +178,9 @@ TEST_F(CommandSetTest, UploadAndShareEndsWithItsCodeWhenAStepFails)
         EXPECT_EQ(exitCode, c.code);
         EXPECT_EQ(completions, 1);
         EXPECT_FALSE(success);
-        if (c.state == 4) // nothing after the status
+        if (c.state == 4) { // nothing after the status
             EXPECT_EQ(fresh.Asked(), std::vector<uint32_t>({ kGPCmdStatus }));
+        }
     }
     // An album without an id.
     FakeGPCore fresh;

@@ -52,7 +52,7 @@ TEST(OnlineRecords, DateTexts)
     struct Case {
         const char* text;
         bool parses;
-        WORD y, mo, d, h, mi, s;
+        WORD y {}, mo {}, d {}, h {}, mi {}, s {};
     };
     const Case cases[] = {
         { "2004-05-17:09-30-05", true, 2004, 5, 17, 9, 30, 5 },

@@ -402,7 +402,7 @@ private:
     static std::string UdnTail(const std::string& name)
     {
         char tail[16];
-        std::snprintf(tail, sizeof tail, "%012zx", std::hash<std::string> {}(name) & 0xFFFFFFFFFFFFull);
+        std::snprintf(tail, sizeof tail, "%012zx", std::hash<std::string> {}(name) & std::size_t { 0xFFFFFFFFFFFF });
         return tail;
     }
     void Accept()

@@ -485,13 +485,14 @@ TEST_F(FolderFinder, AListingInPartsDatesItsFirstPartAndSeesWhatChangedMeanwhile
     for (const WrapCoreRef& item : found) {
         const std::string name = GetFileNamePtr(item->GetPath());
         const FILETIME date = item->GetStoredPhotoDate();
-        if (name == "new.jpg")
+        if (name == "new.jpg") {
             come = item.Get();
-        else if (name == "P010.jpg")
+        } else if (name == "P010.jpg") {
             EXPECT_EQ(item->GetFileSize(), static_cast<ULONGLONG>(RenderTestDir::Size(big + "/P010.jpg")))
                 << "the rewritten photo's item has its new size";
-        else if (name != "P005.jpg")
+        } else if (name != "P005.jpg") {
             EXPECT_TRUE(date.dwLowDateTime != 0 || date.dwHighDateTime != 0) << name << " has its shooting date";
+        }
     }
     ASSERT_NE(come, nullptr) << "the photo that came during the listing is found";
     EXPECT_FALSE(come->GetDiskCacheFlag()) << "as a re-read finds it";

@@ -4,6 +4,8 @@ preset or builds in the CI (.ci/run) is configured in a folder of its own, and
 must reach the compiler with its flags: project() makes an empty cache entry
 for the flags of the build type it is configured with, so flags given after it
 without FORCE silently leave that type unoptimised and with assertions.
+Built with GCC, each also makes warnings errors in our own code, and names no
+third-party folder as its own (-I rather than -isystem).
 
 build_types_test.py --root SOURCE [--cmake CMAKE]"""
 
@@ -51,6 +53,52 @@ def cache_values(build):
     return values
 
 
+def compiler_id(build):
+    """The C++ compiler's id as CMake found it ("GNU", "Clang"), or ''."""
+    files = os.path.join(build, 'CMakeFiles')
+    for version in sorted(os.listdir(files)):
+        path = os.path.join(files, version, 'CMakeCXXCompiler.cmake')
+        if os.path.isfile(path):
+            with open(path) as f:
+                m = re.search(r'set\(CMAKE_CXX_COMPILER_ID "([^"]*)"\)', f.read())
+            if m:
+                return m.group(1)
+    return ''
+
+
+def include_folders(words):
+    """The folders a command names with -I (not -isystem)."""
+    folders = []
+    for i, word in enumerate(words):
+        if word == '-I' and i + 1 < len(words):
+            folders.append(words[i + 1])
+        elif word.startswith('-I') and len(word) > 2:
+            folders.append(word[2:])
+    return folders
+
+
+def warning_faults(build_type, build, root, commands):
+    """With GCC, the compiler of the CI and the landings, every source of ours
+    compiles with warnings as errors; and in every build only our own folders
+    are -I: a third-party folder must come as -isystem (an imported target),
+    where its headers' warnings are not ours to mend."""
+    faults = []
+    werror = compiler_id(build) == 'GNU'
+    for entry in commands:
+        words = entry.get('command', '').split() or entry.get('arguments', [])
+        if werror and '-Werror' not in words:
+            faults.append('%s: %s compiles with warnings that are not errors' % (build_type, entry['file']))
+            werror = False  # one is enough to say it
+        for folder in include_folders(words):
+            folder = os.path.realpath(os.path.join(entry.get('directory', build), folder))
+            if not any(folder == top or folder.startswith(top + os.sep)
+                       for top in (os.path.realpath(root), os.path.realpath(build))):
+                faults.append('%s: %s includes a folder outside the project as its own (-I%s): '
+                              'third-party headers come through imported targets (-isystem)'
+                              % (build_type, entry['file'], folder))
+    return faults
+
+
 def check_type(root, cmake, build_type, scratch):
     """Faults of one build type, as strings (none when it is sound)."""
     build = os.path.join(scratch, build_type)
@@ -71,10 +119,11 @@ def check_type(root, cmake, build_type, scratch):
             faults.append('%s: CMAKE_%s_FLAGS_%s is empty' % (build_type, lang, upper))
     if upper == 'DEBUG':
         return faults
-    # Every build type but Debug is one the program may ship or be measured
-    # with: its library sources must compile optimised and without assertions.
     with open(os.path.join(build, 'compile_commands.json')) as f:
         commands = json.load(f)
+    faults += warning_faults(build_type, build, root, commands)
+    # Every build type but Debug is one the program may ship or be measured
+    # with: its library sources must compile optimised and without assertions.
     for entry in commands:
         if '/platform/' not in entry['file'] and '/env/' not in entry['file']:
             continue

@@ -131,13 +131,11 @@ TEST_F(FontCombo, EntriesAreImagesOnlyInTheOpenListAndWhenNotBusy)
     ASSERT_TRUE(previews.rendered);
 
     // Where the preview has ink, the copy must show it exactly.
-    int inkX = -1, inkY = -1;
+    int inkX = -1;
     for (int y = 0; y < h && inkX < 0; ++y)
         for (int x = 0; x < UIHotFontCombo::kListWidth && inkX < 0; ++x)
-            if (PreviewPixel(previews.normal, x, y) != ::GetSysColor(COLOR_WINDOW)) {
+            if (PreviewPixel(previews.normal, x, y) != ::GetSysColor(COLOR_WINDOW))
                 inkX = x;
-                inkY = y;
-            }
     ASSERT_GE(inkX, 0) << "the preview shows the face name";
 
     auto drawnMatches = [&](Canvas& canvas) {

@@ -205,8 +205,9 @@ protected:
         if (!photo)
             return nullptr;
         EXPECT_NE(photo->GetHeldPicture(), nullptr) << "the page was painted";
-        if (photo->GetHeldPicture())
+        if (photo->GetHeldPicture()) {
             EXPECT_LE(photo->GetHeldPicture()->GetWidth(), 2000) << "decoded at the screen's scale";
+        }
         return scene;
     }
 

@@ -45,8 +45,9 @@ protected:
         WizardTest::SetUp();
         MakeWizardWindow();
         db = DbManager::Instance();
-        if (db->GetKeywordID(LoadImportString(IDS_KEYWORD_FOLDERS).c_str(), TRUE) <= 0)
+        if (db->GetKeywordID(LoadImportString(IDS_KEYWORD_FOLDERS).c_str(), TRUE) <= 0) {
             ASSERT_GT(db->CreateKeyword(0, LoadImportString(IDS_KEYWORD_FOLDERS).c_str()), 0);
+        }
     }
     // The device step's chooser once its scan has ended; null when it did not.
     SelectCameraWnd* ScannedChooser()

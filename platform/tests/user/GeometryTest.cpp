@@ -189,8 +189,9 @@ TEST_F(GeometryTest, APopupShownWithoutActivationComesToTheTopOfItsBand)
         ShowWindow(hint, c.command);
         EXPECT_EQ(WindowFromPoint({ 60, 60 }), hint);
         EXPECT_EQ(GetActiveWindow(), active) << "shown without activation";
-        if (above)
+        if (above) {
             EXPECT_EQ(WindowFromPoint({ 110, 65 }), above) << "a topmost window stays over a plain one";
+        }
         // Showing a visible window again changes nothing.
         SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ShowWindow(hint, c.command);
