@@ -18,6 +18,13 @@ layers it links. Then:
   GoogleTest, Google Benchmark) is included only by a target that links that
   library itself.
 - A layer lists no dependency that none of its files include.
+- The layers keep the order of LAYERS (at the root): every library of the
+  build is listed there in its folder, and a library's DEPS name only
+  libraries listed before it, so none reaches up and none closes a circle.
+- platform's areas (platform/<area>/) keep the order LAYERS gives them: a file
+  of an area includes private headers of its own area and of areas listed
+  before it, or an include that LAYERS lists as running against the order
+  (one that is gone must leave the list too).
 
 Exits 1 and prints file:line: reason for each fault.
 """
@@ -51,6 +58,55 @@ THIRD_PARTY = [
 ]
 
 GENEX = re.compile(r'\$<[A-Z_]+:([^<>]*)>')
+
+ORDER_FILE = 'LAYERS'
+SECTIONS = ('libraries', 'platform areas', 'platform includes against the order')
+
+
+class LayerOrder:
+    """LAYERS: the libraries lowest first, each with its folder; platform's
+    areas lowest first; the includes between areas that run against that
+    order today. Lines not understood are faults of their own."""
+
+    def __init__(self, path):
+        self.path = path
+        self.libraries = []  # (name, folder, line)
+        self.areas = []  # (name, line)
+        self.upward = {}  # (file, header), relative to the root -> line
+        self.faults = []
+        if not os.path.isfile(path):
+            self.faults.append('%s: missing: it gives the order of the layers' % ORDER_FILE)
+            return
+        section = None
+        with open(path, encoding='utf-8') as stream:
+            for number, line in enumerate(stream, 1):
+                words = line.split('#', 1)[0].split()
+                if not words:
+                    continue
+                where = '%s:%d' % (ORDER_FILE, number)
+                heading = re.fullmatch(r'\[(.*)\]', ' '.join(words))
+                if heading:
+                    section = heading.group(1)
+                    if section not in SECTIONS:
+                        self.faults.append('%s: unknown section [%s]' % (where, section))
+                elif section == 'libraries' and len(words) == 2:
+                    self.libraries.append((words[0], os.path.normpath(words[1]), number))
+                elif section == 'platform areas' and len(words) == 1:
+                    self.areas.append((words[0], number))
+                elif section == SECTIONS[2] and len(words) == 2:
+                    self.upward[(os.path.normpath(words[0]), os.path.normpath(words[1]))] = number
+                else:
+                    self.faults.append('%s: not a line of [%s]: %s' % (where, section, line.strip()))
+        self.library_rank = {}
+        for rank, (name, _, number) in enumerate(self.libraries):
+            if name in self.library_rank:
+                self.faults.append('%s:%d: %s is listed twice' % (ORDER_FILE, number, name))
+            self.library_rank.setdefault(name, rank)
+        self.area_rank = {}
+        for rank, (name, number) in enumerate(self.areas):
+            if name in self.area_rank:
+                self.faults.append('%s:%d: area %s is listed twice' % (ORDER_FILE, number, name))
+            self.area_rank.setdefault(name, rank)
 
 
 def strip_genex(text):
@@ -105,8 +161,10 @@ class Checker:
         for target in targets.values():
             for source in target.sources:
                 self.by_dir.setdefault(os.path.dirname(os.path.realpath(source)), set()).add(target.name)
-        self.faults = []
+        self.order = LayerOrder(os.path.join(self.root, ORDER_FILE))
+        self.faults = list(self.order.faults)
         self.used = {name: set() for name in self.layers}
+        self.upward_seen = set()
 
     # ---- What a file is ----
 
@@ -209,6 +267,8 @@ class Checker:
         if region == 'private':
             if not private_ok:
                 self.fault(where, '"%s" is private to platform/ (public headers are in platform/include)' % name)
+            elif layer == 'platform' and not test:
+                self.check_area(where, path, name, target)
             return
         if not test and is_test_path(os.path.relpath(target, self.root)):
             self.fault(where, '"%s" is a test\'s header, which only tests include' % name)
@@ -220,6 +280,93 @@ class Checker:
         if owner not in allowed:
             reason = 'its test programs do not link' if test else 'its library (%s) does not list in DEPS' % layer
             self.fault(where, '"%s" is in layer %s, which %s' % (name, owner, reason))
+
+    def area_of(self, path):
+        """The platform area (platform/<area>/) a file is in, or None."""
+        rel = os.path.relpath(path, self.platform_dir).split(os.sep)
+        return rel[0] if len(rel) > 1 and rel[0] not in ('include', 'tests', '..') else None
+
+    def check_area(self, where, path, name, target):
+        source, header = self.area_of(path), self.area_of(target)
+        ranks = self.order.area_rank
+        if not source or not header or source == header or source not in ranks or header not in ranks:
+            return  # an area missing from LAYERS is a fault of its own (check_order)
+        if ranks[header] < ranks[source]:
+            return
+        pair = (os.path.relpath(path, self.root), os.path.relpath(target, self.root))
+        if pair in self.order.upward:
+            self.upward_seen.add(pair)
+            return
+        self.fault(where, '"%s" is in platform\'s area %s, which %s puts higher than %s: an area includes only '
+                   'its own and lower areas' % (name, header, ORDER_FILE, source))
+
+    def check_order(self):
+        """Every layer is listed in its folder, and every DEPS entry points down."""
+        order = self.order
+        listed = set()
+        for name, folder, number in order.libraries:
+            where = '%s:%d' % (ORDER_FILE, number)
+            listed.add(name)
+            target = self.layers.get(name)
+            if target is None:
+                self.fault(where, '%s is no library of the build' % name)
+                continue
+            actual = os.path.relpath(os.path.realpath(target.dir), self.root)
+            if actual != folder:
+                self.fault(where, '%s is built in %s/, not %s/' % (name, actual, folder))
+        for name, target in sorted(self.layers.items()):
+            if name not in listed:
+                self.fault(os.path.relpath(os.path.join(target.dir, 'CMakeLists.txt'), self.root),
+                           'library %s is not in %s: give it a line at its level' % (name, ORDER_FILE))
+        rank = order.library_rank
+        for name in sorted(self.layers, key=lambda n: rank.get(n, -1)):
+            if name not in rank:
+                continue
+            for dep in self.deps(name):
+                if dep not in self.layers or dep not in rank or rank[dep] < rank[name]:
+                    continue
+                where = os.path.relpath(os.path.join(self.layers[name].dir, 'CMakeLists.txt'), self.root)
+                circle = self.path_between(dep, name)
+                if circle:
+                    self.fault(where, 'layer %s lists %s in DEPS, which closes a circle: %s'
+                               % (name, dep, ' -> '.join([name] + circle)))
+                else:
+                    self.fault(where, 'layer %s lists %s in DEPS, which %s puts higher: a layer depends only '
+                               'on lower ones (list %s before %s there if it stands on nothing higher)'
+                               % (name, dep, ORDER_FILE, dep, name))
+        areas = set()
+        if os.path.isdir(self.platform_dir):
+            areas = {d for d in os.listdir(self.platform_dir)
+                     if os.path.isdir(os.path.join(self.platform_dir, d)) and d not in ('include', 'tests')}
+        for area in sorted(areas - set(order.area_rank)):
+            self.fault(os.path.join('platform', area), 'platform area %s is not in %s: give it a line at its level'
+                       % (area, ORDER_FILE))
+        for area, number in order.areas:
+            if area not in areas:
+                self.fault('%s:%d' % (ORDER_FILE, number), 'platform has no area %s' % area)
+
+    def path_between(self, start, goal):
+        """The layers from start to goal along DEPS (start first), or None."""
+        previous, queue = {start: None}, [start]
+        while queue:
+            name = queue.pop(0)
+            if name == goal:
+                path = []
+                while name is not None:
+                    path.append(name)
+                    name = previous[name]
+                return path[::-1]
+            for dep in self.deps(name):
+                if dep in self.layers and dep not in previous:
+                    previous[dep] = name
+                    queue.append(dep)
+        return None
+
+    def check_stale_upward(self):
+        for pair, number in sorted(self.order.upward.items(), key=lambda item: item[1]):
+            if pair not in self.upward_seen:
+                self.fault('%s:%d' % (ORDER_FILE, number), '%s no longer includes %s against the order: delete '
+                           'the line' % pair)
 
     def check_unused(self):
         for name, target in sorted(self.layers.items()):
@@ -241,6 +388,8 @@ class Checker:
                 if file.endswith(SOURCE_SUFFIXES):
                     self.check_file(os.path.realpath(os.path.join(folder, file)))
         self.check_unused()
+        self.check_order()
+        self.check_stale_upward()
         return self.faults
 
 

@@ -32,7 +32,9 @@ CLEAN = {
     'platform/include/kernel.h': '#include "wintypes.h"\n#include <cstdint>\n',
     'platform/include/wintypes.h': '',
     'platform/kernel/Waitable.h': '#include "kernel.h"\n',
-    'platform/kernel/Kernel.cpp': '#include "kernel/Waitable.h"\n#include <QString>\n',
+    'platform/kernel/Kernel.cpp': '#include "kernel/Waitable.h"\n#include <QString>\n#include "gdi/Surface.h"\n',
+    'platform/gdi/Surface.h': '#include "kernel/Waitable.h"\n',
+    'platform/gdi/Dc.cpp': '#include "gdi/Surface.h"\n#include "kernel/Waitable.h"\n',
     'resources/photodb_ids.h': '',
     'env/Env.h': '#include "kernel.h"\n',
     'env/Env.cpp': '#include "env/Env.h"\n',
@@ -47,9 +49,13 @@ CLEAN = {
     'env/tests/EnvTest.cpp': '#include "env/Env.h"\n#include <gtest/gtest.h>\n',
     'bench/some_bench.cpp': '#include "photodb/Db.h"\n#include "kernel/Waitable.h"\n#include <QImage>\n',
     'fuzz/unbuilt_fuzz.cpp': '#include <QImage>\n',
+    'LAYERS': '# lowest first\n[libraries]\nplatform platform\nenv env\nphotodb photodb  # the database\n'
+              'uikit uikit\nphotodb_ui photodb/ui\n\n[platform areas]\nkernel\ngdi\n\n'
+              '[platform includes against the order]\nplatform/kernel/Kernel.cpp platform/gdi/Surface.h\n',
 }
 
-# name, files changed from the clean tree, the expected fault (a part of it), or None
+# name, files changed from the clean tree, the expected fault (a part of it) or None,
+# and (optionally) the links of targets changed from TARGETS
 CASES = [
     ('the clean tree passes', {}, None),
     ('a folder outside DEPS', {'photodb/Db.cpp': '#include "photodb/Db.h"\n#include "uikit/Kit.h"\n'},
@@ -74,11 +80,30 @@ CASES = [
      'photodb/ui/Dlg.cpp:3: "photodb/tests/Fixture.h" is a test\'s header'),
     ('an include in a comment line is still an include', {'env/Env.cpp': '  #  include "photodb/Db.h"\n'},
      'env/Env.cpp:1: "photodb/Db.h" is in layer photodb'),
+    # The order of the layers.
+    ('a DEPS entry to a higher layer', {'photodb/Db.cpp': '#include "photodb/Db.h"\n#include "uikit/Kit.h"\n'},
+     'photodb/CMakeLists.txt: layer photodb lists uikit in DEPS, which LAYERS puts higher',
+     {'photodb': ['env', 'uikit']}),
+    ('a DEPS entry that closes a circle', {'env/Env.cpp': '#include "env/Env.h"\n#include "photodb/Db.h"\n'},
+     'env/CMakeLists.txt: layer env lists photodb in DEPS, which closes a circle: env -> photodb -> env',
+     {'env': ['platform', 'photodb']}),
+    ('a library missing from the order', {'LAYERS': CLEAN['LAYERS'].replace('uikit uikit\n', '')},
+     'uikit/CMakeLists.txt: library uikit is not in LAYERS'),
+    ('a library moved without its line', {'LAYERS': CLEAN['LAYERS'].replace('uikit uikit', 'uikit kit')},
+     'LAYERS:6: uikit is built in uikit/, not kit/'),
+    ('a line naming no library', {'LAYERS': CLEAN['LAYERS'].replace('[platform areas]', 'toolkit uikit\n[platform areas]')},
+     'LAYERS:9: toolkit is no library of the build'),
+    ('a platform area including a higher one', {'platform/kernel/Waitable.h': '#include "gdi/Surface.h"\n'},
+     'platform/kernel/Waitable.h:1: "gdi/Surface.h" is in platform\'s area gdi, which LAYERS puts higher than kernel'),
+    ('an include against the order that is gone', {'platform/kernel/Kernel.cpp': '#include "kernel/Waitable.h"\n'},
+     'LAYERS:14: platform/kernel/Kernel.cpp no longer includes platform/gdi/Surface.h'),
+    ('a platform area missing from the order', {'platform/ole/Com.cpp': '#include "kernel/Waitable.h"\n'},
+     'platform/ole: platform area ole is not in LAYERS'),
 ]
 
 
 class IncludeCheck(unittest.TestCase):
-    def run_case(self, changes):
+    def run_case(self, changes, links=None):
         with tempfile.TemporaryDirectory() as root:
             for rel, text in {**CLEAN, **changes}.items():
                 path = os.path.join(root, rel)
@@ -86,9 +111,10 @@ class IncludeCheck(unittest.TestCase):
                 with open(path, 'w') as stream:
                     stream.write(text)
             lines = []
-            for name, kind, folder, layer, sources, links, includes in TARGETS:
+            for name, kind, folder, layer, sources, target_links, includes in TARGETS:
+                target_links = (links or {}).get(name, target_links)
                 lines.append('\t'.join([name, kind, os.path.join(root, folder), layer,
-                                        ','.join(os.path.join(root, s) for s in sources), ','.join(links),
+                                        ','.join(os.path.join(root, s) for s in sources), ','.join(target_links),
                                         ','.join(os.path.normpath(os.path.join(root, i)) for i in includes)]))
             targets = os.path.join(root, 'targets.tsv')
             with open(targets, 'w') as stream:
@@ -96,9 +122,9 @@ class IncludeCheck(unittest.TestCase):
             return check_includes.Checker(root, check_includes.read_targets(targets)).run()
 
     def test_cases(self):
-        for name, changes, expected in CASES:
+        for name, changes, expected, *links in CASES:
             with self.subTest(name):
-                faults = self.run_case(changes)
+                faults = self.run_case(changes, *links)
                 if expected is None:
                     self.assertEqual(faults, [])
                 else:
