@@ -6,7 +6,7 @@
 #pragma once
 
 #include "duzo_image.h"
-#include "editor/UndoCommand.h"
+#include "env/UndoCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +15,7 @@
 
 namespace lum::adjust {
 
-class ImageOperation : public editor::UndoCommand {
+class ImageOperation : public UndoCommand {
 public:
     enum Kind : int32_t { KindFilter = 0, KindTrim = 1, KindRotate = 2 };
 

@@ -5,7 +5,7 @@
 // saves; every operation in the list counts as applied.
 #pragma once
 
-#include "editor/UndoHistory.h"
+#include "env/UndoHistory.h"
 #include "wintypes.h"
 
 #include <cstdint>
@@ -14,7 +14,7 @@ class TImage;
 
 namespace lum::adjust {
 
-class ImageOperationList : public editor::UndoHistory {
+class ImageOperationList : public UndoHistory {
 public:
     // Never drops an operation for depth: the list is what a save replays.
     ImageOperationList();

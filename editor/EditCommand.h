@@ -6,7 +6,7 @@
 
 #include "editor/ChangeRecorder.h"
 #include "editor/GlyphList.h"
-#include "editor/UndoCommand.h"
+#include "env/UndoCommand.h"
 
 namespace lum::editor {
 

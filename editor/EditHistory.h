@@ -4,7 +4,7 @@
 // EditCommand: the edit controller is the only code that pushes into it.
 #pragma once
 
-#include "editor/UndoHistory.h"
+#include "env/UndoHistory.h"
 
 #include "wintypes.h"
 

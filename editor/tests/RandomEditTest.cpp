@@ -4,7 +4,7 @@
 
 #include "editor/EditCommandFactory.h"
 #include "editor/GlyphPage.h"
-#include "editor/UndoHistory.h"
+#include "env/UndoHistory.h"
 
 #include <gtest/gtest.h>
 

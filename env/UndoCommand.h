@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace lum::editor {
+namespace lum {
 
 class UndoCommand {
 public:
@@ -17,4 +17,4 @@ public:
     virtual bool Undo() = 0;
 };
 
-} // namespace lum::editor
+} // namespace lum

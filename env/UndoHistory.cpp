@@ -1,10 +1,10 @@
-#include "editor/UndoHistory.h"
+#include "env/UndoHistory.h"
 
-#include "editor/UndoCommand.h"
+#include "env/UndoCommand.h"
 
 #include "kernel_system.h"
 
-namespace lum::editor {
+namespace lum {
 
 uint64_t QueryTotalPhysicalMemory()
 {
@@ -110,4 +110,4 @@ void UndoHistory::SetSavePoint()
     m_modified = false;
 }
 
-} // namespace lum::editor
+} // namespace lum

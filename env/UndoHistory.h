@@ -7,7 +7,7 @@
 #include <deque>
 #include <memory>
 
-namespace lum::editor {
+namespace lum {
 
 class UndoCommand;
 
@@ -61,4 +61,4 @@ private:
 // The machine's total physical memory in bytes.
 uint64_t QueryTotalPhysicalMemory();
 
-} // namespace lum::editor
+} // namespace lum
