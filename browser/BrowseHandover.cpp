@@ -13,7 +13,7 @@
 #include "app/handover/SendMailDlg.h"
 #include "app/handover/WallpaperDlg.h"
 #include "browser/OpenWithMenu.h"
-#include "calendar/HolidayListDlg.h"
+#include "calendar/ui/HolidayListDlg.h"
 #include "import/ui/ImportSettingsDlg.h"
 #include "browser/PhotoListView.h"
 #include "browser/UIThumbnailListWnd.h"

@@ -12,7 +12,7 @@
 #include "uikit/UISpinCtrl.h"
 
 #include "calendar/CalendarClock.h"
-#include "calendar/HolidayListDlg.h"
+#include "calendar/ui/HolidayListDlg.h"
 #include "editor/EditDataStore.h"
 #include "editor/Glyph.h"
 #include "editor/GlyphTag.h"

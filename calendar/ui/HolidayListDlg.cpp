@@ -1,7 +1,7 @@
-#include "calendar/HolidayListDlg.h"
+#include "calendar/ui/HolidayListDlg.h"
 
 #include "calendar/HolidayCalendar.h"
-#include "calendar/HolidayRuleEditDlg.h"
+#include "calendar/ui/HolidayRuleEditDlg.h"
 #include "calendar/RuleDisplayTexts.h"
 #include "resources/calendar_ids.h"
 

@@ -1,4 +1,4 @@
-#include "calendar/HolidayRuleEditDlg.h"
+#include "calendar/ui/HolidayRuleEditDlg.h"
 
 #include "calendar/CalendarMath.h"
 #include "calendar/RuleDisplayTexts.h"

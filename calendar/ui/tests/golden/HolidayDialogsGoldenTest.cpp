@@ -6,10 +6,10 @@
 // checks the language its environment gives. Holiday names are Japanese in
 // both, as a Japanese installation's holiday file has them: they must render
 // whatever the language.
-#include "CalendarTestUtil.h"
+#include "calendar/tests/CalendarTestUtil.h"
 
-#include "calendar/HolidayListDlg.h"
-#include "calendar/HolidayRuleEditDlg.h"
+#include "calendar/ui/HolidayListDlg.h"
+#include "calendar/ui/HolidayRuleEditDlg.h"
 #include "env/tests/golden/GoldenPicture.h"
 #include "resources/calendar_ids.h"
 

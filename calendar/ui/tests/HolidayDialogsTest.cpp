@@ -1,7 +1,7 @@
-#include "CalendarTestUtil.h"
+#include "calendar/tests/CalendarTestUtil.h"
 
-#include "calendar/HolidayListDlg.h"
-#include "calendar/HolidayRuleEditDlg.h"
+#include "calendar/ui/HolidayListDlg.h"
+#include "calendar/ui/HolidayRuleEditDlg.h"
 #include "calendar/RuleDisplayTexts.h"
 #include "env/PrivateMessages.h"
 #include "resources/calendar_ids.h"
