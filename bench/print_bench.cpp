@@ -143,7 +143,7 @@ int main(int argc, char** argv)
         pages = core->GetPageCount();
         LayoutPrintJob job;
         NoWindowProgress progress;
-        job.RunWith(progress, printer, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0, 0, 0,
+        job.Run(printer, progress, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0, 0, 0,
             -1);
         const double seconds = Seconds(Clock::now() - start);
         peak = std::max(peak, StatusKilobytes("VmHWM:"));

@@ -11,7 +11,6 @@
 #include "env/PrivateMessages.h"
 #include "env/RatioFit.h"
 #include "env/TextFunctions.h"
-#include "uikit/UIDualProgressDlg.h"
 
 #include "duzo_image.h"
 #include "kernel_files.h"
@@ -28,26 +27,6 @@
 
 namespace lum::print {
 namespace {
-
-// The progress dialog as the job's reporter; it starts the job when it opens.
-class DialogProgress : public PrintProgress, public UIDualProgressDlg::Listener {
-public:
-    explicit DialogProgress(LayoutPrintJob& job) : m_job(job) { m_dialog.SetListener(this); }
-    UIDualProgressDlg& Dialog() { return m_dialog; }
-
-    bool IsCancelled() override { return m_dialog.IsCancelled(); }
-    void SetRange(int low, int high) override { m_dialog.SetRange(low, high); }
-    void SetPos(int position) override { m_dialog.SetPos(position); }
-    void SetRange2(int low, int high) override { m_dialog.SetRange2(low, high); }
-    void SetPos2(int position) override { m_dialog.SetPos2(position); }
-    HWND GetWindow() override { return m_dialog.GetSafeHwnd(); }
-    void WorkDone(bool cancelled) override { ::PostMessage(m_dialog.GetSafeHwnd(), WM_WORK_DONE, cancelled ? 1 : 0, 0); }
-    void OnProgressDialogReady(UIDualProgressDlg*) override { m_job.Start(); }
-
-private:
-    LayoutPrintJob& m_job;
-    UIDualProgressDlg m_dialog;
-};
 
 int Truncate(double v)
 {
@@ -111,31 +90,16 @@ void LayoutPrintJob::Finish()
     m_dc = nullptr;
 }
 
-int LayoutPrintJob::Run(PrinterInfo* printer, CWnd*, int32_t pageWidth, int32_t pageHeight, editor::Glyph* firstPage,
-    int copies, bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media, int pageToPrint)
-{
-    if (!Prepare(printer, pageWidth, pageHeight, firstPage, copies, drawFlag, hAdjust, vAdjust, media, pageToPrint))
-        return 0;
-    DialogProgress progress(*this);
-    m_progress = &progress;
-    const INT_PTR result = progress.Dialog().DoModal();
-    if (m_worker.joinable())
-        m_worker.join();
-    m_progress = nullptr;
-    Finish();
-    return result == IDOK && !m_failed ? 1 : 0;
-}
-
-int LayoutPrintJob::RunWith(PrintProgress& progress, PrinterInfo* printer, int32_t pageWidth, int32_t pageHeight,
+int LayoutPrintJob::Run(PrinterInfo* printer, PrintProgress& progress, int32_t pageWidth, int32_t pageHeight,
     editor::Glyph* firstPage, int copies, bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media, int pageToPrint)
 {
     if (!Prepare(printer, pageWidth, pageHeight, firstPage, copies, drawFlag, hAdjust, vAdjust, media, pageToPrint))
         return 0;
     m_progress = &progress;
-    Start();
+    const bool completed = progress.Run([this] { Start(); });
     if (m_worker.joinable())
         m_worker.join();
-    const bool cancelled = progress.IsCancelled();
+    const bool cancelled = !completed || progress.IsCancelled();
     m_progress = nullptr;
     Finish();
     return cancelled || m_failed ? 0 : 1;

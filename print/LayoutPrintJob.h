@@ -1,10 +1,11 @@
 // Prints the pages of the print layout on one printer: the device mode takes
 // the template's paper, each page is a print document of its own, drawn by
-// the banded renderer on a worker thread while the two-bar progress dialog
-// shows tiles and pages and offers cancel.
+// the banded renderer on a worker thread while the progress the caller gives
+// (the print scene's two-bar dialog) shows tiles and pages and offers cancel.
 //
 // The worker alone uses the printer DC, the renderer and the pages until it
-// reports the end; the user-interface thread waits in the modal dialog.
+// reports the end; the user-interface thread waits in the progress's modal
+// loop.
 #pragma once
 
 #include "print/PrintJob.h"
@@ -14,8 +15,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-
-class CWnd;
 
 namespace lum::print {
 
@@ -33,12 +32,9 @@ public:
 
     // 1 when the job ran to its end; 0 when it was cancelled, could not
     // start (no first page, or the printer DC could not be made) or the queue
-    // refused a document (HasFailed). Shows the
-    // progress dialog on `parent` and waits in it.
-    int Run(PrinterInfo* printer, CWnd* parent, int32_t pageWidth, int32_t pageHeight, editor::Glyph* firstPage,
-        int copies, bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media, int pageToPrint);
-    // The same, reporting to `progress` and waiting for the worker.
-    int RunWith(PrintProgress& progress, PrinterInfo* printer, int32_t pageWidth, int32_t pageHeight,
+    // refused a document (HasFailed). Runs in `progress` (PrintProgress::Run),
+    // reports to it and waits for the worker.
+    int Run(PrinterInfo* printer, PrintProgress& progress, int32_t pageWidth, int32_t pageHeight,
         editor::Glyph* firstPage, int copies, bool drawFlag, int32_t hAdjust, int32_t vAdjust, int media,
         int pageToPrint);
 
@@ -46,7 +42,7 @@ public:
     void SetPageSource(PageSource* pages) { m_pages = pages; }
     // "<program title> <job name>" names every printed document.
     void SetJobName(const std::string& name) { m_jobName = name; }
-    // Begins the worker; the dialog calls it when it opens.
+    // Begins the worker; the progress calls it (a dialog when it opens).
     virtual void Start();
     // Sets up the banded canvas of the current page on the DC.
     virtual void PreparePage(HDC dc, int reserved);

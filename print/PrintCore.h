@@ -11,11 +11,13 @@
 
 #include "print/LabelTemplate.h"
 
-#include "app/shared/GlobalValues.h"
+#include "app/shared/PrintPhotoList.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class GlobalValues;
 
 namespace lum::editor {
 class Glyph;

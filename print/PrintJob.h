@@ -7,6 +7,7 @@
 
 #include "wintypes.h"
 
+#include <functional>
 #include <memory>
 
 namespace lum::editor {
@@ -29,6 +30,16 @@ public:
     virtual HWND GetWindow() = 0;
     // The job has ended; the window closes.
     virtual void WorkDone(bool cancelled) = 0;
+    // Runs the job: calls `start`, which begins the job's worker, and answers
+    // whether the job may count as done. A window runs its modal loop here,
+    // starts the job once it is open and returns when WorkDone closes it,
+    // false when it was cancelled or never opened. Without a window the job
+    // is started at once and the caller waits for the worker.
+    virtual bool Run(const std::function<void()>& start)
+    {
+        start();
+        return true;
+    }
 };
 
 class PrintJob {

@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "app/shared/PrintPhotoList.h"
 #include "wintypes.h"
 
 #include <cstdint>
@@ -14,14 +15,6 @@
 #include <string>
 #include <variant>
 #include <vector>
-
-// One photo of the list the browser hands to the print scenes.
-struct PrintPhotoEntry {
-    std::string path;
-    BOOL selected { FALSE };
-    bool operator==(const PrintPhotoEntry&) const = default;
-};
-using PrintPhotoList = std::vector<PrintPhotoEntry>;
 
 class WrapCoreList;
 

@@ -153,7 +153,7 @@ inline int PrintLayout(PrintProgress& progress, PrinterInfo* printer, const std:
     if (!jobName.empty())
         job.SetJobName(jobName);
     PrintCore* core = PrintCore::Instance();
-    return job.RunWith(progress, printer, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0, 0,
+    return job.Run(printer, progress, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0, 0,
         0, -1);
 }
 

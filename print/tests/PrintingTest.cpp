@@ -8,6 +8,7 @@
 #include "print/PhotoPrefetch.h"
 #include "print/PrintCore.h"
 #include "print/PrinterManager.h"
+#include "print/ui/PrintProgressDialog.h"
 
 #include "editor/EditLock.h"
 #include "editor/GlyphPage.h"
@@ -419,7 +420,7 @@ TEST_F(PrintingTest, AQueueThatRefusesTheDocumentEndsTheJobAsFailed)
     ScriptedProgress progress;
     LayoutPrintJob job;
     PrintCore* core = PrintCore::Instance();
-    EXPECT_EQ(job.RunWith(progress, printer, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0,
+    EXPECT_EQ(job.Run(printer, progress, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0,
                   0, 0, -1),
         0);
     EXPECT_TRUE(job.HasFailed());
@@ -442,7 +443,8 @@ TEST_F(PrintingTest, TheProgressDialogStartsTheJobAndClosesWhenItEnds)
     LayoutPrintJob job;
     job.SetJobName("Dialog");
     PrintCore* core = PrintCore::Instance();
-    EXPECT_EQ(job.Run(printer, nullptr, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0, 0,
+    PrintProgressDialog dialog;
+    EXPECT_EQ(job.Run(printer, dialog, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0, 0,
                   0, -1),
         1);
     std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(kQueue, before);
@@ -456,12 +458,12 @@ TEST_F(PrintingTest, AJobWithoutAFirstPageOrPrinterDoesNotStart)
 {
     ScriptedProgress progress;
     LayoutPrintJob job;
-    EXPECT_EQ(job.RunWith(progress, nullptr, 21000, 29700, nullptr, 1, false, 0, 0, 0, -1), 0);
+    EXPECT_EQ(job.Run(nullptr, progress, 21000, 29700, nullptr, 1, false, 0, 0, 0, -1), 0);
     EXPECT_FALSE(progress.done);
     PrinterManager manager;
     PrinterInfo* printer = Printer(manager, kQueue);
     ASSERT_TRUE(printer);
-    EXPECT_EQ(job.RunWith(progress, printer, 21000, 29700, nullptr, 1, false, 0, 0, 0, -1), 0);
+    EXPECT_EQ(job.Run(printer, progress, 21000, 29700, nullptr, 1, false, 0, 0, 0, -1), 0);
 }
 
 TEST_F(PrintingTest, AnUnknownQueueGivesNoDCAndNoDeviceMode)

@@ -4,6 +4,7 @@
 #include "print/LayoutPrintJob.h"
 #include "print/PrintCore.h"
 #include "print/ui/PrintMessages.h"
+#include "print/ui/PrintProgressDialog.h"
 #include "print/ui/PrintPrompts.h"
 #include "print/ui/PrintSceneParts.h"
 #include "print/ui/PrintScenes.h"
@@ -179,7 +180,8 @@ int LumarcScenePrintPhoto3::Print(int page)
     manager.EnsurePrinter(index);
     lum::print::LayoutPrintJob job;
     job.SetJobName(LoadPrintString(IDS_PRINT_STEP_PRINT));
-    const int done = job.Run(manager.GetPrinter(index), this, core->GetPageWidth(), core->GetPageHeight(),
+    lum::print::PrintProgressDialog progress;
+    const int done = job.Run(manager.GetPrinter(index), progress, core->GetPageWidth(), core->GetPageHeight(),
                              core->GetPage(0), m_panel->GetCopies(), false, hAdjust, vAdjust, media, page);
     if (job.HasFailed())
         ShowPrintMessage(IDS_PRINT_FAILED, MB_ICONEXCLAMATION | MB_OK);
