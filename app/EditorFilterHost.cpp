@@ -2,6 +2,7 @@
 
 #include "adjust/FilterPlugInManager.h"
 #include "editor/MaterialImage.h"
+#include "render/WrapCoreForEffectPreview.h"
 
 namespace {
 
@@ -23,10 +24,15 @@ ProgramFilters g_filters;
 
 } // namespace
 
-void InstallEditorFilterHost() { lum::editor::SetMaterialFilterHost(&g_filters); }
-
-void RemoveEditorFilterHost()
+void InstallFilterHosts()
 {
+    lum::editor::SetMaterialFilterHost(&g_filters);
+    WrapCoreForEffectPreview::SetFilterProc(&lum::adjust::ApplyFilter);
+}
+
+void RemoveFilterHosts()
+{
+    WrapCoreForEffectPreview::SetFilterProc(nullptr);
     if (lum::editor::GetMaterialFilterHost() == &g_filters)
         lum::editor::SetMaterialFilterHost(nullptr);
 }

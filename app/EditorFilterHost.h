@@ -1,7 +1,7 @@
-// Hands the decoration editor's pictures the program's image filters: the
-// editor sits below the filter host, so the application installs this
-// go-between at start-up and removes it at exit.
+// Hands the program's image filters to the decoration editor's pictures and
+// to the renderer's effect previews: both sit below the filter host, so the
+// application installs these go-betweens at start-up and removes them at exit.
 #pragma once
 
-void InstallEditorFilterHost();
-void RemoveEditorFilterHost();
+void InstallFilterHosts();
+void RemoveFilterHosts();

@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/DecorPalettes.h"
 #include "app/EditorFilterHost.h"
+#include "app/SuiteWindows.h"
 #include "app/frame/LumarchiveDoc.h"
 #include "app/MainFrame.h"
 #include "app/SceneControllers.h"
@@ -13,6 +14,7 @@
 #include "resources/app_ids.h"
 
 #include "browser/DateChangeDlg.h"
+#include "browser/KeywordDrops.h"
 #include "browser/WatchDog.h"
 #include "online/VespraManager.h"
 #include "calendar/SubstituteHolidays.h"
@@ -153,7 +155,9 @@ BOOL CLumarchiveApp::InitInstance()
     ShowRecoveryNotices();
     FinishInterruptedWrites();
 
-    InstallEditorFilterHost();
+    InstallFilterHosts();
+    InstallSuiteWindows();
+    InstallKeywordDrops();
     lum::app::InstallDecorPalettes();
     SetRegistryKey(AppEnv::Instance()->GetRegistryKeyName());
     LoadStdProfileSettings(0);
@@ -276,7 +280,9 @@ int CLumarchiveApp::ExitInstance()
     WatchDog::DestroyInstance();
     DestroyDataCacheManager();
     DbManager::DestroyInstance();
-    RemoveEditorFilterHost();
+    RemoveFilterHosts();
+    RemoveSuiteWindows();
+    RemoveKeywordDrops();
     lum::app::RemoveDecorPalettes();
     if (m_instanceMutex) {
         CloseHandle(m_instanceMutex);

@@ -2,6 +2,7 @@
 
 #include "app/shared/ApplicationStack.h"
 #include "browser/CalendarBarWnd.h"
+#include "browser/KeywordDrops.h"
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
@@ -10,7 +11,6 @@
 #include "photodb/KeywordTree.h"
 #include "photodb/RecordRef.h"
 #include "render/WrapCoreFinderFolder.h"
-#include "render/WrapCoreFinderKeyword.h"
 #include "resources/browser_dates_ids.h"
 #include "resources/browser_ids.h"
 #include "resources/resource.h"

@@ -366,6 +366,7 @@ void LumarcSceneBrowse::CreateSplitter()
     CRect client;
     GetClientRect(&client);
     auto splitter = std::make_unique<UISplitterWnd>();
+    splitter->SetValueName(CurrentSceneValueName());
     if (!splitter->Create(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, client, this, 0))
         return;
     const UILayoutRecord layout { 52, 1, 200, 200, 8, 8, 8, 8, 16, 8, 0, 0, 0 };

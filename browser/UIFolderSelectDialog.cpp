@@ -1,5 +1,6 @@
 #include "browser/UIFolderSelectDialog.h"
 
+#include "app/shared/SceneManager.h"
 #include "env/AppEnv.h"
 #include "env/CondVar.h"
 #include "env/Mutex.h"
@@ -215,6 +216,7 @@ BOOL UIFolderSelectDialog::OnInitDialog()
     }
 
     m_splitter = std::make_unique<UISplitterWnd>();
+    m_splitter->SetValueName(CurrentSceneValueName());
     if (m_splitter->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, client, this, 0)) {
         UILayoutRecord layout;
         if (m_preview) {

@@ -6,13 +6,9 @@
 
 #include "afxstr.h"
 #include "afxwin.h"
-#include "app/shared/ApplicationStack.h"
-#include "env/PathFunctions.h"
-#include "env/PrivateMessages.h"
 #include "kernel.h"
 #include "photodb/DbManager.h"
 #include "photodb/LinkRecords.h"
-#include "resources/render_grid_ids.h"
 #include "resources/resource.h"
 #include "uikit/WaitCursor.h"
 
@@ -23,6 +19,8 @@
 
 namespace {
 
+WrapCoreFinderKeyword::KeywordGiver g_giver = nullptr;
+
 // The text after the last "/" of the URI.
 std::string IdText(const char* uri)
 {
@@ -32,39 +30,7 @@ std::string IdText(const char* uri)
 
 } // namespace
 
-std::string FormatInserts(UINT textId, const char* first, const char* second)
-{
-    CString format;
-    format.LoadString(textId);
-    DWORD_PTR inserts[2] = { reinterpret_cast<DWORD_PTR>(first), reinterpret_cast<DWORD_PTR>(second) };
-    char buffer[1024] = {};
-    FormatMessage(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, static_cast<LPCSTR>(format), 0, 0, buffer,
-                  sizeof buffer, reinterpret_cast<va_list*>(inserts));
-    return buffer;
-}
-
-BOOL AskAndGiveKeyword(const std::vector<std::string>& paths, int keywordId, const char* keywordName)
-{
-    if (paths.empty() || keywordId <= 0)
-        return FALSE;
-    const char* keyword = keywordName ? keywordName : "";
-    const std::string count = std::to_string(paths.size());
-    const std::string question = paths.size() == 1
-        ? FormatInserts(IDS_ADD_KEYWORD_TO_ONE, GetFileNamePtr(paths.front().c_str()), keyword)
-        : FormatInserts(IDS_ADD_KEYWORD_TO_MANY, count.c_str(), keyword);
-    if (AfxMessageBox(question.c_str(), MB_ICONINFORMATION | MB_OKCANCEL) != IDOK)
-        return FALSE;
-    DbManager* library = DbManager::Instance();
-    bool added = false;
-    for (const std::string& path : paths) {
-        std::string error;
-        if (library && library->AddKeywordToPhoto(path.c_str(), keywordId, error))
-            added = true;
-        else
-            AfxMessageBox(error.c_str(), MB_OK);
-    }
-    return added ? TRUE : FALSE;
-}
+void WrapCoreFinderKeyword::SetKeywordGiver(KeywordGiver giver) { g_giver = giver; }
 
 WrapCoreFinderKeyword::WrapCoreFinderKeyword(const char* uri)
 {
@@ -136,9 +102,8 @@ int WrapCoreFinderKeyword::Drop(COleDataObject* data, DROPEFFECT, DROPEFFECT, in
     std::vector<std::string> paths = DroppedFilePaths(data);
     paths.erase(std::remove_if(paths.begin(), paths.end(), [](const std::string& p) { return p.empty() || p[0] != '/'; }),
                 paths.end());
-    const bool added = AskAndGiveKeyword(paths, m_keywordId, GetDisplayName());
-    if (added)
-        ApplicationStack::GetInstance()->Broadcast(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    if (g_giver && !paths.empty() && m_keywordId > 0)
+        g_giver(paths, m_keywordId, GetDisplayName());
     return 0;
 }
 

@@ -1,8 +1,9 @@
 // A keyword location ("KEY://" ids from the top keyword down): the photos the
 // library links to the last keyword, its children and grandchildren (keyword
 // 1 stands for every photo). Files dropped on it get the keyword, after the
-// user agreed. A keyword location is re-listed by a new finder, never
-// refreshed.
+// user agreed: the browser asks and writes the library, through the giver the
+// program installs (SetKeywordGiver). A keyword location is re-listed by a new
+// finder, never refreshed.
 #pragma once
 
 #include "render/WrapCoreFinder.h"
@@ -28,12 +29,12 @@ public:
     // The keyword that stands for every photo: nothing is dropped on it.
     static constexpr int kAllPhotosKeyword = 1;
 
+    // Gives the keyword (id and display name) to the dropped photos (absolute
+    // paths, in drop order) once the user agreed; TRUE when one got it.
+    using KeywordGiver = BOOL (*)(const std::vector<std::string>& paths, int keywordId, const char* keywordName);
+    // User-interface thread; null (the default): a drop gives nothing.
+    static void SetKeywordGiver(KeywordGiver giver);
+
 private:
     int m_keywordId { -1 };
 };
-
-// The text of string `textId` with %1 and %2 filled in.
-std::string FormatInserts(UINT textId, const char* first, const char* second);
-// Asks whether the photos are to get the keyword and gives it to each,
-// telling every refusal in a message box; TRUE when at least one got it.
-BOOL AskAndGiveKeyword(const std::vector<std::string>& paths, int keywordId, const char* keywordName);

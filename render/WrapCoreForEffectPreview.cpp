@@ -1,8 +1,17 @@
 #include "render/WrapCoreForEffectPreview.h"
 
-#include "adjust/FilterPlugInManager.h"
 #include "duzo_image.h"
 #include "gdi.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<WrapCoreForEffectPreview::FilterProc> g_filter { nullptr };
+
+} // namespace
+
+void WrapCoreForEffectPreview::SetFilterProc(FilterProc proc) { g_filter.store(proc); }
 
 WrapCoreForEffectPreview::WrapCoreForEffectPreview(const char* path, HWND owner, DataCacheManager* manager, BOOL)
     : WrapCoreForImage(path, owner, manager, FALSE)
@@ -40,14 +49,14 @@ BOOL WrapCoreForEffectPreview::CreateThumbnail()
     const int filter = GetFilterId();
     // The filter reads its source through a non-const picture; this copy is ours.
     TImage sample(*source);
-    if (filter == kNoFilter) {
+    const FilterProc apply = g_filter.load();
+    if (filter == kNoFilter || !apply) {
         HDC dc = thumbnail->GetDC();
         if (dc)
             sample.Blt(dc, 0, 0, SRCCOPY);
         thumbnail->ReleaseDC();
     } else {
-        lum::adjust::GetFilterPlugInManager();
-        lum::adjust::ApplyFilter(static_cast<uint32_t>(filter), &sample, thumbnail.get(), scale);
+        apply(static_cast<uint32_t>(filter), &sample, thumbnail.get(), scale);
     }
     thumbnail->SetNoHandleMode(1);
     SetThumbnail(std::move(thumbnail));

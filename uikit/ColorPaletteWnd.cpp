@@ -5,7 +5,6 @@
 #include "uikit/UIComboBox.h"
 #include "uikit/UIMemDC.h"
 
-#include "app/shared/ApplicationStack.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "resources/uikit_controls_ids.h"
@@ -17,6 +16,8 @@
 #include <cstring>
 
 namespace {
+
+ColorPaletteWnd::SuiteWindows g_suite;
 
 // The built-in palettes, row by row, 16 to a row.
 constexpr COLORREF kPalettes[ColorPaletteWnd::kPaletteCount][ColorPaletteWnd::kGridCount] = {
@@ -150,6 +151,8 @@ ColorPaletteWnd::~ColorPaletteWnd()
         DestroyWindow();
 }
 
+void ColorPaletteWnd::SetSuiteWindows(SuiteWindows windows) { g_suite = std::move(windows); }
+
 void ColorPaletteWnd::LoadPaletteNames()
 {
     for (int i = 0; i < kPaletteCount; ++i) {
@@ -212,7 +215,8 @@ int ColorPaletteWnd::OnCreate(LPCREATESTRUCT)
 
     CString title;
     title.LoadString(0xE000);
-    ApplicationStack::GetInstance()->Register(m_hWnd, title.GetString());
+    if (g_suite.registerWindow)
+        g_suite.registerWindow(m_hWnd, title.GetString());
 
     if (!m_dropper)
         m_dropper = ::LoadCursor(ToolkitResources(), MAKEINTRESOURCE(IDC_COLOR_DROPPER));
@@ -221,7 +225,8 @@ int ColorPaletteWnd::OnCreate(LPCREATESTRUCT)
 
 void ColorPaletteWnd::OnDestroy()
 {
-    ApplicationStack::GetInstance()->Unregister(m_hWnd);
+    if (g_suite.unregisterWindow)
+        g_suite.unregisterWindow(m_hWnd);
     // The dropper is the resource library's shared cursor: it is not ours to destroy.
     m_dropper = nullptr;
     if (m_hoverTimer)
@@ -440,8 +445,8 @@ void ColorPaletteWnd::Choose(COLORREF color)
     SetCurrentColor(color);
     if (m_owner && m_owner->m_hWnd)
         ::SendMessage(m_owner->m_hWnd, WM_VALUE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), static_cast<LPARAM>(color));
-    ApplicationStack::GetInstance()->Broadcast(WM_COLOR_MRU_CHANGED, reinterpret_cast<WPARAM>(m_hWnd),
-                                               static_cast<LPARAM>(color));
+    if (g_suite.broadcast)
+        g_suite.broadcast(WM_COLOR_MRU_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), static_cast<LPARAM>(color));
 }
 
 void ColorPaletteWnd::OnLButtonUp(UINT, CPoint)

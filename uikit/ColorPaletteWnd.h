@@ -5,10 +5,15 @@
 // WM_VALUE_CHANGED (sent), and every palette of every program of the suite is
 // told through the shared window registry to reload the recent colours, kept
 // under the suite-wide per-user key "2.0\ColorMRU".
+//
+// The shared window registry lives above the toolkit: the program hands it to
+// the palettes at start-up (SetSuiteWindows). Without it a palette registers
+// nowhere and a choice reaches only its owner.
 #pragma once
 
 #include "afxwin.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +37,17 @@ public:
     static constexpr UINT kComboId = 302;
     static constexpr UINT_PTR kSwatchHoverTimer = 1;
     static constexpr UINT_PTR kRecentHoverTimer = 2;
+
+    // The suite's shared window registry as the palettes use it: each palette
+    // registers under the application title while it exists, and a choice is
+    // broadcast to every registered window of every program.
+    struct SuiteWindows {
+        std::function<BOOL(HWND window, const char* name)> registerWindow;
+        std::function<BOOL(HWND window)> unregisterWindow;
+        std::function<int(UINT message, WPARAM wParam, LPARAM lParam)> broadcast;
+    };
+    // User-interface thread; an empty member is not called.
+    static void SetSuiteWindows(SuiteWindows windows);
 
     ColorPaletteWnd();
     ~ColorPaletteWnd() override;

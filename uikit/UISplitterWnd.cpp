@@ -2,7 +2,6 @@
 
 #include "afxgdi.h"
 #include "afxmsg.h"
-#include "app/shared/SceneManager.h"
 #include "duzo_effect.h"
 #include "env/RegKey.h"
 #include "resources/uikit_dialogs_ids.h"
@@ -433,14 +432,7 @@ int UISplitterWnd::OnCreate(LPCREATESTRUCT create)
 {
     if (CWnd::OnCreate(create) == -1)
         return -1;
-    m_valueName.clear();
     m_savedPosition = -1;
-    if (SceneManager* manager = GetSceneManager()) {
-        const char* group = manager->GetCurrentGroup();
-        const char* scene = manager->GetCurrentScene();
-        if (group && *group && scene && *scene)
-            m_valueName = std::string(scene) + " - " + group;
-    }
     if (!m_valueName.empty()) {
         DWORD saved = 0;
         if (RegKey(RegKey::UserProgramVersion, kRegistrySubkey).GetDWORD(m_valueName.c_str(), &saved))

@@ -2,7 +2,8 @@
 // draggable bar into two regions (left and right, or top and bottom). Panes
 // are sibling windows placed over the splitter's area, or rectangles the owner
 // paints, each anchored in its region with margins. The bar's position is
-// kept per scene in the registry.
+// kept in the registry under a value name its owner gives (a scene's splitter
+// is named after the scene).
 #pragma once
 
 #include "afxwin.h"
@@ -62,7 +63,10 @@ public:
     const UILayoutRecord& GetLayout() const { return m_layout; }
     int GetBarPosition() const { return m_barPosition; }
     BOOL IsDragging() const { return m_dragging; }
-    // "<scene> - <group>", or empty when the position is neither read nor saved.
+    // The registry value (under kRegistrySubkey) the bar position is read from
+    // at creation and saved to when the splitter goes; set by the owner before
+    // Create. Empty (the default): the position is neither read nor saved.
+    void SetValueName(std::string name) { m_valueName = std::move(name); }
     const std::string& GetValueName() const { return m_valueName; }
 
     // The cursor over a vertical or a horizontal bar.

@@ -9,6 +9,7 @@
 #include "uikit/UIMessageHeader.h"
 #include "uikit/UISplitterWnd.h"
 
+#include "app/shared/SceneManager.h"
 #include "env/AppEnv.h"
 
 #include <algorithm>
@@ -150,6 +151,7 @@ UILayoutRecord SideBySideLayout(int firstMinimum, int secondMinimum, int barThic
 std::unique_ptr<UISplitterWnd> MakeSceneSplitter(CWnd* parent, const UILayoutRecord& layout, int split)
 {
     auto splitter = std::make_unique<UISplitterWnd>();
+    splitter->SetValueName(CurrentSceneValueName());
     if (!splitter->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, CRect(1, 62, 2, 63), parent, 0))
         return nullptr;
     splitter->SetLayout(&layout, split);

@@ -12,6 +12,18 @@ SceneManager* g_sceneManager = nullptr;
 
 SceneManager* GetSceneManager() { return g_sceneManager; }
 
+std::string CurrentSceneValueName()
+{
+    const SceneManager* manager = GetSceneManager();
+    if (!manager)
+        return {};
+    const char* group = manager->GetCurrentGroup();
+    const char* scene = manager->GetCurrentScene();
+    if (!group || !*group || !scene || !*scene)
+        return {};
+    return std::string(scene) + " - " + group;
+}
+
 int SceneGroup::FindScene(const char* scene) const
 {
     if (!scene)

@@ -104,3 +104,8 @@ private:
 // The process's scene manager, or null before it exists and after it is gone;
 // it never makes one.
 SceneManager* GetSceneManager();
+
+// The name a window of the current scene keeps its settings under (a scene's
+// splitter its bar position): "<scene> - <group>"; empty without a manager, a
+// current group or a current scene.
+std::string CurrentSceneValueName();

@@ -1,5 +1,6 @@
 #include "browser/KeywordBarWnd.h"
 #include "browser/KeywordChooserDlg.h"
+#include "browser/KeywordDrops.h"
 
 #include "BrowserTestSupport.h"
 #include "afxapp.h"
@@ -11,6 +12,7 @@
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
 #include "render/ShellDropBlocks.h"
+#include "render/WrapCoreFinderKeyword.h"
 #include "resources/browser_dates_ids.h"
 #include "resources/browser_ids.h"
 #include "uikit/tests/DialogLayoutCheck.h"
@@ -370,6 +372,40 @@ TEST_F(KeywordTreeTest, DroppedPhotosGetTheKeyword)
     // The question, the confirmation and the note of the skipped file.
     ASSERT_EQ(app.shown.size(), 3u);
     EXPECT_NE(app.shown[0].find(Unique("Kids")), std::string::npos);
+    source->InternalRelease();
+}
+
+TEST_F(KeywordTreeTest, PhotosDroppedOnAKeywordLocationGetTheKeywordOnceTheUserAgrees)
+{
+    TempDir folder("keyword-location-drop");
+    const std::string photo = folder / "c.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(photo, 80, 60, 90));
+    CStringArray names;
+    names.Add(photo.c_str());
+    CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
+    WriteHDrop(names, block);
+    auto* source = new COleDataSource;
+    source->CacheGlobalData(CF_HDROP, block.Detach());
+    COleDataObject data;
+    data.Attach(source->GetDataObject());
+
+    AnsweringApp app;
+    InstallKeywordDrops();
+    WrapCoreFinderKeyword location(("KEY://" + std::to_string(m_family) + "/" + std::to_string(m_kids)).c_str());
+    app.answer = IDCANCEL;
+    int handled = -1;
+    EXPECT_EQ(location.Drop(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, 3, 3, &handled), 0);
+    EXPECT_EQ(handled, 0);
+    ASSERT_EQ(app.shown.size(), 1u);
+    EXPECT_NE(app.shown[0].find("c.jpg"), std::string::npos) << app.shown[0];
+    EXPECT_NE(app.shown[0].find(Unique("Kids")), std::string::npos) << app.shown[0];
+    EXPECT_FALSE(PhotoHasKeyword(photo, m_kids)) << "cancelled";
+
+    app.answer = IDOK;
+    location.Drop(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, 3, 3, nullptr);
+    RemoveKeywordDrops();
+    EXPECT_TRUE(PhotoHasKeyword(photo, m_kids));
+    EXPECT_EQ(app.shown.size(), 2u) << "no failure to report";
     source->InternalRelease();
 }
 

@@ -13,6 +13,7 @@
 #include "app/frame/SceneParts.h"
 #include "app/frame/VLMainFrm.h"
 #include "app/shared/GlobalValues.h"
+#include "app/shared/SceneManager.h"
 #include "app/shared/UIFileDialog.h"
 #include "env/AppEnv.h"
 #include "env/PathFunctions.h"
@@ -241,6 +242,7 @@ void LumarcSceneDecor::CreateChildren()
     CRect client;
     GetClientRect(&client);
     m_splitter = std::make_unique<UISplitterWnd>();
+    m_splitter->SetValueName(CurrentSceneValueName());
     if (m_splitter->Create(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, client, this, 0)) {
         UILayoutRecord layout;
         layout.orientation = -1;

@@ -498,4 +498,43 @@ TEST_F(Kinds, AnEffectPreviewShowsItsSampleAndFailsWithoutOne)
     EXPECT_EQ(Pixel(shown, 30, 20), Pixel(sample, 30, 20));
 }
 
+// Stands in for the program's filter host: paints the picture one colour and
+// keeps what it was asked.
+uint32_t g_effectCode = 0;
+int32_t g_effectScale = 0;
+int PaintRed(uint32_t code, TImage*, TImage* destination, int32_t scale)
+{
+    g_effectCode = code;
+    g_effectScale = scale;
+    HDC dc = destination->GetDC();
+    RECT all { 0, 0, destination->GetWidth(), destination->GetHeight() };
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    destination->ReleaseDC();
+    return 1;
+}
+
+TEST_F(Kinds, AnEffectPreviewRunsTheInstalledFilterScaledToItsPhotoAndShowsItsSampleWithoutOne)
+{
+    TImage sample = rendertest::MakePicture(60, 40);
+    sample.AddInt32("real_width", 240);
+    auto* effect = Keep(new WrapCoreForEffectPreview(nullptr, m_listener.Window(), &m_manager, TRUE));
+    effect->SetSourceImage(&sample);
+    effect->SetFilterId(0x41424344);
+
+    ASSERT_EQ(Render(effect), WM_THUMBNAIL_READY);
+    EXPECT_EQ(Pixel(*effect->GetThumbnail(), 30, 20), Pixel(sample, 30, 20)) << "no filter installed";
+
+    WrapCoreForEffectPreview::SetFilterProc(&PaintRed);
+    effect->SetSourceImage(&sample);
+    effect->ResetThumbnail();
+    const UINT result = Render(effect);
+    WrapCoreForEffectPreview::SetFilterProc(nullptr);
+    ASSERT_EQ(result, WM_THUMBNAIL_READY);
+    EXPECT_EQ(Pixel(*effect->GetThumbnail(), 30, 20), RGB(255, 0, 0));
+    EXPECT_EQ(g_effectCode, 0x41424344u);
+    EXPECT_EQ(g_effectScale, 65536 / 4) << "the sample is a quarter of its photo's width";
+}
+
 } // namespace

@@ -1,5 +1,5 @@
 // A keyword location: the library's photos of the keyword, its name, and a
-// drop that adds the keyword to the dropped files once the user agreed.
+// drop that hands the dropped photos to the installed keyword giver.
 #include "render/DataCacheManager.h"
 #include "render/ShellDropBlocks.h"
 #include "render/WrapCoreFinderKeyword.h"
@@ -20,32 +20,20 @@
 
 namespace {
 
-// An application whose message box records its texts and answers as told.
-class AnsweringApp : public CWinApp {
-public:
-    int DoMessageBox(LPCSTR prompt, UINT type, UINT) override
-    {
-        shown.emplace_back(prompt, type);
-        return answer;
-    }
-    std::vector<std::pair<std::string, UINT>> shown;
-    int answer { IDOK };
-};
-
-std::vector<std::string> Listed(const char* uri, HWND window, DataCacheManager* manager)
-{
-    WrapCoreFinderKeyword finder(uri);
+// Stands in for the browser: records what it was given.
+struct Given {
     std::vector<std::string> paths;
-    if (finder.StartToFind(window, manager) != 1)
-        return paths;
-    WrapCoreList found;
-    finder.TakeFound(&found);
-    for (const WrapCoreRef& item : found)
-        paths.emplace_back(item->GetPath());
-    return paths;
+    int keyword { 0 };
+    std::string name;
+};
+std::vector<Given> g_given;
+BOOL RecordGiven(const std::vector<std::string>& paths, int keywordId, const char* keywordName)
+{
+    g_given.push_back({ paths, keywordId, keywordName ? keywordName : "" });
+    return TRUE;
 }
 
-TEST(KeywordFinder, ListsThePhotosOfItsKeywordAndADropAddsItOnceTheUserAgrees)
+TEST(KeywordFinder, ListsThePhotosOfItsKeywordAndHandsADropsAbsolutePathsToTheGiver)
 {
     rendertest::StartDisplayOnce();
     RenderTestDir dir;
@@ -85,6 +73,7 @@ TEST(KeywordFinder, ListsThePhotosOfItsKeywordAndADropAddsItOnceTheUserAgrees)
 
     CStringArray names;
     names.Add(b.c_str());
+    names.Add("relative/c.jpg");
     CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
     WriteHDrop(names, block);
     auto* source = new COleDataSource;
@@ -92,22 +81,19 @@ TEST(KeywordFinder, ListsThePhotosOfItsKeywordAndADropAddsItOnceTheUserAgrees)
     COleDataObject data;
     data.Attach(source->GetDataObject());
 
-    AnsweringApp app;
     WrapCoreFinderKeyword finder(uri.c_str());
-    app.answer = IDCANCEL;
     int handled = -1;
-    EXPECT_EQ(finder.Drop(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, 3, 3, &handled), 0);
+    EXPECT_EQ(finder.Drop(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, 3, 3, &handled), 0) << "no giver: nothing given";
     EXPECT_EQ(handled, 0);
-    ASSERT_EQ(app.shown.size(), 1u);
-    EXPECT_NE(app.shown[0].first.find("b.jpg"), std::string::npos) << app.shown[0].first;
-    EXPECT_NE(app.shown[0].first.find("Holiday"), std::string::npos) << app.shown[0].first;
-    EXPECT_EQ(app.shown[0].second, static_cast<UINT>(MB_ICONINFORMATION | MB_OKCANCEL));
-    EXPECT_EQ(Listed(uri.c_str(), listener.Window(), &manager), std::vector<std::string> { a }) << "cancelled";
 
-    app.answer = IDOK;
-    finder.Drop(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, 3, 3, nullptr);
-    EXPECT_EQ(Listed(uri.c_str(), listener.Window(), &manager), (std::vector<std::string> { a, b }));
-    EXPECT_EQ(app.shown.size(), 2u) << "no failure to report";
+    WrapCoreFinderKeyword::SetKeywordGiver(&RecordGiven);
+    EXPECT_EQ(finder.Drop(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, 3, 3, &handled), 0);
+    WrapCoreFinderKeyword::SetKeywordGiver(nullptr);
+    EXPECT_EQ(handled, 0);
+    ASSERT_EQ(g_given.size(), 1u);
+    EXPECT_EQ(g_given[0].paths, std::vector<std::string> { b }) << "a relative path names no photo";
+    EXPECT_EQ(g_given[0].keyword, keyword);
+    EXPECT_EQ(g_given[0].name.substr(0, 7), "Holiday");
 
     source->InternalRelease();
     DbManager::DestroyInstance();

@@ -1,12 +1,13 @@
 #include "uikit/ColorPaletteWnd.h"
 
-#include "app/shared/ApplicationStack.h"
 #include "ControlsTestUtil.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 
+#include <algorithm>
 #include <string>
-#include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace controls_test;
 using namespace uitest;
@@ -17,15 +18,50 @@ POINT SwatchPoint(int cell) { return { 58 + 11 * (cell % 16), 7 + 11 * (cell / 1
 POINT RecentPoint(int cell) { return { 105 + 11 * cell, 83 }; }
 constexpr POINT kWhite { 235, 12 };
 
-// Each test gets a shared window registry of its own, so that palettes of
-// tests running side by side never tell each other about their colours.
+// Stands in for the suite's window registry, within this process: it keeps
+// the registered windows and posts a broadcast to each.
+class SuiteRegistry {
+public:
+    SuiteRegistry()
+    {
+        ColorPaletteWnd::SetSuiteWindows({
+            [this](HWND window, const char* name) {
+                m_windows.emplace_back(window, name);
+                return TRUE;
+            },
+            [this](HWND window) {
+                const auto gone = std::remove_if(m_windows.begin(), m_windows.end(),
+                                                 [window](const auto& entry) { return entry.first == window; });
+                const BOOL found = gone != m_windows.end();
+                m_windows.erase(gone, m_windows.end());
+                return found;
+            },
+            [this](UINT message, WPARAM wParam, LPARAM lParam) {
+                for (const auto& entry : m_windows)
+                    ::PostMessage(entry.first, message, wParam, lParam);
+                return 0;
+            },
+        });
+    }
+    ~SuiteRegistry() { ColorPaletteWnd::SetSuiteWindows({}); }
+    SuiteRegistry(const SuiteRegistry&) = delete;
+    SuiteRegistry& operator=(const SuiteRegistry&) = delete;
+
+    size_t CountNamed(const char* name) const
+    {
+        return std::count_if(m_windows.begin(), m_windows.end(),
+                             [name](const auto& entry) { return entry.second == name; });
+    }
+
+private:
+    std::vector<std::pair<HWND, std::string>> m_windows;
+};
+
 class ColorPaletteTest : public UiTest {
 protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        ApplicationStack::ReplaceInstance(std::make_unique<ApplicationStack>(
-            (m_folder / "application_stack").string(), "lum_palette_test_" + std::to_string(getpid())));
         m_panel.m_watched = { WM_VALUE_CHANGED };
         ASSERT_TRUE(m_panel.Make(&m_frame));
         const POINT origin { 0, 0 };
@@ -35,7 +71,6 @@ protected:
     void TearDown() override
     {
         m_palette.DestroyWindow();
-        ApplicationStack::ReplaceInstance(nullptr);
         UiTest::TearDown();
     }
     void Choose(POINT point) { Click(m_palette.m_hWnd, point); }
@@ -61,7 +96,7 @@ protected:
     }
     COLORREF Cell(int palette, int cell) const { return ColorPaletteWnd::PaletteColor(palette, cell); }
 
-    TempFolder m_folder;
+    SuiteRegistry m_suite;
     Panel m_panel;
     ColorPaletteWnd m_palette;
 };
@@ -169,11 +204,11 @@ TEST_F(ColorPaletteTest, AChoiceMakesTheOtherPalettesReloadTheirRecentColours)
     m_palette.SendMessage(WM_COLOR_MRU_CHANGED, reinterpret_cast<WPARAM>(other.m_hWnd), 0);
     EXPECT_EQ(m_palette.GetRecentCellColor(0), RGB(7, 7, 7));
 
-    // Palettes leave the registry when they are destroyed.
-    EXPECT_TRUE(ApplicationStack::GetInstance()->IsRegistered("Lumarchive"));
+    // Palettes register under the application title and leave when they are destroyed.
+    EXPECT_EQ(m_suite.CountNamed("Lumarchive"), 2u);
     other.DestroyWindow();
     m_palette.DestroyWindow();
-    EXPECT_FALSE(ApplicationStack::GetInstance()->IsRegistered("Lumarchive"));
+    EXPECT_EQ(m_suite.CountNamed("Lumarchive"), 0u);
 }
 
 TEST_F(ColorPaletteTest, HoverMarksFollowThePointerAndGoAfterItLeaves)

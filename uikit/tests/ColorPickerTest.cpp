@@ -2,7 +2,6 @@
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/TransparencySliderWnd.h"
 
-#include "app/shared/ApplicationStack.h"
 #include "ControlsTestUtil.h"
 #include "env/PrivateMessages.h"
 
@@ -91,8 +90,6 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        ApplicationStack::ReplaceInstance(std::make_unique<ApplicationStack>(
-            (m_folder / "application_stack").string(), "lum_picker_test_" + std::to_string(getpid())));
         m_panel.m_watched = { WM_VALUE_CHANGED };
         ASSERT_TRUE(m_panel.Make(&m_frame));
     }
@@ -100,7 +97,6 @@ protected:
     {
         if (m_picker.m_hWnd)
             m_picker.DestroyWindow();
-        ApplicationStack::ReplaceInstance(nullptr);
         UiTest::TearDown();
     }
     std::vector<DWORD> Reported() const
@@ -126,7 +122,6 @@ protected:
         Pump();
     }
 
-    TempFolder m_folder;
     Panel m_panel;
     ColorPickerWnd m_picker;
 };

@@ -2,7 +2,6 @@
 
 #include "DialogsTestUtil.h"
 #include "UiTest.h"
-#include "app/shared/SceneManager.h"
 #include "env/RegKey.h"
 #include "uikit/CScrollWnd.h"
 #include "uikit/UITheme.h"
@@ -16,17 +15,6 @@ using namespace dialogs_test;
 using lum::user::PumpUntilIdle;
 
 namespace {
-
-// A scene manager showing one scene, as the shell's switch leaves it.
-class ShowingScene : public SceneManager {
-public:
-    ShowingScene(const char* group, const char* scene)
-    {
-        RegisterScene(SceneRow { group, scene });
-        EnterGroup(group);
-        FindGroup(group)->SelectScene(scene);
-    }
-};
 
 UILayoutRecord Record(int orientation, int left, int top, int bottom, int right)
 {
@@ -44,9 +32,11 @@ UILayoutRecord Record(int orientation, int left, int top, int bottom, int right)
 class SplitterTest : public ::testing::Test {
 protected:
     // Made small: the tests' first resize lays the panes out.
-    std::unique_ptr<UISplitterWnd> MakeSplitter(const UILayoutRecord& record, int position)
+    std::unique_ptr<UISplitterWnd> MakeSplitter(const UILayoutRecord& record, int position,
+                                                const std::string& valueName = {})
     {
         auto splitter = std::make_unique<UISplitterWnd>();
+        splitter->SetValueName(valueName);
         EXPECT_TRUE(splitter->Create(WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, RECT { 10, 10, 20, 20 }, &m_host,
                                      100));
         EXPECT_TRUE(splitter->SetLayout(&record, position));
@@ -158,13 +148,12 @@ TEST_F(SplitterTest, DraggingStopsAtTheMinimumsOfBothRegions)
     EXPECT_EQ(splitter->GetBarPosition(), 500 - 12 - 5 - 150);
 }
 
-TEST_F(SplitterTest, TheBarPositionIsKeptPerSceneAndGroup)
+TEST_F(SplitterTest, TheBarPositionIsKeptUnderTheValueNameItsOwnerGives)
 {
-    ShowingScene scenes("SPLITTER_TEST_GROUP", "SPLITTER_TEST_SCENE");
     const char* name = "SPLITTER_TEST_SCENE - SPLITTER_TEST_GROUP";
     RegKey key(RegKey::UserProgramVersion, UISplitterWnd::kRegistrySubkey);
 
-    auto splitter = MakeSplitter(Record(1, 5, 5, 5, 5), 200);
+    auto splitter = MakeSplitter(Record(1, 5, 5, 5, 5), 200, name);
     EXPECT_EQ(splitter->GetValueName(), name);
     EXPECT_EQ(splitter->GetBarPosition(), 200) << "nothing saved yet: the default";
     Resize(*splitter, 600, 400);
@@ -176,20 +165,19 @@ TEST_F(SplitterTest, TheBarPositionIsKeptPerSceneAndGroup)
     ASSERT_TRUE(key.GetDWORD(name, &saved));
     EXPECT_EQ(saved, 321u);
 
-    auto again = MakeSplitter(Record(1, 5, 5, 5, 5), 200);
+    auto again = MakeSplitter(Record(1, 5, 5, 5, 5), 200, name);
     EXPECT_EQ(again->GetBarPosition(), 321) << "the next start of the scene restores it";
     again->DestroyWindow();
 }
 
 TEST_F(SplitterTest, AFixedSplitterNeitherDragsNorSaves)
 {
-    ShowingScene scenes("SPLITTER_FIXED_GROUP", "SPLITTER_FIXED_SCENE");
     const char* name = "SPLITTER_FIXED_SCENE - SPLITTER_FIXED_GROUP";
     RegKey key(RegKey::UserProgramVersion, UISplitterWnd::kRegistrySubkey);
 
     UILayoutRecord record = Record(1, 5, 5, 5, 5);
     record.fixed = 1;
-    auto splitter = MakeSplitter(record, 200);
+    auto splitter = MakeSplitter(record, 200, name);
     Resize(*splitter, 600, 400);
     DragVerticalBar(*splitter, 300);
     EXPECT_EQ(splitter->GetBarPosition(), 200);
@@ -200,9 +188,8 @@ TEST_F(SplitterTest, AFixedSplitterNeitherDragsNorSaves)
     EXPECT_EQ(saved, 12345u);
 }
 
-TEST_F(SplitterTest, WithoutASceneManagerNothingIsReadOrSaved)
+TEST_F(SplitterTest, WithoutAValueNameNothingIsReadOrSaved)
 {
-    ASSERT_EQ(GetSceneManager(), nullptr);
     auto splitter = MakeSplitter(Record(1, 5, 5, 5, 5), 200);
     EXPECT_EQ(splitter->GetValueName(), "");
     EXPECT_EQ(splitter->GetBarPosition(), 200);

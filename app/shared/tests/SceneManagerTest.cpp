@@ -52,6 +52,19 @@ TEST(SceneManager, CurrentNamesBeforeAndAfterTheFirstSwitch)
     EXPECT_STREQ(manager.GetCurrentScene(), "BROWSE_FILES");
 }
 
+TEST(SceneManager, TheCurrentScenesValueNameIsSceneThenGroupAndEmptyWithoutOne)
+{
+    EXPECT_EQ(CurrentSceneValueName(), "") << "no manager";
+    TestSceneManager manager;
+    for (const SceneRow& row : kRows)
+        manager.RegisterScene(row);
+    EXPECT_EQ(CurrentSceneValueName(), "") << "no current group";
+    manager.Enter("ACQUISITION", "SELECT_FOLDER");
+    EXPECT_EQ(CurrentSceneValueName(), "SELECT_FOLDER - ACQUISITION");
+    manager.FindGroup("ACQUISITION")->Reset();
+    EXPECT_EQ(CurrentSceneValueName(), "") << "no current scene";
+}
+
 TEST(SceneManager, LeavingAWizardResetsItsSteps)
 {
     TestSceneManager manager;
