@@ -1,9 +1,9 @@
 #include "app/DecorPalettes.h"
 
 #include "editor/SelectedGlyph.h"
-#include "editor/ui/DecorScene.h"
-#include "editor/ui/EditController.h"
-#include "editor/ui/ObjectTracker.h"
+#include "editor_ui/DecorScene.h"
+#include "editor_ui/EditController.h"
+#include "editor_ui/ObjectTracker.h"
 #include "palettes/ToolPaletteWnd.h"
 #include "palettes/ToolSelectorDlg.h"
 

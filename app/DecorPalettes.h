@@ -5,7 +5,7 @@
 // exit.
 #pragma once
 
-#include "editor/ui/DrawWnd.h"
+#include "editor_ui/DrawWnd.h"
 #include "palettes/PaletteEditing.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "app/MainFrame.h"
 
 #include "app/SecondStart.h"
-#include "app/frame/LumarchiveSceneManager.h"
-#include "app/frame/SceneTable.h"
-#include "app/frame/ShellText.h"
+#include "appframe/LumarchiveSceneManager.h"
+#include "appframe/SceneTable.h"
+#include "appframe/ShellText.h"
 #include "resources/app_ids.h"
 #include "resources/resource.h"
 

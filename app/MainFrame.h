@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "app/frame/VLMainFrm.h"
+#include "appframe/VLMainFrm.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "app/SceneControllers.h"
 
-#include "app/frame/LumarchiveSceneManager.h"
+#include "appframe/LumarchiveSceneManager.h"
 #include "browser/LumarcSceneBrowse.h"
-#include "browser/view/LumarcSceneViewer.h"
-#include "editor/ui/DecorScene.h"
+#include "browserview/LumarcSceneViewer.h"
+#include "editor_ui/DecorScene.h"
 #include "import/ui/AcquisitionScenes.h"
 #include "print/ui/PrintScenes.h"
 

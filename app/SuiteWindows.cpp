@@ -1,6 +1,6 @@
 #include "app/SuiteWindows.h"
 
-#include "app/shared/ApplicationStack.h"
+#include "appshared/ApplicationStack.h"
 #include "uikit/ColorPaletteWnd.h"
 
 void InstallSuiteWindows()

@@ -10,7 +10,7 @@
 // single-threaded vipsthumbnails 16.9 s (0.42), mogrify 149 s (0.05).
 //
 // converter_bench [photos]   (default 100)
-#include "adjust/converter/ImageConverter.h"
+#include "imageconverter/ImageConverter.h"
 
 #include "BenchPhotos.h"
 

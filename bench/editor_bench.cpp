@@ -15,9 +15,9 @@
 // the whole picture.
 #include "BenchPhoto.h"
 
-#include "editor/ui/DecorCore.h"
-#include "editor/ui/DrawWnd.h"
-#include "editor/ui/EditController.h"
+#include "editor_ui/DecorCore.h"
+#include "editor_ui/DrawWnd.h"
+#include "editor_ui/EditController.h"
 
 #include "editor/GlyphComposite.h"
 #include "editor/GlyphFactory.h"

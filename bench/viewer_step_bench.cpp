@@ -13,7 +13,7 @@
 // Last figures (two pinned cores, load 18-25): back to back, preview painted
 // 39-42 ms, full picture 72-88 ms; looking 300 ms at each photo, 16-18 ms and
 // 49-51 ms (bench/README.md).
-#include "browser/view/LumarcSceneViewer.h"
+#include "browserview/LumarcSceneViewer.h"
 
 #include "render/DataCacheManager.h"
 #include "render/WrapCoreForImage.h"

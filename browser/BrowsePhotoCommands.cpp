@@ -4,8 +4,8 @@
 // photos to a media server or an online album.
 #include "browser/LumarcSceneBrowse.h"
 
-#include "app/shared/ApplicationStack.h"
-#include "app/shared/SceneManager.h"
+#include "appshared/ApplicationStack.h"
+#include "appshared/SceneManager.h"
 #include "browser/DateChangeDlg.h"
 #include "browser/KeywordBarWnd.h"
 #include "browser/NameDialogs.h"

@@ -1,7 +1,7 @@
 #include "browser/CalendarViewWnd.h"
 
-#include "app/shared/ApplicationStack.h"
-#include "app/shared/ClipboardFormats.h"
+#include "appshared/ApplicationStack.h"
+#include "appshared/ClipboardFormats.h"
 #include "browser/CalendarLayouts.h"
 #include "browser/ContextMenuBuilder.h"
 #include "env/AppEnv.h"

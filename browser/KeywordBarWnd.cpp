@@ -1,6 +1,6 @@
 #include "browser/KeywordBarWnd.h"
 
-#include "app/shared/ApplicationStack.h"
+#include "appshared/ApplicationStack.h"
 #include "browser/CalendarBarWnd.h"
 #include "browser/KeywordDrops.h"
 #include "env/PathFunctions.h"

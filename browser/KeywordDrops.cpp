@@ -1,6 +1,6 @@
 #include "browser/KeywordDrops.h"
 
-#include "app/shared/ApplicationStack.h"
+#include "appshared/ApplicationStack.h"
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"

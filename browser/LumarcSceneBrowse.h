@@ -17,8 +17,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "app/frame/SceneInterface.h"
-#include "app/frame/SceneWnd.h"
+#include "appframe/SceneInterface.h"
+#include "appframe/SceneWnd.h"
 #include "browser/BrowseCommandRules.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "browser/OpenWithMenu.h"
 
-#include "app/handover/ExternalApp.h"
+#include "apphandover/ExternalApp.h"
 #include "resources/browser_handover_ids.h"
 #include "resources/browser_ids.h"
 #include "uikit/FlatPopupMenu.h"

@@ -1,7 +1,7 @@
 #include "browser/PhotoListView.h"
 
-#include "app/shared/GlobalValues.h"
-#include "app/shared/SceneManager.h"
+#include "appshared/GlobalValues.h"
+#include "appshared/SceneManager.h"
 #include "render/ShellDropBlocks.h"
 #include "render/WrapCoreList.h"
 

@@ -1,6 +1,6 @@
 #include "browser/UIFolderSelectDialog.h"
 
-#include "app/shared/SceneManager.h"
+#include "appshared/SceneManager.h"
 #include "env/AppEnv.h"
 #include "env/CondVar.h"
 #include "env/Mutex.h"

@@ -1,6 +1,6 @@
 #include "browser/UIShellFolderCtrl.h"
 
-#include "app/shared/ApplicationStack.h"
+#include "appshared/ApplicationStack.h"
 #include "env/AppEnv.h"
 #include "env/PathUtil.h"
 #include "env/PrivateMessages.h"

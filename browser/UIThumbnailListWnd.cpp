@@ -1,6 +1,6 @@
 #include "browser/UIThumbnailListWnd.h"
 
-#include "app/shared/SceneManager.h"
+#include "appshared/SceneManager.h"
 #include "browser/BrowseCommandRules.h"
 #include "browser/ContextMenuBuilder.h"
 #include "env/PrivateMessages.h"

@@ -1,6 +1,6 @@
 #include "browser/UITreeCtrlPhotoFolder.h"
 
-#include "app/shared/ApplicationStack.h"
+#include "appshared/ApplicationStack.h"
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
 #include "photodb/KeywordNode.h"

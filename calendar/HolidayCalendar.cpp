@@ -1,8 +1,8 @@
 #include "calendar/HolidayCalendar.h"
 
-#include "app/shared/ApplicationStack.h"
-#include "app/shared/GlobalValues.h"
-#include "app/shared/SceneManager.h"
+#include "appshared/ApplicationStack.h"
+#include "appshared/GlobalValues.h"
+#include "appshared/SceneManager.h"
 #include "env/AppEnv.h"
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"

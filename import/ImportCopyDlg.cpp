@@ -3,7 +3,7 @@
 #include "import/ImportFiling.h"
 #include "import/ImportPrompts.h"
 
-#include "app/shared/SceneManager.h"
+#include "appshared/SceneManager.h"
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
 #include "resources/import_ids.h"

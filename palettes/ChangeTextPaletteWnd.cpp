@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "app/shared/ApplicationStack.h"
+#include "appshared/ApplicationStack.h"
 #include "editor/EditDataStore.h"
 #include "editor/Glyph.h"
 #include "editor/GlyphFactory.h"

@@ -6,7 +6,7 @@
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIMenuButton.h"
 
-#include "app/shared/ApplicationStack.h"
+#include "appshared/ApplicationStack.h"
 #include "env/RegKey.h"
 #include "resources/palette_ids.h"
 

@@ -10,7 +10,7 @@
 #include "palettes/ShapePalettes.h"
 #include "palettes/TextPalettes.h"
 
-#include "app/shared/ApplicationStack.h"
+#include "appshared/ApplicationStack.h"
 
 BEGIN_MESSAGE_MAP(PaletteWnd, PanelWnd)
     ON_WM_DESTROY()

@@ -11,7 +11,7 @@
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
 
-#include "app/shared/ApplicationStack.h"
+#include "appshared/ApplicationStack.h"
 #include "editor/EditDataStore.h"
 #include "env/RegKey.h"
 #include "editor/Glyph.h"

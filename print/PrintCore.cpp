@@ -1,6 +1,6 @@
 #include "print/PrintCore.h"
 
-#include "app/shared/GlobalValues.h"
+#include "appshared/GlobalValues.h"
 #include "editor/EditLock.h"
 #include "editor/GlyphMaterial.h"
 #include "editor/GlyphPage.h"

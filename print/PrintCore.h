@@ -11,7 +11,7 @@
 
 #include "print/LabelTemplate.h"
 
-#include "app/shared/PrintPhotoList.h"
+#include "appshared/PrintPhotoList.h"
 
 #include <cstdint>
 #include <memory>

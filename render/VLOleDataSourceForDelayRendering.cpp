@@ -4,7 +4,7 @@
 #include "render/WrapCoreReadyList.h"
 
 #include "afxfile.h"
-#include "app/shared/ClipboardFormats.h"
+#include "appshared/ClipboardFormats.h"
 #include "kernel.h"
 
 #include <vector>

@@ -5,7 +5,7 @@
 #include "render/VLOleDataSourceForDelayRendering.h"
 
 #include "afxfile.h"
-#include "app/shared/ClipboardFormats.h"
+#include "appshared/ClipboardFormats.h"
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "kernel.h"

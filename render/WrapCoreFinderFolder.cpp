@@ -7,8 +7,8 @@
 
 #include "afxfile.h"
 #include "afxwin.h"
-#include "app/shared/ApplicationStack.h"
-#include "app/shared/ClipboardFormats.h"
+#include "appshared/ApplicationStack.h"
+#include "appshared/ClipboardFormats.h"
 #include "duzo_image.h"
 #include "env/Leftovers.h"
 #include "env/PathFunctions.h"

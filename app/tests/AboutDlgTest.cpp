@@ -1,7 +1,7 @@
 // The about box shows the suite's version from version.txt in the suite's root.
 #include "AppTestSupport.h"
 
-#include "app/frame/tests/WindowShot.h"
+#include "appframe/tests/WindowShot.h"
 #include "uikit/tests/DialogsTestUtil.h"
 #include "uikit/tests/UiTest.h"
 

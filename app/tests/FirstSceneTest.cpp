@@ -7,7 +7,7 @@
 #include "app/LumarchiveApp.h"
 #include "app/MainFrame.h"
 #include "app/SecondStart.h"
-#include "app/frame/LumarchiveSceneManager.h"
+#include "appframe/LumarchiveSceneManager.h"
 
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"

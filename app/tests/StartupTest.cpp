@@ -7,8 +7,8 @@
 #include "app/LumarchiveApp.h"
 #include "app/MainFrame.h"
 #include "app/SecondStart.h"
-#include "app/frame/LumarchiveSceneManager.h"
-#include "app/frame/ShellText.h"
+#include "appframe/LumarchiveSceneManager.h"
+#include "appframe/ShellText.h"
 #include "resources/app_ids.h"
 
 #include "browser/DateChangeDlg.h"

@@ -3,7 +3,7 @@
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
 
-#include "app/frame/VLMainFrm.h"
+#include "appframe/VLMainFrm.h"
 
 #include <string>
 

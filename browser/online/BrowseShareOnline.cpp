@@ -5,7 +5,7 @@
 
 #include "browser/PhotoListView.h"
 
-#include "adjust/converter/ImageConverter.h"
+#include "imageconverter/ImageConverter.h"
 #include "env/AppEnv.h"
 #include "env/TempFiles.h"
 #include "online/GPCore.h"

@@ -1,7 +1,7 @@
 #include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
 
-#include "app/shared/GlobalValues.h"
-#include "app/shared/SceneManager.h"
+#include "appshared/GlobalValues.h"
+#include "appshared/SceneManager.h"
 #include "browser/NameDialogs.h"
 #include "browser/online/MediaFolderDialogs.h"
 #include "online/GlimmerpostService.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "BrowserTestSupport.h"
-#include "app/shared/NavigationHistory.h"
+#include "appshared/NavigationHistory.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "uikit/tests/UiTest.h"

@@ -14,9 +14,9 @@
 #include "uikit/tests/DialogsTestUtil.h"
 #include "uikit/tests/UiTest.h"
 
-#include "app/frame/LumarchiveSceneManager.h"
-#include "app/shared/NavigationHistory.h"
-#include "browser/view/LumarcSceneViewer.h"
+#include "appframe/LumarchiveSceneManager.h"
+#include "appshared/NavigationHistory.h"
+#include "browserview/LumarcSceneViewer.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UICategoryBar.h"
 #include "browser/UIThumbnailListWnd.h"

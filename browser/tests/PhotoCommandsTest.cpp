@@ -7,7 +7,7 @@
 #include "BrowserTestSupport.h"
 #include "uikit/tests/ModalSteps.h"
 #include "SceneWindow.h"
-#include "app/shared/NavigationHistory.h"
+#include "appshared/NavigationHistory.h"
 #include "browser/CalendarBarWnd.h"
 #include "browser/KeywordBarWnd.h"
 #include "browser/KeywordChooserDlg.h"

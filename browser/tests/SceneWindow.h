@@ -3,7 +3,7 @@
 #pragma once
 
 #include "BrowserTestSupport.h"
-#include "app/shared/NavigationHistory.h"
+#include "appshared/NavigationHistory.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UICategoryBar.h"
 #include "browser/UIThumbnailListWnd.h"

@@ -3,7 +3,7 @@
 #include "BrowserTestSupport.h"
 #include "ScrollSteps.h"
 #include "uikit/tests/UiTest.h"
-#include "app/shared/SceneManager.h"
+#include "appshared/SceneManager.h"
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"

@@ -3,7 +3,7 @@
 // and a window registered there that keeps the messages broadcast to it.
 #pragma once
 
-#include "app/shared/ApplicationStack.h"
+#include "appshared/ApplicationStack.h"
 #include "calendar/HolidayCalendar.h"
 #include "calendar/SubstituteHolidays.h"
 #include "afxdlg.h"

@@ -1,6 +1,6 @@
 #include "CalendarTestUtil.h"
 
-#include "app/shared/SceneManager.h"
+#include "appshared/SceneManager.h"
 #include "calendar/HolidaySet.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"

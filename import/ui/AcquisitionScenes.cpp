@@ -4,8 +4,8 @@
 #include "import/ui/LumarcSceneAcquisition2.h"
 #include "import/ui/LumarcSceneAcquisition3.h"
 
-#include "app/frame/LumarchiveSceneManager.h"
-#include "app/frame/SceneTable.h"
+#include "appframe/LumarchiveSceneManager.h"
+#include "appframe/SceneTable.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportPrompts.h"
 #include "import/SourceManager.h"

@@ -9,7 +9,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "app/frame/SceneInterface.h"
+#include "appframe/SceneInterface.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 #include "import/AcquisitionSource.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportPrompts.h"
-#include "app/frame/SceneParts.h"
+#include "appframe/SceneParts.h"
 #include "resources/import_wizard_ids.h"
 
 #include "render/DataCacheManager.h"

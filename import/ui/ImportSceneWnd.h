@@ -5,7 +5,7 @@
 // deletion, at most once in the window's life.
 #pragma once
 
-#include "app/frame/WizardSceneWnd.h"
+#include "appframe/WizardSceneWnd.h"
 
 class ImportSceneWnd : public WizardSceneWnd {
 public:

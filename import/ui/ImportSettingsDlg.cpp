@@ -1,6 +1,6 @@
 #include "import/ui/ImportSettingsDlg.h"
 
-#include "app/shared/SceneManager.h"
+#include "appshared/SceneManager.h"
 #include "resources/import_wizard_ids.h"
 
 #include "env/RegKey.h"

@@ -4,7 +4,7 @@
 #include "import/ui/ImportSelectDstWnd.h"
 #include "import/ui/ImportSettingsDlg.h"
 
-#include "app/frame/LumarchiveSceneManager.h"
+#include "appframe/LumarchiveSceneManager.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportMessages.h"
 #include "resources/import_wizard_ids.h"

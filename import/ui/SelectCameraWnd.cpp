@@ -2,7 +2,7 @@
 
 #include "import/ui/ImportFileSelectDlg.h"
 
-#include "app/shared/SceneManager.h"
+#include "appshared/SceneManager.h"
 #include "import/CameraSource.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportMessages.h"

@@ -6,7 +6,7 @@
 
 #include "uikit/UIBitmapButton.h"
 
-#include "app/shared/ApplicationStack.h"
+#include "appshared/ApplicationStack.h"
 #include "resources/palette_ids.h"
 
 #include "PaletteTestSupport.h"

@@ -5,7 +5,7 @@
 
 #include "print/PrintCore.h"
 
-#include "app/shared/GlobalValues.h"
+#include "appshared/GlobalValues.h"
 #include "editor/GlyphPage.h"
 #include "editor/GlyphTag.h"
 #include "editor/MaterialStocker.h"

@@ -11,7 +11,7 @@
 #include "render/ImageRenderWnd.h"
 #include "render/WrapCoreList.h"
 
-#include "app/shared/GlobalValues.h"
+#include "appshared/GlobalValues.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 
 #include "print/ui/PrintSceneWnd.h"
 
-#include "app/shared/GlobalValues.h"
+#include "appshared/GlobalValues.h"
 
 #include <memory>
 

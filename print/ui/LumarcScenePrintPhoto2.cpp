@@ -6,8 +6,8 @@
 #include "print/ui/TemplateRenderWnd.h"
 #include "resources/print_ids.h"
 
-#include "app/frame/LumarchiveSceneManager.h"
-#include "app/frame/SceneTable.h"
+#include "appframe/LumarchiveSceneManager.h"
+#include "appframe/SceneTable.h"
 #include "env/PrivateMessages.h"
 #include "uikit/AnchorLayout.h"
 #include "uikit/SkinImage.h"

@@ -13,9 +13,9 @@
 #include "print/ui/UIPrintSettingPanel.h"
 #include "resources/print_ids.h"
 
-#include "app/frame/LumarchiveSceneManager.h"
+#include "appframe/LumarchiveSceneManager.h"
 #include "editor/GlyphPage.h"
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "env/PrivateMessages.h"
 #include "uikit/AnchorLayout.h"
 #include "uikit/UIBitmapButton.h"

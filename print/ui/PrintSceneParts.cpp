@@ -1,7 +1,7 @@
 #include "print/ui/PrintSceneParts.h"
 
-#include "app/frame/SceneParts.h"
-#include "app/shared/SceneManager.h"
+#include "appframe/SceneParts.h"
+#include "appshared/SceneManager.h"
 #include "uikit/SkinImage.h"
 #include "uikit/UIBitmapButton.h"
 

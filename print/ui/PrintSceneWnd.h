@@ -3,7 +3,7 @@
 // chosen.
 #pragma once
 
-#include "app/frame/WizardSceneWnd.h"
+#include "appframe/WizardSceneWnd.h"
 
 class PrintSceneWnd : public WizardSceneWnd {
 public:

@@ -8,7 +8,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "app/frame/SceneInterface.h"
+#include "appframe/SceneInterface.h"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 #include "render/RenderCellTemplate.h"
 #include "render/WrapCoreForMetaFile.h"
 
-#include "app/shared/SceneManager.h"
+#include "appshared/SceneManager.h"
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
 

@@ -7,7 +7,7 @@
 #include "render/WrapCoreList.h"
 
 #include "afxfile.h"
-#include "app/shared/ClipboardFormats.h"
+#include "appshared/ClipboardFormats.h"
 #include "shell.h"
 
 #include "RenderTestDir.h"

@@ -4,12 +4,12 @@
 // photo before a folder of the tree is clicked.
 #include "RealScenes.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UIShellFolderCtrl.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "browser/tests/BrowserTestSupport.h"
-#include "browser/view/LumarcSceneViewer.h"
+#include "browserview/LumarcSceneViewer.h"
 #include "render/RenderCell.h"
 #include "resources/browser_ids.h"
 #include "resources/viewer_ids.h"

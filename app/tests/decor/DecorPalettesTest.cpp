@@ -7,7 +7,7 @@
 
 #include "ShellTest.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "editor/EditHistory.h"
 #include "editor/EditDataStore.h"
 #include "editor/GlyphComposite.h"
@@ -16,10 +16,10 @@
 #include "editor/MaterialStocker.h"
 #include "editor/SelectedGlyph.h"
 #include "editor/ToolSettings.h"
-#include "editor/ui/DecorCore.h"
-#include "editor/ui/DecorScene.h"
-#include "editor/ui/EditController.h"
-#include "editor/ui/PageLayout.h"
+#include "editor_ui/DecorCore.h"
+#include "editor_ui/DecorScene.h"
+#include "editor_ui/EditController.h"
+#include "editor_ui/PageLayout.h"
 #include "palettes/CalendarPalettes.h"
 #include "palettes/PenPalettes.h"
 #include "palettes/SelectToolPalette.h"
@@ -36,7 +36,7 @@
 #include "resources/editor_ids.h"
 #include "uikit/UIEditCtrl.h"
 #include "uikit/tests/ModalSteps.h"
-#include "app/frame/VLMainView.h"
+#include "appframe/VLMainView.h"
 
 #include "duzo_image.h"
 #include "user_harness.h"

@@ -7,10 +7,10 @@
 #include "RealScenes.h"
 
 #include "app/AboutDlg.h"
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UIThumbnailListWnd.h"
-#include "editor/ui/SaveChangesDlg.h"
+#include "editor_ui/SaveChangesDlg.h"
 #include "resources/app_ids.h"
 #include "resources/browser_ids.h"
 #include "resources/calendar_ids.h"

@@ -4,7 +4,7 @@
 // have none (as in the test home).
 #include "RealScenes.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "uikit/SkinImage.h"
 
 #include "duzo_image.h"

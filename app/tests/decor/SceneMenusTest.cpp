@@ -4,10 +4,10 @@
 // submenu, is left in the test output for a person to look at.
 #include "RealScenes.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "comctl.h"
-#include "editor/ui/DrawWnd.h"
+#include "editor_ui/DrawWnd.h"
 #include "uikit/UIFlatToolbarChild.h"
 #include "uikit/UIFlatToolbarMenu.h"
 #include "uikit/tests/MenuWalk.h"

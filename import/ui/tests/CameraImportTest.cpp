@@ -10,7 +10,7 @@
 #include "ExifPhotos.h"
 #include "ImportTestSupport.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "import/CameraSource.h"
 #include "import/ui/ImportFileSelectDlg.h"
 #include "import/ui/ImportSelectDstWnd.h"

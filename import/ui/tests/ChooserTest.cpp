@@ -7,7 +7,7 @@
 #include "ImportPictures.h"
 #include "ImportTestSupport.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "import/CameraSource.h"
 #include "import/ImportFileItem.h"
 #include "import/SourceManager.h"

@@ -7,8 +7,8 @@
 #include "ImportPictures.h"
 #include "ImportTestSupport.h"
 
-#include "app/frame/SceneParts.h"
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneParts.h"
+#include "appframe/SceneTable.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportLog.h"
 #include "import/ui/LumarcSceneAcquisition.h"

@@ -4,9 +4,9 @@
 
 #include "ExifPhotos.h"
 
-#include "app/frame/SceneTable.h"
-#include "browser/view/UIImageViewWnd.h"
-#include "browser/view/UISingleSelectWnd.h"
+#include "appframe/SceneTable.h"
+#include "browserview/UIImageViewWnd.h"
+#include "browserview/UISingleSelectWnd.h"
 #include "import/ui/LumarcSceneAcquisition3.h"
 #include "import/ui/ReviewSave.h"
 #include "resources/adjust_trim_ids.h"

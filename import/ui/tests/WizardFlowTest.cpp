@@ -6,7 +6,7 @@
 #include "ImportPictures.h"
 #include "ImportTestSupport.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "import/ImportLog.h"
 #include "import/ui/ImportSelectDstWnd.h"
 #include "import/ui/LumarcSceneAcquisition.h"

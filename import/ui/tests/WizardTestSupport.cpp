@@ -2,7 +2,7 @@
 
 #include "ImportTestSupport.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "import/ui/AcquisitionScenes.h"
 
 #include "env/PrivateMessages.h"

@@ -12,7 +12,7 @@
 #include "print/ui/LumarcScenePrintPhoto2.h"
 #include "print/ui/PrintScenes.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "render/DataCacheManager.h"
 #include "uikit/UIBitmapButton.h"
 

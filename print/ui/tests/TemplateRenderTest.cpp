@@ -9,7 +9,7 @@
 #include "print/ui/TemplateRenderWnd.h"
 #include "resources/print_ids.h"
 
-#include "app/shared/SceneManager.h"
+#include "appshared/SceneManager.h"
 #include "render/DataCacheManager.h"
 #include "render/RenderCellTemplate.h"
 #include "uikit/tests/UiTest.h"

@@ -13,8 +13,8 @@
 
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UIThumbnailListWnd.h"
-#include "browser/view/LumarcSceneViewer.h"
-#include "browser/view/UIImageViewWnd.h"
+#include "browserview/LumarcSceneViewer.h"
+#include "browserview/UIImageViewWnd.h"
 #include "print/PrintCore.h"
 #include "print/ui/ImageSelectWnd.h"
 #include "print/ui/LumarcScenePrintPhoto.h"
@@ -28,7 +28,7 @@
 #include "resources/browser_ids.h"
 #include "resources/uikit_dialogs_ids.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "duzo_image.h"
 #include "env/RegKey.h"
 #include "render/DataCacheManager.h"

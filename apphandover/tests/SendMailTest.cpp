@@ -1,0 +1,206 @@
+// Sending photos by mail through the dialog: the attachments handed to
+// xdg-email (a stand-in on PATH records its arguments), the reduced copies,
+// the estimate and the stored settings.
+#include "apphandover/SendMailDlg.h"
+
+#include "resources/handover_ids.h"
+
+#include "env/RegKey.h"
+#include "env/tests/TempDir.h"
+#include "uikit/tests/ModalDialogRun.h"
+#include "uikit/tests/ModalSteps.h"
+#include "uikit/tests/UiTest.h"
+
+#include "HandoverTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace handovertest;
+
+namespace {
+
+class SendMail : public ::testing::Test {
+protected:
+    uitest::PrivateRegistry m_registry;
+    TempDir m_dir { "handover-mail" };
+    std::string m_log { m_dir / "xdg-email.log" };
+    std::unique_ptr<ScopedVariable> m_path;
+
+    void SetUp() override
+    {
+        FakeMailProgram(0);
+        const char* path = std::getenv("PATH");
+        m_path = std::make_unique<ScopedVariable>("PATH", (m_dir / "bin" + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+    }
+    // Records each argument on a line and ends with `code`.
+    void FakeMailProgram(int code)
+    {
+        std::filesystem::create_directories(m_dir / "bin");
+        const std::string script = m_dir / "bin/xdg-email";
+        TempDir::Write(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + m_log + "'\nexit "
+                                   + std::to_string(code) + "\n");
+        chmod(script.c_str(), 0755);
+    }
+    std::vector<std::string> Recorded() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(TempDir::Read(m_log));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+
+TEST_F(SendMail, ReducedCopiesOfTwoPhotosOfOneNameAreTwoAttachments)
+{
+    RegKey(RegKey::UserProgramVersion, SendMailDlg::kSettingsKey).SetDWORD("Original", 0);
+    WritePhoto(m_dir / "one/a.jpg", 800, 600);
+    WritePhoto(m_dir / "two/a.jpg", 1000, 500, DUZO_IMAGE_PNG);
+    WritePhoto(m_dir / "two/small.jpg", 200, 100);
+    WrapCoreList items;
+    for (const char* name : { "one/a.jpg", "two/a.jpg", "two/small.jpg" })
+        items.Add(PhotoItem(m_dir / name));
+
+    SendMailDlg dialog;
+    dialog.SetItems(&items);
+    std::string estimate, sizeText, picture;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            // The worker has measured the copies once the estimate is a number.
+            estimate = uitest::WindowText(dialog.GetDlgItem(IDC_MAIL_ESTIMATE_TEXT)->GetSafeHwnd());
+            return !estimate.empty() && estimate != "???" && estimate != "0";
+        },
+        [&] {
+            sizeText = uitest::WindowText(dialog.GetDlgItem(IDC_MAIL_SIZE_TEXT)->GetSafeHwnd());
+            picture = uitest::SaveDialogPicture(dialog, "send-mail-reduced");
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(sizeText, "640x480");
+    EXPECT_FALSE(picture.empty());
+    const std::vector<std::string> args = Recorded();
+    ASSERT_EQ(args.size(), 6u);
+    EXPECT_EQ(args[0], "--attach");
+    EXPECT_EQ(args[2], "--attach");
+    EXPECT_EQ(std::filesystem::path(args[1]).filename(), "a.jpg");
+    EXPECT_EQ(std::filesystem::path(args[3]).filename(), "a_01.jpg");
+    EXPECT_EQ(std::filesystem::path(args[5]).filename(), "small.jpg");
+    EXPECT_EQ(SizeOfPhoto(args[1]).cx, 640);
+    EXPECT_EQ(SizeOfPhoto(args[1]).cy, 480);
+    EXPECT_EQ(SizeOfPhoto(args[3]).cx, 640);
+    EXPECT_EQ(SizeOfPhoto(args[5]).cx, 200) << "a photo inside the box keeps its size";
+    ULONGLONG total = 0;
+    for (size_t i = 1; i < args.size(); i += 2)
+        total += std::filesystem::file_size(args[i]);
+    EXPECT_EQ(estimate, std::to_string(total / 1000)) << "the estimate is what was sent";
+}
+
+TEST_F(SendMail, UnchangedFilesAreAttachedAsTheyAreAndTheSettingsStay)
+{
+    WritePhoto(m_dir / "x/first photo.jpg", 64, 48);
+    WritePhoto(m_dir / "x/$(second).jpg", 64, 48);
+    WrapCoreList items;
+    items.Add(PhotoItem(m_dir / "x/first photo.jpg"));
+    items.Add(PhotoItem(m_dir / "x/$(second).jpg"));
+    SendMailDlg dialog;
+    dialog.SetItems(&items);
+    std::string estimate, count;
+    BOOL slidersEnabled = TRUE;
+    const INT_PTR result = uitest::RunModal(dialog, { [&] {
+        estimate = uitest::WindowText(dialog.GetDlgItem(IDC_MAIL_ESTIMATE_TEXT)->GetSafeHwnd());
+        count = uitest::WindowText(dialog.GetDlgItem(IDC_MAIL_COUNT_TEXT)->GetSafeHwnd());
+        slidersEnabled = dialog.GetDlgItem(IDC_MAIL_SIZE_SLIDER)->IsWindowEnabled();
+        uitest::ClickItem(dialog, IDOK);
+        return true;
+    } });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(Recorded(), (std::vector<std::string> { "--attach", m_dir / "x/first photo.jpg", "--attach",
+                                                       m_dir / "x/$(second).jpg" }));
+    const ULONGLONG sizes = std::filesystem::file_size(m_dir / "x/first photo.jpg")
+        + std::filesystem::file_size(m_dir / "x/$(second).jpg");
+    EXPECT_EQ(estimate, std::to_string(sizes / 1000));
+    EXPECT_EQ(count, "2");
+    EXPECT_FALSE(slidersEnabled);
+
+    // Cancel after switching to reduced copies still keeps the choice.
+    SendMailDlg again;
+    again.SetItems(&items);
+    EXPECT_EQ(uitest::RunModal(again, { [&] {
+                  uitest::ClickItem(again, IDC_MAIL_REDUCED);
+                  return true;
+              },
+                                        [&] {
+                                            uitest::ClickItem(again, IDCANCEL);
+                                            return true;
+                                        } }),
+              IDCANCEL);
+    DWORD original = 1;
+    RegKey(RegKey::UserProgramVersion, SendMailDlg::kSettingsKey).GetDWORD("Original", &original);
+    EXPECT_EQ(original, 0u);
+}
+
+// The reduced copies of a send that no mail program took are removed at once;
+// the dialog stays open and says so.
+TEST_F(SendMail, ReducedCopiesThatNoMailProgramTookAreRemoved)
+{
+    FakeMailProgram(3);
+    RegKey(RegKey::UserProgramVersion, SendMailDlg::kSettingsKey).SetDWORD("Original", 0);
+    WritePhoto(m_dir / "a.jpg", 800, 600);
+    WritePhoto(m_dir / "b.jpg", 800, 600);
+    WrapCoreList items;
+    items.Add(PhotoItem(m_dir / "a.jpg"));
+    items.Add(PhotoItem(m_dir / "b.jpg"));
+    SendMailDlg dialog;
+    dialog.SetItems(&items);
+    modalsteps::MessageBoxWatch::Seen().clear();
+    modalsteps::MessageBoxWatch answers(&dialog, "send-mail-failed-message");
+    bool openAfter = false;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+        [&] {
+            // Once the message is answered, the dialog is the user's again.
+            if (modalsteps::MessageBoxWatch::Seen().empty() || !dialog.IsWindowEnabled()
+                || !dialog.GetDlgItem(IDCANCEL)->IsWindowEnabled())
+                return false;
+            openAfter = dialog.IsWindowVisible() != FALSE;
+            uitest::ClickItem(dialog, IDCANCEL);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(openAfter);
+    ASSERT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u);
+    EXPECT_NE(modalsteps::MessageBoxWatch::Seen()[0].find("could not be handed to the mail program"), std::string::npos);
+    const std::vector<std::string> args = Recorded();
+    ASSERT_EQ(args.size(), 4u) << "the mail program was offered both copies";
+    for (size_t i = 1; i < args.size(); i += 2) {
+        EXPECT_FALSE(std::filesystem::exists(args[i])) << args[i];
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(args[i]).parent_path())) << "their folder goes too";
+    }
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "a.jpg")) << "the photos themselves stay";
+}
+
+TEST_F(SendMail, AMailProgramThatRefusesIsAFailure)
+{
+    FakeMailProgram(3);
+    EXPECT_FALSE(SendMailDlg::SendToMailProgram({ m_dir / "a.jpg" }));
+    FakeMailProgram(0);
+    EXPECT_TRUE(SendMailDlg::SendToMailProgram({ m_dir / "a.jpg" }));
+    EXPECT_EQ(Recorded(), (std::vector<std::string> { "--attach", m_dir / "a.jpg" }));
+}
+
+TEST(SendMailNames, CopiesOfOneBaseNameGetNamesOfTheirOwn)
+{
+    EXPECT_EQ(SendMailDlg::ReducedCopyNames("/t", { "/a/x.jpg", "/b/x.png", "/c/x.jpeg", "/d/y.tif" }),
+              (std::vector<std::string> { "/t/x.jpg", "/t/x_01.jpg", "/t/x_02.jpg", "/t/y.jpg" }));
+}
+
+} // namespace

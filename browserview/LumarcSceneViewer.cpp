@@ -1,0 +1,700 @@
+#include "browserview/LumarcSceneViewer.h"
+
+#include "adjust/BrightnessContrastDlg.h"
+#include "adjust/FilterPlugInManager.h"
+#include "adjust/GammaDlg.h"
+#include "adjust/HlsDlg.h"
+#include "adjust/ImageFilter.h"
+#include "adjust/ImageOperation.h"
+#include "adjust/RedEyeDlg.h"
+#include "adjust/SharpnessDlg.h"
+#include "adjust/TrimDlg.h"
+#include "appframe/LumarchiveSceneManager.h"
+#include "appframe/SceneTable.h"
+#include "appshared/SceneManager.h"
+#include "render/DataCacheManager.h"
+#include "render/RenderCellFactory.h"
+#include "render/WrapCore.h"
+#include "render/WrapCoreList.h"
+#include "resources/resource.h"
+#include "resources/viewer_ids.h"
+
+#include "env/PrivateMessages.h"
+#include "env/ReplaceFile.h"
+#include "env/TextFunctions.h"
+#include "photodb/PhotoFileChanges.h"
+
+#include "commdlg.h"
+#include "duzo_effect.h"
+#include "duzo_exif.h"
+#include "duzo_image.h"
+#include "kernel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace lum::adjust;
+
+namespace {
+
+constexpr UINT kViewId = 2001;
+constexpr UINT kStripId = 2002;
+
+std::string ResourceText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return std::string(static_cast<LPCSTR>(text));
+}
+
+std::string Formatted(UINT id, const std::string& insert)
+{
+    const std::string pattern = ResourceText(id);
+    std::string text(pattern.size() + insert.size() + 16, '\0');
+    const int n = std::snprintf(text.data(), text.size(), pattern.c_str(), insert.c_str());
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
+}
+
+} // namespace
+
+// ---- ViewerSceneInterface ---------------------------------------------------------
+
+SceneWnd* ViewerSceneInterface::Create(CWnd** parent) { return MakeWindow<LumarcSceneViewer>(parent, IDR_VIEWER_MENU); }
+
+// ---- LumarcSceneViewer ------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(LumarcSceneViewer, SceneWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_SIZE()
+    ON_MESSAGE(WM_IMAGE_LOADED, OnImageLoaded)
+    ON_MESSAGE(WM_ITEM_PICKED, OnStripPick)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_DELETE, ID_VIEW_DELETE, OnUpdateCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ROTATE_RIGHT, ID_VIEW_ROTATE_LEFT, OnUpdateCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ZOOM_IN, ID_VIEW_TOGGLE_INFO, OnUpdateCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_AUTO, ID_VIEW_SAVE_AS, OnUpdateCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_RED_EYE, ID_VIEW_RED_EYE, OnUpdateCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_NEXT, ID_VIEW_PREVIOUS, OnUpdateCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_REVERT, ID_VIEW_REVERT, OnUpdateCommand)
+END_MESSAGE_MAP()
+
+LumarcSceneViewer::LumarcSceneViewer() = default;
+
+LumarcSceneViewer::~LumarcSceneViewer() = default;
+
+WrapCore* LumarcSceneViewer::CurrentItem() const
+{
+    if (!m_items || m_current < 0 || m_current >= m_items->Count())
+        return nullptr;
+    return m_items->At(m_current);
+}
+
+bool LumarcSceneViewer::CurrentIsImageFile() const
+{
+    WrapCore* item = CurrentItem();
+    return item && item->GetItemType() == ItemType::Image;
+}
+
+int LumarcSceneViewer::OnCreate(LPCREATESTRUCT create)
+{
+    if (SceneWnd::OnCreate(create) == -1)
+        return -1;
+    SetHeaderImage("AppImage_Photo.png");
+    SetHeaderTitle("ApplicationName.png", IDS_VIEW_TITLE);
+    // The scene object outlives its window: each entry shows the photos and
+    // the current photo handed over for it, never those of an earlier one.
+    m_items = m_givenItems;
+    if (!m_items)
+        if (SceneManager* manager = GetSceneManager())
+            m_items = manager->GetValues().ShareCurrentItems();
+    if (!m_items)
+        m_items = std::make_shared<WrapCoreList>();
+    m_current = -1;
+    m_direction = 1;
+    m_operations.Clear(false);
+    m_tools.Create(this);
+    m_view.Create(CRect(0, 0, 10, 10), this, kViewId);
+    m_strip.Create(CRect(0, 0, 10, 10), this, kStripId);
+    RenderCellFactory factory;
+    m_strip.AddItems(*m_items, factory);
+    m_loader = std::make_unique<ViewerImageLoader>(GetSafeHwnd());
+    if (SceneManager* manager = GetSceneManager())
+        m_info = manager->GetValues().GetBool("PhotoView Info") ? TRUE : FALSE;
+    m_view.ShowInfo(m_info);
+    CRect client;
+    GetClientRect(&client);
+    LayoutChildren(client.Width(), client.Height());
+    if (m_items->Count() > 0) {
+        WrapCore* current = m_items->GetCurrent();
+        int index = 0;
+        for (int i = 0; i < m_items->Count(); ++i)
+            if (m_items->At(i) == current)
+                index = i;
+        m_strip.SelectItem(current);
+        GoTo(index);
+    }
+    UpdateButtons();
+    SetFocus();
+    return 0;
+}
+
+void LumarcSceneViewer::OnDestroy()
+{
+    // The loader may still decode: it is stopped (and its untaken pictures
+    // deleted) before the windows it posts to go.
+    m_loader.reset();
+    m_tools.Destroy();
+    if (m_view.GetSafeHwnd())
+        m_view.DestroyWindow();
+    if (m_strip.GetSafeHwnd())
+        m_strip.DestroyWindow();
+    // The view outlives its window: coming back to the scene, its first step
+    // described the picture freed here.
+    m_view.SetImage(nullptr, 0, 0);
+    m_full.reset();
+    m_preview.reset();
+    // Changes the user chose not to save belong to the photo of this entry.
+    m_operations.Clear(false);
+    m_view.SetSourceRect(CRect());
+    m_items.reset();
+    m_current = -1;
+    SceneWnd::OnDestroy();
+}
+
+void LumarcSceneViewer::LayoutChildren(int width, int height)
+{
+    // The tool row stands in the header; the Back and Next panel heads the
+    // strip's column, the strip below it.
+    const int top = kToolPanelHeight;
+    const int viewWidth = std::max(1, width - 2 - kStripWidth);
+    const int viewHeight = std::max(1, height - top - 1);
+    const int panelHeight = ViewerToolRow::kPanelHeight + 4;
+    if (m_view.GetSafeHwnd())
+        m_view.MoveWindow(1, top, viewWidth, viewHeight);
+    m_tools.PlacePanel(1 + viewWidth + (kStripWidth - ViewerToolRow::kPanelWidth) / 2, top + 2);
+    if (m_strip.GetSafeHwnd())
+        m_strip.MoveWindow(1 + viewWidth, top + panelHeight, kStripWidth, std::max(1, viewHeight - panelHeight));
+}
+
+void LumarcSceneViewer::OnSize(UINT type, int cx, int cy)
+{
+    SceneWnd::OnSize(type, cx, cy);
+    LayoutChildren(cx, cy);
+}
+
+void LumarcSceneViewer::ResetZoomLimits()
+{
+    m_zoomMin = kZoomMinimum;
+    m_zoomMax = std::max(kZoomMaximum, m_view.GetZoom());
+}
+
+void LumarcSceneViewer::ShowPreview(WrapCore* item)
+{
+    if (!item->IsReady() || !item->GetPath())
+        return;
+    // Made ahead by the loader when this is the photo it expected next.
+    std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath()) : nullptr);
+    if (!preview)
+        preview.reset(ViewerImageLoader::LoadPreviewImage(item->GetPath(), kPreviewSide));
+    if (!preview)
+        return;
+    m_realWidth = preview->FindInt32("real_width", preview->GetWidth());
+    m_realHeight = preview->FindInt32("real_height", preview->GetHeight());
+    m_preview = std::move(preview);
+    m_view.SetImage(m_preview.get(), m_realWidth, m_realHeight);
+    ResetZoomLimits();
+}
+
+void LumarcSceneViewer::QueueCurrent()
+{
+    if (m_loader && CurrentItem())
+        m_loader->Request(m_current, CurrentItem());
+}
+
+int LumarcSceneViewer::GoTo(int index)
+{
+    if (!m_items || m_items->Count() == 0) {
+        m_current = -1;
+        m_view.SetImage(nullptr, 0, 0);
+        m_preview.reset();
+        m_full.reset();
+        m_view.Invalidate(FALSE);
+        m_strip.Invalidate(FALSE);
+        UpdateButtons();
+        return 0;
+    }
+    if (AskSaveChanges(FALSE, FALSE) == Cancelled) {
+        m_strip.SelectItem(CurrentItem());
+        return 1;
+    }
+    const int count = m_items->Count();
+    m_direction = index < m_current ? -1 : 1;
+    index = index < 0 ? count - 1 : index >= count ? 0 : index;
+    m_current = index;
+    if (m_loader)
+        m_loader->SetCurrent(index);
+    m_operations.Clear(false);
+    m_view.SetSourceRect(CRect());
+    WrapCore* item = m_items->At(index);
+    ShowPreview(item);
+    QueueCurrent();
+    m_strip.SelectItem(item);
+    UpdateButtons();
+    return 1;
+}
+
+LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
+{
+    auto* image = reinterpret_cast<TImage*>(wParam);
+    if (!image || !m_loader || !m_loader->TakeImage(image))
+        return 0;
+    std::unique_ptr<TImage> owned(image);
+    if (static_cast<int>(lParam) != m_current)
+        return 0; // the user has moved on: the late picture goes
+    m_view.SetImage(nullptr, 0, 0);
+    AskSaveChanges(FALSE, FALSE);
+    m_preview.reset();
+    m_full = std::move(owned);
+    const LONG realWidth = m_full->FindInt32("real_width", 0);
+    const LONG realHeight = m_full->FindInt32("real_height", 0);
+    m_realWidth = realWidth > 0 ? realWidth : m_full->GetWidth();
+    m_realHeight = realHeight > 0 ? realHeight : m_full->GetHeight();
+    m_operations.SetImageSize(m_realWidth, m_realHeight);
+    m_view.SetImage(m_full.get(), m_realWidth, m_realHeight);
+    ResetZoomLimits();
+    UpdateButtons();
+    // The photo on show is whole: the loader may make the preview of the one
+    // the user is likely to step to next.
+    const int count = m_items->Count();
+    if (count > 1)
+        m_loader->PreviewAhead(m_items->At(((m_current + m_direction) % count + count) % count));
+    return 0;
+}
+
+LRESULT LumarcSceneViewer::OnStripPick(WPARAM, LPARAM)
+{
+    WrapCore* picked = m_strip.GetSelectedItem();
+    for (int i = 0; picked && i < m_items->Count(); ++i)
+        if (m_items->At(i) == picked) {
+            GoTo(i);
+            break;
+        }
+    UpdateButtons();
+    return 0;
+}
+
+void LumarcSceneViewer::ZoomIn()
+{
+    m_view.SetFitMode(0);
+    m_view.SetZoom(std::min(m_view.GetZoom() * 3 / 2, m_zoomMax));
+}
+
+void LumarcSceneViewer::ZoomOut()
+{
+    m_view.SetFitMode(0);
+    m_view.SetZoom(std::max(m_view.GetZoom() * 2 / 3, m_zoomMin));
+}
+
+void LumarcSceneViewer::Rotate(int turns)
+{
+    if (!m_full || m_preview)
+        return;
+    m_view.SetImage(nullptr, 0, 0);
+    auto operation = std::make_unique<ImageOperationRotate>(turns);
+    operation->SetImage(m_full.release());
+    const bool done = operation->Do();
+    m_full.reset(operation->TakeImage());
+    if (done) {
+        m_operations.Push(std::move(operation));
+        if (turns % 2 != 0)
+            std::swap(m_realWidth, m_realHeight);
+    }
+    m_view.SetImage(m_full.get(), m_realWidth, m_realHeight);
+    if (done) {
+        const RECT trim = m_operations.GetTrimRect();
+        if (trim.right - trim.left != m_realWidth || trim.bottom - trim.top != m_realHeight)
+            m_view.SetSourceRect(trim);
+        ResetZoomLimits();
+    }
+    UpdateButtons();
+}
+
+void LumarcSceneViewer::Adjust(UINT command)
+{
+    if (!m_full || m_preview)
+        return;
+    TEffectImage::ConvertDepth(m_full.get(), 24);
+    RECT trim = m_operations.GetTrimRect();
+    if (m_realWidth > 0 && m_realHeight > 0) {
+        trim.left = trim.left * m_full->GetWidth() / m_realWidth;
+        trim.right = trim.right * m_full->GetWidth() / m_realWidth;
+        trim.top = trim.top * m_full->GetHeight() / m_realHeight;
+        trim.bottom = trim.bottom * m_full->GetHeight() / m_realHeight;
+    }
+    std::string text;
+    switch (command) {
+    case ID_VIEW_AUTO:
+        if (ImageFilter* filter = FindFilter(MakeFilterCode("AUTO")))
+            text = filter->GetDefaultCommand() ? filter->GetDefaultCommand() : "";
+        break;
+    case ID_VIEW_BRIGHTNESS: {
+        BrightnessContrastDlg dialog(m_full.get(), &trim, this);
+        if (dialog.DoModal() == IDOK)
+            text = dialog.GetFilterCommand();
+        break;
+    }
+    case ID_VIEW_HLS: {
+        HlsDlg dialog(m_full.get(), &trim, this);
+        if (dialog.DoModal() == IDOK)
+            text = dialog.GetFilterCommand();
+        break;
+    }
+    case ID_VIEW_GAMMA: {
+        GammaDlg dialog(m_full.get(), &trim, this);
+        if (dialog.DoModal() == IDOK)
+            text = dialog.GetFilterCommand();
+        break;
+    }
+    case ID_VIEW_SHARPNESS: {
+        SharpnessDlg dialog(m_full.get(), &trim, this);
+        if (dialog.DoModal() == IDOK)
+            text = dialog.GetFilterCommand();
+        break;
+    }
+    case ID_VIEW_RED_EYE: {
+        RedEyeDlg dialog(m_full.get(), &trim, m_realWidth, m_realHeight, this);
+        if (dialog.DoModal() == IDOK)
+            text = dialog.GetFilterCommand();
+        break;
+    }
+    default:
+        break;
+    }
+    if (text.size() >= 4) {
+        m_view.SetImage(nullptr, 0, 0);
+        auto operation = std::make_unique<ImageOperationFilter>(FilterCodeOf(text.substr(0, 4).c_str()), text);
+        operation->SetImage(m_full.release());
+        const bool done = operation->Do();
+        m_full.reset(operation->TakeImage());
+        if (done)
+            m_operations.Push(std::move(operation));
+        m_view.SetImage(m_full.get(), m_realWidth, m_realHeight);
+        const RECT shown = m_operations.GetTrimRect();
+        if (done && (shown.right - shown.left != m_realWidth || shown.bottom - shown.top != m_realHeight))
+            m_view.SetSourceRect(shown);
+    }
+    UpdateButtons();
+}
+
+void LumarcSceneViewer::Trim()
+{
+    WrapCore* item = CurrentItem();
+    if (!item || !item->GetPath())
+        return;
+    TrimDlg dialog(item->GetPath(), &m_operations, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CRect trim = dialog.GetTrimRect();
+    m_operations.Push(std::make_unique<ImageOperationTrim>(trim.left, trim.top, trim.right, trim.bottom));
+    m_view.SetSourceRect(trim);
+    UpdateButtons();
+}
+
+void LumarcSceneViewer::Revert()
+{
+    if (!m_full)
+        return;
+    m_operations.Clear(false);
+    m_view.SetSourceRect(CRect());
+    QueueCurrent();
+    UpdateButtons();
+}
+
+void LumarcSceneViewer::ToggleInfo()
+{
+    m_info = !m_info;
+    m_view.ShowInfo(m_info);
+    if (SceneManager* manager = GetSceneManager())
+        manager->GetValues().SetBool("PhotoView Info", m_info);
+}
+
+void LumarcSceneViewer::EditInDecoration()
+{
+    WrapCore* item = CurrentItem();
+    if (!item || AskSaveChanges(FALSE, FALSE) == Cancelled)
+        return;
+    m_items->SetCurrent(item);
+    if (SceneManager* manager = GetSceneManager())
+        manager->GetValues().SetString("Decor image Fileanme", item->GetPath() ? item->GetPath() : "");
+    m_operations.Clear(false);
+    m_view.SetSourceRect(CRect());
+    if (auto* scenes = CLumarchiveSceneManager::GetInstance())
+        scenes->ChangeScene(scenes::kDecor);
+}
+
+void LumarcSceneViewer::DeleteCurrent()
+{
+    WrapCore* item = CurrentItem();
+    if (!item || !item->IsDeleteAllowed() || !item->GetPath())
+        return;
+    if (AfxMessageBox(Formatted(IDS_VIEW_DELETE_ASK, item->GetName()).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    const std::string path = item->GetPath();
+    // The library's row goes with the file, and only then.
+    DeletePhotoFiles({ path }, TRUE);
+    if (GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return; // the file is still there: nothing changes
+    const int deleted = m_current;
+    WrapCoreRef keep(item); // alive until the list and the strip have let it go
+    m_strip.RemoveItem(item);
+    for (auto at = m_items->Begin(); at != m_items->End(); ++at)
+        if (at->Get() == item) {
+            m_items->Erase(at);
+            break;
+        }
+    if (DataCacheManager* manager = GetDataCacheManager())
+        manager->GetDiskCache().RemoveCacheFile(path.c_str());
+    m_operations.Clear(false);
+    m_view.SetSourceRect(CRect());
+    m_view.SetImage(nullptr, 0, 0); // the view must not keep the picture freed here
+    m_full.reset();
+    m_preview.reset();
+    m_current = -1;
+    // The photo that took the deleted one's place; after the last one, the first.
+    GoTo(deleted < m_items->Count() ? deleted : 0);
+}
+
+std::string LumarcSceneViewer::AskSaveAsName(const std::string& source)
+{
+    static const char* const kExtensions[] = { "jpg", "bmp", "png", "tif", "gif" };
+    std::vector<std::string> names;
+    SplitString(ResourceText(IDS_IMAGE_FORMAT_NAMES).c_str(), '\n', names);
+    std::string filter;
+    for (size_t i = 0; i < std::size(kExtensions); ++i) {
+        filter += (i < names.size() ? names[i] : std::string(kExtensions[i])) + '\0';
+        filter += std::string("*.") + kExtensions[i] + '\0';
+    }
+    filter += '\0';
+    for (;;) {
+        char file[MAX_PATH] {};
+        const std::string base = std::filesystem::path(source).stem().string();
+        std::snprintf(file, sizeof file, "%s", base.c_str());
+        OPENFILENAME ofn {};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = GetSafeHwnd();
+        ofn.lpstrFilter = filter.c_str();
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrDefExt = "jpg";
+        const std::string folder = std::filesystem::path(source).parent_path().string();
+        ofn.lpstrInitialDir = folder.c_str();
+        ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+        if (!GetSaveFileName(&ofn))
+            return {};
+        if (GetFileAttributes(file) == INVALID_FILE_ATTRIBUTES)
+            return file;
+        const std::string name = std::filesystem::path(file).filename().string();
+        if (AfxMessageBox(Formatted(IDS_VIEW_REPLACE_ASK, name).c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK)
+            return file;
+    }
+}
+
+BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& target)
+{
+    // A change of nothing but turns is written into the Exif orientation of
+    // a copy: the photo's pixels are never encoded again.
+    if (m_operations.IsRotateOnly() && TExifFile(source.c_str()).isExifFile()) {
+        const int orientation =
+            TExifFile::TurnedOrientation(TExifFile(source.c_str()).GetOrientation(), m_operations.GetRotation());
+        lum::ReplacementFile turned(target);
+        if (turned.CopyFrom(source.c_str()) && TExifFile::SetOrientation(turned.Path().c_str(), orientation)
+            && turned.Commit())
+            return TRUE;
+    }
+    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(source.c_str(), -1));
+    if (!picture || picture->Open(source.c_str(), DUZO_OPEN_PATH, -1, 0) < 0 || picture->GetImage(0) < 0)
+        return FALSE;
+    picture->Close();
+    TEffectImage::ConvertDepth(picture.get(), 24);
+    // The list's orientation is the file's as decoded, so the turns line up.
+    TImage* changed = m_operations.ApplyExceptTrim(picture.release());
+    picture.reset(changed);
+    if (!picture)
+        return FALSE;
+    const RECT trim = m_operations.GetTrimRect();
+    if (trim.right > trim.left && trim.bottom > trim.top
+        && (trim.right - trim.left != picture->GetWidth() || trim.bottom - trim.top != picture->GetHeight())) {
+        ImageOperationTrim crop(trim.left, trim.top, trim.right, trim.bottom);
+        crop.SetImage(picture.release());
+        crop.Do();
+        picture.reset(crop.TakeImage());
+    }
+    const int type = TImageGenerator::GetTypeByExtension(target.c_str(), -1);
+    std::unique_ptr<TImage> encoder(TImageGenerator::CreateByType(type > 0 ? type : DUZO_IMAGE_JPEG));
+    if (!picture || !encoder)
+        return FALSE;
+    return lum::ReplaceWithPicture(target, *picture, encoder.get()) ? TRUE : FALSE;
+}
+
+int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
+{
+    WrapCore* item = CurrentItem();
+    if ((!m_operations.IsModified() && !saveAs) || m_preview || !item || !item->GetPath())
+        return NothingSaved;
+    const std::string source = item->GetPath();
+    std::string target = source;
+    if (!saveNow) {
+        if (!saveAs) {
+            const int answer = AfxMessageBox(IDS_VIEW_SAVE_CHANGES_ASK, MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDCANCEL)
+                return Cancelled;
+            if (answer == IDNO)
+                return NothingSaved;
+        } else {
+            target = AskSaveAsName(source);
+            if (target.empty())
+                return Cancelled;
+        }
+    }
+    HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+    // The library reads the size of what was written (and enters a photo
+    // saved as a new one in a folder of the library).
+    const BOOL saved = WritePhotoFile(target, [&] { return SaveTo(source, target) != FALSE; }) ? TRUE : FALSE;
+    ::SetCursor(previous);
+    if (!saved) {
+        AfxMessageBox(IDS_VIEW_SAVE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        return NothingSaved;
+    }
+    if (target == source) {
+        m_operations.Clear(false);
+        m_view.SetSourceRect(CRect());
+        m_view.SetImage(nullptr, 0, 0);
+        m_full.reset();
+        GoTo(m_current);
+        item->ResetThumbnail();
+        if (DataCacheManager* manager = GetDataCacheManager())
+            manager->GetDiskCache().RemoveCacheFile(source.c_str());
+        m_strip.RemoveMissingFiles(FALSE);
+    }
+    UpdateButtons();
+    return Saved;
+}
+
+BOOL LumarcSceneViewer::CanLeaveGroup() { return AskSaveChanges(FALSE, FALSE) != Cancelled; }
+
+BOOL LumarcSceneViewer::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && m_items && m_items->Count() >= 2 && GetKeyState(VK_CONTROL) >= 0) {
+        switch (msg->wParam) {
+        case VK_BACK:
+        case VK_LEFT:
+        case VK_UP:
+            return GoTo(m_current - 1);
+        case VK_RETURN:
+        case VK_SPACE:
+        case VK_RIGHT:
+        case VK_DOWN:
+            return GoTo(m_current + 1);
+        default:
+            break;
+        }
+    }
+    return SceneWnd::PreTranslateMessage(msg);
+}
+
+BOOL LumarcSceneViewer::IsCommandEnabled(UINT command) const
+{
+    const bool any = m_items && m_items->Count() > 0;
+    const bool image = any && CurrentIsImageFile();
+    WrapCore* item = CurrentItem();
+    switch (command) {
+    case ID_VIEW_DELETE:
+    case ID_VIEW_EDIT_DECOR:
+    case ID_VIEW_TRIM:
+    case ID_VIEW_ROTATE_LEFT:
+    case ID_VIEW_ROTATE_RIGHT:
+    case ID_VIEW_AUTO:
+    case ID_VIEW_BRIGHTNESS:
+    case ID_VIEW_HLS:
+    case ID_VIEW_GAMMA:
+    case ID_VIEW_SHARPNESS:
+    case ID_VIEW_RED_EYE:
+        return image;
+    case ID_VIEW_ZOOM_IN:
+        return any && m_view.GetZoom() < m_zoomMax;
+    case ID_VIEW_ZOOM_OUT:
+        return any && m_view.GetZoom() > m_zoomMin;
+    case ID_VIEW_FIT:
+        return any && !m_view.GetFitMode();
+    case ID_VIEW_TOGGLE_INFO:
+        return any;
+    case ID_VIEW_REVERT:
+    case ID_VIEW_SAVE:
+        return image && m_operations.IsModified();
+    case ID_VIEW_SAVE_AS:
+        return item && (image || item->GetItemType() == ItemType::OnlinePhoto
+                        || (item->GetItemType() == ItemType::MediaServerPhoto && item->IsCopyAllowed()));
+    case ID_VIEW_NEXT:
+    case ID_VIEW_PREVIOUS:
+        return m_items && m_items->Count() > 1;
+    case ID_VIEW_BACK_TO_BROWSER:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void LumarcSceneViewer::OnUpdateCommand(CCmdUI* ui) { ui->Enable(IsCommandEnabled(ui->m_nID)); }
+
+void LumarcSceneViewer::UpdateButtons()
+{
+    ViewerToolRow::State state;
+    state.photos = m_items && m_items->Count() > 0;
+    state.several = m_items && m_items->Count() > 1;
+    state.image = state.photos && CurrentIsImageFile();
+    state.modified = m_operations.IsModified();
+    m_tools.Update(state);
+}
+
+BOOL LumarcSceneViewer::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    // A button's click (or its menu's choice) names the button's window.
+    const UINT fromButton = m_tools.CommandOf(wParam, lParam);
+    const UINT command = fromButton ? fromButton : LOWORD(wParam);
+    if (!IsCommandEnabled(command) && command != ID_VIEW_BACK_TO_BROWSER)
+        return SceneWnd::OnCommand(wParam, lParam);
+    switch (command) {
+    case ID_VIEW_ZOOM_IN: ZoomIn(); break;
+    case ID_VIEW_ZOOM_OUT: ZoomOut(); break;
+    case ID_VIEW_FIT: m_view.SetFitMode(1); break;
+    case ID_VIEW_DELETE: DeleteCurrent(); break;
+    case ID_VIEW_EDIT_DECOR: EditInDecoration(); break;
+    case ID_VIEW_TRIM: Trim(); break;
+    case ID_VIEW_REVERT: Revert(); break;
+    case ID_VIEW_TOGGLE_INFO: ToggleInfo(); break;
+    case ID_VIEW_NEXT: GoTo(m_current + 1); break;
+    case ID_VIEW_PREVIOUS: GoTo(m_current - 1); break;
+    // The operation counts counter-clockwise quarter turns.
+    case ID_VIEW_ROTATE_RIGHT: Rotate(-1); break;
+    case ID_VIEW_ROTATE_LEFT: Rotate(1); break;
+    case ID_VIEW_SAVE: AskSaveChanges(TRUE, FALSE); break;
+    case ID_VIEW_SAVE_AS: AskSaveChanges(FALSE, TRUE); break;
+    case ID_VIEW_AUTO:
+    case ID_VIEW_BRIGHTNESS:
+    case ID_VIEW_HLS:
+    case ID_VIEW_GAMMA:
+    case ID_VIEW_SHARPNESS:
+    case ID_VIEW_RED_EYE: Adjust(command); break;
+    case ID_VIEW_BACK_TO_BROWSER:
+        if (auto* scenes = CLumarchiveSceneManager::GetInstance())
+            scenes->ChangeScene(scenes::kBrowse);
+        break;
+    default:
+        return SceneWnd::OnCommand(wParam, lParam);
+    }
+    UpdateButtons();
+    return TRUE;
+}

@@ -1,0 +1,128 @@
+// The view scene: the photos the browser hands over, one at a time at a large
+// size, with a strip of all of them beside it. The user steps through them
+// (buttons, keys, the strip), zooms, turns, trims and adjusts the photo on
+// show, undoes every change, saves over the file or under a new name,
+// deletes the photo, and goes back to the browser.
+//
+// Stepping shows a quick preview (at most 320 x 320; decoded here, unless the
+// loader made it ahead while the user looked at the photo before) at once;
+// the loader decodes the full picture (at most 1600 pixels a side) and the
+// window shows it when it arrives, if it is still the photo on show.
+//
+// A save never writes into the photo's file: the new picture goes to a
+// temporary file beside it, which replaces the file only once it is whole.
+//
+// User-interface thread, but for the loader (ViewerImageLoader.h).
+#pragma once
+
+#include "appframe/SceneInterface.h"
+#include "appframe/SceneWnd.h"
+#include "browserview/UIImageViewWnd.h"
+#include "browserview/UISingleSelectWnd.h"
+#include "browserview/ViewerToolRow.h"
+#include "browserview/ViewerImageLoader.h"
+
+#include "adjust/ImageOperationList.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TImage;
+class WrapCore;
+class WrapCoreList;
+
+class LumarcSceneViewer : public SceneWnd {
+public:
+    // AskSaveChanges answers.
+    enum SaveAnswer { Saved = 1, Cancelled = 2, NothingSaved = 7 };
+    static constexpr int kZoomMinimum = 10;
+    static constexpr int kZoomMaximum = 400;
+    static constexpr int kPreviewSide = ViewerImageLoader::kPreviewSide;
+    static constexpr int kToolPanelHeight = 62;
+    static constexpr int kStripWidth = 110;
+
+    LumarcSceneViewer();
+    ~LumarcSceneViewer() override;
+
+    // The photos of every entry into the scene, when they do not come from
+    // the value bag's current list (which is read again at each entry).
+    void SetItems(std::shared_ptr<WrapCoreList> items) { m_givenItems = std::move(items); }
+
+    BOOL CanLeaveGroup() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // Shows the photo at the index (wrapped around the list); 0 without photos.
+    int GoTo(int index);
+    int AskSaveChanges(BOOL saveNow, BOOL saveAs);
+    // Writes the photo with the recorded changes to `target` (which may be
+    // the source): by the Exif orientation alone for a change of nothing but
+    // turns where the file allows it, else decoded, changed and encoded.
+    BOOL SaveTo(const std::string& source, const std::string& target);
+
+    int GetCurrentIndex() const { return m_current; }
+    int GetZoomMinimum() const { return m_zoomMin; }
+    int GetZoomMaximum() const { return m_zoomMax; }
+    const TImage* GetFullImage() const { return m_full.get(); }
+    const TImage* GetPreviewImage() const { return m_preview.get(); }
+    bool IsModified() const { return m_operations.IsModified(); }
+    UIImageViewWnd& GetView() { return m_view; }
+    UISingleSelectWnd& GetStrip() { return m_strip; }
+    // The tool button of a command (a menu button: of any command of its menu).
+    CWnd* GetToolButton(UINT command) const { return m_tools.ButtonOf(command); }
+    ViewerImageLoader* GetLoader() const { return m_loader.get(); }
+    WrapCoreList* GetItems() const { return m_items.get(); }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg LRESULT OnImageLoaded(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStripPick(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnUpdateCommand(CCmdUI* ui);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    WrapCore* CurrentItem() const;
+    bool CurrentIsImageFile() const;
+    void ShowPreview(WrapCore* item);
+    void ResetZoomLimits();
+    void ZoomIn();
+    void ZoomOut();
+    void Rotate(int turns);
+    void Adjust(UINT command);
+    void Trim();
+    void Revert();
+    void ToggleInfo();
+    void EditInDecoration();
+    void DeleteCurrent();
+    void UpdateButtons();
+    BOOL IsCommandEnabled(UINT command) const;
+    void QueueCurrent();
+    std::string AskSaveAsName(const std::string& source);
+    void LayoutChildren(int width, int height);
+
+    std::shared_ptr<WrapCoreList> m_givenItems;
+    std::shared_ptr<WrapCoreList> m_items; // of the entry on show
+    int m_current { -1 };
+    int m_direction { 1 }; // of the last step: 1 on to the next photo, -1 back
+    lum::adjust::ImageOperationList m_operations;
+    std::unique_ptr<TImage> m_full;
+    std::unique_ptr<TImage> m_preview;
+    int m_realWidth { 0 };
+    int m_realHeight { 0 };
+    int m_zoomMax { kZoomMaximum };
+    int m_zoomMin { kZoomMinimum };
+    BOOL m_info { TRUE };
+    std::unique_ptr<ViewerImageLoader> m_loader;
+    UIImageViewWnd m_view;
+    UISingleSelectWnd m_strip;
+    ViewerToolRow m_tools;
+};
+
+// The controller of the view scene (VIEWER / VIEW).
+class ViewerSceneInterface : public SceneInterface {
+public:
+    SceneWnd* Create(CWnd** parent) override;
+};

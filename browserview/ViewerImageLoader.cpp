@@ -1,0 +1,217 @@
+#include "browserview/ViewerImageLoader.h"
+
+#include "render/UIWrapCoreProgressDlg.h"
+#include "render/WrapCoreList.h"
+
+#include "duzo_effect.h"
+#include "duzo_exif.h"
+#include "duzo_image.h"
+#include "user.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+ViewerImageLoader::ViewerImageLoader(HWND window) : m_window(window)
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+ViewerImageLoader::~ViewerImageLoader()
+{
+    {
+        lum::MutexLock hold(m_lock);
+        m_stop = true;
+        m_work.NotifyAll();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    lum::MutexLock hold(m_lock);
+    for (TImage* image : m_posted)
+        delete image;
+    m_posted.clear();
+}
+
+void ViewerImageLoader::Request(int index, WrapCore* item)
+{
+    lum::MutexLock hold(m_lock);
+    const bool queued = std::any_of(m_queue.begin(), m_queue.end(), [&](const Request_& r) { return r.index == index; });
+    if (!queued)
+        m_queue.push_back({ index, WrapCoreRef(item) });
+    m_work.NotifyAll();
+}
+
+bool ViewerImageLoader::TakeImage(TImage* image)
+{
+    lum::MutexLock hold(m_lock);
+    return m_posted.erase(image) == 1;
+}
+
+namespace {
+
+// The file's size and modification time, for telling a preview made of an
+// earlier state of the file.
+bool FileState(const std::string& path, std::uintmax_t* size, long long* modified)
+{
+    std::error_code failed;
+    *size = std::filesystem::file_size(path, failed);
+    if (failed)
+        return false;
+    *modified = static_cast<long long>(std::filesystem::last_write_time(path, failed).time_since_epoch().count());
+    return !failed;
+}
+
+// The photo's file opened with its header read, and its size in the file.
+std::unique_ptr<TImage> OpenPhoto(const char* path, LONG* width, LONG* height)
+{
+    if (!path)
+        return nullptr;
+    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(path, -1));
+    if (!picture || picture->Open(path, DUZO_OPEN_PATH, -1, 0) < 0)
+        return nullptr;
+    picture->GetDimension(*width, *height);
+    return picture;
+}
+
+} // namespace
+
+void ViewerImageLoader::Hold(bool held)
+{
+    lum::MutexLock hold(m_lock);
+    m_held = held;
+    if (!held)
+        m_work.NotifyAll();
+}
+
+void ViewerImageLoader::PreviewAhead(WrapCore* item)
+{
+    lum::MutexLock hold(m_lock);
+    m_aheadItem = WrapCoreRef(item);
+    if (item)
+        m_work.NotifyAll();
+}
+
+TImage* ViewerImageLoader::TakePreview(const char* path)
+{
+    std::uintmax_t size = 0;
+    long long modified = 0;
+    if (!path || !FileState(path, &size, &modified))
+        return nullptr;
+    lum::MutexLock hold(m_lock);
+    if (!m_ahead.preview || m_ahead.path != path || m_ahead.size != size || m_ahead.modified != modified)
+        return nullptr;
+    m_ahead.path.clear();
+    return m_ahead.preview.release();
+}
+
+bool ViewerImageLoader::HasPreviewOf(const char* path) const
+{
+    lum::MutexLock hold(m_lock);
+    return path && m_ahead.preview && m_ahead.path == path;
+}
+
+TImage* ViewerImageLoader::LoadPreviewImage(const char* path, int box)
+{
+    LONG width = 0, height = 0;
+    std::unique_ptr<TImage> picture = OpenPhoto(path, &width, &height);
+    if (!picture || width <= 0 || height <= 0)
+        return nullptr;
+    if (picture->GetPreview(box, box) < 0)
+        picture->GetImage(0);
+    picture->Close();
+    if (!picture->IsValid())
+        return nullptr;
+    if (picture->GetWidth() > box || picture->GetHeight() > box) {
+        const double scale = std::min(double(box) / picture->GetWidth(), double(box) / picture->GetHeight());
+        TEffectImage::ConvertDepth(picture.get(), 24);
+        TEffectImage::Resize(picture.get(), std::max(1, int(picture->GetWidth() * scale)),
+                             std::max(1, int(picture->GetHeight() * scale)));
+    }
+    picture->AddInt32("real_width", width);
+    picture->AddInt32("real_height", height);
+    return picture.release();
+}
+
+TImage* ViewerImageLoader::LoadViewerImage(const char* path)
+{
+    LONG width = 0, height = 0;
+    std::unique_ptr<TImage> picture = OpenPhoto(path, &width, &height);
+    if (!picture)
+        return nullptr;
+    LONG wanted = width, wantedHeight = height;
+    while (wanted > kLargestSide || wantedHeight > kLargestSide) {
+        wanted /= 2;
+        wantedHeight /= 2;
+    }
+    // A reduced decode where the format has one; else the whole picture, halved.
+    if (wanted == width || picture->GetPreview(wanted, wantedHeight) < 0)
+        picture->GetImage(0);
+    picture->Close();
+    if (!picture->IsValid())
+        return nullptr;
+    if (picture->GetWidth() != wanted || picture->GetHeight() != wantedHeight) {
+        TImage reduced;
+        if (reduced.Create(std::max<LONG>(1, wanted), std::max<LONG>(1, wantedHeight), DUZO_PF_24BIT)
+            && TEffectImage::ConvertDepth(picture.get(), 24) && TEffectImage::Resize(&reduced, picture.get()))
+            picture->SwapPixels(reduced);
+    }
+    picture->AddInt32("real_width", width);
+    picture->AddInt32("real_height", height);
+    const TString shot = TExifFile(path).GetDateTime();
+    if (!shot.IsEmpty())
+        picture->AddString("date_time", shot);
+    return picture.release();
+}
+
+void ViewerImageLoader::Run()
+{
+    lum::MutexLock hold(m_lock);
+    for (;;) {
+        while (!m_stop && (m_held || (m_queue.empty() && !m_aheadItem)))
+            m_work.Wait(m_lock);
+        if (m_stop)
+            return;
+        if (m_queue.empty()) {
+            // Nothing asked for: the preview wished for, of a photo at hand
+            // only (fetching one is for the photo on show alone).
+            WrapCoreRef wished = std::move(m_aheadItem);
+            if (!wished || !wished->IsReady() || !wished->GetPath()
+                || (m_ahead.preview && m_ahead.path == wished->GetPath()))
+                continue;
+            Ahead made;
+            made.path = wished->GetPath();
+            hold.Unlock();
+            if (FileState(made.path, &made.size, &made.modified))
+                made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
+            hold.Lock();
+            if (made.preview)
+                m_ahead = std::move(made);
+            continue;
+        }
+        Request_ request = std::move(m_queue.front());
+        m_queue.pop_front();
+        // Requests for photos the user has already stepped past are dropped.
+        if (request.index != m_current.load() || !request.item)
+            continue;
+        hold.Unlock();
+        WrapCore* item = request.item.Get();
+        if (!item->IsReady()) {
+            // An online photo is fetched first, behind the batch dialog on this thread.
+            WrapCoreList one;
+            one.Add(item);
+            UIWrapCoreProgressDlg ready(&one, nullptr);
+            ready.SetHideCancel(TRUE);
+            ready.DoModal();
+        }
+        TImage* image = LoadViewerImage(item->GetPath());
+        m_decodes.fetch_add(1);
+        hold.Lock();
+        if (!image)
+            continue;
+        m_posted.insert(image);
+        if (!::PostMessage(m_window, WM_IMAGE_LOADED, reinterpret_cast<WPARAM>(image), request.index)) {
+            m_posted.erase(image);
+            delete image;
+        }
+    }
+}

@@ -1,0 +1,118 @@
+// The single image view on a real window: the fit zoom, centring, the source
+// rectangle in the information texts, and dragging.
+#include "browserview/UIImageViewWnd.h"
+
+#include "duzo_image.h"
+#include "uikit/tests/UiTest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TImage Picture(int width, int height)
+{
+    TImage picture;
+    picture.Create(width, height, DUZO_PF_24BIT);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            BYTE* p = picture.GetLine(y) + x * 3;
+            p[0] = static_cast<BYTE>(x * 255 / width);
+            p[1] = static_cast<BYTE>(y * 255 / height);
+            p[2] = 200;
+        }
+    return picture;
+}
+
+class ImageView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_frame.CreateEx(0, nullptr, "image view test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 50, 50,
+                                     800, 600, nullptr, nullptr));
+        ASSERT_TRUE(m_view.Create(CRect(0, 0, 800, 600), &m_frame, 1));
+        uitest::Pump();
+    }
+    void TearDown() override
+    {
+        m_view.DestroyWindow();
+        m_frame.DestroyWindow();
+        uitest::Pump();
+    }
+    uitest::PrivateRegistry m_registry;
+    CWnd m_frame;
+    UIImageViewWnd m_view;
+};
+
+TEST_F(ImageView, FitModeZoomsThePictureToTheWindow)
+{
+    struct Case {
+        const char* name;
+        int width, height, zoom;
+    } cases[] = {
+        { "a small picture is enlarged", 100, 100, 600 },
+        { "a large one reduced", 4000, 3000, 20 },
+        { "the narrower side decides", 1600, 600, 50 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImage picture = Picture(c.width < 1000 ? c.width : c.width / 10, c.height < 1000 ? c.height : c.height / 10);
+        m_view.SetImage(&picture, c.width, c.height);
+        EXPECT_EQ(m_view.GetZoom(), c.zoom);
+        EXPECT_EQ(UIImageViewWnd::FitZoom(800, 600, c.width, c.height), c.zoom);
+        m_view.SetImage(nullptr, 0, 0);
+    }
+}
+
+TEST_F(ImageView, ASmallPictureIsCentredAndItsInformationShown)
+{
+    TImage picture = Picture(200, 100);
+    m_view.SetFitMode(0);
+    m_view.SetImage(&picture, 0, 0);
+    m_view.SetZoom(100);
+    uitest::Pump();
+    const std::string shot = lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "image-view-centred");
+    EXPECT_FALSE(shot.empty());
+    const CRect shown = m_view.GetDisplayedRect();
+    EXPECT_EQ(shown, CRect(300, 250, 500, 350));
+    EXPECT_NE(m_view.GetDimensionLine().find("(200, 100)"), std::string::npos);
+    // The information box is darkened picture or background: the white
+    // background under it is shown at half brightness.
+    uitest::Shot pixels(m_view.GetSafeHwnd());
+    EXPECT_EQ(pixels.Client(800 - 230, 600 - 100), RGB(127, 127, 127));
+    EXPECT_EQ(pixels.Client(10, 10), RGB(255, 255, 255));
+    // The picture itself, upright and pixel for pixel at 100 %.
+    EXPECT_EQ(pixels.Client(310, 260), RGB(200, 10 * 255 / 100, 10 * 255 / 200));
+    EXPECT_EQ(pixels.Client(490, 340), RGB(200, 90 * 255 / 100, 190 * 255 / 200));
+
+    m_view.SetSourceRect(CRect(50, 0, 150, 40));
+    EXPECT_NE(m_view.GetDimensionLine().find("(100, 40)"), std::string::npos);
+    m_view.ShowInfo(FALSE);
+    uitest::Pump();
+    uitest::Shot hidden(m_view.GetSafeHwnd());
+    EXPECT_EQ(hidden.Client(800 - 230, 600 - 100), RGB(255, 255, 255));
+}
+
+TEST_F(ImageView, DraggingPansALargePictureButNotAFittedOne)
+{
+    TImage picture = Picture(1600, 1200);
+    m_view.SetImage(&picture, 0, 0);
+    m_view.SetFitMode(0);
+    m_view.SetZoom(100);
+    uitest::Pump();
+    uitest::MouseDown(m_view.GetSafeHwnd(), { 400, 300 });
+    EXPECT_EQ(m_view.GetCursorState(), 2) << "the closed hand while dragging";
+    uitest::MouseMove(m_view.GetSafeHwnd(), { 300, 250 }, MK_LBUTTON);
+    uitest::MouseUp(m_view.GetSafeHwnd(), { 300, 250 });
+    EXPECT_EQ(m_view.GetScrollPosition(), CPoint(100, 50));
+    EXPECT_EQ(m_view.GetCursorState(), 1);
+
+    m_view.SetFitMode(1);
+    const CPoint before = m_view.GetScrollPosition();
+    uitest::MouseDown(m_view.GetSafeHwnd(), { 400, 300 });
+    EXPECT_EQ(m_view.GetCursorState(), 2);
+    uitest::MouseMove(m_view.GetSafeHwnd(), { 200, 200 }, MK_LBUTTON);
+    uitest::MouseUp(m_view.GetSafeHwnd(), { 200, 200 });
+    EXPECT_EQ(m_view.GetScrollPosition(), before);
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+// The view scene on a real window: stepping round the list, the loader
+// decoding only the photo on show, saving without ever damaging the photo,
+// and deleting.
+#include "browserview/LumarcSceneViewer.h"
+
+#include "photodb/DbManager.h"
+#include "photodb/PhotoRecords.h"
+#include "photodb/RecordRef.h"
+#include "render/WrapCoreForImage.h"
+#include "render/WrapCoreList.h"
+#include "resources/viewer_ids.h"
+
+#include "duzo_image.h"
+#include "env/tests/TempDir.h"
+#include "uikit/tests/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void WriteJpeg(const std::string& path, int width, int height, BYTE shade = 90)
+{
+    TImage picture;
+    ASSERT_TRUE(picture.Create(width, height, DUZO_PF_24BIT));
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = picture.GetLine(y);
+        for (int x = 0; x < width; ++x) {
+            line[x * 3] = shade;
+            line[x * 3 + 1] = static_cast<BYTE>(x * 255 / width);
+            line[x * 3 + 2] = static_cast<BYTE>(y < height / 2 ? 220 : 30);
+        }
+    }
+    TImageJPEG jpeg(85);
+    ASSERT_GE(picture.SetImage(&jpeg, path.c_str()), 0);
+}
+
+SIZE SizeOfFile(const std::string& path)
+{
+    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(path.c_str(), -1));
+    LONG width = 0, height = 0;
+    if (picture && picture->Open(path.c_str(), DUZO_OPEN_PATH, -1, 0) >= 0)
+        picture->GetDimension(width, height);
+    return { width, height };
+}
+
+// Presses Enter in every message box the scene shows (an OK, a Yes).
+class MessageBoxAnswerer {
+public:
+    explicit MessageBoxAnswerer(HWND frame)
+    {
+        s_frame = frame;
+        s_answered = 0;
+        m_timer = ::SetTimer(nullptr, 0, 30, &MessageBoxAnswerer::Tick);
+    }
+    ~MessageBoxAnswerer() { ::KillTimer(nullptr, m_timer); }
+    static int Answered() { return s_answered; }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND active = ::GetActiveWindow();
+        if (!active || active == s_frame)
+            return;
+        ++s_answered;
+        lum::user::InjectKey(VK_RETURN, true);
+        lum::user::InjectKey(VK_RETURN, false);
+    }
+    static inline HWND s_frame = nullptr;
+    static inline int s_answered = 0;
+    UINT_PTR m_timer { 0 };
+};
+
+class ViewerScene : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_frame.CreateEx(0, nullptr, "viewer test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20, 900,
+                                     640, nullptr, nullptr));
+        uitest::Pump();
+    }
+    void TearDown() override
+    {
+        if (m_viewer.GetSafeHwnd())
+            m_viewer.DestroyWindow();
+        m_frame.DestroyWindow();
+        uitest::Pump();
+    }
+    std::shared_ptr<WrapCoreList> Photos(int count, int width, int height, const std::string& folder = {})
+    {
+        auto items = std::make_shared<WrapCoreList>();
+        const std::string where = folder.empty() ? m_dir.path() : folder;
+        for (int i = 0; i < count; ++i) {
+            const std::string path = where + "/photo" + std::to_string(i) + ".jpg";
+            // Each photo a little wider than the one before: its size names it.
+            WriteJpeg(path, width + 16 * i, height, static_cast<BYTE>(40 * i));
+            auto* item = new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE);
+            item->SetDeleteAllowed(TRUE);
+            items->Add(item);
+        }
+        return items;
+    }
+    void Open(std::shared_ptr<WrapCoreList> items)
+    {
+        m_viewer.SetItems(std::move(items));
+        ASSERT_TRUE(m_viewer.CreateScene(nullptr, &m_frame, 125));
+        ASSERT_TRUE(WaitForFullImage());
+    }
+    // Until the loader's picture of the photo on show has arrived.
+    bool WaitForFullImage()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            uitest::Pump();
+            if (m_viewer.GetFullImage() && !m_viewer.GetPreviewImage())
+                return true;
+            ::Sleep(5);
+        }
+        return false;
+    }
+    void Command(UINT id) { m_viewer.SendMessage(WM_COMMAND, id, 0); }
+    LONG ShownWidth() const { return m_viewer.GetFullImage() ? m_viewer.GetFullImage()->FindInt32("real_width", 0) : 0; }
+
+    uitest::PrivateRegistry m_registry;
+    TempDir m_dir { "viewer" };
+    CWnd m_frame;
+    LumarcSceneViewer m_viewer;
+};
+
+TEST(ViewerLoader, LargePhotosAreHalvedUntilTheyFit)
+{
+    TempDir dir { "viewer" };
+    struct Case {
+        int width, height;
+        SIZE decoded;
+    } cases[] = { { 3200, 2400, { 1600, 1200 } }, { 1700, 900, { 850, 450 } }, { 1600, 1000, { 1600, 1000 } } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string path = dir / "large.jpg";
+        WriteJpeg(path, c.width, c.height);
+        std::unique_ptr<TImage> picture(ViewerImageLoader::LoadViewerImage(path.c_str()));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->GetWidth(), c.decoded.cx);
+        EXPECT_EQ(picture->GetHeight(), c.decoded.cy);
+        EXPECT_EQ(picture->FindInt32("real_width", 0), c.width);
+        EXPECT_EQ(picture->FindInt32("real_height", 0), c.height);
+    }
+    EXPECT_EQ(ViewerImageLoader::LoadViewerImage((dir / "missing.jpg").c_str()), nullptr);
+}
+
+TEST_F(ViewerScene, SteppingWrapsRoundTheListAndTheStripFollows)
+{
+    auto items = Photos(3, 320, 240);
+    items->SetCurrent(items->At(1));
+    Open(items);
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 1);
+    EXPECT_EQ(ShownWidth(), 336);
+    EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), items->At(1));
+    Command(ID_VIEW_NEXT);
+    Command(ID_VIEW_NEXT);
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 0) << "past the last comes the first";
+    Command(ID_VIEW_PREVIOUS);
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 2) << "before the first comes the last";
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(ShownWidth(), 352);
+    EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), items->At(2));
+    EXPECT_NE(m_viewer.GetView().GetSizeLine().find("KB"), std::string::npos)
+        << "the information box gives the size of the photo's file";
+    const std::string shot = lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "viewer-scene");
+    EXPECT_FALSE(shot.empty());
+    // The zoom steps stay within their limits.
+    for (int i = 0; i < 20; ++i)
+        Command(ID_VIEW_ZOOM_IN);
+    EXPECT_LE(m_viewer.GetView().GetZoom(), LumarcSceneViewer::kZoomMaximum);
+    EXPECT_GE(m_viewer.GetView().GetZoom(), 100);
+    for (int i = 0; i < 40; ++i)
+        Command(ID_VIEW_ZOOM_OUT);
+    EXPECT_GE(m_viewer.GetView().GetZoom(), LumarcSceneViewer::kZoomMinimum);
+    EXPECT_LT(m_viewer.GetView().GetZoom(), 15);
+}
+
+TEST_F(ViewerScene, RapidStepsDecodeOnlyThePhotoOnShow)
+{
+    Open(Photos(5, 3200, 2400));
+    const int before = m_viewer.GetLoader()->GetDecodeCount();
+    // Each step decodes its preview on this thread; on a busy machine the
+    // loader could finish a photo between two steps, which would then be one
+    // the user still looked at. Held, it sees the four steps together.
+    m_viewer.GetLoader()->Hold(true);
+    for (int i = 0; i < 4; ++i)
+        Command(ID_VIEW_NEXT);
+    m_viewer.GetLoader()->Hold(false);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 4);
+    EXPECT_EQ(ShownWidth(), 3200 + 64);
+    // The photos stepped past are never decoded: only the one on show.
+    EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount() - before, 1);
+}
+
+TEST_F(ViewerScene, ThePreviewMadeAheadIsTakenOnlyForTheFileAsItIsNow)
+{
+    auto items = Photos(3, 320, 240);
+    Open(items);
+    auto waitAhead = [&](int index) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!m_viewer.GetLoader()->HasPreviewOf(items->At(index)->GetPath())) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            ::Sleep(5);
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitAhead(1)) << "the photo after the one on show";
+    Command(ID_VIEW_NEXT);
+    ASSERT_TRUE(m_viewer.GetPreviewImage());
+    EXPECT_EQ(m_viewer.GetPreviewImage()->FindInt32("real_width", 0), 336);
+    EXPECT_FALSE(m_viewer.GetLoader()->HasPreviewOf(items->At(1)->GetPath())) << "taken, not kept twice";
+    ASSERT_TRUE(WaitForFullImage());
+    ASSERT_TRUE(waitAhead(2));
+    // The file changes after its preview was made: the step shows the file as it is.
+    WriteJpeg(items->At(2)->GetPath(), 500, 240);
+    Command(ID_VIEW_NEXT);
+    ASSERT_TRUE(m_viewer.GetPreviewImage());
+    EXPECT_EQ(m_viewer.GetPreviewImage()->FindInt32("real_width", 0), 500);
+    ASSERT_TRUE(WaitForFullImage());
+    // Going back asks for the photo before.
+    Command(ID_VIEW_PREVIOUS);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_TRUE(waitAhead(0));
+}
+
+TEST_F(ViewerScene, ATurnSavedOverThePhotoReplacesItWhole)
+{
+    auto items = Photos(2, 320, 200);
+    Open(items);
+    Command(ID_VIEW_ROTATE_RIGHT);
+    EXPECT_TRUE(m_viewer.IsModified());
+    Command(ID_VIEW_SAVE);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_FALSE(m_viewer.IsModified());
+    EXPECT_EQ(SizeOfFile(items->At(0)->GetPath()).cx, 200);
+    EXPECT_EQ(SizeOfFile(items->At(0)->GetPath()).cy, 320);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 2) << "no temporary left beside the photos";
+}
+
+TEST_F(ViewerScene, ASavedEditGivesTheLibraryThePhotosNewSize)
+{
+    auto items = Photos(1, 320, 200);
+    const std::string path = items->At(0)->GetPath();
+    DbManager* library = DbManager::Instance();
+    ASSERT_TRUE(library->AddPhotoFile(path.c_str()));
+    Open(items);
+    Command(ID_VIEW_ROTATE_RIGHT);
+    Command(ID_VIEW_SAVE);
+    ASSERT_TRUE(WaitForFullImage());
+    RecordRef<GetPhotosAtPath> row(new GetPhotosAtPath(path));
+    ASSERT_TRUE(library->Submit(row.Get(), nullptr, TRUE));
+    ASSERT_EQ(row->GetRows().size(), 1u);
+    EXPECT_EQ(row->GetRows()[0].FileSize, static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+// A photo kept private by its owner stays private once a change is saved
+// over it, whether the change is encoded or only written into its Exif block.
+TEST_F(ViewerScene, APhotoSavedOverKeepsItsPermissions)
+{
+    auto items = Photos(1, 320, 200);
+    const std::string path = items->At(0)->GetPath();
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    Open(items);
+    Command(ID_VIEW_ROTATE_RIGHT);
+    Command(ID_VIEW_SAVE);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(SizeOfFile(path).cx, 200) << "saved";
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A tmpfs of its own in a mount namespace of this process, to fill.
+std::string MakeSmallDisk(const std::string& folder, size_t bytes)
+{
+    std::filesystem::create_directories(folder);
+    if (unshare(CLONE_NEWNS) != 0)
+        return std::string("a mount namespace of its own: ") + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("private mounts: ") + std::strerror(errno);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        return std::string("mount tmpfs: ") + std::strerror(errno);
+    return {};
+}
+
+void FillDisk(const std::string& folder)
+{
+    const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::vector<char> block(4096, 'f');
+    for (size_t size = block.size(); size > 0; size /= 2)
+        while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) { }
+    ::close(fd);
+}
+
+TEST_F(ViewerScene, ASaveThatCannotBeWrittenLeavesThePhotoByteForByte)
+{
+    const std::string disk = m_dir / "disk";
+    const std::string why = MakeSmallDisk(disk, 512 * 1024);
+    if (!why.empty())
+        GTEST_SKIP() << "no full disk to write on: " << why;
+    auto items = Photos(1, 640, 480, disk);
+    const std::string path = items->At(0)->GetPath();
+    const std::string original = TempDir::Read(path);
+    Open(items);
+    Command(ID_VIEW_ROTATE_LEFT);
+    FillDisk(disk);
+    {
+        MessageBoxAnswerer answer(m_frame.GetSafeHwnd());
+        Command(ID_VIEW_SAVE);
+        uitest::Pump();
+        EXPECT_GE(MessageBoxAnswerer::Answered(), 1) << "the failure is told";
+    }
+    EXPECT_EQ(TempDir::Read(path), original);
+    EXPECT_TRUE(m_viewer.IsModified()) << "the change is still there to save elsewhere";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(disk))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 2) << "the photo and the filler, no half-written temporary";
+    umount2(disk.c_str(), MNT_DETACH);
+}
+
+TEST_F(ViewerScene, DeletingTheNextToLastPhotoShowsTheNewLastOne)
+{
+    auto items = Photos(3, 320, 240);
+    items->SetCurrent(items->At(1));
+    Open(items);
+    const std::string deleted = items->At(1)->GetPath();
+    {
+        MessageBoxAnswerer answer(m_frame.GetSafeHwnd());
+        Command(ID_VIEW_DELETE);
+    }
+    EXPECT_FALSE(std::filesystem::exists(deleted));
+    ASSERT_EQ(items->Count(), 2);
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 1);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(ShownWidth(), 352) << "the photo after the deleted one, now the last";
+    {
+        MessageBoxAnswerer answer(m_frame.GetSafeHwnd());
+        Command(ID_VIEW_DELETE);
+    }
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 0) << "after the last one, the first";
+}
+
+// The scene's window is made again each time the user comes back to it, on
+// the same scene object: the view must not keep the picture freed with the
+// window before.
+TEST_F(ViewerScene, ComingBackToTheSceneShowsThePhotoWithoutTheFreedPicture)
+{
+    Open(Photos(2, 320, 240));
+    m_viewer.DestroyWindow();
+    uitest::Pump();
+    EXPECT_EQ(m_viewer.GetView().GetImage(), nullptr) << "the view lets go of the picture freed with the window";
+    ASSERT_TRUE(m_viewer.CreateScene(nullptr, &m_frame, 125));
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
+    EXPECT_EQ(ShownWidth(), 320);
+    EXPECT_EQ(m_viewer.GetStrip().GetCells().size(), 2u) << "each photo once in the strip";
+}
+
+} // namespace

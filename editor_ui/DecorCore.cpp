@@ -1,0 +1,189 @@
+#include "editor_ui/DecorCore.h"
+
+#include "editor_ui/EditController.h"
+
+#include "editor/BrushTable.h"
+#include "editor/CanvasMapper.h"
+#include "editor/EditHistory.h"
+#include "editor/EditLock.h"
+#include "editor/GlyphComposite.h"
+#include "editor/GlyphFactory.h"
+#include "editor/GlyphMaterial.h"
+#include "editor/GlyphPage.h"
+#include "editor/Material.h"
+#include "editor/MaterialStocker.h"
+#include "editor/SelectedGlyph.h"
+
+#include "appshared/GlobalValues.h"
+#include "appshared/SceneManager.h"
+#include "env/RatioFit.h"
+#include "env/ReplaceFile.h"
+
+#include "duzo_image.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace lum::editor {
+
+namespace {
+
+constexpr const char* kCurrentCoreKey = "Current core";
+
+DecorCore* g_document = nullptr;
+DecorCore::RefreshHook g_refresh = nullptr;
+
+void SetCurrentCore(int value)
+{
+    if (SceneManager* manager = GetSceneManager())
+        manager->GetValues().SetInt32(kCurrentCoreKey, value);
+}
+
+void RefreshMainWindow()
+{
+    if (g_refresh)
+        g_refresh();
+}
+
+} // namespace
+
+SIZE DecorPageSizeFor(int32_t imageWidth, int32_t imageHeight)
+{
+    int pageWidth = imageHeight < imageWidth ? 29700 : 21000;
+    int pageHeight = imageHeight < imageWidth ? 21000 : 29700;
+    int fittedWidth = pageWidth;
+    int fittedHeight = pageHeight;
+    if (imageWidth > 0 && imageHeight > 0)
+        FitSize(imageWidth, imageHeight, pageWidth, pageHeight, &fittedWidth, &fittedHeight);
+    return SIZE { fittedWidth, fittedHeight };
+}
+
+DecorCore& DecorCore::Instance()
+{
+    if (!g_document)
+        g_document = new DecorCore;
+    return *g_document;
+}
+
+DecorCore* DecorCore::Existing() { return g_document; }
+
+void DecorCore::DestroyInstance()
+{
+    delete g_document;
+    g_document = nullptr;
+}
+
+void DecorCore::SetRefreshHook(RefreshHook hook) { g_refresh = hook; }
+
+DecorCore::DecorCore() { MakePage(); }
+
+DecorCore::~DecorCore()
+{
+    {
+        EditLockGuard guard(GetEditLock());
+        m_page.reset();
+    }
+    SelectedGlyph::DestroyInstance();
+    EditController::DestroyInstance();
+    EditHistory::DestroyInstance();
+    MaterialStocker::Release();
+    BrushTable::Destroy();
+}
+
+void DecorCore::MakePage()
+{
+    EditLockGuard guard(GetEditLock());
+    m_page = std::make_unique<GlyphPage>();
+    m_decorationLayer = new GlyphComposite;
+    m_photoLayer = new GlyphComposite;
+    m_page->AddChild(m_decorationLayer);
+    m_page->AddChild(m_photoLayer);
+}
+
+Glyph* DecorCore::GetDecorationLayer(int index) const { return m_decorationLayer; }
+
+Glyph* DecorCore::GetPhotoLayer() const { return m_photoLayer; }
+
+bool DecorCore::Open(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    m_path = path;
+    Reset();
+    SetCurrentCore(2);
+    std::unique_ptr<Glyph> picture = CreatePictureGlyph(0, 0, 1, 1, 0, path, 0);
+    if (!picture)
+        return false;
+    Material* material = MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId));
+    if (!material)
+        return false;
+    m_imageWidth = material->GetWidth();
+    m_imageHeight = material->GetHeight();
+    if (m_imageWidth <= 0 || m_imageHeight <= 0)
+        return false;
+    const SIZE page = DecorPageSizeFor(m_imageWidth, m_imageHeight);
+    m_pageWidth = page.cx;
+    m_pageHeight = page.cy;
+    picture->SetInt(tag::PX, m_pageWidth / 2);
+    picture->SetInt(tag::PY, m_pageHeight / 2);
+    picture->SetInt(tag::PW, m_pageWidth);
+    picture->SetInt(tag::PH, m_pageHeight);
+    {
+        EditLockGuard guard(GetEditLock());
+        m_photoLayer->AddChild(picture.release());
+        m_photoLayer->SetEditFlag();
+    }
+    EditHistory::Instance().SetSavePoint();
+    RefreshMainWindow();
+    return true;
+}
+
+void DecorCore::Reset()
+{
+    SetCurrentCore(0);
+    m_imageWidth = m_imageHeight = 0;
+    MakePage();
+    SelectedGlyph::Instance().Clear();
+    EditHistory::DestroyInstance();
+    MaterialStocker::Release();
+    BrushTable::Destroy();
+    RefreshMainWindow();
+}
+
+bool DecorCore::IsModified() const { return EditHistory::Instance().IsModified(); }
+
+bool DecorCore::RenderToFile(const char* outputPath)
+{
+    if (!outputPath || !*outputPath)
+        return false;
+    Glyph* picture = m_photoLayer->GetChildCount() > 0 ? m_photoLayer->GetChild(0) : nullptr;
+    Material* photo = picture ? MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)) : nullptr;
+    if (!photo || m_pageWidth <= 0 || m_pageHeight <= 0)
+        return false;
+    // The editor shows the photo from a decode at the screen's scale; the saved
+    // copy needs it whole. A photo that can no longer be read whole (its file
+    // gone, a placeholder in its place) is not written at all.
+    {
+        EditLockGuard guard(GetEditLock());
+        if (!photo->GetImageHandle() || photo->GetWidth() != m_imageWidth || photo->GetHeight() != m_imageHeight)
+            return false;
+    }
+    CanvasMapper canvas;
+    const float scaleX = static_cast<float>(m_imageWidth) / static_cast<float>(m_pageWidth);
+    const float scaleY = static_cast<float>(m_imageHeight) / static_cast<float>(m_pageHeight);
+    if (!canvas.Create(m_pageWidth, m_pageHeight, scaleX, scaleY, m_imageWidth, m_imageHeight, 32))
+        return false;
+    canvas.Render(m_page.get());
+    TImage* composite = canvas.GetCompositeImage();
+    if (!composite || !composite->IsValid())
+        return false;
+    // A missing writer or a failed write is reported, and the photo that was
+    // there stays as it was until the complete picture replaces it. The
+    // decorated photo keeps the shooting data of the photo it was made of;
+    // its pixels stand as they were decorated, which no viewer may turn.
+    composite->SetFileName(m_path.c_str());
+    composite->AddInt32("exif_orientation", 1);
+    return ReplaceWithPicture(outputPath, *composite);
+}
+
+} // namespace lum::editor

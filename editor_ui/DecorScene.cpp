@@ -1,0 +1,526 @@
+#include "editor_ui/DecorScene.h"
+
+#include "editor_ui/DecorCore.h"
+#include "editor_ui/DrawWnd.h"
+#include "editor_ui/EditController.h"
+#include "editor_ui/SaveChangesDlg.h"
+
+#include "editor/EditHistory.h"
+#include "editor/EditorMessages.h"
+#include "editor/SelectedGlyph.h"
+
+#include "appframe/LumarchiveSceneManager.h"
+#include "appframe/SceneParts.h"
+#include "appframe/VLMainFrm.h"
+#include "appshared/GlobalValues.h"
+#include "appshared/SceneManager.h"
+#include "appshared/UIFileDialog.h"
+#include "env/AppEnv.h"
+#include "env/PathFunctions.h"
+#include "env/PrivateMessages.h"
+#include "photodb/PhotoFileChanges.h"
+#include "render/WrapCore.h"
+#include "render/WrapCoreList.h"
+#include "resources/editor_ids.h"
+#include "resources/import_wizard_ids.h"
+#include "uikit/FlatPopupMenu.h"
+#include "uikit/FlatPopupMenuManager.h"
+#include "uikit/FontManager.h"
+#include "uikit/SkinImage.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UIEditCtrl.h"
+#include "uikit/UILayoutPanel.h"
+#include "uikit/UIMenuButton.h"
+#include "uikit/UIMessageBoxDlg.h"
+#include "uikit/UISplitterWnd.h"
+
+#include "duzo_image.h"
+#include "kernel_files.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace lum::editor {
+
+namespace {
+
+constexpr UINT kEditUndo = 0xE12B;
+constexpr UINT kSceneEditRedo = 0xE12C;
+constexpr UINT kSaveInPlace = 33784;
+constexpr UINT kSaveAs = 33785;
+constexpr int kToolWidth = 44;
+constexpr int kToolHeight = 48;
+constexpr int kDrawingTop = 52;
+constexpr COLORREF kPanelFrame = RGB(0xED, 0xEB, 0xE1);
+constexpr COLORREF kDrawingBackground = RGB(0xB1, 0xB3, 0xAF);
+constexpr UINT kSmallTextBelow = DT_SINGLELINE | DT_BOTTOM | DT_CENTER;
+constexpr UINT kBackText = DT_SINGLELINE | DT_VCENTER | DT_RIGHT;
+
+DecorPrompts g_defaultPrompts;
+DecorPrompts* g_prompts = &g_defaultPrompts;
+LumarcSceneDecor::PaletteHostFactory g_paletteHostFactory;
+
+std::string LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return static_cast<LPCSTR>(text);
+}
+
+struct ToolRow {
+    const char* picture;
+    UINT label;
+    UINT tip;
+    int x;
+    int width;
+    UINT menu; // a popup menu button
+};
+
+// Save, undo, redo, zoom in, zoom out, order; the zoom buttons are 4 pixels
+// wider on each side.
+const ToolRow kTools[] = {
+    { "Tool_Save.bmp", IDS_DECOR_SAVE, IDS_REVIEW_TIP_SAVE, 0, kToolWidth, IDR_IMPORT_SAVE_POPUP },
+    { "Tool_Undo.bmp", IDS_DECOR_UNDO, IDS_REVIEW_TIP_UNDO, 52, kToolWidth, 0 },
+    { "Tool_Redo.bmp", IDS_DECOR_REDO, IDS_DECOR_TIP_REDO, 104, kToolWidth, 0 },
+    { "Tool_Zoom.bmp", IDS_DECOR_ZOOM_IN, IDS_DECOR_TIP_ZOOM_IN, 160, kToolWidth + 8, 0 },
+    { "Tool_ZoomOut.bmp", IDS_DECOR_ZOOM_OUT, IDS_DECOR_TIP_ZOOM_OUT, 220, kToolWidth + 8, 0 },
+    { "Tool_Zorder.bmp", IDS_DECOR_ZORDER, IDS_DECOR_TIP_ZORDER, 276, kToolWidth, IDR_DECOR_ZORDER_POPUP },
+};
+
+// "Description|*.jpg|..." from the five descriptions of string 11500.
+std::string SaveFilter()
+{
+    static const char* const kPatterns[] = { "*.jpg", "*.bmp", "*.png", "*.tif", "*.gif" };
+    std::istringstream descriptions(LoadText(IDS_REVIEW_SAVE_FILTER));
+    std::string filter;
+    std::string line;
+    for (const char* pattern : kPatterns) {
+        if (!std::getline(descriptions, line))
+            line = pattern;
+        if (!filter.empty())
+            filter += "|";
+        filter += line + "|" + pattern;
+    }
+    return filter;
+}
+
+} // namespace
+
+int DecorPrompts::AskSaveChanges(CWnd* owner)
+{
+    SaveChangesDlg dialog(owner);
+    return static_cast<int>(dialog.DoModal());
+}
+
+bool DecorPrompts::ChooseSavePath(CWnd* owner, const std::string& initialPath, const std::string& filter,
+                                  std::string& chosen)
+{
+    UIFileDialog dialog(owner, FALSE, FALSE, initialPath.c_str(), filter.c_str());
+    return dialog.DoModal() == IDOK && dialog.GetPathName(chosen, 0);
+}
+
+int DecorPrompts::Show(CWnd* owner, const std::string& text, UINT style)
+{
+    UIMessageBoxDlg box(text.c_str(), style);
+    return static_cast<int>(box.DoModal());
+}
+
+void SetDecorPrompts(DecorPrompts* prompts) { g_prompts = prompts ? prompts : &g_defaultPrompts; }
+
+void LumarcSceneDecor::SetPaletteHostFactory(PaletteHostFactory factory) { g_paletteHostFactory = std::move(factory); }
+
+LumarcSceneDecor::LumarcSceneDecor() = default;
+
+LumarcSceneDecor::~LumarcSceneDecor()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+UIBitmapButton* LumarcSceneDecor::GetUndoButton() const { return m_buttons[kUndo].get(); }
+UIBitmapButton* LumarcSceneDecor::GetRedoButton() const { return m_buttons[kRedo].get(); }
+UIBitmapButton* LumarcSceneDecor::GetZoomInButton() const { return m_buttons[kZoomIn].get(); }
+UIBitmapButton* LumarcSceneDecor::GetZoomOutButton() const { return m_buttons[kZoomOut].get(); }
+UIMenuButton* LumarcSceneDecor::GetSaveButton() const { return static_cast<UIMenuButton*>(m_buttons[kSave].get()); }
+UIMenuButton* LumarcSceneDecor::GetOrderButton() const { return static_cast<UIMenuButton*>(m_buttons[kOrder].get()); }
+
+void LumarcSceneDecor::RegisterListeners(bool add)
+{
+    if (add) {
+        EditController::Instance().AddListener(m_hWnd);
+        SelectedGlyph::Instance().AddListener(m_hWnd);
+        EditHistory::Instance().AddListener(m_hWnd);
+    } else {
+        EditController::Instance().RemoveListener(m_hWnd);
+        SelectedGlyph::Instance().RemoveListener(m_hWnd);
+        EditHistory::Instance().RemoveListener(m_hWnd);
+    }
+}
+
+void LumarcSceneDecor::CreateChildren()
+{
+    SetHeaderImage("AppImage_Photo.png");
+    SetHeaderTitle("ApplicationName.png", IDS_DECOR_TITLE);
+    HFONT font = static_cast<HFONT>(FontManager::Instance()->GetFont()->GetSafeHandle());
+    HFONT small = static_cast<HFONT>(FontManager::Instance()->GetSmallFont()->GetSafeHandle());
+
+    auto back = std::make_unique<LabelledButton>();
+    const RECT backRect { 180, 33, 225, 62 };
+    if (back->Create(&backRect, this, 0)) {
+        back->LoadSkin("GoToBack.bmp");
+        back->SetTextFormat(kBackText);
+        back->SetText(font, IDS_WIZARD_BACK, &sceneparts::kBackCaption);
+        back->m_fixedText = TRUE;
+        m_back = std::move(back);
+    }
+
+    m_toolbar = std::make_unique<UILayoutPanel>();
+    if (!m_toolbar->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, CRect(0, 0, 1024, kToolHeight), this, 0))
+        m_toolbar.reset();
+    for (int i = 0; i < kToolButtonCount; ++i) {
+        const ToolRow& row = kTools[i];
+        std::unique_ptr<UIBitmapButton> button;
+        if (row.menu) {
+            auto menuButton = std::make_unique<LabelledMenuButton>();
+            menuButton->SetTextFormat(kSmallTextBelow);
+            button = std::move(menuButton);
+        } else {
+            auto pushButton = std::make_unique<LabelledButton>();
+            pushButton->SetTextFormat(kSmallTextBelow);
+            button = std::move(pushButton);
+        }
+        const RECT rect { row.x, 0, row.x + row.width, kToolHeight };
+        if (!button->Create(&rect, this, 0))
+            continue;
+        button->LoadSkin(row.picture);
+        const RECT text { 0, 0, row.width, kToolHeight - 2 };
+        button->SetText(small, row.label, &text);
+        button->m_fixedText = TRUE;
+        button->SetToolTip(row.tip);
+        if (row.menu) {
+            auto* menuButton = static_cast<UIMenuButton*>(button.get());
+            menuButton->SetMenu(FlatPopupMenuManager::Instance()->LoadMenu(row.menu, 0), m_hWnd);
+            menuButton->m_openingNotice = TRUE;
+        }
+        if (m_toolbar)
+            m_toolbar->AddChild(button.get(), row.x, 0);
+        m_buttons[i] = std::move(button);
+    }
+    if (m_toolbar) {
+        m_toolbar->SetFrameColor(kPanelFrame);
+        m_toolbar->SetBkColor(RGB(255, 255, 255));
+        m_toolbar->SetFrameInset(nullptr);
+    }
+
+    m_drawWnd = std::make_unique<DrawWnd>();
+    m_drawWnd->SetPageSource(&DecorCore::Instance());
+    if (m_drawWnd->CreateDrawWnd(this, CRect(0, 0, 100, 100))) {
+        m_drawWnd->SetScrollSizes(MM_TEXT, SIZE { 1, 1 });
+        m_drawWnd->SetDocument(1, 1, 1.0f, 1.0f, -1, -1);
+        if (g_paletteHostFactory) {
+            m_paletteHost = g_paletteHostFactory(this, m_drawWnd.get());
+            m_drawWnd->SetPaletteHost(m_paletteHost.get());
+        }
+        m_drawWnd->SetFocus();
+        VLMainFrm::RegisterCommandWindow(m_drawWnd->m_hWnd);
+    } else {
+        m_drawWnd.reset();
+    }
+
+    // The palette host is a column at the right edge, beside the drawing
+    // window and the toolbar, as wide as the host made itself; the drawing
+    // window leaves room at its left for the host's floating selector.
+    CWnd* palettes = m_paletteHost ? CWnd::FromHandlePermanent(m_paletteHost->GetHostWindow()) : nullptr;
+    const int drawingLeft = m_paletteHost ? m_paletteHost->GetLeftReserve() : 0;
+    int paletteWidth = 0;
+    if (palettes) {
+        CRect host;
+        palettes->GetWindowRect(&host);
+        paletteWidth = host.Width();
+    }
+
+    CRect client;
+    GetClientRect(&client);
+    m_splitter = std::make_unique<UISplitterWnd>();
+    m_splitter->SetValueName(CurrentSceneValueName());
+    if (m_splitter->Create(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, client, this, 0)) {
+        UILayoutRecord layout;
+        layout.orientation = -1;
+        m_splitter->SetLayout(&layout, 0);
+        if (m_drawWnd)
+            m_splitter->AddPaneWithMargins(m_drawWnd.get(), kAnchorStretchWidth | kAnchorStretchHeight, 0,
+                                           drawingLeft, kDrawingTop, paletteWidth, 0, FALSE, 0);
+        if (palettes)
+            m_splitter->AddPaneWithMargins(palettes, kAnchorFollowRight | kAnchorStretchHeight, 0, 0, 0, 0, 0, FALSE,
+                                           0);
+        m_splitter->AddRectPaneWithMargins(CRect(0, 0, 100, 100), kAnchorStretchWidth | kAnchorStretchHeight, 0, 0,
+                                           kDrawingTop, paletteWidth, 0, kDrawingBackground);
+        if (m_toolbar)
+            m_splitter->AddPaneWithMargins(m_toolbar.get(), kAnchorStretchWidth, 0, 0, 0, paletteWidth, 0, FALSE, 0);
+        m_splitter->LayoutPanes();
+    } else {
+        m_splitter.reset();
+    }
+    // The buttons lie over the toolbar panel, and the panes over the splitter.
+    for (CWnd* under : { static_cast<CWnd*>(m_toolbar.get()), static_cast<CWnd*>(m_splitter.get()) })
+        if (under && under->m_hWnd)
+            ::SetWindowPos(under->m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (m_toolbar)
+        m_toolbar->LayoutChildren();
+}
+
+void LumarcSceneDecor::DestroyChildren()
+{
+    if (m_drawWnd && m_drawWnd->m_hWnd)
+        VLMainFrm::UnregisterCommandWindow(m_drawWnd->m_hWnd);
+    m_paletteHost.reset();
+    if (m_drawWnd)
+        m_drawWnd->SetPaletteHost(nullptr);
+    for (auto& button : m_buttons)
+        if (button && button->GetSafeHwnd())
+            button->DestroyWindow();
+    if (m_back && m_back->GetSafeHwnd())
+        m_back->DestroyWindow();
+    if (m_drawWnd && m_drawWnd->GetSafeHwnd())
+        m_drawWnd->DestroyWindow();
+    if (m_toolbar && m_toolbar->GetSafeHwnd())
+        m_toolbar->DestroyWindow();
+    if (m_splitter && m_splitter->GetSafeHwnd())
+        m_splitter->DestroyWindow();
+}
+
+void LumarcSceneDecor::Layout(int cx, int cy)
+{
+    if (m_splitter && m_splitter->m_hWnd)
+        m_splitter->MoveWindow(1, 62, cx - 2, cy - 63);
+}
+
+void LumarcSceneDecor::UpdateToolButtons()
+{
+    EditController& controller = EditController::Instance();
+    const auto enable = [](const std::unique_ptr<UIBitmapButton>& button, bool on) {
+        if (button && button->GetSafeHwnd())
+            button->Enable(on ? TRUE : FALSE);
+    };
+    enable(m_buttons[kUndo], controller.CanUndo());
+    enable(m_buttons[kRedo], controller.CanRedo());
+    enable(m_buttons[kZoomIn], controller.CanZoomIn());
+    enable(m_buttons[kZoomOut], controller.CanZoomOut());
+    enable(m_buttons[kOrder], !SelectedGlyph::Instance().GetList().IsEmpty());
+    if (UIMenuButton* save = GetSaveButton())
+        save->EnableMenuItem(kSaveInPlace, DecorCore::Instance().IsModified() ? TRUE : FALSE);
+    if (UIMenuButton* order = GetOrderButton()) {
+        order->EnableMenuItem(kCmdToFront, controller.CanBringForward());
+        order->EnableMenuItem(kCmdForward, controller.CanBringForward());
+        order->EnableMenuItem(kCmdBackward, controller.CanSendBackward());
+        order->EnableMenuItem(kCmdToBack, controller.CanSendBackward());
+    }
+}
+
+int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
+{
+    if (m_drawWnd)
+        m_drawWnd->RefreshTool();
+    DecorCore& document = DecorCore::Instance();
+    if (!document.IsModified() && !saveAs)
+        return SaveChangesDlg::kDontSave;
+    int result = inPlace ? SaveChangesDlg::kDontSave : SaveChangesDlg::kSave;
+    std::string target = document.GetPath();
+    bool savedAs = false;
+    if (!inPlace && !saveAs) {
+        result = g_prompts->AskSaveChanges(this);
+        if (result == SaveChangesDlg::kCancel || result == SaveChangesDlg::kDontSave)
+            return result;
+        saveAs = result == SaveChangesDlg::kSaveAs;
+    }
+    if (saveAs) {
+        const std::string filter = SaveFilter();
+        // The photo's own folder and name without its type: the file dialog
+        // would otherwise open wherever the program was started from.
+        const std::string initial = std::filesystem::path(target).replace_extension().string();
+        for (;;) {
+            std::string chosen;
+            if (!g_prompts->ChooseSavePath(this, initial, filter, chosen))
+                return SaveChangesDlg::kCancel;
+            if (::GetFileAttributes(chosen.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                CString question;
+                question.Format(LoadText(IDS_REVIEW_ASK_REPLACE).c_str(),
+                                std::filesystem::path(chosen).filename().string().c_str());
+                if (g_prompts->Show(this, static_cast<LPCSTR>(question), MB_ICONWARNING | MB_OKCANCEL) != IDOK)
+                    continue;
+            }
+            target = chosen;
+            break;
+        }
+        savedAs = true;
+        result = SaveChangesDlg::kSave;
+    }
+    if (WritePhotoFile(target, [&] { return document.RenderToFile(target.c_str()); })) {
+        g_prompts->Show(this, LoadText(IDS_DECOR_SAVED), MB_ICONINFORMATION);
+        if (!savedAs)
+            EditHistory::Instance().SetSavePoint();
+    } else {
+        g_prompts->Show(this, LoadText(IDS_DECOR_SAVE_FAILED), MB_ICONWARNING);
+    }
+    UpdateToolButtons();
+    return result;
+}
+
+BOOL LumarcSceneDecor::CanLeaveGroup() { return AskSave(false, false) != SaveChangesDlg::kCancel; }
+
+void LumarcSceneDecor::GoBack()
+{
+    if (AskSave(false, false) == SaveChangesDlg::kCancel)
+        return;
+    const std::string path = DecorCore::Instance().GetPath();
+    if (SceneManager* manager = GetSceneManager()) {
+        if (WrapCoreList* items = manager->GetValues().GetCurrentItems()) {
+            for (int i = 0; i < items->Count(); ++i) {
+                WrapCore* item = items->At(i);
+                if (item && item->GetPath() && IsSameShortPath(item->GetPath(), path.c_str())) {
+                    item->ResetThumbnail();
+                    break;
+                }
+            }
+        }
+    }
+    DecorCore::Instance().Reset();
+    if (CLumarchiveSceneManager* manager = CLumarchiveSceneManager::Existing())
+        manager->ChangeScene(scenes::kView);
+}
+
+BOOL LumarcSceneDecor::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (lParam != 0) {
+        const auto is = [lParam](const std::unique_ptr<UIBitmapButton>& button) {
+            return button && reinterpret_cast<LPARAM>(button->GetSafeHwnd()) == lParam;
+        };
+        if (is(m_back)) {
+            GoBack();
+            return TRUE;
+        }
+        UINT command = 0;
+        if (is(m_buttons[kUndo]))
+            command = kEditUndo;
+        else if (is(m_buttons[kRedo]))
+            command = kSceneEditRedo;
+        else if (is(m_buttons[kZoomIn]))
+            command = kCmdZoomIn;
+        else if (is(m_buttons[kZoomOut]))
+            command = kCmdZoomOut;
+        if (command) {
+            if (m_drawWnd)
+                m_drawWnd->SendMessage(WM_COMMAND, command, 0);
+            UpdateToolButtons();
+            return TRUE;
+        }
+    }
+    switch (id) {
+    case ID_DECOR_GO_BACK: GoBack(); return TRUE;
+    case kSaveInPlace: AskSave(true, false); return TRUE;
+    case kSaveAs: AskSave(false, true); return TRUE;
+    case kCmdToFront:
+    case kCmdForward:
+    case kCmdBackward:
+    case kCmdToBack:
+        if (m_drawWnd)
+            m_drawWnd->SendMessage(WM_COMMAND, id, 0);
+        UpdateToolButtons();
+        return TRUE;
+    default: break;
+    }
+    return SceneWnd::OnCommand(wParam, lParam);
+}
+
+BOOL LumarcSceneDecor::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
+{
+    if (code == static_cast<int>(CN_UPDATE_COMMAND_UI) && extra && !handlerInfo) {
+        const EditController& controller = EditController::Instance();
+        int enabled = -1;
+        switch (id) {
+        case kEditUndo: enabled = controller.CanUndo(); break;
+        case kSceneEditRedo: enabled = controller.CanRedo(); break;
+        case ID_EDIT_CUT: enabled = controller.CanCut(); break;
+        case ID_EDIT_COPY: enabled = CanCopySelection(); break;
+        case ID_EDIT_PASTE: enabled = controller.CanPaste(); break;
+        case ID_EDIT_DELETE: enabled = !SelectedGlyph::Instance().GetList().IsEmpty(); break;
+        default: break;
+        }
+        if (enabled >= 0) {
+            static_cast<CCmdUI*>(extra)->Enable(enabled ? TRUE : FALSE);
+            return TRUE;
+        }
+    }
+    return SceneWnd::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: {
+        const LRESULT result = SceneWnd::WindowProc(message, wParam, lParam);
+        if (result == -1)
+            return result;
+        RegisterListeners(true);
+        CreateChildren();
+        UpdateToolButtons();
+        return result;
+    }
+    case WM_DESTROY:
+        RegisterListeners(false);
+        DestroyChildren();
+        break;
+    case WM_SIZE: {
+        const LRESULT result = SceneWnd::WindowProc(message, wParam, lParam);
+        Layout(LOWORD(lParam), HIWORD(lParam));
+        return result;
+    }
+    case WM_SHOWWINDOW: {
+        const LRESULT result = SceneWnd::WindowProc(message, wParam, lParam);
+        if (m_drawWnd && m_drawWnd->GetSafeHwnd()) {
+            if (wParam) {
+                DecorCore& document = DecorCore::Instance();
+                m_drawWnd->SetDocument(document.GetPageWidth(), document.GetPageHeight(), 0.03f, 0.03f, -1, -1);
+                m_drawWnd->ScrollToPosition(0, 0);
+                CRect client;
+                m_drawWnd->GetClientRect(&client);
+                m_drawWnd->FitZoom(client.Width(), client.Height());
+                UpdateToolButtons();
+            } else {
+                m_drawWnd->RefreshTool();
+            }
+        }
+        return result;
+    }
+    case WM_MENU_BUTTON_OPENING:
+        if (m_drawWnd)
+            m_drawWnd->RefreshTool();
+        UpdateToolButtons();
+        return 0;
+    case WM_EDIT_STATE_CHANGED:
+    case WM_UNDO_HISTORY_CHANGED:
+    case WM_GLYPH_SELECTION_CHANGED: UpdateToolButtons(); return 0;
+    default: break;
+    }
+    return SceneWnd::WindowProc(message, wParam, lParam);
+}
+
+SceneWnd* DecorSceneInterface::Create(CWnd** parent)
+{
+    std::string path;
+    if (SceneManager* manager = GetSceneManager())
+        manager->GetValues().GetString(LumarcSceneDecor::kImagePathKey, path);
+    // A photo that cannot be opened leaves an empty document; the scene opens anyway.
+    DecorCore::Instance().Open(path.c_str());
+    return MakeWindow<LumarcSceneDecor>(parent, IDR_DECOR_MENU);
+}
+
+BOOL DecorSceneInterface::OnDeactivate()
+{
+    DecorCore::Instance().Reset();
+    DecorCore::DestroyInstance();
+    return 1;
+}
+
+} // namespace lum::editor

@@ -1,0 +1,98 @@
+// The decoration scene (group "DECOR", scene "DECOR"): the photo named by the
+// global value "Decor image Fileanme" opens in the decor document and shows in
+// the drawing window with the tool palettes and a toolbar (save, undo, redo,
+// zoom in, zoom out, order); leaving asks whether and how to save, writes the
+// decorated photo and returns to the viewer.
+//
+// User-interface thread only.
+#pragma once
+
+#include "appframe/SceneInterface.h"
+#include "appframe/SceneWnd.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class UIBitmapButton;
+class UILayoutPanel;
+class UIMenuButton;
+class UISplitterWnd;
+
+namespace lum::editor {
+
+class DrawPaletteHost;
+class DrawWnd;
+
+// How the scene speaks to the person at the screen; tests answer instead.
+class DecorPrompts {
+public:
+    virtual ~DecorPrompts() = default;
+    // The save question's answer: 1 save, 4 save as, 7 do not save, 2 cancel.
+    virtual int AskSaveChanges(CWnd* owner);
+    // The file to save as, offered first in the folder of `initialPath`
+    // under its name; false when the user cancelled.
+    virtual bool ChooseSavePath(CWnd* owner, const std::string& initialPath, const std::string& filter,
+                                std::string& chosen);
+    // A message box's answer.
+    virtual int Show(CWnd* owner, const std::string& text, UINT style);
+};
+// None restores the program's dialogs.
+void SetDecorPrompts(DecorPrompts* prompts);
+
+class LumarcSceneDecor : public SceneWnd {
+public:
+    static constexpr const char* kImagePathKey = "Decor image Fileanme";
+    // The palette host the scene shows beside the drawing window (none until
+    // one is installed): made for the scene window and its drawing window.
+    using PaletteHostFactory = std::function<std::unique_ptr<DrawPaletteHost>(CWnd* scene, DrawWnd* draw)>;
+    static void SetPaletteHostFactory(PaletteHostFactory factory);
+
+    LumarcSceneDecor();
+    ~LumarcSceneDecor() override;
+
+    BOOL CanLeaveGroup() override;
+    // The dialog result: 7 nothing to save (or not saved), 1 saved, 2 cancelled.
+    int AskSave(bool inPlace, bool saveAs);
+    void GoBack();
+    void UpdateToolButtons();
+
+    DrawWnd* GetDrawWnd() const { return m_drawWnd.get(); }
+    DrawPaletteHost* GetPaletteHost() const { return m_paletteHost.get(); }
+    UIBitmapButton* GetBackButton() const { return m_back.get(); }
+    UIBitmapButton* GetUndoButton() const;
+    UIBitmapButton* GetRedoButton() const;
+    UIBitmapButton* GetZoomInButton() const;
+    UIBitmapButton* GetZoomOutButton() const;
+    UIMenuButton* GetSaveButton() const;
+    UIMenuButton* GetOrderButton() const;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The menu bar's Edit entries follow what the drawing window can do, as
+    // the tool buttons do.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    enum ToolButton { kSave, kUndo, kRedo, kZoomIn, kZoomOut, kOrder, kToolButtonCount };
+    void CreateChildren();
+    void DestroyChildren();
+    void Layout(int cx, int cy);
+    void RegisterListeners(bool add);
+
+    std::unique_ptr<UIBitmapButton> m_back;
+    std::unique_ptr<UIBitmapButton> m_buttons[kToolButtonCount];
+    std::unique_ptr<UILayoutPanel> m_toolbar;
+    std::unique_ptr<UISplitterWnd> m_splitter;
+    std::unique_ptr<DrawWnd> m_drawWnd;
+    std::unique_ptr<DrawPaletteHost> m_paletteHost;
+};
+
+class DecorSceneInterface : public SceneInterface {
+public:
+    SceneWnd* Create(CWnd** parent) override;
+    BOOL OnDeactivate() override;
+};
+
+} // namespace lum::editor

@@ -1,0 +1,575 @@
+// The decoration scene on the shell's real main frame: opening a photo,
+// saving as and in place (through a file renamed into place), the question
+// when leaving, and the save question's own dialog.
+#include "EditorUiTestSupport.h"
+#include "GoldenImage.h"
+#include "ShellTest.h"
+
+#include "editor_ui/DecorScene.h"
+#include "editor_ui/SaveChangesDlg.h"
+
+#include "editor/GlyphMaterial.h"
+#include "editor/MaterialImage.h"
+#include "editor/MaterialStocker.h"
+
+#include "appframe/SceneTable.h"
+#include "uikit/tests/ModalSteps.h"
+#include "editor/GlyphTag.h"
+#include "editor/SelectedGlyph.h"
+#include "editor_ui/PageLayout.h"
+#include "resources/editor_ids.h"
+#include "uikit/UIBitmapButton.h"
+
+#include "env/Leftovers.h"
+
+#include "duzo_exif.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace edtest;
+
+// Answers instead of a person and remembers what was asked.
+class ScriptedDecorPrompts : public DecorPrompts {
+public:
+    ScriptedDecorPrompts() { SetDecorPrompts(this); }
+    ~ScriptedDecorPrompts() override { SetDecorPrompts(nullptr); }
+    int AskSaveChanges(CWnd*) override
+    {
+        ++questions;
+        return saveAnswer;
+    }
+    bool ChooseSavePath(CWnd*, const std::string& initial, const std::string& filter, std::string& chosen) override
+    {
+        initialPaths.push_back(initial);
+        lastFilter = filter;
+        if (paths.empty())
+            return false;
+        chosen = paths.front();
+        paths.erase(paths.begin());
+        return true;
+    }
+    int Show(CWnd*, const std::string& text, UINT style) override
+    {
+        messages.push_back(text);
+        styles.push_back(style);
+        return messageAnswers.empty() ? IDOK : messageAnswers[std::min(messages.size() - 1, messageAnswers.size() - 1)];
+    }
+    int saveAnswer { SaveChangesDlg::kCancel };
+    int questions { 0 };
+    std::vector<std::string> paths;
+    std::vector<std::string> initialPaths;
+    std::string lastFilter;
+    std::vector<std::string> messages;
+    std::vector<UINT> styles;
+    std::vector<int> messageAnswers;
+};
+
+std::string Text(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return static_cast<LPCSTR>(text);
+}
+
+// A large photo of vertical stripes two pixels wide, black and white: they
+// vanish into grey in any decode at a quarter of the size.
+bool WriteStripedPhoto(const std::string& path, int width, int height)
+{
+    TImage image;
+    if (!image.Create(width, height, DUZO_PF_24BIT))
+        return false;
+    for (LONG y = 0; y < height; ++y) {
+        BYTE* row = image.GetLine(y);
+        for (LONG x = 0; x < width; ++x)
+            std::memset(row + x * 3, (x / 2) % 2 ? 255 : 0, 3);
+    }
+    std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(path.c_str()));
+    return writer && image.SetImage(writer.get(), path.c_str(), 1) >= 0;
+}
+
+// Files of this process may grow to `bytes` only while it lives: a write
+// beyond fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { bytes, m_old.rlim_max };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) { nullptr };
+};
+
+// A camera's photo: after its JFIF segment an Exif block with the camera's
+// make and model, the date the photo was taken and an orientation that turns
+// it on show.
+bool WriteCameraPhoto(const std::string& path, int width, int height)
+{
+    if (!WriteTestPhoto(path, width, height, RGB(90, 160, 200)))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<BYTE> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Texts, except the orientation (a number in the entry itself).
+    const std::vector<std::pair<uint16_t, std::string>> ifd0 = { { 0x010F, "Velk Camera Works" },
+                                                                { 0x0110, "VC-1" },
+                                                                { 0x0112, "" },
+                                                                { 0x0132, "2009:08:07 06:05:04" } };
+    const std::string taken = "2009:08:07 06:05:04";
+    std::vector<BYTE> tiff = { 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    auto u16 = [&](uint32_t v) { tiff.insert(tiff.end(), { BYTE(v), BYTE(v >> 8) }); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t exifIfd = 8 + 2 + 12 * uint32_t(ifd0.size() + 1) + 4;
+    uint32_t text = exifIfd + 2 + 12 + 4;
+    std::string texts;
+    u16(uint16_t(ifd0.size() + 1));
+    for (const auto& [tag, value] : ifd0) {
+        if (value.empty()) {
+            u16(tag), u16(3), u32(1), u32(6);
+            continue;
+        }
+        u16(tag), u16(2), u32(uint32_t(value.size() + 1)), u32(text + uint32_t(texts.size()));
+        texts += value + '\0';
+    }
+    u16(0x8769), u16(4), u32(1), u32(exifIfd), u32(0);
+    u16(1), u16(0x9003), u16(2), u32(20), u32(text + uint32_t(texts.size())), u32(0);
+    texts += taken + '\0';
+    tiff.insert(tiff.end(), texts.begin(), texts.end());
+    std::vector<BYTE> segment = { 0xFF, 0xE1, BYTE((tiff.size() + 8) >> 8), BYTE(tiff.size() + 8), 'E', 'x', 'i', 'f', 0, 0 };
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    const size_t at = jpeg.size() > 4 && jpeg[3] == 0xE0 ? 4 + (size_t(jpeg[4]) << 8 | jpeg[5]) : 2;
+    jpeg.insert(jpeg.begin() + static_cast<long>(at), segment.begin(), segment.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    return true;
+}
+
+// The material of the document's photo.
+MaterialImage* DocumentPhoto()
+{
+    Glyph* picture = AsContainer(DecorCore::Instance().GetPhotoLayer())->GetChild(0);
+    return dynamic_cast<MaterialImage*>(MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)));
+}
+
+class DecorSceneTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        m_photo = (m_folder.Path() / "Holiday.jpg").string();
+        ASSERT_TRUE(WriteTestPhoto(m_photo, 1200, 900, RGB(120, 200, 230)));
+        auto factories = shelltest::TestScenes();
+        factories[8] = [] { return std::unique_ptr<SceneInterface>(std::make_unique<DecorSceneInterface>()); };
+        MakeMainWindow(factories);
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        DecorCore::DestroyInstance();
+    }
+    LumarcSceneDecor* Open(const std::string& path)
+    {
+        Manager()->GetValues().SetString(LumarcSceneDecor::kImagePathKey, path.c_str());
+        Manager()->EnableScene(scenes::kDecor.scene, TRUE, scenes::kDecor.group);
+        Manager()->ChangeScene(scenes::kDecor);
+        uitest::Pump();
+        return dynamic_cast<LumarcSceneDecor*>(Manager()->GetCurrentSceneWnd());
+    }
+    static std::string Shot(HWND window, const std::string& name) { return SavePicture(window, name); }
+    // A 4000 x 3000 photo of fine stripes written and opened; its page shown
+    // from a decode at the screen's scale (checked).
+    LumarcSceneDecor* OpenStripes(const std::string& name)
+    {
+        const std::string path = (m_folder.Path() / name).string();
+        EXPECT_TRUE(WriteStripedPhoto(path, 4000, 3000));
+        LumarcSceneDecor* scene = Open(path);
+        MaterialImage* photo = scene ? DocumentPhoto() : nullptr;
+        EXPECT_NE(photo, nullptr);
+        if (!photo)
+            return nullptr;
+        EXPECT_NE(photo->GetHeldPicture(), nullptr) << "the page was painted";
+        if (photo->GetHeldPicture()) {
+            EXPECT_LE(photo->GetHeldPicture()->GetWidth(), 2000) << "decoded at the screen's scale";
+        }
+        return scene;
+    }
+
+    std::string m_photo;
+};
+
+TEST(DecorPageSize, FollowsThePhotosShape)
+{
+    const struct {
+        int w, h;
+        LONG pageW, pageH;
+    } cases[] = { { 1600, 1200, 28000, 21000 }, { 1200, 1600, 21000, 28000 }, { 1000, 1000, 21000, 21000 },
+                  { 3000, 1000, 29700, 9900 } };
+    for (const auto& c : cases) {
+        const SIZE page = DecorPageSizeFor(c.w, c.h);
+        EXPECT_EQ(page.cx, c.pageW) << c.w << "x" << c.h;
+        EXPECT_EQ(page.cy, c.pageH) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(DecorSceneTest, OpensThePhotoOnItsPageWithTheToolbar)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    DecorCore& document = DecorCore::Instance();
+    EXPECT_EQ(document.GetPageWidth(), 28000);
+    EXPECT_EQ(document.GetPageHeight(), 21000);
+    EXPECT_FALSE(document.IsModified());
+    ASSERT_NE(scene->GetDrawWnd(), nullptr);
+    EXPECT_EQ(scene->GetDrawWnd()->GetLayout().GetPageCount(), 1);
+    EXPECT_FALSE(scene->GetUndoButton()->IsEnabled());
+    int core = -1;
+    Manager()->GetValues().GetInt32("Current core", &core);
+    EXPECT_EQ(core, 2);
+    AddShape(14000, 10500, 6000, 4000);
+    uitest::Pump();
+    EXPECT_TRUE(scene->GetUndoButton()->IsEnabled());
+    EXPECT_TRUE(document.IsModified());
+    const std::string shot = Shot(Frame()->GetSafeHwnd(), "scene");
+    EXPECT_FALSE(shot.empty());
+    // The undo button takes the shape back.
+    const HWND undo = scene->GetUndoButton()->GetSafeHwnd();
+    RECT button {};
+    ::GetClientRect(undo, &button);
+    uitest::Click(undo, POINT { button.right / 2, button.bottom / 3 });
+    EXPECT_EQ(Layer()->GetChildCount(), 0u);
+    EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(DecorSceneTest, SaveAsWritesThePhotosSizeWithTheDecorationsAndAsksBeforeReplacing)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000, 0xFF2040F0);
+    ScriptedDecorPrompts prompts;
+    const std::string existing = (m_folder.Path() / "existing.jpg").string();
+    ASSERT_TRUE(WriteTestPhoto(existing, 10, 10, RGB(0, 0, 0)));
+    const std::string output = (m_folder.Path() / "decorated.jpg").string();
+    // The first choice exists: Cancel shows the file dialog again.
+    prompts.paths = { existing, output };
+    prompts.messageAnswers = { IDCANCEL, IDOK };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    ASSERT_EQ(prompts.initialPaths.size(), 2u);
+    EXPECT_EQ(prompts.initialPaths[0], (m_folder.Path() / "Holiday").string()) << "offered in the photo's folder";
+    EXPECT_EQ(prompts.lastFilter.find("|*.jpg|"), prompts.lastFilter.find('|'));
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_NE(prompts.messages[0].find("existing.jpg"), std::string::npos);
+    EXPECT_EQ(prompts.messages[1], Text(IDS_DECOR_SAVED));
+
+    TImage written;
+    ASSERT_GE(written.Open(output.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(written.GetImage(0), 0);
+    EXPECT_EQ(written.GetWidth(), 1200);
+    EXPECT_EQ(written.GetHeight(), 900);
+    // The centre shows the shape (red 0xF0, blue 0x20 by the colour's byte
+    // order), a corner the photo.
+    const COLORREF centre = ::GetPixel(written.GetDC(), 600, 450);
+    EXPECT_GT(GetRValue(centre), 200);
+    EXPECT_LT(GetBValue(centre), 80);
+    const COLORREF corner = ::GetPixel(written.GetDC(), 1150, 850);
+    EXPECT_NEAR(GetBValue(corner), 230, 12);
+    EXPECT_NEAR(GetRValue(corner), 120, 12);
+    // The output at a quarter of its size looks as kept.
+    TImage small;
+    ASSERT_TRUE(small.Create(300, 225, DUZO_PF_24BIT));
+    ::SetStretchBltMode(small.GetDC(), HALFTONE);
+    ::StretchBlt(small.GetDC(), 0, 0, 300, 225, written.GetDC(), 0, 0, 1200, 900, SRCCOPY);
+    std::unique_ptr<TImage> png(TImageGenerator::CreateByType(DUZO_IMAGE_PNG));
+    setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
+    fs::create_directories(LUM_TEST_OUTPUT_DIR);
+    small.SetImage(png.get(), (fs::path(LUM_TEST_OUTPUT_DIR) / "editor-saved-as.png").c_str(), 1);
+    lum::editor::test::ExpectLooksAsKept(small, "decor-saved-as");
+
+    EXPECT_TRUE(DecorCore::Instance().IsModified()) << "the photo's own file is unchanged";
+}
+
+TEST_F(DecorSceneTest, SaveInPlaceClearsTheChangesAndAFailedWriteLeavesThePhotoAsItWas)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    ScriptedDecorPrompts prompts;
+    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave) << "nothing to save yet";
+    EXPECT_TRUE(prompts.messages.empty());
+
+    AddShape(14000, 10500, 7000, 7000);
+    const auto originalSize = fs::file_size(m_photo);
+    {
+        // The disk takes no more than a few bytes of any file: the write fails.
+        FileSizeLimit full(1024);
+        EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
+    }
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVE_FAILED));
+    EXPECT_EQ(prompts.styles[0] & MB_ICONWARNING, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(fs::file_size(m_photo), originalSize);
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+    // No writer for the extension is a failure too.
+    EXPECT_FALSE(DecorCore::Instance().RenderToFile((m_folder.Path() / "photo.unknown").c_str()));
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "photo.unknown"));
+
+    // A private photo stays private once saved over.
+    ASSERT_EQ(::chmod(m_photo.c_str(), 0600), 0);
+    prompts.messages.clear();
+    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVED));
+    EXPECT_FALSE(DecorCore::Instance().IsModified());
+    EXPECT_NE(fs::file_size(m_photo), originalSize);
+    EXPECT_EQ(fs::status(m_photo).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& entry : fs::directory_iterator(m_folder.Path()))
+        EXPECT_FALSE(lum::IsLeftoverTemporaryName(entry.path().filename().string())) << entry.path();
+}
+
+// The decorated copy of a camera's photo keeps what the camera wrote of it:
+// the date it was taken, the camera's make and model. Its pixels stand as they
+// were decorated: no viewer turns them by the camera's orientation.
+TEST_F(DecorSceneTest, SaveAsJpegKeepsThePhotosShootingData)
+{
+    const std::string camera = (m_folder.Path() / "IMG_0042.JPG").string();
+    ASSERT_TRUE(WriteCameraPhoto(camera, 640, 480));
+    ASSERT_STREQ(TExifFile(camera.c_str()).GetMaker(), "Velk Camera Works");
+    LumarcSceneDecor* scene = Open(camera);
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000, 0xFF2040F0);
+    ScriptedDecorPrompts prompts;
+    const std::string output = (m_folder.Path() / "decorated.jpg").string();
+    prompts.paths = { output };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    TExifFile written(output.c_str());
+    ASSERT_TRUE(written.isExifFile());
+    EXPECT_STREQ(written.GetMaker(), "Velk Camera Works");
+    EXPECT_STREQ(written.GetModel(), "VC-1");
+    FILETIME taken {}, original {};
+    ASSERT_TRUE(TExifFile(camera.c_str()).GetDateTimeOriginal(&original));
+    ASSERT_TRUE(written.GetDateTimeOriginal(&taken));
+    EXPECT_EQ(taken.dwLowDateTime, original.dwLowDateTime);
+    EXPECT_EQ(taken.dwHighDateTime, original.dwHighDateTime);
+    ASSERT_EQ(TExifFile(camera.c_str()).GetOrientation(), 6);
+    EXPECT_EQ(written.GetOrientation(), 1);
+    // The camera's photo shows turned upright, and so does its decorated copy.
+    TImage back;
+    ASSERT_GE(back.Open(output.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(back.GetImage(0), 0);
+    EXPECT_EQ(back.GetWidth(), 480);
+    EXPECT_EQ(back.GetHeight(), 640);
+}
+
+// A large photo is shown from a decode at the screen's scale; zooming in past
+// it decodes the photo larger.
+TEST_F(DecorSceneTest, ALargePhotoShownReducedIsDecodedLargerWhenZoomedIn)
+{
+    LumarcSceneDecor* scene = OpenStripes("Stripes.jpg");
+    ASSERT_NE(scene, nullptr);
+    const HWND button = scene->GetZoomInButton()->GetSafeHwnd();
+    RECT client {};
+    ::GetClientRect(button, &client);
+    for (int i = 0; i < 20 && EditController::Instance().CanZoomIn(); ++i)
+        uitest::Click(button, POINT { client.right / 2, client.bottom / 3 });
+    uitest::Pump();
+    EXPECT_FALSE(EditController::Instance().CanZoomIn()) << "at the largest zoom";
+    ASSERT_NE(DocumentPhoto()->GetHeldPicture(), nullptr);
+    EXPECT_EQ(DocumentPhoto()->GetHeldPicture()->GetWidth(), 4000);
+    Shot(Frame()->GetSafeHwnd(), "zoomed-stripes");
+}
+
+// Saving a photo shown from a reduced decode writes it at its full resolution.
+TEST_F(DecorSceneTest, ALargePhotoShownReducedIsSavedAtItsFullResolution)
+{
+    LumarcSceneDecor* scene = OpenStripes("Stripes.jpg");
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000, 0xFF2040F0);
+    ScriptedDecorPrompts prompts;
+    const std::string output = (m_folder.Path() / "stripes-decorated.jpg").string();
+    prompts.paths = { output };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    ASSERT_FALSE(prompts.messages.empty());
+    EXPECT_EQ(prompts.messages.back(), Text(IDS_DECOR_SAVED));
+    TImage written;
+    ASSERT_GE(written.Open(output.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(written.GetImage(0), 0);
+    ASSERT_EQ(written.GetWidth(), 4000);
+    ASSERT_EQ(written.GetHeight(), 3000);
+    // The stripes are there, pixel for pixel, in a corner the shape leaves.
+    int sharp = 0;
+    for (int x = 3600; x < 3680; x += 4) {
+        const COLORREF dark = ::GetPixel(written.GetDC(), x, 2800), light = ::GetPixel(written.GetDC(), x + 2, 2800);
+        sharp += GetGValue(light) - GetGValue(dark) > 150;
+    }
+    EXPECT_EQ(sharp, 20);
+    // And the shape in the middle.
+    EXPECT_GT(GetRValue(::GetPixel(written.GetDC(), 2000, 1500)), 200);
+}
+
+// A photo whose file went away after it was shown reduced is not saved from
+// what the screen holds: the save fails and writes nothing, the page still
+// shows the photo, and once the file is back the save goes through.
+TEST_F(DecorSceneTest, APhotoGoneBeforeTheSaveIsNotWrittenFromTheReducedPicture)
+{
+    LumarcSceneDecor* scene = OpenStripes("Gone.jpg");
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000);
+    const fs::path source = m_folder.Path() / "Gone.jpg";
+    const fs::path away = m_folder.Path() / "away.jpg";
+    fs::rename(source, away);
+    ScriptedDecorPrompts prompts;
+    const std::string output = (m_folder.Path() / "gone-decorated.jpg").string();
+    prompts.paths = { output, output };
+    scene->AskSave(false, true);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVE_FAILED));
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+    MaterialImage* photo = DocumentPhoto();
+    ASSERT_NE(photo->GetHeldPicture(), nullptr) << "the page keeps showing the photo";
+    EXPECT_EQ(photo->GetWidth(), 4000);
+
+    fs::rename(away, source);
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1], Text(IDS_DECOR_SAVED));
+    TImage written;
+    ASSERT_GE(written.Open(output.c_str(), DUZO_OPEN_PATH), 0);
+    LONG width = 0, height = 0;
+    ASSERT_GE(written.GetDimension(width, height), 0);
+    EXPECT_EQ(width, 4000);
+    written.Close();
+}
+
+TEST_F(DecorSceneTest, LeavingAsksOnlyWhenModifiedAndCancelStays)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    ScriptedDecorPrompts prompts;
+    EXPECT_TRUE(scene->CanLeaveGroup());
+    EXPECT_EQ(prompts.questions, 0);
+    AddShape(14000, 10500, 7000, 7000);
+    prompts.saveAnswer = SaveChangesDlg::kCancel;
+    EXPECT_FALSE(scene->CanLeaveGroup());
+    EXPECT_EQ(prompts.questions, 1);
+    // Save as, then cancelling the file dialog, stays too.
+    prompts.saveAnswer = SaveChangesDlg::kSaveAs;
+    EXPECT_FALSE(scene->CanLeaveGroup());
+    prompts.saveAnswer = SaveChangesDlg::kDontSave;
+    EXPECT_TRUE(scene->CanLeaveGroup());
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+}
+
+TEST_F(DecorSceneTest, TheSaveQuestionAnswersWithTheButtonClicked)
+{
+    const struct {
+        UINT control;
+        int result;
+    } cases[] = { { IDOK, SaveChangesDlg::kSave },
+                  { IDC_SAVE_CHANGES_SAVE_AS, SaveChangesDlg::kSaveAs },
+                  { IDC_SAVE_CHANGES_DONT_SAVE, SaveChangesDlg::kDontSave },
+                  { IDCANCEL, SaveChangesDlg::kCancel } };
+    bool shot = false;
+    for (const auto& c : cases) {
+        SaveChangesDlg dialog(Frame());
+        shelltest::WhenReady([] { return shelltest::ShownWindow("Save Changes") != nullptr; },
+                             [&] {
+                                 HWND window = shelltest::ShownWindow("Save Changes");
+                                 if (!shot) {
+                                     SavePicture(window, "save-changes");
+                                     shot = true;
+                                 }
+                                 shelltest::QueueClickAtMiddle(::GetDlgItem(window, static_cast<int>(c.control)));
+                             });
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.control;
+    }
+}
+
+TEST_F(DecorSceneTest, ZoomCopyPasteAndUndoOfADeleteRunFromTheButtonsMenusAndKeys)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    DrawWnd* draw = scene->GetDrawWnd();
+    const HWND window = draw->GetSafeHwnd();
+    const auto toClient = [&](POINT page) {
+        draw->GetLayout().GetCurrentPage()->PageToWindow(&page, 1);
+        return page;
+    };
+    // A right click on the page point and the entry of its menu chosen.
+    const auto fromMenu = [&](POINT page, UINT command) {
+        modalsteps::WhileModal modal({ modalsteps::ChooseMenuEntry(command) });
+        const POINT at = uitest::ToScreen(window, toClient(page));
+        lum::user::InjectMouse(WM_MOUSEMOVE, at);
+        lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+        lum::user::InjectMouse(WM_RBUTTONUP, at);
+        for (int i = 0; i < 500 && !modalsteps::WhileModal::Done(); ++i) {
+            uitest::Pump();
+            ::Sleep(30);
+        }
+        EXPECT_TRUE(modalsteps::WhileModal::Done()) << "the menu entry " << command << " was never chosen";
+        uitest::Pump();
+    };
+    const auto click = [](UIBitmapButton* button) {
+        RECT r {};
+        ::GetClientRect(button->GetSafeHwnd(), &r);
+        uitest::Click(button->GetSafeHwnd(), POINT { r.right / 2, r.bottom / 3 });
+    };
+
+    // Copy, paste, paste: the copies land 2 then 4 millimetres down and right.
+    Glyph* shape = AddShape(9000, 8000, 4000, 3000);
+    ASSERT_NE(shape, nullptr);
+    fromMenu(POINT { 9000, 8000 }, 30102);
+    fromMenu(POINT { 20000, 15000 }, 30127);
+    // Apart from the last: two right clicks at one point make a double click.
+    fromMenu(POINT { 22000, 17000 }, 30127);
+    ASSERT_EQ(Layer()->GetChildCount(), 3u);
+    EXPECT_EQ(Layer()->GetChild(1)->GetInt(tag::PX), 9200);
+    EXPECT_EQ(Layer()->GetChild(1)->GetInt(tag::PY), 8200);
+    Glyph* last = Layer()->GetChild(0);
+    EXPECT_EQ(last->GetInt(tag::PX), 9400);
+    EXPECT_EQ(last->GetInt(tag::PY), 8400);
+
+    // Delete takes the selected copy away; the Undo button brings it back selected.
+    ASSERT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), last);
+    ::SetFocus(window);
+    lum::user::InjectKey(VK_DELETE, true);
+    lum::user::InjectKey(VK_DELETE, false);
+    uitest::Pump();
+    ASSERT_EQ(Layer()->GetChildCount(), 2u);
+    EXPECT_TRUE(SelectedGlyph::Instance().GetList().IsEmpty());
+    click(scene->GetUndoButton());
+    ASSERT_EQ(Layer()->GetChildCount(), 3u);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), Layer()->GetChild(0));
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 1u);
+
+    // The Smaller button down to the least zoom, then Larger through the
+    // steps; at the largest the button does nothing.
+    PageLayout& layout = draw->GetLayout();
+    for (int i = 0; i < 10 && layout.GetZoom() > 25; ++i)
+        click(scene->GetZoomOutButton());
+    ASSERT_EQ(layout.GetZoom(), 25);
+    std::vector<int32_t> steps;
+    for (int i = 0; i < 8; ++i) {
+        click(scene->GetZoomInButton());
+        steps.push_back(layout.GetZoom());
+    }
+    EXPECT_EQ(steps, (std::vector<int32_t> { 50, 75, 100, 150, 200, 300, 400, 400 }));
+    EXPECT_FALSE(scene->GetZoomInButton()->IsEnabled());
+}
+
+} // namespace

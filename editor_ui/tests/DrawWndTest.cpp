@@ -1,0 +1,434 @@
+// The drawing window driven as a person drives it: the tracker's move, turn
+// and resize, the text tool with an input method, the pen, the keyboard move
+// and the grid. Screenshots go to the test output folder.
+#include "EditorUiTestSupport.h"
+
+#include "editor_ui/ObjectTracker.h"
+
+#include "editor/GlyphList.h"
+#include "editor/PenStroke.h"
+
+#include "uikit/UIInPlaceWnd.h"
+
+#include "user_tablet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace edtest;
+
+class DrawWndInput : public DrawWindowTest {
+protected:
+    // A shape selected by a click on it, away from its centre (a press at
+    // the centre right after would make a double click).
+    Glyph* SelectedShape(int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        Glyph* shape = AddShape(x, y, w, h);
+        SelectedGlyph::Instance().Clear();
+        m_draw->GetTracker().UpdateFromSelection();
+        uitest::Click(Draw(), ToClient(POINT { x - w / 4, y }));
+        EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), shape);
+        return shape;
+    }
+};
+
+TEST_F(DrawWndInput, DraggingInsideThreeEighthsMovesBeyondTurnsAndShiftSnapsTheTurn)
+{
+    Glyph* shape = SelectedShape(10000, 8000, 6000, 4000);
+    ASSERT_NE(shape, nullptr);
+    const size_t before = HistoryCount();
+    // From the centre, 30 pixels right and 15 down: 1000 and 500 page units at 0.03.
+    Drag(ToClient(POINT { 10000, 8000 }), ToClient(POINT { 11000, 8500 }));
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_EQ(shape->GetInt(tag::PX), 11000);
+    EXPECT_EQ(shape->GetInt(tag::PY), 8500);
+    EXPECT_EQ(shape->GetInt(tag::PA), 0);
+    SavePicture(m_frame.GetSafeHwnd(), "tracker-moved");
+
+    // Inside the frame beyond 3/8 of the larger side (2250) from the centre: a turn.
+    const POINT centre { 11000, 8500 };
+    const POINT corner { centre.x + 2700, centre.y - 1800 };
+    Drag(ToClient(corner), ToClient(POINT { centre.x + 1800, centre.y - 2700 }), MK_SHIFT);
+    EXPECT_EQ(HistoryCount(), before + 2);
+    EXPECT_EQ(shape->GetInt(tag::PX), 11000) << "a turn keeps the centre";
+    const int32_t angle = shape->GetInt(tag::PA);
+    EXPECT_NE(angle, 0);
+    EXPECT_EQ(angle % 450, 0) << "Shift snaps the turn to 45 degrees: " << angle;
+    SavePicture(m_frame.GetSafeHwnd(), "tracker-turned");
+}
+
+// The dark pixels (red, green and blue summing below 300; the shapes' blue
+// sums to 368) on the window's row through a client point, strictly between
+// two client x positions.
+int DarkPixelsAcross(HWND window, POINT left, POINT right)
+{
+    const lum::user::WindowPixels pixels = lum::user::GrabWindowPixels(window);
+    RECT frame {};
+    ::GetWindowRect(window, &frame);
+    ::ClientToScreen(window, &left);
+    ::ClientToScreen(window, &right);
+    const int y = left.y - frame.top;
+    int dark = 0;
+    for (int x = left.x - frame.left + 1; x < right.x - frame.left; ++x) {
+        if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height)
+            continue;
+        const COLORREF c = pixels.ColorAt(x, y);
+        dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+    }
+    return dark;
+}
+
+// The move zone's circle (3/8 of the larger side) shows inside the frame of a
+// selection, also when only the frame's area is repainted: on the row through
+// the centre it crosses twice between the frame's edges.
+TEST_F(DrawWndInput, TheSelectionFrameShowsTheMoveCircle)
+{
+    Glyph* shape = AddShape(10000, 8000, 6000, 4000);
+    SelectedGlyph::Instance().Clear();
+    m_draw->GetTracker().UpdateFromSelection();
+    m_draw->Invalidate(FALSE);
+    uitest::Pump();
+    // A little inside the shape's outline and the frame's handles.
+    const POINT left = ToClient(POINT { 10000 - 2700, 8000 }), right = ToClient(POINT { 10000 + 2700, 8000 });
+    EXPECT_EQ(DarkPixelsAcross(Draw(), left, right), 0) << "nothing dark inside the shape before the selection";
+    uitest::Click(Draw(), ToClient(POINT { 10000 - 6000 / 4, 8000 }));
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), shape);
+    uitest::Pump();
+    EXPECT_GE(DarkPixelsAcross(Draw(), left, right), 2);
+    SavePicture(m_frame.GetSafeHwnd(), "tracker-move-circle");
+}
+
+TEST_F(DrawWndInput, AResizeNeverGoesBelowEightyAndEscapeLeavesNoCommand)
+{
+    Glyph* shape = SelectedShape(10000, 8000, 6000, 4000);
+    ASSERT_NE(shape, nullptr);
+    const size_t before = HistoryCount();
+    // The bottom-right handle dragged far across the top-left one.
+    Drag(ToClient(POINT { 13000, 10000 }), ToClient(POINT { 3000, 2000 }));
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_EQ(shape->GetInt(tag::PW), 80);
+    EXPECT_EQ(shape->GetInt(tag::PH), 80);
+    EXPECT_EQ(shape->GetInt(tag::PX) - 40, 7000) << "the opposite corner stays where it was";
+
+    ASSERT_TRUE(EditController::Instance().Undo());
+    m_draw->GetTracker().UpdateFromSelection();
+    const size_t undone = HistoryCount();
+    // Esc in the middle of a drag: the frame comes back, nothing is recorded.
+    const POINT from = ToClient(POINT { 10000, 8000 });
+    uitest::MouseMove(Draw(), from);
+    uitest::MouseDown(Draw(), from);
+    uitest::MouseMove(Draw(), POINT { from.x + 40, from.y + 40 }, MK_LBUTTON);
+    uitest::MouseMove(Draw(), POINT { from.x + 80, from.y + 60 }, MK_LBUTTON);
+    EXPECT_TRUE(m_draw->GetTracker().HasOperation());
+    Key(VK_ESCAPE);
+    uitest::MouseUp(Draw(), POINT { from.x + 80, from.y + 60 });
+    EXPECT_EQ(HistoryCount(), undone);
+    EXPECT_EQ(shape->GetInt(tag::PX), 10000);
+    EXPECT_EQ(shape->GetInt(tag::PW), 6000);
+    EXPECT_FALSE(m_draw->GetTracker().HasOperation());
+}
+
+TEST_F(DrawWndInput, ATextClickOpensTheBoxAndTypingWithAnInputMethodMakesOneCommand)
+{
+    TextStyle style;
+    style.text = "";
+    style.face1 = "DejaVu Sans";
+    style.fontSize = 600;
+    style.color = 0xFF202020;
+    ToolSettings::Instance().SetText(&style, 0, nullptr, false);
+    m_draw->SetTool(kToolCreate);
+    const size_t before = HistoryCount();
+    const POINT at = ToClient(POINT { 8000, 6000 });
+    uitest::MouseMove(Draw(), at);
+    uitest::MouseDown(Draw(), at);
+    uitest::MouseMove(Draw(), POINT { at.x + 2, at.y + 1 }, MK_LBUTTON);
+    uitest::MouseUp(Draw(), POINT { at.x + 2, at.y + 1 });
+    ASSERT_TRUE(m_draw->IsInPlaceVisible()) << "a click under 4 pixels opens the box";
+    Glyph* typed = m_draw->GetCreateTool().GetNewGlyph();
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->GetInt(tag::PW), CreateTool::kClickTextWidth);
+    EXPECT_EQ(Layer()->GetChildCount(), 0u) << "the glyph is added when the text is committed";
+
+    lum::user::InjectKey('A', true, U"a");
+    lum::user::InjectKey('A', false);
+    lum::user::InjectKey('B', true, U"b");
+    lum::user::InjectKey('B', false);
+    uitest::Pump();
+    lum::user::InjectComposition(U"にほん");
+    lum::user::InjectCommittedText(U"日本");
+    uitest::Pump();
+    SavePicture(m_frame.GetSafeHwnd(), "text-typing");
+    Key(VK_RETURN);
+    EXPECT_FALSE(m_draw->IsInPlaceVisible());
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_STREQ(Layer()->GetChild(0)->GetString(tag::Text), "ab日本");
+    EXPECT_EQ(HistoryCount(), before + 1);
+    uitest::Pump();
+    SavePicture(m_frame.GetSafeHwnd(), "text-committed");
+
+    // Esc in a second box leaves no glyph and an empty selection.
+    m_draw->SetTool(kToolSelect);
+    m_draw->SetTool(kToolCreate);
+    ToolSettings::Instance().SetText(&style, 0, nullptr, false);
+    uitest::Click(Draw(), ToClient(POINT { 8000, 12000 }));
+    ASSERT_TRUE(m_draw->IsInPlaceVisible());
+    lum::user::InjectKey('C', true, U"c");
+    lum::user::InjectKey('C', false);
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(m_draw->IsInPlaceVisible());
+    EXPECT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_TRUE(SelectedGlyph::Instance().GetList().IsEmpty());
+    EXPECT_EQ(HistoryCount(), before + 1);
+}
+
+TEST_F(DrawWndInput, ASecondClickOnASelectedTextEditsItInPlaceAndAnUnchangedTextMakesNoCommand)
+{
+    TextStyle style;
+    style.text = "Hello";
+    style.face1 = "DejaVu Sans";
+    style.fontSize = 600;
+    ToolSettings::Instance().SetText(&style, 0, nullptr, false);
+    std::unique_ptr<Glyph> text = ToolSettings::Instance().CreateGlyph(9000, 7000, 6000, 1500, 0);
+    ASSERT_TRUE(text);
+    ToolSettings::Instance().TakeMode();
+    Glyph* raw = text.get();
+    ASSERT_TRUE(EditController::Instance().InsertGlyph(Layer(), text.release()));
+    const size_t before = HistoryCount();
+    ASSERT_EQ(m_draw->GetSelectTool().CanEditText(), raw);
+    ::SendMessage(Draw(), WM_COMMAND, kCmdTextEdit, 0);
+    ASSERT_TRUE(m_draw->IsInPlaceVisible());
+    Key(VK_RETURN);
+    EXPECT_EQ(HistoryCount(), before) << "committing an unchanged text";
+
+    // The delayed second click opens the box through the same command.
+    uitest::Click(Draw(), ToClient(POINT { 9000, 7000 }));
+    for (int i = 0; i < 50 && !m_draw->IsInPlaceVisible(); ++i) {
+        Sleep(20);
+        uitest::Pump();
+    }
+    ASSERT_TRUE(m_draw->IsInPlaceVisible());
+    Key(VK_END);
+    lum::user::InjectKey('X', true, U"x");
+    lum::user::InjectKey('X', false);
+    Key(VK_RETURN);
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_STREQ(raw->GetString(tag::Text), "Hellox");
+}
+
+TEST_F(DrawWndInput, TwoPenDragsMakeOneGlyphAndShiftDrawsAStraightSegment)
+{
+    PenStyle pen;
+    pen.kind = GlyphTag("PNSD");
+    pen.width = 120;
+    pen.color = 0xFF1020C0;
+    pen.brushMode = 1;
+    ToolSettings::Instance().SetPen(pen);
+    m_draw->SetTool(TOOL_FREE_HAND);
+    const size_t before = HistoryCount();
+    Drag(ToClient(POINT { 5000, 5000 }), ToClient(POINT { 9000, 7000 }));
+    Drag(ToClient(POINT { 5000, 9000 }), ToClient(POINT { 9000, 12000 }));
+    ASSERT_NE(m_draw->GetPenTool().GetStroke(), nullptr);
+    SavePicture(m_frame.GetSafeHwnd(), "pen-live");
+    EXPECT_EQ(Layer()->GetChildCount(), 0u) << "the stroke is still being drawn";
+    m_draw->RefreshTool();
+    uitest::Pump();
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_TRUE(SelectedGlyph::Instance().GetList().IsEmpty()) << "the new pen glyph is not selected";
+    SavePicture(m_frame.GetSafeHwnd(), "pen-committed");
+
+    // Shift from the press: only the press and the release point.
+    Drag(ToClient(POINT { 12000, 4000 }), ToClient(POINT { 18000, 10000 }), MK_SHIFT);
+    const PenStroke* stroke = m_draw->GetPenTool().GetStroke();
+    ASSERT_NE(stroke, nullptr);
+    ASSERT_EQ(stroke->GetCount(), 2);
+    const POINT end = stroke->GetPoints()[1];
+    const POINT expected = ToPage(ToClient(POINT { 18000, 10000 }));
+    EXPECT_EQ(end.x, expected.x);
+    EXPECT_EQ(end.y, expected.y);
+
+    // A single click leaves one point, which is not committed.
+    m_draw->RefreshTool();
+    const size_t afterLine = HistoryCount();
+    uitest::Click(Draw(), ToClient(POINT { 20000, 15000 }));
+    m_draw->RefreshTool();
+    EXPECT_EQ(HistoryCount(), afterLine);
+}
+
+TEST_F(DrawWndInput, ArrowKeysMoveTenOrOnePixelAndEscapeMovesNothing)
+{
+    Glyph* shape = SelectedShape(10000, 8000, 4000, 4000);
+    ASSERT_NE(shape, nullptr);
+    const int32_t tenPixels = ::MulDiv(10, Page()->GetLogicalWidth(), Page()->GetViewWidth());
+    const int32_t onePixel = ::MulDiv(1, Page()->GetLogicalWidth(), Page()->GetViewWidth());
+    const size_t before = HistoryCount();
+    Key(VK_LEFT);
+    EXPECT_EQ(m_draw->GetCurrentTool()->GetKind(), kToolKeyMove);
+    Key(VK_RETURN);
+    EXPECT_EQ(m_draw->GetCurrentTool()->GetKind(), kToolSelect);
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_EQ(shape->GetInt(tag::PX), 10000 - tenPixels);
+
+    lum::user::InjectKey(VK_SHIFT, true);
+    Key(VK_LEFT);
+    lum::user::InjectKey(VK_SHIFT, false);
+    Key(VK_RETURN);
+    EXPECT_EQ(shape->GetInt(tag::PX), 10000 - tenPixels - onePixel);
+    EXPECT_EQ(HistoryCount(), before + 2);
+
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(m_draw->GetCurrentTool()->GetKind(), kToolSelect);
+    EXPECT_EQ(HistoryCount(), before + 2);
+    EXPECT_EQ(shape->GetInt(tag::PY), 8000);
+
+    // A click while moving by keyboard ends the move with its command; the
+    // click itself does not reach the window (the selection stays).
+    Key(VK_RIGHT);
+    uitest::Click(Draw(), ToClient(POINT { 20000, 15000 }));
+    EXPECT_EQ(m_draw->GetCurrentTool()->GetKind(), kToolSelect);
+    EXPECT_EQ(HistoryCount(), before + 3);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), shape);
+}
+
+TEST_F(DrawWndInput, TheGridShowsAndMovesSnapToIt)
+{
+    ::SendMessage(Draw(), WM_COMMAND, kCmdGrid, 0);
+    EXPECT_TRUE(m_draw->GetLayout().IsGridVisible());
+    EXPECT_TRUE(Page()->snap);
+    uitest::Pump();
+    const std::string shot = SavePicture(m_frame.GetSafeHwnd(), "grid");
+    EXPECT_FALSE(shot.empty());
+    // 500 page units are 15 pixels at zoom 100: single blue dots.
+    const uitest::Shot pixels(Draw());
+    const POINT dot = ToClient(POINT { 5000, 5000 });
+    EXPECT_EQ(pixels.Client(dot.x, dot.y), RGB(0, 0, 0xFF));
+
+    Glyph* shape = SelectedShape(10100, 8100, 4000, 4000);
+    ASSERT_NE(shape, nullptr);
+    Drag(ToClient(POINT { 10100, 8100 }), ToClient(POINT { 11500, 8400 }));
+    EXPECT_EQ((shape->GetInt(tag::PX) - 2000) % 500, 0) << shape->GetInt(tag::PX);
+    ::SendMessage(Draw(), WM_COMMAND, kCmdGrid, 0);
+    EXPECT_FALSE(m_draw->GetLayout().IsGridVisible());
+}
+
+TEST_F(DrawWndInput, ARightClickSelectsTheGlyphUnderThePointerBeforeTheMenu)
+{
+    Glyph* left = AddShape(6000, 8000, 3000, 3000);
+    Glyph* right = AddShape(16000, 8000, 3000, 3000);
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), right);
+    // The menu is tracked modally: close it as soon as it shows.
+    const POINT at = ToClient(POINT { 6000, 8000 });
+    lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Draw(), at));
+    lum::user::InjectMouse(WM_RBUTTONDOWN, uitest::ToScreen(Draw(), at), MK_RBUTTON);
+    uitest::Pump();
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), left);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 1u);
+    // A menu asked for from the keyboard is not shown (and does not block).
+    ::SendMessage(Draw(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Draw()), MAKELPARAM(-1, -1));
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), left);
+}
+
+TEST_F(DrawWndInput, TabletPressureSetsTheWidthOfEachPoint)
+{
+    PenStyle pen;
+    pen.kind = GlyphTag("PNSD");
+    pen.width = 255;
+    pen.color = 0xFF000000;
+    pen.brushMode = 1;
+    ToolSettings::Instance().SetPen(pen);
+    m_draw->SetTool(TOOL_FREE_HAND);
+    const POINT from = ToClient(POINT { 6000, 6000 });
+    const double pressures[] = { 0.2, 0.6, 1.0 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Draw(), from));
+    lum::user::InjectTabletPacket(uitest::ToScreen(Draw(), from), 0.1);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, uitest::ToScreen(Draw(), from), MK_LBUTTON);
+    uitest::Pump();
+    for (int i = 0; i < 3; ++i) {
+        const POINT p { from.x + 20 * (i + 1), from.y + 10 * (i + 1) };
+        lum::user::InjectTabletPacket(uitest::ToScreen(Draw(), p), pressures[i]);
+        lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Draw(), p), MK_LBUTTON);
+        uitest::Pump();
+    }
+    // A packet far from the pointer (more than 10 mm) is dropped.
+    lum::user::InjectTabletPacket(uitest::ToScreen(Draw(), POINT { from.x + 600, from.y }), 1.0);
+    lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Draw(), POINT { from.x + 80, from.y + 40 }), MK_LBUTTON);
+    uitest::Pump();
+    lum::user::InjectMouse(WM_LBUTTONUP, uitest::ToScreen(Draw(), POINT { from.x + 80, from.y + 40 }));
+    uitest::Pump();
+    const PenStroke* stroke = m_draw->GetPenTool().GetStroke();
+    ASSERT_NE(stroke, nullptr);
+    ASSERT_GE(stroke->GetCount(), 4);
+    const int32_t* widths = stroke->GetValues();
+    EXPECT_EQ(widths[1], 255 * 51 / 255);
+    EXPECT_EQ(widths[2], 255 * 153 / 255);
+    EXPECT_EQ(widths[3], 255);
+    for (int i = 0; i < stroke->GetCount(); ++i)
+        EXPECT_LT(std::abs(stroke->GetPoints()[i].x - 6000), 3000) << i;
+    m_draw->RefreshTool();
+}
+
+// How many pixels of what the window shows differ from what it shows once
+// every page is drawn afresh: whatever a change left behind.
+int StalePixels(DrawWnd& draw)
+{
+    uitest::Pump();
+    const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(draw.GetSafeHwnd());
+    draw.GetLayout().RenderAll();
+    ::InvalidateRect(draw.GetSafeHwnd(), nullptr, FALSE);
+    uitest::Pump();
+    const lum::user::WindowPixels fresh = lum::user::GrabWindowPixels(draw.GetSafeHwnd());
+    if (shown.width != fresh.width || shown.height != fresh.height)
+        return -1;
+    int stale = 0;
+    for (size_t i = 0; i < shown.pixels.size(); ++i)
+        stale += shown.pixels[i] != fresh.pixels[i];
+    return stale;
+}
+
+TEST_F(DrawWndInput, AResizedWindowShowsThePageOnceWhereItNowStands)
+{
+    const struct {
+        const char* name;
+        int width, height;
+    } sizes[] = { { "smaller", 860, 600 }, { "larger", 900, 700 }, { "narrow", 500, 700 } };
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.name);
+        m_draw->MoveWindow(0, 0, size.width, size.height);
+        EXPECT_EQ(StalePixels(*m_draw), 0);
+        SavePicture(m_frame.GetSafeHwnd(), std::string("resized-") + size.name);
+    }
+}
+
+TEST_F(DrawWndInput, ATextWithAThickOutlineTurnedLeavesNoOutlineBehind)
+{
+    TextStyle style;
+    style.text = "WIDE";
+    style.face1 = style.face2 = "DejaVu Sans";
+    style.fontSize = 2000;
+    style.autoSize = true; // the letters reach the box's edges
+    style.color = 0xFFFFFFFF;
+    style.edge1Width = 150;
+    style.edge1Color = 0xFF000000;
+    style.edge2Width = 150;
+    style.edge2Color = 0xFF2040F0;
+    Glyph* text = CreateTextExGlyph(10000, 8000, 9000, 3000, 0, style, nullptr).release();
+    ASSERT_TRUE(EditController::Instance().InsertGlyph(Layer(), text));
+    SelectedGlyph::Instance().Select(text);
+    m_draw->GetTracker().UpdateFromSelection();
+    uitest::Pump();
+    ASSERT_EQ(StalePixels(*m_draw), 0);
+
+    // Turned by its corner, well beyond 3/8 of its width from the centre.
+    const POINT corner { 10000 + 4300, 8000 - 1300 };
+    Drag(ToClient(corner), ToClient(POINT { 10000 + 1300, 8000 - 4300 }));
+    ASSERT_NE(text->GetInt(tag::PA), 0);
+    SavePicture(m_frame.GetSafeHwnd(), "outlined-text-turned");
+    EXPECT_EQ(StalePixels(*m_draw), 0);
+}
+
+} // namespace

@@ -1,0 +1,472 @@
+// The converter's dialogs driven through their windows: names from the
+// pattern, the overwrite question (also for two photos that would get one
+// name), the destination history, the number fields, the option dialogs, and
+// a cancelled run that leaves the folder as it was and the settings unsaved.
+#include "imageconverter/ConverterOptionDlgs.h"
+#include "imageconverter/ImageConverterDlg.h"
+#include "imageconverter/ImageConverterProgressDlg.h"
+
+#include "render/WrapCoreForImage.h"
+#include "render/WrapCoreList.h"
+#include "resources/converter_ids.h"
+#include "resources/uikit_dialogs_ids.h"
+
+#include "duzo_image.h"
+#include "env/RegKey.h"
+#include "env/TextFunctions.h"
+#include "env/tests/TempDir.h"
+#include "uikit/tests/ModalDialogRun.h"
+#include "uikit/tests/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void MakeConverterPhoto(const std::string& path, int width, int height, int type = DUZO_IMAGE_JPEG)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    TImage picture;
+    ASSERT_TRUE(picture.Create(width, height, DUZO_PF_24BIT));
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = picture.GetLine(y);
+        for (int x = 0; x < width; ++x) {
+            line[x * 3] = static_cast<BYTE>((x * 7 + y * 13) & 0xFF); // busy enough to take a while to encode
+            line[x * 3 + 1] = static_cast<BYTE>(y * 255 / height);
+            line[x * 3 + 2] = static_cast<BYTE>(x * 255 / width);
+        }
+    }
+    std::unique_ptr<TImage> codec(TImageGenerator::CreateByType(type));
+    ASSERT_TRUE(codec);
+    ASSERT_GE(picture.SetImage(codec.get(), path.c_str()), 0);
+}
+
+SIZE ConvertedSize(const std::string& path)
+{
+    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(path.c_str(), -1));
+    LONG width = 0, height = 0;
+    if (picture && picture->Open(path.c_str(), DUZO_OPEN_PATH, -1, 0) >= 0)
+        picture->GetDimension(width, height);
+    return { width, height };
+}
+
+std::vector<std::string> FolderListing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void AddPhotoItem(WrapCoreList& items, const std::string& path)
+{
+    items.Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+}
+
+std::string StoredString(const char* name)
+{
+    std::string value;
+    RegKey(RegKey::UserProgramVersion, ImageConverterDlg::kSettingsKey).GetString(name, value);
+    return value;
+}
+
+DWORD StoredDWORD(const char* name, DWORD fallback)
+{
+    DWORD value = fallback;
+    RegKey(RegKey::UserProgramVersion, ImageConverterDlg::kSettingsKey).GetDWORD(name, &value);
+    return value;
+}
+
+void StoreSetting(const char* name, DWORD value)
+{
+    ASSERT_TRUE(RegKey(RegKey::UserProgramVersion, ImageConverterDlg::kSettingsKey).SetDWORD(name, value));
+}
+
+// A window the dialog opened on top of itself (the question, an option dialog).
+HWND DialogAbove(CDialog& dialog)
+{
+    HWND active = GetActiveWindow();
+    return active && active != dialog.GetSafeHwnd() && IsWindowVisible(active) ? active : nullptr;
+}
+
+void ClickIn(HWND window, int id) { uitest::ClickMiddle(::GetDlgItem(window, id)); }
+
+std::string ItemText(CDialog& dialog, int id) { return uitest::WindowText(::GetDlgItem(dialog.GetSafeHwnd(), id)); }
+
+std::string& PickedFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+BOOL PickTestFolder(CWnd*, std::string& folder)
+{
+    folder = PickedFolder();
+    return TRUE;
+}
+
+TEST(ImageConverterNames, PatternsTable)
+{
+    struct Case {
+        const char* name;
+        ImageConverterDlg::NamePattern pattern;
+        int number;
+        const char* expected;
+    } cases[] = {
+        { "file name then four digits", { true, 1, "", true, 4, "" }, 2, "beach0002" },
+        { "both parts off keeps the source name", { false, 0, "x", false, 0, "y" }, 7, "beach" },
+        { "typed text then two digits", { true, 0, "Trip-", true, 2, "" }, 3, "Trip-03" },
+        { "three digits then typed text", { true, 3, "", true, 0, "_sea" }, 12, "012_sea" },
+        { "an empty typed text falls back to the source name", { true, 0, "", false, 0, "" }, 1, "beach" },
+        { "an unknown kind gives nothing", { true, 9, "", true, 1, "" }, 1, "beach" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ImageConverterDlg::NewBaseName(c.pattern, "/photos/beach.JPG", c.number), c.expected);
+    }
+}
+
+TEST(ImageConverterNames, DestinationTextTable)
+{
+    struct Case {
+        const char* text;
+        bool plausible;
+    } cases[] = {
+        { "/home/u/Pictures", true },   { "  /home/u/Pictures  ", true }, { "", false },
+        { "   ", false },               { "Pictures", false },           { "/home/u/Pictures.", false },
+        { "/home/u/./Pictures", false }, { "/home/u/../x", false },      { "/home/u/v1.2/x", true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImageConverterDlg::IsPlausibleFolderText(c.text), c.plausible) << '"' << c.text << '"';
+}
+
+TEST(ImageConverterDialog, ConvertsIntoTheBrowsedFolderAskingBeforeANameIsUsedTwice)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-dialog" };
+    // Two photos that become one "holiday.jpg", and a large one to be fitted.
+    MakeConverterPhoto(dir / "photos/holiday.bmp", 320, 240, DUZO_IMAGE_BMP);
+    MakeConverterPhoto(dir / "photos/holiday.png", 320, 240, DUZO_IMAGE_PNG);
+    MakeConverterPhoto(dir / "photos/large.jpg", 800, 600);
+    // Ten folders in the history, the photos' own among them.
+    std::vector<std::string> history;
+    for (int i = 0; i < 9; ++i) {
+        history.push_back(dir / ("history" + std::to_string(i)));
+        std::filesystem::create_directories(history.back());
+    }
+    history.push_back(dir / "photos");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList",
+                                           JoinStrings(history, '\n').c_str());
+    StoreSetting("ChangeSize", 1);
+    StoreSetting("ChangeSizeType", 1);
+    PickedFolder() = dir / "out";
+    std::filesystem::create_directories(PickedFolder());
+    ImageConverterDlg::SetFolderPicker(&PickTestFolder);
+
+    WrapCoreList items;
+    for (const char* name : { "holiday.bmp", "holiday.png", "large.jpg" })
+        AddPhotoItem(items, dir / ("photos/" + std::string(name)));
+    ImageConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    std::string firstDestination, question, after;
+    int listed = 0;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            firstDestination = ItemText(dialog, IDC_CONV_DEST);
+            uitest::SaveDialogPicture(dialog, "converter-dialog");
+            uitest::ClickItem(dialog, IDC_CONV_BROWSE);
+            return true;
+        },
+        [&] {
+            listed = static_cast<int>(dialog.SendDlgItemMessage(IDC_CONV_DEST, CB_GETCOUNT, 0, 0));
+            after = ItemText(dialog, IDC_CONV_DEST);
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+        [&] {
+            HWND asked = DialogAbove(dialog);
+            if (!asked)
+                return false;
+            question = uitest::WindowText(::GetDlgItem(asked, IDC_INFO_TEXT));
+            lum::user::SaveTestPicture(lum::user::GrabWindowPixels(asked), "converter-overwrite-question");
+            ClickIn(asked, IDYES);
+            return true;
+        },
+    });
+    ImageConverterDlg::SetFolderPicker(nullptr);
+
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(firstDestination, dir / "photos");
+    EXPECT_EQ(after, PickedFolder());
+    EXPECT_EQ(listed, ImageConverterDlg::kFolderHistory) << "the eleventh folder pushes the oldest out";
+    EXPECT_NE(question.find("holiday.jpg"), std::string::npos) << question;
+    EXPECT_EQ(dialog.GetDestFolder(), PickedFolder() + "/");
+    EXPECT_EQ(FolderListing(PickedFolder()), (std::vector<std::string> { "holiday.jpg", "large.jpg" }));
+    EXPECT_EQ(ConvertedSize(PickedFolder() + "/large.jpg").cx, 640);
+    EXPECT_EQ(ConvertedSize(PickedFolder() + "/holiday.jpg").cy, 480) << "fitted into the box, also when smaller";
+
+    std::vector<std::string> stored;
+    SplitString(StoredString("FolderList").c_str(), '\n', stored);
+    ASSERT_EQ(stored.size(), static_cast<size_t>(ImageConverterDlg::kFoldersKept));
+    EXPECT_EQ(stored.front(), PickedFolder());
+    EXPECT_EQ(stored.back(), history[7]);
+    EXPECT_EQ(StoredDWORD("ChangeSizeWidth", 0), 640u);
+}
+
+TEST(ImageConverterDialog, NewNamesAndAnAnswerOfNoSkipOnlyThatPhoto)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-dialog" };
+    for (const char* name : { "a.jpg", "b.jpg", "c.jpg" })
+        MakeConverterPhoto(dir / ("photos/" + std::string(name)), 64, 48);
+    std::filesystem::create_directories(dir / "out");
+    TempDir::Write(dir / "out/b0001.png", "someone's file");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+    StoreSetting("ImageConvertFormat", 2);
+    StoreSetting("ChangeName", 1);
+    StoreSetting("ChangeNameFront", 1);
+    StoreSetting("ChangeNameBack", 1);
+
+    WrapCoreList items;
+    for (const char* name : { "a.jpg", "b.jpg", "c.jpg" })
+        AddPhotoItem(items, dir / ("photos/" + std::string(name)));
+    ImageConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    std::string example;
+    bool frontTextEnabled = true;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            example = ItemText(dialog, IDC_CONV_EXAMPLE);
+            uitest::SaveDialogPicture(dialog, "converter-dialog-new-names");
+            frontTextEnabled = dialog.GetDlgItem(IDC_CONV_FRONT_TEXT)->IsWindowEnabled();
+            // The stored folder is picked from the list, as a person does with the keyboard.
+            HWND box = dialog.GetDlgItem(IDC_CONV_DEST)->GetSafeHwnd();
+            ::SetFocus(box);
+            lum::user::InjectKey(VK_UP, true);
+            lum::user::InjectKey(VK_UP, false);
+            return true;
+        },
+        [&] {
+            if (ItemText(dialog, IDC_CONV_DEST) != dir / "out")
+                return false;
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+        [&] {
+            HWND asked = DialogAbove(dialog);
+            if (!asked)
+                return false;
+            ClickIn(asked, IDNO);
+            return true;
+        },
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(example, "Photo0012.png");
+    EXPECT_FALSE(frontTextEnabled) << "the text field belongs to the typed-text kind";
+    EXPECT_EQ(FolderListing(dir / "out"), (std::vector<std::string> { "a0000.png", "b0001.png", "c0002.png" }));
+    EXPECT_EQ(TempDir::Read(dir / "out/b0001.png"), "someone's file");
+}
+
+TEST(ImageConverterDialog, TiffCompressionIsKeptUnderItsNameAndAnEarlierVersionsChoiceCounts)
+{
+    constexpr DWORD kMissing = 0xFFFF;
+    struct Case {
+        const char* name;
+        DWORD stored;      // under "TIFFCompressMode"
+        DWORD storedOld;   // under "TIFFCompressionMode"
+        DWORD written;
+    } cases[] = {
+        { "an earlier version's choice is taken over", kMissing, 0, 0 },
+        { "the setting's own name wins", 0, 1, 0 },
+        { "nothing stored: LZW", kMissing, kMissing, 1 },
+        { "an unknown mode: LZW", 7, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::PrivateRegistry registry;
+        TempDir dir { "converter-tiff-setting" };
+        MakeConverterPhoto(dir / "photos/a.jpg", 64, 48);
+        StoreSetting("ImageConvertFormat", 2); // a.png beside a.jpg: nothing to ask
+        if (c.stored != kMissing)
+            StoreSetting(ImageConverterDlg::kTiffCompressionSetting, c.stored);
+        if (c.storedOld != kMissing)
+            StoreSetting(ImageConverterDlg::kOldTiffCompressionSetting, c.storedOld);
+
+        WrapCoreList items;
+        AddPhotoItem(items, dir / "photos/a.jpg");
+        ImageConverterDlg dialog;
+        dialog.SetSourceItems(&items);
+        ASSERT_EQ(uitest::RunModal(dialog, { [&] {
+                      uitest::ClickItem(dialog, IDOK);
+                      return true;
+                  } }),
+                  IDOK);
+        EXPECT_EQ(StoredDWORD(ImageConverterDlg::kTiffCompressionSetting, kMissing), c.written);
+        EXPECT_EQ(StoredDWORD(ImageConverterDlg::kOldTiffCompressionSetting, kMissing), kMissing)
+            << "the earlier name is read once";
+    }
+}
+
+// Cancels the run through the progress dialog's button once the second photo's
+// turn has come.
+class CancellingConverterDlg : public ImageConverterDlg {
+public:
+    int cancelledAt { -1 };
+
+protected:
+    void OnConversionProgress(int, int index) override
+    {
+        if (index < 1 || cancelledAt >= 0)
+            return;
+        cancelledAt = index;
+        uitest::SaveDialogPicture(*GetProgressDialog(), "converter-progress");
+        ClickIn(GetProgressDialog()->GetSafeHwnd(), IDCANCEL);
+    }
+};
+
+TEST(ImageConverterDialog, CancelDuringTheRunLeavesTheFolderAsItWasAndTheDialogOpen)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-dialog" };
+    WrapCoreList items;
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = dir / ("photos/p" + std::to_string(i) + ".jpg");
+        MakeConverterPhoto(path, 1200, 900);
+        AddPhotoItem(items, path);
+    }
+    std::filesystem::create_directories(dir / "out");
+    TempDir::Write(dir / "out/p3.jpg", "older p3");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+
+    CancellingConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    bool backOnScreen = false;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            HWND box = dialog.GetDlgItem(IDC_CONV_DEST)->GetSafeHwnd();
+            ::SetFocus(box);
+            lum::user::InjectKey(VK_UP, true);
+            lum::user::InjectKey(VK_UP, false);
+            return true;
+        },
+        [&] {
+            if (ItemText(dialog, IDC_CONV_DEST) != dir / "out")
+                return false;
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+        [&] {
+            HWND asked = DialogAbove(dialog);
+            if (!asked)
+                return false;
+            ClickIn(asked, IDYES);
+            return true;
+        },
+        [&] {
+            if (dialog.cancelledAt < 0 || dialog.GetProgressDialog())
+                return false;
+            CRect placed;
+            dialog.GetWindowRect(&placed);
+            backOnScreen = placed.left > -1000;
+            uitest::ClickItem(dialog, IDCANCEL);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(dialog.cancelledAt, 1);
+    EXPECT_TRUE(backOnScreen);
+    EXPECT_EQ(FolderListing(dir / "out"), std::vector<std::string> { "p3.jpg" });
+    EXPECT_EQ(TempDir::Read(dir / "out/p3.jpg"), "older p3");
+    EXPECT_EQ(StoredDWORD("ChangeSize", 7), 7u) << "nothing is stored after a cancelled run";
+}
+
+TEST(ImageConverterDialog, NumberFieldsKeepToTheirRanges)
+{
+    uitest::PrivateRegistry registry;
+    StoreSetting("ChangeSize", 1);
+    StoreSetting("ChangeSizeType", 1);
+    ImageConverterDlg dialog;
+    std::string width, percent;
+    bool percentEnabled = true, boxEnabled = false;
+    EXPECT_EQ(uitest::RunModal(dialog, {
+                  [&] {
+                      boxEnabled = dialog.GetDlgItem(IDC_CONV_WIDTH)->IsWindowEnabled();
+                      uitest::TypeInto(dialog.GetSafeHwnd(), IDC_CONV_WIDTH, "5000");
+                      width = ItemText(dialog, IDC_CONV_WIDTH);
+                      uitest::ClickItem(dialog, IDC_CONV_BY_PERCENT);
+                      return true;
+                  },
+                  [&] {
+                      percentEnabled = dialog.GetDlgItem(IDC_CONV_PERCENT)->IsWindowEnabled();
+                      uitest::TypeInto(dialog.GetSafeHwnd(), IDC_CONV_PERCENT, "");
+                      percent = ItemText(dialog, IDC_CONV_PERCENT);
+                      uitest::ClickItem(dialog, IDCANCEL);
+                      return true;
+                  },
+              }),
+              IDCANCEL);
+    EXPECT_TRUE(boxEnabled);
+    EXPECT_TRUE(percentEnabled);
+    EXPECT_EQ(width, "4000");
+    EXPECT_EQ(percent, "1");
+}
+
+TEST(ImageConverterOptions, JpegQualityFollowsPresetAndTrackBar)
+{
+    EXPECT_EQ(JpegQualityDlg::PresetFor(1), 0);
+    EXPECT_EQ(JpegQualityDlg::PresetFor(5), 2);
+    EXPECT_EQ(JpegQualityDlg::PresetFor(10), 3);
+
+    JpegQualityDlg quality;
+    quality.SetQuality(3);
+    int shownPreset = -1;
+    std::string shownValue;
+    EXPECT_EQ(uitest::RunModal(quality, {
+                  [&] {
+                      shownPreset = static_cast<int>(quality.SendDlgItemMessage(IDC_JPEG_QUALITY_PRESET, CB_GETCURSEL, 0, 0));
+                      shownValue = ItemText(quality, IDC_JPEG_QUALITY_VALUE);
+                      uitest::SaveDialogPicture(quality, "converter-jpeg-quality");
+                      // The track bar's End key goes to the best quality.
+                      ::SetFocus(quality.GetDlgItem(IDC_JPEG_QUALITY_SLIDER)->GetSafeHwnd());
+                      lum::user::InjectKey(VK_END, true);
+                      lum::user::InjectKey(VK_END, false);
+                      return true;
+                  },
+                  [&] {
+                      if (quality.GetQuality() != 10)
+                          return false;
+                      uitest::ClickItem(quality, IDOK);
+                      return true;
+                  },
+              }),
+              IDOK);
+    EXPECT_EQ(shownPreset, 1);
+    EXPECT_EQ(shownValue, "3");
+    EXPECT_EQ(quality.GetQuality(), 10);
+
+    TiffCompressionDlg tiff;
+    tiff.SetMode(1);
+    bool lzwShown = false;
+    EXPECT_EQ(uitest::RunModal(tiff, {
+                  [&] {
+                      lzwShown = tiff.IsDlgButtonChecked(IDC_TIFF_LZW) == BST_CHECKED;
+                      uitest::SaveDialogPicture(tiff, "converter-tiff-compression");
+                      uitest::ClickItem(tiff, IDC_TIFF_NONE);
+                      return true;
+                  },
+                  [&] {
+                      uitest::ClickItem(tiff, IDOK);
+                      return true;
+                  },
+              }),
+              IDOK);
+    EXPECT_TRUE(lzwShown);
+    EXPECT_EQ(tiff.GetMode(), 0);
+}
+
+} // namespace
