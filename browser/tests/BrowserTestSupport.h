@@ -1,12 +1,15 @@
 // What the browser's tests share: a window that keeps the messages posted to
-// it, and pumping with a deadline.
+// it, pumping with a deadline, and the data of a drag of files.
 #pragma once
 
+#include "afxfile.h"
+#include "afxole.h"
 #include "afxwin.h"
 #include "duzo_image.h"
 #include "env/tests/TempDir.h"
 #include "kernel.h"
 #include "photodb/PhotoRow.h"
+#include "render/ShellDropBlocks.h"
 #include "user.h"
 #include "user_harness.h"
 
@@ -120,6 +123,22 @@ private:
 };
 
 // Input at client coordinates of a window, pumped.
+// The data of a drag of files from a file manager.
+struct DroppedFiles {
+    explicit DroppedFiles(const std::vector<std::string>& paths)
+    {
+        CStringArray names;
+        for (const std::string& path : paths)
+            names.Add(path.c_str());
+        CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
+        WriteHDrop(names, block);
+        source.CacheGlobalData(CF_HDROP, block.Detach());
+        data.Attach(source.GetDataObject(), TRUE);
+    }
+    COleDataSource source;
+    COleDataObject data;
+};
+
 inline POINT ToScreen(HWND hwnd, POINT client)
 {
     ClientToScreen(hwnd, &client);

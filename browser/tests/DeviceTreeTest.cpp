@@ -144,21 +144,7 @@ void RightClick(HWND window, POINT client)
     lum::user::PumpUntilIdle();
 }
 
-// The data of a drag of files from a file manager.
-struct DroppedFiles {
-    explicit DroppedFiles(const std::vector<std::string>& paths)
-    {
-        CStringArray names;
-        for (const std::string& path : paths)
-            names.Add(path.c_str());
-        CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
-        WriteHDrop(names, block);
-        source.CacheGlobalData(CF_HDROP, block.Detach());
-        data.Attach(source.GetDataObject(), TRUE);
-    }
-    COleDataSource source;
-    COleDataObject data;
-};
+using browsertest::DroppedFiles;
 
 class DeviceTree : public ::testing::Test {
 protected:

@@ -347,15 +347,8 @@ TEST_F(KeywordTreeTest, DroppedPhotosGetTheKeyword)
     std::fputs("not a photo", notes);
     std::fclose(notes);
 
-    CStringArray names;
-    for (const std::string& path : { a, b, text })
-        names.Add(path.c_str());
-    CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
-    WriteHDrop(names, block);
-    auto* source = new COleDataSource;
-    source->CacheGlobalData(CF_HDROP, block.Detach());
-    COleDataObject data;
-    data.Attach(source->GetDataObject());
+    browsertest::DroppedFiles dropped({ a, b, text });
+    COleDataObject& data = dropped.data;
 
     AnsweringApp app;
     ASSERT_TRUE(m_tree->SelectByUri(Uri({ m_family, m_kids }).c_str())); // opens Family
@@ -372,7 +365,6 @@ TEST_F(KeywordTreeTest, DroppedPhotosGetTheKeyword)
     // The question, the confirmation and the note of the skipped file.
     ASSERT_EQ(app.shown.size(), 3u);
     EXPECT_NE(app.shown[0].find(Unique("Kids")), std::string::npos);
-    source->InternalRelease();
 }
 
 TEST_F(KeywordTreeTest, PhotosDroppedOnAKeywordLocationGetTheKeywordOnceTheUserAgrees)
@@ -380,14 +372,8 @@ TEST_F(KeywordTreeTest, PhotosDroppedOnAKeywordLocationGetTheKeywordOnceTheUserA
     TempDir folder("keyword-location-drop");
     const std::string photo = folder / "c.jpg";
     ASSERT_TRUE(browsertest::WriteJpeg(photo, 80, 60, 90));
-    CStringArray names;
-    names.Add(photo.c_str());
-    CSharedFile block(GMEM_MOVEABLE | GMEM_SHARE, 4096);
-    WriteHDrop(names, block);
-    auto* source = new COleDataSource;
-    source->CacheGlobalData(CF_HDROP, block.Detach());
-    COleDataObject data;
-    data.Attach(source->GetDataObject());
+    browsertest::DroppedFiles dropped({ photo });
+    COleDataObject& data = dropped.data;
 
     AnsweringApp app;
     InstallKeywordDrops();
@@ -406,7 +392,6 @@ TEST_F(KeywordTreeTest, PhotosDroppedOnAKeywordLocationGetTheKeywordOnceTheUserA
     RemoveKeywordDrops();
     EXPECT_TRUE(PhotoHasKeyword(photo, m_kids));
     EXPECT_EQ(app.shown.size(), 2u) << "no failure to report";
-    source->InternalRelease();
 }
 
 TEST_F(KeywordTreeTest, ADroppedFolderBecomesANumberedSubKeyword)
