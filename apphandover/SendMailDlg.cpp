@@ -14,8 +14,12 @@
 #include "kernel_process.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,9 +28,33 @@ constexpr DWORD kMailProgramWaitMs = 15000;
 constexpr int kBoxWidthPerStep = 160;
 constexpr int kBoxHeightPerStep = 120;
 
+// The folder of a process's reduced copies, in the temporary folder: its name
+// ends in the process id, so that programs sending at once never share one.
+constexpr char kCopiesPrefix[] = "mail-copies-";
+
+// Removes what earlier runs that did not end cleanly left: copy folders whose
+// process is gone. A folder of a running process stays, as its mail program
+// may still be reading it.
+void RemoveLeftoverCopies(const std::filesystem::path& temp)
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> gone;
+    for (const auto& entry : std::filesystem::directory_iterator(temp, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kCopiesPrefix, 0) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + sizeof kCopiesPrefix - 1, &end, 10);
+        if (pid > 0 && *end == '\0' && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            gone.push_back(entry.path());
+    }
+    for (const auto& folder : gone)
+        std::filesystem::remove_all(folder, ec);
+}
+
 // The folders of this run's reduced copies: the mail program reads them after
 // the hand-over, so they go only when the program ends (or, left by a run
-// that did not end cleanly, at the next run's first send).
+// that did not end cleanly, at a later run's first send).
 class CopyFolders {
 public:
     ~CopyFolders()
@@ -45,8 +73,10 @@ public:
             if (!MakeTempFileName(nullptr, probe))
                 return {};
             std::filesystem::remove(probe, ec);
-            m_root = std::filesystem::path(probe).parent_path().string() + "/mail-copies";
-            std::filesystem::remove_all(m_root, ec); // an earlier run's
+            const std::filesystem::path temp = std::filesystem::path(probe).parent_path();
+            RemoveLeftoverCopies(temp);
+            m_root = (temp / (kCopiesPrefix + std::to_string(::getpid()))).string();
+            std::filesystem::remove_all(m_root, ec); // an earlier run's of the same id
             std::filesystem::create_directories(m_root, ec);
         }
         const std::string folder = m_root + "/" + std::to_string(++m_count);

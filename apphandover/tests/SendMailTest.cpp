@@ -15,8 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace handovertest;
 
@@ -195,6 +202,73 @@ TEST_F(SendMail, AMailProgramThatRefusesIsAFailure)
     FakeMailProgram(0);
     EXPECT_TRUE(SendMailDlg::SendToMailProgram({ m_dir / "a.jpg" }));
     EXPECT_EQ(Recorded(), (std::vector<std::string> { "--attach", m_dir / "a.jpg" }));
+}
+
+// Another program sending at the same time: its copies are in a folder of its
+// own, which this program's first send leaves alone while that program runs;
+// a folder whose program is gone is a leftover and goes.
+TEST(SendMailCopies, TwoProgramsSendingAtOnceKeepTheirCopies)
+{
+    int toChild[2], fromChild[2];
+    // Closed on exec: the other program keeps only the ends it reads and writes.
+    ASSERT_EQ(pipe2(toChild, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(fromChild, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    char self[] = "/proc/self/exe";
+    char filter[] = "--gtest_filter=SendMailCopies.DISABLED_OtherProgram";
+    char disabled[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = { self, filter, disabled, nullptr };
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    // The other program says where its copy is once it has made it (after
+    // the test framework's own lines).
+    std::string output, theirs;
+    for (char c; theirs.empty() && read(fromChild[0], &c, 1) == 1;) {
+        if (c != '\n') {
+            output += c;
+            continue;
+        }
+        if (output.rfind("copy: ", 0) == 0)
+            theirs = output.substr(6);
+        output.clear();
+    }
+    // A leftover of a program that is gone (a process id that is free).
+    const std::filesystem::path temp = std::filesystem::path(theirs).parent_path().parent_path();
+    const std::filesystem::path leftover = temp / "mail-copies-2147483646" / "1";
+    std::filesystem::create_directories(leftover);
+
+    const std::string mine = SendMailDlg::MakeCopyFolder();
+    const bool theirsKept = !theirs.empty() && std::filesystem::exists(theirs);
+    close(toChild[1]); // lets the other program end
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fromChild[0]);
+    ASSERT_FALSE(theirs.empty()) << "the other program made no copy: " << output;
+    EXPECT_TRUE(theirsKept) << theirs;
+    EXPECT_FALSE(mine.empty());
+    EXPECT_NE(std::filesystem::path(mine).parent_path(), std::filesystem::path(theirs).parent_path().parent_path());
+    EXPECT_FALSE(std::filesystem::exists(leftover.parent_path())) << "a gone program's copies are removed";
+}
+
+// The other program's part: a reduced copy in its copy folder, kept until its
+// input closes.
+TEST(SendMailCopies, DISABLED_OtherProgram)
+{
+    const std::string folder = SendMailDlg::MakeCopyFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string copy = folder + "/a.jpg";
+    TempDir::Write(copy, "copy");
+    std::printf("copy: %s\n", copy.c_str());
+    std::fflush(stdout);
+    char byte;
+    while (read(STDIN_FILENO, &byte, 1) > 0) {
+    }
 }
 
 TEST(SendMailNames, CopiesOfOneBaseNameGetNamesOfTheirOwn)
