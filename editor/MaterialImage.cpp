@@ -30,11 +30,11 @@ constexpr int32_t kEffectsTag = 0x46454950; // "PIEF"
 
 std::atomic<MaterialFilterHost*> g_filterHost { nullptr };
 
-lum::Mutex& FilterLock()
-{
-    static lum::Mutex lock;
-    return lock;
-}
+// The filters are not safe to run on two threads at once: every call into the
+// host is made under this lock, through FilterHostLocked.
+lum::Mutex g_filterLock;
+
+MaterialFilterHost* FilterHostLocked() REQUIRES(g_filterLock) { return g_filterHost; }
 
 } // namespace
 
@@ -43,20 +43,16 @@ MaterialFilterHost* GetMaterialFilterHost() { return g_filterHost; }
 
 int ApplyMaterialFilter(uint32_t code, TImage* source, TImage* destination, int32_t scale)
 {
-    MaterialFilterHost* host = GetMaterialFilterHost();
-    if (!host)
-        return 0;
-    lum::MutexLock hold(FilterLock());
-    return host->ApplyFilter(code, source, destination, scale);
+    lum::MutexLock hold(g_filterLock);
+    MaterialFilterHost* host = FilterHostLocked();
+    return host ? host->ApplyFilter(code, source, destination, scale) : 0;
 }
 
 TImage* ApplyMaterialFilterChain(const char* text, TImage* a, TImage* b, int32_t scale)
 {
-    MaterialFilterHost* host = GetMaterialFilterHost();
-    if (!host)
-        return nullptr;
-    lum::MutexLock hold(FilterLock());
-    return host->ApplyFilterChain(text, a, b, scale);
+    lum::MutexLock hold(g_filterLock);
+    MaterialFilterHost* host = FilterHostLocked();
+    return host ? host->ApplyFilterChain(text, a, b, scale) : nullptr;
 }
 
 std::unique_ptr<TImage> MakeMaterialImage(LONG width, LONG height, int bitCount)
@@ -359,9 +355,9 @@ const TImage* MaterialImage::GetDrawingImage(double scale)
         if (m_full)
             return m_full.get();
     }
-    if (!m_thumbnail)
+    if (!GetThumbnail())
         BuildThumbnail();
-    return m_thumbnail.get();
+    return GetThumbnail();
 }
 
 bool MaterialImage::LoadHeldPicture(LONG divisor)
@@ -443,15 +439,19 @@ bool MaterialImage::EndFullResolution()
     return changed;
 }
 
-void MaterialImage::DropThumbnail() { m_thumbnail.reset(); }
+void MaterialImage::DropThumbnail()
+{
+    lum::MutexLock hold(m_thumbnailLock);
+    m_thumbnail.reset();
+}
 
 void MaterialImage::EnsureThumbnail()
 {
-    if (!m_thumbnail)
+    if (!GetThumbnail())
         BuildThumbnail();
 }
 
-void MaterialImage::ResetImage() { m_thumbnail.reset(); }
+void MaterialImage::ResetImage() { MaterialImage::DropThumbnail(); }
 
 bool MaterialImage::SetSource(const char* path, bool temporary)
 {
@@ -466,7 +466,7 @@ void MaterialImage::ApplyProperties(const Glyph* glyph)
     std::string wanted = effects ? effects : "";
     if (wanted != m_effects) {
         m_effects = wanted;
-        m_thumbnail.reset();
+        DropThumbnail();
     }
 }
 
@@ -476,10 +476,11 @@ void MaterialImage::DrawDragFrame(HDC dc, const RECT* rect)
     if (!dc || !rect)
         return;
     EnsureThumbnail();
-    if (!m_thumbnail)
+    const TImage* thumbnail = GetThumbnail();
+    if (!thumbnail)
         return;
     int w = 0, h = 0;
-    FitSize(m_thumbnail->GetWidth(), m_thumbnail->GetHeight(), rect->right - rect->left, rect->bottom - rect->top,
+    FitSize(thumbnail->GetWidth(), thumbnail->GetHeight(), rect->right - rect->left, rect->bottom - rect->top,
         &w, &h);
     if (w <= 0 || h <= 0)
         return;
@@ -487,7 +488,7 @@ void MaterialImage::DrawDragFrame(HDC dc, const RECT* rect)
     if (!mono.Create(w, h, 1))
         return;
     HDC monoDc = mono.GetDC();
-    m_thumbnail->Stretch(monoDc, 0, 0, w, h, SRCCOPY);
+    thumbnail->Stretch(monoDc, 0, 0, w, h, SRCCOPY);
     mono.ReleaseDC();
     mono.Blt(dc, (rect->left + rect->right) / 2 - w / 2, (rect->top + rect->bottom) / 2 - h / 2, SRCINVERT);
 }

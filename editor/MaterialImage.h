@@ -83,7 +83,11 @@ public:
     // Called right after a new source is set.
     virtual void ResetImage();
 
-    const TImage* GetThumbnail() const { return m_thumbnail.get(); }
+    const TImage* GetThumbnail() const EXCLUDES(m_thumbnailLock)
+    {
+        lum::MutexLock hold(m_thumbnailLock);
+        return m_thumbnail.get();
+    }
     const std::string& GetEffects() const { return m_effects; }
     // The size read from the source's header (16 x 16 for the placeholder), 0 until known.
     int32_t GetImageWidth() const { return m_width; }
@@ -131,7 +135,11 @@ protected:
     std::unique_ptr<TImage> LoadStandardFullImage(LONG screenDivisor = 1, bool* reduced = nullptr);
     // Runs the effects on `image` (24 bits) with a thumbnail-to-source scale; answers the result.
     std::unique_ptr<TImage> ApplyEffects(std::unique_ptr<TImage> image, int32_t sourceWidth);
-    void SetThumbnail(std::unique_ptr<TImage> thumbnail) { m_thumbnail = std::move(thumbnail); }
+    void SetThumbnail(std::unique_ptr<TImage> thumbnail) REQUIRES(m_thumbnailLock)
+    {
+        m_thumbnail = std::move(thumbnail);
+    }
+    const TImage* GetThumbnailLocked() const REQUIRES(m_thumbnailLock) { return m_thumbnail.get(); }
     // The picture to draw: in full-resolution mode the held picture, decoded
     // first when it has less than `scale` of the source's resolution (1: whole);
     // else the thumbnail, built first when missing. Null when there is none.
@@ -152,7 +160,8 @@ protected:
     void SetImageSize(int32_t width, int32_t height) { m_width = width, m_height = height; }
     void SetImageIndex(int32_t index) { m_imageIndex = index; }
     int32_t GetImageIndex() const { return m_imageIndex; }
-    lum::Mutex& GetThumbnailLock() { return m_thumbnailLock; }
+    // Held while a thumbnail is built (BuildThumbnail takes it).
+    lum::Mutex& GetThumbnailLock() RETURN_CAPABILITY(m_thumbnailLock) { return m_thumbnailLock; }
 
 private:
     // Decodes the held picture at 1/divisor (1: whole); false on failure.
@@ -166,12 +175,14 @@ private:
     LONG m_fullDivisor { 1 };
     bool m_fullReduced { false };
     bool m_fullFailed { false };
-    std::unique_ptr<TImage> m_thumbnail;
+    std::unique_ptr<TImage> m_thumbnail GUARDED_BY(m_thumbnailLock);
     int32_t m_width { 0 };
     int32_t m_height { 0 };
     int32_t m_imageIndex { 0 };
-    // Held while a thumbnail is built, so that two drawing threads build it once.
-    lum::Mutex m_thumbnailLock;
+    // Guards the thumbnail pointer, and is held while a thumbnail is built, so
+    // that two drawing threads build it once. The picture it points to is
+    // drawn and dropped under the edit lock.
+    mutable lum::Mutex m_thumbnailLock;
     std::string m_effects;
 };
 

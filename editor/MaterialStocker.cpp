@@ -9,8 +9,8 @@ namespace lum::editor {
 
 namespace {
 
-MaterialStocker* g_stocker = nullptr;
 lum::Mutex g_instanceLock;
+MaterialStocker* g_stocker GUARDED_BY(g_instanceLock) = nullptr;
 
 // Lets canvases find and draw the background picture through the stocker.
 class StockerMaterialSource : public CanvasMaterialSource {
@@ -45,10 +45,15 @@ void MaterialStocker::Release()
     g_stocker = nullptr;
 }
 
-MaterialStocker::MaterialStocker() { m_materials.push_back(new Material); }
+MaterialStocker::MaterialStocker()
+{
+    lum::MutexLock hold(m_lock);
+    m_materials.push_back(new Material);
+}
 
 MaterialStocker::~MaterialStocker()
 {
+    lum::MutexLock hold(m_lock);
     for (Material* material : m_materials) {
         if (material)
             material->Release();
@@ -85,14 +90,27 @@ int32_t MaterialStocker::Add(Material* material)
 
 Material* MaterialStocker::Get(int32_t id) const
 {
+    lum::MutexLock hold(m_lock);
+    return GetLocked(id);
+}
+
+Material* MaterialStocker::GetLocked(int32_t id) const
+{
     if (id <= 0 || static_cast<size_t>(id) >= m_materials.size())
         return nullptr;
     return m_materials[id];
 }
 
+size_t MaterialStocker::GetSize() const
+{
+    lum::MutexLock hold(m_lock);
+    return m_materials.size();
+}
+
 int32_t MaterialStocker::ReleaseId(int32_t id)
 {
-    Material* material = Get(id);
+    lum::MutexLock hold(m_lock);
+    Material* material = GetLocked(id);
     if (!material)
         return 0;
     if (material->Release() == 0)

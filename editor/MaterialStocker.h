@@ -9,8 +9,10 @@
 //
 // Every holder of an id owns one reference: Add returns the caller's, a clone
 // or a further stream glyph takes one with Material::AddRef, and ReleaseId
-// gives one back. Get, ReleaseId and Release rely on the edit lock, under which
-// every rendering, edit and stream operation runs; Add takes the stocker lock.
+// gives one back. The table is guarded by the stocker lock, which every call
+// takes; a material Get answers is used under the edit lock, under which every
+// rendering, edit and stream operation runs, so that no ReleaseId destroys it
+// in the meantime.
 #pragma once
 
 #include "env/Mutex.h"
@@ -37,12 +39,12 @@ public:
     // material passed may have been destroyed in favour of an equal stored one).
     int32_t Add(Material* material) EXCLUDES(m_lock);
     // None for 0 or less, beyond the table or released; no reference added.
-    Material* Get(int32_t id) const;
+    Material* Get(int32_t id) const EXCLUDES(m_lock);
     // Gives back one reference; the entry goes empty when the material dies.
     // Answers the id, or 0 for an id that names nothing.
-    int32_t ReleaseId(int32_t id);
+    int32_t ReleaseId(int32_t id) EXCLUDES(m_lock);
     // Entries, placeholder included.
-    size_t GetSize() const { return m_materials.size(); }
+    size_t GetSize() const EXCLUDES(m_lock);
 
     MaterialStocker(const MaterialStocker&) = delete;
     MaterialStocker& operator=(const MaterialStocker&) = delete;
@@ -51,11 +53,10 @@ private:
     MaterialStocker();
     ~MaterialStocker();
     static bool Matches(Material* stored, Material* material);
+    Material* GetLocked(int32_t id) const REQUIRES(m_lock);
 
-    lum::Mutex m_lock;
-    // Written only by Add under m_lock and by ReleaseId and Release under the
-    // edit lock; read under the edit lock.
-    std::vector<Material*> m_materials;
+    mutable lum::Mutex m_lock;
+    std::vector<Material*> m_materials GUARDED_BY(m_lock);
 };
 
 // Blobs keyed by a 16-bit id; bit 16 of a key is a flag kept with the entry.

@@ -183,7 +183,7 @@ void StampMaterial::BuildThumbnail()
     std::unique_ptr<TImage> image = LoadPreviewImage();
     if (image && image->GetBitCount() == 32)
         SetThumbnail(ReduceNearest(std::move(image)));
-    if (!GetThumbnail())
+    if (!GetThumbnailLocked())
         SetThumbnail(StampPlaceholder());
 }
 

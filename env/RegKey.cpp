@@ -1,10 +1,12 @@
 #include "env/RegKey.h"
 
+#include "env/Mutex.h"
+
 #include "user.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <string>
 
 const char* const RegKey::kMakerKey = "SOFTWARE\\Velk Corporation";
 const char* const RegKey::kProductKey = "SOFTWARE\\Velk Corporation\\Framewright Studio";
@@ -56,22 +58,35 @@ BOOL WithKey(HKEY key, Act act)
 
 }
 
+namespace {
+
+// The application title, once the resource library gave it. The lock has
+// nothing to destroy, and the text is never destroyed: threads that end after
+// the static destructors still read it.
+lum::Mutex g_titleLock;
+
+std::string& TitleLocked() REQUIRES(g_titleLock)
+{
+    static auto* title = new std::string;
+    return *title;
+}
+
+}
+
 const char* RegKey::AppTitle()
 {
     // The application title string of the resource library; the program is
     // called by this name wherever it names itself. Until the library answers
     // (a program without it) the title is the built-in one, the same text.
-    // Never destroyed: threads that end after the static destructors still read it.
-    static auto* lock = new std::mutex;
-    static auto* title = new std::string;
-    std::lock_guard<std::mutex> guard(*lock);
-    if (title->empty()) {
+    lum::MutexLock guard(g_titleLock);
+    std::string& title = TitleLocked();
+    if (title.empty()) {
         const char* text = nullptr;
         const int length = LoadString(nullptr, kAppTitleString, reinterpret_cast<LPSTR>(&text), 0);
         if (text && length > 0)
-            title->assign(text, static_cast<size_t>(length));
+            title.assign(text, static_cast<size_t>(length));
     }
-    return title->empty() ? kFixedProgram : title->c_str();
+    return title.empty() ? kFixedProgram : title.c_str();
 }
 
 RegKey::RegKey() { ReadVersionSuffix(); }

@@ -8,7 +8,7 @@ std::atomic<XGPCore*> g_core { nullptr };
 
 void GPCommand::SetCallback(Callback callback)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    lum::MutexLock hold(m_lock);
     m_callback = std::move(callback);
 }
 
@@ -16,7 +16,7 @@ void GPCommand::Report(int condition)
 {
     Callback callback;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_condition = condition;
         callback = m_callback;
     }
@@ -27,17 +27,19 @@ void GPCommand::Report(int condition)
 void GPCommand::ReportCancelled()
 {
     Callback callback;
+    int condition = 0;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         callback = m_callback;
+        condition = m_condition;
     }
     if (callback)
-        callback(*this, m_condition, true);
+        callback(*this, condition, true);
 }
 
 int GPCommand::GetCondition() const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    lum::MutexLock hold(m_lock);
     return m_condition;
 }
 

@@ -7,12 +7,13 @@
 // Tests install a core of their own with GPSetCore.
 #pragma once
 
+#include "env/Mutex.h"
+
 #include "wintypes.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -117,17 +118,18 @@ public:
     std::string url;
     GPTransferProgress progress;
 
-    void SetCallback(Callback callback);
+    void SetCallback(Callback callback) EXCLUDES(m_lock);
     // The core's report. Safe from any thread; the callback runs on the
-    // reporting thread.
-    void Report(int condition);
-    void ReportCancelled();
-    int GetCondition() const;
+    // reporting thread, outside the lock.
+    void Report(int condition) EXCLUDES(m_lock);
+    // Reports the last condition again, as cancelled.
+    void ReportCancelled() EXCLUDES(m_lock);
+    int GetCondition() const EXCLUDES(m_lock);
 
 private:
-    mutable std::mutex m_lock;
-    Callback m_callback;
-    int m_condition { 0 };
+    mutable lum::Mutex m_lock;
+    Callback m_callback GUARDED_BY(m_lock);
+    int m_condition GUARDED_BY(m_lock) { 0 };
 };
 
 class XGPCore {

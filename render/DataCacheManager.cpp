@@ -10,8 +10,16 @@
 
 namespace {
 
+// The process's manager: readers take the published pointer without a lock;
+// building and ending it are serialised by the lock, and only
+// ReplaceManagerLocked changes it.
 std::atomic<DataCacheManager*> g_manager { nullptr };
-lum::Mutex g_managerLock; // serialises building and ending the process's manager
+lum::Mutex g_managerLock;
+
+DataCacheManager* ReplaceManagerLocked(DataCacheManager* manager) REQUIRES(g_managerLock)
+{
+    return g_manager.exchange(manager, std::memory_order_acq_rel);
+}
 
 // exit() destroys static objects while other threads still run: a worker
 // left busy with a folder's thumbnails would go on posting through the
@@ -201,7 +209,7 @@ DataCacheManager* GetDataCacheManager()
         return manager;
     lum::MutexLock guard(g_managerLock);
     if (!g_manager.load()) {
-        g_manager.store(new DataCacheManager, std::memory_order_release);
+        ReplaceManagerLocked(new DataCacheManager);
         // Registered anew with each manager: the later, the earlier it runs.
         std::atexit(StopWorkerAtExit);
     }
@@ -211,7 +219,7 @@ DataCacheManager* GetDataCacheManager()
 void DestroyDataCacheManager()
 {
     lum::MutexLock guard(g_managerLock);
-    delete g_manager.exchange(nullptr);
+    delete ReplaceManagerLocked(nullptr);
 }
 
 RenderThreadSuspender::RenderThreadSuspender(DataCacheManager* manager) : m_manager(manager)

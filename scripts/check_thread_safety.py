@@ -24,6 +24,13 @@ precompiled header (--make-pch, a test fixture of the folders' checks) under
 the same analysis, and units whose flags allow it start from it. A unit that
 fails with it for anything but a lock fault is compiled again without it.
 
+Above the platform layer every lock is one of the checked types: a plain
+standard lock (std::mutex, std::lock_guard, std::condition_variable and their
+kin) in any source or header of a checked folder is a fault of its own, found
+by reading the files (the analysis cannot see such a lock, and a file using
+only one would not even reach env/Mutex.h). Only the checked types' own
+headers, which are built on them, use them.
+
 Exits 1 with the compiler's report for each faulty source, 2 when clang++ is
 missing (scripts/setup installs it).
 """
@@ -49,6 +56,41 @@ DROPPED_WITH_VALUE = {'-o', '-MF', '-MT', '-MQ'}
 DROPPED_PREFIXES = ('-W', '-fdiagnostics-color', '-Winvalid-pch', '-O', '-g')
 DROPPED = {'-c', '-MD', '-MMD', '-fPIC', '-fPIE', '-fpic', '-fpie'}
 CLANG_FLAGS = ['-fsyntax-only', '-Wno-everything', '-Wthread-safety', '-Werror', '-fno-color-diagnostics']
+
+
+# The standard locks the analysis cannot see, and the files allowed them.
+PLAIN_LOCK = re.compile(r'\bstd::(?:(?:recursive_|timed_|recursive_timed_|shared_|shared_timed_)?mutex|lock_guard'
+                        r'|unique_lock|scoped_lock|shared_lock|condition_variable(?:_any)?)\b')
+PLAIN_LOCK_OWNERS = {os.path.join('env', 'Mutex.h'), os.path.join('env', 'CondVar.h')}
+SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.cxx', '.inl')
+# Comments, and string and character literals, whose text is not code.
+NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+
+
+def blank(match):
+    """The match with everything but its line ends blanked, so that lines and columns stay."""
+    return re.sub(r'[^\n]', ' ', match.group(0))
+
+
+def plain_locks(root, folder):
+    """The places of plain standard locks in the sources and headers below
+    `folder` (a build folder inside it is skipped), as compiler-style errors."""
+    faults = []
+    for path, dirs, files in os.walk(os.path.join(root, folder)):
+        dirs[:] = sorted(d for d in dirs if not os.path.isfile(os.path.join(path, d, 'CMakeCache.txt')))
+        for name in sorted(files):
+            full = os.path.join(path, name)
+            if not name.endswith(SOURCE_SUFFIXES) or os.path.relpath(full, root) in PLAIN_LOCK_OWNERS:
+                continue
+            with open(full, encoding='utf-8', errors='replace') as stream:
+                code = NOT_CODE.sub(blank, stream.read())
+            for match in PLAIN_LOCK.finditer(code):
+                line = code.count('\n', 0, match.start()) + 1
+                column = match.start() - code.rfind('\n', 0, match.start())
+                faults.append('%s:%d:%d: error: %s is a lock the analysis cannot see; above the platform layer '
+                              'locks are lum::Mutex, lum::MutexLock and lum::CondVar (env/Mutex.h, env/CondVar.h) '
+                              'with what they guard annotated' % (full, line, column, match.group(0)))
+    return faults
 
 
 class Includes:
@@ -333,7 +375,10 @@ def main():
     groups = {}
     for entry in chosen:
         groups.setdefault(flags_key(entry, clang), []).append(entry)
-    faults = 0
+    plain = [fault for folder in args.folders for fault in plain_locks(root, folder)]
+    for fault in plain:
+        print(fault)
+    faults = len(plain)
     with tempfile.TemporaryDirectory(prefix='lum-lock-check-') as scratch, \
             concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         for results in pool.map(lambda group: check_unit(group, clang, scratch, pch), groups.values()):
@@ -343,8 +388,8 @@ def main():
                     print(output.rstrip())
     names = ' '.join(args.folders)
     if faults:
-        print('check_thread_safety: %d compiles of the %d annotated sources in %s break their lock rules'
-              % (faults, len(chosen), names))
+        print('check_thread_safety: %d plain locks and %d compiles of the %d annotated sources in %s break '
+              'their lock rules' % (len(plain), faults - len(plain), len(chosen), names))
         return 1
     print('check_thread_safety: %d annotated sources in %s keep their lock rules' % (len(chosen), names))
     return 0

@@ -7,6 +7,7 @@
 
 #include "imageconverter/ImageConverter.h"
 #include "env/AppEnv.h"
+#include "env/Mutex.h"
 #include "env/TempFiles.h"
 #include "online/GPCore.h"
 #include "online/GlimmerpostCommands.h"
@@ -29,7 +30,6 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,8 +50,8 @@ struct ShareState {
     std::atomic<UIProgressDlg*> progress { nullptr };
     HANDLE done;
     std::atomic<bool> ok { false };
-    std::mutex lock;
-    std::string url;
+    lum::Mutex lock;
+    std::string url GUARDED_BY(lock);
 };
 
 // The progress dialog of one share, ended from the service's thread. Its
@@ -144,7 +144,7 @@ GPCompletionCallback ShareCompletion(const std::shared_ptr<ShareState>& state)
 {
     return [state](bool ok, const void* result) {
         if (ok && result) {
-            std::lock_guard<std::mutex> hold(state->lock);
+            lum::MutexLock hold(state->lock);
             state->url = *static_cast<const std::string*>(result);
         }
         state->ok = ok;
@@ -323,7 +323,7 @@ void LumarcSceneBrowse::OnShareOnline()
     if (answer == IDOK) {
         std::string url;
         {
-            std::lock_guard<std::mutex> hold(state->lock);
+            lum::MutexLock hold(state->lock);
             url = state->url;
         }
         if (IsWebAddress(url))

@@ -20,6 +20,7 @@
 #include "apphandover/ExternalApp.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "env/AppEnv.h"
+#include "env/Mutex.h"
 #include "env/RegKey.h"
 #include "render/RenderCell.h"
 #include "render/WrapCoreList.h"
@@ -40,7 +41,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 
 namespace {
 
@@ -535,7 +535,7 @@ TEST_F(HandoverCommands, SharingSendsTheSelectedPhotosIntoANewAlbumAsJpegFiles)
     core.SetUrl(""); // no page to open
     std::vector<std::string> sent;
     std::vector<bool> sentExisted;
-    std::mutex lock;
+    lum::Mutex lock;
     // The upload waits while the progress dialog is looked at.
     std::atomic<bool> uploading { false }, seen { false };
     bool progressShown = false;
@@ -557,7 +557,7 @@ TEST_F(HandoverCommands, SharingSendsTheSelectedPhotosIntoANewAlbumAsJpegFiles)
         for (int i = 0; i < 400 && !seen; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         {
-            std::lock_guard<std::mutex> hold(lock);
+            lum::MutexLock hold(lock);
             for (const GPImageProp& entry : command.entries) {
                 sent.push_back(entry.localPath);
                 sentExisted.push_back(std::filesystem::exists(entry.localPath));

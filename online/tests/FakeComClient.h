@@ -6,11 +6,12 @@
 
 #include "online/GlimmerpostComClient.h"
 
+#include "env/Mutex.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,7 +142,7 @@ public:
     {
         SetRegistered(false);
         JoinEvents();
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         if (m_sink)
             m_sink->Release();
         m_sink = nullptr;
@@ -169,7 +170,7 @@ public:
     // after `gap`.
     void Fire(std::vector<Event> events, std::chrono::milliseconds gap = std::chrono::milliseconds(5))
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_threads.emplace_back([this, events = std::move(events), gap] {
             for (const Event& event : events) {
                 std::this_thread::sleep_for(gap);
@@ -179,7 +180,7 @@ public:
                 }
                 IGlimmerpostEvents* sink = nullptr;
                 {
-                    std::lock_guard<std::mutex> hold(m_lock);
+                    lum::MutexLock hold(m_lock);
                     sink = m_sink;
                     if (sink)
                         sink->AddRef();
@@ -200,7 +201,7 @@ public:
         for (;;) {
             std::vector<std::thread> threads;
             {
-                std::lock_guard<std::mutex> hold(m_lock);
+                lum::MutexLock hold(m_lock);
                 threads.swap(m_threads);
             }
             if (threads.empty())
@@ -212,55 +213,55 @@ public:
 
     void SetScript(const std::string& method, Script script)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_scripts[method] = std::move(script);
     }
     void SetStatus(int state, int detail)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_state = state;
         m_detail = detail;
     }
     void SetStatusFails(bool fails)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_statusFails = fails;
     }
     // Called on the caller's thread at every status question.
     void OnStatus(std::function<void()> hook)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_statusHook = std::move(hook);
     }
     void SetAlbums(std::vector<std::pair<std::string, std::string>> albums)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_albums = std::move(albums);
     }
     void SetPhotos(const std::string& album, std::vector<Properties> photos)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_photos[album] = std::move(photos);
     }
     void SetServerURL(const std::string& url)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_url = url;
     }
     // Every call, as "method arg1 arg2 ...".
     std::vector<std::string> Calls()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         return m_calls;
     }
     void ClearCalls()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_calls.clear();
     }
     bool HasSink()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         return m_sink != nullptr;
     }
 
@@ -287,7 +288,7 @@ private:
     {
         Script script;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             std::string line = method;
             for (const std::string& a : arguments)
                 line += " " + a;
@@ -317,7 +318,7 @@ private:
         {
             m_owner.Call("GetAlbumEnumerator", {});
             std::vector<IUnknown*> items { new Stranger };
-            std::lock_guard<std::mutex> hold(m_owner.m_lock);
+            lum::MutexLock hold(m_owner.m_lock);
             for (const auto& [id, name] : m_owner.m_albums)
                 items.push_back(new Item({ { "ID", id }, { "NAME", name }, { "ALLOWED_FORMATS", "jpg" }, { "URL", "u" } }));
             *albums = new Items(std::move(items));
@@ -328,7 +329,7 @@ private:
         {
             m_owner.Call("GetPhotoEnumerator", { Narrow(album) });
             std::vector<IUnknown*> items;
-            std::lock_guard<std::mutex> hold(m_owner.m_lock);
+            lum::MutexLock hold(m_owner.m_lock);
             for (const Properties& photo : m_owner.m_photos[Narrow(album)])
                 items.push_back(new Item(photo));
             *photos = new Items(std::move(items));
@@ -347,12 +348,12 @@ private:
         {
             std::function<void()> hook;
             {
-                std::lock_guard<std::mutex> hold(m_owner.m_lock);
+                lum::MutexLock hold(m_owner.m_lock);
                 hook = m_owner.m_statusHook;
             }
             if (hook)
                 hook();
-            std::lock_guard<std::mutex> hold(m_owner.m_lock);
+            lum::MutexLock hold(m_owner.m_lock);
             if (m_owner.m_statusFails)
                 return E_FAIL;
             *state = m_owner.m_state;
@@ -365,7 +366,7 @@ private:
                 return E_POINTER;
             sink->AddRef();
             {
-                std::lock_guard<std::mutex> hold(m_owner.m_lock);
+                lum::MutexLock hold(m_owner.m_lock);
                 if (m_owner.m_sink)
                     m_owner.m_sink->Release();
                 m_owner.m_sink = sink;
@@ -375,7 +376,7 @@ private:
         HRESULT StopEvents() override
         {
             {
-                std::lock_guard<std::mutex> hold(m_owner.m_lock);
+                lum::MutexLock hold(m_owner.m_lock);
                 if (m_owner.m_sink)
                     m_owner.m_sink->Release();
                 m_owner.m_sink = nullptr;
@@ -406,7 +407,7 @@ private:
         {
             if (member != kGlimmerpostSettingsServerURL || !result)
                 return DISP_E_MEMBERNOTFOUND;
-            std::lock_guard<std::mutex> hold(m_owner.m_lock);
+            lum::MutexLock hold(m_owner.m_lock);
             result->vt = VT_BSTR;
             result->bstrVal = Wide(m_owner.m_url);
             return S_OK;
@@ -447,18 +448,18 @@ private:
         FakeComClient& m_owner;
     };
 
-    std::mutex m_lock;
-    std::map<std::string, Script> m_scripts;
-    int m_state { 0 };
-    int m_detail { 0 };
-    bool m_statusFails { false };
-    std::function<void()> m_statusHook;
-    std::vector<std::pair<std::string, std::string>> m_albums;
-    std::map<std::string, std::vector<Properties>> m_photos;
-    std::string m_url { "https://albums.example/rpc" };
-    std::vector<std::string> m_calls;
-    IGlimmerpostEvents* m_sink { nullptr };
-    std::vector<std::thread> m_threads;
+    lum::Mutex m_lock;
+    std::map<std::string, Script> m_scripts GUARDED_BY(m_lock);
+    int m_state GUARDED_BY(m_lock) { 0 };
+    int m_detail GUARDED_BY(m_lock) { 0 };
+    bool m_statusFails GUARDED_BY(m_lock) { false };
+    std::function<void()> m_statusHook GUARDED_BY(m_lock);
+    std::vector<std::pair<std::string, std::string>> m_albums GUARDED_BY(m_lock);
+    std::map<std::string, std::vector<Properties>> m_photos GUARDED_BY(m_lock);
+    std::string m_url GUARDED_BY(m_lock) { "https://albums.example/rpc" };
+    std::vector<std::string> m_calls GUARDED_BY(m_lock);
+    IGlimmerpostEvents* m_sink GUARDED_BY(m_lock) { nullptr };
+    std::vector<std::thread> m_threads GUARDED_BY(m_lock);
     Factory<Client, IGlimmerpostClient> m_clientFactory { *this };
     Factory<Settings, IDispatch> m_settingsFactory { *this };
     DWORD m_clientCookie { 0 };

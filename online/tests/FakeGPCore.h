@@ -4,12 +4,12 @@
 
 #include "online/GPCore.h"
 
+#include "env/Mutex.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -38,7 +38,7 @@ public:
         GPSetCore(nullptr);
         std::vector<std::thread> threads;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             threads.swap(m_threads);
         }
         for (auto& t : threads)
@@ -50,7 +50,7 @@ public:
     {
         Script script;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             m_asked.push_back(command->type);
             m_commands.push_back(command);
             if (m_refuse.count(command->type))
@@ -76,7 +76,7 @@ public:
     }
     void Fill(GPCommand& command)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         switch (command.type) {
         case kGPCmdStatus:
             command.status = m_status;
@@ -108,53 +108,53 @@ public:
 
     void SetScript(uint32_t type, Script script)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_scripts[type] = std::move(script);
     }
     void Refuse(uint32_t type)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_refuse[type] = true;
     }
     void SetStatus(int state, int detail)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_status.sessionState = state;
         m_status.detail = detail;
     }
     void SetAlbums(std::vector<GPDirProp> albums)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_albums = std::move(albums);
     }
     void SetPhotos(const std::string& album, std::vector<GPImageProp> photos)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_photos[album] = std::move(photos);
     }
     void SetCreated(GPDirProp dir)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_created = std::move(dir);
     }
     void SetUrl(std::string url)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_url = std::move(url);
     }
     std::vector<uint32_t> Asked()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         return m_asked;
     }
     std::vector<std::shared_ptr<GPCommand>> Commands()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         return m_commands;
     }
     std::shared_ptr<GPCommand> LastOf(uint32_t type)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         for (auto it = m_commands.rbegin(); it != m_commands.rend(); ++it) {
             if ((*it)->type == type)
                 return *it;
@@ -163,15 +163,15 @@ public:
     }
 
 private:
-    std::mutex m_lock;
-    std::map<uint32_t, Script> m_scripts;
-    std::map<uint32_t, bool> m_refuse;
-    GPStatuses m_status { 2, 0, {} };
-    std::vector<GPDirProp> m_albums;
-    std::map<std::string, std::vector<GPImageProp>> m_photos;
-    GPDirProp m_created { "album-new", "new" };
-    std::string m_url { "https://share.example/once" };
-    std::vector<uint32_t> m_asked;
-    std::vector<std::shared_ptr<GPCommand>> m_commands;
-    std::vector<std::thread> m_threads;
+    lum::Mutex m_lock;
+    std::map<uint32_t, Script> m_scripts GUARDED_BY(m_lock);
+    std::map<uint32_t, bool> m_refuse GUARDED_BY(m_lock);
+    GPStatuses m_status GUARDED_BY(m_lock) { 2, 0, {} };
+    std::vector<GPDirProp> m_albums GUARDED_BY(m_lock);
+    std::map<std::string, std::vector<GPImageProp>> m_photos GUARDED_BY(m_lock);
+    GPDirProp m_created GUARDED_BY(m_lock) { "album-new", "new" };
+    std::string m_url GUARDED_BY(m_lock) { "https://share.example/once" };
+    std::vector<uint32_t> m_asked GUARDED_BY(m_lock);
+    std::vector<std::shared_ptr<GPCommand>> m_commands GUARDED_BY(m_lock);
+    std::vector<std::thread> m_threads GUARDED_BY(m_lock);
 };

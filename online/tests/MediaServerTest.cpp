@@ -13,6 +13,7 @@
 
 #include "env/PrivateMessages.h"
 #include "media_servers.h"
+#include "env/Mutex.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -850,17 +850,17 @@ TEST_F(LiveServer, RygelTakesUploadsWithBlockProgressAndDeletesOne)
     for (const std::string& path : uploads) {
         SCOPED_TRACE(path);
         std::vector<int> percents;
-        std::mutex lock;
+        lum::Mutex lock;
         struct Sink {
             std::vector<int>* percents;
-            std::mutex* lock;
+            lum::Mutex* lock;
         } sink { &percents, &lock };
         bool retry = true, gone = true;
         EXPECT_TRUE(folder->Upload(
             path.c_str(), &retry,
             [](void* context, int percent) {
                 auto* s = static_cast<Sink*>(context);
-                std::lock_guard<std::mutex> hold(*s->lock);
+                lum::MutexLock hold(*s->lock);
                 s->percents->push_back(percent);
             },
             &sink, &gone));

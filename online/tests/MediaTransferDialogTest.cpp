@@ -14,12 +14,11 @@
 #include "uikit/tests/DialogLayoutCheck.h"
 #include "uikit/tests/DialogsTestUtil.h"
 #include "user_harness.h"
+#include "env/CondVar.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 using dialogs_test::QueueClick;
@@ -77,10 +76,11 @@ public:
             for (int block = 1; block <= 4; ++block) {
                 callback(lum::media::kOpBlockSent, std::string());
                 if (number == holdAt && block == holdBlocks) {
-                    std::unique_lock<std::mutex> hold(m_lock);
+                    lum::MutexLock hold(m_lock);
                     m_held = true;
-                    m_changed.notify_all();
-                    m_changed.wait(hold, [this] { return m_released; });
+                    m_changed.NotifyAll();
+                    while (!m_released)
+                        m_changed.Wait(m_lock);
                 }
             }
             callback(lum::media::kOpDone, "new");
@@ -101,23 +101,24 @@ public:
                 callback(lum::media::kOpDone, std::string());
                 return;
             }
-            std::unique_lock<std::mutex> hold(m_lock);
-            m_changed.wait(hold, [this] { return m_destroysReleased; });
-            hold.unlock();
+            lum::MutexLock hold(m_lock);
+            while (!m_destroysReleased)
+                m_changed.Wait(m_lock);
+            hold.Unlock();
             callback(lum::media::kOpFailed, std::string());
         });
         return ++m_tickets;
     }
     void HoldDestroys()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_destroysReleased = false;
     }
     void ReleaseDestroys()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_destroysReleased = true;
-        m_changed.notify_all();
+        m_changed.NotifyAll();
     }
     std::string refuseDestroyOf;
     // The photo whose deletion asks for a text this many times first.
@@ -129,13 +130,13 @@ public:
 
     void Release()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_released = true;
-        m_changed.notify_all();
+        m_changed.NotifyAll();
     }
     bool Held()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         return m_held;
     }
     int Uploads() const { return m_uploads.load(); }
@@ -148,11 +149,11 @@ private:
     std::atomic<uint64_t> m_tickets { 0 };
     std::atomic<int> m_uploads { 0 };
     std::vector<std::thread> m_threads;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_held { false };
-    bool m_released { false };
-    bool m_destroysReleased { false };
+    lum::Mutex m_lock;
+    lum::CondVar m_changed;
+    bool m_held GUARDED_BY(m_lock) { false };
+    bool m_released GUARDED_BY(m_lock) { false };
+    bool m_destroysReleased GUARDED_BY(m_lock) { false };
 };
 
 std::string ControlText(HWND dialog, int id)

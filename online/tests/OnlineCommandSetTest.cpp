@@ -3,12 +3,12 @@
 #include "FakeGPCore.h"
 #include "online/VLGPCmdSet.h"
 
+#include "env/CondVar.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "kernel.h"
@@ -64,10 +64,10 @@ TEST_F(CommandSetTest, ConditionsThreeAndSixFailAndAFailedStatusIsReportedAsFive
         EXPECT_FALSE(GPListAlbumsSync(&core, nullptr, nullptr, &albums));
     }
     std::vector<int> conditions;
-    std::mutex lock;
+    lum::Mutex lock;
     core.SetScript(kGPCmdStatus, [](GPCommand& c, FakeGPCore&) { c.Report(kGPError); });
     EXPECT_FALSE(GPGetStatusSync(&core, nullptr, {}, [&](int number, int condition, const GPTransferProgress*) {
-        std::lock_guard<std::mutex> hold(lock);
+        lum::MutexLock hold(lock);
         EXPECT_EQ(number, kGPNumStatus);
         conditions.push_back(condition);
     }));
@@ -113,7 +113,7 @@ TEST_F(CommandSetTest, UploadAndShareReportsItsCommandsInOrderAndUsesTheFileName
         SCOPED_TRACE(c.name);
         core.SetStatus(c.state, 0);
         std::vector<int> numbers;
-        std::mutex lock;
+        lum::Mutex lock;
         std::vector<std::pair<bool, std::string>> completions;
         std::string url;
         DWORD exitCode = 99;
@@ -124,7 +124,7 @@ TEST_F(CommandSetTest, UploadAndShareReportsItsCommandsInOrderAndUsesTheFileName
                 completions.emplace_back(ok, *static_cast<const std::string*>(result));
             },
             [&](int number, int condition, const GPTransferProgress*) {
-                std::lock_guard<std::mutex> hold(lock);
+                lum::MutexLock hold(lock);
                 if (numbers.empty() || numbers.back() != number)
                     numbers.push_back(number);
             },
@@ -300,8 +300,8 @@ TEST_F(CommandSetTest, EveryAsynchronousStarterSendsItsCommandAndCompletesOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::mutex lock;
-        std::condition_variable changed;
+        lum::Mutex lock;
+        lum::CondVar changed;
         int completions = 0;
         bool success = false;
         DWORD thread = 0;
@@ -310,19 +310,22 @@ TEST_F(CommandSetTest, EveryAsynchronousStarterSendsItsCommandAndCompletesOnce)
             ASSERT_TRUE(sent);
             if (ok)
                 c.check(result, *sent);
-            std::lock_guard<std::mutex> hold(lock);
+            lum::MutexLock hold(lock);
             ++completions;
             success = ok;
             thread = GetCurrentThreadId();
-            changed.notify_all();
+            changed.NotifyAll();
         }));
-        std::unique_lock<std::mutex> hold(lock);
-        ASSERT_TRUE(changed.wait_for(hold, 10s, [&] { return completions > 0; }));
+        lum::MutexLock hold(lock);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (completions == 0 && changed.WaitUntil(lock, deadline)) {
+        }
+        ASSERT_GT(completions, 0);
         EXPECT_TRUE(success);
         EXPECT_NE(thread, GetCurrentThreadId());
-        hold.unlock();
+        hold.Unlock();
         std::this_thread::sleep_for(20ms);
-        hold.lock();
+        hold.Lock();
         EXPECT_EQ(completions, 1);
     }
 

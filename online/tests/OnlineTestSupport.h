@@ -5,6 +5,7 @@
 #pragma once
 
 #include "duzo_image.h"
+#include "env/Mutex.h"
 #include "env/tests/TempDir.h"
 #include "kernel.h"
 #include "user.h"
@@ -20,7 +21,6 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <functional>
 #include <map>
 #include <net/if.h>
@@ -343,13 +343,13 @@ public:
     ~StandInServer()
     {
         {
-            std::lock_guard<std::mutex> once(m_stopLock);
+            lum::MutexLock once(m_stopLock);
             m_announcer.reset();
         }
         m_stopping = true;
         StopListening();
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             for (int fd : m_open)
                 shutdown(fd, SHUT_RDWR);
         }
@@ -368,7 +368,7 @@ public:
     void SayGoodbye()
     {
         {
-            std::lock_guard<std::mutex> once(m_stopLock);
+            lum::MutexLock once(m_stopLock);
             m_announcer.reset();
         }
         const std::string type = "urn:schemas-upnp-org:device:MediaServer:1";
@@ -385,7 +385,7 @@ public:
     // A handler may call it.
     void StopListening()
     {
-        std::lock_guard<std::mutex> once(m_stopLock);
+        lum::MutexLock once(m_stopLock);
         if (m_accepting.joinable()) {
             (void)!write(m_wake[1], "x", 1);
             m_accepting.join();
@@ -418,7 +418,7 @@ private:
             const int client = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 continue;
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             m_open.push_back(client);
             m_connections.emplace_back([this, client] { Serve(client); });
         }
@@ -461,7 +461,7 @@ private:
             else
                 m_handler(request);
         }
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_open.erase(std::find(m_open.begin(), m_open.end(), fd));
         close(fd);
     }
@@ -473,12 +473,12 @@ private:
     int m_port { 0 };
     int m_wake[2] { -1, -1 };
     std::atomic<bool> m_stopping { false };
-    std::mutex m_stopLock;
-    std::thread m_accepting;
-    std::mutex m_lock;
-    std::vector<int> m_open;
-    std::vector<std::thread> m_connections;
-    std::unique_ptr<Announcer> m_announcer;
+    lum::Mutex m_stopLock;
+    std::thread m_accepting GUARDED_BY(m_stopLock);
+    lum::Mutex m_lock;
+    std::vector<int> m_open GUARDED_BY(m_lock);
+    std::vector<std::thread> m_connections GUARDED_BY(m_lock);
+    std::unique_ptr<Announcer> m_announcer GUARDED_BY(m_stopLock);
 };
 
 // A JPEG of `width` x `height` padded after its end to exactly `bytes` bytes

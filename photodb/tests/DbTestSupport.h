@@ -4,12 +4,12 @@
 
 #include "photodb/ADODBAccessor.h"
 #include "photodb/DbManager.h"
+#include "env/Mutex.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,20 +27,20 @@ public:
     bool IsWindowAlive(HWND hwnd) override { return hwnd != m_dead; }
     void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        lum::MutexLock lock(m_mutex);
         m_posted.push_back({ hwnd, msg, reinterpret_cast<const char*>(wParam), lParam });
     }
     std::vector<PostedMessage> Posted()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        lum::MutexLock lock(m_mutex);
         return m_posted;
     }
     HWND m_dead { nullptr };
 
 private:
     NotificationPoster* m_previous;
-    std::mutex m_mutex;
-    std::vector<PostedMessage> m_posted;
+    lum::Mutex m_mutex;
+    std::vector<PostedMessage> m_posted GUARDED_BY(m_mutex);
 };
 
 class LibraryTest : public ::testing::Test {

@@ -11,8 +11,14 @@
 
 namespace {
 
-std::mutex g_orderMutex;
-std::vector<std::string> g_order;
+lum::Mutex g_orderMutex;
+std::vector<std::string> g_order GUARDED_BY(g_orderMutex);
+
+std::vector<std::string> Order()
+{
+    lum::MutexLock lock(g_orderMutex);
+    return g_order;
+}
 std::atomic<int> g_destroyed { 0 };
 
 // Records its run in g_order; optionally holds the thread until released.
@@ -31,7 +37,7 @@ public:
         if (m_hold)
             WaitForSingleObject(m_hold, INFINITE);
         {
-            std::lock_guard<std::mutex> lock(g_orderMutex);
+            lum::MutexLock lock(g_orderMutex);
             g_order.push_back(m_tag);
         }
         if (rs)
@@ -51,7 +57,10 @@ protected:
     void SetUp() override
     {
         LibraryTest::SetUp();
-        g_order.clear();
+        {
+            lum::MutexLock lock(g_orderMutex);
+            g_order.clear();
+        }
         g_destroyed = 0;
         m_hold = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         m_started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -93,7 +102,7 @@ TEST_F(Queue, SynchronousOvertakesQueuedWork)
     for (int i = 0; i < 30000 && Db().GetThread()->HasEntries(); ++i)
         Sleep(1);
     Db().Submit(new Probe("last"), nullptr, TRUE);
-    EXPECT_EQ(g_order, (std::vector<std::string> { "blocker", "sync", "a1", "a2", "a3", "last" }));
+    EXPECT_EQ(Order(), (std::vector<std::string> { "blocker", "sync", "a1", "a2", "a3", "last" }));
     EXPECT_EQ(g_destroyed.load(), 6) << "each record freed once its entry let go";
 }
 
@@ -105,7 +114,7 @@ TEST_F(Queue, ChildrenRunDepthFirstBeforeTheirParent)
     parent->Child(child);
     parent->Child(new Probe("second"));
     Db().Submit(parent, nullptr, TRUE);
-    EXPECT_EQ(g_order, (std::vector<std::string> { "grandchild", "child", "second", "parent" }));
+    EXPECT_EQ(Order(), (std::vector<std::string> { "grandchild", "child", "second", "parent" }));
     EXPECT_EQ(g_destroyed.load(), 4);
 }
 
@@ -153,7 +162,7 @@ TEST_F(Queue, StopDiscardsQueuedRecordsAndWakesWaiters)
     stopper.join();
     waiter.join();
     EXPECT_EQ(result.load(), 0) << "a discarded record was not carried out";
-    EXPECT_EQ(g_order, std::vector<std::string> { "blocker" });
+    EXPECT_EQ(Order(), std::vector<std::string> { "blocker" });
     EXPECT_EQ(g_destroyed.load(), 4);
     // A refused record stays the submitter's: hold it so that it is freed.
     auto* late = new GetKeywordID(nullptr, nullptr, "x");

@@ -12,11 +12,11 @@
 #include "resources/uikit_dialogs_ids.h"
 #include "uikit/tests/DialogsTestUtil.h"
 #include "user_harness.h"
+#include "env/Mutex.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -135,18 +135,18 @@ public:
     void WakeQueue() override { Add("wake"); }
     std::vector<std::string> Calls()
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         return m_calls;
     }
 
 private:
     void Add(const std::string& call)
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         m_calls.push_back(call);
     }
-    std::mutex m_lock;
-    std::vector<std::string> m_calls;
+    lum::Mutex m_lock;
+    std::vector<std::string> m_calls GUARDED_BY(m_lock);
     HANDLE m_idle { nullptr };
 };
 

@@ -11,11 +11,11 @@
 #include "kernel.h"
 #include "user.h"
 #include "user_display.h"
+#include "env/Mutex.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -121,18 +121,18 @@ class RunLog {
 public:
     void Add(const std::string& entry)
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         m_entries.push_back(entry);
     }
     std::vector<std::string> Entries() const
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         return m_entries;
     }
 
 private:
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_entries;
+    mutable lum::Mutex m_lock;
+    std::vector<std::string> m_entries GUARDED_BY(m_lock);
 };
 
 // An item whose thumbnail is a 10 x 10 grey picture, or a failure; it logs its

@@ -190,6 +190,55 @@ class LockCheckPrecompiledHeader(unittest.TestCase):
         self.assertEqual(self.make_pch('"%s"' % header), 1)
 
 
+class PlainLocks(unittest.TestCase):
+    """Above the platform layer a plain standard lock is a fault, wherever it
+    is (a header no source of the build reaches included), and the checked
+    types' own headers, comments and texts are not."""
+
+    def test_plain_locks_are_found_and_only_they(self):
+        with tempfile.TemporaryDirectory() as root:
+            lib = os.path.join(root, 'lib')
+            os.makedirs(os.path.join(lib, 'tests'))
+            os.makedirs(os.path.join(root, 'env'))
+            files = {
+                'lib/a.h': 'struct A {\n    std::mutex m_lock;\n    int m_value;\n};\n',
+                'lib/tests/b.cpp': ('void F()\n{\n    static std::recursive_mutex lock;\n'
+                                    '    std::lock_guard<std::recursive_mutex> hold(lock);\n}\n'),
+                'lib/c.cpp': ('// Once a std::mutex; "std::lock_guard" is only text here.\n'
+                              '/* std::condition_variable */ const char* k = "std::unique_lock";\n'
+                              'lum::Mutex g_lock;\n'),
+                'lib/d.cpp': 'std::condition_variable g_changed;\nvoid W(std::unique_lock<lum::Mutex>&);\n',
+                'lib/notes.txt': 'std::mutex\n',
+                'env/Mutex.h': 'class Mutex { std::mutex m_mutex; };\n',
+            }
+            for name, text in files.items():
+                with open(os.path.join(root, name), 'w') as stream:
+                    stream.write(text)
+            found = check_thread_safety.plain_locks(root, 'lib') + check_thread_safety.plain_locks(root, 'env')
+        places = sorted((os.path.relpath(line.split(':')[0], root), int(line.split(':')[1]), int(line.split(':')[2]))
+                        for line in found)
+        self.assertEqual(places, [('lib/a.h', 2, 5), ('lib/d.cpp', 1, 1), ('lib/d.cpp', 2, 8),
+                                  ('lib/tests/b.cpp', 3, 12), ('lib/tests/b.cpp', 4, 5), ('lib/tests/b.cpp', 4, 21)],
+                         found)
+
+    def test_the_check_fails_on_a_plain_lock(self):
+        clang = shutil.which('clang++')
+        self.assertIsNotNone(clang, 'clang++ is missing; scripts/setup installs it (package clang)')
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, 'lib'))
+            os.makedirs(os.path.join(root, 'build'))
+            with open(os.path.join(root, 'lib', 'plain.h'), 'w') as stream:
+                stream.write('#include <mutex>\ninline std::mutex g_lock;\n')
+            with open(os.path.join(root, 'build', 'compile_commands.json'), 'w') as stream:
+                json.dump([], stream)
+            result = subprocess.run([sys.executable, os.path.join(here, '..', 'check_thread_safety.py'),
+                                     '--root', root, '--build', os.path.join(root, 'build'), 'lib'],
+                                    capture_output=True, text=True)
+        output = result.stdout + result.stderr
+        self.assertEqual(result.returncode, 1, output)
+        self.assertIn('plain.h:2:8: error: std::mutex', output)
+
+
 class LockCheckBuild(unittest.TestCase):
     """The whole check over a small build: a folder's library compiles its
     sources through one of the build's unity units, which also holds a source
