@@ -321,7 +321,6 @@ int SendMailDlg::MeasureProgress(int, int index, int, void* self)
     if (dialog->m_abort)
         return 0;
     ::PostMessage(dialog->m_window, WM_MAIL_WORKER_REPORT, Position, index);
-    Sleep(1);
     return 1;
 }
 
@@ -361,7 +360,6 @@ int SendMailDlg::SendProgress(int, int index, int, void* self)
 {
     static_cast<SendMailDlg*>(self)->m_progress.SetPos(index);
     DispatchWaitingMessages();
-    Sleep(1);
     return 1;
 }
 

@@ -79,12 +79,14 @@ void FolderPreviewWnd::SetPaths(const std::vector<std::string>& paths)
 // ---- the icon worker
 
 // The items whose own icon is still to be shown, shared by the dialog and
-// its worker; the worker holds it until it has ended.
+// its worker; the worker holds it until it has ended. One item at a time is
+// in the dialog's queue, so that the user's input goes between them.
 struct UIFolderSelectDialog::IconQueue {
     lum::Mutex lock;
     lum::CondVar changed;
     std::deque<HTREEITEM> pending GUARDED_BY(lock);
     bool stop GUARDED_BY(lock) { false };
+    bool posted GUARDED_BY(lock) { false }; // until the dialog took it
     HWND dialog { nullptr };
     std::thread worker;
 };
@@ -171,21 +173,17 @@ BOOL UIFolderSelectDialog::OnInitDialog()
     m_icons = std::make_shared<IconQueue>();
     m_icons->dialog = m_hWnd;
     m_icons->worker = std::thread([queue = m_icons] {
+        lum::MutexLock guard(queue->lock);
         for (;;) {
-            HTREEITEM item = nullptr;
-            {
-                lum::MutexLock guard(queue->lock);
-                while (!queue->stop && queue->pending.empty())
-                    queue->changed.Wait(queue->lock);
-                if (queue->stop)
-                    return;
-                item = queue->pending.front();
-                queue->pending.pop_front();
-            }
-            // The icon itself is made on the user-interface thread, which owns
-            // the tree and the pictures.
-            ::PostMessage(queue->dialog, kIconWanted, 0, reinterpret_cast<LPARAM>(item));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!queue->stop && (queue->posted || queue->pending.empty()))
+                queue->changed.Wait(queue->lock);
+            if (queue->stop)
+                return;
+            const HTREEITEM item = queue->pending.front();
+            queue->pending.pop_front();
+            // The icon itself is made on the user-interface thread, which
+            // owns the tree and the pictures.
+            queue->posted = ::PostMessage(queue->dialog, kIconWanted, 0, reinterpret_cast<LPARAM>(item)) != FALSE;
         }
     });
 
@@ -369,6 +367,11 @@ void UIFolderSelectDialog::ListChildren(HTREEITEM item)
 
 LRESULT UIFolderSelectDialog::OnIconWanted(WPARAM, LPARAM lParam)
 {
+    if (m_icons) {
+        lum::MutexLock guard(m_icons->lock);
+        m_icons->posted = false;
+        m_icons->changed.NotifyAll();
+    }
     CTreeCtrl* tree = GetTree();
     auto item = reinterpret_cast<HTREEITEM>(lParam);
     TVITEM current;

@@ -330,7 +330,7 @@ bool MediaContainerNode::CreateContainer(const char* name, bool* retry)
     if (!name || !*name || !device || m_handle.empty())
         return false;
     std::shared_ptr<Pending> pending;
-    ++m_pendingCount;
+    BeginOperation();
     bool created = false;
     for (const char* upnpClass : { kContainerClasses[kServerKind], kStandardContainerClass }) {
         pending = std::make_shared<Pending>();
@@ -346,7 +346,7 @@ bool MediaContainerNode::CreateContainer(const char* name, bool* retry)
         if (!pending->classRefused)
             break;
     }
-    --m_pendingCount;
+    EndOperation();
     if (created) {
         if (Refresh())
             ResetAfterChange();
@@ -375,7 +375,7 @@ bool MediaContainerNode::Upload(const char* path, bool* retry, MediaUploadProgre
     const char* slash = strrchr(path, '/');
     const std::string name = slash ? slash + 1 : path;
     auto pending = std::make_shared<Pending>();
-    ++m_pendingCount;
+    BeginOperation();
     auto report = [this, pending, progress, context, size](int status, const std::string&) {
         if (status == lum::media::kOpBlockSent) {
             const int64_t sent = pending->sent += lum::media::kUploadBlock;
@@ -425,7 +425,7 @@ bool MediaContainerNode::Upload(const char* path, bool* retry, MediaUploadProgre
     if (refused)
         *refused = !uploaded && pending->refused;
     // Last: a server that left deletes the node once nothing runs on it.
-    --m_pendingCount;
+    EndOperation();
     return uploaded;
 }
 
@@ -458,7 +458,7 @@ bool MediaContainerNode::DeleteObject(const char* objectId, bool container, bool
     if (target.empty())
         return false;
     auto pending = std::make_shared<Pending>();
-    ++m_pendingCount;
+    BeginOperation();
     const uint64_t ticket =
         device->Destroy(target, [this, pending](int status, const std::string&) { Settle(*pending, status); });
     bool deleted = false;
@@ -467,7 +467,7 @@ bool MediaContainerNode::DeleteObject(const char* objectId, bool container, bool
             device->Cancel(ticket);
         deleted = pending->succeeded;
     }
-    --m_pendingCount;
+    EndOperation();
     if (!deleted && retry && !pending->noRetry)
         *retry = true;
     return deleted;
@@ -529,7 +529,7 @@ bool MediaContainerNode::Refresh()
     if (!device || m_handle.empty())
         return false;
     auto pending = std::make_shared<Pending>();
-    ++m_pendingCount;
+    BeginOperation();
     Sleep(100);
     const uint64_t ticket = device->BrowseChildren(m_handle, [pending](const lum::media::BrowseEvent& event) {
         if (event.kind == 2) {
@@ -543,7 +543,7 @@ bool MediaContainerNode::Refresh()
         Wait(*pending, kShortSlices);
     if (ticket != 0)
         device->CancelBrowse(ticket);
-    --m_pendingCount;
+    EndOperation();
     Sleep(100);
     return pending->succeeded;
 }
@@ -568,8 +568,22 @@ void MediaContainerNode::WaitIdle()
     for (MediaContainerNode* child : children)
         child->WaitIdle();
     m_gone = true;
-    while (m_pendingCount.load() > 0)
-        Sleep(100);
+    lum::MutexLock hold(m_pendingLock);
+    while (m_pendingCount > 0)
+        m_pendingEnded.Wait(m_pendingLock);
+}
+
+void MediaContainerNode::BeginOperation()
+{
+    lum::MutexLock hold(m_pendingLock);
+    ++m_pendingCount;
+}
+
+void MediaContainerNode::EndOperation()
+{
+    lum::MutexLock hold(m_pendingLock);
+    if (--m_pendingCount == 0)
+        m_pendingEnded.NotifyAll();
 }
 
 void MediaContainerNode::DetachTree()

@@ -15,6 +15,7 @@
 // media layer's threads and only set flags and signal the operation's event.
 #pragma once
 
+#include "env/CondVar.h"
 #include "env/Mutex.h"
 #include "wintypes.h"
 
@@ -150,8 +151,8 @@ public:
     // A hold keeps the node from being deleted while a caller uses it across
     // many operations (a server that leaves waits for it in WaitIdle); take
     // it through VespraManager::HoldContainer.
-    void AddHold() { ++m_pendingCount; }
-    void ReleaseHold() { --m_pendingCount; }
+    void AddHold() EXCLUDES(m_pendingLock) { BeginOperation(); }
+    void ReleaseHold() EXCLUDES(m_pendingLock) { EndOperation(); }
     bool IsGone() const { return m_gone.load(); }
 
     // The ticket of the running browse of this node (0 none).
@@ -176,13 +177,18 @@ private:
     bool WaitWhileMoving(Pending& pending, int slices);
     // A report that ends an operation: its flags, then its event.
     void Settle(Pending& pending, int status);
+    // An operation or hold on the node begins or ends (WaitIdle waits for the last).
+    void BeginOperation() EXCLUDES(m_pendingLock);
+    void EndOperation() EXCLUDES(m_pendingLock);
 
     std::string m_handle;
     std::string m_cacheFolder;
     std::atomic<bool> m_browsed { false };
     std::atomic<bool> m_gone { false };
     int m_uploadStallSlices { kUploadStallSlices };
-    std::atomic<int> m_pendingCount { 0 };
+    lum::Mutex m_pendingLock;
+    lum::CondVar m_pendingEnded;
+    int m_pendingCount GUARDED_BY(m_pendingLock) { 0 };
     mutable lum::Mutex m_lock;
     std::unique_ptr<std::vector<std::unique_ptr<MediaContainerNode>>> m_children GUARDED_BY(m_lock);
     std::unique_ptr<std::vector<std::unique_ptr<MediaItemNode>>> m_items GUARDED_BY(m_lock);

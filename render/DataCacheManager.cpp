@@ -181,10 +181,7 @@ void DataCacheManager::RaisePriorities(const std::vector<const WrapCore*>& items
 
 BOOL DataCacheManager::WaitIdle(DWORD milliseconds)
 {
-    if (!m_scheduler.HasQueued())
-        return TRUE;
-    Sleep(milliseconds);
-    return m_scheduler.HasQueued() ? FALSE : TRUE;
+    return m_scheduler.WaitUntilDrained(milliseconds) ? TRUE : FALSE;
 }
 
 void DataCacheManager::DrawItem(int id, HDC dc, const RECT& cell, RECT* out)
@@ -229,8 +226,7 @@ RenderThreadSuspender::RenderThreadSuspender(DataCacheManager* manager) : m_mana
     m_manager->LockSourceMutex(TRUE);
     if (m_manager->GetScheduler().IsWorkerThread())
         return; // its own command is what keeps it busy
-    for (int poll = 0; poll < kBusyPolls && m_manager->IsBusy(); ++poll)
-        Sleep(kBusyPollMs);
+    m_manager->GetScheduler().WaitWhileBusy(kBusyWaitMs);
 }
 
 RenderThreadSuspender::~RenderThreadSuspender()

@@ -57,8 +57,9 @@ public:
     BOOL RaisePriority(int id);
     // The items' commands moved to the front, the first named first.
     void RaisePriorities(const std::vector<const WrapCore*>& items);
-    // When a command is queued, sleeps once; FALSE when one is still queued
-    // afterwards. The command being executed does not count.
+    // When a command is queued, waits until none is, at most `milliseconds`;
+    // FALSE when one is still queued then. The command being executed does
+    // not count.
     BOOL WaitIdle(DWORD milliseconds);
 
     // The grid cells draw through these: nothing for an empty slot or cell.
@@ -93,8 +94,8 @@ DataCacheManager* GetDataCacheManager();
 void DestroyDataCacheManager();
 
 // Holds the render worker between two commands for its scope: takes the
-// source mutex (after the command being executed), then waits up to 100 x 5 ms
-// while the worker still reports busy.
+// source mutex (after the command being executed), then waits up to 500 ms
+// while the worker still reports busy (a command paused without the mutex).
 class RenderThreadSuspender {
 public:
     explicit RenderThreadSuspender(DataCacheManager* manager = GetDataCacheManager());
@@ -102,8 +103,7 @@ public:
     RenderThreadSuspender(const RenderThreadSuspender&) = delete;
     RenderThreadSuspender& operator=(const RenderThreadSuspender&) = delete;
 
-    static constexpr int kBusyPolls = 100;
-    static constexpr DWORD kBusyPollMs = 5;
+    static constexpr DWORD kBusyWaitMs = 500;
 
 private:
     DataCacheManager* m_manager;

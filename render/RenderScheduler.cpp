@@ -86,6 +86,7 @@ void RenderScheduler::Stop()
         m_stopped = true;
         main.swap(m_main);
         disk.swap(m_disk);
+        m_settled.NotifyAll();
     }
     for (RenderCmdRec* command : main)
         delete command;
@@ -199,6 +200,37 @@ bool RenderScheduler::HasQueued() const
     return !m_main.empty() || !m_disk.empty();
 }
 
+bool RenderScheduler::WaitUntilDrained(DWORD milliseconds)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    lum::MutexLock guard(m_queueLock);
+    while (!m_main.empty() || !m_disk.empty()) {
+        if (!m_settled.WaitUntil(m_queueLock, deadline) && Clock::now() >= deadline)
+            return m_main.empty() && m_disk.empty();
+    }
+    return true;
+}
+
+bool RenderScheduler::WaitWhileBusy(DWORD milliseconds)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    lum::MutexLock guard(m_queueLock);
+    while (m_busy.load()) {
+        if (!m_settled.WaitUntil(m_queueLock, deadline) && Clock::now() >= deadline)
+            return !m_busy.load();
+    }
+    return true;
+}
+
+void RenderScheduler::SetIdle()
+{
+    // Under the lock, so that a waiter that has just found the worker busy
+    // is already waiting when the notification comes.
+    lum::MutexLock guard(m_queueLock);
+    m_busy.store(false);
+    m_settled.NotifyAll();
+}
+
 bool RenderScheduler::IsWorkerThread() const { return m_workerId.load() == GetCurrentThreadId(); }
 
 std::vector<RenderScheduler::QueuedCommand> RenderScheduler::Describe(const std::deque<RenderCmdRec*>& queue)
@@ -273,7 +305,7 @@ RenderScheduler::SourceMutexPause::SourceMutexPause(RenderScheduler* scheduler)
     if (!scheduler || !scheduler->IsWorkerThread() || !scheduler->m_workerHoldsMutex.load())
         return;
     m_scheduler = scheduler;
-    m_scheduler->m_busy.store(false);
+    m_scheduler->SetIdle();
     m_scheduler->ReleaseSourceMutex();
 }
 
@@ -318,6 +350,7 @@ RenderCmdRec* RenderScheduler::WaitForWork()
             if (exit != m_main.end()) {
                 RenderCmdRec* command = *exit;
                 m_main.erase(exit);
+                m_settled.NotifyAll();
                 return command;
             }
             m_changed.Wait(m_queueLock);
@@ -341,6 +374,7 @@ RenderCmdRec* RenderScheduler::TakeNext(Source* from)
         return nullptr;
     RenderCmdRec* command = queue->front();
     queue->pop_front();
+    m_settled.NotifyAll();
     return command;
 }
 
@@ -360,7 +394,7 @@ void RenderScheduler::Run()
             m_busy.store(true);
             quit = command->Exec();
             delete command; // may drop its item
-            m_busy.store(false);
+            SetIdle();
         }
         ReleaseSourceMutex();
         if (from == Source::Main) {

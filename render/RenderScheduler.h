@@ -63,8 +63,14 @@ public:
 
     // Either queue holds a command (the one being executed does not count).
     bool HasQueued() const EXCLUDES(m_queueLock);
+    // Waits until neither queue holds a command, at most `milliseconds`;
+    // answers whether they are empty.
+    bool WaitUntilDrained(DWORD milliseconds) EXCLUDES(m_queueLock);
     // The worker is executing a command.
     bool IsBusy() const { return m_busy.load(); }
+    // Waits while the worker executes a command, at most `milliseconds`;
+    // answers whether it is idle.
+    bool WaitWhileBusy(DWORD milliseconds) EXCLUDES(m_queueLock);
     bool IsWorkerThread() const;
 
     // Takes (waiting without limit) or lets go of the source mutex on the
@@ -113,6 +119,9 @@ private:
     // False after `sliceMs` (or when stopping) without it.
     bool AcquireSourceMutex(DWORD sliceMs) EXCLUDES(m_queueLock);
     void ReleaseSourceMutex();
+    // The worker is done with a command, or paused in one: wakes the threads
+    // waiting for it to be idle.
+    void SetIdle() EXCLUDES(m_queueLock);
     static std::vector<QueuedCommand> Describe(const std::deque<RenderCmdRec*>& queue);
 
     HANDLE m_sourceMutex { nullptr };
@@ -128,6 +137,7 @@ private:
 
     mutable lum::Mutex m_queueLock;
     lum::CondVar m_changed; // a push, a stop, a suspender letting go
+    lum::CondVar m_settled; // a command taken from a queue, the worker idle
     std::deque<RenderCmdRec*> m_main GUARDED_BY(m_queueLock);
     std::deque<RenderCmdRec*> m_disk GUARDED_BY(m_queueLock);
     Clock::time_point m_mainIdleSince GUARDED_BY(m_queueLock);

@@ -136,7 +136,6 @@ void WrapCore::RequestThumbnail()
     } else if (IsRegistered()) {
         Notify(WM_THUMBNAIL_FAILED, true);
     }
-    Sleep(0);
 }
 
 void WrapCore::Notify(UINT message, bool listenersToo, LPARAM lParam)

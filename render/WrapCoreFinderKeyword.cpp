@@ -74,7 +74,6 @@ int WrapCoreFinderKeyword::StartToFind(HWND window, DataCacheManager* manager)
                 item->BuildDateText();
             }
             AddListedItem(item);
-            Sleep(0);
         }
     }
     FinishListing();

@@ -174,7 +174,9 @@ void FlatPopupMenu::RunLoop()
     while (IsWindow(self) && m_hWnd == self) {
         MSG msg {};
         if (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            Sleep(1);
+            // Returns once a message is queued or a sent one was handled
+            // (which may have closed the popup): the loop looks again.
+            WaitMessage();
             continue;
         }
         const BOOL got = GetMessage(&msg, nullptr, 0, 0);

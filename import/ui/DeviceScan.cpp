@@ -31,8 +31,27 @@ void DeviceScanJob::Run()
         }
         ::PostMessage(m_notify, WM_PROGRESS_STEP, static_cast<WPARAM>(step), static_cast<LPARAM>(total));
     }
-    m_finished = true;
+    {
+        lum::MutexLock lock(m_lock);
+        m_finished = true;
+        m_finishedChanged.NotifyAll();
+    }
     ::PostMessage(m_notify, WM_WORK_DONE, 0, 0);
+}
+
+bool DeviceScanJob::IsFinished() const
+{
+    lum::MutexLock lock(m_lock);
+    return m_finished;
+}
+
+bool DeviceScanJob::WaitFinished(DWORD milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    lum::MutexLock lock(m_lock);
+    while (!m_finished && m_finishedChanged.WaitUntil(m_lock, deadline)) {
+    }
+    return m_finished;
 }
 
 std::vector<ScannedFolder> DeviceScanJob::TakeFolders()
@@ -59,10 +78,7 @@ BOOL DeviceScanner::Stop(DWORD waitMilliseconds)
     if (!m_thread.joinable())
         return TRUE;
     m_job->RequestStop();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
-    while (!m_job->IsFinished() && std::chrono::steady_clock::now() < deadline)
-        ::Sleep(10);
-    if (m_job->IsFinished()) {
+    if (m_job->WaitFinished(waitMilliseconds)) {
         m_thread.join();
         return TRUE;
     }

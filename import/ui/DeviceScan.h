@@ -4,6 +4,7 @@
 // list a pick hands on.
 #pragma once
 
+#include "env/CondVar.h"
 #include "env/Mutex.h"
 #include "wintypes.h"
 
@@ -30,15 +31,18 @@ public:
     explicit DeviceScanJob(HWND notify) : m_notify(notify) { }
     void Run();
     void RequestStop() { m_stop = true; }
-    bool IsFinished() const { return m_finished; }
+    bool IsFinished() const EXCLUDES(m_lock);
+    // Waits until the job has finished, at most `milliseconds`; answers whether it has.
+    bool WaitFinished(DWORD milliseconds) EXCLUDES(m_lock);
     // The folders found, once finished.
     std::vector<ScannedFolder> TakeFolders() EXCLUDES(m_lock);
 
 private:
     HWND m_notify;
     std::atomic<bool> m_stop { false };
-    std::atomic<bool> m_finished { false };
-    lum::Mutex m_lock;
+    mutable lum::Mutex m_lock;
+    lum::CondVar m_finishedChanged;
+    bool m_finished GUARDED_BY(m_lock) { false };
     std::vector<ScannedFolder> m_folders GUARDED_BY(m_lock);
 };
 

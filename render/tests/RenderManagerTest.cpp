@@ -225,6 +225,29 @@ TEST_F(RenderManager, WaitIdleWithNothingQueuedAnswersAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// A wait for the queues to drain ends when the worker has taken their last
+// command, long before the time it was given.
+TEST_F(RenderManager, WaitIdleAnswersOnceTheQueuesAreDrained)
+{
+    ScriptedItem* running = Register("running");
+    ScriptedItem* queued = Register("queued");
+    running->Close();
+    m_manager->QueueThumbnail(running->GetId());
+    ASSERT_TRUE(running->WaitStarted());
+    m_manager->QueueThumbnail(queued->GetId());
+    EXPECT_FALSE(m_manager->WaitIdle(1)) << "a command is queued";
+
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<int> answer { -1 };
+    std::thread waiter([&] { answer = m_manager->WaitIdle(60000); });
+    running->Open();
+    waiter.join();
+    EXPECT_EQ(answer, TRUE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_TRUE(queued->HasThumbnail());
+}
+
 TEST_F(RenderManager, ASuspenderWaitsForTheCommandBeingExecutedAndHoldsTheNext)
 {
     Listener listener;
