@@ -2,7 +2,8 @@
 """The lock check: Clang's thread-safety analysis over the annotated sources.
 
 Every source of the build (compile_commands.json) below the given folders that
-reaches env/Mutex.h through its includes is compiled by clang++ with its own
+reaches the lock types (checked_mutex.h of the platform layer, which env/Mutex.h
+stands for above it) through its includes is compiled by clang++ with its own
 flags, -fsyntax-only and only -Wthread-safety, as errors. So a member
 GUARDED_BY a lock read without it, a REQUIRES function called without the lock,
 or a lock left held fails the tests. Other compilers' warnings stay with the
@@ -24,12 +25,14 @@ precompiled header (--make-pch, a test fixture of the folders' checks) under
 the same analysis, and units whose flags allow it start from it. A unit that
 fails with it for anything but a lock fault is compiled again without it.
 
-Above the platform layer every lock is one of the checked types: a plain
-standard lock (std::mutex, std::lock_guard, std::condition_variable and their
-kin) in any source or header of a checked folder is a fault of its own, found
-by reading the files (the analysis cannot see such a lock, and a file using
-only one would not even reach env/Mutex.h). Only the checked types' own
-headers, which are built on them, use them.
+In a checked folder every lock is one of the checked types: a plain standard
+lock (std::mutex, std::lock_guard, std::condition_variable and their kin) in
+any source or header of it is a fault of its own, found by reading the files
+(the analysis cannot see such a lock, and a file using only one would not even
+reach the lock types). Only the checked types' own header, which is built on
+them, uses them. The folders above the platform layer are checked whole; the
+platform's areas one by one, as their locks are annotated (platform/kernel and
+platform/tests/kernel, say).
 
 Exits 1 with the compiler's report for each faulty source, 2 when clang++ is
 missing (scripts/setup installs it).
@@ -47,7 +50,7 @@ import sys
 import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
-LOCK_HEADER = os.path.join('env', 'Mutex.h')
+LOCK_HEADERS = (os.path.join('env', 'Mutex.h'), os.path.join('platform', 'include', 'checked_mutex.h'))
 # Flags of the build compiler that clang++ must not see: output, warnings, and
 # GCC's precompiled headers. Optimisation, debug information and position
 # independence change nothing the analysis sees, and would keep a unit from
@@ -61,7 +64,7 @@ CLANG_FLAGS = ['-fsyntax-only', '-Wno-everything', '-Wthread-safety', '-Werror',
 # The standard locks the analysis cannot see, and the files allowed them.
 PLAIN_LOCK = re.compile(r'\bstd::(?:(?:recursive_|timed_|recursive_timed_|shared_|shared_timed_)?mutex|lock_guard'
                         r'|unique_lock|scoped_lock|shared_lock|condition_variable(?:_any)?)\b')
-PLAIN_LOCK_OWNERS = {os.path.join('env', 'Mutex.h'), os.path.join('env', 'CondVar.h')}
+PLAIN_LOCK_OWNERS = {os.path.join('platform', 'include', 'checked_mutex.h')}
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.cxx', '.inl')
 # Comments, and string and character literals, whose text is not code.
 NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
@@ -87,9 +90,10 @@ def plain_locks(root, folder):
             for match in PLAIN_LOCK.finditer(code):
                 line = code.count('\n', 0, match.start()) + 1
                 column = match.start() - code.rfind('\n', 0, match.start())
-                faults.append('%s:%d:%d: error: %s is a lock the analysis cannot see; above the platform layer '
-                              'locks are lum::Mutex, lum::MutexLock and lum::CondVar (env/Mutex.h, env/CondVar.h) '
-                              'with what they guard annotated' % (full, line, column, match.group(0)))
+                faults.append('%s:%d:%d: error: %s is a lock the analysis cannot see; locks are lum::Mutex, '
+                              'lum::MutexLock and lum::CondVar (checked_mutex.h; env/Mutex.h and env/CondVar.h '
+                              'above the platform layer) with what they guard annotated'
+                              % (full, line, column, match.group(0)))
     return faults
 
 
@@ -113,7 +117,7 @@ class Includes:
             return self.reaches[path]
         if path in stack:
             return False
-        found = path.endswith(os.sep + LOCK_HEADER)
+        found = any(path.endswith(os.sep + header) for header in LOCK_HEADERS)
         if not found:
             try:
                 with open(path, encoding='utf-8', errors='replace') as stream:
@@ -159,7 +163,7 @@ def clang_command(entry, clang):
 PCH_HEADERS = ['<algorithm>', '<atomic>', '<chrono>', '<cstdio>', '<cstdlib>', '<cstring>', '<filesystem>',
                '<fstream>', '<functional>', '<map>', '<memory>', '<mutex>', '<set>', '<string>', '<thread>',
                '<vector>', '"kernel.h"', '"gdi.h"', '"user.h"', '"shell.h"', '"afxwin.h"', '"duzo_image.h"',
-               '"env/Mutex.h"', '"env/CondVar.h"']
+               '"checked_mutex.h"']
 GTEST_DEFINE = '-DGTEST_HAS_PTHREAD=1'
 PCH_KINDS = {'base': ([], []), 'gtest': ([GTEST_DEFINE], ['<gtest/gtest.h>', '<gmock/gmock.h>'])}
 PCH_STD = '-std=c++20'

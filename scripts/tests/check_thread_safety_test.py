@@ -73,7 +73,8 @@ class LockCheck(unittest.TestCase):
             with open(source, 'w') as stream:
                 stream.write(text)
             entry = {'directory': folder, 'file': source,
-                     'command': 'c++ -std=c++20 -I%s -Wall -Wextra -o fixture.o -c %s' % (ROOT, source)}
+                     'command': 'c++ -std=c++20 -I%s -I%s/platform/include -Wall -Wextra -o fixture.o -c %s'
+                                % (ROOT, ROOT, source)}
             _, code, output = check_thread_safety.check(entry, shutil.which('clang++'))
         self.assertNotEqual(code, 0, 'the faults went unnoticed')
         reported = {int(line.split(':')[1]) for line in output.splitlines()
@@ -113,7 +114,8 @@ class LockCheckUnits(unittest.TestCase):
                 with open(source, 'w') as stream:
                     stream.write(UNIT_SOURCES[name])
                 entries.append({'directory': folder, 'file': source,
-                                'command': 'c++ -std=c++20 -I%s -o %s.o -c %s' % (ROOT, name, source)})
+                                'command': 'c++ -std=c++20 -I%s -I%s/platform/include -o %s.o -c %s'
+                                           % (ROOT, ROOT, name, source)})
             return check_thread_safety.check_unit(entries, shutil.which('clang++'), folder)
 
     def test_clashing_sources_are_split_and_pass(self):
@@ -199,7 +201,7 @@ class PlainLocks(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             lib = os.path.join(root, 'lib')
             os.makedirs(os.path.join(lib, 'tests'))
-            os.makedirs(os.path.join(root, 'env'))
+            os.makedirs(os.path.join(root, 'platform', 'include'))
             files = {
                 'lib/a.h': 'struct A {\n    std::mutex m_lock;\n    int m_value;\n};\n',
                 'lib/tests/b.cpp': ('void F()\n{\n    static std::recursive_mutex lock;\n'
@@ -209,12 +211,12 @@ class PlainLocks(unittest.TestCase):
                               'lum::Mutex g_lock;\n'),
                 'lib/d.cpp': 'std::condition_variable g_changed;\nvoid W(std::unique_lock<lum::Mutex>&);\n',
                 'lib/notes.txt': 'std::mutex\n',
-                'env/Mutex.h': 'class Mutex { std::mutex m_mutex; };\n',
+                'platform/include/checked_mutex.h': 'class Mutex { std::mutex m_mutex; };\n',
             }
             for name, text in files.items():
                 with open(os.path.join(root, name), 'w') as stream:
                     stream.write(text)
-            found = check_thread_safety.plain_locks(root, 'lib') + check_thread_safety.plain_locks(root, 'env')
+            found = check_thread_safety.plain_locks(root, 'lib') + check_thread_safety.plain_locks(root, 'platform')
         places = sorted((os.path.relpath(line.split(':')[0], root), int(line.split(':')[1]), int(line.split(':')[2]))
                         for line in found)
         self.assertEqual(places, [('lib/a.h', 2, 5), ('lib/d.cpp', 1, 1), ('lib/d.cpp', 2, 8),

@@ -1,4 +1,4 @@
-#include "env/Mutex.h"
+#include "checked_mutex.h"
 
 #include <cstdio>
 #include <cstdlib>
