@@ -1,5 +1,7 @@
 #include "ado/AdoPrivate.h"
 
+#include "checked_mutex.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -188,7 +190,7 @@ AdoConnectionData::~AdoConnectionData()
 
 sqlite3_stmt* AdoConnectionData::TakeIdle(const std::string& text, IdleSlot*& slot)
 {
-    std::lock_guard<std::mutex> guard(m_idleLock);
+    lum::MutexLock guard(m_idleLock);
     auto found = m_idle.find(text);
     if (found == m_idle.end()) {
         slot = m_idle.size() < kMostIdleTexts ? &*m_idle.emplace(text, std::vector<sqlite3_stmt*>()).first : nullptr;
@@ -207,7 +209,7 @@ void AdoConnectionData::GiveBack(IdleSlot* slot, sqlite3_stmt* stmt)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    std::lock_guard<std::mutex> guard(m_idleLock);
+    lum::MutexLock guard(m_idleLock);
     if (m_idleCount >= kMostIdleStatements) {
         sqlite3_finalize(stmt);
         return;

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "ado.h"
+#include "checked_mutex.h"
 
 #include <sqlite3.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -21,20 +21,20 @@ public:
     // `slot` gets the place of the text among the idle ones, which lives as
     // long as this object, or none when the text finds no place there.
     using IdleSlot = std::pair<const std::string, std::vector<sqlite3_stmt*>>;
-    sqlite3_stmt* TakeIdle(const std::string& text, IdleSlot*& slot);
+    sqlite3_stmt* TakeIdle(const std::string& text, IdleSlot*& slot) EXCLUDES(m_idleLock);
     // Resets the statement and keeps it for the next use of its text (the slot
     // TakeIdle gave).
-    void GiveBack(IdleSlot* slot, sqlite3_stmt* stmt);
+    void GiveBack(IdleSlot* slot, sqlite3_stmt* stmt) EXCLUDES(m_idleLock);
 
     sqlite3* db { nullptr };
     std::string path;
     int busyTimeoutMs { 30000 };
 
 private:
-    std::mutex m_idleLock;
+    lum::Mutex m_idleLock;
     // By text; a text keeps its slot once it has one, so that the slots stay put.
-    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_idle; // guarded by m_idleLock
-    size_t m_idleCount { 0 };                                          // guarded by m_idleLock
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_idle GUARDED_BY(m_idleLock);
+    size_t m_idleCount GUARDED_BY(m_idleLock) { 0 };
 };
 
 // Builds values from what the engine answers, skipping checks those answers
