@@ -1,9 +1,9 @@
 #include <cstdio>
-#include <mutex>
 #include <unordered_map>
 
 #include "afx/ThreadState.h"
 #include "afxwin.h"
+#include "checked_mutex.h"
 #include "kernel_system.h"
 
 IMPLEMENT_DYNCREATE(CGdiObject, CObject)
@@ -28,26 +28,26 @@ class PermanentMap {
 public:
     Object* Find(Handle handle)
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         auto it = m_map.find(handle);
         return it == m_map.end() ? nullptr : it->second;
     }
     void Add(Handle handle, Object* object)
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         m_map[handle] = object;
     }
     void Remove(Handle handle, Object* object)
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         auto it = m_map.find(handle);
         if (it != m_map.end() && it->second == object)
             m_map.erase(it);
     }
 
 private:
-    std::mutex m_lock;
-    std::unordered_map<Handle, Object*> m_map; // guarded by m_lock
+    lum::Mutex m_lock;
+    std::unordered_map<Handle, Object*> m_map GUARDED_BY(m_lock);
 };
 
 PermanentMap<HGDIOBJ, CGdiObject>& GdiObjects()

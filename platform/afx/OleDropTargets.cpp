@@ -1,16 +1,16 @@
 #include "afx/OleDropTargets.h"
 
 #include "afxole.h"
+#include "checked_mutex.h"
 
 #include <map>
-#include <mutex>
 
 namespace lum::afx {
 namespace {
 
 struct DropTargetTable {
-    std::mutex lock;
-    std::map<HWND, COleDropTarget*> targets; // guarded by lock
+    lum::Mutex lock;
+    std::map<HWND, COleDropTarget*> targets GUARDED_BY(lock);
 };
 
 DropTargetTable& Table()
@@ -24,14 +24,14 @@ DropTargetTable& Table()
 void RememberDropTarget(HWND hwnd, COleDropTarget* target)
 {
     DropTargetTable& table = Table();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     table.targets[hwnd] = target;
 }
 
 void ForgetDropTarget(HWND hwnd, COleDropTarget* target)
 {
     DropTargetTable& table = Table();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     if (const auto it = table.targets.find(hwnd); it != table.targets.end() && it->second == target)
         table.targets.erase(it);
 }
@@ -41,7 +41,7 @@ void RevokeDropTargetOf(HWND hwnd)
     COleDropTarget* target = nullptr;
     {
         DropTargetTable& table = Table();
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         const auto it = table.targets.find(hwnd);
         if (it == table.targets.end())
             return;

@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "afx/OleDropTargets.h"
 #include "afx/ThreadState.h"
 #include "afxwin.h"
+#include "checked_mutex.h"
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
@@ -19,13 +19,13 @@ ThreadState& GetThreadState()
 
 namespace {
 
-std::mutex& WindowMapLock()
+lum::Mutex& WindowMapLock()
 {
-    static std::mutex lock;
+    static lum::Mutex lock;
     return lock;
 }
 
-std::unordered_map<HWND, CWnd*>& WindowMap() // guarded by WindowMapLock
+std::unordered_map<HWND, CWnd*>& WindowMap() REQUIRES(WindowMapLock())
 {
     static std::unordered_map<HWND, CWnd*> map;
     return map;
@@ -35,20 +35,20 @@ std::unordered_map<HWND, CWnd*>& WindowMap() // guarded by WindowMapLock
 
 CWnd* LookupPermanentWindow(HWND hwnd)
 {
-    std::lock_guard guard(WindowMapLock());
+    lum::MutexLock guard(WindowMapLock());
     const auto it = WindowMap().find(hwnd);
     return it == WindowMap().end() ? nullptr : it->second;
 }
 
 bool AddPermanentWindow(HWND hwnd, CWnd* wnd)
 {
-    std::lock_guard guard(WindowMapLock());
+    lum::MutexLock guard(WindowMapLock());
     return WindowMap().emplace(hwnd, wnd).second;
 }
 
 void RemovePermanentWindow(HWND hwnd)
 {
-    std::lock_guard guard(WindowMapLock());
+    lum::MutexLock guard(WindowMapLock());
     WindowMap().erase(hwnd);
 }
 
@@ -145,14 +145,27 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return result;
 }
 
+namespace {
+
+lum::Mutex g_classNamesLock;
+
+// The class names registered, each with whether its registration took; the
+// nodes keep the names alive.
+std::map<std::string, bool>& ClassNames() REQUIRES(g_classNamesLock)
+{
+    static std::map<std::string, bool> names;
+    return names;
+}
+
+} // namespace
+
 LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon)
 {
-    static std::mutex lock;
-    static std::map<std::string, bool> names; // guarded by lock; nodes keep the names alive
     char name[128];
     std::snprintf(name, sizeof name, "Afx:%x:%p:%p:%p", classStyle, static_cast<void*>(cursor),
                   static_cast<void*>(background), static_cast<void*>(icon));
-    std::lock_guard guard(lock);
+    lum::MutexLock guard(g_classNamesLock);
+    std::map<std::string, bool>& names = ClassNames();
     auto [it, added] = names.emplace(name, false);
     if (!it->second) {
         WNDCLASS wc;
