@@ -3,10 +3,10 @@
 // and blending all come out of one path.
 #include "comctl/ControlSupport.h"
 #include "user/Cursor.h"
+#include "checked_mutex.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -28,19 +28,19 @@ struct ImageListObject {
 };
 
 // Every live list; a handle not in here is refused.
-std::mutex g_listsLock;
-std::set<ImageListObject*> g_lists; // guarded by g_listsLock
+lum::Mutex g_listsLock;
+std::set<ImageListObject*> g_lists GUARDED_BY(g_listsLock);
 
 ImageListObject* Lookup(HIMAGELIST handle)
 {
     auto* list = reinterpret_cast<ImageListObject*>(handle);
-    std::lock_guard guard(g_listsLock);
+    lum::MutexLock guard(g_listsLock);
     return g_lists.count(list) ? list : nullptr;
 }
 
 HIMAGELIST Register(ImageListObject* list)
 {
-    std::lock_guard guard(g_listsLock);
+    lum::MutexLock guard(g_listsLock);
     g_lists.insert(list);
     return reinterpret_cast<HIMAGELIST>(list);
 }
@@ -164,7 +164,7 @@ BOOL ImageList_Destroy(HIMAGELIST handle)
 {
     auto* list = reinterpret_cast<ImageListObject*>(handle);
     {
-        std::lock_guard guard(g_listsLock);
+        lum::MutexLock guard(g_listsLock);
         if (!g_lists.erase(list))
             return FALSE;
     }
