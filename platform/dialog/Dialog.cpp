@@ -5,25 +5,24 @@
 
 #include "dialog/DialogTemplate.h"
 #include "res/ResourceFile.h"
+#include "checked_mutex.h"
 #include "gdi.h"
 #include "kernel_system.h"
 #include "user/Window.h"
 #include "user_resource.h"
 
 #include <map>
-#include <mutex>
 
 namespace lum::dialog {
 namespace {
 
-std::mutex& InfoLock()
+lum::Mutex& InfoLock()
 {
-    static std::mutex lock;
+    static lum::Mutex lock;
     return lock;
 }
 
-// Guarded by InfoLock.
-std::map<HWND, std::shared_ptr<DialogInfo>>& Infos()
+std::map<HWND, std::shared_ptr<DialogInfo>>& Infos() REQUIRES(InfoLock())
 {
     static std::map<HWND, std::shared_ptr<DialogInfo>> infos;
     return infos;
@@ -31,7 +30,7 @@ std::map<HWND, std::shared_ptr<DialogInfo>>& Infos()
 
 void ForgetInfo(HWND dialog)
 {
-    std::lock_guard guard(InfoLock());
+    lum::MutexLock guard(InfoLock());
     Infos().erase(dialog);
 }
 
@@ -358,7 +357,7 @@ LRESULT CALLBACK DialogClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 std::shared_ptr<DialogInfo> Info(HWND dialog)
 {
-    std::lock_guard guard(InfoLock());
+    lum::MutexLock guard(InfoLock());
     auto& slot = Infos()[dialog];
     if (!slot)
         slot = std::make_shared<DialogInfo>();
@@ -367,7 +366,7 @@ std::shared_ptr<DialogInfo> Info(HWND dialog)
 
 bool IsDialog(HWND hwnd)
 {
-    std::lock_guard guard(InfoLock());
+    lum::MutexLock guard(InfoLock());
     return Infos().count(hwnd) != 0;
 }
 
