@@ -1,12 +1,13 @@
 // The spooler's printer calls over the print scheduler's queues.
 #include "printing/CupsQueue.h"
 
+#include "checked_mutex.h"
 #include "kernel_handles.h"
+#include "user_dialog.h"
 #include "winerror.h"
 #include "winspool.h"
 
 #include <cstring>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -21,12 +22,12 @@ struct PrinterHandle {
 };
 
 // Printer handles are the addresses of these records, checked against the set.
-std::mutex g_handlesLock;
-std::set<PrinterHandle*> g_handles; // guarded by g_handlesLock
+lum::Mutex g_handlesLock;
+std::set<PrinterHandle*> g_handles GUARDED_BY(g_handlesLock);
 
 PrinterHandle* Lookup(HANDLE printer)
 {
-    std::lock_guard lock(g_handlesLock);
+    lum::MutexLock lock(g_handlesLock);
     auto* handle = static_cast<PrinterHandle*>(printer);
     return g_handles.count(handle) ? handle : nullptr;
 }
@@ -102,7 +103,7 @@ BOOL OpenPrinterA(LPCSTR name, HANDLE* printer, void*)
         return FALSE;
     }
     auto* handle = new PrinterHandle { queue.name };
-    std::lock_guard lock(g_handlesLock);
+    lum::MutexLock lock(g_handlesLock);
     g_handles.insert(handle);
     *printer = handle;
     return TRUE;
@@ -110,7 +111,7 @@ BOOL OpenPrinterA(LPCSTR name, HANDLE* printer, void*)
 
 BOOL ClosePrinter(HANDLE printer)
 {
-    std::lock_guard lock(g_handlesLock);
+    lum::MutexLock lock(g_handlesLock);
     auto* handle = static_cast<PrinterHandle*>(printer);
     if (!g_handles.erase(handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
