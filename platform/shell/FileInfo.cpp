@@ -2,6 +2,7 @@
 // shared MIME database, icons from the desktop's icon theme (drawn plainly
 // when the machine has no theme), and one system image list per icon size.
 #include "shell.h"
+#include "checked_mutex.h"
 #include "comctl.h"
 #include "gdi.h"
 #include "kernel.h"
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <sys/stat.h>
 
 using lum::shell::Item;
@@ -27,9 +27,9 @@ using lum::shell::Location;
 namespace {
 
 struct SystemImageLists {
-    std::mutex lock;
-    HIMAGELIST lists[2] { nullptr, nullptr }; // small, large; guarded by lock
-    std::map<std::string, int> indexes[2]; // icon name to index; guarded by lock
+    lum::Mutex lock;
+    HIMAGELIST lists[2] GUARDED_BY(lock) { nullptr, nullptr }; // small, large
+    std::map<std::string, int> indexes[2] GUARDED_BY(lock); // icon name to index
 };
 
 SystemImageLists& ImageLists()
@@ -215,7 +215,7 @@ DWORD_PTR SHGetFileInfo(LPCSTR path, DWORD fileAttributes, SHFILEINFO* info, UIN
     }
     if (flags & SHGFI_SYSICONINDEX) {
         SystemImageLists& lists = ImageLists();
-        std::lock_guard guard(lists.lock);
+        lum::MutexLock guard(lists.lock);
         HIMAGELIST& list = lists.lists[small ? 0 : 1];
         if (!list)
             list = ImageList_Create(iconSize, iconSize, ILC_COLOR32 | ILC_MASK, 16, 16);
