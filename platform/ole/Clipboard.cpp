@@ -6,6 +6,7 @@
 // the desktop, format by format, when it is asked for. Promised formats (set
 // with null data) are rendered by their owner's WM_RENDERFORMAT.
 #include "user_clipboard.h"
+#include "checked_mutex.h"
 #include "kernel_handles.h"
 #include "kernel_locale.h"
 #include "kernel_sync.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,18 +32,17 @@ struct Entry {
 };
 
 struct ClipboardState {
-    std::mutex lock;
-    // All members below guarded by lock.
-    DWORD openThread { 0 };
-    HWND openWindow { nullptr };
-    HWND owner { nullptr };
-    bool changedWhileOpen { false };
-    std::vector<Entry> entries;
-    ClipboardRenderer renderer; // renders promised formats when set (a data object)
-    DWORD sequence { 1 };
-    uint64_t desktopSeen { 0 };
-    DWORD renderingThread { 0 };
-    UINT renderingFormat { 0 };
+    lum::Mutex lock;
+    DWORD openThread GUARDED_BY(lock) { 0 };
+    HWND openWindow GUARDED_BY(lock) { nullptr };
+    HWND owner GUARDED_BY(lock) { nullptr };
+    bool changedWhileOpen GUARDED_BY(lock) { false };
+    std::vector<Entry> entries GUARDED_BY(lock);
+    ClipboardRenderer renderer GUARDED_BY(lock); // renders promised formats when set (a data object)
+    DWORD sequence GUARDED_BY(lock) { 1 };
+    uint64_t desktopSeen GUARDED_BY(lock) { 0 };
+    DWORD renderingThread GUARDED_BY(lock) { 0 };
+    UINT renderingFormat GUARDED_BY(lock) { 0 };
 };
 
 ClipboardState& State()
@@ -52,7 +51,7 @@ ClipboardState& State()
     return *state;
 }
 
-Entry* FindEntry(ClipboardState& s, UINT format)
+Entry* FindEntry(ClipboardState& s, UINT format) REQUIRES(s.lock)
 {
     for (Entry& e : s.entries)
         if (e.format == format)
@@ -93,7 +92,7 @@ std::optional<FormatBytes> BytesOfBlock(HGLOBAL block)
 }
 
 // The other text format's entry is listed after the set ones, as Windows does.
-void AddSynthesizedText(ClipboardState& s)
+void AddSynthesizedText(ClipboardState& s) REQUIRES(s.lock)
 {
     const bool hasText = FindEntry(s, CF_TEXT);
     const bool hasUnicode = FindEntry(s, CF_UNICODETEXT);
@@ -123,9 +122,9 @@ std::optional<FormatBytes> ConvertText(UINT to, const FormatBytes& from)
 }
 
 // Makes sure an entry's data is present (rendering a promise, fetching from the
-// desktop, converting text) and answers it. Takes and releases the lock around
-// the calls that may run other code.
-HGLOBAL Materialize(ClipboardState& s, std::unique_lock<std::mutex>& guard, UINT format, int depth = 0)
+// desktop, converting text) and answers it. Lets go of the lock around the
+// calls that may run other code, and holds it again after them.
+HGLOBAL Materialize(ClipboardState& s, UINT format, int depth = 0) REQUIRES(s.lock)
 {
     Entry* entry = FindEntry(s, format);
     if (!entry)
@@ -135,7 +134,7 @@ HGLOBAL Materialize(ClipboardState& s, std::unique_lock<std::mutex>& guard, UINT
     const DWORD sequence = s.sequence;
     if (entry->synthesized && depth == 0) {
         const UINT from = format == CF_TEXT ? CF_UNICODETEXT : CF_TEXT;
-        HGLOBAL source = Materialize(s, guard, from, depth + 1);
+        HGLOBAL source = Materialize(s, from, depth + 1);
         if (!source || s.sequence != sequence)
             return nullptr;
         const std::optional<FormatBytes> bytes = BytesOfBlock(source);
@@ -149,9 +148,9 @@ HGLOBAL Materialize(ClipboardState& s, std::unique_lock<std::mutex>& guard, UINT
         return entry->data;
     }
     if (entry->foreign) {
-        guard.unlock();
+        s.lock.Unlock();
         std::optional<FormatBytes> bytes = ForeignData(format);
-        guard.lock();
+        s.lock.Lock();
         entry = FindEntry(s, format);
         if (!bytes || !entry || s.sequence != sequence)
             return nullptr;
@@ -162,9 +161,9 @@ HGLOBAL Materialize(ClipboardState& s, std::unique_lock<std::mutex>& guard, UINT
     // A promise: its data object renders it, or its owner window through
     // WM_RENDERFORMAT, which calls SetClipboardData without opening.
     if (ClipboardRenderer renderer = s.renderer) {
-        guard.unlock();
+        s.lock.Unlock();
         HGLOBAL block = renderer(format);
-        guard.lock();
+        s.lock.Lock();
         entry = FindEntry(s, format);
         if (!block)
             return nullptr;
@@ -180,24 +179,24 @@ HGLOBAL Materialize(ClipboardState& s, std::unique_lock<std::mutex>& guard, UINT
         return nullptr;
     s.renderingThread = GetCurrentThreadId();
     s.renderingFormat = format;
-    guard.unlock();
+    s.lock.Unlock();
     SendMessage(owner, WM_RENDERFORMAT, format, 0);
-    guard.lock();
+    s.lock.Lock();
     s.renderingThread = 0;
     s.renderingFormat = 0;
     entry = FindEntry(s, format);
     return entry ? entry->data : nullptr;
 }
 
-bool IsOpenByCaller(const ClipboardState& s) { return s.openThread == GetCurrentThreadId(); }
+bool IsOpenByCaller(const ClipboardState& s) REQUIRES(s.lock) { return s.openThread == GetCurrentThreadId(); }
 
 // Brings in the desktop's clipboard when another program replaced it.
-void ImportDesktop(ClipboardState& s, std::unique_lock<std::mutex>& guard)
+void ImportDesktop(ClipboardState& s) REQUIRES(s.lock)
 {
     uint64_t seen = s.desktopSeen;
-    guard.unlock();
+    s.lock.Unlock();
     std::optional<std::vector<UINT>> formats = ForeignFormatsIfChanged(seen);
-    guard.lock();
+    s.lock.Lock();
     s.desktopSeen = std::max(s.desktopSeen, seen);
     if (!formats)
         return;
@@ -218,7 +217,7 @@ struct Publication {
     DWORD sequence { 0 };
 };
 
-Publication TakePublication(const ClipboardState& s)
+Publication TakePublication(const ClipboardState& s) REQUIRES(s.lock)
 {
     Publication publication { {}, s.sequence };
     for (const Entry& e : s.entries)
@@ -231,10 +230,10 @@ void Publish(Publication publication)
     const DWORD sequence = publication.sequence;
     PublishToDesktop(std::move(publication.formats), [sequence](UINT format) -> std::optional<FormatBytes> {
         ClipboardState& state = State();
-        std::unique_lock guard(state.lock);
+        lum::MutexLock guard(state.lock);
         if (state.sequence != sequence)
             return std::nullopt;
-        HGLOBAL block = Materialize(state, guard, format);
+        HGLOBAL block = Materialize(state, format);
         if (!block || state.sequence != sequence)
             return std::nullopt;
         return BytesOfBlock(block);
@@ -248,7 +247,7 @@ bool SetClipboardFromRenderer(HWND owner, std::vector<UINT> formats, ClipboardRe
     ClipboardState& s = State();
     Publication publication;
     {
-        std::lock_guard guard(s.lock);
+        lum::MutexLock guard(s.lock);
         if (s.openThread && !IsOpenByCaller(s)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return false;
@@ -270,7 +269,7 @@ bool SetClipboardFromRenderer(HWND owner, std::vector<UINT> formats, ClipboardRe
 bool ClipboardHoldsRenderer(DWORD sequence)
 {
     ClipboardState& s = State();
-    std::lock_guard guard(s.lock);
+    lum::MutexLock guard(s.lock);
     return s.renderer && s.sequence == sequence;
 }
 
@@ -283,7 +282,7 @@ using namespace lum::ole;
 BOOL OpenClipboard(HWND newOwner)
 {
     ClipboardState& s = State();
-    std::unique_lock guard(s.lock);
+    lum::MutexLock guard(s.lock);
     if (s.openThread && !IsOpenByCaller(s)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -291,14 +290,14 @@ BOOL OpenClipboard(HWND newOwner)
     s.openThread = GetCurrentThreadId();
     s.openWindow = newOwner;
     s.changedWhileOpen = false;
-    ImportDesktop(s, guard);
+    ImportDesktop(s);
     return TRUE;
 }
 
 BOOL CloseClipboard()
 {
     ClipboardState& s = State();
-    std::unique_lock guard(s.lock);
+    lum::MutexLock guard(s.lock);
     if (!IsOpenByCaller(s)) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return FALSE;
@@ -309,7 +308,7 @@ BOOL CloseClipboard()
         s.changedWhileOpen = false;
         AddSynthesizedText(s);
         Publication publication = TakePublication(s);
-        guard.unlock();
+        guard.Unlock();
         Publish(std::move(publication));
     }
     return TRUE;
@@ -318,7 +317,7 @@ BOOL CloseClipboard()
 BOOL EmptyClipboard()
 {
     ClipboardState& s = State();
-    std::unique_lock guard(s.lock);
+    lum::MutexLock guard(s.lock);
     if (!IsOpenByCaller(s)) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return FALSE;
@@ -330,7 +329,7 @@ BOOL EmptyClipboard()
     s.changedWhileOpen = true;
     ++s.sequence;
     if (previousOwner && previousOwner != s.owner && IsWindow(previousOwner)) {
-        guard.unlock();
+        guard.Unlock();
         SendMessage(previousOwner, WM_DESTROYCLIPBOARD, 0, 0);
     }
     return TRUE;
@@ -339,7 +338,7 @@ BOOL EmptyClipboard()
 HANDLE SetClipboardData(UINT format, HANDLE data)
 {
     ClipboardState& s = State();
-    std::lock_guard guard(s.lock);
+    lum::MutexLock guard(s.lock);
     const bool rendering = s.renderingThread == GetCurrentThreadId() && s.renderingFormat == format;
     if (!IsOpenByCaller(s) && !rendering) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
@@ -384,36 +383,36 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
 HANDLE GetClipboardData(UINT format)
 {
     ClipboardState& s = State();
-    std::unique_lock guard(s.lock);
+    lum::MutexLock guard(s.lock);
     if (!IsOpenByCaller(s)) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return nullptr;
     }
-    return Materialize(s, guard, format);
+    return Materialize(s, format);
 }
 
 BOOL IsClipboardFormatAvailable(UINT format)
 {
     ClipboardState& s = State();
-    std::unique_lock guard(s.lock);
+    lum::MutexLock guard(s.lock);
     if (!s.openThread)
-        ImportDesktop(s, guard);
+        ImportDesktop(s);
     return FindEntry(s, format) != nullptr;
 }
 
 int CountClipboardFormats()
 {
     ClipboardState& s = State();
-    std::unique_lock guard(s.lock);
+    lum::MutexLock guard(s.lock);
     if (!s.openThread)
-        ImportDesktop(s, guard);
+        ImportDesktop(s);
     return int(s.entries.size());
 }
 
 UINT EnumClipboardFormats(UINT format)
 {
     ClipboardState& s = State();
-    std::lock_guard guard(s.lock);
+    lum::MutexLock guard(s.lock);
     if (!IsOpenByCaller(s)) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return 0;
@@ -430,21 +429,21 @@ UINT EnumClipboardFormats(UINT format)
 HWND GetClipboardOwner()
 {
     ClipboardState& s = State();
-    std::lock_guard guard(s.lock);
+    lum::MutexLock guard(s.lock);
     return s.owner;
 }
 
 HWND GetOpenClipboardWindow()
 {
     ClipboardState& s = State();
-    std::lock_guard guard(s.lock);
+    lum::MutexLock guard(s.lock);
     return s.openThread ? s.openWindow : nullptr;
 }
 
 DWORD GetClipboardSequenceNumber()
 {
     ClipboardState& s = State();
-    std::lock_guard guard(s.lock);
+    lum::MutexLock guard(s.lock);
     return s.sequence;
 }
 
@@ -481,9 +480,9 @@ int GetClipboardFormatName(UINT format, LPSTR name, int maxCount)
 int GetPriorityClipboardFormat(UINT* formats, int count)
 {
     ClipboardState& s = State();
-    std::unique_lock guard(s.lock);
+    lum::MutexLock guard(s.lock);
     if (!s.openThread)
-        ImportDesktop(s, guard);
+        ImportDesktop(s);
     if (s.entries.empty())
         return 0;
     for (int i = 0; i < count; ++i)

@@ -1,5 +1,6 @@
 // COM initialisation, classes registered in the process, GUIDs and the task
 // allocator.
+#include "checked_mutex.h"
 #include "ole.h"
 #include "shell_folder.h"
 
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <malloc.h>
 #include <map>
-#include <mutex>
 #include <random>
 #include <sys/random.h>
 
@@ -29,9 +29,9 @@ struct ClassEntry {
 };
 
 struct ClassTable {
-    std::mutex lock;
-    std::map<DWORD, ClassEntry> classes; // guarded by lock
-    DWORD nextCookie { 1 }; // guarded by lock
+    lum::Mutex lock;
+    std::map<DWORD, ClassEntry> classes GUARDED_BY(lock);
+    DWORD nextCookie GUARDED_BY(lock) { 1 };
 };
 
 ClassTable& Classes()
@@ -131,7 +131,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD, DWORD, L
     if (!factory || !cookie)
         return E_INVALIDARG;
     ClassTable& table = Classes();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     factory->AddRef();
     *cookie = table.nextCookie++;
     table.classes[*cookie] = ClassEntry { clsid, factory };
@@ -143,7 +143,7 @@ HRESULT CoRevokeClassObject(DWORD cookie)
     IUnknown* factory = nullptr;
     {
         ClassTable& table = Classes();
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         const auto it = table.classes.find(cookie);
         if (it == table.classes.end())
             return E_INVALIDARG;
@@ -162,7 +162,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, LPV
     IClassFactory* factory = nullptr;
     {
         ClassTable& table = Classes();
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         for (auto& [cookie, entry] : table.classes) {
             if (entry.clsid == clsid) {
                 if (SUCCEEDED(entry.factory->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&factory))))

@@ -1,6 +1,7 @@
 // Storage media, format enumerators, and the clipboard seen through data
 // objects (OleSetClipboard, OleGetClipboard).
 #include "ole.h"
+#include "checked_mutex.h"
 #include "kernel.h"
 
 #include "ole/ClipboardStore.h"
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace lum::ole {
 namespace {
@@ -43,9 +43,9 @@ HGLOBAL CopyGlobalBlock(HGLOBAL block)
 
 // The data object whose formats the clipboard holds, while it holds them.
 struct CurrentObject {
-    std::mutex lock;
-    IDataObject* object { nullptr }; // guarded by lock; no reference of its own
-    DWORD sequence { 0 }; // guarded by lock
+    lum::Mutex lock;
+    IDataObject* object GUARDED_BY(lock) { nullptr }; // no reference of its own
+    DWORD sequence GUARDED_BY(lock) { 0 };
 };
 
 CurrentObject& Current()
@@ -210,7 +210,7 @@ HRESULT OleSetClipboard(LPDATAOBJECT data)
             return CLIPBRD_E_CANT_OPEN;
         EmptyClipboard();
         CloseClipboard();
-        std::lock_guard guard(current.lock);
+        lum::MutexLock guard(current.lock);
         current.object = nullptr;
         return S_OK;
     }
@@ -227,7 +227,7 @@ HRESULT OleSetClipboard(LPDATAOBJECT data)
     });
     if (!set)
         return CLIPBRD_E_CANT_OPEN;
-    std::lock_guard guard(current.lock);
+    lum::MutexLock guard(current.lock);
     current.object = data;
     current.sequence = ClipboardSequence();
     return S_OK;
@@ -236,7 +236,7 @@ HRESULT OleSetClipboard(LPDATAOBJECT data)
 HRESULT OleIsCurrentClipboard(LPDATAOBJECT data)
 {
     CurrentObject& current = Current();
-    std::lock_guard guard(current.lock);
+    lum::MutexLock guard(current.lock);
     return data && current.object == data && ClipboardHoldsRenderer(current.sequence) ? S_OK : S_FALSE;
 }
 
@@ -245,7 +245,7 @@ HRESULT OleFlushClipboard()
     IDataObject* object = nullptr;
     {
         CurrentObject& current = Current();
-        std::lock_guard guard(current.lock);
+        lum::MutexLock guard(current.lock);
         if (current.object && ClipboardHoldsRenderer(current.sequence))
             object = current.object;
         current.object = nullptr;

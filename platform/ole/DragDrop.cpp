@@ -3,19 +3,19 @@
 // thread, asks the source whether to go on and tells the target under the
 // pointer what happens, again and again while the pointer rests on it.
 #include "ole.h"
+#include "checked_mutex.h"
 #include "user.h"
 
 #include "ole/DropTargets.h"
 
 #include <map>
-#include <mutex>
 
 namespace lum::ole {
 namespace {
 
 struct TargetTable {
-    std::mutex lock;
-    std::map<HWND, IDropTarget*> targets; // guarded by lock; each holds a reference
+    lum::Mutex lock;
+    std::map<HWND, IDropTarget*> targets GUARDED_BY(lock); // each holds a reference
 };
 
 TargetTable& Targets()
@@ -64,7 +64,7 @@ IDropTarget* TargetAt(POINT point, HWND* window)
     *window = nullptr;
     HWND hwnd = WindowFromPoint(point);
     TargetTable& table = Targets();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     for (; hwnd; hwnd = GetAncestor(hwnd, GA_PARENT)) {
         const auto it = table.targets.find(hwnd);
         if (it != table.targets.end()) {
@@ -81,7 +81,7 @@ IDropTarget* TargetAt(POINT point, HWND* window)
 IDropTarget* RegisteredDropTarget(HWND hwnd)
 {
     TargetTable& table = Targets();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     const auto it = table.targets.find(hwnd);
     if (it == table.targets.end())
         return nullptr;
@@ -220,7 +220,7 @@ HRESULT RegisterDragDrop(HWND hwnd, LPDROPTARGET target)
         return DRAGDROP_E_INVALIDHWND;
     TargetTable& table = Targets();
     {
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         if (table.targets.count(hwnd))
             return DRAGDROP_E_ALREADYREGISTERED;
         target->AddRef();
@@ -235,7 +235,7 @@ HRESULT RevokeDragDrop(HWND hwnd)
     IDropTarget* target = nullptr;
     {
         TargetTable& table = Targets();
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         const auto it = table.targets.find(hwnd);
         if (it == table.targets.end())
             return IsWindow(hwnd) ? DRAGDROP_E_NOTREGISTERED : DRAGDROP_E_INVALIDHWND;

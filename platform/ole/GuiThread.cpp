@@ -1,12 +1,12 @@
 #include "ole/GuiThread.h"
 
+#include "checked_mutex.h"
+
 #include <QGuiApplication>
 #include <QThread>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace lum::ole {
 
@@ -22,19 +22,22 @@ bool RunOnGuiThread(std::function<void()> work, int timeoutMs)
         return true;
     }
     struct State {
-        std::mutex lock;
-        std::condition_variable done;
-        bool finished { false }; // guarded by lock
+        lum::Mutex lock;
+        lum::CondVar done;
+        bool finished GUARDED_BY(lock) { false };
     };
     auto state = std::make_shared<State>();
     QMetaObject::invokeMethod(app, [state, work = std::move(work)] {
         work();
-        std::lock_guard guard(state->lock);
+        lum::MutexLock guard(state->lock);
         state->finished = true;
-        state->done.notify_all();
+        state->done.NotifyAll();
     }, Qt::QueuedConnection);
-    std::unique_lock guard(state->lock);
-    return state->done.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return state->finished; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    lum::MutexLock guard(state->lock);
+    while (!state->finished && state->done.WaitUntil(state->lock, deadline)) {
+    }
+    return state->finished;
 }
 
 bool PostToGuiThread(std::function<void()> work)
