@@ -1,5 +1,6 @@
 #include "registry/Hive.h"
 
+#include "checked_mutex.h"
 #include "kernel_files.h"
 #include "registry.h"
 #include "registry/HiveFile.h"
@@ -183,8 +184,8 @@ std::string MachineHivePath()
 
 // Hives live as long as the process: open key handles point at them.
 struct Hives {
-    std::mutex lock;
-    std::map<std::string, std::unique_ptr<Hive>> byPath; // guarded by lock
+    lum::Mutex lock;
+    std::map<std::string, std::unique_ptr<Hive>> byPath GUARDED_BY(lock);
 };
 
 Hives& AllHives()
@@ -196,11 +197,12 @@ Hives& AllHives()
 void CompactAllAtExit()
 {
     Hives& hives = AllHives();
-    std::unique_lock guard(hives.lock, std::try_to_lock);
-    if (!guard.owns_lock())
+    // A thread stopped by the exit may hold the lock: no waiting for it.
+    if (!hives.lock.TryLock())
         return;
     for (auto& [path, hive] : hives.byPath)
         hive->CompactAtExit();
+    hives.lock.Unlock();
 }
 
 } // namespace
@@ -619,7 +621,7 @@ LONG Hive::SetAside(const FileId& damaged, const std::string& reason, bool lockH
 
 LONG Hive::Read(const std::function<LONG(const HiveKey&)>& fn)
 {
-    std::lock_guard guard(m_mutex);
+    lum::MutexLock guard(m_mutex);
     const LONG status = Refresh(false);
     if (status != ERROR_SUCCESS)
         return status;
@@ -628,7 +630,7 @@ LONG Hive::Read(const std::function<LONG(const HiveKey&)>& fn)
 
 LONG Hive::Modify(const HiveChange& change, bool* changed)
 {
-    std::lock_guard guard(m_mutex);
+    lum::MutexLock guard(m_mutex);
     if (!IsWritable())
         return ERROR_ACCESS_DENIED;
     LONG status = CheckFolder(true);
@@ -802,7 +804,7 @@ bool Hive::IsWritable() const
 
 LONG Hive::Flush()
 {
-    std::lock_guard guard(m_mutex);
+    lum::MutexLock guard(m_mutex);
     struct stat st;
     if (!IsWritable() || stat(Folder(m_path).c_str(), &st) != 0)
         return ERROR_SUCCESS; // nothing of this process to flush
@@ -822,20 +824,22 @@ LONG Hive::Flush()
 
 void Hive::CompactAtExit()
 {
-    std::unique_lock guard(m_mutex, std::try_to_lock);
-    if (!guard.owns_lock() || !m_wroteRecords)
+    // A thread stopped by the exit may hold the lock: no waiting for it.
+    if (!m_mutex.TryLock())
         return;
-    m_wroteRecords = false;
-    FileLock lock;
-    if (OpenLock(true) != 0 || lock.Acquire(m_lockFd) != 0 || Refresh(true) != ERROR_SUCCESS)
-        return;
-    if (m_journalId.exists && !m_damagedInPlace && (!m_journalDamaged || SetAsideJournal() == ERROR_SUCCESS))
-        Compact();
+    if (m_wroteRecords) {
+        m_wroteRecords = false;
+        FileLock lock;
+        if (OpenLock(true) == 0 && lock.Acquire(m_lockFd) == 0 && Refresh(true) == ERROR_SUCCESS
+            && m_journalId.exists && !m_damagedInPlace && (!m_journalDamaged || SetAsideJournal() == ERROR_SUCCESS))
+            Compact();
+    }
+    m_mutex.Unlock();
 }
 
 bool Hive::RecoveryMessage(std::string& message)
 {
-    std::lock_guard guard(m_mutex);
+    lum::MutexLock guard(m_mutex);
     (void)Refresh(false);
     message = m_recoveryMessage;
     return !message.empty();
@@ -855,7 +859,7 @@ Hive* HiveOf(HKEY root)
         return nullptr;
     }
     Hives& hives = AllHives();
-    std::lock_guard guard(hives.lock);
+    lum::MutexLock guard(hives.lock);
     auto& hive = hives.byPath[path];
     if (!hive)
         hive = std::make_unique<Hive>(path, kind);

@@ -27,6 +27,7 @@
 
 #include "registry/HiveJournal.h"
 #include "registry/HiveTree.h"
+#include "checked_mutex.h"
 #include "winerror.h"
 
 #include <sys/stat.h>
@@ -34,7 +35,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 
 namespace lum::registry {
@@ -85,27 +85,27 @@ private:
     static FileId IdOfPath(const std::string& path, int& error);
 
     // All m_mutex held; lockHeld tells whether this process holds the flock.
-    LONG Refresh(bool lockHeld);
-    bool JournalUnchanged();
-    LONG CatchUp(bool lockHeld);
-    LONG SettleJournal();
-    LONG Load(bool lockHeld);
-    int OpenJournalFile() const;
-    LONG OpenJournal(int fd, bool lockHeld);
-    LONG ReadRecords(bool lockHeld);
-    LONG SetAside(const FileId& damaged, const std::string& reason, bool lockHeld);
-    void Forget();
-    void ForgetJournal();
-    int OpenLock(bool create);
-    uint64_t Counter() const;
-    void BumpCounter();
-    LONG CheckFolder(bool create);
+    LONG Refresh(bool lockHeld) REQUIRES(m_mutex);
+    bool JournalUnchanged() REQUIRES(m_mutex);
+    LONG CatchUp(bool lockHeld) REQUIRES(m_mutex);
+    LONG SettleJournal() REQUIRES(m_mutex);
+    LONG Load(bool lockHeld) REQUIRES(m_mutex);
+    int OpenJournalFile() const REQUIRES(m_mutex);
+    LONG OpenJournal(int fd, bool lockHeld) REQUIRES(m_mutex);
+    LONG ReadRecords(bool lockHeld) REQUIRES(m_mutex);
+    LONG SetAside(const FileId& damaged, const std::string& reason, bool lockHeld) REQUIRES(m_mutex);
+    void Forget() REQUIRES(m_mutex);
+    void ForgetJournal() REQUIRES(m_mutex);
+    int OpenLock(bool create) REQUIRES(m_mutex);
+    uint64_t Counter() const REQUIRES(m_mutex);
+    void BumpCounter() REQUIRES(m_mutex);
+    LONG CheckFolder(bool create) REQUIRES(m_mutex);
     // The flock held by this process as well: records a change or compacts.
-    LONG Record(const HiveChange& change);
-    LONG Compact();
-    LONG CreateJournal();
-    LONG SetAsideJournal();
-    int CreateTemp(int& error);
+    LONG Record(const HiveChange& change) REQUIRES(m_mutex);
+    LONG Compact() REQUIRES(m_mutex);
+    LONG CreateJournal() REQUIRES(m_mutex);
+    LONG SetAsideJournal() REQUIRES(m_mutex);
+    int CreateTemp(int& error) REQUIRES(m_mutex);
 
     const std::string m_path;
     const std::string m_journalPath;
@@ -113,35 +113,35 @@ private:
     const std::string m_tempPath;
     const Kind m_kind;
 
-    std::mutex m_mutex;
-    bool m_loaded { false };    // guarded by m_mutex
-    HiveKey m_root;             // guarded by m_mutex
+    lum::Mutex m_mutex;
+    bool m_loaded GUARDED_BY(m_mutex) { false };
+    HiveKey m_root GUARDED_BY(m_mutex);
     // The hive file m_root came from: identity, open descriptor, size and hash.
-    FileId m_id;                // guarded by m_mutex
-    int m_fd { -1 };            // guarded by m_mutex
-    uint64_t m_size { 0 };      // guarded by m_mutex
-    uint64_t m_hash { 0 };      // guarded by m_mutex
+    FileId m_id GUARDED_BY(m_mutex);
+    int m_fd GUARDED_BY(m_mutex) { -1 };
+    uint64_t m_size GUARDED_BY(m_mutex) { 0 };
+    uint64_t m_hash GUARDED_BY(m_mutex) { 0 };
     // The journal at its path when it was last looked at; its records up to
     // m_journalEnd are in m_root when it names the hive file (m_journalMatches).
-    FileId m_journalId;             // guarded by m_mutex
-    int m_journalFd { -1 };         // guarded by m_mutex
-    bool m_journalMatches { false }; // guarded by m_mutex
-    uint64_t m_journalEnd { 0 };    // guarded by m_mutex
+    FileId m_journalId GUARDED_BY(m_mutex);
+    int m_journalFd GUARDED_BY(m_mutex) { -1 };
+    bool m_journalMatches GUARDED_BY(m_mutex) { false };
+    uint64_t m_journalEnd GUARDED_BY(m_mutex) { 0 };
     // Found with the flock held: the journal ends in an incomplete record (a
     // writer killed while writing it), or is damaged beyond m_journalEnd.
-    bool m_journalCut { false };    // guarded by m_mutex
-    bool m_journalDamaged { false }; // guarded by m_mutex
-    bool m_wroteRecords { false };  // guarded by m_mutex; this process appended
+    bool m_journalCut GUARDED_BY(m_mutex) { false };
+    bool m_journalDamaged GUARDED_BY(m_mutex) { false };
+    bool m_wroteRecords GUARDED_BY(m_mutex) { false }; // this process appended
     // The lock file, and its counter mapped shared (null until mapped).
-    int m_lockFd { -1 };            // guarded by m_mutex
-    uint64_t* m_counter { nullptr }; // guarded by m_mutex; read and bumped atomically
-    bool m_counterWritable { false }; // guarded by m_mutex
-    uint64_t m_seenCounter { 0 };   // guarded by m_mutex
+    int m_lockFd GUARDED_BY(m_mutex) { -1 };
+    uint64_t* m_counter GUARDED_BY(m_mutex) { nullptr }; // read and bumped atomically
+    bool m_counterWritable GUARDED_BY(m_mutex) { false };
+    uint64_t m_seenCounter GUARDED_BY(m_mutex) { 0 };
     // A damaged file that could not be moved aside: the tree stays empty, and
     // no write may replace the file until it has been moved.
-    bool m_damagedInPlace { false }; // guarded by m_mutex
-    bool m_folderChecked { false };  // guarded by m_mutex
-    std::string m_recoveryMessage;   // guarded by m_mutex
+    bool m_damagedInPlace GUARDED_BY(m_mutex) { false };
+    bool m_folderChecked GUARDED_BY(m_mutex) { false };
+    std::string m_recoveryMessage GUARDED_BY(m_mutex);
 };
 
 // The hive of a predefined root (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE) at
