@@ -4,6 +4,7 @@
 // server's content directory (SOAP actions), resource downloads and file
 // uploads run on libcurl, each on a thread of its own.
 #include "media_servers.h"
+#include "checked_mutex.h"
 #include "kernel_files.h"
 #include "media/DidlText.h"
 
@@ -15,14 +16,12 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <map>
-#include <mutex>
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
@@ -587,8 +586,8 @@ public:
     }
     void Cancel(uint64_t ticket) override
     {
-        std::lock_guard<std::recursive_mutex> reporting(m_reportLock);
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::RecursiveMutexLock reporting(m_reportLock);
+        lum::MutexLock hold(m_lock);
         m_cancelled.insert(ticket);
         // The transfer under way notices within a second and lets go of its
         // connection.
@@ -599,25 +598,25 @@ public:
 private:
     uint64_t NewTicket()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         return ++m_nextTicket;
     }
     bool IsCancelled(uint64_t ticket)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         return m_cancelled.count(ticket) != 0;
     }
     // Reports unless the ticket was cancelled; holds the lock so that a
     // Cancel returning means no report runs after it.
     void Report(uint64_t ticket, const OperationCallback& callback, int status, const std::string& id)
     {
-        std::lock_guard<std::recursive_mutex> hold(m_reportLock);
+        lum::RecursiveMutexLock hold(m_reportLock);
         if (!IsCancelled(ticket) && callback)
             callback(status, id);
     }
     void ReportBrowse(uint64_t ticket, const BrowseCallback& callback, const BrowseEvent& event)
     {
-        std::lock_guard<std::recursive_mutex> hold(m_reportLock);
+        lum::RecursiveMutexLock hold(m_reportLock);
         if (!IsCancelled(ticket) && callback)
             callback(event);
     }
@@ -630,7 +629,7 @@ private:
         auto self = shared_from_this();
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
         auto ended = std::make_shared<std::atomic<bool>>(false);
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         cancelled->store(m_cancelled.count(ticket) != 0);
         m_underWay[ticket] = cancelled;
         for (auto it = m_threads.begin(); it != m_threads.end();) {
@@ -644,7 +643,7 @@ private:
         std::thread thread([self, ticket, work = std::move(work), cancelled, ended] {
             work(*cancelled);
             {
-                std::lock_guard<std::mutex> done(self->m_lock);
+                lum::MutexLock done(self->m_lock);
                 self->m_underWay.erase(ticket);
             }
             ended->store(true);
@@ -749,15 +748,15 @@ private:
     const ServerRecord m_record;
     const std::string m_controlUrl;
     const std::string m_serviceType;
-    std::mutex m_lock;
+    lum::Mutex m_lock;
     // Held while a report runs, so that Cancel waits for it; recursive
     // because a report may cancel.
-    std::recursive_mutex m_reportLock;
-    uint64_t m_nextTicket { 0 };
-    std::set<uint64_t> m_cancelled;
+    lum::RecursiveMutex m_reportLock;
+    uint64_t m_nextTicket GUARDED_BY(m_lock) { 0 };
+    std::set<uint64_t> m_cancelled GUARDED_BY(m_lock);
     // The cancel flags of the requests under way, by ticket.
-    std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> m_underWay;
-    std::vector<Running> m_threads;
+    std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> m_underWay GUARDED_BY(m_lock);
+    std::vector<Running> m_threads GUARDED_BY(m_lock);
 };
 // --- discovery ---------------------------------------------------------------------
 
@@ -768,7 +767,7 @@ public:
     bool Start(const char* interfaceName) override
     {
         Stop();
-        std::lock_guard<std::mutex> hold(m_startLock);
+        lum::MutexLock hold(m_startLock);
         m_loop = std::make_shared<LoopThread>();
         const std::string name = interfaceName ? interfaceName : "";
         return m_loop->Call<bool>([this, name] { return StartOnLoop(name); });
@@ -776,7 +775,7 @@ public:
 
     void Stop() override
     {
-        std::lock_guard<std::mutex> hold(m_startLock);
+        lum::MutexLock hold(m_startLock);
         if (!m_loop)
             return;
         m_loop->Call<bool>([this] {
@@ -800,19 +799,19 @@ public:
             return true;
         });
         m_loop.reset();
-        std::lock_guard<std::mutex> records(m_lock);
+        lum::MutexLock records(m_lock);
         m_records.clear();
     }
 
     void SetServerCallback(std::function<void(int, const std::string&)> callback) override
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_callback = std::move(callback);
     }
 
     std::vector<ServerRecord> Servers() override
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         std::vector<ServerRecord> list;
         for (auto& entry : m_records)
             list.push_back(entry.second);
@@ -821,7 +820,7 @@ public:
 
     bool Connect(const std::string& udn, std::function<void(int, std::shared_ptr<Server>)> callback) override
     {
-        std::lock_guard<std::mutex> hold(m_startLock);
+        lum::MutexLock hold(m_startLock);
         if (!m_loop)
             return false;
         std::shared_ptr<LoopThread> loop = m_loop;
@@ -839,7 +838,7 @@ public:
             }
             ServerRecord record;
             {
-                std::lock_guard<std::mutex> records(m_lock);
+                lum::MutexLock records(m_lock);
                 record = m_records[udn];
             }
             const std::string controlUrl = Take(gupnp_service_info_get_control_url(service));
@@ -912,7 +911,7 @@ private:
         m_proxies[udn] = GUPNP_DEVICE_PROXY(g_object_ref(proxy));
         std::function<void(int, const std::string&)> callback;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             m_records[record.udn] = record;
             callback = m_callback;
         }
@@ -933,7 +932,7 @@ private:
         m_proxies.erase(found);
         std::function<void(int, const std::string&)> callback;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             m_records.erase(name);
             callback = m_callback;
         }
@@ -941,17 +940,17 @@ private:
             callback(2, name);
     }
 
-    std::mutex m_startLock;
-    std::shared_ptr<LoopThread> m_loop;
+    lum::Mutex m_startLock;
+    std::shared_ptr<LoopThread> m_loop GUARDED_BY(m_startLock);
     // The loop's thread alone.
     GUPnPContextManager* m_manager { nullptr };
     std::vector<GUPnPContext*> m_contexts;
     std::vector<GUPnPControlPoint*> m_points;
     std::map<std::string, GUPnPDeviceProxy*> m_proxies;
     // Any thread.
-    std::mutex m_lock;
-    std::map<std::string, ServerRecord> m_records;
-    std::function<void(int, const std::string&)> m_callback;
+    lum::Mutex m_lock;
+    std::map<std::string, ServerRecord> m_records GUARDED_BY(m_lock);
+    std::function<void(int, const std::string&)> m_callback GUARDED_BY(m_lock);
 };
 
 } // namespace
