@@ -1,5 +1,6 @@
 #include "cameras.h"
 
+#include "checked_mutex.h"
 #include "kernel/FileInfo.h"
 
 #include <gphoto2/gphoto2.h>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,21 +37,25 @@ struct Library {
     }
 };
 
-std::mutex g_libraryLock;
+// Calls into the camera library (its detection and each session's transfers)
+// are made under this lock, through its state.
+lum::Mutex g_libraryLock;
+
+Library& LibraryLocked() REQUIRES(g_libraryLock) { return Library::Get(); }
 
 class GPhotoSession : public CameraSession {
 public:
     explicit GPhotoSession(Camera* camera) : m_camera(camera) { }
     ~GPhotoSession() override
     {
-        std::lock_guard<std::mutex> hold(g_libraryLock);
-        gp_camera_exit(m_camera, Library::Get().context);
+        lum::MutexLock hold(g_libraryLock);
+        gp_camera_exit(m_camera, LibraryLocked().context);
         gp_camera_unref(m_camera);
     }
 
     std::vector<CameraPicture> ListPictures() override
     {
-        std::lock_guard<std::mutex> hold(g_libraryLock);
+        lum::MutexLock hold(g_libraryLock);
         std::vector<CameraPicture> pictures;
         ListFolder("/", pictures, 0);
         return pictures;
@@ -68,9 +72,9 @@ public:
         CameraFile* file = nullptr;
         bool ok = gp_file_new_from_fd(&file, fd) >= GP_OK;
         {
-            std::lock_guard<std::mutex> hold(g_libraryLock);
+            lum::MutexLock hold(g_libraryLock);
             ok = ok && gp_camera_file_get(m_camera, picture.folder.c_str(), picture.name.c_str(), GP_FILE_TYPE_NORMAL,
-                                          file, Library::Get().context) >= GP_OK;
+                                          file, LibraryLocked().context) >= GP_OK;
         }
         if (file)
             gp_file_unref(file); // closes the descriptor
@@ -87,7 +91,7 @@ public:
 
     std::vector<uint8_t> Preview(const CameraPicture& picture) override
     {
-        std::lock_guard<std::mutex> hold(g_libraryLock);
+        lum::MutexLock hold(g_libraryLock);
         std::vector<uint8_t> bytes;
         CameraFile* file = nullptr;
         if (gp_file_new(&file) < GP_OK)
@@ -95,7 +99,7 @@ public:
         const char* data = nullptr;
         unsigned long size = 0;
         if (gp_camera_file_get(m_camera, picture.folder.c_str(), picture.name.c_str(), GP_FILE_TYPE_PREVIEW, file,
-                               Library::Get().context) >= GP_OK
+                               LibraryLocked().context) >= GP_OK
             && gp_file_get_data_and_size(file, &data, &size) >= GP_OK && data)
             bytes.assign(data, data + size);
         gp_file_unref(file);
@@ -106,9 +110,9 @@ private:
     // Folders nest a few levels on a camera; a loop in a broken listing stops here.
     static constexpr int kMaxDepth = 16;
 
-    void ListFolder(const std::string& folder, std::vector<CameraPicture>& pictures, int depth)
+    void ListFolder(const std::string& folder, std::vector<CameraPicture>& pictures, int depth) REQUIRES(g_libraryLock)
     {
-        GPContext* context = Library::Get().context;
+        GPContext* context = LibraryLocked().context;
         CameraList* list = nullptr;
         gp_list_new(&list);
         if (gp_camera_folder_list_files(m_camera, folder.c_str(), list, context) >= GP_OK) {
@@ -148,8 +152,8 @@ private:
 
 std::vector<CameraDevice> ListCameras(const CameraDevice* configured)
 {
-    std::lock_guard<std::mutex> hold(g_libraryLock);
-    Library& library = Library::Get();
+    lum::MutexLock hold(g_libraryLock);
+    Library& library = LibraryLocked();
     std::vector<CameraDevice> cameras;
     CameraList* list = nullptr;
     gp_list_new(&list);
@@ -176,8 +180,8 @@ std::vector<CameraDevice> ListCameras(const CameraDevice* configured)
 
 std::unique_ptr<CameraSession> CameraSession::Open(const CameraDevice& device)
 {
-    std::lock_guard<std::mutex> hold(g_libraryLock);
-    Library& library = Library::Get();
+    lum::MutexLock hold(g_libraryLock);
+    Library& library = LibraryLocked();
     int model = gp_abilities_list_lookup_model(library.abilities, device.model.c_str());
     int port = gp_port_info_list_lookup_path(library.ports, device.port.c_str());
     if (model < GP_OK || port < GP_OK)

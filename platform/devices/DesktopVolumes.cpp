@@ -15,6 +15,7 @@
 
 #include "kernel/MountTable.h"
 
+#include "checked_mutex.h"
 #include "kernel_files.h"
 #include "user.h"
 
@@ -26,12 +27,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -65,7 +64,7 @@ public:
     // monitor cannot run or the process is exiting.
     bool Use()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         if (!m_loop && !StartLocked())
             return false;
         ++m_users;
@@ -75,7 +74,7 @@ public:
     {
         std::unique_ptr<Loop> ending;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             if (--m_users == 0)
                 ending = std::move(m_loop);
         }
@@ -90,14 +89,14 @@ public:
         struct Job {
             const std::function<void(GVolumeMonitor*)>* work { nullptr };
             GVolumeMonitor* monitor { nullptr };
-            std::mutex lock;
-            std::condition_variable done;
-            bool finished { false };
+            lum::Mutex lock;
+            lum::CondVar done;
+            bool finished GUARDED_BY(lock) { false };
         } job;
         job.work = &work;
         GMainContext* context = nullptr;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             if (!m_loop)
                 return;
             context = g_main_context_ref(m_loop->context);
@@ -108,14 +107,17 @@ public:
             [](gpointer data) -> gboolean {
                 auto* j = static_cast<Job*>(data);
                 (*j->work)(j->monitor);
-                std::lock_guard<std::mutex> hold(j->lock);
+                lum::MutexLock hold(j->lock);
                 j->finished = true;
-                j->done.notify_one();
+                j->done.NotifyOne();
                 return G_SOURCE_REMOVE;
             },
             &job);
-        std::unique_lock<std::mutex> hold(job.lock);
-        job.done.wait(hold, [&] { return job.finished; });
+        {
+            lum::MutexLock hold(job.lock);
+            while (!job.finished)
+                job.done.Wait(job.lock);
+        }
         g_main_context_unref(context);
     }
 
@@ -123,7 +125,7 @@ public:
     {
         if (!Use())
             return 0;
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         m_watches[++m_lastWatch] = { window, message };
         return m_lastWatch;
     }
@@ -131,7 +133,7 @@ public:
     {
         bool watched = false;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             watched = m_watches.erase(watch) != 0;
         }
         if (watched)
@@ -140,7 +142,7 @@ public:
 
     bool Runs()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         return m_loop != nullptr;
     }
 
@@ -149,7 +151,7 @@ public:
     {
         std::unique_ptr<Loop> ending;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             m_exiting = true;
             ending = std::move(m_loop);
         }
@@ -159,28 +161,31 @@ public:
 private:
     Monitor() = default;
 
-    bool StartLocked()
+    bool StartLocked() REQUIRES(m_lock)
     {
         if (m_exiting)
             return false;
         auto loop = std::make_unique<Loop>();
-        std::mutex lock;
-        std::condition_variable ready;
-        bool started = false;
+        struct Start {
+            lum::Mutex lock;
+            lum::CondVar ready;
+            bool started GUARDED_BY(lock) { false };
+        } start;
         try {
-            loop->thread = std::thread([this, run = loop.get(), &lock, &ready, &started] {
+            loop->thread = std::thread([this, run = loop.get(), &start] {
                 Run(*run, [&] {
-                    std::lock_guard<std::mutex> hold(lock);
-                    started = true;
-                    ready.notify_one();
+                    lum::MutexLock hold(start.lock);
+                    start.started = true;
+                    start.ready.NotifyOne();
                 });
             });
         } catch (const std::system_error&) {
             return false;
         }
         {
-            std::unique_lock<std::mutex> hold(lock);
-            ready.wait(hold, [&] { return started; });
+            lum::MutexLock hold(start.lock);
+            while (!start.started)
+                start.ready.Wait(start.lock);
         }
         m_loop = std::move(loop);
         // exit() destroys static objects while other threads still run, and
@@ -245,19 +250,19 @@ private:
 
     void Notify()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         if (void (*hook)() = g_noticeHook.load())
             hook();
         for (const auto& [id, watch] : m_watches)
             PostMessage(watch.first, watch.second, 0, 0);
     }
 
-    std::mutex m_lock; // guards everything below
-    std::unique_ptr<Loop> m_loop; // while the thread runs
-    int m_users { 0 };
-    bool m_exiting { false };
-    std::map<UINT_PTR, std::pair<HWND, UINT>> m_watches;
-    UINT_PTR m_lastWatch { 0 };
+    lum::Mutex m_lock;
+    std::unique_ptr<Loop> m_loop GUARDED_BY(m_lock); // while the thread runs
+    int m_users GUARDED_BY(m_lock) { 0 };
+    bool m_exiting GUARDED_BY(m_lock) { false };
+    std::map<UINT_PTR, std::pair<HWND, UINT>> m_watches GUARDED_BY(m_lock);
+    UINT_PTR m_lastWatch GUARDED_BY(m_lock) { 0 };
 };
 
 void StopAtExit() { Monitor::Instance().StopForExit(); }

@@ -3,6 +3,7 @@
 // the thread the windows live on never waits for that thread.
 #include "device_hotplug.h"
 
+#include "checked_mutex.h"
 #include "user.h"
 
 #include <libudev.h>
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -42,7 +42,7 @@ public:
 
     UINT_PTR Watch(HWND window, UINT message)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         if (m_watches.empty() && !m_thread.joinable())
             StartLocked();
         m_watches[++m_lastWatch] = { window, message };
@@ -53,7 +53,7 @@ public:
     {
         std::pair<std::thread, int> running;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            lum::MutexLock hold(m_lock);
             m_watches.erase(watch);
             if (m_watches.empty())
                 running = TakeThreadLocked();
@@ -65,13 +65,13 @@ public:
     {
         if (!IsImagingDeviceEvent(event))
             return;
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         for (const auto& [id, watch] : m_watches)
             PostMessage(watch.first, watch.second, 0, 0);
     }
 
 private:
-    void StartLocked()
+    void StartLocked() REQUIRES(m_lock)
     {
         m_wake = eventfd(0, EFD_CLOEXEC);
         if (m_wake < 0)
@@ -79,7 +79,7 @@ private:
         m_thread = std::thread([this, wake = m_wake] { Run(wake); });
     }
 
-    std::pair<std::thread, int> TakeThreadLocked()
+    std::pair<std::thread, int> TakeThreadLocked() REQUIRES(m_lock)
     {
         std::pair<std::thread, int> running { std::move(m_thread), m_wake };
         m_wake = -1;
@@ -87,7 +87,7 @@ private:
     }
     std::pair<std::thread, int> TakeThread()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        lum::MutexLock hold(m_lock);
         return TakeThreadLocked();
     }
 
@@ -135,11 +135,11 @@ private:
             udev_unref(context);
     }
 
-    std::mutex m_lock; // guards everything below
-    std::map<UINT_PTR, std::pair<HWND, UINT>> m_watches;
-    UINT_PTR m_lastWatch { 0 };
-    std::thread m_thread;
-    int m_wake { -1 };
+    lum::Mutex m_lock;
+    std::map<UINT_PTR, std::pair<HWND, UINT>> m_watches GUARDED_BY(m_lock);
+    UINT_PTR m_lastWatch GUARDED_BY(m_lock) { 0 };
+    std::thread m_thread GUARDED_BY(m_lock);
+    int m_wake GUARDED_BY(m_lock) { -1 };
 };
 
 bool Has(const DeviceEvent& event, const char* name, const char* value)

@@ -1,5 +1,7 @@
 #include "scanners.h"
 
+#include "checked_mutex.h"
+
 #include <sane/sane.h>
 
 #include <sane/saneopts.h>
@@ -10,20 +12,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 
 namespace lum {
 namespace {
 
-std::mutex g_library; // the library's device list and opens are not re-entrant
-bool g_started = false;
+lum::Mutex g_library; // the library's device list and opens are not re-entrant
+bool g_started GUARDED_BY(g_library) = false;
 // The configuration the library was started with, and the open sessions: a
 // changed configuration restarts it while none is open. The library reads the
 // folder's name (SANE_CONFIG_DIR) only once in a process, but its files at
 // every start, so a change of the files counts too: the name, size and time of
 // each file of the folder.
-std::string g_configuration;
-int g_sessions = 0;
+std::string g_configuration GUARDED_BY(g_library);
+int g_sessions GUARDED_BY(g_library) = 0;
 
 std::string Configuration()
 {
@@ -52,7 +53,7 @@ public:
     explicit SaneSession(SANE_Handle handle) : m_handle(handle) { }
     ~SaneSession() override
     {
-        std::lock_guard<std::mutex> hold(g_library);
+        lum::MutexLock hold(g_library);
         sane_cancel(m_handle);
         sane_close(m_handle);
         --g_sessions;
@@ -165,7 +166,7 @@ private:
 
 namespace {
 
-bool StartLocked()
+bool StartLocked() REQUIRES(g_library)
 {
     if (g_started && !g_sessions && g_configuration != Configuration()) {
         sane_exit();
@@ -183,14 +184,14 @@ bool StartLocked()
 
 bool StartScannerLibrary()
 {
-    std::lock_guard<std::mutex> hold(g_library);
+    lum::MutexLock hold(g_library);
     return StartLocked();
 }
 
 std::vector<ScannerDevice> ListScanners()
 {
     std::vector<ScannerDevice> scanners;
-    std::lock_guard<std::mutex> hold(g_library);
+    lum::MutexLock hold(g_library);
     if (!StartLocked())
         return scanners;
     const SANE_Device** devices = nullptr;
@@ -204,7 +205,7 @@ std::vector<ScannerDevice> ListScanners()
 
 std::unique_ptr<ScannerSession> ScannerSession::Open(const std::string& name)
 {
-    std::lock_guard<std::mutex> hold(g_library);
+    lum::MutexLock hold(g_library);
     if (!StartLocked())
         return nullptr;
     SANE_Handle handle = nullptr;
