@@ -2,9 +2,9 @@
 // byte streams and temporary files.
 #pragma once
 
+#include "checked_mutex.h"
 #include "wintypes.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,14 +60,16 @@ public:
 
 // Re-entrant for its owner thread: the edit lock is taken again by code that
 // already holds it (an edit command that renders, a render that measures).
+// Its Lock and Unlock are separate calls, as the interface it implements wants,
+// which the lock analysis cannot pair: new code uses lum::RecursiveMutex.
 class TCriticalSection : public TSyncObject {
 public:
-    void Lock() override { m_mutex.lock(); }
-    void Unlock() override { m_mutex.unlock(); }
-    BOOL TryLock() { return m_mutex.try_lock() ? TRUE : FALSE; }
+    void Lock() NO_THREAD_SAFETY_ANALYSIS override { m_mutex.Lock(); }
+    void Unlock() NO_THREAD_SAFETY_ANALYSIS override { m_mutex.Unlock(); }
+    BOOL TryLock() NO_THREAD_SAFETY_ANALYSIS { return m_mutex.TryLock() ? TRUE : FALSE; }
 
 private:
-    std::recursive_mutex m_mutex;
+    lum::RecursiveMutex m_mutex;
 };
 
 // Holds a sync object for its lifetime; a null object holds nothing.

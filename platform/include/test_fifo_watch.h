@@ -9,13 +9,13 @@
 // worker, an exit handler) can wait on them either.
 #pragma once
 
+#include "checked_mutex.h"
+
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -39,10 +39,10 @@ public:
     ~FifoWatch()
     {
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            lum::MutexLock guard(m_lock);
             m_stop = true;
         }
-        m_wake.notify_all();
+        m_wake.NotifyAll();
         m_thread.join();
         Release(); // a reader that came in the last moments
         for (const std::string& fifo : m_fifos) {
@@ -63,11 +63,16 @@ public:
 private:
     void Run()
     {
-        std::unique_lock<std::mutex> guard(m_lock);
-        while (!m_wake.wait_for(guard, std::chrono::milliseconds(20), [this] { return m_stop; })) {
-            guard.unlock();
+        lum::MutexLock guard(m_lock);
+        for (;;) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            while (!m_stop && m_wake.WaitUntil(m_lock, until)) {
+            }
+            if (m_stop)
+                return;
+            guard.Unlock();
             Release();
-            guard.lock();
+            guard.Lock();
         }
     }
     void Release()
@@ -90,9 +95,9 @@ private:
     }
 
     const std::vector<std::string> m_fifos;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_stop = false;
+    lum::Mutex m_lock;
+    lum::CondVar m_wake;
+    bool m_stop GUARDED_BY(m_lock) = false;
     std::atomic<bool> m_waited { false };
     std::chrono::steady_clock::time_point m_firstWait;
     std::thread m_thread;
