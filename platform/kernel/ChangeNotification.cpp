@@ -5,6 +5,7 @@
 #include "kernel_notify.h"
 
 #include "kernel/Waitable.h"
+#include "checked_mutex.h"
 
 #include <cerrno>
 #include <cstring>
@@ -47,14 +48,14 @@ public:
         return true;
     }
 
-    AcquireResult TryAcquire() override { return m_signalled ? AcquireResult::Acquired : AcquireResult::NotSignalled; }
+    AcquireResult TryAcquire() REQUIRES(WaitMutex()) override { return m_signalled ? AcquireResult::Acquired : AcquireResult::NotSignalled; }
 
     void OnLastHandleClosed() override { Stop(); }
 
     // Clears the signal; false once the folder is gone.
     bool Next()
     {
-        std::lock_guard guard(WaitMutex());
+        lum::MutexLock guard(WaitMutex());
         if (m_gone) {
             m_signalled = false;
             return false;
@@ -113,7 +114,7 @@ private:
 
     void Signal(bool gone)
     {
-        std::lock_guard guard(WaitMutex());
+        lum::MutexLock guard(WaitMutex());
         if (m_signalled)
             m_pending = true; // seen again after the next FindNextChangeNotification
         m_signalled = true;
@@ -190,9 +191,9 @@ private:
     int m_root { -1 };
     std::map<int, std::string> m_folders; // watch descriptor to folder; the reading thread's after Start
     std::thread m_thread;
-    bool m_signalled { false }; // guarded by WaitMutex()
-    bool m_pending { false }; // guarded by WaitMutex()
-    bool m_gone { false }; // guarded by WaitMutex()
+    bool m_signalled GUARDED_BY(WaitMutex()) { false };
+    bool m_pending GUARDED_BY(WaitMutex()) { false };
+    bool m_gone GUARDED_BY(WaitMutex()) { false };
 };
 
 } // namespace

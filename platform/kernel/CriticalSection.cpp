@@ -1,12 +1,13 @@
 #include "kernel_sync.h"
 
-#include <mutex>
+#include "checked_mutex.h"
+
 #include <new>
 
 namespace {
 
 // The struct in the public header is opaque storage for this.
-using SectionLock = std::recursive_mutex;
+using SectionLock = lum::RecursiveMutex;
 static_assert(sizeof(SectionLock) <= sizeof(CRITICAL_SECTION::opaque));
 static_assert(alignof(SectionLock) <= alignof(CRITICAL_SECTION));
 
@@ -23,6 +24,11 @@ BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD)
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION section) { Lock(section).~SectionLock(); }
-void EnterCriticalSection(LPCRITICAL_SECTION section) { Lock(section).lock(); }
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) { return Lock(section).try_lock() ? TRUE : FALSE; }
-void LeaveCriticalSection(LPCRITICAL_SECTION section) { Lock(section).unlock(); }
+// Entering and leaving are separate calls, as the interface wants: the lock
+// analysis cannot pair them (code of our own uses lum::Mutex instead).
+void EnterCriticalSection(LPCRITICAL_SECTION section) NO_THREAD_SAFETY_ANALYSIS { Lock(section).Lock(); }
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) NO_THREAD_SAFETY_ANALYSIS
+{
+    return Lock(section).TryLock() ? TRUE : FALSE;
+}
+void LeaveCriticalSection(LPCRITICAL_SECTION section) NO_THREAD_SAFETY_ANALYSIS { Lock(section).Unlock(); }

@@ -3,13 +3,13 @@
 #include "kernel/NamedFile.h"
 #include "kernel_handles.h"
 #include "kernel_sync.h"
+#include "checked_mutex.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -40,8 +40,8 @@ struct View {
 };
 
 struct Views {
-    std::mutex lock;
-    std::map<uintptr_t, View> byBase; // guarded by lock
+    lum::Mutex lock;
+    std::map<uintptr_t, View> byBase GUARDED_BY(lock);
 };
 
 Views& AllViews()
@@ -158,7 +158,7 @@ LPVOID MapView(HANDLE handle, DWORD access, uint64_t offset, SIZE_T bytes, LPVOI
         SetLastError(base ? ERROR_INVALID_ADDRESS : ErrorFromErrno(errno));
         return nullptr;
     }
-    std::lock_guard guard(AllViews().lock);
+    lum::MutexLock guard(AllViews().lock);
     AllViews().byBase[reinterpret_cast<uintptr_t>(memory)] = View { mapping, length };
     return memory;
 }
@@ -190,9 +190,10 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
     const bool fileBacked = file != INVALID_HANDLE_VALUE;
     const bool named = name && *name;
 
-    std::unique_lock registry(NamedRegistryMutex(), std::defer_lock);
+    // Held for a named mapping's look-up and creation, which must be one step;
+    // an unnamed one takes it too (the same path, and the analysis sees one lock).
+    lum::MutexLock registry(NamedRegistryMutex());
     if (named) {
-        registry.lock();
         if (auto existing = FindNamedObject(name)) {
             if (!std::dynamic_pointer_cast<FileMappingObject>(existing)) {
                 SetLastError(ERROR_INVALID_HANDLE);
@@ -306,7 +307,7 @@ HANDLE OpenFileMappingA(DWORD, BOOL, LPCSTR name)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::lock_guard registry(NamedRegistryMutex());
+    lum::MutexLock registry(NamedRegistryMutex());
     if (auto existing = FindNamedObject(name)) {
         if (!std::dynamic_pointer_cast<FileMappingObject>(existing)) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -343,7 +344,7 @@ BOOL UnmapViewOfFile(LPCVOID base)
 {
     View view;
     {
-        std::lock_guard guard(AllViews().lock);
+        lum::MutexLock guard(AllViews().lock);
         auto found = AllViews().byBase.find(reinterpret_cast<uintptr_t>(base));
         if (found == AllViews().byBase.end()) {
             SetLastError(ERROR_INVALID_ADDRESS);
@@ -361,7 +362,7 @@ BOOL FlushViewOfFile(LPCVOID base, SIZE_T bytes)
     auto address = reinterpret_cast<uintptr_t>(base);
     uintptr_t viewStart = 0, viewEnd = 0;
     {
-        std::lock_guard guard(AllViews().lock);
+        lum::MutexLock guard(AllViews().lock);
         auto found = AllViews().byBase.upper_bound(address);
         if (found != AllViews().byBase.begin()) {
             --found;

@@ -2,9 +2,9 @@
 
 #include "kernel_files.h"
 #include "kernel_handles.h"
+#include "checked_mutex.h"
 
 #include <cerrno>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +25,8 @@ struct OpenFile {
 };
 
 struct OpenFileTable {
-    std::mutex lock;
-    std::vector<OpenFile> files; // guarded by lock; few files are open at once
+    lum::Mutex lock;
+    std::vector<OpenFile> files GUARDED_BY(lock); // few files are open at once
 };
 
 OpenFileTable& Files()
@@ -47,7 +47,7 @@ bool Conflicts(const OpenRecord& a, const OpenRecord& b)
         || (Deletes(a.access) && !(b.share & FILE_SHARE_DELETE));
 }
 
-OpenFile* Find(OpenFileTable& table, const FileId& id)
+OpenFile* Find(OpenFileTable& table, const FileId& id) REQUIRES(table.lock)
 {
     for (auto& file : table.files)
         if (file.id == id)
@@ -63,7 +63,7 @@ bool RegisterOpen(const FileId& id, DWORD access, DWORD share, bool deleteOnClos
     if (!Reads(record.access) && !Writes(record.access) && !Deletes(record.access))
         record.share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     auto& table = Files();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     OpenFile* file = Find(table, id);
     if (file) {
         for (const auto& other : file->opens) {
@@ -88,7 +88,7 @@ bool ReleaseOpen(const FileId& id, DWORD access, DWORD share, bool deleteOnClose
     if (!Reads(recorded) && !Writes(recorded) && !Deletes(recorded))
         share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     auto& table = Files();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     OpenFile* file = Find(table, id);
     if (!file)
         return false;
@@ -108,7 +108,7 @@ bool ReleaseOpen(const FileId& id, DWORD access, DWORD share, bool deleteOnClose
 bool IsOpenWithoutDeleteSharing(const FileId& id)
 {
     auto& table = Files();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     if (OpenFile* file = Find(table, id))
         for (const auto& open : file->opens)
             if (!(open.share & FILE_SHARE_DELETE))

@@ -4,12 +4,12 @@
 
 #include "kernel_files.h"
 #include "kernel_handles.h"
+#include "checked_mutex.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -89,10 +89,10 @@ bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::s
 // entry's data is read when it is handed out.
 class FindObject final : public KernelObject {
 public:
-    std::mutex lock;
+    lum::Mutex lock;
     std::string folder;              // with a final '/', or empty for the current folder
-    std::vector<std::string> names;  // guarded by lock
-    size_t next { 0 };               // guarded by lock
+    std::vector<std::string> names GUARDED_BY(lock);
+    size_t next GUARDED_BY(lock) { 0 };
 };
 
 bool ListingOrder(const std::string& a, const std::string& b)
@@ -129,7 +129,7 @@ bool Fill(const std::string& folder, const char* name, LPWIN32_FIND_DATA data)
 
 bool NextMatch(FindObject& find, LPWIN32_FIND_DATA data)
 {
-    std::lock_guard guard(find.lock);
+    lum::MutexLock guard(find.lock);
     while (find.next < find.names.size()) {
         const std::string& name = find.names[find.next++];
         if (Fill(find.folder, name.c_str(), data))
@@ -190,14 +190,18 @@ HANDLE FindFirstFile(LPCSTR fileName, LPWIN32_FIND_DATA findData)
         return INVALID_HANDLE_VALUE;
     }
     const bool matchAll = pattern == "*" || pattern == "*.*";
-    while (dirent* entry = readdir(dir)) {
-        if (std::strlen(entry->d_name) >= MAX_PATH)
-            continue; // cannot be handed out whole
-        if (matchAll || MatchesWildcard(pattern.c_str(), entry->d_name))
-            find->names.emplace_back(entry->d_name);
+    {
+        // Nobody else has the search yet; its names are still filled under its lock.
+        lum::MutexLock guard(find->lock);
+        while (dirent* entry = readdir(dir)) {
+            if (std::strlen(entry->d_name) >= MAX_PATH)
+                continue; // cannot be handed out whole
+            if (matchAll || MatchesWildcard(pattern.c_str(), entry->d_name))
+                find->names.emplace_back(entry->d_name);
+        }
+        std::sort(find->names.begin(), find->names.end(), ListingOrder);
     }
     closedir(dir);
-    std::sort(find->names.begin(), find->names.end(), ListingOrder);
     if (!NextMatch(*find, findData)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;

@@ -3,11 +3,11 @@
 // pointer and a freed or foreign handle is refused instead of crashing.
 #include "kernel_memory.h"
 #include "kernel_handles.h"
+#include "checked_mutex.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -20,10 +20,10 @@ struct Block {
 };
 
 struct BlockTable {
-    std::mutex lock;
-    std::unordered_map<uintptr_t, Block> blocks; // guarded by lock; keyed by handle value
-    std::unordered_map<uintptr_t, uintptr_t> handleOfAddress; // guarded by lock
-    uintptr_t nextMovable { 1 }; // guarded by lock
+    lum::Mutex lock;
+    std::unordered_map<uintptr_t, Block> blocks GUARDED_BY(lock); // keyed by handle value
+    std::unordered_map<uintptr_t, uintptr_t> handleOfAddress GUARDED_BY(lock);
+    uintptr_t nextMovable GUARDED_BY(lock) { 1 };
 };
 
 BlockTable& Blocks()
@@ -34,7 +34,7 @@ BlockTable& Blocks()
 
 // Movable handles are never 16-byte aligned, so they cannot equal the address
 // of a fixed block, which malloc aligns.
-uintptr_t NewMovableHandle(BlockTable& table)
+uintptr_t NewMovableHandle(BlockTable& table) REQUIRES(table.lock)
 {
     return (uintptr_t { 0x4c55 } << 32) | (table.nextMovable++ << 4) | 0x8;
 }
@@ -48,7 +48,7 @@ void* AllocateBytes(SIZE_T bytes, bool zero)
 }
 
 // The block of a handle; a freed or foreign handle sets ERROR_INVALID_HANDLE.
-Block* FindBlock(BlockTable& table, HGLOBAL handle)
+Block* FindBlock(BlockTable& table, HGLOBAL handle) REQUIRES(table.lock)
 {
     const auto it = table.blocks.find(reinterpret_cast<uintptr_t>(handle));
     if (it == table.blocks.end()) {
@@ -72,7 +72,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
         return nullptr;
     }
     BlockTable& table = Blocks();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     const uintptr_t handle = (flags & GMEM_MOVEABLE) ? NewMovableHandle(table) : reinterpret_cast<uintptr_t>(data);
     table.blocks[handle] = Block { data, bytes, flags & (GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_DISCARDABLE), 0 };
     table.handleOfAddress[reinterpret_cast<uintptr_t>(data)] = handle;
@@ -82,7 +82,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
 HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags)
 {
     BlockTable& table = Blocks();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     Block* block = FindBlock(table, handle);
     if (!block)
         return nullptr;
@@ -129,7 +129,7 @@ HGLOBAL GlobalFree(HGLOBAL handle)
     if (!handle)
         return nullptr;
     BlockTable& table = Blocks();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     Block* block = FindBlock(table, handle);
     if (!block)
         return handle;
@@ -142,7 +142,7 @@ HGLOBAL GlobalFree(HGLOBAL handle)
 LPVOID GlobalLock(HGLOBAL handle)
 {
     BlockTable& table = Blocks();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     Block* block = FindBlock(table, handle);
     if (!block)
         return nullptr;
@@ -160,7 +160,7 @@ LPVOID GlobalLock(HGLOBAL handle)
 BOOL GlobalUnlock(HGLOBAL handle)
 {
     BlockTable& table = Blocks();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     Block* block = FindBlock(table, handle);
     if (!block)
         return FALSE;
@@ -178,7 +178,7 @@ BOOL GlobalUnlock(HGLOBAL handle)
 SIZE_T GlobalSize(HGLOBAL handle)
 {
     BlockTable& table = Blocks();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     const Block* block = FindBlock(table, handle);
     if (!block)
         return 0;
@@ -188,7 +188,7 @@ SIZE_T GlobalSize(HGLOBAL handle)
 UINT GlobalFlags(HGLOBAL handle)
 {
     BlockTable& table = Blocks();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     const Block* block = FindBlock(table, handle);
     if (!block)
         return GMEM_INVALID_HANDLE;
@@ -202,7 +202,7 @@ UINT GlobalFlags(HGLOBAL handle)
 HGLOBAL GlobalHandle(LPCVOID address)
 {
     BlockTable& table = Blocks();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     const auto it = table.handleOfAddress.find(reinterpret_cast<uintptr_t>(address));
     if (it == table.handleOfAddress.end()) {
         SetLastError(ERROR_INVALID_HANDLE);

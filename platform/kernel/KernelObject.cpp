@@ -1,9 +1,9 @@
 #include "kernel/KernelObject.h"
 
 #include "kernel_handles.h"
+#include "checked_mutex.h"
 
 #include <cerrno>
-#include <mutex>
 #include <vector>
 
 namespace lum::kernel {
@@ -13,10 +13,10 @@ namespace {
 // slot is reused only after the others, so a stale handle rarely names a new
 // object by accident.
 struct HandleTable {
-    std::mutex lock;
-    std::vector<std::shared_ptr<KernelObject>> slots; // guarded by lock
-    std::vector<size_t> freeSlots;                     // guarded by lock; oldest first
-    size_t freeHead { 0 };                             // guarded by lock
+    lum::Mutex lock;
+    std::vector<std::shared_ptr<KernelObject>> slots GUARDED_BY(lock);
+    std::vector<size_t> freeSlots GUARDED_BY(lock); // oldest first
+    size_t freeHead GUARDED_BY(lock) { 0 };
 };
 
 HandleTable& Table()
@@ -45,7 +45,7 @@ thread_local DWORD t_lastError = ERROR_SUCCESS;
 HANDLE NewHandle(std::shared_ptr<KernelObject> object)
 {
     HandleTable& table = Table();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     size_t slot;
     if (table.freeHead < table.freeSlots.size() && table.freeSlots.size() - table.freeHead > 64) {
         slot = table.freeSlots[table.freeHead++];
@@ -71,7 +71,7 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle)
     if (!HandleToSlot(handle, slot))
         return nullptr;
     HandleTable& table = Table();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     if (slot >= table.slots.size())
         return nullptr;
     return table.slots[slot];
@@ -83,7 +83,7 @@ bool CloseKernelHandle(HANDLE handle)
     std::shared_ptr<KernelObject> object;
     if (HandleToSlot(handle, slot)) {
         HandleTable& table = Table();
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         if (slot < table.slots.size() && table.slots[slot]) {
             object = std::move(table.slots[slot]);
             table.slots[slot].reset();

@@ -1,6 +1,7 @@
 #include "kernel/LocaleData.h"
 
 #include "kernel_locale.h"
+#include "checked_mutex.h"
 
 #include <QLocale>
 #include <QString>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 
 namespace lum::kernel {
 namespace {
@@ -326,15 +326,18 @@ const LocaleData* FindLocale(LCID lcid)
     if (lcid == LOCALE_INVARIANT)
         return &invariant;
 
-    static std::mutex lock;
-    static auto* made = new std::map<LCID, std::unique_ptr<LocaleData>>; // guarded by lock
-    std::lock_guard guard(lock);
-    if (auto it = made->find(lcid); it != made->end())
+    struct Made {
+        lum::Mutex lock;
+        std::map<LCID, std::unique_ptr<LocaleData>> locales GUARDED_BY(lock);
+    };
+    static auto* made = new Made;
+    lum::MutexLock guard(made->lock);
+    if (auto it = made->locales.find(lcid); it != made->locales.end())
         return it->second.get();
     for (const KnownLocale& known : kKnown) {
         if (known.lcid == lcid) {
             auto data = std::make_unique<LocaleData>(MakeFromQt(known));
-            return made->emplace(lcid, std::move(data)).first->second.get();
+            return made->locales.emplace(lcid, std::move(data)).first->second.get();
         }
     }
     return nullptr;

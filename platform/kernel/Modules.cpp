@@ -6,6 +6,7 @@
 
 #include "kernel_handles.h"
 #include "kernel_system.h"
+#include "checked_mutex.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +15,6 @@
 #include <link.h>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,9 +34,9 @@ struct Module {
 };
 
 struct ModuleTable {
-    std::mutex lock;
-    std::vector<std::unique_ptr<Module>> modules; // guarded by lock
-    std::unique_ptr<Module> main;                 // guarded by lock
+    lum::Mutex lock;
+    std::vector<std::unique_ptr<Module>> modules GUARDED_BY(lock);
+    std::unique_ptr<Module> main GUARDED_BY(lock);
 };
 
 ModuleTable& Modules()
@@ -96,7 +96,7 @@ std::string ExecutablePath()
     return buffer;
 }
 
-Module& MainModule(ModuleTable& table)
+Module& MainModule(ModuleTable& table) REQUIRES(table.lock)
 {
     if (!table.main) {
         table.main = std::make_unique<Module>();
@@ -112,7 +112,7 @@ bool IsSystemLibrary(const std::string& key)
     return std::any_of(std::begin(kSystemLibraries), std::end(kSystemLibraries), [&](const char* n) { return key == n; });
 }
 
-Module* FindBuiltin(ModuleTable& table, const std::string& key, bool create)
+Module* FindBuiltin(ModuleTable& table, const std::string& key, bool create) REQUIRES(table.lock)
 {
     for (auto& module : table.modules)
         if (module->builtin && module->name == key)
@@ -128,7 +128,7 @@ Module* FindBuiltin(ModuleTable& table, const std::string& key, bool create)
     return table.modules.back().get();
 }
 
-Module* FromHandle(ModuleTable& table, HMODULE handle)
+Module* FromHandle(ModuleTable& table, HMODULE handle) REQUIRES(table.lock)
 {
     auto* wanted = reinterpret_cast<Module*>(handle);
     if (wanted && wanted == table.main.get())
@@ -150,7 +150,7 @@ bool FileExists(const std::string& path)
 std::shared_ptr<void> ModuleData(HMODULE handle)
 {
     auto& table = Modules();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     Module* module = FromHandle(table, handle);
     return module ? module->data : nullptr;
 }
@@ -160,7 +160,7 @@ void RegisterBuiltinProc(const char* module, const char* name, void* proc)
     if (!module || !name)
         return;
     auto& table = Modules();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     FindBuiltin(table, ModuleKey(module), true)->procs[name] = proc;
 }
 
@@ -178,7 +178,7 @@ HMODULE LoadLibraryEx(LPCSTR fileName, HANDLE /*reserved*/, DWORD flags)
     }
     std::string name = fileName;
     auto& table = Modules();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
 
     bool hasFolder = name.find('/') != std::string::npos;
     if (!hasFolder) {
@@ -276,7 +276,7 @@ HMODULE LoadLibraryEx(LPCSTR fileName, HANDLE /*reserved*/, DWORD flags)
 BOOL FreeLibrary(HMODULE handle)
 {
     auto& table = Modules();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     Module* module = FromHandle(table, handle);
     if (!module) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -294,7 +294,7 @@ BOOL FreeLibrary(HMODULE handle)
 FARPROC GetProcAddress(HMODULE handle, LPCSTR procName)
 {
     auto& table = Modules();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     if (!handle)
         handle = reinterpret_cast<HMODULE>(&MainModule(table));
     Module* module = FromHandle(table, handle);
@@ -326,7 +326,7 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR procName)
 HMODULE GetModuleHandle(LPCSTR moduleName)
 {
     auto& table = Modules();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     if (!moduleName)
         return reinterpret_cast<HMODULE>(&MainModule(table));
     std::string name = moduleName;
@@ -352,7 +352,7 @@ DWORD GetModuleFileName(HMODULE handle, LPSTR fileName, DWORD size)
     std::string path;
     {
         auto& table = Modules();
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         Module* module = handle ? FromHandle(table, handle) : &MainModule(table);
         if (!module) {
             SetLastError(ERROR_MOD_NOT_FOUND);

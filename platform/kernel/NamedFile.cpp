@@ -2,6 +2,7 @@
 
 #include "kernel/KernelObject.h"
 #include "kernel_handles.h"
+#include "checked_mutex.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -70,13 +71,13 @@ struct Fd {
 // when the process exits (kept for its whole life) leave with it, like the
 // ones closed before. Never destroyed: the exit handler runs after static
 // destructors may have run.
-std::mutex& OpenFilesLock()
+lum::Mutex& OpenFilesLock()
 {
-    static auto* lock = new std::mutex;
+    static auto* lock = new lum::Mutex;
     return *lock;
 }
 
-std::map<int, std::string>& OpenFiles()
+std::map<int, std::string>& OpenFiles() REQUIRES(OpenFilesLock())
 {
     static auto* files = new std::map<int, std::string>;
     return *files;
@@ -108,7 +109,7 @@ void UnlinkWhenUnheld(int fd, const std::string& path)
 
 void UnlinkOpenFilesAtExit()
 {
-    std::lock_guard<std::mutex> guard(OpenFilesLock());
+    lum::MutexLock guard(OpenFilesLock());
     for (const auto& [fd, path] : OpenFiles())
         UnlinkWhenUnheld(fd, path);
 }
@@ -117,7 +118,7 @@ void RememberOpenFile(int fd, const std::string& path)
 {
     static const bool registered = [] { return std::atexit(UnlinkOpenFilesAtExit) == 0; }();
     (void)registered;
-    std::lock_guard<std::mutex> guard(OpenFilesLock());
+    lum::MutexLock guard(OpenFilesLock());
     OpenFiles()[fd] = path;
 }
 
@@ -154,14 +155,14 @@ std::string NamedObjectPath(const char* name)
     return NamedObjectFolder() + "/" + file;
 }
 
-std::mutex& NamedRegistryMutex()
+lum::Mutex& NamedRegistryMutex()
 {
-    static std::mutex* mutex = new std::mutex;
+    static lum::Mutex* mutex = new lum::Mutex;
     return *mutex;
 }
 
 namespace {
-std::map<std::string, std::weak_ptr<KernelObject>>& Registry()
+std::map<std::string, std::weak_ptr<KernelObject>>& Registry() REQUIRES(NamedRegistryMutex())
 {
     static auto* registry = new std::map<std::string, std::weak_ptr<KernelObject>>;
     return *registry;
@@ -257,7 +258,7 @@ void CloseNamedFile(int fd, const std::string& path)
     if (fd < 0)
         return;
     {
-        std::lock_guard<std::mutex> guard(OpenFilesLock());
+        lum::MutexLock guard(OpenFilesLock());
         OpenFiles().erase(fd);
     }
     UnlinkWhenUnheld(fd, path);

@@ -13,11 +13,11 @@
 
 #include "kernel/KernelObject.h"
 #include "kernel/NamedObjects.h"
+#include "checked_mutex.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace lum::kernel {
@@ -36,17 +36,19 @@ void CloseNamedFile(int fd, const std::string& path);
 
 // Serialises Create/Open of names within this process and keeps the per-name
 // objects (all handles to one name in a process share one object).
-std::mutex& NamedRegistryMutex();
+lum::Mutex& NamedRegistryMutex();
 
 // With NamedRegistryMutex() held. create: make the file when nobody holds it,
 // calling initialise(fd) on the new, empty file (answers false with the last
 // error set to give up). Without create, fails with ERROR_FILE_NOT_FOUND when
 // nobody holds it. Answers false with the last error set on failure.
-bool OpenNamedFile(const char* name, bool create, const std::function<bool(int fd)>& initialise, NamedFile& out);
+bool OpenNamedFile(const char* name, bool create, const std::function<bool(int fd)>& initialise, NamedFile& out)
+    REQUIRES(NamedRegistryMutex());
 
 // The registry of live objects by name, NamedRegistryMutex() held.
-std::shared_ptr<KernelObject> FindNamedObject(const std::string& name);
-void RememberNamedObject(const std::string& name, const std::shared_ptr<KernelObject>& object);
+std::shared_ptr<KernelObject> FindNamedObject(const std::string& name) REQUIRES(NamedRegistryMutex());
+void RememberNamedObject(const std::string& name, const std::shared_ptr<KernelObject>& object)
+    REQUIRES(NamedRegistryMutex());
 
 // The kind stored first in every named object's state, for the kind check.
 struct NamedHeader {

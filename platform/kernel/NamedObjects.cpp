@@ -3,6 +3,7 @@
 #include "kernel/NamedFile.h"
 #include "kernel/SyncObjects.h"
 #include "kernel_handles.h"
+#include "checked_mutex.h"
 
 #include <cerrno>
 #include <pthread.h>
@@ -96,7 +97,7 @@ public:
     }
     bool NeedsPolling() const override { return true; }
 
-    AcquireResult TryAcquire() override
+    AcquireResult TryAcquire() REQUIRES(WaitMutex()) override
     {
         ThreadObject* self = CurrentThreadObject().get();
         if (m_owner == self) {
@@ -128,7 +129,7 @@ public:
         return abandoned ? AcquireResult::Abandoned : AcquireResult::Acquired;
     }
 
-    void UndoAcquire() override
+    void UndoAcquire() REQUIRES(WaitMutex()) override
     {
         if (--m_recursion > 0)
             return;
@@ -142,7 +143,7 @@ public:
     bool Release() override
     {
         ThreadObject* self = CurrentThreadObject().get();
-        std::lock_guard guard(WaitMutex());
+        lum::MutexLock guard(WaitMutex());
         if (m_owner != self) {
             SetLastError(ERROR_NOT_OWNER);
             return false;
@@ -156,7 +157,7 @@ public:
 
     // The owning thread is ending; its robust list marks the lock when it is
     // gone, and the next taker hears of it then.
-    void OwnerEnded() override
+    void OwnerEnded() REQUIRES(WaitMutex()) override
     {
         m_owner = nullptr;
         m_recursion = 0;
@@ -164,7 +165,7 @@ public:
     }
 
 private:
-    void Disown()
+    void Disown() REQUIRES(WaitMutex())
     {
         m_owner->RemoveOwnedMutex(this);
         m_owner = nullptr;
@@ -172,10 +173,10 @@ private:
     }
 
     NamedState m_state;
-    ThreadObject* m_owner { nullptr }; // guarded by WaitMutex()
-    DWORD m_recursion { 0 };           // guarded by WaitMutex()
-    bool m_tookAbandoned { false };    // guarded by WaitMutex()
-    bool m_ownerEnded { false };       // guarded by WaitMutex()
+    ThreadObject* m_owner GUARDED_BY(WaitMutex()) { nullptr };
+    DWORD m_recursion GUARDED_BY(WaitMutex()) { 0 };
+    bool m_tookAbandoned GUARDED_BY(WaitMutex()) { false };
+    bool m_ownerEnded GUARDED_BY(WaitMutex()) { false };
 };
 
 class NamedEvent final : public EventObject {
@@ -183,7 +184,7 @@ public:
     NamedEvent(const NamedFile& file, NamedSyncState* state) : m_state(file, state) { }
     bool NeedsPolling() const override { return true; }
 
-    AcquireResult TryAcquire() override
+    AcquireResult TryAcquire() REQUIRES(WaitMutex()) override
     {
         StateLock lock(m_state.get());
         if (!m_state->signalled)
@@ -192,7 +193,7 @@ public:
             m_state->signalled = 0;
         return AcquireResult::Acquired;
     }
-    void UndoAcquire() override
+    void UndoAcquire() REQUIRES(WaitMutex()) override
     {
         StateLock lock(m_state.get());
         m_state->signalled = 1;
@@ -222,7 +223,7 @@ public:
     NamedSemaphore(const NamedFile& file, NamedSyncState* state) : m_state(file, state) { }
     bool NeedsPolling() const override { return true; }
 
-    AcquireResult TryAcquire() override
+    AcquireResult TryAcquire() REQUIRES(WaitMutex()) override
     {
         StateLock lock(m_state.get());
         if (m_state->count <= 0)
@@ -230,7 +231,7 @@ public:
         --m_state->count;
         return AcquireResult::Acquired;
     }
-    void UndoAcquire() override
+    void UndoAcquire() REQUIRES(WaitMutex()) override
     {
         StateLock lock(m_state.get());
         ++m_state->count;
@@ -288,7 +289,7 @@ HANDLE OpenOrCreate(const char* name, NamedKind kind, bool create, void (*fill)(
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::lock_guard registry(NamedRegistryMutex());
+    lum::MutexLock registry(NamedRegistryMutex());
     if (auto existing = FindNamedObject(name)) {
         if (!IsKind(existing, kind)) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -358,7 +359,7 @@ HANDLE CreateNamedMutex(const char* name, bool initialOwner)
     HANDLE handle = OpenOrCreate(name, NamedKind::Mutex, true, [](NamedSyncState*, const void*) { }, nullptr, &made);
     // An existing mutex is not taken, whatever the caller asked.
     if (handle && made && initialOwner && GetLastError() == ERROR_SUCCESS) {
-        std::lock_guard guard(WaitMutex());
+        lum::MutexLock guard(WaitMutex());
         std::static_pointer_cast<NamedMutex>(made)->TryAcquire();
         SetLastError(ERROR_SUCCESS);
     }

@@ -8,6 +8,7 @@
 #include "kernel/CommandLine.h"
 #include "kernel/Spawn.h"
 #include "kernel/Waitable.h"
+#include "checked_mutex.h"
 
 #include <cerrno>
 #include <csignal>
@@ -29,9 +30,9 @@ namespace {
 
 struct ChildState {
     pid_t pid { 0 }; // constant
-    bool ended { false }; // guarded by WaitMutex()
-    DWORD exitCode { STILL_ACTIVE }; // guarded by WaitMutex()
-    std::optional<UINT> terminateCode; // guarded by WaitMutex()
+    bool ended GUARDED_BY(WaitMutex()) { false };
+    DWORD exitCode GUARDED_BY(WaitMutex()) { STILL_ACTIVE };
+    std::optional<UINT> terminateCode GUARDED_BY(WaitMutex());
 };
 
 class ChildObject : public Waitable {
@@ -40,7 +41,7 @@ public:
         : m_state(std::move(state))
     {
     }
-    AcquireResult TryAcquire() override { return m_state->ended ? AcquireResult::Acquired : AcquireResult::NotSignalled; }
+    AcquireResult TryAcquire() REQUIRES(WaitMutex()) override { return m_state->ended ? AcquireResult::Acquired : AcquireResult::NotSignalled; }
     const std::shared_ptr<ChildState>& State() const { return m_state; }
 
 private:
@@ -92,7 +93,7 @@ void Reap(std::shared_ptr<ProcessObject> process, std::shared_ptr<MainThreadObje
     // marked ended under the lock that TerminateProcess takes to kill it.
     siginfo_t info {};
     while (waitid(P_PID, id_t(state->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) { }
-    std::lock_guard guard(WaitMutex());
+    lum::MutexLock guard(WaitMutex());
     int status = 0;
     const pid_t done = waitpid(state->pid, &status, 0);
     state->ended = true;
@@ -230,7 +231,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard guard(WaitMutex());
+    lum::MutexLock guard(WaitMutex());
     *exitCode = object->State()->exitCode;
     return TRUE;
 }
@@ -242,7 +243,7 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard guard(WaitMutex());
+    lum::MutexLock guard(WaitMutex());
     if (object->State()->ended) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;

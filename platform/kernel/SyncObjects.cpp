@@ -2,6 +2,7 @@
 
 #include "kernel/NamedObjects.h"
 #include "kernel_handles.h"
+#include "checked_mutex.h"
 
 #include <climits>
 
@@ -20,7 +21,7 @@ void LocalEvent::UndoAcquire() { m_signalled = true; }
 
 bool LocalEvent::Set()
 {
-    std::lock_guard guard(WaitMutex());
+    lum::MutexLock guard(WaitMutex());
     m_signalled = true;
     WakeWaitersLocked(this);
     return true;
@@ -28,7 +29,7 @@ bool LocalEvent::Set()
 
 bool LocalEvent::Reset()
 {
-    std::lock_guard guard(WaitMutex());
+    lum::MutexLock guard(WaitMutex());
     m_signalled = false;
     return true;
 }
@@ -49,7 +50,7 @@ bool LocalSemaphore::Release(LONG count, LONG* previous)
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    std::lock_guard guard(WaitMutex());
+    lum::MutexLock guard(WaitMutex());
     if (count > m_maximum - m_count) {
         SetLastError(ERROR_TOO_MANY_POSTS);
         return false;
@@ -96,7 +97,7 @@ void LocalMutex::UndoAcquire()
 bool LocalMutex::Release()
 {
     ThreadObject* self = CurrentThreadObject().get();
-    std::lock_guard guard(WaitMutex());
+    lum::MutexLock guard(WaitMutex());
     if (m_owner != self) {
         SetLastError(ERROR_NOT_OWNER);
         return false;
@@ -189,7 +190,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name)
         return CreateNamedMutex(name, initialOwner != FALSE);
     auto mutex = std::make_shared<LocalMutex>();
     if (initialOwner) {
-        std::lock_guard guard(WaitMutex());
+        lum::MutexLock guard(WaitMutex());
         mutex->TryAcquire();
     }
     return Publish(mutex, ERROR_SUCCESS);

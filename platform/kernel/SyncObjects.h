@@ -29,40 +29,40 @@ public:
 class LocalEvent final : public EventObject {
 public:
     LocalEvent(bool manualReset, bool signalled) : m_manualReset(manualReset), m_signalled(signalled) { }
-    AcquireResult TryAcquire() override;
-    void UndoAcquire() override;
+    AcquireResult TryAcquire() REQUIRES(WaitMutex()) override;
+    void UndoAcquire() REQUIRES(WaitMutex()) override;
     bool Set() override;
     bool Reset() override;
 
 private:
     const bool m_manualReset;
-    bool m_signalled; // guarded by WaitMutex()
+    bool m_signalled GUARDED_BY(WaitMutex());
 };
 
 class LocalSemaphore final : public SemaphoreObject {
 public:
     LocalSemaphore(LONG count, LONG maximum) : m_count(count), m_maximum(maximum) { }
-    AcquireResult TryAcquire() override;
-    void UndoAcquire() override;
+    AcquireResult TryAcquire() REQUIRES(WaitMutex()) override;
+    void UndoAcquire() REQUIRES(WaitMutex()) override;
     bool Release(LONG count, LONG* previous) override;
 
 private:
-    LONG m_count;          // guarded by WaitMutex()
+    LONG m_count GUARDED_BY(WaitMutex());
     const LONG m_maximum;
 };
 
 class LocalMutex final : public MutexObject, public AbandonableMutex, public std::enable_shared_from_this<LocalMutex> {
 public:
-    AcquireResult TryAcquire() override;
-    void UndoAcquire() override;
+    AcquireResult TryAcquire() REQUIRES(WaitMutex()) override;
+    void UndoAcquire() REQUIRES(WaitMutex()) override;
     bool Release() override;
-    void OwnerEnded() override;
+    void OwnerEnded() REQUIRES(WaitMutex()) override;
 
 private:
-    ThreadObject* m_owner { nullptr }; // guarded by WaitMutex(); valid while it owns (it clears itself when ending)
-    DWORD m_recursion { 0 };           // guarded by WaitMutex()
-    bool m_abandoned { false };        // guarded by WaitMutex(); the next acquirer is told
-    bool m_undoRestoresAbandoned { false }; // guarded by WaitMutex()
+    ThreadObject* m_owner GUARDED_BY(WaitMutex()) { nullptr }; // valid while it owns (it clears itself when ending)
+    DWORD m_recursion GUARDED_BY(WaitMutex()) { 0 };
+    bool m_abandoned GUARDED_BY(WaitMutex()) { false }; // the next acquirer is told
+    bool m_undoRestoresAbandoned GUARDED_BY(WaitMutex()) { false };
 };
 
 } // namespace lum::kernel

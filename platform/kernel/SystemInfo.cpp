@@ -6,12 +6,12 @@
 #include "kernel_handles.h"
 #include "kernel_processors.h"
 #include "kernel_system.h"
+#include "checked_mutex.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sched.h>
 #include <string>
 #include <sys/sysinfo.h>
@@ -22,14 +22,14 @@ using namespace lum::kernel;
 namespace {
 // getenv hands out pointers that setenv may free; reading and writing under
 // one lock keeps our own calls safe with each other.
-std::mutex g_environmentLock;
+lum::Mutex g_environmentLock;
 } // namespace
 
 DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size)
 {
     std::string value;
     {
-        std::lock_guard guard(g_environmentLock);
+        lum::MutexLock guard(g_environmentLock);
         const char* found = name && *name ? getenv(name) : nullptr;
         if (!found) {
             SetLastError(ERROR_ENVVAR_NOT_FOUND);
@@ -46,7 +46,7 @@ BOOL SetEnvironmentVariable(LPCSTR name, LPCSTR value)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard guard(g_environmentLock);
+    lum::MutexLock guard(g_environmentLock);
     int rc = value ? setenv(name, value, 1) : unsetenv(name);
     if (rc != 0) {
         SetLastErrorFromErrno(errno);
@@ -66,7 +66,7 @@ DWORD ExpandEnvironmentStrings(LPCSTR source, LPSTR destination, DWORD size)
         const char* close = *p == '%' ? std::strchr(p + 1, '%') : nullptr;
         if (close && close > p + 1) {
             std::string name(p + 1, close);
-            std::lock_guard guard(g_environmentLock);
+            lum::MutexLock guard(g_environmentLock);
             if (const char* value = getenv(name.c_str())) {
                 out += value;
                 p = close + 1;

@@ -1,6 +1,7 @@
 #include "kernel/Thread.h"
 
 #include "kernel_handles.h"
+#include "checked_mutex.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,8 +18,8 @@ namespace {
 
 // Live threads by id, for OpenThread.
 struct Registry {
-    std::mutex lock;
-    std::map<DWORD, std::weak_ptr<ThreadObject>> threads; // guarded by lock
+    lum::Mutex lock;
+    std::map<DWORD, std::weak_ptr<ThreadObject>> threads GUARDED_BY(lock);
 };
 
 Registry& Threads()
@@ -29,13 +30,13 @@ Registry& Threads()
 
 void Register(const std::shared_ptr<ThreadObject>& thread)
 {
-    std::lock_guard guard(Threads().lock);
+    lum::MutexLock guard(Threads().lock);
     Threads().threads[thread->m_tid] = thread;
 }
 
 void Unregister(const ThreadObject* thread)
 {
-    std::lock_guard guard(Threads().lock);
+    lum::MutexLock guard(Threads().lock);
     auto found = Threads().threads.find(thread->m_tid);
     if (found != Threads().threads.end() && (found->second.expired() || found->second.lock().get() == thread))
         Threads().threads.erase(found);
@@ -118,12 +119,13 @@ void* ThreadMain(void* raw)
     std::unique_ptr<StartInfo> info(static_cast<StartInfo*>(raw));
     std::shared_ptr<ThreadObject> thread = info->thread;
     {
-        std::unique_lock lock(thread->m_startLock);
+        lum::MutexLock lock(thread->m_startLock);
         thread->m_tid = static_cast<DWORD>(gettid());
         thread->SetJoinable(pthread_self());
         thread->m_tidKnown = true;
-        thread->m_startChanged.notify_all();
-        thread->m_startChanged.wait(lock, [&] { return thread->m_suspendCount == 0; });
+        thread->m_startChanged.NotifyAll();
+        while (thread->m_suspendCount != 0)
+            thread->m_startChanged.Wait(thread->m_startLock);
     }
     t_current.object = thread;
     DWORD exitCode = 0;
@@ -151,7 +153,7 @@ void ThreadObject::RemoveOwnedMutex(const AbandonableMutex* mutex)
 
 void ThreadObject::Finish(DWORD exitCode)
 {
-    std::lock_guard guard(WaitMutex());
+    lum::MutexLock guard(WaitMutex());
     if (m_ended)
         return;
     m_ended = true;
@@ -165,14 +167,14 @@ void ThreadObject::Finish(DWORD exitCode)
 
 void ThreadObject::SetJoinable(pthread_t thread)
 {
-    std::lock_guard guard(m_joinLock);
+    lum::MutexLock guard(m_joinLock);
     m_pthread = thread;
     m_joinable = true;
 }
 
 void ThreadObject::AfterSatisfiedWait()
 {
-    std::lock_guard guard(m_joinLock);
+    lum::MutexLock guard(m_joinLock);
     if (!m_joinable || pthread_equal(m_pthread, pthread_self()))
         return;
     pthread_join(m_pthread, nullptr);
@@ -191,7 +193,10 @@ std::shared_ptr<ThreadObject> CurrentThreadObject()
     if (!t_current.object) {
         auto thread = std::make_shared<ThreadObject>();
         thread->m_tid = static_cast<DWORD>(gettid());
-        thread->m_tidKnown = true;
+        {
+            lum::MutexLock lock(thread->m_startLock); // nobody else has the object yet
+            thread->m_tidKnown = true;
+        }
         t_current.object = thread;
         t_current.adopted = true;
         Register(thread);
@@ -223,9 +228,12 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
         return nullptr;
     }
     auto thread = std::make_shared<ThreadObject>();
-    thread->m_suspendCount = (creationFlags & CREATE_SUSPENDED) ? 1 : 0;
-    // A new thread inherits its creator's nice value; Windows starts it at normal.
-    thread->m_priority = THREAD_PRIORITY_NORMAL;
+    {
+        lum::MutexLock lock(thread->m_startLock); // nobody else has the object yet
+        thread->m_suspendCount = (creationFlags & CREATE_SUSPENDED) ? 1 : 0;
+        // A new thread inherits its creator's nice value; Windows starts it at normal.
+        thread->m_priority = THREAD_PRIORITY_NORMAL;
+    }
     HANDLE handle = NewHandle(thread);
     if (!handle)
         return nullptr;
@@ -245,8 +253,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
         return nullptr;
     }
     {
-        std::unique_lock lock(thread->m_startLock);
-        thread->m_startChanged.wait(lock, [&] { return thread->m_tidKnown; });
+        lum::MutexLock lock(thread->m_startLock);
+        while (!thread->m_tidKnown)
+            thread->m_startChanged.Wait(thread->m_startLock);
     }
     Register(thread);
     ApplyPriority(thread->m_tid, THREAD_PRIORITY_NORMAL);
@@ -287,7 +296,7 @@ HANDLE OpenThread(DWORD, BOOL, DWORD threadId)
 {
     std::shared_ptr<ThreadObject> thread;
     {
-        std::lock_guard guard(Threads().lock);
+        lum::MutexLock guard(Threads().lock);
         auto found = Threads().threads.find(threadId);
         if (found != Threads().threads.end())
             thread = found->second.lock();
@@ -304,10 +313,10 @@ DWORD ResumeThread(HANDLE handle)
     auto thread = ThreadFromHandle(handle);
     if (!thread)
         return static_cast<DWORD>(-1);
-    std::lock_guard lock(thread->m_startLock);
+    lum::MutexLock lock(thread->m_startLock);
     DWORD previous = thread->m_suspendCount;
     if (previous > 0 && --thread->m_suspendCount == 0)
-        thread->m_startChanged.notify_all();
+        thread->m_startChanged.NotifyAll();
     return previous;
 }
 
@@ -320,10 +329,10 @@ BOOL SetThreadPriority(HANDLE handle, int priority)
     auto thread = ThreadFromHandle(handle);
     if (!thread)
         return FALSE;
-    std::lock_guard lock(thread->m_startLock);
+    lum::MutexLock lock(thread->m_startLock);
     thread->m_priority = priority;
     {
-        std::lock_guard waits(WaitMutex());
+        lum::MutexLock waits(WaitMutex());
         if (thread->Ended())
             return TRUE;
     }
@@ -336,7 +345,7 @@ int GetThreadPriority(HANDLE handle)
     auto thread = ThreadFromHandle(handle);
     if (!thread)
         return THREAD_PRIORITY_ERROR_RETURN;
-    std::lock_guard lock(thread->m_startLock);
+    lum::MutexLock lock(thread->m_startLock);
     return thread->m_priority;
 }
 
@@ -349,7 +358,7 @@ BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard guard(WaitMutex());
+    lum::MutexLock guard(WaitMutex());
     *exitCode = thread->ExitCode();
     return TRUE;
 }

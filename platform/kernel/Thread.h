@@ -12,12 +12,11 @@
 // nobody waited for are detached when their object goes.
 #pragma once
 
+#include "checked_mutex.h"
 #include "kernel/Waitable.h"
 #include "kernel_sync.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <pthread.h>
 #include <vector>
 
@@ -27,22 +26,23 @@ namespace lum::kernel {
 class AbandonableMutex {
 public:
     virtual ~AbandonableMutex() = default;
-    // WaitMutex() held.
-    virtual void OwnerEnded() = 0;
+    virtual void OwnerEnded() REQUIRES(WaitMutex()) = 0;
 };
 
 class ThreadObject : public Waitable {
 public:
-    AcquireResult TryAcquire() override { return m_ended ? AcquireResult::Acquired : AcquireResult::NotSignalled; }
+    AcquireResult TryAcquire() REQUIRES(WaitMutex()) override { return m_ended ? AcquireResult::Acquired : AcquireResult::NotSignalled; }
 
     DWORD Id() const { return m_tid; }
 
-    // WaitMutex() held for the following.
-    bool Ended() const { return m_ended; }
-    DWORD ExitCode() const { return m_ended ? m_exitCode : STILL_ACTIVE; }
+    bool Ended() const REQUIRES(WaitMutex()) { return m_ended; }
+    DWORD ExitCode() const REQUIRES(WaitMutex()) { return m_ended ? m_exitCode : STILL_ACTIVE; }
     // Called by a mutex that the thread now owns / no longer owns.
-    void AddOwnedMutex(std::weak_ptr<AbandonableMutex> mutex) { m_ownedMutexes.push_back(std::move(mutex)); }
-    void RemoveOwnedMutex(const AbandonableMutex* mutex);
+    void AddOwnedMutex(std::weak_ptr<AbandonableMutex> mutex) REQUIRES(WaitMutex())
+    {
+        m_ownedMutexes.push_back(std::move(mutex));
+    }
+    void RemoveOwnedMutex(const AbandonableMutex* mutex) REQUIRES(WaitMutex());
 
     // Marks the thread ended: stores the exit code, abandons its mutexes and
     // wakes its waiters. Takes WaitMutex().
@@ -55,21 +55,21 @@ public:
     ~ThreadObject() override;
 
     DWORD m_tid { 0 }; // set before the object is published, then constant
-    int m_priority { 0 }; // THREAD_PRIORITY_*; guarded by m_startLock
+    int m_priority GUARDED_BY(m_startLock) { 0 }; // THREAD_PRIORITY_*
 
     // Start-up hand-shake between CreateThread and the new thread.
-    std::mutex m_startLock;
-    std::condition_variable m_startChanged;
-    DWORD m_suspendCount { 0 }; // guarded by m_startLock
-    bool m_tidKnown { false };  // guarded by m_startLock
+    lum::Mutex m_startLock;
+    lum::CondVar m_startChanged;
+    DWORD m_suspendCount GUARDED_BY(m_startLock) { 0 };
+    bool m_tidKnown GUARDED_BY(m_startLock) { false };
 
 private:
-    bool m_ended { false };                          // guarded by WaitMutex()
-    DWORD m_exitCode { 0 };                          // guarded by WaitMutex()
-    std::vector<std::weak_ptr<AbandonableMutex>> m_ownedMutexes; // guarded by WaitMutex()
-    std::mutex m_joinLock;
-    pthread_t m_pthread {};   // guarded by m_joinLock
-    bool m_joinable { false }; // guarded by m_joinLock
+    bool m_ended GUARDED_BY(WaitMutex()) { false };
+    DWORD m_exitCode GUARDED_BY(WaitMutex()) { 0 };
+    std::vector<std::weak_ptr<AbandonableMutex>> m_ownedMutexes GUARDED_BY(WaitMutex());
+    lum::Mutex m_joinLock;
+    pthread_t m_pthread GUARDED_BY(m_joinLock) {};
+    bool m_joinable GUARDED_BY(m_joinLock) { false };
 };
 
 // The calling thread's object (made on first use for threads the layer did not start).

@@ -1,7 +1,7 @@
 #include "kernel_handles.h"
 #include "kernel_sync.h"
+#include "checked_mutex.h"
 
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -13,9 +13,9 @@ constexpr DWORD kSlots = 1088;
 // under an earlier owner of the index reads as null, as Windows clears the
 // slot in every thread on TlsFree.
 struct SlotTable {
-    std::mutex lock;
-    bool used[kSlots] {};        // guarded by lock
-    uint64_t generation[kSlots] {}; // guarded by lock
+    lum::Mutex lock;
+    bool used[kSlots] GUARDED_BY(lock) {};
+    uint64_t generation[kSlots] GUARDED_BY(lock) {};
 };
 
 SlotTable& Slots()
@@ -33,7 +33,7 @@ thread_local std::vector<Value> t_values;
 bool CurrentGeneration(DWORD index, uint64_t& generation)
 {
     SlotTable& table = Slots();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     if (index >= kSlots || !table.used[index])
         return false;
     generation = table.generation[index];
@@ -45,7 +45,7 @@ bool CurrentGeneration(DWORD index, uint64_t& generation)
 DWORD TlsAlloc()
 {
     SlotTable& table = Slots();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     for (DWORD i = 0; i < kSlots; ++i) {
         if (!table.used[i]) {
             table.used[i] = true;
@@ -59,7 +59,7 @@ DWORD TlsAlloc()
 BOOL TlsFree(DWORD index)
 {
     SlotTable& table = Slots();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     if (index >= kSlots || !table.used[index]) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -5,6 +5,7 @@
 
 #include "kernel_files.h"
 #include "kernel_handles.h"
+#include "checked_mutex.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -253,20 +253,20 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text)
 
 namespace {
 
-std::mutex g_testMountsLock;
-std::vector<TestMount> g_testMounts; // guarded by g_testMountsLock
+lum::Mutex g_testMountsLock;
+std::vector<TestMount> g_testMounts GUARDED_BY(g_testMountsLock);
 
 } // namespace
 
 void SetTestMounts(std::vector<TestMount> mounts)
 {
-    std::lock_guard guard(g_testMountsLock);
+    lum::MutexLock guard(g_testMountsLock);
     g_testMounts = std::move(mounts);
 }
 
 std::optional<TestMount> FindTestMount(const std::string& mountPoint)
 {
-    std::lock_guard guard(g_testMountsLock);
+    lum::MutexLock guard(g_testMountsLock);
     for (const TestMount& mount : g_testMounts)
         if (mount.entry.mountPoint == mountPoint)
             return mount;
@@ -279,7 +279,7 @@ std::vector<MountEntry> ReadMounts()
     std::stringstream text;
     text << in.rdbuf();
     std::vector<MountEntry> mounts = ParseMountInfo(text.str());
-    std::lock_guard guard(g_testMountsLock);
+    lum::MutexLock guard(g_testMountsLock);
     for (const TestMount& mount : g_testMounts)
         mounts.push_back(mount.entry);
     return mounts;

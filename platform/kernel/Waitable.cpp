@@ -3,10 +3,10 @@
 #include "kernel/Thread.h"
 #include "kernel_handles.h"
 #include "kernel_sync.h"
+#include "checked_mutex.h"
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 
 namespace lum::kernel {
 namespace {
@@ -14,14 +14,14 @@ namespace {
 // A thread in WaitForWaitables. Lives on the waiting thread's stack and is
 // listed in State::waiters while the thread sleeps.
 struct Waiter {
-    std::condition_variable wake;
+    lum::CondVar wake;
     std::span<Waitable* const> objects;
-    bool woken { false }; // guarded by WaitMutex()
+    bool woken GUARDED_BY(WaitMutex()) { false };
 };
 
 struct State {
-    std::mutex lock;
-    std::vector<Waiter*> waiters; // guarded by lock
+    lum::Mutex lock;
+    std::vector<Waiter*> waiters GUARDED_BY(WaitMutex());
 };
 
 State& Waits()
@@ -36,7 +36,7 @@ constexpr std::chrono::milliseconds kFirstPoll { 1 };
 constexpr std::chrono::milliseconds kLongestPoll { 15 };
 
 // One attempt, WaitMutex() held. Answers a WAIT_ result or WAIT_TIMEOUT when not satisfied.
-DWORD TryWait(std::span<Waitable* const> objects, bool waitAll)
+DWORD TryWait(std::span<Waitable* const> objects, bool waitAll) REQUIRES(WaitMutex())
 {
     if (!waitAll) {
         for (size_t i = 0; i < objects.size(); ++i) {
@@ -64,21 +64,21 @@ DWORD TryWait(std::span<Waitable* const> objects, bool waitAll)
 
 } // namespace
 
-std::mutex& WaitMutex() { return Waits().lock; }
+lum::Mutex& WaitMutex() { return Waits().lock; }
 
 void WakeWaitersLocked(const Waitable* object)
 {
     for (Waiter* waiter : Waits().waiters) {
         if (!waiter->woken && std::find(waiter->objects.begin(), waiter->objects.end(), object) != waiter->objects.end()) {
             waiter->woken = true;
-            waiter->wake.notify_one();
+            waiter->wake.NotifyOne();
         }
     }
 }
 
 void WakeWaiters(const Waitable* object)
 {
-    std::lock_guard guard(WaitMutex());
+    lum::MutexLock guard(WaitMutex());
     WakeWaitersLocked(object);
 }
 
@@ -92,7 +92,7 @@ DWORD WaitLocked(std::span<Waitable* const> objects, bool waitAll, DWORD millise
                                                           : Clock::now() + std::chrono::milliseconds(milliseconds);
     auto poll = kFirstPoll;
 
-    std::unique_lock lock(WaitMutex());
+    lum::MutexLock lock(WaitMutex());
     Waiter self;
     self.objects = objects;
     for (;;) {
@@ -109,10 +109,13 @@ DWORD WaitLocked(std::span<Waitable* const> objects, bool waitAll, DWORD millise
         }
         self.woken = false;
         Waits().waiters.push_back(&self);
-        if (until == Clock::time_point::max())
-            self.wake.wait(lock, [&] { return self.woken; });
-        else
-            self.wake.wait_until(lock, until, [&] { return self.woken; });
+        if (until == Clock::time_point::max()) {
+            while (!self.woken)
+                self.wake.Wait(WaitMutex());
+        } else {
+            while (!self.woken && self.wake.WaitUntil(WaitMutex(), until)) {
+            }
+        }
         std::erase(Waits().waiters, &self);
     }
 }

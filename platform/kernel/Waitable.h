@@ -30,14 +30,17 @@
 //   object at index i satisfies the wait with WAIT_OBJECT_0 + i.
 #pragma once
 
+#include "checked_mutex.h"
 #include "kernel/KernelObject.h"
 
 #include <memory>
-#include <mutex>
 #include <span>
 #include <vector>
 
 namespace lum::kernel {
+
+// Guards the state of local waitables and the list of waiting threads.
+lum::Mutex& WaitMutex();
 
 enum class AcquireResult {
     NotSignalled,
@@ -52,10 +55,10 @@ public:
     // calling thread would be satisfied now, takes what the wait consumes (an
     // auto-reset event's signal, one count of a semaphore, a mutex's ownership)
     // and answers Acquired or Abandoned; otherwise changes nothing.
-    virtual AcquireResult TryAcquire() = 0;
+    virtual AcquireResult TryAcquire() REQUIRES(WaitMutex()) = 0;
     // Called with WaitMutex() held, on the same thread, right after a
     // successful TryAcquire of the same wait: gives back what it took.
-    virtual void UndoAcquire() { }
+    virtual void UndoAcquire() REQUIRES(WaitMutex()) { }
     // True when the state may change in another process, so that nobody in
     // this process wakes the waiters: a wait on it polls.
     virtual bool NeedsPolling() const { return false; }
@@ -64,13 +67,10 @@ public:
     virtual void AfterSatisfiedWait() { }
 };
 
-// Guards the state of local waitables and the list of waiting threads.
-std::mutex& WaitMutex();
-
 // Makes the threads waiting on `object` look at their objects again.
 // WakeWaitersLocked: WaitMutex() held by the caller. WakeWaiters: takes it.
-void WakeWaitersLocked(const Waitable* object);
-void WakeWaiters(const Waitable* object);
+void WakeWaitersLocked(const Waitable* object) REQUIRES(WaitMutex());
+void WakeWaiters(const Waitable* object) EXCLUDES(WaitMutex());
 
 // The common wait over objects in priority order (index 0 first). Answers
 // WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i, WAIT_TIMEOUT, or WAIT_FAILED with the
