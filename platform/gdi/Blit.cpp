@@ -4,6 +4,7 @@
 #include "gdi.h"
 #include "winerror.h"
 #include "kernel_handles.h"
+#include "checked_mutex.h"
 
 #include <cstring>
 
@@ -95,12 +96,12 @@ QImage ReadPixels(DeviceContext& d, const QRect& rect)
                             part.constScanLine(y), 4 * size_t(part.width()));
         }
     } else if (d.kind == DcKind::Surface) {
-        std::lock_guard guard(d.surface->lock);
-        const QImage& image = d.surface->image;
-        QRect inside = rect.translated(d.origin) & image.rect();
+        Surface& surface = *d.surface;
+        lum::MutexLock guard(surface.lock);
+        QRect inside = rect.translated(d.origin) & surface.image.rect();
         for (int y = 0; y < inside.height(); ++y)
             std::memcpy(out.scanLine(inside.top() - d.origin.y() - rect.top() + y) + 4 * (inside.left() - d.origin.x() - rect.left()),
-                        image.constScanLine(inside.top() + y) + 4 * inside.left(), 4 * size_t(inside.width()));
+                        surface.image.constScanLine(inside.top() + y) + 4 * inside.left(), 4 * size_t(inside.width()));
     }
     return out;
 }

@@ -74,7 +74,8 @@ bool DeviceContext::BeginAccess(const QRect& deviceBounds, TargetAccess& access)
         return false;
 
     if (kind == DcKind::Surface) {
-        access.lock = std::unique_lock(surface->lock);
+        surface->lock.Lock();
+        access.held = &surface->lock;
         if (surface->image.isNull())
             return false;
         access.image = &surface->image;
@@ -102,10 +103,12 @@ void DeviceContext::EndAccess(TargetAccess& access, bool changed)
 {
     if (changed && !access.staged.isNull())
         state.bitmap->WriteRgb32(access.stagedRect, access.staged);
-    if (changed && kind == DcKind::Surface && access.lock.owns_lock())
+    if (changed && kind == DcKind::Surface && access.held)
         surface->dirty += access.clip.boundingRect();
-    if (access.lock.owns_lock())
-        access.lock.unlock();
+    if (access.held) {
+        access.held->Unlock();
+        access.held = nullptr;
+    }
 }
 
 QPainter::CompositionMode DeviceContext::Rop2Mode() const

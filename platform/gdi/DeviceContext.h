@@ -11,6 +11,7 @@
 #include "gdi/GdiObject.h"
 #include "gdi/Objects.h"
 #include "gdi/Surface.h"
+#include "checked_mutex.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -69,11 +70,24 @@ enum class DcKind { Memory, Surface, Info, Printer };
 // The pixels one drawing call works on. `image` is in its own coordinates;
 // device point p is image point p + deviceToImage; `clip` is in image
 // coordinates and already includes the DC's clip and the operation's bounds.
+//
+// A window surface's lock is held from BeginAccess to EndAccess (or the end of
+// the access), across the calls of one drawing: the lock analysis cannot
+// follow it there, so those three say so.
 struct TargetAccess {
+    TargetAccess() = default;
+    ~TargetAccess() NO_THREAD_SAFETY_ANALYSIS
+    {
+        if (held)
+            held->Unlock();
+    }
+    TargetAccess(const TargetAccess&) = delete;
+    TargetAccess& operator=(const TargetAccess&) = delete;
+
     QImage* image { nullptr };
     QPoint deviceToImage;
     QRegion clip;
-    std::unique_lock<std::mutex> lock;
+    lum::Mutex* held { nullptr }; // the surface's lock, while held
     QImage staged;
     QRect stagedRect; // device units
 };
@@ -92,8 +106,8 @@ public:
 
     // Opens the target for one call; false when nothing in `deviceBounds` (an
     // empty rect: everything) can be drawn.
-    bool BeginAccess(const QRect& deviceBounds, TargetAccess& access);
-    void EndAccess(TargetAccess& access, bool changed = true);
+    bool BeginAccess(const QRect& deviceBounds, TargetAccess& access) NO_THREAD_SAFETY_ANALYSIS;
+    void EndAccess(TargetAccess& access, bool changed = true) NO_THREAD_SAFETY_ANALYSIS;
 
     // Runs draw(QPainter&) with logical coordinates mapped to the pixels,
     // clipped, aliased, in the ROP2 composition.

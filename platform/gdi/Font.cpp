@@ -1,6 +1,7 @@
 #include "gdi/Font.h"
 
 #include "gdi.h"
+#include "checked_mutex.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -13,13 +14,13 @@ namespace lum::gdi {
 QFont FontObject::Resolve(int dpiY) const
 {
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         Resolved& mine = m_resolved[std::this_thread::get_id()];
         if (mine.font)
             return *mine.font;
     }
     QFont font = Build(dpiY);
-    std::lock_guard guard(m_lock);
+    lum::MutexLock guard(m_lock);
     m_resolved[std::this_thread::get_id()].font = font;
     return font;
 }
@@ -95,7 +96,7 @@ TextFont FontObject::Metrics() const
 {
     QFont font = Resolve();
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         Resolved& mine = m_resolved[std::this_thread::get_id()];
         if (mine.metrics)
             return *mine.metrics;
@@ -112,7 +113,7 @@ TextFont FontObject::Metrics() const
     t.aveCharWidth = std::max(1, qRound(t.metrics.averageCharWidth()));
     t.maxCharWidth = std::max(1, qRound(t.metrics.maxWidth()));
     t.escapement = log.lfEscapement;
-    std::lock_guard guard(m_lock);
+    lum::MutexLock guard(m_lock);
     m_resolved[std::this_thread::get_id()].metrics = t;
     return t;
 }

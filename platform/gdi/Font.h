@@ -3,13 +3,13 @@
 
 #include "gdi/GdiObject.h"
 #include "gdi_font.h"
+#include "checked_mutex.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QStringView>
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -55,8 +55,8 @@ private:
     };
     QFont Build(int dpiY) const;
 
-    mutable std::mutex m_lock;
-    mutable std::map<std::thread::id, Resolved> m_resolved; // guarded by m_lock
+    mutable lum::Mutex m_lock;
+    mutable std::map<std::thread::id, Resolved> m_resolved GUARDED_BY(m_lock);
 };
 
 int MulDivPixels(int points, int dpi);

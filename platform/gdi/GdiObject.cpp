@@ -1,6 +1,6 @@
 #include "gdi/GdiObject.h"
+#include "checked_mutex.h"
 
-#include <mutex>
 #include <unordered_map>
 
 namespace lum::gdi {
@@ -12,9 +12,9 @@ struct Entry {
 };
 
 struct Table {
-    std::mutex lock;
-    std::unordered_map<uintptr_t, Entry> entries; // guarded by lock
-    uintptr_t next { 0x10000 };                    // guarded by lock; values are never reused
+    lum::Mutex lock;
+    std::unordered_map<uintptr_t, Entry> entries GUARDED_BY(lock);
+    uintptr_t next GUARDED_BY(lock) { 0x10000 }; // values are never reused
 };
 
 Table& table()
@@ -30,7 +30,7 @@ void* NewGdiHandle(std::shared_ptr<GdiObject> object, bool permanent)
     if (!object)
         return nullptr;
     Table& t = table();
-    std::lock_guard guard(t.lock);
+    lum::MutexLock guard(t.lock);
     uintptr_t value = t.next;
     t.next += 0x10;
     t.entries.emplace(value, Entry { std::move(object), permanent });
@@ -42,7 +42,7 @@ std::shared_ptr<GdiObject> LookupGdi(const void* handle)
     if (!handle)
         return nullptr;
     Table& t = table();
-    std::lock_guard guard(t.lock);
+    lum::MutexLock guard(t.lock);
     auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
     return it == t.entries.end() ? nullptr : it->second.object;
 }
@@ -51,7 +51,7 @@ bool DeleteGdiHandle(const void* handle)
 {
     std::shared_ptr<GdiObject> doomed; // released outside the lock
     Table& t = table();
-    std::lock_guard guard(t.lock);
+    lum::MutexLock guard(t.lock);
     auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
     if (it == t.entries.end() || it->second.permanent)
         return false;
@@ -63,7 +63,7 @@ bool DeleteGdiHandle(const void* handle)
 bool IsPermanentGdiHandle(const void* handle)
 {
     Table& t = table();
-    std::lock_guard guard(t.lock);
+    lum::MutexLock guard(t.lock);
     auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
     return it != t.entries.end() && it->second.permanent;
 }

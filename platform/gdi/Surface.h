@@ -9,6 +9,7 @@
 // sees them.
 #pragma once
 
+#include "checked_mutex.h"
 #include "wintypes.h"
 
 #include <QImage>
@@ -16,14 +17,13 @@
 #include <QRegion>
 
 #include <memory>
-#include <mutex>
 
 namespace lum::gdi {
 
 struct Surface {
-    std::mutex lock;  // guards image while a DC paints or the display reads it
-    QImage image;     // Format_RGB32; replaced (under lock) when the window is resized
-    QRegion dirty;    // guarded by lock; image areas painted since the display last showed them
+    lum::Mutex lock; // held while a DC paints or the display reads the image
+    QImage image GUARDED_BY(lock); // Format_RGB32; replaced when the window is resized
+    QRegion dirty GUARDED_BY(lock); // image areas painted since the display last showed them
 };
 
 // A DC that draws into `surface` with its logical (0,0) at `origin` (image
