@@ -327,6 +327,15 @@ int PrinterEpson::GetBorderless(int* on)
     return 1;
 }
 
+int PrinterEpson::ReservedQueryA()
+{
+    if (!m_marginModesRead && m_library) {
+        m_marginModes = ReadRange(EpsetLibrary::kMarginMode);
+        m_marginModesRead = true;
+    }
+    return 0;
+}
+
 void PrinterEpson::SetBorderless(int on)
 {
     if (!m_library)

@@ -110,6 +110,8 @@ public:
     int InitDocInfo(DOCINFOA* info) override;
     int SetPaperByLayoutCode(int reserved, int code) override;
     int SetPaperFields(DEVMODEA* devMode, DWORD fields, int orientation, int paperSize, int width, int length) override;
+    // Reads the margin modes the driver offers, once; answers 0.
+    int ReservedQueryA() override;
     int IsDiscMedia(int code) override { return code == 283; }
     int GetBorderless(int* on) override;
     void SetBorderless(int on) override;
@@ -128,6 +130,8 @@ public:
 
     // The values of an item's range (16-bit elements); empty when it fails.
     std::vector<uint16_t> ReadRange(int item);
+    // The margin modes read by ReservedQueryA.
+    const std::vector<uint16_t>& GetMarginModes() const { return m_marginModes; }
 
 private:
     void RefreshDevMode();
@@ -139,6 +143,8 @@ private:
     intptr_t m_handle { 0 };
     int m_savedExifMode { -1 };
     EpsonPrintSettings m_savedSettings;
+    std::vector<uint16_t> m_marginModes;
+    bool m_marginModesRead { false };
 };
 
 } // namespace lum::print

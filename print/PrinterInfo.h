@@ -68,6 +68,9 @@ public:
     virtual int SetPaperByLayoutCode(int reserved, int code);
     // Orientation, paper code, width and length (tenths of a millimetre), then commit.
     virtual int SetPaperFields(DEVMODEA* devMode, DWORD fields, int orientation, int paperSize, int width, int length);
+    // Queries kept for drivers that prepare something ahead; none here.
+    virtual int ReservedQueryA() { return 0; }
+    virtual int ReservedQueryB() { return 0; }
     virtual int IsDiscMedia(int) { return 0; }
     virtual int ShowPropertiesDialog(HWND owner);
     // Answers whether the current paper can be printed without borders; `on`

@@ -70,16 +70,30 @@ int PrinterManager::DetectPrinterKind(const char* printerName, const char* portN
     if (printerName && IsCanonBJPrinter(printerName, portName))
         return PrinterKindCanonBJ;
     if (printerName) {
-        // A driver that names its device-mode extension library, with all its entries.
-        DmePrinter probe;
-        probe.SetIdentity(0, printerName, portName ? portName : "", "", PrinterKindDme);
-        if (probe.Open())
+        if (TestDmeLibrary(printerName, portName))
             return PrinterKindDme;
         // A driver that publishes a command block in its device mode: the
         // maker's own, else any other.
+        if (IsVelkDriverPrinter(printerName, driverName))
+            return PrinterKindVelk;
         return PrivateDevmodePrinter::DetectKind(printerName, driverName ? driverName : "");
     }
     return PrinterKindGeneric;
+}
+
+bool PrinterManager::TestDmeLibrary(const char* printerName, const char* portName)
+{
+    if (!printerName)
+        return false;
+    DmePrinter probe;
+    probe.SetIdentity(0, printerName, portName ? portName : "", "", PrinterKindDme);
+    return probe.Open();
+}
+
+bool PrinterManager::IsVelkDriverPrinter(const char* printerName, const char* driverName, const std::string& driverLibrary)
+{
+    return printerName
+        && PrivateDevmodePrinter::DetectKind(printerName, driverName ? driverName : "", driverLibrary) == PrinterKindVelk;
 }
 
 int PrinterManager::EnsurePrinter(int index)
@@ -106,8 +120,8 @@ int PrinterManager::EnsurePrinter(int index)
     printer->SetIdentity(index, listed.name, listed.port, listed.driver, kind);
     if (!printer->Open())
         return 0;
-    printer->LoadDevMode();
-    printer->PrepareMediaList();
+    LoadDevModeOf(printer.get());
+    PrepareMediaListOf(printer.get());
     m_slots[size_t(index)] = std::move(printer);
     return 1;
 }

@@ -44,6 +44,15 @@ public:
     // The driver's configuration library (`library` instead when given) has a
     // "BJDeviceMode" entry of version 1.x that gives its default device mode.
     static bool IsCanonBJPrinter(const char* printerName, const char* portName, const std::string& library = {});
+    // The driver names its device-mode extension library, with all its entries.
+    static bool TestDmeLibrary(const char* printerName, const char* portName);
+    // The printer publishes a command block in its device mode and its driver
+    // is the maker's own (`driverLibrary` answers for the driver when given).
+    static bool IsVelkDriverPrinter(
+        const char* printerName, const char* driverName, const std::string& driverLibrary = {});
+    // The printer object's paper types and default device mode; 0 for none.
+    static int PrepareMediaListOf(PrinterInfo* printer) { return printer ? printer->PrepareMediaList() : 0; }
+    static int LoadDevModeOf(PrinterInfo* printer) { return printer ? printer->LoadDevMode() : 0; }
 
     void SetCopies(int copies) { m_copies = copies; }
     int GetCopies() const { return m_copies; }

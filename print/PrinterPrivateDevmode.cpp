@@ -50,7 +50,6 @@ struct PrivateDevmodePrinter::Driver {
 
 namespace {
 
-constexpr size_t kCommandAt = 4, kStatusAt = 5, kIndexAt = 6, kItemAt = 8, kValueAt = 12;
 // A driver that claims more paper types than this is not believed.
 constexpr uint32_t kMostMediaTypes = 1024;
 
@@ -127,7 +126,7 @@ int PrivateDevmodePrinter::LoadDevMode()
     const size_t extra = std::min<size_t>(dm->dmDriverExtra, m_devMode.size() - std::min<size_t>(m_devMode.size(), dm->dmSize));
     if (offset == 0 || offset + kBlockHeader > extra)
         return 0;
-    const uint32_t signature = Take<uint32_t>(m_devMode.data() + dm->dmSize + offset, 0);
+    const uint32_t signature = Take<DeviceModeMediaCommand>(m_devMode.data() + dm->dmSize + offset, 0).signature;
     if (signature < kSignatureFirst || signature > kSignatureLast)
         return 0;
     m_block = dm->dmSize + offset;
@@ -142,20 +141,22 @@ bool PrivateDevmodePrinter::Run(
     HANDLE printer = OpenHandle();
     if (!printer)
         return false;
-    BYTE* block = m_devMode.data() + m_block;
-    Put<uint8_t>(block, kCommandAt, command);
-    Put<uint8_t>(block, kStatusAt, 0);
-    Put<uint16_t>(block, kIndexAt, index);
-    Put<uint32_t>(block, kItemAt, item);
-    Put<uint32_t>(block, kValueAt, value ? *value : 0);
+    DeviceModeMediaCommand head = Take<DeviceModeMediaCommand>(m_devMode.data() + m_block, 0);
+    head.command = command;
+    head.status = 0;
+    head.index = index;
+    head.item = item;
+    head.value = value ? *value : 0;
+    Put(m_devMode.data() + m_block, 0, head);
     std::vector<BYTE> input = m_devMode;
     const LONG result = DriverDocumentProperties(
         nullptr, printer, GetDevMode(), reinterpret_cast<DEVMODEA*>(input.data()), DM_IN_BUFFER | DM_OUT_BUFFER);
-    block = m_devMode.data() + m_block;
+    BYTE* block = m_devMode.data() + m_block;
+    head = Take<DeviceModeMediaCommand>(block, 0);
     if (status)
-        *status = Take<uint8_t>(block, kStatusAt);
+        *status = head.status;
     if (value)
-        *value = Take<uint32_t>(block, kValueAt);
+        *value = head.value;
     if (name) {
         // The name runs to its terminator, within the device mode.
         const size_t room = std::min(kNameBytes, m_devMode.size() - m_block - kBlockHeader) / 2;
@@ -174,7 +175,8 @@ bool PrivateDevmodePrinter::Run(
                 WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), name->data(), bytes, nullptr, nullptr);
         }
     }
-    Put<uint8_t>(block, kCommandAt, kIdle);
+    head.command = kIdle;
+    Put(block, 0, head);
     ClosePrinter(printer);
     return result > 0;
 }

@@ -23,13 +23,25 @@
 
 namespace lum::print {
 
+// The fixed part of the command block, as it lies in the device mode
+// (little-endian, copied in and out: the block need not be aligned); a
+// zero-terminated UTF-16 name follows it. The status is cleared before each
+// command; after an enumeration step, non-zero means the entry is skipped.
+struct DeviceModeMediaCommand {
+    uint32_t signature;
+    uint8_t command;
+    uint8_t status;
+    uint16_t index; // enumeration step, from 1
+    uint32_t item;
+    uint32_t value; // in and out
+};
+static_assert(sizeof(DeviceModeMediaCommand) == 16);
+
 class PrivateDevmodePrinter : public PrinterInfo {
 public:
-    // The command block: signature, command, status, index, item, value, then
-    // a zero-terminated UTF-16 name.
     static constexpr uint32_t kSignatureFirst = 0xBADACC00u;
     static constexpr uint32_t kSignatureLast = 0xBADACCFFu;
-    static constexpr size_t kBlockHeader = 16;
+    static constexpr size_t kBlockHeader = sizeof(DeviceModeMediaCommand);
     static constexpr size_t kNameBytes = 260;
     enum Command : uint8_t { kIdle = 0, kGetValue = 1, kSetValue = 2, kEnumerate = 3 };
     static constexpr uint32_t kItemPrivateValue = 2;

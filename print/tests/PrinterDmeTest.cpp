@@ -67,9 +67,8 @@ TEST_F(PrinterDmeTest, APrinterIsThisKindOnlyWithEveryEntryOfItsLibrary)
     EXPECT_FALSE(MakePrinter(0x0203, LUM_FAKE_DME_DIR "/FakeDmePartial.so")) << "one entry missing";
     EXPECT_FALSE(MakePrinter(0x0203, "/nonexistent/dme.so"));
     // The queues' drivers name no library: they are of the generic kind.
-    DmePrinter probe;
-    probe.SetIdentity(0, kDmeQueue, "", "", PrinterKindDme);
-    EXPECT_FALSE(probe.Open());
+    EXPECT_FALSE(PrinterManager::TestDmeLibrary(kDmeQueue, ""));
+    EXPECT_FALSE(PrinterManager::TestDmeLibrary(nullptr, ""));
     EXPECT_EQ(PrinterManager::DetectPrinterKind(kDmeQueue, ""), PrinterKindGeneric);
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace lum::print::test {
@@ -94,6 +95,12 @@ TEST_F(PrinterEpsonTest, PapersBorderlessAndExifPrint)
     EXPECT_EQ(m_printer.GetBorderless(&on), 1);
     EXPECT_EQ(on, 1);
     m_printer.SetBorderless(0);
+    // The margin modes are read ahead once, on request.
+    EXPECT_TRUE(m_printer.GetMarginModes().empty());
+    EXPECT_EQ(m_printer.ReservedQueryA(), 0);
+    const std::vector<uint16_t> modes = m_printer.GetMarginModes();
+    EXPECT_NE(std::find(modes.begin(), modes.end(), PrinterEpson::kBorderlessMode), modes.end());
+    EXPECT_EQ(m_printer.ReservedQueryB(), 0);
 
     EXPECT_EQ(m_printer.IsExifPrintSupported(), 1) << "the print settings' fourth value is 2";
     EXPECT_EQ(m_printer.IsDiscMedia(283), 1);

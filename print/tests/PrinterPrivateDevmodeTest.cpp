@@ -86,6 +86,8 @@ TEST_F(PrivateDevmodeTest, APrinterIsOfTheseKindsByItsCommandBlockOffsetAndItsDr
         SCOPED_TRACE(c.name);
         m_set(1, c.offset);
         EXPECT_EQ(PrivateDevmodePrinter::DetectKind(kDriverQueue, c.driver, LUM_FAKE_PRIVATE_DRIVER), c.kind);
+        EXPECT_EQ(PrinterManager::IsVelkDriverPrinter(kDriverQueue, c.driver, LUM_FAKE_PRIVATE_DRIVER),
+            c.kind == PrinterKindVelk);
     }
     // The queues publish no printer data: the spooler's answer makes them generic.
     EXPECT_EQ(PrivateDevmodePrinter::DetectKind(kDriverQueue, "VELK PhotoJet 900"), PrinterKindGeneric);
