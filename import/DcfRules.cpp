@@ -185,9 +185,9 @@ bool IsImportMedium(const char* root)
     return IsVolumeMounted(root) && HasDcfImages(root);
 }
 
-std::vector<std::string> ListCameraFiles(const char* root)
+DcfFileList ListCameraFiles(const char* root)
 {
-    std::vector<std::string> files;
+    DcfFileList files(root ? root : "");
     if (!root)
         return files;
     std::string dcim = WithSlash(root) + "DCIM";
@@ -199,7 +199,7 @@ std::vector<std::string> ListCameraFiles(const char* root)
             std::string base = dcim + "/" + folder;
             ForEachEntry(base + "/*.*", [&](const char* file) {
                 if (IsCameraFileName(file))
-                    files.push_back(base + "/" + file);
+                    files.Add(base + "/" + file);
                 return true;
             });
         }

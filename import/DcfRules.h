@@ -49,6 +49,24 @@ bool IsRemovableCameraDrive(const char* root, UINT driveType);
 bool IsCameraDrive(const char* root, UINT driveType);
 // A mounted volume whose root has strict camera pictures.
 bool IsImportMedium(const char* root);
-// Full paths of the lenient camera files below "<root>/DCIM", folder by folder
-// in listing order.
-std::vector<std::string> ListCameraFiles(const char* root);
+// The camera files of one drive: its root and the full paths of its files in
+// listing order.
+class DcfFileList {
+public:
+    explicit DcfFileList(std::string root) : m_root(std::move(root)) { }
+    const std::string& GetRoot() const { return m_root; }
+    void Add(std::string path) { m_paths.push_back(std::move(path)); }
+    // The path at the position (from 0), advancing the position; null at the end.
+    const char* Read(size_t& position) const
+    {
+        return position < m_paths.size() ? m_paths[position++].c_str() : nullptr;
+    }
+    const std::vector<std::string>& GetPaths() const { return m_paths; }
+
+private:
+    std::string m_root;
+    std::vector<std::string> m_paths;
+};
+
+// The lenient camera files below "<root>/DCIM", folder by folder in listing order.
+DcfFileList ListCameraFiles(const char* root);

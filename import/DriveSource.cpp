@@ -6,6 +6,8 @@
 #include "kernel_files.h"
 #include "winerror.h"
 
+#include <cstring>
+
 int DriveSource::EnumerateDevices()
 {
     int found = 0;
@@ -28,15 +30,18 @@ const char* DriveSource::GetDeviceName(int index)
 int DriveSource::SelectDevice(int index)
 {
     m_items.Clear();
-    m_selected = GetDeviceName(index) ? m_roots[static_cast<size_t>(index)] : std::string();
-    return m_selected.empty() || GetDriveType(m_selected.c_str()) == DRIVE_NO_ROOT_DIR ? E_UNEXPECTED : 0;
+    m_selected = DriveDevice { GetDeviceName(index) ? m_roots[static_cast<size_t>(index)] : std::string() };
+    return m_selected.root.empty() || GetDriveType(m_selected.root.c_str()) == DRIVE_NO_ROOT_DIR ? E_UNEXPECTED : 0;
 }
 
 int DriveSource::Acquire(HWND)
 {
+    const DcfFileList files = ListCameraFiles(m_selected.root.c_str());
+    size_t position = 0;
     INT_PTR index = 0;
-    for (const std::string& path : ListCameraFiles(m_selected.c_str())) {
-        SourceItem* item = m_items.Add(path.substr(path.rfind('/') + 1), index++);
+    while (const char* path = files.Read(position)) {
+        const char* slash = std::strrchr(path, '/');
+        SourceItem* item = m_items.Add(slash ? slash + 1 : path, index++);
         item->SetPath(path);
     }
     return static_cast<int>(m_items.GetCount());

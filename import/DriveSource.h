@@ -29,12 +29,17 @@ public:
     // Forgets every drive.
     bool ResetDevices();
 
-    const std::string& GetSelectedRoot() const { return m_selected; }
+    const std::string& GetSelectedRoot() const { return m_selected.root; }
 
 private:
+    // The selected drive.
+    struct DriveDevice {
+        std::string root;
+    };
+
     // At most 40 drives are kept, as many as the device chooser shows.
     static constexpr size_t kMaxDrives = 40;
     std::vector<std::string> m_roots;
-    std::string m_selected;
+    DriveDevice m_selected;
     SourceItemList m_items { SourceItem::kDrive, this };
 };

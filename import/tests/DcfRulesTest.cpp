@@ -61,7 +61,12 @@ TEST(DcfRulesTest, AMediumWithOnlyALowerCaseFolderIsListedButIsNoImportMedium)
     TestCard card(dir.path());
     card.Put("DCIM/100xyzab/DSC00001.JPG");
     EXPECT_TRUE(IsCameraDrive(card.root().c_str(), DRIVE_REMOVABLE));
-    EXPECT_EQ(ListCameraFiles(card.root().c_str()), std::vector<std::string> { card.root() + "/DCIM/100xyzab/DSC00001.JPG" });
+    const DcfFileList files = ListCameraFiles(card.root().c_str());
+    EXPECT_EQ(files.GetRoot(), card.root());
+    size_t position = 0;
+    EXPECT_EQ(files.Read(position), card.root() + "/DCIM/100xyzab/DSC00001.JPG");
+    EXPECT_EQ(files.Read(position), nullptr) << "the end";
+    EXPECT_EQ(position, 1u);
     EXPECT_FALSE(HasDcfImages(card.root().c_str()));
     EXPECT_FALSE(IsImportMedium(card.root().c_str()));
 

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <functional>
 
-void DeviceScanJob::Run()
+void DeviceScanJob::DriveScanThread()
 {
     const std::vector<lum::DesktopVolume> volumes = lum::ListDesktopVolumes();
     const int total = std::max<int>(kSteps, static_cast<int>(volumes.size()));
@@ -65,7 +65,7 @@ bool DeviceScanner::Start(HWND notify)
     Stop(10000);
     m_job = std::make_shared<DeviceScanJob>(notify);
     try {
-        m_thread = std::thread([job = m_job] { job->Run(); });
+        m_thread = std::thread([job = m_job] { job->DriveScanThread(); });
     } catch (...) {
         m_job.reset();
         return false;

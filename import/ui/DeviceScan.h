@@ -29,7 +29,8 @@ public:
     static constexpr int kSteps = 26;
 
     explicit DeviceScanJob(HWND notify) : m_notify(notify) { }
-    void Run();
+    // The worker's body.
+    void DriveScanThread();
     void RequestStop() { m_stop = true; }
     bool IsFinished() const EXCLUDES(m_lock);
     // Waits until the job has finished, at most `milliseconds`; answers whether it has.

@@ -58,8 +58,8 @@ END_MESSAGE_MAP()
 
 SelectCameraWnd::SelectCameraWnd() : ImageRenderWnd(kBackground, &kCellSize, 0, 0, kWidthReserve)
 {
-    m_folderFrames.Load("FolderBase.bmp");
-    m_deviceFrames.Load("CameraBase.bmp");
+    LoadFrameStrip("FolderBase.bmp", m_folderFrames);
+    LoadFrameStrip("CameraBase.bmp", m_deviceFrames);
 }
 
 SelectCameraWnd::~SelectCameraWnd()
@@ -68,8 +68,10 @@ SelectCameraWnd::~SelectCameraWnd()
         DestroyWindow();
 }
 
-bool SelectCameraWnd::FrameStrip::Load(const char* name)
+bool SelectCameraWnd::LoadFrameStrip(const char* name, FrameStrip& strip)
 {
+    TImage& image = strip.image;
+    GroupPicture& picture = strip.picture;
     const char* folder = AppEnv::Instance()->GetUIDataPath();
     bool loaded = false;
     if (folder && *folder) {

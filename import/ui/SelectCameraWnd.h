@@ -88,8 +88,10 @@ private:
     struct FrameStrip {
         TImage image;
         GroupPicture picture;
-        bool Load(const char* name);
     };
+    // The picture of the user-interface data folder (else the resource
+    // library's) cut into its three frames.
+    static bool LoadFrameStrip(const char* name, FrameStrip& strip);
     void ClearCells();
     void BuildCells();
     void LayoutCells();
