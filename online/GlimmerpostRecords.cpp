@@ -155,6 +155,15 @@ void GlimmerpostPhoto::SetID(const char* id)
     m_shortId = LookupShortID(id);
 }
 
+int GlimmerpostPhoto::GetShortIDOut(std::string* out) const
+{
+    std::string found = m_id.empty() ? std::string() : LookupShortID(m_id.c_str());
+    const int result = found.empty() ? 1 : 0;
+    if (out)
+        *out = std::move(found);
+    return result;
+}
+
 int GlimmerpostPhoto::GetCreatedTime(SYSTEMTIME* out) const
 {
     if (!out)

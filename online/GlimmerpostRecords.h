@@ -73,6 +73,9 @@ public:
     const char* GetIDString() const { return m_id.c_str(); }
     // Null when the photo has no short id.
     const char* GetShortID() const { return m_shortId.empty() ? nullptr : m_shortId.c_str(); }
+    // The short id the id registry holds now for the photo's id: 0 with it in
+    // `out`, 1 (and `out` emptied) when the registry has no entry.
+    int GetShortIDOut(std::string* out) const;
     const char* GetCaption() const { return m_caption.c_str(); }
     const char* GetFullURL() const { return m_urlFull.c_str(); }
     const char* GetThumbnailURL() const { return m_urlThumb.c_str(); }

@@ -605,6 +605,13 @@ MediaServerNode::MediaServerNode(std::string friendlyName, std::string uniqueNam
     : MediaContainerNode(friendlyName, uniqueName, "0", nullptr, manager), m_type(type), m_flag1(flag1), m_flag2(flag2)
 {
     m_isServer = true;
+    SetNames(friendlyName, uniqueName);
+}
+
+void MediaServerNode::SetNames(const std::string& friendlyName, const std::string& uniqueName)
+{
+    m_title = friendlyName;
+    m_serverName = uniqueName;
     m_uri = "QV://" + uniqueName + "\\0";
 }
 

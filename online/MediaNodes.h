@@ -203,6 +203,10 @@ public:
     int GetIconKind() const;
 
 private:
+    // The friendly name is the title; the unique name the server name, and
+    // the URI "QV://<unique name>\0".
+    void SetNames(const std::string& friendlyName, const std::string& uniqueName);
+
     int m_type;
     bool m_flag1;
     bool m_flag2;

@@ -375,24 +375,29 @@ bool VespraManager::OpenServer()
         return false;
     return lum::media::Discovery::Instance().Connect(
         node->GetServerName(), [this, node](int status, std::shared_ptr<lum::media::Server> server) {
-            if (status != 0) {
-                Post(WM_MEDIA_SEARCH_STATE, 0, status == 1 || status == 2 ? status : 2);
-                return;
-            }
-            if (!server) {
-                Post(WM_MEDIA_SEARCH_STATE, 0, 0);
-                return;
-            }
-            {
-                lum::MutexLock hold(m_resultLock);
-                if (m_current != node)
-                    return;
-                node->SetDevice(server);
-                node->SetHandle("0");
-            }
-            Post(WM_MEDIA_SEARCH_STATE, 1, 0);
-            BrowseCurrent();
+            OnServerConnected(node, status, std::move(server));
         });
+}
+
+void VespraManager::OnServerConnected(MediaContainerNode* node, int status, std::shared_ptr<lum::media::Server> server)
+{
+    if (status != 0) {
+        Post(WM_MEDIA_SEARCH_STATE, 0, status == 1 || status == 2 ? status : 2);
+        return;
+    }
+    if (!server) {
+        Post(WM_MEDIA_SEARCH_STATE, 0, 0);
+        return;
+    }
+    {
+        lum::MutexLock hold(m_resultLock);
+        if (m_current != node)
+            return;
+        node->SetDevice(server);
+        node->SetHandle("0");
+    }
+    Post(WM_MEDIA_SEARCH_STATE, 1, 0);
+    BrowseCurrent();
 }
 
 bool VespraManager::BrowseCurrent()
@@ -408,7 +413,7 @@ bool VespraManager::BrowseCurrent()
     if (!node || !device || node->GetHandle().empty())
         return false;
     const uint64_t ticket = device->BrowseChildren(
-        node->GetHandle(), [this, node](const lum::media::BrowseEvent& event) { OnBrowseEvent(node, event); });
+        node->GetHandle(), [this, node](const lum::media::BrowseEvent& event) { OnBrowseResult(node, event); });
     if (ticket == 0) {
         Post(WM_MEDIA_SEARCH_STATE, 0, 0);
         return false;
@@ -417,46 +422,59 @@ bool VespraManager::BrowseCurrent()
     return true;
 }
 
-void VespraManager::OnBrowseEvent(MediaContainerNode* node, const lum::media::BrowseEvent& event)
+void VespraManager::OnBrowseResult(MediaContainerNode* node, const lum::media::BrowseEvent& event)
 {
-    lum::MutexLock hold(m_resultLock);
-    if (node != m_current)
-        return;
-    switch (event.kind) {
-    case 1: {
-        if (m_finished)
+    int done = -1;
+    std::string silent;
+    {
+        lum::MutexLock hold(m_resultLock);
+        if (node != m_current)
             return;
-        int added = 0;
-        for (const auto& object : event.objects)
-            added += AddObject(node, object);
-        (void)added;
-        m_lastBatch = 1;
-        break;
+        done = OnContentsEvent(node, event, &silent);
     }
+    if (done >= 0)
+        Post(WM_MEDIA_SEARCH_DONE, WPARAM(done), 0);
+    if (!silent.empty())
+        NoteSilent(silent);
+}
+
+int VespraManager::OnContentsEvent(MediaContainerNode* node, const lum::media::BrowseEvent& event, std::string* silent)
+{
+    switch (event.kind) {
+    case 1:
+        if (!m_finished) {
+            AddBrowseResults(node, event.objects);
+            m_lastBatch = 1;
+        }
+        return -1;
     case 2:
+        // A completion before any batch is not one.
         if ((m_lastBatch == 1 || m_lastBatch == 4) && !m_finished) {
             m_finished = true;
             node->MarkBrowsed();
             node->browseTicket = 0;
-            hold.Unlock();
-            Post(WM_MEDIA_SEARCH_DONE, 1, 0);
+            return 1;
         }
-        break;
-    case 3: {
+        return -1;
+    case 3:
         m_current = nullptr;
         node->browseTicket = 0;
         if (!node->IsBrowsed())
             node->ClearChildren();
-        const std::string server = node->GetServerName();
-        hold.Unlock();
-        Post(WM_MEDIA_SEARCH_DONE, 0, 0);
         if (event.status == lum::media::kOpGone)
-            NoteSilent(server);
-        break;
-    }
+            *silent = node->GetServerName();
+        return 0;
     default:
-        break;
+        return -1;
     }
+}
+
+int VespraManager::AddBrowseResults(MediaContainerNode* node, const std::vector<lum::media::Object>& objects)
+{
+    int added = 0;
+    for (const auto& object : objects)
+        added += AddObject(node, object);
+    return added;
 }
 
 bool VespraManager::AddObject(MediaContainerNode* parent, const lum::media::Object& object)

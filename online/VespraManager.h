@@ -32,6 +32,7 @@
 namespace lum::media {
 struct BrowseEvent;
 struct Object;
+class Server;
 struct ServerRecord;
 }
 
@@ -39,7 +40,14 @@ struct ServerRecord;
 // it, the server part before it without its first five characters.
 void SplitMediaPath(const char* uri, std::string* server, std::string* objectId);
 
-class VespraManager {
+// What a browse of the media servers reports to: each report in turn.
+class MediaServerClient {
+public:
+    virtual ~MediaServerClient() = default;
+    virtual void OnBrowseResult(MediaContainerNode* node, const lum::media::BrowseEvent& event) = 0;
+};
+
+class VespraManager : public MediaServerClient {
 public:
     static constexpr int kBrowsePhotos = 0x10;
     static constexpr int kBrowseContainers = 0x1000;
@@ -96,7 +104,9 @@ public:
 
     // Called by the media layer (and by tests feeding it).
     void OnServerListEvent(int event, const std::string& udn);
-    void OnBrowseEvent(MediaContainerNode* node, const lum::media::BrowseEvent& event);
+    // One report of the browse of `node`; a report of a node no longer
+    // current is dropped.
+    void OnBrowseResult(MediaContainerNode* node, const lum::media::BrowseEvent& event) override;
 
     // Builds the node of one listed object under `parent`; false when the
     // object is skipped.
@@ -108,13 +118,25 @@ public:
 
 private:
     VespraManager();
-    ~VespraManager();
+    ~VespraManager() override;
     void Post(UINT message, WPARAM wParam, LPARAM lParam);
     void AddServerNode(const lum::media::ServerRecord& record);
     void RemoveServerNode(const std::string& udn);
     void SetCurrentNode(MediaContainerNode* node);
     bool OpenServer();
+    // The connection to the current node's server answered (status 0 with the
+    // server, else 1 or 2): the browse starts.
+    void OnServerConnected(MediaContainerNode* node, int status, std::shared_ptr<lum::media::Server> server);
     bool BrowseCurrent();
+    // Handles one report of the current browse (1 a batch, 2 the browse
+    // completed, 3 it was aborted); answers the WM_MEDIA_SEARCH_DONE to post
+    // (1 listed, 0 not), -1 for none. `silent` receives the server that did
+    // not answer.
+    int OnContentsEvent(MediaContainerNode* node, const lum::media::BrowseEvent& event, std::string* silent)
+        REQUIRES(m_resultLock);
+    // Appends the batch's containers and photos to the node; answers how many.
+    int AddBrowseResults(MediaContainerNode* node, const std::vector<lum::media::Object>& objects)
+        REQUIRES(m_resultLock);
     std::string HostOfServer(const char* serverName);
     MediaNode* FindNodeLocked(const char* uri) REQUIRES(m_serverLock);
     // Tells the windows that a server did not answer.

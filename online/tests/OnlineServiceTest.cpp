@@ -45,6 +45,12 @@ TEST(OnlineRecords, ShortIdsAreSharedAcrossAlbumsAndStartAgainWhenNoPhotoLives)
     GlimmerpostPhoto again(nullptr);
     again.SetID("p-z");
     EXPECT_STREQ(again.GetShortID(), "1");
+    std::string shortId = "stale";
+    EXPECT_EQ(again.GetShortIDOut(&shortId), 0);
+    EXPECT_EQ(shortId, "1");
+    GlimmerpostPhoto unnamed(nullptr);
+    EXPECT_EQ(unnamed.GetShortIDOut(&shortId), 1) << "no id, no entry";
+    EXPECT_EQ(shortId, "");
 }
 
 TEST(OnlineRecords, DateTexts)
