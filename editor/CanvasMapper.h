@@ -121,6 +121,10 @@ public:
     // Centre x, centre y, width, height in page units.
     const RECT& GetBackgroundPictureBox() const { return m_backgroundBox; }
 
+    // A closed polygon of page points drawn as a glyph's outline; a canvas that
+    // shows no outlines (print, pictures) draws nothing.
+    virtual void DrawOutlinePolygon(const POINT* pagePoints, int count) { }
+
     // Drawing options the metafile material reads.
     bool GetDrawOutline() const { return m_drawOutline; }
     bool GetDrawFill() const { return m_drawFill; }

@@ -1,5 +1,6 @@
 #include "editor/Glyph.h"
 
+#include "editor/CanvasMapper.h"
 #include "editor/ChangeRecorder.h"
 #include "editor/GlyphComposite.h"
 #include "editor/GlyphExpression.h"
@@ -44,6 +45,14 @@ void Glyph::GetTypeInfo(int32_t* kind, int32_t* subKind) const
 }
 
 void Glyph::Draw(CanvasMapper*) { Recalc(false); }
+
+void Glyph::DrawOutline(CanvasMapper* canvas)
+{
+    if (!canvas)
+        return;
+    Recalc(false);
+    canvas->DrawOutlinePolygon(m_corners, 4);
+}
 
 void Glyph::DrawXorFrame(HDC dc, const RECT* rect)
 {

@@ -35,6 +35,10 @@ public:
     virtual int32_t GetType() const { return 0; }
     virtual void GetTypeInfo(int32_t* kind, int32_t* subKind) const;
     virtual void Draw(CanvasMapper* canvas);
+    // The glyph's four corners as a closed dotted outline, recalculated first,
+    // on the canvas's outline (the drawing window's selection); nothing on a
+    // canvas that shows no outlines.
+    virtual void DrawOutline(CanvasMapper* canvas);
     // An XOR rectangle in device units, the caller's; the glyph's geometry is not used.
     virtual void DrawXorFrame(HDC dc, const RECT* rect);
     virtual void Accept(GlyphVisitor* visitor, int32_t argument) { }

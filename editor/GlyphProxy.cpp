@@ -57,6 +57,16 @@ void GlyphProxy::Draw(CanvasMapper* canvas)
     m_target->Draw(canvas);
 }
 
+void GlyphProxy::DrawOutline(CanvasMapper* canvas)
+{
+    if (!m_target) {
+        Glyph::DrawOutline(canvas);
+        return;
+    }
+    PushedProperties pushed(*this);
+    m_target->DrawOutline(canvas);
+}
+
 void GlyphProxy::Accept(GlyphVisitor* visitor, int32_t argument)
 {
     if (!m_target) {

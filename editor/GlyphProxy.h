@@ -19,6 +19,7 @@ public:
     void GetTypeInfo(int32_t* kind, int32_t* subKind) const override;
     void Draw(CanvasMapper* canvas) override;
     void Accept(GlyphVisitor* visitor, int32_t argument) override;
+    void DrawOutline(CanvasMapper* canvas) override;
     void DrawXorFrame(HDC dc, const RECT* rect) override;
     bool SetEditFlag() override;
     bool ClearEditFlag() override;

@@ -72,10 +72,54 @@ std::u16string WordArtUtf16(const char* text)
 
 // --- glyph set
 
-struct WordArtGlyphSet::CharGlyph {
-    int32_t cx { 0 };
-    int32_t cy { 0 };
-    _TOutlineData outline;
+// One character of a set: its advances at 2048 units and its outline, drawn
+// and measured at the set's two sizes (page units and pixels).
+class WordArtGlyph {
+public:
+    void SetSizes(int32_t sizePage, int32_t sizePixels) { m_sizePage = sizePage, m_sizePixels = sizePixels; }
+    // The character's outline in the face; false when the face has none.
+    bool Create(const std::string& face, bool bold, bool italic, char16_t c)
+    {
+        const std::string utf8 = Utf8Of(c);
+        SIZE advance {};
+        if (!m_outline.CreatePath(face.c_str(), bold, italic, utf8.c_str(), int(utf8.size()), kBase, &advance))
+            return false;
+        m_cx = advance.cx, m_cy = advance.cy;
+        return true;
+    }
+    // Fills the outline at the pixel size with its origin at (x, y), turned by
+    // `angle` tenths of a degree.
+    void Draw(TImage* image, const RECT* clip, double x, double y, int32_t angle, uint32_t color)
+    {
+        m_outline.SetDrawInfo(m_sizePixels, int(std::lround(x)), int(std::lround(y)), angle);
+        m_outline.Fill(image, clip, color);
+    }
+    // The advance along the line and across it, in page units or pixels.
+    void GetAdvance(double* along, double* across, bool pageUnits) const
+    {
+        const double size = pageUnits ? m_sizePage : m_sizePixels;
+        const int base = m_outline.GetBaseFontSize() > 0 ? m_outline.GetBaseFontSize() : kBase;
+        if (along)
+            *along = size * m_cx / base;
+        if (across)
+            *across = size * m_cy / base;
+    }
+    bool Load(TStream* stream) { return Get(stream, &m_cx) && Get(stream, &m_cy) && m_outline.Load(stream) > 0; }
+    // Answers the bytes written, 0 on failure.
+    int64_t Store(TStream* stream) const
+    {
+        const LONGLONG start = stream->GetPosition();
+        if (!Put(stream, m_cx) || !Put(stream, m_cy) || m_outline.Store(stream) <= 0)
+            return 0;
+        return stream->GetPosition() - start;
+    }
+
+private:
+    int32_t m_cx { 0 };
+    int32_t m_cy { 0 };
+    int32_t m_sizePage { 0 };
+    int32_t m_sizePixels { 0 };
+    _TOutlineData m_outline;
 };
 
 void WordArtGlyphSet::SetText(const std::u16string& text)
@@ -90,8 +134,11 @@ void WordArtGlyphSet::SetText(const std::u16string& text)
 bool WordArtGlyphSet::SetFont(const std::string& face, bool bold, bool italic, int32_t sizePage, int32_t sizePixels)
 {
     m_sizePage = sizePage, m_sizePixels = sizePixels;
-    if (m_kind == kOutline)
+    if (m_kind == kOutline) {
+        for (const auto& glyph : m_glyphs)
+            glyph->SetSizes(sizePage, sizePixels);
         return true;
+    }
     int cell = 0, line = 0;
     if (!_TOutlineData::GetFaceMetrics(face.c_str(), bold, italic, kBase, &cell, &line))
         return false;
@@ -99,11 +146,9 @@ bool WordArtGlyphSet::SetFont(const std::string& face, bool bold, bool italic, i
     m_glyphs.clear();
     m_glyphs.reserve(m_text.size());
     for (char16_t c : m_text) {
-        auto glyph = std::make_shared<CharGlyph>();
-        const std::string utf8 = Utf8Of(c);
-        SIZE advance {};
-        if (glyph->outline.CreatePath(face.c_str(), bold, italic, utf8.c_str(), int(utf8.size()), kBase, &advance))
-            glyph->cx = advance.cx, glyph->cy = advance.cy;
+        auto glyph = std::make_shared<WordArtGlyph>();
+        glyph->SetSizes(sizePage, sizePixels);
+        glyph->Create(face, bold, italic, c);
         m_glyphs.push_back(std::move(glyph));
     }
     return true;
@@ -118,8 +163,9 @@ int64_t WordArtGlyphSet::Load(TStream* stream)
         return 0;
     m_textHeight = text, m_lineHeight = line;
     for (int32_t i = 0; i < count; ++i) {
-        auto glyph = std::make_shared<CharGlyph>();
-        if (!Get(stream, &glyph->cx) || !Get(stream, &glyph->cy) || glyph->outline.Load(stream) <= 0)
+        auto glyph = std::make_shared<WordArtGlyph>();
+        glyph->SetSizes(m_sizePage, m_sizePixels);
+        if (!glyph->Load(stream))
             break; // a short store yields the glyphs read so far
         m_glyphs.push_back(std::move(glyph));
     }
@@ -133,7 +179,7 @@ int64_t WordArtGlyphSet::Store(TStream* stream) const
         || !Put<int32_t>(stream, int32_t(m_glyphs.size())))
         return 0;
     for (const auto& glyph : m_glyphs)
-        if (!Put(stream, glyph->cx) || !Put(stream, glyph->cy) || glyph->outline.Store(stream) <= 0)
+        if (glyph->Store(stream) <= 0)
             return 0;
     return stream->GetPosition() - start;
 }
@@ -142,12 +188,12 @@ bool WordArtGlyphSet::MeasureRange(size_t first, size_t end, int32_t* along, int
 {
     if (first >= m_glyphs.size() || end > m_glyphs.size() || first > end)
         return false;
-    const double size = pageUnits ? m_sizePage : m_sizePixels;
     double sum = 0, largest = 0;
     for (size_t i = first; i < end; ++i) {
-        const int base = m_glyphs[i]->outline.GetBaseFontSize() > 0 ? m_glyphs[i]->outline.GetBaseFontSize() : kBase;
-        sum += size * m_glyphs[i]->cx / base;
-        largest = std::max(largest, size * m_glyphs[i]->cy / base);
+        double a = 0, c = 0;
+        m_glyphs[i]->GetAdvance(&a, &c, pageUnits);
+        sum += a;
+        largest = std::max(largest, c);
     }
     if (along)
         *along = int32_t(std::nearbyint(sum + 0.5));
@@ -163,11 +209,10 @@ void WordArtGlyphSet::DrawRange(TImage* image, const RECT* clip, size_t first, s
         return;
     const double radians = angle * M_PI / 1800.0;
     for (size_t i = first; i < end; ++i) {
-        CharGlyph& glyph = *m_glyphs[i];
-        glyph.outline.SetDrawInfo(m_sizePixels, int(std::lround(x)), int(std::lround(y)), angle);
-        glyph.outline.Fill(image, clip, color);
-        const int base = glyph.outline.GetBaseFontSize() > 0 ? glyph.outline.GetBaseFontSize() : kBase;
-        const double a = double(m_sizePixels) * glyph.cx / base;
+        WordArtGlyph& glyph = *m_glyphs[i];
+        glyph.Draw(image, clip, x, y, angle, color);
+        double a = 0;
+        glyph.GetAdvance(&a, nullptr, false);
         x += a * std::cos(radians);
         y -= a * std::sin(radians);
     }

@@ -15,6 +15,8 @@ class TStream;
 
 namespace lum::editor {
 
+class WordArtGlyph;
+
 // The characters of one text at one size: per character its advance at 2048
 // units and its outline, and the face's text and line heights at 2048.
 class WordArtGlyphSet {
@@ -41,10 +43,9 @@ public:
     size_t GetCount() const { return m_glyphs.size(); }
 
 private:
-    struct CharGlyph;
     int m_kind;
     std::u16string m_text;
-    std::vector<std::shared_ptr<CharGlyph>> m_glyphs;
+    std::vector<std::shared_ptr<WordArtGlyph>> m_glyphs;
     int32_t m_textHeight { 0 };
     int32_t m_lineHeight { 0 };
     int32_t m_sizePage { 0 };

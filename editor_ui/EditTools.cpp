@@ -593,7 +593,7 @@ void PenTool::DrawLinePreview()
 // The tablet's packets as page points near `point`; at a press only the end
 // of the run of usable packets counts. Answers the packets' count (at a
 // press, the usable ones).
-int32_t PenTool::ReadTabletPackets(POINT point, bool atPress)
+int32_t PenTool::ReadTablet(POINT point, bool atPress)
 {
     const int32_t waiting = m_tablet.OnPeekMessage();
     if (m_shiftLine && !atPress)
@@ -644,7 +644,7 @@ bool PenTool::OnPress(UINT flags, POINT point)
     if (m_shiftLine)
         DrawLinePreview();
     m_shiftLine = static_cast<int32_t>(flags & MK_SHIFT);
-    if (!(m_tablet.IsActive() && ReadTabletPackets(point, true) > 0))
+    if (!(m_tablet.IsActive() && ReadTabletAtPress(point) > 0))
         AddPoint(point, 0);
     if (m_stroke && m_stroke->GetCount() > 0)
         m_lineStart = m_lineEnd = m_stroke->GetPoints()[m_stroke->GetCount() - 1];
@@ -666,7 +666,7 @@ bool PenTool::OnDrag(UINT flags, POINT point)
     } else if (m_shiftLine) {
         return true;
     }
-    if (m_tablet.IsActive() && ReadTabletPackets(point, false) > 0)
+    if (m_tablet.IsActive() && ReadTabletPackets(point) > 0)
         return false;
     AddPoint(point, m_width);
     return false;
@@ -676,7 +676,7 @@ bool PenTool::OnRelease(UINT flags, POINT point)
 {
     if (m_shiftLine)
         DrawLinePreview();
-    const int32_t packets = m_tablet.IsActive() ? ReadTabletPackets(point, false) : 0;
+    const int32_t packets = m_tablet.IsActive() ? ReadTabletPackets(point) : 0;
     if (m_shiftLine && packets <= 0)
         AddPoint(point, m_width);
     m_shiftLine = 0;

@@ -121,7 +121,11 @@ public:
     const PenStroke* GetStroke() const { return m_stroke.get(); }
 
 private:
-    int32_t ReadTabletPackets(POINT point, bool atPress);
+    // The waiting tablet packets as stroke points; answers how many were usable.
+    int32_t ReadTabletPackets(POINT point) { return ReadTablet(point, false); }
+    // At a press only the packets since the pen came down near the point.
+    int32_t ReadTabletAtPress(POINT point) { return ReadTablet(point, true); }
+    int32_t ReadTablet(POINT point, bool atPress);
     void AddPoint(POINT point, int32_t width);
     void DrawLinePreview();
 

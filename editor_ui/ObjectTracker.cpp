@@ -156,6 +156,49 @@ struct Extremes {
     int32_t maxY { 0 };
 };
 
+} // namespace
+
+POINT OutsideOffset(const RotatedRect& frame, int32_t pageWidth, int32_t pageHeight)
+{
+    POINT points[8];
+    OutlinePoints(frame.corners, points);
+    POINT offset {};
+    long long best = LLONG_MAX;
+    for (const POINT& p : points) {
+        const int32_t px = p.x < 0 ? p.x : p.x > pageWidth ? p.x - pageWidth : 0;
+        const int32_t py = p.y < 0 ? p.y : p.y > pageHeight ? p.y - pageHeight : 0;
+        const long long length = static_cast<long long>(px) * px + static_cast<long long>(py) * py;
+        if (length < best) {
+            best = length;
+            offset = POINT { px, py };
+        }
+    }
+    return offset;
+}
+
+int32_t OutsideFlags(const RotatedRect& frame, int32_t pageWidth, int32_t pageHeight)
+{
+    RECT box { INT_MAX, INT_MAX, INT_MIN, INT_MIN };
+    for (const POINT& corner : frame.corners) {
+        box.left = std::min(box.left, corner.x);
+        box.top = std::min(box.top, corner.y);
+        box.right = std::max(box.right, corner.x);
+        box.bottom = std::max(box.bottom, corner.y);
+    }
+    int32_t flags = 0;
+    if (box.bottom < 0)
+        flags |= kHandleTop;
+    if (box.top > pageHeight)
+        flags |= kHandleBottom;
+    if (box.right < 0)
+        flags |= kHandleLeft;
+    if (box.left > pageWidth)
+        flags |= kHandleRight;
+    return flags;
+}
+
+namespace {
+
 Extremes OutsideOffsets(const GlyphList& siblings, int32_t dx, int32_t dy, int32_t pageWidth, int32_t pageHeight)
 {
     const int32_t mx = static_cast<int32_t>(pageWidth * 0.05);
@@ -170,19 +213,9 @@ Extremes OutsideOffsets(const GlyphList& siblings, int32_t dx, int32_t dy, int32
         int32_t ox = 0;
         int32_t oy = 0;
         if (!moved.IntersectsRect(page)) {
-            POINT points[8];
-            OutlinePoints(moved.corners, points);
-            long long best = LLONG_MAX;
-            for (const POINT& p : points) {
-                const int32_t px = p.x < 0 ? p.x : p.x > pageWidth ? p.x - pageWidth : 0;
-                const int32_t py = p.y < 0 ? p.y : p.y > pageHeight ? p.y - pageHeight : 0;
-                const long long length = static_cast<long long>(px) * px + static_cast<long long>(py) * py;
-                if (length < best) {
-                    best = length;
-                    ox = px;
-                    oy = py;
-                }
-            }
+            const POINT offset = OutsideOffset(moved, pageWidth, pageHeight);
+            ox = offset.x;
+            oy = offset.y;
             ox += ox > 0 ? mx : ox < 0 ? -mx : 0;
             oy += oy > 0 ? my : oy < 0 ? -my : 0;
         }
@@ -217,6 +250,55 @@ void SecondCorrection(int32_t* d, int32_t minimum, int32_t maximum, bool marked)
             *d -= minimum;
     } else if (maximum != 0 && marked) {
         *d -= maximum;
+    }
+}
+
+// One frame in view pixels: its outline, the move circle clipped to it and the
+// eight handles; `fixedCorners` (INT_MIN: none) replace corners that stay put.
+void DrawTrackFrame(HDC dc, SIZE handleSize, PageView* page, const RotatedRect& frame, const POINT* fixedCorners)
+{
+    POINT corners[4];
+    std::copy(frame.corners, frame.corners + 4, corners);
+    page->LogicalToView(corners, 4);
+    if (fixedCorners) {
+        for (int i = 0; i < 4; ++i)
+            if (fixedCorners[i].x != INT_MIN) {
+                corners[i] = fixedCorners[i];
+                page->LogicalToView(&corners[i], 1);
+            }
+    }
+    {
+        GdiObjectSelector brush(dc, NULL_BRUSH);
+        GdiObjectSelector pen(dc, BLACK_PEN);
+        ::Polygon(dc, corners, 4);
+        POINT unrotated[2] = { { frame.bounds.left, frame.bounds.top }, { frame.bounds.right, frame.bounds.bottom } };
+        page->LogicalToView(unrotated, 2);
+        const int side = std::max(std::abs(unrotated[1].x - unrotated[0].x), std::abs(unrotated[1].y - unrotated[0].y));
+        const int radius = side * 6 / 8 / 2;
+        POINT centre = Centre(frame);
+        page->LogicalToView(&centre, 1);
+        // A clip region is in device pixels: the painting's memory DC moves
+        // its window origin to the repainted rectangle, so the viewport origin
+        // alone does not give them.
+        POINT clipCorners[4];
+        std::copy(corners, corners + 4, clipCorners);
+        ::LPtoDP(dc, clipCorners, 4);
+        HRGN clip = ::CreatePolygonRgn(clipCorners, 4, ALTERNATE);
+        const int saved = ::SaveDC(dc);
+        ::ExtSelectClipRgn(dc, clip, RGN_AND);
+        ::Ellipse(dc, centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
+        ::RestoreDC(dc, saved);
+        ::DeleteObject(clip);
+    }
+    GdiObjectSelector brush(dc, WHITE_BRUSH);
+    GdiObjectSelector pen(dc, BLACK_PEN);
+    static constexpr int32_t kDrawOrder[] = { kHandleTop,         kHandleRight,       kHandleBottom,     kHandleLeft,
+                                              kHandleTopRight,    kHandleBottomRight, kHandleBottomLeft, kHandleTopLeft };
+    for (int32_t code : kDrawOrder) {
+        const POINT h = TrackFrame::HandlePoint(corners, code);
+        RECT box { h.x, h.y, h.x + 1, h.y + 1 };
+        ::InflateRect(&box, handleSize.cx / 2, handleSize.cy / 2);
+        ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
     }
 }
 
@@ -336,6 +418,36 @@ void TrackFrame::BeginOp(int32_t code)
 }
 
 void TrackFrame::EndOp() { op.reset(); }
+
+void TrackFrame::DrawHandles(HDC dc, SIZE size, PageView& page) const
+{
+    DrawTrackFrame(dc, size, &page, rect, nullptr);
+    if (!op)
+        return;
+    // An edge dragged without the aspect kept moves only that edge: the
+    // opposite corners are drawn where they are.
+    POINT fixed[4];
+    for (POINT& p : fixed)
+        p = POINT { INT_MIN, INT_MIN };
+    const int32_t code = op->GetCode();
+    if (!IsConstrained()) {
+        const POINT* c = rect.corners;
+        if (code == kHandleTop) {
+            fixed[3] = c[3];
+            fixed[2] = c[2];
+        } else if (code == kHandleBottom) {
+            fixed[0] = c[0];
+            fixed[1] = c[1];
+        } else if (code == kHandleLeft) {
+            fixed[1] = c[1];
+            fixed[2] = c[2];
+        } else if (code == kHandleRight) {
+            fixed[0] = c[0];
+            fixed[3] = c[3];
+        }
+    }
+    DrawTrackFrame(dc, size, &page, op->GetResult(), fixed);
+}
 
 // ---- selection frame and page correction
 
@@ -598,12 +710,7 @@ void ObjectTracker::Commit()
     case kHandleMove: {
         const int32_t pageWidth = page ? page->GetLogicalWidth() : 0;
         const int32_t pageHeight = page ? page->GetLogicalHeight() : 0;
-        RECT box { INT_MAX, INT_MAX, INT_MIN, INT_MIN };
-        for (const POINT& corner : after.corners) {
-            box.left = std::min(box.left, corner.x);
-            box.right = std::max(box.right, corner.x);
-        }
-        const bool outside = page && (box.right < 0 || box.left > pageWidth);
+        const bool outside = page && (OutsideFlags(after, pageWidth, pageHeight) & (kHandleLeft | kHandleRight));
         if (outside && m_layout) {
             POINT track = GetTrackPoint();
             page->PageToWindow(&track, 1);
@@ -642,56 +749,6 @@ void ObjectTracker::Commit()
     }
 }
 
-void ObjectTracker::DrawOneFrame(HDC dc, const RotatedRect& frame, const POINT* fixedCorners)
-{
-    PageView* page = GetPageView();
-    if (!page)
-        return;
-    POINT corners[4];
-    std::copy(frame.corners, frame.corners + 4, corners);
-    page->LogicalToView(corners, 4);
-    if (fixedCorners) {
-        for (int i = 0; i < 4; ++i)
-            if (fixedCorners[i].x != INT_MIN) {
-                corners[i] = fixedCorners[i];
-                page->LogicalToView(&corners[i], 1);
-            }
-    }
-    {
-        GdiObjectSelector brush(dc, NULL_BRUSH);
-        GdiObjectSelector pen(dc, BLACK_PEN);
-        ::Polygon(dc, corners, 4);
-        POINT unrotated[2] = { { frame.bounds.left, frame.bounds.top }, { frame.bounds.right, frame.bounds.bottom } };
-        page->LogicalToView(unrotated, 2);
-        const int side = std::max(std::abs(unrotated[1].x - unrotated[0].x), std::abs(unrotated[1].y - unrotated[0].y));
-        const int radius = side * 6 / 8 / 2;
-        POINT centre = Centre(frame);
-        page->LogicalToView(&centre, 1);
-        // A clip region is in device pixels: the painting's memory DC moves
-        // its window origin to the repainted rectangle, so the viewport origin
-        // alone does not give them.
-        POINT clipCorners[4];
-        std::copy(corners, corners + 4, clipCorners);
-        ::LPtoDP(dc, clipCorners, 4);
-        HRGN clip = ::CreatePolygonRgn(clipCorners, 4, ALTERNATE);
-        const int saved = ::SaveDC(dc);
-        ::ExtSelectClipRgn(dc, clip, RGN_AND);
-        ::Ellipse(dc, centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
-        ::RestoreDC(dc, saved);
-        ::DeleteObject(clip);
-    }
-    GdiObjectSelector brush(dc, WHITE_BRUSH);
-    GdiObjectSelector pen(dc, BLACK_PEN);
-    static constexpr int32_t kDrawOrder[] = { kHandleTop,         kHandleRight,       kHandleBottom,     kHandleLeft,
-                                              kHandleTopRight,    kHandleBottomRight, kHandleBottomLeft, kHandleTopLeft };
-    for (int32_t code : kDrawOrder) {
-        const POINT h = TrackFrame::HandlePoint(corners, code);
-        RECT box { h.x, h.y, h.x + 1, h.y + 1 };
-        ::InflateRect(&box, TrackFrame::kHandleSize / 2, TrackFrame::kHandleSize / 2);
-        ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
-    }
-}
-
 void ObjectTracker::Draw(HDC dc)
 {
     PageView* page = GetPageView();
@@ -702,33 +759,12 @@ void ObjectTracker::Draw(HDC dc)
     page->PrepareDC(dc);
     const GlyphList& list = SelectedGlyph::Instance().GetList();
     Glyph* parent = list.GetCommonParent();
+    page->SetOutlineDC(dc);
     for (Glyph* glyph : list)
         if (glyph && glyph->GetParent() == parent)
-            page->DrawDottedPagePolygon(dc, glyph->GetCorners(), 4);
-    DrawOneFrame(dc, m_frame.rect, nullptr);
-    if (m_frame.op) {
-        POINT fixed[4];
-        for (POINT& p : fixed)
-            p = POINT { INT_MIN, INT_MIN };
-        const int32_t code = m_frame.op->GetCode();
-        if (!m_frame.IsConstrained()) {
-            const POINT* c = m_frame.rect.corners;
-            if (code == kHandleTop) {
-                fixed[3] = c[3];
-                fixed[2] = c[2];
-            } else if (code == kHandleBottom) {
-                fixed[0] = c[0];
-                fixed[1] = c[1];
-            } else if (code == kHandleLeft) {
-                fixed[1] = c[1];
-                fixed[2] = c[2];
-            } else if (code == kHandleRight) {
-                fixed[0] = c[0];
-                fixed[3] = c[3];
-            }
-        }
-        DrawOneFrame(dc, m_frame.op->GetResult(), fixed);
-    }
+            glyph->DrawOutline(page);
+    page->SetOutlineDC(nullptr);
+    m_frame.DrawHandles(dc, SIZE { TrackFrame::kHandleSize, TrackFrame::kHandleSize }, *page);
     ::SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
 }
 

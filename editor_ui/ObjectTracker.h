@@ -60,6 +60,9 @@ public:
     bool IsConstrained() const;
     void BeginOp(int32_t code);
     void EndOp();
+    // The frame on the page's view (the viewport prepared for it), with
+    // handles of `size` pixels, and the running operation's result frame.
+    void DrawHandles(HDC dc, SIZE size, PageView& page) const;
     // The point of a handle code on a rectangle's corners (0 TL, 1 TR, 2 BR, 3 BL).
     static POINT HandlePoint(const POINT corners[4], int32_t code);
     static int32_t OppositeHandle(int32_t code);
@@ -107,7 +110,6 @@ private:
     void TrackTo(UINT flags, POINT point, bool commit);
     void Commit();
     void CancelOperation();
-    void DrawOneFrame(HDC dc, const RotatedRect& frame, const POINT* fixedCorners);
 
     TrackFrame m_frame;
     bool m_keyDrag { false };
@@ -118,6 +120,13 @@ private:
 // The frame around a list of glyphs: one glyph's own rotated rectangle, the
 // axis-aligned box of several; false for an empty list.
 bool SelectionFrame(const GlyphList& list, RotatedRect* frame);
+
+// Which sides of the page (0, 0, W, H) a frame lies wholly beyond, as the
+// edge codes: kHandleTop above, kHandleBottom below, kHandleLeft, kHandleRight.
+int32_t OutsideFlags(const RotatedRect& frame, int32_t pageWidth, int32_t pageHeight);
+// How far a frame lies beyond the page: of its corners and edge middles, the
+// point nearest the page, as its distance beyond the page in x and in y.
+POINT OutsideOffset(const RotatedRect& frame, int32_t pageWidth, int32_t pageHeight);
 
 // The offset that keeps a move by (dx, dy) of the selection on a page of
 // W x H page units: a glyph that would land wholly outside is pulled back 5

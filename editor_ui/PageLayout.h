@@ -50,6 +50,14 @@ public:
     static int32_t SnapValue(int32_t value, int32_t pitch);
 
     void DrawDottedPagePolygon(HDC dc, const POINT* pagePoints, int count);
+    // Where glyphs draw their outlines (DrawOutlinePolygon): dotted on this
+    // device context, none while it is null.
+    void SetOutlineDC(HDC dc) { m_outlineDC = dc; }
+    void DrawOutlinePolygon(const POINT* pagePoints, int count) override
+    {
+        if (m_outlineDC)
+            DrawDottedPagePolygon(m_outlineDC, pagePoints, count);
+    }
     void DrawFocusPageRect(HDC dc, const RECT& pageRect);
     // Every second pixel, in R2_NOTXORPEN, of the closed polygon (two points: one line).
     static void DrawDottedPolygon(HDC dc, const POINT* viewPoints, int count);
@@ -70,6 +78,7 @@ private:
     POINT ReadScroll() const;
 
     CScrollWnd* m_window { nullptr };
+    HDC m_outlineDC { nullptr };
     POINT m_scroll {};
     POINT m_pos {};
     POINT m_centre {};

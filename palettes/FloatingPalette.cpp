@@ -85,10 +85,10 @@ int FloatingPalette::HookCallback(void* owner, UINT message, MOUSEHOOKSTRUCT* da
     return 0;
 }
 
-void FloatingPalette::HookClicks()
+void FloatingPalette::HookClicks(MouseHookCallback hook)
 {
     if (!m_hooked)
-        m_hooked = RegisterMouseHookCallback(this, &FloatingPalette::HookCallback) != FALSE;
+        m_hooked = RegisterMouseHookCallback(this, hook) != FALSE;
 }
 
 bool FloatingPalette::LoadBackground(const char* name)

@@ -33,8 +33,15 @@ protected:
     // Where the keyboard focus goes after a click.
     virtual HWND FocusTarget() const = 0;
     void ReturnFocus() const;
-    // Installs the mouse hook for the buttons' clicks (removed in OnDestroy).
-    void HookClicks();
+    // Installs the palette's mouse hook procedure for the buttons' clicks
+    // (removed in OnDestroy).
+    void HookClicks(int (*hook)(void* owner, UINT message, MOUSEHOOKSTRUCT* data));
+    // What the palettes' hook procedures do: a click on one of the palette's
+    // buttons gives the keyboard focus back.
+    static int OnHookedClick(void* owner, UINT message, MOUSEHOOKSTRUCT* data)
+    {
+        return HookCallback(owner, message, data);
+    }
     void PaintBackground(CDC* dc);
     bool LoadBackground(const char* name);
     UIBitmapButton* AddButton(const RECT& rect, const char* picture, UINT tooltip);

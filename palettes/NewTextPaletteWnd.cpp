@@ -33,7 +33,7 @@ const FavouritesKind kTextFavourites { kCategoryPictures, kCategoryCount, IDR_PA
 
 BEGIN_MESSAGE_MAP(NewTextPaletteWnd, FavouritesPaletteWnd)
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
-    ON_MESSAGE(WM_TEXT_FAVORITES_CHANGED, OnFavouritesChanged)
+    ON_MESSAGE(WM_TEXT_FAVORITES_CHANGED, OnTextFavoritesChanged)
 END_MESSAGE_MAP()
 
 NewTextPaletteWnd::NewTextPaletteWnd() : FavouritesPaletteWnd("New Text Palette", 2, kTextFavourites)

@@ -244,6 +244,18 @@ PenSubPanel::Kind PenSubPanel::KindOf(int32_t penKind)
     return kNone;
 }
 
+std::unique_ptr<PenSubPanel> PenSubPanel::Make(Kind kind, PenStyle* pen)
+{
+    switch (kind) {
+    case kColor: return std::make_unique<PenColorPanel>(pen);
+    case kTwoColor: return std::make_unique<PenTwoColorPanel>(pen);
+    case kPattern: return std::make_unique<PenPatternPanel>(pen);
+    case kTexture: return std::make_unique<PenTexturePanel>(pen);
+    case kAlphaColor: return std::make_unique<PenAlphaColorPanel>(pen);
+    default: return nullptr;
+    }
+}
+
 int PenSubPanel::HeightOf(Kind kind)
 {
     switch (kind) {
@@ -395,7 +407,7 @@ BOOL ChangePenPalette::ReadPen()
     return TRUE;
 }
 
-BOOL ChangePenPalette::UpdateFromSelection()
+BOOL ChangePenPalette::InitFromSelection()
 {
     if (!ReadPen())
         return TRUE;
@@ -412,10 +424,9 @@ void ChangePenPalette::ShowSubPanel()
 {
     DestroyChild(m_panel.get());
     m_panel.reset();
-    if (m_kind != PenSubPanel::kNone) {
-        m_panel = std::make_unique<PenSubPanel>(m_kind, &m_pen);
+    m_panel = PenSubPanel::Make(m_kind, &m_pen);
+    if (m_panel)
         m_panel->CreatePanel(this);
-    }
     Layout();
 }
 

@@ -78,6 +78,8 @@ public:
     // The height the palette gives the panel; 0 when it fills the palette.
     static int HeightOf(Kind kind);
     static Kind KindOf(int32_t penKind);
+    // The panel of the kind; none for kNone.
+    static std::unique_ptr<PenSubPanel> Make(Kind kind, lum::editor::PenStyle* pen);
 
 protected:
     void CreateControls() override;
@@ -97,11 +99,39 @@ private:
     std::string m_caption;
 };
 
+// The sub-panel of each kind: the colour of plain, rainbow, airbrush, pastel
+// and crayon pens (the picker hidden for the rainbow pen); the two colours of
+// the paper pen; the colour and pattern of the pattern pens; the texture of
+// the texture pens; the colour with transparency of the translucent pens.
+class PenColorPanel : public PenSubPanel {
+public:
+    explicit PenColorPanel(lum::editor::PenStyle* pen) : PenSubPanel(kColor, pen) { }
+};
+class PenTwoColorPanel : public PenSubPanel {
+public:
+    explicit PenTwoColorPanel(lum::editor::PenStyle* pen) : PenSubPanel(kTwoColor, pen) { }
+};
+class PenPatternPanel : public PenSubPanel {
+public:
+    explicit PenPatternPanel(lum::editor::PenStyle* pen) : PenSubPanel(kPattern, pen) { }
+};
+class PenTexturePanel : public PenSubPanel {
+public:
+    explicit PenTexturePanel(lum::editor::PenStyle* pen) : PenSubPanel(kTexture, pen) { }
+};
+class PenAlphaColorPanel : public PenSubPanel {
+public:
+    explicit PenAlphaColorPanel(lum::editor::PenStyle* pen) : PenSubPanel(kAlphaColor, pen) { }
+};
+
 class ChangePenPalette : public PaletteWnd {
 public:
     ChangePenPalette();
     ~ChangePenPalette() override;
-    BOOL UpdateFromSelection() override;
+    // Reads the first selected glyph into the palette; FALSE when it is not of
+    // the palette's kind.
+    BOOL InitFromSelection();
+    BOOL UpdateFromSelection() override { return InitFromSelection(); }
     BOOL ReadPen();
     void ShowSubPanel();
     void ApplyPen();

@@ -273,7 +273,7 @@ BOOL ChangePostmarkPalette::ReadPostmark()
     return TRUE;
 }
 
-BOOL ChangePostmarkPalette::UpdateFromSelection()
+BOOL ChangePostmarkPalette::InitFromSelection()
 {
     m_edited = false;
     if (!ReadPostmark())

@@ -96,7 +96,10 @@ class ChangePostmarkPalette : public PostmarkPaletteWnd {
 public:
     ChangePostmarkPalette();
     ~ChangePostmarkPalette() override;
-    BOOL UpdateFromSelection() override;
+    // Reads the first selected glyph into the palette; FALSE when it is not of
+    // the palette's kind.
+    BOOL InitFromSelection();
+    BOOL UpdateFromSelection() override { return InitFromSelection(); }
     BOOL ReadPostmark();
     void ApplyPostmark();
     PostmarkPicker* Picker() const { return Postmarks(); }

@@ -78,7 +78,7 @@ BOOL SelectToolPalette::OnInitDialog()
     m_captions[0] = PaletteString(IDS_PALETTE_ALIGN_CAPTION);
     m_captions[1] = PaletteString(IDS_PALETTE_SPACING_CAPTION);
     m_captions[2] = PaletteString(IDS_PALETTE_GROUP_CAPTION);
-    HookClicks();
+    HookClicks(&SelectToolMouseHook);
     return TRUE;
 }
 

@@ -35,6 +35,12 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The thread's mouse hook while the palette exists.
+    static int SelectToolMouseHook(void* owner, UINT message, MOUSEHOOKSTRUCT* data)
+    {
+        return OnHookedClick(owner, message, data);
+    }
+
     LPARAM m_siblings { 0 };
     ToolPaletteWnd* m_host;
     CWnd* m_drawingWindow;

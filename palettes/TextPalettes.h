@@ -89,5 +89,7 @@ protected:
     void PlaceControls(int cx, int cy) override;
     void Shown() override;
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
+    // Another program or palette saved the text list: re-read it.
+    afx_msg LRESULT OnTextFavoritesChanged(WPARAM wParam, LPARAM lParam) { return OnFavouritesChanged(wParam, lParam); }
     DECLARE_MESSAGE_MAP()
 };

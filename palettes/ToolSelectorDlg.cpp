@@ -66,7 +66,7 @@ BOOL ToolSelectorDlg::OnInitDialog()
     PressToolButton(0);
     MoveWindow(&m_rect, FALSE);
     KeepOnScreen();
-    HookClicks();
+    HookClicks(&ToolSelectorMouseHook);
     ShowWindow(SW_SHOWNA);
     return TRUE;
 }

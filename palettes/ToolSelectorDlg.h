@@ -30,6 +30,11 @@ protected:
 
 private:
     static int ButtonIndex(int type);
+    // The thread's mouse hook while the selector exists.
+    static int ToolSelectorMouseHook(void* owner, UINT message, MOUSEHOOKSTRUCT* data)
+    {
+        return OnHookedClick(owner, message, data);
+    }
 
     ToolPaletteWnd* m_host;
     RECT m_rect;

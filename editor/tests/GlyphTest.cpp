@@ -1,5 +1,6 @@
 #include "TestGlyphs.h"
 
+#include "editor/CanvasMapper.h"
 #include "editor/ChangeRecorder.h"
 #include "editor/Glyph.h"
 #include "editor/GlyphComposite.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lum::editor {
 namespace {
@@ -209,6 +211,37 @@ TEST(Glyph, FrameHalvesTruncateTowardZero)
         EXPECT_EQ(g.GetFrame().left, c.left) << c.px << "," << c.pw;
         EXPECT_EQ(g.GetFrame().right, c.right) << c.px << "," << c.pw;
     }
+}
+
+// A canvas that keeps the outlines drawn on it.
+class OutlineCanvas : public CanvasMapper {
+public:
+    void DrawOutlinePolygon(const POINT* points, int count) override { outlines.emplace_back(points, points + count); }
+    std::vector<std::vector<POINT>> outlines;
+};
+
+TEST(Glyph, AnOutlineIsDrawnAtTheGlyphsChangedFrame)
+{
+    Glyph g;
+    g.SetInt(tag::PX, 1000);
+    g.SetInt(tag::PY, 2000);
+    g.SetInt(tag::PW, 400);
+    g.SetInt(tag::PH, 200);
+    g.Recalc(false);
+    g.SetInt(tag::PX, 3000); // not recalculated yet
+    OutlineCanvas canvas;
+    g.DrawOutline(&canvas);
+    ASSERT_EQ(canvas.outlines.size(), 1u);
+    const std::vector<POINT>& corners = canvas.outlines[0];
+    ASSERT_EQ(corners.size(), 4u);
+    EXPECT_EQ(corners[0].x, 2800);
+    EXPECT_EQ(corners[0].y, 1900);
+    EXPECT_EQ(corners[2].x, 3200);
+    EXPECT_EQ(corners[2].y, 2100);
+    // A canvas that shows no outlines (print, pictures) draws nothing.
+    CanvasMapper plain;
+    g.DrawOutline(&plain);
+    g.DrawOutline(nullptr);
 }
 
 TEST(Glyph, HitTestTreatsRightAndBottomEdgesAsOutside)

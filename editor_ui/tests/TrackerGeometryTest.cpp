@@ -81,6 +81,32 @@ TEST(TrackFrameHits, CursorsFollowTheTurn)
     EXPECT_EQ(TrackFrame::MapHandle(kHandleRotate, 450), kHandleRotate);
 }
 
+TEST(OutsidePage, FlagsTellTheSidesAFrameLiesWhollyBeyondAndTheOffsetItsNearestPoint)
+{
+    const struct {
+        const char* name;
+        RotatedRect frame;
+        int32_t flags;
+        POINT offset;
+    } cases[] = {
+        { "on the page", RotatedRect(5000, 4000, 1000, 1000, 0), 0, { 0, 0 } },
+        { "across the left edge", RotatedRect(0, 4000, 1000, 1000, 0), 0, { 0, 0 } },
+        { "left", RotatedRect(-1000, 4000, 1000, 1000, 0), kHandleLeft, { -500, 0 } },
+        { "right", RotatedRect(11000, 4000, 1000, 1000, 0), kHandleRight, { 500, 0 } },
+        { "above", RotatedRect(5000, -700, 1000, 1000, 0), kHandleTop, { 0, -200 } },
+        { "below and right", RotatedRect(12000, 9000, 1000, 1000, 0), kHandleBottom | kHandleRight, { 1500, 500 } },
+        // Turned by 45 degrees, its nearest corner points at the page.
+        { "a turned frame", RotatedRect(-2000, 4000, 1000, 1000, 450), kHandleLeft, { -1293, 0 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OutsideFlags(c.frame, 10000, 8000), c.flags);
+        const POINT offset = OutsideOffset(c.frame, 10000, 8000);
+        EXPECT_NEAR(offset.x, c.offset.x, 1);
+        EXPECT_NEAR(offset.y, c.offset.y, 1);
+    }
+}
+
 TEST(KeepOnPageCorrection, PullsBackAndCancelsBothSides)
 {
     GlyphComposite layer;

@@ -189,6 +189,30 @@ TEST_F(PenPaletteTest, DeletingTheLastFavouriteEmptiesThePaletteOfASecondProgram
 }
 
 // The second program's part: a New Pen palette on the favourites, until they are gone.
+TEST(PenSubPanelTest, EachPenKindGetsThePanelOfItsKind)
+{
+    PenStyle pen;
+    struct Case {
+        const char* kind;
+        bool (*is)(PenSubPanel*);
+    };
+    const Case cases[] = {
+        { "PNSD", [](PenSubPanel* p) { return dynamic_cast<PenColorPanel*>(p) != nullptr; } },
+        { "PNRB", [](PenSubPanel* p) { return dynamic_cast<PenColorPanel*>(p) != nullptr; } },
+        { "PNEG", [](PenSubPanel* p) { return dynamic_cast<PenTwoColorPanel*>(p) != nullptr; } },
+        { "PNZZ", [](PenSubPanel* p) { return dynamic_cast<PenPatternPanel*>(p) != nullptr; } },
+        { "PNFM", [](PenSubPanel* p) { return dynamic_cast<PenPatternPanel*>(p) != nullptr; } },
+        { "PNAB", [](PenSubPanel* p) { return dynamic_cast<PenTexturePanel*>(p) != nullptr; } },
+        { "PNAO", [](PenSubPanel* p) { return dynamic_cast<PenAlphaColorPanel*>(p) != nullptr; } },
+        { "PNAE", [](PenSubPanel* p) { return p == nullptr; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::unique_ptr<PenSubPanel> panel = PenSubPanel::Make(PenSubPanel::KindOf(lum::editor::GlyphTagAt(c.kind)), &pen);
+        EXPECT_TRUE(c.is(panel.get()));
+    }
+}
+
 TEST_F(PenPaletteTest, DISABLED_SecondProgram)
 {
     const char* folder = std::getenv(kChildFolder);

@@ -361,6 +361,7 @@ TEST_F(DecorPalettesTest, APenStrokeTakesTheColourChosenInItsPalette)
     ChangePenPalette* palette = Shown<ChangePenPalette>();
     ASSERT_NE(palette, nullptr);
     ASSERT_NE(palette->SubPanel(), nullptr);
+    EXPECT_NE(dynamic_cast<PenColorPanel*>(palette->SubPanel()), nullptr);
     ColorPickerWnd* picker = palette->SubPanel()->Picker(0);
     ASSERT_NE(picker, nullptr) << "a plain pen shows its colour";
     const uint32_t before = palette->Pen().color;
