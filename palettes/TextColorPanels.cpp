@@ -107,12 +107,143 @@ void TextGradationWnd::Paint(CDC* dc, const CRect& client)
     DrawCaptionBar(dc, RECT { 6, 7, 236, 24 }, m_header);
 }
 
+// ---- the sub-panels
+
+BOOL TextColorSubPanel::CreatePanel(CWnd* owner, const char* title)
+{
+    return CreateSubPanel(owner, title, RECT { 0, 0, 150, 300 });
+}
+
+void TextColorSubPanel::SetData(TextSettings* record)
+{
+    m_record = record;
+    if (m_record && m_hWnd)
+        ShowRecord();
+}
+
+void TextColorSubPanel::TellTab() const
+{
+    if (m_owner && m_owner->GetSafeHwnd())
+        m_owner->SendMessage(WM_COLOR_PANEL_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+BEGIN_MESSAGE_MAP(TextColorSolidWnd, SubPanelWnd)
+    ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
+END_MESSAGE_MAP()
+
+TextColorSolidWnd::TextColorSolidWnd() = default;
+TextColorSolidWnd::~TextColorSolidWnd() { DestroyOwnWindow(); }
+
+void TextColorSolidWnd::CreateControls()
+{
+    m_picker = std::make_unique<ColorPickerWnd>();
+    const POINT at { 5, 5 };
+    m_picker->CreateLabeled(&at, this, CString(PaletteString(IDS_PALETTE_TAB_COLOR).c_str()), TRUE, FALSE);
+}
+
+void TextColorSolidWnd::DestroyControls() { DestroyChildren(m_picker); }
+
+void TextColorSolidWnd::ShowRecord() { m_picker->SetColor(m_record->color == 0 ? 0xFF000000u : m_record->color); }
+
+LRESULT TextColorSolidWnd::OnValueChanged(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_record || reinterpret_cast<HWND>(wParam) != m_picker->GetSafeHwnd())
+        return 0;
+    m_record->textureFlag = false;
+    m_record->fillKind = 1;
+    m_record->color = static_cast<uint32_t>(lParam);
+    TellTab();
+    return 0;
+}
+
+BEGIN_MESSAGE_MAP(TextColorTextureWnd, SubPanelWnd)
+    ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
+END_MESSAGE_MAP()
+
+TextColorTextureWnd::TextColorTextureWnd() = default;
+TextColorTextureWnd::~TextColorTextureWnd() { DestroyOwnWindow(); }
+
+void TextColorTextureWnd::CreateControls()
+{
+    m_picker = MakeTexturePicker(this, RECT { 11, 35, 254, 200 });
+    m_caption = PaletteString(IDS_PALETTE_TEXTURE);
+}
+
+void TextColorTextureWnd::DestroyControls() { DestroyChildren(m_picker); }
+
+void TextColorTextureWnd::PlaceControls(int cx, int cy)
+{
+    if (m_picker && cx > 0 && cy > 0)
+        PlaceGrid(*m_picker, RECT { 11, 35, 254, cy - 10 });
+}
+
+void TextColorTextureWnd::ShowRecord()
+{
+    m_picker->SelectPath(m_record->texturePath.empty() ? nullptr : m_record->texturePath.c_str());
+}
+
+LRESULT TextColorTextureWnd::OnItemPicked(WPARAM wParam, LPARAM)
+{
+    if (!m_record || reinterpret_cast<HWND>(wParam) != m_picker->GetSafeHwnd())
+        return 0;
+    const char* path = m_picker->GetCurrentPath();
+    if (!path)
+        return 0;
+    m_record->texturePath = path;
+    if (!m_record->textureFlag) {
+        m_record->textureFlag = true;
+        m_record->fillKind = 4;
+    }
+    TellTab();
+    return 0;
+}
+
+void TextColorTextureWnd::Paint(CDC* dc, const CRect& client)
+{
+    DrawPanelExact(dc, RECT { 5, 5, 260, client.bottom - 5 });
+    DrawCaptionBar(dc, RECT { 11, 12, 253, 29 }, m_caption);
+}
+
+BEGIN_MESSAGE_MAP(TextColorGradeWnd, SubPanelWnd)
+    ON_MESSAGE(WM_GRADATION_CHANGED, OnGradationChanged)
+END_MESSAGE_MAP()
+
+TextColorGradeWnd::TextColorGradeWnd() = default;
+TextColorGradeWnd::~TextColorGradeWnd() { DestroyOwnWindow(); }
+
+void TextColorGradeWnd::CreateControls()
+{
+    m_gradation = std::make_unique<TextGradationWnd>();
+    m_gradation->CreatePanel(this, RECT { 5, 5, 246, 373 });
+}
+
+void TextColorGradeWnd::DestroyControls() { DestroyChildren(m_gradation); }
+
+void TextColorGradeWnd::PlaceControls(int, int cy)
+{
+    if (m_gradation && cy > 0)
+        m_gradation->MoveWindow(5, 5, 241, std::max(0, cy - 10), TRUE);
+}
+
+void TextColorGradeWnd::ShowRecord() { m_gradation->Set(m_record->fillKind, m_record->gradation1, m_record->gradation2); }
+
+LRESULT TextColorGradeWnd::OnGradationChanged(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_record || !lParam || reinterpret_cast<HWND>(wParam) != m_gradation->GetSafeHwnd())
+        return 0;
+    const auto* state = reinterpret_cast<const GradationState*>(lParam);
+    m_record->gradation1 = state->start;
+    m_record->gradation2 = state->end;
+    m_record->fillKind = state->kind;
+    m_record->textureFlag = false;
+    TellTab();
+    return 0;
+}
+
 // ---- the colour tab
 
 BEGIN_MESSAGE_MAP(TextColorPanelWnd, TextTabWnd)
-    ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
-    ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
-    ON_MESSAGE(WM_GRADATION_CHANGED, OnGradationChanged)
+    ON_MESSAGE(WM_COLOR_PANEL_CHANGED, OnColorPanelChanged)
 END_MESSAGE_MAP()
 
 TextColorPanelWnd::TextColorPanelWnd() : TextTabWnd("Change Text Color  Palette", RECT { 0, 0, 200, 300 }) { }
@@ -124,20 +255,19 @@ void TextColorPanelWnd::CreateControls()
     const UINT texts[3] = { IDS_PALETTE_SOLID, IDS_PALETTE_TEXTURE, IDS_PALETTE_GRADATION };
     for (int i = 0; i < 3; ++i)
         m_radios[i] = MakeChoiceButton(this, radios[i], "RadioButton14.bmp", texts[i], Label::kPlain, kBackground);
-    m_solidPicker = std::make_unique<ColorPickerWnd>();
-    const POINT solid { 5, 52 };
-    m_solidPicker->CreateLabeled(&solid, this, CString(PaletteString(IDS_PALETTE_TAB_COLOR).c_str()), TRUE, FALSE);
-    m_texturePicker = MakeTexturePicker(this, RECT { 12, 82, 254, 200 });
-    m_gradation = std::make_unique<TextGradationWnd>();
-    m_gradation->CreatePanel(this, RECT { 6, 52, 247, 420 });
+    m_solid = std::make_unique<TextColorSolidWnd>();
+    m_solid->CreatePanel(this, "Change Text Color Solid Palette");
+    m_texture = std::make_unique<TextColorTextureWnd>();
+    m_texture->CreatePanel(this, "Change Text Color Texture Palette");
+    m_grade = std::make_unique<TextColorGradeWnd>();
+    m_grade->CreatePanel(this, "Change Text Color Grade Palette");
     m_favourite = MakeFavouriteButton(this, RECT { 33, 234, 233, 264 });
-    m_textureCaption = PaletteString(IDS_PALETTE_TEXTURE);
     SelectRadio(kSolid);
 }
 
 void TextColorPanelWnd::DestroyControls()
 {
-    DestroyChildren(m_radios[0], m_radios[1], m_radios[2], m_solidPicker, m_texturePicker, m_gradation, m_favourite);
+    DestroyChildren(m_radios[0], m_radios[1], m_radios[2], m_solid, m_texture, m_grade, m_favourite);
 }
 
 void TextColorPanelWnd::ShowRecord()
@@ -162,21 +292,11 @@ void TextColorPanelWnd::SelectRadio(Radio radio)
 
 void TextColorPanelWnd::ShowSubPanel()
 {
-    m_solidPicker->ShowWindow(m_radio == kSolid ? SW_SHOW : SW_HIDE);
-    m_texturePicker->ShowWindow(m_radio == kTexture ? SW_SHOW : SW_HIDE);
-    m_gradation->ShowWindow(m_radio == kGradation ? SW_SHOW : SW_HIDE);
-    if (!m_record)
-        return;
-    switch (m_radio) {
-    case kSolid: m_solidPicker->SetColor(m_record->color == 0 ? 0xFF000000u : m_record->color); break;
-    case kTexture:
-        if (!m_record->texturePath.empty())
-            m_texturePicker->SelectPath(m_record->texturePath.c_str());
-        else
-            m_texturePicker->SelectPath(nullptr);
-        break;
-    case kGradation: m_gradation->Set(m_record->fillKind, m_record->gradation1, m_record->gradation2); break;
-    }
+    TextColorSubPanel* panels[3] = { m_solid.get(), m_texture.get(), m_grade.get() };
+    for (int i = 0; i < 3; ++i)
+        panels[i]->ShowWindow(i == m_radio ? SW_SHOW : SW_HIDE);
+    if (m_record)
+        panels[m_radio]->SetData(m_record);
 }
 
 void TextColorPanelWnd::Layout()
@@ -184,16 +304,15 @@ void TextColorPanelWnd::Layout()
     CRect client;
     GetClientRect(&client);
     const RECT area { client.left + 1, client.top + 47, client.right - 1, client.bottom - 27 };
+    const int width = area.right - area.left;
+    const int height = std::max<int>(0, area.bottom - area.top);
     int favouriteTop = client.bottom - 32;
     if (m_radio == kSolid) {
-        RECT picker {};
-        m_solidPicker->GetWindowRect(&picker);
-        favouriteTop = 52 + (picker.bottom - picker.top) + 2;
-    } else if (m_radio == kTexture) {
-        RECT grid { area.left + 11, area.top + 35, area.left + 254, area.bottom - 10 };
-        PlaceGrid(*m_texturePicker, grid);
+        m_solid->MoveWindow(area.left, area.top, width, kSolidHeight, TRUE);
+        favouriteTop = area.top + kSolidHeight + 2;
     } else {
-        m_gradation->MoveWindow(area.left + 5, area.top + 5, 241, std::max<LONG>(0, area.bottom - area.top - 10), TRUE);
+        TextColorSubPanel* shown = m_radio == kTexture ? static_cast<TextColorSubPanel*>(m_texture.get()) : m_grade.get();
+        shown->MoveWindow(area.left, area.top, width, height, TRUE);
     }
     if (m_favourite)
         m_favourite->MoveWindow(33, favouriteTop, 200, 30, TRUE);
@@ -219,53 +338,18 @@ BOOL TextColorPanelWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     return TextTabWnd::OnCommand(wParam, lParam);
 }
 
-LRESULT TextColorPanelWnd::OnValueChanged(WPARAM wParam, LPARAM lParam)
+LRESULT TextColorPanelWnd::OnColorPanelChanged(WPARAM wParam, LPARAM)
 {
-    if (!m_record || reinterpret_cast<HWND>(wParam) != m_solidPicker->GetSafeHwnd())
+    const HWND from = reinterpret_cast<HWND>(wParam);
+    if (!m_record)
         return 0;
-    m_record->textureFlag = false;
-    m_record->fillKind = 1;
-    m_record->color = static_cast<uint32_t>(lParam);
-    Changed(TextChangeFlags::kSolidColor);
+    if (from == m_solid->GetSafeHwnd())
+        Changed(TextChangeFlags::kSolidColor);
+    else if (from == m_texture->GetSafeHwnd())
+        Changed(TextChangeFlags::kTexture);
+    else if (from == m_grade->GetSafeHwnd())
+        Changed(TextChangeFlags::kGradation);
     return 0;
-}
-
-LRESULT TextColorPanelWnd::OnItemPicked(WPARAM wParam, LPARAM)
-{
-    if (!m_record || reinterpret_cast<HWND>(wParam) != m_texturePicker->GetSafeHwnd())
-        return 0;
-    const char* path = m_texturePicker->GetCurrentPath();
-    if (!path)
-        return 0;
-    m_record->texturePath = path;
-    if (!m_record->textureFlag) {
-        m_record->textureFlag = true;
-        m_record->fillKind = 4;
-    }
-    Changed(TextChangeFlags::kTexture);
-    return 0;
-}
-
-LRESULT TextColorPanelWnd::OnGradationChanged(WPARAM wParam, LPARAM lParam)
-{
-    if (!m_record || !lParam || reinterpret_cast<HWND>(wParam) != m_gradation->GetSafeHwnd())
-        return 0;
-    const auto* state = reinterpret_cast<const GradationState*>(lParam);
-    m_record->gradation1 = state->start;
-    m_record->gradation2 = state->end;
-    m_record->fillKind = state->kind;
-    m_record->textureFlag = false;
-    Changed(TextChangeFlags::kGradation);
-    return 0;
-}
-
-void TextColorPanelWnd::Paint(CDC* dc, const CRect& client)
-{
-    if (m_radio == kTexture) {
-        const int top = client.top + 47;
-        DrawPanelExact(dc, RECT { 6, top + 5, 261, client.bottom - 27 - 5 });
-        DrawCaptionBar(dc, RECT { 12, top + 12, 254, top + 29 }, m_textureCaption);
-    }
 }
 
 TextGradationWnd::TextGradationWnd() = default;

@@ -1,10 +1,9 @@
 // The colour tab of the Change Text palette: a solid colour with its
 // opacity, a texture image, or a two-colour gradation of one of three kinds,
-// chosen by three radio buttons; the controls of one choice show at a time
-// (they are the tab's own children: the tab is their sub-panel). The tab
-// edits the fill fields of the bound record, sets change flag 3 (solid),
-// 16 (gradation) or 17 (texture) and tells the palette with
-// WM_SUBPALETTE_CHANGED.
+// chosen by three radio buttons; the sub-panel of one choice shows at a time.
+// The sub-panels edit the fill fields of the bound record and tell the tab,
+// which sets change flag 3 (solid), 16 (gradation) or 17 (texture) and tells
+// the palette with WM_SUBPALETTE_CHANGED.
 #pragma once
 
 #include "palettes/TextSettings.h"
@@ -53,17 +52,96 @@ private:
     std::string m_header;
 };
 
+// A sub-panel of the colour tab: it edits the fill of the bound record and
+// tells the tab (WM_COLOR_PANEL_CHANGED, wParam its window) after each change.
+class TextColorSubPanel : public SubPanelWnd {
+public:
+    // A child of the tab, 150 x 300 until the tab places it.
+    BOOL CreatePanel(CWnd* owner, const char* title);
+    // Binds the record and shows it.
+    void SetData(lum::palettes::TextSettings* record);
+
+protected:
+    virtual void ShowRecord() { }
+    void TellTab() const;
+
+    lum::palettes::TextSettings* m_record { nullptr };
+};
+
+// A solid fill with transparency.
+class TextColorSolidWnd : public TextColorSubPanel {
+public:
+    TextColorSolidWnd();
+    ~TextColorSolidWnd() override;
+    ColorPickerWnd* Picker() const { return m_picker.get(); }
+
+protected:
+    void CreateControls() override;
+    void DestroyControls() override;
+    void ShowRecord() override;
+    afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<ColorPickerWnd> m_picker;
+};
+
+// A texture image of the texture folder.
+class TextColorTextureWnd : public TextColorSubPanel {
+public:
+    TextColorTextureWnd();
+    ~TextColorTextureWnd() override;
+    TexturePickerWnd* Picker() const { return m_picker.get(); }
+
+protected:
+    void CreateControls() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
+    void ShowRecord() override;
+    void Paint(CDC* dc, const CRect& client) override;
+    afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<TexturePickerWnd> m_picker;
+    std::string m_caption;
+};
+
+// A two-colour gradation of one of three kinds.
+class TextColorGradeWnd : public TextColorSubPanel {
+public:
+    TextColorGradeWnd();
+    ~TextColorGradeWnd() override;
+    TextGradationWnd* Gradation() const { return m_gradation.get(); }
+
+protected:
+    void CreateControls() override;
+    void DestroyControls() override;
+    void PlaceControls(int cx, int cy) override;
+    void ShowRecord() override;
+    afx_msg LRESULT OnGradationChanged(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<TextGradationWnd> m_gradation;
+};
+
 class TextColorPanelWnd : public TextTabWnd {
 public:
     enum Radio { kSolid, kTexture, kGradation };
+    // The solid sub-panel's height in the tab.
+    static constexpr int kSolidHeight = 180;
 
     TextColorPanelWnd();
     ~TextColorPanelWnd() override;
     int GetRadio() const { return m_radio; }
     UIBitmapButton* RadioButton(Radio radio) const { return m_radios[radio].get(); }
-    ColorPickerWnd* SolidPicker() const { return m_solidPicker.get(); }
-    TexturePickerWnd* TexturePicker() const { return m_texturePicker.get(); }
-    TextGradationWnd* Gradation() const { return m_gradation.get(); }
+    TextColorSolidWnd* SolidPanel() const { return m_solid.get(); }
+    TextColorTextureWnd* TexturePanel() const { return m_texture.get(); }
+    TextColorGradeWnd* GradePanel() const { return m_grade.get(); }
+    ColorPickerWnd* SolidPicker() const { return m_solid ? m_solid->Picker() : nullptr; }
+    TexturePickerWnd* TexturePicker() const { return m_texture ? m_texture->Picker() : nullptr; }
+    TextGradationWnd* Gradation() const { return m_grade ? m_grade->Gradation() : nullptr; }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -71,10 +149,7 @@ protected:
     void DestroyControls() override;
     void PlaceControls(int cx, int cy) override;
     void ShowRecord() override;
-    void Paint(CDC* dc, const CRect& client) override;
-    afx_msg LRESULT OnValueChanged(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnGradationChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnColorPanelChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -84,8 +159,7 @@ private:
 
     Radio m_radio { kSolid };
     std::unique_ptr<UIBitmapButton> m_radios[3];
-    std::unique_ptr<ColorPickerWnd> m_solidPicker;
-    std::unique_ptr<TexturePickerWnd> m_texturePicker;
-    std::unique_ptr<TextGradationWnd> m_gradation;
-    std::string m_textureCaption;
+    std::unique_ptr<TextColorSolidWnd> m_solid;
+    std::unique_ptr<TextColorTextureWnd> m_texture;
+    std::unique_ptr<TextColorGradeWnd> m_grade;
 };

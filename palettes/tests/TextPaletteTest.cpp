@@ -8,6 +8,7 @@
 #include "palettes/TextPalettes.h"
 #include "palettes/TextShadePanels.h"
 
+#include "uikit/ColorPaletteWnd.h"
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIDecimalEdit.h"
@@ -180,12 +181,52 @@ TEST_F(TextPaletteTest, ATextureFilledTextOpensOnTheTextureRadioWithFavouritesOf
     EXPECT_EQ(colour->GetRadio(), TextColorPanelWnd::kTexture);
     EXPECT_EQ(colour->TexturePicker()->GetCurrentPath(), nullptr) << "the glyph keeps no file name";
     colour->TexturePicker()->SelectPath(texture.c_str());
-    colour->SendMessage(WM_ITEM_PICKED, reinterpret_cast<WPARAM>(colour->TexturePicker()->GetSafeHwnd()), 0);
+    EXPECT_TRUE(::IsWindowVisible(colour->TexturePanel()->GetSafeHwnd()));
+    EXPECT_FALSE(::IsWindowVisible(colour->SolidPanel()->GetSafeHwnd()));
+    colour->TexturePanel()->SendMessage(
+        WM_ITEM_PICKED, reinterpret_cast<WPARAM>(colour->TexturePicker()->GetSafeHwnd()), 0);
     Pump();
     EXPECT_TRUE(palette->Flags().Has(lum::palettes::TextChangeFlags::kTexture));
     EXPECT_TRUE(palette->IsFavouriteEnabled());
     EXPECT_TRUE(palette->FontTab()->FavouriteButton()->IsEnabled());
     KeepPicture(Frame(), "editor-text-palette-texture");
+}
+
+TEST_F(TextPaletteTest, TheSolidAndGradationSubPanelsChangeTheFillTheyShow)
+{
+    MakeHost();
+    Glyph* text = m_document->AddText();
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    ClickButton(palette->TabButton(1));
+    TextColorPanelWnd* colour = palette->ColorTab();
+    ASSERT_EQ(colour->GetRadio(), TextColorPanelWnd::kSolid);
+    EXPECT_TRUE(::IsWindowVisible(colour->SolidPanel()->GetSafeHwnd()));
+    EXPECT_FALSE(::IsWindowVisible(colour->GradePanel()->GetSafeHwnd()));
+
+    // A swatch of the solid sub-panel's picker: one of the grid's two ends differs from the text's colour.
+    const uint32_t before = palette->Record().color;
+    ColorPaletteWnd* swatches = colour->SolidPicker()->GetPalette();
+    for (int swatch : { 0, 63 }) {
+        const RECT cell = swatches->GetSwatchRect(swatch);
+        Click(swatches->GetSafeHwnd(), POINT { (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 });
+        if (palette->Record().color != before)
+            break;
+    }
+    EXPECT_NE(palette->Record().color, before);
+    EXPECT_EQ(palette->Record().fillKind, 1);
+    EXPECT_TRUE(palette->Flags().Has(lum::palettes::TextChangeFlags::kSolidColor));
+
+    // The gradation radio shows the grade sub-panel; its circular kind fills the text.
+    ClickButton(colour->RadioButton(TextColorPanelWnd::kGradation));
+    EXPECT_TRUE(::IsWindowVisible(colour->GradePanel()->GetSafeHwnd()));
+    EXPECT_FALSE(::IsWindowVisible(colour->SolidPanel()->GetSafeHwnd()));
+    EXPECT_FALSE(palette->Flags().Has(lum::palettes::TextChangeFlags::kGradation)) << "a radio alone changes nothing";
+    ClickButton(colour->Gradation()->KindButton(2));
+    Pump();
+    EXPECT_EQ(palette->Record().fillKind, 3);
+    EXPECT_TRUE(palette->Flags().Has(lum::palettes::TextChangeFlags::kGradation));
+    KeepPicture(Frame(), "editor-text-palette-gradation");
 }
 
 TEST_F(TextPaletteTest, AddingTheSameStyleTwiceIsRefusedAndSavesNothing)
