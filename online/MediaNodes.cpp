@@ -449,7 +449,7 @@ bool MediaContainerNode::DeleteObject(const char* objectId, bool container, bool
         } else if (!container && m_items) {
             for (auto& item : *m_items) {
                 if (item->GetObjectId() == std::string(objectId)) {
-                    target = item->GetObjectId();
+                    target = item->GetContent();
                     break;
                 }
             }

@@ -81,11 +81,15 @@ public:
         m_downloadable = downloadable;
     }
     void SetSize(int size) { m_size = size; }
+    // The item's object on its server, the target of a delete; none until set.
+    const std::string& GetContent() const { return m_content; }
+    void SetContent(std::string content) { m_content = std::move(content); }
     // The cache path in `folder`: the title made safe as a file name.
     void SetCachePath(const std::string& folder);
 
 private:
     int m_size { 0 };
+    std::string m_content;
     std::string m_cachePath;
     std::string m_resourceUrl;
     bool m_usable { true };

@@ -522,6 +522,7 @@ bool VespraManager::AddObject(MediaContainerNode* parent, const lum::media::Obje
     auto photo = std::make_unique<MediaPhotoNode>(title, parent->GetServerName(), object.id, device, res.url, this);
     photo->SetFlags(usable, downloadable);
     photo->SetSize(res.size > 0 && res.size < INT32_MAX ? static_cast<int>(res.size) : 0);
+    photo->SetContent(object.id);
     parent->AddItem(std::move(photo));
     return true;
 }

@@ -894,6 +894,7 @@ TEST_F(LiveServer, RygelTakesUploadsWithBlockProgressAndDeletesOne)
     });
     ASSERT_NE(hut, items.end());
     const std::string hutId = (*hut)->GetObjectId();
+    EXPECT_EQ((*hut)->GetContent(), hutId) << "a listed photo's object on the server, which a delete targets";
     bool retry = true, gone = true;
     EXPECT_TRUE(folder->DeleteItem(hutId.c_str(), &retry, &gone));
     EXPECT_FALSE(gone);

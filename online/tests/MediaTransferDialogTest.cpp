@@ -202,6 +202,7 @@ protected:
         for (const char* id : ids) {
             auto photo = std::make_unique<MediaPhotoNode>(std::string(id) + ".jpg", "uuid:test", id, server,
                                                           "http://127.0.0.1:1/x", nullptr);
+            photo->SetContent(id);
             const std::string uri = photo->GetURI();
             container->AddItem(std::move(photo));
             std::vector<MediaItemNode*> nodes;
