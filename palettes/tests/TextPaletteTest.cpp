@@ -216,6 +216,7 @@ TEST_F(TextPaletteTest, TheSolidAndGradationSubPanelsChangeTheFillTheyShow)
     EXPECT_NE(palette->Record().color, before);
     EXPECT_EQ(palette->Record().fillKind, 1);
     EXPECT_TRUE(palette->Flags().Has(lum::palettes::TextChangeFlags::kSolidColor));
+    KeepPicture(Frame(), "editor-text-palette-solid");
 
     // The gradation radio shows the grade sub-panel; its circular kind fills the text.
     ClickButton(colour->RadioButton(TextColorPanelWnd::kGradation));
