@@ -122,6 +122,12 @@ void SourceManager::Import(int index, HWND owner)
     source->Acquire(owner);
 }
 
+void SourceManager::CloseTwainSource()
+{
+    if (auto* scanner = dynamic_cast<ScannerSource*>(m_scanner.get()))
+        scanner->CloseDevice();
+}
+
 const std::vector<std::string>* SourceManager::GetTransferredFiles()
 {
     return m_selected ? m_selected->GetTransferredFiles() : nullptr;

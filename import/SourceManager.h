@@ -50,6 +50,10 @@ public:
     // be selected posts WM_TRANSFER_FAILED then WM_TRANSFER_DONE to the owner.
     void Import(int index, HWND owner);
     const std::vector<std::string>* GetTransferredFiles();
+    // After a transfer: the scanner source closes the device it opened for it
+    // (as a TWAIN source closes its data source), so that the scanner is free
+    // for other programs; its transferred files stay.
+    void CloseTwainSource();
     AcquisitionSource* GetSelectedSource() const { return m_selected; }
     int GetSelectedType() const { return m_selectedType; }
 

@@ -161,6 +161,16 @@ TEST_F(SourceManagerTest, TheTestScannerAppearsOnceAndScansAPageIntoTheNextPictu
     ASSERT_GE(scanned.GetImage(0), 0);
     EXPECT_GT(scanned.GetWidth(), 100);
     EXPECT_EQ(scanned.GetBitCount(), 24);
+
+    // The scanner stays open until the transfer is taken, then is let go.
+    auto* source = dynamic_cast<ScannerSource*>(manager.GetSource(DeviceEntry::kScanner));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->GetState(), ScannerSource::kOpen);
+    manager.CloseTwainSource();
+    EXPECT_EQ(source->GetState(), ScannerSource::kReady);
+    files = manager.GetTransferredFiles();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->size(), 1u) << "the transferred files stay";
 }
 
 TEST_F(SourceManagerTest, TheFolderCameraAppearsAndItsPicturesImport)

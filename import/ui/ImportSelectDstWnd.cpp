@@ -490,6 +490,8 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
     if (m_transferEnded)
         return 1;
     m_transferEnded = true;
+    if (m_sources)
+        m_sources->CloseTwainSource();
     EnableParentAndSelf(TRUE);
     const std::vector<std::string>* files = m_sources ? m_sources->GetTransferredFiles() : nullptr;
     if (!files || files->empty()) {

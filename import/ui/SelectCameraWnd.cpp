@@ -486,6 +486,8 @@ LRESULT SelectCameraWnd::OnTransferFailed(WPARAM, LPARAM)
 
 LRESULT SelectCameraWnd::OnTransferDone(WPARAM, LPARAM)
 {
+    if (m_sources)
+        m_sources->CloseTwainSource();
     EnableOwnerAndSelf();
     const std::vector<std::string>* files = m_sources ? m_sources->GetTransferredFiles() : nullptr;
     if (!files || files->empty()) {
