@@ -33,7 +33,7 @@ XvfbServer::XvfbServer()
     close(fds[1]);
     std::string number;
     pollfd poller { fds[0], POLLIN, 0 };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30); // a loaded machine starts it slowly
     while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
         if (poll(&poller, 1, 100) <= 0)
             continue;

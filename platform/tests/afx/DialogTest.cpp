@@ -45,6 +45,7 @@ public:
     std::vector<Step> m_script;
     bool m_ownerDisabled { false };
     bool m_okEnabledAtStart { true };
+    bool m_typing { false };
     CWnd* m_owner { nullptr };
 
 protected:
@@ -61,16 +62,11 @@ protected:
         for (const char* size : { "Small", "Medium", "Large" })
             SendDlgItemMessage(kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
         CDialog::OnInitDialog();
-        SetTimer(1, 20);
         return TRUE;
     }
     // Records where the focus is, then types the next key of the script.
     afx_msg void OnTimer(UINT_PTR)
     {
-        if (m_focusOrder.empty()) {
-            m_ownerDisabled = m_owner && !m_owner->IsWindowEnabled();
-            m_okEnabledAtStart = GetDlgItem(IDOK)->IsWindowEnabled();
-        }
         m_focusOrder.push_back(::GetDlgCtrlID(::GetFocus()));
         if (m_focusOrder.size() > m_script.size()) {
             KillTimer(1);
@@ -83,6 +79,15 @@ protected:
     afx_msg LRESULT OnKickIdle(WPARAM, LPARAM)
     {
         UpdateDialogControls(this, FALSE);
+        // The script starts typing only after the first idle, so what the idle
+        // update did is seen before any key changes the edit (a busy machine
+        // could otherwise fire the timer first).
+        if (!m_typing) {
+            m_typing = true;
+            m_ownerDisabled = m_owner && !m_owner->IsWindowEnabled();
+            m_okEnabledAtStart = GetDlgItem(IDOK)->IsWindowEnabled();
+            SetTimer(1, 20);
+        }
         return 0;
     }
     afx_msg void OnUpdateOK(CCmdUI* ui) { ui->Enable(::GetWindowTextLength(::GetDlgItem(m_hWnd, kEdit)) > 0); }
