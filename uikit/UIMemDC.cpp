@@ -24,6 +24,9 @@ UIMemDC::UIMemDC(HDC target, BOOL copyBackground) : m_target(target)
         return; // an empty clip box: drawing goes nowhere and nothing is copied
     m_oldBitmap = ::SelectObject(memory, m_bitmap);
     ::SetWindowOrgEx(memory, m_rect.left, m_rect.top, nullptr);
+    // The painter may move the origin (a scrolled view offsets the viewport),
+    // clip or select objects; the copy at the end undoes all of it first.
+    m_saved = ::SaveDC(memory);
     m_buffered = TRUE;
     if (copyBackground)
         ::BitBlt(memory, m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), target, m_rect.left, m_rect.top,
@@ -37,6 +40,10 @@ UIMemDC::~UIMemDC()
             m_hDC = nullptr; // the printer's DC is not ours to delete
         return;
     }
+    // The source rectangle is read in the buffer's logical coordinates: with
+    // the origin a painter left, the copy would come from the wrong rows.
+    if (m_saved)
+        ::RestoreDC(m_hDC, m_saved);
     ::BitBlt(m_target, m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), m_hDC, m_rect.left, m_rect.top,
              SRCCOPY);
     ::SelectObject(m_hDC, m_oldBitmap);

@@ -1,5 +1,7 @@
 // Double buffering for one paint: drawing goes to a memory DC in the target's
 // logical coordinates and reaches the target in one copy when the object ends.
+// The copy is of the whole buffer whatever the painter did to the memory DC
+// (a moved origin, a clip, selected objects): its state is restored first.
 #pragma once
 
 #include "afxgdi.h"
@@ -25,5 +27,6 @@ private:
     CRect m_rect;
     HBITMAP m_bitmap { nullptr };
     HGDIOBJ m_oldBitmap { nullptr };
+    int m_saved { 0 }; // the memory DC's state as set up, restored before the copy
     BOOL m_buffered { FALSE };
 };

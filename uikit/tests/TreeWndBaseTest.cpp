@@ -4,6 +4,7 @@
 #include "UiTest.h"
 #include "env/PrivateMessages.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,6 +44,14 @@ public:
     {
         for (int i = 0; i < count; ++i)
             Add(item, "");
+        ExpandItem(item, FALSE, TRUE, TRUE);
+        RecalcLayout();
+    }
+    // Gives the item `count` more children labelled "row 1", "row 2", ... and opens it.
+    void OpenWithNumberedRows(TreeWndItem* item, int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            Add(item, ("row " + std::to_string(i)).c_str());
         ExpandItem(item, FALSE, TRUE, TRUE);
         RecalcLayout();
     }
@@ -294,6 +303,65 @@ TEST_F(TreeWnd, SelectingScrollsTheItemIntoView)
     m_tree.SelectItem(m_tree.a);
     Pump();
     EXPECT_EQ(m_tree.GetScrollPosition().y, 0);
+}
+
+// A wheel step scrolls the picture: what the tree then shows is what a tree
+// that needs no scrolling shows at those rows, row for row and pixel for
+// pixel, and so is what it paints afresh at that position.
+TEST_F(TreeWnd, AScrolledTreeShowsTheRowsAFreshTreeShowsThere)
+{
+    m_tree.OpenWithNumberedRows(m_tree.b, 16);
+    Pump();
+    CRect client;
+    m_tree.GetClientRect(&client);
+    const int contentHeight = m_tree.c->Rect().bottom;
+    ASSERT_GT(contentHeight, client.Height() + 2 * kRow) << "the tree must need scrolling";
+    // The same rows in a window tall enough for all of them, as wide as the
+    // scrolled tree's client area.
+    CWnd holder;
+    ASSERT_TRUE(holder.CreateEx(0, nullptr, "reference", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 600, 0,
+                                client.Width() + 20, contentHeight + 20, nullptr, nullptr));
+    TestTree reference;
+    ASSERT_TRUE(reference.Make(holder, CRect(0, 0, client.Width(), contentHeight + 4)));
+    reference.Reload();
+    reference.OpenWithNumberedRows(reference.b, 16);
+    Pump();
+    CRect referenceClient;
+    reference.GetClientRect(&referenceClient);
+    ASSERT_EQ(referenceClient.Width(), client.Width());
+    const uitest::Shot whole(reference);
+
+    m_tree.SetFocus();
+    Pump();
+    auto compare = [&](const char* what) {
+        const int scroll = m_tree.GetScrollPosition().y;
+        const uitest::Shot shot(m_tree);
+        int wrongRows = 0, firstWrong = -1;
+        for (int y = 0; y < client.Height(); ++y) {
+            bool same = true;
+            for (int x = 0; x < client.Width() && same; ++x)
+                same = shot.Client(x, y) == whole.Client(x, y + scroll);
+            if (!same) {
+                ++wrongRows;
+                if (firstWrong < 0)
+                    firstWrong = y;
+            }
+        }
+        EXPECT_EQ(wrongRows, 0) << what << ": " << wrongRows << " rows of pixels differ from the fresh tree's, the first at y "
+                                << firstWrong << " (scrolled by " << scroll << ")";
+    };
+    lum::user::InjectWheel(uitest::ToScreen(m_tree, POINT { 100, 100 }), -WHEEL_DELTA);
+    Pump();
+    ASSERT_GT(m_tree.GetScrollPosition().y, 0) << "the wheel scrolls the tree";
+    compare("after one wheel step");
+    m_tree.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Pump();
+    compare("painted afresh at that position");
+    lum::user::InjectWheel(uitest::ToScreen(m_tree, POINT { 100, 100 }), -WHEEL_DELTA);
+    Pump();
+    compare("after a second wheel step");
+    reference.DestroyWindow();
+    holder.DestroyWindow();
 }
 
 class DropTree : public uitest::UiTest {
