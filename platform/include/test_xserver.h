@@ -29,4 +29,25 @@ private:
     std::string m_display;
 };
 
+// A window manager (openbox) on a display, for tests of how the program's
+// windows behave where one places, stacks and moves them; stopped with the
+// object. It counts as running once it has announced itself on the display's
+// root window. When it cannot start, Running() answers false and Failure()
+// says why, for the test to fail with.
+class WindowManager {
+public:
+    explicit WindowManager(const std::string& display);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Running() const { return m_running; }
+    const std::string& Failure() const { return m_failure; }
+
+private:
+    pid_t m_pid { -1 };
+    bool m_running { false };
+    std::string m_failure;
+};
+
 } // namespace lum::test
