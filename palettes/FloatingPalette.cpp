@@ -3,6 +3,7 @@
 #include "palettes/PaletteLook.h"
 #include "palettes/PaletteMessages.h"
 
+#include "uikit/CSubclassWnd.h"
 #include "uikit/MouseHook.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIMemDC.h"
@@ -15,6 +16,32 @@
 
 using namespace lum::palettes;
 
+namespace {
+
+// After the palette was moved from outside (the window manager drags it), it
+// is brought back into the work area once the pointer lets it go.
+constexpr UINT_PTR kSettleTimer = 1;
+constexpr UINT kSettleMs = 250;
+
+} // namespace
+
+// Sees the main window's moves and size changes after the main window has
+// handled them (and laid out its children, the palette host among them).
+class FloatingPalette::OwnerWatch : public CSubclassWnd {
+public:
+    explicit OwnerWatch(FloatingPalette* palette) : m_palette(palette) { }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const LRESULT result = CSubclassWnd::WindowProc(message, wParam, lParam);
+        if (message == WM_WINDOWPOSCHANGED)
+            m_palette->FollowMainWindow();
+        return result;
+    }
+
+private:
+    FloatingPalette* m_palette;
+};
+
 BEGIN_MESSAGE_MAP(FloatingPalette, CDialog)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
@@ -25,6 +52,9 @@ BEGIN_MESSAGE_MAP(FloatingPalette, CDialog)
     ON_WM_NCLBUTTONDOWN()
     ON_WM_CLOSE()
     ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
+    ON_WM_ENABLE()
+    ON_WM_MOVE()
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 FloatingPalette::FloatingPalette() : CDialog(IDD_PALETTE_FLOATING) { }
@@ -35,7 +65,88 @@ FloatingPalette::~FloatingPalette()
         MouseHookImp::Instance().RemoveCallback(this);
 }
 
-BOOL FloatingPalette::CreateFloating(CWnd* owner) { return CDialog::Create(IDD_PALETTE_FLOATING, owner); }
+BOOL FloatingPalette::CreateFloating(CWnd* owner)
+{
+    if (!CDialog::Create(IDD_PALETTE_FLOATING, owner))
+        return FALSE;
+    if (HWND main = MainWindow()) {
+        m_ownerWatch = std::make_unique<OwnerWatch>(this);
+        m_ownerWatch->HookWindow(main);
+    }
+    RememberPlace();
+    return TRUE;
+}
+
+HWND FloatingPalette::MainWindow() const
+{
+    HWND owner = m_hWnd ? ::GetWindow(m_hWnd, GW_OWNER) : nullptr;
+    return owner ? ::GetAncestor(owner, GA_ROOT) : nullptr;
+}
+
+void FloatingPalette::RememberPlace()
+{
+    HWND main = MainWindow();
+    if (!m_hWnd || !main || ::IsIconic(main))
+        return;
+    RECT window {}, mainRect {};
+    GetWindowRect(&window);
+    ::GetWindowRect(main, &mainRect);
+    m_offset = POINT { window.left - mainRect.left, window.top - mainRect.top };
+    m_placed = true;
+}
+
+void FloatingPalette::FollowMainWindow()
+{
+    HWND main = MainWindow();
+    if (!m_hWnd || !main || !m_placed || ::IsIconic(main) || m_following)
+        return;
+    RECT window {}, mainRect {};
+    GetWindowRect(&window);
+    ::GetWindowRect(main, &mainRect);
+    const POINT target { mainRect.left + m_offset.x, mainRect.top + m_offset.y };
+    if (target.x == window.left && target.y == window.top)
+        return;
+    m_following = true;
+    SetWindowPos(nullptr, target.x, target.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_following = false;
+    KeepOnScreen();
+}
+
+void FloatingPalette::OnMove(int, int)
+{
+    Default();
+    if (m_following)
+        return;
+    RememberPlace();
+    SetTimer(kSettleTimer, kSettleMs, nullptr);
+}
+
+void FloatingPalette::OnTimer(UINT_PTR id)
+{
+    if (id != kSettleTimer) {
+        Default();
+        return;
+    }
+    if (::GetAsyncKeyState(VK_LBUTTON) & 0x8000)
+        return; // still held: looked at again at the next tick
+    KillTimer(kSettleTimer);
+    KeepOnScreen();
+}
+
+// A modal dialog or message box over the main window disables the palette
+// with its main window: the palette cannot be used then, and it would lie
+// over the dialog, so it is hidden until the dialog is gone.
+void FloatingPalette::OnEnable(BOOL enable)
+{
+    Default();
+    if (!enable && IsWindowVisible()) {
+        m_hiddenForModal = true;
+        ShowWindow(SW_HIDE);
+    } else if (enable && m_hiddenForModal) {
+        m_hiddenForModal = false;
+        ShowWindow(SW_SHOWNA);
+    }
+}
 
 RECT FloatingPalette::FitIntoWorkArea(RECT window, const RECT& work)
 {
@@ -56,7 +167,9 @@ void FloatingPalette::KeepOnScreen()
     MONITORINFO info {};
     info.cbSize = sizeof info;
     RECT work { 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN) };
-    if (HMONITOR monitor = ::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST); monitor && ::GetMonitorInfo(monitor, &info))
+    HWND main = MainWindow();
+    HMONITOR monitor = ::MonitorFromWindow(main ? main : m_hWnd, MONITOR_DEFAULTTONEAREST);
+    if (monitor && ::GetMonitorInfo(monitor, &info))
         work = info.rcWork;
     const RECT fitted = FitIntoWorkArea(window, work);
     if (fitted.left != window.left || fitted.top != window.top)
@@ -124,6 +237,8 @@ void FloatingPalette::DestroyButtons()
         MouseHookImp::Instance().RemoveCallback(this);
         m_hooked = false;
     }
+    m_ownerWatch.reset(); // leaves the main window's hooks
+    KillTimer(kSettleTimer);
 }
 
 void FloatingPalette::PaintBackground(CDC* dc)

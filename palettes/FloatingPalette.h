@@ -3,9 +3,12 @@
 // dragged by any point, that the user cannot close (Alt+F4, the system
 // menu's Close, Enter and Esc do nothing), that paints a background picture,
 // hands the keyboard focus to its focus target after every click (a thread
-// mouse hook sees the clicks its buttons take), and stays on the screen:
-// when it is placed, and when the screen changes, it is moved back into the
-// work area.
+// mouse hook sees the clicks its buttons take), and stays on the screen of
+// the main window it belongs to: when it is placed, dragged, and when the
+// screen changes, it is moved back into that screen's work area. It belongs
+// to that main window: it keeps its place beside it when the main window
+// moves or is maximised, and it is hidden while a modal dialog holds the
+// main window (which disables the palette with it) and shown again after.
 #pragma once
 
 #include "afxdlg.h"
@@ -23,7 +26,8 @@ public:
 
     // The modeless dialog of the floating template, owned by `owner`.
     BOOL CreateFloating(CWnd* owner);
-    // Moves the window by the least amount that brings it into the work area.
+    // Moves the window by the least amount that brings it into the work area
+    // of the main window's screen.
     void KeepOnScreen();
     static RECT FitIntoWorkArea(RECT window, const RECT& work);
 
@@ -55,15 +59,32 @@ protected:
     afx_msg void OnNcLButtonDown(UINT hitTest, CPoint point);
     afx_msg void OnClose();
     afx_msg LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnEnable(BOOL enable);
+    afx_msg void OnMove(int x, int y);
+    afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
     virtual void PaintExtras(CDC*) { }
+    // What the palette tears down as its window ends: the buttons, the hooks.
     void DestroyButtons();
 
     std::vector<std::unique_ptr<UIBitmapButton>> m_buttons;
     std::unique_ptr<TImage> m_background;
 
 private:
+    class OwnerWatch;
     static int HookCallback(void* owner, UINT message, MOUSEHOOKSTRUCT* data);
+    // The top-level window the palette belongs to, or null.
+    HWND MainWindow() const;
+    // Notes where the palette is from the main window's corner.
+    void RememberPlace();
+    // The main window moved or changed size: the palette keeps its place from its corner.
+    void FollowMainWindow();
+
     bool m_hooked { false };
+    std::unique_ptr<OwnerWatch> m_ownerWatch;
+    POINT m_offset {};          // from the main window's top-left corner
+    bool m_placed { false };    // m_offset holds
+    bool m_following { false }; // the palette moves itself after the main window
+    bool m_hiddenForModal { false };
 };

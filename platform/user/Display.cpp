@@ -80,6 +80,7 @@ struct Facts {
     bool visible { false };
     bool iconic { false };
     bool foreground { false };
+    bool dialog { false }; // of the dialog class
     RECT rect {};
     DWORD style { 0 };
     DWORD exStyle { 0 };
@@ -103,6 +104,7 @@ Facts ReadFacts(HWND hwnd)
     facts.style = window->style;
     facts.exStyle = window->exStyle;
     facts.owner = window->owner ? GetAncestor(window->owner, GA_ROOT) : nullptr;
+    facts.dialog = window->cls && window->cls->name == "#32770";
     facts.text = window->text;
     facts.surface = window->surface;
     facts.foreground = GetForegroundWindow() == hwnd;
@@ -113,9 +115,16 @@ Qt::WindowFlags FlagsFor(const Facts& facts)
 {
     Qt::WindowFlags flags = Qt::FramelessWindowHint; // our own non-client painting is the frame
     const bool captioned = (facts.style & WS_CAPTION) == WS_CAPTION;
-    if ((facts.style & WS_POPUP) && !captioned && (facts.owner || (facts.exStyle & WS_EX_TOOLWINDOW)))
-        flags |= Qt::ToolTip; // menus, tooltips, drag images: placed exactly, never in a task bar
-    else if (facts.exStyle & WS_EX_TOOLWINDOW)
+    const bool uncaptionedPopup = (facts.style & WS_POPUP) && !captioned;
+    // Menus, drop-down lists, tooltips, balloons and drag images are uncaptioned
+    // popups, owned or tool windows, and live for a moment exactly where they
+    // are put: the window manager leaves them alone. A dialog without a caption
+    // (a floating palette) is a window the user works with for as long as its
+    // owner: the window manager stacks it with its owner and moves it when the
+    // user drags it.
+    if (uncaptionedPopup && !facts.dialog && (facts.owner || (facts.exStyle & WS_EX_TOOLWINDOW)))
+        flags |= Qt::ToolTip; // placed exactly, never in a task bar
+    else if ((facts.exStyle & WS_EX_TOOLWINDOW) || (uncaptionedPopup && facts.dialog && facts.owner))
         flags |= Qt::Tool;
     else if (facts.owner)
         flags |= Qt::Dialog;
