@@ -421,6 +421,12 @@ void UISplitterWnd::Paint(CDC* dc)
         }
         dc->SelectObject(oldBrush);
         dc->SelectObject(oldPen);
+        // The frame's pen ends a pixel short of the right and bottom edges,
+        // and the round region below reaches them: that column and row are
+        // band, or they keep whatever a pane showed there before.
+        const RECT lastColumn { R - 1, T, R, B }, lastRow { L, B - 1, R, B };
+        dc->FillSolidRect(&lastColumn, HeaderBandColor);
+        dc->FillSolidRect(&lastRow, HeaderBandColor);
         CRgn inside;
         inside.CreateRoundRectRgn(L, T, R, B, r, r);
         dc->SelectClipRgn(&inside, RGN_DIFF);
