@@ -575,6 +575,8 @@ bool DisplayStartSystemMove(HWND hwnd, int edge)
     auto it = g_windows.find(hwnd);
     if (it == g_windows.end() || !it->second->isVisible())
         return false;
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        return false; // let go already: the window manager would not follow
     if (!edge)
         return it->second->startSystemMove();
     Qt::Edges edges;

@@ -9,6 +9,8 @@ namespace lum::user {
 
 namespace {
 
+constexpr DWORD kFlickMs = 60;
+
 // Moves the dragged edges of `rect` by dx, dy within the tracking limits.
 RECT SizedRect(const RECT& start, int edge, int dx, int dy, const MINMAXINFO& limits)
 {
@@ -55,8 +57,19 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM lParam)
     const int edge = moving ? 0 : static_cast<int>(command & 0x000F);
     if (!(command & 0x000F) || !IsWindow(hwnd) || IsZoomed(hwnd))
         return; // from the keyboard, or a maximized window: nothing to drag
-    if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) && DisplayStartSystemMove(hwnd, edge))
-        return;
+    // The window manager drags a window only while the button is held: a
+    // press whose release has already come (a quick flick) is dragged here,
+    // where the drag ends at once where the pointer let go; handed over, the
+    // window would follow the pointer until the next click. The release of a
+    // flick follows its press within moments: the display is given those to
+    // hand it on before the button's state is read.
+    if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) && (GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kFlickMs, QS_MOUSEBUTTON);
+        MSG pending;
+        PeekMessage(&pending, nullptr, 0, 0, PM_NOREMOVE);
+        if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) && DisplayStartSystemMove(hwnd, edge))
+            return;
+    }
 
     POINT anchor { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
     RECT start {};

@@ -2,7 +2,7 @@
 // (openbox on a private X server) places, stacks and moves the windows, as on
 // a user's desktop. The pointer is moved and pressed through the server's
 // test extension, as a person would: the selector follows a drag by its
-// caption and stays on the screen, keeps its place beside the main window
+// caption (a quick flick too) and stays on the screen, keeps its place beside the main window
 // when that is maximised and restored, is hidden while a message box holds
 // the main window, and goes with its scene.
 #include "app/DecorPalettes.h"
@@ -179,6 +179,25 @@ TEST_F(SelectorUnderWindowManager, DISABLED_FollowsDragsAndItsMainWindowHidesUnd
     EXPECT_GT(cornered.bottom, dragged.bottom) << "the selector did not follow the pointer down";
     EXPECT_LE(cornered.right, screen.rcWork.right) << "the selector lies at " << Describe(cornered);
     EXPECT_LE(cornered.bottom, screen.rcWork.bottom) << "the selector lies at " << Describe(cornered);
+
+    // A quick flick (pressed, moved and let go before the program looks at
+    // the press) moves it too, to where it was let go, and there it stays
+    // when the pointer moves on.
+    const RECT beforeFlick = RectOf(selector);
+    const POINT grip { (beforeFlick.left + beforeFlick.right) / 2, beforeFlick.top + 8 };
+    pointer.Move(grip.x, grip.y);
+    browsertest::Settle(200);
+    pointer.Button(true);
+    pointer.Move(grip.x - 200, grip.y - 150);
+    pointer.Button(false);
+    browsertest::Settle(800);
+    const RECT flicked = RectOf(selector);
+    pointer.Move(grip.x - 400, grip.y - 300);
+    browsertest::Settle(800);
+    ScreenShot("selector-flicked");
+    EXPECT_NEAR(flicked.left - beforeFlick.left, -200, 3) << "flicked, the selector lies at " << Describe(flicked);
+    EXPECT_NEAR(flicked.top - beforeFlick.top, -150, 3) << "flicked, the selector lies at " << Describe(flicked);
+    EXPECT_EQ(Describe(RectOf(selector)), Describe(flicked)) << "the selector went on following the pointer";
 
     // A message box holds the main window: the selector is not shown over
     // it, and comes back once the box is answered.
