@@ -3,7 +3,7 @@
 // panes' frame nothing of what the tree showed at the larger size is left.
 #include "RealScenes.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "browser/KeywordBarWnd.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "photodb/DbManager.h"

@@ -10,14 +10,14 @@
 #include "ShellTest.h"
 #include "XServer.h"
 
-#include "app/frame/SceneTable.h"
+#include "appframe/SceneTable.h"
 #include "browser/tests/BrowserTestSupport.h"
 #include "editor/EditHistory.h"
 #include "editor/MaterialStocker.h"
 #include "editor/SelectedGlyph.h"
 #include "editor/ToolSettings.h"
-#include "editor/ui/DecorCore.h"
-#include "editor/ui/DecorScene.h"
+#include "editor_ui/DecorCore.h"
+#include "editor_ui/DecorScene.h"
 #include "palettes/ToolPaletteWnd.h"
 #include "palettes/ToolSelectorDlg.h"
 
