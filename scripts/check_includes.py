@@ -93,7 +93,7 @@ class LayerOrder:
                     self.libraries.append((words[0], os.path.normpath(words[1]), number))
                 elif section == 'platform areas' and len(words) == 1:
                     self.areas.append((words[0], number))
-                elif section == SECTIONS[2] and len(words) == 2:
+                elif section == 'platform includes against the order' and len(words) == 2:
                     self.upward[(os.path.normpath(words[0]), os.path.normpath(words[1]))] = number
                 else:
                     self.faults.append('%s: not a line of [%s]: %s' % (where, section, line.strip()))
