@@ -103,10 +103,12 @@ class Includes:
     def __init__(self, root):
         self.root = root
         self.public = os.path.join(root, 'platform', 'include')
+        # The platform's areas include each other's private headers from here ("user/Window.h").
+        self.platform = os.path.join(root, 'platform')
         self.reaches = {}
 
     def resolve(self, path, name):
-        for folder in (os.path.dirname(path), self.root, self.public):
+        for folder in (os.path.dirname(path), self.root, self.public, self.platform):
             full = os.path.normpath(os.path.join(folder, name))
             if os.path.isfile(full):
                 return full

@@ -241,6 +241,24 @@ class PlainLocks(unittest.TestCase):
         self.assertIn('plain.h:2:8: error: std::mutex', output)
 
 
+class LockCheckReach(unittest.TestCase):
+    """Which sources see the lock types decides which are checked at all."""
+
+    def test_a_platform_source_reaching_the_locks_through_another_areas_header_is_checked(self):
+        with tempfile.TemporaryDirectory() as root:
+            files = {'platform/include/checked_mutex.h': '',
+                     'platform/user/Window.h': '#include "checked_mutex.h"\n',
+                     'platform/controls/Bars.cpp': '#include "user/Window.h"\n',
+                     'platform/controls/Plain.cpp': '#include "user.h"\n'}
+            for name, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+                with open(os.path.join(root, name), 'w') as stream:
+                    stream.write(text)
+            includes = check_thread_safety.Includes(root)
+            self.assertTrue(includes.reaches_lock(os.path.join(root, 'platform/controls/Bars.cpp')))
+            self.assertFalse(includes.reaches_lock(os.path.join(root, 'platform/controls/Plain.cpp')))
+
+
 class LockCheckBuild(unittest.TestCase):
     """The whole check over a small build: a folder's library compiles its
     sources through one of the build's unity units, which also holds a source

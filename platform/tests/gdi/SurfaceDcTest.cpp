@@ -5,40 +5,64 @@
 
 using namespace lum::gdi;
 
-TEST(SurfaceDC, DrawsAtTheOriginWithinTheClipAndMarksDirty)
+namespace {
+
+// A white picture of the given size, as a window's surface starts.
+std::shared_ptr<Surface> SurfaceStartingWhite(int width, int height)
 {
     auto surface = std::make_shared<Surface>();
-    surface->image = QImage(100, 80, QImage::Format_RGB32);
+    lum::MutexLock guard(surface->lock);
+    surface->image = QImage(width, height, QImage::Format_RGB32);
     surface->image.fill(Qt::white);
+    return surface;
+}
+
+QRgb SurfacePixel(Surface& surface, int x, int y)
+{
+    lum::MutexLock guard(surface.lock);
+    return surface.image.pixel(x, y);
+}
+
+QRect SurfaceDirtyBounds(Surface& surface)
+{
+    lum::MutexLock guard(surface.lock);
+    return surface.dirty.boundingRect();
+}
+
+} // namespace
+
+TEST(SurfaceDC, DrawsAtTheOriginWithinTheClipAndMarksDirty)
+{
+    auto surface = SurfaceStartingWhite(100, 80);
     HDC dc = CreateSurfaceDC(surface, QPoint(10, 20), QRegion(10, 20, 50, 30), nullptr);
     ASSERT_NE(dc, nullptr);
 
     RECT all { -100, -100, 200, 200 };
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     EXPECT_TRUE(FillRect(dc, &all, red));
-    EXPECT_EQ(surface->image.pixel(10, 20), qRgb(255, 0, 0));
-    EXPECT_EQ(surface->image.pixel(59, 49), qRgb(255, 0, 0));
-    EXPECT_EQ(surface->image.pixel(60, 20), qRgb(255, 255, 255)) << "outside the visible region";
-    EXPECT_EQ(surface->image.pixel(9, 20), qRgb(255, 255, 255));
-    EXPECT_EQ(surface->dirty.boundingRect(), QRect(10, 20, 50, 30));
+    EXPECT_EQ(SurfacePixel(*surface, 10, 20), qRgb(255, 0, 0));
+    EXPECT_EQ(SurfacePixel(*surface, 59, 49), qRgb(255, 0, 0));
+    EXPECT_EQ(SurfacePixel(*surface, 60, 20), qRgb(255, 255, 255)) << "outside the visible region";
+    EXPECT_EQ(SurfacePixel(*surface, 9, 20), qRgb(255, 255, 255));
+    EXPECT_EQ(SurfaceDirtyBounds(*surface), QRect(10, 20, 50, 30));
 
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0)) << "logical (0,0) is the origin";
     EXPECT_EQ(GetPixel(dc, 60, 0), CLR_INVALID);
     SetPixel(dc, 5, 6, RGB(0, 0, 255));
-    EXPECT_EQ(surface->image.pixel(15, 26), qRgb(0, 0, 255));
+    EXPECT_EQ(SurfacePixel(*surface, 15, 26), qRgb(0, 0, 255));
 
     // The window moved within its top-level: same DC, new geometry.
     SetSurfaceDCGeometry(dc, QPoint(0, 0), QRegion(0, 0, 100, 80));
     RECT corner { 0, 0, 2, 2 };
     FillRect(dc, &corner, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    EXPECT_EQ(surface->image.pixel(1, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(SurfacePixel(*surface, 1, 1), qRgb(0, 0, 0));
 
     // An application clip region is in the window's device units.
     HRGN clip = CreateRectRgn(50, 50, 60, 60);
     SelectClipRgn(dc, clip);
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    EXPECT_EQ(surface->image.pixel(55, 55), qRgb(0, 0, 0));
-    EXPECT_EQ(surface->image.pixel(61, 55), qRgb(255, 255, 255));
+    EXPECT_EQ(SurfacePixel(*surface, 55, 55), qRgb(0, 0, 0));
+    EXPECT_EQ(SurfacePixel(*surface, 61, 55), qRgb(255, 255, 255));
 
     EXPECT_EQ(SurfaceDCOwner(dc), nullptr);
     EXPECT_TRUE(ReleaseSurfaceDC(dc));
