@@ -28,14 +28,14 @@ struct StandardBars {
 };
 
 // Call with TreeLock held.
-StandardBars& BarsOf(lum::user::Window& window)
+StandardBars& BarsOf(lum::user::Window& window) REQUIRES(lum::user::TreeLock())
 {
     if (!window.scrollBars)
         window.scrollBars = std::make_shared<StandardBars>();
     return *static_cast<StandardBars*>(window.scrollBars.get());
 }
 
-ScrollState* StandardState(lum::user::Window& window, int bar)
+ScrollState* StandardState(lum::user::Window& window, int bar) REQUIRES(lum::user::TreeLock())
 {
     auto& bars = BarsOf(window);
     return bar == SB_HORZ ? &bars.horz : bar == SB_VERT ? &bars.vert : nullptr;
@@ -55,7 +55,7 @@ void ShowStandard(HWND hwnd, int bar, bool show)
 {
     bool changed = false;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         if (!window)
             return;
@@ -95,7 +95,7 @@ namespace lum::controls {
 
 RECT StandardBarRect(HWND hwnd, int bar)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window || !(window->style & StyleBit(bar)) || (window->style & WS_MINIMIZE))
         return {};
@@ -145,7 +145,7 @@ bool ReadScrollState(HWND hwnd, int bar, ScrollState* state)
         *state = *s;
         return true;
     }
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     ScrollState* s = window ? StandardState(*window, bar) : nullptr;
     if (!s)
@@ -178,7 +178,7 @@ void SetScrollTracking(HWND hwnd, int bar, bool tracking, int trackPos)
         }
         return;
     }
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (ScrollState* s = window ? StandardState(*window, bar) : nullptr) {
         s->tracking = tracking;
@@ -221,7 +221,7 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw)
     int pos = 0;
     bool scrollable = false;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         if (!window)
             return 0;
@@ -324,7 +324,7 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows)
         return static_cast<BOOL>(SendMessage(hwnd, SBM_ENABLE_ARROWS, arrows, 0));
     bool changed = false;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         if (!window)
             return FALSE;

@@ -4,10 +4,10 @@
 
 #include "kernel_handles.h"
 #include "user.h"
+#include "checked_mutex.h"
 
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -15,9 +15,9 @@ namespace {
 constexpr BYTE kLastEntry = 0x80;
 
 struct AcceleratorTables {
-    std::mutex lock;
-    std::map<uintptr_t, std::vector<ACCEL>> tables; // guarded by lock
-    uintptr_t next { 0x20000 };
+    lum::Mutex lock;
+    std::map<uintptr_t, std::vector<ACCEL>> tables GUARDED_BY(lock);
+    uintptr_t next GUARDED_BY(lock) { 0x20000 };
 };
 
 AcceleratorTables& Tables()
@@ -29,7 +29,7 @@ AcceleratorTables& Tables()
 HACCEL Store(std::vector<ACCEL> entries)
 {
     auto& t = Tables();
-    std::lock_guard guard(t.lock);
+    lum::MutexLock guard(t.lock);
     t.next += 4;
     t.tables[t.next] = std::move(entries);
     return reinterpret_cast<HACCEL>(t.next);
@@ -38,7 +38,7 @@ HACCEL Store(std::vector<ACCEL> entries)
 bool Entries(HACCEL table, std::vector<ACCEL>& out)
 {
     auto& t = Tables();
-    std::lock_guard guard(t.lock);
+    lum::MutexLock guard(t.lock);
     auto it = t.tables.find(reinterpret_cast<uintptr_t>(table));
     if (it == t.tables.end())
         return false;
@@ -84,7 +84,7 @@ HACCEL CreateAcceleratorTable(LPACCEL entries, int count)
 BOOL DestroyAcceleratorTable(HACCEL table)
 {
     auto& t = Tables();
-    std::lock_guard guard(t.lock);
+    lum::MutexLock guard(t.lock);
     if (!t.tables.erase(reinterpret_cast<uintptr_t>(table))) {
         SetLastError(ERROR_INVALID_ACCEL_HANDLE);
         return FALSE;

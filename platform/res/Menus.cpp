@@ -15,11 +15,11 @@ namespace lum::res {
 namespace {
 
 struct MenuTable {
-    std::recursive_mutex lock;
-    std::map<uintptr_t, std::shared_ptr<Menu>> menus; // guarded by lock
+    lum::RecursiveMutex lock; // MenuLock()
+    std::map<uintptr_t, std::shared_ptr<Menu>> menus GUARDED_BY(MenuLock());
     // Handles count up from above the 16-bit command ids, so a submenu's handle
     // used as an item id never meets a command.
-    uintptr_t next { 0x10000 };
+    uintptr_t next GUARDED_BY(MenuLock()) { 0x10000 };
 };
 
 MenuTable& Table()
@@ -35,7 +35,7 @@ constexpr UINT kTypeBits = MFT_BITMAP | MFT_MENUBARBREAK | MFT_MENUBREAK | MFT_O
 HMENU Create(bool popup)
 {
     auto& table = Table();
-    std::lock_guard guard(table.lock);
+    lum::RecursiveMutexLock guard(MenuLock());
     auto menu = std::make_shared<Menu>();
     menu->popup = popup;
     table.next += 4;
@@ -67,7 +67,7 @@ MenuItem FromFlags(UINT flags, UINT_PTR item, LPCSTR text)
     return m;
 }
 
-bool DestroyLocked(MenuTable& table, HMENU handle, int depth)
+bool DestroyLocked(MenuTable& table, HMENU handle, int depth) REQUIRES(MenuLock())
 {
     auto it = table.menus.find(reinterpret_cast<uintptr_t>(handle));
     if (it == table.menus.end() || depth > 64)
@@ -213,12 +213,12 @@ void CopyText(const std::string& text, LPSTR buffer, int size, int* copied)
 std::shared_ptr<Menu> FindMenu(HMENU handle)
 {
     auto& table = Table();
-    std::lock_guard guard(table.lock);
+    lum::RecursiveMutexLock guard(MenuLock());
     auto it = table.menus.find(reinterpret_cast<uintptr_t>(handle));
     return it == table.menus.end() ? nullptr : it->second;
 }
 
-std::recursive_mutex& MenuLock() { return Table().lock; }
+lum::RecursiveMutex& MenuLock() { return Table().lock; }
 
 ItemRef FindItem(HMENU handle, UINT item, UINT flags, int depth)
 {
@@ -284,7 +284,7 @@ HMENU CreatePopupMenu() { return Create(true); }
 BOOL DestroyMenu(HMENU menu)
 {
     auto& table = Table();
-    std::lock_guard guard(table.lock);
+    lum::RecursiveMutexLock guard(MenuLock());
     if (!DestroyLocked(table, menu, 0)) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
         return FALSE;
@@ -296,7 +296,7 @@ BOOL IsMenu(HMENU menu) { return FindMenu(menu) ? TRUE : FALSE; }
 
 BOOL InsertMenu(HMENU handle, UINT position, UINT flags, UINT_PTR item, LPCSTR text)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     auto menu = FindMenu(handle);
     if (!menu) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
@@ -330,7 +330,7 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR item, LPCSTR text)
 
 BOOL ModifyMenu(HMENU handle, UINT position, UINT flags, UINT_PTR item, LPCSTR text)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     ItemRef found = FindItem(handle, position, flags & MF_BYPOSITION);
     if (!found.menu) {
         SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
@@ -346,7 +346,7 @@ BOOL ModifyMenu(HMENU handle, UINT position, UINT flags, UINT_PTR item, LPCSTR t
 
 static BOOL Remove(HMENU handle, UINT position, UINT flags, bool destroy)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     ItemRef found = FindItem(handle, position, flags & MF_BYPOSITION);
     if (!found.menu) {
         SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
@@ -368,7 +368,7 @@ BOOL InsertMenuItem(HMENU handle, UINT item, BOOL byPosition, LPCMENUITEMINFO in
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     auto menu = FindMenu(handle);
     if (!menu) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
@@ -425,7 +425,7 @@ void ApplyItemInfo(MenuItem& m, const MENUITEMINFO& info)
 } // namespace lum::res
 
 // The item an item-information call names, or none with the last error set.
-static ItemRef InfoTarget(HMENU handle, UINT item, BOOL byPosition, const void* info)
+static ItemRef InfoTarget(HMENU handle, UINT item, BOOL byPosition, const void* info) REQUIRES(MenuLock())
 {
     if (!info) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -439,7 +439,7 @@ static ItemRef InfoTarget(HMENU handle, UINT item, BOOL byPosition, const void* 
 
 BOOL GetMenuItemInfo(HMENU handle, UINT item, BOOL byPosition, LPMENUITEMINFO info)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     ItemRef found = InfoTarget(handle, item, byPosition, info);
     if (!found.menu)
         return FALSE;
@@ -479,7 +479,7 @@ BOOL GetMenuItemInfo(HMENU handle, UINT item, BOOL byPosition, LPMENUITEMINFO in
 
 BOOL SetMenuItemInfo(HMENU handle, UINT item, BOOL byPosition, LPCMENUITEMINFO info)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     ItemRef found = InfoTarget(handle, item, byPosition, info);
     if (!found.menu)
         return FALSE;
@@ -489,7 +489,7 @@ BOOL SetMenuItemInfo(HMENU handle, UINT item, BOOL byPosition, LPCMENUITEMINFO i
 
 BOOL EnableMenuItem(HMENU handle, UINT item, UINT enable)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     ItemRef found = FindItem(handle, item, enable & MF_BYPOSITION);
     if (!found.menu)
         return -1;
@@ -501,7 +501,7 @@ BOOL EnableMenuItem(HMENU handle, UINT item, UINT enable)
 
 DWORD CheckMenuItem(HMENU handle, UINT item, UINT check)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     ItemRef found = FindItem(handle, item, check & MF_BYPOSITION);
     if (!found.menu)
         return static_cast<DWORD>(-1);
@@ -513,7 +513,7 @@ DWORD CheckMenuItem(HMENU handle, UINT item, UINT check)
 
 BOOL CheckMenuRadioItem(HMENU handle, UINT first, UINT last, UINT check, UINT flags)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     std::shared_ptr<Menu> menu;
     if (flags & MF_BYPOSITION) {
         menu = FindMenu(handle);
@@ -544,7 +544,7 @@ BOOL CheckMenuRadioItem(HMENU handle, UINT first, UINT last, UINT check, UINT fl
 
 BOOL HiliteMenuItem(HWND, HMENU handle, UINT item, UINT hilite)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     ItemRef found = FindItem(handle, item, hilite & MF_BYPOSITION);
     if (!found.menu)
         return FALSE;
@@ -560,13 +560,13 @@ int GetMenuItemCount(HMENU handle)
         SetLastError(ERROR_INVALID_MENU_HANDLE);
         return -1;
     }
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     return static_cast<int>(menu->items.size());
 }
 
 UINT GetMenuItemID(HMENU handle, int position)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     ItemRef found = FindItem(handle, static_cast<UINT>(position), MF_BYPOSITION);
     if (!found.menu || found.menu->items[found.index].submenu)
         return static_cast<UINT>(-1);
@@ -575,7 +575,7 @@ UINT GetMenuItemID(HMENU handle, int position)
 
 int GetMenuString(HMENU handle, UINT item, LPSTR text, int maxCount, UINT flags)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     ItemRef found = FindItem(handle, item, flags & MF_BYPOSITION);
     if (!found.menu) {
         if (text && maxCount > 0)
@@ -589,7 +589,7 @@ int GetMenuString(HMENU handle, UINT item, LPSTR text, int maxCount, UINT flags)
 
 UINT GetMenuState(HMENU handle, UINT item, UINT flags)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     ItemRef found = FindItem(handle, item, flags & MF_BYPOSITION);
     if (!found.menu)
         return static_cast<UINT>(-1);
@@ -605,14 +605,14 @@ UINT GetMenuState(HMENU handle, UINT item, UINT flags)
 
 HMENU GetSubMenu(HMENU handle, int position)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     ItemRef found = FindItem(handle, static_cast<UINT>(position), MF_BYPOSITION);
     return found.menu ? found.menu->items[found.index].submenu : nullptr;
 }
 
 UINT GetMenuDefaultItem(HMENU handle, UINT byPosition, UINT)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     auto menu = FindMenu(handle);
     if (!menu)
         return static_cast<UINT>(-1);
@@ -624,7 +624,7 @@ UINT GetMenuDefaultItem(HMENU handle, UINT byPosition, UINT)
 
 BOOL SetMenuDefaultItem(HMENU handle, UINT item, UINT byPosition)
 {
-    std::lock_guard guard(MenuLock());
+    lum::RecursiveMutexLock guard(MenuLock());
     auto menu = FindMenu(handle);
     if (!menu)
         return FALSE;
@@ -656,7 +656,7 @@ HMENU LoadMenu(HINSTANCE instance, LPCSTR name)
 
 HMENU GetMenu(HWND hwnd)
 {
-    std::lock_guard guard(lum::user::TreeLock());
+    lum::RecursiveMutexLock guard(lum::user::TreeLock());
     auto window = lum::user::FindWindowObject(hwnd);
     return window && !window->isChild() ? window->menu : nullptr;
 }
@@ -668,7 +668,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu)
         return FALSE;
     }
     {
-        std::lock_guard guard(lum::user::TreeLock());
+        lum::RecursiveMutexLock guard(lum::user::TreeLock());
         auto window = lum::user::CheckWindow(hwnd);
         if (!window)
             return FALSE;
@@ -679,7 +679,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu)
         window->menu = menu;
     }
     if (auto m = FindMenu(menu)) {
-        std::lock_guard guard(MenuLock());
+        lum::RecursiveMutexLock guard(MenuLock());
         m->barOwner = hwnd;
     }
     // The non-client area grows or shrinks by the bar's row.

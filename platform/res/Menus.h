@@ -4,13 +4,16 @@
 #pragma once
 
 #include "user.h"
+#include "checked_mutex.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace lum::res {
+
+// Guards every menu (their items, kind and bar owner) and the menu table.
+lum::RecursiveMutex& MenuLock();
 
 struct MenuItem {
     UINT type { MFT_STRING };
@@ -25,12 +28,11 @@ struct MenuItem {
 };
 
 struct Menu {
-    bool popup { false };
-    std::vector<MenuItem> items; // guarded by MenuLock()
-    HWND barOwner { nullptr };   // the window whose bar this menu is
+    bool popup GUARDED_BY(MenuLock()) { false };
+    std::vector<MenuItem> items GUARDED_BY(MenuLock());
+    HWND barOwner GUARDED_BY(MenuLock()) { nullptr }; // the window whose bar this menu is
 };
 
-std::recursive_mutex& MenuLock();
 std::shared_ptr<Menu> FindMenu(HMENU menu);
 
 struct ItemRef {
@@ -39,7 +41,7 @@ struct ItemRef {
     size_t index { 0 };
 };
 // By position in `menu`, or by command anywhere in its tree (depth first); call with MenuLock held.
-ItemRef FindItem(HMENU menu, UINT item, UINT flags, int depth = 0);
+ItemRef FindItem(HMENU menu, UINT item, UINT flags, int depth = 0) REQUIRES(MenuLock());
 void ApplyItemInfo(MenuItem& item, const MENUITEMINFO& info);
 // `size` bounds the reads (SIZE_MAX for a caller's template).
 HMENU LoadMenuFromBytes(const void* data, size_t size);

@@ -59,7 +59,7 @@ void Measure(Tracking& t, Level& level)
 {
     std::vector<MenuItem> items;
     {
-        std::lock_guard guard(MenuLock());
+        lum::RecursiveMutexLock guard(MenuLock());
         if (auto menu = FindMenu(level.menu))
             items = menu->items;
     }

@@ -3,13 +3,13 @@
 #include "res/ResourceFile.h"
 
 #include "user_resource.h"
+#include "checked_mutex.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,14 +70,14 @@ bool Matches(const Key& key, DWORD number, const std::string& text)
     return (number & kNameFlag) && text == key.text;
 }
 
-std::mutex& LiveLock()
+lum::Mutex& LiveLock()
 {
-    static std::mutex lock;
+    static lum::Mutex lock;
     return lock;
 }
 
-// Guarded by LiveLock.
-std::set<const ResourceFile*>& LiveFiles()
+// The resource files alive now.
+std::set<const ResourceFile*>& LiveFiles() REQUIRES(LiveLock())
 {
     static std::set<const ResourceFile*> files;
     return files;
@@ -87,14 +87,14 @@ std::set<const ResourceFile*>& LiveFiles()
 
 ResourceFile::~ResourceFile()
 {
-    std::lock_guard guard(LiveLock());
+    lum::MutexLock guard(LiveLock());
     LiveFiles().erase(this);
 }
 
 size_t BytesAvailableAt(const void* data)
 {
     auto* p = static_cast<const BYTE*>(data);
-    std::lock_guard guard(LiveLock());
+    lum::MutexLock guard(LiveLock());
     for (const ResourceFile* file : LiveFiles())
         for (const auto& entry : file->Entries())
             if (p >= entry.data && p < entry.data + entry.size)
@@ -152,7 +152,7 @@ std::shared_ptr<ResourceFile> ResourceFile::Parse(std::vector<BYTE> bytes, std::
         entry.data = b.data() + offset;
         file->m_entries.push_back(std::move(entry));
     }
-    std::lock_guard guard(LiveLock());
+    lum::MutexLock guard(LiveLock());
     LiveFiles().insert(file.get());
     return file;
 }

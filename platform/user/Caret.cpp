@@ -5,9 +5,9 @@
 #include "user/Window.h"
 
 #include "gdi.h"
+#include "checked_mutex.h"
 
 #include <map>
-#include <mutex>
 
 using namespace lum::user;
 
@@ -27,9 +27,9 @@ struct CaretState {
     int paintHidden { 0 }; // BeginPaint nesting that hid it
 };
 
-std::mutex g_lock;
-std::map<DWORD, CaretState> g_carets; // guarded by g_lock; by thread
-UINT g_blinkMs = 530;                 // guarded by g_lock
+lum::Mutex g_lock;
+std::map<DWORD, CaretState> g_carets GUARDED_BY(g_lock); // by thread
+UINT g_blinkMs GUARDED_BY(g_lock) = 530;
 
 HBITMAP const kGrey = reinterpret_cast<HBITMAP>(static_cast<uintptr_t>(1));
 
@@ -60,7 +60,7 @@ void SetDrawn(bool want)
 {
     CaretState copy;
     {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         auto it = g_carets.find(CurrentThreadId());
         if (it == g_carets.end() || it->second.drawn == want)
             return;
@@ -75,7 +75,7 @@ void CALLBACK Blink(HWND, UINT, UINT_PTR, DWORD)
     bool visible = false;
     bool drawn = false;
     {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         auto it = g_carets.find(CurrentThreadId());
         if (it == g_carets.end())
             return;
@@ -90,7 +90,7 @@ void RestartBlink(HWND hwnd)
 {
     UINT ms = 0;
     {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         ms = g_blinkMs;
     }
     SetDrawn(true);
@@ -100,7 +100,7 @@ void RestartBlink(HWND hwnd)
 // The calling thread's caret when it belongs to `hwnd` (null: any window).
 bool OwnCaret(HWND hwnd, HWND* owner)
 {
-    std::lock_guard guard(g_lock);
+    lum::MutexLock guard(g_lock);
     auto it = g_carets.find(CurrentThreadId());
     if (it == g_carets.end() || (hwnd && it->second.hwnd != hwnd))
         return false;
@@ -114,7 +114,7 @@ namespace lum::user {
 
 bool CaretRectOf(HWND hwnd, RECT* rect)
 {
-    std::lock_guard guard(g_lock);
+    lum::MutexLock guard(g_lock);
     for (auto& [thread, caret] : g_carets)
         if (caret.hwnd == hwnd) {
             *rect = { caret.pos.x, caret.pos.y, caret.pos.x + caret.width, caret.pos.y + caret.height };
@@ -126,7 +126,7 @@ bool CaretRectOf(HWND hwnd, RECT* rect)
 void HideCaretForPaint(HWND hwnd)
 {
     {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         auto it = g_carets.find(CurrentThreadId());
         if (it == g_carets.end() || it->second.hwnd != hwnd)
             return;
@@ -140,7 +140,7 @@ void ShowCaretAfterPaint(HWND hwnd)
 {
     bool show = false;
     {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         auto it = g_carets.find(CurrentThreadId());
         if (it == g_carets.end() || it->second.hwnd != hwnd || it->second.paintHidden == 0)
             return;
@@ -178,7 +178,7 @@ BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height)
     }
     caret.width = width ? width : GetSystemMetrics(SM_CXBORDER);
     caret.height = height ? height : GetSystemMetrics(SM_CYBORDER);
-    std::lock_guard guard(g_lock);
+    lum::MutexLock guard(g_lock);
     g_carets[CurrentThreadId()] = caret;
     return TRUE;
 }
@@ -190,7 +190,7 @@ BOOL DestroyCaret()
         return FALSE;
     SetDrawn(false);
     KillTimer(owner, kBlinkTimer);
-    std::lock_guard guard(g_lock);
+    lum::MutexLock guard(g_lock);
     g_carets.erase(CurrentThreadId());
     return TRUE;
 }
@@ -202,7 +202,7 @@ BOOL ShowCaret(HWND hwnd)
         return FALSE;
     bool show = false;
     {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         auto& caret = g_carets[CurrentThreadId()];
         if (caret.hideLevel > 0)
             show = --caret.hideLevel == 0;
@@ -218,7 +218,7 @@ BOOL HideCaret(HWND hwnd)
     if (!OwnCaret(hwnd, &owner))
         return FALSE;
     {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         ++g_carets[CurrentThreadId()].hideLevel;
     }
     SetDrawn(false);
@@ -234,7 +234,7 @@ BOOL SetCaretPos(int x, int y)
     SetDrawn(false);
     bool visible = false;
     {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         auto& caret = g_carets[CurrentThreadId()];
         caret.pos = { x, y };
         visible = caret.hideLevel == 0;
@@ -248,7 +248,7 @@ BOOL GetCaretPos(LPPOINT point)
 {
     if (!point)
         return FALSE;
-    std::lock_guard guard(g_lock);
+    lum::MutexLock guard(g_lock);
     auto it = g_carets.find(CurrentThreadId());
     if (it == g_carets.end())
         return FALSE;
@@ -258,13 +258,13 @@ BOOL GetCaretPos(LPPOINT point)
 
 UINT GetCaretBlinkTime()
 {
-    std::lock_guard guard(g_lock);
+    lum::MutexLock guard(g_lock);
     return g_blinkMs;
 }
 
 BOOL SetCaretBlinkTime(UINT milliseconds)
 {
-    std::lock_guard guard(g_lock);
+    lum::MutexLock guard(g_lock);
     g_blinkMs = milliseconds ? milliseconds : 530;
     return TRUE;
 }

@@ -13,15 +13,15 @@ using namespace lum::user;
 
 namespace {
 
-int g_defaultCascade = 0; // guarded by TreeLock
+int g_defaultCascade GUARDED_BY(TreeLock()) = 0;
 
-void LinkIntoParent(Window& window, Window& parent)
+void LinkIntoParent(Window& window, Window& parent) REQUIRES(TreeLock())
 {
     auto& siblings = parent.children;
     if (parent.handle == DesktopHandle() && !(window.exStyle & WS_EX_TOPMOST)) {
         // A plain top-level window goes in front of the other plain ones but
         // behind the topmost band.
-        auto it = std::find_if(siblings.begin(), siblings.end(), [](HWND h) {
+        auto it = std::find_if(siblings.begin(), siblings.end(), [](HWND h) REQUIRES(TreeLock()) {
             auto w = FindWindowObject(h);
             return !w || !(w->exStyle & WS_EX_TOPMOST);
         });
@@ -36,7 +36,7 @@ void LinkIntoParent(Window& window, Window& parent)
     }
 }
 
-void UnlinkFromParent(Window& window)
+void UnlinkFromParent(Window& window) REQUIRES(TreeLock())
 {
     if (auto parent = FindWindowObject(window.parent)) {
         auto& siblings = parent->children;
@@ -44,7 +44,7 @@ void UnlinkFromParent(Window& window)
     }
 }
 
-void DefaultGeometry(bool child, int& x, int& y, int& cx, int& cy)
+void DefaultGeometry(bool child, int& x, int& y, int& cx, int& cy) REQUIRES(TreeLock())
 {
     if (child) {
         if (x == CW_USEDEFAULT)
@@ -72,11 +72,11 @@ void SendNcCalcSize(HWND hwnd)
         return;
     NCCALCSIZE_PARAMS params;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         params.rgrc[0] = window->rect;
     }
     SendMessage(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&params.rgrc[0]));
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     RECT client = params.rgrc[0];
     client.right = std::max(client.right, client.left);
     client.bottom = std::max(client.bottom, client.top);
@@ -85,7 +85,7 @@ void SendNcCalcSize(HWND hwnd)
 
 void CollectOwned(HWND owner, DWORD threadId, std::vector<HWND>& owned)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     for (HWND h : Desktop()->children) {
         auto w = FindWindowObject(h);
         if (w && w->owner == owner && w->threadId == threadId && w->state == WindowState::Alive)
@@ -100,7 +100,7 @@ void SendDestroy(HWND hwnd)
     SendMessage(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> children;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (auto w = FindWindowObject(hwnd))
             children = w->children;
     }
@@ -109,14 +109,14 @@ void SendDestroy(HWND hwnd)
         if (!w)
             continue;
         {
-            std::lock_guard guard(TreeLock());
+            lum::RecursiveMutexLock guard(TreeLock());
             w->state = WindowState::Destroying;
         }
         SendDestroy(child);
     }
 }
 
-void ForgetInputState(Window& window)
+void ForgetInputState(Window& window) REQUIRES(TreeLock())
 {
     if (!window.queue)
         return;
@@ -133,7 +133,7 @@ void FreeWindow(HWND hwnd)
 {
     std::vector<HWND> children;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (auto w = FindWindowObject(hwnd))
             children = w->children;
     }
@@ -142,7 +142,7 @@ void FreeWindow(HWND hwnd)
     SendMessage(hwnd, WM_NCDESTROY, 0, 0);
     std::shared_ptr<Window> window;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         window = FindWindowObject(hwnd);
         if (!window)
             return;
@@ -153,7 +153,7 @@ void FreeWindow(HWND hwnd)
         FreeHandle(hwnd);
     }
     if (window->queue) {
-        std::lock_guard guard(window->queue->lock);
+        lum::MutexLock guard(window->queue->lock);
         auto& timers = window->queue->timers;
         timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
                      timers.end());
@@ -176,7 +176,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     window->queue = CurrentQueue();
     window->threadId = CurrentThreadId();
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         std::shared_ptr<Window> parentWindow;
         if (child) {
             parentWindow = FindWindowObject(parent);
@@ -272,14 +272,16 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (!IsWindow(hwnd))
         return nullptr;
     RECT client {};
+    UINT_PTR id = 0;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         client = window->client;
+        id = window->id;
     }
     SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right - client.left, client.bottom - client.top));
     SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
     if (child && !(exStyle & WS_EX_NOPARENTNOTIFY))
-        SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, window->id), reinterpret_cast<LPARAM>(hwnd));
+        SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, id), reinterpret_cast<LPARAM>(hwnd));
     if (!IsWindow(hwnd))
         return nullptr;
     if (style & WS_MINIMIZE)
@@ -297,7 +299,7 @@ BOOL DestroyWindow(HWND hwnd)
     if (!window || hwnd == DesktopHandle())
         return FALSE;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (window->threadId != CurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
@@ -307,14 +309,21 @@ BOOL DestroyWindow(HWND hwnd)
     }
     if (HasHooks(WH_CBT) && CallHooks(WH_CBT, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hwnd), 0))
         return FALSE;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;
+    UINT_PTR id = 0;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         window->state = WindowState::Destroying;
+        style = window->style;
+        exStyle = window->exStyle;
+        parent = window->parent;
+        id = window->id;
     }
-    if (window->isChild() && !(window->exStyle & WS_EX_NOPARENTNOTIFY))
-        SendMessage(window->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, window->id),
-                    reinterpret_cast<LPARAM>(hwnd));
-    if (IsWindowVisible(hwnd) || (window->style & WS_VISIBLE))
+    if ((style & WS_CHILD) && !(exStyle & WS_EX_NOPARENTNOTIFY))
+        SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, id), reinterpret_cast<LPARAM>(hwnd));
+    if (IsWindowVisible(hwnd) || (GetWindowLong(hwnd, GWL_STYLE) & WS_VISIBLE))
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
 
@@ -336,7 +345,7 @@ void ForgetThreadWindows(DWORD threadId)
 {
     // The thread is gone: its windows can no longer receive anything. They
     // vanish without messages, children with their parents.
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     for (auto& window : AllWindows()) {
         if (window->threadId != threadId || window->state == WindowState::Destroyed)
             continue;

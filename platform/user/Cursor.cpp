@@ -6,29 +6,29 @@
 #include "user/Window.h"
 
 #include "gdi.h"
+#include "checked_mutex.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 
 using namespace lum::user;
 
 namespace {
 
 struct IconTable {
-    std::mutex lock;
-    std::map<uintptr_t, std::shared_ptr<IconObject>> icons; // guarded by lock
-    std::map<int, HICON> system;                            // guarded by lock; IDC_/IDI_ id (+ 0x10000 for icons)
-    uintptr_t next { 0x20000 };                             // guarded by lock; handles are never reused
-    HCURSOR current { nullptr };                            // guarded by lock
-    int showCount { 0 };                                    // guarded by lock
-    bool clipped { false };                                 // guarded by lock
-    RECT clip {};                                           // guarded by lock
-    void (*observer)() { nullptr };                         // guarded by lock
-    IconResourceLoader loader { nullptr };                  // guarded by lock
+    lum::Mutex lock;
+    std::map<uintptr_t, std::shared_ptr<IconObject>> icons GUARDED_BY(lock);
+    std::map<int, HICON> system GUARDED_BY(lock); // IDC_/IDI_ id (+ 0x10000 for icons)
+    uintptr_t next GUARDED_BY(lock) { 0x20000 }; // handles are never reused
+    HCURSOR current GUARDED_BY(lock) { nullptr };
+    int showCount GUARDED_BY(lock) { 0 };
+    bool clipped GUARDED_BY(lock) { false };
+    RECT clip GUARDED_BY(lock) {};
+    void (*observer)() GUARDED_BY(lock) { nullptr };
+    IconResourceLoader loader GUARDED_BY(lock) { nullptr };
 };
 
 IconTable& Cursors()
@@ -40,7 +40,7 @@ IconTable& Cursors()
 HICON AddIcon(std::shared_ptr<IconObject> icon)
 {
     auto& table = Cursors();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     uintptr_t value = table.next;
     table.next += 4;
     table.icons[value] = std::move(icon);
@@ -244,7 +244,7 @@ HICON SystemObject(LPCSTR name, bool icon)
     auto& table = Cursors();
     int key = icon ? id + 0x10000 : id;
     {
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         auto it = table.system.find(key);
         if (it != table.system.end())
             return it->second;
@@ -263,7 +263,7 @@ HICON SystemObject(LPCSTR name, bool icon)
     if (!icon)
         object->hotspot = SystemHotspot(id);
     HICON handle = AddIcon(object);
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     // Two threads may have made it at once: the first one stays.
     auto [it, added] = table.system.emplace(key, handle);
     if (!added)
@@ -276,7 +276,7 @@ void NotifyCursorChanged()
     void (*observer)() = nullptr;
     {
         auto& table = Cursors();
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         observer = table.observer;
     }
     if (observer)
@@ -334,7 +334,7 @@ QImage IconObject::Composed() const
 std::shared_ptr<IconObject> LookupIcon(HICON icon)
 {
     auto& table = Cursors();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     auto it = table.icons.find(reinterpret_cast<uintptr_t>(icon));
     return it == table.icons.end() ? nullptr : it->second;
 }
@@ -342,28 +342,28 @@ std::shared_ptr<IconObject> LookupIcon(HICON icon)
 HCURSOR ShownCursor()
 {
     auto& table = Cursors();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     return table.showCount >= 0 ? table.current : nullptr;
 }
 
 void SetCursorObserver(void (*observer)())
 {
     auto& table = Cursors();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     table.observer = observer;
 }
 
 void SetIconResourceLoader(IconResourceLoader loader)
 {
     auto& table = Cursors();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     table.loader = loader;
 }
 
 bool ClipCursorPoint(POINT* point)
 {
     auto& table = Cursors();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     if (!table.clipped)
         return false;
     point->x = std::clamp(point->x, table.clip.left, std::max(table.clip.left, table.clip.right - 1));
@@ -433,7 +433,7 @@ BOOL DestroyIcon(HICON icon)
     auto& table = Cursors();
     bool wasCurrent = false;
     {
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         auto it = table.icons.find(reinterpret_cast<uintptr_t>(icon));
         if (it == table.icons.end()) {
             SetLastError(ERROR_INVALID_CURSOR_HANDLE);
@@ -502,7 +502,7 @@ HICON LoadObject(HINSTANCE instance, LPCSTR name, bool cursor)
     IconResourceLoader loader = nullptr;
     {
         auto& table = Cursors();
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         loader = table.loader;
     }
     if (!loader) {
@@ -523,7 +523,7 @@ HCURSOR SetCursor(HCURSOR cursor)
     auto& table = Cursors();
     HCURSOR previous = nullptr;
     {
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         if (cursor && !table.icons.count(reinterpret_cast<uintptr_t>(cursor))) {
             SetLastError(ERROR_INVALID_CURSOR_HANDLE);
             return table.current;
@@ -539,7 +539,7 @@ HCURSOR SetCursor(HCURSOR cursor)
 HCURSOR GetCursor()
 {
     auto& table = Cursors();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     return table.current;
 }
 
@@ -549,7 +549,7 @@ int ShowCursor(BOOL show)
     int count = 0;
     bool changed = false;
     {
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         int before = table.showCount;
         table.showCount += show ? 1 : -1;
         count = table.showCount;
@@ -564,7 +564,7 @@ BOOL ClipCursor(const RECT* rect)
 {
     auto& table = Cursors();
     {
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         table.clipped = rect != nullptr;
         if (rect) {
             RECT screen = VirtualScreenRect();
@@ -584,7 +584,7 @@ BOOL GetClipCursor(LPRECT rect)
     if (!rect)
         return FALSE;
     auto& table = Cursors();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     *rect = table.clipped ? table.clip : VirtualScreenRect();
     return TRUE;
 }
@@ -597,7 +597,7 @@ BOOL GetCursorInfo(PCURSORINFO info)
     }
     auto& table = Cursors();
     {
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         info->hCursor = table.current;
         info->flags = table.showCount >= 0 ? CURSOR_SHOWING : 0;
     }

@@ -29,7 +29,7 @@ LRESULT CalcSize(HWND hwnd, RECT* rect)
     bool hasMenu = false;
     bool child = false;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         if (!window)
             return 0;
@@ -58,7 +58,7 @@ LRESULT HitTest(HWND hwnd, POINT pt)
     DWORD exStyle = 0;
     RECT client {};
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         if (!window)
             return HTNOWHERE;
@@ -178,7 +178,7 @@ void PaintFrame(HWND hwnd, HRGN clip = nullptr)
     RECT client {};
     std::string title;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto w = FindWindowObject(hwnd);
         if (!w || !(w->style & WS_VISIBLE))
             return;
@@ -321,7 +321,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                                      : reinterpret_cast<RECT*>(lParam));
     case WM_NCHITTEST: return HitTest(hwnd, { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
     case WM_SETTEXT: {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         if (!window)
             return FALSE;
@@ -335,7 +335,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         char* buffer = reinterpret_cast<char*>(lParam);
         if (!buffer || wParam == 0)
             return 0;
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         if (!window) {
             buffer[0] = '\0';
@@ -350,7 +350,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         return window ? static_cast<LRESULT>(window->text.size()) : 0;
     }
@@ -401,7 +401,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_NCACTIVATE: {
         {
-            std::lock_guard guard(TreeLock());
+            lum::RecursiveMutexLock guard(TreeLock());
             if (auto window = FindWindowObject(hwnd))
                 window->ncActive = wParam != 0;
         }
@@ -493,7 +493,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
         return 0;
     case WM_SETREDRAW: {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (auto window = FindWindowObject(hwnd))
             window->redrawOff = !wParam;
         return 0;

@@ -13,6 +13,7 @@
 #include "user/Ime.h"
 #include "user/MessageQueue.h"
 #include "user/Window.h"
+#include "checked_mutex.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCursor>
@@ -28,7 +29,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <set>
 
 using namespace lum::user;
@@ -36,16 +36,16 @@ using namespace lum::user;
 namespace {
 
 struct DisplayState {
-    std::mutex lock;
-    std::set<HWND> pending;            // guarded by lock; windows to look at again
-    bool flushQueued { false };        // guarded by lock
-    bool cursorChanged { false };      // guarded by lock
-    bool moveCursor { false };         // guarded by lock
-    bool imeReset { false };           // guarded by lock
-    POINT cursorTarget {};             // guarded by lock
-    QObject* context { nullptr };      // guarded by lock; lives on the GUI thread
-    std::vector<ScreenFacts> screens;  // guarded by lock; empty: the fixed screen
-    std::map<HWND, DWORD> fades;       // guarded by lock; fade-ins asked for, by duration
+    lum::Mutex lock;
+    std::set<HWND> pending GUARDED_BY(lock); // windows to look at again
+    bool flushQueued GUARDED_BY(lock) { false };
+    bool cursorChanged GUARDED_BY(lock) { false };
+    bool moveCursor GUARDED_BY(lock) { false };
+    bool imeReset GUARDED_BY(lock) { false };
+    POINT cursorTarget GUARDED_BY(lock) {};
+    QObject* context GUARDED_BY(lock) { nullptr }; // lives on the GUI thread
+    std::vector<ScreenFacts> screens GUARDED_BY(lock); // empty: the fixed screen
+    std::map<HWND, DWORD> fades GUARDED_BY(lock); // fade-ins asked for, by duration
 };
 
 DisplayState& State()
@@ -66,7 +66,7 @@ bool g_offscreen = false;
 
 void Flush();
 
-void QueueFlush(DisplayState& state)
+void QueueFlush(DisplayState& state) REQUIRES(state.lock)
 {
     if (state.flushQueued || !state.context)
         return;
@@ -92,7 +92,7 @@ struct Facts {
 Facts ReadFacts(HWND hwnd)
 {
     Facts facts;
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window || window->state != WindowState::Alive)
         return facts;
@@ -207,7 +207,7 @@ void RestackDisplays()
 {
     std::vector<HWND> order;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         for (HWND h : Desktop()->children)
             if (g_windows.count(h))
                 order.push_back(h);
@@ -267,7 +267,7 @@ void Flush()
     std::map<HWND, DWORD> fades;
     bool imeReset = false;
     {
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         std::swap(imeReset, state.imeReset);
         pending.swap(state.pending);
         fades.swap(state.fades);
@@ -305,7 +305,7 @@ void Flush()
 void CursorChanged()
 {
     auto& state = State();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     state.cursorChanged = true;
     QueueFlush(state);
 }
@@ -313,7 +313,7 @@ void CursorChanged()
 void ResetInputMethod(bool)
 {
     auto& state = State();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     state.imeReset = true;
     QueueFlush(state);
 }
@@ -352,7 +352,7 @@ void StoreScreens(std::vector<ScreenFacts> screens)
     bool changed = false;
     {
         auto& state = State();
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         auto same = [](const RECT& a, const RECT& b) {
             return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
         };
@@ -371,7 +371,7 @@ void StoreScreens(std::vector<ScreenFacts> screens)
 
 std::vector<HWND> TopLevels()
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     std::vector<HWND> tops;
     for (HWND h : Desktop()->children)
         if (auto w = FindWindowObject(h); w && !w->messageOnly)
@@ -480,7 +480,7 @@ bool StartDisplay(int& argc, char** argv)
     auto* context = new QObject;
     {
         auto& state = State();
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         state.context = context;
     }
     ReadScreens();
@@ -530,7 +530,7 @@ void StopDisplay()
     QObject* context = nullptr;
     {
         auto& state = State();
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         std::swap(context, state.context);
         state.pending.clear();
         state.flushQueued = false;
@@ -551,7 +551,7 @@ void DisplayWindowChanged(HWND hwnd)
         return;
     HWND root = GetAncestor(hwnd, GA_ROOT);
     auto& state = State();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     state.pending.insert(root ? root : hwnd);
     QueueFlush(state);
 }
@@ -561,7 +561,7 @@ void DisplayFadeIn(HWND hwnd, DWORD ms)
     if (!g_running || !ms)
         return;
     auto& state = State();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     state.fades[hwnd] = ms;
     state.pending.insert(hwnd);
     QueueFlush(state);
@@ -596,7 +596,7 @@ void DisplayMoveCursor(POINT screen)
     if (!g_running)
         return;
     auto& state = State();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     state.moveCursor = true;
     state.cursorTarget = screen;
     QueueFlush(state);
@@ -636,7 +636,7 @@ void ProcessDisplayEvents()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         auto& state = State();
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         if (!state.flushQueued)
             break;
     }
@@ -646,7 +646,7 @@ std::vector<ScreenFacts> DisplayScreens()
 {
     {
         auto& state = State();
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         if (!state.screens.empty())
             return state.screens;
     }

@@ -69,7 +69,7 @@ void DisplayWindow::ApplyShape()
     BYTE alpha = 255;
     bool layered = false;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(m_hwnd);
         if (!window)
             return;
@@ -100,7 +100,7 @@ void DisplayWindow::ShowDirty()
         return;
     QRegion dirty;
     {
-        std::lock_guard guard(m_surface->lock);
+        lum::MutexLock guard(m_surface->lock);
         dirty.swap(m_surface->dirty);
     }
     if (!dirty.isEmpty())
@@ -119,7 +119,7 @@ void DisplayWindow::Render(const QRegion& area)
         return;
     COLORREF key = CLR_INVALID;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (auto window = FindWindowObject(m_hwnd); window && (window->exStyle & WS_EX_LAYERED)
             && (window->layeredFlags & LWA_COLORKEY))
             key = window->layeredKey;
@@ -131,15 +131,15 @@ void DisplayWindow::Render(const QRegion& area)
         if (!m_surface) {
             painter.fillRect(region.boundingRect(), Qt::white);
         } else {
-            std::lock_guard guard(m_surface->lock);
-            m_surface->dirty -= region; // shown now
-            const QImage& image = m_surface->image;
+            lum::gdi::Surface& surface = *m_surface;
+            lum::MutexLock guard(surface.lock);
+            surface.dirty -= region; // shown now
             for (const QRect& rect : region)
-                painter.drawImage(rect, image, rect);
-            if (key != CLR_INVALID && !image.isNull()) {
+                painter.drawImage(rect, surface.image, rect);
+            if (key != CLR_INVALID && !surface.image.isNull()) {
                 // Pixels of the key colour let what is behind show through.
                 QRgb rgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key));
-                keep = QRegion(QBitmap::fromImage(image.createMaskFromColor(rgb, Qt::MaskOutColor)));
+                keep = QRegion(QBitmap::fromImage(surface.image.createMaskFromColor(rgb, Qt::MaskOutColor)));
             }
         }
     }

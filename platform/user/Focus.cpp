@@ -10,15 +10,15 @@ using namespace lum::user;
 
 namespace {
 
-HWND g_foreground = nullptr; // guarded by TreeLock
-HWND g_capture = nullptr;    // guarded by TreeLock; the window all mouse input goes to
+HWND g_foreground GUARDED_BY(TreeLock()) = nullptr;
+HWND g_capture GUARDED_BY(TreeLock()) = nullptr; // the window all mouse input goes to
 
 std::shared_ptr<Window> OwnWindow(HWND hwnd)
 {
     auto window = CheckWindow(hwnd);
     if (!window)
         return nullptr;
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     if (window->threadId != CurrentThreadId()) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
@@ -30,7 +30,7 @@ void SendActivateApp(DWORD threadId, BOOL active, DWORD otherThread)
 {
     std::vector<HWND> tops;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         for (HWND h : Desktop()->children)
             if (auto w = FindWindowObject(h); w && w->threadId == threadId && !w->messageOnly)
                 tops.push_back(h);
@@ -47,13 +47,13 @@ namespace lum::user {
 
 HWND SystemCapture()
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     return FindWindowObject(g_capture) ? g_capture : nullptr;
 }
 
 HWND ForegroundFocus()
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto foreground = FindWindowObject(g_foreground);
     if (!foreground || !foreground->queue)
         return nullptr;
@@ -65,14 +65,14 @@ HWND ForegroundFocus()
 
 HWND GetActiveWindow()
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     HWND active = CurrentQueue()->active;
     return FindWindowObject(active) ? active : nullptr;
 }
 
 HWND GetForegroundWindow()
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     return FindWindowObject(g_foreground) ? g_foreground : nullptr;
 }
 
@@ -85,7 +85,7 @@ HWND SetActiveWindow(HWND hwnd)
         if (!window)
             return nullptr;
         hwnd = GetAncestor(hwnd, GA_ROOT);
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (auto w = FindWindowObject(hwnd); w && (w->messageOnly || (w->style & WS_DISABLED)))
             return old;
     }
@@ -96,7 +96,7 @@ HWND SetActiveWindow(HWND hwnd)
     HWND oldForeground = nullptr;
     DWORD oldForegroundThread = 0;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         queue->active = hwnd;
         if (auto fg = FindWindowObject(g_foreground)) {
             oldForeground = g_foreground;
@@ -149,7 +149,7 @@ BOOL SetForegroundWindow(HWND hwnd)
     }
     DWORD threadId = 0;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         threadId = window->threadId;
     }
     if (threadId == CurrentThreadId()) {
@@ -160,7 +160,7 @@ BOOL SetForegroundWindow(HWND hwnd)
     auto queue = QueueOfThread(threadId);
     if (!queue)
         return FALSE;
-    std::lock_guard guard(queue->lock);
+    lum::MutexLock guard(queue->lock);
     queue->activateRequest = hwnd;
     ++queue->changeSeq;
     queue->Notify();
@@ -169,7 +169,7 @@ BOOL SetForegroundWindow(HWND hwnd)
 
 HWND GetFocus()
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     HWND focus = CurrentQueue()->focus;
     return FindWindowObject(focus) ? focus : nullptr;
 }
@@ -200,7 +200,7 @@ HWND SetFocus(HWND hwnd)
         return nullptr;
     }
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         queue->focus = hwnd;
     }
     // The input method's context follows the focus (an edit closes or reopens its input method there).
@@ -218,7 +218,7 @@ HWND SetFocus(HWND hwnd)
 
 HWND GetCapture()
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     HWND capture = CurrentQueue()->capture;
     return FindWindowObject(capture) ? capture : nullptr;
 }
@@ -230,7 +230,7 @@ HWND SetCapture(HWND hwnd)
         return nullptr;
     HWND old = GetCapture();
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         CurrentQueue()->capture = hwnd;
         g_capture = hwnd;
     }
@@ -243,7 +243,7 @@ BOOL ReleaseCapture()
 {
     HWND old = GetCapture();
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         CurrentQueue()->capture = nullptr;
         if (g_capture == old)
             g_capture = nullptr;

@@ -17,14 +17,14 @@ namespace {
 
 QRegion RectRegion(const RECT& r) { return QRegion(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)); }
 
-bool IsTopmost(HWND h)
+bool IsTopmost(HWND h) REQUIRES(TreeLock())
 {
     auto w = FindWindowObject(h);
     return w && (w->exStyle & WS_EX_TOPMOST);
 }
 
 // Call with TreeLock held.
-void Restack(Window& window, HWND after)
+void Restack(Window& window, HWND after) REQUIRES(TreeLock())
 {
     auto parent = FindWindowObject(window.parent);
     if (!parent)
@@ -41,7 +41,7 @@ void Restack(Window& window, HWND after)
     }
     auto bandStart = siblings.begin();
     if (topLevel && !(window.exStyle & WS_EX_TOPMOST))
-        bandStart = std::find_if(siblings.begin(), siblings.end(), [](HWND h) { return !IsTopmost(h); });
+        bandStart = std::find_if(siblings.begin(), siblings.end(), [](HWND h) REQUIRES(TreeLock()) { return !IsTopmost(h); });
     if (after == HWND_TOP) {
         siblings.insert(bandStart, window.handle);
     } else if (after == HWND_BOTTOM) {
@@ -66,7 +66,7 @@ namespace lum::user {
 void RaiseWithOwned(HWND hwnd)
 {
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         if (!window || window->parent != DesktopHandle())
             return;
@@ -101,7 +101,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     RECT oldClient {};
     bool wasVisible = false;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         oldRect = window->rect;
         oldClient = window->client;
         wasVisible = (window->style & WS_VISIBLE) != 0;
@@ -160,7 +160,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     RECT oldInParent = oldRect;
     bool redrawClass = false;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (!FindWindowObject(hwnd))
             return FALSE;
         parent = window->parent;
@@ -224,7 +224,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         HWND next = GetWindow(hwnd, GW_OWNER);
         if (!next || !IsWindowVisible(next)) {
             next = nullptr;
-            std::lock_guard guard(TreeLock());
+            lum::RecursiveMutexLock guard(TreeLock());
             for (HWND h : Desktop()->children) {
                 auto w = FindWindowObject(h);
                 if (w && h != hwnd && w->threadId == CurrentThreadId() && (w->style & WS_VISIBLE)
@@ -269,12 +269,17 @@ BOOL ShowWindow(HWND hwnd, int cmdShow)
         return wasVisible ? TRUE : FALSE;
     }
     DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;
     RECT normal {};
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         style = window->style;
+        exStyle = window->exStyle;
+        parent = window->parent;
         normal = window->normalRect;
     }
+    const bool child = (style & WS_CHILD) != 0;
     const bool wasVisible = (style & WS_VISIBLE) != 0;
     UINT flags = SWP_NOZORDER | SWP_NOSIZE | SWP_NOMOVE;
     RECT target {};
@@ -316,7 +321,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow)
     // A top-level window comes to the top of its band when it is activated,
     // and when it appears without activation too: a hint or a list shown over
     // another popup must not open behind it.
-    if (window->isChild())
+    if (child)
         flags |= SWP_NOACTIVATE | SWP_NOZORDER;
     else if (!(flags & SWP_NOACTIVATE) || (show && !wasVisible))
         flags &= ~SWP_NOZORDER;
@@ -329,10 +334,10 @@ BOOL ShowWindow(HWND hwnd, int cmdShow)
             target = { -32000, -32000, -32000 + GetSystemMetrics(SM_CXMINIMIZED),
                        -32000 + GetSystemMetrics(SM_CYMINIMIZED) };
         } else if (newState == WS_MAXIMIZE) {
-            RECT area = window->isChild() ? RECT {} : VirtualScreenRect();
-            if (window->isChild())
-                GetClientRect(window->parent, &area);
-            RECT insets = FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL), window->exStyle, false, window->isChild());
+            RECT area = child ? RECT {} : VirtualScreenRect();
+            if (child)
+                GetClientRect(parent, &area);
+            RECT insets = FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL), exStyle, false, child);
             MINMAXINFO info;
             info.ptMaxPosition = { area.left - insets.left, area.top - insets.left };
             info.ptMaxSize = { area.right - area.left + insets.left + insets.right,
@@ -345,7 +350,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow)
         } else {
             target = normal;
         }
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         window->style = (window->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | newState;
         PublishWindow(*window);
     }
@@ -362,7 +367,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
 {
     if (!placement)
         return FALSE;
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window)
         return FALSE;
@@ -386,7 +391,7 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement)
     if (!window)
         return FALSE;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         window->normalRect = placement->rcNormalPosition;
     }
     const RECT& r = placement->rcNormalPosition;
@@ -445,7 +450,7 @@ BOOL EndDeferWindowPos(HDWP info)
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window || !rect)
         return FALSE;
@@ -455,7 +460,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect)
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window || !rect)
         return FALSE;
@@ -465,7 +470,7 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect)
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT point)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window || !point)
         return FALSE;
@@ -477,7 +482,7 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT point)
 
 BOOL ScreenToClient(HWND hwnd, LPPOINT point)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window || !point)
         return FALSE;
@@ -489,7 +494,7 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT point)
 
 int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     POINT a {};
     POINT b {};
     if (from && from != DesktopHandle()) {
@@ -520,7 +525,7 @@ bool Contains(const RECT& r, POINT pt) { return PtInRect(&r, pt) != FALSE; }
 
 // Whether the point (screen coordinates) is on the window: in its rectangle
 // and, when SetWindowRgn gave it a shape, inside that.
-bool OnWindow(const Window& window, POINT pt)
+bool OnWindow(const Window& window, POINT pt) REQUIRES(TreeLock())
 {
     RECT r = ScreenRect(window);
     if (!Contains(r, pt))
@@ -532,7 +537,7 @@ bool IsSkipped(const std::vector<HWND>& skipped, HWND h) { return std::find(skip
 
 // The deepest visible, enabled descendant of `window` under `pt` (screen
 // coordinates) that is not skipped, else the window itself. Call with TreeLock held.
-HWND DeepestChild(const Window& window, POINT pt, const std::vector<HWND>& skipped)
+HWND DeepestChild(const Window& window, POINT pt, const std::vector<HWND>& skipped) REQUIRES(TreeLock())
 {
     for (HWND h : window.children) {
         auto child = FindWindowObject(h);
@@ -553,7 +558,7 @@ namespace lum::user {
 
 HWND WindowFromPointSkipping(POINT point, const std::vector<HWND>& skipped)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     for (HWND h : Desktop()->children) {
         auto top = FindWindowObject(h);
         if (!top || top->messageOnly || !(top->style & WS_VISIBLE) || (top->exStyle & WS_EX_TRANSPARENT)
@@ -567,7 +572,7 @@ HWND WindowFromPointSkipping(POINT point, const std::vector<HWND>& skipped)
 
 bool RefusesInput(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     for (auto window = FindWindowObject(hwnd); window; window = FindWindowObject(window->parent)) {
         if (window->style & WS_DISABLED)
             return true;
@@ -583,7 +588,7 @@ HWND WindowFromPoint(POINT point) { return lum::user::WindowFromPointSkipping(po
 
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(parent);
     if (!window)
         return nullptr;
@@ -622,7 +627,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
         return FALSE;
     bool wasDisabled = false;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         wasDisabled = (window->style & WS_DISABLED) != 0;
         if (wasDisabled == !enable)
             return wasDisabled ? TRUE : FALSE;

@@ -1,6 +1,7 @@
 // Thread hooks: chains per thread and hook kind, the newest hook first.
 #include "user/MessageQueue.h"
 #include "user/Window.h"
+#include "checked_mutex.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,10 +18,10 @@ struct Hook {
 };
 
 struct HookTable {
-    std::mutex lock;
-    std::map<uintptr_t, Hook> hooks;                             // guarded by lock
-    std::map<std::pair<DWORD, int>, std::vector<uintptr_t>> chains; // guarded by lock; newest first
-    uintptr_t next { 1 };                                        // guarded by lock
+    lum::Mutex lock;
+    std::map<uintptr_t, Hook> hooks GUARDED_BY(lock);
+    std::map<std::pair<DWORD, int>, std::vector<uintptr_t>> chains GUARDED_BY(lock); // newest first
+    uintptr_t next GUARDED_BY(lock) { 1 };
     std::atomic<int> count { 0 };
 };
 
@@ -55,7 +56,7 @@ bool HasHooks(int kind)
     auto& table = Hooks();
     if (table.count.load(std::memory_order_relaxed) == 0)
         return false;
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     auto it = table.chains.find({ CurrentThreadId(), kind });
     return it != table.chains.end() && !it->second.empty();
 }
@@ -66,7 +67,7 @@ LRESULT CallHooks(int kind, int code, WPARAM wParam, LPARAM lParam)
     HOOKPROC proc = nullptr;
     {
         auto& table = Hooks();
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         auto it = table.chains.find({ CurrentThreadId(), kind });
         if (it == table.chains.end() || it->second.empty())
             return 0;
@@ -87,7 +88,7 @@ HHOOK SetWindowsHookEx(int kind, HOOKPROC proc, HINSTANCE, DWORD threadId)
     if (threadId == 0)
         threadId = CurrentThreadId();
     auto& table = Hooks();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     uintptr_t id = table.next++;
     table.hooks[id] = Hook { kind, proc, threadId };
     auto& chain = table.chains[{ threadId, kind }];
@@ -99,7 +100,7 @@ HHOOK SetWindowsHookEx(int kind, HOOKPROC proc, HINSTANCE, DWORD threadId)
 BOOL UnhookWindowsHookEx(HHOOK hook)
 {
     auto& table = Hooks();
-    std::lock_guard guard(table.lock);
+    lum::MutexLock guard(table.lock);
     uintptr_t id = reinterpret_cast<uintptr_t>(hook);
     auto it = table.hooks.find(id);
     if (it == table.hooks.end()) {
@@ -118,7 +119,7 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam)
     HOOKPROC next = nullptr;
     {
         auto& table = Hooks();
-        std::lock_guard guard(table.lock);
+        lum::MutexLock guard(table.lock);
         uintptr_t id = reinterpret_cast<uintptr_t>(hook);
         auto it = table.hooks.find(id);
         if (it == table.hooks.end())

@@ -10,10 +10,10 @@
 #include "user/Window.h"
 
 #include "kernel.h"
+#include "checked_mutex.h"
 
 #include <cstring>
 #include <map>
-#include <mutex>
 
 using namespace lum::user;
 
@@ -29,14 +29,14 @@ struct Context {
 };
 
 struct ImeState {
-    std::mutex lock;
-    std::map<uintptr_t, Context> contexts;    // guarded by lock
-    std::map<DWORD, HIMC> threadDefaults;     // guarded by lock; each thread's default context
-    std::map<HWND, HIMC> associated;          // guarded by lock; windows given another context (or none)
-    uintptr_t next { 0x40000 };               // guarded by lock; handles are never reused
-    bool composing { false };                 // guarded by lock
-    HWND composingFor { nullptr };            // guarded by lock
-    void (*resetHandler)(bool) { nullptr };   // guarded by lock
+    lum::Mutex lock;
+    std::map<uintptr_t, Context> contexts GUARDED_BY(lock);
+    std::map<DWORD, HIMC> threadDefaults GUARDED_BY(lock); // each thread's default context
+    std::map<HWND, HIMC> associated GUARDED_BY(lock); // windows given another context (or none)
+    uintptr_t next GUARDED_BY(lock) { 0x40000 }; // handles are never reused
+    bool composing GUARDED_BY(lock) { false };
+    HWND composingFor GUARDED_BY(lock) { nullptr };
+    void (*resetHandler)(bool) GUARDED_BY(lock) { nullptr };
 };
 
 ImeState& TheImeState()
@@ -45,7 +45,7 @@ ImeState& TheImeState()
     return *state;
 }
 
-HIMC NewContext(ImeState& state)
+HIMC NewContext(ImeState& state) REQUIRES(state.lock)
 {
     uintptr_t value = state.next;
     state.next += 4;
@@ -54,7 +54,7 @@ HIMC NewContext(ImeState& state)
 }
 
 // The context of a window (call with the state's lock held).
-HIMC ContextOf(ImeState& state, HWND hwnd)
+HIMC ContextOf(ImeState& state, HWND hwnd) REQUIRES(state.lock)
 {
     if (auto it = state.associated.find(hwnd); it != state.associated.end())
         return it->second;
@@ -69,7 +69,7 @@ HIMC ContextOf(ImeState& state, HWND hwnd)
     return context;
 }
 
-Context* Find(ImeState& state, HIMC context)
+Context* Find(ImeState& state, HIMC context) REQUIRES(state.lock)
 {
     auto it = state.contexts.find(reinterpret_cast<uintptr_t>(context));
     return it == state.contexts.end() ? nullptr : &it->second;
@@ -93,7 +93,7 @@ void BeginComposition(HWND target)
     auto& state = TheImeState();
     bool start = false;
     {
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         if (!state.composing || state.composingFor != target) {
             start = true;
             state.composing = true;
@@ -108,7 +108,7 @@ void EndComposition(HWND target)
 {
     auto& state = TheImeState();
     {
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         state.composing = false;
         state.composingFor = nullptr;
     }
@@ -133,7 +133,7 @@ LONG GetString(HIMC himc, DWORD index, LPVOID buffer, DWORD length, bool wide)
     auto& state = TheImeState();
     std::u32string text;
     {
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         Context* context = Find(state, himc);
         if (!context)
             return IMM_ERROR_GENERAL;
@@ -231,7 +231,7 @@ void TakeComposition(const MSG& msg, const std::u32string& text)
     if (msg.message != WM_IME_COMPOSITION)
         return;
     auto& state = TheImeState();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     Context* context = Find(state, ContextOf(state, msg.hwnd));
     if (!context)
         return;
@@ -246,14 +246,14 @@ void TakeComposition(const MSG& msg, const std::u32string& text)
 bool ImeComposing()
 {
     auto& state = TheImeState();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     return state.composing;
 }
 
 bool ImeEnabledFor(HWND hwnd)
 {
     auto& state = TheImeState();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     Context* context = Find(state, ContextOf(state, hwnd));
     return context && context->open;
 }
@@ -266,7 +266,7 @@ RECT CompositionCaretRect(HWND top)
     COMPOSITIONFORM form;
     {
         auto& state = TheImeState();
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         if (Context* context = Find(state, ContextOf(state, focus)))
             form = context->form;
     }
@@ -297,7 +297,7 @@ void DefaultComposition(HWND hwnd, LPARAM flags)
     std::u32string result;
     {
         auto& state = TheImeState();
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         if (Context* context = Find(state, ContextOf(state, hwnd)))
             result = context->result;
     }
@@ -308,7 +308,7 @@ void DefaultComposition(HWND hwnd, LPARAM flags)
 void SetImeActionHandler(void (*handler)(bool))
 {
     auto& state = TheImeState();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     state.resetHandler = handler;
 }
 
@@ -319,7 +319,7 @@ HIMC ImmGetContext(HWND hwnd)
     if (!IsWindow(hwnd))
         return nullptr;
     auto& state = TheImeState();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     return ContextOf(state, hwnd);
 }
 
@@ -328,14 +328,14 @@ BOOL ImmReleaseContext(HWND, HIMC) { return TRUE; }
 HIMC ImmCreateContext()
 {
     auto& state = TheImeState();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     return NewContext(state);
 }
 
 BOOL ImmDestroyContext(HIMC context)
 {
     auto& state = TheImeState();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     for (auto& [thread, himc] : state.threadDefaults)
         if (himc == context)
             return FALSE; // a thread's default context lives as long as the thread
@@ -351,7 +351,7 @@ HIMC ImmAssociateContext(HWND hwnd, HIMC context)
     if (!IsWindow(hwnd))
         return nullptr;
     auto& state = TheImeState();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     if (context && !Find(state, context))
         return nullptr;
     HIMC previous = ContextOf(state, hwnd);
@@ -376,7 +376,7 @@ template <class Use>
 BOOL WithContext(HIMC himc, Use use)
 {
     auto& state = TheImeState();
-    std::lock_guard guard(state.lock);
+    lum::MutexLock guard(state.lock);
     Context* context = Find(state, himc);
     return context ? use(*context) : FALSE;
 }
@@ -446,7 +446,7 @@ BOOL ImmNotifyIME(HIMC himc, DWORD action, DWORD index, DWORD)
     std::u32string composition;
     void (*reset)(bool) = nullptr;
     {
-        std::lock_guard guard(state.lock);
+        lum::MutexLock guard(state.lock);
         Context* context = Find(state, himc);
         if (!context || !state.composing || ContextOf(state, state.composingFor) != himc)
             return context != nullptr;

@@ -8,6 +8,7 @@
 #include "user/MessageQueue.h"
 #include "user/Paint.h"
 #include "user/Window.h"
+#include "checked_mutex.h"
 
 #include <QPainter>
 
@@ -15,21 +16,20 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 using namespace lum::user;
 
 namespace {
 
-std::mutex g_inputLock;
-POINT g_cursor {};                 // guarded by g_inputLock
+lum::Mutex g_inputLock;
+POINT g_cursor GUARDED_BY(g_inputLock) {};
 struct LastClick {
     HWND hwnd { nullptr };
     UINT message { 0 };
     DWORD time { 0 };
     POINT pt {};
-} g_lastClick;                     // guarded by g_inputLock
-WPARAM g_buttons = 0;              // guarded by g_inputLock; MK_ button flags now down
+} g_lastClick GUARDED_BY(g_inputLock);
+WPARAM g_buttons GUARDED_BY(g_inputLock) = 0; // MK_ button flags now down
 
 WPARAM ButtonFlag(UINT message)
 {
@@ -84,7 +84,7 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys)
     const DWORD now = TickCount();
     WPARAM buttons = 0;
     {
-        std::lock_guard guard(g_inputLock);
+        lum::MutexLock guard(g_inputLock);
         g_cursor = screen;
         WPARAM flag = ButtonFlag(message);
         if (flag) {
@@ -130,7 +130,7 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys)
 
     UINT routed = message;
     if (IsDown(message)) {
-        std::lock_guard guard(g_inputLock);
+        lum::MutexLock guard(g_inputLock);
         const bool doubleClick = (GetClassLong(target, GCL_STYLE) & CS_DBLCLKS) && g_lastClick.hwnd == target
             && g_lastClick.message == message && now - g_lastClick.time <= GetDoubleClickTime()
             && std::abs(g_lastClick.pt.x - screen.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2
@@ -167,7 +167,7 @@ void InjectWheel(POINT screen, int delta, WPARAM keys)
         return;
     WPARAM buttons = 0;
     {
-        std::lock_guard guard(g_inputLock);
+        lum::MutexLock guard(g_inputLock);
         g_cursor = screen;
         buttons = g_buttons;
     }
@@ -229,7 +229,7 @@ QImage GrabWindow(HWND hwnd)
     RECT rect {};
     GetWindowRect(hwnd, &rect);
     QPoint origin = ImageOrigin(hwnd, false);
-    std::lock_guard guard(surface->lock);
+    lum::MutexLock guard(surface->lock);
     return surface->image.copy(QRect(origin, QSize(rect.right - rect.left, rect.bottom - rect.top)));
 }
 
@@ -259,7 +259,7 @@ WindowPixels GrabScreenPixels(const RECT& area)
 {
     std::vector<HWND> bottomUp;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         for (HWND h : Desktop()->children)
             if (auto w = FindWindowObject(h); w && !w->messageOnly && (w->style & WS_VISIBLE))
                 bottomUp.insert(bottomUp.begin(), h);
@@ -293,7 +293,7 @@ std::string SaveTestPicture(const WindowPixels& pixels, const std::string& name)
 
 POINT CursorPosition()
 {
-    std::lock_guard guard(g_inputLock);
+    lum::MutexLock guard(g_inputLock);
     return g_cursor;
 }
 
@@ -314,7 +314,7 @@ BOOL SetCursorPos(int x, int y)
     POINT pt { x, y };
     ClipCursorPoint(&pt);
     {
-        std::lock_guard guard(g_inputLock);
+        lum::MutexLock guard(g_inputLock);
         g_cursor = pt;
     }
     DisplayMoveCursor(pt);

@@ -1,6 +1,7 @@
 #include "user/MessageQueue.h"
 
 #include "user/Window.h"
+#include "checked_mutex.h"
 
 #include <map>
 
@@ -9,12 +10,12 @@ namespace lum::user {
 namespace {
 
 struct QueueRegistry {
-    std::mutex lock;
-    std::map<DWORD, std::weak_ptr<ThreadQueue>> byThread; // guarded by lock
-    std::function<void(uint64_t)> guiPump;                // guarded by lock
-    std::function<void()> guiWake;                        // guarded by lock
-    std::function<void()> guiPoll;                        // guarded by lock
-    DWORD guiThread { 0 };                                // guarded by lock
+    lum::Mutex lock;
+    std::map<DWORD, std::weak_ptr<ThreadQueue>> byThread GUARDED_BY(lock);
+    std::function<void(uint64_t)> guiPump GUARDED_BY(lock);
+    std::function<void()> guiWake GUARDED_BY(lock);
+    std::function<void()> guiPoll GUARDED_BY(lock);
+    DWORD guiThread GUARDED_BY(lock) { 0 };
 };
 
 QueueRegistry& Registry()
@@ -33,7 +34,7 @@ struct QueueHolder {
             return;
         std::deque<std::shared_ptr<SentMessage>> pending;
         {
-            std::lock_guard guard(queue->lock);
+            lum::MutexLock guard(queue->lock);
             queue->alive = false;
             pending.swap(queue->sent);
             queue->posted.clear();
@@ -43,13 +44,13 @@ struct QueueHolder {
         }
         for (auto& sent : pending)
             if (sent->sender) {
-                std::lock_guard guard(sent->sender->lock);
+                lum::MutexLock guard(sent->sender->lock);
                 sent->done = true;
                 sent->sender->Notify();
             }
         ForgetThreadWindows(queue->threadId);
         auto& registry = Registry();
-        std::lock_guard guard(registry.lock);
+        lum::MutexLock guard(registry.lock);
         registry.byThread.erase(queue->threadId);
     }
 };
@@ -63,7 +64,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue()
     if (!t_queue.queue) {
         auto queue = std::make_shared<ThreadQueue>(CurrentThreadId());
         auto& registry = Registry();
-        std::lock_guard guard(registry.lock);
+        lum::MutexLock guard(registry.lock);
         registry.byThread[queue->threadId] = queue;
         t_queue.queue = queue;
     }
@@ -75,7 +76,7 @@ std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId)
     if (threadId == CurrentThreadId())
         return CurrentQueue();
     auto& registry = Registry();
-    std::lock_guard guard(registry.lock);
+    lum::MutexLock guard(registry.lock);
     auto it = registry.byThread.find(threadId);
     return it == registry.byThread.end() ? nullptr : it->second.lock();
 }
@@ -83,7 +84,7 @@ std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId)
 void SetGuiThreadPump(std::function<void(uint64_t)> pump, std::function<void()> wakeUp, std::function<void()> poll)
 {
     auto& registry = Registry();
-    std::lock_guard guard(registry.lock);
+    lum::MutexLock guard(registry.lock);
     registry.guiPump = std::move(pump);
     registry.guiWake = std::move(wakeUp);
     registry.guiPoll = std::move(poll);
@@ -93,7 +94,7 @@ void SetGuiThreadPump(std::function<void(uint64_t)> pump, std::function<void()> 
 bool IsGuiThread()
 {
     auto& registry = Registry();
-    std::lock_guard guard(registry.lock);
+    lum::MutexLock guard(registry.lock);
     return registry.guiPump && registry.guiThread == CurrentThreadId();
 }
 
@@ -102,7 +103,7 @@ void PollGuiThread()
     std::function<void()> poll;
     {
         auto& registry = Registry();
-        std::lock_guard guard(registry.lock);
+        lum::MutexLock guard(registry.lock);
         if (registry.guiThread == CurrentThreadId())
             poll = registry.guiPoll;
     }
@@ -115,7 +116,7 @@ bool PumpGuiThread(uint64_t deadlineMs)
     std::function<void(uint64_t)> pump;
     {
         auto& registry = Registry();
-        std::lock_guard guard(registry.lock);
+        lum::MutexLock guard(registry.lock);
         if (registry.guiThread == CurrentThreadId())
             pump = registry.guiPump;
     }
@@ -129,13 +130,13 @@ bool RunOnWindowThread(HWND hwnd, std::function<void()> task)
 {
     std::shared_ptr<ThreadQueue> queue;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         if (!window || !window->queue)
             return false;
         queue = window->queue;
     }
-    std::lock_guard guard(queue->lock);
+    lum::MutexLock guard(queue->lock);
     if (!queue->alive)
         return false;
     queue->tasks.push_back(std::move(task));
@@ -151,7 +152,7 @@ bool RunQueuedTasks(ThreadQueue& queue)
     for (;;) {
         std::function<void()> task;
         {
-            std::lock_guard guard(queue.lock);
+            lum::MutexLock guard(queue.lock);
             if (queue.tasks.empty())
                 return ran;
             task = std::move(queue.tasks.front());
@@ -170,14 +171,14 @@ ThreadQueue::ThreadQueue(DWORD id)
 
 void ThreadQueue::Notify()
 {
-    wake.notify_all();
+    wake.NotifyAll();
     // The waitable's TryAcquire reads only atomics, so waking its waiters with
     // the queue's lock held cannot deadlock.
     lum::kernel::WakeWaiters(static_cast<lum::kernel::Waitable*>(waitable.get()));
     std::function<void()> guiWake;
     {
         auto& registry = Registry();
-        std::lock_guard guard(registry.lock);
+        lum::MutexLock guard(registry.lock);
         if (registry.guiThread == threadId)
             guiWake = registry.guiWake;
     }
@@ -185,12 +186,12 @@ void ThreadQueue::Notify()
         guiWake();
 }
 
-void ThreadQueue::Wait(std::unique_lock<std::mutex>& held, uint64_t deadlineMs)
+void ThreadQueue::Wait(uint64_t deadlineMs)
 {
     std::function<void(uint64_t)> pump;
     {
         auto& registry = Registry();
-        std::lock_guard guard(registry.lock);
+        lum::MutexLock guard(registry.lock);
         if (registry.guiThread == threadId)
             pump = registry.guiPump;
     }
@@ -198,15 +199,15 @@ void ThreadQueue::Wait(std::unique_lock<std::mutex>& held, uint64_t deadlineMs)
     if (pump) {
         // Qt's GUI thread sleeps in Qt's dispatcher, so that the display and
         // its input keep running; Notify wakes the dispatcher.
-        held.unlock();
+        lock.Unlock();
         pump(deadlineMs);
-        held.lock();
+        lock.Lock();
     } else if (deadlineMs) {
         uint64_t now = NowMs();
         if (deadlineMs > now)
-            wake.wait_for(held, std::chrono::milliseconds(deadlineMs - now));
+            wake.WaitUntil(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs - now));
     } else {
-        wake.wait(held);
+        wake.Wait(lock);
     }
     --waiting;
 }

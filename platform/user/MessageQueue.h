@@ -11,19 +11,21 @@
 #include "user.h"
 
 #include "kernel/Waitable.h"
+#include "checked_mutex.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace lum::user {
 
 class ThreadQueue;
+
+// Guards the window tree (user/Window.h), the threads' input state included.
+lum::RecursiveMutex& TreeLock();
 
 // A message sent from one thread to a window of another; the sender waits
 // until `done` (guarded by the sender queue's lock).
@@ -71,32 +73,32 @@ public:
 
     const DWORD threadId;
 
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<MSG> posted;                          // guarded by lock
-    std::deque<QueuedInput> input;                   // guarded by lock
-    std::deque<std::shared_ptr<SentMessage>> sent;   // guarded by lock; inbound sends
-    bool quitPosted { false };                       // guarded by lock
-    int quitCode { 0 };                              // guarded by lock
-    bool alive { true };                             // guarded by lock; false once the thread ended
+    lum::Mutex lock;
+    lum::CondVar wake;
+    std::deque<MSG> posted GUARDED_BY(lock);
+    std::deque<QueuedInput> input GUARDED_BY(lock);
+    std::deque<std::shared_ptr<SentMessage>> sent GUARDED_BY(lock); // inbound sends
+    bool quitPosted GUARDED_BY(lock) { false };
+    int quitCode GUARDED_BY(lock) { 0 };
+    bool alive GUARDED_BY(lock) { true }; // false once the thread ended
     std::atomic<DWORD> wakeBits { 0 };               // changed under lock; QS_ kinds added since the last look
     // What MsgWaitForMultipleObjects waits on: signalled by new arrivals of
     // the kinds its owner thread asks for.
     std::shared_ptr<lum::kernel::Waitable> waitable;
-    std::vector<Timer> timers;                       // guarded by lock
-    int waiting { 0 };                               // guarded by lock; 1 while its thread sleeps in Wait
-    uint64_t changeSeq { 0 };                        // guarded by lock; bumped whenever something arrives
-    HWND activateRequest { nullptr };                // guarded by lock; SetForegroundWindow from another thread
-    std::deque<std::function<void()>> tasks;         // guarded by lock; run by the queue's thread as it looks at the queue
+    std::vector<Timer> timers GUARDED_BY(lock);
+    int waiting GUARDED_BY(lock) { 0 }; // 1 while its thread sleeps in Wait
+    uint64_t changeSeq GUARDED_BY(lock) { 0 }; // bumped whenever something arrives
+    HWND activateRequest GUARDED_BY(lock) { nullptr }; // SetForegroundWindow from another thread
+    std::deque<std::function<void()>> tasks GUARDED_BY(lock); // run by the queue's thread as it looks at the queue
 
     // Wakes the queue's thread (call with `lock` held or not).
     void Notify();
-    // Sleeps until Notify or `deadlineMs` (0: none); `held` is a lock on `lock`.
-    void Wait(std::unique_lock<std::mutex>& held, uint64_t deadlineMs);
+    // Sleeps until Notify or `deadlineMs` (0: none), letting go of `lock` meanwhile.
+    void Wait(uint64_t deadlineMs) REQUIRES(lock);
     // Input state of the thread, guarded by TreeLock (it is window-tree state).
-    HWND focus { nullptr };
-    HWND active { nullptr };
-    HWND capture { nullptr };
+    HWND focus GUARDED_BY(TreeLock()) { nullptr };
+    HWND active GUARDED_BY(TreeLock()) { nullptr };
+    HWND capture GUARDED_BY(TreeLock()) { nullptr };
 
     // The message being handled by GetMessage's caller (its time and cursor position).
     DWORD lastMessageTime { 0 };

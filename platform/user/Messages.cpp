@@ -53,7 +53,7 @@ void Reply(SentMessage& sent, LRESULT result)
         sent.onReply(result);
     if (!sent.sender)
         return;
-    std::lock_guard guard(sent.sender->lock);
+    lum::MutexLock guard(sent.sender->lock);
     sent.result = result;
     sent.done = true;
     ++sent.sender->changeSeq;
@@ -93,7 +93,7 @@ const MSG& MessageOf(const QueuedInput& q) { return q.msg; }
 // window, else its active window; null to leave them where they were queued.
 HWND KeyTarget(const ThreadQueue& queue)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     if (FindWindowObject(queue.focus))
         return queue.focus;
     return FindWindowObject(queue.active) ? queue.active : nullptr;
@@ -141,7 +141,7 @@ void HandleActivateRequest(ThreadQueue& queue)
 {
     HWND hwnd = nullptr;
     {
-        std::lock_guard guard(queue.lock);
+        lum::MutexLock guard(queue.lock);
         std::swap(hwnd, queue.activateRequest);
     }
     if (hwnd && IsWindow(hwnd))
@@ -172,7 +172,7 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
         uint64_t seq = 0;
         const HWND keyTarget = KeyTarget(*queue);
         {
-            std::lock_guard guard(queue->lock);
+            lum::MutexLock guard(queue->lock);
             seq = queue->changeSeq;
             queue->wakeBits = 0;
             if (TakeFrom(queue->posted, &msg, filter, first, last, remove)) {
@@ -203,7 +203,7 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
             // A timer's GetMessagePos is where the cursor is now, as hover
             // checks that poll on a timer expect (read before the queue lock).
             const POINT cursor = CursorPosition();
-            std::lock_guard guard(queue->lock);
+            lum::MutexLock guard(queue->lock);
             uint64_t now = NowMs();
             for (auto& timer : queue->timers) {
                 MSG candidate;
@@ -247,7 +247,7 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
             }
             if (discard) {
                 if (!remove) {
-                    std::lock_guard guard(queue->lock);
+                    lum::MutexLock guard(queue->lock);
                     if (fromInput)
                         RemoveExact(queue->input, msg);
                     else
@@ -268,9 +268,9 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
         }
         if (!wait)
             return Peeked::None;
-        std::unique_lock held(queue->lock);
+        lum::MutexLock held(queue->lock);
         if (queue->changeSeq == seq && queue->sent.empty())
-            queue->Wait(held, nextDue);
+            queue->Wait(nextDue);
     }
 }
 
@@ -283,14 +283,14 @@ bool WindowQueue(HWND hwnd, std::shared_ptr<ThreadQueue>* queue)
     auto window = CheckWindow(hwnd);
     if (!window)
         return false;
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     *queue = window->queue;
     return true;
 }
 
 bool QueueSend(ThreadQueue& target, std::shared_ptr<SentMessage> sent)
 {
-    std::lock_guard guard(target.lock);
+    lum::MutexLock guard(target.lock);
     if (!target.alive)
         return false;
     target.sent.push_back(std::move(sent));
@@ -306,7 +306,7 @@ bool HandleSentMessages(ThreadQueue& queue)
     for (;;) {
         std::shared_ptr<SentMessage> sent;
         {
-            std::lock_guard guard(queue.lock);
+            lum::MutexLock guard(queue.lock);
             if (queue.sent.empty())
                 break;
             sent = queue.sent.front();
@@ -330,7 +330,7 @@ LRESULT SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD ti
         return 0;
     std::shared_ptr<ThreadQueue> target;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         target = window->queue;
     }
     if (!target || target->threadId == CurrentThreadId())
@@ -340,7 +340,7 @@ LRESULT SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD ti
     auto sent = NewSentMessage(hwnd, msg, wParam, lParam);
     sent->sender = me;
     {
-        std::lock_guard guard(target->lock);
+        lum::MutexLock guard(target->lock);
         if (!target->alive)
             return 0;
         target->sent.push_back(sent);
@@ -349,14 +349,14 @@ LRESULT SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD ti
         target->Notify();
     }
     const uint64_t deadline = timeoutMs ? NowMs() + timeoutMs : 0;
-    std::unique_lock held(me->lock);
+    lum::MutexLock held(me->lock);
     while (!sent->done) {
         if (!me->sent.empty()) {
             // Handle what is sent to us meanwhile, so two threads that send to
             // each other never deadlock.
-            held.unlock();
+            held.Unlock();
             HandleSentMessages(*me);
-            held.lock();
+            held.Lock();
             continue;
         }
         if (deadline && NowMs() >= deadline) {
@@ -365,7 +365,7 @@ LRESULT SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD ti
                 *timedOut = true;
             return 0;
         }
-        me->Wait(held, deadline);
+        me->Wait(deadline);
     }
     return sent->result;
 }
@@ -377,7 +377,7 @@ bool PostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool isInpu
         return false;
     std::shared_ptr<ThreadQueue> target;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         target = window->queue;
     }
     if (!target) {
@@ -390,7 +390,7 @@ bool PostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool isInpu
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = TickCount();
-    std::lock_guard guard(target->lock);
+    lum::MutexLock guard(target->lock);
     if (!target->alive) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return false;
@@ -418,12 +418,12 @@ bool PostInput(const MSG& msg, const std::u32string& text)
         return false;
     std::shared_ptr<ThreadQueue> target;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         target = window->queue;
     }
     if (!target)
         return false;
-    std::lock_guard guard(target->lock);
+    lum::MutexLock guard(target->lock);
     if (!target->alive || target->input.size() >= kMaxPosted)
         return false;
     target->input.push_back({ msg, text });
@@ -438,7 +438,7 @@ void NotifyPaint(DWORD threadId)
     auto queue = QueueOfThread(threadId);
     if (!queue)
         return;
-    std::lock_guard guard(queue->lock);
+    lum::MutexLock guard(queue->lock);
     queue->wakeBits |= QS_PAINT;
     ++queue->changeSeq;
     queue->Notify();
@@ -451,7 +451,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (hwnd == HWND_BROADCAST) {
         std::vector<HWND> tops;
         {
-            std::lock_guard guard(TreeLock());
+            lum::RecursiveMutexLock guard(TreeLock());
             tops = Desktop()->children;
         }
         for (HWND h : tops)
@@ -512,7 +512,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (hwnd == HWND_BROADCAST) {
         std::vector<HWND> tops;
         {
-            std::lock_guard guard(TreeLock());
+            lum::RecursiveMutexLock guard(TreeLock());
             tops = Desktop()->children;
         }
         for (HWND h : tops)
@@ -539,7 +539,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam)
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = TickCount();
-    std::lock_guard guard(target->lock);
+    lum::MutexLock guard(target->lock);
     if (!target->alive) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
@@ -558,7 +558,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam)
 void PostQuitMessage(int exitCode)
 {
     auto queue = CurrentQueue();
-    std::lock_guard guard(queue->lock);
+    lum::MutexLock guard(queue->lock);
     queue->quitPosted = true;
     queue->quitCode = exitCode;
     queue->wakeBits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
@@ -621,7 +621,7 @@ LRESULT DispatchMessage(const MSG* msg)
         auto queue = CurrentQueue();
         TIMERPROC proc = nullptr;
         {
-            std::lock_guard guard(queue->lock);
+            lum::MutexLock guard(queue->lock);
             for (auto& timer : queue->timers)
                 if (timer.hwnd == msg->hwnd && timer.id == msg->wParam
                     && reinterpret_cast<LPARAM>(timer.proc) == msg->lParam)
@@ -640,7 +640,7 @@ LRESULT DispatchMessage(const MSG* msg)
     if (!window)
         return 0;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (window->threadId != CurrentThreadId()) {
             SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
             return 0;
@@ -658,7 +658,7 @@ BOOL WaitMessage()
         uint64_t nextDue = 0;
         uint64_t seq = 0;
         {
-            std::lock_guard guard(queue->lock);
+            lum::MutexLock guard(queue->lock);
             if (queue->wakeBits || queue->quitPosted)
                 return TRUE;
             uint64_t now = NowMs();
@@ -672,9 +672,9 @@ BOOL WaitMessage()
         }
         if (FindWindowToPaint(queue->threadId, nullptr))
             return TRUE;
-        std::unique_lock held(queue->lock);
+        lum::MutexLock held(queue->lock);
         if (queue->changeSeq == seq && queue->sent.empty())
-            queue->Wait(held, nextDue);
+            queue->Wait(nextDue);
         if (queue->changeSeq != seq)
             return TRUE;
     }
@@ -696,7 +696,7 @@ DWORD GetQueueStatus(UINT flags)
     DWORD now = 0;
     DWORD added = 0;
     {
-        std::lock_guard guard(queue->lock);
+        lum::MutexLock guard(queue->lock);
         if (!queue->posted.empty())
             now |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
         for (auto& q : queue->input)
@@ -720,6 +720,6 @@ DWORD GetQueueStatus(UINT flags)
 BOOL GetInputState()
 {
     auto queue = CurrentQueue();
-    std::lock_guard guard(queue->lock);
+    lum::MutexLock guard(queue->lock);
     return queue->input.empty() ? FALSE : TRUE;
 }

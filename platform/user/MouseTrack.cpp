@@ -6,10 +6,10 @@
 #include "user/Harness.h"
 #include "user/MessageQueue.h"
 #include "user/Window.h"
+#include "checked_mutex.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
 using namespace lum::user;
 
@@ -29,8 +29,8 @@ struct Tracking {
     uint64_t restSince { 0 };
 };
 
-std::mutex g_lock;
-Tracking g_tracks[2]; // guarded by g_lock; [0] client area, [1] non-client area
+lum::Mutex g_lock;
+Tracking g_tracks[2] GUARDED_BY(g_lock); // [0] client area, [1] non-client area
 
 bool Inside(HWND target, LRESULT hit, bool nonClient, HWND tracked)
 {
@@ -49,7 +49,7 @@ void CALLBACK HoverCheck(HWND hwnd, UINT, UINT_PTR, DWORD)
         POINT rest {};
         bool fire = false;
         {
-            std::lock_guard guard(g_lock);
+            lum::MutexLock guard(g_lock);
             Tracking& t = g_tracks[kind];
             if (t.hwnd != hwnd || !t.hover)
                 continue;
@@ -95,7 +95,7 @@ void TrackPointer(HWND target, LRESULT hit, POINT screen)
 {
     HWND left[2] {};
     {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         for (int kind = 0; kind < 2; ++kind) {
             Tracking& t = g_tracks[kind];
             if (!t.hwnd)
@@ -128,7 +128,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track)
     }
     const int kind = (track->dwFlags & TME_NONCLIENT) ? 1 : 0;
     if (track->dwFlags & TME_QUERY) {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         const Tracking& t = g_tracks[kind];
         track->hwndTrack = t.hwnd;
         track->dwFlags = (t.leave ? TME_LEAVE : 0) | (t.hover ? TME_HOVER : 0) | (kind ? TME_NONCLIENT : 0);
@@ -140,7 +140,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track)
         return FALSE;
     }
     if (track->dwFlags & TME_CANCEL) {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         Tracking& t = g_tracks[kind];
         if (t.hwnd == track->hwndTrack) {
             if (track->dwFlags & TME_LEAVE)
@@ -163,7 +163,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track)
     }
     DWORD hoverMs = track->dwHoverTime == HOVER_DEFAULT ? kDefaultHoverMs : std::max<DWORD>(track->dwHoverTime, 1);
     {
-        std::lock_guard guard(g_lock);
+        lum::MutexLock guard(g_lock);
         Tracking& t = g_tracks[kind];
         if (t.hwnd != track->hwndTrack)
             t = Tracking {};

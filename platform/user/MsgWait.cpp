@@ -16,7 +16,7 @@ namespace {
 bool QueueReady(ThreadQueue& queue, DWORD mask, DWORD flags, uint64_t* nextTimer)
 {
     {
-        std::lock_guard guard(queue.lock);
+        lum::MutexLock guard(queue.lock);
         if (queue.wakeBits.load() & mask)
             return true;
         if ((flags & MWMO_INPUTAVAILABLE)

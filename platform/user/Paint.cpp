@@ -10,7 +10,7 @@ using namespace lum::user;
 
 namespace {
 
-QRect ClientBounds(const Window& window)
+QRect ClientBounds(const Window& window) REQUIRES(TreeLock())
 {
     return QRect(0, 0, window.client.right - window.client.left, window.client.bottom - window.client.top);
 }
@@ -21,7 +21,7 @@ bool Visible(const Window& window)
 }
 
 // Call with TreeLock held. Answers the threads whose queues must look again.
-void Change(Window& window, const QRegion* area, UINT flags, std::vector<DWORD>& touched)
+void Change(Window& window, const QRegion* area, UINT flags, std::vector<DWORD>& touched) REQUIRES(TreeLock())
 {
     const bool visible = Visible(window);
     QRegion region = area ? (*area & ClientBounds(window)) : QRegion(ClientBounds(window));
@@ -73,7 +73,7 @@ void NotifyAll(std::vector<DWORD>& threads)
             NotifyPaint(tid);
 }
 
-bool NeedsPaint(const Window& window)
+bool NeedsPaint(const Window& window) REQUIRES(TreeLock())
 {
     return !window.redrawOff && (!window.update.isEmpty() || window.internalPaint || window.ncPaintNeeded);
 }
@@ -84,8 +84,8 @@ namespace lum::user {
 
 HWND FindWindowToPaint(DWORD threadId, HWND filter)
 {
-    std::lock_guard guard(TreeLock());
-    std::function<HWND(const Window&, bool)> walk = [&](const Window& window, bool inFilter) -> HWND {
+    lum::RecursiveMutexLock guard(TreeLock());
+    std::function<HWND(const Window&, bool)> walk = [&](const Window& window, bool inFilter) REQUIRES(TreeLock()) -> HWND {
         if (!(window.style & WS_VISIBLE))
             return nullptr;
         inFilter = inFilter || window.handle == filter;
@@ -109,7 +109,7 @@ void ChangeUpdateRegion(HWND hwnd, const QRegion* area, UINT flags)
 {
     std::vector<DWORD> touched;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         if (!window)
             return;
@@ -120,7 +120,7 @@ void ChangeUpdateRegion(HWND hwnd, const QRegion* area, UINT flags)
 
 QRegion TakeUpdateRegion(HWND hwnd, bool* eraseNeeded)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window)
         return {};
@@ -159,7 +159,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags)
         // Paint the window and then its descendants now, through their procedures.
         std::vector<HWND> order { hwnd };
         if (!(flags & RDW_NOCHILDREN)) {
-            std::lock_guard guard(TreeLock());
+            lum::RecursiveMutexLock guard(TreeLock());
             for (size_t i = 0; i < order.size(); ++i)
                 if (auto w = FindWindowObject(order[i]))
                     order.insert(order.end(), w->children.begin(), w->children.end());
@@ -167,7 +167,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags)
         for (HWND h : order) {
             bool paint = false;
             {
-                std::lock_guard guard(TreeLock());
+                lum::RecursiveMutexLock guard(TreeLock());
                 auto w = FindWindowObject(h);
                 paint = w && w->threadId == CurrentThreadId() && NeedsPaint(*w) && IsWindowVisible(h);
             }
@@ -192,7 +192,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect)
 
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window)
         return FALSE;

@@ -4,6 +4,7 @@
 #include "user/MessageQueue.h"
 #include "user/SharedWindowTable.h"
 #include "user/Window.h"
+#include "checked_mutex.h"
 
 #include <atomic>
 #include <cerrno>
@@ -76,8 +77,8 @@ bool FillAddress(const std::string& path, sockaddr_un* address)
 struct Channel {
     std::once_flag started;
     bool running { false };             // set once under `started`
-    std::mutex handling;                // held while the listener touches windows
-    bool closing { false };             // guarded by handling; the process is exiting
+    lum::Mutex handling;                // held while the listener touches windows
+    bool closing GUARDED_BY(handling) { false }; // the process is exiting
     std::atomic<int> helpers { 0 };     // helper threads running now
 };
 
@@ -149,7 +150,7 @@ void Serve(int fd)
     HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.hwnd));
     auto kind = static_cast<RemoteRequest>(request.kind);
     Channel& channel = TheChannel();
-    std::lock_guard guard(channel.handling);
+    lum::MutexLock guard(channel.handling);
     if (channel.closing) {
         close(fd);
         return;
@@ -256,7 +257,7 @@ void StopHandling()
 {
     Channel& channel = TheChannel();
     {
-        std::lock_guard guard(channel.handling);
+        lum::MutexLock guard(channel.handling);
         channel.closing = true;
         RemoveChannelOf(static_cast<uint32_t>(getpid()), ProcessStartTime());
     }
@@ -295,14 +296,14 @@ bool WaitForReply(int fd, uint64_t deadline, Reply* reply)
 
 } // namespace
 
-std::mutex g_allowedLock;
-std::set<UINT> g_allowedProgramMessages; // guarded by g_allowedLock
+lum::Mutex g_allowedLock;
+std::set<UINT> g_allowedProgramMessages GUARDED_BY(g_allowedLock);
 
 } // namespace lum::user
 
 void AllowMessageFromOtherProcesses(UINT msg)
 {
-    std::lock_guard guard(lum::user::g_allowedLock);
+    lum::MutexLock guard(lum::user::g_allowedLock);
     lum::user::g_allowedProgramMessages.insert(msg);
 }
 
@@ -318,7 +319,7 @@ bool MessageMayCrossProcesses(UINT msg)
     if (msg >= 0xC000)
         return true;
     if (msg >= WM_USER) {
-        std::lock_guard guard(g_allowedLock);
+        lum::MutexLock guard(g_allowedLock);
         return g_allowedProgramMessages.count(msg) != 0;
     }
     if ((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST))

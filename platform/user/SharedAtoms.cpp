@@ -6,6 +6,7 @@
 
 #include "kernel_handles.h"
 #include "user.h"
+#include "checked_mutex.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -52,9 +52,9 @@ std::string TablePath()
 }
 
 struct Cache {
-    std::mutex lock;
-    std::map<std::string, UINT> byName; // guarded by lock
-    std::map<UINT, std::string> byAtom; // guarded by lock
+    lum::Mutex lock;
+    std::map<std::string, UINT> byName GUARDED_BY(lock);
+    std::map<UINT, std::string> byAtom GUARDED_BY(lock);
 };
 
 Cache& TheCache()
@@ -64,7 +64,7 @@ Cache& TheCache()
 }
 
 // Reads every line of the open table into the cache (call with the cache lock held).
-void Load(int fd, Cache& cache)
+void Load(int fd, Cache& cache) REQUIRES(cache.lock)
 {
     std::string content;
     char buffer[4096];
@@ -101,7 +101,7 @@ UINT RegisterSharedAtom(const char* name)
     if (key.find('\n') != std::string::npos)
         return 0;
     auto& cache = TheCache();
-    std::lock_guard guard(cache.lock);
+    lum::MutexLock guard(cache.lock);
     if (auto it = cache.byName.find(key); it != cache.byName.end())
         return it->second;
     std::string path = TablePath();
@@ -142,7 +142,7 @@ UINT RegisterSharedAtom(const char* name)
 std::string SharedAtomName(UINT atom)
 {
     auto& cache = TheCache();
-    std::lock_guard guard(cache.lock);
+    lum::MutexLock guard(cache.lock);
     if (auto it = cache.byAtom.find(atom); it != cache.byAtom.end())
         return it->second;
     std::string path = TablePath();

@@ -181,7 +181,7 @@ Table& TheTable()
             return t;
         lum::kernel::NamedFile file;
         {
-            std::lock_guard guard(lum::kernel::NamedRegistryMutex());
+            lum::MutexLock guard(lum::kernel::NamedRegistryMutex());
             std::string name = "lum.user.windows." + DesktopName();
             if (!lum::kernel::OpenNamedFile(name.c_str(), true, InitialiseFile, file))
                 return t;

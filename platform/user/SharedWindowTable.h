@@ -15,6 +15,7 @@
 #pragma once
 
 #include "wintypes.h"
+#include "checked_mutex.h"
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,7 @@
 namespace lum::user {
 
 struct Window;
+lum::RecursiveMutex& TreeLock();
 
 // What another process may learn of a window of another process. Records
 // exist for top-level windows only; for a child, `hasRecord` is false and only
@@ -56,7 +58,7 @@ void SharedFreeHandle(HWND hwnd);
 // Writes what other processes see of a top-level window of this process
 // (call with TreeLock held, after any change of its class, title, styles,
 // owner or properties); `raise` puts it in front of the shared z-order.
-void PublishWindow(const Window& window, bool raise = false);
+void PublishWindow(const Window& window, bool raise = false) REQUIRES(TreeLock());
 
 // The live window of another process behind `hwnd`, if there is one.
 bool LookUpForeignWindow(HWND hwnd, ForeignWindow* facts = nullptr);

@@ -20,7 +20,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
         auto window = CheckWindow(hwnd);
         if (!window)
             return 0;
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (window->threadId != CurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return 0;
@@ -29,7 +29,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
     } else {
         queue = CurrentQueue();
     }
-    std::lock_guard guard(queue->lock);
+    lum::MutexLock guard(queue->lock);
     auto& timers = queue->timers;
     if (!hwnd) {
         // A thread timer keeps its id when it is reset, else it gets a new one.
@@ -69,14 +69,14 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         queue = window->queue;
     } else {
         queue = CurrentQueue();
     }
     if (!queue)
         return FALSE;
-    std::lock_guard guard(queue->lock);
+    lum::MutexLock guard(queue->lock);
     auto& timers = queue->timers;
     auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     if (it == timers.end()) {

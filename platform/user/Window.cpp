@@ -20,10 +20,10 @@ struct Slot {
     std::shared_ptr<Window> window;
 };
 
-// Guarded by TreeLock.
 struct HandleTable {
-    std::vector<Slot> entries { Slot {}, Slot {} }; // slot 0 never names a window, slot 1 is the desktop
-    std::deque<WORD> freeSlots;          // reused oldest first, so a stale handle lives long
+    // Slot 0 never names a window, slot 1 is the desktop.
+    std::vector<Slot> entries GUARDED_BY(TreeLock()) { Slot {}, Slot {} };
+    std::deque<WORD> freeSlots GUARDED_BY(TreeLock()); // reused oldest first, so a stale handle lives long
 };
 
 HandleTable& Table()
@@ -39,15 +39,15 @@ WORD GenerationOf(HWND hwnd) { return static_cast<WORD>((reinterpret_cast<uintpt
 
 } // namespace
 
-std::recursive_mutex& TreeLock()
+lum::RecursiveMutex& TreeLock()
 {
-    static std::recursive_mutex lock;
+    static lum::RecursiveMutex lock;
     return lock;
 }
 
 HWND AllocHandle(std::shared_ptr<Window> window)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto& table = Table();
     WORD index = 0;
     WORD generation = 0;
@@ -87,7 +87,7 @@ HWND AllocHandle(std::shared_ptr<Window> window)
 
 void FreeHandle(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto& table = Table();
     WORD index = SlotOf(hwnd);
     if (index == 0 || index >= table.entries.size() || table.entries[index].generation != GenerationOf(hwnd))
@@ -104,7 +104,7 @@ std::shared_ptr<Window> FindWindowObject(HWND hwnd)
     uintptr_t value = reinterpret_cast<uintptr_t>(hwnd);
     if (value == 0 || value > 0xFFFFFFFFu)
         return nullptr;
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto& table = Table();
     WORD index = SlotOf(hwnd);
     if (index == 0 || index >= table.entries.size())
@@ -125,7 +125,7 @@ std::shared_ptr<Window> CheckWindow(HWND hwnd)
 
 std::vector<std::shared_ptr<Window>> AllWindows()
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     std::vector<std::shared_ptr<Window>> all;
     for (auto& slot : Table().entries)
         if (slot.window && slot.window->state != WindowState::Destroyed)
@@ -135,7 +135,7 @@ std::vector<std::shared_ptr<Window>> AllWindows()
 
 std::shared_ptr<Window> Desktop()
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     static std::shared_ptr<Window> desktop;
     if (!desktop) {
         desktop = std::make_shared<Window>();
@@ -192,7 +192,7 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     WNDPROC proc = nullptr;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         if (!window)
             return 0;
@@ -203,7 +203,7 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 POINT WindowOrigin(const Window& window)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     POINT pt { window.rect.left, window.rect.top };
     if (window.isChild()) {
         if (auto parent = FindWindowObject(window.parent)) {
@@ -217,7 +217,7 @@ POINT WindowOrigin(const Window& window)
 
 POINT ClientOrigin(const Window& window)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     POINT pt { window.client.left, window.client.top };
     if (window.isChild()) {
         if (auto parent = FindWindowObject(window.parent)) {

@@ -1,21 +1,24 @@
 // Private to the window system: window and class objects and the process's
 // window-handle table.
 //
-// Every window lives in one tree rooted at the desktop window. The tree, every
-// Window and WindowClass field and the handle table are guarded by TreeLock(),
-// a recursive lock because tree walks call helpers that lock again. Window
-// procedures are never called with the lock held.
+// Every window lives in one tree rooted at the desktop window. The tree, the
+// Window and WindowClass fields and the handle table are guarded by TreeLock(),
+// a recursive lock because tree walks call helpers that lock again; helpers
+// that expect it held say REQUIRES(TreeLock()). What a window or class is
+// made with and never changes (its handle, class, queue, thread; a class's
+// name and atom) is read without it. Window procedures are never called with
+// the lock held.
 #pragma once
 
 #include "kernel_handles.h"
 #include "user.h"
 
 #include "gdi/Surface.h"
+#include "checked_mutex.h"
 
 #include <QRegion>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,84 +27,87 @@ namespace lum::user {
 
 class ThreadQueue;
 
+// Guards the whole window tree and the handle table.
+lum::RecursiveMutex& TreeLock();
+
 struct WindowClass {
+    // Set when the class is registered, before any other thread can see it, and never changed.
     std::string name;
     ATOM atom { 0 };
-    UINT style { 0 };
-    WNDPROC proc { nullptr };
-    int clsExtraBytes { 0 };
-    int wndExtraBytes { 0 };
-    HINSTANCE instance { nullptr };
-    HICON icon { nullptr };
-    HICON iconSmall { nullptr };
-    HCURSOR cursor { nullptr };
-    HBRUSH background { nullptr };
+    // Changed by SetClassLong.
+    UINT style GUARDED_BY(TreeLock()) { 0 };
+    WNDPROC proc GUARDED_BY(TreeLock()) { nullptr };
+    int clsExtraBytes GUARDED_BY(TreeLock()) { 0 };
+    int wndExtraBytes GUARDED_BY(TreeLock()) { 0 };
+    HINSTANCE instance GUARDED_BY(TreeLock()) { nullptr };
+    HICON icon GUARDED_BY(TreeLock()) { nullptr };
+    HICON iconSmall GUARDED_BY(TreeLock()) { nullptr };
+    HCURSOR cursor GUARDED_BY(TreeLock()) { nullptr };
+    HBRUSH background GUARDED_BY(TreeLock()) { nullptr };
     // Either a resource name or an integer resource id kept as the pointer value.
-    std::string menuName;
-    ULONG_PTR menuId { 0 };
-    std::vector<BYTE> extra;
+    std::string menuName GUARDED_BY(TreeLock());
+    ULONG_PTR menuId GUARDED_BY(TreeLock()) { 0 };
+    std::vector<BYTE> extra GUARDED_BY(TreeLock());
 };
 
 enum class WindowState { Alive, Destroying, Destroyed };
 
 struct Window {
+    // Set before the window is in the handle table, and never changed.
     HWND handle { nullptr };
     std::shared_ptr<WindowClass> cls;
     std::shared_ptr<ThreadQueue> queue; // the owning thread's queue (null for the desktop)
     DWORD threadId { 0 };
-    WindowState state { WindowState::Alive };
+    WindowState state GUARDED_BY(TreeLock()) { WindowState::Alive };
 
-    WNDPROC proc { nullptr };
-    DWORD style { 0 };
-    DWORD exStyle { 0 };
-    std::string text;
-    HWND parent { nullptr }; // the desktop for top-level windows, null for the desktop itself
-    HWND owner { nullptr };
-    std::vector<HWND> children; // z-order, topmost first
-    UINT_PTR id { 0 };
-    HINSTANCE instance { nullptr };
-    HMENU menu { nullptr };
-    LONG_PTR userData { 0 };
-    std::vector<BYTE> extra;
-    std::vector<std::pair<std::string, HANDLE>> props; // keys folded to lower case, atoms as "#n"
-    bool messageOnly { false };
+    WNDPROC proc GUARDED_BY(TreeLock()) { nullptr };
+    DWORD style GUARDED_BY(TreeLock()) { 0 };
+    DWORD exStyle GUARDED_BY(TreeLock()) { 0 };
+    std::string text GUARDED_BY(TreeLock());
+    HWND parent GUARDED_BY(TreeLock()) { nullptr }; // the desktop for top-level windows, null for the desktop itself
+    HWND owner GUARDED_BY(TreeLock()) { nullptr };
+    std::vector<HWND> children GUARDED_BY(TreeLock()); // z-order, topmost first
+    UINT_PTR id GUARDED_BY(TreeLock()) { 0 };
+    HINSTANCE instance GUARDED_BY(TreeLock()) { nullptr };
+    HMENU menu GUARDED_BY(TreeLock()) { nullptr };
+    LONG_PTR userData GUARDED_BY(TreeLock()) { 0 };
+    std::vector<BYTE> extra GUARDED_BY(TreeLock());
+    std::vector<std::pair<std::string, HANDLE>> props GUARDED_BY(TreeLock()); // keys folded to lower case, atoms as "#n"
+    bool messageOnly GUARDED_BY(TreeLock()) { false };
 
     // Geometry: `rect` is the window rectangle and `client` the client
     // rectangle, both in the parent's client coordinates (screen coordinates for
     // top-level windows).
-    RECT rect {};
-    RECT client {};
-    RECT normalRect {}; // placement while restored, kept when minimized or maximized
+    RECT rect GUARDED_BY(TreeLock()) {};
+    RECT client GUARDED_BY(TreeLock()) {};
+    RECT normalRect GUARDED_BY(TreeLock()) {}; // placement while restored, kept when minimized or maximized
 
     // Painting: the area of the client that needs painting, in client coordinates.
-    QRegion update;
-    bool internalPaint { false };
-    bool eraseNeeded { false };
-    bool ncPaintNeeded { false };
-    bool redrawOff { false }; // WM_SETREDRAW FALSE
-    bool ncActive { false };  // the caption is drawn active (WM_NCACTIVATE)
-    HWND lastActivePopup { nullptr };
+    QRegion update GUARDED_BY(TreeLock());
+    bool internalPaint GUARDED_BY(TreeLock()) { false };
+    bool eraseNeeded GUARDED_BY(TreeLock()) { false };
+    bool ncPaintNeeded GUARDED_BY(TreeLock()) { false };
+    bool redrawOff GUARDED_BY(TreeLock()) { false }; // WM_SETREDRAW FALSE
+    bool ncActive GUARDED_BY(TreeLock()) { false };  // the caption is drawn active (WM_NCACTIVATE)
+    HWND lastActivePopup GUARDED_BY(TreeLock()) { nullptr };
 
     // SetWindowRgn: the window's shape, in window coordinates.
-    bool hasWindowRegion { false };
-    QRegion windowRegion;
+    bool hasWindowRegion GUARDED_BY(TreeLock()) { false };
+    QRegion windowRegion GUARDED_BY(TreeLock());
     // SetLayeredWindowAttributes (LWA_ flags).
-    DWORD layeredFlags { 0 };
-    BYTE layeredAlpha { 255 };
-    COLORREF layeredKey { 0 };
+    DWORD layeredFlags GUARDED_BY(TreeLock()) { 0 };
+    BYTE layeredAlpha GUARDED_BY(TreeLock()) { 255 };
+    COLORREF layeredKey GUARDED_BY(TreeLock()) { 0 };
 
     // Top-level windows only: the backing image of the whole window rectangle
     // that every DC of the window and its descendants paints into.
-    std::shared_ptr<lum::gdi::Surface> surface;
+    std::shared_ptr<lum::gdi::Surface> surface GUARDED_BY(TreeLock());
 
     // The standard scroll bars' ranges and positions (platform/controls), made on first use.
-    std::shared_ptr<void> scrollBars;
+    std::shared_ptr<void> scrollBars GUARDED_BY(TreeLock());
 
-    bool isChild() const { return (style & WS_CHILD) != 0; }
+    bool isChild() const REQUIRES(TreeLock()) { return (style & WS_CHILD) != 0; }
 };
-
-// Guards the whole window tree and the handle table.
-std::recursive_mutex& TreeLock();
 
 // Handle table: a handle is a slot index in the low 16 bits and the slot's
 // generation (never 0) in the high 16 bits, so handles fit a 32-bit value and a
@@ -141,7 +147,7 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 POINT WindowOrigin(const Window& window);
 POINT ClientOrigin(const Window& window);
 // The window rectangle in screen coordinates.
-RECT ScreenRect(const Window& window);
+RECT ScreenRect(const Window& window) REQUIRES(TreeLock());
 
 // WindowFromPoint, looking through the windows in `skipped` (and their
 // descendants) to what lies beneath them: the sibling below, else the parent.

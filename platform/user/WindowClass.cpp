@@ -11,10 +11,9 @@ using namespace lum::user;
 
 namespace {
 
-// Guarded by TreeLock.
 struct ClassTable {
-    std::map<std::string, std::shared_ptr<WindowClass>> byName;
-    ATOM nextAtom { 0xC000 };
+    std::map<std::string, std::shared_ptr<WindowClass>> byName GUARDED_BY(TreeLock());
+    ATOM nextAtom GUARDED_BY(TreeLock()) { 0xC000 };
 };
 
 ClassTable& Classes()
@@ -23,7 +22,7 @@ ClassTable& Classes()
     return table;
 }
 
-std::shared_ptr<WindowClass> ClassByKey(const std::string& key)
+std::shared_ptr<WindowClass> ClassByKey(const std::string& key) REQUIRES(TreeLock())
 {
     auto& table = Classes();
     if (!key.empty() && key[0] == '#') {
@@ -44,7 +43,7 @@ ATOM Register(const WNDCLASSEX& wc, ATOM fixedAtom = 0)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto& table = Classes();
     std::string key = NameKey(wc.lpszClassName);
     if (table.byName.count(key)) {
@@ -74,7 +73,7 @@ ATOM Register(const WNDCLASSEX& wc, ATOM fixedAtom = 0)
     return cls->atom;
 }
 
-void FillClassInfo(const WindowClass& cls, WNDCLASSEX* wc)
+void FillClassInfo(const WindowClass& cls, WNDCLASSEX* wc) REQUIRES(TreeLock())
 {
     wc->style = cls.style;
     wc->lpfnWndProc = cls.proc;
@@ -92,12 +91,12 @@ void FillClassInfo(const WindowClass& cls, WNDCLASSEX* wc)
 
 std::shared_ptr<WindowClass> ClassOfWindow(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     return window ? window->cls : nullptr;
 }
 
-ULONG_PTR ClassValue(const WindowClass& cls, int index, size_t size, bool* ok)
+ULONG_PTR ClassValue(const WindowClass& cls, int index, size_t size, bool* ok) REQUIRES(TreeLock())
 {
     *ok = true;
     if (index >= 0) {
@@ -125,7 +124,7 @@ ULONG_PTR ClassValue(const WindowClass& cls, int index, size_t size, bool* ok)
     }
 }
 
-ULONG_PTR SetClassValue(WindowClass& cls, int index, ULONG_PTR value, size_t size, bool* ok)
+ULONG_PTR SetClassValue(WindowClass& cls, int index, ULONG_PTR value, size_t size, bool* ok) REQUIRES(TreeLock())
 {
     bool readable = false;
     ULONG_PTR old = ClassValue(cls, index, size, &readable);
@@ -160,7 +159,7 @@ std::shared_ptr<WindowClass> FindClass(LPCSTR name)
 {
     if (!name)
         return nullptr;
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     std::string key = NameKey(name);
     auto cls = ClassByKey(key);
     if (!cls && RegisterSystemClass(key))
@@ -201,7 +200,7 @@ ATOM RegisterClassEx(const WNDCLASSEX* wc)
 
 BOOL UnregisterClass(LPCSTR className, HINSTANCE)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto cls = FindClass(className);
     if (!cls) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
@@ -218,7 +217,7 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE)
 
 BOOL GetClassInfoEx(HINSTANCE, LPCSTR className, LPWNDCLASSEX wc)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto cls = FindClass(className);
     if (!cls || !wc) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
@@ -266,7 +265,7 @@ int GetClassName(HWND hwnd, LPSTR name, int maxCount)
 
 DWORD GetClassLong(HWND hwnd, int index)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto cls = ClassOfWindow(hwnd);
     if (!cls)
         return 0;
@@ -279,7 +278,7 @@ DWORD GetClassLong(HWND hwnd, int index)
 
 ULONG_PTR GetClassLongPtr(HWND hwnd, int index)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto cls = ClassOfWindow(hwnd);
     if (!cls)
         return 0;
@@ -292,7 +291,7 @@ ULONG_PTR GetClassLongPtr(HWND hwnd, int index)
 
 DWORD SetClassLong(HWND hwnd, int index, LONG value)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto cls = ClassOfWindow(hwnd);
     if (!cls)
         return 0;
@@ -305,7 +304,7 @@ DWORD SetClassLong(HWND hwnd, int index, LONG value)
 
 ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto cls = ClassOfWindow(hwnd);
     if (!cls)
         return 0;

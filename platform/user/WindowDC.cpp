@@ -18,7 +18,7 @@ using namespace lum::user;
 
 namespace {
 
-std::shared_ptr<Window> TopLevel(std::shared_ptr<Window> window)
+std::shared_ptr<Window> TopLevel(std::shared_ptr<Window> window) REQUIRES(TreeLock())
 {
     while (window && window->isChild()) {
         auto parent = FindWindowObject(window->parent);
@@ -60,7 +60,7 @@ namespace lum::user {
 
 std::shared_ptr<lum::gdi::Surface> SurfaceOf(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto top = TopLevel(FindWindowObject(hwnd));
     if (!top)
         return nullptr;
@@ -68,7 +68,7 @@ std::shared_ptr<lum::gdi::Surface> SurfaceOf(HWND hwnd)
     if (!top->surface)
         top->surface = std::make_shared<lum::gdi::Surface>();
     auto surface = top->surface;
-    std::lock_guard imageGuard(surface->lock);
+    lum::MutexLock imageGuard(surface->lock);
     if (surface->image.size() != size) {
         // Keep what was painted where it still fits; the rest is painted anew.
         QImage image(size, QImage::Format_RGB32);
@@ -85,7 +85,7 @@ std::shared_ptr<lum::gdi::Surface> SurfaceOf(HWND hwnd)
 
 QPoint ImageOrigin(HWND hwnd, bool client)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     auto top = TopLevel(window);
     if (!window || !top)
@@ -96,13 +96,13 @@ QPoint ImageOrigin(HWND hwnd, bool client)
 }
 
 namespace {
-HWND g_locked = nullptr;            // guarded by TreeLock; LockWindowUpdate's window
+HWND g_locked GUARDED_BY(TreeLock()) = nullptr; // LockWindowUpdate's window
 thread_local bool t_ignoreLock = false; // GetDCEx with DCX_LOCKWINDOWUPDATE
 } // namespace
 
 QRegion VisibleRegion(HWND hwnd, bool client, bool clipChildren, bool clipSiblings)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     auto top = TopLevel(window);
     if (!window || !top || !IsWindowVisible(hwnd))
@@ -148,15 +148,26 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
     if (!hwnd) {
         // The screen: drawing there is kept in the desktop's image and not shown.
         auto desktop = Desktop();
-        std::lock_guard guard(TreeLock());
-        if (!desktop->surface) {
-            desktop->surface = std::make_shared<lum::gdi::Surface>();
-            desktop->surface->image = QImage(desktop->rect.right - desktop->rect.left,
-                                             desktop->rect.bottom - desktop->rect.top, QImage::Format_RGB32);
-            desktop->surface->image.fill(Qt::white);
+        std::shared_ptr<lum::gdi::Surface> surface;
+        {
+            lum::RecursiveMutexLock guard(TreeLock());
+            if (!desktop->surface) {
+                QImage image(desktop->rect.right - desktop->rect.left, desktop->rect.bottom - desktop->rect.top,
+                             QImage::Format_RGB32);
+                image.fill(Qt::white);
+                auto made = std::make_shared<lum::gdi::Surface>();
+                lum::MutexLock imageGuard(made->lock);
+                made->image = std::move(image);
+                desktop->surface = made;
+            }
+            surface = desktop->surface;
         }
-        return lum::gdi::CreateSurfaceDC(desktop->surface, QPoint(0, 0), QRegion(desktop->surface->image.rect()),
-                                         DesktopHandle());
+        QRect bounds;
+        {
+            lum::MutexLock guard(surface->lock);
+            bounds = surface->image.rect();
+        }
+        return lum::gdi::CreateSurfaceDC(surface, QPoint(0, 0), QRegion(bounds), DesktopHandle());
     }
     if (!CheckWindow(hwnd))
         return nullptr;
@@ -184,7 +195,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
     if (flags & (DCX_INTERSECTUPDATE | DCX_EXCLUDEUPDATE)) {
         QRegion update;
         {
-            std::lock_guard guard(TreeLock());
+            lum::RecursiveMutexLock guard(TreeLock());
             if (auto w = FindWindowObject(hwnd))
                 update = w->update.translated(ImageOrigin(hwnd, true));
         }
@@ -217,7 +228,7 @@ BOOL LockWindowUpdate(HWND hwnd)
 {
     HWND unlocked = nullptr;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (hwnd) {
             // One window at a time, for the whole program.
             if (!FindWindowObject(hwnd) || (g_locked && FindWindowObject(g_locked)))
@@ -240,7 +251,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
     HideCaretForPaint(hwnd);
     bool ncPaint = false;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         ncPaint = window->ncPaintNeeded;
         window->ncPaintNeeded = false;
@@ -299,7 +310,7 @@ int GetUpdateRgn(HWND hwnd, HRGN region, BOOL)
     QRegion* out = lum::gdi::RegionFromHandle(region);
     if (!out)
         return ERROR;
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window)
         return ERROR;
@@ -339,7 +350,7 @@ void MovePixels(QImage& image, const QRegion& target, QPoint shift)
 
 std::vector<HWND> ChildrenOf(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     return window ? window->children : std::vector<HWND> {};
 }
@@ -393,7 +404,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     // Pixels that move: visible source pixels landing inside the clip.
     QRegion moved = (QRegion(source & limit) & visible).translated(shift) & QRegion(limit) & visible;
     if (auto surface = SurfaceOf(hwnd); surface && !moved.isEmpty()) {
-        std::lock_guard guard(surface->lock);
+        lum::MutexLock guard(surface->lock);
         const QRegion target = moved.translated(origin);
         MovePixels(surface->image, target, shift);
         surface->dirty += target.boundingRect();
@@ -402,7 +413,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     // invisible or pending-update part.
     QRegion invalid = (QRegion(source & limit) & visible) - moved;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (auto window = FindWindowObject(hwnd)) {
             QRegion inSource = window->update & QRegion(source);
             window->update = (window->update - inSource) | (inSource.translated(shift) & QRegion(limit));

@@ -33,7 +33,7 @@ int CopyDataOut(const std::string& text, LPSTR out, int maxCount)
 
 // The `size` extra bytes at `index`, or null with ERROR_INVALID_INDEX when they
 // do not lie within the window's extra bytes.
-BYTE* ExtraAt(Window& window, int index, size_t size)
+BYTE* ExtraAt(Window& window, int index, size_t size) REQUIRES(TreeLock())
 {
     if (index < 0 || static_cast<size_t>(index) + size > window.extra.size()) {
         SetLastError(ERROR_INVALID_INDEX);
@@ -45,7 +45,7 @@ BYTE* ExtraAt(Window& window, int index, size_t size)
 LONG_PTR ReadLong(HWND hwnd, int index, size_t size, bool* ok)
 {
     *ok = false;
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window) {
         // Of another process's window only its styles and owner are known here.
@@ -96,13 +96,13 @@ LONG_PTR WriteLong(HWND hwnd, int index, LONG_PTR value, size_t size)
             return 0;
         STYLESTRUCT change;
         {
-            std::lock_guard guard(TreeLock());
+            lum::RecursiveMutexLock guard(TreeLock());
             change.styleOld = index == GWL_STYLE ? window->style : window->exStyle;
         }
         change.styleNew = static_cast<DWORD>(value);
         SendMessage(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
         {
-            std::lock_guard guard(TreeLock());
+            lum::RecursiveMutexLock guard(TreeLock());
             if (!FindWindowObject(hwnd))
                 return 0;
             if (index == GWL_STYLE) {
@@ -117,7 +117,7 @@ LONG_PTR WriteLong(HWND hwnd, int index, LONG_PTR value, size_t size)
         SendMessage(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
         return static_cast<LONG>(change.styleOld);
     }
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window)
         return 0;
@@ -202,7 +202,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
 
 WORD GetWindowWord(HWND hwnd, int index)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     const BYTE* extra = window ? ExtraAt(*window, index, sizeof(WORD)) : nullptr;
     if (!extra)
@@ -214,7 +214,7 @@ WORD GetWindowWord(HWND hwnd, int index)
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     BYTE* extra = window ? ExtraAt(*window, index, sizeof(WORD)) : nullptr;
     if (!extra)
@@ -231,7 +231,7 @@ BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window)
         return FALSE;
@@ -252,7 +252,7 @@ HANDLE GetProp(HWND hwnd, LPCSTR name)
     if (!name)
         return nullptr;
     std::string key = NameKey(name);
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window) {
         // Another process's property is a plain number here.
@@ -272,7 +272,7 @@ HANDLE RemoveProp(HWND hwnd, LPCSTR name)
 {
     if (!name)
         return nullptr;
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window)
         return nullptr;
@@ -325,7 +325,7 @@ int InternalGetWindowText(HWND hwnd, LPSTR text, int maxCount)
 {
     if (!text || maxCount <= 0)
         return 0;
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window) {
         if (auto facts = Foreign(hwnd))
@@ -341,7 +341,7 @@ BOOL IsWindow(HWND hwnd) { return FindWindowObject(hwnd) || LookUpForeignWindow(
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window) {
         if (auto facts = Foreign(hwnd)) {
@@ -359,7 +359,7 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
 
 BOOL IsWindowVisible(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window) {
         auto facts = Foreign(hwnd);
@@ -378,7 +378,7 @@ BOOL IsWindowVisible(HWND hwnd)
 
 BOOL IsWindowEnabled(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window) {
         auto facts = Foreign(hwnd);
@@ -389,7 +389,7 @@ BOOL IsWindowEnabled(HWND hwnd)
 
 BOOL IsIconic(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window) {
         auto facts = Foreign(hwnd);
@@ -400,7 +400,7 @@ BOOL IsIconic(HWND hwnd)
 
 BOOL IsZoomed(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window) {
         auto facts = Foreign(hwnd);
@@ -411,7 +411,7 @@ BOOL IsZoomed(HWND hwnd)
 
 HWND GetDlgItem(HWND dialog, int id)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(dialog);
     if (!window)
         return nullptr;
@@ -426,7 +426,7 @@ HWND GetDlgItem(HWND dialog, int id)
 
 int GetDlgCtrlID(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window || !window->isChild())
         return 0;

@@ -28,7 +28,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
         shape = *source;
     }
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         window->hasWindowRegion = region != nullptr;
         window->windowRegion = shape;
     }
@@ -48,7 +48,7 @@ int GetWindowRgn(HWND hwnd, HRGN region)
     if (!window || !out)
         return ERROR;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (!window->hasWindowRegion)
             return ERROR;
         *out = window->windowRegion;
@@ -64,7 +64,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
     if (!window)
         return FALSE;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         if (!(window->exStyle & WS_EX_LAYERED)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
@@ -82,7 +82,7 @@ BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* fl
     auto window = CheckWindow(hwnd);
     if (!window)
         return FALSE;
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     if (!(window->exStyle & WS_EX_LAYERED) || !window->layeredFlags)
         return FALSE;
     if (key)
@@ -105,7 +105,7 @@ BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags)
     }
     bool visible = false;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         visible = (window->style & WS_VISIBLE) != 0;
     }
     const bool hide = (flags & AW_HIDE) != 0;
@@ -151,7 +151,7 @@ BOOL SendMessageCallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
             auto sender = me.lock();
             if (!sender)
                 return;
-            std::lock_guard guard(sender->lock);
+            lum::MutexLock guard(sender->lock);
             if (!sender->alive)
                 return;
             sender->tasks.push_back([=] { callback(hwnd, msg, data, result); });
@@ -173,7 +173,7 @@ int EnumerateProps(HWND hwnd, Call call)
         return -1;
     std::vector<std::pair<std::string, HANDLE>> props;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         props = window->props;
     }
     int last = -1;

@@ -9,14 +9,14 @@ using namespace lum::user;
 
 namespace {
 
-std::vector<HWND> Siblings(const Window& window)
+std::vector<HWND> Siblings(const Window& window) REQUIRES(TreeLock())
 {
     if (auto parent = FindWindowObject(window.parent))
         return parent->children;
     return {};
 }
 
-void CollectDescendants(HWND parent, std::vector<HWND>& out)
+void CollectDescendants(HWND parent, std::vector<HWND>& out) REQUIRES(TreeLock())
 {
     auto window = FindWindowObject(parent);
     if (!window)
@@ -29,7 +29,7 @@ void CollectDescendants(HWND parent, std::vector<HWND>& out)
 
 // The top-level windows of this process (in z-order) followed by those of
 // other processes (front first): the desktop's children as every process sees them.
-std::vector<HWND> AllTopLevels()
+std::vector<HWND> AllTopLevels() REQUIRES(TreeLock())
 {
     std::vector<HWND> all = Desktop()->children;
     for (auto& foreign : ForeignTopLevels())
@@ -37,7 +37,7 @@ std::vector<HWND> AllTopLevels()
     return all;
 }
 
-std::vector<HWND> SiblingsOf(const Window& window)
+std::vector<HWND> SiblingsOf(const Window& window) REQUIRES(TreeLock())
 {
     return window.parent == DesktopHandle() ? AllTopLevels() : Siblings(window);
 }
@@ -60,7 +60,7 @@ HWND Step(const std::vector<HWND>& siblings, HWND hwnd, UINT cmd)
 }
 
 // GetWindow for a top-level window of another process.
-HWND ForeignGetWindow(const ForeignWindow& facts, UINT cmd)
+HWND ForeignGetWindow(const ForeignWindow& facts, UINT cmd) REQUIRES(TreeLock())
 {
     switch (cmd) {
     case GW_OWNER: return facts.owner;
@@ -77,7 +77,7 @@ bool NameMatches(const std::string& actual, LPCSTR wanted)
     return !wanted || NameKey(actual.c_str()) == NameKey(wanted);
 }
 
-bool ClassMatches(const Window& window, LPCSTR wanted)
+bool ClassMatches(const Window& window, LPCSTR wanted) REQUIRES(TreeLock())
 {
     if (!wanted)
         return true;
@@ -92,7 +92,7 @@ HWND GetDesktopWindow() { return DesktopHandle(); }
 
 HWND GetWindow(HWND hwnd, UINT cmd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window) {
         ForeignWindow facts;
@@ -130,7 +130,7 @@ HWND GetTopWindow(HWND hwnd) { return GetWindow(hwnd ? hwnd : DesktopHandle(), G
 
 HWND GetParent(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window) {
         ForeignWindow facts;
@@ -146,7 +146,7 @@ HWND GetParent(HWND hwnd)
 
 HWND GetAncestor(HWND hwnd, UINT flags)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(hwnd);
     if (!window || hwnd == DesktopHandle())
         return nullptr;
@@ -172,7 +172,7 @@ HWND GetAncestor(HWND hwnd, UINT flags)
 
 BOOL IsChild(HWND parent, HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     while (window && window->isChild()) {
         if (window->parent == parent)
@@ -184,7 +184,7 @@ BOOL IsChild(HWND parent, HWND hwnd)
 
 HWND GetLastActivePopup(HWND hwnd)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = FindWindowObject(hwnd);
     if (!window) {
         ForeignWindow facts;
@@ -210,7 +210,7 @@ HWND GetLastActivePopup(HWND hwnd)
 
 HWND SetParent(HWND child, HWND newParent)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     auto window = CheckWindow(child);
     auto parent = newParent ? CheckWindow(newParent) : Desktop();
     if (!window || !parent)
@@ -251,7 +251,7 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param)
         return FALSE;
     std::vector<HWND> all;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         CollectDescendants(parent ? parent : DesktopHandle(), all);
     }
     for (HWND h : all)
@@ -266,7 +266,7 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM param)
         return FALSE;
     std::vector<HWND> tops;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         for (HWND h : Desktop()->children) {
             auto w = FindWindowObject(h);
             if (w && !w->messageOnly)
@@ -287,7 +287,7 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM param)
         return FALSE;
     std::vector<HWND> tops;
     {
-        std::lock_guard guard(TreeLock());
+        lum::RecursiveMutexLock guard(TreeLock());
         for (HWND h : Desktop()->children) {
             auto w = FindWindowObject(h);
             if (w && w->threadId == threadId && !w->messageOnly)
@@ -302,7 +302,7 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM param)
 
 HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName)
 {
-    std::lock_guard guard(TreeLock());
+    lum::RecursiveMutexLock guard(TreeLock());
     bool messageOnly = parent == HWND_MESSAGE;
     auto parentWindow = (parent && !messageOnly) ? CheckWindow(parent) : Desktop();
     if (!parentWindow)

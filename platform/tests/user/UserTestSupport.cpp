@@ -1,20 +1,21 @@
 #include "UserTestSupport.h"
 
 #include "user/Harness.h"
+#include "checked_mutex.h"
 
 namespace usertest {
 
 namespace {
 
-std::mutex g_reactionLock;
-Reaction g_reaction; // guarded by g_reactionLock
+lum::Mutex g_reactionLock;
+Reaction g_reaction GUARDED_BY(g_reactionLock);
 
 LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     Log().Add({ hwnd, msg, wParam, lParam });
     Reaction reaction;
     {
-        std::lock_guard guard(g_reactionLock);
+        lum::MutexLock guard(g_reactionLock);
         reaction = g_reaction;
     }
     LRESULT result = 0;
@@ -58,7 +59,7 @@ std::vector<Logged> Received(HWND hwnd, std::initializer_list<UINT> wanted)
 
 void SetReaction(Reaction reaction)
 {
-    std::lock_guard guard(g_reactionLock);
+    lum::MutexLock guard(g_reactionLock);
     g_reaction = std::move(reaction);
 }
 

@@ -4,11 +4,11 @@
 
 #include "kernel.h"
 #include "user.h"
+#include "checked_mutex.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,17 +26,17 @@ class MessageLog {
 public:
     void Add(const Logged& entry)
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         m_entries.push_back(entry);
     }
     std::vector<Logged> Entries()
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         return m_entries;
     }
     void Clear()
     {
-        std::lock_guard guard(m_lock);
+        lum::MutexLock guard(m_lock);
         m_entries.clear();
     }
     // The messages (numbers) among `wanted` that `hwnd` (null: any window) received.
@@ -52,8 +52,8 @@ public:
     }
 
 private:
-    std::mutex m_lock;
-    std::vector<Logged> m_entries; // guarded by m_lock
+    lum::Mutex m_lock;
+    std::vector<Logged> m_entries GUARDED_BY(m_lock);
 };
 
 MessageLog& Log();
