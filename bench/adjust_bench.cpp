@@ -10,7 +10,8 @@
 //
 //   adjust_bench [filter folder] [runs] [filter name]
 //
-// The filter folder defaults to "filters" beside this program; a filter name
+// The filter folder defaults to the program's (the machine hive's shared
+// root, "shared" beside this program when the hive names none); a filter name
 // (or the start of one) runs that row alone.
 #include "BenchPhoto.h"
 #include "adjust/FilterPlugInManager.h"
@@ -207,7 +208,11 @@ bool Have(const char* tool) { return std::system((std::string("command -v ") + t
 
 int main(int argc, char** argv)
 {
-    fs::path folder = argc > 1 && *argv[1] ? fs::path(argv[1]) : fs::canonical("/proc/self/exe").parent_path() / "filters";
+    // The program's own folder: the machine hive's shared root, which the
+    // build fills with the plug-ins and names beside the executables.
+    fs::path folder = argc > 1 && *argv[1] ? fs::path(argv[1]) : fs::path(FilterPlugInManager::ConfiguredFolder());
+    if (folder.empty())
+        folder = fs::canonical("/proc/self/exe").parent_path() / "shared";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const std::string only = argc > 3 ? argv[3] : "";
     FilterPlugInManager host(fs::absolute(folder).string());

@@ -125,9 +125,19 @@ void BaselineDecode(benchmark::State& state)
     Fixture& f = TheFixture();
     for (auto _ : state) {
         std::vector<BYTE> bytes = ReadFile(f.cacheFile);
+        // The JPEG starts where the header's data offset says, after the
+        // file's chunks (their number depends on what the thumbnail carries).
+        DWORD offset = 0;
+        if (bytes.size() >= ThumbnailCacheFile::kHeaderSize)
+            for (int i = 0; i < 4; ++i)
+                offset |= static_cast<DWORD>(bytes[4 + i]) << (8 * i);
+        if (offset < ThumbnailCacheFile::kHeaderSize || offset >= bytes.size()) {
+            state.SkipWithError("no cache file");
+            break;
+        }
         TImage picture;
-        picture.Open(bytes.data() + 24, DUZO_OPEN_MEMORY, static_cast<LONGLONG>(bytes.size() - 24));
-        if (picture.GetPreview(128, 128) < 0)
+        picture.Open(bytes.data() + offset, DUZO_OPEN_MEMORY, static_cast<LONGLONG>(bytes.size() - offset));
+        if (picture.GetPreview(ThumbnailCacheFile::kPreviewBox, ThumbnailCacheFile::kPreviewBox) < 0)
             state.SkipWithError("not decoded");
         picture.Close();
         benchmark::DoNotOptimize(picture.GetBits());
