@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lum::gdi {
 namespace {
 
@@ -25,6 +29,36 @@ DWORD Pack(int value, DWORD mask)
     int shift = std::countr_zero(mask);
     DWORD max = mask >> shift;
     return ((static_cast<DWORD>(value) * max + 127) / 255) << shift;
+}
+
+// The bytes of one period of a fill's row pattern in vector stores: three
+// 16-byte registers hold a whole number of 24 and of 32-bit pixels.
+constexpr size_t kFillPeriod = 48;
+
+// Writes `bytes` of the row pattern `line` (a row of the fill from its start,
+// at least bytes + kFillPeriod long) to `to`. The aligned middle is stored
+// from three registers without reading anything: a copy of the pattern row
+// (memcpy) reads as much as it writes and took a third longer than a fill.
+void FillRow(uint8_t* to, const uint8_t* line, size_t bytes)
+{
+#if defined(__SSE2__)
+    size_t at = std::min(bytes, size_t((16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15));
+    std::memcpy(to, line, at);
+    if (at + kFillPeriod <= bytes) {
+        const uint8_t* phase = line + at % kFillPeriod;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase + 32));
+        for (; at + kFillPeriod <= bytes; at += kFillPeriod) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(to + at), a);
+            _mm_store_si128(reinterpret_cast<__m128i*>(to + at + 16), b);
+            _mm_store_si128(reinterpret_cast<__m128i*>(to + at + 32), c);
+        }
+    }
+    std::memcpy(to + at, line + at, bytes - at);
+#else
+    std::memcpy(to, line, bytes);
+#endif
 }
 
 } // namespace
@@ -288,10 +322,10 @@ bool BitmapObject::FillSolid(const QRegion& area, QRgb color)
         if (r.isEmpty())
             continue;
         const size_t bytes = static_cast<size_t>(r.width()) * (bpp / 8);
-        if (line.size() < bytes) {
+        if (line.size() < bytes + kFillPeriod) {
             const size_t had = line.size();
-            line.resize(bytes);
-            for (size_t i = had; i < bytes; i += bpp / 8) {
+            line.resize(bytes + kFillPeriod);
+            for (size_t i = had; i < line.size(); i += bpp / 8) {
                 line[i] = uint8_t(qBlue(pixel));
                 line[i + 1] = uint8_t(qGreen(pixel));
                 line[i + 2] = uint8_t(qRed(pixel));
@@ -300,7 +334,7 @@ bool BitmapObject::FillSolid(const QRegion& area, QRgb color)
             }
         }
         for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(Row(y) + static_cast<size_t>(r.left()) * (bpp / 8), line.data(), bytes);
+            FillRow(Row(y) + static_cast<size_t>(r.left()) * (bpp / 8), line.data(), bytes);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -148,5 +149,44 @@ TEST(DibSection, SolidFillsKeepToTheClipAndOriginInEveryDirectLayout)
         DeleteDC(dc);
         DeleteObject(dib);
         DeleteObject(brush);
+    }
+}
+
+TEST(DibSection, WideSolidFillsKeepThePatternInPhaseAtEveryOffset)
+{
+    // Rows wide enough for the fill's vector stores, begun at every offset a
+    // 16-byte store can meet and ended short of a whole period: each filled
+    // pixel has the colour's three bytes in order, and the pixels beside the
+    // rectangle are untouched.
+    constexpr int kWidth = 120, kHeight = 2;
+    for (const int bpp : { 24, 32 }) {
+        for (int left = 0; left < 20; ++left) {
+            for (const int right : { kWidth - 7, kWidth - 1, kWidth }) {
+                SCOPED_TRACE(::testing::Message() << bpp << " bits, " << left << ".." << right);
+                void* raw = nullptr;
+                HBITMAP dib = MakeDib(kWidth, kHeight, bpp, &raw);
+                ASSERT_NE(dib, nullptr);
+                HDC dc = CreateCompatibleDC(nullptr);
+                SelectObject(dc, dib);
+                RECT rect { left, 0, right, 1 };
+                HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+                EXPECT_EQ(FillRect(dc, &rect, brush), 1);
+                const int stride = (kWidth * bpp / 8 + 3) & ~3;
+                const uint8_t* row = static_cast<uint8_t*>(raw) + (kHeight - 1) * stride; // the top row
+                int wrong = 0;
+                for (int x = 0; x < kWidth; ++x) {
+                    const uint8_t* p = row + x * bpp / 8;
+                    const bool filled = x >= left && x < right;
+                    wrong += p[0] != (filled ? 3 : 0) || p[1] != (filled ? 2 : 0) || p[2] != (filled ? 1 : 0)
+                        || (bpp == 32 && p[3] != (filled ? 255 : 0));
+                }
+                const uint8_t* below = static_cast<uint8_t*>(raw);
+                EXPECT_EQ(wrong, 0);
+                EXPECT_EQ(std::count(below, below + stride, 0), stride) << "the next row was written";
+                DeleteDC(dc);
+                DeleteObject(dib);
+                DeleteObject(brush);
+            }
+        }
     }
 }
