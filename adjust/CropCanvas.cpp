@@ -7,10 +7,13 @@
 #include "uikit/SkinImage.h"
 
 #include "duzo_effect.h"
+#include "duzo_preview.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace lum::adjust {
 
@@ -46,6 +49,19 @@ TIplImage Region(TImage* image, const CRect& rect)
 }
 
 int Truncate(double value) { return static_cast<int>(value); }
+
+// The photo's shown size (turned as its orientation asks) from the file's
+// first bytes, where a JPEG's headers lie; false when they do not hold it.
+bool SizeFromHead(const char* path, LONG& width, LONG& height)
+{
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return false;
+    const LONGLONG length = std::min<LONGLONG>(st.st_size, kEmbeddedPreviewBytes);
+    TImage head;
+    return head.Open(path, DUZO_OPEN_PATH, length, 0) >= 0 && head.GetDimension(width, height) >= 0 && width > 0
+        && height > 0;
+}
 
 } // namespace
 
@@ -87,8 +103,14 @@ void CropCanvas::StartLoading()
     std::unique_ptr<TImage> photo(TImageGenerator::CreateInstance(m_path.c_str(), -1));
     LONG width = 0;
     LONG height = 0;
-    if (!photo || photo->Open(m_path.c_str(), 1, -1, 0) < 0 || photo->GetDimension(width, height) < 0 || width <= 0
-        || height <= 0) {
+    // The canvas is laid out from the size in the file's first bytes; the
+    // worker reads the whole file, so that the read of a large photo is not
+    // paid here before its decode can start. A file whose size lies further
+    // in is read whole here.
+    const bool fromHead = photo && SizeFromHead(m_path.c_str(), width, height);
+    if (!photo || (!fromHead && (photo->Open(m_path.c_str(), DUZO_OPEN_PATH, -1, 0) < 0
+                                 || photo->GetDimension(width, height) < 0))
+        || width <= 0 || height <= 0) {
         // An unreadable file still gives a working canvas, in its own scale.
         m_display = std::make_unique<TImage>();
         m_display->Create(64, 64, 24);
@@ -109,10 +131,12 @@ void CropCanvas::StartLoading()
         m_displaySize = CSize(h, w);
     }
     // The decode and the reduction touch nothing but the picture they make.
-    m_loading = std::async(std::launch::async, [photo = std::move(photo), limitWidth, limitHeight, w, h] {
+    m_loading = std::async(std::launch::async, [photo = std::move(photo), path = m_path, fromHead, limitWidth,
+                                                limitHeight, w, h] {
         // A JPEG is decoded reduced, at the smallest scale that still covers
         // the canvas's limit: a fraction of the full decode's time and memory.
-        const bool decoded = photo->GetPreview(limitWidth, limitHeight) >= 0 || photo->GetImage(0) >= 0;
+        const bool opened = !fromHead || photo->Open(path.c_str(), DUZO_OPEN_PATH, -1, 0) >= 0;
+        const bool decoded = opened && (photo->GetPreview(limitWidth, limitHeight) >= 0 || photo->GetImage(0) >= 0);
         photo->Close();
         auto display = std::make_unique<TImage>();
         if (!decoded || !photo->IsValid())

@@ -9,6 +9,7 @@
 #include "resources/adjust_trim_ids.h"
 #include "uikit/SkinImage.h"
 
+#include "duzo_preview.h"
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 // Rectangles in failure messages as their four sides.
 void PrintTo(const CRect& rect, std::ostream* out)
@@ -491,3 +495,43 @@ TEST_F(TrimDialog, TheCanvasDarkensOutsideTheCropAndDrawsRedHandles)
 }
 
 } // namespace
+
+TEST_F(TrimDialog, AJpegWhoseFrameHeaderLiesPastItsFirstBytesKeepsItsSizeAndPicture)
+{
+    // The canvas takes the photo's size from the file's first bytes; three
+    // full application segments ahead of the frame header push it past them,
+    // and the size must then come from the whole file.
+    TImage photo = SolidImage(400, 300, 30, 160, 220);
+    const std::string plain = (m_home.Path() / "plain.jpg").string();
+    TImageJPEG writer(90);
+    ASSERT_GE(photo.SetImage(&writer, plain.c_str(), 1), 0);
+    std::ifstream in(plain, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 2u);
+    std::vector<char> padding;
+    for (int segment = 0; segment < 3; ++segment) {
+        const char header[] = { char(0xFF), char(0xE9), char(0xFF), char(0xFF) }; // APP9, 65535 bytes
+        padding.insert(padding.end(), header, header + 4);
+        padding.insert(padding.end(), 65533, 'x');
+    }
+    bytes.insert(bytes.begin() + 2, padding.begin(), padding.end());
+    const std::string path = (m_home.Path() / "padded.jpg").string();
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_GT(std::filesystem::file_size(path), kEmbeddedPreviewBytes);
+
+    auto list = List(400, 300);
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        EXPECT_EQ(canvas.GetFileSize(), CSize(400, 300));
+        EXPECT_EQ(canvas.GetCropRect(), CRect(0, 0, 400, 300));
+        FitCanvas(canvas);
+        const auto pixels = lum::user::GrabWindowPixels(canvas.GetSafeHwnd());
+        const POINT inside = ClientOf(canvas, 160, 110); // off the crop's guide lines
+        const COLORREF shown = pixels.ColorAt(inside.x, inside.y);
+        EXPECT_NEAR(GetBValue(shown), 30, 8);
+        EXPECT_NEAR(GetGValue(shown), 160, 8);
+        EXPECT_NEAR(GetRValue(shown), 220, 8);
+        ClickCancel(dialog);
+    });
+}
