@@ -57,7 +57,13 @@ public:
         lum::user::PumpUntilIdle(); // the main window's first paint
         const long long painted = NowNs();
         const bool drawn = !lum::user::GrabWindowPixels(m_pMainWnd->GetSafeHwnd()).pixels.empty();
-        std::printf("startup_ms=%.3f painted=%d\n", (painted - started) / 1e6, drawn ? 1 : 0);
+        // The processor time of all the process's threads since it started,
+        // the dynamic loader's included: on a shared machine the clock also
+        // holds the time the start waited for a core.
+        timespec cpu {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("startup_ms=%.3f painted=%d cpu_ms=%.3f\n", (painted - started) / 1e6, drawn ? 1 : 0,
+                    cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
         std::fflush(stdout);
         m_pMainWnd->PostMessage(WM_CLOSE);
         return TRUE;
@@ -126,8 +132,13 @@ bool FillLibrary(const Home& home, int photos)
     return true;
 }
 
-// One start in `home`; its time to the first painted window in ms, -1 on failure.
-double MeasureStart(const std::string& self, const Home& home)
+// One start in `home`: its time to the first painted window and the processor
+// time it had used by then, in ms; -1 on failure.
+struct Start {
+    double ms { -1 };
+    double cpuMs { -1 };
+};
+Start MeasureStart(const std::string& self, const Home& home)
 {
     std::vector<std::string> env;
     const char* replaced[] = { "HOME=", "XDG_", "TMPDIR=", "QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY=",
@@ -157,7 +168,7 @@ double MeasureStart(const std::string& self, const Home& home)
 
     int out[2];
     if (pipe(out) != 0)
-        return -1;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -178,14 +189,15 @@ double MeasureStart(const std::string& self, const Home& home)
     close(out[0]);
     int status = 0;
     if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    double ms = -1;
+        return {};
+    Start start;
     int painted = 0;
     const size_t at = text.find("startup_ms=");
-    if (at == std::string::npos || std::sscanf(text.c_str() + at, "startup_ms=%lf painted=%d", &ms, &painted) != 2
+    if (at == std::string::npos
+        || std::sscanf(text.c_str() + at, "startup_ms=%lf painted=%d cpu_ms=%lf", &start.ms, &painted, &start.cpuMs) != 3
         || !painted)
-        return -1;
-    return ms;
+        return {};
+    return start;
 }
 
 double Median(std::vector<double> values)
@@ -235,19 +247,23 @@ int main(int argc, char** argv)
     std::vector<double> emptyTimes;
     std::vector<double> largeTimes;
     std::vector<double> changedTimes;
+    std::vector<double> emptyCpu;
+    std::vector<double> largeCpu;
     for (int run = 0; run < runs; ++run) {
-        const double e = MeasureStart(self, empty);
-        const double l = MeasureStart(self, large);
+        const Start e = MeasureStart(self, empty);
+        const Start l = MeasureStart(self, large);
         // Touching the file changes its change time, as any writer does.
         utimensat(AT_FDCWD, large.Library().c_str(), nullptr, 0);
-        const double c = MeasureStart(self, large);
-        if (e < 0 || l < 0 || c < 0) {
-            std::fprintf(stderr, "a start failed (%s)\n", e < 0 ? "empty library" : "large library");
+        const Start c = MeasureStart(self, large);
+        if (e.ms < 0 || l.ms < 0 || c.ms < 0) {
+            std::fprintf(stderr, "a start failed (%s)\n", e.ms < 0 ? "empty library" : "large library");
             return 1;
         }
-        emptyTimes.push_back(e);
-        largeTimes.push_back(l);
-        changedTimes.push_back(c);
+        emptyTimes.push_back(e.ms);
+        largeTimes.push_back(l.ms);
+        changedTimes.push_back(c.ms);
+        emptyCpu.push_back(e.cpuMs);
+        largeCpu.push_back(l.cpuMs);
     }
     const double emptyMs = Median(emptyTimes);
     const double largeMs = Median(largeTimes);
@@ -260,6 +276,8 @@ int main(int argc, char** argv)
                 *std::min_element(largeTimes.begin(), largeTimes.end()),
                 *std::max_element(largeTimes.begin(), largeTimes.end()));
     std::printf("  ratio %.2f\n", ratio);
+    std::printf("  processor time by the paint, median: empty %.1f ms, large %.1f ms\n", Median(emptyCpu),
+                Median(largeCpu));
     std::printf("  the same, changed since its last close (every page read) %.1f ms (min %.1f, max %.1f)\n",
                 Median(changedTimes), *std::min_element(changedTimes.begin(), changedTimes.end()),
                 *std::max_element(changedTimes.begin(), changedTimes.end()));
