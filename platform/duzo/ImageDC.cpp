@@ -35,12 +35,12 @@ HBITMAP TImage::GetHandle()
 {
     if (m_bitmap || !IsValid())
         return m_bitmap;
-    auto bitmap = BitmapObject::Create(m_width, m_height, GetBitCount(), false, QtPalette(*this));
+    // Same layout (bottom-up, 4-byte rows): the bitmap is made over our
+    // pixels (a bitmap of its own would be allocated and cleared, at the
+    // image's size, only to be thrown away).
+    auto bitmap = BitmapObject::Create(m_width, m_height, GetBitCount(), false, QtPalette(*this), nullptr, m_bits.data());
     if (!bitmap)
         return nullptr;
-    // Same layout (bottom-up, 4-byte rows): the bitmap adopts our pixels.
-    bitmap->owned.reset();
-    bitmap->bits = m_bits.data();
     bitmap->isDibSection = true;
     m_bitmap = static_cast<HBITMAP>(lum::gdi::NewGdiHandle(bitmap));
     return m_bitmap;
