@@ -60,16 +60,19 @@ endfunction()
 # Test files are compiled several to a unit (LUM_UNITY_TESTS, on by default):
 # a test file's compile is mostly the headers it shares with its neighbours
 # (GoogleTest's, the layers'), which a unit parses once for all its files.
-# Groups of LUM_UNITY_TEST_GROUP files, in name order, keep units small enough
-# for two cores to share the work; a file added later moves others to the next
-# group, which is why no two files of a program may clash, whatever their group.
+# Groups of LUM_UNITY_TEST_FILES files, in name order: 16 files in one unit
+# cost 60 % of the processor time of the same files in two units of 8 (most of
+# a unit is the headers), and the test programs still give two cores units to
+# share; a file added later moves others to the next group, which is why no two
+# files of a program may clash, whatever their group. (Named anew when the size
+# went from 8 to 16, so that build folders whose cache held 8 take 16.)
 # Files the caller adds to the program afterwards compile on their own.
 option(LUM_UNITY_TESTS "Compile the test programs' files several to a unit" ON)
-set(LUM_UNITY_TEST_GROUP 8 CACHE STRING "Test files per unity unit")
+set(LUM_UNITY_TEST_FILES 16 CACHE STRING "Test files per unity unit")
 
 function(lum_unity_test_groups target sources)
   if(LUM_UNITY_TESTS)
-    lum_unity_groups(${target} "${sources}" ${LUM_UNITY_TEST_GROUP})
+    lum_unity_groups(${target} "${sources}" ${LUM_UNITY_TEST_FILES})
   endif()
 endfunction()
 

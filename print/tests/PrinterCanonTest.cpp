@@ -20,7 +20,7 @@
 namespace lum::print::test {
 namespace {
 
-constexpr const char* kQueue = "lumarchive-test";
+constexpr const char* kCanonQueue = "lumarchive-test";
 
 class PrinterCanonTest : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
         for (int i = 0; i < count; ++i)
             manager.AddPrinterSlot();
         for (int i = 0; i < count; ++i)
-            if (manager.EnsurePrinter(i) && manager.GetPrinterName(i) == kQueue) {
+            if (manager.EnsurePrinter(i) && manager.GetPrinterName(i) == kCanonQueue) {
                 m_port = manager.GetPrinter(i)->GetPortName();
                 EXPECT_EQ(manager.GetPrinterKind(i), PrinterKindGeneric) << "the queue's driver has no such library";
             }
@@ -59,7 +59,7 @@ protected:
     std::unique_ptr<VLCanonPrinterInfo> MakePrinter()
     {
         auto printer = std::make_unique<VLCanonPrinterInfo>(LUM_FAKE_BJ_DRIVER);
-        printer->SetIdentity(0, kQueue, m_port, "stand-in", PrinterKindCanonBJ);
+        printer->SetIdentity(0, kCanonQueue, m_port, "stand-in", PrinterKindCanonBJ);
         if (!printer->Open() || !printer->LoadDevMode())
             return nullptr;
         printer->PrepareMediaList();
@@ -77,15 +77,15 @@ protected:
 
 TEST_F(PrinterCanonTest, AQueueIsThisKindOnlyWithAVersionOneEntry)
 {
-    EXPECT_TRUE(PrinterManager::IsCanonBJPrinter(kQueue, m_port.c_str(), LUM_FAKE_BJ_DRIVER));
+    EXPECT_TRUE(PrinterManager::IsCanonBJPrinter(kCanonQueue, m_port.c_str(), LUM_FAKE_BJ_DRIVER));
     EXPECT_FALSE(PrinterManager::IsCanonBJPrinter("no-such-queue", m_port.c_str(), LUM_FAKE_BJ_DRIVER));
-    EXPECT_FALSE(PrinterManager::IsCanonBJPrinter(kQueue, m_port.c_str(), "/nonexistent/driver.so"));
-    EXPECT_FALSE(PrinterManager::IsCanonBJPrinter(kQueue, m_port.c_str(), LUM_SCRIPTS_DIR "/private-cups"))
+    EXPECT_FALSE(PrinterManager::IsCanonBJPrinter(kCanonQueue, m_port.c_str(), "/nonexistent/driver.so"));
+    EXPECT_FALSE(PrinterManager::IsCanonBJPrinter(kCanonQueue, m_port.c_str(), LUM_SCRIPTS_DIR "/private-cups"))
         << "a file that is no library";
     Set(1, { 0x20000 });
-    EXPECT_FALSE(PrinterManager::IsCanonBJPrinter(kQueue, m_port.c_str(), LUM_FAKE_BJ_DRIVER)) << "version 2";
+    EXPECT_FALSE(PrinterManager::IsCanonBJPrinter(kCanonQueue, m_port.c_str(), LUM_FAKE_BJ_DRIVER)) << "version 2";
     Set(1, { 0x1FFFF });
-    EXPECT_TRUE(PrinterManager::IsCanonBJPrinter(kQueue, m_port.c_str(), LUM_FAKE_BJ_DRIVER));
+    EXPECT_TRUE(PrinterManager::IsCanonBJPrinter(kCanonQueue, m_port.c_str(), LUM_FAKE_BJ_DRIVER));
 }
 
 TEST_F(PrinterCanonTest, QualityIndexesCountTheLevelsTheDriverKeeps)
@@ -171,10 +171,10 @@ TEST_F(PrinterCanonTest, ThePrintableExtensionShortensTheBalancedArea)
     std::unique_ptr<VLCanonPrinterInfo> printer = MakePrinter();
     ASSERT_TRUE(printer);
     PrinterInfo generic;
-    generic.SetIdentity(0, kQueue, m_port, "", PrinterKindGeneric);
+    generic.SetIdentity(0, kCanonQueue, m_port, "", PrinterKindGeneric);
     ASSERT_TRUE(generic.LoadDevMode());
     generic.GetDevMode()->dmPaperSize = DMPAPER_LETTER;
-    HDC dc = generic.CreateDC("", kQueue, nullptr, generic.GetDevMode(), 1, 0);
+    HDC dc = generic.CreateDC("", kCanonQueue, nullptr, generic.GetDevMode(), 1, 0);
     ASSERT_TRUE(dc);
     RECT plain { 0, 0, 2000, 3000 }, extended = plain;
     generic.BalanceMargins(dc, &plain);
@@ -207,10 +207,10 @@ TEST_F(PrinterCanonTest, WithExifPrintingOnExif22PhotosArePrintedAsTheLibraryCor
     ASSERT_TRUE(printer);
     printer->SetExifPrint(1);
 
-    const int before = cups->LastJobId(kQueue);
+    const int before = cups->LastJobId(kCanonQueue);
     QuietProgress progress;
     EXPECT_EQ(PrintLayout(progress, printer.get()), 1);
-    std::vector<PrivateCups::Job> jobs = cups->JobsAfter(kQueue, before);
+    std::vector<PrivateCups::Job> jobs = cups->JobsAfter(kCanonQueue, before);
     ASSERT_EQ(jobs.size(), 2u);
     const int expected[2][3] = { { 55, 135, 215 }, { 200, 120, 40 } };
     for (size_t p = 0; p < 2; ++p) {
