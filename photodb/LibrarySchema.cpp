@@ -3,6 +3,7 @@
 #include "ado.h"
 
 #include <cstdio>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,102 +12,196 @@ namespace {
 
 std::string ConnectionString(const std::string& path) { return "Provider=Microsoft.JET.OLEDB.4.0;\nData Source=" + path + ";\n"; }
 
-void Integer(CatalogTable& table, const char* name, bool required, bool autoIncrement, bool primaryKey)
-{
-    CatalogColumn& column = table.AppendColumn(name, adInteger, 0);
-    if (!required)
-        column.Attributes = adColNullable;
-    column.AutoIncrement = autoIncrement;
-    if (primaryKey) {
-        CatalogKey key;
-        key.Name = "PrimaryKey";
-        key.Type = adKeyPrimary;
-        key.Column = name;
-        table.AppendKey(key);
+// The file's catalog: makes the file and takes its tables in.
+class ADOCatalog {
+public:
+    explicit ADOCatalog(std::string path) : m_path(std::move(path)) { }
+
+    // Makes the new, empty file; FALSE when it exists already or cannot be made.
+    BOOL Create()
+    {
+        try {
+            m_catalog.Create(ConnectionString(m_path));
+            return 1;
+        } catch (const AdoError&) {
+            return 0;
+        }
     }
-}
+    BOOL Open()
+    {
+        try {
+            m_catalog.SetActiveConnection(ConnectionString(m_path));
+            return 1;
+        } catch (const AdoError&) {
+            return 0;
+        }
+    }
+    void Close() { m_catalog.CloseConnection(); }
+    BOOL AppendTable(CatalogTable& table)
+    {
+        if (m_path.empty())
+            return 0;
+        try {
+            m_catalog.AppendTable(table);
+            return 1;
+        } catch (const AdoError&) {
+            return 0;
+        }
+    }
+    Connection& GetConnection() { return m_catalog.GetConnection(); }
 
-void Text(CatalogTable& table, const char* name, bool required)
+private:
+    std::string m_path;
+    Catalog m_catalog;
+};
+
+// Builds one table column by column, then hands it to the catalog; its
+// relations to other tables are added once it is stored.
+class ADOConstructorTable {
+public:
+    ADOConstructorTable(const char* name, ADOCatalog& catalog) : m_name(name), m_catalog(catalog) { CreateTableObject(); }
+
+    BOOL AppendColumn(const char* name, DataTypeEnum type, long definedSize)
+    {
+        try {
+            m_table.AppendColumn(name, type, definedSize);
+            return 1;
+        } catch (const AdoError&) {
+            return 0; // no name, or one the table has already
+        }
+    }
+    BOOL AppendColumnInteger(const char* name, bool required, bool autoIncrement = false, bool primaryKey = false)
+    {
+        if (!AppendColumn(name, adInteger, 0))
+            return 0;
+        CatalogColumn& column = m_table.Columns.back();
+        if (!required)
+            column.Attributes = adColNullable;
+        column.AutoIncrement = autoIncrement;
+        if (primaryKey) {
+            CatalogKey key;
+            key.Name = "PrimaryKey";
+            key.Type = adKeyPrimary;
+            key.Column = name;
+            m_table.AppendKey(key);
+        }
+        return 1;
+    }
+    BOOL AppendColumnString(const char* name, bool required, long size)
+    {
+        if (!AppendColumn(name, adLongVarWChar, size))
+            return 0;
+        m_table.Columns.back().Attributes = required ? 0 : adColNullable;
+        return 1;
+    }
+    BOOL AppendColumnDate(const char* name, bool required)
+    {
+        if (!AppendColumn(name, adDate, 20))
+            return 0;
+        m_table.Columns.back().Attributes = required ? 0 : adColNullable;
+        return 1;
+    }
+    BOOL AppendColumnBoolean(const char* name) { return AppendColumn(name, adBoolean, 0); }
+
+    BOOL AppendTableToCatalog() { return m_catalog.AppendTable(m_table); }
+
+    // A foreign key of `column` on `relatedColumn` of `relatedTable`, whose
+    // changes and deletions cascade into this table. Only for a stored table.
+    BOOL CreateRelationShip(const char* keyName, const char* relatedColumn, const char* relatedTable, const char* column)
+    {
+        try {
+            m_table.AppendKey({ keyName, adKeyForeign, column, relatedTable, relatedColumn, adRICascade, adRICascade });
+            return 1;
+        } catch (const AdoError&) {
+            return 0;
+        }
+    }
+
+private:
+    void CreateTableObject()
+    {
+        m_table = CatalogTable();
+        m_table.Name = m_name;
+    }
+
+    std::string m_name;
+    ADOCatalog& m_catalog;
+    CatalogTable m_table;
+};
+
+// The four tables in their order; stops at the first that cannot be stored.
+BOOL BuildTables(ADOCatalog& catalog)
 {
-    table.AppendColumn(name, adLongVarWChar, 520).Attributes = required ? 0 : adColNullable;
-}
+    ADOConstructorTable photo("Photo", catalog);
+    photo.AppendColumnInteger("PhotoID", true, true, true);
+    photo.AppendColumnString("FullPath", true, 520);
+    photo.AppendColumnDate("PhotoDate", false);
+    // The whole size: files beyond 4 GB are common for videos and raw scans.
+    photo.AppendColumn("FileSize", adBigInt, 0);
+    photo.AppendColumnString("PhotoComment", false, 520);
+    photo.AppendColumnDate("CreateDate", false);
+    photo.AppendColumnBoolean("IsPrivate");
+    if (!photo.AppendTableToCatalog())
+        return 0;
 
-void Date(CatalogTable& table, const char* name) { table.AppendColumn(name, adDate, 20).Attributes = adColNullable; }
+    ADOConstructorTable list("KeywordList", catalog);
+    list.AppendColumnInteger("KeywordID", true, true, true);
+    list.AppendColumnString("DisplayName", true, 520);
+    list.AppendColumnInteger("ParentID", true);
+    list.AppendColumnInteger("UIOrder", false);
+    if (!list.AppendTableToCatalog())
+        return 0;
 
-void Boolean(CatalogTable& table, const char* name) { table.AppendColumn(name, adBoolean, 0); }
+    ADOConstructorTable link("Keyword", catalog);
+    link.AppendColumnInteger("PhotoID", true);
+    link.AppendColumnInteger("KeywordID", true);
+    if (!link.AppendTableToCatalog())
+        return 0;
+    // A link without its cascades would outlive its photo or keyword: a library
+    // that lacks them is not finished.
+    if (!link.CreateRelationShip("Photo-Keyword", "PhotoID", "Photo", "PhotoID")
+        || !link.CreateRelationShip("KeywordList-Keyword", "KeywordID", "KeywordList", "KeywordID"))
+        return 0;
 
-CatalogKey Relation(const char* name, const char* column, const char* relatedTable)
-{
-    return { name, adKeyForeign, column, relatedTable, column, adRICascade, adRICascade };
+    ADOConstructorTable folders("RegisteredFolders", catalog);
+    folders.AppendColumnInteger("FolderID", true, true, true);
+    folders.AppendColumnString("FolderPath", true, 520);
+    folders.AppendColumnBoolean("bExcept");
+    return folders.AppendTableToCatalog();
 }
 
 } // namespace
 
 BOOL CreateLibraryFile(const std::string& path)
 {
-    Catalog catalog;
-    try {
-        catalog.Create(ConnectionString(path));
-    } catch (const AdoError&) {
+    ADOCatalog catalog(path);
+    if (!catalog.Create())
         return 0; // an existing file, or none could be made
+    BOOL built = catalog.Open() && BuildTables(catalog);
+    if (built) {
+        try {
+            // The lookups by path, by date range, by keyword and by parent.
+            Connection& c = catalog.GetConnection();
+            c.Execute("CREATE INDEX IF NOT EXISTS PhotoFullPath ON Photo (FullPath)");
+            // The path rides along with the date, so that the photos of a date range
+            // are read from the index alone, in date order.
+            c.Execute("CREATE INDEX IF NOT EXISTS PhotoPhotoDate ON Photo (PhotoDate, FullPath)");
+            c.Execute("CREATE INDEX IF NOT EXISTS KeywordPhotoID ON Keyword (PhotoID)");
+            c.Execute("CREATE INDEX IF NOT EXISTS KeywordKeywordID ON Keyword (KeywordID)");
+            c.Execute("CREATE INDEX IF NOT EXISTS KeywordListParentID ON KeywordList (ParentID)");
+            c.Execute("CREATE INDEX IF NOT EXISTS KeywordListDisplayName ON KeywordList (DisplayName)");
+        } catch (const AdoError&) {
+            built = 0;
+        }
     }
-    try {
-
-        CatalogTable photo;
-        photo.Name = "Photo";
-        Integer(photo, "PhotoID", true, true, true);
-        Text(photo, "FullPath", true);
-        Date(photo, "PhotoDate");
-        // The whole size: files beyond 4 GB are common for videos and raw scans.
-        photo.AppendColumn("FileSize", adBigInt, 0);
-        Text(photo, "PhotoComment", false);
-        Date(photo, "CreateDate");
-        Boolean(photo, "IsPrivate");
-        catalog.AppendTable(photo);
-
-        CatalogTable list;
-        list.Name = "KeywordList";
-        Integer(list, "KeywordID", true, true, true);
-        Text(list, "DisplayName", true);
-        Integer(list, "ParentID", true, false, false);
-        Integer(list, "UIOrder", false, false, false);
-        catalog.AppendTable(list);
-
-        CatalogTable link;
-        link.Name = "Keyword";
-        Integer(link, "PhotoID", true, false, false);
-        Integer(link, "KeywordID", true, false, false);
-        catalog.AppendTable(link);
-        link.AppendKey(Relation("Photo-Keyword", "PhotoID", "Photo"));
-        link.AppendKey(Relation("KeywordList-Keyword", "KeywordID", "KeywordList"));
-
-        CatalogTable folders;
-        folders.Name = "RegisteredFolders";
-        Integer(folders, "FolderID", true, true, true);
-        Text(folders, "FolderPath", true);
-        Boolean(folders, "bExcept");
-        catalog.AppendTable(folders);
-
-        // The lookups by path, by date range, by keyword and by parent.
-        Connection& c = catalog.GetConnection();
-        c.Execute("CREATE INDEX IF NOT EXISTS PhotoFullPath ON Photo (FullPath)");
-        // The path rides along with the date, so that the photos of a date range
-        // are read from the index alone, in date order.
-        c.Execute("CREATE INDEX IF NOT EXISTS PhotoPhotoDate ON Photo (PhotoDate, FullPath)");
-        c.Execute("CREATE INDEX IF NOT EXISTS KeywordPhotoID ON Keyword (PhotoID)");
-        c.Execute("CREATE INDEX IF NOT EXISTS KeywordKeywordID ON Keyword (KeywordID)");
-        c.Execute("CREATE INDEX IF NOT EXISTS KeywordListParentID ON KeywordList (ParentID)");
-        c.Execute("CREATE INDEX IF NOT EXISTS KeywordListDisplayName ON KeywordList (DisplayName)");
-        catalog.CloseConnection();
+    catalog.Close();
+    if (built)
         return 1;
-    } catch (const AdoError&) {
-        // A library without all its tables would be taken for a damaged one at
-        // the next start: the half-built file goes (it holds nothing yet).
-        catalog.CloseConnection();
-        for (const char* suffix : { "-wal", "-shm", "-journal", "" })
-            ::unlink((path + suffix).c_str());
-        return 0;
-    }
+    // A library without all its tables would be taken for a damaged one at
+    // the next start: the half-built file goes (it holds nothing yet).
+    for (const char* suffix : { "-wal", "-shm", "-journal", "" })
+        ::unlink((path + suffix).c_str());
+    return 0;
 }
 
 BOOL ReadLibraryFinishedMark(const std::string& path)
