@@ -92,19 +92,13 @@ void UIProgressDlg::EnableCancel(BOOL enable)
     Update([&]() REQUIRES(m_lock) { m_cancelEnabled = static_cast<BYTE>(enable == 1 ? 1 : 0); });
 }
 
-void UIProgressDlg::SetFormat1(LPCSTR format)
+void UIProgressDlg::SetFormats(LPCSTR first, LPCSTR second, LPCSTR third)
 {
-    Update([&]() REQUIRES(m_lock) { m_formats[0] = format ? format : ""; });
-}
-
-void UIProgressDlg::SetFormat2(LPCSTR format)
-{
-    Update([&]() REQUIRES(m_lock) { m_formats[1] = format ? format : ""; });
-}
-
-void UIProgressDlg::SetFormat3(LPCSTR format)
-{
-    Update([&]() REQUIRES(m_lock) { m_formats[2] = format ? format : ""; });
+    Update([&]() REQUIRES(m_lock) {
+        m_formats[0] = first ? first : "";
+        m_formats[1] = second ? second : "";
+        m_formats[2] = third ? third : "";
+    });
 }
 
 void UIProgressDlg::SetMessage(LPCSTR text)

@@ -29,10 +29,9 @@ public:
     void SetStatusVisible(BOOL visible);
     // The cancel button is enabled only for 1.
     void EnableCancel(BOOL enable);
-    // Null: the empty text. Kept for the owner; the dialog does not read them.
-    void SetFormat1(LPCSTR format);
-    void SetFormat2(LPCSTR format);
-    void SetFormat3(LPCSTR format);
+    // Replaces the three format texts; null: the empty text. Kept for the
+    // owner; the dialog does not read them.
+    void SetFormats(LPCSTR first, LPCSTR second, LPCSTR third);
     void SetMessage(LPCSTR text);
     void SetCount(int bar, DWORD count);
     void SetDone(int bar, DWORD done);

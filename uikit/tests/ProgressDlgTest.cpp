@@ -108,9 +108,11 @@ TEST(ProgressDlg, CountersAndPositionsStopAtTheirLimits)
     dialog.SubtractPosition(0, 11, 0);
     EXPECT_EQ(dialog.GetPosition(0), 0u) << "more than the position leaves 0";
 
-    dialog.SetFormat2(nullptr);
     EXPECT_EQ(dialog.GetFormat(0), CString("%3u / %3u"));
-    EXPECT_EQ(dialog.GetFormat(1), CString(""));
+    dialog.SetFormats("%u of %u", nullptr, "%u s left");
+    EXPECT_EQ(dialog.GetFormat(0), CString("%u of %u"));
+    EXPECT_EQ(dialog.GetFormat(1), CString("")) << "none is the empty text";
+    EXPECT_EQ(dialog.GetFormat(2), CString("%u s left"));
     dialog.SetCount(2, 9); // no third bar
     EXPECT_EQ(dialog.GetCount(1), 0u);
 }
