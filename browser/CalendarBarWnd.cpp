@@ -382,7 +382,7 @@ void CalendarBarWnd::BuildTree(ADODBAccessor* record)
 
 void CalendarBarWnd::ShowItem(TreeWndItem* item)
 {
-    ExpandItem(item, TRUE, FALSE, TRUE);
+    ExpandToItem(item);
     RecalcLayout();
     if (!::IsRectEmpty(&item->Rect()))
         EnsureRectVisible(&item->Rect());

@@ -321,7 +321,7 @@ int KeywordBarWnd::SelectByUri(const char* uri)
                 break;
         if (item) {
             const bool wasSelected = item == GetSelectedItem();
-            ExpandItem(item, TRUE, FALSE, TRUE);
+            ExpandToItem(item);
             RecalcLayout();
             if (!wasSelected)
                 EnsureRectVisible(&item->Rect());
@@ -634,7 +634,7 @@ BOOL BrowserKeywordTree::MoveKeyword(KeywordBarItem* dragged, KeywordBarItem* ta
         library->Submit(orderChange.Get(), nullptr, TRUE);
     }
     RecalcLayout();
-    ExpandItem(dragged, TRUE, FALSE, TRUE);
+    ExpandToItem(dragged);
     m_remembered = dragged->GetUri().GetString();
     OnItemActivated(0, 0);
     return TRUE;

@@ -38,6 +38,8 @@ public:
     // Finds the item among the top-level items' subtrees and opens the path to
     // it (see TreeWndItem::ExpandPath); with `select` it becomes the selection.
     virtual BOOL ExpandItem(TreeWndItem* item, BOOL select, BOOL toggle, BOOL expand);
+    // Selects the item and opens it and every item above it.
+    BOOL ExpandToItem(TreeWndItem* item) { return ExpandItem(item, TRUE, FALSE, TRUE); }
     virtual void RecalcLayout();
     // "VelkVLDragCredit%#x%#x" of this process and window: only this very
     // window of this process accepts the drag.
