@@ -78,6 +78,10 @@ public:
     int GetShortIDOut(std::string* out) const;
     const char* GetCaption() const { return m_caption.c_str(); }
     const char* GetFullURL() const { return m_urlFull.c_str(); }
+    // The service id and the full image's URL through an out pointer, null
+    // while unset; 0, or 1 for a null output.
+    int GetIDOut(const char** out) const { return TextOut(m_id, out); }
+    int GetFullURLOut(const char** out) const { return TextOut(m_urlFull, out); }
     const char* GetThumbnailURL() const { return m_urlThumb.c_str(); }
     const char* GetScreenURL() const { return m_urlScreen.c_str(); }
     int64_t GetFileSize() const { return m_fileSize; }
@@ -118,6 +122,14 @@ public:
     static bool ParseDate(const char* text, SYSTEMTIME* out);
 
 private:
+    static int TextOut(const std::string& text, const char** out)
+    {
+        if (!out)
+            return 1;
+        *out = text.empty() ? nullptr : text.c_str();
+        return 0;
+    }
+
     GlimmerpostCommands* m_owner;
     std::string m_id;
     std::string m_shortId;

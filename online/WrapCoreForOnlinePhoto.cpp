@@ -105,13 +105,17 @@ BOOL WrapCoreForOnlinePhoto::SetCacheFolder(const char* folder)
     if (!folder || !m_photo)
         return FALSE;
     m_cacheFolder = folder;
-    const std::string id = SafeId(m_photo->GetIDString());
+    const char* serviceId = nullptr;
+    const char* fullUrl = nullptr;
+    m_photo->GetIDOut(&serviceId);
+    m_photo->GetFullURLOut(&fullUrl);
+    const std::string id = SafeId(serviceId ? serviceId : "");
     const std::string sub = m_cacheFolder + "/" + id;
     PathUtil().CreateDirectories(sub.c_str());
     const std::string caption = m_photo->GetCaption();
     const bool captionUsable = !caption.empty() && caption != "." && caption != ".." &&
                                !HasInvalidFileNameChar(caption.c_str());
-    m_localPath = sub + "/" + (captionUsable ? caption : id) + SafeExtension(m_photo->GetFullURL());
+    m_localPath = sub + "/" + (captionUsable ? caption : id) + SafeExtension(fullUrl ? fullUrl : "");
     return TRUE;
 }
 

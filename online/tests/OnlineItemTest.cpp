@@ -110,6 +110,24 @@ TEST_F(OnlineItem, LocalFilesStayInsideTheCacheFolderWhateverTheServiceNamesThem
     }
 }
 
+TEST_F(OnlineItem, APhotoHandsOutItsIdAndFullImageUrlNullWhileUnset)
+{
+    GlimmerpostPhoto blank(nullptr);
+    const char* text = "untouched";
+    EXPECT_EQ(blank.GetIDOut(&text), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(blank.GetFullURLOut(&text), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(blank.GetIDOut(nullptr), 1);
+
+    GlimmerpostPhoto* photo = List({ ItemProp("p7", "Pier", "http://s/p7.png") });
+    ASSERT_NE(photo, nullptr);
+    ASSERT_EQ(photo->GetIDOut(&text), 0);
+    EXPECT_STREQ(text, "p7");
+    ASSERT_EQ(photo->GetFullURLOut(&text), 0);
+    EXPECT_STREQ(text, "http://s/p7.png");
+}
+
 TEST_F(OnlineItem, TheThumbnailComesThroughTheQueueAndAFreshFileIsNotAskedAgain)
 {
     GlimmerpostPhoto* photo = List({ ItemProp("p1", "Beach") });
