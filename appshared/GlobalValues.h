@@ -65,6 +65,7 @@ public:
     // kept until replaced; none empties it. The list is made where its items'
     // type is known, so the bag deletes it through the pointer it was given.
     void SetCurrentItems(std::shared_ptr<WrapCoreList> items) { m_currentItems = std::move(items); }
+    void ClearCurrentItems() { m_currentItems.reset(); }
     WrapCoreList* GetCurrentItems() const { return m_currentItems.get(); }
     // A share of the list, for a scene that shows it while the bag may move on.
     std::shared_ptr<WrapCoreList> ShareCurrentItems() const { return m_currentItems; }

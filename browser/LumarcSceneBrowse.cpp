@@ -197,6 +197,11 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
         return -1;
     SetHeaderImage("AppImage_Photo.png");
     SetHeaderTitle("ApplicationName.png", IDS_BROWSE_TITLE);
+    // The items another scene was shown (the viewer's, the import review's)
+    // are done with once the browser is back: their thumbnails and images
+    // need not stay in memory.
+    if (GlobalValues* values = Values())
+        values->ClearCurrentItems();
     std::string title = BrowseText(0xE000);
     if (title.empty())
         title = "Lumarchive";

@@ -126,6 +126,22 @@ protected:
     std::unique_ptr<CLumarchiveSceneManager> m_manager;
 };
 
+TEST_F(HandoverCommands, TheBrowserReleasesTheItemsLeftForTheViewerWhenItIsEnteredAgain)
+{
+    ShowPhotos(2);
+    ClickPhoto(m_paths[0], 0, true);
+    ASSERT_TRUE(browsertest::PumpUntil([] { return !ScenesEntered().empty(); }));
+    std::weak_ptr<WrapCoreList> left = Values().ShareCurrentItems();
+    ASSERT_FALSE(left.expired());
+
+    m_scene->DestroyWindow();
+    m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
+    ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(Values().GetCurrentItems(), nullptr);
+    EXPECT_TRUE(left.expired()) << "the list and its items are freed";
+}
+
 TEST_F(HandoverCommands, ADoubleClickOpensTheViewerOnEveryPhotoAtTheClickedOne)
 {
     ShowPhotos(3);

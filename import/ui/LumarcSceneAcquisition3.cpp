@@ -178,7 +178,7 @@ int LumarcSceneAcquisition3::OnCreate(LPCREATESTRUCT create)
     GlobalValues* values = Values();
     if (values) {
         values->GetString("CurrentFolder", m_currentFolder);
-        m_items = values->GetCurrentItems();
+        m_items = values->ShareCurrentItems();
         // The card files of these photos, for the deletion at the end.
         std::vector<std::string> sources;
         values->GetStringList("Import File List to Delete", sources);

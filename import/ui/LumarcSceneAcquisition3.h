@@ -65,7 +65,7 @@ public:
     static void SetSavePathChooser(SavePathChooser chooser);
 
     int GetCurrentIndex() const { return m_current; }
-    WrapCoreList* GetItems() const { return m_items; }
+    WrapCoreList* GetItems() const { return m_items.get(); }
     UIImageViewWnd* GetView() const { return m_view.get(); }
     UISingleSelectWnd* GetStrip() const { return m_strip.get(); }
     const TImage* GetDecodedImage() const { return m_decoded.get(); }
@@ -152,7 +152,9 @@ private:
     std::unique_ptr<UISingleSelectWnd> m_strip;
     std::unique_ptr<UIImageViewWnd> m_view;
 
-    WrapCoreList* m_items { nullptr };
+    // A share of the bag's list: the next scene may clear the bag while this
+    // window still shows them.
+    std::shared_ptr<WrapCoreList> m_items;
     int m_current { 0 };
     lum::adjust::ImageOperationList m_history;
     std::unique_ptr<TImage> m_decoded;
