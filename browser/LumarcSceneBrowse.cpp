@@ -298,7 +298,7 @@ void LumarcSceneBrowse::CreateThumbnailList()
     auto list = std::make_unique<UIThumbnailListWnd>(RGB(255, 255, 255), FALSE, TRUE);
     list->SetSortMode(6);
     list->SetCellFactory(std::make_unique<RenderCellFactory>());
-    list->SetListFactory(std::make_unique<ReadyWrapCoreListFactory>());
+    list->SetHelper(std::make_unique<ReadyWrapCoreListFactory>());
     list->SetContextMenuBuilder(std::make_unique<ThumbnailContextMenuBuilder>());
     if (!list->Create(CRect(0, 0, 100, 100), this, 0, FALSE))
         return;

@@ -3,6 +3,7 @@
 #include "appshared/GlobalValues.h"
 #include "appshared/SceneManager.h"
 #include "render/ShellDropBlocks.h"
+#include "render/VLOleDataSourceForDelayRendering.h"
 #include "render/WrapCoreList.h"
 
 #include "afxfile.h"
@@ -93,7 +94,14 @@ BOOL PhotoListView::CollectAllPaths(std::vector<std::string>& paths)
     return TRUE;
 }
 
-std::unique_ptr<WrapCoreList> PhotoListView::MakeList() const { return std::make_unique<WrapCoreList>(); }
+void PhotoListView::SetHelper(std::unique_ptr<WrapCoreListFactory> factory) { m_listFactory = std::move(factory); }
+
+std::unique_ptr<WrapCoreList> PhotoListView::MakeList() const
+{
+    if (m_listFactory)
+        return std::unique_ptr<WrapCoreList>(m_listFactory->Create());
+    return std::make_unique<WrapCoreList>();
+}
 
 bool PhotoListView::IsAvailable(const WrapCore* item)
 {

@@ -17,6 +17,7 @@ class TImage;
 class WrapCore;
 class WrapCoreFinder;
 class WrapCoreList;
+class WrapCoreListFactory;
 
 // Four-character codes stored so that their bytes spell the code first
 // character first.
@@ -94,8 +95,11 @@ public:
     virtual BOOL CopyToClipboard(BOOL cut) = 0;
 
     MoveStrategy* GetMoveStrategy() const { return m_mover.get(); }
+    // The factory of the lists the view fills for selections, drags and the
+    // clipboard (one that makes its items ready, for the browser); none: plain lists.
+    void SetHelper(std::unique_ptr<WrapCoreListFactory> factory);
     // A new empty list for a selection, a drag or the clipboard.
-    virtual std::unique_ptr<WrapCoreList> MakeList() const;
+    std::unique_ptr<WrapCoreList> MakeList() const;
 
     // An online photo, or an item whose path names an existing file or folder.
     static bool IsAvailable(const WrapCore* item);
@@ -105,6 +109,7 @@ private:
     void ChooseMover();
 
     std::unique_ptr<MoveStrategy> m_mover;
+    std::unique_ptr<WrapCoreListFactory> m_listFactory;
 };
 
 // Puts the items' paths on the clipboard as CF_HDROP with the preferred drop

@@ -131,21 +131,9 @@ std::unique_ptr<RenderCellFactory> UIThumbnailListWnd::SetCellFactory(std::uniqu
     return factory;
 }
 
-void UIThumbnailListWnd::SetListFactory(std::unique_ptr<WrapCoreListFactory> factory)
-{
-    m_listFactory = std::move(factory);
-}
-
 void UIThumbnailListWnd::SetContextMenuBuilder(std::unique_ptr<ContextMenuBuilder> builder)
 {
     m_menuBuilder = std::move(builder);
-}
-
-std::unique_ptr<WrapCoreList> UIThumbnailListWnd::MakeList() const
-{
-    if (m_listFactory)
-        return std::unique_ptr<WrapCoreList>(m_listFactory->Create());
-    return PhotoListView::MakeList();
 }
 
 // ---- creation and destruction

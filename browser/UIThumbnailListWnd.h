@@ -31,7 +31,6 @@ class RenderCell;
 class RenderCellFactory;
 class UIDragImageWnd;
 class UIMarqueeWnd;
-class WrapCoreListFactory;
 
 class UIThumbnailListWnd : public ImageRenderWnd, public PhotoListView {
 public:
@@ -54,8 +53,6 @@ public:
     BOOL IsSortDescending() const { return m_sortDescending; }
     // Answers the previous factory.
     std::unique_ptr<RenderCellFactory> SetCellFactory(std::unique_ptr<RenderCellFactory> factory);
-    // The lists this window fills for selections, drags and the clipboard.
-    void SetListFactory(std::unique_ptr<WrapCoreListFactory> factory);
     void SetContextMenuBuilder(std::unique_ptr<ContextMenuBuilder> builder);
     // Drops the cells of vanished files; with `resetThumbnails` the others'
     // thumbnails are made again. TRUE.
@@ -79,7 +76,6 @@ public:
     int GetDisplayMode() override { return m_displayMode; }
     int SetDisplayMode(int mode) override;
     BOOL CopyToClipboard(BOOL cut) override;
-    std::unique_ptr<WrapCoreList> MakeList() const override;
 
     void RecalcLayout() override;
     int OnScrolled(int x, int y, int dx, int dy) override;
@@ -164,7 +160,6 @@ private:
     BOOL m_singleSelection { FALSE };
     std::unique_ptr<WrapCoreFinder> m_finder;
     std::unique_ptr<RenderCellFactory> m_cellFactory;
-    std::unique_ptr<WrapCoreListFactory> m_listFactory;
     std::unique_ptr<ContextMenuBuilder> m_menuBuilder;
     int m_displayMode { 0 };
     int m_sortMode { 1 };
@@ -217,5 +212,5 @@ private:
     RECT m_marker { -1, -1, -1, -1 };
     UINT m_dragFormat { 0 };
 
-    WindowTicker m_ticker;
+    ThumbnailListTicker m_ticker;
 };
