@@ -165,5 +165,5 @@ private:
     CToolTipCtrl m_tooltip;
     RECT m_tipRect {};
     std::string m_tipText;
-    WindowTicker m_ticker;
+    CalendarViewTicker m_ticker;
 };

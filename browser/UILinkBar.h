@@ -267,5 +267,5 @@ private:
     std::unique_ptr<UIImageStrip> m_folderIcon;
     std::unique_ptr<UIImageStrip> m_categoryIcon;
     std::unique_ptr<UIImageStrip> m_addCategoryIcon;
-    WindowTicker m_ticker;
+    LinkBarTicker m_ticker;
 };

@@ -29,3 +29,8 @@ private:
     std::atomic<bool> m_stop { false };
     std::thread m_thread;
 };
+
+// The heartbeats of the thumbnail list, the link bar and the calendar view.
+using ThumbnailListTicker = WindowTicker;
+using LinkBarTicker = WindowTicker;
+using CalendarViewTicker = WindowTicker;
