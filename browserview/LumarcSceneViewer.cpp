@@ -322,7 +322,7 @@ void LumarcSceneViewer::Rotate(int turns)
     UpdateButtons();
 }
 
-void LumarcSceneViewer::Adjust(UINT command)
+void LumarcSceneViewer::OnAdjust(UINT command)
 {
     if (!m_full || m_preview)
         return;
@@ -389,7 +389,7 @@ void LumarcSceneViewer::Adjust(UINT command)
     UpdateButtons();
 }
 
-void LumarcSceneViewer::Trim()
+void LumarcSceneViewer::OnTrim()
 {
     WrapCore* item = CurrentItem();
     if (!item || !item->GetPath())
@@ -403,7 +403,7 @@ void LumarcSceneViewer::Trim()
     UpdateButtons();
 }
 
-void LumarcSceneViewer::Revert()
+void LumarcSceneViewer::OnRevert()
 {
     if (!m_full)
         return;
@@ -413,7 +413,7 @@ void LumarcSceneViewer::Revert()
     UpdateButtons();
 }
 
-void LumarcSceneViewer::ToggleInfo()
+void LumarcSceneViewer::OnToggleInfo()
 {
     m_info = !m_info;
     m_view.ShowInfo(m_info);
@@ -587,7 +587,14 @@ BOOL LumarcSceneViewer::CanLeaveGroup() { return AskSaveChanges(FALSE, FALSE) !=
 
 BOOL LumarcSceneViewer::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN && m_items && m_items->Count() >= 2 && GetKeyState(VK_CONTROL) >= 0) {
+    if (msg->message == WM_KEYDOWN && OnKeyDown(msg))
+        return TRUE;
+    return SceneWnd::PreTranslateMessage(msg);
+}
+
+BOOL LumarcSceneViewer::OnKeyDown(const MSG* msg)
+{
+    if (m_items && m_items->Count() >= 2 && GetKeyState(VK_CONTROL) >= 0) {
         switch (msg->wParam) {
         case VK_BACK:
         case VK_LEFT:
@@ -602,7 +609,7 @@ BOOL LumarcSceneViewer::PreTranslateMessage(MSG* msg)
             break;
         }
     }
-    return SceneWnd::PreTranslateMessage(msg);
+    return FALSE;
 }
 
 BOOL LumarcSceneViewer::IsCommandEnabled(UINT command) const
@@ -659,7 +666,9 @@ void LumarcSceneViewer::UpdateButtons()
     m_tools.Update(state);
 }
 
-BOOL LumarcSceneViewer::OnCommand(WPARAM wParam, LPARAM lParam)
+BOOL LumarcSceneViewer::OnCommand(WPARAM wParam, LPARAM lParam) { return OnToolButton(wParam, lParam); }
+
+BOOL LumarcSceneViewer::OnToolButton(WPARAM wParam, LPARAM lParam)
 {
     // A button's click (or its menu's choice) names the button's window.
     const UINT fromButton = m_tools.CommandOf(wParam, lParam);
@@ -672,9 +681,9 @@ BOOL LumarcSceneViewer::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_VIEW_FIT: m_view.SetFitMode(1); break;
     case ID_VIEW_DELETE: DeleteCurrent(); break;
     case ID_VIEW_EDIT_DECOR: EditInDecoration(); break;
-    case ID_VIEW_TRIM: Trim(); break;
-    case ID_VIEW_REVERT: Revert(); break;
-    case ID_VIEW_TOGGLE_INFO: ToggleInfo(); break;
+    case ID_VIEW_TRIM: OnTrim(); break;
+    case ID_VIEW_REVERT: OnRevert(); break;
+    case ID_VIEW_TOGGLE_INFO: OnToggleInfo(); break;
     case ID_VIEW_NEXT: GoTo(m_current + 1); break;
     case ID_VIEW_PREVIOUS: GoTo(m_current - 1); break;
     // The operation counts counter-clockwise quarter turns.
@@ -687,7 +696,7 @@ BOOL LumarcSceneViewer::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_VIEW_HLS:
     case ID_VIEW_GAMMA:
     case ID_VIEW_SHARPNESS:
-    case ID_VIEW_RED_EYE: Adjust(command); break;
+    case ID_VIEW_RED_EYE: OnAdjust(command); break;
     case ID_VIEW_BACK_TO_BROWSER:
         if (auto* scenes = CLumarchiveSceneManager::GetInstance())
             scenes->ChangeScene(scenes::kBrowse);

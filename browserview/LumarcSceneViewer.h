@@ -91,10 +91,15 @@ private:
     void ZoomIn();
     void ZoomOut();
     void Rotate(int turns);
-    void Adjust(UINT command);
-    void Trim();
-    void Revert();
-    void ToggleInfo();
+    // The arrow, space, return and backspace keys step through the items;
+    // TRUE when the key was taken.
+    BOOL OnKeyDown(const MSG* msg);
+    // A command of the menu bar or the tool buttons.
+    BOOL OnToolButton(WPARAM wParam, LPARAM lParam);
+    void OnAdjust(UINT command);
+    void OnTrim();
+    void OnRevert();
+    void OnToggleInfo();
     void EditInDecoration();
     void DeleteCurrent();
     void UpdateButtons();
