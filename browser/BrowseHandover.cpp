@@ -74,9 +74,16 @@ BOOL WritePaths(const WrapCoreList& items, const char* fileName, const char* tit
 
 // The sibling programs' list file: a new temporary "txt" file, after the
 // items were made usable (online photos fetched).
-BOOL WriteFileList(WrapCoreList& items, std::string& path, const char* title)
+BOOL WriteFileList(WrapCoreList& items, std::string& path)
 {
-    return items.EnsureReady(1) && MakeTempFileName("txt", path) && WritePaths(items, path.c_str(), title);
+    return items.EnsureReady(1) && MakeTempFileName("txt", path) && WritePaths(items, path.c_str(), nullptr);
+}
+
+// The same with a title line first (the suite's name when none is given).
+BOOL WriteTitledFileList(WrapCoreList& items, std::string& path, const char* title)
+{
+    return items.EnsureReady(1) && MakeTempFileName("txt", path) &&
+           WritePaths(items, path.c_str(), title ? title : "Framewright Studio");
 }
 
 BOOL StartWith(const char* program, const std::vector<std::string>& arguments)
@@ -300,7 +307,9 @@ void LumarcSceneBrowse::OnSiblingProgram(UINT id)
         return;
     }
     std::string listFile;
-    if (!WriteFileList(files, listFile, id == ID_INKROOM_LABEL ? "Framewright Studio" : nullptr) || listFile.empty())
+    const BOOL written =
+        id == ID_INKROOM_LABEL ? WriteTitledFileList(files, listFile, nullptr) : WriteFileList(files, listFile);
+    if (!written || listFile.empty())
         return;
     switch (id) {
     case ID_LEAFBOOK: scenes->LaunchLeafbook(GetSafeHwnd(), listFile.c_str()); break;

@@ -684,18 +684,7 @@ void UIDateChangeDlg::UpdateEditor(bool normalise)
     ReadEditorDate(date);
     const DateChangeEntry& entry = m_entries[static_cast<size_t>(m_current)];
     if (normalise) {
-        const int year = std::atoi(browserdlg::ItemText(this, IDC_DATE_YEAR).c_str());
-        int fields[4];
-        for (int i = 0; i < 4; ++i)
-            fields[i] = std::atoi(browserdlg::ItemText(this, kComboIds[i]).c_str());
-        date = datechange::NormaliseDate(year, fields[0], fields[1], fields[2], fields[3]);
-        if (IsValid(date)) {
-            if (!IsValid(m_editorDate) || date.GetMonth() != m_editorDate.GetMonth()
-                || date.GetYear() != m_editorDate.GetYear())
-                SetDayCount(datechange::DaysInMonth(date.GetYear(), date.GetMonth()));
-            m_editorDate = date;
-            WriteEditorDate(date);
-        }
+        date = NormaliseEditorDate();
         ShowDifference(entry.oldDate, date);
     }
     const bool differs = IsValid(date) && (!IsValid(entry.oldDate) || static_cast<DATE>(date) != static_cast<DATE>(entry.oldDate));
@@ -704,6 +693,23 @@ void UIDateChangeDlg::UpdateEditor(bool normalise)
     if (CWnd* restore = GetDlgItem(IDC_DATE_RESTORE))
         restore->EnableWindow(differs);
     m_updating = false;
+}
+
+COleDateTime UIDateChangeDlg::NormaliseEditorDate()
+{
+    const int year = std::atoi(browserdlg::ItemText(this, IDC_DATE_YEAR).c_str());
+    int fields[4];
+    for (int i = 0; i < 4; ++i)
+        fields[i] = std::atoi(browserdlg::ItemText(this, kComboIds[i]).c_str());
+    const COleDateTime date = datechange::NormaliseDate(year, fields[0], fields[1], fields[2], fields[3]);
+    if (IsValid(date)) {
+        if (!IsValid(m_editorDate) || date.GetMonth() != m_editorDate.GetMonth()
+            || date.GetYear() != m_editorDate.GetYear())
+            SetDayCount(datechange::DaysInMonth(date.GetYear(), date.GetMonth()));
+        m_editorDate = date;
+        WriteEditorDate(date);
+    }
+    return date;
 }
 
 void UIDateChangeDlg::ShowDifference(const COleDateTime& oldDate, const COleDateTime& newDate)

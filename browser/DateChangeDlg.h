@@ -98,6 +98,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The editor's fields brought into range and to a date that exists, and
+    // shown so; the date is invalid when none could be made.
+    COleDateTime NormaliseEditorDate();
     void LoadDates();
     void ShowPhoto(int index);
     void ApplyToCurrent();

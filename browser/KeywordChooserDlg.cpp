@@ -19,7 +19,7 @@
 // ---- the chooser
 
 BEGIN_MESSAGE_MAP(KeywordChooserDlg, UIResizableDlg)
-    ON_MESSAGE(WM_NAVIGATE_URI, OnNavigateUri)
+    ON_MESSAGE(WM_NAVIGATE_URI, OnNavigateURI)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -62,7 +62,7 @@ BOOL KeywordChooserDlg::OnInitDialog()
     return FALSE;
 }
 
-LRESULT KeywordChooserDlg::OnNavigateUri(WPARAM wParam, LPARAM)
+LRESULT KeywordChooserDlg::OnNavigateURI(WPARAM wParam, LPARAM)
 {
     if (CWnd* ok = GetDlgItem(IDOK))
         ok->EnableWindow(TRUE);

@@ -31,7 +31,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void DoDataExchange(CDataExchange* dx) override;
-    afx_msg LRESULT OnNavigateUri(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnNavigateURI(WPARAM wParam, LPARAM lParam);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
