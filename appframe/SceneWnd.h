@@ -58,6 +58,17 @@ public:
         member = nullptr;
         return TRUE;
     }
+    // The same for a member owned through a unique pointer, given by its address.
+    template <typename Child>
+    static BOOL DestroyChildAt(std::unique_ptr<Child>* member)
+    {
+        if (!member || !*member)
+            return FALSE;
+        if ((*member)->GetSafeHwnd())
+            (*member)->DestroyWindow();
+        member->reset();
+        return TRUE;
+    }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -137,23 +137,18 @@ LumarcSceneDecor::~LumarcSceneDecor()
         DestroyWindow();
 }
 
-UIBitmapButton* LumarcSceneDecor::GetUndoButton() const { return m_buttons[kUndo].get(); }
-UIBitmapButton* LumarcSceneDecor::GetRedoButton() const { return m_buttons[kRedo].get(); }
-UIBitmapButton* LumarcSceneDecor::GetZoomInButton() const { return m_buttons[kZoomIn].get(); }
-UIBitmapButton* LumarcSceneDecor::GetZoomOutButton() const { return m_buttons[kZoomOut].get(); }
-UIMenuButton* LumarcSceneDecor::GetSaveButton() const { return static_cast<UIMenuButton*>(m_buttons[kSave].get()); }
-UIMenuButton* LumarcSceneDecor::GetOrderButton() const { return static_cast<UIMenuButton*>(m_buttons[kOrder].get()); }
+UIMenuButton* LumarcSceneDecor::GetSaveButton() const { return static_cast<UIMenuButton*>(m_saveButton.get()); }
+UIMenuButton* LumarcSceneDecor::GetOrderButton() const { return static_cast<UIMenuButton*>(m_orderButton.get()); }
 
-void LumarcSceneDecor::RegisterListeners(bool add)
+std::unique_ptr<UIBitmapButton>& LumarcSceneDecor::ToolButtonSlot(int button)
 {
-    if (add) {
-        EditController::Instance().AddListener(m_hWnd);
-        SelectedGlyph::Instance().AddListener(m_hWnd);
-        EditHistory::Instance().AddListener(m_hWnd);
-    } else {
-        EditController::Instance().RemoveListener(m_hWnd);
-        SelectedGlyph::Instance().RemoveListener(m_hWnd);
-        EditHistory::Instance().RemoveListener(m_hWnd);
+    switch (button) {
+    case kSave: return m_saveButton;
+    case kUndo: return m_undoButton;
+    case kRedo: return m_redoButton;
+    case kZoomIn: return m_zoomInButton;
+    case kZoomOut: return m_zoomOutButton;
+    default: return m_orderButton;
     }
 }
 
@@ -204,7 +199,7 @@ void LumarcSceneDecor::CreateChildren()
         }
         if (m_toolbar)
             m_toolbar->AddChild(button.get(), row.x, 0);
-        m_buttons[i] = std::move(button);
+        ToolButtonSlot(i) = std::move(button);
     }
     if (m_toolbar) {
         m_toolbar->SetFrameColor(kPanelFrame);
@@ -269,44 +264,17 @@ void LumarcSceneDecor::CreateChildren()
         m_toolbar->LayoutChildren();
 }
 
-void LumarcSceneDecor::DestroyChildren()
-{
-    if (m_drawWnd && m_drawWnd->m_hWnd)
-        VLMainFrm::UnregisterCommandWindow(m_drawWnd->m_hWnd);
-    m_paletteHost.reset();
-    if (m_drawWnd)
-        m_drawWnd->SetPaletteHost(nullptr);
-    for (auto& button : m_buttons)
-        if (button && button->GetSafeHwnd())
-            button->DestroyWindow();
-    if (m_back && m_back->GetSafeHwnd())
-        m_back->DestroyWindow();
-    if (m_drawWnd && m_drawWnd->GetSafeHwnd())
-        m_drawWnd->DestroyWindow();
-    if (m_toolbar && m_toolbar->GetSafeHwnd())
-        m_toolbar->DestroyWindow();
-    if (m_splitter && m_splitter->GetSafeHwnd())
-        m_splitter->DestroyWindow();
-}
-
 void LumarcSceneDecor::Layout(int cx, int cy)
 {
     if (m_splitter && m_splitter->m_hWnd)
         m_splitter->MoveWindow(1, 62, cx - 2, cy - 63);
 }
 
-void LumarcSceneDecor::UpdateToolButtons()
+void LumarcSceneDecor::RefreshControls()
 {
     EditController& controller = EditController::Instance();
-    const auto enable = [](const std::unique_ptr<UIBitmapButton>& button, bool on) {
-        if (button && button->GetSafeHwnd())
-            button->Enable(on ? TRUE : FALSE);
-    };
-    enable(m_buttons[kUndo], controller.CanUndo());
-    enable(m_buttons[kRedo], controller.CanRedo());
-    enable(m_buttons[kZoomIn], controller.CanZoomIn());
-    enable(m_buttons[kZoomOut], controller.CanZoomOut());
-    enable(m_buttons[kOrder], !SelectedGlyph::Instance().GetList().IsEmpty());
+    if (m_orderButton && m_orderButton->GetSafeHwnd())
+        m_orderButton->Enable(SelectedGlyph::Instance().GetList().IsEmpty() ? FALSE : TRUE);
     if (UIMenuButton* save = GetSaveButton())
         save->EnableMenuItem(kSaveInPlace, DecorCore::Instance().IsModified() ? TRUE : FALSE);
     if (UIMenuButton* order = GetOrderButton()) {
@@ -362,6 +330,7 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
     } else {
         g_prompts->Show(this, LoadText(IDS_DECOR_SAVE_FAILED), MB_ICONWARNING);
     }
+    RefreshControls();
     UpdateToolButtons();
     return result;
 }
@@ -392,29 +361,9 @@ void LumarcSceneDecor::GoBack()
 BOOL LumarcSceneDecor::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    if (lParam != 0) {
-        const auto is = [lParam](const std::unique_ptr<UIBitmapButton>& button) {
-            return button && reinterpret_cast<LPARAM>(button->GetSafeHwnd()) == lParam;
-        };
-        if (is(m_back)) {
-            GoBack();
-            return TRUE;
-        }
-        UINT command = 0;
-        if (is(m_buttons[kUndo]))
-            command = kEditUndo;
-        else if (is(m_buttons[kRedo]))
-            command = kSceneEditRedo;
-        else if (is(m_buttons[kZoomIn]))
-            command = kCmdZoomIn;
-        else if (is(m_buttons[kZoomOut]))
-            command = kCmdZoomOut;
-        if (command) {
-            if (m_drawWnd)
-                m_drawWnd->SendMessage(WM_COMMAND, command, 0);
-            UpdateToolButtons();
-            return TRUE;
-        }
+    if (lParam != 0 && m_back && reinterpret_cast<LPARAM>(m_back->GetSafeHwnd()) == lParam) {
+        GoBack();
+        return TRUE;
     }
     switch (id) {
     case ID_DECOR_GO_BACK: GoBack(); return TRUE;
@@ -426,58 +375,49 @@ BOOL LumarcSceneDecor::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCmdToBack:
         if (m_drawWnd)
             m_drawWnd->SendMessage(WM_COMMAND, id, 0);
+        RefreshControls();
         UpdateToolButtons();
         return TRUE;
     default: break;
     }
-    return SceneWnd::OnCommand(wParam, lParam);
-}
-
-BOOL LumarcSceneDecor::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
-{
-    if (code == static_cast<int>(CN_UPDATE_COMMAND_UI) && extra && !handlerInfo) {
-        const EditController& controller = EditController::Instance();
-        int enabled = -1;
-        switch (id) {
-        case kEditUndo: enabled = controller.CanUndo(); break;
-        case kSceneEditRedo: enabled = controller.CanRedo(); break;
-        case ID_EDIT_CUT: enabled = controller.CanCut(); break;
-        case ID_EDIT_COPY: enabled = CanCopySelection(); break;
-        case ID_EDIT_PASTE: enabled = controller.CanPaste(); break;
-        case ID_EDIT_DELETE: enabled = !SelectedGlyph::Instance().GetList().IsEmpty(); break;
-        default: break;
-        }
-        if (enabled >= 0) {
-            static_cast<CCmdUI*>(extra)->Enable(enabled ? TRUE : FALSE);
-            return TRUE;
-        }
-    }
-    return SceneWnd::OnCmdMsg(id, code, extra, handlerInfo);
+    return EditSceneWnd::OnCommand(wParam, lParam);
 }
 
 LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE: {
-        const LRESULT result = SceneWnd::WindowProc(message, wParam, lParam);
+        const LRESULT result = EditSceneWnd::WindowProc(message, wParam, lParam);
         if (result == -1)
             return result;
-        RegisterListeners(true);
         CreateChildren();
+        RefreshControls();
         UpdateToolButtons();
         return result;
     }
-    case WM_DESTROY:
-        RegisterListeners(false);
-        DestroyChildren();
-        break;
+    case WM_DESTROY: {
+        if (m_drawWnd && m_drawWnd->m_hWnd)
+            VLMainFrm::UnregisterCommandWindow(m_drawWnd->m_hWnd);
+        m_paletteHost.reset();
+        if (m_drawWnd)
+            m_drawWnd->SetPaletteHost(nullptr);
+        DestroyChildAt(&m_saveButton);
+        DestroyChildAt(&m_orderButton);
+        DestroyChildAt(&m_back);
+        // The edit buttons and the drawing window go with the base, before the
+        // panels they lie on.
+        const LRESULT result = EditSceneWnd::WindowProc(message, wParam, lParam);
+        DestroyChildAt(&m_toolbar);
+        DestroyChildAt(&m_splitter);
+        return result;
+    }
     case WM_SIZE: {
-        const LRESULT result = SceneWnd::WindowProc(message, wParam, lParam);
+        const LRESULT result = EditSceneWnd::WindowProc(message, wParam, lParam);
         Layout(LOWORD(lParam), HIWORD(lParam));
         return result;
     }
     case WM_SHOWWINDOW: {
-        const LRESULT result = SceneWnd::WindowProc(message, wParam, lParam);
+        const LRESULT result = EditSceneWnd::WindowProc(message, wParam, lParam);
         if (m_drawWnd && m_drawWnd->GetSafeHwnd()) {
             if (wParam) {
                 DecorCore& document = DecorCore::Instance();
@@ -486,6 +426,7 @@ LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 CRect client;
                 m_drawWnd->GetClientRect(&client);
                 m_drawWnd->FitZoom(client.Width(), client.Height());
+                RefreshControls();
                 UpdateToolButtons();
             } else {
                 m_drawWnd->RefreshTool();
@@ -496,14 +437,12 @@ LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MENU_BUTTON_OPENING:
         if (m_drawWnd)
             m_drawWnd->RefreshTool();
+        RefreshControls();
         UpdateToolButtons();
         return 0;
-    case WM_EDIT_STATE_CHANGED:
-    case WM_UNDO_HISTORY_CHANGED:
-    case WM_GLYPH_SELECTION_CHANGED: UpdateToolButtons(); return 0;
     default: break;
     }
-    return SceneWnd::WindowProc(message, wParam, lParam);
+    return EditSceneWnd::WindowProc(message, wParam, lParam);
 }
 
 SceneWnd* DecorSceneInterface::Create(CWnd** parent)

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "appframe/SceneInterface.h"
-#include "appframe/SceneWnd.h"
+#include "editor_ui/EditSceneWnd.h"
 
 #include <functional>
 #include <memory>
@@ -40,7 +40,7 @@ public:
 // None restores the program's dialogs.
 void SetDecorPrompts(DecorPrompts* prompts);
 
-class LumarcSceneDecor : public SceneWnd {
+class LumarcSceneDecor : public EditSceneWnd {
 public:
     static constexpr const char* kImagePathKey = "Decor image Fileanme";
     // The palette host the scene shows beside the drawing window (none until
@@ -55,37 +55,30 @@ public:
     // The dialog result: 7 nothing to save (or not saved), 1 saved, 2 cancelled.
     int AskSave(bool inPlace, bool saveAs);
     void GoBack();
-    void UpdateToolButtons();
 
-    DrawWnd* GetDrawWnd() const { return m_drawWnd.get(); }
     DrawPaletteHost* GetPaletteHost() const { return m_paletteHost.get(); }
     UIBitmapButton* GetBackButton() const { return m_back.get(); }
-    UIBitmapButton* GetUndoButton() const;
-    UIBitmapButton* GetRedoButton() const;
-    UIBitmapButton* GetZoomInButton() const;
-    UIBitmapButton* GetZoomOutButton() const;
     UIMenuButton* GetSaveButton() const;
     UIMenuButton* GetOrderButton() const;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    // The menu bar's Edit entries follow what the drawing window can do, as
-    // the tool buttons do.
-    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+    // The save menu and the order button.
+    void RefreshControls() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     enum ToolButton { kSave, kUndo, kRedo, kZoomIn, kZoomOut, kOrder, kToolButtonCount };
     void CreateChildren();
-    void DestroyChildren();
     void Layout(int cx, int cy);
-    void RegisterListeners(bool add);
+    // The member that holds a toolbar button: the edit buttons are the base's.
+    std::unique_ptr<UIBitmapButton>& ToolButtonSlot(int button);
 
     std::unique_ptr<UIBitmapButton> m_back;
-    std::unique_ptr<UIBitmapButton> m_buttons[kToolButtonCount];
+    std::unique_ptr<UIBitmapButton> m_saveButton;
+    std::unique_ptr<UIBitmapButton> m_orderButton;
     std::unique_ptr<UILayoutPanel> m_toolbar;
     std::unique_ptr<UISplitterWnd> m_splitter;
-    std::unique_ptr<DrawWnd> m_drawWnd;
     std::unique_ptr<DrawPaletteHost> m_paletteHost;
 };
 

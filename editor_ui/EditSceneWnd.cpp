@@ -1,0 +1,125 @@
+#include "editor_ui/EditSceneWnd.h"
+
+#include "editor/EditHistory.h"
+#include "editor/EditorMessages.h"
+#include "editor/SelectedGlyph.h"
+#include "editor_ui/DrawWnd.h"
+#include "editor_ui/EditController.h"
+#include "resources/editor_ids.h"
+#include "uikit/UIBitmapButton.h"
+#include "uikit/UIEditCtrl.h"
+
+namespace lum::editor {
+
+namespace {
+
+constexpr UINT kEditUndo = 0xE12B;
+constexpr UINT kEditRedo = 0xE12C;
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(EditSceneWnd, SceneWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_EDIT_STATE_CHANGED, OnEditStateChanged)
+    ON_MESSAGE(WM_GLYPH_SELECTION_CHANGED, OnEditStateChanged)
+    ON_MESSAGE(WM_UNDO_HISTORY_CHANGED, OnEditStateChanged)
+END_MESSAGE_MAP()
+
+EditSceneWnd::EditSceneWnd() = default;
+
+EditSceneWnd::~EditSceneWnd() = default;
+
+BOOL EditSceneWnd::UpdateToolButtons()
+{
+    EditController& controller = EditController::Instance();
+    const auto enable = [](const std::unique_ptr<UIBitmapButton>& button, bool on) {
+        if (button && button->GetSafeHwnd())
+            button->Enable(on ? TRUE : FALSE);
+    };
+    enable(m_undoButton, controller.CanUndo());
+    enable(m_redoButton, controller.CanRedo());
+    enable(m_zoomInButton, controller.CanZoomIn());
+    enable(m_zoomOutButton, controller.CanZoomOut());
+    return TRUE;
+}
+
+int EditSceneWnd::OnCreate(LPCREATESTRUCT create)
+{
+    if (SceneWnd::OnCreate(create) == -1)
+        return -1;
+    EditController::Instance().AddListener(m_hWnd);
+    SelectedGlyph::Instance().AddListener(m_hWnd);
+    EditHistory::Instance().AddListener(m_hWnd);
+    return 0;
+}
+
+void EditSceneWnd::OnDestroy()
+{
+    SceneWnd::OnDestroy();
+    EditController::Instance().RemoveListener(m_hWnd);
+    SelectedGlyph::Instance().RemoveListener(m_hWnd);
+    EditHistory::Instance().RemoveListener(m_hWnd);
+    DestroyChildAt(&m_undoButton);
+    DestroyChildAt(&m_redoButton);
+    DestroyChildAt(&m_zoomInButton);
+    DestroyChildAt(&m_zoomOutButton);
+    DestroyChildAt(&m_drawWnd);
+}
+
+LRESULT EditSceneWnd::OnEditStateChanged(WPARAM, LPARAM)
+{
+    RefreshControls();
+    UpdateToolButtons();
+    return 0;
+}
+
+BOOL EditSceneWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (lParam != 0) {
+        const auto is = [lParam](const std::unique_ptr<UIBitmapButton>& button) {
+            return button && reinterpret_cast<LPARAM>(button->GetSafeHwnd()) == lParam;
+        };
+        UINT command = 0;
+        if (is(m_undoButton))
+            command = kEditUndo;
+        else if (is(m_redoButton))
+            command = kEditRedo;
+        else if (is(m_zoomInButton))
+            command = kCmdZoomIn;
+        else if (is(m_zoomOutButton))
+            command = kCmdZoomOut;
+        if (command) {
+            if (m_drawWnd)
+                m_drawWnd->SendMessage(WM_COMMAND, command, 0);
+            RefreshControls();
+            UpdateToolButtons();
+            return TRUE;
+        }
+    }
+    return SceneWnd::OnCommand(wParam, lParam);
+}
+
+BOOL EditSceneWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
+{
+    if (code == static_cast<int>(CN_UPDATE_COMMAND_UI) && extra && !handlerInfo) {
+        const EditController& controller = EditController::Instance();
+        int enabled = -1;
+        switch (id) {
+        case kEditUndo: enabled = controller.CanUndo(); break;
+        case kEditRedo: enabled = controller.CanRedo(); break;
+        case ID_EDIT_CUT: enabled = controller.CanCut(); break;
+        case ID_EDIT_COPY: enabled = CanCopySelection(); break;
+        case ID_EDIT_PASTE: enabled = controller.CanPaste(); break;
+        case ID_EDIT_DELETE: enabled = !SelectedGlyph::Instance().GetList().IsEmpty(); break;
+        default: break;
+        }
+        if (enabled >= 0) {
+            static_cast<CCmdUI*>(extra)->Enable(enabled ? TRUE : FALSE);
+            return TRUE;
+        }
+    }
+    return SceneWnd::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+} // namespace lum::editor
