@@ -37,7 +37,11 @@
 #include "render/WrapCoreFinderCalendar.h"
 #include "render/WrapCoreFinderFactory.h"
 #include "render/WrapCoreList.h"
+#include "online/MediaNodes.h"
+#include "online/MediaTransferDlgs.h"
+#include "online/VespraManager.h"
 #include "resources/browser_ids.h"
+#include "resources/online_ids.h"
 #include "resources/render_grid_ids.h"
 #include "resources/resource.h"
 #include "uikit/FlatPopupMenuManager.h"
@@ -1056,8 +1060,12 @@ void LumarcSceneBrowse::OnDelete()
     if (selected.Count() == 0)
         return;
     const int type = finder->GetFinderType();
-    if (finder->IsRemote())
-        return; // media-server deletes come with the media-server transfers
+    if (finder->IsRemote()) {
+        // Of the remote locations only a media server's folder deletes here.
+        if (type == FinderType::MediaServer)
+            DeleteFromMediaServer(*finder, selected);
+        return;
+    }
     if (type == FinderType::Folder) {
         DeleteSelection(-1, TRUE, TRUE);
         return;
@@ -1098,6 +1106,35 @@ void LumarcSceneBrowse::OnDelete()
     }
     if (m_thumbnailList)
         m_thumbnailList->Refresh(FALSE);
+}
+
+void LumarcSceneBrowse::DeleteFromMediaServer(WrapCoreFinder& finder, WrapCoreList& selected)
+{
+    if (AfxMessageBox(IDS_MEDIA_DELETE_ASK, MB_OKCANCEL) != IDOK)
+        return;
+    VespraManager* manager = VespraManager::Instance();
+    // Held, so that the server leaving meanwhile does not take the node away.
+    MediaContainerNode* container = manager && finder.GetUri() ? manager->HoldContainer(finder.GetUri()) : nullptr;
+    if (!container)
+        return;
+    std::vector<std::string> deleted;
+    {
+        MediaServerDeleteDlg dialog(&selected, container, nullptr);
+        dialog.DoModal();
+        deleted = dialog.GetDeletedPaths();
+    }
+    container->ReleaseHold();
+    // The downloaded copies of photos the server no longer has.
+    std::vector<std::string> copies;
+    const PathUtil paths;
+    for (const std::string& path : deleted)
+        if (paths.Exists(path.c_str()))
+            copies.push_back(path);
+    if (!copies.empty())
+        paths.DeletePaths(copies, TRUE, TRUE);
+    if (m_thumbnailList)
+        m_thumbnailList->PostMessage(WM_ITEMS_FOUND, 0, 0);
+    OnRefresh();
 }
 
 void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOOL deleteFiles)

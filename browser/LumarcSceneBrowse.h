@@ -159,6 +159,9 @@ private:
 
     // Commands.
     void OnDelete();
+    // Deletes the selected photos of a media-server folder on the server (after
+    // asking), with their downloaded copies, and lists the folder again.
+    void DeleteFromMediaServer(WrapCoreFinder& finder, WrapCoreList& selected);
     void OnNewFolder();
     void OnSortOrder();
     void OnSortKey(int key);

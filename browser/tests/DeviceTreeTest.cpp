@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 
@@ -1167,6 +1168,113 @@ TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
         EXPECT_EQ(questions, 0);
         EXPECT_EQ(app.shown, std::vector<std::string>({ Formatted(IDS_MEDIA_FOLDER_TAKES_NO_PHOTOS, c.clicks.back()) }));
     }
+}
+
+// Delete on a server's folder shown in the browser asks first, deletes the
+// chosen photo on the server and lists the folder again without it.
+TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
+{
+    TempDir dir("devicedelete");
+    const std::string picture = dir / "p.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(picture, 64, 48));
+    const std::string bytes = TempDir::Read(picture);
+    std::mutex lock;
+    std::vector<std::pair<std::string, std::string>> photos { { "p1", "First" }, { "p2", "Second" } };
+    std::vector<std::string> destroyed;
+    onlinetest::StandInServer* standIn = nullptr;
+    onlinetest::StandInServer server("DeleteNAS", [&](const onlinetest::StandInServer::Request& request) {
+        const std::string& body = request.body;
+        if (request.path == "/control" && body.find(":Browse ") != std::string::npos) {
+            std::string objects;
+            int count = 0;
+            if (body.find("<ObjectID>0</ObjectID>") != std::string::npos) {
+                objects = "<container id=\"f\" parentID=\"0\" restricted=\"0\" childCount=\"2\"><dc:title>Shots"
+                          "</dc:title><upnp:class>object.container.storageFolder</upnp:class></container>";
+                count = 1;
+            } else if (body.find("<ObjectID>f</ObjectID>") != std::string::npos) {
+                std::lock_guard<std::mutex> hold(lock);
+                for (const auto& [id, title] : photos) {
+                    objects += "<item id=\"" + id + "\" parentID=\"f\" restricted=\"0\"><dc:title>" + title +
+                               "</dc:title><upnp:class>object.item.imageItem.photo</upnp:class>"
+                               "<res protocolInfo=\"http-get:*:image/jpeg:*\" size=\"" + std::to_string(bytes.size()) +
+                               "\">" + standIn->Url("/photo/" + id) + "</res></item>";
+                    ++count;
+                }
+            }
+            onlinetest::SendAll(request.fd, onlinetest::SoapResponse("Browse", { { "Result", onlinetest::Didl(objects) },
+                                                                               { "NumberReturned", std::to_string(count) },
+                                                                               { "TotalMatches", std::to_string(count) },
+                                                                               { "UpdateID", "1" } }));
+        } else if (request.path == "/control" && body.find(":DestroyObject ") != std::string::npos) {
+            const size_t from = body.find("<ObjectID>") + 10;
+            const std::string id = body.substr(from, body.find("</ObjectID>") - from);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                destroyed.push_back(id);
+                std::erase_if(photos, [&](const auto& photo) { return photo.first == id; });
+            }
+            onlinetest::SendAll(request.fd, onlinetest::SoapResponse("DestroyObject", {}));
+        } else if (request.path.rfind("/photo/", 0) == 0) {
+            onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                                std::to_string(bytes.size()) + "\r\nConnection: close\r\n\r\n" + bytes);
+        }
+    });
+    standIn = &server;
+    ASSERT_GT(server.Port(), 0);
+    DestroyDataCacheManager(); // its worker downloads inside this test's network
+    uitest::PrivateRegistry registry;
+    SceneWindow window;
+    ASSERT_TRUE(window.made);
+    window.ClickTab(3);
+    UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
+    UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
+    ASSERT_NE(item, nullptr);
+    for (const char* next : { "DeleteNAS", "Shots" }) {
+        browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
+        UITreeItem* parent = item;
+        ASSERT_TRUE(browsertest::PumpUntil(
+            [&] {
+                for (item = devices.GetChildItem(parent); item; item = devices.GetNextSiblingItem(item))
+                    if (item->GetText() && std::string(item->GetText()) == next)
+                        return true;
+                return false;
+            },
+            30000))
+            << next << " was not listed";
+    }
+    browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
+    UIThumbnailListWnd& list = window.List();
+    RenderCell* first = nullptr;
+    ASSERT_TRUE(browsertest::PumpUntil(
+        [&] {
+            first = nullptr;
+            for (RenderCell* cell : list.GetCells())
+                if (cell->GetItem() && std::string(cell->GetItem()->GetName()) == "First")
+                    first = cell;
+            return list.Count() == 2 && first;
+        },
+        30000))
+        << "listed " << list.Count();
+    const RECT& rect = *first->GetHitRect();
+    browsertest::Click(list.m_hWnd, { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 });
+
+    app.shown.clear();
+    app.answer = IDCANCEL;
+    window.scene.RunCommand(ID_DELETE_PHOTOS);
+    lum::user::PumpUntilIdle();
+    EXPECT_TRUE(destroyed.empty()) << "nothing is deleted when the question is cancelled";
+
+    app.answer = IDOK;
+    window.scene.RunCommand(ID_DELETE_PHOTOS);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return list.Count() == 1; }, 30000)) << "listed " << list.Count();
+    CString question;
+    question.LoadString(IDS_MEDIA_DELETE_ASK);
+    EXPECT_EQ(app.shown, std::vector<std::string>(2, static_cast<const char*>(question)));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(destroyed, std::vector<std::string> { "p1" });
+    }
+    EXPECT_STREQ(list.GetCells()[0]->GetItem()->GetName(), "Second");
 }
 
 } // namespace
