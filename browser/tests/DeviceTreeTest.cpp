@@ -1170,6 +1170,13 @@ TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
     }
 }
 
+// A server photo's copy is named after its title.
+bool IsPhotoNamed(WrapCore* item, const std::string& title)
+{
+    const std::string path = item && item->GetPath() ? item->GetPath() : "";
+    return path.substr(path.find_last_of('/') + 1).rfind(title, 0) == 0;
+}
+
 // Delete on a server's folder shown in the browser asks first, deletes the
 // chosen photo on the server and lists the folder again without it.
 TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
@@ -1249,7 +1256,7 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
         [&] {
             first = nullptr;
             for (RenderCell* cell : list.GetCells())
-                if (cell->GetItem() && std::string(cell->GetItem()->GetName()) == "First")
+                if (cell->GetItem() && cell->GetItem()->GetPath() && IsPhotoNamed(cell->GetItem(), "First"))
                     first = cell;
             return list.Count() == 2 && first;
         },
@@ -1274,7 +1281,7 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
         std::lock_guard<std::mutex> hold(lock);
         EXPECT_EQ(destroyed, std::vector<std::string> { "p1" });
     }
-    EXPECT_STREQ(list.GetCells()[0]->GetItem()->GetName(), "Second");
+    EXPECT_TRUE(IsPhotoNamed(list.GetCells()[0]->GetItem(), "Second"));
 }
 
 } // namespace
