@@ -44,8 +44,6 @@ namespace lum::editor {
 
 namespace {
 
-constexpr UINT kEditUndo = 0xE12B;
-constexpr UINT kSceneEditRedo = 0xE12C;
 constexpr UINT kSaveInPlace = 33784;
 constexpr UINT kSaveAs = 33785;
 constexpr int kToolWidth = 44;

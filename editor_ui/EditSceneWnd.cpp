@@ -13,8 +13,8 @@ namespace lum::editor {
 
 namespace {
 
-constexpr UINT kEditUndo = 0xE12B;
-constexpr UINT kEditRedo = 0xE12C;
+constexpr UINT kSceneUndo = 0xE12B;
+constexpr UINT kSceneRedo = 0xE12C;
 
 } // namespace
 
@@ -82,9 +82,9 @@ BOOL EditSceneWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         };
         UINT command = 0;
         if (is(m_undoButton))
-            command = kEditUndo;
+            command = kSceneUndo;
         else if (is(m_redoButton))
-            command = kEditRedo;
+            command = kSceneRedo;
         else if (is(m_zoomInButton))
             command = kCmdZoomIn;
         else if (is(m_zoomOutButton))
@@ -106,8 +106,8 @@ BOOL EditSceneWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* 
         const EditController& controller = EditController::Instance();
         int enabled = -1;
         switch (id) {
-        case kEditUndo: enabled = controller.CanUndo(); break;
-        case kEditRedo: enabled = controller.CanRedo(); break;
+        case kSceneUndo: enabled = controller.CanUndo(); break;
+        case kSceneRedo: enabled = controller.CanRedo(); break;
         case ID_EDIT_CUT: enabled = controller.CanCut(); break;
         case ID_EDIT_COPY: enabled = CanCopySelection(); break;
         case ID_EDIT_PASTE: enabled = controller.CanPaste(); break;
