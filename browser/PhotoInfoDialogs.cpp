@@ -281,7 +281,7 @@ BOOL UIExifInfoDlg::OnInitDialog()
             SetDlgItemText(IDC_EXIF_MAKER, exif.GetMaker().GetString());
             SetDlgItemText(IDC_EXIF_MODEL, exif.GetModel().GetString());
             double value = 0;
-            if (exif.GetApertureValue(&value))
+            if (exif.GetMaxApertureValue(&value))
                 SetDlgItemText(IDC_EXIF_MAX_APERTURE, ApertureText(std::pow(std::sqrt(2.0), value)).c_str());
             if (exif.GetFocalLength(&value))
                 SetDlgItemText(IDC_EXIF_FOCAL_LENGTH, browserdlg::Format("%.1f mm", value).c_str());

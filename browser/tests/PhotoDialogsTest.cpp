@@ -465,4 +465,40 @@ TEST_F(PhotoDialogs, TheFileDialogShowsTheFirstPhotosFacts)
     } }), IDOK);
 }
 
+// A JPEG whose Exif block holds the aperture of the shot and the lens's widest
+// (APEX values, tags 0x9202 and 0x9205).
+std::vector<BYTE> ApertureJpeg(uint32_t shotApex, uint32_t widestApex)
+{
+    std::vector<BYTE> tiff = { 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    auto u16 = [&](uint32_t v) { tiff.insert(tiff.end(), { BYTE(v), BYTE(v >> 8) }); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t exifIfd = 8 + 2 + 12 + 4;
+    const uint32_t values = exifIfd + 2 + 2 * 12 + 4;
+    u16(1), u16(0x8769), u16(4), u32(1), u32(exifIfd), u32(0);
+    u16(2);
+    u16(0x9202), u16(5), u32(1), u32(values);
+    u16(0x9205), u16(5), u32(1), u32(values + 8);
+    u32(0);
+    u32(shotApex), u32(1), u32(widestApex), u32(1);
+    std::vector<BYTE> segment = { 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0 };
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    segment[2] = BYTE((segment.size() - 2) >> 8);
+    segment[3] = BYTE(segment.size() - 2);
+    std::vector<BYTE> jpeg = phototest::PlainJpeg();
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+TEST_F(PhotoDialogs, TheExifDialogShowsTheLensWidestApertureAsTheMaximum)
+{
+    const std::string path = m_folder / "lens.jpg";
+    phototest::WriteBytes(path, ApertureJpeg(5, 3)); // shot at F5.6 with an F2.8 lens
+    WrapCoreList items = ItemsOf({ path });
+    UIExifInfoDlg exif(&items);
+    EXPECT_EQ(RunSteps(exif, { [&](CDialog& d) {
+        EXPECT_EQ(Text(d, IDC_EXIF_MAX_APERTURE), "F2.8");
+        ClickControl(d, IDOK);
+    } }), IDOK);
+}
+
 } // namespace

@@ -389,6 +389,16 @@ BOOL TExifFile::GetApertureValue(double* value) const
     return TRUE;
 }
 
+BOOL TExifFile::GetMaxApertureValue(double* value) const
+{
+    double v = 0;
+    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.MaxApertureValue", v))
+        return FALSE;
+    if (value)
+        *value = v;
+    return TRUE;
+}
+
 BOOL TExifFile::GetFocalLength(double* millimetres) const
 {
     double v = 0;

@@ -37,6 +37,7 @@ public:
     // Shooting data; FALSE when absent.
     BOOL GetFNumber(double* value) const;          // f-number
     BOOL GetApertureValue(double* value) const;    // APEX
+    BOOL GetMaxApertureValue(double* value) const; // APEX, the lens's widest
     BOOL GetFocalLength(double* millimetres) const;
     BOOL GetISOSpeed(LONG* value) const;
     BOOL GetExposureTime(double* seconds) const;

@@ -49,6 +49,7 @@ TEST(ExifTest, ReadsWhatExiv2Wrote)
         exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(200);
         exif["Exif.Photo.Flash"] = uint16_t(0x19);
         exif["Exif.Photo.LightSource"] = uint16_t(4);
+        exif["Exif.Photo.MaxApertureValue"] = Exiv2::URational(3, 1);
         Exiv2::DataValue version(Exiv2::undefined);
         version.read(reinterpret_cast<const Exiv2::byte*>("0221"), 4, Exiv2::littleEndian);
         exif["Exif.Photo.ExifVersion"] = version;
@@ -85,7 +86,9 @@ TEST(ExifTest, ReadsWhatExiv2Wrote)
     EXPECT_EQ(n, 0x19);
     ASSERT_TRUE(file.GetLightSource(&n));
     EXPECT_EQ(n, 4);
-    EXPECT_FALSE(file.GetApertureValue(&v));
+    EXPECT_FALSE(file.GetApertureValue(&v)) << "the shot's aperture is not the lens's widest";
+    ASSERT_TRUE(file.GetMaxApertureValue(&v));
+    EXPECT_DOUBLE_EQ(v, 3.0);
 
     ASSERT_TRUE(TExifFile::SetOrientation(path.c_str(), 8));
     EXPECT_EQ(TExifFile(path.c_str()).GetOrientation(), 8);
