@@ -34,12 +34,12 @@
 #include "resources/online_ids.h"
 
 #include "afxole.h"
+#include "env/Mutex.h"
 #include "env/PrivateMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 #include <set>
 #include <sys/stat.h>
 
@@ -1185,9 +1185,11 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
     const std::string picture = dir / "p.jpg";
     ASSERT_TRUE(onlinetest::WriteJpeg(picture, 64, 48));
     const std::string bytes = TempDir::Read(picture);
-    std::mutex lock;
-    std::vector<std::pair<std::string, std::string>> photos { { "p1", "First" }, { "p2", "Second" } };
-    std::vector<std::string> destroyed;
+    struct Folder {
+        lum::Mutex lock;
+        std::vector<std::pair<std::string, std::string>> photos GUARDED_BY(lock) { { "p1", "First" }, { "p2", "Second" } };
+        std::vector<std::string> destroyed GUARDED_BY(lock);
+    } folder;
     onlinetest::StandInServer* standIn = nullptr;
     onlinetest::StandInServer server("DeleteNAS", [&](const onlinetest::StandInServer::Request& request) {
         const std::string& body = request.body;
@@ -1199,8 +1201,8 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
                           "</dc:title><upnp:class>object.container.storageFolder</upnp:class></container>";
                 count = 1;
             } else if (body.find("<ObjectID>f</ObjectID>") != std::string::npos) {
-                std::lock_guard<std::mutex> hold(lock);
-                for (const auto& [id, title] : photos) {
+                lum::MutexLock hold(folder.lock);
+                for (const auto& [id, title] : folder.photos) {
                     objects += "<item id=\"" + id + "\" parentID=\"f\" restricted=\"0\"><dc:title>" + title +
                                "</dc:title><upnp:class>object.item.imageItem.photo</upnp:class>"
                                "<res protocolInfo=\"http-get:*:image/jpeg:*\" size=\"" + std::to_string(bytes.size()) +
@@ -1216,9 +1218,9 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
             const size_t from = body.find("<ObjectID>") + 10;
             const std::string id = body.substr(from, body.find("</ObjectID>") - from);
             {
-                std::lock_guard<std::mutex> hold(lock);
-                destroyed.push_back(id);
-                std::erase_if(photos, [&](const auto& photo) { return photo.first == id; });
+                lum::MutexLock hold(folder.lock);
+                folder.destroyed.push_back(id);
+                std::erase_if(folder.photos, [&](const auto& photo) { return photo.first == id; });
             }
             onlinetest::SendAll(request.fd, onlinetest::SoapResponse("DestroyObject", {}));
         } else if (request.path.rfind("/photo/", 0) == 0) {
@@ -1269,7 +1271,10 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
     app.answer = IDCANCEL;
     window.scene.RunCommand(ID_DELETE_PHOTOS);
     lum::user::PumpUntilIdle();
-    EXPECT_TRUE(destroyed.empty()) << "nothing is deleted when the question is cancelled";
+    {
+        lum::MutexLock hold(folder.lock);
+        EXPECT_TRUE(folder.destroyed.empty()) << "nothing is deleted when the question is cancelled";
+    }
 
     app.answer = IDOK;
     window.scene.RunCommand(ID_DELETE_PHOTOS);
@@ -1278,8 +1283,8 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
     question.LoadString(IDS_MEDIA_DELETE_ASK);
     EXPECT_EQ(app.shown, std::vector<std::string>(2, static_cast<const char*>(question)));
     {
-        std::lock_guard<std::mutex> hold(lock);
-        EXPECT_EQ(destroyed, std::vector<std::string> { "p1" });
+        lum::MutexLock hold(folder.lock);
+        EXPECT_EQ(folder.destroyed, std::vector<std::string> { "p1" });
     }
     EXPECT_TRUE(IsPhotoNamed(list.GetCells()[0]->GetItem(), "Second"));
 }
