@@ -163,6 +163,11 @@ TEST_F(SceneDialogsTest, EveryDialogOfTheScenesShowsItsControlsWholeAndInPlace)
         SCOPED_TRACE(c.name);
         if (prepared != c.row.scene) {
             prepared = c.row.scene;
+            // The browser lets go of the photo last handed on when it is
+            // entered: it is handed on again, as the browser does, for the
+            // scenes that work on it.
+            if (std::string(c.row.scene) != scenes::kBrowse.scene)
+                ShareOnePhoto("Lake.jpg");
             Manager()->EnableScene(c.row.scene, TRUE, c.row.group);
             Manager()->ChangeScene(c.row);
             uitest::Pump();
