@@ -743,6 +743,9 @@ CWnd* LumarcSceneBrowse::GetToolbarButton(UINT command) const
             return entry->button.get();
         if (entry->row->menu == IDR_MADE_BY_PHOTO_MENU && command == ID_LEAFBOOK)
             return entry->button.get();
+        if (entry->row->menu == IDR_PRINT_MENU
+            && (command == ID_PRINT || command == ID_PRINT_MENU_PRINT || command == ID_SHARE_ONLINE))
+            return entry->button.get();
     }
     return nullptr;
 }

@@ -80,7 +80,8 @@ public:
     const std::string& GetCurrentUri() const { return m_currentUri; }
     int GetDisplayMode() const { return m_displayMode; }
     // The toolbar button that runs `command` (the command of its click, or
-    // of the first entry of its popup).
+    // of an entry of its popup; Print is the Print button, a push button or
+    // the menu of printing and sharing).
     CWnd* GetToolbarButton(UINT command) const;
     // The facts the command rules need, gathered from the current view.
     BrowseCommandFacts GatherFacts() const;

@@ -42,6 +42,11 @@
 #include <fstream>
 #include <functional>
 
+// The installation's language, which the environment reads once at its start.
+struct AppEnvTestAccess {
+    static void SetJapanese(BOOL japanese) { AppEnv::Instance()->m_isJapanese = japanese; }
+};
+
 namespace {
 
 // The scenes a switch reached, by row of the scene table.
@@ -556,11 +561,12 @@ TEST_F(HandoverCommands, SharingSendsTheSelectedPhotosIntoANewAlbumAsJpegFiles)
     std::atomic<bool> uploading { false }, seen { false };
     bool progressShown = false;
     WhileModal steps({ [&] {
+        // The dialog is active a moment before it shows: wait for it to show.
         HWND box = ::GetActiveWindow();
-        if (!uploading || !box || box == m_scene->GetTopLevelParent()->GetSafeHwnd())
+        if (!uploading || !box || box == m_scene->GetTopLevelParent()->GetSafeHwnd() || !::IsWindowVisible(box))
             return false;
         lum::user::PumpUntilIdle();
-        progressShown = ::IsWindowVisible(box) != FALSE;
+        progressShown = true;
         browsertest::SaveShot(box, "share-online-progress");
         seen = true;
         return true;
@@ -631,6 +637,67 @@ TEST_F(HandoverCommands, SharingFromAnOnlineAlbumAsksForALinkToTheSelectedPhotos
     m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
     GlimmerpostService::Shutdown();
     GlimmerpostService::AllowRestart();
+}
+
+// On a Japanese installation with the service's client the Print button is a
+// menu of printing and sharing; elsewhere it is a push button that prints.
+TEST_F(HandoverCommands, ThePrintButtonBecomesAMenuOfPrintingAndSharingWhereTheServiceCanShare)
+{
+    CWnd* plain = m_scene->GetToolbarButton(ID_PRINT);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(dynamic_cast<UIMenuButton*>(plain), nullptr) << "a push button without the service's client";
+    EXPECT_EQ(m_scene->GetToolbarButton(ID_SHARE_ONLINE), nullptr);
+
+    FakeGPCore core;
+    core.SetUrl(""); // no page to open
+    struct Japanese {
+        const BOOL was = AppEnv::Instance()->IsJapanese();
+        Japanese() { AppEnvTestAccess::SetJapanese(TRUE); }
+        ~Japanese() { AppEnvTestAccess::SetJapanese(was); }
+    } japanese;
+    // The toolbar is made with the window.
+    m_scene->DestroyWindow();
+    m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
+    ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
+    m_scene->MoveWindow(0, 0, 980, 620);
+    lum::user::PumpUntilIdle();
+    ShowPhotos(2);
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+
+    auto* print = dynamic_cast<UIMenuButton*>(m_scene->GetToolbarButton(ID_PRINT));
+    ASSERT_TRUE(print && print->IsWindowEnabled());
+    EXPECT_EQ(m_scene->GetToolbarButton(ID_SHARE_ONLINE), print);
+    // Opens the button's menu and takes its entry `entry` (1: the first).
+    auto choose = [&](int entry, const char* shot) {
+        WhileModal steps({ [&] {
+            HWND popup = print->GetMenu()->GetWindow();
+            if (!popup || !::IsWindowVisible(popup))
+                return false;
+            browsertest::SaveShot(popup, shot);
+            for (int i = 0; i < entry; ++i) {
+                lum::user::InjectKey(VK_DOWN, true);
+                lum::user::InjectKey(VK_DOWN, false);
+            }
+            lum::user::InjectKey(VK_RETURN, true);
+            lum::user::InjectKey(VK_RETURN, false);
+            return true;
+        } });
+        browsertest::Click(print->m_hWnd, POINT { 20, 20 });
+        browsertest::Settle(500);
+        EXPECT_TRUE(WhileModal::Done()) << shot;
+    };
+
+    choose(2, "browse-print-menu-share");
+    EXPECT_TRUE(MessageBoxWatch::Seen().empty());
+    EXPECT_TRUE(core.LastOf(kGPCmdCreateAlbum)) << "sharing puts the photos into a new album";
+    const auto uploaded = core.LastOf(kGPCmdUpload);
+    ASSERT_TRUE(uploaded);
+    EXPECT_EQ(uploaded->entries.size(), 2u);
+    EXPECT_TRUE(ScenesEntered().empty());
+
+    choose(1, "browse-print-menu-print");
+    EXPECT_EQ(ScenesEntered(), std::vector<std::string> { "PRINTPHOTO" });
+    EXPECT_EQ(Values().GetPrintPhotos().size(), 2u);
 }
 
 } // namespace
