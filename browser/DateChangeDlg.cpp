@@ -18,11 +18,11 @@
 #include "afxmsg.h"
 #include "duzo_exif.h"
 #include "kernel_files.h"
+#include "kernel_read.h"
 #include "kernel_handles.h"
 #include "kernel_system.h"
 #include "user_controls.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -347,21 +347,13 @@ bool ReadJournal(const std::string& journal, PendingChange& change)
     const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    std::string text(kLongestJournal + 1, '\0');
-    ssize_t length = 0;
-    for (ssize_t n; length < static_cast<ssize_t>(text.size())
-         && (n = ::read(fd, text.data() + length, text.size() - static_cast<size_t>(length))) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        length += n;
-    }
+    std::string text;
+    const bool readable = lum::ReadFileToEnd(fd, text, 0, kLongestJournal + 1);
     ::close(fd);
-    text.resize(static_cast<size_t>(length));
     const size_t header = std::strlen(kJournalHeader);
     const size_t fields = text.find('\n', header);
-    if (text.size() > kLongestJournal || text.compare(0, header, kJournalHeader) != 0 || fields == std::string::npos)
+    if (!readable || text.size() > kLongestJournal || text.compare(0, header, kJournalHeader) != 0
+        || fields == std::string::npos)
         return false;
     std::istringstream in(text.substr(header, fields - header));
     int exif = 0, fromDatabase = 0, hadWrite = 0;

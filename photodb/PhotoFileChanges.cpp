@@ -7,6 +7,7 @@
 
 #include "env/KillPoint.h"
 #include "env/PathFunctions.h"
+#include "kernel_read.h"
 #include "shell.h"
 
 #include <algorithm>
@@ -79,21 +80,6 @@ bool WriteAll(int fd, const std::string& text)
         done += size_t(n);
     }
     return true;
-}
-
-bool ReadAll(int fd, std::string& text)
-{
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        text.append(buffer, size_t(n));
-    }
 }
 
 void SyncFolder(const std::string& folder)
@@ -405,7 +391,7 @@ int DbManager::FollowInterruptedFileChanges()
         std::vector<PhotoFileChange> changes;
         // A record cut off while it was written was made before any file was
         // touched: it has nothing to tell.
-        const bool whole = EndsWith(path, kWholeSuffix) && ReadAll(fd, text) && PhotoFileJournal::Decode(text, changes);
+        const bool whole = EndsWith(path, kWholeSuffix) && lum::ReadFileToEnd(fd, text) && PhotoFileJournal::Decode(text, changes);
         if (!whole || FollowFileChanges(changes)) {
             ::unlink(path.c_str());
             followed += whole ? 1 : 0;

@@ -9,9 +9,9 @@
 #include "duzo_image.h"
 #include "gdi.h"
 #include "kernel_files.h"
+#include "kernel_read.h"
 #include "kernel_system.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -66,24 +66,13 @@ EpsonArg Arg(const void* pointer)
 
 // The photo's bytes as they are on disk; empty for anything but a readable
 // regular file (a FIFO named like a photo would hold the print for ever).
-std::vector<char> ReadPhotoBytes(const std::string& path)
+std::string ReadPhotoBytes(const std::string& path)
 {
-    std::vector<char> bytes;
+    std::string bytes;
     const int fd = lum::OpenRegularFile(path.c_str());
     if (fd < 0)
         return bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n < 0)
-                bytes.clear();
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
+    lum::ReadFileToEnd(fd, bytes); // empty when a read fails
     ::close(fd);
     return bytes;
 }
@@ -302,7 +291,7 @@ bool JpegPassThroughPrint::Draw(HDC dc, const std::string& path, int x, int y, i
     if (path.empty())
         return false;
     std::unique_ptr<TImage> picture = Decode(path, false);
-    const std::vector<char> bytes = picture ? ReadPhotoBytes(path) : std::vector<char>();
+    const std::string bytes = picture ? ReadPhotoBytes(path) : std::string();
     if (!picture || bytes.empty())
         return false;
     const int imageWidth = int(picture->GetWidth()), imageHeight = int(picture->GetHeight());

@@ -1,6 +1,9 @@
-// Opening a file that is to be read as a file: a photo, a list, a record.
+// Opening and reading a file that is to be read as a file: a photo, a list, a
+// record.
 #include "kernel_files.h"
+#include "kernel_read.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,4 +42,24 @@ int lum::OpenRegularFile(const char* path)
     if (flags >= 0 && (flags & O_NONBLOCK))
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+bool lum::ReadFileToEnd(int fd, std::string& bytes, LONGLONG offset, size_t limit)
+{
+    bytes.clear();
+    char buffer[65536];
+    while (bytes.size() < limit) {
+        const size_t want = std::min(sizeof buffer, limit - bytes.size());
+        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(offset + static_cast<LONGLONG>(bytes.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            bytes.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "checked_mutex.h"
 #include "kernel_files.h"
+#include "kernel_read.h"
 #include "registry.h"
 #include "registry/HiveFile.h"
 
@@ -80,23 +81,6 @@ bool WriteAllAt(int fd, const std::string& bytes, off_t offset)
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-// Everything from offset to the end of the file.
-bool ReadAllFrom(int fd, off_t offset, std::string& bytes)
-{
-    bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, offset + static_cast<off_t>(bytes.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
 }
 
 bool SyncFolder(const std::string& path)
@@ -473,7 +457,7 @@ LONG Hive::Load(bool lockHeld)
     if (fd < 0) {
         reason = "it is a symbolic link, not a regular file";
         lstat(m_path.c_str(), &opened);
-    } else if (fstat(fd, &opened) != 0 || (S_ISREG(opened.st_mode) && !ReadAllFrom(fd, 0, bytes))) {
+    } else if (fstat(fd, &opened) != 0 || (S_ISREG(opened.st_mode) && !lum::ReadFileToEnd(fd, bytes))) {
         const int err = errno;
         close(fd);
         if (journal >= 0)
@@ -537,7 +521,7 @@ LONG Hive::OpenJournal(int fd, bool lockHeld)
 LONG Hive::ReadRecords(bool lockHeld)
 {
     std::string bytes;
-    if (!ReadAllFrom(m_journalFd, static_cast<off_t>(m_journalEnd), bytes))
+    if (!lum::ReadFileToEnd(m_journalFd, bytes, static_cast<LONGLONG>(m_journalEnd)))
         return ErrorOf(errno);
     const std::string_view all(bytes);
     size_t at = 0;

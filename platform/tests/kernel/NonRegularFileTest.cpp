@@ -1,5 +1,6 @@
 // FIFOs and devices where a file is expected: never waited on, and refused.
 #include "kernel.h"
+#include "kernel_read.h"
 
 #include "TempFolder.h"
 #include "test_fifo_watch.h"
@@ -81,4 +82,43 @@ TEST(KernelNonRegularFiles, CreateFileAndCopyFileRefuseFifosAndDevices)
         std::filesystem::remove(copy);
     }
     EXPECT_FALSE(watch.Waited());
+}
+
+TEST(KernelNonRegularFiles, ReadFileToEndReadsFromTheOffsetUpToTheLimit)
+{
+    TempFolder dir;
+    // Longer than one read's buffer, so the pieces must be joined in order.
+    std::string contents(200000, '\0');
+    for (size_t i = 0; i < contents.size(); ++i)
+        contents[i] = char('a' + i % 26);
+    dir.write("journal", contents);
+    const int fd = lum::OpenRegularFile((dir / "journal").c_str());
+    ASSERT_GE(fd, 0);
+    struct Case {
+        const char* name;
+        LONGLONG offset;
+        size_t limit;
+        std::string expected;
+    } cases[] = {
+        { "the whole file", 0, SIZE_MAX, contents },
+        { "from an offset", 70000, SIZE_MAX, contents.substr(70000) },
+        { "cut at the limit", 3, 100000, contents.substr(3, 100000) },
+        { "from the end", LONGLONG(contents.size()), SIZE_MAX, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "left over";
+        ASSERT_TRUE(lum::ReadFileToEnd(fd, bytes, c.offset, c.limit));
+        EXPECT_EQ(bytes, c.expected);
+    }
+    ::close(fd);
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    std::string bytes = "left over";
+    EXPECT_FALSE(lum::ReadFileToEnd(pipeEnds[0], bytes));
+    EXPECT_EQ(errno, ESPIPE);
+    EXPECT_TRUE(bytes.empty()) << "a failed read leaves nothing half read";
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
