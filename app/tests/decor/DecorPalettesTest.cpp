@@ -5,6 +5,7 @@
 // harness.
 #include "app/DecorPalettes.h"
 
+#include "DecorTeardown.h"
 #include "ShellTest.h"
 
 #include "appframe/SceneTable.h"
@@ -13,9 +14,7 @@
 #include "editor/GlyphComposite.h"
 #include "editor/GlyphFactory.h"
 #include "editor/GlyphTag.h"
-#include "editor/MaterialStocker.h"
 #include "editor/SelectedGlyph.h"
-#include "editor/ToolSettings.h"
 #include "editor_ui/DecorCore.h"
 #include "editor_ui/DecorScene.h"
 #include "editor_ui/EditController.h"
@@ -133,12 +132,7 @@ protected:
     void TearDown() override
     {
         ShellTest::TearDown();
-        lum::app::RemoveDecorPalettes();
-        ToolSettings::Instance().TakeMode();
-        DecorCore::DestroyInstance();
-        SelectedGlyph::DestroyInstance();
-        EditHistory::DestroyInstance();
-        MaterialStocker::Release();
+        decortest::EndDecorPalettesAndScene();
     }
 
     HWND Draw() const { return m_draw->GetSafeHwnd(); }

@@ -7,16 +7,12 @@
 // the main window, and goes with its scene.
 #include "app/DecorPalettes.h"
 
+#include "DecorTeardown.h"
 #include "ShellTest.h"
 #include "XServer.h"
 
 #include "appframe/SceneTable.h"
 #include "browser/tests/BrowserTestSupport.h"
-#include "editor/EditHistory.h"
-#include "editor/MaterialStocker.h"
-#include "editor/SelectedGlyph.h"
-#include "editor/ToolSettings.h"
-#include "editor_ui/DecorCore.h"
 #include "editor_ui/DecorScene.h"
 #include "palettes/ToolPaletteWnd.h"
 #include "palettes/ToolSelectorDlg.h"
@@ -82,12 +78,7 @@ protected:
     void TearDown() override
     {
         ShellTest::TearDown();
-        lum::app::RemoveDecorPalettes();
-        ToolSettings::Instance().TakeMode();
-        DecorCore::DestroyInstance();
-        SelectedGlyph::DestroyInstance();
-        EditHistory::DestroyInstance();
-        MaterialStocker::Release();
+        decortest::EndDecorPalettesAndScene();
         lum::user::StopDisplay();
     }
     void Enter(const SceneRow& row)
