@@ -13,6 +13,7 @@
 #include "afxole.h"
 #include "ole.h"
 #include "shell.h"
+#include "test_drop_files.h"
 
 #include <gtest/gtest.h>
 
@@ -94,21 +95,6 @@ public:
         return S_OK;
     }
 };
-
-HGLOBAL DropFilesBlock(const std::vector<std::string>& paths)
-{
-    std::string block(sizeof(DROPFILES), '\0');
-    DROPFILES header {};
-    header.pFiles = sizeof(DROPFILES);
-    std::memcpy(block.data(), &header, sizeof header);
-    for (const std::string& path : paths)
-        block += path + '\0';
-    block += '\0';
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block.size());
-    std::memcpy(GlobalLock(memory), block.data(), block.size());
-    GlobalUnlock(memory);
-    return memory;
-}
 
 class ThumbnailDragTest : public ::testing::Test {
 protected:
@@ -235,7 +221,7 @@ TEST_F(ThumbnailDragTest, AFileDroppedFromElsewhereIsMovedOrWithCtrlCopiedIntoTh
         const std::string source = elsewhere / name;
         ASSERT_TRUE(browsertest::WriteJpeg(source, 160, 120, 200));
         COleDataSource* data = new COleDataSource;
-        data->CacheGlobalData(CF_HDROP, DropFilesBlock({ source }));
+        data->CacheGlobalData(CF_HDROP, lum::test::DropFileList({ source }));
         POINT over { 0, 0 };
         ClientToScreen(m_list->m_hWnd, &over);
         over.x += 500;

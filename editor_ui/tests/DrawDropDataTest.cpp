@@ -12,6 +12,7 @@
 #include "afxole.h"
 #include "kernel_memory.h"
 #include "shell.h"
+#include "test_drop_files.h"
 #include "user_clipboard.h"
 
 #include <cstring>
@@ -87,7 +88,7 @@ TEST_F(DrawDropData, ATransparentPictureIsAStampUnlessItCameFromTheBrowser)
     std::ofstream(text) << "not a picture";
 
     auto* files = new COleDataSource;
-    files->CacheGlobalData(CF_HDROP, DroppedFileList({ text, png, m_photo }));
+    files->CacheGlobalData(CF_HDROP, lum::test::DropFileList({ text, png, m_photo }));
     EXPECT_TRUE(Drop(files));
     files->InternalRelease();
     ASSERT_EQ(Layer()->GetChildCount(), 2u) << "the text file is skipped";
@@ -100,7 +101,7 @@ TEST_F(DrawDropData, ATransparentPictureIsAStampUnlessItCameFromTheBrowser)
     // The browser's list: the same picture is placed as a picture.
     auto* browser = new COleDataSource;
     browser->CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormat(DrawDropTarget::kPhotoListFormat)),
-                             DroppedFileList({ png }));
+                             lum::test::DropFileList({ png }));
     EXPECT_TRUE(Drop(browser));
     browser->InternalRelease();
     ASSERT_EQ(Layer()->GetChildCount(), 3u);
@@ -108,7 +109,7 @@ TEST_F(DrawDropData, ATransparentPictureIsAStampUnlessItCameFromTheBrowser)
 
     // Nothing that is a picture: the drop is refused.
     auto* none = new COleDataSource;
-    none->CacheGlobalData(CF_HDROP, DroppedFileList({ text }));
+    none->CacheGlobalData(CF_HDROP, lum::test::DropFileList({ text }));
     EXPECT_FALSE(Drop(none));
     none->InternalRelease();
     EXPECT_EQ(Layer()->GetChildCount(), 3u);

@@ -9,6 +9,7 @@
 #include "afxole.h"
 #include "kernel_memory.h"
 #include "shell.h"
+#include "test_drop_files.h"
 #include "user_display.h"
 
 #include <dlfcn.h>
@@ -108,7 +109,7 @@ TEST(DISABLED_DropChild, DragsThreePhotos)
         }
     });
     auto* data = new COleDataSource;
-    data->CacheGlobalData(CF_HDROP, DroppedFileList({ dir + "/one.jpg", dir + "/two.jpg", dir + "/three.jpg" }));
+    data->CacheGlobalData(CF_HDROP, lum::test::DropFileList({ dir + "/one.jpg", dir + "/two.jpg", dir + "/three.jpg" }));
     const DROPEFFECT effect = data->DoDragDrop(DROPEFFECT_COPY);
     mover.join();
     std::ofstream(dir + "/dragged") << effect;

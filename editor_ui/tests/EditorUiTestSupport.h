@@ -17,8 +17,6 @@
 
 #include "duzo_image.h"
 #include "kernel_system.h"
-#include "kernel_memory.h"
-#include "shell.h"
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
@@ -56,22 +54,6 @@ inline std::string SavePicture(HWND window, const std::string& name)
 {
     setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
     return lum::user::SaveTestPicture(lum::user::GrabWindowPixels(window), "editor-" + name);
-}
-
-// A dropped-file list (CF_HDROP layout) in global memory.
-inline HGLOBAL DroppedFileList(const std::vector<std::string>& paths)
-{
-    std::string block(sizeof(DROPFILES), '\0');
-    DROPFILES header {};
-    header.pFiles = sizeof(DROPFILES);
-    std::memcpy(block.data(), &header, sizeof header);
-    for (const std::string& path : paths)
-        block += path + '\0';
-    block += '\0';
-    HGLOBAL global = GlobalAlloc(GMEM_MOVEABLE, block.size());
-    std::memcpy(GlobalLock(global), block.data(), block.size());
-    GlobalUnlock(global);
-    return global;
 }
 
 // A shape glyph of the page's decoration layer (centre, size in page units).

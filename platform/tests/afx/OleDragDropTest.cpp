@@ -8,6 +8,7 @@
 
 #include "afxole.h"
 #include "shell.h"
+#include "test_drop_files.h"
 #include "user/Harness.h"
 
 namespace {
@@ -15,21 +16,6 @@ namespace {
 using lum::user::InjectKey;
 using lum::user::InjectMouse;
 using lum::user::PumpUntilIdle;
-
-HGLOBAL DropFiles(const std::vector<std::string>& paths)
-{
-    std::string block(sizeof(DROPFILES), '\0');
-    DROPFILES header {};
-    header.pFiles = sizeof(DROPFILES);
-    std::memcpy(block.data(), &header, sizeof header);
-    for (const std::string& path : paths)
-        block += path + '\0';
-    block += '\0';
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block.size());
-    std::memcpy(GlobalLock(memory), block.data(), block.size());
-    GlobalUnlock(memory);
-    return memory;
-}
 
 // Records what the class library tells it, in client coordinates.
 class PhotoDropTarget : public COleDropTarget {
@@ -115,7 +101,7 @@ protected:
     DROPEFFECT Drag(std::function<void()> last)
     {
         auto* data = new COleDataSource;
-        data->CacheGlobalData(CF_HDROP, DropFiles({ "/photos/one.jpg", "/photos/two.jpg" }));
+        data->CacheGlobalData(CF_HDROP, lum::test::DropFileList({ "/photos/one.jpg", "/photos/two.jpg" }));
         ScriptedDropSource source;
         source.steps = {
             [] { InjectMouse(WM_MOUSEMOVE, { 200, 150 }, MK_LBUTTON); },
@@ -197,7 +183,7 @@ TEST_F(OleDragDropTest, ATargetThatScrollsNearItsEdgeIsAskedAgainWhileThePointer
     ASSERT_TRUE(target.Register(&m_target));
 
     auto* data = new COleDataSource;
-    data->CacheGlobalData(CF_HDROP, DropFiles({ "/photos/one.jpg" }));
+    data->CacheGlobalData(CF_HDROP, lum::test::DropFileList({ "/photos/one.jpg" }));
     ScriptedDropSource source;
     int scrollsWhileResting = 0;
     source.steps = {

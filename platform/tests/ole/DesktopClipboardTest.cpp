@@ -4,6 +4,7 @@
 
 #include "kernel.h"
 #include "shell.h"
+#include "test_drop_files.h"
 #include "user.h"
 
 #include "../kernel/TempFolder.h"
@@ -40,14 +41,7 @@ TEST(DISABLED_ClipboardChild, CopiesTwoPhotos)
     ASSERT_FALSE(dir.empty());
     const std::string a = dir + "/first photo.jpg";
     const std::string b = dir + "/second.jpg";
-    std::string block(sizeof(DROPFILES), '\0');
-    DROPFILES header {};
-    header.pFiles = sizeof(DROPFILES);
-    memcpy(block.data(), &header, sizeof header);
-    block += a + '\0' + b + '\0' + '\0';
-    HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE, block.size());
-    memcpy(GlobalLock(drop), block.data(), block.size());
-    GlobalUnlock(drop);
+    HGLOBAL drop = lum::test::DropFileList({ a, b });
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     ASSERT_NE(SetClipboardData(CF_HDROP, drop), nullptr);

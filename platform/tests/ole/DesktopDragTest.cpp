@@ -6,6 +6,7 @@
 #include "kernel.h"
 #include "ole.h"
 #include "shell.h"
+#include "test_drop_files.h"
 #include "user.h"
 #include "user_display.h"
 #include "gdi.h"
@@ -103,15 +104,8 @@ public:
         if (format->cfFormat != CF_HDROP)
             return DV_E_FORMATETC;
         const std::string dir = DragChildDir();
-        std::string block(sizeof(DROPFILES), '\0');
-        DROPFILES header {};
-        header.pFiles = sizeof(DROPFILES);
-        memcpy(block.data(), &header, sizeof header);
-        block += dir + "/one.jpg" + '\0' + dir + "/two.jpg" + '\0' + '\0';
         medium->tymed = TYMED_HGLOBAL;
-        medium->hGlobal = GlobalAlloc(GMEM_MOVEABLE, block.size());
-        memcpy(GlobalLock(medium->hGlobal), block.data(), block.size());
-        GlobalUnlock(medium->hGlobal);
+        medium->hGlobal = lum::test::DropFileList({ dir + "/one.jpg", dir + "/two.jpg" });
         medium->pUnkForRelease = nullptr;
         return S_OK;
     }

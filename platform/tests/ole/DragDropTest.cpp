@@ -3,6 +3,7 @@
 #include "kernel.h"
 #include "ole.h"
 #include "shell.h"
+#include "test_drop_files.h"
 #include "user.h"
 
 #include "ole/DragMimeData.h"
@@ -136,21 +137,6 @@ private:
     std::chrono::steady_clock::time_point m_due;
 };
 
-HGLOBAL DropFiles(const std::vector<std::string>& paths)
-{
-    std::string block(sizeof(DROPFILES), '\0');
-    DROPFILES header {};
-    header.pFiles = sizeof(DROPFILES);
-    memcpy(block.data(), &header, sizeof header);
-    for (const std::string& path : paths)
-        block += path + '\0';
-    block += '\0';
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block.size());
-    memcpy(GlobalLock(memory), block.data(), block.size());
-    GlobalUnlock(memory);
-    return memory;
-}
-
 std::string DropBytes(HGLOBAL block)
 {
     std::string bytes(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
@@ -194,7 +180,7 @@ TEST_F(DragDropTest, TwoPhotosDraggedOntoATargetArriveAsFilesWithCopy)
     ASSERT_EQ(RegisterDragDrop(m_target, &target), S_OK);
     EXPECT_EQ(RegisterDragDrop(m_target, &target), DRAGDROP_E_ALREADYREGISTERED);
     oletest::TestDataObject data;
-    const std::string photos = DropBytes(DropFiles({ "/photos/one.jpg", "/photos/two.jpg" }));
+    const std::string photos = DropBytes(lum::test::DropFileList({ "/photos/one.jpg", "/photos/two.jpg" }));
     data.Add(CF_HDROP, photos);
 
     ScriptedSource source;
@@ -223,7 +209,7 @@ TEST_F(DragDropTest, EscapeCancelsAndATargetThatRefusesGetsNoDrop)
     TestDropTarget target;
     RegisterDragDrop(m_target, &target);
     oletest::TestDataObject data;
-    data.Add(CF_HDROP, DropBytes(DropFiles({ "/photos/one.jpg" })));
+    data.Add(CF_HDROP, DropBytes(lum::test::DropFileList({ "/photos/one.jpg" })));
     ScriptedSource source;
     source.steps = {
         [] { InjectMouse(WM_MOUSEMOVE, { 450, 150 }, MK_LBUTTON); },
@@ -273,7 +259,7 @@ TEST_F(DragDropTest, ATargetIsAskedAgainWhileThePointerRestsOnItUntilTheDragEnds
         TestDropTarget target;
         ASSERT_EQ(RegisterDragDrop(m_target, &target), S_OK);
         oletest::TestDataObject data;
-        data.Add(CF_HDROP, DropBytes(DropFiles({ "/photos/one.jpg" })));
+        data.Add(CF_HDROP, DropBytes(lum::test::DropFileList({ "/photos/one.jpg" })));
         ScriptedSource source;
         source.steps = {
             [&] {
