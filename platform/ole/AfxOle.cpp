@@ -410,29 +410,11 @@ BOOL COleDataSource::OnRenderData(LPFORMATETC formatEtc, LPSTGMEDIUM medium)
 
 // ---- COleDropTarget ----
 
-class COleDropTarget::Target final : public IDropTarget {
+class COleDropTarget::Target final : public lum::ole::ComObject<IDropTarget, IID_IDropTarget> {
 public:
     explicit Target(COleDropTarget* owner)
         : m_owner(owner)
     {
-    }
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IDropTarget) {
-            *object = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_references;
-        if (!left)
-            delete this;
-        return left;
     }
     void Orphan() { m_owner = nullptr; }
 
@@ -513,7 +495,6 @@ private:
     COleDropTarget* m_owner;
     COleDataObject m_data;
     DROPEFFECT m_current { DROPEFFECT_NONE };
-    std::atomic<ULONG> m_references { 1 };
 };
 
 COleDropTarget::COleDropTarget()

@@ -3,6 +3,8 @@
 // converted or refused.
 #include "afxole.h"
 
+#include "ole/ComObject.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,28 +16,10 @@ const CLSID kSettingsClass { 0x5A1E0001, 0x1111, 0x4222, { 0x83, 0x33, 0x44, 0x4
 std::atomic<int> g_liveObjects { 0 };
 
 // Member 3 answers a text, member 4 a number; anything else is unknown.
-class Settings final : public IDispatch {
+class Settings final : public lum::ole::ComObject<IDispatch, IID_IDispatch> {
 public:
     Settings() { ++g_liveObjects; }
     ~Settings() { --g_liveObjects; }
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_references;
-        if (!left)
-            delete this;
-        return left;
-    }
     HRESULT GetTypeInfoCount(UINT* count) override
     {
         *count = 0;
@@ -60,9 +44,6 @@ public:
         }
         return DISP_E_MEMBERNOTFOUND;
     }
-
-private:
-    std::atomic<ULONG> m_references { 1 };
 };
 
 class SettingsFactory final : public IClassFactory {
