@@ -122,7 +122,6 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// Input at client coordinates of a window, pumped.
 // The data of a drag of files from a file manager.
 struct DroppedFiles {
     explicit DroppedFiles(const std::vector<std::string>& paths)
