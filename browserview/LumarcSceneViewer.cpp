@@ -114,6 +114,7 @@ int LumarcSceneViewer::OnCreate(LPCREATESTRUCT create)
         m_items = std::make_shared<WrapCoreList>();
     m_current = -1;
     m_direction = 1;
+    m_cannotShow = false;
     m_operations.Clear(false);
     m_tools.Create(this);
     m_view.Create(CRect(0, 0, 10, 10), this, kViewId);
@@ -199,8 +200,10 @@ void LumarcSceneViewer::ShowPreview(WrapCore* item)
     std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath()) : nullptr);
     if (!preview)
         preview.reset(ViewerImageLoader::LoadPreviewImage(item->GetPath(), kPreviewSide));
-    if (!preview)
+    if (!preview) {
+        ShowCannotShow();
         return;
+    }
     m_realWidth = preview->FindInt32("real_width", preview->GetWidth());
     m_realHeight = preview->FindInt32("real_height", preview->GetHeight());
     m_preview = std::move(preview);
@@ -208,10 +211,22 @@ void LumarcSceneViewer::ShowPreview(WrapCore* item)
     ResetZoomLimits();
 }
 
+void LumarcSceneViewer::ShowCannotShow()
+{
+    WrapCore* item = CurrentItem();
+    // The view lets go of the pictures before they are freed.
+    m_view.SetCannotShow(item && item->GetPath() ? item->GetPath() : "");
+    m_full.reset();
+    m_preview.reset();
+    m_cannotShow = true;
+    m_operations.Clear(false);
+    UpdateButtons();
+}
+
 void LumarcSceneViewer::QueueCurrent()
 {
-    if (m_loader && CurrentItem())
-        m_loader->Request(m_current, CurrentItem());
+    if (m_loader && CurrentItem() && !m_cannotShow)
+        m_loader->Request(m_showing, CurrentItem());
 }
 
 int LumarcSceneViewer::GoTo(int index)
@@ -234,10 +249,17 @@ int LumarcSceneViewer::GoTo(int index)
     m_direction = index < m_current ? -1 : 1;
     index = index < 0 ? count - 1 : index >= count ? 0 : index;
     m_current = index;
+    ++m_showing;
     if (m_loader)
-        m_loader->SetCurrent(index);
+        m_loader->SetCurrent(m_showing);
     m_operations.Clear(false);
+    // Nothing of the photo before stays on show, whether this one decodes or not.
+    m_view.SetImage(nullptr, 0, 0);
     m_view.SetSourceRect(CRect());
+    m_view.Invalidate(FALSE);
+    m_full.reset();
+    m_preview.reset();
+    m_cannotShow = false;
     WrapCore* item = m_items->At(index);
     ShowPreview(item);
     QueueCurrent();
@@ -248,12 +270,17 @@ int LumarcSceneViewer::GoTo(int index)
 
 LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
 {
+    // A null picture: the photo did not decode.
     auto* image = reinterpret_cast<TImage*>(wParam);
-    if (!image || !m_loader || !m_loader->TakeImage(image))
+    if (image && (!m_loader || !m_loader->TakeImage(image)))
         return 0;
     std::unique_ptr<TImage> owned(image);
-    if (static_cast<int>(lParam) != m_current)
+    if (static_cast<int>(lParam) != m_showing || m_cannotShow)
         return 0; // the user has moved on: the late picture goes
+    if (!owned) {
+        ShowCannotShow();
+        return 0;
+    }
     m_view.SetImage(nullptr, 0, 0);
     AskSaveChanges(FALSE, FALSE);
     m_preview.reset();
@@ -542,7 +569,9 @@ BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& tar
 int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
 {
     WrapCore* item = CurrentItem();
-    if ((!m_operations.IsModified() && !saveAs) || m_preview || !item || !item->GetPath())
+    // A photo that does not decode has nothing to save, and no picture of
+    // another photo is ever written over it.
+    if ((!m_operations.IsModified() && !saveAs) || m_preview || m_cannotShow || !item || !item->GetPath())
         return NothingSaved;
     const std::string source = item->GetPath();
     std::string target = source;
@@ -565,8 +594,10 @@ int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
     const BOOL saved = WritePhotoFile(target, [&] { return SaveTo(source, target) != FALSE; }) ? TRUE : FALSE;
     ::SetCursor(previous);
     if (!saved) {
+        // The user stays on the photo with the changes (to save elsewhere,
+        // or to drop with No): leaving or stepping on would lose them.
         AfxMessageBox(IDS_VIEW_SAVE_FAILED, MB_OK | MB_ICONEXCLAMATION);
-        return NothingSaved;
+        return Cancelled;
     }
     if (target == source) {
         m_operations.Clear(false);
@@ -615,10 +646,14 @@ BOOL LumarcSceneViewer::OnKeyDown(const MSG* msg)
 BOOL LumarcSceneViewer::IsCommandEnabled(UINT command) const
 {
     const bool any = m_items && m_items->Count() > 0;
-    const bool image = any && CurrentIsImageFile();
+    const bool file = any && CurrentIsImageFile();
+    // Only a photo that decodes is zoomed, changed or saved.
+    const bool shown = any && !m_cannotShow;
+    const bool image = file && shown;
     WrapCore* item = CurrentItem();
     switch (command) {
     case ID_VIEW_DELETE:
+        return file;
     case ID_VIEW_EDIT_DECOR:
     case ID_VIEW_TRIM:
     case ID_VIEW_ROTATE_LEFT:
@@ -631,18 +666,18 @@ BOOL LumarcSceneViewer::IsCommandEnabled(UINT command) const
     case ID_VIEW_RED_EYE:
         return image;
     case ID_VIEW_ZOOM_IN:
-        return any && m_view.GetZoom() < m_zoomMax;
+        return shown && m_view.GetZoom() < m_zoomMax;
     case ID_VIEW_ZOOM_OUT:
-        return any && m_view.GetZoom() > m_zoomMin;
+        return shown && m_view.GetZoom() > m_zoomMin;
     case ID_VIEW_FIT:
-        return any && !m_view.GetFitMode();
+        return shown && !m_view.GetFitMode();
     case ID_VIEW_TOGGLE_INFO:
         return any;
     case ID_VIEW_REVERT:
     case ID_VIEW_SAVE:
         return image && m_operations.IsModified();
     case ID_VIEW_SAVE_AS:
-        return item && (image || item->GetItemType() == ItemType::OnlinePhoto
+        return item && shown && (image || item->GetItemType() == ItemType::OnlinePhoto
                         || (item->GetItemType() == ItemType::MediaServerPhoto && item->IsCopyAllowed()));
     case ID_VIEW_NEXT:
     case ID_VIEW_PREVIOUS:
@@ -662,6 +697,7 @@ void LumarcSceneViewer::UpdateButtons()
     state.photos = m_items && m_items->Count() > 0;
     state.several = m_items && m_items->Count() > 1;
     state.image = state.photos && CurrentIsImageFile();
+    state.shown = state.photos && !m_cannotShow;
     state.modified = m_operations.IsModified();
     m_tools.Update(state);
 }

@@ -9,8 +9,13 @@
 // the loader decodes the full picture (at most 1600 pixels a side) and the
 // window shows it when it arrives, if it is still the photo on show.
 //
+// A photo that does not decode shows a notice with its name, never the
+// picture or facts of the photo before; it can be deleted or stepped past, and
+// nothing edits or saves it.
+//
 // A save never writes into the photo's file: the new picture goes to a
-// temporary file beside it, which replaces the file only once it is whole.
+// temporary file beside it, which replaces the file only once it is whole. A
+// save that fails keeps the user on the photo with its changes.
 //
 // User-interface thread, but for the loader (ViewerImageLoader.h).
 #pragma once
@@ -66,6 +71,8 @@ public:
     const TImage* GetFullImage() const { return m_full.get(); }
     const TImage* GetPreviewImage() const { return m_preview.get(); }
     bool IsModified() const { return m_operations.IsModified(); }
+    // The photo on show did not decode: the view shows the notice.
+    bool IsCannotShow() const { return m_cannotShow; }
     UIImageViewWnd& GetView() { return m_view; }
     UISingleSelectWnd& GetStrip() { return m_strip; }
     // The tool button of a command (a menu button: of any command of its menu).
@@ -87,6 +94,7 @@ private:
     WrapCore* CurrentItem() const;
     bool CurrentIsImageFile() const;
     void ShowPreview(WrapCore* item);
+    void ShowCannotShow();
     void ResetZoomLimits();
     void ZoomIn();
     void ZoomOut();
@@ -112,6 +120,11 @@ private:
     std::shared_ptr<WrapCoreList> m_items; // of the entry on show
     int m_current { -1 };
     int m_direction { 1 }; // of the last step: 1 on to the next photo, -1 back
+    // Counts the photos put on show; the loader's pictures carry the count
+    // they were asked for, so that one asked for a photo shown before (at
+    // this index too, after a delete or a save) is never taken for this one.
+    int m_showing { 0 };
+    bool m_cannotShow { false };
     lum::adjust::ImageOperationList m_operations;
     std::unique_ptr<TImage> m_full;
     std::unique_ptr<TImage> m_preview;

@@ -160,6 +160,8 @@ void UIImageViewWnd::SetImage(const TImage* image, int realWidth, int realHeight
 {
     m_imageMode = 1;
     m_path.clear();
+    m_noticeLine.clear();
+    m_noticeName.clear();
     m_image = image;
     // A new picture may sit where a freed one was: the kept displayed size is
     // never taken for it by its address.
@@ -180,6 +182,8 @@ void UIImageViewWnd::SetPath(const char* path, int realWidth, int realHeight)
     m_imageMode = 0;
     m_image = nullptr;
     m_scaledFrom = nullptr;
+    m_noticeLine.clear();
+    m_noticeName.clear();
     m_path = path ? path : "";
     m_realWidth = realWidth;
     m_realHeight = realHeight;
@@ -187,6 +191,26 @@ void UIImageViewWnd::SetPath(const char* path, int realWidth, int realHeight)
     BuildInfoTexts();
     if (m_hWnd)
         Invalidate(FALSE);
+}
+
+void UIImageViewWnd::SetCannotShow(const char* path)
+{
+    m_imageMode = 2;
+    m_image = nullptr;
+    m_scaledFrom = nullptr;
+    m_path = path ? path : "";
+    m_realWidth = 0;
+    m_realHeight = 0;
+    m_source.SetRectEmpty();
+    m_dimensionLine.clear();
+    m_sizeLine.clear();
+    m_dateLine.clear();
+    m_noticeLine = ViewResourceText(IDS_VIEW_CANNOT_SHOW);
+    m_noticeName = std::filesystem::path(m_path).filename().string();
+    if (m_hWnd) {
+        SetScrollSizes(MM_TEXT, CSize(1, 1));
+        Invalidate(FALSE);
+    }
 }
 
 void UIImageViewWnd::SetFitMode(int fit)
@@ -322,6 +346,21 @@ void UIImageViewWnd::PaintPathFacts(HDC dc)
     const std::string* lines[] = { &name, &m_sizeLine, &m_dimensionLine, &m_dateLine };
     for (int i = 0; i < 4; ++i)
         TabbedTextOutA(dc, 18, 18 + 25 * i, lines[i]->c_str(), static_cast<int>(lines[i]->size()), 4, kTabStops, 18);
+    SelectObject(dc, oldFont);
+}
+
+void UIImageViewWnd::PaintNotice(HDC dc, const CRect& client)
+{
+    HGDIOBJ oldFont = SelectObject(dc, FontManager::Instance()->GetFont()->GetSafeHandle());
+    SetTextColor(dc, RGB(0, 0, 34));
+    SetBkMode(dc, TRANSPARENT);
+    // Two lines centred in the window: what is wrong, then which file.
+    CRect line(client.left + 10, client.top + client.Height() / 2 - 26, client.right - 10, client.top + client.Height() / 2);
+    DrawTextA(dc, m_noticeLine.c_str(), static_cast<int>(m_noticeLine.size()), &line,
+              DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    line.OffsetRect(0, 26);
+    DrawTextA(dc, m_noticeName.c_str(), static_cast<int>(m_noticeName.size()), &line,
+              DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS);
     SelectObject(dc, oldFont);
 }
 
@@ -484,6 +523,8 @@ void UIImageViewWnd::OnPaint()
     if (HasImage()) {
         if (m_info)
             PaintInfoBox(dc, client);
+    } else if (m_imageMode == 2) {
+        PaintNotice(dc, client);
     } else if (m_imageMode == 0 && m_info && !m_path.empty()) {
         PaintPathFacts(dc);
     }

@@ -3,8 +3,9 @@
 // to a source rectangle (the trim), centred while smaller than the window,
 // panned by dragging with a hand cursor, with an information box of three
 // lines (shooting date, pixel size, file size) in its bottom right corner.
-// In path mode it shows only facts about a file. It never owns the picture
-// and never decodes files itself.
+// In path mode it shows only facts about a file; in notice mode, for a file
+// that does not decode, only that it cannot be shown and the file's name. It
+// never owns the picture and never decodes files itself.
 #pragma once
 
 #include "uikit/CScrollWnd.h"
@@ -33,6 +34,13 @@ public:
     const TImage* GetImage() const { return m_image; }
     // Path mode: facts about the file, no picture.
     void SetPath(const char* path, int realWidth, int realHeight);
+    // Notice mode: the file at `path` cannot be shown; nothing else of it
+    // (nor of the picture before) is drawn.
+    void SetCannotShow(const char* path);
+    bool IsCannotShow() const { return m_imageMode == 2; }
+    // The notice's lines as drawn (empty outside notice mode).
+    const std::string& GetNoticeLine() const { return m_noticeLine; }
+    const std::string& GetNoticeName() const { return m_noticeName; }
     int GetFitMode() const { return m_fit; }
     void SetFitMode(int fit);
     int GetZoom() const { return m_zoom; }
@@ -88,9 +96,10 @@ private:
     HDC ScaledPicture(const CRect& source, int width, int height);
     void PaintInfoBox(HDC dc, const CRect& client);
     void PaintPathFacts(HDC dc);
+    void PaintNotice(HDC dc, const CRect& client);
     void StartDrag(CPoint point);
 
-    int m_imageMode { 0 };
+    int m_imageMode { 0 }; // 0 path, 1 image, 2 notice
     const TImage* m_image { nullptr };
     std::string m_path;
     int m_zoom { 100 };
@@ -103,6 +112,8 @@ private:
     std::string m_dimensionLine; // the type line in path mode
     std::string m_sizeLine;
     std::string m_dateLine;
+    std::string m_noticeLine;
+    std::string m_noticeName;
     BOOL m_dragging { FALSE };
     CPoint m_pressPoint;
     CPoint m_pressScroll;

@@ -206,8 +206,11 @@ void ViewerImageLoader::Run()
         TImage* image = LoadViewerImage(item->GetPath());
         m_decodes.fetch_add(1);
         hold.Lock();
-        if (!image)
+        if (!image) {
+            // Told too, so that the window shows the photo cannot be shown.
+            ::PostMessage(m_window, WM_IMAGE_LOADED, 0, request.index);
             continue;
+        }
         m_posted.insert(image);
         if (!::PostMessage(m_window, WM_IMAGE_LOADED, reinterpret_cast<WPARAM>(image), request.index)) {
             m_posted.erase(image);

@@ -3,9 +3,11 @@
 // index; the loader takes the requests in turn and decodes only the one that
 // is still current, so stepping quickly through a folder decodes the photos
 // the user stops at, not every one passed. A decoded picture is posted to the
-// window as WM_IMAGE_LOADED (picture, index); the window takes it with
-// TakeImage, and the pictures it never took (posted to a window already gone,
-// or the last ones at the end) are deleted by the loader.
+// window as WM_IMAGE_LOADED (picture, index), a photo that did not decode as
+// WM_IMAGE_LOADED (null, index); the window takes a picture with TakeImage,
+// and the pictures it never took (posted to a window already gone, or the
+// last ones at the end) are deleted by the loader. The index is the window's
+// number for the photo on show, which need not be its place in the list.
 //
 // With nothing queued, the loader also makes the preview of the photo the
 // user will most likely step to next (PreviewAhead, asked once the photo on

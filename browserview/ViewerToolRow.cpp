@@ -108,6 +108,8 @@ void ViewerToolRow::Create(CWnd* scene)
         Needs needs = Needs::Image;
         if (row.command == ID_VIEW_REVERT)
             needs = Needs::Modified;
+        else if (row.command == ID_VIEW_DELETE)
+            needs = Needs::File;
         else if (row.menu == IDR_IMPORT_SAVE_POPUP || row.menu == IDR_VIEW_ZOOM_MENU)
             needs = Needs::Photos;
         m_tools.push_back({ row.command, row.menu, needs, std::move(button) });
@@ -162,10 +164,11 @@ void ViewerToolRow::Update(const State& state)
             continue;
         bool enabled = false;
         switch (tool.needs) {
-        case Needs::Photos: enabled = state.photos; break;
+        case Needs::Photos: enabled = state.photos && state.shown; break;
         case Needs::Several: enabled = state.several; break;
-        case Needs::Image: enabled = state.image; break;
-        case Needs::Modified: enabled = state.image && state.modified; break;
+        case Needs::File: enabled = state.image; break;
+        case Needs::Image: enabled = state.image && state.shown; break;
+        case Needs::Modified: enabled = state.image && state.shown && state.modified; break;
         }
         tool.button->Enable(enabled ? TRUE : FALSE);
     }

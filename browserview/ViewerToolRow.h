@@ -26,6 +26,7 @@ public:
         bool photos { false };   // any photo to show
         bool several { false };  // more than one: Back and Next
         bool image { false };    // the photo shown is an image file
+        bool shown { false };    // and it decoded (else only Delete stays)
         bool modified { false }; // and it was changed
     };
     static constexpr int kPanelWidth = 104;
@@ -49,7 +50,7 @@ public:
     CWnd* ButtonOf(UINT command) const;
 
 private:
-    enum class Needs { Photos, Several, Image, Modified };
+    enum class Needs { Photos, Several, File, Image, Modified };
     struct Tool {
         UINT command; // a push button's click
         UINT menu;    // a menu button's menu

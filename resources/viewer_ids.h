@@ -10,6 +10,7 @@
 #define IDS_VIEW_INFO_SIZE 10013
 #define IDS_VIEW_INFO_FILE 10014
 #define IDS_VIEW_INFO_TYPE 10015
+#define IDS_VIEW_CANNOT_SHOW 10016 // over the name of a file that does not decode
 
 // ---- The view scene ----
 #define IDR_VIEWER_MENU 29002

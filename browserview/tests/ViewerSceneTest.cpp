@@ -9,6 +9,9 @@
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
 #include "resources/viewer_ids.h"
+#include "uikit/UIBitmapButton.h"
+
+#include "UndecodableFiles.h"
 
 #include "duzo_image.h"
 #include "env/tests/TempDir.h"
@@ -125,6 +128,23 @@ protected:
             ::Sleep(5);
         }
         return false;
+    }
+    // Until the photo on show is whole or known not to decode.
+    bool WaitForSettled()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            uitest::Pump();
+            if (m_viewer.IsCannotShow() || (m_viewer.GetFullImage() && !m_viewer.GetPreviewImage()))
+                return true;
+            ::Sleep(5);
+        }
+        return false;
+    }
+    bool ButtonEnabled(UINT command)
+    {
+        auto* button = static_cast<UIBitmapButton*>(m_viewer.GetToolButton(command));
+        return button && button->IsEnabled();
     }
     void Command(UINT id) { m_viewer.SendMessage(WM_COMMAND, id, 0); }
     LONG ShownWidth() const { return m_viewer.GetFullImage() ? m_viewer.GetFullImage()->FindInt32("real_width", 0) : 0; }
@@ -316,7 +336,7 @@ TEST_F(ViewerScene, ASaveThatCannotBeWrittenLeavesThePhotoByteForByte)
     const std::string why = MakeSmallDisk(disk, 512 * 1024);
     if (!why.empty())
         GTEST_SKIP() << "no full disk to write on: " << why;
-    auto items = Photos(1, 640, 480, disk);
+    auto items = Photos(2, 640, 480, disk);
     const std::string path = items->At(0)->GetPath();
     const std::string original = TempDir::Read(path);
     Open(items);
@@ -330,10 +350,21 @@ TEST_F(ViewerScene, ASaveThatCannotBeWrittenLeavesThePhotoByteForByte)
     }
     EXPECT_EQ(TempDir::Read(path), original);
     EXPECT_TRUE(m_viewer.IsModified()) << "the change is still there to save elsewhere";
+    // A step asks to save the change first; when that save fails too, the
+    // user stays on the photo with the change.
+    {
+        MessageBoxAnswerer answer(m_frame.GetSafeHwnd());
+        Command(ID_VIEW_NEXT);
+        uitest::Pump();
+        EXPECT_GE(MessageBoxAnswerer::Answered(), 2) << "asked, and the failure told";
+    }
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 0);
+    EXPECT_TRUE(m_viewer.IsModified());
+    EXPECT_EQ(TempDir::Read(path), original);
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(disk))
         files += entry.is_regular_file();
-    EXPECT_EQ(files, 2) << "the photo and the filler, no half-written temporary";
+    EXPECT_EQ(files, 3) << "the photos and the filler, no half-written temporary";
     umount2(disk.c_str(), MNT_DETACH);
 }
 
@@ -373,6 +404,111 @@ TEST_F(ViewerScene, ComingBackToTheSceneShowsThePhotoWithoutTheFreedPicture)
     EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
     EXPECT_EQ(ShownWidth(), 320);
     EXPECT_EQ(m_viewer.GetStrip().GetCells().size(), 2u) << "each photo once in the strip";
+}
+
+// A photo that does not decode, whether the view opens on it or steps onto it
+// from a good one, shows that it cannot be shown and its name, and nothing of
+// the photo before: no picture, no facts. Nothing zooms, changes or saves it
+// (a turn would have turned the picture of the photo before); Delete and the
+// steps stay, and the next good photo shows as ever.
+TEST_F(ViewerScene, APhotoThatDoesNotDecodeShowsANoticeAndNothingOfThePhotoBefore)
+{
+    const std::string before = m_dir / "before.jpg";
+    const std::string after = m_dir / "after.jpg";
+    WriteJpeg(before, 320, 240);
+    WriteJpeg(after, 352, 240);
+    for (const std::string& bad : undecodable::Write(m_dir.path(), before)) {
+        for (const bool stepped : { false, true }) {
+            SCOPED_TRACE(bad + (stepped ? ", stepped onto" : ", opened on"));
+            auto items = std::make_shared<WrapCoreList>();
+            for (const std::string& path : { before, bad, after })
+                items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+            items->SetCurrent(items->At(stepped ? 0 : 1));
+            const std::string bytes = TempDir::Read(bad);
+            m_viewer.SetItems(items);
+            ASSERT_TRUE(m_viewer.CreateScene(nullptr, &m_frame, 125));
+            if (stepped) {
+                ASSERT_TRUE(WaitForFullImage());
+                Command(ID_VIEW_NEXT);
+            }
+            ASSERT_TRUE(WaitForSettled());
+            EXPECT_EQ(m_viewer.GetCurrentIndex(), 1);
+            EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), items->At(1));
+            EXPECT_EQ(m_viewer.GetView().GetImage(), nullptr) << "no picture of another photo";
+            EXPECT_EQ(m_viewer.GetFullImage(), nullptr);
+            EXPECT_EQ(m_viewer.GetView().GetDateLine() + m_viewer.GetView().GetDimensionLine()
+                          + m_viewer.GetView().GetSizeLine(),
+                      "")
+                << "no facts of another photo";
+            EXPECT_TRUE(m_viewer.IsCannotShow());
+            EXPECT_EQ(m_viewer.GetView().GetNoticeLine(), "This photo cannot be shown.");
+            EXPECT_EQ(m_viewer.GetView().GetNoticeName(), std::filesystem::path(bad).filename().string());
+            for (const UINT command : { ID_VIEW_ROTATE_RIGHT, ID_VIEW_SAVE_AS, ID_VIEW_ZOOM_IN, ID_VIEW_BRIGHTNESS,
+                                        ID_VIEW_EDIT_DECOR, ID_VIEW_TRIM, ID_VIEW_REVERT })
+                EXPECT_FALSE(ButtonEnabled(command)) << command;
+            EXPECT_TRUE(ButtonEnabled(ID_VIEW_DELETE));
+            EXPECT_TRUE(ButtonEnabled(ID_VIEW_NEXT));
+            // The menu bar's and the keys' commands come this way too.
+            Command(ID_VIEW_ROTATE_RIGHT);
+            Command(ID_VIEW_SAVE);
+            EXPECT_FALSE(m_viewer.IsModified());
+            EXPECT_EQ(TempDir::Read(bad), bytes) << "the file is left as it was";
+            if (stepped && bad.find("random") != std::string::npos) {
+                const std::string shot =
+                    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "viewer-cannot-show");
+                EXPECT_FALSE(shot.empty());
+            }
+
+            Command(ID_VIEW_NEXT);
+            ASSERT_TRUE(WaitForFullImage());
+            EXPECT_FALSE(m_viewer.IsCannotShow());
+            EXPECT_EQ(ShownWidth(), 352);
+            EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
+            EXPECT_TRUE(ButtonEnabled(ID_VIEW_ROTATE_RIGHT));
+            m_viewer.DestroyWindow();
+            uitest::Pump();
+        }
+    }
+}
+
+// Steps made faster than the photos decode, over good photos and ones that do
+// not decode, always end showing the photo selected: its own picture, or the
+// notice with its own name.
+TEST_F(ViewerScene, QuickStepsOverGoodAndBadPhotosEndOnTheSelectedOne)
+{
+    const std::string first = m_dir / "first.jpg";
+    WriteJpeg(first, 320, 240);
+    const std::vector<std::string> bad = undecodable::Write(m_dir.path(), first);
+    auto items = std::make_shared<WrapCoreList>();
+    std::vector<int> widths; // 0: does not decode
+    for (size_t i = 0; i < bad.size(); ++i) {
+        const std::string good = m_dir / ("good" + std::to_string(i) + ".jpg");
+        WriteJpeg(good, 320 + 16 * static_cast<int>(i), 240);
+        items->Add(new WrapCoreForImage(good.c_str(), nullptr, nullptr, FALSE));
+        widths.push_back(320 + 16 * static_cast<int>(i));
+        items->Add(new WrapCoreForImage(bad[i].c_str(), nullptr, nullptr, FALSE));
+        widths.push_back(0);
+    }
+    Open(items);
+    for (const int steps : { 1, 2, 3, 1, 4, 2, 5, 3, 1 }) {
+        m_viewer.GetLoader()->Hold(true);
+        for (int i = 0; i < steps; ++i)
+            Command(ID_VIEW_NEXT);
+        m_viewer.GetLoader()->Hold(false);
+        ASSERT_TRUE(WaitForSettled());
+        const int at = m_viewer.GetCurrentIndex();
+        SCOPED_TRACE(items->At(at)->GetPath());
+        EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), items->At(at));
+        if (widths[at] == 0) {
+            EXPECT_TRUE(m_viewer.IsCannotShow());
+            EXPECT_EQ(m_viewer.GetView().GetImage(), nullptr);
+            EXPECT_EQ(m_viewer.GetView().GetNoticeName(), std::filesystem::path(items->At(at)->GetPath()).filename().string());
+        } else {
+            EXPECT_FALSE(m_viewer.IsCannotShow());
+            EXPECT_EQ(ShownWidth(), widths[at]);
+            EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
+        }
+    }
 }
 
 } // namespace

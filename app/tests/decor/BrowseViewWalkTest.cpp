@@ -10,6 +10,8 @@
 #include "browser/UIThumbnailListWnd.h"
 #include "browser/tests/BrowserTestSupport.h"
 #include "browserview/LumarcSceneViewer.h"
+#include "browserview/tests/UndecodableFiles.h"
+#include "env/tests/TempDir.h"
 #include "render/RenderCell.h"
 #include "resources/browser_ids.h"
 #include "resources/viewer_ids.h"
@@ -21,6 +23,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -450,6 +461,175 @@ TEST_F(BrowseViewWalkTest, TheViewsToolMenusTurnAndZoomThePhotoAsTheirEntriesSay
     EXPECT_FALSE(viewer.GetView().GetFitMode());
     EXPECT_GT(viewer.GetView().GetZoom(), zoom);
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-zoomed").empty());
+}
+
+// A step that answers the message box up with Enter (its first button: Yes,
+// OK), keeping its texts.
+std::function<bool()> PressEnterInBox(HWND frame, std::vector<std::string>* seen)
+{
+    return [frame, seen] {
+        HWND box = ::GetActiveWindow();
+        if (!box || box == frame || !::IsWindowVisible(box))
+            return false;
+        std::string text;
+        for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+            text += uitest::WindowText(child) + "|";
+        seen->push_back(text);
+        lum::user::InjectKey(VK_RETURN, true);
+        lum::user::InjectKey(VK_RETURN, false);
+        return true;
+    };
+}
+
+// Pending messages as the program's loop takes them: each meets the windows'
+// translations (a scene's keys) before it is dispatched.
+void PumpAsTheProgram()
+{
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        CWinThread* thread = AfxGetThread();
+        if (thread && thread->PreTranslateMessage(&msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+}
+
+// A folder of good photos beside files that do not decode, walked with the
+// Right key from a photo opened by a double-click: each step shows the photo
+// selected in the strip, a good one whole and one that does not decode as a
+// notice with its name, never the picture or facts of the photo before, and
+// with nothing to turn, adjust or save.
+TEST_F(BrowseViewWalkTest, StepsOverPhotosThatDoNotDecodeShowEachSelectedFile)
+{
+    const std::string folder = Folder("mixed", "good", 2);
+    const std::vector<std::string> bad = undecodable::Write(folder, folder + "/good1.jpg");
+    Browse().Navigate(folder.c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return Browse().GetThumbnailList()->Count() >= 2; }));
+    browsertest::Settle(300);
+    DoubleClick(CellOf(folder + "/good1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/good1.jpg");
+    LumarcSceneViewer& viewer = *Viewer();
+    const int count = viewer.GetItems()->Count();
+    std::set<std::string> badSeen;
+    const int start = viewer.GetCurrentIndex();
+    for (int step = 0; step < count; ++step) {
+        lum::user::InjectKey(VK_RIGHT, true);
+        lum::user::InjectKey(VK_RIGHT, false);
+        PumpAsTheProgram();
+        const int at = viewer.GetCurrentIndex();
+        EXPECT_EQ(at, (start + step + 1) % count) << "the key steps on";
+        const std::string path = viewer.GetItems()->At(at)->GetPath();
+        SCOPED_TRACE(path);
+        EXPECT_EQ(viewer.GetStrip().GetSelectedItem(), viewer.GetItems()->At(at));
+        const bool good = std::find(bad.begin(), bad.end(), path) == bad.end();
+        EXPECT_TRUE(browsertest::PumpUntil(
+            [&] { return viewer.IsCannotShow() || (viewer.GetFullImage() && !viewer.GetPreviewImage()); }));
+        if (good) {
+            EXPECT_FALSE(viewer.IsCannotShow());
+            ASSERT_NE(viewer.GetFullImage(), nullptr);
+            EXPECT_EQ(viewer.GetView().GetImage(), viewer.GetFullImage());
+            EXPECT_STREQ(viewer.GetFullImage()->GetFileName(), path.c_str());
+            continue;
+        }
+        badSeen.insert(path);
+        EXPECT_TRUE(viewer.IsCannotShow());
+        EXPECT_EQ(viewer.GetView().GetImage(), nullptr) << "no picture of another photo";
+        EXPECT_EQ(viewer.GetView().GetDateLine() + viewer.GetView().GetSizeLine(), "") << "no facts of another photo";
+        EXPECT_EQ(viewer.GetView().GetNoticeName(), fs::path(path).filename().string());
+        for (const char* tool : { "Save", "Zoom", "Undo", "Rotate", "Adjust", "Decorate", "Trim" }) {
+            auto* button = static_cast<UIBitmapButton*>(ChildReading(&viewer, tool));
+            ASSERT_NE(button, nullptr) << tool;
+            EXPECT_FALSE(button->IsEnabled()) << tool;
+        }
+        for (const UINT command : { UINT(ID_VIEW_DELETE), UINT(ID_VIEW_PREVIOUS), UINT(ID_VIEW_NEXT), UINT(ID_VIEW_BACK_TO_BROWSER) }) {
+            auto* button = static_cast<UIBitmapButton*>(viewer.GetToolButton(command));
+            ASSERT_NE(button, nullptr) << command;
+            EXPECT_TRUE(button->IsEnabled()) << command;
+        }
+        // The menu bar's turn reaches the scene as a command, which does nothing here.
+        viewer.SendMessage(WM_COMMAND, ID_VIEW_ROTATE_RIGHT, 0);
+        EXPECT_FALSE(viewer.IsModified());
+        if (path == folder + "/empty.jpg") {
+            EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-cannot-show").empty());
+        }
+    }
+    EXPECT_TRUE(badSeen.count(folder + "/empty.jpg") && badSeen.count(folder + "/random.jpg")
+                && badSeen.count(folder + "/truncated.jpg"))
+        << badSeen.size() << " of the files that do not decode were listed";
+    BackToBrowser();
+}
+
+// A folder on a small tmpfs of its own, mounted in a mount namespace of this
+// thread (and the threads it starts afterwards), which Fill makes full.
+class FullDisk {
+public:
+    explicit FullDisk(const std::string& folder) : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=524288,mode=0700") != 0)
+            m_why = std::strerror(errno);
+    }
+    ~FullDisk()
+    {
+        if (m_why.empty())
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    const std::string& Why() const { return m_why; }
+    void Fill() const
+    {
+        const int fd = ::open((m_folder + "/.filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        std::vector<char> block(4096, 'f');
+        for (size_t size = block.size(); fd >= 0 && size > 0; size /= 2)
+            while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) { }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+private:
+    std::string m_folder;
+    std::string m_why;
+};
+
+// A change saved on the way back to the photo list, to a disk that is full:
+// the failure is told and the user stays in the view with the change, to save
+// it elsewhere or leave without it.
+TEST_F(BrowseViewWalkTest, LeavingTheViewWhenTheSaveFailsKeepsTheUserThereWithTheChange)
+{
+    const std::string disk = (m_folder.Path() / "disk").string();
+    FullDisk small(disk);
+    if (!small.Why().empty())
+        GTEST_SKIP() << "no full disk to write on: " << small.Why();
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(browsertest::WriteJpeg(disk + "/d" + std::to_string(i) + ".jpg", 320, 240, 90));
+    const std::string photo = disk + "/d1.jpg";
+    const std::string original = TempDir::Read(photo);
+    Show(disk, 2);
+    DoubleClick(CellOf(photo));
+    ASSERT_EQ(ShownPhoto(), photo);
+    LumarcSceneViewer& viewer = *Viewer();
+    ChooseFrom(ChildReading(&viewer, "Rotate"), "Rotate Right");
+    ASSERT_TRUE(viewer.IsModified());
+    small.Fill();
+
+    std::vector<std::string> seen;
+    {
+        modalsteps::WhileModal answer({ PressEnterInBox(Frame()->GetSafeHwnd(), &seen),
+                                        PressEnterInBox(Frame()->GetSafeHwnd(), &seen) });
+        ClickMiddleOf(viewer.GetToolButton(ID_VIEW_BACK_TO_BROWSER));
+        browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 5000);
+        uitest::Pump();
+    }
+    ASSERT_EQ(seen.size(), 2u) << "asked to save, then told it failed";
+    EXPECT_NE(seen[0].find("Save the changes"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[1].find("could not be saved"), std::string::npos) << seen[1];
+    EXPECT_STREQ(Manager()->GetCurrentScene(), scenes::kView.scene) << "the user stays with the change";
+    ASSERT_EQ(Viewer(), &viewer);
+    EXPECT_TRUE(viewer.IsModified());
+    EXPECT_EQ(Standing(viewer.GetFullImage()), "turned right");
+    EXPECT_EQ(TempDir::Read(photo), original);
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-save-failed-on-leaving").empty());
 }
 
 } // namespace
