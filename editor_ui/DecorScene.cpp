@@ -327,6 +327,10 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
             EditHistory::Instance().SetSavePoint();
     } else {
         g_prompts->Show(this, LoadText(IDS_DECOR_SAVE_FAILED), MB_ICONWARNING);
+        // Asked on the way out, the user stays with the decoration (to save
+        // it elsewhere or leave without it): leaving would lose it.
+        if (!inPlace)
+            result = SaveChangesDlg::kCancel;
     }
     RefreshControls();
     UpdateToolButtons();

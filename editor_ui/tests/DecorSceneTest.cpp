@@ -21,6 +21,7 @@
 #include "uikit/UIBitmapButton.h"
 
 #include "env/Leftovers.h"
+#include "env/tests/TempDir.h"
 
 #include "duzo_exif.h"
 
@@ -473,6 +474,33 @@ TEST_F(DecorSceneTest, LeavingAsksOnlyWhenModifiedAndCancelStays)
     prompts.saveAnswer = SaveChangesDlg::kDontSave;
     EXPECT_TRUE(scene->CanLeaveGroup());
     EXPECT_TRUE(DecorCore::Instance().IsModified());
+}
+
+// Yes to saving on the way out, and the write fails (a full disk): the
+// failure is told and the user stays with the decoration, by the back button
+// as by leaving the scene's group.
+TEST_F(DecorSceneTest, LeavingWhenTheSaveFailsStaysWithTheChanges)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000);
+    const std::string original = TempDir::Read(m_photo);
+    ScriptedDecorPrompts prompts;
+    prompts.saveAnswer = SaveChangesDlg::kSave;
+    {
+        FileSizeLimit full(1024);
+        EXPECT_FALSE(scene->CanLeaveGroup());
+        const HWND back = scene->GetBackButton()->GetSafeHwnd();
+        RECT client {};
+        ::GetClientRect(back, &client);
+        uitest::Click(back, POINT { client.right / 2, client.bottom / 2 });
+    }
+    EXPECT_EQ(prompts.questions, 2);
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVE_FAILED));
+    EXPECT_EQ(prompts.messages[1], Text(IDS_DECOR_SAVE_FAILED));
+    EXPECT_TRUE(DecorCore::Instance().IsModified()) << "the decoration is still there";
+    EXPECT_EQ(TempDir::Read(m_photo), original);
 }
 
 TEST_F(DecorSceneTest, TheSaveQuestionAnswersWithTheButtonClicked)
