@@ -21,6 +21,8 @@ CString HandOffPath(DWORD threadId)
 HWND FindFirstInstance(const char* propertyName)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
+        // A pace: the first instance may still be making its window, and nothing it can wait on
+        // across the processes says when the window is there.
         Sleep(100);
         for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window; window = GetWindow(window, GW_HWNDNEXT)) {
             if (GetProp(window, propertyName))

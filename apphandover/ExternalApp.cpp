@@ -207,6 +207,8 @@ int ExternalApp::Launch(WrapCoreList* items)
         // Like the program it stands for, a start that fails is not reported.
         if (HANDLE process = lum::StartProgram(m_path.c_str(), argv))
             CloseHandle(process);
+        // A pace, not a wait: a program that keeps one instance takes the next batch from its
+        // running instance once it had time to start, and nothing of it says when it is ready.
         Sleep(kPauseBetweenStartsMs);
     }
     return 0;

@@ -464,6 +464,8 @@ void LumarcSceneBrowse::RotateItem(WrapCore* item, int direction)
         item->ResetThumbnail();
     }
     if (watching) {
+        // A grace period: the rewrite's change notices reach the watcher through the
+        // notification's own thread, and nothing says that the last of them has arrived.
         Sleep(100);
         watcher.Enable(TRUE);
     }

@@ -146,6 +146,7 @@ void WatchDog::TellChange(bool enabledThroughout)
     const DWORD now = GetTickCount();
     // Unsigned, so that a wrap of the tick count does not stop the notices.
     const DWORD elapsed = now - m_lastPost;
+    // The throttle the user sees: folder re-reads are spaced, by the time passed since the last notice.
     if (elapsed < kThrottleMilliseconds)
         Sleep(elapsed);
     PostMessage(target, WM_ITEMS_FOUND, 0, 0);

@@ -5,6 +5,8 @@
 // WM_TICK handler.
 #pragma once
 
+#include "env/CondVar.h"
+#include "env/Mutex.h"
 #include "wintypes.h"
 
 #include <atomic>
@@ -19,14 +21,18 @@ public:
     WindowTicker(const WindowTicker&) = delete;
     WindowTicker& operator=(const WindowTicker&) = delete;
 
-    void Start(HWND window);
-    // Waits for the thread to end.
-    void Stop();
+    void Start(HWND window) EXCLUDES(m_lock);
+    // Wakes the thread from its pause and waits for it to end.
+    void Stop() EXCLUDES(m_lock);
     void TickHandled() { m_waiting.store(false); }
 
 private:
+    void Run(HWND window) EXCLUDES(m_lock);
+
     std::atomic<bool> m_waiting { false };
-    std::atomic<bool> m_stop { false };
+    lum::Mutex m_lock;
+    lum::CondVar m_stopping;
+    bool m_stop GUARDED_BY(m_lock) { false };
     std::thread m_thread;
 };
 
