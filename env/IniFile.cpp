@@ -1,8 +1,8 @@
 #include "env/IniFile.h"
 #include "kernel_files.h"
+#include "kernel_read.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,19 +50,13 @@ bool SectionHeader(const std::string& line, std::string& name)
 
 bool ReadFile(const std::string& path, std::string& text, bool& missing)
 {
-    missing = false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        missing = errno == ENOENT;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    missing = fd < 0 && errno == ENOENT;
+    if (fd < 0)
         return false;
-    }
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    const bool whole = lum::ReadFileToEnd(fd, text);
+    ::close(fd);
+    return whole;
 }
 
 const char kBom[] = "\xEF\xBB\xBF";
