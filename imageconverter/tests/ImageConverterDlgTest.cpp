@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,38 @@ HWND DialogAbove(CDialog& dialog)
 void ClickIn(HWND window, int id) { uitest::ClickMiddle(::GetDlgItem(window, id)); }
 
 std::string ItemText(CDialog& dialog, int id) { return uitest::WindowText(::GetDlgItem(dialog.GetSafeHwnd(), id)); }
+
+// The window focused and one press of the key, as a person picks from a list
+// or moves a track bar with the keyboard.
+void PressKeyIn(CWnd* window, UINT key)
+{
+    ::SetFocus(window->GetSafeHwnd());
+    lum::user::InjectKey(key, true);
+    lum::user::InjectKey(key, false);
+}
+
+// Steps of a run: OK once the destination shows the folder, and the question
+// the dialog asks answered with the button.
+std::function<bool()> OkOnceDestinationIs(CDialog& dialog, std::string folder)
+{
+    return [&dialog, folder] {
+        if (ItemText(dialog, IDC_CONV_DEST) != folder)
+            return false;
+        uitest::ClickItem(dialog, IDOK);
+        return true;
+    };
+}
+
+std::function<bool()> Answer(CDialog& dialog, int button)
+{
+    return [&dialog, button] {
+        HWND asked = DialogAbove(dialog);
+        if (!asked)
+            return false;
+        ClickIn(asked, button);
+        return true;
+    };
+}
 
 std::string& PickedFolder()
 {
@@ -244,26 +277,12 @@ TEST(ImageConverterDialog, NewNamesAndAnAnswerOfNoSkipOnlyThatPhoto)
             example = ItemText(dialog, IDC_CONV_EXAMPLE);
             uitest::SaveDialogPicture(dialog, "converter-dialog-new-names");
             frontTextEnabled = dialog.GetDlgItem(IDC_CONV_FRONT_TEXT)->IsWindowEnabled();
-            // The stored folder is picked from the list, as a person does with the keyboard.
-            HWND box = dialog.GetDlgItem(IDC_CONV_DEST)->GetSafeHwnd();
-            ::SetFocus(box);
-            lum::user::InjectKey(VK_UP, true);
-            lum::user::InjectKey(VK_UP, false);
+            // The stored folder is picked from the list.
+            PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
             return true;
         },
-        [&] {
-            if (ItemText(dialog, IDC_CONV_DEST) != dir / "out")
-                return false;
-            uitest::ClickItem(dialog, IDOK);
-            return true;
-        },
-        [&] {
-            HWND asked = DialogAbove(dialog);
-            if (!asked)
-                return false;
-            ClickIn(asked, IDNO);
-            return true;
-        },
+        OkOnceDestinationIs(dialog, dir / "out"),
+        Answer(dialog, IDNO),
     });
     ASSERT_EQ(result, IDOK);
     EXPECT_EQ(example, "Photo0012.png");
@@ -348,25 +367,11 @@ TEST(ImageConverterDialog, CancelDuringTheRunLeavesTheFolderAsItWasAndTheDialogO
     bool backOnScreen = false;
     const INT_PTR result = uitest::RunModal(dialog, {
         [&] {
-            HWND box = dialog.GetDlgItem(IDC_CONV_DEST)->GetSafeHwnd();
-            ::SetFocus(box);
-            lum::user::InjectKey(VK_UP, true);
-            lum::user::InjectKey(VK_UP, false);
+            PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
             return true;
         },
-        [&] {
-            if (ItemText(dialog, IDC_CONV_DEST) != dir / "out")
-                return false;
-            uitest::ClickItem(dialog, IDOK);
-            return true;
-        },
-        [&] {
-            HWND asked = DialogAbove(dialog);
-            if (!asked)
-                return false;
-            ClickIn(asked, IDYES);
-            return true;
-        },
+        OkOnceDestinationIs(dialog, dir / "out"),
+        Answer(dialog, IDYES),
         [&] {
             if (dialog.cancelledAt < 0 || dialog.GetProgressDialog())
                 return false;
@@ -432,9 +437,7 @@ TEST(ImageConverterOptions, JpegQualityFollowsPresetAndTrackBar)
                       shownValue = ItemText(quality, IDC_JPEG_QUALITY_VALUE);
                       uitest::SaveDialogPicture(quality, "converter-jpeg-quality");
                       // The track bar's End key goes to the best quality.
-                      ::SetFocus(quality.GetDlgItem(IDC_JPEG_QUALITY_SLIDER)->GetSafeHwnd());
-                      lum::user::InjectKey(VK_END, true);
-                      lum::user::InjectKey(VK_END, false);
+                      PressKeyIn(quality.GetDlgItem(IDC_JPEG_QUALITY_SLIDER), VK_END);
                       return true;
                   },
                   [&] {
