@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // The entry dialog once it shows (clicks before that would go past it).
@@ -29,6 +31,18 @@ void Press(UINT key)
 {
     lum::user::InjectKey(key, true);
     lum::user::InjectKey(key, false);
+}
+
+// A step: the message that refuses the entry noted and closed.
+std::function<bool()> AcknowledgeRefusal(bool& refused)
+{
+    return [&refused] {
+        if (!MessageBoxShown())
+            return false;
+        refused = true;
+        Press(VK_RETURN);
+        return true;
+    };
 }
 
 ExternalApps AppsNamed(int count)
@@ -152,13 +166,7 @@ TEST(ExternalAppsDialog, ANameAnotherEntryHasIsRefusedWhetherNewOrRenamed)
                       uitest::ClickItem(add, IDOK);
                       return true;
                   },
-                  [&] {
-                      if (!MessageBoxShown())
-                          return false;
-                      refused = true;
-                      Press(VK_RETURN);
-                      return true;
-                  },
+                  AcknowledgeRefusal(refused),
                   [&] {
                       if (MessageBoxShown())
                           return false;
@@ -188,13 +196,7 @@ TEST(ExternalAppsDialog, ANameAnotherEntryHasIsRefusedWhetherNewOrRenamed)
                       uitest::ClickItem(edit, IDOK);
                       return true;
                   },
-                  [&] {
-                      if (!MessageBoxShown())
-                          return false;
-                      refused = true;
-                      Press(VK_RETURN);
-                      return true;
-                  },
+                  AcknowledgeRefusal(refused),
                   [&] {
                       if (MessageBoxShown())
                           return false;
