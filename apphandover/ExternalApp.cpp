@@ -57,16 +57,7 @@ ExternalApp::ExternalApp(std::string path, std::string name, std::string paramet
     lum::desktop::SplitArguments(m_parameters, m_arguments);
 }
 
-ExternalApp::ExternalApp(const ExternalApp& other)
-    : m_path(other.m_path)
-    , m_name(other.m_name)
-    , m_parameters(other.m_parameters)
-    , m_version(other.m_version)
-    , m_supportedFormats(other.m_supportedFormats)
-    , m_convertFormat(other.m_convertFormat)
-    , m_arguments(other.m_arguments)
-{
-}
+ExternalApp::ExternalApp(const ExternalApp& other) { *this = other; }
 
 ExternalApp& ExternalApp::operator=(const ExternalApp& other)
 {
