@@ -3,13 +3,13 @@
 #include "duzo_image.h"
 #include "duzo_preview.h"
 #include "duzo/Codecs.h"
+#include "kernel_files.h"
+#include "kernel_read.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <unistd.h>
-#include <vector>
+#include <string>
 
 using namespace lum::duzo;
 
@@ -55,19 +55,12 @@ BOOL DecodeEmbeddedPreview(const char* path, LONG boxWidth, LONG boxHeight, TIma
 {
     if (!path)
         return FALSE;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // A FIFO named like a photo would hold the thumbnail worker.
+    const int fd = lum::OpenRegularFile(path);
     if (fd < 0)
         return FALSE;
-    std::vector<BYTE> head(kEmbeddedPreviewBytes);
-    size_t done = 0;
-    while (done < head.size()) {
-        const ssize_t n = ::pread(fd, head.data() + done, head.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
+    std::string head;
+    lum::ReadFileToEnd(fd, head, 0, kEmbeddedPreviewBytes); // empty when a read fails
     ::close(fd);
-    return DecodeEmbeddedPreview(head.data(), done, boxWidth, boxHeight, out);
+    return DecodeEmbeddedPreview(head.data(), head.size(), boxWidth, boxHeight, out);
 }

@@ -1,6 +1,7 @@
 // A FIFO or a device named like a photo is no picture: every reader of the
 // imaging library answers at once, without waiting for a writer.
 #include "TestPictures.h"
+#include "duzo_preview.h"
 #include "test_fifo_watch.h"
 
 #include <filesystem>
@@ -25,6 +26,7 @@ TEST(FifoAndDeviceReadTest, FifosAndDevicesNamedLikePhotosAreNoPictures)
         TImage picture;
         EXPECT_LT(picture.Open(path.c_str(), DUZO_OPEN_PATH), 0);
         EXPECT_EQ(TImageJPEG::GetJPEGType(path.c_str()), 0);
+        EXPECT_FALSE(DecodeEmbeddedPreview(path.c_str(), 72, 72, &picture));
         EXPECT_FALSE(TExifFile(path.c_str()).isExifFile());
         EXPECT_FALSE(TExifFile::SetOrientation(path.c_str(), 6));
     }
