@@ -1048,7 +1048,9 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
         bool decoded = whole && whole->Open(source.c_str(), DUZO_OPEN_PATH) >= 0 && whole->GetImage(0) >= 0;
         if (whole)
             whole->Close();
-        if (decoded && whole->IsValid()) {
+        if (!decoded || !whole->IsValid()) {
+            ShowSystemErrorMessage(ERROR_FILE_CORRUPT); // the photo no longer reads as it did
+        } else {
             if (whole->GetBitCount() != 24)
                 TEffectImage::ConvertDepth(whole.get(), 24);
             std::unique_ptr<TImage> changed(m_history.ApplyExceptTrim(whole.release()));
@@ -1064,6 +1066,14 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
             else
                 ShowSystemErrorMessage(ERROR_DISK_FULL);
         }
+    }
+    if (result != kSaved) {
+        // Told above; the user stays on the photo with the change (to save it
+        // elsewhere or drop it): a step or a way out of the review whose save
+        // failed goes nowhere.
+        UpdateButtons();
+        EndWaitCursor();
+        return kCancelled;
     }
     if (result == kSaved && target == source) {
         m_history.Clear(false);

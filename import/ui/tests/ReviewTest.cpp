@@ -3,6 +3,7 @@
 #include "WizardTestSupport.h"
 
 #include "ExifPhotos.h"
+#include "ImportTestSupport.h"
 
 #include "appframe/SceneTable.h"
 #include "browserview/UIImageViewWnd.h"
@@ -229,6 +230,57 @@ TEST_F(Review, LeavingAChangedPhotoAsksAndCancelKeepsIt)
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(review->GetCurrentIndex(), 1);
     EXPECT_EQ(TExifFile(paths[0].c_str()).GetOrientation(), 0) << "the photo was left as it was";
+}
+
+// Save into the photo on the way to the next one, and the disk is full: the
+// failure is told and the review stays on the photo with its change, as it
+// does when the wizard is left.
+TEST_F(Review, AChangeWhoseSaveFailsKeepsTheUserOnThePhoto)
+{
+    SmallDisk disk(wiztest::PictureFolder() + "/Trip", 1 << 20);
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no disk to fill under the photos: " << disk.Why();
+    LumarcSceneAcquisition3* review = Open(2);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+    Command(review, ID_REVIEW_ROTATE_RIGHT);
+    std::ifstream in(paths[0], std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    disk.Fill();
+    int told = 0;
+    const auto answerFailure = [&] {
+        shelltest::WhenReady(
+            [this] {
+                HWND box = ::GetActiveWindow();
+                return box && box != Frame()->GetSafeHwnd() && ::IsWindowVisible(box)
+                    && !shelltest::ShownWindow("Save Changes");
+            },
+            [&told] {
+                ++told;
+                lum::user::InjectKey(VK_RETURN, true);
+                lum::user::InjectKey(VK_RETURN, false);
+            });
+    };
+    AnswerSaveChanges(IDOK);
+    answerFailure();
+    Command(review, ID_REVIEW_NEXT);
+    uitest::Pump();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(told, 1) << "the failure is told";
+    EXPECT_EQ(review->GetCurrentIndex(), 0);
+    EXPECT_TRUE(review->IsImageModified());
+
+    AnswerSaveChanges(IDOK);
+    answerFailure();
+    Manager()->ChangeScene(scenes::kBrowse);
+    uitest::Pump();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(Current<LumarcSceneAcquisition3>(), review) << "the user stays with the change";
+    EXPECT_TRUE(review->IsImageModified());
+    std::ifstream after(paths[0], std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), original);
+    shelltest::ForgetPendingSteps();
 }
 
 TEST_F(Review, TheAnswersToSaveChangesSaveIntoThePhotoOrUnderANameTheUserChooses)
