@@ -446,6 +446,7 @@ LRESULT LumarcSceneAcquisition3::OnImageLoaded(WPARAM wParam, LPARAM lParam)
         m_view->SetImage(nullptr, 0, 0);
     QueryKeepChanges(FALSE, FALSE);
     m_preview.reset();
+    m_cannotShow = false;
     m_decoded = std::move(loaded->image);
     m_fullWidth = m_decoded->FindInt32("real_width");
     m_fullHeight = m_decoded->FindInt32("real_height");
@@ -518,6 +519,7 @@ int LumarcSceneAcquisition3::ShowImage(int index)
     // The view lets go of the picture before it is freed.
     ClearView();
     m_decoded.reset();
+    m_cannotShow = false;
 
     WrapCore* item = m_items->At(index);
     const std::string path = item->GetPath() ? item->GetPath() : "";
@@ -541,8 +543,14 @@ int LumarcSceneAcquisition3::ShowImage(int index)
             m_view->SetImage(m_preview.get(), width, height);
         SetZoomLimits();
     } else {
+        // A photo at hand that does not decode says so and is left alone;
+        // one still to be fetched waits for its decode, and a file of
+        // another kind is shown by its facts.
         m_preview.reset();
-        if (m_view)
+        m_cannotShow = item->IsReady() && CurrentIsImage();
+        if (m_view && m_cannotShow)
+            m_view->SetCannotShow(path.c_str());
+        else if (m_view)
             m_view->SetPath(path.c_str(), width, height);
     }
     Queue(index);
@@ -569,7 +577,7 @@ void LumarcSceneAcquisition3::ZoomTo(int zoom)
 void LumarcSceneAcquisition3::UpdateButtons()
 {
     const bool any = m_items && m_items->Count() > 0;
-    const bool image = any && CurrentIsImage();
+    const bool image = any && CurrentIsImage() && !m_cannotShow;
     if (m_delete)
         m_delete->Enable(any);
     if (m_rotate)
@@ -662,6 +670,9 @@ void LumarcSceneAcquisition3::OnTop() { PostMessage(WM_WIZARD_STEP, 3, 0); }
 
 void LumarcSceneAcquisition3::OnCommandRange(UINT id)
 {
+    // A photo that does not decode is only deleted, described or stepped past.
+    if (m_cannotShow && id != ID_REVIEW_DELETE && id != ID_REVIEW_INFO && id != ID_REVIEW_NEXT && id != ID_REVIEW_PREVIOUS)
+        return;
     switch (id) {
     case ID_REVIEW_DELETE:
         DeleteCurrent(m_current);
@@ -727,7 +738,7 @@ void LumarcSceneAcquisition3::OnCommandRange(UINT id)
 void LumarcSceneAcquisition3::OnUpdateCommand(CCmdUI* ui)
 {
     const bool any = m_items && m_items->Count() > 0;
-    const bool image = any && CurrentIsImage();
+    const bool image = any && CurrentIsImage() && !m_cannotShow;
     bool enable = false;
     switch (ui->m_nID) {
     case ID_REVIEW_DELETE:

@@ -70,6 +70,9 @@ public:
     UISingleSelectWnd* GetStrip() const { return m_strip.get(); }
     const TImage* GetDecodedImage() const { return m_decoded.get(); }
     bool HasPreview() const { return m_preview != nullptr; }
+    // The photo on show does not decode: the view says so, and nothing
+    // changes, zooms or saves it.
+    bool IsCannotShow() const { return m_cannotShow; }
     const lum::adjust::ImageOperationList& GetHistory() const { return m_history; }
     int GetFullWidth() const { return m_fullWidth; }
     int GetFullHeight() const { return m_fullHeight; }
@@ -159,6 +162,7 @@ private:
     lum::adjust::ImageOperationList m_history;
     std::unique_ptr<TImage> m_decoded;
     std::unique_ptr<TImage> m_preview;
+    bool m_cannotShow { false };
     int m_fullWidth { 0 };
     int m_fullHeight { 0 };
     int m_zoomMaximum { 400 };

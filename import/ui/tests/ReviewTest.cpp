@@ -232,6 +232,39 @@ TEST_F(Review, LeavingAChangedPhotoAsksAndCancelKeepsIt)
     EXPECT_EQ(TExifFile(paths[0].c_str()).GetOrientation(), 0) << "the photo was left as it was";
 }
 
+// An imported photo that does not decode shows that it cannot be shown, and
+// nothing turns, trims, decorates, adjusts, zooms or saves it; Delete and the
+// steps stay, and the next photo shows as ever.
+TEST_F(Review, APhotoThatDoesNotDecodeCanOnlyBeDeletedOrSteppedPast)
+{
+    LumarcSceneAcquisition3* review = Open(3);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+    const std::string bad = paths[1];
+    std::ofstream(bad, std::ios::binary | std::ios::trunc) << "not a photo";
+    Command(review, ID_REVIEW_NEXT);
+    uitest::Pump();
+    ASSERT_EQ(review->GetCurrentIndex(), 1);
+    EXPECT_TRUE(review->IsCannotShow());
+    EXPECT_EQ(review->GetView()->GetImage(), nullptr);
+    EXPECT_EQ(review->GetView()->GetNoticeName(), "IMG_0002.JPG");
+    EXPECT_EQ(review->GetDecodedImage(), nullptr);
+    EXPECT_FALSE(review->GetRotateButton()->IsEnabled());
+    EXPECT_FALSE(review->GetTrimButton()->IsEnabled());
+    EXPECT_FALSE(review->GetSaveButton()->IsEnabled());
+    EXPECT_TRUE(review->GetDeleteButton()->IsEnabled());
+    EXPECT_TRUE(review->GetNextPhotoButton()->IsEnabled());
+    Command(review, ID_REVIEW_ROTATE_RIGHT);
+    EXPECT_FALSE(review->IsImageModified());
+    EXPECT_EQ(TempDir::Read(bad), "not a photo");
+    EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "review-cannot-show").empty());
+
+    Command(review, ID_REVIEW_NEXT);
+    ASSERT_TRUE(WaitForDecode(review));
+    EXPECT_FALSE(review->IsCannotShow());
+    EXPECT_TRUE(review->GetRotateButton()->IsEnabled());
+}
+
 // Save into the photo on the way to the next one, and the disk is full: the
 // failure is told and the review stays on the photo with its change, as it
 // does when the wizard is left.
