@@ -7,9 +7,10 @@
 // "djpeg -scale 1/4" of one photo (the reduced decode the full picture needs),
 // process start taken off.
 //
-// viewer_step_bench [look ms]: the time the user looks at each photo once its
+// viewer_step_bench [look ms] [--keep DIR]: the time the user looks at each photo once its
 // full picture is shown before stepping on (default 0: back to back); the
-// loader makes the next photo's preview meanwhile.
+// loader makes the next photo's preview meanwhile. --keep makes the photos in
+// DIR once and keeps them for the next run (for profiling the steps alone).
 // Last figures (two pinned cores, load 18-25): back to back, preview painted
 // 39-42 ms, full picture 72-88 ms; looking 300 ms at each photo, 16-18 ms and
 // 49-51 ms (bench/README.md).
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -52,15 +54,25 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    const int lookMs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 0;
+    int lookMs = 0;
+    std::string keep;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
+            keep = argv[++i];
+        else
+            lookMs = std::max(0, std::atoi(argv[i]));
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!lum::user::StartDisplay(argc, argv))
         return 1;
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/viewer-bench.XXXXXX";
-    if (!mkdtemp(pattern.data()))
+    if (keep.empty() && !mkdtemp(pattern.data()))
         return 1;
-    const std::filesystem::path dir(pattern);
+    const std::filesystem::path dir(keep.empty() ? pattern : keep);
+    std::filesystem::create_directories(dir);
+    // A fresh disk cache each run: the strip's thumbnails are made meanwhile.
+    std::filesystem::remove_all(dir / "cache");
     constexpr int kPhotos = 21;
     std::mt19937 rng(11);
     // The items as a browser makes them: registered with a render manager,
@@ -70,9 +82,11 @@ int main(int argc, char** argv)
     std::vector<std::string> paths;
     for (int i = 0; i < kPhotos; ++i) {
         const std::string path = (dir / ("photo" + std::to_string(i) + ".jpg")).string();
-        TImage photo = MakePhoto(rng, 4000, 3000);
-        TImageJPEG jpeg(92);
-        photo.SetImage(&jpeg, path.c_str());
+        if (!std::filesystem::exists(path)) {
+            TImage photo = MakePhoto(rng, 4000, 3000);
+            TImageJPEG jpeg(92);
+            photo.SetImage(&jpeg, path.c_str());
+        }
         paths.push_back(path);
         auto* item = new WrapCoreForImage(path.c_str(), nullptr, &manager, TRUE);
         manager.AddItem(item);
@@ -83,13 +97,20 @@ int main(int argc, char** argv)
     LumarcSceneViewer viewer;
     viewer.SetItems(items);
     viewer.CreateScene(nullptr, &frame, 125);
-    auto waitFull = [&] {
+    // Waiting as the program's message loop does (a thread spinning here
+    // would take a processor from the loader's threads). `decoded` gets the
+    // time the loader's decode was counted.
+    auto waitFull = [&](int decodes, Clock::time_point start, double* decoded) {
         while (!viewer.GetFullImage() || viewer.GetPreviewImage()) {
+            if (decoded && *decoded == 0 && viewer.GetLoader()->GetDecodeCount() != decodes)
+                *decoded = Seconds(Clock::now() - start) * 1000;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
             Pump();
-            ::Sleep(0);
         }
+        if (decoded && *decoded == 0)
+            *decoded = Seconds(Clock::now() - start) * 1000;
     };
-    waitFull();
+    waitFull(0, Clock::now(), nullptr);
     std::vector<double> preview, full, decoded;
     for (int step = 1; step < kPhotos; ++step) {
         const int decodes = viewer.GetLoader()->GetDecodeCount();
@@ -97,10 +118,9 @@ int main(int argc, char** argv)
         viewer.SendMessage(WM_COMMAND, ID_VIEW_NEXT, 0);
         viewer.GetView().UpdateWindow();
         preview.push_back(Seconds(Clock::now() - start) * 1000);
-        while (viewer.GetLoader()->GetDecodeCount() == decodes)
-            ::Sleep(0);
-        decoded.push_back(Seconds(Clock::now() - start) * 1000);
-        waitFull();
+        double decodedAt = 0;
+        waitFull(decodes, start, &decodedAt);
+        decoded.push_back(decodedAt);
         viewer.GetView().UpdateWindow();
         full.push_back(Seconds(Clock::now() - start) * 1000);
         for (const auto looked = Clock::now(); Seconds(Clock::now() - looked) * 1000 < lookMs;) {
@@ -140,7 +160,8 @@ int main(int argc, char** argv)
     frame.DestroyWindow();
     Pump();
     items.reset();
-    std::filesystem::remove_all(dir);
+    if (keep.empty())
+        std::filesystem::remove_all(dir);
     lum::user::StopDisplay();
     return 0;
 }

@@ -263,6 +263,10 @@ int LumarcSceneViewer::GoTo(int index)
     WrapCore* item = m_items->At(index);
     ShowPreview(item);
     QueueCurrent();
+    // The photo the user is likely to step to next, in the direction of this
+    // step: its preview is made meanwhile.
+    if (m_loader && count > 1)
+        m_loader->PreviewAhead(m_items->At(((index + m_direction) % count + count) % count));
     m_strip.SelectItem(item);
     UpdateButtons();
     return 1;
@@ -293,11 +297,6 @@ LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
     m_view.SetImage(m_full.get(), m_realWidth, m_realHeight);
     ResetZoomLimits();
     UpdateButtons();
-    // The photo on show is whole: the loader may make the preview of the one
-    // the user is likely to step to next.
-    const int count = m_items->Count();
-    if (count > 1)
-        m_loader->PreviewAhead(m_items->At(((m_current + m_direction) % count + count) % count));
     return 0;
 }
 

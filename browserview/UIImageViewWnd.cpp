@@ -375,6 +375,7 @@ void UIImageViewWnd::FreeScaled()
     m_scaledDc = nullptr;
     m_scaledBitmap = nullptr;
     m_scaledOld = nullptr;
+    m_sectionBits = nullptr;
     m_scaledSize = CSize(0, 0);
     m_scaledFrom = nullptr;
 }
@@ -401,6 +402,7 @@ bool UIImageViewWnd::MakeScaled(int width, int height)
         return false;
     }
     m_scaledOld = SelectObject(m_scaledDc, m_scaledBitmap);
+    m_sectionBits = static_cast<BYTE*>(bits);
     m_scaledSize = CSize(width, height);
     return true;
 }
@@ -420,9 +422,16 @@ HDC UIImageViewWnd::ScaledPicture(const CRect& source, int width, int height)
         return m_scaledDc;
     if (!MakeScaled(width, height))
         return nullptr;
-    // The drawing layer's smoothing, straight from the source area: several
-    // times faster than the imaging library's resampling, which cost as much
-    // as decoding the photo.
+    // Smoothed straight from the source area into the kept section's rows:
+    // no picture in between (the drawing layer's stretch made three of the
+    // displayed size, and touching that much fresh memory cost more than the
+    // smoothing itself). Pictures of other formats take the drawing layer's.
+    if (TEffectImage::ResizeToRgb32(*m_image, source, m_sectionBits, m_scaledSize.cx * 4, width, height)) {
+        m_scaledFrom = m_image;
+        m_scaledBits = m_image->GetBits();
+        m_scaledSource = source;
+        return m_scaledDc;
+    }
     SetStretchBltMode(m_scaledDc, HALFTONE);
     if (StretchDIBits(m_scaledDc, 0, 0, width, height, source.left, m_image->GetHeight() - source.bottom, source.Width(),
                       source.Height(), m_image->GetBits(), m_image->GetBITMAPINFO(), DIB_RGB_COLORS, SRCCOPY) <= 0) {

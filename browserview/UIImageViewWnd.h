@@ -127,6 +127,7 @@ private:
     HBITMAP m_scaledBitmap { nullptr };
     HGDIOBJ m_scaledOld { nullptr };
     CSize m_scaledSize;
+    BYTE* m_sectionBits { nullptr }; // the section's pixels, top row first
     const TImage* m_scaledFrom { nullptr };
     const BYTE* m_scaledBits { nullptr };
     CRect m_scaledSource;

@@ -6,15 +6,18 @@
 #include "duzo_effect.h"
 #include "duzo_exif.h"
 #include "duzo_image.h"
+#include "kernel_processors.h"
 #include "user.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
-ViewerImageLoader::ViewerImageLoader(HWND window) : m_window(window)
+ViewerImageLoader::ViewerImageLoader(HWND window) : m_window(window), m_parallel(GetUsableProcessorCount() >= 2)
 {
     m_thread = std::thread([this] { Run(); });
+    m_aheadThread = std::thread([this] { RunAhead(); });
 }
 
 ViewerImageLoader::~ViewerImageLoader()
@@ -26,6 +29,8 @@ ViewerImageLoader::~ViewerImageLoader()
     }
     if (m_thread.joinable())
         m_thread.join();
+    if (m_aheadThread.joinable())
+        m_aheadThread.join();
     lum::MutexLock hold(m_lock);
     for (TImage* image : m_posted)
         delete image;
@@ -98,6 +103,12 @@ TImage* ViewerImageLoader::TakePreview(const char* path)
     if (!path || !FileState(path, &size, &modified))
         return nullptr;
     lum::MutexLock hold(m_lock);
+    // Being made: it comes sooner than a decode begun now would, and the
+    // processor is not spent on the same file twice.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!m_stop && m_aheadMaking == path)
+        if (!m_aheadDone.WaitUntil(m_lock, deadline) && std::chrono::steady_clock::now() >= deadline)
+            return nullptr;
     if (!m_ahead.preview || m_ahead.path != path || m_ahead.size != size || m_ahead.modified != modified)
         return nullptr;
     m_ahead.path.clear();
@@ -163,36 +174,55 @@ TImage* ViewerImageLoader::LoadViewerImage(const char* path)
     return picture.release();
 }
 
+bool ViewerImageLoader::AheadMayRun() const
+{
+    // On one processor the full picture the user waits for goes first.
+    return !m_held && (m_parallel || (m_queue.empty() && !m_decoding));
+}
+
+void ViewerImageLoader::RunAhead()
+{
+    lum::MutexLock hold(m_lock);
+    for (;;) {
+        while (!m_stop && (!m_aheadItem || !AheadMayRun()))
+            m_work.Wait(m_lock);
+        if (m_stop)
+            return;
+        // The preview wished for, of a photo at hand only (fetching one is
+        // for the photo on show alone).
+        WrapCoreRef wished = std::move(m_aheadItem);
+        if (!wished->IsReady() || !wished->GetPath() || (m_ahead.preview && m_ahead.path == wished->GetPath()))
+            continue;
+        Ahead made;
+        made.path = wished->GetPath();
+        m_aheadMaking = made.path;
+        hold.Unlock();
+        if (FileState(made.path, &made.size, &made.modified))
+            made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
+        hold.Lock();
+        if (made.preview)
+            m_ahead = std::move(made);
+        m_aheadMaking.clear();
+        m_aheadDone.NotifyAll();
+    }
+}
+
 void ViewerImageLoader::Run()
 {
     lum::MutexLock hold(m_lock);
     for (;;) {
-        while (!m_stop && (m_held || (m_queue.empty() && !m_aheadItem)))
+        while (!m_stop && (m_held || m_queue.empty()))
             m_work.Wait(m_lock);
         if (m_stop)
             return;
-        if (m_queue.empty()) {
-            // Nothing asked for: the preview wished for, of a photo at hand
-            // only (fetching one is for the photo on show alone).
-            WrapCoreRef wished = std::move(m_aheadItem);
-            if (!wished || !wished->IsReady() || !wished->GetPath()
-                || (m_ahead.preview && m_ahead.path == wished->GetPath()))
-                continue;
-            Ahead made;
-            made.path = wished->GetPath();
-            hold.Unlock();
-            if (FileState(made.path, &made.size, &made.modified))
-                made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
-            hold.Lock();
-            if (made.preview)
-                m_ahead = std::move(made);
-            continue;
-        }
         Request_ request = std::move(m_queue.front());
         m_queue.pop_front();
         // Requests for photos the user has already stepped past are dropped.
-        if (request.index != m_current.load() || !request.item)
+        if (request.index != m_current.load() || !request.item) {
+            m_work.NotifyAll(); // a preview ahead may wait for the queue to empty
             continue;
+        }
+        m_decoding = true;
         hold.Unlock();
         WrapCore* item = request.item.Get();
         if (!item->IsReady()) {
@@ -206,6 +236,8 @@ void ViewerImageLoader::Run()
         TImage* image = LoadViewerImage(item->GetPath());
         m_decodes.fetch_add(1);
         hold.Lock();
+        m_decoding = false;
+        m_work.NotifyAll();
         if (!image) {
             // Told too, so that the window shows the photo cannot be shown.
             ::PostMessage(m_window, WM_IMAGE_LOADED, 0, request.index);

@@ -9,15 +9,16 @@
 // last ones at the end) are deleted by the loader. The index is the window's
 // number for the photo on show, which need not be its place in the list.
 //
-// With nothing queued, the loader also makes the preview of the photo the
-// user will most likely step to next (PreviewAhead, asked once the photo on
-// show has its full picture), so that the step takes it (TakePreview) instead
-// of decoding the file on the user-interface thread. It is never made while
-// requests wait, and stepping faster than the full pictures arrive asks for
-// none.
+// A second thread makes the preview of the photo the user will most likely
+// step to next (PreviewAhead, asked at each step), so that the step takes it
+// (TakePreview) instead of decoding the file on the user-interface thread. It
+// runs beside the full picture's decode where the process may use two
+// processors or more; on one, only while no full picture waits (stepping
+// faster than the full pictures arrive then makes none). A step to the photo
+// whose preview is being made waits for it rather than decode it again.
 //
 // Threads: Request, SetCurrent, TakeImage, PreviewAhead, TakePreview and Stop
-// on the user-interface thread, the decoding on the loader's own. The request
+// on the user-interface thread, the decoding on the loader's two. The request
 // lock guards the queue, the posted pictures and the preview ahead; the
 // current index is read without it (a stale read only skips a decode or drops
 // a result the window drops anyway).
@@ -66,11 +67,12 @@ public:
     // that a test can make several steps before it looks at any of them.
     void Hold(bool held) EXCLUDES(m_lock);
 
-    // Asks for the preview of `item` to be made when nothing else waits (a
-    // later wish replaces an earlier one; null withdraws it).
+    // Asks for the preview of `item` to be made (a later wish replaces an
+    // earlier one; null withdraws it).
     void PreviewAhead(WrapCore* item) EXCLUDES(m_lock);
     // The preview made ahead of the file at `path` when it is that file as it
-    // is now, else null. The caller owns it; it is the loader's no more.
+    // is now, else null; one being made of it is waited for. The caller owns
+    // it; it is the loader's no more.
     TImage* TakePreview(const char* path) EXCLUDES(m_lock);
     bool HasPreviewOf(const char* path) const EXCLUDES(m_lock);
 
@@ -89,6 +91,9 @@ private:
         WrapCoreRef item;
     };
     void Run();
+    void RunAhead();
+    // Whether the preview thread may decode now.
+    bool AheadMayRun() const REQUIRES(m_lock);
 
     const HWND m_window;
     std::atomic<int> m_current { -1 };
@@ -107,7 +112,14 @@ private:
         std::unique_ptr<TImage> preview;
     };
     Ahead m_ahead GUARDED_BY(m_lock);
+    // The file whose preview the preview thread is making (empty: none).
+    std::string m_aheadMaking GUARDED_BY(m_lock);
+    lum::CondVar m_aheadDone;
+    // A full picture is being decoded (a preview ahead waits for it on one processor).
+    bool m_decoding GUARDED_BY(m_lock) { false };
+    const bool m_parallel;
     bool m_stop GUARDED_BY(m_lock) { false };
     bool m_held GUARDED_BY(m_lock) { false };
     std::thread m_thread;
+    std::thread m_aheadThread;
 };

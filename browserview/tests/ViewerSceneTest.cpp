@@ -257,6 +257,29 @@ TEST_F(ViewerScene, ThePreviewMadeAheadIsTakenOnlyForTheFileAsItIsNow)
     EXPECT_TRUE(waitAhead(0));
 }
 
+TEST_F(ViewerScene, TheNextPreviewIsMadeAtTheStepNotAfterTheFullPicture)
+{
+    // Stepping back to back leaves no time after the full picture: the
+    // preview of the photo after the next is made from the step on, beside
+    // the full picture's decode, and the following step takes it.
+    auto items = Photos(4, 1600, 1200);
+    Open(items);
+    Command(ID_VIEW_NEXT);
+    ASSERT_TRUE(m_viewer.GetPreviewImage());
+    // No message is handled here: the full picture of photo 1 is not shown.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_viewer.GetLoader()->HasPreviewOf(items->At(2)->GetPath()) && std::chrono::steady_clock::now() < deadline)
+        ::Sleep(5);
+    EXPECT_TRUE(m_viewer.GetPreviewImage()) << "the full picture is still on its way";
+    ASSERT_TRUE(m_viewer.GetLoader()->HasPreviewOf(items->At(2)->GetPath()));
+    Command(ID_VIEW_NEXT);
+    EXPECT_FALSE(m_viewer.GetLoader()->HasPreviewOf(items->At(2)->GetPath())) << "the step took it";
+    ASSERT_TRUE(m_viewer.GetPreviewImage());
+    EXPECT_EQ(m_viewer.GetPreviewImage()->FindInt32("real_width", 0), 1600 + 32);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(ShownWidth(), 1600 + 32);
+}
+
 TEST_F(ViewerScene, ATurnSavedOverThePhotoReplacesItWhole)
 {
     auto items = Photos(2, 320, 200);

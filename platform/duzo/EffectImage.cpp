@@ -153,6 +153,35 @@ BOOL TEffectImage::Resize(TImage* destination, const TImage* source)
     return Resample(from, WholePlane(*destination), Filter::Linear) ? TRUE : FALSE;
 }
 
+BOOL TEffectImage::ResizeToRgb32(const TImage& source, const RECT& from, BYTE* bits, LONG stride, LONG width,
+                                 LONG height)
+{
+    const int bitCount = source.GetBitCount();
+    if (!source.IsValid() || (bitCount != 24 && bitCount != 32) || !bits || width <= 0 || height <= 0
+        || stride < width * 4)
+        return FALSE;
+    const RECT area { std::max<LONG>(from.left, 0), std::max<LONG>(from.top, 0),
+                      std::min<LONG>(from.right, source.GetWidth()), std::min<LONG>(from.bottom, source.GetHeight()) };
+    if (area.right <= area.left || area.bottom <= area.top)
+        return FALSE;
+    // The stored rows run bottom-up: the area's top row is read first, walking
+    // the rows backwards.
+    const int c = bitCount / 8;
+    const LONG rowBytes = source.GetWidthBytes();
+    const BYTE* top = source.GetBits() + size_t(source.GetHeight() - 1 - area.top) * rowBytes + size_t(area.left) * c;
+    const Plane in { const_cast<BYTE*>(top), -rowBytes, area.right - area.left, area.bottom - area.top, c };
+    const Plane out { bits, stride, width, height, 4 };
+    if (!Resample(in, out, Filter::Linear))
+        return FALSE;
+    if (c == 4)
+        for (LONG y = 0; y < height; ++y) {
+            BYTE* row = bits + size_t(y) * stride;
+            for (LONG x = 0; x < width; ++x)
+                row[size_t(x) * 4 + 3] = 255;
+        }
+    return TRUE;
+}
+
 BOOL TEffectImage::Resize(TImage* image, LONG width, LONG height)
 {
     if (!image || !image->IsValid() || !MakeSmoothable(*image))

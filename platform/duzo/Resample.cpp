@@ -1,6 +1,7 @@
 #include "duzo/Resample.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cmath>
 #include <vector>
@@ -94,14 +95,96 @@ constexpr int kMiddleHalf = 1 << (kMiddleShift - 1);
 constexpr int kFinalShift = kShift + 8;
 constexpr int kFinalHalf = 1 << (kFinalShift - 1);
 
+// The taps of every output position along one axis in flat tables: the
+// first source position, where its weights start and how many there are.
+struct TapTable {
+    std::vector<LONG> first;
+    std::vector<int> start;
+    std::vector<int> count;
+    std::vector<int> weights;
+};
+
+// `padTo` > 0: positions with fewer taps get zero weights up to that many
+// (a fixed count the compiler unrolls; the zero taps read up to padTo - 1
+// pixels past a row's end).
+TapTable Flatten(const std::vector<Taps>& taps, int padTo)
+{
+    TapTable table;
+    for (const Taps& t : taps) {
+        table.first.push_back(t.first);
+        table.start.push_back(static_cast<int>(table.weights.size()));
+        table.weights.insert(table.weights.end(), t.weights.begin(), t.weights.end());
+        const int padding = std::max(0, padTo - static_cast<int>(t.weights.size()));
+        table.weights.insert(table.weights.end(), size_t(padding), 0);
+        table.count.push_back(static_cast<int>(t.weights.size()) + padding);
+    }
+    return table;
+}
+
+// The most taps any position has.
+int MostTaps(const std::vector<Taps>& taps)
+{
+    size_t most = 0;
+    for (const Taps& t : taps)
+        most = std::max(most, t.weights.size());
+    return static_cast<int>(most);
+}
+
+inline BYTE FinalByte(int32_t acc) { return static_cast<BYTE>(std::clamp((acc + kFinalHalf) >> kFinalShift, 0, 255)); }
+
+// One row of `middle` (C channels a pixel) scaled across into `out` (Out bytes
+// a pixel; a fourth byte of a three-channel source is 255). N > 0: every
+// position has N taps (padded with zero weights; `middle` is long enough).
+template <int C, int Out, int N> void ScaleAcross(const uint16_t* middle, const TapTable& across, LONG width, BYTE* out)
+{
+    const LONG* first = across.first.data();
+    const int* start = across.start.data();
+    const int* count = across.count.data();
+    const int* weights = across.weights.data();
+    for (LONG x = 0; x < width; ++x, out += Out) {
+        const uint16_t* p = middle + size_t(first[x]) * C;
+        const int* w = weights + start[x];
+        const int n = N > 0 ? N : count[x];
+        int32_t acc[C] = {};
+        for (int k = 0; k < n; ++k, p += C)
+            for (int i = 0; i < C; ++i)
+                acc[i] += p[i] * w[k];
+        for (int i = 0; i < C; ++i)
+            out[i] = FinalByte(acc[i]);
+        if constexpr (Out > C)
+            out[C] = 255;
+    }
+}
+
+template <int C, int Out>
+void ScaleAcrossAny(const uint16_t* middle, const TapTable& across, int taps, LONG width, BYTE* out)
+{
+    if (taps == 2)
+        ScaleAcross<C, Out, 2>(middle, across, width, out);
+    else
+        ScaleAcross<C, Out, 0>(middle, across, width, out);
+}
+
+inline uint16_t MiddleValue(int32_t sum)
+{
+    return static_cast<uint16_t>(std::clamp((sum + kMiddleHalf) >> kMiddleShift, 0, 0xFFFF));
+}
+
 } // namespace
 
 bool Resample(const Plane& src, const Plane& dst, Filter filter)
 {
-    if (src.channels != dst.channels || src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0)
+    const bool addFourth = src.channels == 3 && dst.channels == 4;
+    if ((src.channels != dst.channels && !addFourth) || src.width <= 0 || src.height <= 0 || dst.width <= 0
+        || dst.height <= 0)
         return false;
     const int c = src.channels;
-    const auto across = MakeTaps(src.width, dst.width, filter);
+    if (c != 1 && c != 3 && c != 4)
+        return false;
+    const auto acrossTaps = MakeTaps(src.width, dst.width, filter);
+    // Two taps a position (a picture grown): a fixed count, unrolled.
+    const int fixedTaps = MostTaps(acrossTaps) == 2 ? 2 : 0;
+    const TapTable across = Flatten(acrossTaps, fixedTaps);
     const auto down = MakeTaps(src.height, dst.height, filter);
 
     // One output row at a time: its source rows weighed together first (whole
@@ -110,32 +193,44 @@ bool Resample(const Plane& src, const Plane& dst, Filter filter)
     // its bytes), then that one row scaled across.
     const size_t rowBytes = size_t(src.width) * c;
     std::vector<int32_t> sum(rowBytes);
-    std::vector<uint16_t> middle(rowBytes);
+    std::vector<uint16_t> middle(rowBytes + size_t(c) * 2); // room for a padded tap
     for (LONG y = 0; y < dst.height; ++y) {
         const Taps& t = down[size_t(y)];
-        std::fill(sum.begin(), sum.end(), 0);
-        for (size_t k = 0; k < t.weights.size(); ++k) {
-            const BYTE* in = src.data + size_t(t.first + LONG(k)) * src.stride;
-            const int32_t w = t.weights[k];
-            int32_t* acc = sum.data();
+        const auto row = [&](size_t k) { return src.data + std::ptrdiff_t(t.first + LONG(k)) * src.stride; };
+        // One or two rows (a picture grown, or kept in height) straight into
+        // the middle row; more summed first.
+        if (t.weights.size() == 1) {
+            const BYTE* in = row(0);
+            const int32_t w = t.weights[0];
             for (size_t i = 0; i < rowBytes; ++i)
-                acc[i] += in[i] * w;
-        }
-        for (size_t i = 0; i < rowBytes; ++i)
-            middle[i] = static_cast<uint16_t>(std::clamp((sum[i] + kMiddleHalf) >> kMiddleShift, 0, 0xFFFF));
-        BYTE* out = dst.data + size_t(y) * dst.stride;
-        for (LONG x = 0; x < dst.width; ++x) {
-            const Taps& h = across[size_t(x)];
-            int32_t acc[4] = { 0, 0, 0, 0 };
-            const uint16_t* p = middle.data() + size_t(h.first) * c;
-            for (int w : h.weights) {
-                for (int k = 0; k < c; ++k)
-                    acc[k] += p[k] * w;
-                p += c;
+                middle[i] = MiddleValue(in[i] * w);
+        } else if (t.weights.size() == 2) {
+            const BYTE* a = row(0);
+            const BYTE* b = row(1);
+            const int32_t wa = t.weights[0], wb = t.weights[1];
+            for (size_t i = 0; i < rowBytes; ++i)
+                middle[i] = MiddleValue(a[i] * wa + b[i] * wb);
+        } else {
+            std::fill(sum.begin(), sum.end(), 0);
+            for (size_t k = 0; k < t.weights.size(); ++k) {
+                const BYTE* in = row(k);
+                const int32_t w = t.weights[k];
+                int32_t* acc = sum.data();
+                for (size_t i = 0; i < rowBytes; ++i)
+                    acc[i] += in[i] * w;
             }
-            for (int k = 0; k < c; ++k)
-                out[size_t(x) * c + k] = static_cast<BYTE>(std::clamp((acc[k] + kFinalHalf) >> kFinalShift, 0, 255));
+            for (size_t i = 0; i < rowBytes; ++i)
+                middle[i] = MiddleValue(sum[i]);
         }
+        BYTE* out = dst.data + std::ptrdiff_t(y) * dst.stride;
+        if (c == 1)
+            ScaleAcrossAny<1, 1>(middle.data(), across, fixedTaps, dst.width, out);
+        else if (c == 4)
+            ScaleAcrossAny<4, 4>(middle.data(), across, fixedTaps, dst.width, out);
+        else if (addFourth)
+            ScaleAcrossAny<3, 4>(middle.data(), across, fixedTaps, dst.width, out);
+        else
+            ScaleAcrossAny<3, 3>(middle.data(), across, fixedTaps, dst.width, out);
     }
     return true;
 }

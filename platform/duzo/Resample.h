@@ -20,8 +20,10 @@ enum class Filter {
     Cubic,  // area averaging where a side shrinks, cubic where it grows
 };
 
-// Scales `source` into `destination` (same channel count). False when the
-// channel counts differ or a side is empty.
+// Scales `source` into `destination` (same channel count, or 3 into 4, which
+// gives the fourth byte 255). False for other channel counts or an empty side.
+// A negative stride walks the rows backwards (a bottom-up picture read top row
+// first).
 bool Resample(const Plane& source, const Plane& destination, Filter filter);
 
 } // namespace lum::duzo

@@ -17,6 +17,12 @@ public:
     // place to width x height (each at least 1).
     static BOOL Resize(TImage* destination, const TImage* source);
     static BOOL Resize(TImage* image, LONG width, LONG height);
+    // The same smooth scaling of the area `from` of a 24 or 32-bit picture
+    // (picture rows: top 0) into width x height pixels of 32 bits at `bits`,
+    // top row first, rows `stride` bytes apart, the fourth byte 255: a picture
+    // shown at another size made straight into a kept section, without a
+    // picture in between. FALSE for other formats or an empty area.
+    static BOOL ResizeToRgb32(const TImage& source, const RECT& from, BYTE* bits, LONG stride, LONG width, LONG height);
 
     // In place; quarter turns keep the picture's format (4- and 1-bit
     // pictures come back as 8-bit ones with the same palette).

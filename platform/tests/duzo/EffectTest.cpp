@@ -62,6 +62,58 @@ TEST(EffectTest, ResizeIntoAnotherFormatConvertsTheSource)
     EXPECT_EQ(in.FindInt32("real_width"), 500);
 }
 
+TEST(EffectTest, ResizeToRgb32ScalesAnAreaTopRowFirstAsResizeDoes)
+{
+    // The area scaled into 32-bit rows gives the pixels Resize gives the same
+    // area cut out, top row first, with 255 in the fourth byte, from 24 and 32
+    // bits alike.
+    struct Case {
+        int format;
+        RECT area;
+        LONG width, height;
+    } cases[] = {
+        { DUZO_PF_24BIT, { 0, 0, 9, 7 }, 20, 15 },  // grown
+        { DUZO_PF_24BIT, { 2, 1, 8, 6 }, 3, 2 },    // an area, shrunk
+        { DUZO_PF_32BIT, { 1, 3, 9, 7 }, 13, 5 },   // 32 bits, grown across
+        { DUZO_PF_24BIT, { -4, -4, 40, 40 }, 9, 7 }, // clipped to the picture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area.left * 100 + c.width);
+        const TImage picture = Pattern(9, 7, c.format);
+        const LONG left = std::max<LONG>(c.area.left, 0), top = std::max<LONG>(c.area.top, 0);
+        const LONG right = std::min<LONG>(c.area.right, 9), bottom = std::min<LONG>(c.area.bottom, 7);
+        TImage cut;
+        cut.Create(right - left, bottom - top, c.format);
+        for (LONG y = top; y < bottom; ++y)
+            std::memcpy(cut.GetLine(y - top), picture.GetLine(y) + left * (picture.GetBitCount() / 8),
+                        size_t(right - left) * (picture.GetBitCount() / 8));
+        TImage expected;
+        expected.Create(c.width, c.height, c.format);
+        ASSERT_TRUE(TEffectImage::Resize(&expected, &cut));
+        const LONG stride = c.width * 4 + 8; // rows may be further apart than their pixels
+        std::vector<BYTE> rows(size_t(stride) * c.height, 0x5A);
+        ASSERT_TRUE(TEffectImage::ResizeToRgb32(picture, c.area, rows.data(), stride, c.width, c.height));
+        const int bytes = expected.GetBitCount() / 8;
+        for (LONG y = 0; y < c.height; ++y)
+            for (LONG x = 0; x < c.width; ++x) {
+                const BYTE* want = expected.GetLine(y) + x * bytes;
+                const BYTE* got = rows.data() + size_t(y) * stride + size_t(x) * 4;
+                ASSERT_EQ(got[0], want[0]) << x << "," << y;
+                ASSERT_EQ(got[1], want[1]) << x << "," << y;
+                ASSERT_EQ(got[2], want[2]) << x << "," << y;
+                ASSERT_EQ(got[3], 255) << x << "," << y;
+            }
+        EXPECT_EQ(rows[size_t(stride) - 1], 0x5A) << "nothing written past a row's pixels";
+    }
+    std::vector<BYTE> rows(4 * 4 * 4);
+    EXPECT_FALSE(TEffectImage::ResizeToRgb32(Grey(2, 2, { 1, 2, 3, 4 }), RECT { 0, 0, 2, 2 }, rows.data(), 16, 4, 4))
+        << "8-bit pictures are not taken";
+    EXPECT_FALSE(TEffectImage::ResizeToRgb32(Pattern(4, 4), RECT { 5, 5, 8, 8 }, rows.data(), 16, 4, 4))
+        << "an area outside the picture";
+    EXPECT_FALSE(TEffectImage::ResizeToRgb32(Pattern(4, 4), RECT { 0, 0, 4, 4 }, rows.data(), 8, 4, 4))
+        << "rows closer than their pixels";
+}
+
 TEST(EffectTest, OrientationCodesTurnAndMirror)
 {
     // 3 x 2, top row first:  1 2 3 / 4 5 6
