@@ -11,9 +11,9 @@
 // full picture is shown before stepping on (default 0: back to back); the
 // loader makes the next photo's preview meanwhile. --keep makes the photos in
 // DIR once and keeps them for the next run (for profiling the steps alone).
-// Last figures (two pinned cores, load 18-25): back to back, preview painted
-// 39-42 ms, full picture 72-88 ms; looking 300 ms at each photo, 16-18 ms and
-// 49-51 ms (bench/README.md).
+// Last figures (two pinned cores, load 29-34, five runs): back to back,
+// preview painted 24 ms (18-32), full picture 96 ms (71-153), against 113 and
+// 320 ms for main run alternately (bench/README.md).
 #include "browserview/LumarcSceneViewer.h"
 
 #include "render/DataCacheManager.h"
