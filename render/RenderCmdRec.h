@@ -21,6 +21,17 @@ public:
     virtual const char* Name() const = 0;
     // TRUE when the command concerns the item (cancelling and raising go by it).
     virtual BOOL Matches(const WrapCore* item) const { return FALSE; }
+    // Whether Prepare does anything, and the slow part of Exec that touches
+    // nothing the worker or the windows share (decoding a file): run by a
+    // helper thread while the command still waits in the queue, so that Exec
+    // then only hands the result over.
+    virtual bool CanPrepare() const { return false; }
+    virtual void Prepare() { }
+
+    // The scheduler's mark of the preparation (read and written under its
+    // queue lock only).
+    enum class Preparation { None, Running, Done };
+    Preparation m_preparation { Preparation::None };
 
     WrapCore* GetItem() const { return m_item.Get(); }
     bool IsCancelled() const { return m_cancelled.load(); }
@@ -35,6 +46,8 @@ class RenderCmdRecMkDIB : public RenderCmdRec {
 public:
     using RenderCmdRec::RenderCmdRec;
     int Exec() override;
+    bool CanPrepare() const override { return GetItem() && GetItem()->CanPrepareThumbnail(); }
+    void Prepare() override;
     const char* Name() const override { return "MkDIB"; }
     BOOL Matches(const WrapCore* item) const override { return item && item == GetItem(); }
 };

@@ -1,6 +1,7 @@
 #include "render/RenderScheduler.h"
 
 #include "kernel_handles.h"
+#include "kernel_processors.h"
 #include "kernel_sync.h"
 
 #include <algorithm>
@@ -26,6 +27,12 @@ int RenderCmdRecMkDIB::Exec()
     return 0;
 }
 
+void RenderCmdRecMkDIB::Prepare()
+{
+    if (!IsCancelled() && GetItem())
+        GetItem()->PrepareThumbnail();
+}
+
 int RenderCmdRecMkSecondDIB::Exec()
 {
     if (!IsCancelled() && GetItem())
@@ -42,6 +49,14 @@ int RenderCmdRecWrtDskCas::Exec()
 
 // ---- the scheduler -----------------------------------------------------------
 
+namespace {
+
+// Helpers beside the worker: one fewer than the processors the process may
+// use, and three at most (they share the disk too).
+int HelperCount() { return std::clamp(GetUsableProcessorCount() - 1, 0, 3); }
+
+}
+
 RenderScheduler::RenderScheduler()
 {
     m_sourceMutex = CreateMutexA(nullptr, FALSE, kSourceMutexName);
@@ -55,6 +70,14 @@ RenderScheduler::RenderScheduler()
     if (m_thread) {
         m_workerId.store(id);
         SetThreadPriority(m_thread, THREAD_PRIORITY_BELOW_NORMAL);
+        m_helperCount = HelperCount();
+        for (int i = 0; i < m_helperCount; ++i) {
+            HANDLE helper = CreateThread(nullptr, 0, &RenderScheduler::HelperMain, this, 0, nullptr);
+            if (!helper)
+                break;
+            SetThreadPriority(helper, THREAD_PRIORITY_BELOW_NORMAL);
+            m_helpers.push_back(helper);
+        }
     }
 }
 
@@ -80,6 +103,8 @@ void RenderScheduler::Stop()
     WaitForSingleObject(m_thread, INFINITE);
     CloseHandle(m_thread);
     m_thread = nullptr;
+    // Before the queued commands go: a helper may be preparing one.
+    StopHelpers();
     std::deque<RenderCmdRec*> main, disk;
     {
         lum::MutexLock guard(m_queueLock);
@@ -237,7 +262,8 @@ std::vector<RenderScheduler::QueuedCommand> RenderScheduler::Describe(const std:
 {
     std::vector<QueuedCommand> described;
     for (const RenderCmdRec* command : queue)
-        described.push_back({ command->Name(), command->GetItem(), command->IsCancelled() });
+        described.push_back({ command->Name(), command->GetItem(), command->IsCancelled(),
+                              command->m_preparation == RenderCmdRec::Preparation::Done });
     return described;
 }
 
@@ -320,6 +346,73 @@ RenderScheduler::SourceMutexPause::~SourceMutexPause()
     m_scheduler->m_busy.store(true);
 }
 
+// ---- the helpers -------------------------------------------------------------
+
+RenderCmdRec* RenderScheduler::NextToPrepareLocked()
+{
+    // The first is the worker's next; the helpers look only as far beyond it
+    // as there are helpers: the windows raise what they show meanwhile.
+    int seen = 0;
+    for (RenderCmdRec* command : m_main) {
+        if (!command->CanPrepare() || command->IsCancelled())
+            continue;
+        if (seen++ == 0)
+            continue;
+        if (command->m_preparation == RenderCmdRec::Preparation::None)
+            return command;
+        if (seen > m_helperCount)
+            break;
+    }
+    return nullptr;
+}
+
+DWORD WINAPI RenderScheduler::HelperMain(LPVOID self)
+{
+    static_cast<RenderScheduler*>(self)->RunHelper();
+    return 0;
+}
+
+void RenderScheduler::RunHelper()
+{
+    lum::MutexLock guard(m_queueLock);
+    for (;;) {
+        RenderCmdRec* command = nullptr;
+        while (!m_helpersStop && !(command = NextToPrepareLocked()))
+            m_changed.Wait(m_queueLock);
+        if (m_helpersStop)
+            return;
+        // It stays queued: only the worker takes and deletes commands, and it
+        // waits for a preparation under way of the one it takes.
+        command->m_preparation = RenderCmdRec::Preparation::Running;
+        guard.Unlock();
+        command->Prepare();
+        guard.Lock();
+        command->m_preparation = RenderCmdRec::Preparation::Done;
+        m_changed.NotifyAll();
+    }
+}
+
+void RenderScheduler::WaitForPreparation(const RenderCmdRec* command)
+{
+    lum::MutexLock guard(m_queueLock);
+    while (command->m_preparation == RenderCmdRec::Preparation::Running)
+        m_changed.Wait(m_queueLock);
+}
+
+void RenderScheduler::StopHelpers()
+{
+    {
+        lum::MutexLock guard(m_queueLock);
+        m_helpersStop = true;
+        m_changed.NotifyAll();
+    }
+    for (HANDLE helper : m_helpers) {
+        WaitForSingleObject(helper, INFINITE);
+        CloseHandle(helper);
+    }
+    m_helpers.clear();
+}
+
 // ---- the worker --------------------------------------------------------------
 
 DWORD WINAPI RenderScheduler::ThreadMain(LPVOID self)
@@ -391,6 +484,8 @@ void RenderScheduler::Run()
         RenderCmdRec* command = TakeNext(&from); // none when the queues changed meanwhile
         int quit = 0;
         if (command) {
+            // A helper decoding it ahead finishes first: the command takes its picture.
+            WaitForPreparation(command);
             m_busy.store(true);
             quit = command->Exec();
             delete command; // may drop its item

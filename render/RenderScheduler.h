@@ -11,6 +11,16 @@
 // never the reverse. The worker holds the source mutex only while it executes
 // a command, and lets go of it (SourceMutexPause) while a command waits for
 // anything but local disk.
+//
+// Where the process may use two processors or more, helper threads (one fewer
+// than those, three at most, below normal priority like the worker) prepare
+// the thumbnail commands that follow the next one in the main queue, one
+// each: they decode the file ahead, without the source mutex, and the
+// command, run in its turn by the worker, takes the picture only while the
+// file's size and time are still those it was made of. So the worker decodes
+// the next thumbnail while the helpers decode those after it; it waits for a
+// preparation under way of a command it takes rather than decode the file a
+// second time. The helpers touch no item's state but the picture they leave.
 #pragma once
 
 #include "render/RenderCmdRec.h"
@@ -84,9 +94,12 @@ public:
         const char* name;
         const WrapCore* item;
         bool cancelled;
+        bool prepared; // a helper has made what it needs ahead
     };
     std::vector<QueuedCommand> GetMainQueue() const EXCLUDES(m_queueLock);
     std::vector<QueuedCommand> GetDiskQueue() const EXCLUDES(m_queueLock);
+    // How many helper threads prepare commands beside the worker.
+    int GetHelperCount() const { return m_helperCount; }
 
     // Lets go of the source mutex for its scope when the worker holds it, so
     // that the worker never keeps the suite's programs and the user-interface
@@ -109,6 +122,14 @@ private:
 
     static DWORD WINAPI ThreadMain(LPVOID self);
     void Run();
+    // The helpers: a command among those after the next one (as many as
+    // there are helpers) that no helper has taken up.
+    RenderCmdRec* NextToPrepareLocked() REQUIRES(m_queueLock);
+    static DWORD WINAPI HelperMain(LPVOID self);
+    void RunHelper() EXCLUDES(m_queueLock);
+    // The worker, before it executes a command a helper may be preparing.
+    void WaitForPreparation(const RenderCmdRec* command) EXCLUDES(m_queueLock);
+    void StopHelpers() EXCLUDES(m_queueLock);
     // Sleeps until a command may run: the main queue holds one, or the disk
     // queue does and the main queue has been idle long enough. Answers the
     // stop command when it stands first (it needs no source mutex).
@@ -134,6 +155,8 @@ private:
     // Threads of this process waiting for, or holding, the source mutex
     // through LockSourceMutex; the worker lets them go first.
     std::atomic<int> m_suspenders { 0 };
+    int m_helperCount { 0 };       // set before the helpers start
+    std::vector<HANDLE> m_helpers; // made in the constructor, joined by Stop
 
     mutable lum::Mutex m_queueLock;
     lum::CondVar m_changed; // a push, a stop, a suspender letting go
@@ -142,4 +165,5 @@ private:
     std::deque<RenderCmdRec*> m_disk GUARDED_BY(m_queueLock);
     Clock::time_point m_mainIdleSince GUARDED_BY(m_queueLock);
     bool m_stopped GUARDED_BY(m_queueLock) { false };
+    bool m_helpersStop GUARDED_BY(m_queueLock) { false };
 };

@@ -12,7 +12,9 @@
 // the item from the table, which deletes it.
 //
 // Threads: the render worker runs RequestThumbnail, MakeSecondImage and
-// SaveThumbnailCache; everything else runs on the user-interface thread. The
+// SaveThumbnailCache, and its helpers PrepareThumbnail (of an item whose
+// command waits, never of one the worker is using); everything else runs on
+// the user-interface thread. The
 // item lock guards what both sides touch (the pictures, the listener list, the
 // photo date and its text, the second image's size); the worker builds a new
 // picture outside it and only hands it over under it. A window that changes an
@@ -91,6 +93,11 @@ public:
     virtual BOOL LoadThumbnailCache();
     // Makes the thumbnail from the source (render worker).
     virtual BOOL CreateThumbnail() = 0;
+    // Makes ahead, on a helper thread beside the worker, what CreateThumbnail
+    // will take instead of making it itself (a decoded picture); it touches
+    // nothing else. Kinds that have nothing to make ahead answer false.
+    virtual bool CanPrepareThumbnail() const { return false; }
+    virtual void PrepareThumbnail() { }
 
     // ---- counting
     LONG AddRef();

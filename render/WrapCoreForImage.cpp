@@ -8,6 +8,8 @@
 #include "duzo_image.h"
 #include "env/PrivateMessages.h"
 #include "gdi.h"
+#include "kernel_files.h"
+#include "kernel_system.h"
 #include "shell.h"
 #include "shell_folder.h"
 #include "user.h"
@@ -65,11 +67,64 @@ BOOL WrapCoreForImage::CreateThumbnail()
     return DrawFileIcon(true);
 }
 
+namespace {
+
+// The file's size and last write time, for telling a picture made of an
+// earlier state of the file.
+bool FileState(const char* path, ULONGLONG* size, FILETIME* written)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!path || !GetFileAttributesEx(path, GetFileExInfoStandard, &data))
+        return false;
+    *size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    *written = data.ftLastWriteTime;
+    return true;
+}
+
+} // namespace
+
+void WrapCoreForImage::PrepareThumbnail()
+{
+    const char* path = GetPath();
+    if (!path || IsTried() || HasThumbnail())
+        return;
+    // A valid cache file is read by the command itself, in a fraction of a decode.
+    if (GetDiskCacheFlag() && GetManager() && GetManager()->GetDiskCache().HasValidCache(path))
+        return;
+    Prepared made;
+    made.box = m_box;
+    if (!FileState(path, &made.size, &made.written))
+        return;
+    made.picture = ItemPictures::MakeFitted(path, m_box.cx, m_box.cy);
+    if (!made.picture)
+        return; // the command tries again, and falls back to the file's icon
+    lum::MutexLock guard(m_lock);
+    m_prepared = std::move(made);
+}
+
+std::shared_ptr<const TImage> WrapCoreForImage::TakePrepared()
+{
+    Prepared made;
+    {
+        lum::MutexLock guard(m_lock);
+        made = std::move(m_prepared);
+        m_prepared = {};
+    }
+    ULONGLONG size = 0;
+    FILETIME written {};
+    if (!made.picture || made.box.cx != m_box.cx || made.box.cy != m_box.cy || !FileState(GetPath(), &size, &written)
+        || size != made.size || CompareFileTime(&written, &made.written) != 0)
+        return nullptr;
+    return made.picture;
+}
+
 BOOL WrapCoreForImage::DecodeThumbnail()
 {
     if (!BeginCreate())
         return FALSE;
-    std::shared_ptr<const TImage> thumbnail = ItemPictures::MakeFitted(GetPath(), m_box.cx, m_box.cy);
+    std::shared_ptr<const TImage> thumbnail = TakePrepared();
+    if (!thumbnail)
+        thumbnail = ItemPictures::MakeFitted(GetPath(), m_box.cx, m_box.cy);
     if (!thumbnail)
         return FALSE;
     SetThumbnail(std::move(thumbnail));

@@ -6,6 +6,7 @@
 
 #include "render/WrapCore.h"
 
+#include <memory>
 #include <string>
 
 class WrapCoreForImage : public WrapCore {
@@ -24,6 +25,11 @@ public:
     // WrapCoreForFileIcon draws it) in its place. Fails only for a file that
     // is gone (or no file).
     BOOL CreateThumbnail() override;
+    // The decode of CreateThumbnail, made ahead unless a valid cache file
+    // will serve; taken only while the file's size and time are those it was
+    // made from.
+    bool CanPrepareThumbnail() const override { return true; }
+    void PrepareThumbnail() override;
     // The same at the cell size of SetCellSize; tells the owner window only.
     void MakeSecondImage() override;
     TImage* GetFullImage(ItemProgressProc progress = nullptr, void* context = nullptr) override;
@@ -43,8 +49,17 @@ protected:
 private:
     // A file (no folder, FIFO or device) is at the path.
     bool IsExistingFile() const;
+    // The picture made ahead when it was made of the file as it is now.
+    std::shared_ptr<const TImage> TakePrepared() EXCLUDES(m_lock);
 
     SIZE m_box { kThumbnailBox, kThumbnailBox }; // set before the item is shared
+    struct Prepared {
+        std::shared_ptr<const TImage> picture;
+        SIZE box {};
+        ULONGLONG size { 0 };
+        FILETIME written {};
+    };
+    Prepared m_prepared GUARDED_BY(m_lock);
 };
 
 class WrapCoreForFolderPreview : public WrapCoreForImage {

@@ -2,6 +2,7 @@
 // order, the worker held by a suspender, stopping (at exit too), and where
 // the disk cache lives.
 #include "render/DataCacheManager.h"
+#include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
 
 #include "env/RegKey.h"
@@ -167,6 +168,50 @@ TEST_F(RenderManager, SecondImagesGoFirstAndRaisedCommandsJumpTheQueue)
     const auto entries = m_log.Entries();
     EXPECT_EQ(std::vector<std::string>(entries.begin() + 4, entries.end()),
               (std::vector<std::string> { "c", "b", "x:second", "x", "a" }));
+}
+
+TEST_F(RenderManager, HelpersDecodeTheThumbnailsAfterTheNextWhileTheWorkerIsBusyAndAChangedFileIsDecodedAgain)
+{
+    RenderScheduler& scheduler = m_manager->GetScheduler();
+    if (scheduler.GetHelperCount() == 0)
+        GTEST_SKIP() << "one usable processor: no helper thread beside the worker";
+    const std::string wide = m_dir / "wide.jpg", tall = m_dir / "tall.jpg";
+    ASSERT_TRUE(rendertest::WriteJpeg(wide, 160, 80));
+    ASSERT_TRUE(rendertest::WriteJpeg(tall, 160, 80));
+    auto* next = new WrapCoreForImage(wide.c_str(), nullptr, m_manager.get(), TRUE);
+    auto* after = new WrapCoreForImage(tall.c_str(), nullptr, m_manager.get(), TRUE);
+    for (WrapCore* item : { static_cast<WrapCore*>(next), static_cast<WrapCore*>(after) }) {
+        m_manager->AddItem(item);
+        m_held.Add(item);
+    }
+    // The worker is held inside a command of an item that prepares nothing.
+    ScriptedItem* busy = Register("busy");
+    busy->Close();
+    m_manager->QueueThumbnail(busy->GetId());
+    ASSERT_TRUE(busy->WaitStarted());
+    m_manager->QueueThumbnail(next->GetId());
+    m_manager->QueueThumbnail(after->GetId());
+    auto prepared = [&](const WrapCore* item) {
+        for (const RenderScheduler::QueuedCommand& command : scheduler.GetMainQueue())
+            if (command.item == item)
+                return command.prepared;
+        return false;
+    };
+    for (int i = 0; i < 1000 && !prepared(after); ++i)
+        Sleep(10);
+    EXPECT_TRUE(prepared(after)) << "decoded ahead while the worker is busy";
+    EXPECT_FALSE(prepared(next)) << "the worker's next is the worker's own";
+    EXPECT_FALSE(after->HasThumbnail()) << "nothing given before its command runs";
+    // The file changes after it was decoded ahead: its thumbnail is made of it as it is now.
+    Sleep(20);
+    ASSERT_TRUE(rendertest::WriteJpeg(tall, 80, 160));
+    busy->Open();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(next->HasThumbnail());
+    EXPECT_EQ(next->GetThumbnail()->GetWidth(), 72);
+    EXPECT_EQ(next->GetThumbnail()->GetHeight(), 36);
+    ASSERT_TRUE(after->HasThumbnail());
+    EXPECT_EQ(after->GetThumbnail()->GetWidth(), 36) << "the file as it is now, not the picture made ahead";
 }
 
 TEST_F(RenderManager, TheDiskQueueDropsItsOldestWriteBeyond1025)
