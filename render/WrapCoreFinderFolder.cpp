@@ -97,7 +97,7 @@ bool LiesDirectlyIn(const std::string& path, const std::string& folder)
 std::vector<std::string> OrderedEntryPaths(const std::string& folder, bool subFolders)
 {
     struct Entry {
-        std::string path;
+        std::string name;
         bool directory;
     };
     std::vector<Entry> entries;
@@ -108,17 +108,19 @@ std::vector<std::string> OrderedEntryPaths(const std::string& folder, bool subFo
         if (name.size() >= MAX_PATH)
             continue; // cannot be handed out whole
         std::error_code typeError;
-        entries.push_back({ prefix + name, subFolders && at->is_directory(typeError) });
+        entries.push_back({ std::move(name), subFolders && at->is_directory(typeError) });
     }
+    // By name: the paths share the folder, which a comparison of whole paths
+    // reads again each time (a large share of a 100,000-entry folder's sort).
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.directory != b.directory)
             return a.directory;
-        return strcasecmp(a.path.c_str(), b.path.c_str()) < 0;
+        return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
     });
     std::vector<std::string> paths;
     paths.reserve(entries.size());
-    for (Entry& entry : entries)
-        paths.push_back(std::move(entry.path));
+    for (const Entry& entry : entries)
+        paths.push_back(prefix + entry.name);
     return paths;
 }
 
@@ -191,11 +193,13 @@ struct FolderSnapshot {
 // when a part is ready and no post of it is waiting.
 class FolderListing {
 public:
-    // `listed`: every path the listing started from; `rest`: those still to
-    // make; `toDate`: the items made at once, whose dates are read here.
-    FolderListing(std::string folder, std::vector<std::string> listed, std::vector<std::string> rest,
-                  const WrapCoreList& toDate, bool subFolders, HWND window, DataCacheManager* manager)
-        : m_folder(std::move(folder)), m_listed(listed.begin(), listed.end()), m_paths(std::move(rest)),
+    // `listed`: every path the listing started from, of which those from
+    // `rest` on are still to make; `toDate`: the items made at once, whose
+    // dates are read here. Nothing of the folder's size is copied here, on
+    // the user-interface thread.
+    FolderListing(std::string folder, std::vector<std::string> listed, size_t rest, const WrapCoreList& toDate,
+                  bool subFolders, HWND window, DataCacheManager* manager)
+        : m_folder(std::move(folder)), m_paths(std::move(listed)), m_rest(std::min(rest, m_paths.size())),
           m_subFolders(subFolders), m_window(window), m_manager(manager)
     {
         for (const WrapCoreRef& item : toDate)
@@ -246,7 +250,8 @@ private:
             if (!m_posted)
                 Post();
         }
-        for (const std::string& path : m_paths) {
+        for (size_t i = m_rest; i < m_paths.size(); ++i) {
+            const std::string& path = m_paths[i];
             if (m_stop.load())
                 return;
             WrapCore* item = MakeEntryItem(path, m_subFolders, m_window, m_manager, EntryKind::Listed);
@@ -254,6 +259,7 @@ private:
                 continue;
             Add(item, lastPart);
         }
+        const std::unordered_set<std::string> listed(m_paths.begin(), m_paths.end());
         auto snapshot = std::make_unique<FolderSnapshot>();
         for (const std::string& path : OrderedEntryPaths(m_folder, m_subFolders)) {
             if (m_stop.load())
@@ -262,7 +268,7 @@ private:
             if (!FindEntry(path.c_str(), entry))
                 continue;
             snapshot->entries[path] = EntryState { EntrySize(entry), entry.ftLastWriteTime };
-            if (!m_listed.count(path))
+            if (!listed.count(path))
                 if (WrapCore* item = MakeEntryItem(path, m_subFolders, m_window, m_manager, EntryKind::Appeared))
                     Add(item, lastPart);
         }
@@ -290,8 +296,8 @@ private:
     }
 
     const std::string m_folder;
-    const std::unordered_set<std::string> m_listed;
     const std::vector<std::string> m_paths;
+    const size_t m_rest;
     WrapCoreList m_toDate; // read by the thread only, after construction
     const bool m_subFolders;
     const HWND m_window;
@@ -379,11 +385,9 @@ void WrapCoreFinderFolder::StartListing(bool subFolders)
             AddListedItem(item);
             firstPart.Add(item);
         }
-    if (inParts) {
-        std::vector<std::string> rest(paths.begin() + static_cast<std::ptrdiff_t>(atOnce), paths.end());
-        m_listing = std::make_unique<FolderListing>(m_folder, std::move(paths), std::move(rest), firstPart, subFolders,
-                                                    m_window, m_manager);
-    }
+    if (inParts)
+        m_listing = std::make_unique<FolderListing>(m_folder, std::move(paths), atOnce, firstPart, subFolders, m_window,
+                                                    m_manager);
     FinishListing();
 }
 
