@@ -467,6 +467,10 @@ RenderCmdRec* RenderScheduler::TakeNext(Source* from)
         return nullptr;
     RenderCmdRec* command = queue->front();
     queue->pop_front();
+    // Busy from here, under the lock that emptied the queue: a waiter must
+    // not find the queues empty and the worker idle while it waits for a
+    // helper's picture before the command runs.
+    m_busy.store(true);
     m_settled.NotifyAll();
     return command;
 }

@@ -50,10 +50,13 @@ protected:
             m_held.Add(item);
         return item;
     }
+    // The queues empty and the worker's last command done (within 10 s).
     bool WaitIdle()
     {
+        RenderScheduler& scheduler = m_manager->GetScheduler();
         for (int i = 0; i < 1000; ++i) {
-            if (m_manager->WaitIdle(10) && !m_manager->IsBusy())
+            if (m_manager->WaitIdle(10) && scheduler.WaitWhileBusy(10) && scheduler.GetMainQueue().empty()
+                && scheduler.GetDiskQueue().empty())
                 return true;
         }
         return false;
