@@ -86,8 +86,10 @@ int BitsOf(int format)
 
 // Reads a whole file, or `length` bytes from `offset` (length -1: to the end).
 // Files above 1 GiB are refused: no photo the program meets is that large, and a
-// lying range must not make us allocate without bound.
-bool ReadFileBytes(const char* path, LONGLONG offset, LONGLONG length, std::vector<BYTE>& out)
+// lying range must not make us allocate without bound. `out` is a vector whose
+// resize leaves the bytes unset (the read fills them): zeroing a camera file's
+// megabytes first was some 8 % of a thumbnail's reduced decode.
+template <class Bytes> bool ReadFileBytes(const char* path, LONGLONG offset, LONGLONG length, Bytes& out)
 {
     constexpr LONGLONG kMaxRead = 1LL << 30;
     if (!path || offset < 0)

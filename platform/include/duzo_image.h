@@ -204,7 +204,7 @@ private:
     int m_codecType { DUZO_IMAGE_NONE };
     int m_sourceType { DUZO_IMAGE_NONE };
     int m_noHandleMode { 0 };
-    std::vector<BYTE> m_source; // the bytes between Open and Close
+    std::vector<BYTE, DefaultInitAllocator<BYTE>> m_source; // the bytes between Open and Close
     bool m_open { false };
     HBITMAP m_bitmap { nullptr };  // over m_bits; dropped whenever m_bits moves
     HDC m_dc { nullptr };
