@@ -28,7 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <thread>
@@ -90,36 +90,67 @@ bool LiesDirectlyIn(const std::string& path, const std::string& folder)
         && path.find('/', prefix.size()) == std::string::npos;
 }
 
-// The full paths of the folder's entries in the order the listing queues
-// them: sub-folders first (when they are listed), then by path without
-// regard to case. Only names are read here; each entry is looked at when
-// its item is made.
+// A folder's entry by name, and whether it is listed as a sub-folder.
+struct FolderEntry {
+    std::string name;
+    bool directory;
+};
+
+// The order the listing queues entries in: sub-folders first (when they are
+// listed), then by name without regard to case. The entries share the folder,
+// so this is the order of their paths, which a comparison of whole paths
+// reads again each time (a large share of a 100,000-entry folder's sort).
+bool EntrySortsBefore(const FolderEntry& a, const FolderEntry& b)
+{
+    if (a.directory != b.directory)
+        return a.directory;
+    return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
+}
+
+// The folder's entries as the folder holds them. Only names are read here;
+// each entry is looked at when its item is made. Read with readdir: the
+// filesystem library's iterator made a path of the folder and the name for
+// each entry and took the name out of it again, most of the time a folder of
+// 100,000 photos took to list its names.
+std::vector<FolderEntry> ReadFolderEntries(const std::string& folder, bool subFolders)
+{
+    std::vector<FolderEntry> entries;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return entries;
+    const std::string prefix = AddBackslash(folder.c_str());
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
+            continue;
+        if (std::strlen(name) >= MAX_PATH)
+            continue; // cannot be handed out whole
+        bool directory = false;
+        if (subFolders) {
+            if (entry->d_type == DT_DIR) {
+                directory = true;
+            } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                // A link to a folder lists as the folder; some filesystems do
+                // not tell the type here at all.
+                struct stat status {};
+                directory = ::stat((prefix + name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+            }
+        }
+        entries.push_back({ name, directory });
+    }
+    closedir(dir);
+    return entries;
+}
+
+// The full paths of the folder's entries in the order the listing queues them.
 std::vector<std::string> OrderedEntryPaths(const std::string& folder, bool subFolders)
 {
-    struct Entry {
-        std::string name;
-        bool directory;
-    };
-    std::vector<Entry> entries;
+    std::vector<FolderEntry> entries = ReadFolderEntries(folder, subFolders);
+    std::sort(entries.begin(), entries.end(), EntrySortsBefore);
     const std::string prefix = AddBackslash(folder.c_str());
-    std::error_code error;
-    for (std::filesystem::directory_iterator at(folder, error), end; !error && at != end; at.increment(error)) {
-        std::string name = at->path().filename().string();
-        if (name.size() >= MAX_PATH)
-            continue; // cannot be handed out whole
-        std::error_code typeError;
-        entries.push_back({ std::move(name), subFolders && at->is_directory(typeError) });
-    }
-    // By name: the paths share the folder, which a comparison of whole paths
-    // reads again each time (a large share of a 100,000-entry folder's sort).
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.directory != b.directory)
-            return a.directory;
-        return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
-    });
     std::vector<std::string> paths;
     paths.reserve(entries.size());
-    for (const Entry& entry : entries)
+    for (const FolderEntry& entry : entries)
         paths.push_back(prefix + entry.name);
     return paths;
 }
@@ -193,14 +224,14 @@ struct FolderSnapshot {
 // when a part is ready and no post of it is waiting.
 class FolderListing {
 public:
-    // `listed`: every path the listing started from, of which those from
-    // `rest` on are still to make; `toDate`: the items made at once, whose
-    // dates are read here. Nothing of the folder's size is copied here, on
-    // the user-interface thread.
-    FolderListing(std::string folder, std::vector<std::string> listed, size_t rest, const WrapCoreList& toDate,
+    // `listed`: every entry the listing started from, of which those from
+    // `rest` on are still to make, in no order yet (this thread sorts them);
+    // `toDate`: the items made at once, whose dates are read here. Nothing of
+    // the folder's size is copied or sorted here, on the user-interface thread.
+    FolderListing(std::string folder, std::vector<FolderEntry> listed, size_t rest, const WrapCoreList& toDate,
                   bool subFolders, HWND window, DataCacheManager* manager)
-        : m_folder(std::move(folder)), m_paths(std::move(listed)), m_rest(std::min(rest, m_paths.size())),
-          m_subFolders(subFolders), m_window(window), m_manager(manager)
+        : m_folder(std::move(folder)), m_prefix(AddBackslash(m_folder.c_str())), m_entries(std::move(listed)),
+          m_rest(std::min(rest, m_entries.size())), m_subFolders(subFolders), m_window(window), m_manager(manager)
     {
         for (const WrapCoreRef& item : toDate)
             m_toDate.Add(item.Get());
@@ -250,16 +281,20 @@ private:
             if (!m_posted)
                 Post();
         }
-        for (size_t i = m_rest; i < m_paths.size(); ++i) {
-            const std::string& path = m_paths[i];
+        std::sort(m_entries.begin() + static_cast<std::ptrdiff_t>(m_rest), m_entries.end(), EntrySortsBefore);
+        for (size_t i = m_rest; i < m_entries.size(); ++i) {
             if (m_stop.load())
                 return;
-            WrapCore* item = MakeEntryItem(path, m_subFolders, m_window, m_manager, EntryKind::Listed);
+            WrapCore* item = MakeEntryItem(m_prefix + m_entries[i].name, m_subFolders, m_window, m_manager,
+                                           EntryKind::Listed);
             if (!item)
                 continue;
             Add(item, lastPart);
         }
-        const std::unordered_set<std::string> listed(m_paths.begin(), m_paths.end());
+        std::unordered_set<std::string> listed;
+        listed.reserve(m_entries.size());
+        for (const FolderEntry& entry : m_entries)
+            listed.insert(m_prefix + entry.name);
         auto snapshot = std::make_unique<FolderSnapshot>();
         for (const std::string& path : OrderedEntryPaths(m_folder, m_subFolders)) {
             if (m_stop.load())
@@ -296,7 +331,8 @@ private:
     }
 
     const std::string m_folder;
-    const std::vector<std::string> m_paths;
+    const std::string m_prefix; // the folder's path with its separator
+    std::vector<FolderEntry> m_entries; // those from m_rest on sorted by the thread
     const size_t m_rest;
     WrapCoreList m_toDate; // read by the thread only, after construction
     const bool m_subFolders;
@@ -372,21 +408,26 @@ WrapCoreFinderFolder::~WrapCoreFinderFolder() = default;
 
 void WrapCoreFinderFolder::StartListing(bool subFolders)
 {
-    std::vector<std::string> paths = OrderedEntryPaths(m_folder, subFolders);
-    const size_t atOnce = std::min(paths.size(), kListedAtOnce);
+    std::vector<FolderEntry> entries = ReadFolderEntries(m_folder, subFolders);
+    const size_t atOnce = std::min(entries.size(), kListedAtOnce);
+    // Only the part listed at once is put in order here (the first of the
+    // order, which fills the first screen); the listing thread sorts the rest.
+    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(atOnce), entries.end(),
+                      EntrySortsBefore);
+    const std::string prefix = AddBackslash(m_folder.c_str());
     // Listed in parts, the first part's dates (an Exif read each, the larger
     // share of an entry's cost) are read by the listing thread, so that
     // nothing waits for them here.
-    const bool inParts = atOnce < paths.size();
+    const bool inParts = atOnce < entries.size();
     WrapCoreList firstPart;
     for (size_t i = 0; i < atOnce; ++i)
-        if (WrapCore* item = MakeEntryItem(paths[i], subFolders, m_window, m_manager,
+        if (WrapCore* item = MakeEntryItem(prefix + entries[i].name, subFolders, m_window, m_manager,
                                            inParts ? EntryKind::DatedLater : EntryKind::Listed)) {
             AddListedItem(item);
             firstPart.Add(item);
         }
     if (inParts)
-        m_listing = std::make_unique<FolderListing>(m_folder, std::move(paths), atOnce, firstPart, subFolders, m_window,
+        m_listing = std::make_unique<FolderListing>(m_folder, std::move(entries), atOnce, firstPart, subFolders, m_window,
                                                     m_manager);
     FinishListing();
 }
