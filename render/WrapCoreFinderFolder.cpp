@@ -90,40 +90,51 @@ bool LiesDirectlyIn(const std::string& path, const std::string& folder)
         && path.find('/', prefix.size()) == std::string::npos;
 }
 
-// A folder's entry by name, and whether it is listed as a sub-folder.
-struct FolderEntry {
-    std::string name;
-    bool directory;
-};
+// A folder's entries as readdir gave them: their names one after another in
+// one buffer (each ended by a zero) and, for each entry, where its name starts
+// and whether it is listed as a sub-folder. One buffer instead of a string an
+// entry: a vector of 100,000 strings took several times as long to fill as
+// the folder took to read.
+struct FolderEntries {
+    struct Entry {
+        size_t name;
+        bool directory;
+    };
+    std::vector<char> names;
+    std::vector<Entry> entries;
 
-// The order the listing queues entries in: sub-folders first (when they are
-// listed), then by name without regard to case. The entries share the folder,
-// so this is the order of their paths, which a comparison of whole paths
-// reads again each time (a large share of a 100,000-entry folder's sort).
-bool EntrySortsBefore(const FolderEntry& a, const FolderEntry& b)
-{
-    if (a.directory != b.directory)
-        return a.directory;
-    return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
-}
+    const char* Name(const Entry& entry) const { return names.data() + entry.name; }
+    // The order the listing queues entries in: sub-folders first (when they
+    // are listed), then by name without regard to case. The entries share the
+    // folder, so this is the order of their paths, which a comparison of whole
+    // paths reads again each time.
+    auto Order() const
+    {
+        return [this](const Entry& a, const Entry& b) {
+            if (a.directory != b.directory)
+                return a.directory;
+            return strcasecmp(Name(a), Name(b)) < 0;
+        };
+    }
+};
 
 // The folder's entries as the folder holds them. Only names are read here;
 // each entry is looked at when its item is made. Read with readdir: the
 // filesystem library's iterator made a path of the folder and the name for
-// each entry and took the name out of it again, most of the time a folder of
-// 100,000 photos took to list its names.
-std::vector<FolderEntry> ReadFolderEntries(const std::string& folder, bool subFolders)
+// each entry and took the name out of it again.
+FolderEntries ReadFolderEntries(const std::string& folder, bool subFolders)
 {
-    std::vector<FolderEntry> entries;
+    FolderEntries read;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
-        return entries;
+        return read;
     const std::string prefix = AddBackslash(folder.c_str());
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
             continue;
-        if (std::strlen(name) >= MAX_PATH)
+        const size_t length = std::strlen(name);
+        if (length >= MAX_PATH)
             continue; // cannot be handed out whole
         bool directory = false;
         if (subFolders) {
@@ -136,22 +147,23 @@ std::vector<FolderEntry> ReadFolderEntries(const std::string& folder, bool subFo
                 directory = ::stat((prefix + name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
             }
         }
-        entries.push_back({ name, directory });
+        read.entries.push_back({ read.names.size(), directory });
+        read.names.insert(read.names.end(), name, name + length + 1);
     }
     closedir(dir);
-    return entries;
+    return read;
 }
 
 // The full paths of the folder's entries in the order the listing queues them.
 std::vector<std::string> OrderedEntryPaths(const std::string& folder, bool subFolders)
 {
-    std::vector<FolderEntry> entries = ReadFolderEntries(folder, subFolders);
-    std::sort(entries.begin(), entries.end(), EntrySortsBefore);
+    FolderEntries read = ReadFolderEntries(folder, subFolders);
+    std::sort(read.entries.begin(), read.entries.end(), read.Order());
     const std::string prefix = AddBackslash(folder.c_str());
     std::vector<std::string> paths;
-    paths.reserve(entries.size());
-    for (const FolderEntry& entry : entries)
-        paths.push_back(prefix + entry.name);
+    paths.reserve(read.entries.size());
+    for (const FolderEntries::Entry& entry : read.entries)
+        paths.push_back(prefix + read.Name(entry));
     return paths;
 }
 
@@ -228,10 +240,10 @@ public:
     // `rest` on are still to make, in no order yet (this thread sorts them);
     // `toDate`: the items made at once, whose dates are read here. Nothing of
     // the folder's size is copied or sorted here, on the user-interface thread.
-    FolderListing(std::string folder, std::vector<FolderEntry> listed, size_t rest, const WrapCoreList& toDate,
-                  bool subFolders, HWND window, DataCacheManager* manager)
-        : m_folder(std::move(folder)), m_prefix(AddBackslash(m_folder.c_str())), m_entries(std::move(listed)),
-          m_rest(std::min(rest, m_entries.size())), m_subFolders(subFolders), m_window(window), m_manager(manager)
+    FolderListing(std::string folder, FolderEntries listed, size_t rest, const WrapCoreList& toDate, bool subFolders,
+                  HWND window, DataCacheManager* manager)
+        : m_folder(std::move(folder)), m_prefix(AddBackslash(m_folder.c_str())), m_read(std::move(listed)),
+          m_rest(std::min(rest, m_read.entries.size())), m_subFolders(subFolders), m_window(window), m_manager(manager)
     {
         for (const WrapCoreRef& item : toDate)
             m_toDate.Add(item.Get());
@@ -281,20 +293,21 @@ private:
             if (!m_posted)
                 Post();
         }
-        std::sort(m_entries.begin() + static_cast<std::ptrdiff_t>(m_rest), m_entries.end(), EntrySortsBefore);
-        for (size_t i = m_rest; i < m_entries.size(); ++i) {
+        std::vector<FolderEntries::Entry>& entries = m_read.entries;
+        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(m_rest), entries.end(), m_read.Order());
+        for (size_t i = m_rest; i < entries.size(); ++i) {
             if (m_stop.load())
                 return;
-            WrapCore* item = MakeEntryItem(m_prefix + m_entries[i].name, m_subFolders, m_window, m_manager,
+            WrapCore* item = MakeEntryItem(m_prefix + m_read.Name(entries[i]), m_subFolders, m_window, m_manager,
                                            EntryKind::Listed);
             if (!item)
                 continue;
             Add(item, lastPart);
         }
         std::unordered_set<std::string> listed;
-        listed.reserve(m_entries.size());
-        for (const FolderEntry& entry : m_entries)
-            listed.insert(m_prefix + entry.name);
+        listed.reserve(entries.size());
+        for (const FolderEntries::Entry& entry : entries)
+            listed.insert(m_prefix + m_read.Name(entry));
         auto snapshot = std::make_unique<FolderSnapshot>();
         for (const std::string& path : OrderedEntryPaths(m_folder, m_subFolders)) {
             if (m_stop.load())
@@ -332,7 +345,7 @@ private:
 
     const std::string m_folder;
     const std::string m_prefix; // the folder's path with its separator
-    std::vector<FolderEntry> m_entries; // those from m_rest on sorted by the thread
+    FolderEntries m_read; // the entries from m_rest on sorted by the thread
     const size_t m_rest;
     WrapCoreList m_toDate; // read by the thread only, after construction
     const bool m_subFolders;
@@ -408,12 +421,13 @@ WrapCoreFinderFolder::~WrapCoreFinderFolder() = default;
 
 void WrapCoreFinderFolder::StartListing(bool subFolders)
 {
-    std::vector<FolderEntry> entries = ReadFolderEntries(m_folder, subFolders);
+    FolderEntries read = ReadFolderEntries(m_folder, subFolders);
+    std::vector<FolderEntries::Entry>& entries = read.entries;
     const size_t atOnce = std::min(entries.size(), kListedAtOnce);
     // Only the part listed at once is put in order here (the first of the
     // order, which fills the first screen); the listing thread sorts the rest.
     std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(atOnce), entries.end(),
-                      EntrySortsBefore);
+                      read.Order());
     const std::string prefix = AddBackslash(m_folder.c_str());
     // Listed in parts, the first part's dates (an Exif read each, the larger
     // share of an entry's cost) are read by the listing thread, so that
@@ -421,13 +435,13 @@ void WrapCoreFinderFolder::StartListing(bool subFolders)
     const bool inParts = atOnce < entries.size();
     WrapCoreList firstPart;
     for (size_t i = 0; i < atOnce; ++i)
-        if (WrapCore* item = MakeEntryItem(prefix + entries[i].name, subFolders, m_window, m_manager,
+        if (WrapCore* item = MakeEntryItem(prefix + read.Name(entries[i]), subFolders, m_window, m_manager,
                                            inParts ? EntryKind::DatedLater : EntryKind::Listed)) {
             AddListedItem(item);
             firstPart.Add(item);
         }
     if (inParts)
-        m_listing = std::make_unique<FolderListing>(m_folder, std::move(entries), atOnce, firstPart, subFolders, m_window,
+        m_listing = std::make_unique<FolderListing>(m_folder, std::move(read), atOnce, firstPart, subFolders, m_window,
                                                     m_manager);
     FinishListing();
 }
