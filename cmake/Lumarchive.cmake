@@ -80,13 +80,16 @@ endfunction()
 # build of a library's sources alone costs three to four times the processor
 # time of the same sources in units of eight (measured on platform/, uikit/ and
 # editor/ at -O1), since most of a source's compile is the headers it shares
-# with its folder. A file that sets its own compile options compiles alone.
+# with its folder, and sixteen to a unit cost about two thirds of two units of
+# eight (platform/user at -O2). A file that sets its own compile options
+# compiles alone. (Named anew when the size went from 8 to 16, so that build
+# folders whose cache held 8 take 16.)
 option(LUM_UNITY_LIBRARIES "Compile the libraries' files several to a unit" ON)
-set(LUM_UNITY_LIBRARY_GROUP 8 CACHE STRING "Library files per unity unit")
+set(LUM_UNITY_LIBRARY_FILES 16 CACHE STRING "Library files per unity unit")
 
 function(lum_unity_library_groups target sources)
   if(LUM_UNITY_LIBRARIES)
-    lum_unity_groups(${target} "${sources}" ${LUM_UNITY_LIBRARY_GROUP})
+    lum_unity_groups(${target} "${sources}" ${LUM_UNITY_LIBRARY_FILES})
   endif()
 endfunction()
 

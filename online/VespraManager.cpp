@@ -11,10 +11,10 @@
 
 namespace {
 
-lum::Mutex g_instanceLock;
-VespraManager* g_instance GUARDED_BY(g_instanceLock) = nullptr;
-std::string g_interface GUARDED_BY(g_instanceLock);
-bool g_interfaceChosen GUARDED_BY(g_instanceLock) = false;
+lum::Mutex g_managerLock;
+VespraManager* g_manager GUARDED_BY(g_managerLock) = nullptr;
+std::string g_interface GUARDED_BY(g_managerLock);
+bool g_interfaceChosen GUARDED_BY(g_managerLock) = false;
 
 // The photo formats listed, and the extension a title without one gets.
 struct PhotoFormat {
@@ -59,26 +59,26 @@ void SplitMediaPath(const char* uri, std::string* server, std::string* objectId)
 
 VespraManager* VespraManager::Instance()
 {
-    lum::MutexLock hold(g_instanceLock);
-    if (!g_instance)
-        g_instance = new VespraManager;
-    return g_instance;
+    lum::MutexLock hold(g_managerLock);
+    if (!g_manager)
+        g_manager = new VespraManager;
+    return g_manager;
 }
 
 void VespraManager::DestroyInstance()
 {
     VespraManager* instance;
     {
-        lum::MutexLock hold(g_instanceLock);
-        instance = g_instance;
-        g_instance = nullptr;
+        lum::MutexLock hold(g_managerLock);
+        instance = g_manager;
+        g_manager = nullptr;
     }
     delete instance;
 }
 
 void VespraManager::UseInterface(const char* name)
 {
-    lum::MutexLock hold(g_instanceLock);
+    lum::MutexLock hold(g_managerLock);
     g_interface = name ? name : "";
     g_interfaceChosen = name != nullptr;
 }
@@ -146,7 +146,7 @@ const std::vector<std::unique_ptr<MediaServerNode>>* VespraManager::GetServers(b
     std::string name;
     bool chosen;
     {
-        lum::MutexLock hold(g_instanceLock);
+        lum::MutexLock hold(g_managerLock);
         name = g_interface;
         chosen = g_interfaceChosen;
     }
@@ -561,8 +561,8 @@ bool VespraManager::QueueDownload(const std::string& serverName, DownloadJob job
 {
     // Under the instance lock: a manager being destroyed is no longer the
     // instance, and one queued to before stops this job in its destructor.
-    lum::MutexLock hold(g_instanceLock);
-    VespraManager* manager = g_instance;
+    lum::MutexLock hold(g_managerLock);
+    VespraManager* manager = g_manager;
     if (!manager)
         return false;
     manager->m_downloads.Queue(serverName, [manager, job = std::move(job)](const std::atomic<bool>& stop) {

@@ -17,14 +17,14 @@ namespace lum::kernel {
 namespace {
 
 // Live threads by id, for OpenThread.
-struct Registry {
+struct ThreadRegistry {
     lum::Mutex lock;
     std::map<DWORD, std::weak_ptr<ThreadObject>> threads GUARDED_BY(lock);
 };
 
-Registry& Threads()
+ThreadRegistry& Threads()
 {
-    static Registry* registry = new Registry; // outlives static destructors and detached threads
+    static ThreadRegistry* registry = new ThreadRegistry; // outlives static destructors and detached threads
     return *registry;
 }
 
