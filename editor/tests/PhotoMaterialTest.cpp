@@ -99,27 +99,30 @@ TEST_F(PhotoTest, QuarterTurnsRotateTheThumbnailAndExchangeTheSides)
     EXPECT_EQ(PhotoMaterial::RotationCode(3), 6);
 }
 
-TEST_F(PhotoTest, ACameraPhotoStoredTurnedOrMirroredStandsAsTakenAndIsTurnedOnFromThere)
+TEST_F(PhotoTest, APhotoStoredTurnedOrMirroredStandsAsTakenAndIsTurnedOnFromThere)
 {
     MaterialFiles files;
-    for (int orientation : { 1, 2, 6, 8 }) {
-        SCOPED_TRACE("orientation " + std::to_string(orientation));
-        const std::string path = files.Path(("oriented" + std::to_string(orientation) + ".jpg").c_str());
-        ASSERT_TRUE(lum::test::WriteOrientedJpeg(path, orientation, 240, 120));
-        for (int32_t turns : { 0, 3 }) {
-            auto glyph = PhotoGlyph(path);
-            glyph->SetInt(GlyphTag("PPOR"), turns);
-            glyph->Recalc(true);
-            PhotoMaterial* photo = PhotoOf(*glyph);
-            const bool tall = lum::test::ShownUpright(orientation) != (turns == 3);
-            EXPECT_EQ(photo->GetWidth(), tall ? 120 : 240) << "the shape a layout sees";
-            photo->EnsureThumbnail();
-            ASSERT_NE(photo->GetThumbnail(), nullptr);
-            const lum::test::SeenPhoto seen = lum::test::SeePhoto(*photo->GetThumbnail());
-            const lum::test::Corners shown = lum::test::ShownCorners(orientation);
-            EXPECT_EQ(seen.corners, turns ? lum::test::TurnedRight(shown) : shown) << seen.Text();
+    for (lum::test::PhotoFormat format : lum::test::kPhotoFormats)
+        for (int orientation : { 1, 2, 5, 6, 8 }) {
+            SCOPED_TRACE(std::string(NameOf(format)) + ", orientation " + std::to_string(orientation));
+            const std::string name = "oriented" + std::to_string(orientation) + "-"
+                + std::to_string(static_cast<int>(format)) + lum::test::ExtensionOf(format);
+            const std::string path = files.Path(name.c_str());
+            ASSERT_TRUE(lum::test::WriteOrientedPhoto(path, format, orientation, 240, 120));
+            for (int32_t turns : { 0, 3 }) {
+                auto glyph = PhotoGlyph(path);
+                glyph->SetInt(GlyphTag("PPOR"), turns);
+                glyph->Recalc(true);
+                PhotoMaterial* photo = PhotoOf(*glyph);
+                const bool tall = lum::test::ShownUpright(orientation) != (turns == 3);
+                EXPECT_EQ(photo->GetWidth(), tall ? 120 : 240) << "the shape a layout sees";
+                photo->EnsureThumbnail();
+                ASSERT_NE(photo->GetThumbnail(), nullptr);
+                const lum::test::SeenPhoto seen = lum::test::SeePhoto(*photo->GetThumbnail());
+                const lum::test::Corners shown = lum::test::ShownCorners(orientation);
+                EXPECT_EQ(seen.corners, turns ? lum::test::TurnedRight(shown) : shown) << seen.Text();
+            }
         }
-    }
 }
 
 TEST_F(PhotoTest, TrimShowsTheLeftHalfInTheEditorAndInPrint)

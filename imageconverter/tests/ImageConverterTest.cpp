@@ -9,6 +9,7 @@
 #include "env/Leftovers.h"
 #include "env/tests/StepKill.h"
 #include "env/tests/TempDir.h"
+#include "test_oriented_photos.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,40 @@ TEST_F(Converter, FilesAreResizedIntoTheFormatTheirNamesAsk)
                                                       { 0, 1 }, { 25, 1 }, { 50, 1 }, { 75, 1 }, { 100, 1 },
                                                       { 0, 2 }, { 25, 2 }, { 50, 2 }, { 75, 2 }, { 100, 2 } };
     EXPECT_EQ(progress.calls, expected) << "the caller hears of every photo in order";
+}
+
+TEST_F(Converter, PhotosStoredTurnedOrMirroredAreConvertedStandingAsTaken)
+{
+    // Into a JPEG and into their own format, fitted into a box of the shown
+    // shape: the copies stand upright without saying an orientation.
+    std::vector<std::string> sources, targets;
+    std::vector<int> orientations;
+    for (lum::test::PhotoFormat format : lum::test::kPhotoFormats)
+        for (int orientation : { 3, 5, 6, 8 }) {
+            const std::string name = "o" + std::to_string(orientation) + "-" + std::to_string(static_cast<int>(format));
+            ASSERT_TRUE(lum::test::WriteOrientedPhoto(In(name + lum::test::ExtensionOf(format)), format, orientation,
+                                                      240, 120));
+            for (const char* extension : { ".jpg", lum::test::ExtensionOf(format) }) {
+                sources.push_back(In(name + lum::test::ExtensionOf(format)));
+                targets.push_back(Out(name + "-to" + extension));
+                orientations.push_back(orientation);
+            }
+        }
+    ImageConverter converter;
+    converter.SetTargetSize(120, 120, 0);
+    Progress progress;
+    ASSERT_EQ(converter.ConvertFiles(sources, targets, &Progress::Record, &progress), 1);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets[i]);
+        TImage copy;
+        ASSERT_GE(copy.Open(targets[i].c_str(), DUZO_OPEN_PATH), 0);
+        ASSERT_GE(copy.GetImage(0), 0);
+        const bool upright = lum::test::ShownUpright(orientations[i]);
+        EXPECT_EQ(copy.GetWidth(), upright ? 60 : 120);
+        EXPECT_EQ(copy.GetHeight(), upright ? 120 : 60);
+        EXPECT_EQ(lum::test::SeePhoto(copy).corners, lum::test::ShownCorners(orientations[i]))
+            << lum::test::SeePhoto(copy).Text();
+    }
 }
 
 TEST_F(Converter, CancelAtTheThirdOfFivePhotosLeavesEveryDestinationUntouched)

@@ -56,8 +56,12 @@ bool JpegSize(Span bytes, LONG& width, LONG& height);
 bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out);
 bool JpegEncode(const TImage& picture, int quality, std::vector<BYTE>& out);
 int JpegKind(Span bytes); // 0 none, 1 JPEG, 2 JPEG with Exif
-// The Exif Orientation (1..8) of a JPEG: how its stored picture is turned or
-// mirrored to stand as taken. 1 without Exif, the tag, or a sound value.
+// The Orientation (1..8) in the first directory of an Exif block (from its
+// byte-order mark on, or after the JPEG segment's "Exif\0\0"): how the stored
+// picture is turned or mirrored to stand as taken. 0 without the tag or a
+// sound value (one SHORT of 1..8), or when the block is damaged before it.
+int ExifBlockOrientation(Span block);
+// The Exif Orientation of a JPEG; 1 without Exif, the tag, or a sound value.
 int JpegOrientation(Span bytes);
 // The JPEG thumbnail a camera embeds in a photo's Exif block (the one its
 // second directory points to, within the block) and the photo's stored size
@@ -68,6 +72,8 @@ bool JpegEmbeddedThumbnail(Span bytes, Span& thumbnail, LONG& photoWidth, LONG& 
 bool PngSize(Span bytes, LONG& width, LONG& height);
 bool PngDecode(Span bytes, TImage& out);
 bool PngEncode(const TImage& picture, std::vector<BYTE>& out);
+// The orientation of a PNG's Exif chunk (eXIf); 1 without one or a sound value.
+int PngOrientation(Span bytes);
 
 bool BmpSize(Span bytes, LONG& width, LONG& height);
 bool BmpDecode(Span bytes, TImage& out);
@@ -80,6 +86,15 @@ bool GifEncode(const TImage& picture, std::vector<BYTE>& out);
 bool TiffSize(Span bytes, LONG& width, LONG& height);
 bool TiffDecode(Span bytes, TImage& out);
 bool TiffEncode(const TImage& picture, int compressMode, std::vector<BYTE>& out);
+// The Orientation tag of a TIFF's first picture (1..8); 1 without a sound one.
+// TiffDecode gives the picture as stored, rows in the file's order.
+int TiffOrientation(Span bytes);
+
+// How a picture of the type (DUZO_IMAGE_*) is turned or mirrored to stand as
+// taken, read where its format keeps it (JPEG: the Exif block; TIFF: its own
+// Orientation tag, of the same codes; PNG: the Exif chunk); 1 for none. The
+// one reader of it that every decode asks before TEffectImage::Rotate.
+int ShownOrientation(int type, Span bytes);
 
 // Puts the Exif block of the file `picture` was decoded from into `jpeg`, an
 // encoding of that picture, fitted to it (see TImage::SetImage). Leaves `jpeg`

@@ -404,16 +404,19 @@ BOOL TImage::IsOpen() const
     return m_open ? TRUE : FALSE;
 }
 
-namespace {
+namespace lum::duzo {
 
-// How the content's stored picture must be turned or mirrored to stand as
-// taken (an Exif orientation, 1 for none). Cameras write it into JPEG photos.
-int ShownOrientation(int type, lum::duzo::Span bytes)
+int ShownOrientation(int type, Span bytes)
 {
-    return type == DUZO_IMAGE_JPEG ? lum::duzo::JpegOrientation(bytes) : 1;
+    switch (type) {
+    case DUZO_IMAGE_JPEG: return JpegOrientation(bytes);
+    case DUZO_IMAGE_TIFF: return TiffOrientation(bytes);
+    case DUZO_IMAGE_PNG: return PngOrientation(bytes);
+    default: return 1;
+    }
 }
 
-} // namespace
+} // namespace lum::duzo
 
 int TImage::GetDimension(LONG& width, LONG& height)
 {

@@ -363,33 +363,42 @@ bool JpegEmbeddedThumbnail(Span b, Span& thumbnail, LONG& photoWidth, LONG& phot
     return SniffType(thumbnail) == DUZO_IMAGE_JPEG;
 }
 
-int JpegOrientation(Span b)
+int ExifBlockOrientation(Span block)
 {
-    size_t begin = 0, end = 0;
-    if (SniffType(b) != DUZO_IMAGE_JPEG || !FindExifBlock(b, begin, end) || end < begin + 8)
-        return 1;
-    const BYTE* tiff = b.data + begin;
-    const size_t size = end - begin;
+    if (block.data && block.size >= 6 && std::memcmp(block.data, "Exif\0\0", 6) == 0)
+        block = { block.data + 6, block.size - 6 };
+    const BYTE* tiff = block.data;
+    const size_t size = block.size;
+    if (!tiff || size < 8)
+        return 0;
     const bool big = tiff[0] == 'M' && tiff[1] == 'M';
     if (!big && !(tiff[0] == 'I' && tiff[1] == 'I'))
-        return 1;
+        return 0;
     auto u16 = [&](size_t at) { return big ? unsigned(tiff[at] << 8 | tiff[at + 1]) : unsigned(tiff[at + 1] << 8 | tiff[at]); };
     auto u32 = [&](size_t at) { return size_t(u16(big ? at : at + 2)) << 16 | u16(big ? at + 2 : at); };
     const size_t ifd = u32(4);
     if (ifd > size || size - ifd < 2)
-        return 1;
+        return 0;
     const size_t count = u16(ifd);
     for (size_t i = 0; i < count; ++i) {
         const size_t entry = ifd + 2 + 12 * i;
         if (entry > size || size - entry < 12)
-            return 1;
+            return 0;
         // Orientation: one SHORT, held in the entry itself.
         if (u16(entry) == 0x0112) {
             const unsigned value = u16(entry + 8);
-            return u16(entry + 2) == 3 && u32(entry + 4) == 1 && value >= 1 && value <= 8 ? int(value) : 1;
+            return u16(entry + 2) == 3 && u32(entry + 4) == 1 && value >= 1 && value <= 8 ? int(value) : 0;
         }
     }
-    return 1;
+    return 0;
+}
+
+int JpegOrientation(Span b)
+{
+    size_t begin = 0, end = 0;
+    if (SniffType(b) != DUZO_IMAGE_JPEG || !FindExifBlock(b, begin, end) || end < begin)
+        return 1;
+    return std::max(1, ExifBlockOrientation({ b.data + begin, end - begin }));
 }
 
 } // namespace lum::duzo

@@ -2,6 +2,7 @@
 // transparency chunk arrives as 8-bit BGR or BGRA.
 #include "duzo/Codecs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <png.h>
@@ -73,6 +74,24 @@ bool PngSize(Span bytes, LONG& width, LONG& height)
     width = static_cast<LONG>(w);
     height = static_cast<LONG>(h);
     return true;
+}
+
+int PngOrientation(Span bytes)
+{
+    if (SniffType(bytes) != DUZO_IMAGE_PNG)
+        return 1;
+    // The Exif chunk belongs before the picture data, but writers that add it
+    // to a finished file put it after: any chunk up to the end counts.
+    for (size_t at = 8; at + 12 <= bytes.size;) {
+        const DWORD length = BigEndian32(bytes.data + at);
+        const BYTE* type = bytes.data + at + 4;
+        if (length > bytes.size - at - 12 || std::memcmp(type, "IEND", 4) == 0)
+            break;
+        if (std::memcmp(type, "eXIf", 4) == 0)
+            return std::max(1, ExifBlockOrientation({ bytes.data + at + 8, length }));
+        at += 12 + size_t(length);
+    }
+    return 1;
 }
 
 bool PngDecode(Span bytes, TImage& out)

@@ -172,6 +172,18 @@ bool TiffSize(Span bytes, LONG& width, LONG& height)
     return true;
 }
 
+int TiffOrientation(Span bytes)
+{
+    Memory m;
+    TiffHandle h;
+    uint32_t w = 0, hh = 0;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    // libtiff drops a value outside 1..8 when it reads the directory.
+    if (!OpenForReading(bytes, m, h, w, hh) || !TIFFGetFieldDefaulted(h.tif, TIFFTAG_ORIENTATION, &orientation))
+        return 1;
+    return orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_LEFTBOT ? int(orientation) : 1;
+}
+
 bool TiffDecode(Span bytes, TImage& out)
 {
     Memory m;
@@ -185,8 +197,10 @@ bool TiffDecode(Span bytes, TImage& out)
     TIFFGetFieldDefaulted(h.tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(h.tif, TIFFTAG_ORIENTATION, &orientation);
     TIFFGetField(h.tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    // The picture is read as stored, its first row on top; the caller turns
+    // it as the orientation asks, for every format alike.
     if (bps == 8 && (spp == 3 || spp == 4) && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG
-        && orientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(h.tif))
+        && !TIFFIsTiled(h.tif))
         return ReadRgbRows(h.tif, LONG(w), LONG(hh), spp, out);
     char message[1024] = "";
     if (!TIFFRGBAImageOK(h.tif, message))
@@ -201,16 +215,16 @@ bool TiffDecode(Span bytes, TImage& out)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    // Bottom-left origin: the raster's first row is the picture's bottom line.
-    if (!TIFFReadRGBAImageOriented(h.tif, w, hh, raster.data(), ORIENTATION_BOTLEFT, 1))
+    // Asked for the file's own orientation, the reader flips nothing: the
+    // raster's first row is the first row stored.
+    if (!TIFFReadRGBAImageOriented(h.tif, w, hh, raster.data(), orientation, 1))
         return false;
     if (!out.CreateForOverwrite(LONG(w), LONG(hh), alpha ? DUZO_PF_32BIT : DUZO_PF_24BIT))
         return false;
     const int bpp = alpha ? 4 : 3;
-    BYTE* bits = out.GetBits();
     for (uint32_t y = 0; y < hh; ++y) {
         const uint32_t* src = raster.data() + size_t(y) * w;
-        BYTE* dst = bits + size_t(y) * out.GetWidthBytes();
+        BYTE* dst = out.GetLine(LONG(y));
         for (uint32_t x = 0; x < w; ++x) {
             uint32_t p = src[x];
             dst[x * bpp + 0] = BYTE(TIFFGetB(p));

@@ -13,7 +13,8 @@
 // GetDimension, GetPreview or GetImage, then Close. The decoder follows the
 // content, not the file name or the codec class the object was made as: the
 // codec classes matter for writing (SetImage) and for their settings.
-// A JPEG photo whose Exif orientation asks for a turn or a mirror is decoded
+// A photo whose orientation asks for a turn or a mirror (a JPEG's Exif
+// orientation, a TIFF's Orientation tag, a PNG's Exif chunk) is decoded
 // turned, and GetDimension and "real_width"/"real_height" give the turned size:
 // every picture stands as it was taken.
 // A decoded picture never exceeds TImage::kMaxPixels pixels.

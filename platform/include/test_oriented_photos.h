@@ -1,8 +1,9 @@
 // For tests of photos whose files store them turned or mirrored: a picture of
 // four coloured quarters written as a JPEG whose Exif block says how it is to
-// be shown (as cameras write portrait photos), the quarter each corner of the
-// shown picture holds for each Exif orientation, and a reader of the corners
-// a window, a page or a picture shows.
+// be shown (as cameras write portrait photos), or as a TIFF with its own
+// Orientation tag, or as a PNG with an Exif chunk; the quarter each corner of
+// the shown picture holds for each orientation, and a reader of the corners a
+// window, a page or a picture shows.
 #pragma once
 
 #include "duzo_image.h"
@@ -86,6 +87,14 @@ inline Quarter QuarterOf(COLORREF colour)
     return Quarter::None;
 }
 
+// The colour of the stored picture at (x, y) from the top: the four quarters,
+// or one grey when `quarters` is false.
+inline COLORREF QuartersAt(LONG x, LONG y, LONG width, LONG height, bool quarters = true)
+{
+    const int index = (x >= width / 2 ? 1 : 0) + (y >= height / 2 ? 2 : 0);
+    return quarters ? ColourOf(static_cast<Quarter>(index)) : RGB(128, 128, 128);
+}
+
 // A JPEG of the four quarters, width x height as stored (or of one grey when
 // `quarters` is false); quality 95.
 inline std::vector<BYTE> QuartersJpeg(LONG width, LONG height, bool quarters = true)
@@ -94,8 +103,7 @@ inline std::vector<BYTE> QuartersJpeg(LONG width, LONG height, bool quarters = t
     picture.Create(width, height, DUZO_PF_24BIT);
     for (LONG y = 0; y < height; ++y)
         for (LONG x = 0; x < width; ++x) {
-            const int index = (x >= width / 2 ? 1 : 0) + (y >= height / 2 ? 2 : 0);
-            const COLORREF c = quarters ? ColourOf(static_cast<Quarter>(index)) : RGB(128, 128, 128);
+            const COLORREF c = QuartersAt(x, y, width, height, quarters);
             BYTE* p = picture.GetLine(y) + x * 3;
             p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
         }
@@ -164,6 +172,124 @@ inline std::vector<BYTE> OrientedJpeg(int orientation, LONG width, LONG height)
     return jpeg;
 }
 
+// An uncompressed 8-bit RGB TIFF of the four quarters, width x height as
+// stored, whose Orientation tag holds `orientation` (0: no tag). Its samples
+// lie pixel by pixel, or, with `planes`, in a plane per colour (a layout the
+// general reader takes).
+inline std::vector<BYTE> OrientedTiff(int orientation, LONG width, LONG height, bool planes = false)
+{
+    std::vector<BYTE> out { 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    auto le16 = [&](unsigned v) { out.insert(out.end(), { BYTE(v), BYTE(v >> 8) }); };
+    auto le32 = [&](size_t v) { le16(unsigned(v & 0xFFFF)), le16(unsigned(v >> 16)); };
+    const unsigned entries = orientation ? 11 : 10;
+    const size_t strips = planes ? 3 : 1, plane = size_t(width) * size_t(height);
+    // After the directory: the three bits per sample, the strips' offsets
+    // and byte counts when there are three, then the samples.
+    const size_t bitsAt = 8 + 2 + 12 * entries + 4, offsetsAt = bitsAt + 6, countsAt = offsetsAt + 4 * strips;
+    const size_t samplesAt = planes ? countsAt + 4 * strips : bitsAt + 6;
+    auto entry = [&](unsigned tag, unsigned type, size_t count, size_t value) {
+        le16(tag), le16(type), le32(count);
+        if (type == 3 && count == 1)
+            le16(unsigned(value)), le16(0);
+        else
+            le32(value);
+    };
+    le16(entries);
+    entry(256, 4, 1, size_t(width));
+    entry(257, 4, 1, size_t(height));
+    entry(258, 3, 3, bitsAt);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, strips, planes ? offsetsAt : samplesAt);
+    if (orientation)
+        entry(274, 3, 1, size_t(orientation));
+    entry(277, 3, 1, 3);
+    entry(278, 4, 1, size_t(height));
+    entry(279, 4, strips, planes ? countsAt : 3 * plane);
+    entry(284, 3, 1, planes ? 2 : 1);
+    le32(0);
+    le16(8), le16(8), le16(8);
+    if (planes) {
+        for (size_t i = 0; i < 3; ++i)
+            le32(samplesAt + i * plane);
+        for (size_t i = 0; i < 3; ++i)
+            le32(plane);
+    }
+    auto sample = [&](LONG x, LONG y, int channel) {
+        const COLORREF c = QuartersAt(x, y, width, height);
+        return BYTE(channel == 0 ? GetRValue(c) : channel == 1 ? GetGValue(c) : GetBValue(c));
+    };
+    for (int channel = 0; channel < (planes ? 3 : 1); ++channel)
+        for (LONG y = 0; y < height; ++y)
+            for (LONG x = 0; x < width; ++x)
+                if (planes)
+                    out.push_back(sample(x, y, channel));
+                else
+                    out.insert(out.end(), { sample(x, y, 0), sample(x, y, 1), sample(x, y, 2) });
+    return out;
+}
+
+// A PNG of the four quarters, width x height as stored, with an Exif chunk
+// ("eXIf", after the header) holding the orientation (0: no chunk).
+inline std::vector<BYTE> OrientedPng(int orientation, LONG width, LONG height)
+{
+    TImage picture;
+    picture.Create(width, height, DUZO_PF_24BIT);
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x) {
+            const COLORREF c = QuartersAt(x, y, width, height);
+            BYTE* p = picture.GetLine(y) + x * 3;
+            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+        }
+    std::vector<BYTE> png;
+    TImagePNG().Encode(picture, png);
+    if (!orientation || png.size() < 33)
+        return png;
+    // Length, type, a big-endian TIFF block of one entry (Orientation) and
+    // the CRC of type and data.
+    std::vector<BYTE> chunk { 0, 0, 0, 26, 'e', 'X', 'I', 'f', 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
+                              0, 0, 0, 1, 0, BYTE(orientation), 0, 0, 0, 0, 0, 0 };
+    DWORD crc = 0xFFFFFFFF;
+    for (size_t i = 4; i < chunk.size(); ++i) {
+        crc ^= chunk[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFF;
+    chunk.insert(chunk.end(), { BYTE(crc >> 24), BYTE(crc >> 16), BYTE(crc >> 8), BYTE(crc) });
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    return png;
+}
+
+// The formats a photo's orientation is read from.
+enum class PhotoFormat { Jpeg, Tiff, TiffPlanes, Png };
+constexpr PhotoFormat kPhotoFormats[] = { PhotoFormat::Jpeg, PhotoFormat::Tiff, PhotoFormat::TiffPlanes,
+                                          PhotoFormat::Png };
+
+inline const char* NameOf(PhotoFormat format)
+{
+    static const char* const kNames[] = { "JPEG", "TIFF", "TIFF in planes", "PNG" };
+    return kNames[static_cast<int>(format)];
+}
+
+inline const char* ExtensionOf(PhotoFormat format)
+{
+    static const char* const kExtensions[] = { ".jpg", ".tif", ".tif", ".png" };
+    return kExtensions[static_cast<int>(format)];
+}
+
+// The four quarters in the format, width x height as stored, saying the
+// orientation as the format does (0: not at all).
+inline std::vector<BYTE> OrientedPhoto(PhotoFormat format, int orientation, LONG width, LONG height)
+{
+    switch (format) {
+    case PhotoFormat::Tiff: return OrientedTiff(orientation, width, height);
+    case PhotoFormat::TiffPlanes: return OrientedTiff(orientation, width, height, true);
+    case PhotoFormat::Png: return OrientedPng(orientation, width, height);
+    default: return OrientedJpeg(orientation, width, height);
+    }
+}
+
 inline bool WriteJpegBytes(const std::string& path, const std::vector<BYTE>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -174,6 +300,11 @@ inline bool WriteJpegBytes(const std::string& path, const std::vector<BYTE>& byt
 inline bool WriteOrientedJpeg(const std::string& path, int orientation, LONG width, LONG height)
 {
     return WriteJpegBytes(path, OrientedJpeg(orientation, width, height));
+}
+
+inline bool WriteOrientedPhoto(const std::string& path, PhotoFormat format, int orientation, LONG width, LONG height)
+{
+    return WriteJpegBytes(path, OrientedPhoto(format, orientation, width, height));
 }
 
 // What a picture shows of the four quarters: the box around its coloured

@@ -9,6 +9,8 @@
 using namespace duzotest;
 using lum::test::Corners;
 using lum::test::OrientedJpeg;
+using lum::test::OrientedPhoto;
+using lum::test::PhotoFormat;
 using lum::test::SeePhoto;
 using lum::test::ShownCorners;
 using lum::test::ShownUpright;
@@ -26,40 +28,44 @@ std::unique_ptr<TImage> OpenBytes(const std::vector<BYTE>& bytes)
 
 } // namespace
 
-TEST(Orientation, EveryOrientationDecodesStandingAsTakenWholeAndReduced)
+TEST(Orientation, EveryOrientationOfEveryFormatDecodesStandingAsTakenWholeAndReduced)
 {
     // 4:1 as stored, so that a reduced decode sized for the stored shape
     // would fall short of a box given for the shown one.
     constexpr LONG kWidth = 320, kHeight = 80;
-    for (int orientation = 0; orientation <= 8; ++orientation) {
-        SCOPED_TRACE("orientation " + std::to_string(orientation));
-        const std::vector<BYTE> bytes = OrientedJpeg(orientation, kWidth, kHeight);
-        const bool upright = ShownUpright(orientation);
-        const LONG shownWidth = upright ? kHeight : kWidth, shownHeight = upright ? kWidth : kHeight;
+    for (PhotoFormat format : lum::test::kPhotoFormats)
+        for (int orientation = 0; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(std::string(NameOf(format)) + ", orientation " + std::to_string(orientation));
+            const std::vector<BYTE> bytes = OrientedPhoto(format, orientation, kWidth, kHeight);
+            const bool upright = ShownUpright(orientation);
+            const LONG shownWidth = upright ? kHeight : kWidth, shownHeight = upright ? kWidth : kHeight;
 
-        std::unique_ptr<TImage> whole = OpenBytes(bytes);
-        ASSERT_TRUE(whole);
-        LONG width = 0, height = 0;
-        ASSERT_GE(whole->GetDimension(width, height), 0);
-        EXPECT_EQ(width, shownWidth);
-        EXPECT_EQ(height, shownHeight);
-        ASSERT_GE(whole->GetImage(0), 0);
-        EXPECT_EQ(whole->GetWidth(), shownWidth);
-        EXPECT_EQ(whole->GetHeight(), shownHeight);
-        EXPECT_EQ(SeePhoto(*whole).corners, ShownCorners(orientation)) << SeePhoto(*whole).Text();
+            std::unique_ptr<TImage> whole = OpenBytes(bytes);
+            ASSERT_TRUE(whole);
+            LONG width = 0, height = 0;
+            ASSERT_GE(whole->GetDimension(width, height), 0);
+            EXPECT_EQ(width, shownWidth);
+            EXPECT_EQ(height, shownHeight);
+            ASSERT_GE(whole->GetImage(0), 0);
+            EXPECT_EQ(whole->GetWidth(), shownWidth);
+            EXPECT_EQ(whole->GetHeight(), shownHeight);
+            EXPECT_EQ(whole->FindInt32("real_width"), shownWidth);
+            EXPECT_EQ(SeePhoto(*whole).corners, ShownCorners(orientation)) << SeePhoto(*whole).Text();
+            if (format != PhotoFormat::Jpeg)
+                continue;
 
-        // A box of the shown picture's shape at half its size: the reduced
-        // decode covers it and keeps the shown full size.
-        std::unique_ptr<TImage> reduced = OpenBytes(bytes);
-        ASSERT_TRUE(reduced);
-        ASSERT_GE(reduced->GetPreview(shownWidth / 2, shownHeight / 2), 0);
-        EXPECT_GE(reduced->GetWidth(), shownWidth / 2);
-        EXPECT_GE(reduced->GetHeight(), shownHeight / 2);
-        EXPECT_LT(reduced->GetWidth(), shownWidth) << "a reduced decode";
-        EXPECT_EQ(reduced->FindInt32("real_width"), shownWidth);
-        EXPECT_EQ(reduced->FindInt32("real_height"), shownHeight);
-        EXPECT_EQ(SeePhoto(*reduced).corners, ShownCorners(orientation)) << SeePhoto(*reduced).Text();
-    }
+            // A box of the shown picture's shape at half its size: the reduced
+            // decode covers it and keeps the shown full size.
+            std::unique_ptr<TImage> reduced = OpenBytes(bytes);
+            ASSERT_TRUE(reduced);
+            ASSERT_GE(reduced->GetPreview(shownWidth / 2, shownHeight / 2), 0);
+            EXPECT_GE(reduced->GetWidth(), shownWidth / 2);
+            EXPECT_GE(reduced->GetHeight(), shownHeight / 2);
+            EXPECT_LT(reduced->GetWidth(), shownWidth) << "a reduced decode";
+            EXPECT_EQ(reduced->FindInt32("real_width"), shownWidth);
+            EXPECT_EQ(reduced->FindInt32("real_height"), shownHeight);
+            EXPECT_EQ(SeePhoto(*reduced).corners, ShownCorners(orientation)) << SeePhoto(*reduced).Text();
+        }
 }
 
 TEST(Orientation, AnUnsoundOrientationShowsThePictureAsStored)
@@ -96,6 +102,19 @@ TEST(Orientation, AnUnsoundOrientationShowsThePictureAsStored)
     std::unique_ptr<TImage> picture = OpenBytes(cut);
     LONG width = 0, height = 0;
     EXPECT_TRUE(!picture || picture->GetDimension(width, height) < 0);
+}
+
+TEST(Orientation, APngsExifChunkCountsAfterThePictureDataToo)
+{
+    // Tools that add Exif to a finished PNG append the chunk after the data.
+    std::vector<BYTE> bytes = lum::test::OrientedPng(6, 64, 32);
+    const std::vector<BYTE> chunk(bytes.begin() + 33, bytes.begin() + 33 + 38);
+    bytes.erase(bytes.begin() + 33, bytes.begin() + 33 + 38);
+    bytes.insert(bytes.end() - 12, chunk.begin(), chunk.end());
+    std::unique_ptr<TImage> picture = OpenBytes(bytes);
+    ASSERT_TRUE(picture);
+    ASSERT_GE(picture->GetImage(0), 0);
+    EXPECT_EQ(SeePhoto(*picture).corners, ShownCorners(6)) << SeePhoto(*picture).Text();
 }
 
 TEST(Orientation, ADecodedPhotoWrittenAgainStandsTheSameWay)

@@ -4,9 +4,10 @@
 // the tests' print queue chosen and Print all answered with OK. The private
 // scheduler's documents are then rendered and each half of each sheet is
 // compared with the same half of the page the preview showed.
-// And camera photos stored turned or mirrored (each of the eight Exif
-// orientations), each of four coloured quarters, show as they were taken in
-// the browser's thumbnails, in the view scene and on the printed sheets.
+// And photos stored turned or mirrored (each of the eight orientations, said
+// by a JPEG's Exif block, a TIFF's own tag or a PNG's Exif chunk), each of
+// four coloured quarters, show as they were taken in the browser's
+// thumbnails, in the view scene and on the printed sheets.
 #include "PrintUiTestSupport.h"
 #include "PrivateCups.h"
 #include "ShellTest.h"
@@ -385,11 +386,17 @@ TEST_F(PrintFromBrowserTest, PhotosStoredTurnedOrMirroredShowAsTakenInTheThumbna
     ASSERT_TRUE(cups) << error;
     const int before = cups->LastJobId(kQueue);
     WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
-    // As stored each is wider than tall, as a camera writes a photo taken upright.
+    // As stored each is wider than tall, as a camera writes a photo taken
+    // upright; the formats take turns, so that each says a plain and a
+    // transposing orientation (TIFFs with their samples by pixel and by plane).
+    using lum::test::PhotoFormat;
+    const PhotoFormat formats[] = { PhotoFormat::Jpeg, PhotoFormat::Tiff, PhotoFormat::Png, PhotoFormat::TiffPlanes };
     std::vector<std::string> paths;
     for (int orientation = 1; orientation <= 8; ++orientation) {
-        paths.push_back((m_photos.Path() / ("orientation" + std::to_string(orientation) + ".jpg")).string());
-        ASSERT_TRUE(lum::test::WriteOrientedJpeg(paths.back(), orientation, 480, 360));
+        const PhotoFormat format = formats[(orientation - 1) % 4];
+        paths.push_back(
+            (m_photos.Path() / ("orientation" + std::to_string(orientation) + lum::test::ExtensionOf(format))).string());
+        ASSERT_TRUE(lum::test::WriteOrientedPhoto(paths.back(), format, orientation, 480, 360));
     }
     MakeProgramWindow();
     auto seeIn = [](const lum::user::WindowPixels& pixels, const RECT& area) {
