@@ -96,6 +96,8 @@ BOOL ThumbnailCacheFile::Compose(const TImage& thumbnail, const FILETIME& photoD
     PutU32(out, 0); // the data offset, known once the chunks are written
     out.insert(out.end(), kUprightTag, kUprightTag + 4);
     PutU32(out, 0);
+    out.insert(out.end(), kEveryFormatUprightTag, kEveryFormatUprightTag + 4);
+    PutU32(out, 0);
     if (!IsZero(photoDate)) {
         out.insert(out.end(), kPhotoDateTag, kPhotoDateTag + 4);
         PutU32(out, 8);
@@ -113,9 +115,12 @@ BOOL ThumbnailCacheFile::Compose(const TImage& thumbnail, const FILETIME& photoD
     return TRUE;
 }
 
-BOOL ThumbnailCacheFile::Parse(const BYTE* bytes, size_t size, TImage& thumbnail, FILETIME& photoDate)
+BOOL ThumbnailCacheFile::Parse(const BYTE* bytes, size_t size, TImage& thumbnail, FILETIME& photoDate,
+                               bool* everyFormat)
 {
     photoDate = {};
+    if (everyFormat)
+        *everyFormat = false;
     if (!bytes || size < kHeaderSize || size > static_cast<size_t>(kMaxFileSize) || std::memcmp(bytes, kMagic, 4) != 0)
         return FALSE;
     const DWORD dataOffset = GetU32(bytes + 4);
@@ -125,12 +130,13 @@ BOOL ThumbnailCacheFile::Parse(const BYTE* bytes, size_t size, TImage& thumbnail
     // Chunks are skipped by their length, unknown tags included; one that runs
     // into the image means the file is not what it claims.
     FILETIME date {};
-    bool upright = false;
+    bool upright = false, uprightEveryFormat = false;
     for (DWORD at = kHeaderSize; dataOffset - at >= kChunkHeaderSize;) {
         const DWORD length = GetU32(bytes + at + 4);
         if (length > dataOffset - at - kChunkHeaderSize)
             return FALSE;
         upright = upright || std::memcmp(bytes + at, kUprightTag, 4) == 0;
+        uprightEveryFormat = uprightEveryFormat || std::memcmp(bytes + at, kEveryFormatUprightTag, 4) == 0;
         if (std::memcmp(bytes + at, kPhotoDateTag, 4) == 0 && length == 8) {
             date.dwLowDateTime = GetU32(bytes + at + 8);
             date.dwHighDateTime = GetU32(bytes + at + 12);
@@ -155,6 +161,8 @@ BOOL ThumbnailCacheFile::Parse(const BYTE* bytes, size_t size, TImage& thumbnail
         return FALSE;
     thumbnail.SwapPixels(picture);
     photoDate = date;
+    if (everyFormat)
+        *everyFormat = uprightEveryFormat;
     return TRUE;
 }
 
@@ -194,9 +202,21 @@ BOOL ThumbnailCacheFile::Load(DiskCache& cache, const char* sourcePath, TImage& 
         return FALSE;
     std::vector<BYTE> bytes;
     FILETIME photoDate {};
-    if (!ReadWholeFile(name, bytes) || !Parse(bytes.data(), bytes.size(), thumbnail, photoDate)) {
+    bool everyFormat = false;
+    if (!ReadWholeFile(name, bytes) || !Parse(bytes.data(), bytes.size(), thumbnail, photoDate, &everyFormat)) {
         cache.RemoveCacheFile(sourcePath);
         return FALSE;
+    }
+    // Made when only a JPEG's orientation counted: a TIFF's or a PNG's
+    // thumbnail may stand wrong, and is made again from the source. The
+    // source's content is read only for such older files.
+    if (!everyFormat) {
+        const int type = TImageGenerator::GetImageType(sourcePath, DUZO_IMAGE_TIFF | DUZO_IMAGE_PNG, 1);
+        if (type == DUZO_IMAGE_TIFF || type == DUZO_IMAGE_PNG) {
+            thumbnail.Destroy();
+            cache.RemoveCacheFile(sourcePath);
+            return FALSE;
+        }
     }
     content.photoDate = photoDate;
     content.dateText = MakePhotoDateText(photoDate);

@@ -2,7 +2,8 @@
 //   "FWC1", 32-bit offset of the image data,
 //   chunks {4-character tag, 32-bit length n, n bytes} up to that offset
 //   ("UPRT", empty: the thumbnail stands as the photo's Exif orientation
-//   shows it; "PTDT": the photo date, an 8-byte FILETIME),
+//   shows it; "UPAF", empty: so does a TIFF's or a PNG's, by the TIFF's own
+//   tag and the PNG's Exif chunk; "PTDT": the photo date, an 8-byte FILETIME),
 //   the thumbnail as a JPEG to the end of the file.
 // The file carries its source's creation and last-write times, which is what
 // keeps it valid (DiskCache).
@@ -12,7 +13,9 @@
 // thumbnail or does not decode at the reduced size is a miss, and is deleted
 // so that the thumbnail is made from the source again and the file written
 // anew. So is a file without "UPRT": its thumbnail was made of the picture as
-// stored, and a photo taken upright would show on its side.
+// stored, and a photo taken upright would show on its side; and the file of a
+// TIFF or PNG source without "UPAF", made when only a JPEG's orientation
+// counted (a TIFF of orientation 5 to 8, or a PNG saying one, stood wrong).
 #pragma once
 
 #include "wintypes.h"
@@ -27,6 +30,7 @@ class ThumbnailCacheFile {
 public:
     static constexpr char kMagic[5] = "FWC1";
     static constexpr char kUprightTag[5] = "UPRT";
+    static constexpr char kEveryFormatUprightTag[5] = "UPAF";
     static constexpr char kPhotoDateTag[5] = "PTDT";
     static constexpr DWORD kHeaderSize = 8;
     static constexpr DWORD kChunkHeaderSize = 8;
@@ -43,8 +47,10 @@ public:
     // photo date (zero: no "PTDT" chunk). FALSE when it cannot be encoded.
     static BOOL Compose(const TImage& thumbnail, const FILETIME& photoDate, std::vector<BYTE>& out);
     // Reads a whole cache file: the thumbnail at 24 bits, and the photo date
-    // (zero when the file has none). FALSE for anything else.
-    static BOOL Parse(const BYTE* bytes, size_t size, TImage& thumbnail, FILETIME& photoDate);
+    // (zero when the file has none). FALSE for anything else. `everyFormat`
+    // tells whether it carries "UPAF".
+    static BOOL Parse(const BYTE* bytes, size_t size, TImage& thumbnail, FILETIME& photoDate,
+                      bool* everyFormat = nullptr);
 
     // Writes the cache file of a source image unless a valid one exists. The
     // item passes its thumbnail and its photo date (after asking for the Exif

@@ -155,7 +155,7 @@ TEST_F(Kinds, AThumbnailIsWrittenToItsCacheFileAndReadBackNextTime)
     ASSERT_TRUE(m_manager.GetDiskCache().GetCacheName(&cacheName, path.c_str(), FALSE));
     const std::string bytes = RenderTestDir::Read(cacheName);
     EXPECT_EQ(bytes.substr(0, 4), "FWC1");
-    EXPECT_EQ(bytes[4], 32) << "the upright mark and one PTDT chunk";
+    EXPECT_EQ(bytes[4], 40) << "the two upright marks and one PTDT chunk";
 
     // The source's bytes change but its times do not: the cache still counts,
     // so what comes back is the cached picture, and the date with it.
@@ -194,8 +194,8 @@ TEST_F(Kinds, TheExifDateGoesIntoTheCacheFileAndANoDatePhotoGetsNoChunk)
     std::string datedCache, plainCache;
     ASSERT_TRUE(m_manager.GetDiskCache().GetCacheName(&datedCache, (m_dir / "dated.jpg").c_str(), FALSE));
     ASSERT_TRUE(m_manager.GetDiskCache().GetCacheName(&plainCache, (m_dir / "plain.jpg").c_str(), FALSE));
-    EXPECT_EQ(RenderTestDir::Read(datedCache).substr(16, 4), "PTDT");
-    EXPECT_EQ(RenderTestDir::Read(plainCache)[4], 16);
+    EXPECT_EQ(RenderTestDir::Read(datedCache).substr(24, 4), "PTDT");
+    EXPECT_EQ(RenderTestDir::Read(plainCache)[4], 24);
     SYSTEMTIME time {};
     const FILETIME date = dated->GetStoredPhotoDate();
     ASSERT_TRUE(FileTimeToSystemTime(&date, &time));
@@ -205,28 +205,70 @@ TEST_F(Kinds, TheExifDateGoesIntoTheCacheFileAndANoDatePhotoGetsNoChunk)
 
 TEST_F(Kinds, PhotosStoredTurnedOrMirroredAreThumbnailedStandingAsTaken)
 {
-    for (int orientation = 1; orientation <= 8; ++orientation) {
-        SCOPED_TRACE("orientation " + std::to_string(orientation));
-        const std::string path = m_dir / ("turned" + std::to_string(orientation) + ".jpg");
-        ASSERT_TRUE(lum::test::WriteOrientedJpeg(path, orientation, 160, 120));
-        if (orientation == 6) {
-            // A cache file written before thumbnails stood upright, of the
-            // photo as stored and valid by the source's times: made again.
-            TImage stored;
-            ASSERT_TRUE(stored.Create(72, 54, DUZO_PF_24BIT));
-            std::vector<BYTE> bytes;
-            ASSERT_TRUE(ThumbnailCacheFile::Compose(stored, FILETIME {}, bytes));
-            std::string cacheName;
-            ASSERT_TRUE(m_manager.GetDiskCache().GetCacheName(&cacheName, path.c_str(), TRUE));
-            RenderTestDir::Write(cacheName, "FWC1" + std::string("\x08\0\0\0", 4) + std::string(bytes.begin() + 16, bytes.end()));
-            ASSERT_TRUE(RenderTestDir::CopyTimes(path, cacheName));
-            ASSERT_TRUE(m_manager.GetDiskCache().HasValidCache(path.c_str()));
+    for (lum::test::PhotoFormat format : lum::test::kPhotoFormats)
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(std::string(NameOf(format)) + ", orientation " + std::to_string(orientation));
+            const std::string path = m_dir
+                / ("turned" + std::to_string(orientation) + "-" + std::to_string(static_cast<int>(format))
+                   + lum::test::ExtensionOf(format));
+            ASSERT_TRUE(lum::test::WriteOrientedPhoto(path, format, orientation, 160, 120));
+            if (orientation == 6 && format == lum::test::PhotoFormat::Jpeg) {
+                // A cache file written before thumbnails stood upright, of the
+                // photo as stored and valid by the source's times: made again.
+                TImage stored;
+                ASSERT_TRUE(stored.Create(72, 54, DUZO_PF_24BIT));
+                std::vector<BYTE> bytes;
+                ASSERT_TRUE(ThumbnailCacheFile::Compose(stored, FILETIME {}, bytes));
+                std::string cacheName;
+                ASSERT_TRUE(m_manager.GetDiskCache().GetCacheName(&cacheName, path.c_str(), TRUE));
+                RenderTestDir::Write(cacheName,
+                                     "FWC1" + std::string("\x08\0\0\0", 4) + std::string(bytes.begin() + 24, bytes.end()));
+                ASSERT_TRUE(RenderTestDir::CopyTimes(path, cacheName));
+                ASSERT_TRUE(m_manager.GetDiskCache().HasValidCache(path.c_str()));
+            }
+            WrapCoreForImage* item = Photo(path);
+            ASSERT_EQ(Render(item), WM_THUMBNAIL_READY);
+            const lum::test::SeenPhoto seen = lum::test::SeePhoto(*item->GetThumbnail());
+            EXPECT_EQ(seen.corners, lum::test::ShownCorners(orientation)) << seen.Text();
+            EXPECT_EQ(SizeOf(item).cx, lum::test::ShownUpright(orientation) ? 54 : 72);
         }
+}
+
+TEST_F(Kinds, TiffAndPngThumbnailsCachedWhenOnlyAJpegsOrientationCountedAreMadeAgain)
+{
+    // Cache files of one grey, valid by their sources' times, as the program
+    // wrote them before a TIFF's own tag and a PNG's Exif chunk counted: only
+    // the upright mark of a JPEG's orientation. A JPEG's stands; a TIFF's or
+    // a PNG's is made again from the photo.
+    TImage grey;
+    ASSERT_TRUE(grey.Create(54, 72, DUZO_PF_24BIT));
+    std::memset(grey.GetBits(), 128, grey.GetSize());
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(ThumbnailCacheFile::Compose(grey, FILETIME {}, bytes));
+    const std::string older = "FWC1" + std::string("\x10\0\0\0", 4) + std::string(bytes.begin() + 8, bytes.begin() + 16)
+        + std::string(bytes.begin() + 24, bytes.end());
+    for (lum::test::PhotoFormat format : lum::test::kPhotoFormats) {
+        SCOPED_TRACE(NameOf(format));
+        const std::string path
+            = m_dir / ("cached-" + std::to_string(static_cast<int>(format)) + lum::test::ExtensionOf(format));
+        ASSERT_TRUE(lum::test::WriteOrientedPhoto(path, format, 6, 160, 120));
+        std::string cacheName;
+        ASSERT_TRUE(m_manager.GetDiskCache().GetCacheName(&cacheName, path.c_str(), TRUE));
+        RenderTestDir::Write(cacheName, older);
+        ASSERT_TRUE(RenderTestDir::CopyTimes(path, cacheName));
+        ASSERT_TRUE(m_manager.GetDiskCache().HasValidCache(path.c_str()));
+
         WrapCoreForImage* item = Photo(path);
         ASSERT_EQ(Render(item), WM_THUMBNAIL_READY);
         const lum::test::SeenPhoto seen = lum::test::SeePhoto(*item->GetThumbnail());
-        EXPECT_EQ(seen.corners, lum::test::ShownCorners(orientation)) << seen.Text();
-        EXPECT_EQ(SizeOf(item).cx, lum::test::ShownUpright(orientation) ? 54 : 72);
+        if (format == lum::test::PhotoFormat::Jpeg)
+            EXPECT_EQ(seen.Width(), 0) << "the cached thumbnail: " << seen.Text();
+        else
+            EXPECT_EQ(seen.corners, lum::test::ShownCorners(6)) << seen.Text();
+        WaitIdle();
+        const bool marked
+            = RenderTestDir::Read(cacheName).find("UPAF") != std::string::npos;
+        EXPECT_EQ(marked, format != lum::test::PhotoFormat::Jpeg) << "a file made again carries the mark";
     }
 }
 

@@ -70,11 +70,11 @@ TEST(ThumbnailCacheFile, LayoutWithAndWithoutAPhotoDate)
     ASSERT_TRUE(ThumbnailCacheFile::Compose(picture, FILETIME {}, plain));
     ASSERT_TRUE(ThumbnailCacheFile::Compose(picture, kDate, dated));
 
-    const std::string upright = std::string("UPRT") + U32(0);
-    EXPECT_EQ(CacheBytes(plain).substr(0, 18), "FWC1" + U32(16) + upright + "\xFF\xD8") << "no date, the JPEG at 16";
-    EXPECT_EQ(CacheBytes(dated).substr(0, 34), "FWC1" + U32(32) + upright + "PTDT" + U32(8)
+    const std::string upright = std::string("UPRT") + U32(0) + "UPAF" + U32(0);
+    EXPECT_EQ(CacheBytes(plain).substr(0, 26), "FWC1" + U32(24) + upright + "\xFF\xD8") << "no date, the JPEG at 24";
+    EXPECT_EQ(CacheBytes(dated).substr(0, 42), "FWC1" + U32(40) + upright + "PTDT" + U32(8)
                   + U32(kDate.dwLowDateTime) + U32(kDate.dwHighDateTime) + "\xFF\xD8");
-    EXPECT_EQ(CacheBytes(dated).substr(32), CacheBytes(plain).substr(16)) << "the same JPEG to the end";
+    EXPECT_EQ(CacheBytes(dated).substr(40), CacheBytes(plain).substr(24)) << "the same JPEG to the end";
 
     TImage read;
     FILETIME date { 1, 1 };
@@ -101,7 +101,7 @@ TEST(ThumbnailCacheFile, ChunksOfOtherKindsAreSkippedByTheirLength)
 {
     std::vector<BYTE> plain;
     ASSERT_TRUE(ThumbnailCacheFile::Compose(MakePicture(20, 20), FILETIME {}, plain));
-    const std::string jpeg = CacheBytes(plain).substr(16);
+    const std::string jpeg = CacheBytes(plain).substr(24);
     const std::string chunks = "XTRA" + U32(5) + "hello" + "PTDT" + U32(8) + U32(kDate.dwLowDateTime)
         + U32(kDate.dwHighDateTime) + "UPRT" + U32(0) + "PTDT" + U32(3) + "odd" + "tail";
     const std::string file = "FWC1" + U32(static_cast<DWORD>(8 + chunks.size())) + chunks + jpeg;
@@ -244,13 +244,13 @@ TEST_F(ThumbnailCacheTest, DamagedAndForeignFilesAreMissesThatGetReplaced)
         { "data offset at the end", withU32(4, static_cast<DWORD>(good.size())) },
         { "data offset far past the end", withU32(4, 0xFFFFFFF0u) },
         { "chunk longer than the file", withU32(12, 0xFFFFFFFFu) },
-        { "chunk running into the image", withU32(20, 9) },
-        { "image without its start marker", good.substr(0, 32) + "\x00\x00" + good.substr(34) },
-        { "image that is not a JPEG", good.substr(0, 32) + CacheBytes(png) },
-        { "image replaced by zeros", good.substr(0, 32) + std::string(good.size() - 32, '\0') },
+        { "chunk running into the image", withU32(28, 9) },
+        { "image without its start marker", good.substr(0, 40) + "\x00\x00" + good.substr(42) },
+        { "image that is not a JPEG", good.substr(0, 40) + CacheBytes(png) },
+        { "image replaced by zeros", good.substr(0, 40) + std::string(good.size() - 40, '\0') },
         // Made of the picture as stored, before thumbnails stood as their
         // photos' orientation shows them.
-        { "made before thumbnails stood upright", "FWC1" + U32(24) + good.substr(16) },
+        { "made before thumbnails stood upright", "FWC1" + U32(32) + good.substr(16) },
         { "too large to be a thumbnail", good + std::string(ThumbnailCacheFile::kMaxFileSize, '\0') },
     };
     for (const auto& damaged : cases) {
