@@ -13,6 +13,7 @@
 
 #include "duzo_effect.h"
 #include "duzo_image.h"
+#include "duzo_preview.h"
 
 #include <algorithm>
 #include <cstring>
@@ -115,18 +116,16 @@ bool CameraSource::LoadThumbnail(SourceItem* item)
     const INT_PTR handle = item ? item->GetDeviceHandle() : -1;
     if (!m_session || handle < 0 || handle >= static_cast<INT_PTR>(m_listed.size()))
         return false;
-    const std::vector<uint8_t> bytes = m_session->Preview(m_listed[static_cast<size_t>(handle)]);
-    if (bytes.empty())
+    const lum::CameraPreview bytes = m_session->Preview(m_listed[static_cast<size_t>(handle)]);
+    if (bytes.picture.empty())
         return false;
-    std::unique_ptr<TImage> preview(TImageGenerator::CreateInstance(bytes.data(), bytes.size()));
-    if (!preview || preview->Open(bytes.data(), DUZO_OPEN_MEMORY, static_cast<LONGLONG>(bytes.size())) < 0)
+    // Shown as the photo will be once imported: turned as its orientation asks.
+    TImage preview;
+    if (!DecodeCameraPreview(bytes.picture.data(), bytes.picture.size(), bytes.exif.data(), bytes.exif.size(), &preview)
+        || (preview.GetBitCount() != 24 && !TEffectImage::ConvertDepth(&preview, 24)))
         return false;
-    const bool decoded = preview->GetImage(0) >= 0;
-    preview->Close();
-    if (!decoded || !preview->IsValid() || (preview->GetBitCount() != 24 && !TEffectImage::ConvertDepth(preview.get(), 24)))
-        return false;
-    const BYTE* bits = preview->GetBits();
-    item->SetPixels(std::vector<BYTE>(bits, bits + preview->GetSize()), preview->GetWidth(), preview->GetHeight());
+    const BYTE* bits = preview.GetBits();
+    item->SetPixels(std::vector<BYTE>(bits, bits + preview.GetSize()), preview.GetWidth(), preview.GetHeight());
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "resources/import_ids.h"
 
 #include "user.h"
+#include "test_oriented_photos.h"
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,44 @@ TEST_F(SourceManagerTest, TheFolderCameraAppearsAndItsPicturesImport)
         EXPECT_EQ(st.st_mode & 07777, 0640u) << file;
     }
     EXPECT_TRUE(prompts.texts.empty());
+}
+
+TEST_F(SourceManagerTest, ACamerasPreviewsStandAsItsPhotosOrientationShowsThem)
+{
+    // Grey photos whose embedded thumbnails, the previews the folder camera
+    // hands out, show the quarters as stored; the photos' Exif orientation
+    // says how they stand.
+    ConfigureScanners(false);
+    const std::string camera = dir / "camera";
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const std::vector<BYTE> photo = lum::test::JpegWithEmbeddedThumbnail(orientation, 320, 160, 64, 32);
+        ImportTempDir::Write(camera + "/DCIM/100TEST/IMG_000" + std::to_string(orientation) + ".JPG",
+                             std::string(photo.begin(), photo.end()));
+    }
+    ConfigureCamera(camera);
+    CameraSource source(owner.hwnd());
+    ASSERT_EQ(source.EnumerateDevices(), 1);
+    ASSERT_EQ(source.SelectDevice(0), 0);
+    ASSERT_EQ(source.ListItems(), 8);
+    SourceItemCursor* cursor = source.BeginItemEnum();
+    ASSERT_NE(cursor, nullptr);
+    for (bool more = true; more;) {
+        SourceItem* item = nullptr;
+        more = source.NextItem(cursor, &item);
+        if (!item)
+            continue;
+        const int orientation = item->GetName()[7] - '0';
+        SCOPED_TRACE(item->GetName());
+        ASSERT_TRUE(item->LoadThumbnail());
+        TImage preview;
+        ASSERT_TRUE(preview.Create(&item->GetHeader()));
+        ASSERT_LE(preview.GetSize(), item->GetPixels().size());
+        std::copy_n(item->GetPixels().data(), preview.GetSize(), preview.GetBits());
+        EXPECT_EQ(preview.GetWidth(), lum::test::ShownUpright(orientation) ? 32 : 64);
+        EXPECT_EQ(lum::test::SeePhoto(preview).corners, lum::test::ShownCorners(orientation))
+            << lum::test::SeePhoto(preview).Text();
+    }
+    delete cursor;
 }
 
 // Answers the question to stop, keeping a picture of the window that asked.

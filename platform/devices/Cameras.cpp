@@ -89,16 +89,29 @@ public:
         return ok;
     }
 
-    std::vector<uint8_t> Preview(const CameraPicture& picture) override
+    CameraPreview Preview(const CameraPicture& picture) override
     {
         lum::MutexLock hold(g_libraryLock);
+        CameraPreview preview;
+        preview.picture = FileOfType(picture, GP_FILE_TYPE_PREVIEW);
+        // The preview comes as the photo is stored; the photo's orientation is
+        // in its Exif block, which cameras hand out apart from the photo.
+        if (!preview.picture.empty())
+            preview.exif = FileOfType(picture, GP_FILE_TYPE_EXIF);
+        return preview;
+    }
+
+private:
+    // One of the camera's files of a picture; empty when it has none of the type.
+    std::vector<uint8_t> FileOfType(const CameraPicture& picture, CameraFileType type) REQUIRES(g_libraryLock)
+    {
         std::vector<uint8_t> bytes;
         CameraFile* file = nullptr;
         if (gp_file_new(&file) < GP_OK)
             return bytes;
         const char* data = nullptr;
         unsigned long size = 0;
-        if (gp_camera_file_get(m_camera, picture.folder.c_str(), picture.name.c_str(), GP_FILE_TYPE_PREVIEW, file,
+        if (gp_camera_file_get(m_camera, picture.folder.c_str(), picture.name.c_str(), type, file,
                                LibraryLocked().context) >= GP_OK
             && gp_file_get_data_and_size(file, &data, &size) >= GP_OK && data)
             bytes.assign(data, data + size);
@@ -106,7 +119,6 @@ public:
         return bytes;
     }
 
-private:
     // Folders nest a few levels on a camera; a loop in a broken listing stops here.
     static constexpr int kMaxDepth = 16;
 

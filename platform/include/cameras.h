@@ -27,6 +27,14 @@ struct CameraPicture {
 // Browse" at "disk:/path") when given and not among them.
 std::vector<CameraDevice> ListCameras(const CameraDevice* configured = nullptr);
 
+// A camera's small preview of a picture and what it takes to show it: the
+// preview is stored as the photo is (a camera turns neither), so it stands as
+// the photo's Exif orientation asks (DecodeCameraPreview, duzo_preview.h).
+struct CameraPreview {
+    std::vector<uint8_t> picture; // usually a JPEG; empty when the camera has none
+    std::vector<uint8_t> exif;    // the photo's Exif block; empty when the camera hands none out
+};
+
 class CameraSession {
 public:
     // None when the camera cannot be opened (gone, busy, refused).
@@ -38,8 +46,8 @@ public:
     // Writes the picture to a new file at the path: under a temporary name
     // beside it, renamed into place when whole, never over an existing file.
     virtual bool Download(const CameraPicture& picture, const std::string& path) = 0;
-    // The camera's small preview of the picture (usually a JPEG); empty when none.
-    virtual std::vector<uint8_t> Preview(const CameraPicture& picture) = 0;
+    // The camera's small preview of the picture with the photo's Exif block.
+    virtual CameraPreview Preview(const CameraPicture& picture) = 0;
 };
 
 } // namespace lum

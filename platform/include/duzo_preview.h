@@ -1,4 +1,5 @@
-// A camera photo's embedded thumbnail in place of a reduced decode.
+// A camera photo's embedded thumbnail in place of a reduced decode, and a
+// camera's own preview of a photo, both standing as the photo does.
 #pragma once
 
 #include "wintypes.h"
@@ -18,3 +19,11 @@ constexpr size_t kEmbeddedPreviewBytes = 128 * 1024;
 BOOL DecodeEmbeddedPreview(const char* path, LONG boxWidth, LONG boxHeight, TImage* out);
 // The same over the file's first bytes in memory.
 BOOL DecodeEmbeddedPreview(const void* head, size_t length, LONG boxWidth, LONG boxHeight, TImage* out);
+
+// The preview a camera hands out for a photo (usually its embedded thumbnail,
+// stored as the photo is), decoded standing as the photo's orientation asks:
+// `exif` is the photo's Exif block as the camera gives it (after "Exif\0\0"
+// or from its byte-order mark; none: the preview as stored). A preview that
+// says an orientation of its own stands as that says. FALSE, `out` untouched,
+// when the preview does not decode.
+BOOL DecodeCameraPreview(const void* preview, size_t size, const void* exif, size_t exifSize, TImage* out);
