@@ -531,8 +531,13 @@ std::string LumarcSceneViewer::AskSaveAsName(const std::string& source)
 BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& target)
 {
     // A change of nothing but turns is written into the Exif orientation of
-    // a copy: the photo's pixels are never encoded again.
-    if (m_operations.IsRotateOnly() && TExifFile(source.c_str()).isExifFile()) {
+    // a copy: the photo's pixels are never encoded again. Only a JPEG's or a
+    // TIFF's: a PNG's Exif chunk is written back as a text chunk, where its
+    // orientation is no longer read, and a copy keeps its source's format.
+    const int sourceType = TImageGenerator::GetImageType(source.c_str(), -1, 1);
+    if (m_operations.IsRotateOnly() && (sourceType == DUZO_IMAGE_JPEG || sourceType == DUZO_IMAGE_TIFF)
+        && TImageGenerator::GetTypeByExtension(target.c_str(), -1) == sourceType
+        && TExifFile(source.c_str()).isExifFile()) {
         const int orientation =
             TExifFile::TurnedOrientation(TExifFile(source.c_str()).GetOrientation(), m_operations.GetRotation());
         lum::ReplacementFile turned(target);

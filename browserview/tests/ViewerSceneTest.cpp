@@ -14,6 +14,7 @@
 #include "UndecodableFiles.h"
 
 #include "duzo_image.h"
+#include "test_oriented_photos.h"
 #include "env/tests/TempDir.h"
 #include "uikit/tests/UiTest.h"
 
@@ -295,6 +296,43 @@ TEST_F(ViewerScene, ATurnSavedOverThePhotoReplacesItWhole)
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 2) << "no temporary left beside the photos";
+}
+
+TEST_F(ViewerScene, PhotosStoredTurnedShowAsTakenAndATurnSavedTurnsThemFurther)
+{
+    // Each format says the orientation its own way; a saved turn is of the
+    // photo as shown, whether written into the file's tag or encoded.
+    using lum::test::PhotoFormat;
+    const struct {
+        PhotoFormat format;
+        int orientation;
+    } cases[] = { { PhotoFormat::Jpeg, 6 }, { PhotoFormat::Tiff, 5 }, { PhotoFormat::Tiff, 8 },
+                  { PhotoFormat::TiffPlanes, 7 }, { PhotoFormat::Png, 6 } };
+    auto items = std::make_shared<WrapCoreList>();
+    for (const auto& c : cases) {
+        const std::string path = m_dir / ("photo" + std::to_string(items->Count()) + lum::test::ExtensionOf(c.format));
+        ASSERT_TRUE(lum::test::WriteOrientedPhoto(path, c.format, c.orientation, 240, 120));
+        items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+    }
+    Open(items);
+    for (const auto& c : cases) {
+        const std::string path = items->At(m_viewer.GetCurrentIndex())->GetPath();
+        SCOPED_TRACE(path + ", orientation " + std::to_string(c.orientation));
+        ASSERT_TRUE(WaitForFullImage());
+        const lum::test::SeenPhoto shown = lum::test::SeePhoto(*m_viewer.GetFullImage());
+        EXPECT_EQ(shown.corners, lum::test::ShownCorners(c.orientation)) << shown.Text();
+        EXPECT_LT(shown.Width(), shown.Height()) << "taken upright";
+        Command(ID_VIEW_ROTATE_RIGHT);
+        Command(ID_VIEW_SAVE);
+        ASSERT_TRUE(WaitForFullImage());
+        TImage saved;
+        ASSERT_GE(saved.Open(path.c_str(), DUZO_OPEN_PATH), 0);
+        ASSERT_GE(saved.GetImage(0), 0);
+        const lum::test::SeenPhoto seen = lum::test::SeePhoto(saved);
+        EXPECT_EQ(seen.corners, lum::test::TurnedRight(lum::test::ShownCorners(c.orientation))) << seen.Text();
+        EXPECT_GT(seen.Width(), seen.Height());
+        Command(ID_VIEW_NEXT);
+    }
 }
 
 TEST_F(ViewerScene, ASavedEditGivesTheLibraryThePhotosNewSize)
