@@ -73,9 +73,7 @@ int PrinterManager::DetectPrinterKind(const char* printerName, const char* portN
         if (TestDmeLibrary(printerName, portName))
             return PrinterKindDme;
         // A driver that publishes a command block in its device mode: the
-        // maker's own, else any other.
-        if (IsVelkDriverPrinter(printerName, driverName))
-            return PrinterKindVelk;
+        // maker's own, else any other (one look at the driver tells both).
         return PrivateDevmodePrinter::DetectKind(printerName, driverName ? driverName : "");
     }
     return PrinterKindGeneric;
