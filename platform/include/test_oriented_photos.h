@@ -95,11 +95,10 @@ inline COLORREF QuartersAt(LONG x, LONG y, LONG width, LONG height, bool quarter
     return quarters ? ColourOf(static_cast<Quarter>(index)) : RGB(128, 128, 128);
 }
 
-// A JPEG of the four quarters, width x height as stored (or of one grey when
-// `quarters` is false); quality 95.
-inline std::vector<BYTE> QuartersJpeg(LONG width, LONG height, bool quarters = true)
+// Makes `picture` the four quarters, 24 bits, width x height as stored (or
+// one grey when `quarters` is false).
+inline void DrawQuarters(TImage& picture, LONG width, LONG height, bool quarters = true)
 {
-    TImage picture;
     picture.Create(width, height, DUZO_PF_24BIT);
     for (LONG y = 0; y < height; ++y)
         for (LONG x = 0; x < width; ++x) {
@@ -107,6 +106,14 @@ inline std::vector<BYTE> QuartersJpeg(LONG width, LONG height, bool quarters = t
             BYTE* p = picture.GetLine(y) + x * 3;
             p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
         }
+}
+
+// A JPEG of the four quarters, width x height as stored (or of one grey when
+// `quarters` is false); quality 95.
+inline std::vector<BYTE> QuartersJpeg(LONG width, LONG height, bool quarters = true)
+{
+    TImage picture;
+    DrawQuarters(picture, width, height, quarters);
     std::vector<BYTE> jpeg;
     TImageJPEG(95).Encode(picture, jpeg);
     return jpeg;
@@ -234,13 +241,7 @@ inline std::vector<BYTE> OrientedTiff(int orientation, LONG width, LONG height, 
 inline std::vector<BYTE> OrientedPng(int orientation, LONG width, LONG height)
 {
     TImage picture;
-    picture.Create(width, height, DUZO_PF_24BIT);
-    for (LONG y = 0; y < height; ++y)
-        for (LONG x = 0; x < width; ++x) {
-            const COLORREF c = QuartersAt(x, y, width, height);
-            BYTE* p = picture.GetLine(y) + x * 3;
-            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
-        }
+    DrawQuarters(picture, width, height);
     std::vector<BYTE> png;
     TImagePNG().Encode(picture, png);
     if (!orientation || png.size() < 33)
