@@ -1086,7 +1086,7 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
         EndWaitCursor();
         return kCancelled;
     }
-    if (result == kSaved && target == source) {
+    if (target == source) {
         m_history.Clear(false);
         ClearView();
         m_decoded.reset();
@@ -1095,7 +1095,7 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
         ShowImage(index);
         item->ResetThumbnail();
     }
-    if (result == kSaved && !saveAs) {
+    if (!saveAs) {
         if (DataCacheManager* cache = GetDataCacheManager())
             cache->GetDiskCache().RemoveCacheFile(source.c_str());
     }
