@@ -332,7 +332,6 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
         if (!inPlace)
             result = SaveChangesDlg::kCancel;
     }
-    RefreshControls();
     UpdateToolButtons();
     return result;
 }
@@ -377,7 +376,6 @@ BOOL LumarcSceneDecor::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCmdToBack:
         if (m_drawWnd)
             m_drawWnd->SendMessage(WM_COMMAND, id, 0);
-        RefreshControls();
         UpdateToolButtons();
         return TRUE;
     default: break;
@@ -393,7 +391,6 @@ LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (result == -1)
             return result;
         CreateChildren();
-        RefreshControls();
         UpdateToolButtons();
         return result;
     }
@@ -428,7 +425,6 @@ LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 CRect client;
                 m_drawWnd->GetClientRect(&client);
                 m_drawWnd->FitZoom(client.Width(), client.Height());
-                RefreshControls();
                 UpdateToolButtons();
             } else {
                 m_drawWnd->RefreshTool();
@@ -439,7 +435,6 @@ LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MENU_BUTTON_OPENING:
         if (m_drawWnd)
             m_drawWnd->RefreshTool();
-        RefreshControls();
         UpdateToolButtons();
         return 0;
     default: break;

@@ -32,6 +32,7 @@ EditSceneWnd::~EditSceneWnd() = default;
 
 BOOL EditSceneWnd::UpdateToolButtons()
 {
+    RefreshControls();
     EditController& controller = EditController::Instance();
     const auto enable = [](const std::unique_ptr<UIBitmapButton>& button, bool on) {
         if (button && button->GetSafeHwnd())
@@ -69,7 +70,6 @@ void EditSceneWnd::OnDestroy()
 
 LRESULT EditSceneWnd::OnEditStateChanged(WPARAM, LPARAM)
 {
-    RefreshControls();
     UpdateToolButtons();
     return 0;
 }
@@ -92,7 +92,6 @@ BOOL EditSceneWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         if (command) {
             if (m_drawWnd)
                 m_drawWnd->SendMessage(WM_COMMAND, command, 0);
-            RefreshControls();
             UpdateToolButtons();
             return TRUE;
         }

@@ -22,8 +22,9 @@ public:
     EditSceneWnd();
     ~EditSceneWnd() override;
 
-    // Enables the undo, redo, zoom-in and zoom-out buttons from the edit
-    // controller; a missing button is skipped. TRUE.
+    // Refreshes the subclass's own controls (RefreshControls), then enables
+    // the undo, redo, zoom-in and zoom-out buttons from the edit controller;
+    // a missing button is skipped. TRUE.
     virtual BOOL UpdateToolButtons();
 
     DrawWnd* GetDrawWnd() const { return m_drawWnd.get(); }
