@@ -490,7 +490,6 @@ void RenderScheduler::Run()
         if (command) {
             // A helper decoding it ahead finishes first: the command takes its picture.
             WaitForPreparation(command);
-            m_busy.store(true);
             quit = command->Exec();
             delete command; // may drop its item
             SetIdle();
