@@ -59,6 +59,19 @@ bool Exists(const char* path) { return path && GetFileAttributes(path) != INVALI
 
 void TellNoPhotos() { AfxMessageBox(IDS_NO_PHOTOS, MB_OK | MB_ICONEXCLAMATION); }
 
+// The suite's other programs are installed apart from this one, and often not
+// at all: a command that hands photos to a missing one says so instead of
+// doing nothing, and writes no list file for it.
+bool SiblingInstalled(const char* program, const char* name)
+{
+    if (program && *program && Exists(program))
+        return true;
+    CString text;
+    text.Format(IDS_SIBLING_NOT_INSTALLED, name);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
 // One full path a line, in list order.
 BOOL WritePaths(const WrapCoreList& items, const char* fileName, const char* title)
 {
@@ -278,6 +291,11 @@ void LumarcSceneBrowse::OnSlideShow(UINT id)
 {
     // The programs take the window's handle as a number, to come back to it.
     const std::string window = HandleText(GetSafeHwnd());
+    const bool screenSaver = id != ID_SLIDE_SHOW && id != ID_SLIDE_SHOW_WINDOW && id != ID_SLIDE_SHOW_PROGRAM;
+    AppEnv* env = AppEnv::Instance();
+    if (!SiblingInstalled(screenSaver ? env->GetScreenSaverPath() : env->GetSlidereelExePath(),
+                          screenSaver ? "the Slidereel screen saver" : "Slidereel"))
+        return;
     if (id == ID_SLIDE_SHOW_PROGRAM) {
         RunSlidereel({ "/F", window });
         return;
@@ -301,6 +319,12 @@ void LumarcSceneBrowse::OnSiblingProgram(UINT id)
     m_currentView->GetSelectedFiles(&files);
     const bool justOne = id != ID_LEAFBOOK && id != ID_INKROOM_LABEL;
     if (files.Count() == 0)
+        return;
+    AppEnv* env = AppEnv::Instance();
+    const bool installed = id == ID_LEAFBOOK     ? SiblingInstalled(env->GetLeafbookExePath(), "Leafbook")
+                           : id == ID_STITCHBOX ? SiblingInstalled(env->GetStitchboxExePath(), "Stitchbox")
+                                                : SiblingInstalled(env->GetInkroomExePath(), "Inkroom");
+    if (!installed)
         return;
     if (justOne && files.Count() > 1) {
         AfxMessageBox(IDS_ONE_PHOTO_ONLY, MB_OK);

@@ -7,3 +7,4 @@
 #define IDS_MEDIA_SERVER_NO_COPY 11708
 #define IDS_ONE_PHOTO_ONLY 11716
 #define IDS_NO_REGISTERED_APPS 11717 // the registered applications' submenu while it has none
+#define IDS_SIBLING_NOT_INSTALLED 11740 // %s the suite program's name

@@ -222,6 +222,38 @@ TEST_F(HandoverCommands, TheSlideShowGetsAListOfEveryPhotoWhenNoneIsSelected)
     EXPECT_EQ(listed, m_paths);
 }
 
+TEST_F(HandoverCommands, ACommandForASuiteProgramThatIsNotInstalledSaysSo)
+{
+    // Another test may have installed a slide-show program of its own for
+    // this process: move it away meanwhile.
+    const char* slidereel = AppEnv::Instance()->GetSlidereelExePath();
+    const std::string installed = slidereel && *slidereel ? slidereel : "";
+    const std::string away = installed + ".away";
+    if (!installed.empty() && std::filesystem::exists(installed))
+        std::filesystem::rename(installed, away);
+
+    ShowPhotos(2);
+    ClickPhoto(m_paths[0]);
+    const struct {
+        UINT command;
+        const char* program;
+    } cases[] = { { ID_SLIDE_SHOW, "Slidereel" },        { ID_SLIDE_SHOW_WINDOW, "Slidereel" },
+                  { ID_SCREEN_SAVER, "screen saver" },   { ID_LEAFBOOK, "Leafbook" },
+                  { ID_STITCHBOX, "Stitchbox" },         { ID_INKROOM_CARD, "Inkroom" } };
+    for (const auto& c : cases) {
+        MessageBoxWatch::Seen().clear();
+        {
+            MessageBoxWatch watch;
+            m_scene->RunCommand(c.command);
+        }
+        ASSERT_EQ(MessageBoxWatch::Seen().size(), 1u) << c.program;
+        EXPECT_NE(MessageBoxWatch::Seen()[0].find(c.program), std::string::npos) << MessageBoxWatch::Seen()[0];
+        EXPECT_NE(MessageBoxWatch::Seen()[0].find("not installed"), std::string::npos) << MessageBoxWatch::Seen()[0];
+    }
+    if (!installed.empty() && std::filesystem::exists(away))
+        std::filesystem::rename(away, installed);
+}
+
 TEST_F(HandoverCommands, RotateTurnsTheSelectedFilesAfterAsking)
 {
     ShowPhotos(3);
