@@ -448,8 +448,10 @@ int LayoutPrintJob::PrintPageDocument(
     }
     if (gaveUp || Cancelled())
         AbortDoc(m_dc);
-    else
-        EndDoc(m_dc);
+    else if (EndDoc(m_dc) <= 0)
+        // The queue never got the page (its scheduler went away, the job was
+        // cancelled there): the page is not printed and no later page is tried.
+        m_failed = true;
     return gaveUp ? 0 : 1;
 }
 

@@ -432,6 +432,42 @@ TEST_F(PrintingTest, AQueueThatRefusesTheDocumentEndsTheJobAsFailed)
     EXPECT_TRUE(m_cups->JobsAfter(kTwoLevelQueue, before, 2000).empty());
 }
 
+TEST_F(PrintingTest, ASchedulerThatStopsWhileAPageIsDrawnEndsTheJobAsFailed)
+{
+    LayOut({ { 220, 30, 30 } });
+    PrinterManager manager;
+    PrinterInfo* printer = Printer(manager, kQueue);
+    ASSERT_TRUE(printer);
+    // The scheduler goes away once the page's document is begun and its first
+    // tiles are drawn: the page can no longer be handed over.
+    struct Restart {
+        PrivateCups* cups;
+        ~Restart()
+        {
+            cups->Start();
+            // The job begun before the stop waits for a document that never comes.
+            cups->CancelJob(kQueue, cups->LastJobId(kQueue));
+        }
+    } restart { m_cups };
+    ScriptedProgress progress;
+    bool stopped = false;
+    progress.trigger = [&](const ScriptedProgress& p) {
+        if (!stopped && !p.tilePositions.empty() && p.tilePositions.back() == 2)
+            stopped = m_cups->Stop();
+        return false;
+    };
+    LayoutPrintJob job;
+    PrintCore* core = PrintCore::Instance();
+    EXPECT_EQ(job.Run(printer, progress, core->GetPageWidth(), core->GetPageHeight(), core->GetPage(0), 1, false, 0,
+                  0, 0, -1),
+        0) << "a page the queue never received is not printed";
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(job.HasFailed()) << "the print scene tells the user the job failed";
+    EXPECT_TRUE(progress.done);
+    EXPECT_TRUE(progress.doneCancelled) << "the dialog ends as not done";
+    EXPECT_EQ(HeldPhotos(), 0);
+}
+
 TEST_F(PrintingTest, TheProgressDialogStartsTheJobAndClosesWhenItEnds)
 {
     LayOut({ { 30, 40, 210 } });

@@ -149,6 +149,25 @@ bool PdfFacts(const std::string& pdf, int* pages, double* width, double* height)
     return gotPages && gotSize;
 }
 
+bool PrivateCups::Stop() const
+{
+    int status = 0;
+    RunCommand(std::string(LUM_SCRIPTS_DIR) + "/private-cups stop '" + m_folder + "' 2>&1", &status);
+    return status == 0;
+}
+
+bool PrivateCups::Start() const
+{
+    int status = 0;
+    RunCommand(std::string(LUM_SCRIPTS_DIR) + "/private-cups start '" + m_folder + "' 2>&1", &status);
+    return status == 0;
+}
+
+void PrivateCups::CancelJob(const char* queue, int id) const
+{
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, id, 0);
+}
+
 bool PrivateCups::SetAccepting(const char* queue, bool accept) const
 {
     ipp_t* request = ippNewRequest(accept ? IPP_OP_CUPS_ACCEPT_JOBS : IPP_OP_CUPS_REJECT_JOBS);

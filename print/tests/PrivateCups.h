@@ -27,6 +27,11 @@ public:
     int LastJobId(const char* queue) const;
     // Lets the queue take jobs or refuses them, as an administrator would.
     bool SetAccepting(const char* queue, bool accept) const;
+    // Stops the scheduler, as a print service that goes away; Start brings it
+    // back on the same socket with the same queues and kept jobs.
+    bool Stop() const;
+    bool Start() const;
+    void CancelJob(const char* queue, int id) const;
 
 private:
     std::string m_folder;
