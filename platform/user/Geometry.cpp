@@ -191,16 +191,21 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                 || newClient.top - newRect.top != oldClient.top - oldRect.top;
             if (clientShifted || (moved && parent != DesktopHandle())) {
                 RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-            } else if (redrawClass || (pos.flags & SWP_NOCOPYBITS)) {
-                RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
             } else {
-                // Only what the new size uncovered needs painting.
+                // What the new size uncovered was out of sight until now, the
+                // children standing in it included: none of them painted there
+                // (a toolbar's buttons beyond a narrowed frame), so they paint
+                // it as well as the window itself.
                 RECT oldArea { 0, 0, oldClient.right - oldClient.left, oldClient.bottom - oldClient.top };
                 RECT newArea { 0, 0, newClient.right - newClient.left, newClient.bottom - newClient.top };
                 QRegion exposed = RectRegion(newArea) - RectRegion(oldArea);
-                ChangeUpdateRegion(hwnd, &exposed, RDW_INVALIDATE | RDW_ERASE);
-                QRegion none;
-                ChangeUpdateRegion(hwnd, &none, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+                ChangeUpdateRegion(hwnd, &exposed, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+                if (redrawClass || (pos.flags & SWP_NOCOPYBITS)) {
+                    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+                } else {
+                    QRegion none;
+                    ChangeUpdateRegion(hwnd, &none, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+                }
             }
         } else if (nowVisible && !(pos.flags & SWP_NOMOVE) && parent != DesktopHandle()) {
             RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);

@@ -183,6 +183,36 @@ TEST(PaintTest, AChildMovedAndResizedInOneStepRepaintsWhereItNowIs)
     DestroyWindow(top);
 }
 
+// A frame narrowed until a band's buttons were out of sight and widened
+// again: the buttons show, where their place stayed unpainted.
+TEST(PaintTest, ChildrenUncoveredByAGrowingWindowPaintThemselves)
+{
+    const char* grey = SolidClass("Lum.Grey", RGB(128, 128, 128));
+    const char* green = SolidClass("Lum.BandGreen", RGB(0, 160, 0));
+    const char* red = SolidClass("Lum.ButtonRed", RGB(200, 0, 0));
+    HWND top = CreateWindowEx(0, grey, "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+    HWND band = CreateWindowEx(0, green, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 50, top, nullptr,
+                               nullptr, nullptr);
+    HWND button = CreateWindowEx(0, red, "", WS_CHILD | WS_VISIBLE, 250, 10, 50, 30, band, nullptr, nullptr,
+                                 nullptr);
+    PumpUntilIdle();
+    ASSERT_EQ(PixelAt(top, 270, 20), Rgb(RGB(200, 0, 0)));
+
+    // The frame's size first, then its band's, as a frame's WM_SIZE lays out its children.
+    for (int width : { 100, 400 }) {
+        SetWindowPos(top, nullptr, 0, 0, width, 100, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+        SetWindowPos(band, nullptr, 0, 0, width, 50, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+        PumpUntilIdle();
+    }
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(top), "PaintTest-children-uncovered-by-growing");
+    EXPECT_EQ(PixelAt(top, 270, 20), Rgb(RGB(200, 0, 0))) << "the button";
+    EXPECT_EQ(PixelAt(top, 350, 20), Rgb(RGB(0, 160, 0))) << "the band beside it";
+    EXPECT_EQ(PixelAt(top, 350, 80), Rgb(RGB(128, 128, 128))) << "the frame below the band";
+    DestroyWindow(button);
+    DestroyWindow(top);
+}
+
 namespace {
 
 // Every pixel of the window's client area painted with its own position (red
