@@ -31,13 +31,21 @@
 
 namespace {
 
-// The cells whose photo's shooting date is known.
-size_t DatedCount(const std::vector<RenderCell*>& cells)
+// Whether the photo's shooting date is known.
+bool IsDated(const WrapCore* item)
 {
-    return static_cast<size_t>(std::count_if(cells.begin(), cells.end(), [](const RenderCell* cell) {
-        const FILETIME date = cell->GetItem() ? cell->GetItem()->GetStoredPhotoDate() : FILETIME {};
-        return date.dwLowDateTime != 0 || date.dwHighDateTime != 0;
-    }));
+    const FILETIME date = item ? item->GetStoredPhotoDate() : FILETIME {};
+    return date.dwLowDateTime != 0 || date.dwHighDateTime != 0;
+}
+
+// ASCII letters in lower case, as strcasecmp compares them.
+std::string LowerCase(const char* text)
+{
+    std::string lower(text ? text : "");
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
 }
 
 constexpr COLORREF kBandColor = RGB(128, 128, 128);
@@ -210,10 +218,14 @@ void UIThumbnailListWnd::DeleteCell(RenderCell* cell)
         m_dropHitCell = nullptr;
     if (cell == m_insertBefore)
         m_insertBefore = nullptr;
+    if (cell == m_keptTop)
+        m_keptTop = nullptr;
     m_bandCells.erase(std::remove(m_bandCells.begin(), m_bandCells.end(), cell), m_bandCells.end());
     m_moving.erase(cell);
-    if (const auto found = m_cellOfItem.find(cell->GetItem()); found != m_cellOfItem.end() && found->second == cell)
+    if (const auto found = m_cellOfItem.find(cell->GetItem()); found != m_cellOfItem.end() && found->second == cell) {
         m_cellOfItem.erase(found);
+        m_undatedAtSort.erase(cell->GetItem());
+    }
     delete cell;
 }
 
@@ -225,6 +237,8 @@ void UIThumbnailListWnd::DeleteCells()
         DeleteCell(cell);
     m_moving.clear();
     m_cellOfItem.clear();
+    m_undatedAtSort.clear();
+    m_ordered = FALSE;
 }
 
 SIZE UIThumbnailListWnd::CalcCellSize(SIZE natural, int displayMode, int availableWidth)
@@ -258,7 +272,6 @@ void UIThumbnailListWnd::PlaceAtStart(RenderCell* cell, int index)
     const RECT start { client.Width(), kTopMargin + size.cy * (row - 1), client.Width() + size.cx,
                        kTopMargin + size.cy * row };
     cell->SetCurrentRect(&start);
-    m_collectMoving = TRUE;
 }
 
 RenderCell* UIThumbnailListWnd::MakeCell(WrapCore* item)
@@ -305,6 +318,7 @@ int UIThumbnailListWnd::SetWrapCoreFinder(WrapCoreFinder* finder)
         DataCacheManager* manager = GetDataCacheManager();
         manager->GetScheduler().CancelAll();
         m_finder = std::move(next);
+        m_finder->SetListOrder(m_sortMode, m_sortDescending);
         m_finder->StartToFind(m_hWnd, manager);
     }
     RecalcLayout();
@@ -401,6 +415,9 @@ BOOL UIThumbnailListWnd::Refresh(BOOL resetThumbnails)
         for (RenderCell* cell : m_cells)
             if (WrapCore* item = cell->GetItem())
                 item->ResetThumbnail();
+        // Their dates went with the thumbnails: a part merged later would
+        // go by an order the cells no longer have.
+        m_ordered = FALSE;
     }
     RecalcLayout();
     return 1;
@@ -438,78 +455,209 @@ void UIThumbnailListWnd::TellSelection(int selected, int total)
 LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM)
 {
     GetDataCacheManager();
-    bool folderChanged = false;
-    if (m_finder) {
-        m_finder->Refresh(m_finder.get());
-        WrapCoreList taken;
-        m_finder->TakeRemoved(&taken);
-        for (const WrapCoreRef& item : taken) {
-            folderChanged = folderChanged || IsFolderItem(item.Get());
-            auto at = std::find_if(m_cells.begin(), m_cells.end(),
-                                   [&](RenderCell* cell) { return cell->GetItem() == item.Get(); });
-            if (at != m_cells.end()) {
-                RenderCell* cell = *at;
-                m_cells.erase(at);
-                DeleteCell(cell);
-            }
-        }
-        taken.Clear();
-        const bool found = m_finder->TakeFound(&taken) != FALSE;
-        for (const WrapCoreRef& item : taken) {
-            folderChanged = folderChanged || IsFolderItem(item.Get());
-            if (RenderCell* cell = MakeCell(item.Get()))
-                m_cells.push_back(cell);
-        }
-        if (wParam == ItemsFound::Listed && !m_cells.empty()) {
-            // A date that comes later (with a thumbnail) sorts its cell again
-            // on the tick after it arrives: nothing waits for dates here.
-            ApplySort();
-            for (size_t i = 0; i < m_cells.size(); ++i)
-                PlaceAtStart(m_cells[i], static_cast<int>(i));
-        } else if (wParam == ItemsFound::More || (wParam == ItemsFound::Changed && found)) {
-            // A further part of the listing, or photos renamed, pasted or
-            // dropped into the folder: the cells shown stay where they are
-            // and the new ones slide in from where MakeCell put them to their
-            // places in the order.
-            ApplySort();
-        }
-        if (const std::vector<std::string>* paths = m_finder->GetSelectPaths()) {
-            for (const std::string& path : *paths)
-                for (RenderCell* cell : m_cells)
-                    if (cell->GetPath() && strcasecmp(cell->GetPath(), path.c_str()) == 0)
-                        cell->SetSelected(TRUE);
-            // A path may still be on its way in a later part.
-            if (!m_finder->IsFinding())
-                m_finder->SetSelectPaths(nullptr);
-        }
-        const int total = Count();
-        TellSelection(m_selectNewItems ? total : SelectedCount(), total);
-        if (wParam == ItemsFound::Changed && folderChanged)
-            TellParent(WM_LIST_REBUILT, 0, 0, false);
+    if (!m_finder) {
+        RecalcLayout();
+        Invalidate(FALSE);
+        return 0;
     }
-    RecalcLayout();
-    ScrollToFirstSelected();
+    bool folderChanged = false;
+    // The cell at the top of the view stays there while cells come and go
+    // before it.
+    LONG anchorOffset = 0;
+    RenderCell* anchor = TopVisibleCell(&anchorOffset);
+    m_finder->Refresh(m_finder.get());
+    WrapCoreList taken;
+    m_finder->TakeRemoved(&taken);
+    size_t firstMoved = RemoveCells(taken, &folderChanged, &anchor);
+    taken.Clear();
+    const bool found = m_finder->TakeFound(&taken) != FALSE;
+    std::vector<RenderCell*> added;
+    for (const WrapCoreRef& item : taken) {
+        folderChanged = folderChanged || IsFolderItem(item.Get());
+        if (RenderCell* cell = MakeCell(item.Get())) {
+            m_cells.push_back(cell);
+            added.push_back(cell);
+        }
+    }
+    if (wParam == ItemsFound::Listed && !m_cells.empty()) {
+        // A date that comes later (with a thumbnail) sorts its cell again
+        // on the tick after it arrives: nothing waits for dates here.
+        ApplySort();
+        for (size_t i = 0; i < m_cells.size(); ++i)
+            PlaceAtStart(m_cells[i], static_cast<int>(i));
+    } else {
+        if (wParam == ItemsFound::More || (wParam == ItemsFound::Changed && found)) {
+            // A further part of the listing, or photos renamed, pasted or
+            // dropped into the folder: merged into the cells in order. The
+            // cells shown stay where they are and the new ones slide in from
+            // where MakeCell put them to their places.
+            firstMoved = std::min(firstMoved, InsertInOrder(m_cells.size() - added.size(), added));
+            m_raiseVisible = TRUE;
+        }
+        LayoutFrom(firstMoved, anchor, anchorOffset);
+    }
+    RenderCell* chosen = SelectByPaths(added);
+    const int total = Count();
+    TellSelection(m_selectNewItems ? total : SelectedCount(), total);
+    if (wParam == ItemsFound::Changed && folderChanged)
+        TellParent(WM_LIST_REBUILT, 0, 0, false);
+    if (chosen)
+        ScrollToCell(chosen);
+    if (m_keptTop)
+        m_keptTopScroll = GetScrollPosition();
     m_renderRequested = TRUE;
     Invalidate(FALSE);
     return 0;
 }
 
-void UIThumbnailListWnd::ScrollToFirstSelected()
+size_t UIThumbnailListWnd::RemoveCells(WrapCoreList& removed, bool* folderChanged, RenderCell** anchor)
 {
-    RenderCell* first = nullptr;
-    for (RenderCell* cell : m_cells)
-        if (cell->IsSelected() && (!first || cell->GetItemRect()->top < first->GetItemRect()->top))
-            first = cell;
-    if (!first)
-        return;
+    size_t firstRemoved = m_cells.size();
+    if (removed.Count() == 0)
+        return firstRemoved;
+    std::unordered_set<RenderCell*> gone;
+    for (const WrapCoreRef& item : removed) {
+        *folderChanged = *folderChanged || IsFolderItem(item.Get());
+        if (const auto found = m_cellOfItem.find(item.Get()); found != m_cellOfItem.end())
+            gone.insert(found->second);
+    }
+    if (gone.empty())
+        return firstRemoved;
+    std::vector<RenderCell*> kept;
+    kept.reserve(m_cells.size());
+    for (RenderCell* cell : m_cells) {
+        if (!gone.count(cell)) {
+            kept.push_back(cell);
+            continue;
+        }
+        firstRemoved = std::min(firstRemoved, kept.size());
+        if (cell == *anchor)
+            *anchor = nullptr;
+        DeleteCell(cell);
+    }
+    m_cells.swap(kept);
+    return firstRemoved;
+}
+
+size_t UIThumbnailListWnd::InsertInOrder(size_t kept, const std::vector<RenderCell*>& added)
+{
+    const size_t count = m_cells.size();
+    if (kept >= count)
+        return count;
+    // The cells still stand in the order they were sorted in, by keys that
+    // have not changed since: the new ones are merged in (by the part's size
+    // and one copy of the pointers). Else, or when the finder does not sort,
+    // all are sorted again.
+    size_t firstMoved = 0;
+    RenderCell** first = m_cells.data();
+    if (kept > 0 && m_ordered && !m_datesArrived && m_finder->GetKeyChanges() == m_keyChangesAtSort
+        && m_finder->MergeSorted(first, first + kept, first + count, m_sortMode, m_sortDescending, &firstMoved)) {
+        if (m_sortMode == SortMode::PhotoDate)
+            for (RenderCell* cell : added)
+                if (!IsDated(cell->GetItem()))
+                    m_undatedAtSort.insert(cell->GetItem());
+        return firstMoved;
+    }
+    SortAll();
+    return 0;
+}
+
+RenderCell* UIThumbnailListWnd::SelectByPaths(const std::vector<RenderCell*>& added)
+{
+    const std::vector<std::string>* paths = m_finder->GetSelectPaths();
+    if (!paths)
+        return nullptr;
+    // Only the cells that came now: those before were looked at when they
+    // came, and one the user left unselected since stays so.
+    RenderCell* chosen = nullptr;
+    if (!paths->empty() && !added.empty()) {
+        std::unordered_set<std::string> wanted;
+        for (const std::string& path : *paths)
+            wanted.insert(LowerCase(path.c_str()));
+        for (RenderCell* cell : added) {
+            if (!cell->GetPath() || !wanted.count(LowerCase(cell->GetPath())))
+                continue;
+            cell->SetSelected(TRUE);
+            const RECT& rect = *cell->GetItemRect();
+            if (!chosen || rect.top < chosen->GetItemRect()->top
+                || (rect.top == chosen->GetItemRect()->top && rect.left < chosen->GetItemRect()->left))
+                chosen = cell;
+        }
+    }
+    // A path may still be on its way in a later part.
+    if (!m_finder->IsFinding())
+        m_finder->SetSelectPaths(nullptr);
+    return chosen;
+}
+
+void UIThumbnailListWnd::ScrollToCell(RenderCell* cell)
+{
     CRect client;
     GetClientRect(&client);
-    const RECT& rect = *first->GetItemRect();
+    const CPoint scroll = GetScrollPosition();
+    const RECT rect = OffsetRectBy(*cell->GetItemRect(), -scroll.x, -scroll.y);
     if (rect.top < client.top || rect.bottom > client.bottom)
-        ScrollToPosition(0, rect.top);
+        ScrollToPosition(0, cell->GetItemRect()->top);
+}
+
+RenderCell* UIThumbnailListWnd::TopVisibleCell(LONG* offset)
+{
+    // The cell kept at the top for the last part, while the view has not
+    // been scrolled since: cells that came before it in its line would
+    // otherwise take its place as the first of the line.
+    if (m_keptTop && GetScrollPosition() == m_keptTopScroll) {
+        *offset = m_keptTopOffset;
+        return m_keptTop;
+    }
+    m_keptTop = nullptr;
+    if (m_cells.empty() || m_grid.count != m_cells.size() || m_grid.lines <= 0 || m_grid.cell.cx <= 0
+        || m_grid.cell.cy <= 0)
+        return nullptr;
+    const CPoint scroll = GetScrollPosition();
+    const LONG from = m_grid.rows ? scroll.y : scroll.x;
+    // At its start the list stays at its start: cells that come before the
+    // first show.
+    if (from <= 0)
+        return nullptr;
+    const LONG span = m_grid.rows ? m_grid.cell.cy : m_grid.cell.cx;
+    const LONG margin = m_grid.rows ? kTopMargin : kLeftMargin;
+    const long long line = std::max<long long>(0, (from - margin) / span);
+    const size_t index = static_cast<size_t>(
+        std::min<long long>(static_cast<long long>(m_cells.size()) - 1, line * m_grid.lines));
+    RenderCell* cell = m_cells[index];
+    const RECT& rect = *cell->GetItemRect();
+    *offset = (m_grid.rows ? rect.top : rect.left) - from;
+    m_keptTop = cell;
+    m_keptTopOffset = *offset;
+    return cell;
 }
 
 // ---- layout and sorting
+
+UIThumbnailListWnd::Grid UIThumbnailListWnd::GridFor(const CRect& client, SIZE size, size_t count) const
+{
+    const LONG room = m_rowLayout ? (client.Width() - kWidthReserve) / size.cx
+                                  : (client.Height() - kWidthReserve) / size.cy;
+    return Grid { m_rowLayout != FALSE, std::max(1, static_cast<int>(room)), size, count };
+}
+
+RECT UIThumbnailListWnd::TargetOf(size_t index) const
+{
+    const int along = static_cast<int>(index % static_cast<size_t>(m_grid.lines));
+    const int across = static_cast<int>(index / static_cast<size_t>(m_grid.lines));
+    const int left = kLeftMargin + m_grid.cell.cx * (m_grid.rows ? along : across);
+    const int top = kTopMargin + m_grid.cell.cy * (m_grid.rows ? across : along);
+    return RECT { left, top, left + m_grid.cell.cx, top + m_grid.cell.cy };
+}
+
+SIZE UIThumbnailListWnd::GridScrollSize(const CRect& client) const
+{
+    const int count = static_cast<int>(m_grid.count);
+    const int lines = (count + m_grid.lines - 1) / m_grid.lines;
+    if (m_grid.rows)
+        return SIZE { client.Width() + kLeftMargin, lines * m_grid.cell.cy + kTopMargin };
+    return SIZE { lines * m_grid.cell.cx + kLeftMargin, kTopMargin + client.Height() };
+}
 
 void UIThumbnailListWnd::RecalcLayout()
 {
@@ -527,39 +675,87 @@ void UIThumbnailListWnd::RecalcLayout()
     if (size.cx <= 0 || size.cy <= 0)
         return;
     const CPoint position = GetScrollPosition();
-    const int count = Count();
     m_collectMoving = TRUE;
-    if (m_rowLayout) {
-        const int columns = std::max(1, static_cast<int>((client.Width() - kWidthReserve) / size.cx));
-        const int rows = (count + columns - 1) / columns;
-        m_grid = Grid { true, columns, size, static_cast<size_t>(count) };
-        SetScrollSizes(MM_TEXT, SIZE { client.Width() + kLeftMargin, rows * size.cy + kTopMargin });
-        for (int i = 0; i < count; ++i) {
-            const int left = kLeftMargin + size.cx * (i % columns);
-            const int top = kTopMargin + size.cy * (i / columns);
-            const RECT target { left, top, left + size.cx, top + size.cy };
-            m_cells[static_cast<size_t>(i)]->Layout(&target);
-        }
-    } else {
-        const int rows = std::max(1, static_cast<int>((client.Height() - kWidthReserve) / size.cy));
-        const int columns = (count + rows - 1) / rows;
-        m_grid = Grid { false, rows, size, static_cast<size_t>(count) };
-        SetScrollSizes(MM_TEXT, SIZE { columns * size.cx + kLeftMargin, kTopMargin + client.Height() });
-        for (int i = 0; i < count; ++i) {
-            const int left = kLeftMargin + size.cx * (i / rows);
-            const int top = kTopMargin + size.cy * (i % rows);
-            const RECT target { left, top, left + size.cx, top + size.cy };
-            m_cells[static_cast<size_t>(i)]->Layout(&target);
-        }
+    m_grid = GridFor(client, size, m_cells.size());
+    SetScrollSizes(MM_TEXT, GridScrollSize(client));
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        const RECT target = TargetOf(i);
+        m_cells[i]->Layout(&target);
     }
     ScrollToPosition(position.x, position.y);
     m_renderRequested = TRUE;
 }
 
-int UIThumbnailListWnd::ApplySort()
+void UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset)
+{
+    if (!m_hWnd)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    const SIZE size = CellSize();
+    const Grid grid = size.cx > 0 && size.cy > 0 ? GridFor(client, size, m_cells.size()) : Grid {};
+    // The cells before `first` stand where the last layout put them, on the
+    // same grid; else all are laid out.
+    if (m_cells.empty() || size.cx <= 0 || size.cy <= 0 || first > m_grid.count || grid.rows != m_grid.rows
+        || grid.lines != m_grid.lines || grid.cell.cx != m_grid.cell.cx || grid.cell.cy != m_grid.cell.cy) {
+        RecalcLayout();
+        if (anchor)
+            KeepAtTop(anchor, anchorOffset);
+        return;
+    }
+    m_grid = grid;
+    SetScrollSizes(MM_TEXT, GridScrollSize(client));
+    CPoint position = GetScrollPosition();
+    if (anchor) {
+        // Where the anchor will stand, found among the pointers (the cells
+        // themselves are not read).
+        const auto at = std::find(m_cells.begin(), m_cells.end(), anchor);
+        if (at != m_cells.end()) {
+            const RECT target = TargetOf(static_cast<size_t>(at - m_cells.begin()));
+            (m_grid.rows ? position.y : position.x) = (m_grid.rows ? target.top : target.left) - anchorOffset;
+        }
+        const SIZE total = GridScrollSize(client);
+        position.x = std::clamp<LONG>(position.x, 0, std::max<LONG>(0, total.cx - client.Width()));
+        position.y = std::clamp<LONG>(position.y, 0, std::max<LONG>(0, total.cy - client.Height()));
+    }
+    // Only the cells from `first` on get new places; those of them that are
+    // not where they belong join the moving ones here (a cell moving only
+    // out of sight goes to its place at once), so that the next tick need
+    // not look at every cell.
+    const RECT view = OffsetRectBy(client, position.x, position.y);
+    for (size_t i = first; i < m_cells.size(); ++i) {
+        RenderCell* cell = m_cells[i];
+        const RECT target = TargetOf(i);
+        cell->Layout(&target);
+        if (m_collectMoving)
+            continue; // the next tick looks at every cell anyway
+        const RECT& current = cell->GetCurrentRect();
+        if (EqualRect(&target, &current) && !cell->IsDirty())
+            continue;
+        if (!RectsMeet(target, view) && !RectsMeet(current, view)) {
+            cell->SetCurrentRect(&target);
+            continue;
+        }
+        m_moving.insert(cell);
+    }
+    ScrollToPosition(position.x, position.y);
+    m_renderRequested = TRUE;
+}
+
+void UIThumbnailListWnd::KeepAtTop(RenderCell* anchor, LONG offset)
+{
+    const RECT& rect = *anchor->GetItemRect();
+    const CPoint position = GetScrollPosition();
+    if (m_grid.rows)
+        ScrollToPosition(position.x, rect.top - offset);
+    else
+        ScrollToPosition(rect.left - offset, position.y);
+}
+
+BOOL UIThumbnailListWnd::SortAll()
 {
     if (!m_finder)
-        return 1;
+        return FALSE;
     BOOL sorted = FALSE;
     if (!m_cells.empty()) {
         RenderCell** first = m_cells.data();
@@ -567,7 +763,26 @@ int UIThumbnailListWnd::ApplySort()
         sorted = m_sortDescending ? m_finder->SortDescending(last, first, m_sortMode)
                                   : m_finder->SortAscending(first, last, m_sortMode);
     }
-    m_datedAtSort = DatedCount(m_cells);
+    // What a later merge may rely on: the order, and by shooting date the
+    // cells whose date is not known yet (one that arrives makes the order
+    // out of date).
+    m_ordered = sorted;
+    m_keyChangesAtSort = m_finder->GetKeyChanges();
+    m_datesArrived = FALSE;
+    m_undatedAtSort.clear();
+    if (m_sortMode == SortMode::PhotoDate)
+        for (RenderCell* cell : m_cells)
+            if (cell->GetItem() && !IsDated(cell->GetItem()))
+                m_undatedAtSort.insert(cell->GetItem());
+    return sorted;
+}
+
+int UIThumbnailListWnd::ApplySort()
+{
+    if (!m_finder)
+        return 1;
+    m_finder->SetListOrder(m_sortMode, m_sortDescending);
+    const BOOL sorted = SortAll();
     RecalcLayout();
     m_raiseVisible = TRUE;
     m_renderRequested = TRUE;
@@ -683,9 +898,9 @@ BOOL UIThumbnailListWnd::StepCells()
 LRESULT UIThumbnailListWnd::OnTick(WPARAM, LPARAM)
 {
     if (IsWindowVisible() && IsWindowEnabled()) {
-        if (m_datesMayHaveArrived && !m_buttonDown && !m_dragging) {
-            m_datesMayHaveArrived = FALSE;
-            if (m_sortMode == SortMode::PhotoDate && DatedCount(m_cells) != m_datedAtSort)
+        if (m_datesArrived && !m_buttonDown && !m_dragging) {
+            m_datesArrived = FALSE;
+            if (m_sortMode == SortMode::PhotoDate)
                 ApplySort();
         }
         const BOOL changed = StepCells();
@@ -774,11 +989,16 @@ LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
 {
     if (!m_finder || lParam != reinterpret_cast<LPARAM>(m_finder.get()))
         return 1;
-    // A thumbnail may bring its photo's shooting date, however its cell is
-    // found below: the next tick sorts again if one did.
-    if (m_sortMode == SortMode::PhotoDate)
-        m_datesMayHaveArrived = TRUE;
     WrapCoreRef item = GetDataCacheManager()->GetItem(static_cast<int>(wParam));
+    // A thumbnail may bring its photo's shooting date: the next tick sorts
+    // again if a cell undated at the last sort has one now.
+    if (item && m_sortMode == SortMode::PhotoDate) {
+        const auto undated = m_undatedAtSort.find(item.Get());
+        if (undated != m_undatedAtSort.end() && IsDated(item.Get())) {
+            m_undatedAtSort.erase(undated);
+            m_datesArrived = TRUE;
+        }
+    }
     if (!item || !item->GetPath())
         return 1;
     // The item's own cell at once; a search by path only for an item the list
@@ -1156,6 +1376,8 @@ void UIThumbnailListWnd::Reorder()
     if (!placed)
         order.insert(order.end(), selected.begin(), selected.end());
     m_cells.swap(order);
+    // The user's own order: a part or photo that comes later sorts them all.
+    m_ordered = FALSE;
     m_marker = RECT { -1, -1, -1, -1 };
     m_insertBefore = nullptr;
     m_insertAtEnd = false;

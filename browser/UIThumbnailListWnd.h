@@ -126,7 +126,27 @@ private:
     // The start place of the cell at `index`: on its row, beyond the right edge.
     void PlaceAtStart(RenderCell* cell, int index);
     SIZE CellSize() const;
+    // Sorts every cell and lays them out again.
     int ApplySort();
+    // Sorts every cell; what the finder answered.
+    BOOL SortAll();
+    // Puts the cells from `kept` on (`added`, just made) in order among the
+    // others; the index of the first cell that moved.
+    size_t InsertInOrder(size_t kept, const std::vector<RenderCell*>& added);
+    // Drops the cells of the removed items; the index of the first that went
+    // (the count when none did). A dropped `anchor` becomes null.
+    size_t RemoveCells(WrapCoreList& removed, bool* folderChanged, RenderCell** anchor);
+    // Selects the cells among `added` whose path the finder was asked to
+    // select; the first of them in the grid, or null.
+    RenderCell* SelectByPaths(const std::vector<RenderCell*>& added);
+    void ScrollToCell(RenderCell* cell);
+    // The first cell of the top line in view and its place from the view's
+    // top (left in columns); null at the list's start.
+    RenderCell* TopVisibleCell(LONG* offset);
+    // Lays out the cells from `first` on (all when the grid changed) and
+    // scrolls so that `anchor` stands `anchorOffset` from the view's top.
+    void LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset);
+    void KeepAtTop(RenderCell* anchor, LONG offset);
     BOOL StepCells();
     void RenderCells();
     // The cells whose shown rectangle may meet the client area, in no order:
@@ -141,7 +161,6 @@ private:
     void SetAllSelected(BOOL selected);
     void TellSelection(int selected, int total);
     void TellParent(UINT message, WPARAM wParam, LPARAM lParam, bool post);
-    void ScrollToFirstSelected();
     void MarkAllDirty();
     template <class Keep> BOOL CollectItems(WrapCoreList* list, bool selectedOnly, Keep keep);
     void ReadSettings();
@@ -175,6 +194,10 @@ private:
         size_t count { 0 };
     };
     Grid m_grid;
+    Grid GridFor(const CRect& client, SIZE size, size_t count) const;
+    // The target of the cell at `index` on m_grid.
+    RECT TargetOf(size_t index) const;
+    SIZE GridScrollSize(const CRect& client) const;
     // Cells still moving towards their place (or changed) out of view, and
     // whether every cell must be looked at for them (a layout moved them).
     std::unordered_set<RenderCell*> m_moving;
@@ -185,10 +208,21 @@ private:
     BOOL m_framePending { FALSE };
     BOOL m_renderRequested { FALSE };
     BOOL m_raiseVisible { TRUE };
-    // Sorted by shooting date: a date that arrived with a thumbnail since the
-    // last sort (which knew this many) sorts the cells again on the next tick.
-    size_t m_datedAtSort { 0 };
-    BOOL m_datesMayHaveArrived { FALSE };
+    // The cells stand in the finder's order of the sort mode and direction
+    // (not after the user reordered them), by keys as they were when the
+    // finder had changed them this many times: a part is merged in.
+    BOOL m_ordered { FALSE };
+    unsigned m_keyChangesAtSort { 0 };
+    // Sorted by shooting date: the items undated at the last sort or merge;
+    // one whose date arrived with its thumbnail since sets m_datesArrived,
+    // and the cells are sorted again on the next tick.
+    std::unordered_set<const WrapCore*> m_undatedAtSort;
+    BOOL m_datesArrived { FALSE };
+    // The cell a part last kept at the top of the view, its place from the
+    // view's top and the scroll position that left.
+    RenderCell* m_keptTop { nullptr };
+    LONG m_keptTopOffset { 0 };
+    CPoint m_keptTopScroll;
     BOOL m_buttonDown { FALSE };
     RenderCell* m_pressedCell { nullptr };
     RenderCell* m_anchorCell { nullptr };

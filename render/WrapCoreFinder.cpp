@@ -24,11 +24,17 @@ ULONGLONG FileTimeValue(const FILETIME& time)
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
+// Without regard to case, and paths that differ only in case by their bytes:
+// every order of the list is total over distinct paths, so that a list sorted
+// in parts stands as one sorted at once would.
 int ComparePaths(const WrapCore* a, const WrapCore* b)
 {
     const char* pa = a->GetPath();
     const char* pb = b->GetPath();
-    return strcasecmp(pa ? pa : "", pb ? pb : "");
+    pa = pa ? pa : "";
+    pb = pb ? pb : "";
+    const int order = strcasecmp(pa, pb);
+    return order != 0 ? order : std::strcmp(pa, pb);
 }
 
 template <class T> int CompareValues(T a, T b)
@@ -52,7 +58,7 @@ int CompareByMode(const WrapCore* a, const WrapCore* b, int mode)
     case SortMode::LastWriteTime: order = CompareValues(FileTimeValue(a->GetLastWriteTime()), FileTimeValue(b->GetLastWriteTime())); break;
     case SortMode::PhotoDate: order = CompareValues(FileTimeValue(a->GetStoredPhotoDate()), FileTimeValue(b->GetStoredPhotoDate())); break;
     case SortMode::FileSize: order = CompareValues(a->GetFileSize(), b->GetFileSize()); break;
-    case SortMode::Name: return strcasecmp(a->GetName(), b->GetName());
+    case SortMode::Name: order = strcasecmp(a->GetName(), b->GetName()); break;
     default: return 0;
     }
     return order != 0 ? order : ComparePaths(a, b);
@@ -85,13 +91,18 @@ WrapCore* CellItem(const RenderCell* cell)
 }
 
 // Cells without an item sort last, among themselves in any order.
-bool CellSortsBefore(const RenderCell* a, const RenderCell* b, int mode)
+bool CellOrderBefore(const RenderCell* a, const RenderCell* b, int mode, bool descending)
 {
     const WrapCore* ia = CellItem(a);
     const WrapCore* ib = CellItem(b);
     if (!ia || !ib)
         return ia && !ib;
-    return ItemSortsBefore(ia, ib, mode);
+    return ItemOrderBefore(ia, ib, mode, descending);
+}
+
+bool IsSortMode(int mode)
+{
+    return mode >= SortMode::Path && mode <= SortMode::Name;
 }
 
 } // namespace
@@ -107,27 +118,57 @@ bool ItemSortsBefore(const WrapCore* a, const WrapCore* b, int mode)
     return CompareByMode(a, b, mode) < 0;
 }
 
+bool ItemOrderBefore(const WrapCore* a, const WrapCore* b, int mode, bool descending)
+{
+    if (!descending)
+        return ItemSortsBefore(a, b, mode);
+    return mode == SortMode::PhotoDate ? PhotoDateDescendingBefore(a, b) : ItemSortsBefore(b, a, mode);
+}
+
 BOOL SortCells(RenderCell** first, RenderCell** last, int mode, bool descending)
 {
-    if (mode < SortMode::Path || mode > SortMode::Name)
+    if (!IsSortMode(mode))
         return FALSE;
     if (!first || !last || first >= last)
         return TRUE;
-    if (descending && mode == SortMode::PhotoDate) {
-        std::sort(first, last, [](const RenderCell* a, const RenderCell* b) {
-            const WrapCore* ia = CellItem(a);
-            const WrapCore* ib = CellItem(b);
-            if (!ia || !ib)
-                return ia && !ib;
-            return PhotoDateDescendingBefore(ia, ib);
-        });
+    std::sort(first, last, [mode, descending](const RenderCell* a, const RenderCell* b) {
+        return CellOrderBefore(a, b, mode, descending);
+    });
+    return TRUE;
+}
+
+BOOL MergeCells(RenderCell** first, RenderCell** middle, RenderCell** last, int mode, bool descending,
+                size_t* firstMoved)
+{
+    if (!IsSortMode(mode))
+        return FALSE;
+    const size_t count = first && last && first < last ? static_cast<size_t>(last - first) : 0;
+    if (firstMoved)
+        *firstMoved = count;
+    if (count == 0 || middle >= last)
         return TRUE;
+    auto before = [mode, descending](const RenderCell* a, const RenderCell* b) {
+        return CellOrderBefore(a, b, mode, descending);
+    };
+    // A part of a listing comes sorted by the listing thread; one that does
+    // not (the order changed meanwhile) is sorted here, by its own size.
+    if (!std::is_sorted(middle, last, before))
+        std::sort(middle, last, before);
+    // Each new cell goes after the cells that sort before it: a binary search
+    // from where the one before it went, then the pointers copied once.
+    std::vector<RenderCell*> merged;
+    merged.reserve(count);
+    RenderCell** from = first;
+    for (RenderCell** added = middle; added != last; ++added) {
+        RenderCell** at = std::upper_bound(from, middle, *added, before);
+        merged.insert(merged.end(), from, at);
+        if (added == middle && firstMoved)
+            *firstMoved = merged.size();
+        merged.push_back(*added);
+        from = at;
     }
-    auto before = [mode](const RenderCell* a, const RenderCell* b) { return CellSortsBefore(a, b, mode); };
-    if (descending)
-        std::sort(std::make_reverse_iterator(last), std::make_reverse_iterator(first), before);
-    else
-        std::sort(first, last, before);
+    merged.insert(merged.end(), from, middle);
+    std::copy(merged.begin(), merged.end(), first);
     return TRUE;
 }
 
@@ -251,6 +292,11 @@ BOOL WrapCoreFinder::SortAscending(RenderCell**, RenderCell**, int)
 BOOL WrapCoreFinder::SortDescending(RenderCell**, RenderCell**, int)
 {
     return 0;
+}
+
+BOOL WrapCoreFinder::MergeSorted(RenderCell**, RenderCell**, RenderCell**, int, BOOL, size_t*)
+{
+    return FALSE;
 }
 
 void WrapCoreFinder::Refresh(WrapCoreFinder*) { }

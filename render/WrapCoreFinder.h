@@ -106,6 +106,22 @@ public:
     virtual BOOL SortAscending(RenderCell** first, RenderCell** last, int mode);
     // The same range given end first, left in the reverse order.
     virtual BOOL SortDescending(RenderCell** last, RenderCell** first, int mode);
+    // Merges the cells [middle, last) (a part of a listing, or found items)
+    // into [first, middle), which stand in the order of the mode and
+    // direction, leaving the whole as a sort of it would; *firstMoved gets
+    // the index from first of the first cell not where it stood. Costs a sort
+    // of the part at most and searches by its size, plus one copy of the
+    // pointers. FALSE when the finder does not sort (the view then sorts all).
+    virtual BOOL MergeSorted(RenderCell** first, RenderCell** middle, RenderCell** last, int mode, BOOL descending,
+                             size_t* firstMoved);
+    // The order the view shows the items in: a finder that lists in parts on
+    // a thread of its own sorts each part so before handing it over.
+    virtual void SetListOrder(int, BOOL) { }
+    // Counts the times the finder changed what an item sorts by (a date read
+    // after the item was handed over, a file's new size or time): cells
+    // merged into an order taken before such a change would not stand as a
+    // sort gives, so the view sorts them all again when the count moved.
+    unsigned GetKeyChanges() const { return m_keyChanges; }
     // Re-reads the location (the view passes the finder itself).
     virtual void Refresh(WrapCoreFinder* finder);
 
@@ -142,6 +158,7 @@ protected:
     void FinishListing() EXCLUDES(m_foundLock);
     void QueueRemoved(WrapCore* item) EXCLUDES(m_removedLock);
     void QueueFound(WrapCore* item) EXCLUDES(m_foundLock);
+    void NoteKeysChanged() { ++m_keyChanges; }
 
     HWND m_window { nullptr };
     DataCacheManager* m_manager { nullptr };
@@ -158,9 +175,16 @@ private:
     bool m_hasDisplayName { false };
     BOOL m_includeSubFolders { TRUE };
     std::optional<std::vector<std::string>> m_selectPaths;
+    unsigned m_keyChanges { 0 }; // user-interface thread
 };
 
 // The ordering of the sort modes over items: a strict weak ordering; FALSE
 // from SortCells for a mode outside 1 to 6.
 bool ItemSortsBefore(const WrapCore* a, const WrapCore* b, int mode);
+// The list's order in a direction: ItemSortsBefore ascending, its reverse
+// descending, except by shooting date, where the undated items stay last.
+bool ItemOrderBefore(const WrapCore* a, const WrapCore* b, int mode, bool descending);
 BOOL SortCells(RenderCell** first, RenderCell** last, int mode, bool descending);
+// MergeSorted of the finders that sort with SortCells.
+BOOL MergeCells(RenderCell** first, RenderCell** middle, RenderCell** last, int mode, bool descending,
+                size_t* firstMoved);

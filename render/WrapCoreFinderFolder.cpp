@@ -40,8 +40,9 @@ namespace {
 constexpr size_t kPhotoFolderSchemeLength = 5; // "PF://"
 constexpr int kMaxPastedBitmaps = 9999;
 // The listing thread hands over what it has made at most this often (and at
-// its end): each part costs the view a sort of all its cells, and the first
-// screen's thumbnails are being read meanwhile.
+// its end): each part costs the view a merge into its cells and a layout of
+// those after the first it moved, and the first screen's thumbnails are being
+// read meanwhile.
 constexpr auto kPartInterval = std::chrono::milliseconds(200);
 
 ULONGLONG EntrySize(const WIN32_FIND_DATA& entry)
@@ -240,10 +241,12 @@ public:
     // `rest` on are still to make, in no order yet (this thread sorts them);
     // `toDate`: the items made at once, whose dates are read here. Nothing of
     // the folder's size is copied or sorted here, on the user-interface thread.
+    // `mode`, `descending`: the view's order (mode 0: none).
     FolderListing(std::string folder, FolderEntries listed, size_t rest, const WrapCoreList& toDate, bool subFolders,
-                  HWND window, DataCacheManager* manager)
+                  HWND window, DataCacheManager* manager, int mode, bool descending)
         : m_folder(std::move(folder)), m_prefix(AddBackslash(m_folder.c_str())), m_read(std::move(listed)),
-          m_rest(std::min(rest, m_read.entries.size())), m_subFolders(subFolders), m_window(window), m_manager(manager)
+          m_rest(std::min(rest, m_read.entries.size())), m_subFolders(subFolders), m_window(window), m_manager(manager),
+          m_order(OrderCode(mode, descending))
     {
         for (const WrapCoreRef& item : toDate)
             m_toDate.Add(item.Get());
@@ -257,15 +260,21 @@ public:
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
 
-    // Moves the items made so far to the list; true once the thread has
-    // ended and everything it made was taken.
-    bool Take(WrapCoreList& items) EXCLUDES(m_lock)
+    // The order the parts made from now on are sorted in.
+    void SetOrder(int mode, bool descending) { m_order.store(OrderCode(mode, descending)); }
+    // Moves the items made so far to the list (in the order told, unless it
+    // changed meanwhile); true once the thread has ended and everything it
+    // made was taken. `datesRead`: the dates of the items made at once were
+    // read since the last take.
+    bool Take(WrapCoreList& items, bool& datesRead) EXCLUDES(m_lock)
     {
         lum::MutexLock guard(m_lock);
         for (const WrapCoreRef& item : m_made)
             items.Add(item.Get());
         m_made.Clear();
         m_posted = false;
+        datesRead = m_datesRead;
+        m_datesRead = false;
         return m_done;
     }
     // The folder as read at the listing's end; null before (or when stopped).
@@ -290,6 +299,7 @@ private:
         if (m_toDate.Count() > 0) {
             // The view sorts the first part again by the dates now known.
             lum::MutexLock guard(m_lock);
+            m_datesRead = true;
             if (!m_posted)
                 Post();
         }
@@ -320,21 +330,65 @@ private:
                 if (WrapCore* item = MakeEntryItem(path, m_subFolders, m_window, m_manager, EntryKind::Appeared))
                     Add(item, lastPart);
         }
+        SortPart();
         lum::MutexLock guard(m_lock);
+        HandOver();
         m_snapshot = std::move(snapshot);
         m_done = true;
         if (!m_posted)
             Post();
     }
+    static int OrderCode(int mode, bool descending) { return mode > 0 ? mode * 2 + (descending ? 1 : 0) : 0; }
+    // The part made since the last hand-over, in the order told: here, so
+    // that the view only merges it.
+    void SortPart()
+    {
+        const int order = m_order.load();
+        if (order == 0)
+            return; // they stand by path, as made
+        const int mode = order / 2;
+        const bool descending = (order & 1) != 0;
+        std::stable_sort(m_part.begin(), m_part.end(), [mode, descending](const WrapCoreRef& a, const WrapCoreRef& b) {
+            return ItemOrderBefore(a.Get(), b.Get(), mode, descending);
+        });
+    }
+    // Adds the sorted part to what waits to be taken: after the items the
+    // view has not taken yet, merged with them (their order is the same
+    // unless the view changed it, which the view's merge then mends).
+    void HandOver() REQUIRES(m_lock)
+    {
+        const int waiting = m_made.Count();
+        for (const WrapCoreRef& item : m_part)
+            m_made.Add(item.Get());
+        m_part.Clear();
+        const int order = m_order.load();
+        if (waiting == 0 || order == 0)
+            return;
+        const int mode = order / 2;
+        const bool descending = (order & 1) != 0;
+        std::inplace_merge(m_made.begin(), m_made.begin() + waiting, m_made.end(),
+                           [mode, descending](const WrapCoreRef& a, const WrapCoreRef& b) {
+                               return ItemOrderBefore(a.Get(), b.Get(), mode, descending);
+                           });
+    }
     void Add(WrapCore* item, std::chrono::steady_clock::time_point& lastPart) EXCLUDES(m_lock)
     {
-        lum::MutexLock guard(m_lock);
-        m_made.Add(item);
+        m_part.Add(item);
         const auto now = std::chrono::steady_clock::now();
-        if (!m_posted && now - lastPart >= kPartInterval) {
-            Post();
-            lastPart = now;
+        if (now - lastPart < kPartInterval)
+            return;
+        {
+            // While the last part waits to be taken this one grows.
+            lum::MutexLock guard(m_lock);
+            if (m_posted)
+                return;
         }
+        // Only this thread posts, so none is waiting until it does.
+        SortPart();
+        lum::MutexLock guard(m_lock);
+        HandOver();
+        Post();
+        lastPart = now;
     }
     void Post() REQUIRES(m_lock)
     {
@@ -348,14 +402,17 @@ private:
     FolderEntries m_read; // the entries from m_rest on sorted by the thread
     const size_t m_rest;
     WrapCoreList m_toDate; // read by the thread only, after construction
+    WrapCoreList m_part; // the thread's only: made since the last hand-over
     const bool m_subFolders;
     const HWND m_window;
     DataCacheManager* const m_manager;
     std::atomic<bool> m_stop { false };
+    std::atomic<int> m_order; // OrderCode of the view's order
     lum::Mutex m_lock;
     WrapCoreList m_made GUARDED_BY(m_lock);
     bool m_posted GUARDED_BY(m_lock) { false };
     bool m_done GUARDED_BY(m_lock) { false };
+    bool m_datesRead GUARDED_BY(m_lock) { false };
     std::unique_ptr<FolderSnapshot> m_snapshot GUARDED_BY(m_lock);
     std::thread m_thread;
 };
@@ -442,17 +499,20 @@ void WrapCoreFinderFolder::StartListing(bool subFolders)
         }
     if (inParts)
         m_listing = std::make_unique<FolderListing>(m_folder, std::move(read), atOnce, firstPart, subFolders, m_window,
-                                                    m_manager);
+                                                    m_manager, m_listMode, m_listDescending);
     FinishListing();
 }
 
 void WrapCoreFinderFolder::TakeListed(bool subFolders)
 {
     WrapCoreList made;
-    const bool ended = m_listing->Take(made);
+    bool datesRead = false;
+    const bool ended = m_listing->Take(made, datesRead);
+    if (datesRead)
+        NoteKeysChanged();
+    // Left in the order the listing thread sorted them in.
     for (const WrapCoreRef& item : made)
         AddListedItem(item.Get());
-    SortFound();
     if (ended) {
         // The listing thread read the folder again at its end and made the
         // items of entries that came meanwhile: the re-read compares in memory.
@@ -483,6 +543,7 @@ void WrapCoreFinderFolder::CompareWithSnapshot(const FolderSnapshot& snapshot)
 
 void WrapCoreFinderFolder::ForgetChangedPicture(WrapCore* item, ULONGLONG size, const FILETIME& written)
 {
+    NoteKeysChanged();
     item->SetFileSize(size);
     item->SetFileTimes(item->GetCreationTime(), written);
     // The cache file shows the old picture: it goes with the thumbnail.
@@ -493,6 +554,14 @@ void WrapCoreFinderFolder::ForgetChangedPicture(WrapCore* item, ULONGLONG size, 
     } else {
         item->ResetThumbnail();
     }
+}
+
+void WrapCoreFinderFolder::SetListOrder(int mode, BOOL descending)
+{
+    m_listMode = mode;
+    m_listDescending = descending != FALSE;
+    if (m_listing)
+        m_listing->SetOrder(m_listMode, m_listDescending);
 }
 
 BOOL WrapCoreFinderFolder::StopFinding()
@@ -582,6 +651,12 @@ BOOL WrapCoreFinderFolder::SortAscending(RenderCell** first, RenderCell** last, 
 BOOL WrapCoreFinderFolder::SortDescending(RenderCell** last, RenderCell** first, int mode)
 {
     return SortCells(first, last, mode, true);
+}
+
+BOOL WrapCoreFinderFolder::MergeSorted(RenderCell** first, RenderCell** middle, RenderCell** last, int mode,
+                                       BOOL descending, size_t* firstMoved)
+{
+    return MergeCells(first, middle, last, mode, descending != FALSE, firstMoved);
 }
 
 // ---- drag, drop and paste

@@ -10,8 +10,9 @@
 // Listing: the folder's names are read and ordered (sub-folders first, then
 // by path without regard to case); the first kListedAtOnce entries are listed
 // inside StartToFind, so that the first screen shows at once; a listing
-// thread makes the items of the rest (reading each file's type and date) and
-// the finder queues them in parts at the view's Refresh. Listed in parts, the
+// thread makes the items of the rest (reading each file's type and date),
+// sorts each part in the view's order (SetListOrder) and the finder queues
+// them in parts at the view's Refresh, for the view to merge into its cells. Listed in parts, the
 // first part's dates are read by the listing thread first (they arrive with
 // its first part), and the re-read after the listing is made by that thread:
 // the user-interface thread reads no photo's Exif and no whole folder.
@@ -48,7 +49,10 @@ public:
     int GetFinderType() override { return FinderType::Folder; }
     BOOL SortAscending(RenderCell** first, RenderCell** last, int mode) override;
     BOOL SortDescending(RenderCell** last, RenderCell** first, int mode) override;
+    BOOL MergeSorted(RenderCell** first, RenderCell** middle, RenderCell** last, int mode, BOOL descending,
+                     size_t* firstMoved) override;
     void Refresh(WrapCoreFinder* finder) override;
+    void SetListOrder(int mode, BOOL descending) override;
 
     // The first free "DP%04d.jpg" in the folder (from 1 up); empty when none is free.
     std::string NextPastedBitmapName() const;
@@ -76,12 +80,16 @@ protected:
     // given up their picture.
     void CompareWithSnapshot(const FolderSnapshot& snapshot);
     // A file that changed keeps its item, with its new size and time; its
-    // thumbnail and cache file go.
-    static void ForgetChangedPicture(WrapCore* item, ULONGLONG size, const FILETIME& written);
+    // thumbnail and cache file (and with them its shooting date) go.
+    void ForgetChangedPicture(WrapCore* item, ULONGLONG size, const FILETIME& written);
 
     std::string m_folder;
     bool m_hasFolder { false };
     std::unique_ptr<FolderListing> m_listing;
+    // The view's order (SetListOrder), in which the listing thread sorts each
+    // part; 0: none told, the parts stand by path.
+    int m_listMode { 0 };
+    bool m_listDescending { false };
 };
 
 class WrapCoreFinderPhotoFolder : public WrapCoreFinderFolder {

@@ -115,3 +115,9 @@ BOOL WrapCoreFinderKeyword::SortDescending(RenderCell** last, RenderCell** first
 {
     return SortCells(first, last, mode, true);
 }
+
+BOOL WrapCoreFinderKeyword::MergeSorted(RenderCell** first, RenderCell** middle, RenderCell** last, int mode,
+                                        BOOL descending, size_t* firstMoved)
+{
+    return MergeCells(first, middle, last, mode, descending != FALSE, firstMoved);
+}

@@ -23,6 +23,8 @@ public:
     int GetFinderType() override { return FinderType::Keyword; }
     BOOL SortAscending(RenderCell** first, RenderCell** last, int mode) override;
     BOOL SortDescending(RenderCell** last, RenderCell** first, int mode) override;
+    BOOL MergeSorted(RenderCell** first, RenderCell** middle, RenderCell** last, int mode, BOOL descending,
+                     size_t* firstMoved) override;
 
     int GetKeywordId() const { return m_keywordId; }
 

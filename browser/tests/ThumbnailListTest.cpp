@@ -482,6 +482,87 @@ TEST_F(ThumbnailListTest, ALargeFolderArrivesInPartsInOrderWithItsSelection)
     EXPECT_TRUE(finder->GetSelectPaths()->empty()) << "cleared once the listing ended";
 }
 
+// A large folder sorted by size, largest first, while the user works in it:
+// its later parts land all over the order, before the cells in view too.
+// Each part is merged into the cells: at the end they stand as one sort of
+// all of them would, the cell the user clicked is still the one selected,
+// and the cell at the top of the view is still there, as high as it was.
+TEST_F(ThumbnailListTest, PartsOfALargeFolderMergeInOrderAndKeepTheSelectionAndTheTopCell)
+{
+    constexpr int kCount = 6000;
+    ASSERT_TRUE(browsertest::WriteJpeg(m_folder / "q0000.jpg", 16, 12, 90));
+    const std::string jpeg = TempDir::Read(m_folder / "q0000.jpg");
+    for (int i = 0; i < kCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "q%04d.jpg", i);
+        // Bytes after the picture: 97 sizes, each shared by many photos.
+        TempDir::Write(m_folder / name, jpeg + std::string(static_cast<size_t>((i * 37) % 97), '\0'));
+    }
+    MakeList();
+    m_list->SetSortMode(SortMode::FileSize);
+    m_list->SetSortDescending(TRUE);
+    WrapCoreFinder* finder = WrapCoreFinderFactoryEx().Create(m_folder.path().c_str());
+    m_list->SetWrapCoreFinder(finder);
+    ASSERT_TRUE(browsertest::PumpUntil(
+        [&] { return m_list->Count() >= static_cast<int>(WrapCoreFinderFolder::kListedAtOnce); }));
+
+    // Down a few notches, and a click on a cell in view.
+    CRect client;
+    m_list->GetClientRect(&client);
+    m_list->SetFocus();
+    lum::user::InjectWheel(browsertest::ToScreen(m_list->m_hWnd, client.CenterPoint()), -3 * WHEEL_DELTA);
+    lum::user::PumpUntilIdle();
+    CPoint scroll = m_list->GetScrollPosition();
+    ASSERT_GT(scroll.y, 0);
+    // The picture of a cell about the middle of the view.
+    POINT inView {};
+    for (RenderCell* cell : m_list->GetCells()) {
+        const RECT& picture = *cell->GetHitRect();
+        inView = POINT { (picture.left + picture.right) / 2 - scroll.x, (picture.top + picture.bottom) / 2 - scroll.y };
+        if (inView.y > client.Height() / 2 && inView.x > client.Width() / 3)
+            break;
+    }
+    browsertest::Click(m_list->m_hWnd, inView);
+    scroll = m_list->GetScrollPosition();
+    RenderCell* clicked = nullptr;
+    RenderCell* top = nullptr;
+    size_t topIndex = 0;
+    for (size_t i = 0; i < m_list->GetCells().size(); ++i) {
+        RenderCell* cell = m_list->GetCells()[i];
+        if (cell->IsSelected())
+            clicked = cell;
+        if (!top && cell->GetItemRect()->bottom > scroll.y) {
+            top = cell;
+            topIndex = i;
+        }
+    }
+    ASSERT_NE(clicked, nullptr);
+    ASSERT_NE(top, nullptr);
+    const std::string clickedPath = clicked->GetPath();
+    const std::string topPath = top->GetPath();
+    const LONG topOffset = top->GetItemRect()->top - scroll.y;
+    ASSERT_TRUE(finder->IsFinding()) << "the folder was listed before the user acted: the parts must come after";
+
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !finder->IsFinding(); }, 60000));
+    browsertest::Settle(200);
+    ASSERT_EQ(m_list->Count(), kCount);
+    std::vector<RenderCell*> once = m_list->GetCells();
+    ASSERT_TRUE(SortCells(once.data(), once.data() + once.size(), SortMode::FileSize, true));
+    EXPECT_TRUE(once == m_list->GetCells()) << "the cells stand as one sort of all of them";
+    std::vector<std::string> selected;
+    for (RenderCell* cell : m_list->GetCells())
+        if (cell->IsSelected())
+            selected.push_back(cell->GetPath());
+    EXPECT_EQ(selected, std::vector<std::string> { clickedPath });
+    const auto at = std::find_if(m_list->GetCells().begin(), m_list->GetCells().end(),
+                                 [&](RenderCell* cell) { return topPath == cell->GetPath(); });
+    ASSERT_NE(at, m_list->GetCells().end());
+    EXPECT_GT(static_cast<size_t>(at - m_list->GetCells().begin()), topIndex) << "parts landed before the top cell";
+    EXPECT_EQ((*at)->GetItemRect()->top - m_list->GetScrollPosition().y, topOffset)
+        << "the top cell stays at the top of the view";
+    browsertest::SaveShot(m_frame.m_hWnd, "thumbnail-list-parts-merged");
+}
+
 // A folder of four windows of photos scrolled every way a person scrolls it:
 // the window shows the new position at once, as a fresh frame of it, with
 // no part of the old picture left.

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <thread>
 
 namespace {
@@ -258,6 +259,74 @@ TEST(FinderSort, TheSixModesOrderFoldersFirstThenByTheirKey)
     EXPECT_FALSE(finder.SortDescending(cells.Last(), cells.First(), 0));
     EXPECT_EQ(cells.Names(), (Names { "b.jpg", "a.jpg" })) << "an unknown mode leaves the cells";
     EXPECT_TRUE(finder.SortAscending(cells.First(), cells.First(), 1)) << "an empty range is sorted";
+}
+
+// A listing handed over in parts, each merged into the cells sorted so far,
+// ends as one sort of all of them would leave it, in every mode and
+// direction: keys shared by many items (sizes, times, dates, undated photos,
+// names that differ only in case, the same name in two folders), parts of
+// every size landing anywhere among the cells, and parts not sorted before.
+TEST(FinderSort, PartsMergedOneAfterAnotherStandAsOneSortOfAll)
+{
+    std::mt19937 random(49);
+    auto pick = [&](int n) { return static_cast<ULONGLONG>(random() % static_cast<unsigned>(n)); };
+    for (int mode = SortMode::Path; mode <= SortMode::Name; ++mode)
+        for (bool descending : { false, true }) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (descending ? " descending" : " ascending"));
+            Cells cells;
+            for (int i = 0; i < 400; ++i) {
+                const bool folder = i % 50 == 0;
+                char path[64];
+                // "IMG_7.jpg" and "img_7.JPG" in one folder, and the same
+                // names again in a second one.
+                std::snprintf(path, sizeof path, "/photos/%s/%s_%d.%s", i % 4 < 2 ? "a" : "b",
+                              folder ? "Sub" : (i % 2 ? "IMG" : "img"), static_cast<int>(i / 4),
+                              folder ? "d" : (i % 2 ? "jpg" : "JPG"));
+                cells.Add(path, folder ? ItemType::Folder : ItemType::Image, 100 + pick(5), 200 + pick(5),
+                          pick(3) == 0 ? 0 : 300 + pick(6), 10 * pick(8));
+            }
+            std::vector<RenderCell*> all(cells.First(), cells.Last());
+            std::shuffle(all.begin(), all.end(), random);
+            std::vector<RenderCell*> once = all;
+            ASSERT_TRUE(SortCells(once.data(), once.data() + once.size(), mode, descending));
+
+            std::vector<RenderCell*> merged;
+            size_t next = 0;
+            bool landedInside = false;
+            while (next < all.size()) {
+                const size_t part = std::min(all.size() - next, 1 + static_cast<size_t>(pick(60)));
+                const size_t kept = merged.size();
+                merged.insert(merged.end(), all.begin() + static_cast<std::ptrdiff_t>(next),
+                              all.begin() + static_cast<std::ptrdiff_t>(next + part));
+                next += part;
+                // Most parts come sorted, as the listing thread sorts them.
+                if (pick(4) != 0)
+                    SortCells(merged.data() + kept, merged.data() + merged.size(), mode, descending);
+                const std::vector<RenderCell*> before = merged;
+                size_t firstMoved = 0;
+                ASSERT_TRUE(MergeCells(merged.data(), merged.data() + kept, merged.data() + merged.size(), mode,
+                                       descending, &firstMoved));
+                ASSERT_LE(firstMoved, kept);
+                EXPECT_TRUE(std::equal(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(firstMoved),
+                                       before.begin()))
+                    << "the cells before the first moved one stay";
+                EXPECT_TRUE(std::find(before.begin() + static_cast<std::ptrdiff_t>(kept), before.end(),
+                                      merged[firstMoved])
+                            != before.end())
+                    << "the first cell that moved is a new one";
+                landedInside = landedInside || (firstMoved > 0 && firstMoved < kept);
+            }
+            EXPECT_TRUE(landedInside) << "a part landed among the cells";
+            std::vector<std::string> expected, got;
+            for (RenderCell* cell : once)
+                expected.push_back(cell->GetItem()->GetPath());
+            for (RenderCell* cell : merged)
+                got.push_back(cell->GetItem()->GetPath());
+            EXPECT_EQ(got, expected);
+        }
+    Cells cells;
+    cells.Add("/photos/a.jpg", ItemType::Image, 0, 0, 0, 0);
+    EXPECT_FALSE(MergeCells(cells.First(), cells.First(), cells.Last(), 7, false, nullptr)) << "an unknown mode";
 }
 
 // ---- folders
