@@ -25,6 +25,13 @@
 //          an empty disk cache.
 //
 //   browser_bench [--count N] [--camera N] [--camera-only] [--keep DIR] [--scroll-only]
+//                 [--sort MODE [--descending]]
+//
+// --sort sorts the list in a mode of SortMode (5: by size, whose parts of a
+// listing land all over the order) instead of by path; "longest busy while
+// listing" is the longest the interface thread spent on the messages waiting
+// at once while the folder was listed (a part handed over, a tick), which a
+// scroll meanwhile waits for.
 //
 // --scroll-only skips the two openings and keeps the disk cache of an earlier
 // run in DIR (for profiling the frames alone).
@@ -90,20 +97,26 @@ struct OpenTimes {
     double allCells { 0 };
     double topLeft { 0 };  // the first cell's thumbnail shown
     double topRow { 0 };   // every thumbnail of the first row
+    double longestPump { 0 }; // the longest the interface thread was busy at once while listing (ms)
 };
 
 bool HasThumbnail(RenderCell* cell) { return cell->GetItem() && cell->GetItem()->HasThumbnail(); }
 
 void Pump() { lum::user::PumpUntilIdle(); }
 
-template <class Done> bool PumpUntil(Done done, double seconds)
+// `longest`: the longest pump of the messages waiting, in milliseconds (a
+// part of the listing handed over, a tick): what a scroll meanwhile waits.
+template <class Done> bool PumpUntil(Done done, double seconds, double* longest = nullptr)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (Clock::now() > deadline)
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        const auto start = Clock::now();
         Pump();
+        if (longest)
+            *longest = std::max(*longest, Seconds(Clock::now() - start) * 1000);
     }
     return true;
 }
@@ -147,11 +160,25 @@ bool TopRowShown(UIThumbnailListWnd& list)
     return true;
 }
 
+// The list's sort mode and direction (--sort N, --descending); 0 keeps the
+// list's own (by path).
+int g_sortMode = 0;
+bool g_descending = false;
+
+void SetSort(UIThumbnailListWnd& list)
+{
+    if (g_sortMode == 0)
+        return;
+    list.SetSortMode(g_sortMode);
+    list.SetSortDescending(g_descending ? TRUE : FALSE);
+}
+
 OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count)
 {
     UIThumbnailListWnd list(RGB(255, 255, 255), FALSE, FALSE);
     list.SetCellFactory(std::make_unique<RenderCellFactory>());
     list.Create(CRect(0, 0, 1024, 720), &frame, 1, FALSE);
+    SetSort(list);
     Pump();
     OpenTimes times;
     const auto start = Clock::now();
@@ -178,7 +205,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count)
             }
             return shown && listed;
         },
-        300);
+        300, &times.longestPump);
     list.DestroyWindow();
     return times;
 }
@@ -231,6 +258,7 @@ ScrollRuns ScrollFrames(CWnd& frame, const std::string& folder, int count, int n
     UIThumbnailListWnd list(RGB(255, 255, 255), FALSE, FALSE);
     list.SetCellFactory(std::make_unique<RenderCellFactory>());
     list.Create(CRect(0, 0, 1024, 720), &frame, 1, FALSE);
+    SetSort(list);
     list.SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(folder.c_str()));
     PumpUntil([&] { return list.Count() == count; }, 120);
     list.SelectAll();
@@ -337,6 +365,10 @@ int main(int argc, char** argv)
             keep = argv[++i];
         else if (!std::strcmp(argv[i], "--scroll-only"))
             scrollOnly = true;
+        else if (!std::strcmp(argv[i], "--sort") && i + 1 < argc)
+            g_sortMode = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--descending"))
+            g_descending = true;
     }
     lum::user::StartDisplay(argc, argv);
     const std::string root = keep.empty() ? (std::filesystem::temp_directory_path() / "browser_bench").string() : keep;
@@ -405,12 +437,14 @@ int main(int argc, char** argv)
     }
     if (!scrollOnly) {
         const OpenTimes cold = OpenFolder(frame, folder, count);
-        std::printf("  cold: first screen %.3f s, all cells %.3f s\n", cold.firstScreen, cold.allCells);
+        std::printf("  cold: first screen %.3f s, all cells %.3f s, longest busy while listing %.1f ms\n",
+                    cold.firstScreen, cold.allCells, cold.longestPump);
         std::fflush(stdout);
         WaitForCacheWrites();
         const OpenTimes warm = OpenFolder(frame, folder, count);
-        std::printf("  warm: first screen %.3f s (target < 0.150), all cells %.3f s (target < 1.5)\n",
-                    warm.firstScreen, warm.allCells);
+        std::printf("  warm: first screen %.3f s (target < 0.150), all cells %.3f s (target < 1.5), longest busy "
+                    "while listing %.1f ms\n",
+                    warm.firstScreen, warm.allCells, warm.longestPump);
         std::fflush(stdout);
     }
     const ScrollRuns runs = ScrollFrames(frame, folder, count, 200);
