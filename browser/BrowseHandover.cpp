@@ -458,9 +458,11 @@ void LumarcSceneBrowse::OnRotate(int direction)
                         std::filesystem::path(files.At(0)->GetPath() ? files.At(0)->GetPath() : "").filename().c_str());
     else
         question.Format(direction > 0 ? IDS_ROTATE_CLOCKWISE_ASK : IDS_ROTATE_COUNTERCLOCKWISE_ASK, files.Count());
+    std::string failed;
     if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
         for (const WrapCoreRef& item : files) {
-            RotateItem(item.Get(), direction);
+            if (!RotateItem(item.Get(), direction) && item->GetPath())
+                failed += std::string("\n") + item->GetPath();
             if (cache && item->GetPath())
                 cache->GetDiskCache().RemoveCacheFile(item->GetPath());
         }
@@ -471,19 +473,28 @@ void LumarcSceneBrowse::OnRotate(int direction)
     }
     if (m_thumbnailList)
         m_thumbnailList->RemoveMissingFiles(0);
+    // A full disk, a folder that cannot be written or a damaged photo: the
+    // user is told which photos stand as they were.
+    if (!failed.empty()) {
+        CString text;
+        text.Format(IDS_ROTATE_FAILED, failed.c_str());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
-void LumarcSceneBrowse::RotateItem(WrapCore* item, int direction)
+bool LumarcSceneBrowse::RotateItem(WrapCore* item, int direction)
 {
     if (!item || !item->GetPath())
-        return;
+        return false;
     // The watcher would take the rewrite for a change of the folder.
     WatchDog& watcher = WatchDog::Instance();
     const BOOL watching = watcher.IsEnabled();
     if (watching)
         watcher.Enable(FALSE);
     const std::string path = item->GetPath();
-    if (WritePhotoFile(path, [&] { return lum::print::RotateImageFile(path.c_str(), path.c_str(), -direction) != 0; })) {
+    const bool turned
+        = WritePhotoFile(path, [&] { return lum::print::RotateImageFile(path.c_str(), path.c_str(), -direction) != 0; });
+    if (turned) {
         RenderThreadSuspender suspended;
         item->ResetThumbnail();
     }
@@ -493,6 +504,7 @@ void LumarcSceneBrowse::RotateItem(WrapCore* item, int direction)
         Sleep(100);
         watcher.Enable(TRUE);
     }
+    return turned;
 }
 
 // ---- applications

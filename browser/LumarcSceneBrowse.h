@@ -189,7 +189,7 @@ private:
     void OnOpenWith(UINT id);
     void OnExternalApps();
     void OnRotate(int direction);
-    void RotateItem(WrapCore* item, int direction);
+    bool RotateItem(WrapCore* item, int direction); // false when the file was not turned
 
     // The browser's own dialogs (BrowsePhotoCommands.cpp).
     BOOL RunPhotoCommand(UINT id);

@@ -38,6 +38,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -280,6 +283,35 @@ TEST_F(HandoverCommands, RotateTurnsTheSelectedFilesAfterAsking)
         EXPECT_LT(topRight[1] + topRight[2], 60) << m_paths[i];
         EXPECT_GT(top[1], 180) << "the bottom-left corner came to the top left";
     }
+}
+
+// A turn whose file cannot be written (a full disk here: the process may
+// write no file larger than a few bytes) leaves the photo as it was and says
+// so, where the turn ended without a word.
+TEST_F(HandoverCommands, ARotateThatCannotBeWrittenIsToldAndLeavesThePhotoAsItWas)
+{
+    ShowPhotos(1);
+    std::ifstream in(m_paths[0], std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ClickPhoto(m_paths[0]);
+    {
+        rlimit old {};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tiny { 64, old.rlim_max };
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        {
+            MessageBoxWatch watch;
+            m_scene->RunCommand(ID_ROTATE_CLOCKWISE);
+        }
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    ASSERT_EQ(MessageBoxWatch::Seen().size(), 2u) << "the question and what became of the turn";
+    EXPECT_NE(MessageBoxWatch::Seen()[1].find("could not be turned"), std::string::npos) << MessageBoxWatch::Seen()[1];
+    EXPECT_NE(MessageBoxWatch::Seen()[1].find(m_paths[0]), std::string::npos) << MessageBoxWatch::Seen()[1];
+    std::ifstream after(m_paths[0], std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
 }
 
 // The JPEG's coded picture: everything from its first scan on.
