@@ -630,7 +630,9 @@ BOOL DbManager::AddKeywordToPhoto(const char* path, int keywordId, std::string& 
         }
     }
     if (!SubmitForm(new CreatePhotoKeyword(nullptr, photoId, keywordId), TRUE)) {
-        message = FormatDbString(IDS_PHOTO_NOT_ADDED, path);
+        // The photo is in the library: what failed is the library's write (a
+        // full disk, a library that cannot be written).
+        message = FormatDbString(IDS_KEYWORD_NOT_GIVEN, path);
         return 0;
     }
     return 1;

@@ -81,6 +81,7 @@
 #define IDS_KEYWORD_RESERVED_PARENT 19003
 #define IDS_KEYWORD_TOO_DEEP 19004
 #define IDS_KEYWORD_RENAME_REFUSED 19005
+#define IDS_KEYWORD_NOT_GIVEN 19006       // takes the photo's path for its %s
 
 // ---- Image formats: JPEG, BMP, PNG, TIFF, GIF, one name a line, in this order ----
 // (the text is the import review's save filter, IDS_REVIEW_SAVE_FILTER, one string)

@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -365,6 +367,41 @@ TEST_F(KeywordTreeTest, DroppedPhotosGetTheKeyword)
     // The question, the confirmation and the note of the skipped file.
     ASSERT_EQ(app.shown.size(), 3u);
     EXPECT_NE(app.shown[0].find(Unique("Kids")), std::string::npos);
+}
+
+// A photo of the library dropped on a keyword while the library cannot be
+// written (a full disk here: the process may write no file beyond a few
+// bytes): the user is told that the keyword was not given, not that the photo
+// is missing from the library, and no success follows.
+TEST_F(KeywordTreeTest, AKeywordTheLibraryCannotStoreIsToldAsSuch)
+{
+    TempDir folder("keyword-drop-full");
+    const std::string photo = folder / "d.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(photo, 80, 60, 70));
+    ASSERT_TRUE(DbManager::Instance()->AddPhotoFile(photo.c_str()));
+    ASSERT_GT(DbManager::Instance()->GetPhotoID(photo.c_str(), TRUE), 0);
+    browsertest::DroppedFiles dropped({ photo });
+    COleDataObject& data = dropped.data;
+
+    AnsweringApp app;
+    ASSERT_TRUE(m_tree->SelectByUri(Uri({ m_family, m_kids }).c_str()));
+    const POINT kids = LabelPoint(m_tree->FindById(m_kids));
+    ASSERT_EQ(m_tree->OnDragEnter(&data, 0, kids.x, kids.y), DROPEFFECT_COPY);
+    {
+        rlimit old {};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tiny { 64, old.rlim_max };
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        m_tree->OnDrop(&data, DROPEFFECT_COPY, kids.x, kids.y);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    EXPECT_FALSE(PhotoHasKeyword(photo, m_kids));
+    ASSERT_EQ(app.shown.size(), 2u) << "the question and the failure";
+    EXPECT_NE(app.shown[1].find("could not be given"), std::string::npos) << app.shown[1];
+    EXPECT_NE(app.shown[1].find(photo), std::string::npos) << app.shown[1];
+    EXPECT_EQ(app.shown[1].find("not in the library"), std::string::npos) << app.shown[1];
 }
 
 TEST_F(KeywordTreeTest, PhotosDroppedOnAKeywordLocationGetTheKeywordOnceTheUserAgrees)
