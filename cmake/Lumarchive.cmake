@@ -60,19 +60,22 @@ endfunction()
 # Test files are compiled several to a unit (LUM_UNITY_TESTS, on by default):
 # a test file's compile is mostly the headers it shares with its neighbours
 # (GoogleTest's, the layers'), which a unit parses once for all its files.
-# Groups of LUM_UNITY_TEST_FILES files, in name order: 16 files in one unit
+# Groups of LUM_UNITY_TEST_SIZE files, in name order: 16 files in one unit
 # cost 60 % of the processor time of the same files in two units of 8 (most of
-# a unit is the headers), and the test programs still give two cores units to
-# share; a file added later moves others to the next group, which is why no two
-# files of a program may clash, whatever their group. (Named anew when the size
-# went from 8 to 16, so that build folders whose cache held 8 take 16.)
+# a unit is the headers), and 32 in one unit about 83 % of two units of 16
+# (uikit's first 32 test files: 45 s against 54 s); the programs of more than
+# 16 files (uikit, editor, browser, platform's kernel and duzo) still leave two
+# cores units to share. A file added later moves others to the next group,
+# which is why no two files of a program may clash, whatever their group.
+# (Named anew at each change of size, 8 to 16 to 32, so that build folders whose
+# cache held the old size take the new one.)
 # Files the caller adds to the program afterwards compile on their own.
 option(LUM_UNITY_TESTS "Compile the test programs' files several to a unit" ON)
-set(LUM_UNITY_TEST_FILES 16 CACHE STRING "Test files per unity unit")
+set(LUM_UNITY_TEST_SIZE 32 CACHE STRING "Test files per unity unit")
 
 function(lum_unity_test_groups target sources)
   if(LUM_UNITY_TESTS)
-    lum_unity_groups(${target} "${sources}" ${LUM_UNITY_TEST_FILES})
+    lum_unity_groups(${target} "${sources}" ${LUM_UNITY_TEST_SIZE})
   endif()
 endfunction()
 
@@ -80,16 +83,22 @@ endfunction()
 # build of a library's sources alone costs three to four times the processor
 # time of the same sources in units of eight (measured on platform/, uikit/ and
 # editor/ at -O1), since most of a source's compile is the headers it shares
-# with its folder, and sixteen to a unit cost about two thirds of two units of
-# eight (platform/user at -O2). A file that sets its own compile options
-# compiles alone. (Named anew when the size went from 8 to 16, so that build
-# folders whose cache held 8 take 16.)
+# with its folder, sixteen to a unit cost about two thirds of two units of
+# eight (platform/user at -O2), and 32 to a unit about three quarters of two
+# units of 16 (uikit's first 32 sources at -O2: 17.6 s against 24.1 s). A file
+# that sets its own compile options compiles alone. (Named anew at each change
+# of size, as the tests' setting.)
 option(LUM_UNITY_LIBRARIES "Compile the libraries' files several to a unit" ON)
-set(LUM_UNITY_LIBRARY_FILES 16 CACHE STRING "Library files per unity unit")
+set(LUM_UNITY_LIBRARY_SIZE 32 CACHE STRING "Library files per unity unit")
 
+# An optional third argument sets a size of the library's own.
 function(lum_unity_library_groups target sources)
+  set(size ${LUM_UNITY_LIBRARY_SIZE})
+  if(ARGC GREATER 2)
+    set(size ${ARGV2})
+  endif()
   if(LUM_UNITY_LIBRARIES)
-    lum_unity_groups(${target} "${sources}" ${LUM_UNITY_LIBRARY_FILES})
+    lum_unity_groups(${target} "${sources}" ${size})
   endif()
 endfunction()
 
