@@ -55,15 +55,15 @@ BOOL DecodeCameraPreview(const void* preview, size_t size, const void* exif, siz
 {
     if (!preview || !out)
         return FALSE;
-    const Span bytes { static_cast<const BYTE*>(preview), size };
     TImage picture;
     if (picture.Open(preview, DUZO_OPEN_MEMORY, LONGLONG(size)) < 0 || picture.GetImage(0) < 0 || !picture.IsValid())
         return FALSE;
-    picture.Close();
     // The decode turned a preview that says how it stands; one that does not
     // stands as the photo it shows.
+    const int own = picture.GetOrientation();
+    picture.Close();
     const int photo = exif ? ExifBlockOrientation({ static_cast<const BYTE*>(exif), exifSize }) : 0;
-    if (ShownOrientation(SniffType(bytes), bytes) == 1 && photo > 1 && !TEffectImage::Rotate(&picture, photo))
+    if (own == 1 && photo > 1 && !TEffectImage::Rotate(&picture, photo))
         return FALSE;
     *out = picture;
     return TRUE;

@@ -396,6 +396,7 @@ void TImage::Close()
 {
     m_source.clear();
     m_source.shrink_to_fit();
+    m_sourceOrientation = 0;
     m_open = false;
 }
 
@@ -418,6 +419,17 @@ int ShownOrientation(int type, Span bytes)
 
 } // namespace lum::duzo
 
+int TImage::GetOrientation()
+{
+    if (!m_open)
+        return 1;
+    // A TIFF's tag costs opening the file's directory: asked by GetDimension
+    // and again by the decode, it is read once.
+    if (!m_sourceOrientation)
+        m_sourceOrientation = ShownOrientation(m_sourceType, { m_source.data(), m_source.size() });
+    return m_sourceOrientation;
+}
+
 int TImage::GetDimension(LONG& width, LONG& height)
 {
     if (!m_open)
@@ -436,7 +448,7 @@ int TImage::GetDimension(LONG& width, LONG& height)
     if (!ok)
         return -1;
     // The size of the picture as shown: turned as its orientation asks.
-    if (ShownOrientation(m_sourceType, bytes) >= 5)
+    if (GetOrientation() >= 5)
         std::swap(w, h);
     width = w;
     height = h;
@@ -464,7 +476,7 @@ int TImage::Decode(int previewWidth, int previewHeight)
     // Every picture leaves here standing as it was taken: a photo whose
     // orientation asks for a turn or a mirror gets it, so that whatever shows,
     // lays out or prints it sees it upright. The box is the shown picture's.
-    const int orientation = ShownOrientation(m_sourceType, bytes);
+    const int orientation = GetOrientation();
     if (orientation >= 5)
         std::swap(previewWidth, previewHeight);
     // Decode into a scratch picture so that a failure leaves this one as it was.

@@ -92,6 +92,10 @@ public:
     int GetPreview(LONG width, LONG height);
     // The full decode of picture `index` (only 0 exists). 0 or more on success.
     int GetImage(int index);
+    // How the open source's picture is turned or mirrored to stand as taken
+    // (1..8), as GetDimension, GetPreview and GetImage follow it; 1 for a
+    // format without one, and when nothing is open. Read once per Open.
+    int GetOrientation();
     void Close();
     BOOL IsOpen() const;
 
@@ -206,6 +210,7 @@ private:
     int m_sourceType { DUZO_IMAGE_NONE };
     int m_noHandleMode { 0 };
     std::vector<BYTE, DefaultInitAllocator<BYTE>> m_source; // the bytes between Open and Close
+    int m_sourceOrientation { 0 }; // of m_source, once read (0: not yet)
     bool m_open { false };
     HBITMAP m_bitmap { nullptr };  // over m_bits; dropped whenever m_bits moves
     HDC m_dc { nullptr };
