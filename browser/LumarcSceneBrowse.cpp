@@ -1135,8 +1135,8 @@ void LumarcSceneBrowse::DeleteFromMediaServer(WrapCoreFinder& finder, WrapCoreLi
             copies.push_back(path);
     if (!copies.empty())
         paths.DeletePaths(copies, TRUE, TRUE);
-    if (m_thumbnailList)
-        m_thumbnailList->PostMessage(WM_ITEMS_FOUND, 0, 0);
+    // The deleted photos left the container's items with the delete: listing
+    // the folder again shows it without them.
     OnRefresh();
 }
 

@@ -1286,6 +1286,10 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
         lum::MutexLock hold(folder.lock);
         EXPECT_EQ(folder.destroyed, std::vector<std::string> { "p1" });
     }
+    // Everything the delete queued has been handled: the folder is listed
+    // once, without the deleted photo.
+    lum::user::PumpUntilIdle();
+    ASSERT_EQ(list.Count(), 1);
     EXPECT_TRUE(IsPhotoNamed(list.GetCells()[0]->GetItem(), "Second"));
 }
 
