@@ -4,6 +4,8 @@
 // keeps a photo's extension, so that it is listed as a photo.
 #pragma once
 
+#include "test_png_chunk.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,17 +21,6 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline uint32_t Crc32(const std::string& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 inline std::string BigEndian(uint32_t value)
 {
     return { static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
@@ -38,7 +29,7 @@ inline std::string BigEndian(uint32_t value)
 
 inline std::string PngChunk(const std::string& type, const std::string& data)
 {
-    return BigEndian(static_cast<uint32_t>(data.size())) + type + data + BigEndian(Crc32(type + data));
+    return BigEndian(static_cast<uint32_t>(data.size())) + type + data + BigEndian(lum::test::PngChunkCrc(type + data));
 }
 
 // The undecodable files written into `folder`, by full path, in name order;

@@ -10,20 +10,10 @@
 
 #include "afxfile.h"
 #include "duzo_image.h"
+#include "test_png_chunk.h"
 
 namespace lum::editor::test {
 namespace {
-
-uint32_t ChunkCrc(const BYTE* data, size_t size)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 void PutBigEndian(std::vector<BYTE>& out, uint32_t value)
 {
@@ -53,7 +43,7 @@ std::vector<BYTE> VectorPicture(int bits, const std::vector<BYTE>& vector)
     PutBigEndian(chunk, uint32_t(vector.size()));
     chunk.insert(chunk.end(), { 'e', 'm', 'F', 'v' });
     chunk.insert(chunk.end(), vector.begin(), vector.end());
-    PutBigEndian(chunk, ChunkCrc(chunk.data() + 4, chunk.size() - 4));
+    PutBigEndian(chunk, lum::test::PngChunkCrc(chunk.data() + 4, chunk.size() - 4));
     bytes.insert(bytes.begin() + 33, chunk.begin(), chunk.end()); // after the header chunk
     return bytes;
 }

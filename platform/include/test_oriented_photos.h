@@ -7,6 +7,7 @@
 #pragma once
 
 #include "duzo_image.h"
+#include "test_png_chunk.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -250,13 +251,7 @@ inline std::vector<BYTE> OrientedPng(int orientation, LONG width, LONG height)
     // the CRC of type and data.
     std::vector<BYTE> chunk { 0, 0, 0, 26, 'e', 'X', 'I', 'f', 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
                               0, 0, 0, 1, 0, BYTE(orientation), 0, 0, 0, 0, 0, 0 };
-    DWORD crc = 0xFFFFFFFF;
-    for (size_t i = 4; i < chunk.size(); ++i) {
-        crc ^= chunk[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    crc ^= 0xFFFFFFFF;
+    const uint32_t crc = PngChunkCrc(chunk.data() + 4, chunk.size() - 4);
     chunk.insert(chunk.end(), { BYTE(crc >> 24), BYTE(crc >> 16), BYTE(crc >> 8), BYTE(crc) });
     png.insert(png.begin() + 33, chunk.begin(), chunk.end());
     return png;

@@ -1,6 +1,7 @@
 // Damaged and hostile files: every decoder must answer "not decoded" without
 // crashing, reading out of bounds or allocating for a size it was lied to about.
 #include "TestPictures.h"
+#include "test_png_chunk.h"
 
 #include <gtest/gtest.h>
 
@@ -54,18 +55,6 @@ void PutBe32(std::vector<BYTE>& b, size_t at, DWORD v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + i] = BYTE(v >> (24 - 8 * i));
-}
-
-// PNG's chunk checksum (CRC-32 of the type and the data).
-DWORD Crc32(const BYTE* data, size_t size)
-{
-    DWORD crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
 }
 
 // Sets the width and height fields of a little-endian TIFF's first directory.
@@ -191,7 +180,7 @@ TEST(DamagedInputTest, ClaimsBeyondTheBytesAreRefusedBeforeAllocating)
         } else if (s.name == std::string("png")) {
             PutBe32(b, 16, kSide);
             PutBe32(b, 20, kSide);
-            PutBe32(b, 29, Crc32(b.data() + 12, 17));
+            PutBe32(b, 29, lum::test::PngChunkCrc(b.data() + 12, 17));
         } else if (s.name == std::string("bmp")) {
             PutLe32(b, 18, kSide);
             PutLe32(b, 22, kSide);
