@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
@@ -93,6 +94,25 @@ bool FindLong(const Exiv2::ExifData& data, const char* key, LONG& out)
     } catch (...) {
         return false;
     }
+}
+
+// The number the photo's Exif holds under `key` (a rational as a double, an
+// integer as a LONG) into `out` when one is asked for; FALSE without the tag
+// or a sound value.
+template <class Number>
+BOOL GiveNumber(const Exiv2::ExifData& data, const char* key, Number* out)
+{
+    Number value = 0;
+    bool found = false;
+    if constexpr (std::is_same_v<Number, double>)
+        found = FindRational(data, key, value);
+    else
+        found = FindLong(data, key, value);
+    if (!found)
+        return FALSE;
+    if (out)
+        *out = value;
+    return TRUE;
 }
 
 bool IsLeap(int year)
@@ -371,92 +391,47 @@ TString TExifFile::GetModel() const
 
 BOOL TExifFile::GetFNumber(double* value) const
 {
-    double v = 0;
-    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.FNumber", v))
-        return FALSE;
-    if (value)
-        *value = v;
-    return TRUE;
+    return m_data ? GiveNumber(m_data->exif, "Exif.Photo.FNumber", value) : FALSE;
 }
 
 BOOL TExifFile::GetApertureValue(double* value) const
 {
-    double v = 0;
-    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.ApertureValue", v))
-        return FALSE;
-    if (value)
-        *value = v;
-    return TRUE;
+    return m_data ? GiveNumber(m_data->exif, "Exif.Photo.ApertureValue", value) : FALSE;
 }
 
 BOOL TExifFile::GetMaxApertureValue(double* value) const
 {
-    double v = 0;
-    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.MaxApertureValue", v))
-        return FALSE;
-    if (value)
-        *value = v;
-    return TRUE;
+    return m_data ? GiveNumber(m_data->exif, "Exif.Photo.MaxApertureValue", value) : FALSE;
 }
 
 BOOL TExifFile::GetFocalLength(double* millimetres) const
 {
-    double v = 0;
-    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.FocalLength", v))
-        return FALSE;
-    if (millimetres)
-        *millimetres = v;
-    return TRUE;
+    return m_data ? GiveNumber(m_data->exif, "Exif.Photo.FocalLength", millimetres) : FALSE;
 }
 
 BOOL TExifFile::GetISOSpeed(LONG* value) const
 {
-    LONG v = 0;
-    if (!m_data || !FindLong(m_data->exif, "Exif.Photo.ISOSpeedRatings", v))
-        return FALSE;
-    if (value)
-        *value = v;
-    return TRUE;
+    return m_data ? GiveNumber(m_data->exif, "Exif.Photo.ISOSpeedRatings", value) : FALSE;
 }
 
 BOOL TExifFile::GetExposureTime(double* seconds) const
 {
-    double v = 0;
-    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.ExposureTime", v))
-        return FALSE;
-    if (seconds)
-        *seconds = v;
-    return TRUE;
+    return m_data ? GiveNumber(m_data->exif, "Exif.Photo.ExposureTime", seconds) : FALSE;
 }
 
 BOOL TExifFile::GetExposureBias(double* ev) const
 {
-    double v = 0;
-    if (!m_data || !FindRational(m_data->exif, "Exif.Photo.ExposureBiasValue", v))
-        return FALSE;
-    if (ev)
-        *ev = v;
-    return TRUE;
+    return m_data ? GiveNumber(m_data->exif, "Exif.Photo.ExposureBiasValue", ev) : FALSE;
 }
 
 BOOL TExifFile::GetFlash(LONG* value) const
 {
-    LONG v = 0;
-    if (!m_data || !FindLong(m_data->exif, "Exif.Photo.Flash", v))
-        return FALSE;
-    if (value)
-        *value = v;
-    return TRUE;
+    return m_data ? GiveNumber(m_data->exif, "Exif.Photo.Flash", value) : FALSE;
 }
 
 BOOL TExifFile::GetLightSource(LONG* value) const
 {
-    LONG v = 0;
-    if (!m_data || !FindLong(m_data->exif, "Exif.Photo.LightSource", v))
-        return FALSE;
-    if (value)
-        *value = v;
-    return TRUE;
+    return m_data ? GiveNumber(m_data->exif, "Exif.Photo.LightSource", value) : FALSE;
 }
 
 int TExifFile::TurnedOrientation(int orientation, int turns)
