@@ -274,6 +274,28 @@ Peeked Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool w
     }
 }
 
+// Queues `m` on `target` as input (with the text its key typed) or as a
+// posted message and wakes its thread: 0, or why not (the thread has ended,
+// or its queue is full).
+DWORD Enqueue(ThreadQueue& target, const MSG& m, bool isInput, const std::u32string& text = {})
+{
+    lum::MutexLock guard(target.lock);
+    if (!target.alive)
+        return ERROR_INVALID_THREAD_ID;
+    if ((isInput ? target.input.size() : target.posted.size()) >= kMaxPosted)
+        return ERROR_NOT_ENOUGH_QUOTA;
+    if (isInput)
+        target.input.push_back({ m, text });
+    else
+        target.posted.push_back(m);
+    target.wakeBits |= isInput
+        ? (IsKeyMessage(m.message) ? QS_KEY : (m.message == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON))
+        : (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
+    ++target.changeSeq;
+    target.Notify();
+    return 0;
+}
+
 } // namespace
 
 namespace lum::user {
@@ -372,14 +394,9 @@ LRESULT SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD ti
 
 bool PostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool isInput)
 {
-    auto window = CheckWindow(hwnd);
-    if (!window)
-        return false;
     std::shared_ptr<ThreadQueue> target;
-    {
-        lum::RecursiveMutexLock guard(TreeLock());
-        target = window->queue;
-    }
+    if (!WindowQueue(hwnd, &target))
+        return false;
     if (!target) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
@@ -390,24 +407,10 @@ bool PostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool isInpu
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = TickCount();
-    lum::MutexLock guard(target->lock);
-    if (!target->alive) {
-        SetLastError(ERROR_INVALID_THREAD_ID);
+    if (const DWORD error = Enqueue(*target, m, isInput)) {
+        SetLastError(error);
         return false;
     }
-    size_t size = isInput ? target->input.size() : target->posted.size();
-    if (size >= kMaxPosted) {
-        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-        return false;
-    }
-    if (isInput)
-        target->input.push_back({ m, {} });
-    else
-        target->posted.push_back(m);
-    target->wakeBits |= isInput ? (IsKeyMessage(msg) ? QS_KEY : (msg == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON))
-                                : (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
-    ++target->changeSeq;
-    target->Notify();
     return true;
 }
 
@@ -421,16 +424,7 @@ bool PostInput(const MSG& msg, const std::u32string& text)
         lum::RecursiveMutexLock guard(TreeLock());
         target = window->queue;
     }
-    if (!target)
-        return false;
-    lum::MutexLock guard(target->lock);
-    if (!target->alive || target->input.size() >= kMaxPosted)
-        return false;
-    target->input.push_back({ msg, text });
-    target->wakeBits |= IsKeyMessage(msg.message) ? QS_KEY : (msg.message == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON);
-    ++target->changeSeq;
-    target->Notify();
-    return true;
+    return target && Enqueue(*target, msg, true, text) == 0;
 }
 
 void NotifyPaint(DWORD threadId)
@@ -539,19 +533,10 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam)
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = TickCount();
-    lum::MutexLock guard(target->lock);
-    if (!target->alive) {
-        SetLastError(ERROR_INVALID_THREAD_ID);
+    if (const DWORD error = Enqueue(*target, m, false)) {
+        SetLastError(error);
         return FALSE;
     }
-    if (target->posted.size() >= kMaxPosted) {
-        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-        return FALSE;
-    }
-    target->posted.push_back(m);
-    target->wakeBits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
-    ++target->changeSeq;
-    target->Notify();
     return TRUE;
 }
 
