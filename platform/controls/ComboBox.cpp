@@ -25,6 +25,7 @@ struct Combo {
     bool dropped { false };
     bool focused { false };
     bool extendedUI { false };
+    bool showingSelection { false }; // the edit is being given the selected entry's text
     int droppedWidth { 0 };
     int minVisible { 30 };
     int fieldHeight { 18 };
@@ -87,17 +88,31 @@ RECT DroppedRect(HWND hwnd, const Combo& c)
 
 void Notify(HWND hwnd, int code) { NotifyParent(hwnd, code); }
 
-void ShowSelectionInEdit(const Combo& c)
+void ShowSelectionInEdit(Combo& c)
 {
     if (!c.edit)
         return;
     int sel = CurSel(c);
     std::string text = sel >= 0 ? ItemText(c, sel) : std::string();
+    c.showingSelection = true;
     SetWindowText(c.edit, text.c_str());
+    c.showingSelection = false;
     SendMessage(c.edit, EM_SETSEL, 0, -1);
 }
 
 void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+
+// Text typed into the edit (or set by the program) is no longer the selected
+// entry: the box has no selection, so that what it holds is the edit's text.
+void EditTextChanged(HWND hwnd, Combo& c)
+{
+    if (c.showingSelection || CurSel(c) < 0)
+        return;
+    SendMessage(c.list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    if (c.dropped)
+        c.selBeforeDrop = -1; // closing the list keeps the typed text
+    Redraw(hwnd);
+}
 
 void Drop(HWND hwnd, Combo& c)
 {
@@ -598,7 +613,10 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         HWND from = reinterpret_cast<HWND>(lParam);
         if (from && from == c->edit) {
             switch (HIWORD(wParam)) {
-            case EN_CHANGE: Notify(hwnd, CBN_EDITCHANGE); break;
+            case EN_CHANGE:
+                EditTextChanged(hwnd, *c);
+                Notify(hwnd, CBN_EDITCHANGE);
+                break;
             case EN_UPDATE: Notify(hwnd, CBN_EDITUPDATE); break;
             case EN_SETFOCUS: FocusChange(hwnd, *c, true, nullptr); break;
             case EN_KILLFOCUS: FocusChange(hwnd, *c, false, GetFocus()); break;

@@ -294,6 +294,42 @@ TEST_F(DestinationStep, StartCopiesThePickedFilesIntoTheNewFolderAndHandsTheResu
     EXPECT_GT(db->GetPhotoID((folder + "/DSC00009.JPG").c_str(), TRUE), 0) << "filed in the library too";
 }
 
+// The day's name is chosen when the step opens; the user erases it and types
+// a name of their own. The photos go into the folder the field names.
+TEST_F(DestinationStep, ANameTypedOverTheOfferedDayIsTheFolderMade)
+{
+    TestCard card(dir.path());
+    const std::string photo = card.root() + "/DCIM/100MSDCF/DSC00001.JPG";
+    WriteTestJpeg(photo, 40);
+    files.Add(photo.c_str());
+    wiztest::ScriptedPrompts prompts;
+    SYSTEMTIME day {};
+    day.wYear = 2004;
+    day.wMonth = 1;
+    day.wDay = 16;
+    ImportSelectDstWnd* destination = Open(0, &day);
+    ASSERT_EQ(destination->GetFolderCombo()->GetCurSel(), 1) << "a day's name is offered";
+    HWND edit = ::GetWindow(destination->GetFolderCombo()->GetSafeHwnd(), GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    uitest::Click(edit, POINT { 5, 5 });
+    lum::user::InjectKey(VK_END, true);
+    lum::user::InjectKey(VK_END, false);
+    for (int i = 0; i < 40; ++i) {
+        lum::user::InjectKey(VK_BACK, true);
+        lum::user::InjectKey(VK_BACK, false);
+    }
+    Type("Harbour");
+    CString shown;
+    destination->GetFolderCombo()->GetWindowText(shown);
+    ASSERT_EQ(std::string(shown.GetString()), "Harbour");
+    ClickStart();
+    ASSERT_TRUE(PumpUntil([this] { return host.chosen == 1; }));
+    EXPECT_TRUE(fs::exists(wiztest::PictureFolder() + "/Harbour/DSC00001.JPG")) << "the folder the user named";
+    EXPECT_GT(db->GetKeywordID("Harbour", TRUE), 0);
+    for (const auto& entry : fs::directory_iterator(wiztest::PictureFolder()))
+        EXPECT_EQ(entry.path().filename().string(), "Harbour") << "no folder of the offered day's name";
+}
+
 TEST_F(DestinationStep, ACardTakenOutBeforeTheStartIsToldAndTheStepStays)
 {
     files.Add((dir / "card/DCIM/100MSDCF/DSC00001.JPG").c_str());

@@ -164,6 +164,26 @@ TEST_F(ComboBoxTest, ADropDownBoxEditsItsTextAndReportsEdits)
     EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
 }
 
+// What the box holds is what its edit shows: text typed over a chosen item
+// leaves no item chosen, and choosing an item again chooses it.
+TEST_F(ComboBoxTest, TextTypedOverAChosenItemLeavesNoItemChosen)
+{
+    HWND combo = MakeCombo(CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS, { "alpha", "beta" });
+    SendMessage(combo, CB_SETCURSEL, 1, 0);
+    EXPECT_EQ(TextOf(combo), "beta");
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1) << "the program's choice shows in the edit and stays";
+    SetFocus(combo);
+    PumpUntilIdle();
+    Type(U"harbour");
+    EXPECT_EQ(TextOf(combo), "harbour");
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+    Key(VK_DOWN);
+    EXPECT_EQ(TextOf(combo), "alpha");
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
+    SetWindowText(combo, "elsewhere");
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), CB_ERR) << "nor does text the program puts in the edit";
+}
+
 TEST_F(ComboBoxTest, AnOwnerDrawnBoxDrawsItsFieldAndListThroughTheParent)
 {
     std::vector<DRAWITEMSTRUCT> draws;
