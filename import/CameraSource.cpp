@@ -2,6 +2,7 @@
 
 #include "import/CameraProgressWnd.h"
 #include "import/ImportMessages.h"
+#include "import/ImportPrompts.h"
 
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
@@ -140,11 +141,13 @@ int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)
     progress.Create(IDD_IMPORT_COPY, CWnd::FromHandle(m_owner));
     progress.ShowWindow(SW_SHOW);
     int saved = 0;
+    std::string failed; // the picture that could not be saved: it and those after it stay on the camera
     for (int i = 0; i < count && !progress.IsCancelled(); ++i) {
         progress.SendMessage(WM_PROGRESS_STEP, static_cast<WPARAM>(i), count);
         DispatchWaitingMessages();
         std::string name;
         if (!NextPictureName(folder, number, name)) {
+            failed = pictures[i].folder + "/" + pictures[i].name;
             progress.Abort();
             break;
         }
@@ -158,6 +161,7 @@ int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)
         }
         std::string path = folder + "/" + name;
         if (!m_session->Download(pictures[i], path)) {
+            failed = pictures[i].folder + "/" + pictures[i].name;
             progress.Abort();
             break;
         }
@@ -166,5 +170,9 @@ int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)
         progress.SendMessage(WM_PROGRESS_STEP, static_cast<WPARAM>(i + 1), count);
         DispatchWaitingMessages();
     }
+    // An import cut short (a full disk, a camera gone) is never passed over
+    // as done: the user is told which picture stopped it.
+    if (!failed.empty())
+        GetImportPrompts().Show(FormatImportString(IDS_IMPORT_COPY_FAILED, failed), MB_OK | MB_ICONWARNING);
     return saved;
 }

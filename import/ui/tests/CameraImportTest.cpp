@@ -30,7 +30,11 @@
 #include "duzo_exif.h"
 #include "env/RegKey.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+
+#include <sys/resource.h>
 
 using shelltest::QueueClickAtMiddle;
 using shelltest::ShownWindow;
@@ -162,6 +166,79 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
     std::string uri;
     Values().GetString("Current URI", uri);
     EXPECT_EQ(uri.rfind("KEY://", 0), 0u) << uri;
+}
+
+// Files of this process may grow to `bytes` only while it lives: a write
+// beyond fails as on a full disk.
+class CameraFileSizeLimit {
+public:
+    explicit CameraFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { bytes, m_old.rlim_max };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CameraFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    CameraFileSizeLimit(const CameraFileSizeLimit&) = delete;
+    CameraFileSizeLimit& operator=(const CameraFileSizeLimit&) = delete;
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) { nullptr };
+};
+
+// The disk fills while the camera's pictures come in: the third picture
+// cannot be written. The two before it are reviewed, and the user is told
+// which picture stopped the import: it and those after it are still only on
+// the camera.
+TEST_F(CameraImport, APictureThatCannotBeSavedIsToldAndThoseSavedBeforeItAreReviewed)
+{
+    const std::string camera = dir / "camera";
+    for (int i = 1; i <= 5; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
+        wiztest::WriteExifPhoto(camera + name, 32, 16, i * 20, "2004:01:01 10:20:30");
+    }
+    // The third is larger than the disk will take.
+    {
+        std::ofstream grow(camera + "/DCIM/100TEST/IMG_0003.JPG", std::ios::binary | std::ios::app);
+        grow << std::string(400000, '\0');
+    }
+    RegKey acquire(RegKey::UserProgram, "Acquire");
+    acquire.SetString("CameraModel", "Directory Browse");
+    acquire.SetString("CameraPort", ("disk:" + camera).c_str());
+    wiztest::ScriptedPrompts prompts;
+
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    const SelectCameraWnd::Cell* cameraCell = nullptr;
+    for (const auto& cell : chooser->GetCellList())
+        if (cell->camera)
+            cameraCell = cell.get();
+    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+
+    LumarcSceneAcquisition3* review = nullptr;
+    {
+        CameraFileSizeLimit full(200000);
+        review = StartInto("Full Day");
+    }
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->GetItems()->Count(), 2) << "the two saved before the disk was full";
+    const std::string folder = wiztest::PictureFolder() + "/Full Day";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(ImportTempDir::Read(review->GetItems()->At(i)->GetPath()),
+                  ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_000" + std::to_string(i + 1) + ".JPG"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
+        << "nothing half-written is left beside them";
+    ASSERT_FALSE(prompts.texts.empty()) << "the import is not passed over as done";
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_COPY_FAILED, "/DCIM/100TEST/IMG_0003.JPG"));
 }
 
 TEST_F(CameraImport, AScannersPageIsScannedIntoTheNamedFolderAndReviewed)
