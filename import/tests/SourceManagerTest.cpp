@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -275,8 +276,13 @@ TEST_F(SourceManagerTest, ACancelledCameraTransferStopsBetweenPictures)
 {
     ConfigureScanners(false);
     std::string camera = dir / "camera";
-    for (int i = 1; i <= 5; ++i)
-        WriteTestJpeg(camera + "/DCIM/100TEST/IMG_000" + std::to_string(i) + ".JPG", i * 10);
+    // Enough pictures that the click lands before the last one on a loaded machine.
+    constexpr int kPictures = 40;
+    for (int i = 1; i <= kPictures; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
+        WriteTestJpeg(camera + name, i * 5);
+    }
     ConfigureCamera(camera);
     CameraSource source(owner.hwnd());
     ASSERT_EQ(source.EnumerateDevices(), 1);
@@ -286,11 +292,13 @@ TEST_F(SourceManagerTest, ACancelledCameraTransferStopsBetweenPictures)
     source.SetDestination(destination.c_str());
 
     PicturingPrompts prompts(IDOK);
-    SetTimer(nullptr, 0, 0, ClickCancelWhenShown);
+    const UINT_PTR clicker = SetTimer(nullptr, 0, 0, ClickCancelWhenShown);
     int saved = source.Acquire(owner.hwnd());
+    // A click that never came must not press Cancel in a later test's window.
+    KillTimer(nullptr, clicker);
     ASSERT_EQ(prompts.texts.size(), 1u) << "asked once";
     EXPECT_FALSE(prompts.saved.empty());
-    EXPECT_LT(saved, 5) << "stopped before the last picture";
+    EXPECT_LT(saved, kPictures) << "stopped before the last picture";
     EXPECT_EQ(static_cast<int>(source.GetTransferredFiles()->size()), saved);
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(destination))
