@@ -21,15 +21,14 @@
 #include "uikit/UIBitmapButton.h"
 
 #include "env/Leftovers.h"
+#include "env/tests/FileSizeLimit.h"
 #include "env/tests/TempDir.h"
 
 #include "duzo_exif.h"
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -95,30 +94,6 @@ bool WriteStripedPhoto(const std::string& path, int width, int height)
     std::unique_ptr<TImage> writer(TImageGenerator::CreateInstance(path.c_str()));
     return writer && image.SetImage(writer.get(), path.c_str(), 1) >= 0;
 }
-
-// Files of this process may grow to `bytes` only while it lives: a write
-// beyond fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { bytes, m_old.rlim_max };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old {};
-    void (*m_oldHandler)(int) { nullptr };
-};
 
 // A camera's photo: after its JFIF segment an Exif block with the camera's
 // make and model, the date the photo was taken and an orientation that turns
@@ -317,7 +292,7 @@ TEST_F(DecorSceneTest, SaveInPlaceClearsTheChangesAndAFailedWriteLeavesThePhotoA
     const auto originalSize = fs::file_size(m_photo);
     {
         // The disk takes no more than a few bytes of any file: the write fails.
-        FileSizeLimit full(1024);
+        lum::test::FileSizeLimit full(1024);
         EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
     }
     ASSERT_EQ(prompts.messages.size(), 1u);
@@ -488,7 +463,7 @@ TEST_F(DecorSceneTest, LeavingWhenTheSaveFailsStaysWithTheChanges)
     ScriptedDecorPrompts prompts;
     prompts.saveAnswer = SaveChangesDlg::kSave;
     {
-        FileSizeLimit full(1024);
+        lum::test::FileSizeLimit full(1024);
         EXPECT_FALSE(scene->CanLeaveGroup());
         const HWND back = scene->GetBackButton()->GetSafeHwnd();
         RECT client {};

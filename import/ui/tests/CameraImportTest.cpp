@@ -29,12 +29,10 @@
 
 #include "duzo_exif.h"
 #include "env/RegKey.h"
+#include "env/tests/FileSizeLimit.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
-
-#include <sys/resource.h>
 
 using shelltest::QueueClickAtMiddle;
 using shelltest::ShownWindow;
@@ -61,6 +59,21 @@ protected:
         if (!step || !PumpUntil([step] { return !step->GetChooser()->IsScanning(); }, 30000))
             return nullptr;
         return step->GetChooser();
+    }
+    // The library's folder camera over `camera`, named in the settings.
+    static void UseFolderCamera(const std::string& camera)
+    {
+        RegKey acquire(RegKey::UserProgram, "Acquire");
+        acquire.SetString("CameraModel", "Directory Browse");
+        acquire.SetString("CameraPort", ("disk:" + camera).c_str());
+    }
+    // The camera's cell of the device step's chooser; null when none is listed.
+    static const SelectCameraWnd::Cell* CameraCell(SelectCameraWnd* chooser)
+    {
+        for (const auto& cell : chooser->GetCellList())
+            if (cell->camera)
+                return cell.get();
+        return nullptr;
     }
     // In the destination step: names a new folder and starts; the review once it shows.
     LumarcSceneAcquisition3* StartInto(const char* folder)
@@ -96,18 +109,13 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
         std::snprintf(time, sizeof time, "2004:01:%02d 10:20:30", i);
         wiztest::WriteExifPhoto(camera + name, 32, 16, i * 20, time, true);
     }
-    RegKey acquire(RegKey::UserProgram, "Acquire");
-    acquire.SetString("CameraModel", "Directory Browse");
-    acquire.SetString("CameraPort", ("disk:" + camera).c_str());
+    UseFolderCamera(camera);
     wiztest::ScriptedPrompts prompts;
 
     // The device step: the camera's cell, and its button to choose pictures.
     SelectCameraWnd* chooser = ScannedChooser();
     ASSERT_NE(chooser, nullptr);
-    const SelectCameraWnd::Cell* cameraCell = nullptr;
-    for (const auto& cell : chooser->GetCellList())
-        if (cell->camera)
-            cameraCell = cell.get();
+    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
     ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
     uitest::Pump();
     SavePicture(Frame()->GetSafeHwnd(), "camera-device-step");
@@ -168,30 +176,6 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
     EXPECT_EQ(uri.rfind("KEY://", 0), 0u) << uri;
 }
 
-// Files of this process may grow to `bytes` only while it lives: a write
-// beyond fails as on a full disk.
-class CameraFileSizeLimit {
-public:
-    explicit CameraFileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { bytes, m_old.rlim_max };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CameraFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    CameraFileSizeLimit(const CameraFileSizeLimit&) = delete;
-    CameraFileSizeLimit& operator=(const CameraFileSizeLimit&) = delete;
-
-private:
-    rlimit m_old {};
-    void (*m_oldHandler)(int) { nullptr };
-};
-
 // The disk fills while the camera's pictures come in: the third picture
 // cannot be written. The two before it are reviewed, and the user is told
 // which picture stopped the import: it and those after it are still only on
@@ -209,24 +193,19 @@ TEST_F(CameraImport, APictureThatCannotBeSavedIsToldAndThoseSavedBeforeItAreRevi
         std::ofstream grow(camera + "/DCIM/100TEST/IMG_0003.JPG", std::ios::binary | std::ios::app);
         grow << std::string(400000, '\0');
     }
-    RegKey acquire(RegKey::UserProgram, "Acquire");
-    acquire.SetString("CameraModel", "Directory Browse");
-    acquire.SetString("CameraPort", ("disk:" + camera).c_str());
+    UseFolderCamera(camera);
     wiztest::ScriptedPrompts prompts;
 
     SelectCameraWnd* chooser = ScannedChooser();
     ASSERT_NE(chooser, nullptr);
-    const SelectCameraWnd::Cell* cameraCell = nullptr;
-    for (const auto& cell : chooser->GetCellList())
-        if (cell->camera)
-            cameraCell = cell.get();
+    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
     ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
     uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
 
     LumarcSceneAcquisition3* review = nullptr;
     {
-        CameraFileSizeLimit full(200000);
+        lum::test::FileSizeLimit full(200000);
         review = StartInto("Full Day");
     }
     ASSERT_NE(review, nullptr);
