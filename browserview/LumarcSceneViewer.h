@@ -125,6 +125,9 @@ private:
     // this index too, after a delete or a save) is never taken for this one.
     int m_showing { 0 };
     bool m_cannotShow { false };
+    // The size and last write of the photo's file when it was put on show:
+    // the changes are made again on the file at the save, and only on it.
+    std::string m_sourceStamp;
     lum::adjust::ImageOperationList m_operations;
     std::unique_ptr<TImage> m_full;
     std::unique_ptr<TImage> m_preview;

@@ -69,5 +69,6 @@
 #define IDS_VIEW_TIP_TRIM 13552
 #define IDS_VIEW_SAVE_CHANGES_ASK 11651
 #define IDS_VIEW_SAVE_FAILED 11652
+#define IDS_VIEW_SOURCE_CHANGED 11656 // %s: the file name
 // The header title, shown when the title picture is missing.
 #define IDS_VIEW_TITLE 15001

@@ -16,6 +16,7 @@
 #include "duzo_image.h"
 #include "test_oriented_photos.h"
 #include "env/tests/TempDir.h"
+#include "uikit/tests/ModalDialogRun.h"
 #include "uikit/tests/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,13 @@ public:
     {
         s_frame = frame;
         s_answered = 0;
+        s_said.clear();
         m_timer = ::SetTimer(nullptr, 0, 30, &MessageBoxAnswerer::Tick);
     }
     ~MessageBoxAnswerer() { ::KillTimer(nullptr, m_timer); }
     static int Answered() { return s_answered; }
+    // What the answered boxes said, their controls' texts one after another.
+    static std::string Said() { return s_said; }
 
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
@@ -75,11 +79,14 @@ private:
         if (!active || active == s_frame)
             return;
         ++s_answered;
+        for (HWND child = ::GetWindow(active, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+            s_said += uitest::WindowText(child) + "|";
         lum::user::InjectKey(VK_RETURN, true);
         lum::user::InjectKey(VK_RETURN, false);
     }
     static inline HWND s_frame = nullptr;
     static inline int s_answered = 0;
+    static inline std::string s_said;
     UINT_PTR m_timer { 0 };
 };
 
@@ -365,6 +372,45 @@ TEST_F(ViewerScene, APhotoSavedOverKeepsItsPermissions)
     EXPECT_EQ(SizeOfFile(path).cx, 200) << "saved";
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Another program replaced or removed the photo on show after it was
+// changed here: the change is made again on the file at the save, so it would
+// land on a picture the user never saw (a turn or trim of another photo,
+// written over that program's file). The save is refused and told, and the
+// folder stays as the other program left it.
+TEST_F(ViewerScene, ASaveOverAPhotoAnotherProgramReplacedOrRemovedIsRefused)
+{
+    for (const bool removed : { false, true }) {
+        SCOPED_TRACE(removed ? "removed" : "replaced");
+        auto items = Photos(1, 320, 200);
+        const std::string path = items->At(0)->GetPath();
+        Open(items);
+        Command(ID_VIEW_ROTATE_RIGHT);
+        ASSERT_TRUE(m_viewer.IsModified());
+        const std::string other = m_dir / "other.jpg";
+        WriteJpeg(other, 240, 180, 200);
+        const std::string theirs = TempDir::Read(other);
+        if (removed)
+            std::filesystem::remove(path);
+        else
+            std::filesystem::rename(other, path); // as an editor saves: a new file put in its place
+        {
+            MessageBoxAnswerer answer(m_frame.GetSafeHwnd());
+            Command(ID_VIEW_SAVE);
+            uitest::Pump();
+            EXPECT_NE(MessageBoxAnswerer::Said().find("changed or removed by another program"), std::string::npos)
+                << MessageBoxAnswerer::Said();
+        }
+        if (removed)
+            EXPECT_FALSE(std::filesystem::exists(path));
+        else
+            EXPECT_EQ(TempDir::Read(path), theirs) << "the other program's photo as it wrote it";
+        EXPECT_TRUE(m_viewer.IsModified()) << "the change is still there to save elsewhere";
+        m_viewer.DestroyWindow();
+        uitest::Pump();
+        std::filesystem::remove(other);
+    }
 }
 
 // A tmpfs of its own in a mount namespace of this process, to fill.
