@@ -557,6 +557,15 @@ void LumarcSceneBrowse::ShowCalendarView()
 
 void LumarcSceneBrowse::RestoreLocation()
 {
+    // A folder of the disk that another program removed or renamed since it
+    // was shown: nothing is left there to show (the folder tree would open the
+    // whole file system down to a name that no longer exists). A card's or
+    // disc's folder is told below as a volume that is not ready.
+    auto gone = [](const std::string& location) {
+        PathUtil paths;
+        return !location.empty() && location.find("://") == std::string::npos
+            && !paths.IsRemovableOrCdRom(location.c_str()) && !paths.Exists(location.c_str());
+    };
     GlobalValues* values = Values();
     std::string uri;
     int fromImport = 0;
@@ -565,14 +574,16 @@ void LumarcSceneBrowse::RestoreLocation()
         if (values->GetInt32(kReturnFromImportKey, &fromImport))
             values->SetInt32(kReturnFromImportKey, 0);
     }
-    if (!uri.empty()) {
+    if (!uri.empty() && !gone(WithoutTrailingSlash(uri))) {
         Navigate(WithoutTrailingSlash(uri).c_str(), fromImport ? TRUE : FALSE, nullptr);
         return;
     }
     std::string folder;
-    if (!RegKey(RegKey::UserProgramVersion, nullptr).GetString(kSelectedFolderValue, folder) || folder.empty()) {
+    if (!RegKey(RegKey::UserProgramVersion, nullptr).GetString(kSelectedFolderValue, folder) || folder.empty()
+        || gone(folder)) {
         // Nothing remembered (the first start, or a first run that registered
-        // no folder): the user's Pictures folder, where their photos are.
+        // no folder), or a folder that is gone: the user's Pictures folder,
+        // where their photos are.
         const char* pictures = AppEnv::Instance()->GetMyPicturesPath();
         if (pictures && *pictures && PathUtil().Exists(pictures))
             Navigate(pictures, TRUE, nullptr);

@@ -138,6 +138,31 @@ TEST_F(BrowseSceneTest, AFolderLocationShowsItsPhotosAndIsRemembered)
     EXPECT_EQ(facts.finderType, FinderType::Folder);
 }
 
+// The folder shown when the program closed was removed or renamed by another
+// program before the next start: the scene opens on the Pictures folder, not
+// on a folder that no longer exists.
+TEST_F(BrowseSceneTest, AFolderGoneSinceTheLastStartIsNotOpenedAgain)
+{
+    const std::string gone = m_folder / "gone";
+    std::filesystem::create_directories(gone);
+    m_scene->Navigate(gone.c_str(), TRUE, nullptr);
+    lum::user::PumpUntilIdle();
+    std::string remembered;
+    RegKey(RegKey::UserProgramVersion, nullptr).GetString("SelectedFolder", remembered);
+    ASSERT_EQ(remembered, gone);
+    m_scene->DestroyWindow();
+    std::filesystem::remove(gone);
+
+    // The next start.
+    const char* pictures = AppEnv::Instance()->GetMyPicturesPath();
+    ASSERT_TRUE(pictures && *pictures);
+    std::filesystem::create_directories(pictures);
+    m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
+    ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(m_scene->GetCurrentUri(), std::string(pictures)) << "the Pictures folder";
+}
+
 TEST_F(BrowseSceneTest, DeleteSendsThePhotosToTheTrashAndThenDropsTheirRows)
 {
     MakePhotos(3);
