@@ -167,7 +167,12 @@ PCH_HEADERS = ['<algorithm>', '<atomic>', '<chrono>', '<cstdio>', '<cstdlib>', '
                '<vector>', '"kernel.h"', '"gdi.h"', '"user.h"', '"shell.h"', '"afxwin.h"', '"duzo_image.h"',
                '"checked_mutex.h"']
 GTEST_DEFINE = '-DGTEST_HAS_PTHREAD=1'
-PCH_KINDS = {'base': ([], []), 'gtest': ([GTEST_DEFINE], ['<gtest/gtest.h>', '<gmock/gmock.h>'])}
+# The platform library's units are compiled with -pthread (its third-party
+# libraries ask for it), which a header precompiled without it does not fit:
+# they have one of their own.
+PTHREAD = '-pthread'
+PCH_KINDS = {'base': ([], []), 'gtest': ([GTEST_DEFINE], ['<gtest/gtest.h>', '<gmock/gmock.h>']),
+             'pthread': ([PTHREAD], [])}
 PCH_STD = '-std=c++20'
 
 
@@ -207,15 +212,21 @@ def make_pch(root, folder, clang, headers=PCH_HEADERS, kinds=PCH_KINDS):
 
 def pch_options(command, pch):
     """The options that start a clang command from the precompiled header,
-    when its flags allow it: only definitions, include folders and the
-    header's language standard, among them all of the header's own."""
+    when its flags allow it: only definitions, include folders, -pthread and
+    the header's language standard, among them all of the header's own."""
     if not pch:
         return []
     flags = [w for w in command[1:] if w not in CLANG_FLAGS]
     for option, value in zip(['-std'] + flags, flags):
-        if option != '-isystem' and value != '-isystem' and not value.startswith(('-D', '-I')) and value != PCH_STD:
+        if (option != '-isystem' and value != '-isystem' and not value.startswith(('-D', '-I'))
+                and value not in (PCH_STD, PTHREAD)):
             return []
-    kind = 'gtest' if GTEST_DEFINE in flags else 'base'
+    if PTHREAD in flags:
+        if GTEST_DEFINE in flags:
+            return []
+        kind = 'pthread'
+    else:
+        kind = 'gtest' if GTEST_DEFINE in flags else 'base'
     path = pch_path(pch['folder'], kind)
     if not set(pch_flags(pch['root'], kind)) <= set(flags) or not os.path.isfile(path):
         return []
