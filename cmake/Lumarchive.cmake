@@ -17,7 +17,8 @@
 # lum_tests(NAME [DEPS ...] [DIR dir] [LOCK name])
 #   One GoogleTest executable of every .cpp in DIR (default: tests/), labelled
 #   NAME for ctest -L. With LOCK, no two of its tests run at once (they share
-#   state that lives outside the process, such as the test home's registry).
+#   state that lives outside the process, such as the test home's registry),
+#   and ctest starts them ahead of the others in a clean build folder.
 #   The files are compiled in unity groups (lum_unity_test_groups): names a
 #   test file keeps to itself (unnamed namespaces, static functions, file-scope
 #   using-directives) must not clash with another test file's of the program.
@@ -150,7 +151,14 @@ function(lum_tests name)
   lum_unity_test_groups(${name}_tests "${sources}")
   set(lock_property)
   if(ARG_LOCK)
-    set(lock_property RESOURCE_LOCK ${ARG_LOCK})
+    # Tests that share a lock run one after another: a chain (the photodb lock's
+    # holds about 250 tests). A clean build folder has no record of the tests'
+    # times, so ctest starts them in the order they were listed, and the chain
+    # that starts late runs on alone at the end of the suite with the cores
+    # idle (the last 109 browser tests, 159 s of a suite run at -j4, using a
+    # third of a core). A cost above the default starts each chain first,
+    # beside the other tests. (With a record, ctest orders by that instead.)
+    set(lock_property RESOURCE_LOCK ${ARG_LOCK} COST 100)
   endif()
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
