@@ -155,20 +155,27 @@ BOOL MergeCells(RenderCell** first, RenderCell** middle, RenderCell** last, int 
     if (!std::is_sorted(middle, last, before))
         std::sort(middle, last, before);
     // Each new cell goes after the cells that sort before it: a binary search
-    // from where the one before it went, then the pointers copied once.
-    std::vector<RenderCell*> merged;
-    merged.reserve(count);
+    // from where the one before it went. Then, from the end, the cells after
+    // each place move up by the new cells still to come before them: those
+    // before the first place are not touched, nor is a list's worth of memory
+    // taken.
+    const std::vector<RenderCell*> part(middle, last);
+    std::vector<RenderCell**> places;
+    places.reserve(part.size());
     RenderCell** from = first;
-    for (RenderCell** added = middle; added != last; ++added) {
-        RenderCell** at = std::upper_bound(from, middle, *added, before);
-        merged.insert(merged.end(), from, at);
-        if (added == middle && firstMoved)
-            *firstMoved = merged.size();
-        merged.push_back(*added);
-        from = at;
+    for (RenderCell* cell : part) {
+        from = std::upper_bound(from, middle, cell, before);
+        places.push_back(from);
     }
-    merged.insert(merged.end(), from, middle);
-    std::copy(merged.begin(), merged.end(), first);
+    RenderCell** write = last;
+    RenderCell** read = middle;
+    for (size_t i = part.size(); i-- > 0;) {
+        write = std::move_backward(places[i], read, write);
+        *--write = part[i];
+        read = places[i];
+    }
+    if (firstMoved)
+        *firstMoved = static_cast<size_t>(places.front() - first);
     return TRUE;
 }
 
