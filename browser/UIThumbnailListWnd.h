@@ -1,7 +1,8 @@
 // The browser's main list: the grid of thumbnails of the current location.
 // The browse scene hands it a finder through PhotoListView; the list turns
 // the finder's found and removed items into cells, sorts them through the
-// finder, lays them out row by row and lets each cell glide from where it is
+// finder (a further part of a listing is merged into them, the cell at the
+// top of the view kept there), lays them out row by row and lets each cell glide from where it is
 // to where it belongs, drawing every cell into the shared back buffer on a
 // 33 ms tick. It handles selection by mouse and keys (click, Shift range,
 // Ctrl toggle at button-up, rubber band, Ctrl+A), double-click opening, the
