@@ -131,7 +131,11 @@ BOOL SortCells(RenderCell** first, RenderCell** last, int mode, bool descending)
         return FALSE;
     if (!first || !last || first >= last)
         return TRUE;
-    std::sort(first, last, [mode, descending](const RenderCell* a, const RenderCell* b) {
+    // A merge sort: a date that another thread gives an item while its cell
+    // is being sorted makes the comparisons disagree, which std::sort's
+    // unguarded insertion may answer by running off the range; a merge only
+    // misplaces that cell (and the date's arrival sorts again).
+    std::stable_sort(first, last, [mode, descending](const RenderCell* a, const RenderCell* b) {
         return CellOrderBefore(a, b, mode, descending);
     });
     return TRUE;
@@ -153,7 +157,7 @@ BOOL MergeCells(RenderCell** first, RenderCell** middle, RenderCell** last, int 
     // A part of a listing comes sorted by the listing thread; one that does
     // not (the order changed meanwhile) is sorted here, by its own size.
     if (!std::is_sorted(middle, last, before))
-        std::sort(middle, last, before);
+        std::stable_sort(middle, last, before);
     // Each new cell goes after the cells that sort before it: a binary search
     // from where the one before it went. Then, from the end, the cells after
     // each place move up by the new cells still to come before them: those
