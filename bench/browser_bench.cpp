@@ -54,6 +54,10 @@
 // raises the thumbnails it waits for in one pass over the render queue.
 // A wheel notch at a time (pinned to two cores, load 31-34): median 4.1-6.7 ms,
 // worst 11.6-25.2 ms, the page frames 4.8-5.4 / 14.1-19.6 ms in the same runs.
+// 100,000 photos (2026-12-16, load 3-30): the longest the interface thread was
+// busy while listing, sorted by size, 1.0-25.9 s before each part was merged
+// into the cells instead of sorting all of them, 117-498 ms after; by path
+// 162-349 / 133-257 ms (bench/README.md).
 // Earlier scrolling figures (median 1.3-8.7 ms, worst 9.5-22 ms) measured
 // frames in which the list drew nothing: it was never told of the
 // benchmark's scrolls.
