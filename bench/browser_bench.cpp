@@ -26,6 +26,7 @@
 //
 //   browser_bench [--count N] [--camera N] [--camera-only] [--keep DIR] [--scroll-only]
 //                 [--sort MODE [--descending]]
+//   browser_bench --make-camera DIR
 //
 // --sort sorts the list in a mode of SortMode (5: by size, whose parts of a
 // listing land all over the order) instead of by path; "longest busy while
@@ -34,7 +35,10 @@
 // scroll meanwhile waits for.
 //
 // --scroll-only skips the two openings and keeps the disk cache of an earlier
-// run in DIR (for profiling the frames alone).
+// run in DIR (for profiling the frames alone). --make-camera only makes the
+// three camera folders in DIR (camera-embedded, camera-half, camera-plain),
+// keeps them and prints their paths: bench/peer_bench.py opens them in the
+// program and in the peers.
 //
 // Last figures (2026-12-15, pinned to two cores, 5,000 photos), at load 21:
 // warm first screen 0.048-0.099 s, all cells 0.36-0.39 s; cold first screen
@@ -332,11 +336,12 @@ std::vector<std::string> CameraSources(const std::string& root, bool embedded, s
 
 // A first visit's folder of `count` camera photos made of the sources by hard
 // links (the disk holds only the sources), in turn from each list given. Its
-// name is new, so that the disk cache has nothing of it.
+// name is new (unless `kept`), so that the disk cache has nothing of it.
 std::string CameraFolder(const std::string& root, const std::string& name, int count,
-                         const std::vector<std::vector<std::string>>& sources)
+                         const std::vector<std::vector<std::string>>& sources, bool kept = false)
 {
-    const std::string folder = root + "/" + name + "-" + std::to_string(getpid());
+    const std::string folder = root + "/" + name + (kept ? "" : "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     for (int i = 0; i < count; ++i) {
         const std::vector<std::string>& from = sources[static_cast<size_t>(i) % sources.size()];
@@ -358,6 +363,7 @@ int main(int argc, char** argv)
     std::string keep;
     bool scrollOnly = false;
     bool cameraOnly = false;
+    bool makeCamera = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
             count = std::atoi(argv[++i]);
@@ -367,7 +373,10 @@ int main(int argc, char** argv)
             cameraOnly = true;
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = argv[++i];
-        else if (!std::strcmp(argv[i], "--scroll-only"))
+        else if (!std::strcmp(argv[i], "--make-camera") && i + 1 < argc) {
+            keep = argv[++i];
+            makeCamera = true;
+        } else if (!std::strcmp(argv[i], "--scroll-only"))
             scrollOnly = true;
         else if (!std::strcmp(argv[i], "--sort") && i + 1 < argc)
             g_sortMode = std::atoi(argv[++i]);
@@ -423,6 +432,10 @@ int main(int argc, char** argv)
             { "camera-plain", "none with an embedded thumbnail", { plain } },
         };
         for (const auto& kind : folders) {
+            if (makeCamera) {
+                std::printf("%s\n", CameraFolder(root, kind.name, cameraCount, kind.sources, true).c_str());
+                continue;
+            }
             const std::string camera = CameraFolder(root, kind.name, cameraCount, kind.sources);
             const OpenTimes first = OpenFolder(frame, camera, cameraCount);
             std::printf("  first visit, %d camera photos, %s: top-left %.3f s, top row %.3f s, first screen %.3f s "
@@ -433,7 +446,7 @@ int main(int argc, char** argv)
             std::filesystem::remove_all(camera);
         }
     }
-    if (cameraOnly) {
+    if (cameraOnly || makeCamera) {
         frame.DestroyWindow();
         if (keep.empty())
             std::filesystem::remove_all(root);

@@ -1,0 +1,466 @@
+#!/usr/bin/env python3
+"""A first visit to a folder of 2,000 camera photos, on screen: our program against the two
+peer viewers, in the same run, each pinned to the same two cores.
+
+Each program is started as a user starts it, in a fresh home (empty thumbnail caches: its own
+and the desktop's shared one), on a display of its own (Xvfb, 1280 x 1024, an openbox that
+maximises every window, a session bus with the desktop portal, the accessibility bus and
+dconf already running, as on a desktop), opening the folder that `browser_bench
+--make-camera` makes. The clock starts just before the program's process is made, so its
+start-up counts, and stops when its first screen of thumbnails is complete: the driver takes
+screenshots of the pane of thumbnails (XShmGetImage of that rectangle, as fast as it can,
+from other cores) and takes the time of the first shot after which the pane never changes
+again (quiet for --quiet seconds). Status bars, progress bars and scroll bars lie outside
+the rectangles, so the peers' going on with the folder's other thumbnails does not count;
+the final picture of each pane is kept (--shots) to check that every cell is filled.
+
+    bench/peer_bench.py [--runs 3] [--kinds half,plain] [--programs ours,gthumb,geeqie]
+                        [--cores 6,7] [--service-cores 4,5] [--root DIR] [--shots DIR]
+                        [--in-process]
+
+--in-process also runs `browser_bench --camera-only` (the list alone, in the benchmark's
+process, without start-up) once a round. Installs the peers with apt-get when missing (run
+it as root); the CI never runs it. See bench/README.md.
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+from ctypes import POINTER, Structure, byref, c_char_p, c_int, c_uint, c_ulong, c_void_p
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.environ.get("LUM_BUILD_DIR", os.path.join(REPO, "build"))
+SCREEN = (1280, 1024)
+
+# The pane of thumbnails of each program's maximised window on a 1280 x 1024 screen (x, y,
+# width, height): the cells only, without the folder's title, the scroll bar and the status
+# bar. Measured on screenshots of each; the driver keeps each run's final picture of it.
+PANES = {
+    "ours": (226, 142, 1024, 842),
+    "gthumb": (290, 90, 975, 850),
+    "geeqie": (0, 203, 716, 772),
+}
+
+OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications>
+    <application class="*"><maximized>yes</maximized><decor>no</decor></application>
+  </applications>
+</openbox_config>
+"""
+
+# Services a desktop session has running before anyone opens a viewer.
+SESSION_SERVICES = ["org.freedesktop.portal.Desktop", "org.a11y.Bus", "ca.desrt.dconf"]
+
+
+# ---- screenshots of a rectangle through the MIT shared-memory extension
+
+class XImage(Structure):
+    pass
+
+
+class _XImageFuncs(Structure):
+    _fields_ = [("create_image", c_void_p), ("destroy_image", c_void_p), ("get_pixel", c_void_p),
+                ("put_pixel", c_void_p), ("sub_image", c_void_p), ("add_pixel", c_void_p)]
+
+
+XImage._fields_ = [("width", c_int), ("height", c_int), ("xoffset", c_int), ("format", c_int),
+                   ("data", c_void_p), ("byte_order", c_int), ("bitmap_unit", c_int),
+                   ("bitmap_bit_order", c_int), ("bitmap_pad", c_int), ("depth", c_int),
+                   ("bytes_per_line", c_int), ("bits_per_pixel", c_int), ("red_mask", c_ulong),
+                   ("green_mask", c_ulong), ("blue_mask", c_ulong), ("obdata", c_void_p),
+                   ("f", _XImageFuncs)]
+
+
+class _ShmSegmentInfo(Structure):
+    _fields_ = [("shmseg", c_ulong), ("shmid", c_int), ("shmaddr", c_void_p), ("readOnly", c_int)]
+
+
+class Grabber:
+    """Takes pictures of one rectangle of a display's root window into shared memory."""
+
+    def __init__(self, display, rect):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xext = ctypes.CDLL("libXext.so.6")
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        x11, xext, libc = self.x11, self.xext, self.libc
+        x11.XOpenDisplay.restype = c_void_p
+        x11.XOpenDisplay.argtypes = [c_char_p]
+        x11.XDefaultRootWindow.restype = c_ulong
+        x11.XDefaultRootWindow.argtypes = [c_void_p]
+        x11.XDefaultVisual.restype = c_void_p
+        x11.XDefaultVisual.argtypes = [c_void_p, c_int]
+        x11.XDefaultDepth.argtypes = [c_void_p, c_int]
+        x11.XSync.argtypes = [c_void_p, c_int]
+        x11.XCloseDisplay.argtypes = [c_void_p]
+        xext.XShmCreateImage.restype = POINTER(XImage)
+        xext.XShmCreateImage.argtypes = [c_void_p, c_void_p, c_uint, c_int, c_void_p,
+                                         POINTER(_ShmSegmentInfo), c_uint, c_uint]
+        xext.XShmAttach.argtypes = [c_void_p, POINTER(_ShmSegmentInfo)]
+        xext.XShmDetach.argtypes = [c_void_p, POINTER(_ShmSegmentInfo)]
+        xext.XShmGetImage.argtypes = [c_void_p, c_ulong, POINTER(XImage), c_int, c_int, c_ulong]
+        libc.shmat.restype = c_void_p
+        libc.shmat.argtypes = [c_int, c_void_p, c_int]
+        libc.shmdt.argtypes = [c_void_p]
+        self.display = x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("cannot open display " + display)
+        self.root = x11.XDefaultRootWindow(self.display)
+        self.x, self.y, w, h = rect
+        self.info = _ShmSegmentInfo()
+        self.image = xext.XShmCreateImage(self.display, x11.XDefaultVisual(self.display, 0),
+                                          x11.XDefaultDepth(self.display, 0), 2, None,
+                                          byref(self.info), w, h)
+        self.size = self.image.contents.bytes_per_line * h
+        self.info.shmid = libc.shmget(0, self.size, 0o1000 | 0o600)  # IPC_PRIVATE, IPC_CREAT
+        self.info.shmaddr = libc.shmat(self.info.shmid, None, 0)
+        self.image.contents.data = self.info.shmaddr
+        xext.XShmAttach(self.display, byref(self.info))
+        x11.XSync(self.display, 0)
+        libc.shmctl(self.info.shmid, 0, None)  # IPC_RMID: gone once both sides detach
+        self.pixels = (ctypes.c_char * self.size).from_address(self.info.shmaddr)
+
+    def grab(self):
+        """The crc of the rectangle's pixels now."""
+        self.xext.XShmGetImage(self.display, self.root, self.image, self.x, self.y, 0xFFFFFFFF)
+        return zlib.crc32(self.pixels)
+
+    def save(self, path):
+        """The rectangle as last grabbed, as a PNG (through a PPM and ImageMagick)."""
+        im = self.image.contents
+        bgrx = bytes(self.pixels)
+        rows = []
+        for row in range(im.height):
+            line = bgrx[row * im.bytes_per_line: row * im.bytes_per_line + im.width * 4]
+            rgb = bytearray(im.width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+            rows.append(bytes(rgb))
+        ppm = path + ".ppm"
+        with open(ppm, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (im.width, im.height))
+            f.write(b"".join(rows))
+        subprocess.run(["convert", ppm, path], check=False)
+        os.unlink(ppm)
+
+    def close(self):
+        self.xext.XShmDetach(self.display, byref(self.info))
+        self.x11.XSync(self.display, 0)
+        self.libc.shmdt(self.info.shmaddr)
+        self.x11.XCloseDisplay(self.display)
+
+
+# ---- set-up
+
+def ensure_tools():
+    needed = {"gthumb": "gthumb", "geeqie": "geeqie", "Xvfb": "xvfb", "openbox": "openbox",
+              "dbus-daemon": "dbus-daemon", "dbus-send": "dbus-bin", "xdotool": "xdotool",
+              "convert": "imagemagick", "import": "imagemagick"}
+    missing = sorted({pkg for tool, pkg in needed.items() if not shutil.which(tool)})
+    if missing:
+        print("peer_bench: installing " + " ".join(missing), flush=True)
+        subprocess.run(["apt-get", "update", "-qq"], check=True)
+        subprocess.run(["apt-get", "install", "-y", "-qq"] + missing, check=True,
+                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+
+def make_folders(root):
+    """The camera folders of browser_bench --make-camera, made in `root` (kept there)."""
+    bench = os.path.join(BUILD, "bin", "browser_bench")
+    script = 'source "%s/scripts/test-env"; "%s" --make-camera "%s"; rc=$?; rm -rf "$LUM_TEST_HOME"; exit $rc' % (
+        REPO, bench, root)
+    out = subprocess.run(["bash", "-c", script], check=True, capture_output=True, text=True).stdout
+    folders = {}
+    for line in out.splitlines():
+        m = re.match(r"^(/.*/camera-(\w+))$", line.strip())
+        if m:
+            folders[m.group(2)] = m.group(1)
+    return folders
+
+
+def copy_links(folder):
+    """The folder's hard links made files of their own, as a camera's folder holds: in a
+    folder of hard links gThumb showed the first photo's thumbnail in every cell (a folder
+    of the same photos copied showed right). About 7 GB: one folder at a time."""
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if os.stat(path).st_nlink > 1:
+            shutil.copyfile(path, path + ".copy")
+            os.replace(path + ".copy", path)
+    os.sync()
+
+
+def warm(folder):
+    """Reads every file of the folder once into the file cache (each inode once), as
+    browser_bench finds them: every program measured starts with the same cache."""
+    seen = set()
+    for entry in os.scandir(folder):
+        inode = entry.inode()
+        if inode in seen:
+            continue
+        seen.add(inode)
+        with open(entry.path, "rb") as f:
+            while f.read(1 << 20):
+                pass
+
+
+def free_display():
+    for n in range(150, 400):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+            return n
+    raise RuntimeError("no free display number")
+
+
+class Session:
+    """A fresh home, a display with a window manager and a session bus, torn down at the end."""
+
+    def __init__(self, base, service_cores, name):
+        self.dir = tempfile.mkdtemp(prefix=name + "-", dir=base)
+        self.home = os.path.join(self.dir, "home")
+        self.runtime = os.path.join(self.dir, "run")
+        os.makedirs(self.home)
+        os.makedirs(self.runtime, mode=0o700)
+        self.number = free_display()
+        self.display = ":%d" % self.number
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("LUM_", "XDG_", "QT_", "DBUS_", "WAYLAND", "GTK_", "GDK_"))}
+        self.env.update(HOME=self.home, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime,
+                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+                        XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+                        TMPDIR=os.path.join(self.dir, "tmp"))
+        os.makedirs(self.env["TMPDIR"])
+        self.pin = ["taskset", "-c", service_cores]
+        self.processes = []
+        log = open(os.path.join(self.dir, "session.log"), "w")
+        self.log = log
+        self.processes.append(subprocess.Popen(
+            self.pin + ["Xvfb", self.display, "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+            stdout=log, stderr=log, start_new_session=True))
+        deadline = time.monotonic() + 20
+        while not os.path.exists("/tmp/.X11-unix/X%d" % self.number):
+            if time.monotonic() > deadline:
+                raise RuntimeError("Xvfb did not start")
+            time.sleep(0.05)
+        rc = os.path.join(self.dir, "openbox.xml")
+        with open(rc, "w") as f:
+            f.write(OPENBOX_RC)
+        self.processes.append(subprocess.Popen(self.pin + ["openbox", "--config-file", rc], env=self.env,
+                                               stdout=log, stderr=log, start_new_session=True))
+        bus = subprocess.Popen(self.pin + ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               env=self.env, stdout=subprocess.PIPE, stderr=log, text=True,
+                               start_new_session=True)
+        self.processes.append(bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        for service in SESSION_SERVICES:
+            subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.StartServiceByName",
+                            "string:" + service, "uint32:0"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=log, timeout=60)
+        # The pointer away from every pane, so that no cell is drawn hovered.
+        subprocess.run(["xdotool", "mousemove", "0", str(SCREEN[1] - 1)], env=self.env, stderr=log)
+        time.sleep(0.5)
+
+    def close(self):
+        for p in reversed(self.processes):
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        for p in reversed(self.processes):
+            try:
+                p.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait()
+        # The document portal's FUSE mount, when the peer started it.
+        doc = os.path.join(self.runtime, "doc")
+        if os.path.ismount(doc):
+            subprocess.run(["fusermount3", "-uz", doc], stderr=subprocess.DEVNULL)
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def geeqie_config(base, service_cores):
+    """Geeqie's own configuration file, written by it at its first end, switched to its
+    icon view with thumbnails and its file pane as wide as it goes: its default is a
+    list without thumbnails beside a large picture."""
+    s = Session(base, service_cores, "geeqie-config")
+    try:
+        p = subprocess.Popen(["geeqie", s.home], env=s.env, stdout=s.log, stderr=s.log,
+                             start_new_session=True)
+        path = os.path.join(s.home, ".config", "geeqie", "geeqierc.xml")
+        deadline = time.monotonic() + 60
+        while subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "geeqie"], env=s.env,
+                             capture_output=True).returncode != 0:
+            if time.monotonic() > deadline:
+                raise RuntimeError("geeqie did not show its window")
+            time.sleep(0.2)
+        time.sleep(1)
+        subprocess.run(["xdotool", "mousemove", "640", "500", "click", "1"], env=s.env)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "ctrl+q"], env=s.env)
+        p.wait(timeout=30)
+        with open(path) as f:
+            text = f.read()
+    finally:
+        s.close()
+    text = re.sub(r'file_view_type = "\d+"', 'file_view_type = "1"', text)
+    text = re.sub(r'show_thumbnails = "\w+"', 'show_thumbnails = "true"', text)
+    text = re.sub(r'main_window.hdivider_pos = "\d+"', 'main_window.hdivider_pos = "1000"', text)
+    return text
+
+
+# ---- one measurement
+
+def measure(program, folder, args, base, geeqierc, shots, label):
+    s = Session(base, args.service_cores, program)
+    grabber = None
+    proc = None
+    try:
+        env = dict(s.env)
+        if program == "ours":
+            # A first start shows the user's Pictures folder.
+            env["XDG_PICTURES_DIR"] = folder
+            command = [os.path.join(BUILD, "bin", "lumarchive")]
+        elif program == "gthumb":
+            command = ["gthumb", folder]
+        else:
+            os.makedirs(os.path.join(s.home, ".config", "geeqie"))
+            with open(os.path.join(s.home, ".config", "geeqie", "geeqierc.xml"), "w") as f:
+                f.write(geeqierc)
+            command = ["geeqie", folder]
+        grabber = Grabber(s.display, PANES[program])
+        blank = grabber.grab()
+        load = os.getloadavg()[0]
+        samples = []
+        start = time.monotonic()
+        proc = subprocess.Popen(["taskset", "-c", args.cores] + command, env=env, stdout=s.log,
+                                stderr=s.log, start_new_session=True)
+        last_change, current = None, blank
+        while True:
+            crc = grabber.grab()
+            now = time.monotonic() - start
+            samples.append((now, crc))
+            if crc != current:
+                current, last_change = crc, now
+            if last_change is not None and now - last_change >= args.quiet:
+                break
+            if now > args.timeout:
+                break
+            time.sleep(0.005)  # leaves the display server mostly to the program
+        load_after = os.getloadavg()[0]
+        # Complete: the first shot of the picture that then stayed; the first shot that
+        # differs from the empty screen tells the start-up's share.
+        first_final = len(samples) - 1
+        while first_final > 0 and samples[first_final - 1][1] == current:
+            first_final -= 1
+        complete = samples[first_final][0]
+        drawn = next((t for t, c in samples if c != blank), None)
+        interval = samples[-1][0] / len(samples)  # the time resolution
+        if shots:
+            grabber.save(os.path.join(shots, label + ".png"))
+        timed_out = samples[-1][0] > args.timeout
+        return {"complete": complete, "drawn": drawn, "load": load, "load_after": load_after,
+                "interval": interval, "timed_out": timed_out}
+    finally:
+        if proc:
+            try:
+                os.killpg(proc.pid, signal.SIGTERM)
+                proc.wait(timeout=10)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+        if grabber:
+            grabber.close()
+        s.close()
+
+
+def in_process(args, root):
+    bench = os.path.join(BUILD, "bin", "browser_bench")
+    script = ('source "%s/scripts/test-env"; taskset -c %s "%s" --camera-only --keep "%s/in-process"; '
+              'rc=$?; rm -rf "$LUM_TEST_HOME"; exit $rc') % (REPO, args.cores, bench, root)
+    load = os.getloadavg()[0]
+    out = subprocess.run(["bash", "-c", script], capture_output=True, text=True).stdout
+    figures = {}
+    for line in out.splitlines():
+        m = re.search(r"(every one|every other one|none) with an embedded thumbnail.*first screen ([\d.]+) s", line)
+        if m:
+            figures[{"every one": "embedded", "every other one": "half", "none": "plain"}[m.group(1)]] = float(
+                m.group(2))
+    return figures, load
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--kinds", default="half,plain", help="of embedded, half, plain")
+    parser.add_argument("--programs", default="ours,gthumb,geeqie")
+    parser.add_argument("--cores", default="6,7", help="the cores every program measured is pinned to")
+    parser.add_argument("--service-cores", default="4,5",
+                        help="the cores of the displays, window managers, session buses and this driver")
+    parser.add_argument("--root", default=os.path.join(tempfile.gettempdir(), "peer_bench"),
+                        help="where the camera folders are made and kept")
+    parser.add_argument("--shots", help="keep each run's final picture of the pane here")
+    parser.add_argument("--quiet", type=float, default=4.0,
+                        help="seconds without a change in the pane that end a run")
+    parser.add_argument("--timeout", type=float, default=90.0)
+    parser.add_argument("--in-process", action="store_true",
+                        help="also run browser_bench --camera-only once a round")
+    args = parser.parse_args()
+    os.sched_setaffinity(0, {int(c) for c in args.service_cores.split(",")})
+    ensure_tools()
+    if not os.path.exists(os.path.join(BUILD, "bin", "lumarchive")):
+        sys.exit("peer_bench: build the program first (scripts/build --target lumarchive browser_bench)")
+    kinds = args.kinds.split(",")
+    programs = args.programs.split(",") + (["browser_bench"] if args.in_process else [])
+    base = tempfile.mkdtemp(prefix="peer_bench-")
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+    geeqierc = geeqie_config(base, args.service_cores) if "geeqie" in programs else ""
+    print("peer_bench: first screen of a first visit to 2,000 camera photos, from the program's start, "
+          "pinned to cores %s (%s)" % (args.cores, time.strftime("%Y-%m-%d %H:%M")), flush=True)
+    results = {}
+    try:
+        for kind in kinds:
+            folders = make_folders(args.root)
+            copy_links(folders[kind])
+            for run in range(args.runs):
+                # Alternating: each round starts with the next program.
+                order = programs[run % len(programs):] + programs[:run % len(programs)]
+                for program in order:
+                    label = "%s-%s-%d" % (program, kind, run + 1)
+                    if program == "browser_bench":
+                        figures, load = in_process(args, args.root)
+                        results.setdefault((program, kind), []).append({"complete": figures[kind], "load": load})
+                        print("  browser_bench (in its process, no start-up) %-5s run %d: first screen %.2f s, "
+                              "load %.1f" % (kind, run + 1, figures[kind], load), flush=True)
+                        continue
+                    warm(folders[kind])
+                    r = measure(program, folders[kind], args, base, geeqierc, args.shots, label)
+                    results.setdefault((program, kind), []).append(r)
+                    print("  %-7s %-5s run %d: first screen %.2f s (first drawn %s s)%s, poll %.0f ms, "
+                          "load %.1f-%.1f" % (program, kind, run + 1, r["complete"],
+                                              "%.2f" % r["drawn"] if r["drawn"] is not None else "-",
+                                              " TIMED OUT" if r["timed_out"] else "", r["interval"] * 1000,
+                                              r["load"], r["load_after"]), flush=True)
+            shutil.rmtree(folders[kind])
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+    print("summary (first screen, seconds: median, range over the runs; load range):")
+    for (program, kind), rs in sorted(results.items(), key=lambda kv: (kv[0][1], kv[0][0])):
+        times = sorted(r["complete"] for r in rs)
+        loads = [r["load"] for r in rs]
+        print("  %-13s %-8s median %.2f (%.2f-%.2f), load %.1f-%.1f" % (
+            program, kind, times[len(times) // 2], times[0], times[-1], min(loads), max(loads)))
+
+
+if __name__ == "__main__":
+    main()
