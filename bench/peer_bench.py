@@ -5,12 +5,12 @@ peer viewers, in the same run, each pinned to the same two cores.
 Each program is started as a user starts it, in a fresh home (empty thumbnail caches: its own
 and the desktop's shared one), on a display of its own (Xvfb, 1280 x 1024, an openbox that
 maximises every window, a session bus with the desktop portal, the accessibility bus and
-dconf already running, as on a desktop), opening the folder that `browser_bench
---make-camera` makes. The clock starts just before the program's process is made, so its
-start-up counts, and stops when its first screen of thumbnails is complete: the driver takes
-screenshots of the pane of thumbnails (XShmGetImage of that rectangle, as fast as it can,
-from other cores) and takes the time of the first shot after which the pane never changes
-again (quiet for --quiet seconds). Status bars, progress bars and scroll bars lie outside
+dconf already running, as on a desktop), opening a folder that `browser_bench
+--make-camera` makes, its hard links made copies. The clock starts just before the program's
+process is made, so its start-up counts, and stops when its first screen of thumbnails is
+complete: the driver takes screenshots of the pane of thumbnails (XShmGetImage of that
+rectangle, 5 ms apart, from other cores) and takes the time of the first shot after which
+the pane never changes again (quiet for --quiet seconds). Status bars, progress bars and scroll bars lie outside
 the rectangles, so the peers' going on with the folder's other thumbnails does not count;
 the final picture of each pane is kept (--shots) to check that every cell is filled.
 
