@@ -404,9 +404,23 @@ void SendMailDlg::OnOK()
         converter.SetTargetSize(kBoxWidthPerStep * SizeStep(), kBoxHeightPerStep * SizeStep(), 0);
         prepared = !folder.empty() && converter.ConvertFiles(sources, targets, &SendMailDlg::SendProgress, this) != 0;
         m_progress.ShowWindow(SW_HIDE);
-        for (const std::string& target : targets)
-            if (prepared && GetFileAttributes(target.c_str()) != INVALID_FILE_ATTRIBUTES)
-                attachments.push_back(target);
+        std::string unread; // photos of which no copy could be made, one a line
+        for (size_t i = 0; i < targets.size(); ++i) {
+            if (!prepared)
+                break;
+            if (GetFileAttributes(targets[i].c_str()) != INVALID_FILE_ATTRIBUTES)
+                attachments.push_back(targets[i]);
+            else
+                unread += (unread.empty() ? "" : "\n") + std::filesystem::path(sources[i]).filename().string();
+        }
+        // A photo left out is never passed over: the user is told which, and
+        // a message with no photo at all is not sent.
+        if (!unread.empty()) {
+            CString text;
+            text.Format(static_cast<UINT>(IDS_MAIL_NOT_COPIED), unread.c_str());
+            AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
+            prepared = !attachments.empty();
+        }
     }
     BOOL sent = FALSE;
     CRect placed;

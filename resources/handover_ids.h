@@ -21,6 +21,7 @@
 #define IDC_MAIL_LABEL_HIGH 1170
 #define IDC_MAIL_GROUP 1202
 #define IDS_MAIL_FAILED 11796
+#define IDS_MAIL_NOT_COPIED 11798 // %s: the photos, one a line, of which no copy could be made
 
 // ---- Wallpaper ----
 #define IDD_WALLPAPER 1149

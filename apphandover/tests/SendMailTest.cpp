@@ -195,6 +195,60 @@ TEST_F(SendMail, ReducedCopiesThatNoMailProgramTookAreRemoved)
     EXPECT_TRUE(std::filesystem::exists(m_dir / "a.jpg")) << "the photos themselves stay";
 }
 
+// One of the chosen photos cannot be read (damaged, or gone since it was
+// chosen): the mail goes with the copies that could be made, and the user is
+// told which photo is not in it.
+TEST_F(SendMail, APhotoWithoutACopyIsNamedAndTheOthersAreSent)
+{
+    RegKey(RegKey::UserProgramVersion, SendMailDlg::kSettingsKey).SetDWORD("Original", 0);
+    WritePhoto(m_dir / "a.jpg", 800, 600);
+    TempDir::Write(m_dir / "damaged.jpg", std::string(4000, 'x'));
+    WrapCoreList items;
+    items.Add(PhotoItem(m_dir / "a.jpg"));
+    items.Add(PhotoItem(m_dir / "damaged.jpg"));
+    SendMailDlg dialog;
+    dialog.SetItems(&items);
+    modalsteps::MessageBoxWatch::Seen().clear();
+    modalsteps::MessageBoxWatch answers(&dialog, "send-mail-photo-left-out");
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u) << "the photo left out is named";
+    EXPECT_NE(modalsteps::MessageBoxWatch::Seen()[0].find("damaged.jpg"), std::string::npos)
+        << modalsteps::MessageBoxWatch::Seen()[0];
+    const std::vector<std::string> args = Recorded();
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(args[1]).filename(), "a.jpg");
+
+    // With no photo left to send, nothing goes to the mail program.
+    std::filesystem::remove(m_log);
+    WrapCoreList bad;
+    bad.Add(PhotoItem(m_dir / "damaged.jpg"));
+    SendMailDlg second;
+    second.SetItems(&bad);
+    modalsteps::MessageBoxWatch::Seen().clear();
+    modalsteps::MessageBoxWatch answersAgain(&second, "send-mail-nothing-left");
+    const INT_PTR again = uitest::RunModal(second, {
+        [&] {
+            uitest::ClickItem(second, IDOK);
+            return true;
+        },
+        [&] {
+            if (modalsteps::MessageBoxWatch::Seen().empty() || !second.GetDlgItem(IDCANCEL)->IsWindowEnabled())
+                return false;
+            uitest::ClickItem(second, IDCANCEL);
+            return true;
+        },
+    });
+    EXPECT_EQ(again, IDCANCEL);
+    EXPECT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m_log)) << "no empty message";
+}
+
 TEST_F(SendMail, AMailProgramThatRefusesIsAFailure)
 {
     FakeMailProgram(3);
