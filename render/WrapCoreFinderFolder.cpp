@@ -330,46 +330,44 @@ private:
                 if (WrapCore* item = MakeEntryItem(path, m_subFolders, m_window, m_manager, EntryKind::Appeared))
                     Add(item, lastPart);
         }
-        SortPart();
+        const int order = m_order.load();
+        SortPart(order);
         lum::MutexLock guard(m_lock);
-        HandOver();
+        HandOver(order);
         m_snapshot = std::move(snapshot);
         m_done = true;
         if (!m_posted)
             Post();
     }
     static int OrderCode(int mode, bool descending) { return mode > 0 ? mode * 2 + (descending ? 1 : 0) : 0; }
-    // The part made since the last hand-over, in the order told: here, so
-    // that the view only merges it.
-    void SortPart()
+    // The comparison of the items in the order of an OrderCode other than 0.
+    static auto OrderLess(int order)
     {
-        const int order = m_order.load();
-        if (order == 0)
-            return; // they stand by path, as made
         const int mode = order / 2;
         const bool descending = (order & 1) != 0;
-        std::stable_sort(m_part.begin(), m_part.end(), [mode, descending](const WrapCoreRef& a, const WrapCoreRef& b) {
+        return [mode, descending](const WrapCoreRef& a, const WrapCoreRef& b) {
             return ItemOrderBefore(a.Get(), b.Get(), mode, descending);
-        });
+        };
+    }
+    // The part made since the last hand-over, in the order told (`order`,
+    // read once for the part and its hand-over): here, so that the view only
+    // merges it.
+    void SortPart(int order)
+    {
+        if (order != 0) // else they stand by path, as made
+            std::stable_sort(m_part.begin(), m_part.end(), OrderLess(order));
     }
     // Adds the sorted part to what waits to be taken: after the items the
     // view has not taken yet, merged with them (their order is the same
     // unless the view changed it, which the view's merge then mends).
-    void HandOver() REQUIRES(m_lock)
+    void HandOver(int order) REQUIRES(m_lock)
     {
         const int waiting = m_made.Count();
         for (const WrapCoreRef& item : m_part)
             m_made.Add(item.Get());
         m_part.Clear();
-        const int order = m_order.load();
-        if (waiting == 0 || order == 0)
-            return;
-        const int mode = order / 2;
-        const bool descending = (order & 1) != 0;
-        std::inplace_merge(m_made.begin(), m_made.begin() + waiting, m_made.end(),
-                           [mode, descending](const WrapCoreRef& a, const WrapCoreRef& b) {
-                               return ItemOrderBefore(a.Get(), b.Get(), mode, descending);
-                           });
+        if (waiting != 0 && order != 0)
+            std::inplace_merge(m_made.begin(), m_made.begin() + waiting, m_made.end(), OrderLess(order));
     }
     void Add(WrapCore* item, std::chrono::steady_clock::time_point& lastPart) EXCLUDES(m_lock)
     {
@@ -384,9 +382,10 @@ private:
                 return;
         }
         // Only this thread posts, so none is waiting until it does.
-        SortPart();
+        const int order = m_order.load();
+        SortPart(order);
         lum::MutexLock guard(m_lock);
-        HandOver();
+        HandOver(order);
         Post();
         lastPart = now;
     }
