@@ -49,15 +49,6 @@ std::string ResourceText(UINT id)
     return std::string(static_cast<LPCSTR>(text));
 }
 
-// The file's size and the time of its last write; empty when it is gone.
-std::string FileStamp(const std::string& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data {};
-    if (path.empty() || !GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, &data))
-        return {};
-    return std::to_string(data.nFileSizeHigh) + ":" + std::to_string(data.nFileSizeLow) + ":"
-        + std::to_string(data.ftLastWriteTime.dwHighDateTime) + ":" + std::to_string(data.ftLastWriteTime.dwLowDateTime);
-}
 
 std::string Formatted(UINT id, const std::string& insert)
 {
@@ -271,7 +262,10 @@ int LumarcSceneViewer::GoTo(int index)
     m_preview.reset();
     m_cannotShow = false;
     WrapCore* item = m_items->At(index);
-    m_sourceStamp = item && item->GetPath() ? FileStamp(item->GetPath()) : std::string();
+    FileVersion shown;
+    m_sourceVersion.reset();
+    if (item && GetFileVersion(item->GetPath(), &shown))
+        m_sourceVersion = shown;
     ShowPreview(item);
     QueueCurrent();
     // The photo the user is likely to step to next, in the direction of this
@@ -606,7 +600,9 @@ int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
     // The changes are made again on the file: one that another program
     // replaced, rewrote or removed since it was put on show would take changes
     // meant for another picture (a trim of another size, over its own file).
-    if (m_operations.IsModified() && (m_sourceStamp.empty() || FileStamp(source) != m_sourceStamp)) {
+    FileVersion now;
+    if (m_operations.IsModified()
+        && (!m_sourceVersion || !GetFileVersion(source.c_str(), &now) || now != *m_sourceVersion)) {
         AfxMessageBox(Formatted(IDS_VIEW_SOURCE_CHANGED, std::filesystem::path(source).filename().string()).c_str(),
                       MB_OK | MB_ICONEXCLAMATION);
         return Cancelled;

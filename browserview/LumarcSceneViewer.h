@@ -28,8 +28,10 @@
 #include "browserview/ViewerImageLoader.h"
 
 #include "adjust/ImageOperationList.h"
+#include "env/PathFunctions.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,9 +127,10 @@ private:
     // this index too, after a delete or a save) is never taken for this one.
     int m_showing { 0 };
     bool m_cannotShow { false };
-    // The size and last write of the photo's file when it was put on show:
-    // the changes are made again on the file at the save, and only on it.
-    std::string m_sourceStamp;
+    // The photo's file as it was when put on show (none when it could not be
+    // looked at): the changes are made again on the file at the save, and
+    // only on it.
+    std::optional<FileVersion> m_sourceVersion;
     lum::adjust::ImageOperationList m_operations;
     std::unique_ptr<TImage> m_full;
     std::unique_ptr<TImage> m_preview;

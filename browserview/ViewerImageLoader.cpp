@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 ViewerImageLoader::ViewerImageLoader(HWND window) : m_window(window), m_parallel(GetUsableProcessorCount() >= 2)
@@ -54,18 +53,6 @@ bool ViewerImageLoader::TakeImage(TImage* image)
 
 namespace {
 
-// The file's size and modification time, for telling a preview made of an
-// earlier state of the file.
-bool FileState(const std::string& path, std::uintmax_t* size, long long* modified)
-{
-    std::error_code failed;
-    *size = std::filesystem::file_size(path, failed);
-    if (failed)
-        return false;
-    *modified = static_cast<long long>(std::filesystem::last_write_time(path, failed).time_since_epoch().count());
-    return !failed;
-}
-
 // The photo's file opened with its header read, and its size in the file.
 std::unique_ptr<TImage> OpenPhoto(const char* path, LONG* width, LONG* height)
 {
@@ -98,9 +85,8 @@ void ViewerImageLoader::PreviewAhead(WrapCore* item)
 
 TImage* ViewerImageLoader::TakePreview(const char* path)
 {
-    std::uintmax_t size = 0;
-    long long modified = 0;
-    if (!path || !FileState(path, &size, &modified))
+    FileVersion now;
+    if (!path || !GetFileVersion(path, &now))
         return nullptr;
     lum::MutexLock hold(m_lock);
     // Being made: it comes sooner than a decode begun now would, and the
@@ -109,7 +95,7 @@ TImage* ViewerImageLoader::TakePreview(const char* path)
     while (!m_stop && m_aheadMaking == path)
         if (!m_aheadDone.WaitUntil(m_lock, deadline) && std::chrono::steady_clock::now() >= deadline)
             return nullptr;
-    if (!m_ahead.preview || m_ahead.path != path || m_ahead.size != size || m_ahead.modified != modified)
+    if (!m_ahead.preview || m_ahead.path != path || m_ahead.version != now)
         return nullptr;
     m_ahead.path.clear();
     return m_ahead.preview.release();
@@ -197,7 +183,7 @@ void ViewerImageLoader::RunAhead()
         made.path = wished->GetPath();
         m_aheadMaking = made.path;
         hold.Unlock();
-        if (FileState(made.path, &made.size, &made.modified))
+        if (GetFileVersion(made.path.c_str(), &made.version))
             made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
         hold.Lock();
         if (made.preview)

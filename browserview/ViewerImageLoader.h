@@ -27,6 +27,7 @@
 #include "render/WrapCore.h"
 
 #include "env/CondVar.h"
+#include "env/PathFunctions.h"
 #include "env/Mutex.h"
 #include "env/PrivateMessages.h"
 #include "wintypes.h"
@@ -107,8 +108,7 @@ private:
     WrapCoreRef m_aheadItem GUARDED_BY(m_lock);
     struct Ahead {
         std::string path;
-        std::uintmax_t size { 0 };
-        long long modified { 0 };
+        FileVersion version; // of the file it was made of
         std::unique_ptr<TImage> preview;
     };
     Ahead m_ahead GUARDED_BY(m_lock);

@@ -85,6 +85,16 @@ BOOL IsDotDirectory(const char* name)
     return name && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) ? TRUE : FALSE;
 }
 
+bool GetFileVersion(const char* path, FileVersion* version)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!path || !*path || !GetFileAttributesEx(path, GetFileExInfoStandard, &data))
+        return false;
+    version->size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    version->written = data.ftLastWriteTime;
+    return true;
+}
+
 namespace {
 
 std::string VolumeOf(const char* path)

@@ -29,6 +29,20 @@ BOOL HasInvalidFileNameChar(const char* text);
 // The name is "." or "..".
 BOOL IsDotDirectory(const char* name);
 
+// A file's size and last write time: what tells that a picture made of the
+// file, or a change meant for it, was of an earlier state of it.
+struct FileVersion {
+    ULONGLONG size { 0 };
+    FILETIME written {};
+    bool operator==(const FileVersion& other) const
+    {
+        return size == other.size && written.dwLowDateTime == other.written.dwLowDateTime
+            && written.dwHighDateTime == other.written.dwHighDateTime;
+    }
+};
+// False when the file cannot be looked at (it is gone).
+bool GetFileVersion(const char* path, FileVersion* version);
+
 // The "drive" of a path: the mount point of its volume without a final '/'
 // ("" for the root filesystem and for relative paths).
 std::string GetDrivePart(const char* path);

@@ -9,7 +9,6 @@
 #include "env/PrivateMessages.h"
 #include "gdi.h"
 #include "kernel_files.h"
-#include "kernel_system.h"
 #include "shell.h"
 #include "shell_folder.h"
 #include "user.h"
@@ -67,22 +66,6 @@ BOOL WrapCoreForImage::CreateThumbnail()
     return DrawFileIcon(true);
 }
 
-namespace {
-
-// The file's size and last write time, for telling a picture made of an
-// earlier state of the file.
-bool FileState(const char* path, ULONGLONG* size, FILETIME* written)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data {};
-    if (!path || !GetFileAttributesEx(path, GetFileExInfoStandard, &data))
-        return false;
-    *size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    *written = data.ftLastWriteTime;
-    return true;
-}
-
-} // namespace
-
 void WrapCoreForImage::PrepareThumbnail()
 {
     const char* path = GetPath();
@@ -93,7 +76,7 @@ void WrapCoreForImage::PrepareThumbnail()
         return;
     Prepared made;
     made.box = m_box;
-    if (!FileState(path, &made.size, &made.written))
+    if (!GetFileVersion(path, &made.version))
         return;
     made.picture = ItemPictures::MakeFitted(path, m_box.cx, m_box.cy);
     if (!made.picture)
@@ -110,10 +93,9 @@ std::shared_ptr<const TImage> WrapCoreForImage::TakePrepared()
         made = std::move(m_prepared);
         m_prepared = {};
     }
-    ULONGLONG size = 0;
-    FILETIME written {};
-    if (!made.picture || made.box.cx != m_box.cx || made.box.cy != m_box.cy || !FileState(GetPath(), &size, &written)
-        || size != made.size || CompareFileTime(&written, &made.written) != 0)
+    FileVersion now;
+    if (!made.picture || made.box.cx != m_box.cx || made.box.cy != m_box.cy || !GetFileVersion(GetPath(), &now)
+        || now != made.version)
         return nullptr;
     return made.picture;
 }

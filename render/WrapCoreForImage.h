@@ -5,6 +5,7 @@
 #pragma once
 
 #include "render/WrapCore.h"
+#include "env/PathFunctions.h"
 
 #include <memory>
 #include <string>
@@ -56,8 +57,7 @@ private:
     struct Prepared {
         std::shared_ptr<const TImage> picture;
         SIZE box {};
-        ULONGLONG size { 0 };
-        FILETIME written {};
+        FileVersion version; // of the file it was made of
     };
     Prepared m_prepared GUARDED_BY(m_lock);
 };
