@@ -7,6 +7,8 @@
 #include "resources/app_ids.h"
 #include "resources/resource.h"
 
+#include "editor_ui/DecorCore.h"
+#include "import/ui/ImportSettingsDlg.h"
 #include "online/GlimmerpostService.h"
 #include "photodb/DbManager.h"
 #include "photodb/DbStrings.h"
@@ -40,14 +42,23 @@ bool InGroup(const char* group)
     return strcasecmp(CLumarchiveSceneManager::GetInstance()->GetCurrentGroup(), group) == 0;
 }
 
-// The import options dialog runs here when the import subsystem provides it;
-// until then the stored options decide, as when the user suppressed it.
-// FALSE when the user cancelled.
-BOOL RunImportOptions() { return TRUE; }
+// The import options, asked when a card is announced unless the user chose
+// not to see them on their own again; FALSE when the user cancelled.
+BOOL RunImportOptions()
+{
+    if (ImportSettingsDlg::IsSuppressed())
+        return TRUE;
+    ImportSettingsDlg options(nullptr);
+    return options.DoModal() != IDCANCEL;
+}
 
-// Whether the decoration editor holds unsaved changes; the decoration
-// document answers here once the editor provides it.
-BOOL IsDecorationModified() { return FALSE; }
+// Whether the decoration being edited holds unsaved changes. Only a document
+// that exists is asked: asking must not make one.
+BOOL IsDecorationModified()
+{
+    const lum::editor::DecorCore* document = lum::editor::DecorCore::Existing();
+    return document && document->IsModified();
+}
 
 // One line of a small text file, without its line end; FALSE at the end.
 BOOL ReadShortLine(CStdioFile& file, CString& line)

@@ -2,6 +2,8 @@
 #include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
 
 #include "imageconverter/ImageConverterDlg.h"
+#include "import/ImportPrompts.h"
+#include "import/VLAutoAcquire.h"
 #include "appframe/LumarchiveSceneManager.h"
 #include "appframe/SceneParts.h"
 #include "appframe/SceneTable.h"
@@ -41,6 +43,7 @@
 #include "online/MediaTransferDlgs.h"
 #include "online/VespraManager.h"
 #include "resources/browser_ids.h"
+#include "resources/import_ids.h"
 #include "resources/online_ids.h"
 #include "resources/render_grid_ids.h"
 #include "resources/resource.h"
@@ -55,6 +58,7 @@
 #include "afxstr.h"
 #include "kernel.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -68,6 +72,7 @@ constexpr int kBrowseMenuIconSize = 32;
 constexpr const char* kCurrentUriKey = "Current URI";
 constexpr const char* kReturnFromImportKey = "Return to Browser from Acquisition";
 constexpr const char* kAutoAcquireKey = "Import Auto Acquire";
+constexpr const char* kAutoPlayDriveKey = "AutoPlay Drive";
 constexpr const char* kSelectedFolderValue = "SelectedFolder";
 
 // A toolbar button: its picture, place, label, tip, and the command of its
@@ -1278,10 +1283,42 @@ LRESULT LumarcSceneBrowse::OnListRebuilt(WPARAM, LPARAM)
 
 LRESULT LumarcSceneBrowse::OnStartAutoImport(WPARAM, LPARAM)
 {
-    // The automatic import of an announced card joins with the import scenes;
-    // until then the browser shows its location as after any start.
-    if (GlobalValues* values = Values())
-        values->SetBool(kAutoAcquireKey, FALSE);
+    GlobalValues* values = Values();
+    // The copy's dialogs run their own loops, which may dispatch a second
+    // announcement: it does not start an import inside this one.
+    if (!values || m_autoImporting)
+        return 0;
+    m_autoImporting = true;
+    values->SetBool(kAutoAcquireKey, FALSE);
+    std::string drive;
+    values->GetString(kAutoPlayDriveKey, drive);
+    // The whole text names the medium: its mount point, or any path on it.
+    VLAutoAcquire acquire(values->GetBool("Import File All Types"), values->GetBool("Import File Difference"));
+    ImportPrompts& prompts = GetImportPrompts();
+    // The user asked for this import (the card went in, the options were
+    // answered): a card with nothing to take is said so, and the browser
+    // shows its location as after any start.
+    if (!acquire.SetDrive(drive.c_str())) {
+        prompts.Show(FormatImportString(IDS_IMPORT_NO_MEDIUM, drive), MB_OK | MB_ICONINFORMATION);
+    } else if (!acquire.MakeFileList()) {
+        prompts.Show(LoadImportString(IDS_IMPORT_NOTHING_NEW), MB_OK | MB_ICONINFORMATION);
+    } else {
+        const bool complete = acquire.ImportFile();
+        const std::vector<ImportFileItem>& files = acquire.GetFileList();
+        const bool anyCopied
+            = std::any_of(files.begin(), files.end(), [](const ImportFileItem& file) { return file.IsCopied(); });
+        // A copy that stopped has said why; where the pictures copied before
+        // it went is said here, never as if all had been imported.
+        if (complete)
+            prompts.Show(FormatImportString(IDS_IMPORT_AUTO_DONE, acquire.GetTargetFolder()), MB_OK);
+        else if (anyCopied)
+            prompts.Show(FormatImportString(IDS_IMPORT_AUTO_PART, acquire.GetTargetFolder()), MB_OK | MB_ICONWARNING);
+        values->SetInt32(kReturnFromImportKey, 1);
+        if (complete && values->GetBool("Import File Delete")
+            && prompts.Show(LoadImportString(IDS_IMPORT_ASK_DELETE), MB_YESNO | MB_ICONQUESTION) == IDYES)
+            acquire.DeleteOriginals();
+    }
+    m_autoImporting = false;
     RestoreLocation();
     return 0;
 }

@@ -231,6 +231,7 @@ private:
     std::vector<std::unique_ptr<ToolbarButton>> m_toolbar;
     std::string m_sortLabel;
     bool m_viewButtonEnabled[4] { true, true, true, true };
+    bool m_autoImporting { false }; // an announced card's import runs
     std::unique_ptr<ExternalApps> m_knownApps;
     std::unique_ptr<ExternalApps> m_registeredApps;
 };

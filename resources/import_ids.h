@@ -21,3 +21,5 @@
 #define IDS_IMPORT_MORE_REFUSED 11735      // %d: the refused pictures not named
 #define IDS_IMPORT_LIBRARY_LATER 11736     // they are noted for the next start
 #define IDS_IMPORT_LIBRARY_NOT_NOTED 11737 // nor could they be noted
+#define IDS_IMPORT_AUTO_PART 11738         // %s: the folder the pictures copied before a stop went to
+#define IDS_IMPORT_NO_MEDIUM 11739         // %s: the announced medium, which holds no camera pictures

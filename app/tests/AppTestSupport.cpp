@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "user.h"
+#include "user_harness.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,6 +75,16 @@ HWND FindMainWindow()
             return window;
     }
     return nullptr;
+}
+
+void ClickDialogItem(HWND dialog, int id)
+{
+    RECT area {};
+    ::GetWindowRect(::GetDlgItem(dialog, id), &area);
+    const POINT middle { (area.left + area.right) / 2, (area.top + area.bottom) / 2 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, middle);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, middle);
 }
 
 std::string OutputFolder()

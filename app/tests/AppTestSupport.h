@@ -64,6 +64,10 @@ template <typename Condition> bool WaitFor(Condition condition, int timeoutMs)
     return true;
 }
 
+// Clicks the middle of the dialog's control `id` as a person would, through
+// the input harness (queued for whichever loop runs: a modal dialog's own).
+void ClickDialogItem(HWND dialog, int id);
+
 // The folder where the tests leave their screenshots.
 std::string OutputFolder();
 // The names in a folder, recursively, relative to it.

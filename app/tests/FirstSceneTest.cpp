@@ -8,6 +8,8 @@
 #include "app/MainFrame.h"
 #include "app/SecondStart.h"
 #include "appframe/LumarchiveSceneManager.h"
+#include "import/ui/ImportSettingsDlg.h"
+#include "uikit/tests/ModalSteps.h"
 
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
@@ -115,16 +117,48 @@ TEST_F(FirstScene, TableOfStarts)
     }
 }
 
-TEST_F(FirstScene, AnAutoPlayStartImportsAutomaticallyFromTheBrowserOrOpensTheImportScenes)
+// An AutoPlay start asks the import options (unless the user chose not to see
+// them on their own again); Cancel opens the browser without an import, OK
+// imports as the options say: on its own from the browser, or through the
+// import scenes.
+TEST_F(FirstScene, AnAutoPlayStartAsksTheOptionsThenImportsAsTheySay)
 {
-    EXPECT_EQ(Start({ "-AutoPlay", "/media/card" }), "BROWSE/BROWSE_FILES");
-    EXPECT_EQ(g_autoImports, 1) << "the browser scene is asked to import";
-    EXPECT_FALSE(m_app->m_pMainWnd->IsIconic());
-    TearDown();
-
-    ASSERT_TRUE(RegKey(RegKey::UserProgramVersion, "Settings\\GlobalValues").SetString("Import Mode Auto", "false"));
-    EXPECT_EQ(Start({ "-AutoPlay", "/media/card" }), "ACQUISITION/SELECT_DEVICE");
-    EXPECT_EQ(g_autoImports, 0);
+    const struct {
+        const char* name;
+        bool suppressed;
+        bool automatic; // the stored choice
+        int button;     // the options' answer; 0: not shown
+        const char* scene;
+        int autoImports;
+    } cases[] = {
+        { "OK", false, true, IDOK, "BROWSE/BROWSE_FILES", 1 },
+        { "cancelled", false, true, IDCANCEL, "BROWSE/BROWSE_FILES", 0 },
+        { "through the wizard", false, false, IDOK, "ACQUISITION/SELECT_DEVICE", 0 },
+        { "not asked", true, true, 0, "BROWSE/BROWSE_FILES", 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegKey(RegKey::UserProgramVersion, ImportSettingsDlg::kSettingsKey)
+            .SetDWORD(ImportSettingsDlg::kSuppressValue, c.suppressed ? 1 : 0);
+        ASSERT_TRUE(RegKey(RegKey::UserProgramVersion, "Settings\\GlobalValues")
+                        .SetString("Import Mode Auto", c.automatic ? "true" : "false"));
+        bool asked = false;
+        bool hidden = false;
+        modalsteps::WhileModal steps({ modalsteps::InDialog("Import Options", [&](HWND dialog) {
+            asked = true;
+            hidden = !AfxGetMainWnd()->IsWindowVisible() || AfxGetMainWnd()->IsIconic();
+            apptest::ClickDialogItem(dialog, c.button);
+        }) });
+        EXPECT_EQ(Start({ "-AutoPlay", "/media/card" }), c.scene);
+        EXPECT_EQ(asked, c.button != 0);
+        if (asked) {
+            EXPECT_TRUE(hidden) << "the main window is restored only after the options";
+        }
+        EXPECT_EQ(g_autoImports, c.autoImports);
+        EXPECT_TRUE(m_app->m_pMainWnd->IsWindowVisible());
+        EXPECT_FALSE(m_app->m_pMainWnd->IsIconic());
+        TearDown();
+    }
 }
 
 TEST_F(FirstScene, AHandedOverLineSwitchesTheRunningProgram)

@@ -20,6 +20,8 @@
 #include "photodb/RecordRef.h"
 #include "photodb/tests/PhotoFiles.h"
 #include "import/tests/ImportPictures.h"
+#include "import/tests/ImportTestSupport.h"
+#include "import/ui/ImportSettingsDlg.h"
 #include "editor/MaterialImage.h"
 
 #include "env/AppEnv.h"
@@ -246,6 +248,10 @@ TEST_F(Startup, PhotosTheLibraryRefusedInAnImportAreFiledAtTheNextStart)
 
 TEST_F(Startup, AnAutoPlayStartRestoresTheWindowAndAsksForTheAutomaticImport)
 {
+    // The options are not asked (the user chose so); the import's messages
+    // (no card there) are answered.
+    RegKey(RegKey::UserProgramVersion, ImportSettingsDlg::kSettingsKey).SetDWORD(ImportSettingsDlg::kSuppressValue, 1);
+    RecordingPrompts prompts;
     TestApp app({ "-AutoPlay", "/media/card" });
     ASSERT_TRUE(app.InitInstance());
     CWnd* main = app.m_pMainWnd;
@@ -256,6 +262,9 @@ TEST_F(Startup, AnAutoPlayStartRestoresTheWindowAndAsksForTheAutomaticImport)
     values.GetString("AutoPlay Drive", drive);
     EXPECT_EQ(drive, "/media/card");
     EXPECT_TRUE(values.GetBool("Import Auto Acquire")) << "automatic import is the stored choice";
+    uitest::Pump();
+    EXPECT_FALSE(values.GetBool("Import Auto Acquire")) << "the browser took the import on";
+    EXPECT_EQ(prompts.texts, std::vector<std::string> { FormatImportString(IDS_IMPORT_NO_MEDIUM, "/media/card") });
     main->PostMessage(WM_CLOSE);
     EXPECT_EQ(app.Run(), 0);
 }
