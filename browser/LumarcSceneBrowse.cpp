@@ -121,7 +121,12 @@ GlobalValues* Values()
     return manager ? &manager->GetValues() : nullptr;
 }
 
-bool IsUncPath(const char* path) { return path && std::strlen(path) >= 3 && path[0] == '\\' && path[1] == '\\'; }
+// A network share's path: two leading separators, as the shell names one.
+bool IsUncPath(const char* path)
+{
+    return path && std::strlen(path) >= 3
+        && ((path[0] == '\\' && path[1] == '\\') || (path[0] == '/' && path[1] == '/'));
+}
 
 std::string WithoutTrailingSlash(std::string path)
 {
@@ -486,6 +491,18 @@ void LumarcSceneBrowse::RevealInShellTree(const char* path)
     m_shellTree->SelectItem(item);
     m_shellTree->EnsureVisible(item);
     m_shellTree->SetReportSelections(TRUE);
+}
+
+void LumarcSceneBrowse::RefreshShellTree()
+{
+    if (!m_shellTree || !m_shellTree->m_hWnd)
+        return;
+    m_shellTree->SendMessage(WM_SETREDRAW, FALSE);
+    m_shellTree->Refresh();
+    if (const std::optional<std::string> folder = ShownFolder())
+        RevealInShellTree(folder->c_str());
+    m_shellTree->SendMessage(WM_SETREDRAW, TRUE);
+    m_shellTree->Invalidate();
 }
 
 // ---- panes
@@ -1013,8 +1030,15 @@ void LumarcSceneBrowse::OnStepDisplayMode(int step)
 void LumarcSceneBrowse::OnRefresh()
 {
     WrapCoreFinder* finder = m_currentView ? m_currentView->GetFinder() : nullptr;
-    if (finder && finder->GetUri())
-        Navigate(std::string(finder->GetUri()).c_str(), FALSE, nullptr);
+    if (!finder || !finder->GetUri())
+        return;
+    const std::string uri = finder->GetUri();
+    // A network share is not read again: that may take long, and its
+    // folders rarely change under the user.
+    if (m_shellTree && m_shellTree->IsWindowVisible() && WrapCoreFinderFactory().IsFolderUri(uri.c_str())
+        && !IsUncPath(uri.c_str()))
+        RefreshShellTree();
+    Navigate(uri.c_str(), FALSE, nullptr);
 }
 
 void LumarcSceneBrowse::OnBack()
@@ -1060,7 +1084,9 @@ void LumarcSceneBrowse::OnNewFolder()
     if (dialog.DoModal() != IDOK)
         return;
     const std::string path = *folder + "/" + dialog.GetName();
-    if (!PathUtil().CreateDirectories(path.c_str()))
+    if (PathUtil().CreateDirectories(path.c_str()))
+        RefreshShellTree();
+    else
         ShowSystemErrorMessage(GetLastError());
 }
 
@@ -1168,8 +1194,11 @@ void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOO
     // The files go first, the library following: a photo whose file is still
     // there (the trash refused it) keeps its rows, and the rows of the photos
     // in a deleted folder go with it.
-    if (deleteFiles)
+    if (deleteFiles) {
         DeletePhotoFiles(paths, TRUE);
+        // Deleted folders leave the tree.
+        RefreshShellTree();
+    }
     DbManager* library = DbManager::Instance();
     DiskCache& cache = GetDataCacheManager()->GetDiskCache();
     for (const std::string& path : paths) {

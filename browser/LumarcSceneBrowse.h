@@ -145,6 +145,9 @@ private:
     // Selects and shows the folder's item in the shell tree, which tells
     // nothing of it.
     void RevealInShellTree(const char* path);
+    // Reads the shell tree anew (folders made, renamed or deleted meanwhile)
+    // with its drawing held, and shows the folder listed again in it.
+    void RefreshShellTree();
     void CreateDatePanes();
     void UpdateLinkBar(int selected);
     // Enables and shows the pane, or disables and hides it.
