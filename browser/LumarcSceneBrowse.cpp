@@ -967,8 +967,11 @@ BOOL LumarcSceneBrowse::RunCommand(UINT id)
     case ID_VIEW_MODE_LARGE:
     case ID_VIEW_MODE_DETAIL: OnDisplayMode(static_cast<int>(id - ID_VIEW_MODE_SMALL)); break;
     case ID_ALL_DETAIL_MODE:
+        // Both views, the shown mode and the header staying as they are.
         if (m_thumbnailList)
             m_thumbnailList->SetDisplayMode(3);
+        if (m_calendarView)
+            m_calendarView->SetDisplayMode(3);
         break;
     case ID_NEXT_DISPLAY_MODE: OnStepDisplayMode(1); break;
     case ID_PREVIOUS_DISPLAY_MODE: OnStepDisplayMode(-1); break;
