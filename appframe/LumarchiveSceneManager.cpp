@@ -56,9 +56,12 @@ CLumarchiveSceneManager::CLumarchiveSceneManager(const ControllerFactories& fact
 
 CLumarchiveSceneManager::~CLumarchiveSceneManager()
 {
-    // The media-server manager, the print layout and the decoration document
-    // belong to scenes of this manager; they are torn down here, in this
-    // order, when their subsystems provide them.
+    // The documents the scenes work on do not outlive them, but are not torn
+    // down here, where their subsystems cannot be reached: the media-server
+    // manager goes before this manager (the application's exit: its threads
+    // post to the scenes' windows), the print layout with the print step's
+    // controller below, and the decoration document when its scene is left
+    // (and after this manager at exit, once no scene window refers to it).
 
     // Each controller destroys its scene window; the groups and the global
     // values (persisted) go with the base.

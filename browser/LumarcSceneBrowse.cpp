@@ -1,5 +1,6 @@
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
+#include "editor_ui/DecorCore.h"
 
 #include "imageconverter/ImageConverterDlg.h"
 #include "appframe/LumarchiveSceneManager.h"
@@ -30,6 +31,7 @@
 #include "env/TextFunctions.h"
 #include "photodb/DbManager.h"
 #include "photodb/PhotoFileChanges.h"
+#include "print/PrintCore.h"
 #include "render/DataCacheManager.h"
 #include "render/RenderCellFactory.h"
 #include "render/VLOleDataSourceForDelayRendering.h"
@@ -1337,8 +1339,11 @@ BrowseSceneInterface::~BrowseSceneInterface()
 
 SceneWnd* BrowseSceneInterface::Create(CWnd** parent)
 {
-    // The print layout and the decoration document are reset on every entry
-    // once those subsystems exist; "Paper Layout" is theirs to read.
+    // Back in the browser, no print layout or decoration is being made: both
+    // documents go with what they hold, and the next print starts without a
+    // template chosen.
+    lum::print::PrintCore::DestroyInstance();
+    lum::editor::DecorCore::DestroyInstance();
     if (SceneManager* manager = GetSceneManager())
         manager->GetValues().SetString("Paper Layout", "");
     if (!m_window)

@@ -20,6 +20,8 @@
 #include "apphandover/ExternalApp.h"
 #include "browser/CalendarViewWnd.h"
 #include "browser/UIThumbnailListWnd.h"
+#include "editor_ui/DecorCore.h"
+#include "print/PrintCore.h"
 #include "resources/app_ids.h"
 #include "env/AppEnv.h"
 #include "env/Mutex.h"
@@ -525,6 +527,25 @@ TEST_F(HandoverCommands, DetailsForAllTurnsBothViews)
     EXPECT_EQ(List().GetDisplayMode(), 3);
     EXPECT_EQ(m_scene->GetCalendarView()->GetDisplayMode(), 3);
     EXPECT_EQ(m_scene->GetDisplayMode(), shown);
+}
+
+// Entering the browser ends a print layout and a decoration left behind, so
+// that neither holds its photos meanwhile.
+TEST_F(HandoverCommands, EnteringTheBrowserEndsThePrintLayoutAndTheDecoration)
+{
+    lum::print::PrintCore::Instance()->AddPage();
+    ASSERT_EQ(lum::print::PrintCore::Instance()->GetPageCount(), 1);
+    lum::editor::DecorCore::Instance();
+    Values().SetString("Paper Layout", "/somewhere/Template.xml");
+    BrowseSceneInterface controller;
+    CWnd* parent = nullptr;
+    controller.Create(&parent);
+    EXPECT_EQ(lum::editor::DecorCore::Existing(), nullptr);
+    EXPECT_EQ(lum::print::PrintCore::Instance()->GetPageCount(), 0) << "a new, empty layout";
+    std::string layout = "?";
+    Values().GetString("Paper Layout", layout);
+    EXPECT_EQ(layout, "");
+    lum::print::PrintCore::DestroyInstance();
 }
 
 TEST_F(HandoverCommands, TheToolbarLabelsKeepClearOfTheirButtonsEdges)
