@@ -45,7 +45,7 @@ CLumarchiveSceneManager::CLumarchiveSceneManager(const ControllerFactories& fact
 {
     for (size_t row = 0; row < scenes::kRows.size(); ++row)
         RegisterScene(scenes::kRows[row], factories[row] ? factories[row]() : nullptr);
-    // The first step of every group can be reached; a scene not built yet cannot.
+    // The first step of every group can be reached; a scene without a controller cannot.
     for (const SceneRow& row : scenes::kRows) {
         const SceneGroup* group = FindGroup(row.group);
         if (group && group->FindScene(row.scene) == 0 && GetController(row.group, row.scene))
