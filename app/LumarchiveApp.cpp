@@ -14,6 +14,7 @@
 #include "resources/app_ids.h"
 
 #include "browser/DateChangeDlg.h"
+#include "editor_ui/DecorCore.h"
 #include "browser/KeywordDrops.h"
 #include "browser/WatchDog.h"
 #include "online/VespraManager.h"
@@ -275,6 +276,8 @@ int CLumarchiveApp::ExitInstance()
     // values as it goes.
     VespraManager::DestroyInstance();
     CLumarchiveSceneManager::DestroyInstance();
+    // A decoration still open when the program closed (its scene was current).
+    lum::editor::DecorCore::DestroyInstance();
     // The folder watcher and then the render manager stop before the library,
     // which both still use; each is safe when it was never made.
     WatchDog::DestroyInstance();

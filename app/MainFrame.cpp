@@ -87,7 +87,8 @@ CMainFrame::~CMainFrame() = default;
 void CMainFrame::OnDestroy()
 {
     VLMainFrm::OnDestroy();
-    // No online request outlives the main window: later calls fail.
+    // No online request outlives the main window: later calls fail. The
+    // online core keeps nothing per window, so nothing more is released.
     GlimmerpostService::Shutdown();
 }
 

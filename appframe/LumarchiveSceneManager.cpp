@@ -45,7 +45,7 @@ CLumarchiveSceneManager::CLumarchiveSceneManager(const ControllerFactories& fact
 {
     for (size_t row = 0; row < scenes::kRows.size(); ++row)
         RegisterScene(scenes::kRows[row], factories[row] ? factories[row]() : nullptr);
-    // The first step of every group can be reached; a scene not built yet cannot.
+    // The first step of every group can be reached; a scene without a controller cannot.
     for (const SceneRow& row : scenes::kRows) {
         const SceneGroup* group = FindGroup(row.group);
         if (group && group->FindScene(row.scene) == 0 && GetController(row.group, row.scene))
@@ -56,9 +56,12 @@ CLumarchiveSceneManager::CLumarchiveSceneManager(const ControllerFactories& fact
 
 CLumarchiveSceneManager::~CLumarchiveSceneManager()
 {
-    // The media-server manager, the print layout and the decoration document
-    // belong to scenes of this manager; they are torn down here, in this
-    // order, when their subsystems provide them.
+    // The documents the scenes work on do not outlive them, but are not torn
+    // down here, where their subsystems cannot be reached: the media-server
+    // manager goes before this manager (the application's exit: its threads
+    // post to the scenes' windows), the print layout with the print step's
+    // controller below, and the decoration document when its scene is left
+    // (and after this manager at exit, once no scene window refers to it).
 
     // Each controller destroys its scene window; the groups and the global
     // values (persisted) go with the base.

@@ -6,8 +6,8 @@
 //
 // Controllers come from a factory per table row that the application installs
 // before the manager is made (SetControllerFactories); a row without a factory
-// is a scene not built yet: it is registered, stays disabled and cannot be
-// switched to.
+// (a test's manager leaves out the scenes it does not need) is registered,
+// stays disabled and cannot be switched to.
 //
 // User-interface thread only.
 #pragma once

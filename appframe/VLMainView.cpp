@@ -21,6 +21,9 @@ BEGIN_MESSAGE_MAP(VLMainView, CView)
     ON_COMMAND(ID_FILE_PRINT, OnIgnoredCommand)
     ON_MESSAGE(WM_FRAME_ACTIVATE, OnFrameActivate)
     ON_WM_NCPAINT()
+    // The view shows no document of its own (the scenes print their photos),
+    // so the class library's view printing (direct print, print preview) has
+    // nothing to print and is left out; no menu or key sends those commands.
 END_MESSAGE_MAP()
 
 VLMainView::~VLMainView() = default;
@@ -112,6 +115,7 @@ void VLMainView::OnSize(UINT type, int cx, int cy)
     }
 }
 
+// Saving and printing the empty document do nothing.
 void VLMainView::OnIgnoredCommand() { }
 
 LRESULT VLMainView::OnFrameActivate(WPARAM wParam, LPARAM)

@@ -12,6 +12,7 @@
 #include "apphandover/ExternalAppsDlg.h"
 #include "apphandover/SendMailDlg.h"
 #include "apphandover/WallpaperDlg.h"
+#include "browser/CalendarViewWnd.h"
 #include "browser/OpenWithMenu.h"
 #include "calendar/ui/HolidayListDlg.h"
 #include "import/ui/ImportSettingsDlg.h"
@@ -389,9 +390,12 @@ void LumarcSceneBrowse::OnPreferences()
     PreferencesDlg preferences(this);
     if (preferences.DoModal() != IDOK)
         return;
-    // A changed "UI Object Move" takes effect in the views at once.
+    // A changed "UI Object Move" takes effect in the views at once: both take
+    // their mover again (the list also drops the cells of vanished files).
     if (m_thumbnailList)
-        m_thumbnailList->RemoveMissingFiles(0);
+        m_thumbnailList->OnOptionsChanged(FALSE);
+    if (m_calendarView)
+        m_calendarView->OnOptionsChanged(FALSE);
 }
 
 // ---- mail, wallpaper and the converter
@@ -473,6 +477,8 @@ void LumarcSceneBrowse::OnRotate(int direction)
     }
     if (m_thumbnailList)
         m_thumbnailList->RemoveMissingFiles(0);
+    if (m_calendarView)
+        m_calendarView->OnOptionsChanged(FALSE);
     // A full disk, a folder that cannot be written or a damaged photo: the
     // user is told which photos stand as they were.
     if (!failed.empty()) {

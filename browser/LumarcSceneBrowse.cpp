@@ -1,5 +1,6 @@
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
+#include "editor_ui/DecorCore.h"
 
 #include "imageconverter/ImageConverterDlg.h"
 #include "import/ImportPrompts.h"
@@ -32,6 +33,7 @@
 #include "env/TextFunctions.h"
 #include "photodb/DbManager.h"
 #include "photodb/PhotoFileChanges.h"
+#include "print/PrintCore.h"
 #include "render/DataCacheManager.h"
 #include "render/RenderCellFactory.h"
 #include "render/VLOleDataSourceForDelayRendering.h"
@@ -126,7 +128,12 @@ GlobalValues* Values()
     return manager ? &manager->GetValues() : nullptr;
 }
 
-bool IsUncPath(const char* path) { return path && std::strlen(path) >= 3 && path[0] == '\\' && path[1] == '\\'; }
+// A network share's path: two leading separators, as the shell names one.
+bool IsUncPath(const char* path)
+{
+    return path && std::strlen(path) >= 3
+        && ((path[0] == '\\' && path[1] == '\\') || (path[0] == '/' && path[1] == '/'));
+}
 
 std::string WithoutTrailingSlash(std::string path)
 {
@@ -491,6 +498,18 @@ void LumarcSceneBrowse::RevealInShellTree(const char* path)
     m_shellTree->SelectItem(item);
     m_shellTree->EnsureVisible(item);
     m_shellTree->SetReportSelections(TRUE);
+}
+
+void LumarcSceneBrowse::RefreshShellTree()
+{
+    if (!m_shellTree || !m_shellTree->m_hWnd)
+        return;
+    m_shellTree->SendMessage(WM_SETREDRAW, FALSE);
+    m_shellTree->Refresh();
+    if (const std::optional<std::string> folder = ShownFolder())
+        RevealInShellTree(folder->c_str());
+    m_shellTree->SendMessage(WM_SETREDRAW, TRUE);
+    m_shellTree->Invalidate();
 }
 
 // ---- panes
@@ -955,8 +974,11 @@ BOOL LumarcSceneBrowse::RunCommand(UINT id)
     case ID_VIEW_MODE_LARGE:
     case ID_VIEW_MODE_DETAIL: OnDisplayMode(static_cast<int>(id - ID_VIEW_MODE_SMALL)); break;
     case ID_ALL_DETAIL_MODE:
+        // Both views, the shown mode and the header staying as they are.
         if (m_thumbnailList)
             m_thumbnailList->SetDisplayMode(3);
+        if (m_calendarView)
+            m_calendarView->SetDisplayMode(3);
         break;
     case ID_NEXT_DISPLAY_MODE: OnStepDisplayMode(1); break;
     case ID_PREVIOUS_DISPLAY_MODE: OnStepDisplayMode(-1); break;
@@ -1018,8 +1040,15 @@ void LumarcSceneBrowse::OnStepDisplayMode(int step)
 void LumarcSceneBrowse::OnRefresh()
 {
     WrapCoreFinder* finder = m_currentView ? m_currentView->GetFinder() : nullptr;
-    if (finder && finder->GetUri())
-        Navigate(std::string(finder->GetUri()).c_str(), FALSE, nullptr);
+    if (!finder || !finder->GetUri())
+        return;
+    const std::string uri = finder->GetUri();
+    // A network share is not read again: that may take long, and its
+    // folders rarely change under the user.
+    if (m_shellTree && m_shellTree->IsWindowVisible() && WrapCoreFinderFactory().IsFolderUri(uri.c_str())
+        && !IsUncPath(uri.c_str()))
+        RefreshShellTree();
+    Navigate(uri.c_str(), FALSE, nullptr);
 }
 
 void LumarcSceneBrowse::OnBack()
@@ -1065,7 +1094,9 @@ void LumarcSceneBrowse::OnNewFolder()
     if (dialog.DoModal() != IDOK)
         return;
     const std::string path = *folder + "/" + dialog.GetName();
-    if (!PathUtil().CreateDirectories(path.c_str()))
+    if (PathUtil().CreateDirectories(path.c_str()))
+        RefreshShellTree();
+    else
         ShowSystemErrorMessage(GetLastError());
 }
 
@@ -1173,8 +1204,11 @@ void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOO
     // The files go first, the library following: a photo whose file is still
     // there (the trash refused it) keeps its rows, and the rows of the photos
     // in a deleted folder go with it.
-    if (deleteFiles)
+    if (deleteFiles) {
         DeletePhotoFiles(paths, TRUE);
+        // Deleted folders leave the tree.
+        RefreshShellTree();
+    }
     DbManager* library = DbManager::Instance();
     DiskCache& cache = GetDataCacheManager()->GetDiskCache();
     for (const std::string& path : paths) {
@@ -1342,8 +1376,11 @@ BrowseSceneInterface::~BrowseSceneInterface()
 
 SceneWnd* BrowseSceneInterface::Create(CWnd** parent)
 {
-    // The print layout and the decoration document are reset on every entry
-    // once those subsystems exist; "Paper Layout" is theirs to read.
+    // Back in the browser, no print layout or decoration is being made: both
+    // documents go with what they hold, and the next print starts without a
+    // template chosen.
+    lum::print::PrintCore::DestroyInstance();
+    lum::editor::DecorCore::DestroyInstance();
     if (SceneManager* manager = GetSceneManager())
         manager->GetValues().SetString("Paper Layout", "");
     if (!m_window)

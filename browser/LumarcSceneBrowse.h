@@ -10,9 +10,9 @@
 // library locations, the user value "SelectedFolder"), the back and forward
 // history in the scene's controller.
 //
-// Panes that later work provides (the keyword, calendar, folder and device
-// trees, the keyword window, the calendar bar and view, the link bar) are
-// null here; every use tests them.
+// Every child window (the panes, the list views, the bars, the buttons) is
+// null until WM_CREATE makes it and again after WM_DESTROY; one whose
+// creation failed stays null, and every use tests it.
 //
 // User-interface thread only.
 #pragma once
@@ -145,6 +145,9 @@ private:
     // Selects and shows the folder's item in the shell tree, which tells
     // nothing of it.
     void RevealInShellTree(const char* path);
+    // Reads the shell tree anew (folders made, renamed or deleted meanwhile)
+    // with its drawing held, and shows the folder listed again in it.
+    void RefreshShellTree();
     void CreateDatePanes();
     void UpdateLinkBar(int selected);
     // Enables and shows the pane, or disables and hides it.

@@ -174,6 +174,7 @@ void UIShellFolderCtrl::OnDestroy()
 
 BOOL UIShellFolderCtrl::OnEraseBkgnd(CDC*) { return FALSE; }
 
+// The folder tree offers no context menu.
 void UIShellFolderCtrl::OnContextMenu(CWnd*, CPoint) { }
 
 void UIShellFolderCtrl::OnRightClick(NMHDR*, LRESULT* result) { *result = 0; }

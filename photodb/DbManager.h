@@ -89,6 +89,8 @@ public:
     BOOL CheckNewKeywordUnderName(const char* parentName, const char* name, std::string& message);
     BOOL IsNotReservedKeywordName(const char* name);
     BOOL CheckKeywordRename(int keywordId, const char* newName, std::string& message);
+    // Notices of category changes that the library does not act on: each does
+    // nothing and answers 0.
     BOOL OnCategoryRootDeleted() { return 0; }
     BOOL OnCategoryDeleted() { return 0; }
     BOOL OnCategoryRenamed() { return 0; }

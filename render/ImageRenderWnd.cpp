@@ -104,6 +104,7 @@ void ImageRenderWnd::SetItemSize(const SIZE* size)
         m_itemSize = *size;
 }
 
+// A grid that acts on a click overrides this; the base does nothing with it.
 void ImageRenderWnd::OnItemClicked(RenderCell*, int) { }
 
 RECT ImageRenderWnd::ToClient(const RECT& scrolled) const
@@ -370,6 +371,7 @@ LRESULT ImageRenderWnd::OnThumbnailReady(WPARAM wParam, LPARAM)
     return 1;
 }
 
+// A cell whose thumbnail failed keeps its empty frame: nothing to draw anew.
 LRESULT ImageRenderWnd::OnThumbnailFailed(WPARAM, LPARAM)
 {
     return 1;

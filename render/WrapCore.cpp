@@ -323,6 +323,7 @@ BOOL WrapCore::SetCellSize(int width, int height)
     return FALSE;
 }
 
+// Only the kinds that have a second image (a photo file's preview) make one.
 void WrapCore::MakeSecondImage() { }
 
 void WrapCore::DeliverSecondImage(std::shared_ptr<const TImage> picture)

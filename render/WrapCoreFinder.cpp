@@ -266,6 +266,8 @@ DROPEFFECT WrapCoreFinder::DoDragDrop(WrapCoreList* selected, WrapCoreList* all,
     return source->DoDragDrop(DROPEFFECT_MOVE, nullptr);
 }
 
+// The base location takes no drops, no paste, no online notices, has no
+// path and its own sort; the finders that have them override these.
 int WrapCoreFinder::Drop(COleDataObject*, DROPEFFECT, DROPEFFECT, int, int, int*)
 {
     return 0;

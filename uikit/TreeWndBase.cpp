@@ -556,6 +556,7 @@ BOOL TreeWndBase::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     return DropScrollWnd::OnNotify(wParam, lParam, result);
 }
 
+// The trees that show tips supply their text; the base has none.
 LRESULT TreeWndBase::OnToolTipNeedText(NMHDR*)
 {
     return 0;

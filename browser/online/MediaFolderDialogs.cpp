@@ -143,6 +143,7 @@ LRESULT UIMediaServerDestinationDlg::OnServersChanged(WPARAM, LPARAM lParam)
     return 0;
 }
 
+// The state of a server search shows nowhere here; only its end is acted on.
 LRESULT UIMediaServerDestinationDlg::OnSearchState(WPARAM, LPARAM) { return 0; }
 
 LRESULT UIMediaServerDestinationDlg::OnSearchDone(WPARAM wParam, LPARAM)

@@ -298,6 +298,7 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnServersChanged(WPARAM, LPARAM lParam)
     return 0;
 }
 
+// The state of a server search shows nowhere here; only its end is acted on.
 LRESULT UITreeCtrlDirPeriBrowseFiles::OnSearchState(WPARAM, LPARAM) { return 0; }
 
 LRESULT UITreeCtrlDirPeriBrowseFiles::OnSearchDone(WPARAM wParam, LPARAM)

@@ -18,7 +18,11 @@
 #include "appframe/LumarchiveSceneManager.h"
 #include "appframe/SceneTable.h"
 #include "apphandover/ExternalApp.h"
+#include "browser/CalendarViewWnd.h"
 #include "browser/UIThumbnailListWnd.h"
+#include "editor_ui/DecorCore.h"
+#include "print/PrintCore.h"
+#include "resources/app_ids.h"
 #include "env/AppEnv.h"
 #include "env/Mutex.h"
 #include "env/RegKey.h"
@@ -481,6 +485,67 @@ TEST_F(HandoverCommands, TheConvertersBrowseButtonChoosesTheFolderWithTheBrowser
     m_scene->RunCommand(ID_IMAGE_CONVERTER);
     EXPECT_TRUE(WhileModal::Done());
     EXPECT_EQ(destination, out.path()) << "the chosen folder became the destination";
+}
+
+// The preferences change how the cells move in both views at once, not only
+// once the browser is entered again.
+TEST_F(HandoverCommands, PreferencesTakeEffectInBothViewsAtOnce)
+{
+    ShowPhotos(1);
+    CalendarViewWnd* calendar = m_scene->GetCalendarView();
+    ASSERT_NE(calendar, nullptr);
+    const bool glided = Values().GetBool("UI Object Move");
+    const DWORD before = glided ? MoveStrategyNorm::kTag : MoveStrategyNone::kTag;
+    ASSERT_EQ(List().GetMoveStrategy()->Tag(), before);
+    ASSERT_EQ(calendar->GetMoveStrategy()->Tag(), before);
+    WhileModal steps({
+        modalsteps::InDialog("Preferences", [](HWND dialog) { uitest::ClickMiddle(::GetDlgItem(dialog, IDC_PREF_OBJECT_MOVE)); }),
+        [glided] {
+            HWND dialog = ShownWindow("Preferences");
+            if (!dialog || (IsDlgButtonChecked(dialog, IDC_PREF_OBJECT_MOVE) == BST_CHECKED) == glided)
+                return false;
+            uitest::ClickMiddle(::GetDlgItem(dialog, IDOK));
+            return true;
+        },
+    });
+    m_scene->SendMessage(WM_COMMAND, ID_PREFERENCES, 0);
+    ASSERT_TRUE(WhileModal::Done());
+    ASSERT_NE(Values().GetBool("UI Object Move"), glided) << "the box was changed";
+    const DWORD after = glided ? MoveStrategyNone::kTag : MoveStrategyNorm::kTag;
+    EXPECT_EQ(List().GetMoveStrategy()->Tag(), after) << "the thumbnail list";
+    EXPECT_EQ(calendar->GetMoveStrategy()->Tag(), after) << "the calendar view";
+}
+
+// Details for everything: both views, whichever is shown, while the mode the
+// header shows stays.
+TEST_F(HandoverCommands, DetailsForAllTurnsBothViews)
+{
+    ShowPhotos(1);
+    ASSERT_NE(m_scene->GetDisplayMode(), 3);
+    const int shown = m_scene->GetDisplayMode();
+    m_scene->SendMessage(WM_COMMAND, ID_ALL_DETAIL_MODE, 0);
+    EXPECT_EQ(List().GetDisplayMode(), 3);
+    EXPECT_EQ(m_scene->GetCalendarView()->GetDisplayMode(), 3);
+    EXPECT_EQ(m_scene->GetDisplayMode(), shown);
+}
+
+// Entering the browser ends a print layout and a decoration left behind, so
+// that neither holds its photos meanwhile.
+TEST_F(HandoverCommands, EnteringTheBrowserEndsThePrintLayoutAndTheDecoration)
+{
+    lum::print::PrintCore::Instance()->AddPage();
+    ASSERT_EQ(lum::print::PrintCore::Instance()->GetPageCount(), 1);
+    lum::editor::DecorCore::Instance();
+    Values().SetString("Paper Layout", "/somewhere/Template.xml");
+    BrowseSceneInterface controller;
+    CWnd* parent = nullptr;
+    controller.Create(&parent);
+    EXPECT_EQ(lum::editor::DecorCore::Existing(), nullptr);
+    EXPECT_EQ(lum::print::PrintCore::Instance()->GetPageCount(), 0) << "a new, empty layout";
+    std::string layout = "?";
+    Values().GetString("Paper Layout", layout);
+    EXPECT_EQ(layout, "");
+    lum::print::PrintCore::DestroyInstance();
 }
 
 TEST_F(HandoverCommands, TheToolbarLabelsKeepClearOfTheirButtonsEdges)

@@ -11,6 +11,7 @@
 #include "browser/CalendarBarWnd.h"
 #include "browser/KeywordBarWnd.h"
 #include "browser/KeywordChooserDlg.h"
+#include "browser/UIShellFolderCtrl.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "photodb/DbManager.h"
 #include "photodb/PhotoRecords.h"
@@ -189,6 +190,59 @@ TEST_F(PhotoCommands, AFolderRenamedFromTheListTakesItsPhotosLibraryRowsAlong)
     EXPECT_EQ(DbManager::Instance()->GetPhotoID((holiday / "a.jpg").c_str(), TRUE), firstId);
     EXPECT_EQ(DbManager::Instance()->GetPhotoID((holiday / "day 2" / "b.jpg").c_str(), TRUE), secondId);
     EXPECT_EQ(DbManager::Instance()->GetPhotoID(first.c_str(), TRUE), 0);
+}
+
+// The folder tree follows what the list's commands do to folders: a folder
+// deleted, one made, and one another program made, once the location is
+// refreshed. The user had opened the shown folder's branch in the tree.
+TEST_F(PhotoCommands, TheFolderTreeFollowsFoldersDeletedMadeAndRefreshed)
+{
+    AddPhoto(m_folder, "a.jpg");
+    const fs::path old = m_folder / "Old";
+    fs::create_directories(old);
+    ShowFolder(m_folder, 2);
+    UIShellFolderCtrl* tree = m_scene->GetShellTree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->IsWindowVisible()) << "a folder location shows the folder tree";
+    // What the user sees below the shown folder when they open its branch.
+    const auto childShown = [&](const fs::path& child) {
+        HTREEITEM item = tree->FindPath(m_folder.c_str());
+        if (!item)
+            return false;
+        tree->Expand(item, TVE_EXPAND);
+        return tree->FindItemByPath(child.c_str()) != nullptr;
+    };
+    ASSERT_TRUE(childShown(old));
+    const auto fromBackgroundMenu = [&](std::vector<std::function<bool()>> steps) {
+        WhileModal modal(std::move(steps));
+        RECT client {};
+        List().GetClientRect(&client);
+        RightClick(List().m_hWnd, { client.right / 2, client.bottom - 12 });
+        EXPECT_TRUE(browsertest::PumpUntil([] { return WhileModal::Done(); }, 15000)) << "a step was never taken";
+    };
+
+    ClickPhoto(old.string());
+    RunFromPhotoMenu(old.string(), { ChooseMenuEntry(ID_DELETE_PHOTOS) });
+    ASSERT_FALSE(fs::exists(old));
+    EXPECT_FALSE(childShown(old)) << "the deleted folder left the tree";
+
+    const fs::path made = m_folder / "New Folder";
+    fromBackgroundMenu({
+        ChooseMenuEntry(ID_NEW_FOLDER),
+        InDialog("New Folder", [](HWND dialog) {
+            EXPECT_EQ(ControlText(dialog, IDC_FOLDER_NAME), "New Folder");
+            uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+        }),
+    });
+    ASSERT_TRUE(fs::is_directory(made));
+    EXPECT_TRUE(childShown(made)) << "the new folder is in the tree";
+
+    const fs::path elsewhere = m_folder / "Made elsewhere";
+    fs::create_directories(elsewhere);
+    fromBackgroundMenu({ ChooseMenuEntry(ID_REFRESH_LOCATION) });
+    EXPECT_TRUE(childShown(elsewhere)) << "refreshing reads the tree again";
+    EXPECT_EQ(m_scene->GetCurrentUri(), m_folder.string()) << "the location stays";
+    browsertest::SaveShot(m_frame.m_hWnd, "command-folder-tree-follows");
 }
 
 TEST_F(PhotoCommands, TheShootingDateReachesTheFilesTheLibraryAndTheCalendarBar)

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 TFont::~TFont()
 {
@@ -100,14 +101,33 @@ TMonitor& TMonitor::Instance()
     return monitor;
 }
 
+namespace {
+
+// The display's monitors in its order, the primary first.
+std::vector<RECT> MonitorRects()
+{
+    std::vector<RECT> rects;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR, HDC, LPRECT rect, LPARAM data) {
+            reinterpret_cast<std::vector<RECT>*>(data)->push_back(*rect);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&rects));
+    return rects;
+}
+
+} // namespace
+
 int TMonitor::GetMonitorCount() const
 {
-    return 1;
+    return static_cast<int>(MonitorRects().size());
 }
 
 RECT TMonitor::GetMonitorRect(int index) const
 {
-    if (index != 0)
+    const std::vector<RECT> rects = MonitorRects();
+    if (index < 0 || static_cast<size_t>(index) >= rects.size())
         return RECT {};
-    return RECT { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
+    return rects[static_cast<size_t>(index)];
 }

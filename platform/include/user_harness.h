@@ -65,6 +65,9 @@ WindowPixels GrabScreenPixels(const RECT& area);
 // the fixed screen without one); when that changes them, every top-level
 // window gets WM_DISPLAYCHANGE, as when a real screen shrinks or grows.
 void SetTestScreen(const RECT* rect);
+// The same with `count` screens side by side as `rects` place them, the
+// first the primary (none: the display's own).
+void SetTestScreens(const RECT* rects, size_t count);
 // Writes the pixels as a PNG file `name`.png into the tests' picture folder
 // ($LUM_TEST_OUTPUT, else "test-output" in the working folder), for a person
 // to look at; answers the file's path, empty when it could not be written.

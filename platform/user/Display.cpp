@@ -659,13 +659,15 @@ std::vector<ScreenFacts> DisplayScreens()
 
 } // namespace lum::user
 
-void lum::user::SetTestScreen(const RECT* rect)
+void lum::user::SetTestScreen(const RECT* rect) { SetTestScreens(rect, rect ? 1 : 0); }
+
+void lum::user::SetTestScreens(const RECT* rects, size_t count)
 {
     std::vector<ScreenFacts> screens;
-    if (rect) {
+    for (size_t i = 0; rects && i < count; ++i) {
         ScreenFacts facts;
-        facts.rect = facts.work = *rect;
-        facts.name = "TEST";
+        facts.rect = facts.work = rects[i];
+        facts.name = "TEST" + std::to_string(i + 1);
         screens.push_back(facts);
     }
     StoreScreens(std::move(screens));

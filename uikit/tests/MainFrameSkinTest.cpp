@@ -371,6 +371,20 @@ TEST_F(MainFrameTest, TextureTilesUpToTheBaseImageAndHeaderImagesMustHaveAlpha)
     EXPECT_FALSE(skin.SetHeaderImage("Missing.png"));
 }
 
+// The header and footer buffers are as wide as the widest screen, so that a
+// window maximised on a wider second screen is not cut at the first one's width.
+TEST_F(MainFrameTest, TheSkinBuffersFitTheWidestScreen)
+{
+    const RECT screens[] = { { 0, 0, 1280, 1024 }, { 1280, 0, 1280 + 2560, 1440 } };
+    lum::user::SetTestScreens(screens, 2);
+    {
+        SkinPainter skin;
+        EXPECT_EQ(skin.GetBufferWidth(), 2560 + 8);
+        EXPECT_GE(skin.GetHeaderBuffer().GetWidth(), 2560 + 8);
+    }
+    lum::user::SetTestScreen(nullptr);
+}
+
 TEST_F(MainFrameTest, ATitleWithoutAPictureIsDrawnFromItsText)
 {
     MakeMain();

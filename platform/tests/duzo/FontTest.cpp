@@ -1,5 +1,6 @@
 #include "TestPictures.h"
 #include "duzo_font.h"
+#include "user_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -50,4 +51,17 @@ TEST(FontTest, CreateScalesPointsAt96Dpi)
     RECT r = TMonitor::Instance().GetMonitorRect(0);
     EXPECT_GT(r.right, 0);
     EXPECT_EQ(TMonitor::Instance().GetMonitorRect(1).right, 0);
+}
+
+TEST(FontTest, TheMonitorsAreTheDisplaysScreens)
+{
+    const RECT screens[] = { { 0, 0, 1280, 1024 }, { -1920, 0, 0, 1080 } };
+    lum::user::SetTestScreens(screens, 2);
+    EXPECT_EQ(TMonitor::Instance().GetMonitorCount(), 2);
+    const RECT second = TMonitor::Instance().GetMonitorRect(1);
+    EXPECT_EQ(second.left, -1920);
+    EXPECT_EQ(second.right, 0);
+    EXPECT_EQ(second.bottom, 1080);
+    EXPECT_EQ(TMonitor::Instance().GetMonitorRect(2).right, 0);
+    lum::user::SetTestScreen(nullptr);
 }
