@@ -11,6 +11,9 @@
 #include "appframe/SceneTable.h"
 #include "editor/EditHistory.h"
 #include "editor/EditDataStore.h"
+#include "editor/ToolSettings.h"
+#include "env/AppEnv.h"
+#include "env/RegKey.h"
 #include "editor/GlyphComposite.h"
 #include "editor/GlyphFactory.h"
 #include "editor/GlyphTag.h"
@@ -41,6 +44,7 @@
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
+
 
 namespace {
 
@@ -489,6 +493,97 @@ TEST_F(DecorMenuTest, TheMenusCommandsReachThePageAfterTextsWereTypedAndSized)
     FromMenuBar(kEditMenu, ID_EDIT_UNDO);
     EXPECT_EQ(EditHistory::Instance().GetCursor(), before - 1) << "Undo took back the page's last change";
     Shot("menu-commands");
+}
+
+} // namespace
+
+namespace {
+
+// The window pixels of the drawing window.
+std::vector<COLORREF> DrawingPixels(HWND draw)
+{
+    const lum::user::WindowPixels grab = lum::user::GrabWindowPixels(draw);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < grab.height; ++y)
+        for (int x = 0; x < grab.width; ++x)
+            pixels.push_back(grab.ColorAt(x, y));
+    return pixels;
+}
+
+// The paper pens draw with the paper the build ships ("Paper3.bmp" of the
+// texture folder, named in the machine settings before anything reads it).
+class PaperPenTest : public DecorPalettesTest {
+protected:
+    void SetUp() override
+    {
+        RegKey(RegKey::MachineSuite, nullptr).SetString("TexturePath", LUM_SHIPPED_TEXTURES);
+        if (std::string(AppEnv::Instance()->GetTexturePath()) != LUM_SHIPPED_TEXTURES)
+            GTEST_SKIP() << "the texture folder was read before this test named it";
+        DecorPalettesTest::SetUp();
+    }
+};
+
+TEST_F(PaperPenTest, ThePaperPensDrawWithTheShippedPaperAndAnUnusablePaperMakesNoStroke)
+{
+    PickTool(1);
+    NewPenPalette* palette = Shown<NewPenPalette>();
+    ASSERT_NE(palette, nullptr);
+    palette->SendMessage(WM_COMMAND, 30221, 0); // the paper pens
+    uitest::Pump();
+    ASSERT_EQ(palette->GetCategory(), 9);
+    const PenStyle pen = ToolSettings::Instance().GetPen();
+    ASSERT_EQ(pen.kind, GlyphTag("PNAP"));
+
+    // Every paper pen's preview shows its stroke.
+    for (const lum::editor::PenItem& item : EditDataStore::Instance().pens) {
+        if (item.category != 9)
+            continue;
+        std::unique_ptr<TImage> preview = EditDataStore::Instance().RenderPenPreview(&item.pen);
+        ASSERT_NE(preview, nullptr);
+        int inked = 0;
+        for (LONG y = 0; y < preview->GetHeight(); ++y)
+            for (LONG x = 0; x < preview->GetWidth(); ++x) {
+                const BYTE* p = preview->GetLine(y) + x * (preview->GetBitCount() / 8);
+                inked += p[0] < 200 || p[1] < 200 || p[2] < 200;
+            }
+        EXPECT_GT(inked, 50) << "the preview of the paper pen " << std::hex << item.pen.color << " is blank";
+    }
+
+    const std::vector<COLORREF> before = DrawingPixels(Draw());
+    const size_t steps = EditHistory::Instance().GetCursor();
+    Drag(POINT { 4000, 10000 }, POINT { 20000, 11000 });
+    const std::vector<COLORREF> during = DrawingPixels(Draw());
+    PickTool(0); // ends the stroke
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_EQ(EditHistory::Instance().GetCursor(), steps + 1);
+    const std::vector<COLORREF> after = DrawingPixels(Draw());
+    size_t drawnLive = 0, drawnKept = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        drawnLive += during[i] != before[i];
+        drawnKept += after[i] != before[i];
+    }
+    EXPECT_GT(drawnLive, 300u) << "the stroke shows while it is drawn";
+    EXPECT_GT(drawnKept, 300u) << "the stroke stays on the page";
+    Shot("paper-pen");
+
+    // A paper that is not the pen's kind of picture (a colour picture) makes
+    // no invisible stroke and takes no undo step.
+    const std::string colours = (m_folder.Path() / "Paper3.bmp").string();
+    {
+        TImage picture;
+        ASSERT_TRUE(picture.Create(16, 16, DUZO_PF_24BIT));
+        TImageBMP writer;
+        ASSERT_GE(picture.SetImage(&writer, colours.c_str()), 0);
+    }
+    PenStyle unusable = pen;
+    unusable.texturePath = colours;
+    PickTool(1);
+    ToolSettings::Instance().SetPen(unusable);
+    m_draw->SendMessage(WM_SET_EDIT_TOOL, 4, 0);
+    Drag(POINT { 4000, 15000 }, POINT { 20000, 16000 });
+    PickTool(0);
+    EXPECT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_EQ(EditHistory::Instance().GetCursor(), steps + 1);
 }
 
 } // namespace
