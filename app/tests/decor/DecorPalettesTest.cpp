@@ -45,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 
 namespace {
 
@@ -585,5 +586,71 @@ TEST_F(PaperPenTest, ThePaperPensDrawWithTheShippedPaperAndAnUnusablePaperMakesN
     EXPECT_EQ(Layer()->GetChildCount(), 1u);
     EXPECT_EQ(EditHistory::Instance().GetCursor(), steps + 1);
 }
+
+} // namespace
+
+namespace {
+
+class DecorTextAndMenuTest : public DecorPalettesTest {
+protected:
+    Glyph* MakeText(POINT at, const std::string& text)
+    {
+        PickTool(2);
+        ClickPage(at);
+        EXPECT_TRUE(m_draw->IsInPlaceVisible());
+        Type(text);
+        Key(VK_RETURN);
+        return Layer()->GetChildCount() ? Layer()->GetChild(0) : nullptr;
+    }
+    // Two quick clicks, as a person double-clicks.
+    void DoubleClick(POINT page)
+    {
+        const POINT at = uitest::ToScreen(Draw(), ToClient(page));
+        lum::user::InjectMouse(WM_MOUSEMOVE, at);
+        for (int i = 0; i < 2; ++i) {
+            lum::user::InjectMouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
+            lum::user::InjectMouse(WM_LBUTTONUP, at);
+        }
+        uitest::Pump();
+    }
+    // Pumps until the condition holds or the time is up.
+    static bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000)
+    {
+        const DWORD end = ::GetTickCount() + DWORD(milliseconds);
+        while (!done() && ::GetTickCount() < end) {
+            uitest::Pump();
+            ::Sleep(10);
+        }
+        return done();
+    }
+};
+
+TEST_F(DecorTextAndMenuTest, ADoubleClickOnATextOpensItForEditingSelectedOrNot)
+{
+    Glyph* text = MakeText(POINT { 9000, 7000 }, "draft");
+    ASSERT_NE(text, nullptr);
+    const POINT middle { text->GetInt(tag::PX), text->GetInt(tag::PY) };
+    PickTool(0);
+    for (const bool selectedFirst : { false, true }) {
+        SCOPED_TRACE(selectedFirst ? "selected first" : "not selected");
+        SelectedGlyph::Instance().Clear();
+        uitest::Pump();
+        if (selectedFirst) {
+            ClickPage(middle);
+            ASSERT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), text);
+            ::Sleep(::GetDoubleClickTime() + 100); // the next click starts a double click
+            uitest::Pump();
+        }
+        DoubleClick(middle);
+        ASSERT_TRUE(PumpUntil([&] { return m_draw->IsInPlaceVisible(); })) << "the double click opened no box";
+        const std::string typed = selectedFirst ? "Hello 210" : "Greetings";
+        Type(typed);
+        Shot(selectedFirst ? "double-click-typing" : "double-click-typing-unselected");
+        Key(VK_RETURN);
+        EXPECT_FALSE(m_draw->IsInPlaceVisible());
+        EXPECT_STREQ(text->GetString(tag::Text), typed.c_str()) << "what was typed is the text";
+    }
+}
+
 
 } // namespace
