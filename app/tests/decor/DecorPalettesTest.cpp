@@ -37,6 +37,7 @@
 #include "uikit/UIFlatToolbarMenu.h"
 #include "resources/editor_ids.h"
 #include "uikit/UIEditCtrl.h"
+#include "uikit/UIInPlaceWnd.h"
 #include "uikit/tests/ModalSteps.h"
 #include "appframe/VLMainView.h"
 
@@ -645,6 +646,9 @@ TEST_F(DecorTextAndMenuTest, ADoubleClickOnATextOpensItForEditingSelectedOrNot)
         ASSERT_TRUE(PumpUntil([&] { return m_draw->IsInPlaceVisible(); })) << "the double click opened no box";
         const std::string typed = selectedFirst ? "Hello 210" : "Greetings";
         Type(typed);
+        // The box grows with the text and shows it from its first letter.
+        const LRESULT first = m_draw->GetInPlace()->SendMessage(EM_POSFROMCHAR, 0, 0);
+        EXPECT_GE(static_cast<short>(LOWORD(first)), 0) << "the first letter is scrolled out of the box";
         Shot(selectedFirst ? "double-click-typing" : "double-click-typing-unselected");
         Key(VK_RETURN);
         EXPECT_FALSE(m_draw->IsInPlaceVisible());
