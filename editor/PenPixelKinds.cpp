@@ -120,7 +120,6 @@ public:
 
 protected:
     virtual void Dab(const DabTarget& target, int x, int y, int w, float scale) = 0;
-    virtual bool CanDraw() const { return true; }
     virtual bool ClipsToDC() const { return true; }
 };
 
@@ -271,8 +270,7 @@ class PenPaper : public DabKind<PenPaper> {
 public:
     int32_t GetType() const override { return GlyphTag("PNAP"); }
     void BeginDraw(CanvasMapper*) override { }
-
-protected:
+    // The paper's grain is one byte a pixel; any other texture draws nothing.
     bool CanDraw() const override
     {
         const TBrush* texture = GetTexture();
@@ -281,6 +279,8 @@ protected:
         const TImage* image = static_cast<const TBrushTexture*>(texture)->GetTextureImage();
         return image && image->IsValid() && image->GetBitCount() == 8;
     }
+
+protected:
 
     void Dab(const DabTarget& t, int x, int y, int w, float scale) override
     {
@@ -371,9 +371,10 @@ public:
         FillArea(target, *brush, area);
     }
 
+    bool CanDraw() const override { return GetTexture() != nullptr; }
+
 protected:
     bool ClipsToDC() const override { return false; }
-    bool CanDraw() const override { return GetTexture() != nullptr; }
 
     virtual void FillArea(const DabTarget& target, const TBrush& brush, const RECT& area)
     {

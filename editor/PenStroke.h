@@ -29,6 +29,9 @@ public:
     virtual int32_t GetType() const = 0;
     virtual std::unique_ptr<PenStroke> Clone() const = 0;
     virtual int32_t GetMargin() const { return kMargin; }
+    // False when the pen cannot put anything on the page (a texture pen
+    // without a texture it can use): such a stroke is not made at all.
+    virtual bool CanDraw() const { return true; }
     virtual void BeginDraw(CanvasMapper* canvas) { }
     // A run of connected segments starts and ends (a pen lift ends one).
     virtual void BeginRun(CanvasMapper* canvas) { }

@@ -9,11 +9,13 @@
 #include "editor/SelectedGlyph.h"
 #include "editor/ToolSettings.h"
 #include "print/PrintCore.h"
+#include "resources/editor_ids.h"
 
 #include "appshared/ApplicationStack.h"
 #include "env/PrivateMessages.h"
 #include "uikit/FlatPopupMenu.h"
 #include "uikit/FlatPopupMenuManager.h"
+#include "uikit/SkinImage.h"
 #include "uikit/UIInPlaceWnd.h"
 #include "uikit/UIMemDC.h"
 #include "uikit/UIScrollBarAdapter.h"
@@ -24,6 +26,7 @@
 #include "user_tablet.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace lum::editor {
@@ -36,33 +39,33 @@ constexpr int32_t kCalendarCellKind = GlyphTag("GCLE");
 constexpr UINT kEditRedo = 0xE12C;
 
 // The system cursor that stands for a cursor id of the drawing window.
-LPCSTR SystemCursorFor(int32_t id)
-{
-    switch (id) {
-    case 166: return IDC_SIZEALL;
-    case 167: return IDC_CROSS;
-    case 168: return IDC_SIZEWE;
-    case 169: return IDC_SIZENS;
-    case 170: return IDC_SIZENWSE;
-    case 171: return IDC_SIZENESW;
-    case 174: return IDC_IBEAM;
-    default: return IDC_CROSS;
-    }
-}
-
+// The pen palette's categories name the pen cursor: edged, crayon, pattern,
+// neon, marker, eraser, texture and paper pens; the basic pens and the
+// favourites show the plain pen.
 int32_t PenCursorId(int32_t kind)
 {
     switch (kind) {
-    case 2: return 186;
-    case 3: return 184;
-    case 4: return 187;
-    case 5: return 185;
-    case 6: return 182;
-    case 7: return 179;
-    case 8: return 188;
-    case 9: return 183;
-    default: return 172;
+    case 2: return IDC_DRAW_PEN_EDGED;
+    case 3: return IDC_DRAW_PEN_CRAYON;
+    case 4: return IDC_DRAW_PEN_PATTERN;
+    case 5: return IDC_DRAW_PEN_NEON;
+    case 6: return IDC_DRAW_PEN_MARKER;
+    case 7: return IDC_DRAW_PEN_ERASER;
+    case 8: return IDC_DRAW_PEN_TEXTURE;
+    case 9: return IDC_DRAW_PEN_PAPER;
+    default: return IDC_DRAW_PEN;
     }
+}
+
+// The program's own cursor of that id, loaded once (each load makes a new
+// cursor); null when the resources lack it, which leaves the window's own.
+HCURSOR DrawingCursor(int32_t id)
+{
+    static std::map<int32_t, HCURSOR> loaded;
+    auto [at, added] = loaded.emplace(id, nullptr);
+    if (added)
+        at->second = ::LoadCursor(ToolkitResources(), MAKEINTRESOURCE(id));
+    return at->second;
 }
 
 std::string ResourceText(UINT id)
@@ -393,27 +396,27 @@ void DrawWnd::OnRightDown(UINT flags, POINT client)
 int32_t DrawWnd::CursorIdAt(POINT pagePoint) const
 {
     switch (m_tracker.CursorCode(pagePoint)) {
-    case kHandleMove: return 166;
-    case kHandleRotate: return 167;
+    case kHandleMove: return IDC_DRAW_MOVE;
+    case kHandleRotate: return IDC_DRAW_ROTATE;
     case kHandleTop:
-    case kHandleBottom: return 169;
+    case kHandleBottom: return IDC_DRAW_SIZE_NS;
     case kHandleLeft:
-    case kHandleRight: return 168;
+    case kHandleRight: return IDC_DRAW_SIZE_WE;
     case kHandleTopLeft:
-    case kHandleBottomRight: return 170;
+    case kHandleBottomRight: return IDC_DRAW_SIZE_NWSE;
     case kHandleTopRight:
-    case kHandleBottomLeft: return 171;
+    case kHandleBottomLeft: return IDC_DRAW_SIZE_NESW;
     default: break;
     }
     if (m_currentTool == &m_createTool) {
         switch (ToolSettings::Instance().mode) {
-        case 1:
-        case 6: return 174;
-        case 2: return 175;
-        case 4:
-        case 7: return 173;
-        case 5: return 178;
-        case 3: return PenCursorId(ToolSettings::Instance().penCursorKind);
+        case ToolSettings::kText:
+        case ToolSettings::kDecoratedText: return IDC_DRAW_CREATE_TEXT;
+        case ToolSettings::kPicture: return IDC_DRAW_CREATE_PICTURE;
+        case ToolSettings::kStamp:
+        case ToolSettings::kPostmark: return IDC_DRAW_CREATE_STAMP;
+        case ToolSettings::kShape: return IDC_DRAW_CREATE_SHAPE;
+        case ToolSettings::kPen: return PenCursorId(ToolSettings::Instance().penCursorKind);
         default: return 0;
         }
     }
@@ -432,7 +435,10 @@ bool DrawWnd::OnSetCursorMessage()
     const int32_t id = CursorIdAt(ClientToPage(point));
     if (id == 0)
         return false;
-    ::SetCursor(::LoadCursor(nullptr, SystemCursorFor(id)));
+    HCURSOR cursor = DrawingCursor(id);
+    if (!cursor)
+        return false;
+    ::SetCursor(cursor);
     return true;
 }
 

@@ -638,6 +638,10 @@ int32_t PenTool::ReadTablet(POINT point, bool atPress)
 
 bool PenTool::OnPress(UINT flags, POINT point)
 {
+    // A pen that cannot draw (its texture missing or unusable) makes no
+    // invisible stroke and takes no undo step.
+    if (!m_stroke || !m_stroke->CanDraw())
+        return false;
     EditHistory& history = EditHistory::Instance();
     history.DropRedo();
     history.SetModified();
@@ -653,6 +657,8 @@ bool PenTool::OnPress(UINT flags, POINT point)
 
 bool PenTool::OnDrag(UINT flags, POINT point)
 {
+    if (!m_stroke || !m_stroke->CanDraw())
+        return false;
     if (m_shiftLine) {
         DrawLinePreview();
         m_lineEnd = point;
@@ -674,6 +680,8 @@ bool PenTool::OnDrag(UINT flags, POINT point)
 
 bool PenTool::OnRelease(UINT flags, POINT point)
 {
+    if (!m_stroke || !m_stroke->CanDraw())
+        return false;
     if (m_shiftLine)
         DrawLinePreview();
     const int32_t packets = m_tablet.IsActive() ? ReadTabletPackets(point) : 0;
@@ -685,7 +693,7 @@ bool PenTool::OnRelease(UINT flags, POINT point)
 
 void PenTool::CommitStroke()
 {
-    if (!m_stroke || m_stroke->GetCount() < 2)
+    if (!m_stroke || m_stroke->GetCount() < 2 || !m_stroke->CanDraw())
         return;
     RECT bounds {};
     m_stroke->GetBounds(&bounds);

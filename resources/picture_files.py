@@ -80,3 +80,26 @@ def supersample(width, height, sample, samples=4):
                 row.append((0, 0, 0, 0))
         rows.append(row)
     return rows
+
+
+def write_cursor(folder, name, hotspot, rows):
+    """A 32-bit cursor of rows of (r, g, b, a) pixels, top row first, with its
+    hot spot (x, y); the mask leaves the clear pixels transparent."""
+    height = len(rows)
+    width = len(rows[0])
+    xor = bytearray()
+    mask = bytearray()
+    mask_stride = ((width + 31) // 32) * 4
+    for y in range(height - 1, -1, -1):
+        bits = bytearray(mask_stride)
+        for x, (r, g, b, a) in enumerate(rows[y]):
+            xor += bytes((b, g, r, a))
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bits
+    header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+    image = header + bytes(xor) + bytes(mask)
+    directory = struct.pack("<HHH", 0, 2, 1)
+    entry = struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, hotspot[0], hotspot[1], len(image), 6 + 16)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(directory + entry + image)

@@ -8,8 +8,11 @@
 #include "editor/GlyphList.h"
 #include "editor/PenStroke.h"
 
+#include "uikit/SkinImage.h"
 #include "uikit/UIInPlaceWnd.h"
+#include "resources/editor_ids.h"
 
+#include "user_cursor.h"
 #include "user_tablet.h"
 
 #include <algorithm>
@@ -432,3 +435,128 @@ TEST_F(DrawWndInput, ATextWithAThickOutlineTurnedLeavesNoOutlineBehind)
 }
 
 } // namespace
+
+namespace {
+
+// The cursor of the program's resources, as the drawing window loads it.
+HCURSOR DrawingCursorOf(int32_t id) { return ::LoadCursor(ToolkitResources(), MAKEINTRESOURCE(id)); }
+
+// The cursor's picture on a light ground, as rows of pixels.
+std::vector<COLORREF> CursorPicture(HCURSOR cursor)
+{
+    TImage canvas;
+    canvas.Create(32, 32, DUZO_PF_24BIT);
+    HDC dc = canvas.GetDC();
+    const RECT all { 0, 0, 32, 32 };
+    HBRUSH light = ::CreateSolidBrush(RGB(200, 210, 220));
+    ::FillRect(dc, &all, light);
+    ::DeleteObject(light);
+    ::DrawIconEx(dc, 0, 0, cursor, 32, 32, 0, nullptr, DI_NORMAL);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            pixels.push_back(::GetPixel(dc, x, y));
+    canvas.ReleaseDC();
+    return pixels;
+}
+
+} // namespace
+
+// Every place and tool shows its own cursor: the selection frame's move, turn
+// and eight size handles, each kind of object the creation tool makes, and
+// each pen kind; every cursor is a picture of its own.
+TEST_F(DrawWndInput, EachHandleToolAndPenKindShowsACursorOfItsOwn)
+{
+    Glyph* shape = SelectedShape(10000, 8000, 6000, 4000);
+    ASSERT_NE(shape, nullptr);
+    ToolSettings& settings = ToolSettings::Instance();
+    struct Case {
+        const char* name;
+        int32_t tool;       // the drawing window's tool
+        int32_t mode;       // the creation tool's mode
+        int32_t penCursor;  // the pen palette's category
+        POINT at;           // page point under the pointer
+        int32_t cursor;
+    } const cases[] = {
+        { "move", 3, 0, 0, { 10000, 8000 }, IDC_DRAW_MOVE },
+        { "turn", 3, 0, 0, { 12700, 9800 }, IDC_DRAW_ROTATE },
+        { "right edge", 3, 0, 0, { 13000, 8000 }, IDC_DRAW_SIZE_WE },
+        { "left edge", 3, 0, 0, { 7000, 8000 }, IDC_DRAW_SIZE_WE },
+        { "top edge", 3, 0, 0, { 10000, 6000 }, IDC_DRAW_SIZE_NS },
+        { "bottom edge", 3, 0, 0, { 10000, 10000 }, IDC_DRAW_SIZE_NS },
+        { "top left", 3, 0, 0, { 7000, 6000 }, IDC_DRAW_SIZE_NWSE },
+        { "bottom right", 3, 0, 0, { 13000, 10000 }, IDC_DRAW_SIZE_NWSE },
+        { "top right", 3, 0, 0, { 13000, 6000 }, IDC_DRAW_SIZE_NESW },
+        { "bottom left", 3, 0, 0, { 7000, 10000 }, IDC_DRAW_SIZE_NESW },
+        { "text", 2, ToolSettings::kText, 0, { 20000, 15000 }, IDC_DRAW_CREATE_TEXT },
+        { "decorated text", 2, ToolSettings::kDecoratedText, 0, { 20000, 15000 }, IDC_DRAW_CREATE_TEXT },
+        { "picture", 2, ToolSettings::kPicture, 0, { 20000, 15000 }, IDC_DRAW_CREATE_PICTURE },
+        { "stamp", 2, ToolSettings::kStamp, 0, { 20000, 15000 }, IDC_DRAW_CREATE_STAMP },
+        { "postmark", 2, ToolSettings::kPostmark, 0, { 20000, 15000 }, IDC_DRAW_CREATE_STAMP },
+        { "shape", 2, ToolSettings::kShape, 0, { 20000, 15000 }, IDC_DRAW_CREATE_SHAPE },
+        { "favourite pen", 4, 0, 0, { 20000, 15000 }, IDC_DRAW_PEN },
+        { "basic pen", 4, 0, 1, { 20000, 15000 }, IDC_DRAW_PEN },
+        { "edged pen", 4, 0, 2, { 20000, 15000 }, IDC_DRAW_PEN_EDGED },
+        { "crayon", 4, 0, 3, { 20000, 15000 }, IDC_DRAW_PEN_CRAYON },
+        { "pattern pen", 4, 0, 4, { 20000, 15000 }, IDC_DRAW_PEN_PATTERN },
+        { "neon pen", 4, 0, 5, { 20000, 15000 }, IDC_DRAW_PEN_NEON },
+        { "marker", 4, 0, 6, { 20000, 15000 }, IDC_DRAW_PEN_MARKER },
+        { "eraser", 4, 0, 7, { 20000, 15000 }, IDC_DRAW_PEN_ERASER },
+        { "texture brush", 4, 0, 8, { 20000, 15000 }, IDC_DRAW_PEN_TEXTURE },
+        { "paper pen", 4, 0, 9, { 20000, 15000 }, IDC_DRAW_PEN_PAPER },
+    };
+    std::vector<std::pair<int32_t, std::vector<COLORREF>>> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tool == 3) {
+            m_draw->SetTool(3);
+            SelectedGlyph::Instance().Select(shape);
+            m_draw->GetTracker().UpdateFromSelection();
+        } else {
+            SelectedGlyph::Instance().Clear();
+            m_draw->GetTracker().UpdateFromSelection();
+            settings.mode = c.mode;
+            settings.penCursorKind = c.penCursor;
+            m_draw->SetTool(c.tool);
+        }
+        // Away and back, so that the pointer enters the point afresh.
+        lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Draw(), ToClient(POINT { 26000, 19000 })));
+        lum::user::InjectMouse(WM_MOUSEMOVE, uitest::ToScreen(Draw(), ToClient(c.at)));
+        uitest::Pump();
+        const HCURSOR expected = DrawingCursorOf(c.cursor);
+        ASSERT_NE(expected, nullptr) << "the resources lack cursor " << c.cursor;
+        ASSERT_NE(::GetCursor(), nullptr);
+        // Each load makes a cursor of its own: the pictures are compared.
+        const std::vector<COLORREF> picture = CursorPicture(expected);
+        EXPECT_TRUE(CursorPicture(::GetCursor()) == picture) << "the window shows another cursor";
+        if (std::none_of(pictures.begin(), pictures.end(), [&](const auto& p) { return p.first == c.cursor; }))
+            pictures.emplace_back(c.cursor, picture);
+    }
+    settings.mode = 0;
+    settings.penCursorKind = 0;
+    m_draw->SetTool(3);
+    // Each of the 19 cursors is a picture of its own, and shows something.
+    EXPECT_EQ(pictures.size(), 19u);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const auto& [id, picture] = pictures[i];
+        EXPECT_GT(std::count_if(picture.begin(), picture.end(), [](COLORREF c) { return c != RGB(200, 210, 220); }),
+                  40)
+            << "cursor " << id << " is nearly empty";
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(picture, pictures[j].second) << "cursors " << id << " and " << pictures[j].first << " look alike";
+    }
+    // All of them side by side, for a person to look at.
+    lum::user::WindowPixels sheet;
+    sheet.width = 40 * int(pictures.size());
+    sheet.height = 40;
+    sheet.pixels.assign(size_t(sheet.width) * sheet.height, 0xFFC8D2DCu);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const COLORREF c = pictures[i].second[size_t(y) * 32 + x];
+                sheet.pixels[size_t(y + 4) * sheet.width + 40 * i + x + 4]
+                    = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+            }
+    setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
+    lum::user::SaveTestPicture(sheet, "editor-drawing-cursors");
+}

@@ -2,9 +2,10 @@
 // root: "lum_shipped_stamps <shared root>". The stamp palette's categories go
 // to "Illust" (a category file per category naming its folder, the pictures in
 // that folder, drawn here with clear backgrounds), the pen and text textures to
-// "Texture" (tiles, and "Paper3.bmp" that the paper pens draw with). The
-// pictures are the program's own, drawn by the code below; a file the user
-// added beside them is left alone.
+// "Texture" (tiles, and "Paper3.bmp" that the paper pens draw with: one grey
+// byte a pixel, the paper's grain, which the pen reads as the strength of its
+// ink). The pictures are the program's own, drawn by the code below; a file the
+// user added beside them is left alone.
 #include "duzo_image.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ bool WriteStamp(const fs::path& path, const Shape& shape)
 }
 
 // A tile whose right edge meets its left and bottom its top.
-bool WriteTexture(const fs::path& path, const std::function<Rgba(int x, int y)>& tile, bool bmp)
+bool WriteTexture(const fs::path& path, const std::function<Rgba(int x, int y)>& tile)
 {
     TImage picture;
     if (!picture.Create(kTextureSide, kTextureSide, DUZO_PF_24BIT))
@@ -73,10 +74,6 @@ bool WriteTexture(const fs::path& path, const std::function<Rgba(int x, int y)>&
             const Rgba c = tile(x, y);
             line[x * 3 + 0] = c.b, line[x * 3 + 1] = c.g, line[x * 3 + 2] = c.r;
         }
-    }
-    if (bmp) {
-        TImageBMP writer;
-        return picture.SetImage(&writer, path.string().c_str()) >= 0;
     }
     TImagePNG writer;
     return picture.SetImage(&writer, path.string().c_str()) >= 0;
@@ -300,11 +297,28 @@ std::vector<Texture> Textures()
     };
 }
 
-// The paper of the paper pens: fibres on an off-white ground.
-Rgba Paper(int x, int y)
+// The paper of the paper pens: how much ink each point of the paper takes,
+// fibres over a fine grain; never 0, so a stroke has no holes.
+BYTE PaperGrain(int x, int y)
 {
     const double fibre = 0.5 * Noise(x / 2, y, 7) + 0.5 * Noise(x, y / 3, 8);
-    return Shade({ 246, 240, 226, 255 }, 0.9 + 0.1 * fibre);
+    const double grain = Noise(x, y, 9);
+    return static_cast<BYTE>(std::clamp(70.0 + 120.0 * fibre + 65.0 * grain, 0.0, 255.0));
+}
+
+// The paper pens read the grain as one byte a pixel (a grey ramp palette).
+bool WritePaper(const fs::path& path)
+{
+    TImage picture;
+    if (!picture.Create(kTextureSide, kTextureSide, DUZO_PF_8BIT))
+        return false;
+    for (LONG y = 0; y < kTextureSide; ++y) {
+        BYTE* line = picture.GetLine(y);
+        for (LONG x = 0; x < kTextureSide; ++x)
+            line[x] = PaperGrain(x, y);
+    }
+    TImageBMP writer;
+    return picture.SetImage(&writer, path.string().c_str()) >= 0;
 }
 
 } // namespace
@@ -328,8 +342,8 @@ int main(int argc, char** argv)
     const fs::path textures = root / "Texture";
     fs::create_directories(textures, error);
     for (const Texture& texture : Textures())
-        ok = WriteTexture(textures / texture.file, texture.tile, false) && ok;
-    ok = WriteTexture(textures / "Paper3.bmp", Paper, true) && ok;
+        ok = WriteTexture(textures / texture.file, texture.tile) && ok;
+    ok = WritePaper(textures / "Paper3.bmp") && ok;
     if (!ok) {
         std::fprintf(stderr, "%s: the illustrations and textures could not all be written into %s\n", argv[0],
                      root.string().c_str());

@@ -252,10 +252,14 @@ bool ScrollToCaret(HWND hwnd, Edit& e)
     // Never leave room on the left that text could fill.
     if (x < 0)
         x = 0;
-    if (!Multiline(hwnd)) {
-        int textWidth = LineWidth(hwnd, e, dc, e.lines[0]);
+    // Nor text scrolled off the left while room on the right is empty (an
+    // edit widened after it scrolled, as one that grows with its text).
+    if (x > 0) {
+        int textWidth = 0;
+        for (const EditLine& line : e.lines)
+            textWidth = std::max(textWidth, LineWidth(hwnd, e, dc, line));
         x = std::min(x, std::max(0, textWidth - width + 1));
-        if (pt.x > r.right - 1)
+        if (pt.x + e.scrollX - x > r.right - 1)
             x = std::max(x, (pt.x + e.scrollX) - r.left - width + 1);
     }
     if (x != e.scrollX) {

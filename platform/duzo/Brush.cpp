@@ -52,8 +52,11 @@ private:
     bool m_failed { false };
 };
 
-// Stored textures keep 24 or 32 bits a pixel, rows top first without padding.
-int StoredBytesPerPixel(int bitCount) { return bitCount == 32 ? 4 : 3; }
+// Stored textures keep 8, 24 or 32 bits a pixel, rows top first without
+// padding; an 8-bit one is preceded by its palette of 256 entries (a paper's
+// grain is read by its bytes, so it must not come back as colours).
+int StoredBytesPerPixel(int bitCount) { return bitCount == 32 ? 4 : bitCount == 8 ? 1 : 3; }
+constexpr size_t kStoredPaletteBytes = 256 * sizeof(RGBQUAD);
 
 bool SamePixels(const TImage& a, const TImage& b)
 {
@@ -175,7 +178,7 @@ void TBrushTexture::StoreBody(std::vector<BYTE>& out) const
     }
     const TImage* picture = m_texture.get();
     TImage converted;
-    if (picture->GetBitCount() != 24 && picture->GetBitCount() != 32) {
+    if (picture->GetBitCount() != 8 && picture->GetBitCount() != 24 && picture->GetBitCount() != 32) {
         converted = *picture;
         TEffectImage::ConvertDepth(&converted, 24);
         picture = &converted;
@@ -184,6 +187,12 @@ void TBrushTexture::StoreBody(std::vector<BYTE>& out) const
     PutWord(out, static_cast<DWORD>(picture->GetWidth()));
     PutWord(out, static_cast<DWORD>(picture->GetHeight()));
     PutWord(out, static_cast<DWORD>(bytesPerPixel * 8));
+    if (bytesPerPixel == 1) {
+        RGBQUAD palette[256] {};
+        picture->GetPalette(palette, 256);
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(palette);
+        out.insert(out.end(), bytes, bytes + kStoredPaletteBytes);
+    }
     size_t rowBytes = static_cast<size_t>(picture->GetWidth()) * bytesPerPixel;
     for (LONG y = 0; y < picture->GetHeight(); ++y)
         out.insert(out.end(), picture->GetLine(y), picture->GetLine(y) + rowBytes);
@@ -261,15 +270,21 @@ TBrush* TBrushFactory::Create(TStream* stream)
             return nullptr;
         auto texture = std::make_unique<TBrushTexture>();
         if (width || height || bits) {
-            if (bits != 24 && bits != 32)
+            if (bits != 8 && bits != 24 && bits != 32)
                 return nullptr;
+            const size_t paletteBytes = bits == 8 ? kStoredPaletteBytes : 0;
             uint64_t pixels = static_cast<uint64_t>(width) * height;
             if (!width || !height || pixels > static_cast<uint64_t>(TImage::kMaxPixels)
-                || pixels * (bits / 8) != in.Remaining())
+                || in.Remaining() < paletteBytes || pixels * (bits / 8) != in.Remaining() - paletteBytes)
                 return nullptr;
             TImage picture;
             if (!picture.Create(static_cast<LONG>(width), static_cast<LONG>(height), static_cast<int>(bits)))
                 return nullptr;
+            if (paletteBytes) {
+                RGBQUAD palette[256];
+                std::memcpy(palette, in.Bytes(paletteBytes), paletteBytes);
+                picture.SetPalette(palette, 256);
+            }
             size_t rowBytes = static_cast<size_t>(width) * (bits / 8);
             for (LONG y = 0; y < static_cast<LONG>(height); ++y)
                 std::memcpy(picture.GetLine(y), in.Bytes(rowBytes), rowBytes);

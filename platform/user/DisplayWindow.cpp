@@ -214,8 +214,10 @@ void DisplayWindow::Mouse(QMouseEvent* event, bool down)
 
 void DisplayWindow::mousePressEvent(QMouseEvent* event) { Mouse(event, true); }
 void DisplayWindow::mouseReleaseEvent(QMouseEvent* event) { Mouse(event, false); }
-// Our own double-click detection turns the second press into a double click.
-void DisplayWindow::mouseDoubleClickEvent(QMouseEvent* event) { Mouse(event, true); }
+// Qt delivers the second press of a double click as a press and then once
+// more as this event; our own detection has already made that press a double
+// click, so this one adds nothing (another press here would be a third click).
+void DisplayWindow::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
 void DisplayWindow::mouseMoveEvent(QMouseEvent* event)
 {

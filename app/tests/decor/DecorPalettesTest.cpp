@@ -11,6 +11,9 @@
 #include "appframe/SceneTable.h"
 #include "editor/EditHistory.h"
 #include "editor/EditDataStore.h"
+#include "editor/ToolSettings.h"
+#include "env/AppEnv.h"
+#include "env/RegKey.h"
 #include "editor/GlyphComposite.h"
 #include "editor/GlyphFactory.h"
 #include "editor/GlyphTag.h"
@@ -34,6 +37,7 @@
 #include "uikit/UIFlatToolbarMenu.h"
 #include "resources/editor_ids.h"
 #include "uikit/UIEditCtrl.h"
+#include "uikit/UIInPlaceWnd.h"
 #include "uikit/tests/ModalSteps.h"
 #include "appframe/VLMainView.h"
 
@@ -41,6 +45,8 @@
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -490,5 +496,165 @@ TEST_F(DecorMenuTest, TheMenusCommandsReachThePageAfterTextsWereTypedAndSized)
     EXPECT_EQ(EditHistory::Instance().GetCursor(), before - 1) << "Undo took back the page's last change";
     Shot("menu-commands");
 }
+
+} // namespace
+
+namespace {
+
+// The window pixels of the drawing window.
+std::vector<COLORREF> DrawingPixels(HWND draw)
+{
+    const lum::user::WindowPixels grab = lum::user::GrabWindowPixels(draw);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < grab.height; ++y)
+        for (int x = 0; x < grab.width; ++x)
+            pixels.push_back(grab.ColorAt(x, y));
+    return pixels;
+}
+
+// The paper pens draw with the paper the build ships ("Paper3.bmp" of the
+// texture folder, named in the machine settings before anything reads it).
+class PaperPenTest : public DecorPalettesTest {
+protected:
+    void SetUp() override
+    {
+        RegKey(RegKey::MachineSuite, nullptr).SetString("TexturePath", LUM_SHIPPED_TEXTURES);
+        if (std::string(AppEnv::Instance()->GetTexturePath()) != LUM_SHIPPED_TEXTURES)
+            GTEST_SKIP() << "the texture folder was read before this test named it";
+        DecorPalettesTest::SetUp();
+    }
+};
+
+TEST_F(PaperPenTest, ThePaperPensDrawWithTheShippedPaperAndAnUnusablePaperMakesNoStroke)
+{
+    PickTool(1);
+    NewPenPalette* palette = Shown<NewPenPalette>();
+    ASSERT_NE(palette, nullptr);
+    palette->SendMessage(WM_COMMAND, 30221, 0); // the paper pens
+    uitest::Pump();
+    ASSERT_EQ(palette->GetCategory(), 9);
+    const PenStyle pen = ToolSettings::Instance().GetPen();
+    ASSERT_EQ(pen.kind, GlyphTag("PNAP"));
+
+    // Every paper pen's preview shows its stroke.
+    for (const lum::editor::PenItem& item : EditDataStore::Instance().pens) {
+        if (item.category != 9)
+            continue;
+        std::unique_ptr<TImage> preview = EditDataStore::Instance().RenderPenPreview(&item.pen);
+        ASSERT_NE(preview, nullptr);
+        int inked = 0;
+        for (LONG y = 0; y < preview->GetHeight(); ++y)
+            for (LONG x = 0; x < preview->GetWidth(); ++x) {
+                const BYTE* p = preview->GetLine(y) + x * (preview->GetBitCount() / 8);
+                inked += p[0] < 200 || p[1] < 200 || p[2] < 200;
+            }
+        EXPECT_GT(inked, 50) << "the preview of the paper pen " << std::hex << item.pen.color << " is blank";
+    }
+
+    const std::vector<COLORREF> before = DrawingPixels(Draw());
+    const size_t steps = EditHistory::Instance().GetCursor();
+    Drag(POINT { 4000, 10000 }, POINT { 20000, 11000 });
+    const std::vector<COLORREF> during = DrawingPixels(Draw());
+    PickTool(0); // ends the stroke
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_EQ(EditHistory::Instance().GetCursor(), steps + 1);
+    const std::vector<COLORREF> after = DrawingPixels(Draw());
+    size_t drawnLive = 0, drawnKept = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        drawnLive += during[i] != before[i];
+        drawnKept += after[i] != before[i];
+    }
+    EXPECT_GT(drawnLive, 300u) << "the stroke shows while it is drawn";
+    EXPECT_GT(drawnKept, 300u) << "the stroke stays on the page";
+    Shot("paper-pen");
+
+    // A paper that is not the pen's kind of picture (a colour picture) makes
+    // no invisible stroke and takes no undo step.
+    const std::string colours = (m_folder.Path() / "Paper3.bmp").string();
+    {
+        TImage picture;
+        ASSERT_TRUE(picture.Create(16, 16, DUZO_PF_24BIT));
+        TImageBMP writer;
+        ASSERT_GE(picture.SetImage(&writer, colours.c_str()), 0);
+    }
+    PenStyle unusable = pen;
+    unusable.texturePath = colours;
+    PickTool(1);
+    ToolSettings::Instance().SetPen(unusable);
+    m_draw->SendMessage(WM_SET_EDIT_TOOL, 4, 0);
+    Drag(POINT { 4000, 15000 }, POINT { 20000, 16000 });
+    PickTool(0);
+    EXPECT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_EQ(EditHistory::Instance().GetCursor(), steps + 1);
+}
+
+} // namespace
+
+namespace {
+
+class DecorTextAndMenuTest : public DecorPalettesTest {
+protected:
+    Glyph* MakeText(POINT at, const std::string& text)
+    {
+        PickTool(2);
+        ClickPage(at);
+        EXPECT_TRUE(m_draw->IsInPlaceVisible());
+        Type(text);
+        Key(VK_RETURN);
+        return Layer()->GetChildCount() ? Layer()->GetChild(0) : nullptr;
+    }
+    // Two quick clicks, as a person double-clicks.
+    void DoubleClick(POINT page)
+    {
+        const POINT at = uitest::ToScreen(Draw(), ToClient(page));
+        lum::user::InjectMouse(WM_MOUSEMOVE, at);
+        for (int i = 0; i < 2; ++i) {
+            lum::user::InjectMouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
+            lum::user::InjectMouse(WM_LBUTTONUP, at);
+        }
+        uitest::Pump();
+    }
+    // Pumps until the condition holds or the time is up.
+    static bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000)
+    {
+        const DWORD end = ::GetTickCount() + DWORD(milliseconds);
+        while (!done() && ::GetTickCount() < end) {
+            uitest::Pump();
+            ::Sleep(10);
+        }
+        return done();
+    }
+};
+
+TEST_F(DecorTextAndMenuTest, ADoubleClickOnATextOpensItForEditingSelectedOrNot)
+{
+    Glyph* text = MakeText(POINT { 9000, 7000 }, "draft");
+    ASSERT_NE(text, nullptr);
+    const POINT middle { text->GetInt(tag::PX), text->GetInt(tag::PY) };
+    PickTool(0);
+    for (const bool selectedFirst : { false, true }) {
+        SCOPED_TRACE(selectedFirst ? "selected first" : "not selected");
+        SelectedGlyph::Instance().Clear();
+        uitest::Pump();
+        if (selectedFirst) {
+            ClickPage(middle);
+            ASSERT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), text);
+            ::Sleep(::GetDoubleClickTime() + 100); // the next click starts a double click
+            uitest::Pump();
+        }
+        DoubleClick(middle);
+        ASSERT_TRUE(PumpUntil([&] { return m_draw->IsInPlaceVisible(); })) << "the double click opened no box";
+        const std::string typed = selectedFirst ? "Hello 210" : "Greetings";
+        Type(typed);
+        // The box grows with the text and shows it from its first letter.
+        const LRESULT first = m_draw->GetInPlace()->SendMessage(EM_POSFROMCHAR, 0, 0);
+        EXPECT_GE(static_cast<short>(LOWORD(first)), 0) << "the first letter is scrolled out of the box";
+        Shot(selectedFirst ? "double-click-typing" : "double-click-typing-unselected");
+        Key(VK_RETURN);
+        EXPECT_FALSE(m_draw->IsInPlaceVisible());
+        EXPECT_STREQ(text->GetString(tag::Text), typed.c_str()) << "what was typed is the text";
+    }
+}
+
 
 } // namespace

@@ -329,6 +329,29 @@ TEST_F(EditTest, AMultiLineEditScrollsWithItsOwnBar)
     EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0) + static_cast<LRESULT>(info.nPage), 31);
 }
 
+TEST_F(EditTest, AnEditWidenedAfterItScrolledShowsItsTextFromTheStart)
+{
+    // A narrow edit that grows with its text (as a box typed in place does):
+    // typing past its edge scrolls, and once it is wide enough the first
+    // letters show again, on one line as on several.
+    for (const DWORD style : { DWORD(ES_AUTOHSCROLL), DWORD(ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL) }) {
+        SCOPED_TRACE(style);
+        HWND edit = MakeEdit(style, "", 1, 10, 40);
+        SetWindowPos(edit, nullptr, 0, 0, 30, 40, SWP_NOMOVE | SWP_NOZORDER);
+        Type(U"Hello 210");
+        const auto firstX = [edit] { return static_cast<short>(LOWORD(SendMessage(edit, EM_POSFROMCHAR, 0, 0))); };
+        ASSERT_LT(firstX(), 0) << "the narrow edit scrolled its first letters away";
+        SetWindowPos(edit, nullptr, 0, 0, 190, 40, SWP_NOMOVE | SWP_NOZORDER);
+        PumpUntilIdle();
+        EXPECT_GE(firstX(), 0) << "the widened edit still hides its first letter";
+        const int last = static_cast<short>(LOWORD(SendMessage(edit, EM_POSFROMCHAR, 8, 0)));
+        RECT client {};
+        GetClientRect(edit, &client);
+        EXPECT_LT(last, client.right) << "the caret's end stays in view";
+        DestroyWindow(edit);
+    }
+}
+
 namespace {
 
 // What a subclass of the edit saw of its context menu.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -49,6 +50,13 @@ std::vector<std::unique_ptr<TBrush>> EveryKind()
     brushes.push_back(std::make_unique<TBrushLeftRightGradation>(gradation));
     brushes.push_back(MakeTexture(Texture(5, 3, 24, 1)));
     brushes.push_back(MakeTexture(Texture(2, 2, 32, 9, "")));
+    // A paper's grain: one byte a pixel under a palette that is no grey ramp.
+    TImage grain = Texture(4, 3, 8, 5);
+    RGBQUAD palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = RGBQUAD { BYTE(255 - i), BYTE(i / 2), BYTE(i), 0 };
+    grain.SetPalette(palette, 256);
+    brushes.push_back(MakeTexture(grain));
     brushes.push_back(std::make_unique<TBrushTexture>()); // no picture yet
     brushes.back()->SetExtraType(0x00200010);
     return brushes;
@@ -143,13 +151,21 @@ TEST(BrushTest, StoredBrushesReadBackEqualAndCloneEqual)
         EXPECT_TRUE(copy->IsEqualBrush(brush.get())) << brush->GetType();
     }
 
-    // Pictures of other depths are stored as 24 bits.
-    TImage grey;
-    grey.Create(3, 2, DUZO_PF_GREY8);
-    auto brush = MakeTexture(grey);
-    auto read = Read(Stored(*brush));
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(static_cast<TBrushTexture*>(read.get())->GetTextureImage()->GetBitCount(), 24);
+    // An 8-bit picture keeps its bytes (the paper pens read them); pictures
+    // of other depths are stored as 24 bits.
+    for (auto [format, bits] : { std::pair { DUZO_PF_GREY8, 8 }, { DUZO_PF_4BIT, 24 }, { DUZO_PF_1BIT, 24 } }) {
+        TImage picture;
+        picture.Create(3, 2, format);
+        picture.GetLine(1)[0] = 0x20;
+        auto brush = MakeTexture(picture);
+        auto read = Read(Stored(*brush));
+        ASSERT_NE(read, nullptr) << format;
+        const TImage* texture = static_cast<TBrushTexture*>(read.get())->GetTextureImage();
+        EXPECT_EQ(texture->GetBitCount(), bits) << format;
+        if (bits == 8) {
+            EXPECT_EQ(texture->GetLine(1)[0], 0x20);
+        }
+    }
 }
 
 TEST(BrushTest, DamagedStoredBrushesAreRefusedCleanly)
@@ -180,6 +196,7 @@ TEST(BrushTest, DamagedStoredBrushesAreRefusedCleanly)
         { "too many steps", { 3, 12, 0, 0x40000000, 0xFF000000 } },
         { "path beyond the body", { 4, 20, 0, 1000, 1, 1, 24 } },
         { "texture depth", { 4, 20, 0, 0, 1, 1, 16 } },
+        { "8-bit texture without its palette", { 4, 24, 0, 0, 1, 2, 8, 0x0101 } },
         { "texture of no width", { 4, 20, 0, 0, 0, 1, 24 } },
         { "pixels missing", { 4, 20, 0, 0, 100, 100, 24 } },
         { "huge texture", { 4, 20, 0, 0, 0x10000, 0x10000, 32 } },

@@ -235,6 +235,32 @@ TEST_F(DisplayTest, QtInputArrivesAsOurMessages)
     EXPECT_EQ(Log().Only({ WM_SYSCOMMAND, WM_CLOSE }, hwnd), (std::vector<UINT> { WM_SYSCOMMAND, WM_CLOSE }));
 }
 
+TEST_F(DisplayTest, AQtDoubleClickIsOneDoubleClickMessage)
+{
+    // Qt hands a window the second press of a double click and then a
+    // double-click event for that same press: the window sees one press, one
+    // double click and the two releases, as a person clicked twice.
+    HWND hwnd = CreateWindowEx(0, RecordingClass(), "", WS_POPUP | WS_VISIBLE, 200, 200, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    Settle();
+    QWindow* shown = QtWindowOf(hwnd);
+    ASSERT_NE(shown, nullptr);
+    Log().Clear();
+    const auto send = [shown](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(30, 40), QPointF(230, 240), Qt::LeftButton, buttons, Qt::NoModifier);
+        QGuiApplication::sendEvent(shown, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    Settle();
+    EXPECT_EQ(Log().Only({ WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK }, hwnd),
+              (std::vector<UINT> { WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP }));
+    DestroyWindow(hwnd);
+}
+
 TEST_F(DisplayTest, TheGuiThreadRunsQtWhileWaitingForMessagesAndTheCursorShows)
 {
     HWND hwnd = MakeSolid(RGB(1, 2, 3), 10, 10, 50, 50);
