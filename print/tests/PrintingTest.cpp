@@ -405,6 +405,50 @@ TEST_F(PrintingTest, ASquarePhotoPrintsUprightInALandscapeFrame)
     }
 }
 
+// What the scheduler is asked for decides what a driver prints: a borderless
+// page asks for the queue's borderless paper, not the bordered paper's
+// printable area, and a queue without one is never asked for it.
+TEST_F(PrintingTest, ABorderlessPageAsksTheQueueForItsBorderlessPaper)
+{
+    const std::string layout = m_dir / "whole.xml";
+    TempDir::Write(layout, "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
+                           "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"0\" top=\"0\" angle=\"0\"/>"
+                           "<size width=\"21000\" height=\"29700\"/></frame></frame_group></label_template>");
+    const std::string photo = m_dir / "whole.jpg";
+    WriteBytes(photo, EncodeJpeg(210, 297, 30, 40, 210)); // red
+    ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(layout.c_str(), { { photo, 1 } }));
+    struct Case {
+        const char* name;
+        const char* queue;
+        bool borderless;
+        const char* media;
+        bool inkAtTheEdge; // 2 mm from the left edge, inside the bordered paper's margin
+    } cases[] = {
+        { "borderless chosen", kQueue, true, "iso_a4_210x297mm_borderless", true },
+        { "with borders", kQueue, false, "iso_a4_210x297mm", false },
+        { "a queue without a borderless paper", kTwoLevelQueue, true, "iso_a4_210x297mm", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrinterManager manager;
+        PrinterInfo* printer = Printer(manager, c.queue);
+        ASSERT_TRUE(printer);
+        ASSERT_TRUE(printer->SetPaperSize(DMPAPER_A4));
+        printer->SetBorderless(c.borderless);
+        const int before = m_cups->LastJobId(c.queue);
+        ScriptedProgress progress;
+        ASSERT_EQ(Print(printer, progress, "Whole"), 1);
+        std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(c.queue, before);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(m_cups->JobAttribute(jobs[0].id, "media"), c.media);
+        EXPECT_EQ(m_cups->JobAttribute(jobs[0].id, "media-col"), "") << "one way of asking, not two";
+        Raster raster;
+        ASSERT_TRUE(RasterisePdf(m_cups->SpoolDocument(jobs[0].id), 50, raster));
+        const unsigned char* edge = raster.At(2 * 50 * 10 / 254, raster.height / 2);
+        EXPECT_EQ(edge[0] > 150 && edge[2] < 100, c.inkAtTheEdge) << int(edge[0]) << " " << int(edge[2]);
+    }
+}
+
 TEST_F(PrintingTest, AQueueThatRefusesTheDocumentEndsTheJobAsFailed)
 {
     LayOut({ { 220, 30, 30 }, { 30, 200, 40 } });
