@@ -64,6 +64,7 @@ bool LayoutPrintJob::Prepare(PrinterInfo* printer, int32_t pageWidth, int32_t pa
     m_pageInProgress = false;
     m_pageCount = m_pages->GetPageCount();
     m_failed = false;
+    m_printedPages = 0;
     TemplateLayoutRecord* layout = PrintCore::Instance() == m_pages ? PrintCore::Instance()->GetTemplate() : nullptr;
     m_borderless = layout && layout->TouchesPageEdge();
 
@@ -452,6 +453,8 @@ int LayoutPrintJob::PrintPageDocument(
         // The queue never got the page (its scheduler went away, the job was
         // cancelled there): the page is not printed and no later page is tried.
         m_failed = true;
+    else
+        ++m_printedPages;
     return gaveUp ? 0 : 1;
 }
 

@@ -70,6 +70,9 @@ public:
     // The printer could not be reached or refused a document; what was not
     // printed by then is not printed.
     bool HasFailed() const { return m_failed; }
+    // The pages the queue took whole, and the pages the job was to print.
+    int GetPrintedPages() const { return m_printedPages; }
+    int GetPagesToPrint() const { return m_pageToPrint < 0 ? m_pageCount : 1; }
     HDC GetDC() const { return m_dc; }
 
 private:
@@ -129,6 +132,7 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_done { false };
     std::atomic<bool> m_failed { false };
+    std::atomic<int> m_printedPages { 0 };
 };
 
 } // namespace lum::print

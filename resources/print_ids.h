@@ -47,3 +47,4 @@
 #define IDS_PRINT_NO_PRINTER 18501
 #define IDS_PRINT_MASK_UNREADABLE 11609
 #define IDS_PRINT_FAILED 11610
+#define IDS_PRINT_STOPPED_AFTER 11611 // pages printed, pages of the job

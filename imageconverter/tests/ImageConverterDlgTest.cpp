@@ -291,6 +291,75 @@ TEST(ImageConverterDialog, NewNamesAndAnAnswerOfNoSkipOnlyThatPhoto)
     EXPECT_EQ(TempDir::Read(dir / "out/b0001.png"), "someone's file");
 }
 
+// Key by key into the focused window, with the keys a person presses for them.
+void TypeKeys(const std::string& text)
+{
+    for (char ch : text) {
+        UINT key = static_cast<UINT>(ch);
+        if (ch >= 'a' && ch <= 'z')
+            key = static_cast<UINT>(ch - 'a' + 'A');
+        else if (ch == '/')
+            key = 0xBF; // VK_OEM_2
+        else if (ch == '.')
+            key = 0xBE; // VK_OEM_PERIOD
+        else if (!(ch >= 'A' && ch <= 'Z') && !(ch >= '0' && ch <= '9'))
+            key = 0xBD; // VK_OEM_MINUS, and '_' with Shift
+        lum::user::InjectKey(key, true, std::u32string(1, static_cast<char32_t>(static_cast<unsigned char>(ch))));
+        lum::user::InjectKey(key, false);
+    }
+    lum::user::PumpUntilIdle();
+}
+
+// "Save into" takes a folder typed by hand: OK is enabled only while the text
+// names an existing folder, and the photos go to the typed folder, not to the
+// entry that was chosen before the typing.
+TEST(ImageConverterDialog, AFolderTypedIntoSaveIntoIsWhereThePhotosGo)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-typed" };
+    MakeConverterPhoto(dir / "photos/a.jpg", 64, 48);
+    std::filesystem::create_directories(dir / "typed");
+    WrapCoreList items;
+    AddPhotoItem(items, dir / "photos/a.jpg");
+    ImageConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    std::string chosenFirst, typed;
+    bool okWhilePartial = true, okWhenWhole = false;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            chosenFirst = ItemText(dialog, IDC_CONV_DEST);
+            COMBOBOXINFO info { sizeof info };
+            if (!::GetComboBoxInfo(::GetDlgItem(dialog.GetSafeHwnd(), IDC_CONV_DEST), &info))
+                return true;
+            // Into the field, its text selected from the keyboard, then typed over.
+            uitest::ClickMiddle(info.hwndItem);
+            lum::user::InjectKey(VK_END, true);
+            lum::user::InjectKey(VK_END, false);
+            lum::user::InjectKey(VK_SHIFT, true);
+            lum::user::InjectKey(VK_HOME, true);
+            lum::user::InjectKey(VK_HOME, false);
+            lum::user::InjectKey(VK_SHIFT, false);
+            const std::string folder = dir / "typed";
+            TypeKeys(folder.substr(0, folder.size() - 1));
+            okWhilePartial = dialog.GetDlgItem(IDOK)->IsWindowEnabled();
+            TypeKeys(folder.substr(folder.size() - 1));
+            okWhenWhole = dialog.GetDlgItem(IDOK)->IsWindowEnabled();
+            typed = ItemText(dialog, IDC_CONV_DEST);
+            uitest::SaveDialogPicture(dialog, "converter-dialog-typed-folder");
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+    });
+    EXPECT_EQ(chosenFirst, dir / "photos");
+    EXPECT_EQ(typed, dir / "typed") << "the typed text replaces the chosen entry";
+    EXPECT_FALSE(okWhilePartial) << "no folder of that name";
+    EXPECT_TRUE(okWhenWhole);
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(FolderListing(dir / "typed"), (std::vector<std::string> { "a.jpg" }));
+    EXPECT_EQ(FolderListing(dir / "photos"), (std::vector<std::string> { "a.jpg" })) << "nothing among the originals";
+    EXPECT_EQ(dialog.GetDestFolder(), dir / "typed/");
+}
+
 TEST(ImageConverterDialog, TiffCompressionIsKeptUnderItsNameAndAnEarlierVersionsChoiceCounts)
 {
     constexpr DWORD kMissing = 0xFFFF;

@@ -97,6 +97,8 @@ void ReadPapers(cups_dest_t* dest, cups_dinfo_t* info, QueueInfo& out)
         paper.hasBorderless = cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, size.media,
                                   CUPS_MEDIA_FLAGS_BORDERLESS, &borderless)
             && borderless.left == 0 && borderless.right == 0 && borderless.top == 0 && borderless.bottom == 0;
+        if (paper.hasBorderless)
+            paper.borderlessPwgName = borderless.media;
         out.papers.push_back(paper);
     }
     // A borderless variant listed as a paper of its own becomes its bordered
@@ -109,6 +111,7 @@ void ReadPapers(cups_dest_t* dest, cups_dinfo_t* info, QueueInfo& out)
         });
         if (zero && twin != out.papers.end()) {
             twin->hasBorderless = true;
+            twin->borderlessPwgName = p.pwgName;
             out.papers.erase(out.papers.begin() + long(i));
             continue;
         }

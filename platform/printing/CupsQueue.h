@@ -18,6 +18,10 @@ struct QueuePaper {
     int length { 0 };
     int left { 0 }, bottom { 0 }, right { 0 }, top { 0 };
     bool hasBorderless { false };
+    // The queue's name of the borderless variant: its own ("..._borderless",
+    // from a driver's page size of its own), or the paper's name when the
+    // variant is the same media asked for with zero margins.
+    std::string borderlessPwgName;
 };
 
 struct QueueInfo {

@@ -135,19 +135,41 @@ bool PrinterDeviceContext::PrintPicture(int x, int y, int width, int height, con
     return true;
 }
 
-std::string PrinterDeviceContext::MediaOption() const
+const QueuePaper* PrinterDeviceContext::SheetPaper() const
 {
     for (const QueuePaper& paper : m_queue.papers) {
         const bool same = std::abs(paper.width - m_paperWidth) <= 100 && std::abs(paper.length - m_paperLength) <= 100;
         const bool turned = std::abs(paper.width - m_paperLength) <= 100 && std::abs(paper.length - m_paperWidth) <= 100;
         if (same || turned)
-            return paper.pwgName;
+            return &paper;
     }
-    char name[128];
-    if (pwgFormatSizeName(name, sizeof name, "custom", nullptr, std::min(m_paperWidth, m_paperLength),
-            std::max(m_paperWidth, m_paperLength), nullptr))
-        return name;
-    return std::string();
+    return nullptr;
+}
+
+int PrinterDeviceContext::AddMediaOptions(int count, cups_option_t** options) const
+{
+    const QueuePaper* paper = SheetPaper();
+    if (!paper) {
+        char name[128];
+        if (pwgFormatSizeName(name, sizeof name, "custom", nullptr, std::min(m_paperWidth, m_paperLength),
+                std::max(m_paperWidth, m_paperLength), nullptr))
+            count = cupsAddOption("media", name, count, options);
+        return count;
+    }
+    // Borderless is asked for by name where the queue has a paper of its own
+    // for it (a driver's "A4.Borderless"), else as the paper with no margins:
+    // either way the driver prints the whole sheet, not its bordered area.
+    if (m_extra.borderless && paper->hasBorderless) {
+        if (!paper->borderlessPwgName.empty() && paper->borderlessPwgName != paper->pwgName)
+            return cupsAddOption("media", paper->borderlessPwgName.c_str(), count, options);
+        char collection[256];
+        std::snprintf(collection, sizeof collection,
+            "{media-size={x-dimension=%d y-dimension=%d} media-bottom-margin=0 media-left-margin=0 "
+            "media-right-margin=0 media-top-margin=0}",
+            paper->width, paper->length);
+        return cupsAddOption("media-col", collection, count, options);
+    }
+    return cupsAddOption("media", paper->pwgName.c_str(), count, options);
 }
 
 int PrinterDeviceContext::StartDocument(const DOCINFOA& info)
@@ -163,9 +185,7 @@ int PrinterDeviceContext::StartDocument(const DOCINFOA& info)
     count = cupsAddOption("print-color-mode", m_devMode.dmColor == DMCOLOR_MONOCHROME ? "monochrome" : "color", count,
         &options);
     count = cupsAddOption("print-scaling", "none", count, &options);
-    const std::string media = MediaOption();
-    if (!media.empty())
-        count = cupsAddOption("media", media.c_str(), count, &options);
+    count = AddMediaOptions(count, &options);
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, m_queue.name.c_str(), title.c_str(), count, options);
     cupsFreeOptions(count, options);
     if (job <= 0)

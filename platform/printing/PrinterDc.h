@@ -12,6 +12,8 @@
 
 class QPainter;
 class QPdfWriter;
+struct cups_option_s;
+typedef struct cups_option_s cups_option_t;
 
 namespace lum::printing {
 
@@ -43,7 +45,11 @@ public:
 private:
     void ComputeGeometry();
     void CloseWriter();
-    std::string MediaOption() const;
+    // The queue's paper of the sheet (either way round), null for a size of its own.
+    const QueuePaper* SheetPaper() const;
+    // The job's "media" (or "media-col") option: the sheet's paper, its
+    // borderless variant when that was chosen, or a size of its own.
+    int AddMediaOptions(int count, cups_option_t** options) const;
 
     QueueInfo m_queue;
     DEVMODEA m_devMode {};

@@ -150,6 +150,20 @@ void DropWindow(HWND hwnd)
     window->deleteLater();
 }
 
+// A window put wholly outside every screen (far to the top left, out of the
+// way while it waits) is shown nowhere: a window manager keeps a window it
+// is shown on the screen, which would bring a corner of it back into view.
+// It stays visible to the program, as it would be on a screen of any size.
+bool OnNoScreen(const RECT& rect)
+{
+    for (const ScreenFacts& screen : DisplayScreens()) {
+        RECT common {};
+        if (IntersectRect(&common, &screen.rect, &rect))
+            return false;
+    }
+    return true;
+}
+
 void Sync(HWND hwnd)
 {
     Facts facts = ReadFacts(hwnd);
@@ -160,7 +174,7 @@ void Sync(HWND hwnd)
     }
     const int width = facts.rect.right - facts.rect.left;
     const int height = facts.rect.bottom - facts.rect.top;
-    if (!facts.visible || width <= 0 || height <= 0) {
+    if (!facts.visible || width <= 0 || height <= 0 || (!facts.iconic && OnNoScreen(facts.rect))) {
         if (it != g_windows.end() && it->second->isVisible())
             it->second->hide();
         return;

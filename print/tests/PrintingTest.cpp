@@ -405,6 +405,136 @@ TEST_F(PrintingTest, ASquarePhotoPrintsUprightInALandscapeFrame)
     }
 }
 
+// What the scheduler is asked for decides what a driver prints: a borderless
+// page asks for the queue's borderless paper, not the bordered paper's
+// printable area, and a queue without one is never asked for it.
+TEST_F(PrintingTest, ABorderlessPageAsksTheQueueForItsBorderlessPaper)
+{
+    const std::string layout = m_dir / "whole.xml";
+    TempDir::Write(layout, "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
+                           "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"0\" top=\"0\" angle=\"0\"/>"
+                           "<size width=\"21000\" height=\"29700\"/></frame></frame_group></label_template>");
+    const std::string photo = m_dir / "whole.jpg";
+    WriteBytes(photo, EncodeJpeg(210, 297, 30, 40, 210)); // red
+    ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(layout.c_str(), { { photo, 1 } }));
+    struct Case {
+        const char* name;
+        const char* queue;
+        bool borderless;
+        const char* media;
+        bool inkAtTheEdge; // 2 mm from the left edge, inside the bordered paper's margin
+    } cases[] = {
+        { "borderless chosen", kQueue, true, "iso_a4_210x297mm_borderless", true },
+        { "with borders", kQueue, false, "iso_a4_210x297mm", false },
+        { "a queue without a borderless paper", kTwoLevelQueue, true, "iso_a4_210x297mm", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrinterManager manager;
+        PrinterInfo* printer = Printer(manager, c.queue);
+        ASSERT_TRUE(printer);
+        ASSERT_TRUE(printer->SetPaperSize(DMPAPER_A4));
+        printer->SetBorderless(c.borderless);
+        const int before = m_cups->LastJobId(c.queue);
+        ScriptedProgress progress;
+        ASSERT_EQ(Print(printer, progress, "Whole"), 1);
+        std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(c.queue, before);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(m_cups->JobAttribute(jobs[0].id, "media"), c.media);
+        EXPECT_EQ(m_cups->JobAttribute(jobs[0].id, "media-col"), "") << "one way of asking, not two";
+        Raster raster;
+        ASSERT_TRUE(RasterisePdf(m_cups->SpoolDocument(jobs[0].id), 50, raster));
+        const unsigned char* edge = raster.At(2 * 50 * 10 / 254, raster.height / 2);
+        EXPECT_EQ(edge[0] > 150 && edge[2] < 100, c.inkAtTheEdge) << int(edge[0]) << " " << int(edge[2]);
+    }
+}
+
+// Where a photo of one colour begins and ends along a row or a column of the
+// raster, in pixels, to a fraction of a pixel: the pixels near its colour,
+// and a few either side, each counted by how far it is from white towards
+// the colour (an edge pixel half covered counts half); the extent is the sum,
+// placed about the weighted centre.
+struct Span {
+    double first { -1 }, last { -1 };
+};
+Span ColourSpan(const Raster& raster, bool across, int at, const std::array<int, 3>& colour)
+{
+    const int length = across ? raster.width : raster.height;
+    auto pixel = [&](int i) { return across ? raster.At(i, at) : raster.At(at, i); };
+    int near = -1, farthest = -1;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char* p = pixel(i);
+        if (std::abs(p[0] - colour[0]) + std::abs(p[1] - colour[1]) + std::abs(p[2] - colour[2]) < 60) {
+            near = near < 0 ? i : near;
+            farthest = i;
+        }
+    }
+    Span span;
+    if (near < 0)
+        return span;
+    const double full = (255 - colour[0]) + (255 - colour[1]) + (255 - colour[2]);
+    double total = 0, moment = 0;
+    for (int i = std::max(0, near - 4); i <= std::min(length - 1, farthest + 4); ++i) {
+        const unsigned char* p = pixel(i);
+        const double covered = std::clamp(((255 - p[0]) + (255 - p[1]) + (255 - p[2])) / full, 0.0, 1.0);
+        total += covered;
+        moment += covered * (i + 0.5);
+    }
+    const double centre = moment / total;
+    span.first = centre - total / 2;
+    span.last = centre + total / 2;
+    return span;
+}
+
+// A framed page prints at the sheet's own scale from its corner: each photo
+// covers its frame and the layout's 1 mm bleed, where the template puts them,
+// to a printer pixel.
+TEST_F(PrintingTest, FramesPrintWhereTheTemplatePutsThem)
+{
+    // Two frames 10 mm from the edges, 190 mm wide, 5 mm apart.
+    const std::string layout = m_dir / "twoup.xml";
+    TempDir::Write(layout, "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
+                           "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"1000\" top=\"1000\" angle=\"0\"/>"
+                           "<size width=\"19000\" height=\"13600\"/></frame><frame type=\"0\"><origin left=\"1000\" "
+                           "top=\"15100\" angle=\"0\"/><size width=\"19000\" height=\"13600\"/></frame></frame_group>"
+                           "</label_template>");
+    const std::array<int, 3> red { 220, 30, 30 }, blue { 30, 40, 210 };
+    WriteBytes(m_dir / "red.jpg", EncodeJpeg(190, 136, 30, 30, 220));
+    WriteBytes(m_dir / "blue.jpg", EncodeJpeg(190, 136, 210, 40, 30));
+    ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(layout.c_str(), { { m_dir / "red.jpg", 1 }, { m_dir / "blue.jpg", 1 } }));
+    PrinterManager manager;
+    PrinterInfo* printer = Printer(manager, kQueue);
+    ASSERT_TRUE(printer);
+    const int before = m_cups->LastJobId(kQueue);
+    ScriptedProgress progress;
+    ASSERT_EQ(Print(printer, progress, "Two up"), 1);
+    std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(kQueue, before);
+    ASSERT_EQ(jobs.size(), 1u);
+    constexpr int kDpi = 300; // the queue's own resolution: a raster pixel is a printer pixel
+    Raster raster;
+    ASSERT_TRUE(RasterisePdf(m_cups->SpoolDocument(jobs[0].id), kDpi, raster));
+    const auto px = [](double hundredthsOfMm) { return hundredthsOfMm * kDpi / 2540.0; };
+    struct Expected {
+        const char* name;
+        std::array<int, 3> colour;
+        int left, top, right, bottom; // the frame, 1/100 mm
+    } frames[] = { { "upper", red, 1000, 1000, 20000, 14600 }, { "lower", blue, 1000, 15100, 20000, 28700 } };
+    constexpr int kBleed = 100;
+    // A printer pixel, and a quarter for the edge the raster itself smooths.
+    constexpr double kTolerance = 1.25;
+    for (const Expected& f : frames) {
+        SCOPED_TRACE(f.name);
+        const Span across = ColourSpan(raster, true, int(px((f.top + f.bottom) / 2)), f.colour);
+        const Span down = ColourSpan(raster, false, int(px((f.left + f.right) / 2)), f.colour);
+        EXPECT_NEAR(across.first, px(f.left - kBleed), kTolerance);
+        EXPECT_NEAR(across.last, px(f.right + kBleed), kTolerance);
+        EXPECT_NEAR(down.first, px(f.top - kBleed), kTolerance);
+        EXPECT_NEAR(down.last, px(f.bottom + kBleed), kTolerance);
+        EXPECT_NEAR(across.last - across.first, px(f.right - f.left + 2 * kBleed), kTolerance) << "no stretch";
+        EXPECT_NEAR(down.last - down.first, px(f.bottom - f.top + 2 * kBleed), kTolerance) << "no stretch";
+    }
+}
+
 TEST_F(PrintingTest, AQueueThatRefusesTheDocumentEndsTheJobAsFailed)
 {
     LayOut({ { 220, 30, 30 }, { 30, 200, 40 } });

@@ -114,6 +114,25 @@ int PrivateCups::LastJobId(const char* queue) const
     return last;
 }
 
+std::string PrivateCups::JobAttribute(int jobId, const char* name) const
+{
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    std::string value;
+    if (ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_ZERO)) {
+        char text[2048];
+        ippAttributeString(attribute, text, sizeof text);
+        value = text;
+    }
+    ippDelete(response);
+    return value;
+}
+
 bool RasterisePdf(const std::string& pdf, int dpi, Raster& out)
 {
     const std::string ppm = pdf + ".raster";

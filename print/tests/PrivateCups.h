@@ -25,6 +25,9 @@ public:
     // Jobs of the queue with an id above `after`, waiting until none is pending.
     std::vector<Job> JobsAfter(const char* queue, int after, int timeoutMs = 20000) const;
     int LastJobId(const char* queue) const;
+    // The job's attribute as the scheduler keeps it, in IPP's text form
+    // ("iso_a4_210x297mm", "{media-size={...} ...}"); empty when it has none.
+    std::string JobAttribute(int jobId, const char* name) const;
     // Lets the queue take jobs or refuses them, as an administrator would.
     bool SetAccepting(const char* queue, bool accept) const;
     // Stops the scheduler, as a print service that goes away; Start brings it

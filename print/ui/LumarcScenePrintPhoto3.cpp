@@ -23,6 +23,8 @@
 #include "uikit/UIMessageHeader.h"
 #include "uikit/UISplitterWnd.h"
 
+#include <cstdio>
+
 using lum::print::PrintCore;
 
 namespace {
@@ -183,8 +185,18 @@ int LumarcScenePrintPhoto3::Print(int page)
     lum::print::PrintProgressDialog progress;
     const int done = job.Run(manager.GetPrinter(index), progress, core->GetPageWidth(), core->GetPageHeight(),
                              core->GetPage(0), m_panel->GetCopies(), false, hAdjust, vAdjust, media, page);
-    if (job.HasFailed())
-        ShowPrintMessage(IDS_PRINT_FAILED, MB_ICONEXCLAMATION | MB_OK);
+    if (job.HasFailed()) {
+        // Pages the printer already took are not lost: the user is told how
+        // many, so that only the rest is printed again.
+        if (job.GetPrintedPages() > 0) {
+            char text[512];
+            std::snprintf(text, sizeof text, LoadPrintString(IDS_PRINT_STOPPED_AFTER).c_str(), job.GetPrintedPages(),
+                job.GetPagesToPrint());
+            GetPrintPrompts().Show(text, MB_ICONEXCLAMATION | MB_OK);
+        } else {
+            ShowPrintMessage(IDS_PRINT_FAILED, MB_ICONEXCLAMATION | MB_OK);
+        }
+    }
     return done;
 }
 

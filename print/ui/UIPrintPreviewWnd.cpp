@@ -106,12 +106,29 @@ void UIPrintPreviewWnd::RenderPage()
         if (!m_noMargin) {
             FillImage(*image, pageRect, RGB(255, 255, 255));
             InflateRect(&pageRect, -kMargin, -kMargin);
-            FillImage(*image, pageRect, kFrameColor);
         }
+        // The band takes the same number of pixels from both sides, which
+        // changes the page's proportions: the page is fitted inside what is
+        // left (its spare pixels white), so that its frames lie where the
+        // template puts them, not stretched more one way than the other.
+        pageRect = FittedPage(pageRect);
+        if (!m_noMargin)
+            FillImage(*image, pageRect, kFrameColor);
         if (pageRect.right > pageRect.left && pageRect.bottom > pageRect.top)
             RenderInto(*image, pageRect);
     }
     m_image = std::move(image);
+}
+
+RECT UIPrintPreviewWnd::FittedPage(const RECT& area) const
+{
+    lum::print::PageSource* pages = Pages();
+    int w = 0, h = 0;
+    if (!FitSize(pages->GetPageWidth(), pages->GetPageHeight(), area.right - area.left, area.bottom - area.top, &w, &h))
+        return RECT {};
+    const int left = area.left + (area.right - area.left - w) / 2;
+    const int top = area.top + (area.bottom - area.top - h) / 2;
+    return RECT { left, top, left + w, top + h };
 }
 
 void UIPrintPreviewWnd::RenderInto(TImage& image, const RECT& pageRect)

@@ -50,6 +50,8 @@ protected:
 
 private:
     lum::print::PageSource* Pages() const;
+    // The page's proportions fitted inside `area`, centred.
+    RECT FittedPage(const RECT& area) const;
     void RenderInto(TImage& image, const RECT& pageRect);
 
     int m_page { -1 };

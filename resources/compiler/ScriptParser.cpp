@@ -470,8 +470,16 @@ void ScriptParser::Control(lum::DialogTemplateWriter& dialog, const Token& keywo
             h = static_cast<short>(Number("the height"));
         }
         DWORD style = always | s.style;
+        // A combo box's kind is one of three values in its two lowest bits,
+        // not flags: the simple kind is the default only when the script
+        // names none, or a drop-down (2) would become a drop-down list (3).
+        const bool combo = IsWord(keyword, "COMBOBOX");
+        if (combo)
+            style &= ~DWORD(3);
         if (SkipComma())
             style = static_cast<DWORD>(m_expr.Read(m_tokens, m_pos, style));
+        if (combo && (style & 3) == 0)
+            style |= CBS_SIMPLE;
         DWORD exStyle = SkipComma() ? Number("the extended style") : 0;
         DWORD helpId = SkipComma() ? Number("the help id") : 0;
         dialog.AddItem(id, s.className, text.c_str(), style, x, y, w, h, exStyle, helpId);

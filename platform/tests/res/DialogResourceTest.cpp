@@ -96,6 +96,31 @@ TEST_F(DialogResourceTest, TheCompilerWritesStatementsWithTheirDefaultStyles)
     EXPECT_EQ(t->items[8].cy, 14);
 }
 
+// A drop-down combo box of a script edits its text: its kind is the one the
+// script names, never that kind added to the statement's default (simple,
+// which would turn a drop-down into a drop-down list).
+TEST_F(DialogResourceTest, AComboBoxStatementKeepsTheKindItNames)
+{
+    HRSRC found = FindResource(module, MAKEINTRESOURCE(IDD_COMBOS), RT_DIALOG);
+    ASSERT_NE(found, nullptr);
+    auto t = ParseDialogTemplate(LockResource(LoadResource(module, found)), SizeofResource(module, found));
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->items.size(), 3u);
+    const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    EXPECT_EQ(t->items[0].style, child | CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL);
+    EXPECT_EQ(t->items[1].style, child | CBS_DROPDOWNLIST);
+    EXPECT_EQ(t->items[2].style, child | CBS_SIMPLE) << "the default when the script names no kind";
+
+    HWND dialog = CreateDialogParam(module, MAKEINTRESOURCE(IDD_COMBOS), nullptr, nullptr, 0);
+    ASSERT_NE(dialog, nullptr);
+    COMBOBOXINFO typed { sizeof typed }, list { sizeof list };
+    ASSERT_TRUE(GetComboBoxInfo(GetDlgItem(dialog, IDC_COMBO_TYPED), &typed));
+    ASSERT_TRUE(GetComboBoxInfo(GetDlgItem(dialog, IDC_COMBO_LIST), &list));
+    EXPECT_NE(typed.hwndItem, typed.hwndCombo) << "the drop-down has its edit";
+    EXPECT_EQ(list.hwndItem, list.hwndCombo) << "the drop-down list has none";
+    DestroyWindow(dialog);
+}
+
 TEST_F(DialogResourceTest, DialogsComeFromAResourceModuleByNumber)
 {
     HWND dialog = CreateDialogParam(module, MAKEINTRESOURCE(IDD_CUSTOM), nullptr, nullptr, 0);

@@ -121,6 +121,20 @@ TEST_F(DisplayTest, AQtWindowFollowsAndShowsEachTopLevelWindow)
     MoveWindow(hwnd, 300, 310, 120, 90, TRUE);
     Settle();
     EXPECT_EQ(shown->geometry(), QRect(300, 310, 120, 90));
+    // Put out of the way beyond every screen, it is shown nowhere (a window
+    // manager would keep a shown window on the screen), though the program
+    // still sees it visible; moved back, it shows again.
+    SetWindowPos(hwnd, nullptr, -10000, -10000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Settle();
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    SetWindowPos(hwnd, nullptr, -100, -60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Settle();
+    EXPECT_TRUE(shown->isVisible()) << "a corner on the screen is shown";
+    SetWindowPos(hwnd, nullptr, 300, 310, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Settle();
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->geometry(), QRect(300, 310, 120, 90));
     ShowWindow(hwnd, SW_HIDE);
     Settle();
     EXPECT_FALSE(shown->isVisible());

@@ -70,13 +70,62 @@ TEST_F(PrintPreviewTest, AnA4PageFillsTheHeightWithAWhiteMarginInsideAGreyFrame)
     EXPECT_EQ(PixelAt(*image, 205, 293), white);
     EXPECT_EQ(PixelAt(*image, 210, 298), white);
     EXPECT_TRUE(Near(PixelAt(*image, 106, 150), RGB(230, 0, 0))) << "the photo";
-    EXPECT_TRUE(Near(PixelAt(*image, 13, 13), RGB(230, 0, 0))) << "the page starts inside the margin";
+    const RECT page = PreviewA4PageRect(image);
+    EXPECT_TRUE(Near(PixelAt(*image, page.left + 2, page.top + 2), RGB(230, 0, 0))) << "the page starts inside the margin";
     lum::user::PumpUntilIdle();
     SavePicture(m_preview.GetSafeHwnd(), "preview-a4");
 
     m_preview.SetNoMargin(TRUE);
     EXPECT_EQ(PixelAt(*m_preview.GetImage(), 0, 150), grey);
     EXPECT_TRUE(Near(PixelAt(*m_preview.GetImage(), 2, 150), RGB(230, 0, 0))) << "borderless: no margin";
+}
+
+// Where a colour lies in the preview image: its bounding box, empty when absent.
+RECT ColourBox(const TImage& image, COLORREF colour)
+{
+    RECT box { image.GetWidth(), image.GetHeight(), 0, 0 };
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (Near(PixelAt(image, x, y), colour, 30)) {
+                box.left = std::min<LONG>(box.left, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    return box;
+}
+
+// The page inside the white band keeps the template's proportions: each
+// photo lies over its frame (and the layout's 1 mm bleed) where the template
+// puts it, the same scale across and down.
+TEST_F(PrintPreviewTest, ThePhotosLieWhereTheTemplatesFramesAre)
+{
+    const std::string layout = WriteTemplate(m_folder.Path(), "twoup", "Test", TwoUp());
+    const std::string red = WritePhoto(m_folder.Path(), "red.jpg", 230, 0, 0);
+    const std::string blue = WritePhoto(m_folder.Path(), "blue.jpg", 0, 0, 230);
+    ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(layout.c_str(), { { red, 1 }, { blue, 1 } }));
+    constexpr int kBleed = 100; // 1/100 mm
+    for (const SIZE client : { SIZE { 300, 300 }, SIZE { 420, 380 } }) {
+        SCOPED_TRACE(std::to_string(client.cx) + " x " + std::to_string(client.cy));
+        m_preview.MoveWindow(0, 0, client.cx, client.cy, TRUE);
+        ASSERT_TRUE(PumpUntil([&] { return m_preview.GetImage() && m_preview.GetImage()->GetHeight() == client.cy; }, 3000));
+        m_preview.SetPage(0);
+        const TImage& image = *m_preview.GetImage();
+        const RECT page = PreviewA4PageRect(&image);
+        const double scale = double(page.right - page.left) / 21000;
+        const COLORREF colours[2] = { RGB(230, 0, 0), RGB(0, 0, 230) };
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const Frame& f = TwoUp()[i];
+            const RECT shown = ColourBox(image, colours[i]);
+            EXPECT_NEAR(shown.left, page.left + (f.left - kBleed) * scale, 1.5);
+            EXPECT_NEAR(shown.right, page.left + (f.left + f.width + kBleed) * scale, 1.5);
+            EXPECT_NEAR(shown.top, page.top + (f.top - kBleed) * scale, 1.5);
+            EXPECT_NEAR(shown.bottom, page.top + (f.top + f.height + kBleed) * scale, 1.5);
+        }
+    }
+    lum::user::PumpUntilIdle();
+    SavePicture(m_preview.GetSafeHwnd(), "preview-two-up");
 }
 
 TEST_F(PrintPreviewTest, WithoutAPageTheImageIsGrey)

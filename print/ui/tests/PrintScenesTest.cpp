@@ -18,6 +18,11 @@
 #include "uikit/UIWizardStepBar.h"
 #include "uikit/UIWizardStepButton.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 namespace printuitest {
 namespace {
 
@@ -161,6 +166,32 @@ TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
     EXPECT_EQ(print->Print(1), 0);
     EXPECT_TRUE(m_prompts.Said(IDS_PRINT_FAILED));
     cups->SetAccepting("lumarchive-test", true);
+
+    // A queue that stops taking pages once the first is on its way: the user
+    // is told how many of the pages it took, not only that it failed.
+    {
+        const int first = cups->LastJobId("lumarchive-test");
+        std::atomic<bool> printed { false };
+        std::thread refuser([&] {
+            while (!printed) {
+                if (cups->LastJobId("lumarchive-test") > first) {
+                    cups->SetAccepting("lumarchive-test", false);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        m_prompts.texts.clear();
+        EXPECT_EQ(print->Print(-1), 0);
+        printed = true;
+        refuser.join();
+        cups->SetAccepting("lumarchive-test", true);
+        char stopped[512];
+        std::snprintf(stopped, sizeof stopped, LoadPrintString(IDS_PRINT_STOPPED_AFTER).c_str(), 1, 2);
+        EXPECT_NE(std::find(m_prompts.texts.begin(), m_prompts.texts.end(), std::string(stopped)), m_prompts.texts.end())
+            << (m_prompts.texts.empty() ? std::string("nothing said") : m_prompts.texts.back());
+        EXPECT_EQ(cups->JobsAfter("lumarchive-test", first).size(), 1u) << "the first page printed, the second never began";
+    }
 
     // Leaving keeps the printer for the next visit.
     ClickMiddle(print->GetButtons().back->GetSafeHwnd());

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -220,10 +221,22 @@ inline std::string WritePhoto(const fs::path& folder, const std::string& name, B
 
 // The colour of a preview's A4 page at a point given in millimetres (the
 // preview draws the page 11 pixels in from its image's edges).
-inline COLORREF PreviewColourAt(const TImage* image, double xMm, double yMm)
+// Where the preview shows an A4 page: inside the grey frame and the 10-pixel
+// white band, at the page's own proportions, centred.
+inline RECT PreviewA4PageRect(const TImage* image)
 {
     const int w = image->GetWidth() - 22, h = image->GetHeight() - 22;
-    const BYTE* p = image->GetLine(11 + int(yMm / 297.0 * h)) + (11 + int(xMm / 210.0 * w)) * 3;
+    const int pageW = std::min(w, int(std::lround(h * 210.0 / 297.0)));
+    const int pageH = std::min(h, int(std::lround(w * 297.0 / 210.0)));
+    const int left = 11 + (w - pageW) / 2, top = 11 + (h - pageH) / 2;
+    return RECT { left, top, left + pageW, top + pageH };
+}
+
+inline COLORREF PreviewColourAt(const TImage* image, double xMm, double yMm)
+{
+    const RECT page = PreviewA4PageRect(image);
+    const BYTE* p = image->GetLine(page.top + int(yMm / 297.0 * (page.bottom - page.top)))
+        + (page.left + int(xMm / 210.0 * (page.right - page.left))) * 3;
     return RGB(p[2], p[1], p[0]);
 }
 
