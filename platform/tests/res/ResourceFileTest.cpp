@@ -92,7 +92,7 @@ TEST_F(ResourceFileTest, EnumeratingNamesListsEachNameOfATypeOnce)
     ASSERT_TRUE(EnumResourceNames(module, RT_DIALOG, collect, reinterpret_cast<LONG_PTR>(&dialogs)));
     std::sort(dialogs.names.begin(), dialogs.names.end());
     EXPECT_EQ(dialogs.names, (std::vector<std::string> { std::to_string(IDD_FORM), std::to_string(IDD_CUSTOM),
-                                                         std::to_string(IDD_LANG) }));
+                                                         std::to_string(IDD_LANG), std::to_string(IDD_COMBOS) }));
     Walk data;
     ASSERT_TRUE(EnumResourceNames(module, RT_RCDATA, collect, reinterpret_cast<LONG_PTR>(&data)));
     EXPECT_NE(std::find(data.names.begin(), data.names.end(), "NAMED"), data.names.end());
