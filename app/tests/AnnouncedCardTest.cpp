@@ -248,34 +248,43 @@ TEST_F(AnnouncedCard, ACardWithoutCameraPicturesIsNamedToTheUser)
     EXPECT_EQ(Browser()->GetCurrentUri(), m_pictures);
 }
 
-// A full destination: the copy stops and says why, nothing is offered for
-// deletion, the card keeps every picture and its log none of them; once there
-// is room the next announcement imports them all.
-TEST_F(AnnouncedCard, AFullDestinationLosesNothingAndTheNextAnnouncementImports)
+// A destination that fills up: the copy stops at the picture that does not fit
+// and says so; where the pictures copied before it went is said, never as if
+// all were imported, and nothing is offered for deletion. The card keeps every
+// picture; its log holds only those copied, so that once there is room the
+// next announcement takes the others.
+TEST_F(AnnouncedCard, ADestinationThatFillsUpLosesNothingAndTheNextAnnouncementTakesTheRest)
 {
-    SmallDisk disk(m_pictures, 1 << 20);
+    constexpr size_t kSize = 1 << 20;
+    SmallDisk disk(m_pictures, kSize);
     if (!disk.Why().empty())
         GTEST_SKIP() << "no disk to fill under the pictures folder: " << disk.Why();
-    WriteTestJpeg(Picture("IMG_0001.JPG"), 10);
-    WriteTestJpeg(Picture("IMG_0002.JPG"), 20);
+    for (int n = 1; n <= 3; ++n)
+        WriteTestJpeg(Picture("IMG_000" + std::to_string(n) + ".JPG"), 10 * n);
+    // Room for one small picture (a page) and no more.
     disk.Fill();
+    ASSERT_TRUE(disk.Resize(kSize + 4096));
     ASSERT_TRUE(Start({ { IDC_IMPORT_SETTINGS_DELETE } }, "announced-full"));
     ASSERT_TRUE(Values().GetBool("Import File Delete"));
-    ASSERT_EQ(m_prompts.texts.size(), 1u) << "only the copy's own message";
-    EXPECT_EQ(m_prompts.texts[0], FormatImportString(IDS_IMPORT_COPY_FAILED, Picture("IMG_0001.JPG")));
-    EXPECT_TRUE(fs::exists(Picture("IMG_0001.JPG")));
-    EXPECT_TRUE(fs::exists(Picture("IMG_0002.JPG")));
+    const std::string first = m_pictures + "/" + m_date;
+    EXPECT_EQ(Names(first), std::vector<std::string> { "IMG_0001.JPG" });
+    EXPECT_EQ(m_prompts.texts,
+              (std::vector<std::string> { FormatImportString(IDS_IMPORT_COPY_FAILED, Picture("IMG_0002.JPG")),
+                                          FormatImportString(IDS_IMPORT_AUTO_PART, first) }));
+    for (const char* name : { "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG" })
+        EXPECT_TRUE(fs::exists(Picture(name))) << name;
 
     disk.Free();
     m_prompts.texts.clear();
-    const std::string target = VLAutoAcquire::MakeTargetFolder(m_pictures, m_date);
+    const std::string second = VLAutoAcquire::MakeTargetFolder(m_pictures, m_date);
     const OptionsAnswer ok;
     EXPECT_EQ(Announce(&ok, 0x73000011), TRUE);
-    EXPECT_EQ(Names(target), (std::vector<std::string> { "IMG_0001.JPG", "IMG_0002.JPG" }));
-    EXPECT_EQ(m_prompts.texts, (std::vector<std::string> { FormatImportString(IDS_IMPORT_AUTO_DONE, target),
+    EXPECT_EQ(Names(second), (std::vector<std::string> { "IMG_0002.JPG", "IMG_0003.JPG" }));
+    EXPECT_EQ(m_prompts.texts, (std::vector<std::string> { FormatImportString(IDS_IMPORT_AUTO_DONE, second),
                                                            LoadImportString(IDS_IMPORT_ASK_DELETE) }));
-    EXPECT_FALSE(fs::exists(Picture("IMG_0001.JPG"))) << "deleted once its copy was whole";
-    EXPECT_GT(DbManager::Instance()->GetPhotoID((target + "/IMG_0002.JPG").c_str(), TRUE), 0);
+    EXPECT_FALSE(fs::exists(Picture("IMG_0002.JPG"))) << "deleted once its copy was whole";
+    EXPECT_TRUE(fs::exists(Picture("IMG_0001.JPG"))) << "not part of this import";
+    EXPECT_GT(DbManager::Instance()->GetPhotoID((second + "/IMG_0003.JPG").c_str(), TRUE), 0);
 }
 
 } // namespace
