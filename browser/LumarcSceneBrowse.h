@@ -10,9 +10,10 @@
 // library locations, the user value "SelectedFolder"), the back and forward
 // history in the scene's controller.
 //
-// Panes that later work provides (the keyword, calendar, folder and device
-// trees, the keyword window, the calendar bar and view, the link bar) are
-// null here; every use tests them.
+// Every child (the toolbar, the category bar, the four navigation panes, the
+// keyword window, both list views, the view-mode header and the link bar) is
+// made once when the window is created; one whose creation failed stays null,
+// and every use tests it.
 //
 // User-interface thread only.
 #pragma once
@@ -139,12 +140,17 @@ private:
     void CreateDeviceTree();
     // Shows the device tree for the peripheral pane, hides it for the others.
     void ShowDeviceTree(bool show);
-    // A choice in the device tree; false when the tree is not the enabled pane.
-    bool OnDeviceTreeChosen(int kind);
     void CreateShellTree();
     // Selects and shows the folder's item in the shell tree, which tells
     // nothing of it.
     void RevealInShellTree(const char* path);
+    // The shell tree shows the folder with the folders it holds now: its
+    // item read anew or, when the tree has none yet (a folder made since its
+    // parent was read), the whole tree read anew; then selected and shown.
+    void ShowFolderAsItIsInShellTree(const std::string& folder);
+    // A choice in the keyword or device tree, whose current location is
+    // `location`; `hasText` tells whether the message named an item.
+    void NavigateFromTree(int kind, bool hasText, const std::string& location);
     void CreateDatePanes();
     void UpdateLinkBar(int selected);
     // Enables and shows the pane, or disables and hides it.
