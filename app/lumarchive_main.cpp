@@ -1,5 +1,11 @@
 // The program's entry: the application object and the class library's main,
 // which starts the display, runs the start-up and the message loop.
+//
+// Nothing runs before it (no ProgramEntry puts the suite's folders on a
+// library search path: the program's libraries are linked in and plug-ins are
+// loaded by their full path), and no static object registers image formats (no
+// RegisterExtraImageFormats: the decoders are built into platform/duzo, so
+// every format is known without a registration).
 #include "app/LumarchiveApp.h"
 
 namespace {

@@ -76,6 +76,16 @@ constexpr const char* kReturnFromImportKey = "Return to Browser from Acquisition
 constexpr const char* kAutoAcquireKey = "Import Auto Acquire";
 constexpr const char* kAutoPlayDriveKey = "AutoPlay Drive";
 constexpr const char* kSelectedFolderValue = "SelectedFolder";
+constexpr const char* kPhotoFolderScheme = "PF://";
+
+// What a tree tells with WM_TREE_ITEM_CHOSEN.
+namespace TreeChoice {
+constexpr int NoLocation = -1;  // signed out of the online albums
+constexpr int Folder = 0;       // a folder; without a text, a rebuild that left no choice
+constexpr int FolderRoot = 1;
+constexpr int OnlineRoot = 4;   // a right click on the online albums' root
+constexpr int NetworkRoot = 5;  // a right click on the network root
+} // namespace TreeChoice
 
 // A toolbar button: its picture, place, label, tip, and the command of its
 // click (or its popup menu).
@@ -512,6 +522,29 @@ void LumarcSceneBrowse::RefreshShellTree()
     m_shellTree->Invalidate();
 }
 
+void LumarcSceneBrowse::ShowFolderAsItIsInShellTree(const std::string& folder)
+{
+    if (!m_shellTree || !m_shellTree->m_hWnd)
+        return;
+    // Read anew without showing the steps; drawn once at the end.
+    const BOOL locked = ::LockWindowUpdate(m_shellTree->m_hWnd);
+    HTREEITEM item = m_shellTree->FindItemByPath(folder.c_str());
+    if (item) {
+        m_shellTree->FillChildren(item);
+    } else {
+        m_shellTree->Refresh();
+        item = m_shellTree->FindPath(folder.c_str());
+    }
+    if (item) {
+        m_shellTree->SetReportSelections(FALSE);
+        m_shellTree->SelectItem(item);
+        m_shellTree->EnsureVisible(item);
+        m_shellTree->SetReportSelections(TRUE);
+    }
+    if (locked)
+        ::LockWindowUpdate(nullptr);
+}
+
 // ---- panes
 
 void LumarcSceneBrowse::ShowKeywordPane()
@@ -845,11 +878,18 @@ void LumarcSceneBrowse::UpdateLinkBar(int selected)
     for (const WrapCoreRef& item : all)
         if (!PhotoListView::IsContainer(item.Get()))
             photos.Add(item.Get());
+    // The folder pane shows the photo's folder already: no link to it.
+    constexpr UINT kFolderPaneLinks = UILinkBar::kCategoryLinks | UILinkBar::kOwnDateLink | UILinkBar::kAddCategoryLink;
+    constexpr UINT kKeywordPaneLinks = kFolderPaneLinks | UILinkBar::kFolderLink;
+    constexpr UINT kCalendarLinks = UILinkBar::kFolderLink | UILinkBar::kCategoryLinks | UILinkBar::kDayLinks
+        | UILinkBar::kAddCategoryLink;
     UINT flags = 0;
     if (calendar)
-        flags = 0x53;
+        flags = kCalendarLinks;
+    else if (m_shellTree && m_shellTree->IsWindowVisible())
+        flags = kFolderPaneLinks;
     else if (m_keywordTree && m_keywordTree->IsWindowEnabled())
-        flags = 0x63;
+        flags = kKeywordPaneLinks;
     m_linkBar->Rebuild(&photos, -1, -1, -1, flags);
 }
 
@@ -1231,22 +1271,49 @@ void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOO
 
 // ---- messages
 
-LRESULT LumarcSceneBrowse::OnTreeItemChosen(WPARAM wParam, LPARAM)
+LRESULT LumarcSceneBrowse::OnTreeItemChosen(WPARAM wParam, LPARAM lParam)
 {
-    if (OnDeviceTreeChosen(static_cast<int>(wParam)))
+    // The folder pane tells its own choices (WM_SHELL_FOLDER_CHOSEN).
+    if (m_shellTree && m_shellTree->IsWindowEnabled())
         return 0;
-    // The pane's own location counts, never the message's text.
+    // The enabled pane's own location counts, never the message's text.
+    const int kind = static_cast<int>(wParam);
     if (m_keywordTree && m_keywordTree->IsWindowEnabled()) {
-        const std::string uri = m_keywordTree->GetCurrentUri();
-        if (!uri.empty())
-            Navigate(uri.c_str(), TRUE, nullptr);
-        ShowThumbnailList();
+        NavigateFromTree(kind, lParam != 0, m_keywordTree->GetCurrentUri());
+    } else if (m_deviceTree && m_deviceTree->m_hWnd && m_deviceTree->IsWindowEnabled()) {
+        NavigateFromTree(kind, lParam != 0, m_deviceTree->GetCurrentLocation());
     } else if (m_calendarBar && m_calendarBar->IsWindowEnabled()) {
         const std::string uri = m_calendarBar->GetCurrentUri();
         Navigate(uri.empty() ? nullptr : uri.c_str(), TRUE, nullptr);
         ShowCalendarView();
     }
     return 0;
+}
+
+void LumarcSceneBrowse::NavigateFromTree(int kind, bool hasText, const std::string& location)
+{
+    switch (kind) {
+    case TreeChoice::FolderRoot:
+    case TreeChoice::OnlineRoot:
+    case TreeChoice::NetworkRoot:
+        // A root opened or its menu asked for: the location stays.
+        break;
+    case TreeChoice::NoLocation:
+        Navigate(nullptr, TRUE, nullptr);
+        break;
+    case TreeChoice::Folder:
+        // A folder chosen in the pane shows as a photo folder. Without a text
+        // the tree was rebuilt and lost its choice, and a location that is no
+        // folder (a keyword, an album) names none: the location stays.
+        if (hasText && WrapCoreFinderFactory().IsFolderUri(location.c_str()))
+            Navigate((kPhotoFolderScheme + location).c_str(), TRUE, nullptr);
+        break;
+    default:
+        // A keyword, or a media server's folder listed.
+        Navigate(location.c_str(), TRUE, nullptr);
+        break;
+    }
+    ShowThumbnailList();
 }
 
 LRESULT LumarcSceneBrowse::OnShellFolderChosen(WPARAM wParam, LPARAM)
@@ -1311,7 +1378,13 @@ LRESULT LumarcSceneBrowse::OnRefreshLocation(WPARAM, LPARAM)
 
 LRESULT LumarcSceneBrowse::OnListRebuilt(WPARAM, LPARAM)
 {
-    // Only the folder tree follows a rebuilt list; it comes with later work.
+    // A folder came, went or was renamed in the folder shown: the folder pane
+    // shows it as it is now, not as it was when the pane last read it.
+    if (!m_shellTree || !m_shellTree->IsWindowVisible())
+        return 0;
+    const std::optional<std::string> folder = ShownFolder();
+    if (folder && !IsUncPath(folder->c_str()))
+        ShowFolderAsItIsInShellTree(*folder);
     return 0;
 }
 

@@ -10,9 +10,10 @@
 // library locations, the user value "SelectedFolder"), the back and forward
 // history in the scene's controller.
 //
-// Every child window (the panes, the list views, the bars, the buttons) is
-// null until WM_CREATE makes it and again after WM_DESTROY; one whose
-// creation failed stays null, and every use tests it.
+// Every child (the toolbar, the category bar, the four navigation panes, the
+// keyword window, both list views, the view-mode header and the link bar) is
+// made once when the window is created; one whose creation failed stays null,
+// and every use tests it.
 //
 // User-interface thread only.
 #pragma once
@@ -139,8 +140,6 @@ private:
     void CreateDeviceTree();
     // Shows the device tree for the peripheral pane, hides it for the others.
     void ShowDeviceTree(bool show);
-    // A choice in the device tree; false when the tree is not the enabled pane.
-    bool OnDeviceTreeChosen(int kind);
     void CreateShellTree();
     // Selects and shows the folder's item in the shell tree, which tells
     // nothing of it.
@@ -148,6 +147,13 @@ private:
     // Reads the shell tree anew (folders made, renamed or deleted meanwhile)
     // with its drawing held, and shows the folder listed again in it.
     void RefreshShellTree();
+    // The shell tree shows the folder with the folders it holds now: its
+    // item read anew or, when the tree has none yet (a folder made since its
+    // parent was read), the whole tree read anew; then selected and shown.
+    void ShowFolderAsItIsInShellTree(const std::string& folder);
+    // A choice in the keyword or device tree, whose current location is
+    // `location`; `hasText` tells whether the message named an item.
+    void NavigateFromTree(int kind, bool hasText, const std::string& location);
     void CreateDatePanes();
     void UpdateLinkBar(int selected);
     // Enables and shows the pane, or disables and hides it.

@@ -347,11 +347,13 @@ BOOL UIShellFolderCtrl::FillChildren(HTREEITEM item)
             node->attributes = info.dwAttributes;
         node->attributesKnown = true;
     }
-    if (added == 0 && !(node->attributes & SFGAO_REMOVABLE)) {
+    // The expand button follows what was read: a folder that had none may
+    // have folders now (a removable medium keeps its button while empty).
+    if (added > 0 || !(node->attributes & SFGAO_REMOVABLE)) {
         TVITEM change;
         change.mask = TVIF_CHILDREN;
         change.hItem = item;
-        change.cChildren = 0;
+        change.cChildren = added > 0 ? 1 : 0;
         SetItem(&change);
     }
     if ((node->attributes & SFGAO_FILESYSTEM) && item != GetRootItem()) {

@@ -73,6 +73,7 @@ BEGIN_MESSAGE_MAP(LumarcSceneViewer, SceneWnd)
     ON_WM_SIZE()
     ON_MESSAGE(WM_IMAGE_LOADED, OnImageLoaded)
     ON_MESSAGE(WM_ITEM_PICKED, OnStripPick)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ZOOM_IN_SHARED, ID_VIEW_ZOOM_OUT_SHARED, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_DELETE, ID_VIEW_DELETE, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ROTATE_RIGHT, ID_VIEW_ROTATE_LEFT, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ZOOM_IN, ID_VIEW_TOGGLE_INFO, OnUpdateCommand)
@@ -662,8 +663,18 @@ BOOL LumarcSceneViewer::OnKeyDown(const MSG* msg)
     return FALSE;
 }
 
+UINT LumarcSceneViewer::OwnCommand(UINT command)
+{
+    switch (command) {
+    case ID_VIEW_ZOOM_IN_SHARED: return ID_VIEW_ZOOM_IN;
+    case ID_VIEW_ZOOM_OUT_SHARED: return ID_VIEW_ZOOM_OUT;
+    default: return command;
+    }
+}
+
 BOOL LumarcSceneViewer::IsCommandEnabled(UINT command) const
 {
+    command = OwnCommand(command);
     const bool any = m_items && m_items->Count() > 0;
     const bool file = any && CurrentIsImageFile();
     // Only a photo that decodes is zoomed, changed or saved.
@@ -727,7 +738,7 @@ BOOL LumarcSceneViewer::OnToolButton(WPARAM wParam, LPARAM lParam)
 {
     // A button's click (or its menu's choice) names the button's window.
     const UINT fromButton = m_tools.CommandOf(wParam, lParam);
-    const UINT command = fromButton ? fromButton : LOWORD(wParam);
+    const UINT command = OwnCommand(fromButton ? fromButton : LOWORD(wParam));
     if (!IsCommandEnabled(command) && command != ID_VIEW_BACK_TO_BROWSER)
         return SceneWnd::OnCommand(wParam, lParam);
     switch (command) {

@@ -114,6 +114,8 @@ private:
     void DeleteCurrent();
     void UpdateButtons();
     BOOL IsCommandEnabled(UINT command) const;
+    // The view's own command for one it shares with other scenes.
+    static UINT OwnCommand(UINT command);
     void QueueCurrent();
     std::string AskSaveAsName(const std::string& source);
     void LayoutChildren(int width, int height);

@@ -12,9 +12,9 @@ namespace lum::editor {
 using EditLock = lum::RecursiveMutex;
 using EditLockGuard = lum::RecursiveMutexLock;
 
-// Made on the first call and never freed: a document or print layout torn down
-// while another thread holds the lock, or is about to take it, must not pull it
-// from under that thread.
+// Made on the first call and never freed (there is no DestroyEditLock): a
+// document or print layout torn down while another thread holds the lock, or is
+// about to take it, must not pull it from under that thread.
 EditLock& GetEditLock();
 
 } // namespace lum::editor

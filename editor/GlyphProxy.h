@@ -47,7 +47,7 @@ private:
 };
 
 // Follows proxies to the glyph they show; null when a proxy in the chain has no
-// target (or the chain loops).
+// target (or the chain loops). (Also called ResolveGlyphProxy.)
 Glyph* ResolveProxyGlyph(Glyph* glyph);
 
 } // namespace lum::editor

@@ -119,7 +119,7 @@ private:
     int32_t m_cy { 0 };
     int32_t m_sizePage { 0 };
     int32_t m_sizePixels { 0 };
-    _TOutlineData m_outline;
+    TOutlineData m_outline;
 };
 
 void WordArtGlyphSet::SetText(const std::u16string& text)
@@ -140,7 +140,7 @@ bool WordArtGlyphSet::SetFont(const std::string& face, bool bold, bool italic, i
         return true;
     }
     int cell = 0, line = 0;
-    if (!_TOutlineData::GetFaceMetrics(face.c_str(), bold, italic, kBase, &cell, &line))
+    if (!TOutlineData::GetFaceMetrics(face.c_str(), bold, italic, kBase, &cell, &line))
         return false;
     m_textHeight = cell, m_lineHeight = line;
     m_glyphs.clear();

@@ -13,7 +13,9 @@
 //
 // Decoded pictures are held by the material itself (a large picture's pixels
 // live in their own mapping, handed back to the system when it goes); every
-// drawing reads them in place.
+// drawing reads them in place. They are not copied into a mapping of the page
+// file to be handed out by handle (there is no CreateDibMapping): that only
+// relieved the heap of a 32-bit process.
 #pragma once
 
 #include "editor/Material.h"

@@ -24,7 +24,8 @@ struct PenStyle {
     std::string texturePath;
 };
 
-// A shape as the palettes hold it (the text is carried, never used).
+// A shape as the palettes hold it (the text is carried, never used). (Also
+// called ShapeRecord.)
 struct ShapeStyle {
     int32_t kind { 0 };
     int32_t lineWidth { 0 };

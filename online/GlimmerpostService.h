@@ -57,6 +57,7 @@ public:
     virtual int CreateAlbum(const char* name, HWND owner);
     virtual int GetAlbumCount();
     virtual int RefreshAlbums(int* albumCount, HWND owner);
+    // Also called FindAlbum and GetAlbum.
     virtual GlimmerpostAlbum* FindAlbumByID(const char* id);
     virtual GlimmerpostAlbum* GetAlbumAt(int index);
     virtual BOOL IsAvailable();
@@ -65,6 +66,8 @@ public:
     // The download queue.
     virtual int QueueDownload(BOOL thumbnail, GlimmerpostPhoto* photo, const char* path, HWND notify,
                               TransferProgressProc progress, void* context);
+    // Also called GetCurrentJobShortId and ClearQueue; GetIdleEvent is also
+    // called GetQueueIdleEvent.
     virtual BOOL GetCurrentDownloadID(std::string& out);
     virtual int ClearDownloadQueue();
     virtual int SignalIdle();

@@ -147,6 +147,8 @@ public:
     bool RemoveChild(MediaContainerNode* child, bool* retry);
     bool Refresh();
     void ResetAfterChange();
+    // The text a server asked for before an operation is tried again (also
+    // called SetEnteredName).
     bool SubmitText(const char* text);
     // Waits until no operation runs on the node or below it, and no hold is
     // kept on them; the server is taken for gone from then on.

@@ -135,6 +135,7 @@ private:
     UIProgressCtrl m_batchBar;
 };
 
+// Deletes photos on a server as a transfer (also called MediaServerCopyDlg).
 class MediaServerDeleteDlg : public MediaBatchDlg {
 public:
     MediaServerDeleteDlg(WrapCoreList* items, MediaContainerNode* container, CWnd* parent);

@@ -153,6 +153,8 @@ private:
     std::atomic<bool> m_lastResult { false };
 };
 
+// The operation context a request's worker runs with (also called
+// __VLGPSyncCallPackage, a name C++ keeps for the compiler).
 struct GPCallPackage {
     virtual ~GPCallPackage() = default;
     DWORD callerThread { 0 };

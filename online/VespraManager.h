@@ -53,6 +53,8 @@ public:
     static constexpr int kBrowseContainers = 0x1000;
     static constexpr int kBrowseAll = 0x1010;
 
+    // Made on the first call; nothing is registered first (there is no
+    // RegisterClient: the discovery needs no client registration).
     static VespraManager* Instance();
     static void DestroyInstance();
     // The network interface searched ("lo" for the tests); null, the default,
@@ -63,7 +65,8 @@ public:
     bool RemoveNotifyWindow(HWND window);
 
     // The server list, enumerated first when none was or `force` is set.
-    // Walk it holding GetLock.
+    // Walk it holding GetLock, through a lum::MutexLock (the checked guard, in
+    // place of a CriticalSectionGuard over a lock that might be null).
     const std::vector<std::unique_ptr<MediaServerNode>>* GetServers(bool force);
     lum::Mutex& GetLock() RETURN_CAPABILITY(m_serverLock) { return m_serverLock; }
     bool IsServerListReady() const { return m_listReady; }
@@ -109,7 +112,8 @@ public:
     void OnBrowseResult(MediaContainerNode* node, const lum::media::BrowseEvent& event) override;
 
     // Builds the node of one listed object under `parent`; false when the
-    // object is skipped.
+    // object is skipped. The object's properties come parsed as its fields
+    // (no MediaPropertyReader reads them one by one).
     bool AddObject(MediaContainerNode* parent, const lum::media::Object& object);
 
     // The largest resource downloaded; the time limit of one download.

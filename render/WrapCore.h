@@ -74,7 +74,7 @@ public:
     // The thumbnail's rectangle fitted and centred in the cell.
     virtual BOOL CalcFitRect(const RECT& cell, RECT* out);
     // Render worker, make-thumbnail command: reads the cache file or makes the
-    // thumbnail, and tells the windows.
+    // thumbnail, and tells the windows. (Also called MakeThumbnail.)
     virtual void RequestThumbnail();
     virtual FILETIME GetPhotoDate();
     virtual void SetUserValue(LPARAM value);

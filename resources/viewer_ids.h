@@ -16,6 +16,10 @@
 #define IDR_VIEWER_MENU 29002
 #define ID_VIEW_ZOOM_IN 31040
 #define ID_VIEW_ZOOM_OUT 31041
+// The zoom commands the decoration scene and the import review share, which
+// zoom the view as its own do.
+#define ID_VIEW_ZOOM_IN_SHARED 30002
+#define ID_VIEW_ZOOM_OUT_SHARED 30003
 #define ID_VIEW_FIT 31042
 #define ID_VIEW_DELETE 30013
 #define ID_VIEW_EDIT_DECOR 31043

@@ -44,6 +44,7 @@ public:
     // "VelkVLDragCredit%#x%#x" of this process and window: only this very
     // window of this process accepts the drag.
     virtual CLIPFORMAT GetDragFormat();
+    // Whether the item may be dragged (also called CanDragItem).
     virtual BOOL CanDrag(TreeWndItem* item);
     virtual DROPEFFECT DragTest(COleDataObject* data, int x, int y, TreeWndItem** item, int* parts);
     virtual void BeginDrag();

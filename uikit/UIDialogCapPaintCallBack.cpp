@@ -54,7 +54,9 @@ LRESULT UIDialogCapPaintCallBack::WindowProc(UINT message, WPARAM wParam, LPARAM
         m_shown = static_cast<BOOL>(wParam);
         return 0;
     case WM_SETICON:
-        return 0;
+        // Kept for the window manager (the task bar shows the big icon), hidden
+        // so that no default processing paints the caption over the skin.
+        return m_buttons.HiddenDefault();
     default:
         return CSubclassWnd::WindowProc(message, wParam, lParam);
     }

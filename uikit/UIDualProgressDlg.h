@@ -31,6 +31,8 @@ public:
     virtual void SetValue(DWORD_PTR value) { m_value = value; }
     virtual void SetListener(Listener* listener) { m_listener = listener; }
     virtual BOOL IsCancelled() { return m_cancelled.load(); }
+    // The first bar (SetRange and SetPos, also called SetFirstRange and
+    // SetFirstPos) and the second (also called SetSecondRange and SetSecondPos).
     virtual void SetRange(int low, int high);
     // Also shows whether the job is being cancelled.
     virtual void SetPos(int position);

@@ -59,7 +59,7 @@ public:
     ~UITreeCtrl() override;
 
     virtual BOOL Create(const RECT& rect, CWnd* parent, UINT id, int treeStyle = UITS_DEFAULT);
-    // Images: see UITreeImageList.
+    // Images: see UITreeImageList. (Also called AddImageSet.)
     virtual int AddImage(const char* normalFile, const char* expandedFile, const RECT& imageRect, const RECT& textRect,
                          UINT textFormat, COLORREF transparent);
     virtual BOOL SetImage(int index, const TImage* normal, const TImage* expanded, COLORREF transparent);
@@ -70,7 +70,8 @@ public:
     int AddSkinImage(const char* normalName, const char* expandedName, const RECT& imageRect, const RECT& textRect,
                      UINT textFormat, COLORREF transparent);
     // The colours in the order selected, pressed, hot, selected-and-hot
-    // backgrounds, then the same four text colours.
+    // backgrounds, then the same four text colours. (Also called
+    // InsertItemWithStateImages.)
     virtual UITreeItem* InsertItemWithColors(const char* text, const char* uri, int type, void* data, int image,
                                              const RECT& row, UITreeItemRef parent, UITreeItemRef after, BOOL redraw,
                                              COLORREF selectedBk, COLORREF pressedBk, COLORREF hotBk,
@@ -109,6 +110,8 @@ public:
     virtual void DrawDottedLine(CDC* dc, CPoint from, CPoint to, COLORREF color);
     virtual void DrawButton(CDC* dc, int x, int y, int image);
     virtual CLIPFORMAT RegisterDragFormat();
+    // Whether the item may be dragged (also called CanDragItem), and where a
+    // dragged item may go (also called CheckDropPosition).
     virtual BOOL CanDrag(UITreeItem* item);
     virtual DROPEFFECT CanDropAt(DWORD keyState, int x, int y);
     virtual BOOL BeginDragImage();

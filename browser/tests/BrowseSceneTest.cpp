@@ -3,7 +3,10 @@
 #include "BrowseSceneFixture.h"
 #include "BrowserTestSupport.h"
 #include "uikit/tests/ModalSteps.h"
+#include "browser/KeywordBarWnd.h"
 #include "browser/UICategoryBar.h"
+#include "browser/UILinkBar.h"
+#include "browser/UIShellFolderCtrl.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "env/AppEnv.h"
 #include "env/PrivateMessages.h"
@@ -87,6 +90,22 @@ protected:
     {
         const RECT& rect = *List().GetCells()[static_cast<size_t>(index)]->GetHitRect();
         browsertest::Click(List().m_hWnd, { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 }, keys);
+    }
+    void ClickCellOf(const std::string& path)
+    {
+        const std::vector<RenderCell*>& cells = List().GetCells();
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i]->GetItem() && cells[i]->GetItem()->GetPath() && path == cells[i]->GetItem()->GetPath())
+                return ClickCell(static_cast<int>(i));
+        ADD_FAILURE() << "no cell of " << path;
+    }
+    // A click on a tab of the category bar, once the tabs glided to their places.
+    void ClickTab(int index)
+    {
+        browsertest::Settle(400);
+        UICategoryBar* bar = m_scene->GetCategoryBar();
+        const RECT& tab = bar->GetItem(index)->GetCurrentRect();
+        browsertest::Click(bar->m_hWnd, { (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 });
     }
     static std::string TrashFolder() { return std::string(getenv("XDG_DATA_HOME")) + "/Trash"; }
     // A right click at the point of the list (a cell, or the space beside
@@ -280,6 +299,184 @@ TEST_F(BrowseSceneTest, BackForwardAndUpFollowTheHistory)
     ASSERT_NE(List().GetFinder(), nullptr);
     const std::string parent = m_folder.path().substr(0, m_folder.path().rfind('/'));
     EXPECT_EQ(std::string(List().GetFinder()->GetPath()).substr(0, parent.size()), parent);
+}
+
+// Photos chosen in the folder pane get the links of what they are: the
+// shooting day, the keywords and "add a keyword". The folder they lie in, which
+// the pane shows, gets none.
+TEST_F(BrowseSceneTest, APhotoChosenInTheFolderPaneLinksItsDayAndKeywords)
+{
+    MakePhotos(2);
+    DbManager* library = DbManager::Instance();
+    ASSERT_TRUE(library->AddPhotoRows({ browsertest::DatedRow(m_paths[0], 2004, 2, 29, 10) }, FALSE));
+    const int keyword = library->CreateKeyword(0, "Leap day walk");
+    ASSERT_GT(keyword, 0);
+    std::string error;
+    ASSERT_TRUE(library->AddKeywordToPhoto(m_paths[0].c_str(), keyword, error)) << error;
+    ShowFolder(2);
+    ASSERT_TRUE(m_scene->GetShellTree()->IsWindowVisible());
+    ClickCellOf(m_paths[0]);
+    UILinkBar& bar = *m_scene->GetLinkBar();
+    const auto kinds = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < bar.GetItemCount(); ++i)
+            out.push_back(bar.GetItem(i)->GetKind());
+        return out;
+    };
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return bar.GetPendingRequestCount() == 0; }));
+    ASSERT_EQ(kinds(), (std::vector<int> { UILinkItem::kText, UILinkItem::kAddCategory, UILinkItem::kText,
+                                           UILinkItem::kHandle, UILinkItem::kDate, UILinkItem::kCategory }));
+    EXPECT_EQ(bar.GetItem(4)->GetUri(), "CAL://2004/2/29");
+    browsertest::Settle(600); // the links rise into place
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-folder-pane-links");
+
+    // The keyword's link leads to the keyword, the photo chosen there.
+    UILinkItem* link = bar.GetItem(5);
+    ASSERT_EQ(link->GetText(), "Leap day walk");
+    CRect rect;
+    link->GetClientRect(&rect);
+    browsertest::Click(link->m_hWnd, rect.CenterPoint());
+    EXPECT_EQ(m_scene->GetCurrentUri(), "KEY://" + std::to_string(keyword));
+    EXPECT_TRUE(m_scene->GetKeywordTree()->IsWindowVisible());
+}
+
+// What a side tree tells the scene with WM_TREE_ITEM_CHOSEN, by its kind: a
+// root opened, or a rebuild that lost the choice, leaves the location; signing
+// out of the online albums leaves none; a keyword or a media server's folder
+// is the enabled pane's own location, never the message's text. The folder
+// pane's choices come their own way.
+TEST_F(BrowseSceneTest, ASideTreesChoiceIsTakenByItsKind)
+{
+    const int keyword = DbManager::Instance()->CreateKeyword(0, "Harbour");
+    ASSERT_GT(keyword, 0);
+    const std::string harbour = "KEY://" + std::to_string(keyword);
+    BrowserKeywordTree* keywords = m_scene->GetKeywordTree();
+    // Told as another program tells it when it made a keyword.
+    keywords->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    m_scene->Navigate(harbour.c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return keywords->GetCurrentUri() == harbour; }))
+        << "the keyword tree chooses the keyword shown";
+    const std::string folder = m_folder.path();
+    const char* text = "Harbour";
+    enum Pane { kFolders = -1, kKeywords = 0, kDevices = 3 };
+    const struct Case {
+        Pane pane;
+        int kind;
+        const char* text;
+        std::string location;
+    } cases[] = {
+        { kFolders, -1, nullptr, folder },
+        { kKeywords, 1, nullptr, folder },
+        { kKeywords, 4, nullptr, folder },
+        { kKeywords, 5, nullptr, folder },
+        { kKeywords, 0, nullptr, folder },
+        // A folder's choice shows a photo folder; the keyword tree has no folder.
+        { kKeywords, 0, text, folder },
+        { kKeywords, -1, nullptr, "" },
+        { kKeywords, 6, "Somewhere else", harbour },
+        { kKeywords, 3, text, harbour },
+        { kDevices, 5, nullptr, folder },
+        { kDevices, 0, nullptr, folder },
+        { kDevices, -1, nullptr, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pane " + std::to_string(c.pane) + ", kind " + std::to_string(c.kind));
+        m_scene->Navigate(folder.c_str(), TRUE, nullptr);
+        lum::user::PumpUntilIdle();
+        if (c.pane != kFolders)
+            ClickTab(c.pane);
+        m_scene->SendMessage(WM_TREE_ITEM_CHOSEN, static_cast<WPARAM>(c.kind), reinterpret_cast<LPARAM>(c.text));
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(m_scene->GetCurrentUri(), c.location);
+        EXPECT_TRUE(List().IsWindowVisible()) << "the thumbnail list shows";
+    }
+}
+
+namespace fs = std::filesystem;
+
+// The names of the folders the folder pane lists under an item.
+std::vector<std::string> TreeChildren(UIShellFolderCtrl& tree, HTREEITEM item)
+{
+    std::vector<std::string> names;
+    for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+        names.emplace_back(static_cast<LPCSTR>(tree.GetItemText(child)));
+    return names;
+}
+
+// A click on the button that opens or closes an item of the folder pane.
+void ClickExpander(UIShellFolderCtrl& tree, HTREEITEM item)
+{
+    CRect label;
+    ASSERT_TRUE(tree.GetItemRect(item, &label, TRUE));
+    int iconWidth = 0;
+    int iconHeight = 0;
+    ImageList_GetIconSize(tree.GetImageList(TVSIL_NORMAL)->GetSafeHandle(), &iconWidth, &iconHeight);
+    const int indent = static_cast<int>(tree.GetIndent());
+    browsertest::Click(tree.m_hWnd, { label.left - iconWidth - 3 - indent / 2, label.CenterPoint().y });
+}
+
+// Folders made, renamed and removed in the folder shown, here by another
+// program, show in the folder pane as they are without a refresh, also in a
+// folder that had no folder before (its item had nothing to open).
+TEST_F(BrowseSceneTest, TheFolderPaneShowsFoldersMadeRenamedAndRemovedInTheFolderShown)
+{
+    MakePhotos(1);
+    ShowFolder(1);
+    UIShellFolderCtrl& tree = *m_scene->GetShellTree();
+    ASSERT_EQ(tree.GetItemPath(tree.GetSelectedItem()), m_folder.path());
+    ASSERT_FALSE(tree.ItemHasChildren(tree.GetSelectedItem())) << "nothing to open";
+
+    fs::create_directory(m_folder / "Trip");
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; })) << "the list shows the new folder";
+    lum::user::PumpUntilIdle();
+    HTREEITEM shown = tree.GetSelectedItem();
+    ASSERT_EQ(tree.GetItemPath(shown), m_folder.path()) << "the folder shown stays chosen";
+    ASSERT_TRUE(tree.ItemHasChildren(shown)) << "the folder can be opened";
+    ClickExpander(tree, shown);
+    EXPECT_EQ(TreeChildren(tree, shown), std::vector<std::string> { "Trip" });
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-folder-pane-new-folder");
+
+    fs::rename(m_folder / "Trip", m_folder / "Trip 2004");
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        return TreeChildren(tree, tree.GetSelectedItem()) == std::vector<std::string> { "Trip 2004" };
+    })) << "the renamed folder";
+    EXPECT_TRUE(tree.GetItemState(tree.GetSelectedItem(), TVIS_EXPANDED) & TVIS_EXPANDED) << "the folder stays open";
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-folder-pane-renamed-folder");
+
+    fs::remove(m_folder / "Trip 2004");
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return TreeChildren(tree, tree.GetSelectedItem()).empty(); }))
+        << "the removed folder";
+    EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), m_folder.path());
+}
+
+// A folder made after the folder pane read its parent, shown from elsewhere
+// (the history, a link), has no item in the pane: once a folder changes in
+// it, the pane is read again and chooses it.
+TEST_F(BrowseSceneTest, AFolderNewerThanTheFolderPaneIsFoundOnceAFolderChangesInIt)
+{
+    MakePhotos(1);
+    fs::create_directory(m_folder / "a");
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; })) << "the photo and the folder";
+    UIShellFolderCtrl& tree = *m_scene->GetShellTree();
+    ClickExpander(tree, tree.GetSelectedItem());
+    ASSERT_EQ(TreeChildren(tree, tree.GetSelectedItem()), std::vector<std::string> { "a" });
+
+    TempDir other("browse-other");
+    m_scene->Navigate(other.path().c_str(), TRUE, nullptr);
+    lum::user::PumpUntilIdle();
+    const std::string late = m_folder / "late";
+    fs::create_directory(late);
+    m_scene->Navigate(late.c_str(), TRUE, nullptr);
+    browsertest::Settle(300); // the folder watcher turns to the folder
+    ASSERT_NE(tree.GetItemPath(tree.GetSelectedItem()), late) << "the pane does not know the folder yet";
+
+    fs::create_directory(late + "/inner");
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; })) << "the list shows the new folder";
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return tree.GetItemPath(tree.GetSelectedItem()) == late; }))
+        << "the pane chooses the folder shown";
+    EXPECT_EQ(TreeChildren(tree, tree.GetParentItem(tree.GetSelectedItem())), (std::vector<std::string> { "a", "late" }));
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-folder-pane-found-again");
 }
 
 } // namespace

@@ -215,6 +215,51 @@ TEST_F(ViewerScene, SteppingWrapsRoundTheListAndTheStripFollows)
     EXPECT_LT(m_viewer.GetView().GetZoom(), 15);
 }
 
+// The zoom commands the decoration scene shares (30002 and 30003) zoom the view
+// as its own do: out by a third and in by a half, leaving the fit, within the
+// zoom's limits, and they are enabled as the view's own commands are.
+TEST_F(ViewerScene, TheSharedZoomCommandsZoomTheViewAsItsOwnDo)
+{
+    class RecordedEnable : public CCmdUI {
+    public:
+        void Enable(BOOL on) override
+        {
+            enabled = on;
+            m_bEnableChanged = TRUE;
+        }
+        BOOL enabled { -1 };
+    };
+    const auto enabled = [&](UINT command) {
+        RecordedEnable state;
+        state.m_nID = command;
+        state.DoUpdate(&m_viewer, FALSE);
+        return state.enabled;
+    };
+    Open(Photos(1, 640, 480));
+    UIImageViewWnd& view = m_viewer.GetView();
+    ASSERT_EQ(view.GetFitMode(), 1) << "a photo is first shown fitted";
+    const int fitted = view.GetZoom();
+    Command(ID_VIEW_ZOOM_OUT_SHARED);
+    EXPECT_EQ(view.GetFitMode(), 0);
+    EXPECT_EQ(view.GetZoom(), std::max(fitted * 2 / 3, LumarcSceneViewer::kZoomMinimum));
+    const int out = view.GetZoom();
+    Command(ID_VIEW_ZOOM_IN_SHARED);
+    EXPECT_EQ(view.GetZoom(), out * 3 / 2);
+    uitest::Pump();
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "viewer-shared-zoom");
+
+    for (int i = 0; i < 20; ++i)
+        Command(ID_VIEW_ZOOM_IN_SHARED);
+    EXPECT_EQ(view.GetZoom(), LumarcSceneViewer::kZoomMaximum) << "the greatest zoom";
+    EXPECT_EQ(enabled(ID_VIEW_ZOOM_IN_SHARED), FALSE);
+    EXPECT_EQ(enabled(ID_VIEW_ZOOM_OUT_SHARED), TRUE);
+    for (int i = 0; i < 20; ++i)
+        Command(ID_VIEW_ZOOM_OUT_SHARED);
+    EXPECT_EQ(view.GetZoom(), LumarcSceneViewer::kZoomMinimum) << "the least zoom";
+    EXPECT_EQ(enabled(ID_VIEW_ZOOM_OUT_SHARED), FALSE);
+    EXPECT_EQ(enabled(ID_VIEW_ZOOM_IN_SHARED), TRUE);
+}
+
 TEST_F(ViewerScene, RapidStepsDecodeOnlyThePhotoOnShow)
 {
     Open(Photos(5, 3200, 2400));

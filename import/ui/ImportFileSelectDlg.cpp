@@ -4,6 +4,7 @@
 #include "import/ImportFileItem.h"
 #include "import/ImportPrompts.h"
 #include "appframe/SceneParts.h"
+#include "resources/app_ids.h"
 #include "resources/import_wizard_ids.h"
 
 #include "render/DataCacheManager.h"
@@ -282,6 +283,7 @@ BEGIN_MESSAGE_MAP(ImportFileSelectDlg, UIResizableDlg)
     ON_WM_ERASEBKGND()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
     ON_COMMAND(IDC_IMPORT_FILE_ALL, OnSelectAll)
     ON_COMMAND(IDC_IMPORT_FILE_NONE, OnSelectNone)
     ON_COMMAND(IDC_IMPORT_FILE_OK, OnChooseOk)
@@ -317,6 +319,10 @@ BOOL ImportFileSelectDlg::OnInitDialog()
 {
     UIResizableDlg::OnInitDialog();
     ModifyStyle(0, WS_CLIPCHILDREN);
+    // The dialog stands for the program in the task bar while it is open. The
+    // icon is loaded once and kept, as every chooser shows the same.
+    static const HICON programIcon = ::LoadIcon(ToolkitResources(), MAKEINTRESOURCE(IDR_MAINFRAME));
+    SetIcon(programIcon, TRUE);
     if (!m_grip.IsValid())
         LoadSkinImage(m_grip, "ResizeGrip.bmp");
     if (CWnd* placeholder = GetDlgItem(IDC_IMPORT_FILE_GRID)) {
@@ -385,6 +391,12 @@ void ImportFileSelectDlg::OnPaint()
     }
     if (m_grip.IsValid())
         m_grip.Blt(dc.GetSafeHdc(), client.right - 1 - m_grip.GetWidth(), client.bottom - 1 - m_grip.GetHeight(), SRCCOPY);
+}
+
+LRESULT ImportFileSelectDlg::OnIdleUpdateCmdUI(WPARAM, LPARAM)
+{
+    UpdateDialogControls(this, FALSE);
+    return 0;
 }
 
 LRESULT ImportFileSelectDlg::OnItemPicked(WPARAM checked, LPARAM total)

@@ -96,6 +96,8 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnItemPicked(WPARAM checked, LPARAM total);
+    // The idle update of the class library: the controls' update handlers.
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
     afx_msg void OnSelectAll();
     afx_msg void OnSelectNone();
     afx_msg void OnChooseOk();

@@ -465,9 +465,9 @@ BOOL TFontPath::Load(TStream* stream)
     return TRUE;
 }
 
-// --- _TOutlineData
+// --- TOutlineData
 
-BOOL _TOutlineData::CreatePath(const char* face, BOOL bold, BOOL italic, const char* text, int length, int size,
+BOOL TOutlineData::CreatePath(const char* face, BOOL bold, BOOL italic, const char* text, int length, int size,
     SIZE* advance)
 {
     m_elements.clear();
@@ -487,7 +487,7 @@ BOOL _TOutlineData::CreatePath(const char* face, BOOL bold, BOOL italic, const c
     return TRUE;
 }
 
-LONGLONG _TOutlineData::Store(TStream* stream) const
+LONGLONG TOutlineData::Store(TStream* stream) const
 {
     if (!stream)
         return 0;
@@ -498,7 +498,7 @@ LONGLONG _TOutlineData::Store(TStream* stream) const
     return stream->GetPosition() - start;
 }
 
-LONGLONG _TOutlineData::Load(TStream* stream)
+LONGLONG TOutlineData::Load(TStream* stream)
 {
     m_elements.clear();
     m_baseSize = 0;
@@ -516,12 +516,12 @@ LONGLONG _TOutlineData::Load(TStream* stream)
     return stream->GetPosition() - start;
 }
 
-void _TOutlineData::SetDrawInfo(int size, int x, int y, int angle)
+void TOutlineData::SetDrawInfo(int size, int x, int y, int angle)
 {
     m_drawSize = size, m_drawX = x, m_drawY = y, m_drawAngle = angle;
 }
 
-BOOL _TOutlineData::Fill(TImage* image, const RECT* clip, DWORD color) const
+BOOL TOutlineData::Fill(TImage* image, const RECT* clip, DWORD color) const
 {
     if (!image || !image->IsValid() || m_baseSize <= 0 || m_drawSize <= 0)
         return FALSE;
@@ -546,7 +546,7 @@ BOOL _TOutlineData::Fill(TImage* image, const RECT* clip, DWORD color) const
     return TRUE;
 }
 
-BOOL _TOutlineData::GetFaceMetrics(const char* face, BOOL bold, BOOL italic, int size, int* cellHeight,
+BOOL TOutlineData::GetFaceMetrics(const char* face, BOOL bold, BOOL italic, int size, int* cellHeight,
     int* lineHeight)
 {
     if (size <= 0)
@@ -559,7 +559,7 @@ BOOL _TOutlineData::GetFaceMetrics(const char* face, BOOL bold, BOOL italic, int
     return TRUE;
 }
 
-BOOL _TOutlineData::MeasureChar(const char* face, BOOL bold, BOOL italic, int size, const char* text, int length,
+BOOL TOutlineData::MeasureChar(const char* face, BOOL bold, BOOL italic, int size, const char* text, int length,
     SIZE* advance)
 {
     if (!text || length <= 0 || size <= 0 || !advance)

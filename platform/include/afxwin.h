@@ -275,6 +275,16 @@ public:
     CMenu* GetSystemMenu(BOOL revert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)); }
 
     void SetWindowText(LPCSTR text) { ::SetWindowText(m_hWnd, text); }
+    // WM_SETICON and WM_GETICON: the big icon (the task bar's) or the small one.
+    HICON SetIcon(HICON icon, BOOL bigIcon)
+    {
+        return reinterpret_cast<HICON>(
+            ::SendMessage(m_hWnd, WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    }
+    HICON GetIcon(BOOL bigIcon) const
+    {
+        return reinterpret_cast<HICON>(::SendMessage(m_hWnd, WM_GETICON, bigIcon ? ICON_BIG : ICON_SMALL, 0));
+    }
     int GetWindowText(LPSTR text, int maxCount) const { return ::GetWindowText(m_hWnd, text, maxCount); }
     void GetWindowText(CString& text) const;
     int GetWindowTextLength() const { return ::GetWindowTextLength(m_hWnd); }

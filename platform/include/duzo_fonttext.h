@@ -6,7 +6,7 @@
 // them in one colour; TFontPath paints them with brushes (fill, two edges, a
 // shadow) and stores the laid-out outlines ("FO  " of the text glyphs, layout
 // in platform/README.md); TFontOutline draws from such stored outlines on a
-// machine that lacks the faces. _TOutlineData is the outline of one character
+// machine that lacks the faces. TOutlineData is the outline of one character
 // (the word art's stored glyphs).
 //
 // Texts are UTF-8. Face 0 serves every character; face 1, when named, is tried
@@ -149,8 +149,10 @@ public:
 };
 
 // The outline of one character at a base size, for text that is laid out
-// character by character.
-class _TOutlineData {
+// character by character. The library's own name for it begins with an
+// underscore and a capital, which C++ keeps for the compiler: the class drops
+// the underscore.
+class TOutlineData {
 public:
     // The character (UTF-8, `length` bytes) of the face at `size` pixels; the
     // advance comes back in `advance` when given.

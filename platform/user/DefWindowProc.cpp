@@ -2,6 +2,7 @@
 // its own procedure passes on.
 #include "controls/ScrollBar.h"
 #include "res/Menus.h"
+#include "user/Display.h"
 #include "user/Ime.h"
 #include "user/SharedWindowTable.h"
 #include "user/Metrics.h"
@@ -353,6 +354,32 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         lum::RecursiveMutexLock guard(TreeLock());
         auto window = FindWindowObject(hwnd);
         return window ? static_cast<LRESULT>(window->text.size()) : 0;
+    }
+    case WM_SETICON: {
+        HICON previous = nullptr;
+        {
+            lum::RecursiveMutexLock guard(TreeLock());
+            auto window = FindWindowObject(hwnd);
+            if (!window)
+                return 0;
+            HICON& kept = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
+            previous = kept;
+            kept = reinterpret_cast<HICON>(lParam);
+        }
+        DisplayWindowChanged(hwnd); // the task bar shows the big icon
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_GETICON: {
+        lum::RecursiveMutexLock guard(TreeLock());
+        auto window = FindWindowObject(hwnd);
+        if (!window)
+            return 0;
+        HICON icon = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
+        // The small icon asked for as the system would draw it: the big one
+        // stands in when the window has no small one.
+        if (!icon && wParam == ICON_SMALL2)
+            icon = window->bigIcon;
+        return reinterpret_cast<LRESULT>(icon);
     }
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_PAINT: {

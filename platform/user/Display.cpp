@@ -18,6 +18,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QInputMethod>
 #include <QPixmap>
 #include <QPropertyAnimation>
@@ -59,6 +60,7 @@ std::atomic<bool> g_running { false };
 // GUI thread only.
 QAbstractEventDispatcher* g_dispatcher = nullptr;
 std::map<HWND, DisplayWindow*> g_windows;
+std::map<HWND, HICON> g_icons; // the icon each Qt window was given
 std::vector<HWND> g_stacking; // our top-levels front to back, as last given to Qt
 HWND g_activated = nullptr;   // the foreground window last handed to Qt
 QTimer* g_dirtyPoll = nullptr;
@@ -86,6 +88,7 @@ struct Facts {
     DWORD exStyle { 0 };
     HWND owner { nullptr };
     std::string text;
+    HICON icon { nullptr }; // the window's big icon, else its class's
     std::shared_ptr<lum::gdi::Surface> surface;
 };
 
@@ -106,6 +109,7 @@ Facts ReadFacts(HWND hwnd)
     facts.owner = window->owner ? GetAncestor(window->owner, GA_ROOT) : nullptr;
     facts.dialog = window->cls && window->cls->name == "#32770";
     facts.text = window->text;
+    facts.icon = window->bigIcon ? window->bigIcon : window->cls ? window->cls->icon : nullptr;
     facts.surface = window->surface;
     facts.foreground = GetForegroundWindow() == hwnd;
     return facts;
@@ -146,6 +150,7 @@ void DropWindow(HWND hwnd)
         return;
     DisplayWindow* window = it->second;
     g_windows.erase(it);
+    g_icons.erase(hwnd);
     window->Detach();
     window->deleteLater();
 }
@@ -198,6 +203,11 @@ void Sync(HWND hwnd)
     QString title = QString::fromUtf8(facts.text.c_str());
     if (window->title() != title)
         window->setTitle(title);
+    if (auto shown = g_icons.find(hwnd); shown == g_icons.end() || shown->second != facts.icon) {
+        g_icons[hwnd] = facts.icon;
+        auto object = LookupIcon(facts.icon);
+        window->setIcon(object ? QIcon(QPixmap::fromImage(object->Composed())) : QIcon());
+    }
     window->ApplyGeometry(QRect(facts.rect.left, facts.rect.top, width, height));
     window->ApplyShape();
     if (facts.iconic) {

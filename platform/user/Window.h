@@ -98,6 +98,9 @@ struct Window {
     DWORD layeredFlags GUARDED_BY(TreeLock()) { 0 };
     BYTE layeredAlpha GUARDED_BY(TreeLock()) { 255 };
     COLORREF layeredKey GUARDED_BY(TreeLock()) { 0 };
+    // WM_SETICON: the window's own icons, in place of its class's.
+    HICON bigIcon GUARDED_BY(TreeLock()) { nullptr };
+    HICON smallIcon GUARDED_BY(TreeLock()) { nullptr };
 
     // Top-level windows only: the backing image of the whole window rectangle
     // that every DC of the window and its descendants paints into.

@@ -77,7 +77,9 @@ TEST_F(FileChooser, OpensWithNothingTickedAndOkWithNothingTickedOffersEveryFile)
     CSize grown;
     CRect okBefore;
     CRect okAfter;
+    HICON taskBarIcon = nullptr;
     ChooseFrom([&](HWND dialog, ImportImageSelectWnd* grid) {
+        taskBarIcon = reinterpret_cast<HICON>(::SendMessage(dialog, WM_GETICON, ICON_BIG, 0));
         checkedAtFirst = grid->GetCheckedCount();
         thumbnailsShown = PumpUntil([grid] {
             for (RenderCell* cell : grid->GetCells())
@@ -111,6 +113,7 @@ TEST_F(FileChooser, OpensWithNothingTickedAndOkWithNothingTickedOffersEveryFile)
     });
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
     EXPECT_EQ(checkedAtFirst, 0);
+    EXPECT_NE(taskBarIcon, nullptr) << "the program's icon stands for the dialog in the task bar";
     EXPECT_TRUE(thumbnailsShown) << "every file's thumbnail arrives in its cell";
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(checkedAfterClicks, 1);

@@ -9,6 +9,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace usertest;
 using namespace lum::user;
@@ -354,6 +356,75 @@ TEST_F(DisplayTest, AWorkersModalLoopRunsWhileTheGuiThreadKeepsPainting)
     Settle();
     EXPECT_EQ(QtWindowOf(dialog), nullptr);
     DestroyWindow(mine);
+}
+
+namespace {
+
+// An opaque 8 x 8 icon of one colour.
+HICON OneColourIcon(COLORREF color)
+{
+    const BYTE maskBits[16] = {}; // all 0: opaque
+    HBITMAP mask = CreateBitmap(8, 8, 1, 1, maskBits);
+    const DWORD pixel = (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+    std::vector<DWORD> colors(64, pixel);
+    HBITMAP picture = CreateBitmap(8, 8, 1, 32, colors.data());
+    ICONINFO info {};
+    info.fIcon = TRUE;
+    info.hbmMask = mask;
+    info.hbmColor = picture;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(picture);
+    return icon;
+}
+
+// The colour in the middle of the Qt window's icon; black without one.
+QColor ShownIconColour(QWindow* window)
+{
+    const QIcon icon = window->icon();
+    if (icon.isNull())
+        return Qt::black;
+    const QImage picture = icon.pixmap(QSize(8, 8)).toImage();
+    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
+
+} // namespace
+
+TEST_F(DisplayTest, TheBigIconOfAWindowElseOfItsClassIsTheQtWindowsIcon)
+{
+    HICON red = OneColourIcon(RGB(255, 0, 0));
+    HICON blue = OneColourIcon(RGB(0, 0, 255));
+    HICON green = OneColourIcon(RGB(0, 255, 0));
+    WNDCLASS wc {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "DisplayTestIconClass";
+    wc.hIcon = red;
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND hwnd = CreateWindowEx(0, "DisplayTestIconClass", "icon", WS_POPUP | WS_VISIBLE, 20, 20, 80, 60, nullptr,
+                               nullptr, nullptr, nullptr);
+    Settle();
+    QWindow* shown = QtWindowOf(hwnd);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(ShownIconColour(shown), QColor(255, 0, 0)) << "the class's icon";
+    EXPECT_EQ(SendMessage(hwnd, WM_GETICON, ICON_BIG, 0), 0) << "the window has none of its own";
+
+    EXPECT_EQ(SendMessage(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(blue)), 0);
+    EXPECT_EQ(SendMessage(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(green)), 0);
+    Settle();
+    EXPECT_EQ(ShownIconColour(shown), QColor(0, 0, 255)) << "the big icon, never the small one";
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd, WM_GETICON, ICON_BIG, 0)), blue);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd, WM_GETICON, ICON_SMALL, 0)), green);
+    // Each kind answers the one it replaces.
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd, WM_SETICON, ICON_SMALL, 0)), green);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd, WM_GETICON, ICON_SMALL2, 0)), blue)
+        << "the big icon stands in for a small one the window lacks";
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(hwnd, WM_SETICON, ICON_BIG, 0)), blue);
+    Settle();
+    EXPECT_EQ(ShownIconColour(shown), QColor(255, 0, 0)) << "the class's again";
+    DestroyWindow(hwnd);
+    UnregisterClass("DisplayTestIconClass", nullptr);
+    for (HICON icon : { red, blue, green })
+        DestroyIcon(icon);
 }
 
 TEST_F(DisplayTest, DestroyedWindowsLeaveNoQtWindowsBehind)
