@@ -514,10 +514,19 @@ void LumarcSceneBrowse::RefreshShellTree()
 {
     if (!m_shellTree || !m_shellTree->m_hWnd)
         return;
+    const std::optional<std::string> folder = ShownFolder();
+    // The shown folder's branch (selected in the tree) stays open when the
+    // user had opened it.
+    HTREEITEM before = m_shellTree->GetSelectedItem();
+    const bool open = folder && before && WithoutTrailingSlash(m_shellTree->GetItemPath(before)) == *folder
+        && (m_shellTree->GetItemState(before, TVIS_EXPANDED) & TVIS_EXPANDED);
     m_shellTree->SendMessage(WM_SETREDRAW, FALSE);
     m_shellTree->Refresh();
-    if (const std::optional<std::string> folder = ShownFolder())
+    if (folder) {
         RevealInShellTree(folder->c_str());
+        if (HTREEITEM item = open ? m_shellTree->GetSelectedItem() : nullptr)
+            m_shellTree->Expand(item, TVE_EXPAND);
+    }
     m_shellTree->SendMessage(WM_SETREDRAW, TRUE);
     m_shellTree->Invalidate();
 }

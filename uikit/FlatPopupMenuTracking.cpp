@@ -356,6 +356,10 @@ void FlatPopupMenu::OnMouseMove(POINT client)
 
 void FlatPopupMenu::OnButtonDown(UINT msg, WPARAM wParam, POINT client)
 {
+    // A new press of the button shows that the opening press was released,
+    // though not here: a tap on a menu title lets go on the title before the
+    // menu takes the mouse. This press's release is then a choice.
+    (msg == WM_LBUTTONDOWN ? m_leftButtonHeld : m_rightButtonHeld) = false;
     if (!IsInside(client)) {
         ClickOutside(msg, wParam, client);
         return;

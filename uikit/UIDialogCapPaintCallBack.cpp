@@ -27,6 +27,9 @@ LRESULT UIDialogCapPaintCallBack::WindowProc(UINT message, WPARAM wParam, LPARAM
     case WM_MOUSEMOVE:
         return m_buttons.OnMouseMove(hwnd) ? 0 : Default();
     case WM_LBUTTONUP:
+    // A tap's release was queued before its press took the mouse: it comes as
+    // a release over the button, not to the capture.
+    case WM_NCLBUTTONUP:
         return m_buttons.IsCaptured() ? OnButtonUp() : Default();
     case WM_TIMER:
         return m_buttons.OnTimer(hwnd, wParam) ? 0 : Default();

@@ -68,7 +68,9 @@ LRESULT VLUICapPainter::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return Default();
     case WM_NCLBUTTONUP:
-        return Default();
+        // A tap's release was queued before its press took the mouse: it
+        // comes as a release over the button, not to the capture.
+        return m_buttons.IsCaptured() ? OnButtonUp() : Default();
     case WM_MOUSEMOVE:
         return m_buttons.OnMouseMove(hwnd) ? 0 : Default();
     case WM_LBUTTONUP:

@@ -240,6 +240,7 @@ TEST_F(PhotoCommands, TheFolderTreeFollowsFoldersDeletedMadeAndRefreshed)
     const fs::path elsewhere = m_folder / "Made elsewhere";
     fs::create_directories(elsewhere);
     fromBackgroundMenu({ ChooseMenuEntry(ID_REFRESH_LOCATION) });
+    EXPECT_NE(tree->FindItemByPath(elsewhere.c_str()), nullptr) << "the branch the user opened stays open";
     EXPECT_TRUE(childShown(elsewhere)) << "refreshing reads the tree again";
     EXPECT_EQ(m_scene->GetCurrentUri(), m_folder.string()) << "the location stays";
     browsertest::SaveShot(m_frame.m_hWnd, "command-folder-tree-follows");

@@ -205,6 +205,21 @@ TEST_F(DialogTest, ReleasingElsewherePostsNothing)
     EXPECT_GT(CountInCaption(kStripNormal), 0);
 }
 
+// A tap on the close button: pressed and released before the press is
+// handled, so the release is queued before the press takes the mouse.
+TEST_F(DialogTest, ATapOnTheCloseButtonCloses)
+{
+    Make(WS_SYSMENU);
+    POINT close {};
+    ASSERT_TRUE(FindButton(HTCLOSE, close));
+    lum::user::InjectMouse(WM_MOUSEMOVE, close);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, close, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, close);
+    uitest::Pump();
+    EXPECT_EQ(Dlg().Count(SC_CLOSE), 1);
+    EXPECT_EQ(Dlg().GetCaptionHook().GetPressedButton(), 0) << "the press ended";
+}
+
 TEST_F(DialogTest, HelpButtonUsesTheCloseStripAndPostsContextHelp)
 {
     Make(WS_SYSMENU, WS_EX_CONTEXTHELP);

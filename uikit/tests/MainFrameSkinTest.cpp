@@ -244,6 +244,17 @@ TEST_F(MainFrameTest, CloseCommandsOnlyWhenReleasedOverIt)
     lum::user::InjectMouse(WM_LBUTTONUP, close);
     uitest::Pump();
     EXPECT_EQ(m_main->Count(SC_CLOSE), 1);
+
+    // A tap: pressed and released before the press is handled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
+    lum::user::InjectMouse(WM_MOUSEMOVE, away);
+    uitest::Pump();
+    lum::user::InjectMouse(WM_MOUSEMOVE, close);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, close, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, close);
+    uitest::Pump();
+    EXPECT_EQ(m_main->Count(SC_CLOSE), 2);
+    EXPECT_EQ(m_main->m_caption.GetPressedButton(), 0) << "the press ended";
 }
 
 TEST_F(MainFrameTest, ButtonFramesFollowHoverPressAndActivation)

@@ -185,6 +185,24 @@ TEST_F(PopupMenuTrackingTest, TheReleaseOfTheOpeningPressIsIgnoredAndTheNextClic
     EXPECT_FALSE(leftOpen);
 }
 
+// A tap on a menu title opens the menu with its press and is released at
+// once, on the title, before the menu takes the mouse: the menu never sees
+// that release, and the first click on an item must still choose it.
+TEST_F(PopupMenuTrackingTest, AfterATapOpenedTheMenuTheFirstClickOnAnItemChooses)
+{
+    popup.AppendItem(0, "One", 1, 0);
+    popup.AppendItem(0, "Two", 2, 0);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, { 500, 400 });
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(Run({ [] { Hover(Row(1)); }, [] { Click(Row(1)); } }), 2u);
+    EXPECT_FALSE(leftOpen);
+    // With the right button as well.
+    lum::user::InjectMouse(WM_RBUTTONDOWN, { 500, 400 });
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(Run({ [] { Hover(Row(0)); }, [] { Click(Row(0), WM_RBUTTONDOWN, WM_RBUTTONUP); } }), 1u);
+    EXPECT_FALSE(leftOpen);
+}
+
 // A tap lands on an item with no move before it (a touch screen, a tablet, a
 // pointer warped there): the item under the press and release is chosen, as
 // is the one a release lands on after the press moved to it.
