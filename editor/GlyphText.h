@@ -79,6 +79,7 @@ public:
     void Accept(GlyphVisitor* visitor, int32_t argument) override;
     std::unique_ptr<Glyph> Clone() const override;
     void Recalc(bool force) override;
+    // A plain text never uses outline data: both do nothing.
     bool RebuildFromOutline() override { return false; }
     bool MakeOutlineData() override { return false; }
     void SetupFont(CanvasMapper* canvas) override;

@@ -31,6 +31,7 @@ public:
     void SetText(const std::u16string& text);
     // Live sets make a glyph per character of the face; false when the face fails.
     bool SetFont(const std::string& face, bool bold, bool italic, int32_t sizePage, int32_t sizePixels);
+    // The glyphs keep their outlines, not the face: there is no font to let go.
     void ReleaseFont() { }
     int64_t Store(TStream* stream) const;
 

@@ -28,6 +28,7 @@ public:
 
     ~DecorCore() override;
 
+    // The drawing window shows this one page without asking the count.
     int GetPageCount() const override { return 0; }
     int32_t GetPageWidth() const override { return m_pageWidth; }
     int32_t GetPageHeight() const override { return m_pageHeight; }

@@ -383,6 +383,17 @@ BOOL LumarcSceneDecor::OnCommand(WPARAM wParam, LPARAM lParam)
     return EditSceneWnd::OnCommand(wParam, lParam);
 }
 
+BOOL LumarcSceneDecor::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
+{
+    if (id == kSaveInPlace && code == static_cast<int>(CN_UPDATE_COMMAND_UI) && extra && !handlerInfo) {
+        if (m_drawWnd && m_drawWnd->GetSafeHwnd())
+            m_drawWnd->RefreshTool();
+        static_cast<CCmdUI*>(extra)->Enable(DecorCore::Instance().IsModified() ? TRUE : FALSE);
+        return TRUE;
+    }
+    return EditSceneWnd::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
 LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {

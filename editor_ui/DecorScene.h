@@ -63,6 +63,9 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // File > Save (33784): a text being typed or a stroke being drawn is
+    // ended first, so that it counts; enabled while the photo has changes.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
     // The save menu and the order button.
     void RefreshControls() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

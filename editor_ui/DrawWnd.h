@@ -120,6 +120,7 @@ public:
     bool IsInPlaceVisible() const;
 
     void OnDraw(CDC* dc) override;
+    // Each page sets the origin of what it draws (PageView::PrepareDC): nothing here.
     void OnPrepareDC(CDC* dc, void* printInfo = nullptr) override { }
     void CreateScrollBars() override;
 

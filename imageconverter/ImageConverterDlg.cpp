@@ -530,6 +530,7 @@ bool ImageConverterDlg::RunConversion()
     return !cancelled;
 }
 
+// The progress dialog shows the progress; the dialog itself does nothing more.
 void ImageConverterDlg::OnConversionProgress(int, int) { }
 
 int ImageConverterDlg::ConvertProgress(int percent, int index, int, void* self)

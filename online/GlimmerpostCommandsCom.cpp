@@ -444,6 +444,7 @@ int GlimmerpostCommandsCom::Abort()
     return m_client ? m_client->Abort() : 0;
 }
 
+// The COM client offers no deletion of albums.
 int GlimmerpostCommandsCom::DeleteAlbum(const char*, HWND)
 {
     return E_NOTIMPL;

@@ -99,6 +99,7 @@ private:
 class MediaPhotoNode : public MediaItemNode {
 public:
     using MediaItemNode::MediaItemNode;
+    // A photo holds no nodes below it.
     bool FindNode(const char*, MediaNode**) override { return false; }
 };
 

@@ -24,6 +24,7 @@ public:
     DROPEFFECT DoDragDrop(WrapCoreList* selected, WrapCoreList* all, COleDataSource* source, int flag) override;
     void OnOnlineItemReady(int itemNumber) override;
     int GetFinderType() override { return FinderType::OnlineAlbum; }
+    // An album is listed afresh only when it is opened again.
     void Refresh(WrapCoreFinder*) override { }
     BOOL SortAscending(RenderCell** first, RenderCell** last, int mode) override;
     BOOL SortDescending(RenderCell** last, RenderCell** first, int mode) override;

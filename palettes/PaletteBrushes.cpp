@@ -60,6 +60,9 @@ BrushFacts ReadBrush(int32_t index)
             facts.first = steps.GetColor(0).GetRGBA();
             facts.last = steps.GetColor(steps.GetStepCount() - 1).GetRGBA();
         }
+    } else if (const auto* texture = dynamic_cast<const TBrushTexture*>(brush)) {
+        if (const TImage* picture = texture->GetTextureImage(); picture && picture->GetFileName())
+            facts.texture = picture->GetFileName();
     }
     return facts;
 }

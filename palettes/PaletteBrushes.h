@@ -15,11 +15,13 @@ int32_t RegisterTextureBrush(const std::string& path);
 int32_t RegisterGradationBrush(int32_t kind, uint32_t start, uint32_t end);
 
 // What a registered brush is: its kind (0 for no brush), its first colour and
-// its last (both the colour for a solid brush).
+// its last (both the colour for a solid brush), and for a texture the file its
+// picture was read from (empty when it came from no file).
 struct BrushFacts {
     int32_t kind { 0 };
     uint32_t first { 0 };
     uint32_t last { 0 };
+    std::string texture;
 };
 BrushFacts ReadBrush(int32_t index);
 

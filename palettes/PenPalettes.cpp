@@ -401,8 +401,8 @@ BOOL ChangePenPalette::ReadPen()
         m_pen.brushMode = facts.kind;
         if (facts.kind == 1)
             m_pen.color = facts.first;
-        else if (facts.kind == 4 && m_pen.kind == GlyphTag("PNAP"))
-            m_pen.texturePath = PaperTexture();
+        else if (facts.kind == 4)
+            m_pen.texturePath = m_pen.kind == GlyphTag("PNAP") ? PaperTexture() : facts.texture;
     }
     return TRUE;
 }
@@ -414,8 +414,9 @@ BOOL ChangePenPalette::InitFromSelection()
     m_kind = PenSubPanel::KindOf(m_pen.kind);
     if (m_pen.kind == GlyphTag("PNEG") && !m_pen.texturePath.empty())
         m_pen.texturePath = PaperTexture();
+    // A texture pen is offered as a favourite once the user chose its texture here.
     if (m_kind == PenSubPanel::kTexture)
-        m_favourite->Enable(FALSE); // the stroke does not say which file its texture came from
+        m_favourite->Enable(FALSE);
     ShowSubPanel();
     return TRUE;
 }

@@ -83,6 +83,7 @@ LRESULT NewShapePalette::OnItemPicked(WPARAM, LPARAM)
     return 0;
 }
 
+// The shapes have no favourites here: another program's notice changes nothing.
 LRESULT NewShapePalette::OnShapeFavourites(WPARAM, LPARAM) { return 0; }
 
 void NewShapePalette::Shown()

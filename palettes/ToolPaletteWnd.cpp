@@ -376,4 +376,6 @@ LRESULT ToolPaletteWnd::OnEditTextRequest(WPARAM, LPARAM)
     return 1;
 }
 
+// The palettes follow an undo through the selection notices it brings; the
+// notices around it change nothing here.
 LRESULT ToolPaletteWnd::OnUndoRedo(WPARAM, LPARAM) { return 0; }

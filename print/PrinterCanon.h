@@ -75,6 +75,7 @@ public:
     int IsDiscMedia(int code) override { return code == 31 || code == 32; }
     int GetBorderless(int* on) override;
     void SetBorderless(int on) override;
+    // Every BJ driver prints Exif data and offers quality steps.
     int IsExifPrintSupported() override { return 1; }
     int IsQualitySupported() override { return 1; }
     int GetQuality() override;

@@ -19,6 +19,8 @@
 #include "editor_ui/PageLayout.h"
 #include "resources/editor_ids.h"
 #include "uikit/UIBitmapButton.h"
+#include "uikit/UIFlatToolbarMenu.h"
+#include "editor/ToolSettings.h"
 
 #include "env/Leftovers.h"
 #include "env/tests/FileSizeLimit.h"
@@ -35,6 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace edtest;
+
+constexpr UINT kSaveInPlaceCommand = 33784;
 
 // Answers instead of a person and remembers what was asked.
 class ScriptedDecorPrompts : public DecorPrompts {
@@ -315,6 +319,57 @@ TEST_F(DecorSceneTest, SaveInPlaceClearsTheChangesAndAFailedWriteLeavesThePhotoA
     EXPECT_EQ(fs::status(m_photo).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     for (const auto& entry : fs::directory_iterator(m_folder.Path()))
         EXPECT_FALSE(lum::IsLeftoverTemporaryName(entry.path().filename().string())) << entry.path();
+}
+
+// File > Save of the menu bar is offered only while the photo has changes,
+// and opening the menu first ends a stroke still being drawn, which counts.
+TEST_F(DecorSceneTest, TheMenuBarsSaveIsOfferedOnlyWithChangesAndEndsAStrokeFirst)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    UIFlatToolbarMenu* bar = Manager()->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetChild(0), nullptr);
+    // The File drop-down opening: the menu bar has the main window update the
+    // states of its source menu, and shows what it finds there.
+    FlatPopupMenu* fileMenu = bar->GetChildEntry(0)->popup;
+    ASSERT_NE(fileMenu, nullptr);
+    const HMENU source = fileMenu->GetSourceMenu();
+    ASSERT_NE(::GetMenuState(source, kSaveInPlaceCommand, MF_BYCOMMAND), static_cast<UINT>(-1));
+    const auto saveFlagsShown = [&] {
+        Frame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(source), 0);
+        fileMenu->RefreshItemStates(source);
+        return fileMenu->GetItemFlags(fileMenu->FindItem(kSaveInPlaceCommand));
+    };
+
+    EXPECT_TRUE(saveFlagsShown() & FlatPopupMenu::kDisabled) << "nothing to save yet";
+
+    // A pen stroke drawn and not yet ended: the menu ends it, and Save is offered.
+    PenStyle pen;
+    pen.kind = GlyphTag("PNSD");
+    pen.width = 150;
+    pen.color = 0xFF2040E0;
+    pen.brushMode = 1;
+    ToolSettings::Instance().SetPen(pen);
+    DrawWnd* draw = scene->GetDrawWnd();
+    draw->SetTool(TOOL_FREE_HAND);
+    const auto toClient = [&](POINT page) {
+        draw->GetLayout().GetCurrentPage()->PageToWindow(&page, 1);
+        return page;
+    };
+    const HWND window = draw->GetSafeHwnd();
+    uitest::MouseDown(window, toClient(POINT { 6000, 6000 }));
+    for (int i = 1; i <= 6; ++i)
+        uitest::MouseMove(window, toClient(POINT { 6000 + i * 1500, 6000 + i * 900 }), MK_LBUTTON);
+    uitest::MouseUp(window, toClient(POINT { 15000, 11400 }));
+    uitest::Pump();
+    ASSERT_EQ(Layer()->GetChildCount(), 0u) << "the stroke is still being drawn";
+    EXPECT_FALSE(saveFlagsShown() & FlatPopupMenu::kDisabled);
+    EXPECT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+    // The tool settings outlive the scene: the next one starts selecting.
+    draw->SetTool(kToolSelect);
+    ToolSettings::Instance().TakeMode();
 }
 
 // The decorated copy of a camera's photo keeps what the camera wrote of it:

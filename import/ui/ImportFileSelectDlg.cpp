@@ -45,6 +45,7 @@ public:
         SetTried(true);
         return HasThumbnail();
     }
+    // A camera's pictures are never kept in the disk cache.
     BOOL LoadThumbnailCache() override { return FALSE; }
     BOOL SaveThumbnailCache() override { return FALSE; }
 

@@ -158,4 +158,5 @@ LRESULT LumarcSceneAcquisition::OnItemPicked(WPARAM kind, LPARAM value)
     return 1;
 }
 
+// The first step moves on only by a pick: the step bar does nothing here.
 LRESULT LumarcSceneAcquisition::OnWizardStep(WPARAM, LPARAM) { return 0; }

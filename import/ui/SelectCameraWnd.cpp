@@ -451,6 +451,7 @@ LRESULT SelectCameraWnd::OnThumbnailReady(WPARAM id, LPARAM)
     return 1;
 }
 
+// A picture without a thumbnail keeps its cell's empty frame: nothing to do.
 LRESULT SelectCameraWnd::OnThumbnailFailed(WPARAM, LPARAM) { return 1; }
 
 LRESULT SelectCameraWnd::OnDeviceListChanged(WPARAM, LPARAM)

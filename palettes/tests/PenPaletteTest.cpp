@@ -1,6 +1,8 @@
 // The pen palettes: the category menu, the width handed to the tool, the
 // favourites shared with a second program, and the Change Pen palette.
 #include "palettes/DecorPickers.h"
+#include "palettes/PaletteBrushes.h"
+#include "palettes/PickerGrids.h"
 #include "palettes/PenPalettes.h"
 #include "palettes/PenSizeWnd.h"
 
@@ -211,6 +213,47 @@ TEST(PenSubPanelTest, EachPenKindGetsThePanelOfItsKind)
         std::unique_ptr<PenSubPanel> panel = PenSubPanel::Make(PenSubPanel::KindOf(lum::editor::GlyphTagAt(c.kind)), &pen);
         EXPECT_TRUE(c.is(panel.get()));
     }
+}
+
+// A texture pen's stroke opens with its texture chosen in the list; choosing
+// another gives the stroke that texture and offers the pen as a favourite.
+TEST_F(PenPaletteTest, ATexturePenShowsItsTextureAndTakesAnotherOne)
+{
+    FavouriteFilesTurn turn;
+    MakeHost();
+    const std::string first = TestTextureFolder() + "/Texture02.png";
+    const std::string second = TestTextureFolder() + "/Texture04.png";
+    auto stroke = lum::editor::CreatePenStroke(GlyphTag("PNAB"));
+    const POINT points[2] = { { 0, 0 }, { 1000, 1000 } };
+    const int32_t values[2] = { 0, 0 };
+    stroke->AppendPoints(points, values, 2);
+    Glyph* glyph = m_document->Add(lum::editor::CreatePenPathGlyph(1000, 1000, 1000, 1000, 0, *stroke));
+    ASSERT_NE(glyph, nullptr);
+    glyph->SetInt(GlyphTag("bP  "), lum::palettes::RegisterTextureBrush(first));
+    Document::Select({ glyph });
+    auto* palette = Shown<ChangePenPalette>();
+    ASSERT_NE(palette, nullptr);
+    auto* panel = dynamic_cast<PenTexturePanel*>(palette->SubPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->Textures(), nullptr);
+    ASSERT_NE(panel->Textures()->GetCurrentPath(), nullptr) << "the stroke's texture is chosen in the list";
+    EXPECT_EQ(std::string(panel->Textures()->GetCurrentPath()), first);
+    EXPECT_EQ(palette->Pen().texturePath, first);
+    EXPECT_FALSE(palette->FavouriteButton()->IsEnabled());
+    KeepPicture(Frame(), "change-pen-texture");
+
+    // Another texture clicked in the list.
+    const auto& textures = EditDataStore::Instance().textures;
+    const auto at = std::find(textures.begin(), textures.end(), second);
+    ASSERT_NE(at, textures.end());
+    const RECT* cell = panel->Textures()->GetCells()[size_t(at - textures.begin())]->GetItemRect();
+    const POINT scroll = panel->Textures()->GetScrollPosition();
+    Click(panel->Textures()->GetSafeHwnd(),
+          POINT { (cell->left + cell->right) / 2 - scroll.x, (cell->top + cell->bottom) / 2 - scroll.y });
+    ASSERT_NE(panel->Textures()->GetCurrentPath(), nullptr);
+    EXPECT_EQ(std::string(panel->Textures()->GetCurrentPath()), second);
+    EXPECT_TRUE(palette->FavouriteButton()->IsEnabled());
+    EXPECT_EQ(lum::palettes::ReadBrush(glyph->GetInt(GlyphTag("bP  "))).texture, second);
 }
 
 TEST_F(PenPaletteTest, DISABLED_SecondProgram)

@@ -428,4 +428,6 @@ BOOL lum::ListShellFileItems(const SHFILEOPSTRUCT* op, void (*item)(const char* 
 
 void SHFreeNameMappings(HANDLE mappings) { delete static_cast<NameMappings*>(mappings); }
 
+// The desktop's file managers watch the folders they show (inotify): a change
+// needs no announcing.
 void SHChangeNotify(LONG, UINT, LPCVOID, LPCVOID) { }
