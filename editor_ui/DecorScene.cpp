@@ -433,9 +433,14 @@ LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     }
     case WM_MENU_BUTTON_OPENING:
-        if (m_drawWnd)
-            m_drawWnd->RefreshTool();
-        UpdateToolButtons();
+        // Saving ends the tool at work first (the text typed in place, the
+        // stroke being drawn), so that Save is offered for it and saves it;
+        // the order menu leaves the tool alone.
+        if (m_saveButton && reinterpret_cast<HWND>(wParam) == m_saveButton->GetSafeHwnd()) {
+            if (m_drawWnd)
+                m_drawWnd->RefreshTool();
+            UpdateToolButtons();
+        }
         return 0;
     default: break;
     }

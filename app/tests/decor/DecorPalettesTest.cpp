@@ -31,6 +31,7 @@
 #include "palettes/ToolPaletteWnd.h"
 #include "palettes/ToolSelectorDlg.h"
 #include "uikit/ColorPaletteWnd.h"
+#include "uikit/FlatPopupMenu.h"
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIDecimalEdit.h"
@@ -38,6 +39,7 @@
 #include "resources/editor_ids.h"
 #include "uikit/UIEditCtrl.h"
 #include "uikit/UIInPlaceWnd.h"
+#include "uikit/UIMenuButton.h"
 #include "uikit/tests/ModalSteps.h"
 #include "appframe/VLMainView.h"
 
@@ -495,6 +497,119 @@ TEST_F(DecorMenuTest, TheMenusCommandsReachThePageAfterTextsWereTypedAndSized)
     FromMenuBar(kEditMenu, ID_EDIT_UNDO);
     EXPECT_EQ(EditHistory::Instance().GetCursor(), before - 1) << "Undo took back the page's last change";
     Shot("menu-commands");
+}
+
+TEST_F(DecorMenuTest, TheViewMenuOffersZoomOnlyWhereItCanGoAndTheEditMenuDeleteOnlyWithASelection)
+{
+    constexpr int kEditMenu = 1, kViewMenu = 2;
+    // Which of the commands the drop-down offers, read while it is open.
+    const auto offered = [this](int index, std::vector<UINT> commands) {
+        std::vector<bool> states;
+        UIFlatToolbarMenu* bar = View()->GetMenuBar();
+        CWnd* title = bar ? bar->GetChild(index) : nullptr;
+        if (!title)
+            return states;
+        {
+            modalsteps::WhileModal modal({ [&] {
+                for (HWND window = FindWindow("fpmMenuClass", nullptr); window;
+                     window = GetWindow(window, GW_HWNDNEXT)) {
+                    auto* menu = reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(window, GWLP_USERDATA));
+                    char name[32] {};
+                    GetClassName(window, name, sizeof name);
+                    if (std::string(name) != "fpmMenuClass" || !IsWindowVisible(window) || !menu
+                        || menu->FindItem(commands.front()) < 0)
+                        continue;
+                    for (UINT command : commands)
+                        states.push_back(!(menu->GetItemFlags(menu->FindItem(command)) & FlatPopupMenu::kGrayed));
+                    return true;
+                }
+                return false;
+            },
+                                             [this] {
+                                                 HWND open = FindWindow("fpmMenuClass", nullptr);
+                                                 if (!open || !IsWindowVisible(open))
+                                                     return true;
+                                                 // Away from the titles, so that none opens again.
+                                                 RECT page {};
+                                                 ::GetWindowRect(Draw(), &page);
+                                                 lum::user::InjectMouse(WM_MOUSEMOVE,
+                                                                        POINT { (page.left + page.right) / 2,
+                                                                                (page.top + page.bottom) / 2 });
+                                                 lum::user::InjectKey(VK_ESCAPE, true);
+                                                 lum::user::InjectKey(VK_ESCAPE, false);
+                                                 return false;
+                                             } });
+            shelltest::QueueClickAtMiddle(title->GetSafeHwnd());
+            for (int i = 0; i < 400 && !modalsteps::WhileModal::Done(); ++i) {
+                uitest::Pump();
+                ::Sleep(20);
+            }
+        }
+        uitest::Pump();
+        for (int i = 0; i < 3 && bar->GetCurrentIndex() >= 0; ++i)
+            Key(VK_ESCAPE);
+        return states;
+    };
+    const std::vector<UINT> zoom { ID_EDIT_ZOOM_IN, ID_EDIT_ZOOM_OUT };
+    // Larger up to 400 percent: Zoom In is no longer offered.
+    for (int i = 0; i < 12 && m_scene->GetZoomInButton()->IsEnabled(); ++i)
+        ClickMiddle(m_scene->GetZoomInButton());
+    ASSERT_EQ(m_draw->GetLayout().GetZoom(), 400);
+    EXPECT_EQ(offered(kViewMenu, zoom), (std::vector<bool> { false, true })) << "at 400 percent";
+    // Smaller down to 25 percent: Zoom Out is no longer offered.
+    for (int i = 0; i < 20 && m_scene->GetZoomOutButton()->IsEnabled(); ++i)
+        ClickMiddle(m_scene->GetZoomOutButton());
+    ASSERT_EQ(m_draw->GetLayout().GetZoom(), 25);
+    EXPECT_EQ(offered(kViewMenu, zoom), (std::vector<bool> { true, false })) << "at 25 percent";
+
+    // Delete needs something selected.
+    PickTool(3);
+    Drag(POINT { 4000, 4000 }, POINT { 10000, 9000 });
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    SelectedGlyph::Instance().Clear();
+    uitest::Pump();
+    EXPECT_EQ(offered(kEditMenu, { ID_EDIT_DELETE }), (std::vector<bool> { false }));
+    SelectedGlyph::Instance().Select(Layer()->GetChild(0));
+    SelectedGlyph::Instance().Notify();
+    uitest::Pump();
+    EXPECT_EQ(offered(kEditMenu, { ID_EDIT_DELETE }), (std::vector<bool> { true }));
+}
+
+TEST_F(DecorMenuTest, OpeningTheSaveMenuEndsTheStrokeInProgressAndOffersToSaveIt)
+{
+    // The pen draws one stroke until its tool is ended: opening the Save
+    // menu ends it, so that the stroke is on the page and Save is offered.
+    PickTool(1);
+    Drag(POINT { 3000, 12000 }, POINT { 9000, 14000 });
+    ASSERT_EQ(Layer()->GetChildCount(), 0u) << "the stroke is still being drawn";
+    UIMenuButton* save = m_scene->GetSaveButton();
+    bool offered = false;
+    {
+        modalsteps::WhileModal modal({ [save, &offered] {
+            HWND open = FindWindow("fpmMenuClass", nullptr);
+            if (!open || !IsWindowVisible(open))
+                return false;
+            auto* menu = reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(open, GWLP_USERDATA));
+            offered = menu && menu->FindItem(33784) >= 0
+                && !(menu->GetItemFlags(menu->FindItem(33784)) & FlatPopupMenu::kGrayed);
+            lum::user::InjectKey(VK_ESCAPE, true);
+            lum::user::InjectKey(VK_ESCAPE, false);
+            return true;
+        } });
+        shelltest::QueueClickAtMiddle(save->GetSafeHwnd());
+        for (int i = 0; i < 400 && !modalsteps::WhileModal::Done(); ++i) {
+            uitest::Pump();
+            ::Sleep(20);
+        }
+        ASSERT_TRUE(modalsteps::WhileModal::Done()) << "the menu never opened";
+    }
+    uitest::Pump();
+    EXPECT_EQ(Layer()->GetChildCount(), 1u) << "the stroke was ended";
+    EXPECT_TRUE(offered) << "Save is offered for the stroke";
+    // A second drag is a stroke of its own.
+    Drag(POINT { 3000, 16000 }, POINT { 9000, 18000 });
+    PickTool(0);
+    EXPECT_EQ(Layer()->GetChildCount(), 2u);
 }
 
 } // namespace
