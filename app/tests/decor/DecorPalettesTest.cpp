@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -771,5 +772,155 @@ TEST_F(DecorTextAndMenuTest, ADoubleClickOnATextOpensItForEditingSelectedOrNot)
     }
 }
 
+
+// The open popup whose items include `command`, or null.
+FlatPopupMenu* OpenPopupWith(UINT command)
+{
+    for (HWND window = FindWindow("fpmMenuClass", nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        char name[32] {};
+        GetClassName(window, name, sizeof name);
+        if (std::string(name) != "fpmMenuClass" || !IsWindowVisible(window))
+            continue;
+        auto* menu = reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(window, GWLP_USERDATA));
+        if (menu && menu->FindItem(command) >= 0)
+            return menu;
+    }
+    return nullptr;
+}
+
+// The index of the item of `menu` that opens the submenu holding `command`.
+int SubmenuItemWith(FlatPopupMenu* menu, UINT command)
+{
+    for (int i = 0; menu && i < menu->GetItemCount(); ++i)
+        if (FlatPopupMenu* sub = menu->GetSubmenu(i); sub && sub->FindItem(command) >= 0)
+            return i;
+    return -1;
+}
+
+// Steps that move the pointer down `menu`'s window until item `index` is
+// highlighted, 3 pixels a step as a hand moves.
+class PointerDownTheMenu {
+public:
+    explicit PointerDownTheMenu(std::function<FlatPopupMenu*()> menu, std::function<int(FlatPopupMenu*)> index)
+        : m_menu(std::move(menu)), m_index(std::move(index))
+    {
+    }
+    bool operator()()
+    {
+        FlatPopupMenu* menu = m_menu();
+        if (!menu || !menu->GetWindow())
+            return false;
+        const int wanted = m_index(menu);
+        RECT area {};
+        GetWindowRect(menu->GetWindow(), &area);
+        if (wanted >= 0 && m_y >= 0 && menu->GetSelectedIndex() == wanted)
+            return true;
+        m_y = m_y < 0 ? area.top + 4 : m_y + 3;
+        if (wanted < 0 || m_y >= area.bottom)
+            return true; // never highlighted: the test's own check fails
+        point = POINT { (area.left + area.right) / 2, m_y };
+        lum::user::InjectMouse(WM_MOUSEMOVE, point);
+        return false;
+    }
+    POINT point {};
+
+private:
+    std::function<FlatPopupMenu*()> m_menu;
+    std::function<int(FlatPopupMenu*)> m_index;
+    LONG m_y { -1 };
+};
+
+TEST_F(DecorTextAndMenuTest, TheContextMenuGroupsAndUngroupsAndItsSubmenusOpenAfterARest)
+{
+    PickTool(3);
+    Drag(POINT { 3000, 3000 }, POINT { 7000, 6000 });
+    PickTool(3);
+    Drag(POINT { 12000, 9000 }, POINT { 17000, 13000 });
+    ASSERT_EQ(Layer()->GetChildCount(), 2u);
+    PickTool(0);
+    Drag(POINT { 19000, 15000 }, POINT { 1000, 1000 });
+    ASSERT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 2);
+
+    // A right click on the second shape opens the menu (the selection stays
+    // as it is); the steps are taken in the menu's loop.
+    const POINT shape = uitest::ToScreen(Draw(), ToClient(POINT { 14000, 11000 }));
+    const auto inMenu = [&](std::vector<std::function<bool()>> steps) {
+        modalsteps::WhileModal modal(std::move(steps));
+        lum::user::InjectMouse(WM_MOUSEMOVE, shape);
+        lum::user::InjectMouse(WM_RBUTTONDOWN, shape, MK_RBUTTON);
+        lum::user::InjectMouse(WM_RBUTTONUP, shape);
+        for (int i = 0; i < 300 && !modalsteps::WhileModal::Done(); ++i) {
+            uitest::Pump();
+            ::Sleep(20);
+        }
+        const bool done = modalsteps::WhileModal::Done();
+        uitest::Pump();
+        return done;
+    };
+    const auto escape = [] {
+        lum::user::InjectKey(VK_ESCAPE, true);
+        lum::user::InjectKey(VK_ESCAPE, false);
+        return true;
+    };
+
+    struct Step {
+        const char* name;
+        UINT command;
+        size_t children; // on the page afterwards
+    } const steps[] = { { "group", ID_EDIT_CTMENU_GROUP, 1 }, { "ungroup", ID_EDIT_CTMENU_UNGROUP, 2 } };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const UINT command = step.command;
+        // Where the item that opens the group submenu lies, found by moving
+        // down the menu once.
+        auto toGroupItem = std::make_shared<PointerDownTheMenu>(
+            [] { return OpenPopupWith(ID_EDIT_CTMENU_COPY); },
+            [command](FlatPopupMenu* menu) { return SubmenuItemWith(menu, command); });
+        ASSERT_TRUE(inMenu({ [toGroupItem] { return (*toGroupItem)(); }, escape }));
+        const POINT item = toGroupItem->point;
+
+        // Then as a quick hand: one move onto the item, and a rest there
+        // opens its submenu by itself.
+        DWORD rested = 0, opened = 0;
+        auto toCommand = std::make_shared<PointerDownTheMenu>([command] { return OpenPopupWith(command); },
+                                                              [command](FlatPopupMenu* menu) { return menu->FindItem(command); });
+        const bool walked = inMenu({
+            [item, &rested] {
+                if (!OpenPopupWith(ID_EDIT_CTMENU_COPY))
+                    return false;
+                lum::user::InjectMouse(WM_MOUSEMOVE, item);
+                rested = ::GetTickCount();
+                return true;
+            },
+            [command, &rested, &opened, escape] {
+                if (OpenPopupWith(command)) {
+                    opened = ::GetTickCount();
+                    return true;
+                }
+                // Never opened: the menu is closed, the steps after do nothing.
+                if (::GetTickCount() - rested > 3000)
+                    return escape() && escape();
+                return false;
+            },
+            [toCommand, &opened] { return !opened || (*toCommand)(); },
+            [toCommand, &opened] {
+                if (opened) {
+                    lum::user::InjectMouse(WM_LBUTTONDOWN, toCommand->point, MK_LBUTTON);
+                    lum::user::InjectMouse(WM_LBUTTONUP, toCommand->point);
+                }
+                return true;
+            },
+        });
+        EXPECT_TRUE(walked) << "the menu was not walked to its end";
+        ASSERT_NE(opened, 0u) << "the submenu never opened while the pointer rested on its item";
+        EXPECT_GE(opened - rested, 300u) << "the submenu opens after a rest, not at once";
+        EXPECT_EQ(Layer()->GetChildCount(), step.children);
+        if (step.children == 1) {
+            EXPECT_EQ(Layer()->GetChild(0)->GetType(), GlyphTag("gGRP"));
+        }
+        EXPECT_EQ(OpenPopupWith(ID_EDIT_CTMENU_COPY), nullptr) << "the menu closed";
+        Shot(std::string("context-") + step.name);
+    }
+}
 
 } // namespace
