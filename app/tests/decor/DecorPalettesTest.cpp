@@ -28,6 +28,7 @@
 #include "palettes/ShapePalettes.h"
 #include "palettes/TextFontToolWnd.h"
 #include "palettes/TextPalettes.h"
+#include "palettes/TextSettings.h"
 #include "palettes/ToolPaletteWnd.h"
 #include "palettes/ToolSelectorDlg.h"
 #include "uikit/ColorPaletteWnd.h"
@@ -772,6 +773,31 @@ TEST_F(DecorTextAndMenuTest, ADoubleClickOnATextOpensItForEditingSelectedOrNot)
     }
 }
 
+
+TEST_F(DecorTextAndMenuTest, TheFontTabShowsTheSizeOfATextResizedWithItsFrame)
+{
+    Glyph* text = MakeText(POINT { 9000, 7000 }, "Hello 210");
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->GetBool(tag::AutoSize)) << "a typed text fits its box";
+    PickTool(0);
+    ClickPage(POINT { text->GetInt(tag::PX), text->GetInt(tag::PY) });
+    ASSERT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), text);
+    uitest::Pump();
+    const auto shownSize = [this] {
+        ChangeTextPaletteWnd* palette = Shown<ChangeTextPaletteWnd>();
+        return palette ? palette->FontTab()->Tool().SizeEdit()->GetValue() : -1.0;
+    };
+    EXPECT_NEAR(shownSize(), lum::palettes::PointsFromSize(text->GetInt(tag::FontSize)), 0.05);
+    // The frame's lower right handle dragged out: the text grows.
+    RECT bounds {};
+    text->GetBounds(&bounds);
+    const int32_t before = text->GetInt(tag::FontSize);
+    Drag(POINT { bounds.right, bounds.bottom }, POINT { bounds.right + 6000, bounds.bottom + 3000 });
+    uitest::Pump();
+    ASSERT_GT(text->GetInt(tag::FontSize), before);
+    EXPECT_NEAR(shownSize(), lum::palettes::PointsFromSize(text->GetInt(tag::FontSize)), 0.05) << "the size field kept the old size";
+    Shot("text-resized");
+}
 
 // The open popup whose items include `command`, or null.
 FlatPopupMenu* OpenPopupWith(UINT command)
