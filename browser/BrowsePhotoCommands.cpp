@@ -136,8 +136,13 @@ void LumarcSceneBrowse::OnRenamePhoto()
         return; // cancelled, refused, or the same name
     if (dialog.IsLibraryChanged())
         BroadcastIndexChanged(m_hWnd);
-    if (folder && m_shellTree && m_shellTree->m_hWnd)
+    if (folder && m_shellTree && m_shellTree->m_hWnd) {
+        // The tree reads its folders again, opened down to the one it showed;
+        // it shows the list's folder again, not the desktop.
         m_shellTree->Refresh();
+        if (finder->GetFinderType() == FinderType::Folder)
+            RevealInShellTree(finder->GetPath());
+    }
     // A folder location follows the files through the folder watcher; the
     // library's own locations list again.
     if (finder->GetFinderType() != FinderType::Folder)

@@ -586,9 +586,34 @@ BOOL UIShellFolderCtrl::Refresh()
 {
     m_suppressReports = TRUE;
     const std::string selected = GetItemPath(GetSelectedItem());
+    // The folders the user had opened stay open (those that still exist),
+    // outer ones first.
+    std::vector<std::string> opened;
+    std::vector<HTREEITEM> pending { GetRootItem() };
+    while (!pending.empty()) {
+        HTREEITEM item = pending.back();
+        pending.pop_back();
+        if (!item || !(GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED))
+            continue;
+        if (item != GetRootItem()) {
+            const std::string path = GetItemPath(item);
+            if (!path.empty())
+                opened.push_back(path);
+        }
+        std::vector<HTREEITEM> children;
+        for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
     const BOOL filled = FillChildren(GetRootItem());
-    if (filled && !selected.empty() && PathUtil().Exists(selected.c_str()))
-        FindPath(selected.c_str());
+    if (filled) {
+        for (const std::string& path : opened)
+            if (PathUtil().Exists(path.c_str()))
+                if (HTREEITEM item = FindPath(path.c_str()))
+                    Expand(item, TVE_EXPAND);
+        if (!selected.empty() && PathUtil().Exists(selected.c_str()))
+            FindPath(selected.c_str());
+    }
     m_suppressReports = FALSE;
     return filled;
 }

@@ -42,7 +42,8 @@ public:
     HTREEITEM FindPath(const char* path);
     // Selects an item already in the tree whose path is `path`.
     BOOL SelectPath(const char* path);
-    // Reads the tree anew and expands it down to the folder selected before.
+    // Reads the tree anew and expands it down to the folder selected before;
+    // the folders that were open (and still exist) open again.
     BOOL Refresh();
     // Reads an existing folder's item anew and expands down to it.
     void RefreshFolder(const char* path);

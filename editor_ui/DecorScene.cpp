@@ -19,7 +19,9 @@
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "photodb/PhotoFileChanges.h"
+#include "render/DataCacheManager.h"
 #include "render/WrapCore.h"
+#include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
 #include "resources/editor_ids.h"
 #include "resources/import_wizard_ids.h"
@@ -325,6 +327,8 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
         g_prompts->Show(this, LoadText(IDS_DECOR_SAVED), MB_ICONINFORMATION);
         if (!savedAs)
             EditHistory::Instance().SetSavePoint();
+        else if (!IsSameShortPath(target.c_str(), document.GetPath().c_str()))
+            m_savedCopies.push_back(target);
     } else {
         g_prompts->Show(this, LoadText(IDS_DECOR_SAVE_FAILED), MB_ICONWARNING);
         // Asked on the way out, the user stays with the decoration (to save
@@ -334,6 +338,31 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
     }
     UpdateToolButtons();
     return result;
+}
+
+// The copies saved beside the photo (in its folder) join the photos the view
+// shows, after it, as the folder lists them; a copy listed already, or gone
+// since, is left out.
+void LumarcSceneDecor::ListSavedCopies(WrapCoreList& items, int photo)
+{
+    WrapCore* original = items.At(photo);
+    const std::filesystem::path folder = std::filesystem::path(original->GetPath()).parent_path();
+    DataCacheManager* cache = original->GetManager() ? original->GetManager() : GetDataCacheManager();
+    int at = photo + 1;
+    for (const std::string& copy : m_savedCopies) {
+        if (std::filesystem::path(copy).parent_path() != folder
+            || ::GetFileAttributes(copy.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        bool listed = false;
+        for (const WrapCoreRef& item : items)
+            listed = listed || (item->GetPath() && IsSameShortPath(item->GetPath(), copy.c_str()));
+        if (listed || !cache)
+            continue;
+        auto* item = new WrapCoreForImage(copy.c_str(), original->GetOwner(), cache, TRUE);
+        cache->AddItem(item);
+        items.Insert(at++, item);
+    }
+    m_savedCopies.clear();
 }
 
 BOOL LumarcSceneDecor::CanLeaveGroup() { return AskSave(false, false) != SaveChangesDlg::kCancel; }
@@ -349,6 +378,7 @@ void LumarcSceneDecor::GoBack()
                 WrapCore* item = items->At(i);
                 if (item && item->GetPath() && IsSameShortPath(item->GetPath(), path.c_str())) {
                     item->ResetThumbnail();
+                    ListSavedCopies(*items, i);
                     break;
                 }
             }
@@ -444,9 +474,14 @@ LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     }
     case WM_MENU_BUTTON_OPENING:
-        if (m_drawWnd)
-            m_drawWnd->RefreshTool();
-        UpdateToolButtons();
+        // Saving ends the tool at work first (the text typed in place, the
+        // stroke being drawn), so that Save is offered for it and saves it;
+        // the order menu leaves the tool alone.
+        if (m_saveButton && reinterpret_cast<HWND>(wParam) == m_saveButton->GetSafeHwnd()) {
+            if (m_drawWnd)
+                m_drawWnd->RefreshTool();
+            UpdateToolButtons();
+        }
         return 0;
     default: break;
     }

@@ -13,11 +13,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class UIBitmapButton;
 class UILayoutPanel;
 class UIMenuButton;
 class UISplitterWnd;
+class WrapCoreList;
 
 namespace lum::editor {
 
@@ -74,6 +76,7 @@ private:
     enum ToolButton { kSave, kUndo, kRedo, kZoomIn, kZoomOut, kOrder, kToolButtonCount };
     void CreateChildren();
     void Layout(int cx, int cy);
+    void ListSavedCopies(WrapCoreList& items, int photo);
     // The member that holds a toolbar button: the edit buttons are the base's.
     std::unique_ptr<UIBitmapButton>& ToolButtonSlot(int button);
 
@@ -83,6 +86,9 @@ private:
     std::unique_ptr<UILayoutPanel> m_toolbar;
     std::unique_ptr<UISplitterWnd> m_splitter;
     std::unique_ptr<DrawPaletteHost> m_paletteHost;
+    // The copies saved with Save As since the scene opened: going back, the
+    // view lists those beside the photo.
+    std::vector<std::string> m_savedCopies;
 };
 
 class DecorSceneInterface : public SceneInterface {

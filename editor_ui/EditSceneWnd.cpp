@@ -2,6 +2,7 @@
 
 #include "editor/EditHistory.h"
 #include "editor/EditorMessages.h"
+#include "editor/GlyphList.h"
 #include "editor/SelectedGlyph.h"
 #include "editor_ui/DrawWnd.h"
 #include "editor_ui/EditController.h"
@@ -103,6 +104,13 @@ BOOL EditSceneWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* 
 {
     if (code == static_cast<int>(CN_UPDATE_COMMAND_UI) && extra && !handlerInfo) {
         const EditController& controller = EditController::Instance();
+        const GlyphList& selection = SelectedGlyph::Instance().GetList();
+        // The order commands move the selection among its siblings: several
+        // of them can always be reordered, a single one only when it can move.
+        const auto canOrder = [&selection](bool canMove) {
+            const size_t siblings = CountSiblingsInList(selection);
+            return !selection.IsEmpty() && (siblings > 1 || (siblings == 1 && canMove));
+        };
         int enabled = -1;
         switch (id) {
         case kSceneUndo: enabled = controller.CanUndo(); break;
@@ -110,7 +118,14 @@ BOOL EditSceneWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* 
         case ID_EDIT_CUT: enabled = controller.CanCut(); break;
         case ID_EDIT_COPY: enabled = CanCopySelection(); break;
         case ID_EDIT_PASTE: enabled = controller.CanPaste(); break;
-        case ID_EDIT_DELETE: enabled = !SelectedGlyph::Instance().GetList().IsEmpty(); break;
+        case kCmdZoomIn: enabled = controller.CanZoomIn(); break;
+        case kCmdZoomOut: enabled = controller.CanZoomOut(); break;
+        case kCmdClearSelection:
+        case kCmdDelete: enabled = !selection.IsEmpty(); break;
+        case kCmdToFront:
+        case kCmdForward: enabled = canOrder(controller.CanBringForward()); break;
+        case kCmdBackward:
+        case kCmdToBack: enabled = canOrder(controller.CanSendBackward()); break;
         default: break;
         }
         if (enabled >= 0) {

@@ -743,8 +743,10 @@ void ObjectTracker::Commit()
         }
         break;
     default:
-        if (!::EqualRect(&before.bounds, &after.bounds))
-            controller.Scale(before.bounds, after.bounds, before.angle);
+        // A resized text fitted to its box has another font size: the
+        // palettes that show the selection read it again.
+        if (!::EqualRect(&before.bounds, &after.bounds) && controller.Scale(before.bounds, after.bounds, before.angle))
+            SelectedGlyph::Instance().Notify();
         break;
     }
 }

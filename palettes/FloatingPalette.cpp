@@ -52,7 +52,6 @@ BEGIN_MESSAGE_MAP(FloatingPalette, CDialog)
     ON_WM_NCLBUTTONDOWN()
     ON_WM_CLOSE()
     ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
-    ON_WM_ENABLE()
     ON_WM_MOVE()
     ON_WM_TIMER()
 END_MESSAGE_MAP()
@@ -131,21 +130,6 @@ void FloatingPalette::OnTimer(UINT_PTR id)
         return; // still held: looked at again at the next tick
     KillTimer(kSettleTimer);
     KeepOnScreen();
-}
-
-// A modal dialog or message box over the main window disables the palette
-// with its main window: the palette cannot be used then, and it would lie
-// over the dialog, so it is hidden until the dialog is gone.
-void FloatingPalette::OnEnable(BOOL enable)
-{
-    Default();
-    if (!enable && IsWindowVisible()) {
-        m_hiddenForModal = true;
-        ShowWindow(SW_HIDE);
-    } else if (enable && m_hiddenForModal) {
-        m_hiddenForModal = false;
-        ShowWindow(SW_SHOWNA);
-    }
 }
 
 RECT FloatingPalette::FitIntoWorkArea(RECT window, const RECT& work)

@@ -7,8 +7,8 @@
 // the main window it belongs to: when it is placed, dragged, and when the
 // screen changes, it is moved back into that screen's work area. It belongs
 // to that main window: it keeps its place beside it when the main window
-// moves or is maximised, and it is hidden while a modal dialog holds the
-// main window (which disables the palette with it) and shown again after.
+// moves or is maximised, and it stays in view, below the dialog, while a
+// modal dialog holds the main window (which disables the palette with it).
 #pragma once
 
 #include "afxdlg.h"
@@ -59,7 +59,6 @@ protected:
     afx_msg void OnNcLButtonDown(UINT hitTest, CPoint point);
     afx_msg void OnClose();
     afx_msg LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnEnable(BOOL enable);
     afx_msg void OnMove(int x, int y);
     afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
@@ -86,5 +85,4 @@ private:
     POINT m_offset {};          // from the main window's top-left corner
     bool m_placed { false };    // m_offset holds
     bool m_following { false }; // the palette moves itself after the main window
-    bool m_hiddenForModal { false };
 };

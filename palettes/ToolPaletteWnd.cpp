@@ -320,6 +320,11 @@ LRESULT ToolPaletteWnd::OnSelectionChanged(WPARAM, LPARAM)
     // the counts of a list that no longer exists.
     const WPARAM wParam = SelectedGlyph::Instance().GetCountsWord();
     const LPARAM lParam = SelectedGlyph::Instance().GetSiblingCountsWord();
+    // A text fitted to its box learns its size as the page draws it: what
+    // waits to be drawn is drawn first, so that the palette reads the text's
+    // size as it shows (a text just typed, or just resized with its frame).
+    if (m_drawingWindow && m_drawingWindow->GetSafeHwnd())
+        m_drawingWindow->UpdateWindow();
     m_changeType = 0;
     SendMessage(WM_SETREDRAW, FALSE, 0);
     const int selected = LOWORD(wParam);

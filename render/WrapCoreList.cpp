@@ -21,6 +21,14 @@ void WrapCoreList::Add(WrapCore* item)
         m_items.emplace_back(item);
 }
 
+void WrapCoreList::Insert(int index, WrapCore* item)
+{
+    if (!item)
+        return;
+    const size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), m_items.size());
+    m_items.emplace(m_items.begin() + static_cast<std::ptrdiff_t>(at), item);
+}
+
 WrapCoreList::iterator WrapCoreList::Erase(iterator position)
 {
     if (position->Get() == m_current)

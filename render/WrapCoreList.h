@@ -33,6 +33,8 @@ public:
     const_iterator end() const { return m_items.end(); }
 
     void Add(WrapCore* item);
+    // Before the item at `index`, or at the end past the last.
+    void Insert(int index, WrapCore* item);
     // Releases the item there (the current item becomes none when it was that
     // one); answers the position of the next item.
     iterator Erase(iterator position);

@@ -196,6 +196,9 @@ private:
     int m_textColumnWidth { 0 };
     int m_widestLabel { 0 };
     int m_mouseSkip { 0 };
+    // Where the pointer was at the last move this popup saw (at first, where
+    // it was when the popup appeared): a skipped move is one that comes there.
+    POINT m_lastPointer {};
     bool m_animate { true };
     bool m_gdiReady { false };
     TImage m_pictures[2]; // normal, every row highlighted

@@ -161,6 +161,7 @@ BOOL FlatPopupMenu::CreatePopupWindow(int x, int y)
                                m_instance, this);
     if (!hwnd)
         return FALSE;
+    GetCursorPos(&m_lastPointer);
     PaintPictures();
     SetWindowRgn(hwnd, CreateRoundRectRgn(0, 0, m_width, m_height, 15, 15), FALSE);
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
@@ -245,12 +246,23 @@ LRESULT FlatPopupMenu::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: OnKeyDown(static_cast<UINT>(wParam)); return 0;
     case WM_TIMER: OpenSubmenu(wParam); return 0;
-    case WM_MOUSEMOVE:
-        if (m_mouseSkip > 0)
+    case WM_MOUSEMOVE: {
+        // The moves to skip are those a window appearing or taking the
+        // capture is sent where the pointer already is; a move of the user's
+        // own is followed at once (a hand that reaches an item in one or two
+        // moves and rests there must see its submenu open).
+        POINT screen = PointOf(lParam);
+        ClientToScreen(m_hWnd, &screen);
+        const bool still = screen.x == m_lastPointer.x && screen.y == m_lastPointer.y;
+        m_lastPointer = screen;
+        if (m_mouseSkip > 0) {
             --m_mouseSkip;
-        else
-            OnMouseMove(PointOf(lParam));
+            if (still)
+                return 0;
+        }
+        OnMouseMove(PointOf(lParam));
         return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: OnButtonDown(msg, wParam, PointOf(lParam)); return 0;
     case WM_LBUTTONUP:

@@ -316,3 +316,24 @@ TEST_F(LibraryFollowsFiles, RenamedAndPastedPhotosTakeTheirPlaceInTheOrder)
     browsertest::Settle(500);
     browsertest::SaveShot(m_frame.m_hWnd, "library-follows-pasted-in-order");
 }
+
+TEST_F(LibraryFollowsFiles, AFolderRenamedFromTheListLeavesTheTreeOnTheListsFolder)
+{
+    Show(m_folder.path(), 2);
+    UIShellFolderCtrl* tree = m_scene->GetShellTree();
+    ASSERT_TRUE(tree && tree->IsWindowVisible()) << "the folder pane shows";
+    const auto selected = [tree] { return tree->GetItemPath(tree->GetSelectedItem()); };
+    ASSERT_EQ(selected(), m_folder.path()) << "the tree shows the list's folder";
+    // Its folders are open in the tree, as a person opened them.
+    tree->Expand(tree->GetSelectedItem(), TVE_EXPAND);
+    ASSERT_NE(tree->FindItemByPath(m_trip.c_str()), nullptr);
+    Rename(m_trip, "Holiday");
+    ASSERT_TRUE(fs::is_directory(m_folder / "Holiday"));
+    browsertest::Settle(300);
+    EXPECT_EQ(selected(), m_folder.path()) << "the tree went elsewhere than the list";
+    HTREEITEM renamed = tree->FindItemByPath((m_folder / "Holiday").c_str());
+    ASSERT_NE(renamed, nullptr) << "the tree lists the renamed folder";
+    EXPECT_EQ(tree->GetParentItem(renamed), tree->GetSelectedItem()) << "under the list's folder, still open";
+    EXPECT_EQ(tree->FindItemByPath(m_trip.c_str()), nullptr) << "the old name is gone";
+    browsertest::SaveShot(m_frame.m_hWnd, "library-follows-folder-renamed");
+}

@@ -207,6 +207,36 @@ private:
     DWORD m_offered { DROPEFFECT_NONE };
 };
 
+// What our own loop does between the pointer's moves, done while Qt runs the
+// loop of a drag we started: windows repaint (a drop target's highlighted
+// item), timers fire (a tree that opens a folder held over) and posted
+// messages arrive. The pointer and the keys belong to the drag meanwhile.
+void DispatchAllButInput()
+{
+    static bool busy = false;
+    if (busy)
+        return;
+    busy = true;
+    const UINT ranges[][2] = { { 0, WM_KEYFIRST - 1 }, { WM_KEYLAST + 1, WM_MOUSEFIRST - 1 },
+                               { WM_MOUSELAST + 1, 0xFFFFFFFFu } };
+    // A bounded round: a window that asks to be painted again at once must
+    // not keep the drag from its next move.
+    for (int round = 0; round < 256; ++round) {
+        bool any = false;
+        for (const auto& range : ranges) {
+            MSG msg;
+            if (PeekMessage(&msg, nullptr, range[0], range[1], PM_REMOVE)) {
+                any = true;
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        }
+        if (!any)
+            break;
+    }
+    busy = false;
+}
+
 } // namespace
 
 bool DesktopDragAvailable()
@@ -227,7 +257,12 @@ HRESULT RunDesktopDrag(IDataObject* data, IDropSource* source, DWORD okEffects, 
     const QMetaObject::Connection feedback =
         QObject::connect(drag, &QDrag::actionChanged, [source](Qt::DropAction action) { source->GiveFeedback(EffectOf(action)); });
     const Qt::DropActions actions = ActionsOf(okEffects);
+    QTimer ourLoop;
+    ourLoop.setInterval(15);
+    QObject::connect(&ourLoop, &QTimer::timeout, [] { DispatchAllButInput(); });
+    ourLoop.start();
     const Qt::DropAction done = drag->exec(actions, actions & Qt::CopyAction ? Qt::CopyAction : Qt::MoveAction);
+    ourLoop.stop();
     QObject::disconnect(feedback);
     *effect = EffectOf(done) & okEffects;
     return *effect != DROPEFFECT_NONE ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;

@@ -11,6 +11,13 @@
 #include "browser/tests/BrowserTestSupport.h"
 #include "browserview/LumarcSceneViewer.h"
 #include "browserview/tests/UndecodableFiles.h"
+#include "editor/GlyphComposite.h"
+#include "editor/GlyphFactory.h"
+#include "editor/GlyphTag.h"
+#include "editor_ui/DecorCore.h"
+#include "editor_ui/DecorScene.h"
+#include "editor_ui/EditController.h"
+#include "editor_ui/SaveChangesDlg.h"
 #include "env/tests/TempDir.h"
 #include "render/RenderCell.h"
 #include "resources/browser_ids.h"
@@ -397,6 +404,54 @@ void ChooseFrom(CWnd* opener, const std::string& label)
     }
     EXPECT_TRUE(chosen) << label << " was not chosen";
     uitest::Pump();
+}
+
+// Answers the decoration scene's questions as a person would here: Save As
+// chooses the copy's name, leaving drops the changes.
+class CopyThenDontSave : public lum::editor::DecorPrompts {
+public:
+    explicit CopyThenDontSave(std::string copy) : m_copy(std::move(copy)) { lum::editor::SetDecorPrompts(this); }
+    ~CopyThenDontSave() override { lum::editor::SetDecorPrompts(nullptr); }
+    int AskSaveChanges(CWnd*) override { return SaveChangesDlg::kDontSave; }
+    bool ChooseSavePath(CWnd*, const std::string&, const std::string&, std::string& chosen) override
+    {
+        chosen = m_copy;
+        return true;
+    }
+    int Show(CWnd*, const std::string&, UINT) override { return IDOK; }
+
+private:
+    std::string m_copy;
+};
+
+// A decoration saved as a copy beside the photo, then left without saving
+// the photo itself: back in the view, the strip lists the copy beside it.
+TEST_F(BrowseViewWalkTest, ACopySavedFromTheDecorationSceneJoinsTheViewsStrip)
+{
+    const std::string first = Folder("first", "a", 2);
+    Show(first, 2);
+    DoubleClick(CellOf(first + "/a1.jpg"));
+    ASSERT_EQ(ShownPhoto(), first + "/a1.jpg");
+    CWnd* decorate = ChildReading(Manager()->GetCurrentSceneWnd(), "Decorate");
+    ASSERT_NE(decorate, nullptr);
+    ClickMiddleOf(decorate);
+    auto* decor = dynamic_cast<lum::editor::LumarcSceneDecor*>(Manager()->GetCurrentSceneWnd());
+    ASSERT_NE(decor, nullptr);
+    std::unique_ptr<lum::editor::Glyph> shape = lum::editor::CreateShapeGlyph(
+        lum::editor::GlyphTag("STRC"), 8000, 6000, 6000, 4000, 0, 0, 40, 0xFF000000, 2, 0xFF3060E0);
+    ASSERT_TRUE(lum::editor::EditController::Instance().InsertGlyph(
+        AsContainer(lum::editor::DecorCore::Instance().GetDecorationLayer(0)), shape.release()));
+    uitest::Pump();
+
+    const std::string copy = first + "/a1 card.jpg";
+    CopyThenDontSave prompts(copy);
+    ChooseFrom(decor->GetSaveButton(), "Save As...");
+    ASSERT_TRUE(fs::exists(copy)) << "the copy was not written";
+    ClickMiddleOf(decor->GetBackButton());
+    ASSERT_STREQ(Manager()->GetCurrentScene(), scenes::kView.scene);
+    EXPECT_EQ(ShownPhoto(), first + "/a1.jpg");
+    EXPECT_EQ(StripPhotos(), (std::vector<std::string> { first + "/a1.jpg", copy, first + "/a2.jpg" }));
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-after-saving-a-copy").empty());
 }
 
 // Which way the viewed photo stands: the test photos grow green downwards and

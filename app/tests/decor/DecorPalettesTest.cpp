@@ -28,9 +28,11 @@
 #include "palettes/ShapePalettes.h"
 #include "palettes/TextFontToolWnd.h"
 #include "palettes/TextPalettes.h"
+#include "palettes/TextSettings.h"
 #include "palettes/ToolPaletteWnd.h"
 #include "palettes/ToolSelectorDlg.h"
 #include "uikit/ColorPaletteWnd.h"
+#include "uikit/FlatPopupMenu.h"
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIDecimalEdit.h"
@@ -38,6 +40,7 @@
 #include "resources/editor_ids.h"
 #include "uikit/UIEditCtrl.h"
 #include "uikit/UIInPlaceWnd.h"
+#include "uikit/UIMenuButton.h"
 #include "uikit/tests/ModalSteps.h"
 #include "appframe/VLMainView.h"
 
@@ -47,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -497,6 +501,119 @@ TEST_F(DecorMenuTest, TheMenusCommandsReachThePageAfterTextsWereTypedAndSized)
     Shot("menu-commands");
 }
 
+TEST_F(DecorMenuTest, TheViewMenuOffersZoomOnlyWhereItCanGoAndTheEditMenuDeleteOnlyWithASelection)
+{
+    constexpr int kEditMenu = 1, kViewMenu = 2;
+    // Which of the commands the drop-down offers, read while it is open.
+    const auto offered = [this](int index, std::vector<UINT> commands) {
+        std::vector<bool> states;
+        UIFlatToolbarMenu* bar = View()->GetMenuBar();
+        CWnd* title = bar ? bar->GetChild(index) : nullptr;
+        if (!title)
+            return states;
+        {
+            modalsteps::WhileModal modal({ [&] {
+                for (HWND window = FindWindow("fpmMenuClass", nullptr); window;
+                     window = GetWindow(window, GW_HWNDNEXT)) {
+                    auto* menu = reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(window, GWLP_USERDATA));
+                    char name[32] {};
+                    GetClassName(window, name, sizeof name);
+                    if (std::string(name) != "fpmMenuClass" || !IsWindowVisible(window) || !menu
+                        || menu->FindItem(commands.front()) < 0)
+                        continue;
+                    for (UINT command : commands)
+                        states.push_back(!(menu->GetItemFlags(menu->FindItem(command)) & FlatPopupMenu::kGrayed));
+                    return true;
+                }
+                return false;
+            },
+                                             [this] {
+                                                 HWND open = FindWindow("fpmMenuClass", nullptr);
+                                                 if (!open || !IsWindowVisible(open))
+                                                     return true;
+                                                 // Away from the titles, so that none opens again.
+                                                 RECT page {};
+                                                 ::GetWindowRect(Draw(), &page);
+                                                 lum::user::InjectMouse(WM_MOUSEMOVE,
+                                                                        POINT { (page.left + page.right) / 2,
+                                                                                (page.top + page.bottom) / 2 });
+                                                 lum::user::InjectKey(VK_ESCAPE, true);
+                                                 lum::user::InjectKey(VK_ESCAPE, false);
+                                                 return false;
+                                             } });
+            shelltest::QueueClickAtMiddle(title->GetSafeHwnd());
+            for (int i = 0; i < 400 && !modalsteps::WhileModal::Done(); ++i) {
+                uitest::Pump();
+                ::Sleep(20);
+            }
+        }
+        uitest::Pump();
+        for (int i = 0; i < 3 && bar->GetCurrentIndex() >= 0; ++i)
+            Key(VK_ESCAPE);
+        return states;
+    };
+    const std::vector<UINT> zoom { ID_EDIT_ZOOM_IN, ID_EDIT_ZOOM_OUT };
+    // Larger up to 400 percent: Zoom In is no longer offered.
+    for (int i = 0; i < 12 && m_scene->GetZoomInButton()->IsEnabled(); ++i)
+        ClickMiddle(m_scene->GetZoomInButton());
+    ASSERT_EQ(m_draw->GetLayout().GetZoom(), 400);
+    EXPECT_EQ(offered(kViewMenu, zoom), (std::vector<bool> { false, true })) << "at 400 percent";
+    // Smaller down to 25 percent: Zoom Out is no longer offered.
+    for (int i = 0; i < 20 && m_scene->GetZoomOutButton()->IsEnabled(); ++i)
+        ClickMiddle(m_scene->GetZoomOutButton());
+    ASSERT_EQ(m_draw->GetLayout().GetZoom(), 25);
+    EXPECT_EQ(offered(kViewMenu, zoom), (std::vector<bool> { true, false })) << "at 25 percent";
+
+    // Delete needs something selected.
+    PickTool(3);
+    Drag(POINT { 4000, 4000 }, POINT { 10000, 9000 });
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    SelectedGlyph::Instance().Clear();
+    uitest::Pump();
+    EXPECT_EQ(offered(kEditMenu, { ID_EDIT_DELETE }), (std::vector<bool> { false }));
+    SelectedGlyph::Instance().Select(Layer()->GetChild(0));
+    SelectedGlyph::Instance().Notify();
+    uitest::Pump();
+    EXPECT_EQ(offered(kEditMenu, { ID_EDIT_DELETE }), (std::vector<bool> { true }));
+}
+
+TEST_F(DecorMenuTest, OpeningTheSaveMenuEndsTheStrokeInProgressAndOffersToSaveIt)
+{
+    // The pen draws one stroke until its tool is ended: opening the Save
+    // menu ends it, so that the stroke is on the page and Save is offered.
+    PickTool(1);
+    Drag(POINT { 3000, 12000 }, POINT { 9000, 14000 });
+    ASSERT_EQ(Layer()->GetChildCount(), 0u) << "the stroke is still being drawn";
+    UIMenuButton* save = m_scene->GetSaveButton();
+    bool offered = false;
+    {
+        modalsteps::WhileModal modal({ [save, &offered] {
+            HWND open = FindWindow("fpmMenuClass", nullptr);
+            if (!open || !IsWindowVisible(open))
+                return false;
+            auto* menu = reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(open, GWLP_USERDATA));
+            offered = menu && menu->FindItem(33784) >= 0
+                && !(menu->GetItemFlags(menu->FindItem(33784)) & FlatPopupMenu::kGrayed);
+            lum::user::InjectKey(VK_ESCAPE, true);
+            lum::user::InjectKey(VK_ESCAPE, false);
+            return true;
+        } });
+        shelltest::QueueClickAtMiddle(save->GetSafeHwnd());
+        for (int i = 0; i < 400 && !modalsteps::WhileModal::Done(); ++i) {
+            uitest::Pump();
+            ::Sleep(20);
+        }
+        ASSERT_TRUE(modalsteps::WhileModal::Done()) << "the menu never opened";
+    }
+    uitest::Pump();
+    EXPECT_EQ(Layer()->GetChildCount(), 1u) << "the stroke was ended";
+    EXPECT_TRUE(offered) << "Save is offered for the stroke";
+    // A second drag is a stroke of its own.
+    Drag(POINT { 3000, 16000 }, POINT { 9000, 18000 });
+    PickTool(0);
+    EXPECT_EQ(Layer()->GetChildCount(), 2u);
+}
+
 } // namespace
 
 namespace {
@@ -656,5 +773,180 @@ TEST_F(DecorTextAndMenuTest, ADoubleClickOnATextOpensItForEditingSelectedOrNot)
     }
 }
 
+
+TEST_F(DecorTextAndMenuTest, TheFontTabShowsTheSizeOfATextResizedWithItsFrame)
+{
+    Glyph* text = MakeText(POINT { 9000, 7000 }, "Hello 210");
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->GetBool(tag::AutoSize)) << "a typed text fits its box";
+    PickTool(0);
+    ClickPage(POINT { text->GetInt(tag::PX), text->GetInt(tag::PY) });
+    ASSERT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), text);
+    uitest::Pump();
+    const auto shownSize = [this] {
+        ChangeTextPaletteWnd* palette = Shown<ChangeTextPaletteWnd>();
+        return palette ? palette->FontTab()->Tool().SizeEdit()->GetValue() : -1.0;
+    };
+    EXPECT_NEAR(shownSize(), lum::palettes::PointsFromSize(text->GetInt(tag::FontSize)), 0.05);
+    // The frame's lower right handle dragged out: the text grows.
+    RECT bounds {};
+    text->GetBounds(&bounds);
+    const int32_t before = text->GetInt(tag::FontSize);
+    Drag(POINT { bounds.right, bounds.bottom }, POINT { bounds.right + 6000, bounds.bottom + 3000 });
+    uitest::Pump();
+    ASSERT_GT(text->GetInt(tag::FontSize), before);
+    EXPECT_NEAR(shownSize(), lum::palettes::PointsFromSize(text->GetInt(tag::FontSize)), 0.05) << "the size field kept the old size";
+    Shot("text-resized");
+}
+
+// The open popup whose items include `command`, or null.
+FlatPopupMenu* OpenPopupWith(UINT command)
+{
+    for (HWND window = FindWindow("fpmMenuClass", nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        char name[32] {};
+        GetClassName(window, name, sizeof name);
+        if (std::string(name) != "fpmMenuClass" || !IsWindowVisible(window))
+            continue;
+        auto* menu = reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(window, GWLP_USERDATA));
+        if (menu && menu->FindItem(command) >= 0)
+            return menu;
+    }
+    return nullptr;
+}
+
+// The index of the item of `menu` that opens the submenu holding `command`.
+int SubmenuItemWith(FlatPopupMenu* menu, UINT command)
+{
+    for (int i = 0; menu && i < menu->GetItemCount(); ++i)
+        if (FlatPopupMenu* sub = menu->GetSubmenu(i); sub && sub->FindItem(command) >= 0)
+            return i;
+    return -1;
+}
+
+// Steps that move the pointer down `menu`'s window until item `index` is
+// highlighted, 3 pixels a step as a hand moves.
+class PointerDownTheMenu {
+public:
+    explicit PointerDownTheMenu(std::function<FlatPopupMenu*()> menu, std::function<int(FlatPopupMenu*)> index)
+        : m_menu(std::move(menu)), m_index(std::move(index))
+    {
+    }
+    bool operator()()
+    {
+        FlatPopupMenu* menu = m_menu();
+        if (!menu || !menu->GetWindow())
+            return false;
+        const int wanted = m_index(menu);
+        RECT area {};
+        GetWindowRect(menu->GetWindow(), &area);
+        if (wanted >= 0 && m_y >= 0 && menu->GetSelectedIndex() == wanted)
+            return true;
+        m_y = m_y < 0 ? area.top + 4 : m_y + 3;
+        if (wanted < 0 || m_y >= area.bottom)
+            return true; // never highlighted: the test's own check fails
+        point = POINT { (area.left + area.right) / 2, m_y };
+        lum::user::InjectMouse(WM_MOUSEMOVE, point);
+        return false;
+    }
+    POINT point {};
+
+private:
+    std::function<FlatPopupMenu*()> m_menu;
+    std::function<int(FlatPopupMenu*)> m_index;
+    LONG m_y { -1 };
+};
+
+TEST_F(DecorTextAndMenuTest, TheContextMenuGroupsAndUngroupsAndItsSubmenusOpenAfterARest)
+{
+    PickTool(3);
+    Drag(POINT { 3000, 3000 }, POINT { 7000, 6000 });
+    PickTool(3);
+    Drag(POINT { 12000, 9000 }, POINT { 17000, 13000 });
+    ASSERT_EQ(Layer()->GetChildCount(), 2u);
+    PickTool(0);
+    Drag(POINT { 19000, 15000 }, POINT { 1000, 1000 });
+    ASSERT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 2);
+
+    // A right click on the second shape opens the menu (the selection stays
+    // as it is); the steps are taken in the menu's loop.
+    const POINT shape = uitest::ToScreen(Draw(), ToClient(POINT { 14000, 11000 }));
+    const auto inMenu = [&](std::vector<std::function<bool()>> steps) {
+        modalsteps::WhileModal modal(std::move(steps));
+        lum::user::InjectMouse(WM_MOUSEMOVE, shape);
+        lum::user::InjectMouse(WM_RBUTTONDOWN, shape, MK_RBUTTON);
+        lum::user::InjectMouse(WM_RBUTTONUP, shape);
+        for (int i = 0; i < 300 && !modalsteps::WhileModal::Done(); ++i) {
+            uitest::Pump();
+            ::Sleep(20);
+        }
+        const bool done = modalsteps::WhileModal::Done();
+        uitest::Pump();
+        return done;
+    };
+    const auto escape = [] {
+        lum::user::InjectKey(VK_ESCAPE, true);
+        lum::user::InjectKey(VK_ESCAPE, false);
+        return true;
+    };
+
+    struct Step {
+        const char* name;
+        UINT command;
+        size_t children; // on the page afterwards
+    } const steps[] = { { "group", ID_EDIT_CTMENU_GROUP, 1 }, { "ungroup", ID_EDIT_CTMENU_UNGROUP, 2 } };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const UINT command = step.command;
+        // Where the item that opens the group submenu lies, found by moving
+        // down the menu once.
+        auto toGroupItem = std::make_shared<PointerDownTheMenu>(
+            [] { return OpenPopupWith(ID_EDIT_CTMENU_COPY); },
+            [command](FlatPopupMenu* menu) { return SubmenuItemWith(menu, command); });
+        ASSERT_TRUE(inMenu({ [toGroupItem] { return (*toGroupItem)(); }, escape }));
+        const POINT item = toGroupItem->point;
+
+        // Then as a quick hand: one move onto the item, and a rest there
+        // opens its submenu by itself.
+        DWORD rested = 0, opened = 0;
+        auto toCommand = std::make_shared<PointerDownTheMenu>([command] { return OpenPopupWith(command); },
+                                                              [command](FlatPopupMenu* menu) { return menu->FindItem(command); });
+        const bool walked = inMenu({
+            [item, &rested] {
+                if (!OpenPopupWith(ID_EDIT_CTMENU_COPY))
+                    return false;
+                lum::user::InjectMouse(WM_MOUSEMOVE, item);
+                rested = ::GetTickCount();
+                return true;
+            },
+            [command, &rested, &opened, escape] {
+                if (OpenPopupWith(command)) {
+                    opened = ::GetTickCount();
+                    return true;
+                }
+                // Never opened: the menu is closed, the steps after do nothing.
+                if (::GetTickCount() - rested > 3000)
+                    return escape() && escape();
+                return false;
+            },
+            [toCommand, &opened] { return !opened || (*toCommand)(); },
+            [toCommand, &opened] {
+                if (opened) {
+                    lum::user::InjectMouse(WM_LBUTTONDOWN, toCommand->point, MK_LBUTTON);
+                    lum::user::InjectMouse(WM_LBUTTONUP, toCommand->point);
+                }
+                return true;
+            },
+        });
+        EXPECT_TRUE(walked) << "the menu was not walked to its end";
+        ASSERT_NE(opened, 0u) << "the submenu never opened while the pointer rested on its item";
+        EXPECT_GE(opened - rested, 300u) << "the submenu opens after a rest, not at once";
+        EXPECT_EQ(Layer()->GetChildCount(), step.children);
+        if (step.children == 1) {
+            EXPECT_EQ(Layer()->GetChild(0)->GetType(), GlyphTag("gGRP"));
+        }
+        EXPECT_EQ(OpenPopupWith(ID_EDIT_CTMENU_COPY), nullptr) << "the menu closed";
+        Shot(std::string("context-") + step.name);
+    }
+}
 
 } // namespace

@@ -3,8 +3,8 @@
 // a user's desktop. The pointer is moved and pressed through the server's
 // test extension, as a person would: the selector follows a drag by its
 // caption (a quick flick too) and stays on the screen, keeps its place beside the main window
-// when that is maximised and restored, is hidden while a message box holds
-// the main window, and goes with its scene.
+// when that is maximised and restored, stays in view below a message box that
+// holds the main window, and goes with its scene.
 #include "app/DecorPalettes.h"
 
 #include "DecorTeardown.h"
@@ -125,7 +125,7 @@ protected:
 
 // ---- The program, run only by the test below on its X server ----
 
-TEST_F(SelectorUnderWindowManager, DISABLED_FollowsDragsAndItsMainWindowHidesUnderAMessageBoxAndGoesWithItsScene)
+TEST_F(SelectorUnderWindowManager, DISABLED_FollowsDragsStaysInViewUnderAMessageBoxAndGoesWithItsScene)
 {
     oletest::FakePointer pointer;
     ASSERT_TRUE(pointer.Usable());
@@ -190,9 +190,10 @@ TEST_F(SelectorUnderWindowManager, DISABLED_FollowsDragsAndItsMainWindowHidesUnd
     EXPECT_NEAR(flicked.top - beforeFlick.top, -150, 3) << "flicked, the selector lies at " << Describe(flicked);
     EXPECT_EQ(Describe(RectOf(selector)), Describe(flicked)) << "the selector went on following the pointer";
 
-    // A message box holds the main window: the selector is not shown over
-    // it, and comes back once the box is answered.
-    BOOL shownUnderTheBox = TRUE;
+    // A message box holds the main window: the selector stays in view (the
+    // tool strip does not go blank), below the box, and works again once the
+    // box is answered.
+    BOOL shownUnderTheBox = FALSE;
     bool done = false;
     DWORD opened = 0;
     shelltest::WhenReady(
@@ -212,8 +213,9 @@ TEST_F(SelectorUnderWindowManager, DISABLED_FollowsDragsAndItsMainWindowHidesUnd
     prompts.Show(Manager()->GetCurrentSceneWnd(), "The file already exists. Replace it?", MB_ICONWARNING | MB_OKCANCEL);
     ASSERT_TRUE(done) << "the message box did not come up";
     browsertest::Settle(400);
-    EXPECT_FALSE(shownUnderTheBox) << "the selector showed while the message box held the main window";
-    EXPECT_TRUE(::IsWindowVisible(selector)) << "the selector did not come back after the message box";
+    EXPECT_TRUE(shownUnderTheBox) << "the selector went away while the message box held the main window";
+    EXPECT_TRUE(::IsWindowVisible(selector)) << "the selector is gone after the message box";
+    EXPECT_TRUE(::IsWindowEnabled(selector)) << "the selector stayed disabled after the message box";
 
     // The scene left, its selector is gone from the screen.
     Enter(scenes::kBrowse);
@@ -235,7 +237,7 @@ TEST(ToolSelectorWindowManagerTest, TheSelectorBehavesAsAToolWindowOfTheMainWind
     std::filesystem::create_directories(shots);
     const pid_t child = oletest::StartChildTest(
         server.Display(),
-        "SelectorUnderWindowManager.DISABLED_FollowsDragsAndItsMainWindowHidesUnderAMessageBoxAndGoesWithItsScene",
+        "SelectorUnderWindowManager.DISABLED_FollowsDragsStaysInViewUnderAMessageBoxAndGoesWithItsScene",
         { std::string(kShotFolderVariable) + "=" + shots });
     ASSERT_GT(child, 0);
     EXPECT_TRUE(oletest::WaitChild(child, 120000)) << "the selector's walk under the window manager failed (its "

@@ -236,6 +236,107 @@ TEST(DISABLED_DragChild, DragsWithEveryButtonUp)
     DestroyWindow(other);
 }
 
+// What a window of the dragging program saw while its own drag ran.
+struct SeenWhileDragging {
+    bool dragging { false };
+    int paints { 0 };
+    int timers { 0 };
+} g_seen;
+
+LRESULT CALLBACK HighlightingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        g_seen.paints += g_seen.dragging;
+        return 0;
+    }
+    if (msg == WM_TIMER) {
+        KillTimer(hwnd, wParam);
+        g_seen.timers += g_seen.dragging;
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// A target that shows where a drop would land (it repaints) and opens what
+// is held over it after a while (a timer), as the program's trees do.
+class HighlightingTarget final : public IDropTarget {
+public:
+    explicit HighlightingTarget(HWND window) : m_window(window) { }
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override
+    {
+        InvalidateRect(m_window, nullptr, FALSE);
+        SetTimer(m_window, 7, 100, nullptr);
+        *effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT DragOver(DWORD, POINTL, DWORD* effect) override
+    {
+        InvalidateRect(m_window, nullptr, FALSE);
+        *effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT DragLeave() override { return S_OK; }
+    HRESULT Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override
+    {
+        *effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+
+private:
+    HWND m_window;
+};
+
+TEST(DISABLED_DragChild, DragsOntoItsOwnWindow)
+{
+    const std::string dir = DragChildDir();
+    oletest::FakePointer pointer;
+    ASSERT_TRUE(pointer.Usable());
+    ASSERT_TRUE(lum::user::StartDisplay(g_argc, g_argv));
+    HWND from = ShowWindowAt(0, 100);
+    WNDCLASS wc {};
+    wc.lpfnWndProc = HighlightingProc;
+    wc.lpszClassName = "DesktopDragTestTarget";
+    RegisterClass(&wc);
+    HWND window = CreateWindow("DesktopDragTestTarget", "target", WS_POPUP | WS_VISIBLE, 400, 100, 300, 300, nullptr,
+                               nullptr, nullptr, nullptr);
+    PumpFor(300);
+    HighlightingTarget target(window);
+    ASSERT_EQ(RegisterDragDrop(window, &target), S_OK);
+    pointer.Move(150, 250);
+    PumpFor(100);
+    pointer.Button(true);
+    PumpFor(200);
+    int step = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++step;
+        if (step <= 10)
+            pointer.Move(150 + step * 40, 250);
+        else if (step < 30)
+            pointer.Move(551 + step % 2, 251); // held over the target a while
+        else if (step == 30)
+            pointer.Button(false);
+    });
+    timer.start(50);
+    PhotoData data;
+    QuietSource source;
+    DWORD effect = 0;
+    g_seen.dragging = true;
+    DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect);
+    g_seen.dragging = false;
+    WriteDragFile(dir + "/seen", "paints " + std::to_string(g_seen.paints > 0) + " timers "
+                                     + std::to_string(g_seen.timers > 0) + " effect " + std::to_string(effect));
+    RevokeDragDrop(window);
+    DestroyWindow(window);
+    DestroyWindow(from);
+}
+
 TEST(DesktopDragTest, ADragAskedForWithEveryButtonUpEndsAtOnceAndTheNextClickDropsNothing)
 {
     oletest::XServer server;
@@ -267,6 +368,24 @@ TEST(DesktopDragTest, TwoPhotosDraggedOntoAnotherProcessArriveAsFilesWithCopy)
     EXPECT_TRUE(oletest::WaitChild(target, 30000));
     EXPECT_EQ(dir.read("dropped"), dir / "one.jpg\n" + dir / "two.jpg\n" + "effect 1\n");
     EXPECT_EQ(dir.read("dragged"), std::to_string(DRAGDROP_S_DROP) + " " + std::to_string(DROPEFFECT_COPY));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DesktopDragTest, OurWindowsRepaintAndTimeWhileOurOwnDragRuns)
+{
+    oletest::XServer server;
+    if (!server.Running())
+        GTEST_SKIP() << "needs Xvfb (/usr/bin/Xvfb) for the desktop's drag";
+    if (!dlopen("libXtst.so.6", RTLD_NOW))
+        GTEST_SKIP() << "needs the X test extension library (libXtst.so.6) to move the pointer";
+    TempFolder dir;
+    const pid_t child = oletest::StartChildTest(server.Display(), "DISABLED_DragChild.DragsOntoItsOwnWindow",
+                                                { "LUM_CHILD_DIR=" + dir.path() });
+    EXPECT_TRUE(oletest::WaitChild(child, 30000));
+    EXPECT_EQ(dir.read("seen"), "paints 1 timers 1 effect " + std::to_string(DROPEFFECT_COPY));
 }
 
 } // namespace
