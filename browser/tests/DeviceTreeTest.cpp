@@ -1105,7 +1105,8 @@ TEST_F(LiveDeviceTree, AKilledServerBeingBrowsedIsSaidNotToAnswer)
 
 // Chosen as the destination of the browser's photos, a server itself and a
 // folder of a server that takes no new photo are each said to take none,
-// once, and nothing is copied; no question about each photo is asked.
+// once, and nothing is copied; no question about each photo is asked, and
+// the destination dialog stays open for another choice.
 TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
 {
     TempDir dir("devicerefuse");
@@ -1142,9 +1143,11 @@ TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
             uitest::ClickMiddle(GetDlgItem(shown, IDOK));
             return true;
         });
-        // Whatever the upload asks is answered until the destination
-        // dialog has gone: a question about each photo is cancelled.
+        // Whatever the upload asks is answered: a question about each photo
+        // is cancelled. Told to choose another folder, the user finds the
+        // destination dialog still open to choose it in, and cancels it.
         int questions = 0;
+        bool told = false, stillOpen = false;
         steps.push_back([&, shot = c.shot] {
             if (HWND question = modalsteps::ShownWindow(continueCaption.c_str())) {
                 ++questions;
@@ -1153,9 +1156,17 @@ TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
             }
             if (HWND box = ShownMessageBox(app)) {
                 PictureAndClose(box, shot);
+                told = true;
                 return false;
             }
-            return !modalsteps::ShownWindow("Copy to a Media Server");
+            HWND chooser = modalsteps::ShownWindow("Copy to a Media Server");
+            if (!chooser)
+                return true;
+            if (!told || !IsWindowEnabled(chooser)) // the upload still runs over it
+                return false;
+            stillOpen = true;
+            uitest::ClickMiddle(GetDlgItem(chooser, IDCANCEL));
+            return true;
         });
         app.shown.clear();
         app.realBoxes = true;
@@ -1167,6 +1178,7 @@ TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
         app.realBoxes = false;
         EXPECT_EQ(questions, 0);
         EXPECT_EQ(app.shown, std::vector<std::string>({ Formatted(IDS_MEDIA_FOLDER_TAKES_NO_PHOTOS, c.clicks.back()) }));
+        EXPECT_TRUE(stillOpen) << "the destination dialog closed after saying to choose another folder";
     }
 }
 
