@@ -981,16 +981,25 @@ void CalendarViewWnd::StartFileDrag()
 BOOL CalendarViewWnd::PreTranslateMessage(MSG* msg)
 {
     if (m_tooltip.m_hWnd && msg->message >= WM_MOUSEFIRST && msg->message <= 0x209) {
-        if (!IsRectEmpty(&m_tipRect)) {
+        // Off the day the tip last asked about (a day without holidays and
+        // a place between days included), or moved after a press, the tip
+        // is reset so that it asks again for the day the pointer rests on.
+        if (m_tipSpent) {
             CPoint pointer;
             GetCursorPos(&pointer);
             ScreenToClient(&pointer);
-            if (!PtInRect(&m_tipRect, ToDocument(pointer))) {
+            if (IsRectEmpty(&m_tipRect) || !PtInRect(&m_tipRect, ToDocument(pointer))) {
+                m_tipSpent = false;
+                SetRectEmpty(&m_tipRect);
                 m_tooltip.Activate(FALSE);
                 m_tooltip.Activate(TRUE);
             }
         }
         m_tooltip.RelayEvent(msg);
+        if (msg->message != WM_MOUSEMOVE) {
+            m_tipSpent = true;
+            SetRectEmpty(&m_tipRect);
+        }
     }
     return CScrollWnd::PreTranslateMessage(msg);
 }
@@ -1006,6 +1015,7 @@ BOOL CalendarViewWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 BOOL CalendarViewWnd::OnToolTipNeedText(NMHDR* header, LRESULT* result)
 {
     SetRectEmpty(&m_tipRect);
+    m_tipSpent = true;
     *result = 0;
     if (!m_year || !m_current || m_level == 2 || !header)
         return FALSE;
@@ -1020,9 +1030,9 @@ BOOL CalendarViewWnd::OnToolTipNeedText(NMHDR* header, LRESULT* result)
     if (!e || e->GetKind() != CalendarKind::Day)
         return FALSE;
     auto* day = static_cast<CalendarDayElement*>(e);
+    m_tipRect = day->m_current;
     if (day->GetHolidayText().empty())
         return FALSE;
-    m_tipRect = day->m_current;
     m_tipText = day->GetHolidayText();
     auto* info = reinterpret_cast<NMTTDISPINFO*>(header);
     info->lpszText = const_cast<char*>(m_tipText.c_str());

@@ -163,7 +163,13 @@ private:
     CPoint m_pressPoint;
     DragAutoScroller m_autoScroller;
     CToolTipCtrl m_tooltip;
+    // The tool covers the whole view, so the tip asks for its text once per
+    // entry into it, and after a press hides it only when the pointer
+    // enters another tool: the day it was last asked about (empty when it
+    // was asked off every day), and whether it has to be reset before it
+    // asks again (it asked, or a press hid it).
     RECT m_tipRect {};
+    bool m_tipSpent { false };
     std::string m_tipText;
     CalendarViewTicker m_ticker;
 };

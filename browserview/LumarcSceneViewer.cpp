@@ -21,6 +21,7 @@
 
 #include "env/PrivateMessages.h"
 #include "env/ReplaceFile.h"
+#include "env/SaveFolders.h"
 #include "env/TextFunctions.h"
 #include "photodb/PhotoFileChanges.h"
 
@@ -510,6 +511,9 @@ std::string LumarcSceneViewer::AskSaveAsName(const std::string& source)
         filter += std::string("*.") + kExtensions[i] + '\0';
     }
     filter += '\0';
+    // A media server's photo is shown from the program's cache, which goes
+    // when the program ends: the dialog opens in a folder of the user's.
+    std::string folder = lum::SaveStartFolder(std::filesystem::path(source).parent_path().string());
     for (;;) {
         char file[MAX_PATH] {};
         const std::string base = std::filesystem::path(source).stem().string();
@@ -521,11 +525,15 @@ std::string LumarcSceneViewer::AskSaveAsName(const std::string& source)
         ofn.lpstrFile = file;
         ofn.nMaxFile = sizeof file;
         ofn.lpstrDefExt = "jpg";
-        const std::string folder = std::filesystem::path(source).parent_path().string();
         ofn.lpstrInitialDir = folder.c_str();
         ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
         if (!GetSaveFileName(&ofn))
             return {};
+        if (lum::IsInProgramScratch(file)) {
+            AfxMessageBox(IDS_SAVE_NOT_INTO_PROGRAM_FOLDER, MB_OK | MB_ICONEXCLAMATION);
+            folder = lum::SaveStartFolder(std::string());
+            continue;
+        }
         if (GetFileAttributes(file) == INVALID_FILE_ATTRIBUTES)
             return file;
         const std::string name = std::filesystem::path(file).filename().string();
@@ -585,18 +593,19 @@ int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
         return NothingSaved;
     const std::string source = item->GetPath();
     std::string target = source;
-    if (!saveNow) {
-        if (!saveAs) {
-            const int answer = AfxMessageBox(IDS_VIEW_SAVE_CHANGES_ASK, MB_YESNOCANCEL | MB_ICONQUESTION);
-            if (answer == IDCANCEL)
-                return Cancelled;
-            if (answer == IDNO)
-                return NothingSaved;
-        } else {
-            target = AskSaveAsName(source);
-            if (target.empty())
-                return Cancelled;
-        }
+    if (!saveNow && !saveAs) {
+        const int answer = AfxMessageBox(IDS_VIEW_SAVE_CHANGES_ASK, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return Cancelled;
+        if (answer == IDNO)
+            return NothingSaved;
+    }
+    // Saved over, the program's own copy of a photo (a media server's) would
+    // take the changes to the grave with it: they are saved as a new file.
+    if (saveAs || lum::IsInProgramScratch(source)) {
+        target = AskSaveAsName(source);
+        if (target.empty())
+            return Cancelled;
     }
     // The changes are made again on the file: one that another program
     // replaced, rewrote or removed since it was put on show would take changes
@@ -619,6 +628,7 @@ int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
         AfxMessageBox(IDS_VIEW_SAVE_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return Cancelled;
     }
+    lum::RememberSaveFolder(std::filesystem::path(target).parent_path().string());
     if (target == source) {
         m_operations.Clear(false);
         m_view.SetSourceRect(CRect());

@@ -24,6 +24,7 @@ namespace {
 constexpr int kBarSize = 13;
 constexpr int kInfoRightMargin = 20;
 constexpr int kInfoBottomMargin = 20;
+constexpr int kInfoPadding = 10; // the text's distance from the box's left and top
 constexpr UINT kScrollTimerA = 100; // the scrolling base's auto-scroll timers
 constexpr UINT kScrollTimerB = 200;
 const INT kTabStops[] = { 32, 64, 96, 128 };
@@ -250,6 +251,27 @@ void UIImageViewWnd::SetSourceRect(const RECT& rect)
 
 void UIImageViewWnd::BuildInfoTexts()
 {
+    BuildInfoLines();
+    m_infoWidth = MeasureInfoWidth();
+}
+
+int UIImageViewWnd::MeasureInfoWidth() const
+{
+    HDC dc = ::GetDC(nullptr);
+    if (!dc)
+        return kInfoWidth;
+    HGDIOBJ oldFont = SelectObject(dc, FontManager::Instance()->GetFont()->GetSafeHandle());
+    int widest = 0;
+    for (const std::string* line : { &m_dateLine, &m_dimensionLine, &m_sizeLine })
+        widest = std::max(widest, static_cast<int>(LOWORD(GetTabbedTextExtentA(
+                                      dc, line->c_str(), static_cast<int>(line->size()), 4, kTabStops))));
+    SelectObject(dc, oldFont);
+    ::ReleaseDC(nullptr, dc);
+    return std::max(kInfoWidth, widest + 2 * kInfoPadding);
+}
+
+void UIImageViewWnd::BuildInfoLines()
+{
     m_dimensionLine.clear();
     m_sizeLine.clear();
     m_dateLine.clear();
@@ -289,7 +311,7 @@ CRect UIImageViewWnd::InfoRect() const
 {
     CRect client;
     GetClientRect(&client);
-    return CRect(client.right - kInfoWidth - kInfoRightMargin, client.bottom - kInfoHeight - kInfoBottomMargin,
+    return CRect(client.right - m_infoWidth - kInfoRightMargin, client.bottom - kInfoHeight - kInfoBottomMargin,
                  client.right - kInfoRightMargin, client.bottom - kInfoBottomMargin);
 }
 
@@ -328,9 +350,9 @@ void UIImageViewWnd::PaintInfoBox(HDC dc, const CRect& client)
     SetTextColor(boxDc, RGB(255, 255, 255));
     SetBkMode(boxDc, TRANSPARENT);
     const std::string* lines[] = { &m_dateLine, &m_dimensionLine, &m_sizeLine };
-    const int left = box.left + 10 - inside.left;
+    const int left = box.left + kInfoPadding - inside.left;
     for (int i = 0; i < 3; ++i)
-        TabbedTextOutA(boxDc, left, box.top + 10 + 25 * i - inside.top, lines[i]->c_str(),
+        TabbedTextOutA(boxDc, left, box.top + kInfoPadding + 25 * i - inside.top, lines[i]->c_str(),
                        static_cast<int>(lines[i]->size()), 4, kTabStops, left);
     SelectObject(boxDc, oldFont);
     under.ReleaseDC();

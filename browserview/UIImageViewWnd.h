@@ -58,6 +58,8 @@ public:
     const std::string& GetDimensionLine() const { return m_dimensionLine; }
     const std::string& GetSizeLine() const { return m_sizeLine; }
     const std::string& GetDateLine() const { return m_dateLine; }
+    // Where the information box is drawn, in client coordinates.
+    CRect GetInfoRect() const { return InfoRect(); }
     int GetCursorState() const { return m_cursorState; }
 
 protected:
@@ -84,6 +86,10 @@ private:
     CSize PictureSize() const;
     void UpdateScrollSizes();
     void BuildInfoTexts();
+    void BuildInfoLines();
+    // The box's width for the lines: the standard width, or wider for a line
+    // that would not fit in it (a longer date, a larger font).
+    int MeasureInfoWidth() const;
     CRect InfoRect() const;
     void InvalidateInfo();
     // Sets the displayed rectangle for a client of that size.
@@ -112,6 +118,7 @@ private:
     std::string m_dimensionLine; // the type line in path mode
     std::string m_sizeLine;
     std::string m_dateLine;
+    int m_infoWidth { kInfoWidth };
     std::string m_noticeLine;
     std::string m_noticeName;
     BOOL m_dragging { FALSE };

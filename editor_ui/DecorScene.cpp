@@ -18,6 +18,7 @@
 #include "env/AppEnv.h"
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
+#include "env/SaveFolders.h"
 #include "photodb/PhotoFileChanges.h"
 #include "render/DataCacheManager.h"
 #include "render/WrapCore.h"
@@ -25,6 +26,7 @@
 #include "render/WrapCoreList.h"
 #include "resources/editor_ids.h"
 #include "resources/import_wizard_ids.h"
+#include "resources/resource.h"
 #include "uikit/FlatPopupMenu.h"
 #include "uikit/FlatPopupMenuManager.h"
 #include "uikit/FontManager.h"
@@ -301,15 +303,27 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
             return result;
         saveAs = result == SaveChangesDlg::kSaveAs;
     }
+    // A photo opened from the program's own copy (a media server's) is never
+    // saved over: that copy goes when the program ends.
+    if (!saveAs && lum::IsInProgramScratch(target))
+        saveAs = true;
     if (saveAs) {
         const std::string filter = SaveFilter();
-        // The photo's own folder and name without its type: the file dialog
-        // would otherwise open wherever the program was started from.
-        const std::string initial = std::filesystem::path(target).replace_extension().string();
+        // The photo's own folder (else one of the user's) and its name
+        // without its type: the file dialog would otherwise open wherever the
+        // program was started from.
+        const std::filesystem::path source(target);
+        std::string folder = lum::SaveStartFolder(source.parent_path().string());
         for (;;) {
+            const std::string initial = folder + "/" + source.stem().string();
             std::string chosen;
             if (!g_prompts->ChooseSavePath(this, initial, filter, chosen))
                 return SaveChangesDlg::kCancel;
+            if (lum::IsInProgramScratch(chosen)) {
+                g_prompts->Show(this, LoadText(IDS_SAVE_NOT_INTO_PROGRAM_FOLDER), MB_ICONWARNING);
+                folder = lum::SaveStartFolder(std::string());
+                continue;
+            }
             if (::GetFileAttributes(chosen.c_str()) != INVALID_FILE_ATTRIBUTES) {
                 CString question;
                 question.Format(LoadText(IDS_REVIEW_ASK_REPLACE).c_str(),
@@ -324,6 +338,7 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
         result = SaveChangesDlg::kSave;
     }
     if (WritePhotoFile(target, [&] { return document.RenderToFile(target.c_str()); })) {
+        lum::RememberSaveFolder(std::filesystem::path(target).parent_path().string());
         g_prompts->Show(this, LoadText(IDS_DECOR_SAVED), MB_ICONINFORMATION);
         if (!savedAs)
             EditHistory::Instance().SetSavePoint();

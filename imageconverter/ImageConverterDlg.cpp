@@ -14,6 +14,7 @@
 #include "env/FolderFunctions.h"
 #include "env/PathFunctions.h"
 #include "env/RegKey.h"
+#include "env/SaveFolders.h"
 #include "env/TextFunctions.h"
 
 #include "afxcmn.h"
@@ -245,13 +246,15 @@ void ImageConverterDlg::FillDestinations()
     std::vector<std::string> folders;
     SplitString(stored.c_str(), '\n', folders);
     for (const std::string& folder : folders)
-        if (!folder.empty() && DirectoryExists(folder.c_str()))
+        if (!folder.empty() && DirectoryExists(folder.c_str()) && !lum::IsInProgramScratch(folder))
             m_destination.AddString(folder.c_str());
     if (!m_items || m_items->Count() == 0)
         return;
     WrapCore* first = m_items->At(0);
+    // A media server's photo lies in the program's cache: its folder is no
+    // destination (SaveStartFolder answers one of the user's instead).
     std::string folder = first->GetItemType() == ItemType::Image && first->GetPath()
-        ? GetDirectoryPart(first->GetPath())
+        ? lum::SaveStartFolder(GetDirectoryPart(first->GetPath()))
         : std::string(AppEnv::Instance()->GetMyPicturesPath() ? AppEnv::Instance()->GetMyPicturesPath() : "");
     if (folder.size() > 1)
         folder = RemoveBackslash(folder.c_str());
@@ -458,6 +461,10 @@ bool ImageConverterDlg::RunConversion()
     const std::string destination = AddBackslash(Trimmed(DestinationText()).c_str());
     if (!DirectoryExists(destination.c_str()))
         return false;
+    if (lum::IsInProgramScratch(destination)) {
+        AfxMessageBox(IDS_SAVE_NOT_INTO_PROGRAM_FOLDER, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
 
     // The folder must take a new file before anything is asked or converted.
     const std::string probe = destination + "$$$$$$$$.FWS";
@@ -524,6 +531,8 @@ bool ImageConverterDlg::RunConversion()
     SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, RemoveBackslash(destination.c_str()).c_str(), nullptr);
 
     const BOOL cancelled = progress.IsCancelled();
+    if (!cancelled)
+        lum::RememberSaveFolder(destination);
     m_progress = nullptr;
     SetWindowPos(nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     progress.DestroyWindow();

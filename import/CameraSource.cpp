@@ -10,6 +10,7 @@
 
 #include "device_hotplug.h"
 #include "user.h"
+#include "kernel_handles.h"
 #include "winerror.h"
 
 #include "duzo_effect.h"
@@ -20,6 +21,19 @@
 #include <cstring>
 #include <memory>
 #include <strings.h>
+
+namespace {
+
+// The picture's path on the camera: "/DCIM/100CANON/IMG_0001.JPG", and
+// "/BIG_0001.JPG" for one in the camera's root folder.
+std::string CameraPath(const lum::CameraPicture& picture)
+{
+    if (!picture.folder.empty() && picture.folder.back() == '/')
+        return picture.folder + picture.name;
+    return picture.folder + "/" + picture.name;
+}
+
+} // namespace
 
 std::unique_ptr<CameraSource> CameraSource::Create(HWND owner) { return std::make_unique<CameraSource>(owner); }
 
@@ -86,7 +100,7 @@ int CameraSource::Acquire(HWND owner)
     std::vector<lum::CameraPicture> pictures;
     if (m_session)
         for (lum::CameraPicture& picture : m_session->ListPictures()) {
-            const std::string path = picture.folder + "/" + picture.name;
+            const std::string path = CameraPath(picture);
             if (IsPicture(picture)
                 && (m_chosen.empty() || std::find(m_chosen.begin(), m_chosen.end(), path) != m_chosen.end()))
                 pictures.push_back(std::move(picture));
@@ -106,7 +120,7 @@ int CameraSource::ListItems()
         if (!IsPicture(picture))
             continue;
         SourceItem* item = m_items.Add(picture.name, static_cast<INT_PTR>(m_listed.size()));
-        item->SetPath(picture.folder + "/" + picture.name);
+        item->SetPath(CameraPath(picture));
         m_listed.push_back(std::move(picture));
     }
     return static_cast<int>(m_listed.size());
@@ -142,12 +156,13 @@ int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)
     progress.ShowWindow(SW_SHOW);
     int saved = 0;
     std::string failed; // the picture that could not be saved: it and those after it stay on the camera
+    DWORD failedError = 0;
     for (int i = 0; i < count && !progress.IsCancelled(); ++i) {
         progress.SendMessage(WM_PROGRESS_STEP, static_cast<WPARAM>(i), count);
         DispatchWaitingMessages();
         std::string name;
         if (!NextPictureName(folder, number, name)) {
-            failed = pictures[i].folder + "/" + pictures[i].name;
+            failed = CameraPath(pictures[i]);
             progress.Abort();
             break;
         }
@@ -161,7 +176,8 @@ int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)
         }
         std::string path = folder + "/" + name;
         if (!m_session->Download(pictures[i], path)) {
-            failed = pictures[i].folder + "/" + pictures[i].name;
+            failedError = GetLastError();
+            failed = CameraPath(pictures[i]);
             progress.Abort();
             break;
         }
@@ -173,6 +189,6 @@ int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)
     // An import cut short (a full disk, a camera gone) is never passed over
     // as done: the user is told which picture stopped it.
     if (!failed.empty())
-        GetImportPrompts().Show(FormatImportString(IDS_IMPORT_COPY_FAILED, failed), MB_OK | MB_ICONWARNING);
+        GetImportPrompts().Show(CopyFailedText(failed, failedError), MB_OK | MB_ICONWARNING);
     return saved;
 }

@@ -8,6 +8,8 @@
 #include "photodb/DbManager.h"
 #include "resources/import_ids.h"
 
+#include "kernel_handles.h"
+
 BEGIN_MESSAGE_MAP(ImportCopyDlg, ImportProgressDlg)
     ON_MESSAGE(WM_WORK_DONE, OnWorkDone)
 END_MESSAGE_MAP()
@@ -57,6 +59,7 @@ void ImportCopyDlg::Run()
             if (ShouldStop())
                 break;
             if (!item.CopyTo(m_destination.c_str())) {
+                m_failedError = GetLastError();
                 m_failedSource = item.GetSource();
                 failed = true;
                 break;
@@ -85,7 +88,7 @@ LRESULT ImportCopyDlg::OnWorkDone(WPARAM failed, LPARAM reason)
     if (CWnd* cancel = GetDlgItem(IDC_IMPORT_COPY_CANCEL))
         cancel->EnableWindow(FALSE);
     if (reason == kCopyFailed)
-        GetImportPrompts().Show(FormatImportString(IDS_IMPORT_COPY_FAILED, m_failedSource), MB_OK | MB_ICONWARNING);
+        GetImportPrompts().Show(CopyFailedText(m_failedSource, m_failedError), MB_OK | MB_ICONWARNING);
     else if (reason == kNothingCopied)
         GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NOTHING_COPIED), MB_OK);
     // A photo the library refused is never passed over as imported.

@@ -69,6 +69,7 @@ private:
     // Written by the worker before it posts WM_WORK_DONE, read after.
     std::string m_keywordUri;
     std::string m_failedSource;
+    DWORD m_failedError { 0 }; // the system error of its copy
     std::vector<std::string> m_refused;
     std::string m_refusedMessage;
 

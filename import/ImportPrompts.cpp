@@ -1,8 +1,11 @@
 #include "import/ImportPrompts.h"
 
+#include "resources/import_ids.h"
+
 #include "uikit/UIMessageBoxDlg.h"
 
 #include "afxstr.h"
+#include "winerror.h"
 
 namespace {
 ImportPrompts g_messageBox;
@@ -34,4 +37,10 @@ std::string FormatImportString(UINT id, const std::string& text)
     if (at != std::string::npos)
         format.replace(at, 2, text);
     return format;
+}
+
+std::string CopyFailedText(const std::string& file, DWORD error)
+{
+    const bool full = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+    return FormatImportString(full ? IDS_IMPORT_DISK_FULL : IDS_IMPORT_COPY_FAILED, file);
 }

@@ -25,3 +25,7 @@ void SetImportPrompts(ImportPrompts* prompts);
 std::string LoadImportString(UINT id);
 // The resource string with its one "%s" replaced by the text.
 std::string FormatImportString(UINT id, const std::string& text);
+// Why the import stopped at `file`, from the system error of its copy: a full
+// disk is named as such (the user has to make room), anything else is a copy
+// that failed.
+std::string CopyFailedText(const std::string& file, DWORD error);

@@ -373,6 +373,7 @@ void MediaServerUploadDlg::Run()
         AskFromWorker(0, 0, StoppedText(m_uploaded.load(), notCopied));
     else if (refusedHere)
         AskFromWorker(0, IDS_MEDIA_FOLDER_TAKES_NO_PHOTOS, folder);
+    m_refused = refusedHere;
     PostBatchDone();
 }
 

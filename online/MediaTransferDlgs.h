@@ -95,6 +95,9 @@ public:
     // The text above the bars; empty shows string 13102.
     void SetDestinationText(const char* text) { m_destinationText = text ? text : ""; }
     int GetUploadedCount() const { return m_uploaded.load(); }
+    // The destination took no photo because it takes none (a folder of a
+    // server that refuses uploads): another one is to be chosen.
+    bool WasRefused() const { return m_refused.load(); }
 
     // Remaining whole seconds at file `index` (from 0) of `count` at
     // `percent`, after `elapsedMs`; -1 before any progress.
@@ -125,6 +128,7 @@ private:
     bool m_relist { true };
     std::atomic<int> m_current { 0 };
     std::atomic<int> m_uploaded { 0 };
+    std::atomic<bool> m_refused { false };
     DWORD m_start { 0 };
     long m_shownEstimate { -1 };
 

@@ -1,6 +1,7 @@
 #include "render/DataCacheManager.h"
 
 #include "env/RegKey.h"
+#include "env/SaveFolders.h"
 #include "kernel_files.h"
 #include "kernel_sync.h"
 #include "user.h"
@@ -67,8 +68,12 @@ std::string DataCacheManager::ReadCachePath()
 DataCacheManager::DataCacheManager(const char* cacheRoot)
 {
     const std::string root = cacheRoot ? std::string(cacheRoot) : ReadCachePath();
-    if (!root.empty())
+    if (!root.empty()) {
         m_diskCache.SetRoot(root.c_str());
+        // The cache may live outside the temporary folder (a root the user
+        // chose): its files are the program's to delete all the same.
+        lum::AddProgramScratchFolder(root);
+    }
 }
 
 DataCacheManager::~DataCacheManager()

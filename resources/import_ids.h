@@ -13,6 +13,7 @@
 #define IDS_IMPORT_NOTHING_NEW 11217  // an automatic import found nothing to copy
 #define IDS_IMPORT_COPY_FAILED 11718  // %s: the file that could not be copied
 #define IDS_IMPORT_NOTHING_COPIED 11719
+#define IDS_IMPORT_DISK_FULL 11741     // %s: the file that did not fit on the disk
 #define IDS_IMPORT_PROGRESS 11721     // %d of %d: pictures done, pictures in all
 #define IDS_IMPORT_AUTO_DONE 11730    // %s: the folder the pictures went to
 #define IDS_IMPORT_LOG_FAILED 11732

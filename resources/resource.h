@@ -14,6 +14,9 @@
 #define IDS_BUTTON_ABORT 10004
 #define IDS_BUTTON_IGNORE 10005
 
+// ---- Save, export and copy dialogs ----
+#define IDS_SAVE_NOT_INTO_PROGRAM_FOLDER 10006 // a save aimed at the program's temporary or cache folder
+
 // ---- Calendar rules: display texts ----
 #define IDS_RULE_UNIT_YEAR 20000
 #define IDS_RULE_UNIT_MONTH 20001

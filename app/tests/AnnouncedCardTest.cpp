@@ -249,10 +249,10 @@ TEST_F(AnnouncedCard, ACardWithoutCameraPicturesIsNamedToTheUser)
 }
 
 // A destination that fills up: the copy stops at the picture that does not fit
-// and says so; where the pictures copied before it went is said, never as if
-// all were imported, and nothing is offered for deletion. The card keeps every
-// picture; its log holds only those copied, so that once there is room the
-// next announcement takes the others.
+// and says the disk is full; where the pictures copied before it went is said,
+// never as if all were imported, and nothing is offered for deletion. The card
+// keeps every picture; its log holds only those copied, so that once there is
+// room the next announcement takes the others.
 TEST_F(AnnouncedCard, ADestinationThatFillsUpLosesNothingAndTheNextAnnouncementTakesTheRest)
 {
     constexpr size_t kSize = 1 << 20;
@@ -269,7 +269,7 @@ TEST_F(AnnouncedCard, ADestinationThatFillsUpLosesNothingAndTheNextAnnouncementT
     const std::string first = m_pictures + "/" + m_date;
     EXPECT_EQ(Names(first), std::vector<std::string> { "IMG_0001.JPG" });
     EXPECT_EQ(m_prompts.texts,
-              (std::vector<std::string> { FormatImportString(IDS_IMPORT_COPY_FAILED, Picture("IMG_0002.JPG")),
+              (std::vector<std::string> { FormatImportString(IDS_IMPORT_DISK_FULL, Picture("IMG_0002.JPG")),
                                           FormatImportString(IDS_IMPORT_AUTO_PART, first) }));
     for (const char* name : { "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG" })
         EXPECT_TRUE(fs::exists(Picture(name))) << name;

@@ -189,6 +189,9 @@ void UIMediaServerDestinationDlg::OnOK()
         MediaServerUploadDlg upload(m_files, item->GetURI(), this);
         upload.SetDestinationText(LoadText(IDS_MEDIA_UPLOAD_MESSAGE).c_str());
         upload.DoModal();
+        // Told to choose another folder, the user chooses it here.
+        if (upload.WasRefused())
+            return;
     }
     UIDialog::OnOK();
 }

@@ -331,6 +331,72 @@ TEST_F(CalendarViewTest, TheYearLevelPaintsTheMonthGridWithinItsPositions)
     EXPECT_EQ(tipAt(cellCentre(4)), "");
 }
 
+// Pumps as the program's message loop does, each message offered to the
+// windows' PreTranslateMessage first (where the view relays the pointer to
+// its tip), until `done` or the time is up.
+bool PumpTranslatedUntil(const std::function<bool()>& done, DWORD milliseconds)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        if (done() || GetTickCount() - start >= milliseconds)
+            return done();
+        Sleep(10);
+    }
+}
+
+// The tip window as a person reads it: the text it shows, empty while it
+// shows nothing.
+std::string ShownTip(HWND tip)
+{
+    if (!tip || !IsWindowVisible(tip))
+        return {};
+    char text[256] {};
+    GetWindowText(tip, text, sizeof text);
+    return text;
+}
+
+// Each day rested on names its own holidays in the tip, one after the
+// other, with a plain day and a click between them; a plain day shows none.
+TEST_F(CalendarViewTest, TheTipNamesTheHolidaysOfEveryDayRestedOn)
+{
+    View().Navigate(1997, 0, 0);
+    WaitForReplies();
+    Settle();
+    const CalendarYearElement* year = View().GetYearElement();
+    ASSERT_TRUE(year);
+    const HWND tip = View().GetToolTipWindow();
+    ASSERT_TRUE(tip);
+    auto restOn = [&](int month, int day) {
+        const RECT& r = year->GetDay(month, day)->m_current;
+        lum::user::InjectMouse(WM_MOUSEMOVE, browsertest::ToScreen(View().m_hWnd, Centre(r)));
+        // A second small move inside the day, as a hand makes.
+        lum::user::InjectMouse(WM_MOUSEMOVE, browsertest::ToScreen(View().m_hWnd, { Centre(r).x + 1, Centre(r).y }));
+        std::string shown;
+        PumpTranslatedUntil([&] { return !(shown = ShownTip(tip)).empty(); }, 1500);
+        return shown;
+    };
+    EXPECT_EQ(restOn(1, 1), "New Year's Day");
+    EXPECT_EQ(restOn(1, 2), "") << "a day without a holiday";
+    EXPECT_EQ(restOn(1, 15), "Coming of Age Day");
+    browsertest::SaveShot(tip, "calendar-tip-second");
+    // A click (as a menu or a list opened from the view also brings), which
+    // here opens January's page, does not end the tips.
+    const POINT plain = browsertest::ToScreen(View().m_hWnd, Centre(year->GetDay(1, 2)->m_current));
+    lum::user::InjectMouse(WM_LBUTTONDOWN, plain, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, plain);
+    PumpTranslatedUntil([] { return false; }, 100);
+    Settle();
+    ASSERT_EQ(View().GetCurrentLayout()->GetKind(), 1) << "the month's page";
+    EXPECT_EQ(restOn(1, 15), "Coming of Age Day");
+    EXPECT_EQ(restOn(1, 1), "New Year's Day") << "and back to the first";
+}
+
 TEST_F(CalendarViewTest, TheDayLevelRowsFollowTheHoursOfItsPhotos)
 {
     DatedPhotos photos("calendar-hours");

@@ -32,14 +32,18 @@
 #include "online/VespraManager.h"
 #include "render/ShellDropBlocks.h"
 #include "resources/online_ids.h"
+#include "resources/resource.h"
+#include "resources/viewer_ids.h"
 
 #include "afxole.h"
+#include "env/AppEnv.h"
 #include "env/Mutex.h"
 #include "env/PrivateMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <sys/stat.h>
 
@@ -715,6 +719,50 @@ TEST_F(LiveDeviceTree, AServerPhotoDoubleClickedOpensInTheViewScene)
     }
     browsertest::Settle(300);
     browsertest::SaveShot(frame.m_hWnd, "view_scene_minidlna_photo");
+
+    // The photo is shown from the program's cache, which goes when the
+    // program ends: Save As opens in the user's pictures folder, a name
+    // typed into the cache is refused with a word and asked for again, and
+    // the photo lands among the user's pictures.
+    const std::string cached = items->GetCurrent()->GetPath();
+    const std::string cacheFolder = std::filesystem::path(cached).parent_path().string();
+    const std::string cachedBytes = TempDir::Read(cached);
+    const std::string pictures = std::filesystem::canonical(AppEnv::Instance()->GetMyPicturesPath()).string();
+    std::vector<std::string> folders;
+    HWND answered = nullptr;
+    // A step that types `name` into the next file dialog (none keeps the
+    // name it suggests) and clicks Save, keeping the folder it opened in.
+    auto saveAs = [&](const std::string& name) -> std::function<bool()> {
+        return [&, name] {
+            HWND dialog = modalsteps::ShownWindow("Save As");
+            if (!dialog || dialog == answered)
+                return false;
+            answered = dialog;
+            folders.push_back(uitest::WindowText(GetDlgItem(dialog, 0x471)));
+            if (!name.empty())
+                uitest::TypeInto(dialog, 0x480, name);
+            browsertest::SaveShot(dialog, "view_scene_minidlna_save_as");
+            uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+            return true;
+        };
+    };
+    app.shown.clear();
+    {
+        modalsteps::WhileModal answer({ saveAs(cacheFolder + "/kept.jpg"), saveAs("") });
+        viewer.SendMessage(WM_COMMAND, ID_VIEW_SAVE_AS);
+        EXPECT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 20000));
+    }
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0], pictures) << "not the cache the photo is shown from";
+    EXPECT_EQ(folders[1], pictures);
+    CString refusal;
+    refusal.LoadString(IDS_SAVE_NOT_INTO_PROGRAM_FOLDER);
+    EXPECT_EQ(app.shown, std::vector<std::string> { static_cast<const char*>(refusal) });
+    EXPECT_FALSE(std::filesystem::exists(cacheFolder + "/kept.jpg"));
+    const std::string saved = pictures + "/" + std::filesystem::path(cached).stem().string() + ".jpg";
+    EXPECT_TRUE(std::filesystem::exists(saved)) << saved;
+
+    EXPECT_EQ(TempDir::Read(cached), cachedBytes) << "the cache's copy is left as it was";
     viewer.DestroyWindow();
     frame.DestroyWindow();
     lum::user::PumpUntilIdle();
@@ -1105,7 +1153,8 @@ TEST_F(LiveDeviceTree, AKilledServerBeingBrowsedIsSaidNotToAnswer)
 
 // Chosen as the destination of the browser's photos, a server itself and a
 // folder of a server that takes no new photo are each said to take none,
-// once, and nothing is copied; no question about each photo is asked.
+// once, and nothing is copied; no question about each photo is asked, and
+// the destination dialog stays open for another choice.
 TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
 {
     TempDir dir("devicerefuse");
@@ -1142,9 +1191,11 @@ TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
             uitest::ClickMiddle(GetDlgItem(shown, IDOK));
             return true;
         });
-        // Whatever the upload asks is answered until the destination
-        // dialog has gone: a question about each photo is cancelled.
+        // Whatever the upload asks is answered: a question about each photo
+        // is cancelled. Told to choose another folder, the user finds the
+        // destination dialog still open to choose it in, and cancels it.
         int questions = 0;
+        bool told = false, stillOpen = false;
         steps.push_back([&, shot = c.shot] {
             if (HWND question = modalsteps::ShownWindow(continueCaption.c_str())) {
                 ++questions;
@@ -1153,9 +1204,17 @@ TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
             }
             if (HWND box = ShownMessageBox(app)) {
                 PictureAndClose(box, shot);
+                told = true;
                 return false;
             }
-            return !modalsteps::ShownWindow("Copy to a Media Server");
+            HWND chooser = modalsteps::ShownWindow("Copy to a Media Server");
+            if (!chooser)
+                return true;
+            if (!told || !IsWindowEnabled(chooser)) // the upload still runs over it
+                return false;
+            stillOpen = true;
+            uitest::ClickMiddle(GetDlgItem(chooser, IDCANCEL));
+            return true;
         });
         app.shown.clear();
         app.realBoxes = true;
@@ -1167,6 +1226,7 @@ TEST_F(LiveDeviceTree, ADestinationThatTakesNoPhotosIsSaidSoOnce)
         app.realBoxes = false;
         EXPECT_EQ(questions, 0);
         EXPECT_EQ(app.shown, std::vector<std::string>({ Formatted(IDS_MEDIA_FOLDER_TAKES_NO_PHOTOS, c.clicks.back()) }));
+        EXPECT_TRUE(stillOpen) << "the destination dialog closed after saying to choose another folder";
     }
 }
 

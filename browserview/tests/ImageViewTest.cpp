@@ -92,6 +92,39 @@ TEST_F(ImageView, ASmallPictureIsCentredAndItsInformationShown)
     EXPECT_EQ(hidden.Client(800 - 230, 600 - 100), RGB(255, 255, 255));
 }
 
+// Lines longer than the box's standard width (a date with a two-digit month,
+// day and hour in a wider font; here a very large pixel size) fit inside the
+// information box: the box grows to the left for them, and each is drawn
+// whole, its last letters clear of the box's right edge.
+TEST_F(ImageView, TheInformationBoxHoldsItsWholeText)
+{
+    TImage picture = Picture(400, 300);
+    picture.AddString("date_time", "2026:12:16 22:51:00");
+    m_view.SetImage(&picture, 1999999999, 1999999999);
+    uitest::Pump();
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "image-view-long-date");
+    ASSERT_FALSE(m_view.GetDateLine().empty());
+    const CRect box = m_view.GetInfoRect();
+    EXPECT_GE(box.Width(), UIImageViewWnd::kInfoWidth);
+    CRect client;
+    m_view.GetClientRect(&client);
+    EXPECT_EQ(box.right, client.right - 20) << "fixed to the window's corner";
+    EXPECT_NE(m_view.GetDimensionLine().find("(1999999999, 1999999999)"), std::string::npos);
+    // The text's ink: white over the darkened picture; the last column that
+    // has any in each line's row.
+    uitest::Shot pixels(m_view.GetSafeHwnd());
+    for (int line = 0; line < 2; ++line) {
+        SCOPED_TRACE(line ? "the size" : "the date");
+        int lastInk = -1;
+        for (int x = box.left; x < box.right; ++x)
+            for (int y = box.top + 10 + 25 * line; y < box.top + 28 + 25 * line; ++y)
+                if (GetRValue(pixels.Client(x, y)) > 200 && GetGValue(pixels.Client(x, y)) > 200)
+                    lastInk = x;
+        ASSERT_GT(lastInk, box.left) << "the line is drawn";
+        EXPECT_LE(lastInk, box.right - 6) << "its end keeps the box's margin, not cut at its edge";
+    }
+}
+
 TEST_F(ImageView, DraggingPansALargePictureButNotAFittedOne)
 {
     TImage picture = Picture(1600, 1200);

@@ -18,15 +18,18 @@
 #include "editor/SelectedGlyph.h"
 #include "editor_ui/PageLayout.h"
 #include "resources/editor_ids.h"
+#include "resources/resource.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIFlatToolbarMenu.h"
 #include "editor/ToolSettings.h"
 
+#include "env/AppEnv.h"
 #include "env/Leftovers.h"
 #include "env/tests/FileSizeLimit.h"
 #include "env/tests/TempDir.h"
 
 #include "duzo_exif.h"
+#include "kernel_files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -370,6 +373,46 @@ TEST_F(DecorSceneTest, TheMenuBarsSaveIsOfferedOnlyWithChangesAndEndsAStrokeFirs
     // The tool settings outlive the scene: the next one starts selecting.
     draw->SetTool(kToolSelect);
     ToolSettings::Instance().TakeMode();
+}
+
+// A photo opened from the program's own cache (a media server's photo is
+// shown from there, and the cache goes when the program ends) is never saved
+// over: Save asks for a name in the user's pictures folder, and a name in
+// the cache is refused with a word and asked for again.
+TEST_F(DecorSceneTest, APhotoOfTheProgramsCacheIsSavedAmongTheUsersPictures)
+{
+    char temp[MAX_PATH] = "";
+    ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
+    const fs::path cache = fs::path(temp) / "VLQVCache/00003";
+    fs::create_directories(cache);
+    const std::string cached = (cache / "Harbour.jpg").string();
+    fs::copy_file(m_photo, cached, fs::copy_options::overwrite_existing);
+    const std::string cachedBytes = TempDir::Read(cached);
+    const std::string pictures = AppEnv::Instance()->GetMyPicturesPath();
+    LumarcSceneDecor* scene = Open(cached);
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000);
+    ScriptedDecorPrompts prompts;
+    const std::string kept = (m_folder.Path() / "Harbour decorated.jpg").string();
+    prompts.paths = { (cache / "inside.jpg").string(), kept };
+    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kSave);
+    ASSERT_EQ(prompts.initialPaths.size(), 2u) << "a name is asked for";
+    EXPECT_EQ(prompts.initialPaths[0], pictures + "/Harbour") << "among the user's pictures, not in the cache";
+    EXPECT_EQ(prompts.initialPaths[1], pictures + "/Harbour");
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0], Text(IDS_SAVE_NOT_INTO_PROGRAM_FOLDER));
+    EXPECT_EQ(prompts.messages[1], Text(IDS_DECOR_SAVED));
+    EXPECT_FALSE(fs::exists(cache / "inside.jpg"));
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(TempDir::Read(cached), cachedBytes) << "the cache's copy is left as it was";
+
+    // The next Save As starts where the user saved last.
+    prompts.paths.clear();
+    prompts.initialPaths.clear();
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kCancel);
+    ASSERT_EQ(prompts.initialPaths.size(), 1u);
+    EXPECT_EQ(prompts.initialPaths[0], m_folder.Path().string() + "/Harbour");
+>>>>>>> fix58
 }
 
 // The decorated copy of a camera's photo keeps what the camera wrote of it:

@@ -10,8 +10,11 @@
 #include "render/WrapCoreList.h"
 #include "resources/converter_ids.h"
 #include "resources/uikit_dialogs_ids.h"
+#include "resources/resource.h"
 
 #include "duzo_image.h"
+#include "kernel_files.h"
+#include "env/AppEnv.h"
 #include "env/RegKey.h"
 #include "env/TextFunctions.h"
 #include "env/tests/TempDir.h"
@@ -358,6 +361,74 @@ TEST(ImageConverterDialog, AFolderTypedIntoSaveIntoIsWhereThePhotosGo)
     EXPECT_EQ(FolderListing(dir / "typed"), (std::vector<std::string> { "a.jpg" }));
     EXPECT_EQ(FolderListing(dir / "photos"), (std::vector<std::string> { "a.jpg" })) << "nothing among the originals";
     EXPECT_EQ(dialog.GetDestFolder(), dir / "typed/");
+}
+
+// The program's own cache (a media server's photo is converted from its copy
+// there, and the cache goes when the program ends) is never a destination:
+// not offered first, not kept in the history, refused when typed.
+TEST(ImageConverterDialog, TheProgramsCacheIsNeverTheDestination)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-cache" };
+    char temp[MAX_PATH] = "";
+    ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
+    const std::string cache = std::string(temp) + "VLQVCache/00002";
+    MakeConverterPhoto(cache + "/a.jpg", 64, 48);
+    std::filesystem::create_directories(dir / "out");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList",
+                                           (cache + "\n" + (dir / "out")).c_str());
+    WrapCoreList items;
+    AddPhotoItem(items, cache + "/a.jpg");
+    ImageConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    std::string offered, refusal;
+    std::vector<std::string> listed;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            offered = ItemText(dialog, IDC_CONV_DEST);
+            for (int i = 0; i < static_cast<int>(dialog.SendDlgItemMessage(IDC_CONV_DEST, CB_GETCOUNT, 0, 0)); ++i) {
+                char entry[MAX_PATH] {};
+                dialog.SendDlgItemMessage(IDC_CONV_DEST, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
+                listed.emplace_back(entry);
+            }
+            COMBOBOXINFO info { sizeof info };
+            ::GetComboBoxInfo(::GetDlgItem(dialog.GetSafeHwnd(), IDC_CONV_DEST), &info);
+            uitest::ClickMiddle(info.hwndItem);
+            lum::user::InjectKey(VK_END, true);
+            lum::user::InjectKey(VK_END, false);
+            lum::user::InjectKey(VK_SHIFT, true);
+            lum::user::InjectKey(VK_HOME, true);
+            lum::user::InjectKey(VK_HOME, false);
+            lum::user::InjectKey(VK_SHIFT, false);
+            TypeKeys(cache);
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+        [&] {
+            HWND told = DialogAbove(dialog);
+            if (!told)
+                return false;
+            for (HWND part = ::GetWindow(told, GW_CHILD); part; part = ::GetWindow(part, GW_HWNDNEXT))
+                refusal += uitest::WindowText(part) + "|";
+            ::PostMessage(told, WM_COMMAND, IDOK, 0);
+            return true;
+        },
+        [&] {
+            if (DialogAbove(dialog))
+                return false;
+            uitest::ClickItem(dialog, IDCANCEL);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    const char* pictures = AppEnv::Instance()->GetMyPicturesPath();
+    ASSERT_TRUE(pictures);
+    EXPECT_EQ(offered, pictures) << "not the folder of the cache's photo";
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), cache), 0) << "nor from the history";
+    CString expected;
+    expected.LoadString(IDS_SAVE_NOT_INTO_PROGRAM_FOLDER);
+    EXPECT_NE(refusal.find(static_cast<LPCSTR>(expected)), std::string::npos) << refusal;
+    EXPECT_EQ(FolderListing(cache), (std::vector<std::string> { "a.jpg" })) << "nothing written into the cache";
 }
 
 TEST(ImageConverterDialog, TiffCompressionIsKeptUnderItsNameAndAnEarlierVersionsChoiceCounts)

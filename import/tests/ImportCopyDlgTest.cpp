@@ -4,6 +4,7 @@
 #include "ImportPictures.h"
 #include "ImportTestSupport.h"
 #include "env/RegKey.h"
+#include "env/tests/FullDisk.h"
 #include "photodb/DbManager.h"
 #include "photodb/LinkRecords.h"
 #include "photodb/RecordRef.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +106,28 @@ TEST_F(ImportCopyDlgTest, AFileThatCannotBeCopiedStopsTheCopyAndIsNamedToTheUser
     EXPECT_FALSE(items[2].IsCopied()) << "the rest is not copied";
     ASSERT_EQ(prompts.texts.size(), 1u);
     EXPECT_NE(prompts.texts[0].find(items[1].GetSource()), std::string::npos);
+}
+
+// A disk that fills up part way says so: the user is to make room, not to
+// look for a fault of the card.
+TEST_F(ImportCopyDlgTest, ADiskThatFillsUpStopsTheCopyAndSaysTheDiskIsFull)
+{
+    RecordingPrompts prompts;
+    auto items = Pictures(3);
+    {
+        std::ofstream grow(items[1].GetSource(), std::ios::binary | std::ios::app);
+        grow << std::string(400000, '\0');
+    }
+    const std::string destination = dir / "Pictures/full";
+    lum::test::FullDisk disk(destination, 262144);
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no small disk to import to: " << disk.Why();
+
+    EXPECT_EQ(Run(items, destination, false), IDCANCEL);
+    EXPECT_TRUE(items[0].IsCopied());
+    EXPECT_FALSE(items[1].IsCopied());
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_DISK_FULL, items[1].GetSource()));
 }
 
 // A copied photo gets the mode a new file of the user gets, whatever mode the

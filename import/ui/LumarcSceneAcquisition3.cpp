@@ -27,6 +27,7 @@
 #include "resources/browser_ids.h"
 #include "resources/editor_ids.h"
 #include "resources/import_wizard_ids.h"
+#include "resources/resource.h"
 #include "uikit/AnchorLayout.h"
 #include "uikit/FlatPopupMenuManager.h"
 #include "uikit/UIFlatToolbarMenu.h"
@@ -40,6 +41,7 @@
 #include "duzo_exif.h"
 #include "env/PathUtil.h"
 #include "env/PrivateMessages.h"
+#include "env/SaveFolders.h"
 #include "env/TextFunctions.h"
 #include "kernel_files.h"
 #include "winerror.h"
@@ -1033,14 +1035,23 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
             break;
         }
     }
+    // A photo in the program's own folders is never saved over: they are emptied.
+    if (lum::IsInProgramScratch(source))
+        saveAs = TRUE;
     if (saveAs) {
         const std::filesystem::path base(source);
-        const std::string suggested = (base.parent_path() / base.stem()).string();
+        std::string folder = lum::SaveStartFolder(base.parent_path().string());
         for (;;) {
+            const std::string suggested = folder + "/" + base.stem().string();
             std::string chosen;
             const SavePathChooser& chooser = Chooser();
             if (!(chooser ? chooser(this, suggested, chosen) : ChooseWithDialog(this, suggested, chosen)))
                 return kCancelled;
+            if (lum::IsInProgramScratch(chosen)) {
+                GetImportPrompts().Show(LoadImportString(IDS_SAVE_NOT_INTO_PROGRAM_FOLDER), MB_ICONWARNING | MB_OK);
+                folder = lum::SaveStartFolder(std::string());
+                continue;
+            }
             if (PathUtil().Exists(chosen.c_str())
                 && GetImportPrompts().Show(FormatImportString(IDS_REVIEW_ASK_REPLACE, std::filesystem::path(chosen).filename().string()),
                                            MB_ICONWARNING | MB_OKCANCEL)
@@ -1086,6 +1097,7 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
         EndWaitCursor();
         return kCancelled;
     }
+    lum::RememberSaveFolder(std::filesystem::path(target).parent_path().string());
     if (target == source) {
         m_history.Clear(false);
         ClearView();

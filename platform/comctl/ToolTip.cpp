@@ -249,6 +249,8 @@ void Show(HWND hwnd, ToolTip& tip, int index, bool tracked)
         return;
     }
     tip.shownText = text;
+    // The window's text is the tip it shows, as a person reading it sees it.
+    DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     SIZE size = TextSize(hwnd, tip, text);
     RECT border = Border(hwnd, tip);
     int width = size.cx + border.left + border.right;

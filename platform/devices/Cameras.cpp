@@ -2,6 +2,7 @@
 
 #include "checked_mutex.h"
 #include "kernel/FileInfo.h"
+#include "kernel/KernelObject.h"
 
 #include <gphoto2/gphoto2.h>
 
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace lum {
@@ -43,6 +45,13 @@ lum::Mutex g_libraryLock;
 
 Library& LibraryLocked() REQUIRES(g_libraryLock) { return Library::Get(); }
 
+// The file system holding the file has no block left for it.
+bool IsFull(const std::string& file)
+{
+    struct statvfs disk {};
+    return statvfs(file.c_str(), &disk) == 0 && disk.f_bavail == 0;
+}
+
 class GPhotoSession : public CameraSession {
 public:
     explicit GPhotoSession(Camera* camera) : m_camera(camera) { }
@@ -65,8 +74,10 @@ public:
     {
         std::string temp = path + ".lumcopy-XXXXXX";
         int fd = mkstemp(temp.data());
-        if (fd < 0)
+        if (fd < 0) {
+            lum::kernel::SetLastErrorFromErrno(errno);
             return false;
+        }
         // The picture is a new file of the user's, not private as the temporary is.
         fchmod(fd, lum::kernel::NewFileMode());
         CameraFile* file = nullptr;
@@ -76,6 +87,7 @@ public:
             ok = ok && gp_camera_file_get(m_camera, picture.folder.c_str(), picture.name.c_str(), GP_FILE_TYPE_NORMAL,
                                           file, LibraryLocked().context) >= GP_OK;
         }
+        const int writeError = errno;
         if (file)
             gp_file_unref(file); // closes the descriptor
         else
@@ -84,8 +96,14 @@ public:
         // A camera that says the size must have given all of it.
         ok = ok && stat(temp.c_str(), &st) == 0 && (!picture.size || static_cast<uint64_t>(st.st_size) == picture.size);
         ok = ok && renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
-        if (!ok)
+        if (!ok) {
+            // The library reports a failed write as its own error: a disk
+            // that is full is read from the disk itself, before the partial
+            // copy goes and frees what it took.
+            lum::kernel::SetLastErrorFromErrno(
+                writeError == ENOSPC || writeError == EDQUOT || IsFull(temp) ? ENOSPC : EIO);
             unlink(temp.c_str());
+        }
         return ok;
     }
 

@@ -18,6 +18,7 @@
 #include "editor_ui/DecorScene.h"
 #include "editor_ui/EditController.h"
 #include "editor_ui/SaveChangesDlg.h"
+#include "env/tests/FullDisk.h"
 #include "env/tests/TempDir.h"
 #include "render/RenderCell.h"
 #include "resources/browser_ids.h"
@@ -32,13 +33,6 @@
 #include <filesystem>
 #include <functional>
 #include <set>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace {
 
@@ -615,45 +609,13 @@ TEST_F(BrowseViewWalkTest, StepsOverPhotosThatDoNotDecodeShowEachSelectedFile)
     BackToBrowser();
 }
 
-// A folder on a small tmpfs of its own, mounted in a mount namespace of this
-// thread (and the threads it starts afterwards), which Fill makes full.
-class FullDisk {
-public:
-    explicit FullDisk(const std::string& folder) : m_folder(folder)
-    {
-        fs::create_directories(folder);
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=524288,mode=0700") != 0)
-            m_why = std::strerror(errno);
-    }
-    ~FullDisk()
-    {
-        if (m_why.empty())
-            umount2(m_folder.c_str(), MNT_DETACH);
-    }
-    const std::string& Why() const { return m_why; }
-    void Fill() const
-    {
-        const int fd = ::open((m_folder + "/.filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        std::vector<char> block(4096, 'f');
-        for (size_t size = block.size(); fd >= 0 && size > 0; size /= 2)
-            while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) { }
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-private:
-    std::string m_folder;
-    std::string m_why;
-};
-
 // A change saved on the way back to the photo list, to a disk that is full:
 // the failure is told and the user stays in the view with the change, to save
 // it elsewhere or leave without it.
 TEST_F(BrowseViewWalkTest, LeavingTheViewWhenTheSaveFailsKeepsTheUserThereWithTheChange)
 {
     const std::string disk = (m_folder.Path() / "disk").string();
-    FullDisk small(disk);
+    lum::test::FullDisk small(disk);
     if (!small.Why().empty())
         GTEST_SKIP() << "no full disk to write on: " << small.Why();
     for (int i = 1; i <= 2; ++i)

@@ -30,6 +30,7 @@
 #include "duzo_exif.h"
 #include "env/RegKey.h"
 #include "env/tests/FileSizeLimit.h"
+#include "env/tests/FullDisk.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -218,6 +219,40 @@ TEST_F(CameraImport, APictureThatCannotBeSavedIsToldAndThoseSavedBeforeItAreRevi
         << "nothing half-written is left beside them";
     ASSERT_FALSE(prompts.texts.empty()) << "the import is not passed over as done";
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_COPY_FAILED, "/DCIM/100TEST/IMG_0003.JPG"));
+}
+
+// A picture that no longer fits on the disk stops the import, and the user is
+// told that the disk is full, the picture named by its path on the camera (a
+// picture in the camera's root folder with a single slash).
+TEST_F(CameraImport, APictureThatDoesNotFitOnAFullDiskSaysTheDiskIsFull)
+{
+    const std::string camera = dir / "camera";
+    wiztest::WriteExifPhoto(camera + "/BIG_0001.JPG", 32, 16, 40, "2004:01:01 10:20:30");
+    {
+        std::ofstream grow(camera + "/BIG_0001.JPG", std::ios::binary | std::ios::app);
+        grow << std::string(400000, '\0');
+    }
+    UseFolderCamera(camera);
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
+    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+
+    lum::test::FullDisk disk(wiztest::PictureFolder(), 262144);
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no small disk to import to: " << disk.Why();
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Full Day");
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty(); }, 60000)) << "the import is not passed over as done";
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_DISK_FULL, "/BIG_0001.JPG"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(wiztest::PictureFolder() + "/Full Day"), fs::directory_iterator()), 0)
+        << "nothing half-written is left";
 }
 
 TEST_F(CameraImport, AScannersPageIsScannedIntoTheNamedFolderAndReviewed)

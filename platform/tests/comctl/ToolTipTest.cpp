@@ -72,6 +72,9 @@ TEST(ToolTip, CallbackTextIsAskedForAfterTheHoverDelayAndShown)
     EXPECT_EQ(parent.Only(WM_NOTIFY, TTN_NEEDTEXT).size(), 1u);
     EXPECT_EQ(parent.Only(WM_NOTIFY, TTN_SHOW).size(), 1u);
     ASSERT_TRUE(IsWindowVisible(tip));
+    char shownText[64] {};
+    GetWindowText(tip, shownText, sizeof shownText);
+    EXPECT_STREQ(shownText, "Hello from the tip") << "the window's text is the tip it shows";
     EXPECT_TRUE(GetWindowLong(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
     QImage shown = lum::user::GrabWindow(tip);
     EXPECT_TRUE(HasInk(shown, QColor(QRgb(0xFFFFE1)))) << "the text is drawn";
