@@ -547,7 +547,7 @@ BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& tar
         const int orientation =
             TExifFile::TurnedOrientation(TExifFile(source.c_str()).GetOrientation(), m_operations.GetRotation());
         lum::ReplacementFile turned(target);
-        if (turned.CopyFrom(source.c_str()) && TExifFile::SetOrientation(turned.Path().c_str(), orientation)
+        if (turned.CopyFrom(source.c_str()) && TExifFile::SetOrientation(turned.Descriptor(), orientation)
             && turned.Commit())
             return TRUE;
     }
