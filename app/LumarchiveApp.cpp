@@ -131,6 +131,8 @@ BOOL CLumarchiveApp::InitInstance()
     if (m_commandLine.m_autoPlay.flag)
         m_nCmdShow = SW_HIDE; // the window is made invisible, then minimised
     m_instanceMutex = CreateMutex(nullptr, TRUE, kInstanceMutex);
+    if (!m_instanceMutex)
+        TellSharedObjectsUnavailable();
     if (m_instanceMutex && GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(m_instanceMutex);
         m_instanceMutex = nullptr;
@@ -244,6 +246,18 @@ void CLumarchiveApp::FinishInterruptedWrites()
         for (const RegisteredFolderRow& row : registered)
             folders.push_back(row.FolderPath);
     lum::RemoveLeftoverTemporaries(folders, 1);
+}
+
+void CLumarchiveApp::TellSharedObjectsUnavailable()
+{
+    // Said once, at the start: the program's locks fall back to its own
+    // (the render scheduler's among them), and it goes on.
+    const char* folder = lum::UnusableNamedObjectFolder();
+    if (!folder)
+        return;
+    CString message;
+    message.Format(LoadShellText(IDS_SHARED_OBJECTS_UNAVAILABLE), folder);
+    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CLumarchiveApp::ShowRecoveryNotices()

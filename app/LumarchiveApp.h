@@ -36,6 +36,9 @@ protected:
     // Shows each recovery the settings, the resource file or the library
     // reported (each once per process).
     void ShowRecoveryNotices();
+    // The suite's named objects cannot be had (their folder is not the
+    // user's own): tells the user, naming the folder.
+    void TellSharedObjectsUnavailable();
 
     afx_msg void OnAppAbout();
     DECLARE_MESSAGE_MAP()

@@ -201,8 +201,15 @@ void LumarcSceneViewer::ShowPreview(WrapCore* item)
         return;
     // Made ahead by the loader when this is the photo it expected next.
     std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath()) : nullptr);
-    if (!preview)
+    if (!preview) {
+        // Decoded here only when that ends at once: a picture that would cost
+        // more (a progressive file of many scans over many pixels) is left to
+        // the loader, whose picture, or failure, follows.
+        TDecodeCostLimit quick;
         preview.reset(ViewerImageLoader::LoadPreviewImage(item->GetPath(), kPreviewSide));
+        if (!preview && quick.Refused() && m_loader)
+            return;
+    }
     if (!preview) {
         ShowCannotShow();
         return;
@@ -555,7 +562,7 @@ BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& tar
         const int orientation =
             TExifFile::TurnedOrientation(TExifFile(source.c_str()).GetOrientation(), m_operations.GetRotation());
         lum::ReplacementFile turned(target);
-        if (turned.CopyFrom(source.c_str()) && TExifFile::SetOrientation(turned.Path().c_str(), orientation)
+        if (turned.CopyFrom(source.c_str()) && TExifFile::SetOrientation(turned.Descriptor(), orientation)
             && turned.Commit())
             return TRUE;
     }
@@ -737,7 +744,9 @@ void LumarcSceneViewer::UpdateButtons()
     state.photos = m_items && m_items->Count() > 0;
     state.several = m_items && m_items->Count() > 1;
     state.image = state.photos && CurrentIsImageFile();
-    state.shown = state.photos && !m_cannotShow;
+    // Nothing to act on while the loader still decodes a photo of which no
+    // preview could be made at once.
+    state.shown = state.photos && !m_cannotShow && (m_preview || m_full);
     state.modified = m_operations.IsModified();
     m_tools.Update(state);
 }

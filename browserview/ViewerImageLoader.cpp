@@ -183,8 +183,12 @@ void ViewerImageLoader::RunAhead()
         made.path = wished->GetPath();
         m_aheadMaking = made.path;
         hold.Unlock();
-        if (GetFileVersion(made.path.c_str(), &made.version))
+        if (GetFileVersion(made.path.c_str(), &made.version)) {
+            // Within what a step may wait for (the step takes this preview,
+            // waiting for it): a costlier picture is the loader's to decode.
+            TDecodeCostLimit quick;
             made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
+        }
         hold.Lock();
         if (made.preview)
             m_ahead = std::move(made);

@@ -310,6 +310,8 @@ namespace {
 // Reads the favourites of a file into the list (category 0, name 18007), after
 // the magic and, for texts, the installation's language. A wrong magic or an
 // entry cut short sets the file aside; the entries before the damage stay.
+// No more than kMostFavourites are read, whatever the file's count says; the
+// file itself is left as it is.
 template <typename Item, typename ReadEntry>
 bool ReadFavourites(std::vector<Item>& list, bool reload, const std::string& path, bool withLanguage,
     ReadEntry readEntry)
@@ -334,7 +336,8 @@ bool ReadFavourites(std::vector<Item>& list, bool reload, const std::string& pat
         return false; // another installation's file: left alone
     }
     bool ok = r.Int(&count);
-    for (uint32_t i = 0; ok && i < count; ++i) {
+    const uint32_t kept = static_cast<uint32_t>(std::min<size_t>(count, EditDataStore::kMostFavourites));
+    for (uint32_t i = 0; ok && i < kept; ++i) {
         Item item;
         item.category = 0, item.nameId = 18007;
         ok = readEntry(r, item);

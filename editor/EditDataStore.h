@@ -89,6 +89,10 @@ struct OwnedTextStyle {
 class EditDataStore {
 public:
     static constexpr uint32_t kMagic = 20020711;
+    // The most favourites of each kind (pens, texts) read from a file and
+    // offered: the files are shared with the suite's other programs, and a
+    // damaged or hostile one may claim any count. A palette adds none beyond.
+    static constexpr size_t kMostFavourites = 1000;
 
     static EditDataStore& Instance();
     // Saves the loaded favourite lists and deletes the store.

@@ -34,8 +34,8 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
-    // The temporary's path, for a writer that can only be given a path; the
-    // file is the program's own, so such a writer rewrites it where it is.
+    // The temporary's path. Writers go through the descriptor (or Stream):
+    // in a folder others may write to, the name may lead elsewhere by then.
     const std::string& Path() const { return m_path; }
     const std::string& Target() const { return m_target; }
     // A stream writing through the temporary's descriptor (failing every

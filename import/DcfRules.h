@@ -5,13 +5,20 @@
 // the device chooser's scan). The two differ on purpose; each user keeps its own.
 //
 // A "drive" is a mounted volume's root (its mount point); its pictures lie
-// below "<root>/DCIM". No state: any thread may call these.
+// below "<root>/DCIM". Only the medium's own entries are listed: real folders
+// and regular files of the root's file system, never a link (a medium made
+// elsewhere may carry links to anywhere, the user's own files among them), a
+// mount of another file system, a FIFO or a device. No state: any thread may
+// call these.
 #pragma once
 
 #include "wintypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
+
+struct WIN32_FIND_DATA;
 
 // Lenient: 8 characters, three digits then five letters or digits.
 bool IsCameraFolderName(const char* name);
@@ -70,3 +77,17 @@ private:
 
 // The lenient camera files below "<root>/DCIM", folder by folder in listing order.
 DcfFileList ListCameraFiles(const char* root);
+
+// The regular files of a folder on a medium (a camera folder that the
+// listings above gave), in listing order, each with its find data: only the
+// folder's own files, never through a link nor on another file system.
+void ForEachMediumFile(const std::string& folder,
+                       const std::function<void(const std::string& path, const WIN32_FIND_DATA& data)>& visit);
+
+// Deletes a file that a listing above gave, folder by folder from its
+// medium's root (the mount point holding it), never through a link nor onto
+// another file system, and only a regular file: a card made elsewhere never
+// makes the deletion of its originals delete a file of the user's. FALSE with
+// the last error set otherwise (ERROR_ACCESS_DENIED for a link, another file
+// system or what is no file; ERROR_FILE_NOT_FOUND when it is gone).
+BOOL DeleteMediumFile(const char* path);

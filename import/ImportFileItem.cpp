@@ -1,5 +1,7 @@
 #include "import/ImportFileItem.h"
 
+#include "import/DcfRules.h"
+
 #include "kernel_files.h"
 #include "kernel_handles.h"
 
@@ -67,7 +69,8 @@ bool ImportFileItem::DeleteSource()
         return false;
     bool flushed = FlushFileBuffers(copy);
     CloseHandle(copy);
-    return flushed && DeleteFile(m_source.c_str());
+    // The medium's own file only: never through a link it carries.
+    return flushed && DeleteMediumFile(m_source.c_str());
 }
 
 void FilePathList::Clear()

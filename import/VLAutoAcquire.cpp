@@ -57,22 +57,17 @@ bool VLAutoAcquire::MakeFileList()
     std::vector<std::string> folders;
     CollectDcfFolders(m_drive.c_str(), folders);
     for (const std::string& folder : folders) {
-        WIN32_FIND_DATA entry {};
-        HANDLE find = FindFirstFile((folder + "/*.*").c_str(), &entry);
-        if (find == INVALID_HANDLE_VALUE)
-            continue;
-        do {
-            // Files only: a FIFO or device on a card is no picture, whatever its name.
-            if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) || IsHidden(entry))
-                continue;
-            std::string path = folder + "/" + entry.cFileName;
+        // The card's own regular files only: a FIFO or device is no picture,
+        // whatever its name, and a link leads off the card.
+        ForEachMediumFile(folder, [&](const std::string& path, const WIN32_FIND_DATA& entry) {
+            if (IsHidden(entry))
+                return;
             if (!m_allTypes && !TImageGenerator::GetImageType(path.c_str(), -1, 1))
-                continue;
+                return;
             if (m_onlyNew && m_log.Contains(path.c_str(), entry))
-                continue;
+                return;
             m_files.emplace_back(path);
-        } while (FindNextFile(find, &entry));
-        FindClose(find);
+        });
     }
     return !m_files.empty();
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -53,13 +55,52 @@ const char* MimeOfFile(const char* path)
 
 } // namespace
 
-std::string SafeFileName(const std::string& title, const std::string& fallback)
+std::string SafeFileName(const std::string& title, const std::string& fallback, bool* shortened)
 {
+    if (shortened)
+        *shortened = false;
     std::string name;
     for (unsigned char c : title)
         name += (c < 0x20 || c == '/' || c == '\\' || c == 0x7F) ? '_' : static_cast<char>(c);
     if (name.empty() || name == "." || name == "..")
-        return fallback.empty() ? std::string("item") : SafeFileName(fallback, "item");
+        return fallback.empty() ? std::string("item") : SafeFileName(fallback, "item", shortened);
+    // Room for the temporary name a download writes first ("<name>.partXXXXXX").
+    constexpr size_t kLongest = NAME_MAX - 11;
+    if (name.size() > kLongest) {
+        const size_t dot = name.rfind('.');
+        const std::string extension = dot != std::string::npos && dot > 0 && name.size() - dot <= 16 ? name.substr(dot) : "";
+        size_t cut = kLongest - extension.size();
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut; // never inside a character
+        name = name.substr(0, cut) + extension;
+        if (shortened)
+            *shortened = true;
+    }
+    return name;
+}
+
+std::string ItemCacheFolderName(const std::string& objectId)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string name = "o"; // never "." or ".."
+    for (unsigned char c : objectId) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-') {
+            name += static_cast<char>(c);
+        } else {
+            name += '%';
+            name += hex[c >> 4];
+            name += hex[c & 15];
+        }
+    }
+    constexpr size_t kLongest = 120;
+    if (name.size() > kLongest) {
+        uint64_t hash = 14695981039346656037ull; // FNV-1a of the whole id
+        for (unsigned char c : objectId)
+            hash = (hash ^ c) * 1099511628211ull;
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, "~%016llx", static_cast<unsigned long long>(hash));
+        name = name.substr(0, kLongest - 17) + suffix;
+    }
     return name;
 }
 
@@ -133,7 +174,13 @@ MediaItemNode::MediaItemNode(std::string title, std::string serverName, std::str
 
 void MediaItemNode::SetCachePath(const std::string& folder)
 {
-    m_cachePath = folder + "/" + SafeFileName(m_title, m_objectId);
+    // A folder of the item's own, by its id: two items of the same title (or
+    // of titles that make the same file name) never share a file, and the
+    // file keeps the title's name, which the browser shows.
+    const std::string itemFolder = folder + "/" + ItemCacheFolderName(m_objectId);
+    m_cachePath = itemFolder + "/" + SafeFileName(m_title, m_objectId, &m_nameShortened);
+    if (!folder.empty())
+        mkdir(itemFolder.c_str(), 0700);
 }
 
 // --- containers --------------------------------------------------------------------

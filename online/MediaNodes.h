@@ -84,8 +84,11 @@ public:
     // The item's object on its server, the target of a delete; none until set.
     const std::string& GetContent() const { return m_content; }
     void SetContent(std::string content) { m_content = std::move(content); }
-    // The cache path in `folder`: the title made safe as a file name.
+    // The cache path in `folder`: "<ItemCacheFolderName of the id>/<the
+    // title made safe as a file name>", its item folder made.
     void SetCachePath(const std::string& folder);
+    // The title was too long for a file name and the name shown is cut.
+    bool IsNameShortened() const { return m_nameShortened; }
 
 private:
     int m_size { 0 };
@@ -94,6 +97,7 @@ private:
     std::string m_resourceUrl;
     bool m_usable { true };
     bool m_downloadable { true };
+    bool m_nameShortened { false };
 };
 
 class MediaPhotoNode : public MediaItemNode {
@@ -220,8 +224,15 @@ private:
 };
 
 // A title as a file name: separators and control characters become '_',
-// and "." or ".." or an empty name become the fallback.
-std::string SafeFileName(const std::string& title, const std::string& fallback);
+// and "." or ".." or an empty name become the fallback. A name too long for a
+// file (with the room a download's temporary name needs) is cut, never inside
+// a character, keeping its extension; `shortened`, when given, says so.
+std::string SafeFileName(const std::string& title, const std::string& fallback, bool* shortened = nullptr);
+// The name of an item's folder in its container's cache folder: the item's
+// object id (unique on its server) with every byte but letters, digits, '.',
+// '_' and '-' written as %XX after an "o"; a long one is cut and ends in a
+// hash of the whole id.
+std::string ItemCacheFolderName(const std::string& objectId);
 // The cache folder of the next container: the first "VLQVCache/%05d" in the
 // temporary folder that this call could make (never one that another
 // program or node made); empty when none could be made.

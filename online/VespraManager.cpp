@@ -194,7 +194,7 @@ void VespraManager::AddServerNode(const lum::media::ServerRecord& record)
     }
     if (m_removedUri == node->GetURI())
         m_removedUri.clear();
-    m_locations.emplace_back(record.udn, lum::media::UrlHost(record.location));
+    m_locations.emplace_back(record.udn, lum::media::UrlOrigin(record.location));
     m_titles[record.udn] = record.friendlyName;
     m_servers.push_back(std::move(node));
 }
@@ -409,6 +409,7 @@ bool VespraManager::BrowseCurrent()
         m_finished = false;
         m_lastBatch = 0;
     }
+    m_namesAltered = false;
     MediaDevice device = node ? node->GetDevice() : nullptr;
     if (!node || !device || node->GetHandle().empty())
         return false;
@@ -430,10 +431,14 @@ void VespraManager::OnBrowseResult(MediaContainerNode* node, const lum::media::B
         lum::MutexLock hold(m_resultLock);
         if (node != m_current)
             return;
+        if (event.charactersReplaced)
+            m_namesAltered = true;
         done = OnContentsEvent(node, event, &silent);
     }
     if (done >= 0)
         Post(WM_MEDIA_SEARCH_DONE, WPARAM(done), 0);
+    if (done >= 0 && m_namesAltered.exchange(false))
+        Post(WM_MEDIA_NAMES_ALTERED, 0, 0);
     if (!silent.empty())
         NoteSilent(silent);
 }
@@ -523,11 +528,14 @@ bool VespraManager::AddObject(MediaContainerNode* parent, const lum::media::Obje
     photo->SetFlags(usable, downloadable);
     photo->SetSize(res.size > 0 && res.size < INT32_MAX ? static_cast<int>(res.size) : 0);
     photo->SetContent(object.id);
-    parent->AddItem(std::move(photo));
+    const MediaPhotoNode* added = photo.get();
+    parent->AddItem(std::move(photo)); // gives it its cache path
+    if (added->IsNameShortened())
+        m_namesAltered = true;
     return true;
 }
 
-std::string VespraManager::HostOfServer(const char* serverName)
+std::string VespraManager::OriginOfServer(const char* serverName)
 {
     lum::MutexLock hold(m_serverLock);
     for (auto& entry : m_locations) {
@@ -547,11 +555,11 @@ int VespraManager::Download(const char* url, const char* path, int sizeHint, con
 {
     if (!url || !*url || !path || !*path)
         return lum::media::kOpFailed;
-    const std::string host = HostOfServer(serverName);
+    const std::string origin = OriginOfServer(serverName);
     const int64_t cap = std::max<int64_t>(kMaxDownloadBytes, int64_t(sizeHint) * 2);
     // A server no longer known has left the network.
-    const int status = host.empty() ? lum::media::kOpGone
-                                    : lum::media::DownloadResource(url, host, path, cap, kDownloadSeconds, cancelled);
+    const int status = origin.empty() ? lum::media::kOpGone
+                                      : lum::media::DownloadResource(url, origin, path, cap, kDownloadSeconds, cancelled);
     if (status == lum::media::kOpGone && !(cancelled && cancelled->load()))
         NoteSilent(serverName ? serverName : "");
     return status;

@@ -12,6 +12,10 @@
 //     listing failed or ended early.
 //   WM_MEDIA_SERVER_SILENT (0, 0) a server did not answer a listing or a
 //     photo's download (each time); its unique name in GetSilentServer.
+//   WM_MEDIA_NAMES_ALTERED (0, 0) the listing of the current node ended, and
+//     some photos' names could not be taken as they were: a title too long
+//     for a file name was cut, or characters that XML allows nowhere
+//     (control characters) were replaced.
 //
 // Threads: the media layer reports on its own thread. The server lock guards
 // the server list and the window list (windows walk the list holding
@@ -141,7 +145,7 @@ private:
     // Appends the batch's containers and photos to the node; answers how many.
     int AddBrowseResults(MediaContainerNode* node, const std::vector<lum::media::Object>& objects)
         REQUIRES(m_resultLock);
-    std::string HostOfServer(const char* serverName);
+    std::string OriginOfServer(const char* serverName);
     MediaNode* FindNodeLocked(const char* uri) REQUIRES(m_serverLock);
     // Tells the windows that a server did not answer.
     void NoteSilent(const std::string& serverName);
@@ -150,7 +154,7 @@ private:
     std::vector<std::unique_ptr<MediaServerNode>> m_servers GUARDED_BY(m_serverLock);
     std::vector<HWND> m_windows GUARDED_BY(m_serverLock);
     std::string m_removedUri GUARDED_BY(m_serverLock);
-    // Locations of the servers, for the download's host check.
+    // The servers' origins (host and port of their locations), for the download's check.
     std::vector<std::pair<std::string, std::string>> m_locations GUARDED_BY(m_serverLock);
     std::map<std::string, std::string> m_titles GUARDED_BY(m_serverLock);
     std::string m_silentServer GUARDED_BY(m_serverLock);
@@ -162,6 +166,8 @@ private:
     MediaContainerNode* m_current GUARDED_BY(m_resultLock) { nullptr };
     bool m_finished GUARDED_BY(m_resultLock) { false };
     int m_lastBatch GUARDED_BY(m_resultLock) { 0 };
+    // The listing under way altered names (WM_MEDIA_NAMES_ALTERED at its end).
+    std::atomic<bool> m_namesAltered { false };
     int m_flags { kBrowseAll };
     MediaDownloads m_downloads;
 };

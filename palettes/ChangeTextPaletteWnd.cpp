@@ -266,6 +266,10 @@ LRESULT ChangeTextPaletteWnd::OnAddFavourite(WPARAM, LPARAM)
             ShowPaletteMessage(IDS_EDITDATA_TEXT_EXISTS, MB_OK);
             return 0;
         }
+    if (store.CountTexts(0) >= EditDataStore::kMostFavourites) {
+        ShowPaletteMessage(IDS_EDITDATA_FAVORITES_FULL, MB_OK);
+        return 0;
+    }
     store.texts.push_back(favourite);
     if (!store.SaveTexts()) {
         store.texts.pop_back(); // not kept when it could not be written

@@ -23,24 +23,47 @@ using lum::palettes::TextSettings;
 
 namespace {
 
-// A picker item whose picture is made on the user-interface thread; the
-// worker finds it ready.
+// A picker item whose picture is made on the user-interface thread, when its
+// cell is first drawn (a picker of a thousand favourites draws the few in
+// view, not all of them at once); the worker finds it ready.
 class PreviewItem : public WrapCore {
 public:
     PreviewItem(HWND owner) : WrapCore(nullptr, owner, GetDataCacheManager()) { SetDiskCacheFlag(FALSE); }
     int GetItemType() const override { return ItemType::Image; }
     BOOL CreateThumbnail() override { return HasThumbnail(); }
+    BOOL DrawIntoDC(HDC dc, const RECT& cell, RECT* out) override
+    {
+        if (!m_drawn)
+            Redraw();
+        return WrapCore::DrawIntoDC(dc, cell, out);
+    }
+    BOOL DrawIntoImage(TImage* target, const RECT& cell, RECT* out) override
+    {
+        if (!m_drawn)
+            Redraw();
+        return WrapCore::DrawIntoImage(target, cell, out);
+    }
     void Redraw()
     {
+        m_drawn = true; // once, even when it makes no picture
         std::unique_ptr<TImage> picture = Render();
         if (picture) {
             picture->SetNoHandleMode(1);
             SetThumbnail(std::shared_ptr<const TImage>(std::move(picture)));
         }
     }
+    // Drawn again when its cell is next drawn.
+    void Restyle()
+    {
+        ResetThumbnail();
+        m_drawn = false;
+    }
 
 protected:
     virtual std::unique_ptr<TImage> Render() const = 0;
+
+private:
+    bool m_drawn { false };
 };
 
 class WrapCoreForCalendarTemplate : public PreviewItem {
@@ -140,13 +163,13 @@ template <typename Item> Item* ItemOf(RenderCell* cell)
     return cell ? dynamic_cast<Item*>(cell->GetItem()) : nullptr;
 }
 
-// Registers the item, draws its picture and appends a cell for it.
+// Registers the item and appends a cell for it; its picture is drawn when
+// the cell is.
 template <typename Cell, typename Item> Cell* AddPreview(DecorPickerWnd& picker, std::vector<RenderCell*>& cells,
                                                          Item* item)
 {
     if (DataCacheManager* manager = GetDataCacheManager())
         manager->AddItem(item, picker.GetSafeHwnd());
-    item->Redraw();
     auto* cell = new Cell;
     cell->SetItem(item);
     cell->SetNotifyWindow(picker.GetSafeHwnd());
@@ -211,9 +234,8 @@ void PenTypePicker::SetPreviewColor(uint32_t color)
         manager->GetScheduler().CancelAll();
     for (RenderCell* cell : m_cells)
         if (WrapCoreForPenType* item = ItemOf<WrapCoreForPenType>(cell)) {
-            item->ResetThumbnail();
             item->SetPreviewColor(color);
-            item->Redraw();
+            item->Restyle();
             InvalidateCell(cell);
         }
 }
@@ -255,9 +277,8 @@ void PostmarkPicker::SetColor(uint32_t color)
         auto* postmark = static_cast<PostmarkCell*>(cell);
         postmark->color = color;
         if (WrapCoreForPostmark* item = ItemOf<WrapCoreForPostmark>(cell)) {
-            item->ResetThumbnail();
             item->SetColor(color);
-            item->Redraw();
+            item->Restyle();
         }
         InvalidateCell(cell);
     }

@@ -498,6 +498,10 @@ void ChangePenPalette::AddFavourite()
             ShowPaletteMessage(IDS_EDITDATA_PEN_EXISTS, MB_OK);
             return;
         }
+    if (store.CountPens(0) >= EditDataStore::kMostFavourites) {
+        ShowPaletteMessage(IDS_EDITDATA_FAVORITES_FULL, MB_OK);
+        return;
+    }
     lum::editor::PenItem favourite;
     favourite.category = 0;
     favourite.nameId = IDS_EDITDATA_FAVORITES;

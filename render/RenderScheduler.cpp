@@ -5,6 +5,7 @@
 #include "kernel_sync.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -60,6 +61,12 @@ int HelperCount() { return std::clamp(GetUsableProcessorCount() - 1, 0, 3); }
 RenderScheduler::RenderScheduler()
 {
     m_sourceMutex = CreateMutexA(nullptr, FALSE, kSourceMutexName);
+    // Without the suite's shared objects (their folder is not the user's own:
+    // lum::UnusableNamedObjectFolder, which the program tells the user about
+    // once at its start) this process's threads still take turns on a lock of
+    // its own; the other programs of the suite then go unguarded.
+    if (!m_sourceMutex)
+        m_sourceMutex = CreateMutexA(nullptr, FALSE, nullptr);
     m_cacheMutex = CreateMutexA(nullptr, FALSE, kCacheMutexName);
     {
         lum::MutexLock guard(m_queueLock);
@@ -311,11 +318,19 @@ bool RenderScheduler::AcquireSourceMutex(DWORD sliceMs)
                 return false;
         }
     }
-    if (m_stopping.load() || !m_sourceMutex)
+    if (m_stopping.load())
         return false;
+    if (!m_sourceMutex)
+        return true; // not even a lock of the process's own could be made: nothing to take
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (!Taken(WaitForSingleObject(m_sourceMutex, static_cast<DWORD>(std::max<long long>(left, 1)))))
+    const DWORD result = WaitForSingleObject(m_sourceMutex, static_cast<DWORD>(std::max<long long>(left, 1)));
+    if (!Taken(result)) {
+        // A wait that failed at once still uses up its slice: the callers try
+        // again in a loop, which must never spin.
+        if (result != WAIT_TIMEOUT)
+            std::this_thread::sleep_until(deadline);
         return false;
+    }
     m_workerHoldsMutex.store(true);
     return true;
 }

@@ -50,6 +50,7 @@
 #define IDS_MEDIA_MORE_FILES 13117 // %d: the names not listed
 #define IDS_MEDIA_SERVER_SILENT 13118 // %s: the server's name
 #define IDS_MEDIA_FOLDER_TAKES_NO_PHOTOS 13119 // %s: the folder's name
+#define IDS_MEDIA_NAMES_ALTERED 13120
 
 #define IDS_MEDIA_NO_SERVER 13100
 #define IDS_MEDIA_FOLDER_HAS_CHILDREN 13103

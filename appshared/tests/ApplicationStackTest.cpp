@@ -5,6 +5,7 @@
 #include "env/PrivateMessages.h"
 
 #include "env/AppEnv.h"
+#include "test_mount_namespace.h"
 #include "user.h"
 
 #include <gtest/gtest.h>
@@ -320,4 +321,33 @@ TEST_F(ApplicationStackTest, TwoProcessesSeeEachOthersSlots)
     EXPECT_FALSE(stack->IsRegistered("Child")) << "the child left the table";
     EXPECT_TRUE(stack->IsRegistered("Parent"));
     DestroyWindow(window);
+}
+
+// At the first start on a full disk the table's file could be made but not
+// filled: the registry stays closed (the library then reports the full disk)
+// instead of the program being killed as it zeroes the table. Run by the next
+// test with the data folder on a small full tmpfs.
+constexpr const char* kFullDataFolder = "LUM_APPSTACK_FULL_FOLDER";
+
+TEST(ApplicationStackOnAFullDisk, DISABLED_TheTableStaysClosed)
+{
+    const char* folder = getenv(kFullDataFolder);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(lum::test::MountSmallTmpfs(folder, 16 * 1024)) << strerror(errno);
+    ASSERT_TRUE(lum::test::FillUp(folder));
+    ApplicationStack stack(std::string(folder) + "/application_stack", "lum_appstack_full_" + std::to_string(getpid()));
+    EXPECT_FALSE(stack.IsOpen());
+    EXPECT_FALSE(stack.Register(FakeHandle(1), "Lumarchive"));
+}
+
+TEST(ApplicationStackOnAFullDisk, AFirstStartOnAFullDiskLeavesTheTableClosed)
+{
+    if (const std::string why = lum::test::MountNamespaceUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const fs::path folder = fs::temp_directory_path() / ("appstack-full-" + std::to_string(getpid()));
+    const int status = lum::test::RunInMountNamespace(LUM_SCRIPTS_DIR, "ApplicationStackOnAFullDisk.DISABLED_*",
+                                                      { std::string(kFullDataFolder) + "=" + folder.string() });
+    EXPECT_EQ(status, 0) << "the child's output says what failed (" << (status > 128 ? "killed by a signal" : "a check") << ")";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }

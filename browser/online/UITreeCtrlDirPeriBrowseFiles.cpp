@@ -94,6 +94,7 @@ BEGIN_MESSAGE_MAP(UITreeCtrlDirPeriBrowseFiles, UITreeCtrlPhotoFolder)
     ON_MESSAGE(WM_MEDIA_SEARCH_STATE, OnSearchState)
     ON_MESSAGE(WM_MEDIA_SEARCH_DONE, OnSearchDone)
     ON_MESSAGE(WM_MEDIA_SERVER_SILENT, OnServerSilent)
+    ON_MESSAGE(WM_MEDIA_NAMES_ALTERED, OnNamesAltered)
     ON_MESSAGE(WM_PHOTO_INDEX_CHANGED, OnPhotoIndexChanged)
 END_MESSAGE_MAP()
 
@@ -326,6 +327,15 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnServerSilent(WPARAM, LPARAM)
     CString text;
     text.Format(TreeText(IDS_MEDIA_SERVER_SILENT).c_str(), manager->GetServerTitle(silent).c_str());
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    return 0;
+}
+
+LRESULT UITreeCtrlDirPeriBrowseFiles::OnNamesAltered(WPARAM, LPARAM)
+{
+    if (m_currentLocation.empty() || m_toldAltered == m_currentLocation)
+        return 0;
+    m_toldAltered = m_currentLocation;
+    AfxMessageBox(TreeText(IDS_MEDIA_NAMES_ALTERED).c_str(), MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 

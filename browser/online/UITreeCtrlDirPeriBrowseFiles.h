@@ -85,6 +85,8 @@ protected:
     // A server did not answer: when the location shown is one of its, the
     // user is told once for that choice of location.
     afx_msg LRESULT OnServerSilent(WPARAM wParam, LPARAM lParam);
+    // Once per folder: some of its photos' names were shortened or cleaned.
+    afx_msg LRESULT OnNamesAltered(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPhotoIndexChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -109,4 +111,5 @@ private:
     // The location the user was told its server does not answer (empty:
     // not told since the location was chosen).
     std::string m_toldSilent;
+    std::string m_toldAltered; // the folder whose altered names were told
 };

@@ -14,6 +14,7 @@
 #include "UndecodableFiles.h"
 
 #include "duzo_image.h"
+#include "test_jpeg_scans.h"
 #include "test_oriented_photos.h"
 #include "env/tests/TempDir.h"
 #include "uikit/tests/ModalDialogRun.h"
@@ -621,6 +622,81 @@ TEST_F(ViewerScene, APhotoThatDoesNotDecodeShowsANoticeAndNothingOfThePhotoBefor
             uitest::Pump();
         }
     }
+}
+
+// A progressive JPEG of `scans` scans over a flat grey picture of the size:
+// libjpeg's own tool writes it with one DC and one AC scan, and the AC scan is
+// then repeated (decoding a first scan again gives the same picture). Each
+// scan is a pass over the whole picture, in a few bytes. Empty when the tool
+// is missing.
+std::string WriteManyScanJpeg(const std::string& folder, const std::string& name, int width, int height, int scans)
+{
+    TImage flat;
+    if (!flat.Create(width, height, DUZO_PF_24BIT))
+        return {};
+    for (int y = 0; y < height; ++y)
+        std::memset(flat.GetLine(y), 128, size_t(width) * 3);
+    const std::string baseline = folder + "/baseline-" + name;
+    TImageJPEG writer(90);
+    if (flat.SetImage(&writer, baseline.c_str()) < 0)
+        return {};
+    const std::string script = folder + "/scans.txt";
+    TempDir::Write(script, "0,1,2: 0-0, 0, 0;\n0: 1-63, 0, 0;\n1: 1-63, 0, 0;\n2: 1-63, 0, 0;\n");
+    const std::string two = folder + "/two-" + name;
+    if (std::system(("jpegtran -scans '" + script + "' -outfile '" + two + "' '" + baseline + "' > /dev/null 2>&1").c_str()) != 0)
+        return {};
+    std::string bytes = TempDir::Read(two);
+    // The end of the first scan's coded data: its first marker that is no
+    // stuffed byte and no restart. From there to the end, the AC scans.
+    size_t at = 2;
+    while (at + 4 <= bytes.size() && !(BYTE(bytes[at]) == 0xFF && BYTE(bytes[at + 1]) == 0xDA))
+        at += 2 + ((size_t(BYTE(bytes[at + 2])) << 8) | BYTE(bytes[at + 3]));
+    at += 2 + ((size_t(BYTE(bytes[at + 2])) << 8) | BYTE(bytes[at + 3]));
+    while (at + 1 < bytes.size()
+           && !(BYTE(bytes[at]) == 0xFF && bytes[at + 1] != 0 && (BYTE(bytes[at + 1]) < 0xD0 || BYTE(bytes[at + 1]) > 0xD7)))
+        ++at;
+    const std::string ac = bytes.substr(at, bytes.size() - 2 - at);
+    std::string out = bytes.substr(0, bytes.size() - 2);
+    for (int n = 4; n < scans; n += 3)
+        out += ac;
+    out += "\xFF\xD9";
+    const std::string path = folder + "/" + name;
+    TempDir::Write(path, out);
+    return path;
+}
+
+// A progressive file of hundreds of scans over a large picture costs a long
+// decode (each scan a pass over all of it): the step to it never decodes it
+// on the interface thread, which stops reading it early, and the loader's
+// decode stops at the scan limit, so that the photo cannot be shown.
+TEST_F(ViewerScene, AProgressiveFileOfManyScansIsLeftToTheLoaderAndCannotBeShown)
+{
+    const std::string before = m_dir / "before.jpg";
+    WriteJpeg(before, 320, 240);
+    const std::string hostile = WriteManyScanJpeg(m_dir.path(), "scans.jpg", 6000, 4000, 601);
+    if (hostile.empty())
+        GTEST_SKIP() << "SKIPPED LOUDLY: jpegtran (libjpeg-turbo-progs, scripts/packages.txt) is missing";
+    auto items = std::make_shared<WrapCoreList>();
+    for (const std::string& path : { before, hostile })
+        items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+    Open(items);
+    Command(ID_VIEW_NEXT);
+    EXPECT_LT(lum::duzo::LastJpegScanCount(), 120) << "scans read on the interface thread";
+    ASSERT_TRUE(WaitForSettled());
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 1);
+    EXPECT_TRUE(m_viewer.IsCannotShow());
+    EXPECT_EQ(m_viewer.GetView().GetNoticeName(), "scans.jpg");
+    EXPECT_EQ(m_viewer.GetView().GetImage(), nullptr);
+
+    // The file of the same picture within the limit shows.
+    const std::string fewer = WriteManyScanJpeg(m_dir.path(), "fewer.jpg", 6000, 4000, 4);
+    ASSERT_FALSE(fewer.empty());
+    m_viewer.DestroyWindow();
+    uitest::Pump();
+    auto good = std::make_shared<WrapCoreList>();
+    good->Add(new WrapCoreForImage(fewer.c_str(), nullptr, nullptr, FALSE));
+    Open(good);
+    EXPECT_FALSE(m_viewer.IsCannotShow());
 }
 
 // Steps made faster than the photos decode, over good photos and ones that do

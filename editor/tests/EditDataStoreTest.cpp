@@ -175,6 +175,38 @@ TEST_F(EditDataStoreTest, DamagedFilesAreSetAsideAndForeignOnesKept)
     EXPECT_TRUE(Exists(store.TextFilePath()));
 }
 
+// The favourite files are shared with the suite's other programs: one may
+// claim (and hold) any number of entries, a million pens in 32 MB. No more
+// than the palettes' limit is read or offered, of pens or of texts, and the
+// file itself stays as it is.
+TEST_F(EditDataStoreTest, NoMoreFavouritesThanTheLimitAreRead)
+{
+    EditDataStore& store = EditDataStore::Instance();
+    {
+        std::ofstream out(store.PenFilePath(), std::ios::binary);
+        const uint32_t header[2] = { EditDataStore::kMagic, 1000000 };
+        out.write(reinterpret_cast<const char*>(header), sizeof header);
+        // A solid pen, its reserved word and an empty texture path: 32 bytes.
+        const uint32_t entry[8] = { uint32_t(GlyphTag("PNSD")), 300, 0, 0, 0xFF0000FF, 1, 0, 0 };
+        for (int i = 0; i < 1000000; ++i)
+            out.write(reinterpret_cast<const char*>(entry), sizeof entry);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(store.PenFilePath().c_str(), &before), 0);
+    store.LoadPens();
+    EXPECT_EQ(store.CountPens(0), EditDataStore::kMostFavourites);
+    struct stat after {};
+    ASSERT_EQ(stat(store.PenFilePath().c_str(), &after), 0) << "the file is kept";
+    EXPECT_EQ(after.st_size, before.st_size);
+
+    for (uint32_t i = 0; i < 1500; ++i)
+        store.texts.push_back(FavouriteText(i));
+    ASSERT_TRUE(store.SaveTexts());
+    store.ReloadTexts();
+    EXPECT_EQ(store.CountTexts(0), EditDataStore::kMostFavourites);
+    std::remove(store.PenFilePath().c_str());
+}
+
 TEST_F(EditDataStoreTest, DuplicateTests)
 {
     PenItem a = Favourite(GlyphTag("PNSD"), 0xFF00FF00, "/x/Cloth.PNG");

@@ -6,15 +6,16 @@
 
 #include "appframe/LumarchiveSceneManager.h"
 #include "appframe/SceneTable.h"
+#include "import/DcfRules.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportPrompts.h"
 #include "import/SourceManager.h"
 #include "resources/import_ids.h"
 #include "resources/import_wizard_ids.h"
 
-#include "env/TextFunctions.h"
 #include "kernel_files.h"
 #include "kernel_handles.h"
+#include "kernel_system.h"
 
 #include <string>
 #include <vector>
@@ -83,10 +84,16 @@ void DeleteImportedSources()
         && GetImportPrompts().Show(LoadImportString(IDS_IMPORT_ASK_DELETE), MB_ICONQUESTION | MB_YESNO) == IDYES) {
         DWORD lastError = 0;
         for (const std::string& file : files)
-            if (!::DeleteFile(file.c_str()))
+            if (!DeleteMediumFile(file.c_str()))
                 lastError = ::GetLastError();
-        if (lastError)
-            ShowSystemErrorMessage(lastError);
+        if (lastError) {
+            // Through the import's prompts, as every message of the import.
+            char* text = nullptr;
+            FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                          nullptr, lastError, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+            GetImportPrompts().Show(text ? text : "", MB_OK | MB_ICONWARNING);
+            LocalFree(text);
+        }
     }
     values.SetStringList("Import File List to Delete", {});
 }

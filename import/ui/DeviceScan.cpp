@@ -94,20 +94,12 @@ bool IsHidden(const WIN32_FIND_DATA& entry)
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) || entry.cFileName[0] == '.';
 }
 
-// Calls `visit` for every plain entry of the folder, in listing order: files,
-// neither folders nor FIFOs and devices (which no copy could read).
+// Calls `visit` for every file of the card folder, in listing order: the
+// card's own regular files, neither folders, links, FIFOs nor devices (which
+// no copy could read, or which lead off the card).
 void ListFolder(const std::string& folder, const std::function<void(const std::string&, const WIN32_FIND_DATA&)>& visit)
 {
-    WIN32_FIND_DATA entry {};
-    HANDLE find = ::FindFirstFile((folder + "/*.*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
-            continue;
-        visit(folder + "/" + entry.cFileName, entry);
-    } while (::FindNextFile(find, &entry));
-    ::FindClose(find);
+    ForEachMediumFile(folder, visit);
 }
 
 std::unique_ptr<ImportLog> LogOf(const std::string& folder, bool onlyNew, bool quiet)

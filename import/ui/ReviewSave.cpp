@@ -50,7 +50,7 @@ BOOL RotateImageFile(const char* source, const char* target, int turns)
     if (IsExifJpeg(source) && TImageGenerator::GetTypeByExtension(target) == DUZO_IMAGE_JPEG) {
         lum::ReplacementFile turned(target);
         const int orientation = TExifFile::TurnedOrientation(TExifFile(source).GetOrientation(), turns);
-        if (turned.CopyFrom(source) && TExifFile::SetOrientation(turned.Path().c_str(), orientation) && turned.Commit())
+        if (turned.CopyFrom(source) && TExifFile::SetOrientation(turned.Descriptor(), orientation) && turned.Commit())
             return TRUE;
     }
     std::unique_ptr<TImage> image = Decode(source);

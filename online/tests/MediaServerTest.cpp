@@ -22,8 +22,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <climits>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -168,17 +172,28 @@ TEST(MediaNodes, TitlesOfPhotosAndTheirCachePathsStayInsideTheCacheFolder)
     locked.resources.front().protection = "DTCP";
     lum::media::Object video = MediaPhoto("v", "Clip", "video/mp4");
     video.upnpClass = "object.item.videoItem";
+    // 301 bytes, a two-byte character where the cut falls.
+    const std::string longTitle = std::string(239, 'a') + "\xC3\xA9" + std::string(60, 'b');
     const Case cases[] = {
-        { "jpeg without extension", MediaPhoto("1", "IMG_0001", "image/jpeg"), true, "IMG_0001.jpg" },
-        { "ending in a dot", MediaPhoto("2", "IMG_0002.", "image/jpeg"), true, "IMG_0002.jpg" },
-        { "extension kept", MediaPhoto("3", "IMG_0003.JPG", "image/jpeg"), true, "IMG_0003.JPG" },
-        { "x-bmp", MediaPhoto("4", "Scan", "image/x-bmp"), true, "Scan.bmp" },
-        { "hostile title", MediaPhoto("5", "../x", "image/jpeg"), true, ".._x.jpg" },
-        { "separators", MediaPhoto("6", "a/b\\c", "image/gif"), true, "a_b_c.gif" },
-        { "dot dot", MediaPhoto("../../9", "..", "image/tiff"), true, "..tif" },
-        { "transformed first", transformed, true, "Two.jpg" },
+        { "jpeg without extension", MediaPhoto("1", "IMG_0001", "image/jpeg"), true, "o1/IMG_0001.jpg" },
+        { "ending in a dot", MediaPhoto("2", "IMG_0002.", "image/jpeg"), true, "o2/IMG_0002.jpg" },
+        { "extension kept", MediaPhoto("3", "IMG_0003.JPG", "image/jpeg"), true, "o3/IMG_0003.JPG" },
+        { "x-bmp", MediaPhoto("4", "Scan", "image/x-bmp"), true, "o4/Scan.bmp" },
+        { "hostile title", MediaPhoto("5", "../x", "image/jpeg"), true, "o5/.._x.jpg" },
+        { "separators", MediaPhoto("6", "a/b\\c", "image/gif"), true, "o6/a_b_c.gif" },
+        { "dot dot", MediaPhoto("../../9", "..", "image/tiff"), true, "o..%2F..%2F9/..tif" },
+        { "transformed first", transformed, true, "ot/Two.jpg" },
         { "protected", locked, false, nullptr },
         { "not a photo", video, false, nullptr },
+        // Two of one title, and the titles that make the same name: each its own file.
+        { "same title", MediaPhoto("10", "Beach", "image/jpeg"), true, "o10/Beach.jpg" },
+        { "same title again", MediaPhoto("11", "Beach", "image/jpeg"), true, "o11/Beach.jpg" },
+        { "a dot", MediaPhoto("12", ".", "image/jpeg"), true, "o12/.jpg" },
+        { "empty", MediaPhoto("13", "", "image/jpeg"), true, "o13/.jpg" },
+        { "an id of odd characters", MediaPhoto("a b/\x01", "Odd", "image/jpeg"), true, "oa%20b%2F%01/Odd.jpg" },
+        // Cut to fit a file name with its download's temporary suffix, never
+        // inside a character, keeping the extension.
+        { "long title", MediaPhoto("14", longTitle, "image/jpeg"), true, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,16 +206,27 @@ TEST(MediaNodes, TitlesOfPhotosAndTheirCachePathsStayInsideTheCacheFolder)
         const std::string path = item->GetCachePath();
         ASSERT_EQ(path.rfind(album.GetCacheFolder() + "/", 0), 0u) << path;
         files.push_back(path.substr(album.GetCacheFolder().size() + 1));
-        EXPECT_EQ(files.back().find('/'), std::string::npos);
+        const size_t slash = files.back().find('/');
+        EXPECT_EQ(files.back().find('/', slash + 1), std::string::npos) << "one item folder, then the file";
+        EXPECT_TRUE(std::filesystem::is_directory(path.substr(0, path.rfind('/')))) << "the item's folder is made";
+        EXPECT_EQ(item->IsNameShortened(), files.back().size() > 200);
     }
     std::vector<std::string> expected;
     for (const Case& c : cases) {
         if (c.listed)
-            expected.push_back(c.file);
+            expected.push_back(c.file ? c.file : "");
     }
+    ASSERT_EQ(files.size(), expected.size());
+    const std::string cut = files.back().substr(files.back().find('/') + 1);
+    expected.back() = "o14/" + cut;
     EXPECT_EQ(files, expected);
-    EXPECT_STREQ(items.back()->GetResourceURL(), "http://127.0.0.1:1/original.jpg");
-    EXPECT_EQ(items.back()->GetDownloadChunkSize(), 5);
+    EXPECT_EQ(cut.size(), NAME_MAX - 11 - 1) << "the character that would straddle the end is left out whole";
+    EXPECT_EQ(cut.substr(cut.size() - 4), ".jpg");
+    EXPECT_EQ(cut.substr(0, cut.size() - 4), std::string(239, 'a'));
+    std::set<std::string> unique(files.begin(), files.end());
+    EXPECT_EQ(unique.size(), files.size()) << "no two items share a cached file";
+    EXPECT_STREQ(items[7]->GetResourceURL(), "http://127.0.0.1:1/original.jpg");
+    EXPECT_EQ(items[7]->GetDownloadChunkSize(), 5);
     VespraManager::DestroyInstance();
 }
 
@@ -226,15 +252,25 @@ TEST(MediaNodes, UrisIconsAndLookups)
     EXPECT_FALSE(gone);
 }
 
-TEST(MediaDownload, OnlyHttpFromTheServersOwnHost)
+TEST(MediaDownload, OnlyHttpFromTheServersOwnHostAndPort)
 {
-    EXPECT_EQ(lum::media::UrlHost("http://192.168.1.5:8200/MediaItems/1.jpg"), "192.168.1.5");
-    EXPECT_EQ(lum::media::UrlHost("file:///etc/passwd"), "");
-    EXPECT_EQ(lum::media::UrlHost("ftp://h/x"), "");
+    const std::pair<const char*, const char*> origins[] = {
+        { "http://192.168.1.5:8200/MediaItems/1.jpg", "192.168.1.5:8200" },
+        { "http://NAS.local/p.jpg", "nas.local:80" },
+        { "https://nas.local/p.jpg", "nas.local:443" },
+        { "file:///etc/passwd", "" },
+        { "ftp://h/x", "" },
+    };
+    for (const auto& [url, origin] : origins)
+        EXPECT_EQ(lum::media::UrlOrigin(url), origin) << url;
     TempDir dir("online");
     const std::string path = dir / "x.jpg";
     EXPECT_EQ(lum::media::DownloadResource("file:///etc/passwd", "", path, 1000, 5), lum::media::kOpFailed);
-    EXPECT_EQ(lum::media::DownloadResource("http://other.invalid/x.jpg", "127.0.0.1", path, 1000, 5),
+    EXPECT_EQ(lum::media::DownloadResource("http://other.invalid/x.jpg", "127.0.0.1:80", path, 1000, 5),
+              lum::media::kOpFailed);
+    // The server's machine, another program of it: refused before any
+    // connection, so never taken for the server not answering.
+    EXPECT_EQ(lum::media::DownloadResource("http://127.0.0.1:9/x.jpg", "127.0.0.1:8200", path, 1000, 5),
               lum::media::kOpFailed);
     struct stat info {};
     EXPECT_NE(stat(path.c_str(), &info), 0);
@@ -649,6 +685,170 @@ TEST_F(LiveServer, AnAnswerWithoutEndIsCutAtItsCap)
     EXPECT_TRUE(WaitUntil([&] { return letGo.load(); })) << "the program kept reading";
     // The cap, and what the connection's buffers held beyond it.
     EXPECT_LT(sent.load(), lum::media::kMaxAnswerBytes + (int64_t(32) << 20)) << "sent " << sent.load();
+}
+
+// Devices whose description never ends, or drips in without end: each is
+// read up to the description's cap, or until the requests' time limit, and
+// let go of there; neither is listed, and a server beside them still is.
+// (The description was once left to the UPnP library, which read an endless
+// one for as long as it came: gigabytes.)
+TEST_F(LiveServer, ADescriptionWithoutEndIsCutAndOneThatDripsIsGivenUp)
+{
+    RequestLimit limit(2);
+    struct Served {
+        std::atomic<int64_t> sent { 0 };
+        std::atomic<bool> letGo { false };
+    };
+    // The stand-ins give up themselves after this much.
+    constexpr int64_t kMostSent = int64_t(256) << 20;
+    auto describe = [](Served& served, bool drip) {
+        return [&served, drip](const onlinetest::StandInServer::Request& request) {
+            if (request.method != "GET" || request.path != "/description.xml")
+                return;
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n"
+                                     "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device>";
+            std::string chunk = "<friendlyName>x</friendlyName>";
+            while (!drip && chunk.size() < 64 * 1024)
+                chunk += chunk;
+            if (!onlinetest::SendAll(request.fd, head)) {
+                served.letGo = true;
+                return;
+            }
+            while (!request.stopping->load() && served.sent.load() < kMostSent) {
+                if (!onlinetest::SendAll(request.fd, chunk)) {
+                    served.letGo = true;
+                    return;
+                }
+                served.sent += static_cast<int64_t>(chunk.size());
+                if (drip)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        };
+    };
+    Served endless, dripping;
+    onlinetest::StandInServer endlessServer("EndlessDescription", describe(endless, false), false);
+    onlinetest::StandInServer drippingServer("DrippingDescription", describe(dripping, true), false);
+    onlinetest::StandInServer good("GoodNAS", [](const onlinetest::StandInServer::Request&) {});
+    ASSERT_GT(endlessServer.Port(), 0);
+    ASSERT_NE(WaitForServer("GoodNAS"), nullptr) << "the search goes on beside them";
+    EXPECT_TRUE(WaitUntil([&] { return endless.letGo.load(); }, 15000))
+        << "the endless description was read on: " << endless.sent.load() << " bytes";
+    EXPECT_LT(endless.sent.load(), int64_t(32) << 20) << "the cap, and what the connection's buffers held beyond it";
+    EXPECT_TRUE(WaitUntil([&] { return dripping.letGo.load(); }, 15000)) << "the dripping description was waited on";
+    EXPECT_EQ(WaitForServer("EndlessDescription", 200), nullptr);
+    EXPECT_EQ(WaitForServer("DrippingDescription", 200), nullptr);
+}
+
+// A server's items named alike ("Beach" twice, "." and "", which both become
+// ".jpg"), named at length (300 bytes), or with a control character, raw or
+// as a reference, which XML allows nowhere: every item is listed, each
+// downloads into a file of its own, and the user hears once that names were
+// altered. (One control character made the whole answer unreadable and the
+// folder empty; items of one name shared one cached file, so that one showed
+// the other's photo.)
+TEST_F(LiveServer, ItemsOfOneNameOfNoNameOfLongNamesAndOfControlCharactersEachGetTheirOwnPhoto)
+{
+    struct Item {
+        const char* id;
+        std::string title; // as written into the DIDL text
+    };
+    const std::vector<Item> items = {
+        { "1", "Beach" }, { "2", "Beach" }, { "3", "." }, { "4", "" },
+        { "5", std::string(300, 'L') }, { "6", "Raw\x01Control" }, { "7", "Referred&#1;Control" },
+    };
+    TempDir photos("odd-titles");
+    for (const Item& item : items)
+        ASSERT_TRUE(onlinetest::WriteJpeg(photos / (std::string(item.id) + ".jpg"), 16 + 8 * std::atoi(item.id), 16));
+    std::atomic<int> port { 0 };
+    onlinetest::StandInServer server("OddTitlesNAS", [&](const onlinetest::StandInServer::Request& request) {
+        if (request.method == "POST") {
+            std::string objects;
+            for (const Item& item : items)
+                objects += std::string("<item id=\"") + item.id + "\" parentID=\"0\" restricted=\"1\"><dc:title>"
+                    + item.title + "</dc:title><upnp:class>object.item.imageItem.photo</upnp:class>"
+                    + "<res protocolInfo=\"http-get:*:image/jpeg:*\">http://127.0.0.1:" + std::to_string(port.load())
+                    + "/" + item.id + ".jpg</res></item>";
+            const std::string count = std::to_string(items.size());
+            onlinetest::SendAll(request.fd, onlinetest::SoapResponse("Browse", { { "Result", onlinetest::Didl(objects) },
+                                                                                { "NumberReturned", count },
+                                                                                { "TotalMatches", count },
+                                                                                { "UpdateID", "1" } }));
+            return;
+        }
+        const std::string id = request.path.substr(1, request.path.find('.') - 1);
+        std::ifstream in(photos / (id + ".jpg"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: "
+                                            + std::to_string(bytes.size()) + "\r\nConnection: close\r\n\r\n" + bytes);
+    });
+    ASSERT_GT(server.Port(), 0);
+    port = server.Port();
+    MediaServerNode* nas = WaitForServer("OddTitlesNAS");
+    ASSERT_NE(nas, nullptr) << "the stand-in was not found";
+    ASSERT_TRUE(List(nas)) << "the listing failed";
+    EXPECT_GE(inbox.NextParam(WM_MEDIA_NAMES_ALTERED, 5000), 0) << "the user hears that names were altered";
+
+    std::vector<MediaItemNode*> listed;
+    ASSERT_TRUE(nas->GetItems(&listed));
+    ASSERT_EQ(listed.size(), items.size()) << "every item is listed";
+    std::set<std::string> paths;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(items[i].id);
+        MediaItemNode* item = listed[i];
+        paths.insert(item->GetCachePath());
+        ASSERT_TRUE(manager->DownloadToFile(item->GetResourceURL(), item->GetCachePath(), item->GetDownloadChunkSize(),
+                                            item->GetServerName()))
+            << item->GetCachePath();
+    }
+    EXPECT_EQ(paths.size(), items.size()) << "each item has a file of its own";
+    // Each file holds its own item's photo, also after all were downloaded.
+    for (size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(items[i].id);
+        TImage picture;
+        ASSERT_GE(picture.Open(listed[i]->GetCachePath(), DUZO_OPEN_PATH, -1, 0), 0);
+        LONG width = 0, height = 0;
+        picture.GetDimension(width, height);
+        EXPECT_EQ(width, 16 + 8 * std::atoi(items[i].id));
+    }
+    EXPECT_NE(std::string(listed[5]->GetTitle()).find("\xEF\xBF\xBD"), std::string::npos)
+        << "the control character shows as the replacement character";
+    EXPECT_TRUE(listed[4]->IsNameShortened());
+}
+
+// A photo named on the server's machine but at another port is another
+// program's: it is not fetched, and when nothing listens there, the server
+// is not taken for one that stopped answering.
+TEST_F(LiveServer, APhotoAtAnotherPortOfTheServersMachineIsNotFetched)
+{
+    std::atomic<int> asked { 0 };
+    onlinetest::StandInServer server("PortNAS", [](const onlinetest::StandInServer::Request&) {});
+    onlinetest::StandInServer other("OtherProgram", [&](const onlinetest::StandInServer::Request& request) {
+        ++asked;
+        onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+    });
+    ASSERT_GT(other.Port(), 0);
+    MediaServerNode* nas = WaitForServer("PortNAS");
+    ASSERT_NE(nas, nullptr);
+    // A port nothing listens on.
+    const int closed = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(closed);
+    TempDir dir("other-port");
+    const std::string udn = server.Udn();
+    for (const std::string& url : { other.Url("/photo.jpg"),
+                                    "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/photo.jpg" }) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(manager->Download(url.c_str(), (dir / "photo.jpg").c_str(), 0, udn.c_str(), nullptr),
+                  lum::media::kOpFailed);
+        EXPECT_FALSE(std::filesystem::exists(dir / "photo.jpg"));
+    }
+    EXPECT_EQ(asked.load(), 0) << "the other program was asked";
+    EXPECT_LT(inbox.NextParam(WM_MEDIA_SERVER_SILENT, 500), 0) << "the server was taken for silent";
 }
 
 // The render worker makes the thumbnails of local photos and of media-server

@@ -308,10 +308,11 @@ inline std::string Didl(const std::string& objects)
 }
 
 // A media server of the test's own on 127.0.0.1, announced on the private
-// network as `name`: it gives its description itself and hands every other
-// request to the test's handler (method, path, body, the connection), each
-// connection on a thread of its own; a handler that sends for long stops when
-// the request's `stopping` is set. Enter the private network first.
+// network as `name`: it gives its description itself (unless told to leave
+// that to the handler too) and hands every other request to the test's
+// handler (method, path, body, the connection), each connection on a thread
+// of its own; a handler that sends for long stops when the request's
+// `stopping` is set. Enter the private network first.
 class StandInServer {
 public:
     struct Request {
@@ -323,10 +324,11 @@ public:
     };
     using Handler = std::function<void(const Request& request)>;
 
-    StandInServer(const std::string& name, Handler handler)
+    StandInServer(const std::string& name, Handler handler, bool describesItself = true)
         : m_udn("uuid:5e1e47a0-0000-4000-8000-" + UdnTail(name)),
           m_description(MediaServerDescription(name, m_udn)),
-          m_handler(std::move(handler))
+          m_handler(std::move(handler)),
+          m_describesItself(describesItself)
     {
         m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
@@ -454,7 +456,7 @@ private:
                     break;
                 request.body.append(buffer, static_cast<size_t>(n));
             }
-            if (request.method == "GET" && request.path == "/description.xml")
+            if (m_describesItself && request.method == "GET" && request.path == "/description.xml")
                 SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                                 std::to_string(m_description.size()) + "\r\nConnection: close\r\n\r\n" +
                                 m_description);
@@ -469,6 +471,7 @@ private:
     const std::string m_udn;
     const std::string m_description;
     const Handler m_handler;
+    const bool m_describesItself;
     int m_fd { -1 };
     int m_port { 0 };
     int m_wake[2] { -1, -1 };

@@ -13,7 +13,11 @@
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIDecimalEdit.h"
 
+#include "resources/editor_data_ids.h"
 #include "resources/palette_ids.h"
+
+#include "render/RenderCell.h"
+#include "render/WrapCore.h"
 
 #include "PaletteTestSupport.h"
 
@@ -290,6 +294,60 @@ TEST_F(TextPaletteTest, TheTextToolArmsTheFirstStyleOfTheNormalCategoryWithoutFa
     EXPECT_TRUE(mode == 1 || mode == 6) << mode;
     EXPECT_EQ(m_draw.current, 2);
     KeepPicture(Frame(), "editor-new-text-palette");
+}
+
+// With the most favourites a palette offers (a file may hold more), the text
+// tool's picker has a cell for each and draws the previews of those shown,
+// not of all at once; adding one more is refused with a word, and the file
+// stays as it was.
+TEST_F(TextPaletteTest, AFullFavouritesListDrawsWhatIsShownAndTakesNoMore)
+{
+    FavouriteFilesTurn turn;
+    lum::editor::EditDataStore& store = lum::editor::EditDataStore::Instance();
+    std::remove(store.TextFilePath().c_str());
+    store.LoadTexts(); // the built-in styles, one of which the favourites copy
+    store.ReloadTexts();
+    ASSERT_FALSE(store.texts.empty());
+    const lum::editor::TextItem sample = store.texts.front();
+    for (uint32_t i = 0; i < 1500; ++i) {
+        lum::editor::TextItem favourite = sample;
+        favourite.category = 0, favourite.nameId = 18007, favourite.color = 0xFF000000u + i;
+        store.texts.push_back(favourite);
+    }
+    ASSERT_TRUE(store.SaveTexts());
+    store.ReloadTexts();
+    ASSERT_EQ(store.CountTexts(0), lum::editor::EditDataStore::kMostFavourites);
+
+    MakeHost();
+    m_host.SelectTool(2);
+    NewTextPaletteWnd* tool = Shown<NewTextPaletteWnd>();
+    ASSERT_NE(tool, nullptr);
+    tool->SelectCategory(ID_TEXT_CATEGORY_FIRST);
+    Pump();
+    ASSERT_EQ(tool->GetCategory(), 0);
+    const auto& cells = tool->Picker()->GetCells();
+    ASSERT_EQ(cells.size(), lum::editor::EditDataStore::kMostFavourites);
+    size_t drawn = 0;
+    for (RenderCell* cell : cells)
+        drawn += cell->GetItem() && cell->GetItem()->HasThumbnail() ? 1 : 0;
+    EXPECT_GT(drawn, 0u) << "the cells in view are drawn";
+    EXPECT_LT(drawn, 100u) << "only the cells in view are drawn";
+    KeepPicture(Frame(), "editor-new-text-full-favourites");
+
+    struct stat before {};
+    ASSERT_EQ(stat(store.TextFilePath().c_str(), &before), 0);
+    Glyph* text = m_document->AddText();
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    MessageLog::ids.clear();
+    ClickButton(palette->FontTab()->FavouriteButton());
+    ASSERT_EQ(MessageLog::ids.size(), 1u);
+    EXPECT_EQ(MessageLog::ids[0], UINT(IDS_EDITDATA_FAVORITES_FULL));
+    EXPECT_EQ(store.CountTexts(0), lum::editor::EditDataStore::kMostFavourites);
+    struct stat after {};
+    ASSERT_EQ(stat(store.TextFilePath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size) << "nothing was written";
+    std::remove(store.TextFilePath().c_str());
 }
 
 } // namespace

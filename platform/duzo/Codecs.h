@@ -55,6 +55,10 @@ bool JpegSize(Span bytes, LONG& width, LONG& height);
 // the box once the picture is fitted into it.
 bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out);
 bool JpegEncode(const TImage& picture, int quality, std::vector<BYTE>& out);
+// The scans of coded data that the last JpegDecode of this thread began to
+// read (1 for a baseline picture). A progressive picture of more than 500
+// scans is refused at its 501st.
+int LastJpegScanCount();
 int JpegKind(Span bytes); // 0 none, 1 JPEG, 2 JPEG with Exif
 // The Orientation (1..8) in the first directory of an Exif block (from its
 // byte-order mark on, or after the JPEG segment's "Exif\0\0"): how the stored

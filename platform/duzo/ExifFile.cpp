@@ -5,19 +5,25 @@
 #include "Codecs.h"
 #include "duzo_effect.h"
 #include "kernel_files.h"
+#include "kernel_read.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
 
 namespace {
+
+// The largest photo whose orientation is rewritten: it is held in memory whole.
+constexpr off_t kMostRewrittenBytes = off_t(1) << 30;
 
 void MuteExiv2()
 {
@@ -452,16 +458,23 @@ int TExifFile::TurnedOrientation(int orientation, int turns)
     return shown.mirrored ? kMirrored[clockwise] : kPlain[clockwise];
 }
 
-BOOL TExifFile::SetOrientation(const char* path, int orientation)
+BOOL TExifFile::SetOrientation(int descriptor, int orientation)
 {
-    if (!path || orientation < 1 || orientation > 8)
+    if (descriptor < 0 || orientation < 1 || orientation > 8)
         return FALSE;
     MuteExiv2();
-    // Written back by name: only a regular file is handed over.
-    if (!OpenedPhoto(path).IsOpen())
+    // exiv2 is handed the bytes, never a name: the file is the one open here,
+    // whatever its name has become meanwhile in a folder others may write to.
+    struct stat st {};
+    if (::fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMostRewrittenBytes)
         return FALSE;
+    std::string bytes;
+    if (!lum::ReadFileToEnd(descriptor, bytes, 0, static_cast<size_t>(kMostRewrittenBytes)) || bytes.empty())
+        return FALSE;
+    Exiv2::DataBuf written;
     try {
-        auto image = Exiv2::ImageFactory::open(path);
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                               static_cast<long>(bytes.size()));
         if (!image.get())
             return FALSE;
         image->readMetadata();
@@ -470,8 +483,23 @@ BOOL TExifFile::SetOrientation(const char* path, int orientation)
             return FALSE;
         exif["Exif.Image.Orientation"] = static_cast<uint16_t>(orientation);
         image->writeMetadata();
-        return TRUE;
+        Exiv2::BasicIo& io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        written = io.read(static_cast<long>(io.size()));
     } catch (...) {
         return FALSE;
     }
+    if (written.size_ <= 0)
+        return FALSE;
+    // Back through the descriptor, then cut to the new length.
+    const size_t size = static_cast<size_t>(written.size_);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(descriptor, written.pData_ + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return FALSE;
+        done += static_cast<size_t>(n);
+    }
+    return ::ftruncate(descriptor, static_cast<off_t>(size)) == 0 ? TRUE : FALSE;
 }

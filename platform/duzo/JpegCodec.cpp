@@ -48,9 +48,43 @@ void InstallErrors(jpeg_error_mgr& base)
 // all coefficients): beyond it libjpeg fails instead of allocating.
 constexpr long kMaxWorkingMemory = 1536L * 1024 * 1024;
 
+// A progressive picture is refined scan by scan, and each scan passes over the
+// whole picture again: a file of tens of thousands of tiny scans (a megabyte)
+// keeps a decoder busy for most of a minute. Cameras and editors write a few
+// dozen at most; a file with more than this is refused as damaged.
+constexpr int kMostScans = 500;
+
+// What a decode under TDecodeCostLimit may cost, in blocks of coefficients
+// passed over (each scan passes over the blocks of its picture): about a
+// quarter of a second here, a camera photo's baseline or progressive decode
+// several times over.
+constexpr long long kMostQuickWork = 40LL * 1000 * 1000;
+
+thread_local int t_scansRead = 0;
+thread_local long long t_workLimit = 0; // 0: none but the scan limit
+thread_local bool t_refusedForCost = false;
+
+// Asked by libjpeg as it consumes the coded data, at least once per scan.
+void CountScans(j_common_ptr common)
+{
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    t_scansRead = std::max(t_scansRead, info->input_scan_number);
+    if (info->input_scan_number > kMostScans)
+        OnError(common);
+    if (t_workLimit > 0) {
+        const long long blocks = ((static_cast<long long>(info->image_width) + 7) / 8)
+            * ((static_cast<long long>(info->image_height) + 7) / 8) * info->num_components;
+        if (blocks * info->input_scan_number > t_workLimit) {
+            t_refusedForCost = true;
+            OnError(common);
+        }
+    }
+}
+
 struct Decompressor {
     jpeg_decompress_struct info {};
     ErrorManager err {};
+    jpeg_progress_mgr progress {};
     bool created { false };
     ~Decompressor()
     {
@@ -67,6 +101,26 @@ bool HeaderFits(const jpeg_decompress_struct& info, size_t bytes)
 }
 
 } // namespace
+
+int LastJpegScanCount() { return t_scansRead; }
+
+} // namespace lum::duzo
+
+TDecodeCostLimit::TDecodeCostLimit() : m_before(lum::duzo::t_workLimit), m_refusedBefore(lum::duzo::t_refusedForCost)
+{
+    lum::duzo::t_workLimit = lum::duzo::kMostQuickWork;
+    lum::duzo::t_refusedForCost = false;
+}
+
+TDecodeCostLimit::~TDecodeCostLimit()
+{
+    lum::duzo::t_workLimit = m_before;
+    lum::duzo::t_refusedForCost = m_refusedBefore || lum::duzo::t_refusedForCost;
+}
+
+bool TDecodeCostLimit::Refused() const { return lum::duzo::t_refusedForCost; }
+
+namespace lum::duzo {
 
 bool JpegSize(Span bytes, LONG& width, LONG& height)
 {
@@ -103,6 +157,9 @@ bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out)
     jpeg_create_decompress(&d.info);
     d.created = true;
     d.info.mem->max_memory_to_use = kMaxWorkingMemory;
+    t_scansRead = 0;
+    d.progress.progress_monitor = CountScans;
+    d.info.progress = &d.progress;
     jpeg_mem_src(&d.info, bytes.data, static_cast<unsigned long>(bytes.size));
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK || !HeaderFits(d.info, bytes.size))
         return false;

@@ -45,9 +45,11 @@ public:
     BOOL GetFlash(LONG* value) const;              // the Exif Flash bits
     BOOL GetLightSource(LONG* value) const;        // the Exif LightSource code
 
-    // Rewrites the Orientation tag of a file in place (1..8). FALSE when the file
-    // has no Exif block to hold it or cannot be written.
-    static BOOL SetOrientation(const char* path, int orientation);
+    // Rewrites the Orientation tag (1..8) of the regular file open (for
+    // reading and writing) as `descriptor`, through the descriptor: the file
+    // is never looked up by name again. FALSE when the file has no Exif block
+    // to hold the tag or cannot be written.
+    static BOOL SetOrientation(int descriptor, int orientation);
     // The orientation (1..8) that shows the stored picture as `orientation`
     // shows it, turned by `turns` counter-clockwise quarter turns (any count;
     // negative turns clockwise). Mirrored photos stay mirrored. An orientation

@@ -266,6 +266,27 @@ private:
 // Picks codecs. `types` masks the accepted image types (-1 or 0xFFFF: all).
 // Byte buffers are passed as const BYTE* so that a char buffer is never taken
 // for a path.
+// A decode on a user-interface thread must end at once. While one of these
+// lives on a thread, that thread's decodes refuse a picture whose decoding
+// costs more than that: a progressive JPEG whose scans pass over a large
+// picture many times (every scan passes over the whole of it). The decode
+// fails as for a damaged file, and Refused() says it was for its cost, so
+// that the caller can leave the picture to a worker, whose decodes have no
+// such limit beyond the one every decode has (500 scans).
+class TDecodeCostLimit {
+public:
+    TDecodeCostLimit();
+    ~TDecodeCostLimit();
+    TDecodeCostLimit(const TDecodeCostLimit&) = delete;
+    TDecodeCostLimit& operator=(const TDecodeCostLimit&) = delete;
+    // A decode of this thread was refused for its cost since the limit began.
+    bool Refused() const;
+
+private:
+    long long m_before;
+    bool m_refusedBefore;
+};
+
 class TImageGenerator {
 public:
     // A new codec object (the caller deletes it) for the file's content, or, when

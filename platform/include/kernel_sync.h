@@ -180,6 +180,17 @@ BOOL UnmapViewOfFile(LPCVOID base);
 // Writes the view's changed pages to its file; bytes 0 to the end of the view.
 BOOL FlushViewOfFile(LPCVOID base, SIZE_T bytes);
 
+// ---- Where named objects live ------------------------------------------------
+
+namespace lum {
+// Null while named objects can be shared; otherwise the folder that should
+// hold them ("$XDG_RUNTIME_DIR/lumarchive-objects", or a per-user folder in
+// /tmp without a runtime folder), which is not the user's own private folder
+// (another user made it, or it is open to others). Named objects are then
+// refused (ERROR_ACCESS_DENIED); unnamed ones work as ever.
+const char* UnusableNamedObjectFolder();
+} // namespace lum
+
 // ---- Interlocked operations (sequentially consistent) -----------------------
 
 inline LONG InterlockedIncrement(LONG volatile* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }

@@ -55,6 +55,9 @@ struct BrowseEvent {
     std::vector<Object> objects;
     int deliveredSoFar { 0 };
     int status { 0 };
+    // A batch whose answer held characters that XML allows nowhere (control
+    // characters in a title): each was replaced by U+FFFD, and the batch read.
+    bool charactersReplaced { false };
 };
 using BrowseCallback = std::function<void(const BrowseEvent& event)>;
 
@@ -119,14 +122,14 @@ public:
                          std::function<void(int status, std::shared_ptr<Server> server)> callback) = 0;
 };
 
-// Downloads `url` into `path`: only over http or https from `host` (the
-// server's own), at most `maxBytes`, giving up after `timeoutSeconds`, after
+// Downloads `url` into `path`: only over http or https from `origin` (the
+// server's own host and port, as UrlOrigin gives them), at most `maxBytes`, giving up after `timeoutSeconds`, after
 // kDownloadStallSeconds without a byte, or as soon as `*cancelled` is set.
 // Only a successful answer with a body is the resource (a redirection, an
 // error or an empty answer is not). The file is written under a temporary
 // name and renamed when complete, so a failure leaves no file. The status:
 // kOpDone, kOpGone (the server did not answer) or kOpFailed.
-int DownloadResource(const std::string& url, const std::string& host, const std::string& path, int64_t maxBytes,
+int DownloadResource(const std::string& url, const std::string& origin, const std::string& path, int64_t maxBytes,
                      int timeoutSeconds, const std::atomic<bool>* cancelled = nullptr);
 constexpr int kDownloadStallSeconds = 15;
 // The most of a server's answer to a request that is read: a server that
@@ -148,10 +151,12 @@ constexpr int kUploadStallSeconds = 60;
 // Posts the file at `path` to a server's import address, reporting a
 // kOpBlockSent per block read; gives up as soon as `*cancelled` is set, or as
 // kOpGone when nothing moved for `stallSeconds` (a server that took the
-// connection and never answers). The status: kOpDone, kOpGone or kOpFailed.
+// connection and never answers) or the whole took longer than the stall time
+// and a second for every 8 KB of the file (one that drips its answer). The status: kOpDone, kOpGone or kOpFailed.
 int PostFile(const std::string& importUri, const std::string& path, const OperationCallback& report,
              std::atomic<bool>* cancelled, int stallSeconds = kUploadStallSeconds);
-// The host part of an http(s) URL, empty for anything else.
-std::string UrlHost(const std::string& url);
+// "host:port" of an http(s) URL, in lower case, the port the scheme's own
+// when the URL names none; empty for anything else.
+std::string UrlOrigin(const std::string& url);
 
 } // namespace lum::media

@@ -75,7 +75,8 @@ public:
     XmlDomDocument();
 
     // Replaces the document by the file's; false (and an empty document) when it
-    // cannot be read or is not well-formed.
+    // cannot be read, is no regular file (a FIFO is never waited on), holds
+    // more than 32 MB or is not well-formed.
     bool Load(const char* path);
     bool LoadXml(const char* text);
     // Writes to a temporary file beside the target and renames it over, so a

@@ -1,5 +1,6 @@
 #include "kernel/FileMapping.h"
 
+#include "kernel/FileSpace.h"
 #include "kernel/NamedFile.h"
 #include "kernel_handles.h"
 #include "kernel_sync.h"
@@ -114,8 +115,11 @@ bool InitialiseNamed(int nameFd, const FileMappingObject& mapping, bool fileBack
         state->device = st.st_dev;
         state->inode = st.st_ino;
     }
+    // The data of a mapping without a file lives in this file, written
+    // through the mapping: its blocks are had now, or a full runtime folder
+    // would kill the process at its first write.
     off_t total = static_cast<off_t>(HeaderSize() + (fileBacked ? 0 : mapping.size));
-    if (ftruncate(nameFd, total) != 0)
+    if (!ReserveFileSpace(nameFd, total))
         return MappingFail(ErrorFromErrno(errno));
     // The magic last: a header without it is not a mapping's.
     state->header.magic = 0;
@@ -237,7 +241,10 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
                 SetLastError(ERROR_FILE_INVALID);
                 return nullptr;
             }
-            if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+            // With its blocks: a file only lengthened would be written
+            // through the mapping into holes that a full disk cannot fill,
+            // and the process killed (SIGBUS) instead of told.
+            if (!ReserveFileSpace(fd, static_cast<off_t>(size))) {
                 SetLastErrorFromErrno(errno);
                 return nullptr;
             }

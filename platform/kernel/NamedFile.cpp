@@ -2,6 +2,7 @@
 
 #include "kernel/KernelObject.h"
 #include "kernel_handles.h"
+#include "kernel_sync.h"
 #include "checked_mutex.h"
 
 #include <cerrno>
@@ -31,19 +32,18 @@ bool IsPrivateFolder(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
 }
 
+std::string WantedFolder()
+{
+    if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        return std::string(runtime) + "/lumarchive-objects";
+    // Without a runtime folder, a per-user folder in /tmp; it must be ours
+    // and private, or another user could plant or read the objects.
+    return "/tmp/lumarchive-objects-" + std::to_string(getuid());
+}
+
 std::string MakeFolder()
 {
-    std::string base;
-    if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        base = runtime;
-    std::string folder;
-    if (!base.empty()) {
-        folder = base + "/lumarchive-objects";
-    } else {
-        // Without a runtime folder, a per-user folder in /tmp; it must be ours
-        // and private, or another user could plant or read the objects.
-        folder = "/tmp/lumarchive-objects-" + std::to_string(getuid());
-    }
+    const std::string folder = WantedFolder();
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     if (!IsPrivateFolder(folder))
@@ -267,3 +267,11 @@ void CloseNamedFile(int fd, const std::string& path)
 }
 
 } // namespace lum::kernel
+
+const char* lum::UnusableNamedObjectFolder()
+{
+    if (!kernel::NamedObjectFolder().empty())
+        return nullptr;
+    static const std::string wanted = kernel::WantedFolder();
+    return wanted.c_str();
+}

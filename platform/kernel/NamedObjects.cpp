@@ -1,5 +1,6 @@
 #include "kernel/NamedObjects.h"
 
+#include "kernel/FileSpace.h"
 #include "kernel/NamedFile.h"
 #include "kernel/SyncObjects.h"
 #include "kernel_handles.h"
@@ -304,7 +305,10 @@ HANDLE OpenOrCreate(const char* name, NamedKind kind, bool create, void (*fill)(
     const size_t size = StateSize();
     NamedFile file;
     bool opened = OpenNamedFile(name, create, [&](int fd) {
-        if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        // Written through the mapping below: its blocks are had first, so
+        // that a full runtime folder fails the creation instead of killing
+        // the process.
+        if (!ReserveFileSpace(fd, static_cast<off_t>(size))) {
             SetLastErrorFromErrno(errno);
             return false;
         }

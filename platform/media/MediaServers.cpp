@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -200,7 +201,56 @@ using Arguments = std::vector<std::pair<std::string, std::string>>;
 struct SoapAnswer {
     int status { kOpFailed };
     std::map<std::string, std::string> values;
+    bool replaced { false }; // characters XML does not allow were replaced (ReplaceForbiddenCharacters)
 };
+
+// XML 1.0 allows no control character but tab, line feed and carriage
+// return, not even as a reference: one such character in one title made the
+// whole answer unreadable, and its folder empty. Each is replaced by U+FFFD,
+// raw or referred to ("&#1;", "&#x1F;"). True when something was replaced.
+bool ReplaceForbiddenCharacters(std::string& text)
+{
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    bool replaced = false;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            out += kReplacement;
+            replaced = true;
+            continue;
+        }
+        if (c == '&' && i + 2 < text.size() && text[i + 1] == '#') {
+            const bool hex = text[i + 2] == 'x' || text[i + 2] == 'X';
+            size_t end = i + (hex ? 3 : 2);
+            unsigned long value = 0;
+            size_t digits = 0;
+            for (; end < text.size(); ++end, ++digits) {
+                const char d = text[end];
+                const int v = d >= '0' && d <= '9' ? d - '0'
+                    : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                    : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+                if (v < 0)
+                    break;
+                // Past the last character there is, it stays past it (leading zeros count for nothing).
+                value = std::min<unsigned long>(value * (hex ? 16 : 10) + static_cast<unsigned long>(v), 0x110000);
+            }
+            const bool forbidden = value == 0 || (value < 0x20 && value != '\t' && value != '\n' && value != '\r')
+                || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF || value > 0x10FFFF;
+            if (digits > 0 && end < text.size() && text[end] == ';' && forbidden) {
+                out += "&#xFFFD;";
+                replaced = true;
+                i = end;
+                continue;
+            }
+        }
+        out += static_cast<char>(c);
+    }
+    if (replaced)
+        text = std::move(out);
+    return replaced;
+}
 
 std::string EscapeXml(const std::string& text)
 {
@@ -221,6 +271,7 @@ std::string EscapeXml(const std::string& text)
 
 struct AnswerBody {
     std::string text;
+    size_t limit { static_cast<size_t>(kMaxAnswerBytes) };
     bool tooLarge { false };
 };
 
@@ -228,7 +279,7 @@ size_t TakeAnswer(char* data, size_t size, size_t count, void* context)
 {
     auto* body = static_cast<AnswerBody*>(context);
     const size_t bytes = size * count;
-    if (body->text.size() + bytes > static_cast<size_t>(kMaxAnswerBytes)) {
+    if (body->text.size() + bytes > body->limit) {
         body->tooLarge = true;
         return 0; // ends the transfer
     }
@@ -367,8 +418,13 @@ SoapAnswer CallAction(const std::string& controlUrl, const std::string& serviceT
     const long status = Perform(curl, headers, &code);
 
     SoapAnswer answer;
-    if (code == CURLE_OK && (status == 200 || status == 500))
+    if (code == CURLE_OK && (status == 200 || status == 500)) {
+        answer.replaced = ReplaceForbiddenCharacters(body.text);
         ReadEnvelope(body.text, &answer); // a fault comes with 500
+        // The DIDL text of a result, unescaped now, may refer to such characters too.
+        if (auto result = answer.values.find("Result"); result != answer.values.end())
+            answer.replaced |= ReplaceForbiddenCharacters(result->second);
+    }
     else if (NoAnswer(code))
         answer.status = kOpGone;
     return answer;
@@ -448,6 +504,9 @@ std::vector<Object> ObjectsOfAnswer(const std::string& body)
     return answer.status == kOpDone ? ParseDidl(answer.values["Result"]) : std::vector<Object>();
 }
 
+// The slowest upload that is still waited for to its end.
+constexpr long kSlowestUploadBytesPerSecond = 8 * 1024;
+
 int PostFile(const std::string& importUri, const std::string& path, const OperationCallback& report,
              std::atomic<bool>* cancelled, int stallSeconds)
 {
@@ -480,6 +539,10 @@ int PostFile(const std::string& importUri, const std::string& path, const Operat
     // byte a second either way for the whole stall time, it is given up.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, stallSeconds)));
+    // One that keeps it alive a byte at a time is given up too, by a limit
+    // on the whole that even a slow network keeps well inside.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT,
+                     static_cast<long>(std::max(1, stallSeconds) + upload.size / kSlowestUploadBytesPerSecond));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, UploadProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &upload);
@@ -686,6 +749,7 @@ private:
             BrowseEvent event;
             event.kind = 1;
             event.objects = ParseDidl(answer.values["Result"]);
+            event.charactersReplaced = answer.replaced;
             delivered += static_cast<int>(event.objects.size());
             event.deliveredSoFar = delivered;
             ReportBrowse(ticket, callback, event);
@@ -758,7 +822,139 @@ private:
     std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> m_underWay GUARDED_BY(m_lock);
     std::vector<Running> m_threads GUARDED_BY(m_lock);
 };
+// --- device descriptions -----------------------------------------------------------
+//
+// A server's device description is fetched here, through libcurl like every
+// other request to a device, rather than by the UPnP library, which reads it
+// whole without a limit of size or time: a device whose description never
+// ends grew the program by gigabytes while "Media Servers" was open.
+
+// Far beyond any device's description (a few kilobytes).
+constexpr int64_t kMaxDescriptionBytes = 256 * 1024;
+
+// What a description says of the media server it was fetched for.
+struct Description {
+    std::string friendlyName;
+    std::string controlUrl; // of its content directory; empty without one
+    std::string serviceType;
+};
+
+// The text directly inside an element (its text and CDATA children): no
+// entity of a document's own is ever expanded.
+std::string OwnText(const xmlNode* node)
+{
+    std::string text;
+    for (const xmlNode* child = node ? node->children : nullptr; child; child = child->next)
+        if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
+            text += reinterpret_cast<const char*>(child->content);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The first element child of `node` named `name`.
+xmlNode* ChildNamed(xmlNode* node, const char* name)
+{
+    for (xmlNode* child = ElementFrom(node ? node->children : nullptr); child; child = ElementFrom(child->next))
+        if (IsNamed(child, name))
+            return child;
+    return nullptr;
+}
+
+// The device element of `udn`: the root device or one in its device lists.
+xmlNode* FindDevice(xmlNode* device, const std::string& udn, int depth)
+{
+    if (!device || depth > 8)
+        return nullptr;
+    if (OwnText(ChildNamed(device, "UDN")) == udn)
+        return device;
+    xmlNode* list = ChildNamed(device, "deviceList");
+    for (xmlNode* child = ElementFrom(list ? list->children : nullptr); child; child = ElementFrom(child->next))
+        if (IsNamed(child, "device"))
+            if (xmlNode* found = FindDevice(child, udn, depth + 1))
+                return found;
+    return nullptr;
+}
+
+// `reference` (a URL or a path) read against `base`, as a browser would.
+std::string ResolveUrl(const std::string& base, const std::string& reference)
+{
+    if (reference.empty())
+        return std::string();
+    CURLU* handle = curl_url();
+    std::string resolved;
+    char* text = nullptr;
+    if (curl_url_set(handle, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK
+        && curl_url_set(handle, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK
+        && curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK)
+        resolved = text;
+    curl_free(text);
+    curl_url_cleanup(handle);
+    return resolved;
+}
+
+bool ReadDescription(const std::string& body, const std::string& location, const std::string& udn, Description* out)
+{
+    static const bool initialised = (xmlInitParser(), true);
+    (void)initialised;
+    xmlDoc* document = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!document)
+        return false;
+    xmlNode* root = xmlDocGetRootElement(document);
+    xmlNode* device = IsNamed(root, "root") ? FindDevice(ChildNamed(root, "device"), udn, 0) : nullptr;
+    if (device) {
+        const std::string urlBase = OwnText(ChildNamed(root, "URLBase"));
+        const std::string base = urlBase.empty() ? location : urlBase;
+        out->friendlyName = OwnText(ChildNamed(device, "friendlyName"));
+        xmlNode* services = ChildNamed(device, "serviceList");
+        for (xmlNode* service = ElementFrom(services ? services->children : nullptr); service;
+             service = ElementFrom(service->next)) {
+            const std::string type = OwnText(ChildNamed(service, "serviceType"));
+            if (!IsNamed(service, "service") || type.rfind("urn:schemas-upnp-org:service:ContentDirectory:", 0) != 0)
+                continue;
+            out->serviceType = type;
+            out->controlUrl = ResolveUrl(base, OwnText(ChildNamed(service, "controlURL")));
+            break;
+        }
+    }
+    xmlFreeDoc(document);
+    return device != nullptr;
+}
+
+// Fetches the description at `location` within the size and time limits of
+// every request to a device; false when it is not had whole.
+bool FetchDescription(const std::string& location, const std::atomic<bool>& cancelled, std::string* body)
+{
+    AnswerBody answer;
+    answer.limit = static_cast<size_t>(kMaxDescriptionBytes);
+    CURL* curl = curl_easy_init();
+    const long seconds = std::max(1, g_requestSeconds.load());
+    curl_easy_setopt(curl, CURLOPT_URL, location.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(seconds, 10L));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxDescriptionBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeAnswer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenCancelled);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelled);
+    CURLcode code;
+    const long status = Perform(curl, nullptr, &code);
+    if (code != CURLE_OK || status != 200 || answer.tooLarge)
+        return false;
+    *body = std::move(answer.text);
+    return true;
+}
+
 // --- discovery ---------------------------------------------------------------------
+//
+// The announcements of media servers are followed with the discovery
+// library's resource browser, one per network context; each new server's
+// description is fetched on a thread of its own and read back on the loop.
 
 class DiscoveryImpl : public Discovery {
 public:
@@ -769,8 +965,15 @@ public:
         Stop();
         lum::MutexLock hold(m_startLock);
         m_loop = std::make_shared<LoopThread>();
+        {
+            lum::MutexLock fetches(m_fetchLock);
+            m_fetchesStop = std::make_shared<std::atomic<bool>>(false);
+        }
         const std::string name = interfaceName ? interfaceName : "";
-        return m_loop->Call<bool>([this, name] { return StartOnLoop(name); });
+        return m_loop->Call<bool>([this, name, loop = m_loop] {
+            m_onLoop = loop;
+            return StartOnLoop(name);
+        });
     }
 
     void Stop() override
@@ -778,16 +981,25 @@ public:
         lum::MutexLock hold(m_startLock);
         if (!m_loop)
             return;
+        // The fetches under way end within a second; none reports after this.
+        std::vector<Fetch> fetches;
+        {
+            lum::MutexLock held(m_fetchLock);
+            if (m_fetchesStop)
+                m_fetchesStop->store(true);
+            fetches = std::move(m_fetches);
+        }
+        for (Fetch& fetch : fetches)
+            fetch.thread.join();
         m_loop->Call<bool>([this] {
-            for (GUPnPControlPoint* point : m_points) {
-                g_signal_handlers_disconnect_by_data(point, this);
-                gssdp_resource_browser_set_active(GSSDP_RESOURCE_BROWSER(point), FALSE);
-                g_object_unref(point);
+            for (auto& [context, browser] : m_browsers) {
+                g_signal_handlers_disconnect_by_data(browser, this);
+                gssdp_resource_browser_set_active(browser, FALSE);
+                g_object_unref(browser);
             }
-            m_points.clear();
-            for (auto& entry : m_proxies)
-                g_object_unref(entry.second);
-            m_proxies.clear();
+            m_browsers.clear();
+            m_servers.clear();
+            m_fetching.clear();
             if (m_manager) {
                 g_signal_handlers_disconnect_by_data(m_manager, this);
                 g_object_unref(m_manager);
@@ -796,6 +1008,7 @@ public:
             for (GUPnPContext* context : m_contexts)
                 g_object_unref(context);
             m_contexts.clear();
+            m_onLoop.reset();
             return true;
         });
         m_loop.reset();
@@ -825,32 +1038,34 @@ public:
             return false;
         std::shared_ptr<LoopThread> loop = m_loop;
         loop->Post([this, udn, callback] {
-            auto found = m_proxies.find(udn);
-            if (found == m_proxies.end()) {
+            auto found = m_servers.find(udn);
+            if (found == m_servers.end()) {
                 callback(2, nullptr);
                 return;
             }
-            GUPnPServiceInfo* service =
-                gupnp_device_info_get_service(GUPNP_DEVICE_INFO(found->second), kContentDirectoryType);
-            if (!service) {
+            const Found& server = found->second;
+            if (server.description.controlUrl.empty()) {
                 callback(0, nullptr);
                 return;
             }
-            ServerRecord record;
-            {
-                lum::MutexLock records(m_lock);
-                record = m_records[udn];
-            }
-            const std::string controlUrl = Take(gupnp_service_info_get_control_url(service));
-            const char* type = gupnp_service_info_get_service_type(service);
-            const std::string serviceType = type ? type : kContentDirectoryType;
-            g_object_unref(service);
-            callback(0, std::make_shared<ServerImpl>(record, controlUrl, serviceType));
+            callback(0, std::make_shared<ServerImpl>(server.record, server.description.controlUrl,
+                                                     server.description.serviceType));
         });
         return true;
     }
 
 private:
+    // A server whose description was read, on the context it was found on.
+    struct Found {
+        ServerRecord record;
+        Description description;
+        GUPnPContext* context { nullptr };
+    };
+    struct Fetch {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+
     bool StartOnLoop(const std::string& name)
     {
         if (name.empty()) {
@@ -858,10 +1073,13 @@ private:
             if (!m_manager)
                 return false;
             g_signal_connect(m_manager, "context-available",
-                             G_CALLBACK(+[](GUPnPContextManager* manager, GUPnPContext* context, gpointer data) {
-                                 auto* self = static_cast<DiscoveryImpl*>(data);
-                                 GUPnPControlPoint* point = self->Watch(context);
-                                 gupnp_context_manager_manage_control_point(manager, point);
+                             G_CALLBACK(+[](GUPnPContextManager*, GUPnPContext* context, gpointer data) {
+                                 static_cast<DiscoveryImpl*>(data)->Watch(context);
+                             }),
+                             this);
+            g_signal_connect(m_manager, "context-unavailable",
+                             G_CALLBACK(+[](GUPnPContextManager*, GUPnPContext* context, gpointer data) {
+                                 static_cast<DiscoveryImpl*>(data)->Unwatch(context);
                              }),
                              this);
             return true;
@@ -879,74 +1097,157 @@ private:
         return true;
     }
 
-    GUPnPControlPoint* Watch(GUPnPContext* context)
+    void Watch(GUPnPContext* context)
     {
-        GUPnPControlPoint* point = gupnp_control_point_new(context, kMediaServerType);
-        g_signal_connect(point, "device-proxy-available",
-                         G_CALLBACK(+[](GUPnPControlPoint*, GUPnPDeviceProxy* proxy, gpointer data) {
-                             static_cast<DiscoveryImpl*>(data)->OnAvailable(proxy);
+        GSSDPResourceBrowser* browser = gssdp_resource_browser_new(GSSDP_CLIENT(context), kMediaServerType);
+        g_signal_connect(browser, "resource-available",
+                         G_CALLBACK(+[](GSSDPResourceBrowser* browser, const char* usn, GList* locations, gpointer data) {
+                             static_cast<DiscoveryImpl*>(data)->OnAvailable(browser, usn, locations);
                          }),
                          this);
-        g_signal_connect(point, "device-proxy-unavailable",
-                         G_CALLBACK(+[](GUPnPControlPoint*, GUPnPDeviceProxy* proxy, gpointer data) {
-                             static_cast<DiscoveryImpl*>(data)->OnUnavailable(proxy);
+        g_signal_connect(browser, "resource-unavailable",
+                         G_CALLBACK(+[](GSSDPResourceBrowser*, const char* usn, gpointer data) {
+                             static_cast<DiscoveryImpl*>(data)->OnUnavailable(UdnOf(usn));
                          }),
                          this);
-        gssdp_resource_browser_set_active(GSSDP_RESOURCE_BROWSER(point), TRUE);
-        m_points.push_back(point);
-        return point;
+        m_browsers.emplace_back(context, browser);
+        gssdp_resource_browser_set_active(browser, TRUE);
     }
 
-    void OnAvailable(GUPnPDeviceProxy* proxy)
+    // A network that went away takes its browser and the servers found on it.
+    void Unwatch(GUPnPContext* context)
     {
-        GUPnPDeviceInfo* info = GUPNP_DEVICE_INFO(proxy);
-        const char* udn = gupnp_device_info_get_udn(info);
-        if (!udn || m_proxies.count(udn))
+        for (auto it = m_browsers.begin(); it != m_browsers.end();) {
+            if (it->first != context) {
+                ++it;
+                continue;
+            }
+            g_signal_handlers_disconnect_by_data(it->second, this);
+            gssdp_resource_browser_set_active(it->second, FALSE);
+            g_object_unref(it->second);
+            it = m_browsers.erase(it);
+        }
+        std::vector<std::string> gone;
+        for (const auto& [udn, server] : m_servers)
+            if (server.context == context)
+                gone.push_back(udn);
+        for (auto it = m_fetching.begin(); it != m_fetching.end();)
+            it = it->second == context ? m_fetching.erase(it) : std::next(it);
+        for (const std::string& udn : gone)
+            OnUnavailable(udn);
+    }
+
+    static std::string UdnOf(const char* usn)
+    {
+        const std::string text = usn ? usn : "";
+        return text.substr(0, text.find("::"));
+    }
+
+    GUPnPContext* ContextOf(GSSDPResourceBrowser* browser) const
+    {
+        for (const auto& [context, watched] : m_browsers)
+            if (watched == browser)
+                return context;
+        return nullptr;
+    }
+
+    void OnAvailable(GSSDPResourceBrowser* browser, const char* usn, GList* locations)
+    {
+        const std::string udn = UdnOf(usn);
+        if (udn.empty() || m_servers.count(udn) || m_fetching.count(udn))
             return;
-        ServerRecord record;
-        record.udn = udn;
-        record.friendlyName = Take(gupnp_device_info_get_friendly_name(info));
-        const char* location = gupnp_device_info_get_location(info);
-        record.location = location ? location : "";
-        m_proxies[udn] = GUPNP_DEVICE_PROXY(g_object_ref(proxy));
+        std::string location;
+        for (GList* entry = locations; entry && location.empty(); entry = entry->next)
+            if (const char* text = static_cast<const char*>(entry->data); text && !UrlOrigin(text).empty())
+                location = text;
+        if (location.empty())
+            return;
+        GUPnPContext* context = ContextOf(browser);
+        m_fetching[udn] = context;
+        std::shared_ptr<LoopThread> loop = m_onLoop;
+        lum::MutexLock fetches(m_fetchLock);
+        for (auto it = m_fetches.begin(); it != m_fetches.end();) {
+            if (it->ended->load()) {
+                it->thread.join();
+                it = m_fetches.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<std::atomic<bool>> stop = m_fetchesStop;
+        std::thread thread([this, loop, stop, ended, udn, location, context] {
+            std::string body;
+            Description description;
+            const bool read = FetchDescription(location, *stop, &body) && ReadDescription(body, location, udn, &description);
+            if (!stop->load() && loop)
+                loop->Post([this, stop, udn, location, context, read, description] {
+                    if (!stop->load())
+                        OnDescribed(udn, location, context, read ? &description : nullptr);
+                });
+            ended->store(true);
+        });
+        m_fetches.push_back({ std::move(thread), ended });
+    }
+
+    // On the loop: a server's description was read (null: it could not be).
+    void OnDescribed(const std::string& udn, const std::string& location, GUPnPContext* context,
+                     const Description* description)
+    {
+        auto fetching = m_fetching.find(udn);
+        // Gone meanwhile, or its network with it.
+        if (fetching == m_fetching.end() || fetching->second != context)
+            return;
+        m_fetching.erase(fetching);
+        if (!description)
+            return; // it is not listed: its next announcement after it leaves tries again
+        Found found;
+        found.record.udn = udn;
+        found.record.friendlyName = description->friendlyName.empty() ? udn : description->friendlyName;
+        found.record.location = location;
+        found.description = *description;
+        found.context = context;
+        m_servers[udn] = found;
         std::function<void(int, const std::string&)> callback;
         {
             lum::MutexLock hold(m_lock);
-            m_records[record.udn] = record;
+            m_records[udn] = found.record;
             callback = m_callback;
         }
         if (callback)
-            callback(0, record.udn);
+            callback(0, udn);
     }
 
-    void OnUnavailable(GUPnPDeviceProxy* proxy)
+    void OnUnavailable(const std::string& udn)
     {
-        const char* udn = gupnp_device_info_get_udn(GUPNP_DEVICE_INFO(proxy));
-        if (!udn)
+        m_fetching.erase(udn);
+        auto found = m_servers.find(udn);
+        if (found == m_servers.end())
             return;
-        auto found = m_proxies.find(udn);
-        if (found == m_proxies.end())
-            return;
-        const std::string name = udn;
-        g_object_unref(found->second);
-        m_proxies.erase(found);
+        m_servers.erase(found);
         std::function<void(int, const std::string&)> callback;
         {
             lum::MutexLock hold(m_lock);
-            m_records.erase(name);
+            m_records.erase(udn);
             callback = m_callback;
         }
         if (callback)
-            callback(2, name);
+            callback(2, udn);
     }
 
     lum::Mutex m_startLock;
     std::shared_ptr<LoopThread> m_loop GUARDED_BY(m_startLock);
     // The loop's thread alone.
+    std::shared_ptr<LoopThread> m_onLoop; // the loop itself, for the fetches to report on
     GUPnPContextManager* m_manager { nullptr };
     std::vector<GUPnPContext*> m_contexts;
-    std::vector<GUPnPControlPoint*> m_points;
-    std::map<std::string, GUPnPDeviceProxy*> m_proxies;
+    std::vector<std::pair<GUPnPContext*, GSSDPResourceBrowser*>> m_browsers;
+    std::map<std::string, Found> m_servers;
+    std::map<std::string, GUPnPContext*> m_fetching; // servers whose description is being fetched
+    // The description fetches' threads, and the flag that ends them.
+    lum::Mutex m_fetchLock;
+    std::vector<Fetch> m_fetches GUARDED_BY(m_fetchLock);
+    std::shared_ptr<std::atomic<bool>> m_fetchesStop GUARDED_BY(m_fetchLock);
     // Any thread.
     lum::Mutex m_lock;
     std::map<std::string, ServerRecord> m_records GUARDED_BY(m_lock);
@@ -967,22 +1268,28 @@ Discovery& Discovery::Instance()
     return *instance;
 }
 
-std::string UrlHost(const std::string& url)
+std::string UrlOrigin(const std::string& url)
 {
     CURLU* handle = curl_url();
-    std::string host;
+    std::string origin;
     if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
-        char* part = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
         if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
             (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0) &&
-            curl_url_get(handle, CURLUPART_HOST, &part, 0) == CURLUE_OK)
-            host = part;
+            curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            origin = std::string(host) + ":" + port;
+            for (char& c : origin)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
         curl_free(scheme);
-        curl_free(part);
+        curl_free(host);
+        curl_free(port);
     }
     curl_url_cleanup(handle);
-    return host;
+    return origin;
 }
 
 namespace {
@@ -1015,11 +1322,13 @@ size_t WriteBody(char* data, size_t size, size_t count, void* context)
 
 } // namespace
 
-int DownloadResource(const std::string& url, const std::string& host, const std::string& path, int64_t maxBytes,
+int DownloadResource(const std::string& url, const std::string& origin, const std::string& path, int64_t maxBytes,
                      int timeoutSeconds, const std::atomic<bool>* cancelled)
 {
-    const std::string urlHost = UrlHost(url);
-    if (urlHost.empty() || strcasecmp(urlHost.c_str(), host.c_str()) != 0 || path.empty())
+    // The server's own host and port: another port of its machine is another
+    // program, which the server does not speak for.
+    const std::string urlOrigin = UrlOrigin(url);
+    if (urlOrigin.empty() || urlOrigin != origin || path.empty())
         return kOpFailed;
     std::string temporary = path + ".partXXXXXX";
     Sink sink;

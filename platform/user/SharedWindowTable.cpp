@@ -3,6 +3,7 @@
 #include "user/ProcessChannel.h"
 #include "user/Window.h"
 
+#include "kernel/FileSpace.h"
 #include "kernel/NamedFile.h"
 
 #include <algorithm>
@@ -142,7 +143,10 @@ struct Table {
 
 bool InitialiseFile(int fd)
 {
-    if (ftruncate(fd, static_cast<off_t>(kTableBytes)) != 0) {
+    // The table is written through mappings: its blocks are had now, so that
+    // a full runtime folder leaves the table unused rather than kill the
+    // process at a write.
+    if (!lum::kernel::ReserveFileSpace(fd, static_cast<off_t>(kTableBytes))) {
         lum::kernel::SetLastErrorFromErrno(errno);
         return false;
     }

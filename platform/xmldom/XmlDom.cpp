@@ -1,5 +1,6 @@
 #include "xmldom.h"
 #include "kernel_files.h"
+#include "kernel_read.h"
 
 #include <pugixml.hpp>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,9 @@ pugi::xml_node Pugi(void* node) { return pugi::xml_node(static_cast<pugi::xml_no
 // Only what the DOM needs: declaration, comments and processing instructions
 // kept; DOCTYPE skipped, so no DTD or external entity is ever processed.
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+
+// The largest document file read: far beyond any template or postmark list.
+constexpr size_t kMostDocumentBytes = 32u << 20;
 
 bool IsUtf16Name(const char* encoding)
 {
@@ -279,7 +284,17 @@ bool XmlDomDocument::Load(const char* path)
     m_data = std::make_shared<XmlDomDocumentData>();
     if (!path)
         return false;
-    const pugi::xml_parse_result result = m_data->doc.load_file(path, kParseFlags);
+    // A regular file only, opened without waiting (a FIFO named like a
+    // document would hold its reader for ever) and read within a limit.
+    const int fd = lum::OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    std::string bytes;
+    const bool read = lum::ReadFileToEnd(fd, bytes, 0, kMostDocumentBytes + 1);
+    close(fd);
+    if (!read || bytes.size() > kMostDocumentBytes)
+        return false;
+    const pugi::xml_parse_result result = m_data->doc.load_buffer(bytes.data(), bytes.size(), kParseFlags);
     if (!result) {
         m_data->doc.reset();
         return false;

@@ -13,11 +13,14 @@
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
 
+#include "kernel_files.h"
+#include "kernel_read.h"
+
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <strings.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -48,6 +51,44 @@ bool ReadTemplate(const std::string& path, lum::print::TemplateLayoutRecord& rec
 {
     lum::print::LabelTemplate reader;
     return reader.ReadXml(&record, path.c_str());
+}
+
+// A template's picture is a small metafile; a larger file is no such picture.
+constexpr size_t kMostPictureBytes = 16u << 20;
+
+// The picture a template names, read into `bytes`: a regular file of the
+// template folder itself (a name, or a path into one of its subfolders),
+// never one reached through "..", an absolute path or a link leading out of
+// the folder, never a FIFO or device, and within the size limit. Template
+// packs come from anywhere: one must not make the print window read the
+// user's other files, or wait or read without end.
+bool ReadTemplatePicture(const std::string& folder, const std::string& relative, std::vector<BYTE>& bytes)
+{
+    if (relative.empty() || relative.front() == '/')
+        return false;
+    for (const fs::path& part : fs::path(relative))
+        if (part == "..")
+            return false;
+    std::error_code error;
+    const fs::path base = fs::canonical(folder, error);
+    if (error)
+        return false;
+    const fs::path picture = fs::canonical(base / relative, error);
+    if (error)
+        return false;
+    const auto [end, inside] = std::mismatch(base.begin(), base.end(), picture.begin(), picture.end());
+    if (end != base.end() || inside == picture.end())
+        return false;
+    const int fd = lum::OpenRegularFile(picture.c_str());
+    if (fd < 0)
+        return false;
+    std::string read;
+    const bool ok = lum::ReadFileToEnd(fd, read, 0, kMostPictureBytes + 1) && read.size() <= kMostPictureBytes;
+    ::close(fd);
+    if (!ok)
+        return false;
+    bytes.assign(read.begin(), read.end());
+    return true;
 }
 
 } // namespace
@@ -176,6 +217,7 @@ int TemplateRenderWnd::ShowCategory(const char* name)
     if (!name)
         return 0;
     const std::string folder = TemplateFolder();
+    std::vector<std::string> unread;
     if (!SameText(name, LoadPrintString(IDS_PRINT_CATEGORY_RECENT))) {
         BuildCategories();
         for (const TemplateCategory& category : m_categories) {
@@ -183,8 +225,8 @@ int TemplateRenderWnd::ShowCategory(const char* name)
                 continue;
             for (const std::string& path : category.GetFiles()) {
                 lum::print::TemplateLayoutRecord record;
-                if (ReadTemplate(path, record))
-                    AddCell(record, folder, path);
+                if (ReadTemplate(path, record) && !AddCell(record, folder, path))
+                    unread.push_back(folder + "/" + record.maskPath);
             }
         }
     } else {
@@ -192,34 +234,33 @@ int TemplateRenderWnd::ShowCategory(const char* name)
         for (const std::string& file : ReadMru()) {
             const std::string path = folder + "/" + file;
             lum::print::TemplateLayoutRecord record;
-            if (ReadTemplate(path, record))
-                AddCell(record, folder, path);
+            if (ReadTemplate(path, record) && !AddCell(record, folder, path))
+                unread.push_back(folder + "/" + record.maskPath);
         }
+    }
+    // One message for the whole category, however many pictures failed.
+    if (!unread.empty()) {
+        std::string text = LoadPrintString(unread.size() == 1 ? IDS_PRINT_MASK_UNREADABLE : IDS_PRINT_MASKS_UNREADABLE);
+        for (const std::string& picture : unread)
+            text += "\n" + picture;
+        GetPrintPrompts().Show(text, MB_ICONEXCLAMATION | MB_OK);
     }
     ScrollToDevicePosition(0, 0, FALSE);
     RecalcLayout();
     return 1;
 }
 
-void TemplateRenderWnd::AddCell(const lum::print::TemplateLayoutRecord& record, const std::string& folder,
+bool TemplateRenderWnd::AddCell(const lum::print::TemplateLayoutRecord& record, const std::string& folder,
                                 const std::string& path)
 {
     DataCacheManager* manager = GetDataCacheManager();
     auto* item = new WrapCoreForMetaFile(path.c_str(), m_hWnd, manager);
     item->SetPictureSize(record.width, record.height);
-    const std::string mask = folder + "/" + record.maskPath;
-    std::ifstream in;
     std::vector<BYTE> bytes;
-    if (!record.maskPath.empty())
-        in.open(mask, std::ios::binary);
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!record.maskPath.empty() && !in && !in.eof()) {
-        // The cell still shows the template's texts; the box says which file failed.
-        GetPrintPrompts().Show(LoadPrintString(IDS_PRINT_MASK_UNREADABLE) + "\n" + mask, MB_ICONEXCLAMATION | MB_OK);
-    } else if (!bytes.empty()) {
+    const bool read = record.maskPath.empty() || ReadTemplatePicture(folder, record.maskPath, bytes);
+    // The cell still shows the template's texts without its picture.
+    if (read && !bytes.empty())
         item->SetMetaFileBits(bytes.data(), UINT(bytes.size()));
-    }
     if (manager)
         manager->AddItem(item, m_hWnd);
     auto* cell = new RenderCellTemplate;
@@ -231,6 +272,7 @@ void TemplateRenderWnd::AddCell(const lum::print::TemplateLayoutRecord& record, 
     cell->SetText4(record.paperSizeName.c_str());
     cell->SetPath(FileNameOf(path).c_str());
     m_cells.push_back(cell);
+    return read;
 }
 
 void TemplateRenderWnd::OnItemClicked(RenderCell* cell, int)

@@ -68,7 +68,9 @@ protected:
 
 private:
     void BuildCategories();
-    void AddCell(const lum::print::TemplateLayoutRecord& record, const std::string& folder, const std::string& path);
+    // Adds the template's cell; false when the picture it names could not be
+    // read (the cell then shows its texts alone).
+    bool AddCell(const lum::print::TemplateLayoutRecord& record, const std::string& folder, const std::string& path);
     void DeleteCells();
 
     CWnd* m_owner { nullptr };

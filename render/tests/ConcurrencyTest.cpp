@@ -4,6 +4,7 @@
 // under AddressSanitizer); suspenders, queueing and lookups on several
 // threads against a program that keeps taking the mutex keep the lock order.
 #include "render/DataCacheManager.h"
+#include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
 
 #include "kernel.h"
@@ -15,10 +16,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -276,6 +280,77 @@ TEST(ItemLookups, AnItemTheWorkerDropsStaysWholeForAWindowThatLookedItUp)
     EXPECT_EQ(deleted.load(), kItems) << "every item was dropped once its command and its lookers let go";
     EXPECT_EQ(manager.GetItem(kItems - 1).Get(), nullptr);
     EXPECT_GT(touched.load(), 0);
+}
+
+// The suite's shared objects cannot be had when their folder is not the
+// user's own (another user made it first, or it is open to others): the
+// worker takes turns with this process's threads on a lock of its own and
+// makes the thumbnails, its threads idle once they are made. Run by the next
+// test in a process whose runtime folder holds such a planted folder.
+constexpr const char* kPlantedRole = "LUM_RENDER_PLANTED_OBJECTS";
+
+TEST(PlantedObjectsFolder, DISABLED_ThumbnailsAreMadeAndTheThreadsIdle)
+{
+    const char* folder = std::getenv(kPlantedRole);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(lum::UnusableNamedObjectFolder(), nullptr) << "the planted folder is refused";
+    DataCacheManager manager((std::string(folder) + "/cache").c_str());
+    Listener listener;
+    WrapCoreList held;
+    std::vector<WrapCoreForImage*> photos;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = std::string(folder) + "/photo" + std::to_string(i) + ".jpg";
+        ASSERT_TRUE(rendertest::WriteJpeg(path, 400, 300));
+        auto* photo = new WrapCoreForImage(path.c_str(), listener.Window(), &manager, FALSE);
+        manager.AddItem(photo);
+        held.Add(photo);
+        photos.push_back(photo);
+        photo->DrawIntoDC(nullptr, RECT { 0, 0, 80, 80 }, nullptr);
+    }
+    EXPECT_TRUE(listener.PumpUntil([&] { return listener.Heard().size() >= photos.size(); }, 20000))
+        << "the worker answers every photo";
+    for (WrapCoreForImage* photo : photos)
+        EXPECT_TRUE(photo->GetThumbnail()) << photo->GetPath();
+    // Nothing left to do: no thread of the process may keep a core busy.
+    ASSERT_TRUE(listener.PumpUntil([&] { return !manager.GetScheduler().HasQueued() && !manager.IsBusy(); }));
+    auto cpu = [] {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    };
+    const double before = cpu();
+    Sleep(1000);
+    EXPECT_LT(cpu() - before, 300.0) << "milliseconds of processor time in a second of idling";
+}
+
+TEST(PlantedObjectsFolder, ThumbnailsAreMadeWithoutTheSuitesSharedObjects)
+{
+    RenderTestDir dir;
+    const std::string run = dir / "run";
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    const std::string planted = run + "/lumarchive-objects";
+    ASSERT_EQ(mkdir(planted.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(planted.c_str(), 0755), 0);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+            env.emplace_back(*e);
+    env.push_back("XDG_RUNTIME_DIR=" + run);
+    env.push_back(std::string(kPlantedRole) + "=" + std::string(dir / ""));
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string filter = "--gtest_filter=PlantedObjectsFolder.DISABLED_*";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = { const_cast<char*>(self.c_str()), filter.data(), disabled.data(), nullptr };
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program with the planted folder failed (its output above)";
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "user_harness.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -73,7 +74,9 @@ protected:
             paths.push_back(wiztest::PictureFolder() + "/Trip/IMG_000" + std::to_string(i) + ".JPG");
             WriteExifPhoto(paths.back(), i * 40);
             if (orientation) {
-                EXPECT_TRUE(TExifFile::SetOrientation(paths.back().c_str(), orientation));
+                const int fd = open(paths.back().c_str(), O_RDWR | O_CLOEXEC);
+                EXPECT_TRUE(TExifFile::SetOrientation(fd, orientation));
+                close(fd);
             }
             auto* item = new WrapCoreForImportFile(paths.back().c_str(), nullptr, GetDataCacheManager(), TRUE);
             GetDataCacheManager()->AddItem(item);

@@ -2,7 +2,10 @@
 
 #include <ctime>
 #include <exiv2/exiv2.hpp>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace duzotest;
 
@@ -23,6 +26,27 @@ ULONGLONG WallClockTicks(int y, int mo, int d, int h, int mi, int s)
     tm.tm_min = mi;
     tm.tm_sec = s;
     return ULONGLONG(timegm(&tm)) * 10000000ULL + 116444736000000000ULL;
+}
+
+// Rewrites the orientation of the file at `path` as a caller does: through
+// the descriptor of the file it opened.
+BOOL SetOrientationOf(const std::string& path, int orientation)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return FALSE;
+    const BOOL done = TExifFile::SetOrientation(fd, orientation);
+    close(fd);
+    return done;
+}
+
+void WriteExifPhoto(const std::string& path, int orientation)
+{
+    WriteFile(path, Encode(Smooth(32, 24), TImageJPEG(90)));
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    image->exifData()["Exif.Image.Orientation"] = uint16_t(orientation);
+    image->writeMetadata();
 }
 
 } // namespace
@@ -90,7 +114,7 @@ TEST(ExifTest, ReadsWhatExiv2Wrote)
     ASSERT_TRUE(file.GetMaxApertureValue(&v));
     EXPECT_DOUBLE_EQ(v, 3.0);
 
-    ASSERT_TRUE(TExifFile::SetOrientation(path.c_str(), 8));
+    ASSERT_TRUE(SetOrientationOf(path, 8));
     EXPECT_EQ(TExifFile(path.c_str()).GetOrientation(), 8);
     // The picture itself is still there after the in-place rewrite.
     TImage back;
@@ -124,7 +148,31 @@ TEST(ExifTest, MissingOrDamagedExifAnswersAbsent)
         EXPECT_TRUE(file.GetExifVersion().IsEmpty());
     }
     EXPECT_FALSE(TExifFile("/nonexistent/photo.jpg").isExifFile());
-    EXPECT_FALSE(TExifFile::SetOrientation(dir.File("plain.jpg").c_str(), 3)); // nothing to rewrite
+    EXPECT_FALSE(SetOrientationOf(dir.File("plain.jpg"), 3)); // nothing to rewrite
+}
+
+// A temporary in a folder others may write to can be swapped for a link to
+// another photo between its making and its rewrite: the rewrite goes through
+// the descriptor of the file made, and the other photo stays as it was.
+TEST(ExifTest, TheOrientationIsWrittenIntoTheOpenFileWhateverItsNameBecomes)
+{
+    Folder dir;
+    const std::string victim = dir.File("victim.jpg");
+    WriteExifPhoto(victim, 1);
+    const std::string temporary = dir.File("photo.jpg.lumtmp-abcdef");
+    WriteExifPhoto(temporary, 1);
+    const int fd = open(temporary.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::filesystem::rename(temporary, dir.File("moved-away.jpg"));
+    std::filesystem::create_symlink(victim, temporary);
+
+    EXPECT_TRUE(TExifFile::SetOrientation(fd, 6));
+    close(fd);
+    EXPECT_EQ(TExifFile(victim.c_str()).GetOrientation(), 1) << "the photo the name now leads to is untouched";
+    EXPECT_EQ(TExifFile(dir.File("moved-away.jpg").c_str()).GetOrientation(), 6) << "the file made got the turn";
+    TImage back;
+    ASSERT_GE(back.Open(dir.File("moved-away.jpg").c_str(), DUZO_OPEN_PATH, -1, 0), 0);
+    EXPECT_GE(back.GetImage(0), 0) << "and is still a whole picture";
 }
 
 TEST(ExifTest, ExifTimeTextMustBeARealDate)

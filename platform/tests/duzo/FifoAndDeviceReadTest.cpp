@@ -4,9 +4,11 @@
 #include "duzo_preview.h"
 #include "test_fifo_watch.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace duzotest;
 
@@ -28,7 +30,10 @@ TEST(FifoAndDeviceReadTest, FifosAndDevicesNamedLikePhotosAreNoPictures)
         EXPECT_EQ(TImageJPEG::GetJPEGType(path.c_str()), 0);
         EXPECT_FALSE(DecodeEmbeddedPreview(path.c_str(), 72, 72, &picture));
         EXPECT_FALSE(TExifFile(path.c_str()).isExifFile());
-        EXPECT_FALSE(TExifFile::SetOrientation(path.c_str(), 6));
+        const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_FALSE(TExifFile::SetOrientation(fd, 6));
+        if (fd >= 0)
+            close(fd);
     }
     EXPECT_FALSE(watch.Waited());
 }

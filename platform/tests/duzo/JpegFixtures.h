@@ -54,4 +54,58 @@ inline std::vector<BYTE> WriteJpeg(const TImage& picture, bool progressive, bool
     return bytes;
 }
 
+// A progressive grey JPEG of `scans` scans (at least 2): a DC scan and one
+// first scan of every AC coefficient, that AC scan then repeated, each copy
+// with the table before it. A repeated first scan decodes to the same
+// coefficients, so the picture is whole whatever the count; only its cost grows.
+inline std::vector<BYTE> ProgressiveJpegWithScans(const TImage& picture, int scans)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr err {};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(picture.GetWidth());
+    info.image_height = JDIMENSION(picture.GetHeight());
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    static const jpeg_scan_info kScript[2] = { { 1, { 0 }, 0, 0, 0, 0 }, { 1, { 0 }, 1, 63, 0, 0 } };
+    info.scan_info = kScript;
+    info.num_scans = 2;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<BYTE> row(size_t(picture.GetWidth()));
+    while (info.next_scanline < info.image_height) {
+        const BYTE* src = picture.GetLine(LONG(info.next_scanline));
+        for (LONG x = 0; x < picture.GetWidth(); ++x)
+            row[size_t(x)] = BYTE((src[x * 3] + src[x * 3 + 1] + src[x * 3 + 2]) / 3);
+        JSAMPROW out = row.data();
+        jpeg_write_scanlines(&info, &out, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<BYTE> bytes(buffer, buffer + size);
+    std::free(buffer);
+
+    // The end of the first scan's coded data: the first marker after its SOS
+    // that is neither a stuffed byte nor a restart.
+    size_t at = 2;
+    while (at + 4 <= bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] == 0xDA))
+        at += 2 + ((size_t(bytes[at + 2]) << 8) | bytes[at + 3]);
+    at += 2 + ((size_t(bytes[at + 2]) << 8) | bytes[at + 3]);
+    while (at + 1 < bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] != 0 && (bytes[at + 1] < 0xD0 || bytes[at + 1] > 0xD7)))
+        ++at;
+    const size_t end = bytes.size() - 2; // the EOI
+    const std::vector<BYTE> second(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(end));
+    std::vector<BYTE> out(bytes.begin(), bytes.begin() + std::ptrdiff_t(end));
+    for (int n = 2; n < scans; ++n)
+        out.insert(out.end(), second.begin(), second.end());
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
 } // namespace duzotest

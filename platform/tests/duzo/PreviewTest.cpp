@@ -1,4 +1,5 @@
 #include "JpegFixtures.h"
+#include "test_jpeg_scans.h"
 
 #include <gtest/gtest.h>
 
@@ -83,4 +84,35 @@ TEST(PreviewTest, ByteRangeOfAFileDecodesLikeTheFile)
     EXPECT_FALSE(TImageGenerator::HasOffsetData(path.c_str(), nullptr, nullptr, nullptr));
     EXPECT_FALSE(TImageGenerator::HasOffsetData((path + ",x,3").c_str(), nullptr, nullptr, nullptr));
     EXPECT_FALSE(TImageGenerator::HasOffsetData((dir.File("gone") + ",1,2").c_str(), nullptr, nullptr, nullptr));
+}
+
+// A progressive file may repeat its scans without end, each pass costing a
+// pass over the whole picture: the decode reads no more than 500 of them and
+// refuses the rest of the file, as it would a damaged one.
+TEST(PreviewTest, ProgressiveJpegIsReadUpToFiveHundredScansAndRefusedBeyond)
+{
+    const TImage picture = Smooth(64, 48);
+    const TImage twoScans = Decode(ProgressiveJpegWithScans(picture, 2));
+    ASSERT_TRUE(twoScans.IsValid());
+    struct Case {
+        int scans;
+        bool decodes;
+        int read;
+    };
+    for (const Case c : { Case { 500, true, 500 }, Case { 501, false, 501 }, Case { 30000, false, 501 } }) {
+        SCOPED_TRACE(c.scans);
+        const std::vector<BYTE> bytes = ProgressiveJpegWithScans(picture, c.scans);
+        TImage image;
+        const bool decoded = image.Open(bytes.data(), DUZO_OPEN_MEMORY, LONGLONG(bytes.size()), 0) >= 0
+            && image.GetImage(0) >= 0 && image.IsValid();
+        EXPECT_EQ(decoded, c.decodes);
+        EXPECT_EQ(lum::duzo::LastJpegScanCount(), c.read);
+        if (decoded) {
+            EXPECT_GT(Psnr(twoScans, image), 60.0) << "the repeated scans leave the picture as it was";
+        }
+        TImage preview;
+        const bool previewed = preview.Open(bytes.data(), DUZO_OPEN_MEMORY, LONGLONG(bytes.size()), 0) >= 0
+            && preview.GetPreview(16, 16) >= 0 && preview.IsValid();
+        EXPECT_EQ(previewed, c.decodes) << "a scaled decode has the same limit";
+    }
 }

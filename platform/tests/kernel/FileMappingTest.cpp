@@ -1,5 +1,6 @@
 #include "kernel.h"
 #include "kernel/KernelObject.h"
+#include "test_mount_namespace.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -235,4 +236,57 @@ TEST(KernelFileMappings, RefusalsAreReported)
     CloseHandle(readOnlyFile);
     CloseHandle(readOnly);
     CloseHandle(writable);
+}
+
+// A mapping's memory is its file's blocks: where the disk is full, making a
+// mapping that needs more of them fails with the disk-full error, rather than
+// giving a mapping whose first write kills the process (SIGBUS). Run by the
+// next test on a small full tmpfs, which is its runtime folder too.
+constexpr const char* kFullDiskFolder = "LUM_MAPPING_FULL_DISK";
+
+TEST(KernelFileMappingsOnAFullDisk, DISABLED_GrowingAFileOrMakingANamedMappingFailsWithDiskFull)
+{
+    const char* folder = getenv(kFullDiskFolder);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(lum::test::MountSmallTmpfs(folder, 64 * 1024)) << strerror(errno);
+    // Room for the named objects' folder and guard, then nothing more.
+    HANDLE first = CreateMutex(nullptr, FALSE, "full disk test mutex");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(lum::test::FillUp(folder));
+
+    const std::string path = std::string(folder) + "/table";
+    HANDLE file = OpenTestFile(path, O_RDWR | O_CREAT);
+    ASSERT_NE(file, nullptr);
+    HANDLE grown = CreateFileMapping(file, nullptr, PAGE_READWRITE, 0, kTableSize, nullptr);
+    if (grown) {
+        // What a caller does with a table it just made: writing it killed the process.
+        if (void* view = MapViewOfFile(grown, FILE_MAP_ALL_ACCESS, 0, 0, kTableSize))
+            memset(view, 0, kTableSize);
+    }
+    EXPECT_EQ(grown, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "the file keeps its length";
+    CloseHandle(file);
+
+    HANDLE named = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1 << 20, kMappingName);
+    if (named) {
+        if (void* view = MapViewOfFile(named, FILE_MAP_ALL_ACCESS, 0, 0, 0))
+            memset(view, 1, 1 << 20);
+    }
+    EXPECT_EQ(named, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+    CloseHandle(first);
+}
+
+TEST(KernelFileMappingsOnAFullDisk, MakingAMappingThatNeedsSpaceFailsWithDiskFull)
+{
+    if (const std::string why = lum::test::MountNamespaceUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string folder = TestFolder() + "/full";
+    const int status = lum::test::RunInMountNamespace(LUM_SCRIPTS_DIR, "KernelFileMappingsOnAFullDisk.DISABLED_*",
+                                                      { std::string(kFullDiskFolder) + "=" + folder,
+                                                        "XDG_RUNTIME_DIR=" + folder });
+    EXPECT_EQ(status, 0) << "the child's output says what failed (" << (status > 128 ? "killed by a signal" : "a check") << ")";
 }

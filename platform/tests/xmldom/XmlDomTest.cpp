@@ -1,4 +1,5 @@
 #include "xmldom.h"
+#include "test_fifo_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,36 @@ TEST(XmlDom, Utf16FilesAreReadAndWrittenBackAsUtf16)
     EXPECT_EQ(edited, "はい");
     EXPECT_EQ(again.GetDocumentElement().GetElementsByTagName("text").at(0).GetText(), "あけまして");
     std::filesystem::remove(path);
+}
+
+// A document is a regular file of a sensible size: a FIFO named like one (in
+// a template folder, say) is refused without waiting for a writer, and so are
+// a device and a file of more than 32 MB.
+TEST(XmlDom, OnlyRegularFilesOfASensibleSizeAreLoadedAndNoneIsWaitedOn)
+{
+    const std::string fifo = TempFile("fifo.xml");
+    std::filesystem::remove(fifo);
+    ASSERT_TRUE(lum::test::MakeFifo(fifo));
+    const std::string zero = TempFile("zero.xml");
+    std::filesystem::remove(zero);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string big = TempFile("big.xml");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "<t>";
+        out << std::string((32u << 20) + 10, 'x');
+        out << "</t>";
+    }
+    lum::test::FifoWatch watch({ fifo });
+    for (const std::string& path : { fifo, zero, big }) {
+        SCOPED_TRACE(path);
+        XmlDomDocument doc;
+        EXPECT_FALSE(doc.Load(path.c_str()));
+        EXPECT_FALSE(doc.GetDocumentElement());
+    }
+    EXPECT_FALSE(watch.Waited());
+    std::filesystem::remove(zero);
+    std::filesystem::remove(big);
 }
 
 TEST(XmlDom, ExternalEntitiesAreNeverResolved)

@@ -14,6 +14,10 @@
 #include "render/RenderCellTemplate.h"
 #include "uikit/tests/UiTest.h"
 
+#include "test_fifo_watch.h"
+
+#include <fstream>
+#include <unistd.h>
 
 namespace printuitest {
 namespace {
@@ -178,6 +182,70 @@ TEST_F(TemplateRenderTest, WithoutATemplateFolderAChoiceIsStillPostedButNotStore
     m_scenes.GetValues().GetString("Paper Layout", layout);
     EXPECT_EQ(layout, "before");
     EXPECT_EQ(m_parent.Count(WM_TEMPLATE_CHOSEN), 1);
+}
+
+// A template whose picture is the file at `picture` (as the template names it).
+void WriteTemplateWithPicture(const std::filesystem::path& folder, const std::string& name, const std::string& picture)
+{
+    TempDir::Write((folder / (name + ".xml")).string(),
+                   "<label_template version=\"2.0\"><maker>Acme</maker><model number=\"" + name
+                       + "-no\">Model</model><paper size=\"A4\" width=\"21000\" height=\"29700\" type=\"Glossy\"/>"
+                       + "<mask_emf path=\"" + picture + "\"/><frame_group id=\"0\"><frame type=\"0\"><origin left=\"1000\""
+                       + " top=\"1000\" angle=\"0\"/><size width=\"5000\" height=\"5000\"/></frame></frame_group>"
+                       + "</label_template>");
+}
+
+// A template pack comes from anywhere. Pictures named outside the template
+// folder (through "..", an absolute path, a link), a device, a FIFO and a
+// file too large for a picture are never read, and a FIFO named like a
+// template is passed over, none waited on; thirty templates whose pictures
+// are missing give one message, not thirty. Every template still shows its
+// cell, and the message names each picture that could not be read.
+TEST_F(TemplateRenderTest, PicturesOutsideTheFolderOrNoFilesAreNeverReadAndOneMessageNamesThemAll)
+{
+    const std::filesystem::path folder = m_folder.Path();
+    const std::filesystem::path outside = folder.parent_path() / ("outside-" + std::to_string(getpid()));
+    std::filesystem::create_directories(outside);
+    TempDir::Write((outside / "secret.emf").string(), "the user's own file");
+    std::filesystem::create_directories(folder / "pack");
+    TempDir::Write((folder / "pack/good.emf").string(), "a picture");
+    WriteTemplateWithPicture(folder, "good", "pack/good.emf");
+    std::vector<std::string> refused;
+    const auto refuse = [&](const std::string& name, const std::string& picture) {
+        WriteTemplateWithPicture(folder, name, picture);
+        refused.push_back(picture);
+    };
+    refuse("up", "../outside-" + std::to_string(getpid()) + "/secret.emf");
+    refuse("zero", "../../../../../../../../dev/zero");
+    refuse("absolute", (outside / "secret.emf").string());
+    std::filesystem::create_symlink(outside / "secret.emf", folder / "link.emf");
+    refuse("link", "link.emf");
+    ASSERT_TRUE(lum::test::MakeFifo((folder / "pipe.emf").string()));
+    refuse("pipe", "pipe.emf");
+    {
+        std::ofstream big(folder / "big.emf", std::ios::binary);
+        big.seekp((17 << 20) - 1);
+        big.put('x');
+    }
+    refuse("big", "big.emf");
+    for (int i = 0; i < 30; ++i)
+        refuse("missing" + std::to_string(100 + i), "missing" + std::to_string(100 + i) + ".emf");
+    ASSERT_TRUE(lum::test::MakeFifo((folder / "trap.xml").string()));
+    lum::test::FifoWatch watch({ (folder / "pipe.emf").string(), (folder / "trap.xml").string() });
+    ScriptedPrompts prompts;
+
+    MakeGrid();
+    ASSERT_EQ(m_grid.ShowCategory("Acme"), 1);
+    EXPECT_EQ(m_grid.GetCells().size(), refused.size() + 1) << "every template shows its texts";
+    ASSERT_EQ(prompts.texts.size(), 1u) << "one message for all of them";
+    const std::string& text = prompts.texts[0];
+    EXPECT_EQ(text.rfind(LoadPrintString(IDS_PRINT_MASKS_UNREADABLE), 0), 0u) << text;
+    for (const std::string& picture : refused)
+        EXPECT_NE(text.find(picture), std::string::npos) << picture << " is not named";
+    EXPECT_EQ(text.find("good.emf"), std::string::npos);
+    EXPECT_FALSE(watch.Waited()) << "a FIFO was waited on";
+    std::error_code ignored;
+    std::filesystem::remove_all(outside, ignored);
 }
 
 } // namespace

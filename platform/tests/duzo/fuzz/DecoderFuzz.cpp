@@ -12,9 +12,13 @@
 #include "duzo/Codecs.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <jpeglib.h>
 
 using namespace lum::duzo;
 
@@ -33,8 +37,61 @@ bool Decode(Span bytes, TImage& out)
     }
 }
 
+// A progressive grey JPEG of a DC scan and one AC scan, that AC scan then
+// repeated until there are `scans` (each copy with its table): progressive
+// decoding, and its scan limit, start from these.
+std::vector<BYTE> ProgressiveSeed(int scans)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr err {};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 40;
+    info.image_height = 24;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    static const jpeg_scan_info kScript[2] = { { 1, { 0 }, 0, 0, 0, 0 }, { 1, { 0 }, 1, 63, 0, 0 } };
+    info.scan_info = kScript;
+    info.num_scans = 2;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<BYTE> row(40);
+    while (info.next_scanline < info.image_height) {
+        for (size_t x = 0; x < row.size(); ++x)
+            row[x] = BYTE(x * 6 + info.next_scanline * 9);
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<BYTE> bytes(buffer, buffer + size);
+    std::free(buffer);
+    size_t at = 2;
+    while (at + 4 <= bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] == 0xDA))
+        at += 2 + ((size_t(bytes[at + 2]) << 8) | bytes[at + 3]);
+    at += 2 + ((size_t(bytes[at + 2]) << 8) | bytes[at + 3]);
+    while (at + 1 < bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] != 0 && (bytes[at + 1] < 0xD0 || bytes[at + 1] > 0xD7)))
+        ++at;
+    const std::vector<BYTE> ac(bytes.begin() + std::ptrdiff_t(at), bytes.end() - 2);
+    std::vector<BYTE> out(bytes.begin(), bytes.end() - 2);
+    for (int n = 2; n < scans; ++n)
+        out.insert(out.end(), ac.begin(), ac.end());
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
 void WriteSeeds(const std::string& folder)
 {
+    if (DUZO_FUZZ_FORMAT == DUZO_IMAGE_JPEG)
+        for (int scans : { 2, 12, 499, 502 }) {
+            const std::vector<BYTE> seed = ProgressiveSeed(scans);
+            std::ofstream(folder + "/progressive" + std::to_string(scans), std::ios::binary)
+                .write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+        }
     TImageJPEG jpeg(75);
     TImagePNG png;
     TImageBMP bmp;
