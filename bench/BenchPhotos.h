@@ -23,9 +23,10 @@ using Clock = std::chrono::steady_clock;
 
 inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// A photo-like picture: smooth light falling across shapes, with sensor noise,
-// so that the JPEG holds about as much entropy as a camera's.
-inline TImage MakePhoto(std::mt19937& rng, LONG width, LONG height)
+// A photo-like picture: smooth light falling across shapes, with sensor noise
+// of up to `noiseLevels` levels, so that the JPEG holds as much entropy as a
+// camera's (12, at quality 92: 3.8 MB for 12 megapixels, 7.5 MB for 24).
+inline TImage MakePhoto(std::mt19937& rng, LONG width, LONG height, int noiseLevels = 6)
 {
     TImage image;
     image.Create(width, height, DUZO_PF_24BIT);
@@ -33,7 +34,7 @@ inline TImage MakePhoto(std::mt19937& rng, LONG width, LONG height)
     const double cx = unit(rng) * width, cy = unit(rng) * height;
     const double hue[3] = { 0.5 + unit(rng), 0.5 + unit(rng), 0.5 + unit(rng) };
     const double freq = 0.002 + unit(rng) * 0.01;
-    std::uniform_int_distribution<int> noise(-6, 6);
+    std::uniform_int_distribution<int> noise(-noiseLevels, noiseLevels);
     for (LONG y = 0; y < height; ++y) {
         BYTE* row = image.GetLine(y);
         for (LONG x = 0; x < width; ++x) {
