@@ -93,20 +93,28 @@ struct DjpegTime {
     double net { -1 };
     double withStart { -1 };
 };
-inline DjpegTime TimeDjpeg(const std::vector<std::string>& files, const std::string& tinyJpeg)
+// `nice`: djpeg runs at that nice value (the priority of the threads it is
+// compared with: on a shared machine both then get the same share of it).
+inline DjpegTime TimeDjpeg(const std::vector<std::string>& files, const std::string& tinyJpeg, int nice = 0)
 {
     DjpegTime best;
     if (!HaveTool("djpeg"))
         return best;
+    auto djpeg = [&](const std::string& file) {
+        std::vector<std::string> args { "djpeg", "-scale", "1/8", "-outfile", "/dev/null", file };
+        if (nice != 0)
+            args.insert(args.begin(), { "nice", "-n", std::to_string(nice) });
+        Run(args, false);
+    };
     double all = 1e9, start = 1e9;
     for (int r = 0; r < 3; ++r) {
         auto t = Clock::now();
         for (size_t i = 0; i < files.size(); ++i)
-            Run({ "djpeg", "-scale", "1/8", "-outfile", "/dev/null", tinyJpeg }, false);
+            djpeg(tinyJpeg);
         start = std::min(start, Seconds(Clock::now() - t));
         t = Clock::now();
         for (const auto& f : files)
-            Run({ "djpeg", "-scale", "1/8", "-outfile", "/dev/null", f }, false);
+            djpeg(f);
         all = std::min(all, Seconds(Clock::now() - t));
     }
     best.net = all - start;

@@ -29,11 +29,12 @@
 //          for the first screen's cells whose embedded thumbnail does not
 //          serve (target: the cold first screen within 1.2 x that).
 //
-//   browser_bench [--count N] [--camera N] [--camera-only] [--keep DIR] [--scroll-only]
-//                 [--sort MODE [--descending]]
+//   browser_bench [--count N] [--camera N] [--camera-only] [--camera-kind KIND] [--keep DIR]
+//                 [--scroll-only] [--sort MODE [--descending]]
 //   browser_bench --make-camera DIR
 //
-// --sort sorts the list in a mode of SortMode (5: by size, whose parts of a
+// --camera-kind visits only the camera folder of that kind (embedded, half or
+// plain). --sort sorts the list in a mode of SortMode (5: by size, whose parts of a
 // listing land all over the order) instead of by path; "longest busy while
 // listing" is the longest the interface thread spent on the messages waiting
 // at once while the folder was listed (a part handed over, a tick), which a
@@ -116,7 +117,16 @@ struct OpenTimes {
     double topLeft { 0 };  // the first cell's thumbnail shown
     double topRow { 0 };   // every thumbnail of the first row
     double longestPump { 0 }; // the longest the interface thread was busy at once while listing (ms)
+    double firstScreenProcessor { 0 }; // the process's processor time (all threads) until the first screen
 };
+
+// The process's processor time in seconds, all threads.
+double ProcessSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 bool HasThumbnail(RenderCell* cell) { return cell->GetItem() && cell->GetItem()->HasThumbnail(); }
 
@@ -130,7 +140,9 @@ template <class Done> bool PumpUntil(Done done, double seconds, double* longest 
     while (!done()) {
         if (Clock::now() > deadline)
             return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        // A message wakes it at once (a thumbnail's arrival is posted); a
+        // shorter wait would only spin the thread against the decoders.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         const auto start = Clock::now();
         Pump();
         if (longest)
@@ -200,6 +212,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
     SetSort(list);
     Pump();
     OpenTimes times;
+    const double processorStart = ProcessSeconds();
     const auto start = Clock::now();
     list.SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(folder.c_str()));
     bool shown = false;
@@ -221,6 +234,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
                 list.UpdateWindow();
                 shown = true;
                 times.firstScreen = Seconds(Clock::now() - start);
+                times.firstScreenProcessor = ProcessSeconds() - processorStart;
                 CRect client;
                 list.GetClientRect(&client);
                 for (RenderCell* cell : list.GetCells())
@@ -425,13 +439,13 @@ size_t EvictFromPageCache(const std::string& folder)
 }
 
 // The time two cores of djpeg would take for the files (decoded at 1/8, as
-// the thumbnails are, from the page cache): one core's time halved. Negative
-// without djpeg.
+// the thumbnails are, from the page cache): one core's time halved, at the
+// render threads' priority (nice 5: below normal). Negative without djpeg.
 double TwoCoreDjpegLimit(const std::vector<std::string>& files, const std::string& tinyJpeg)
 {
     if (files.empty())
         return 0;
-    const DjpegTime time = TimeDjpeg(files, tinyJpeg);
+    const DjpegTime time = TimeDjpeg(files, tinyJpeg, 5);
     return time.net < 0 ? -1 : time.net / 2;
 }
 
@@ -446,6 +460,7 @@ int main(int argc, char** argv)
     std::string keep;
     bool scrollOnly = false;
     bool cameraOnly = false;
+    std::string cameraKind;
     bool makeCamera = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
@@ -454,6 +469,8 @@ int main(int argc, char** argv)
             cameraCount = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--camera-only"))
             cameraOnly = true;
+        else if (!std::strcmp(argv[i], "--camera-kind") && i + 1 < argc)
+            cameraKind = std::string("camera-") + argv[++i];
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = argv[++i];
         else if (!std::strcmp(argv[i], "--make-camera") && i + 1 < argc) {
@@ -521,6 +538,8 @@ int main(int argc, char** argv)
             small.SetImage(&writer, tiny.c_str());
         }
         for (const auto& kind : folders) {
+            if (!cameraKind.empty() && cameraKind != kind.name)
+                continue;
             if (makeCamera) {
                 std::printf("%s\n", CameraFolder(root, kind.name, cameraCount, kind.sources, true).c_str());
                 continue;
@@ -532,8 +551,10 @@ int main(int argc, char** argv)
             std::vector<std::string> shown;
             const OpenTimes cold = OpenFolder(frame, camera, cameraCount, &shown);
             std::printf("  first visit, %d camera photos, %s: top-left %.3f s, top row %.3f s, first screen %.3f s "
-                        "(target < 1.5), all cells %.3f s; %zu pages of the files were left cached\n",
-                        cameraCount, kind.what, cold.topLeft, cold.topRow, cold.firstScreen, cold.allCells, stayed);
+                        "(target < 1.5), all cells %.3f s; processor time until the first screen %.3f s (%.2f "
+                        "processors busy); %zu pages of the files were left cached\n",
+                        cameraCount, kind.what, cold.topLeft, cold.topRow, cold.firstScreen, cold.allCells,
+                        cold.firstScreenProcessor, cold.firstScreenProcessor / cold.firstScreen, stayed);
             // The cells of that first screen that needed a decode (their
             // embedded thumbnail, if any, does not serve), by djpeg on two cores.
             std::vector<std::string> decoded;
