@@ -211,7 +211,7 @@ BOOL DecodeEmbeddedPreview(const char* path, LONG boxWidth, LONG boxHeight, TIma
     if (fd < 0)
         return FALSE;
     std::string head;
-    lum::ReadFileToEnd(fd, head, 0, kEmbeddedPreviewBytes); // empty when a read fails
+    lum::ReadFileHead(fd, head, kEmbeddedPreviewBytes); // empty when a read fails
     ::close(fd);
     return DecodeEmbeddedPreview(head.data(), head.size(), boxWidth, boxHeight, out);
 }
