@@ -23,9 +23,10 @@ using Clock = std::chrono::steady_clock;
 
 inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// A photo-like picture: smooth light falling across shapes, with sensor noise,
-// so that the JPEG holds about as much entropy as a camera's.
-inline TImage MakePhoto(std::mt19937& rng, LONG width, LONG height)
+// A photo-like picture: smooth light falling across shapes, with sensor noise
+// of up to `noiseLevels` levels, so that the JPEG holds as much entropy as a
+// camera's (12, at quality 92: 3.8 MB for 12 megapixels, 7.5 MB for 24).
+inline TImage MakePhoto(std::mt19937& rng, LONG width, LONG height, int noiseLevels = 6)
 {
     TImage image;
     image.Create(width, height, DUZO_PF_24BIT);
@@ -33,7 +34,7 @@ inline TImage MakePhoto(std::mt19937& rng, LONG width, LONG height)
     const double cx = unit(rng) * width, cy = unit(rng) * height;
     const double hue[3] = { 0.5 + unit(rng), 0.5 + unit(rng), 0.5 + unit(rng) };
     const double freq = 0.002 + unit(rng) * 0.01;
-    std::uniform_int_distribution<int> noise(-6, 6);
+    std::uniform_int_distribution<int> noise(-noiseLevels, noiseLevels);
     for (LONG y = 0; y < height; ++y) {
         BYTE* row = image.GetLine(y);
         for (LONG x = 0; x < width; ++x) {
@@ -92,20 +93,28 @@ struct DjpegTime {
     double net { -1 };
     double withStart { -1 };
 };
-inline DjpegTime TimeDjpeg(const std::vector<std::string>& files, const std::string& tinyJpeg)
+// `nice`: djpeg runs at that nice value (the priority of the threads it is
+// compared with: on a shared machine both then get the same share of it).
+inline DjpegTime TimeDjpeg(const std::vector<std::string>& files, const std::string& tinyJpeg, int nice = 0)
 {
     DjpegTime best;
     if (!HaveTool("djpeg"))
         return best;
+    auto djpeg = [&](const std::string& file) {
+        std::vector<std::string> args { "djpeg", "-scale", "1/8", "-outfile", "/dev/null", file };
+        if (nice != 0)
+            args.insert(args.begin(), { "nice", "-n", std::to_string(nice) });
+        Run(args, false);
+    };
     double all = 1e9, start = 1e9;
     for (int r = 0; r < 3; ++r) {
         auto t = Clock::now();
         for (size_t i = 0; i < files.size(); ++i)
-            Run({ "djpeg", "-scale", "1/8", "-outfile", "/dev/null", tinyJpeg }, false);
+            djpeg(tinyJpeg);
         start = std::min(start, Seconds(Clock::now() - t));
         t = Clock::now();
         for (const auto& f : files)
-            Run({ "djpeg", "-scale", "1/8", "-outfile", "/dev/null", f }, false);
+            djpeg(f);
         all = std::min(all, Seconds(Clock::now() - t));
     }
     best.net = all - start;

@@ -17,18 +17,24 @@
 // Targets (warm): first screen under 150 ms, all cells ready under 1.5 s,
 // every scrolling frame under 16 ms.
 //
-//   camera a first visit to a folder of 2,000 camera photos (12 and 24
-//          megapixels; --camera N), every photo with an embedded Exif
-//          thumbnail, every other one and none: from handing the list the finder
-//          until the first cell's thumbnail, the first row's and the whole
-//          first screen's show (target: the first screen under 1.5 s), with
-//          an empty disk cache.
+//   camera a first visit to a folder of 2,000 camera photos as cameras
+//          write them (--camera N): 12 megapixels of 4:3 and 24 of 3:2, with
+//          sensor noise (3.8 and 7.5 MB), every photo with a 160 x 120 Exif
+//          thumbnail (letterboxed for the 3:2 ones), every other one and
+//          none: from handing the list the finder until the first cell's
+//          thumbnail, the first row's and the whole first screen's show
+//          (target: the first screen under 1.5 s), with an empty disk cache
+//          and the files evicted from the page cache (cold), then again (the
+//          second visit, warm). Beside it, the time djpeg takes on two cores
+//          for the first screen's cells whose embedded thumbnail does not
+//          serve (target: the cold first screen within 1.2 x that).
 //
-//   browser_bench [--count N] [--camera N] [--camera-only] [--keep DIR] [--scroll-only]
-//                 [--sort MODE [--descending]]
+//   browser_bench [--count N] [--camera N] [--camera-only] [--camera-kind KIND] [--keep DIR]
+//                 [--scroll-only] [--sort MODE [--descending]]
 //   browser_bench --make-camera DIR
 //
-// --sort sorts the list in a mode of SortMode (5: by size, whose parts of a
+// --camera-kind visits only the camera folder of that kind (embedded, half or
+// plain). --sort sorts the list in a mode of SortMode (5: by size, whose parts of a
 // listing land all over the order) instead of by path; "longest busy while
 // listing" is the longest the interface thread spent on the messages waiting
 // at once while the folder was listed (a part handed over, a tick), which a
@@ -72,8 +78,10 @@
 #include "render/RenderCell.h"
 #include "render/RenderCellFactory.h"
 #include "render/WrapCoreFinderFactory.h"
+#include "render/WrapCoreForImage.h"
 
 #include "duzo_effect.h"
+#include "duzo_preview.h"
 #include "test_oriented_photos.h"
 
 #include "afxwin.h"
@@ -87,8 +95,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <numeric>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -106,7 +117,16 @@ struct OpenTimes {
     double topLeft { 0 };  // the first cell's thumbnail shown
     double topRow { 0 };   // every thumbnail of the first row
     double longestPump { 0 }; // the longest the interface thread was busy at once while listing (ms)
+    double firstScreenProcessor { 0 }; // the process's processor time (all threads) until the first screen
 };
+
+// The process's processor time in seconds, all threads.
+double ProcessSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 bool HasThumbnail(RenderCell* cell) { return cell->GetItem() && cell->GetItem()->HasThumbnail(); }
 
@@ -120,7 +140,9 @@ template <class Done> bool PumpUntil(Done done, double seconds, double* longest 
     while (!done()) {
         if (Clock::now() > deadline)
             return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        // A message wakes it at once (a thumbnail's arrival is posted); a
+        // shorter wait would only spin the thread against the decoders.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         const auto start = Clock::now();
         Pump();
         if (longest)
@@ -181,7 +203,8 @@ void SetSort(UIThumbnailListWnd& list)
     list.SetSortDescending(g_descending ? TRUE : FALSE);
 }
 
-OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count)
+// `firstScreen`: the paths of the cells of the first screen, once shown.
+OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vector<std::string>* firstScreen = nullptr)
 {
     UIThumbnailListWnd list(RGB(255, 255, 255), FALSE, FALSE);
     list.SetCellFactory(std::make_unique<RenderCellFactory>());
@@ -189,6 +212,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count)
     SetSort(list);
     Pump();
     OpenTimes times;
+    const double processorStart = ProcessSeconds();
     const auto start = Clock::now();
     list.SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(folder.c_str()));
     bool shown = false;
@@ -210,6 +234,13 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count)
                 list.UpdateWindow();
                 shown = true;
                 times.firstScreen = Seconds(Clock::now() - start);
+                times.firstScreenProcessor = ProcessSeconds() - processorStart;
+                CRect client;
+                list.GetClientRect(&client);
+                for (RenderCell* cell : list.GetCells())
+                    if (firstScreen && cell->GetItemRect()->top < client.bottom && cell->GetItem()
+                        && cell->GetItem()->GetPath())
+                        firstScreen->push_back(cell->GetItem()->GetPath());
             }
             return shown && listed;
         },
@@ -302,13 +333,16 @@ void ReportFrames(const char* what, std::vector<Frame> frames)
                 worst.paint, processor[processor.size() / 2], processor.back());
 }
 
-// Photos as a camera writes them (12 and 24 megapixels), with an embedded Exif
-// thumbnail of 160 pixels on the long side or without one: a few distinct
-// ones, kept in `root` for the next run.
+// Photos as cameras write them: 12 megapixels of 4:3 and 24 of 3:2 in turn,
+// with sensor noise (about 3.8 and 7.5 MB), each with a 160 x 120 Exif
+// thumbnail or without one. A 3:2 photo's thumbnail is letterboxed, black
+// bars above and below, as those cameras write it. A few distinct ones, kept
+// in `root` for the next run.
+constexpr int kCameraNoise = 12;
 std::vector<std::string> CameraSources(const std::string& root, bool embedded, std::mt19937& rng)
 {
     constexpr int kCameraSources = 8;
-    const std::string kind = embedded ? "embedded" : "plain";
+    const std::string kind = embedded ? "letterboxed" : "plain";
     std::vector<std::string> sources;
     for (int i = 0; i < kCameraSources; ++i) {
         const std::string path = root + "/camera-" + kind + std::to_string(i) + ".jpg";
@@ -317,16 +351,20 @@ std::vector<std::string> CameraSources(const std::string& root, bool embedded, s
             continue;
         const bool large = i % 2 == 1;
         const LONG width = large ? 6000 : 4000, height = large ? 4000 : 3000;
-        TImage photo = MakePhoto(rng, width, height);
+        TImage photo = MakePhoto(rng, width, height, kCameraNoise);
         std::vector<BYTE> jpeg;
         TImageJPEG(92).Encode(photo, jpeg);
         if (embedded) {
-            TImage small;
-            const LONG thumbHeight = LONG(std::lround(160.0 * double(height) / double(width)));
-            small.Create(160, thumbHeight, DUZO_PF_24BIT);
+            const LONG contentHeight = LONG(std::lround(160.0 * double(height) / double(width)));
+            TImage small, boxed;
+            small.Create(160, contentHeight, DUZO_PF_24BIT);
             TEffectImage::Resize(&small, &photo);
+            boxed.Create(160, 120, DUZO_PF_24BIT); // black
+            const LONG top = (120 - contentHeight + 1) / 2;
+            for (LONG y = 0; y < contentHeight; ++y)
+                std::memcpy(boxed.GetLine(top + y), small.GetLine(y), 160 * 3);
             std::vector<BYTE> thumbnail;
-            TImageJPEG(75).Encode(small, thumbnail);
+            TImageJPEG(75).Encode(boxed, thumbnail);
             jpeg = lum::test::WithEmbeddedThumbnail(std::move(jpeg), thumbnail, 1);
         }
         lum::test::WriteJpegBytes(path, jpeg);
@@ -334,9 +372,12 @@ std::vector<std::string> CameraSources(const std::string& root, bool embedded, s
     return sources;
 }
 
-// A first visit's folder of `count` camera photos made of the sources by hard
-// links (the disk holds only the sources), in turn from each list given. Its
+// A first visit's folder of `count` camera photos made of the sources, in
+// turn from each list given: the first kDistinctCameraFiles are copies, files
+// of their own as on a card (so that a visit from a cold page cache reads
+// each from the disk), the rest hard links (the disk holds them once). Its
 // name is new (unless `kept`), so that the disk cache has nothing of it.
+constexpr int kDistinctCameraFiles = 256;
 std::string CameraFolder(const std::string& root, const std::string& name, int count,
                          const std::vector<std::vector<std::string>>& sources, bool kept = false)
 {
@@ -347,9 +388,65 @@ std::string CameraFolder(const std::string& root, const std::string& name, int c
         const std::vector<std::string>& from = sources[static_cast<size_t>(i) % sources.size()];
         char file[32];
         std::snprintf(file, sizeof file, "/DSC_%05d.jpg", i);
-        std::filesystem::create_hard_link(from[static_cast<size_t>(i / 2) % from.size()], folder + file);
+        const std::string& source = from[static_cast<size_t>(i / 2) % from.size()];
+        if (i < kDistinctCameraFiles)
+            std::filesystem::copy_file(source, folder + file);
+        else
+            std::filesystem::create_hard_link(source, folder + file);
     }
     return folder;
+}
+
+// How many pages of the file the page cache holds.
+size_t CachedPages(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st {};
+    size_t cached = 0;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            const size_t page = size_t(sysconf(_SC_PAGESIZE));
+            std::vector<unsigned char> resident((size_t(st.st_size) + page - 1) / page);
+            if (mincore(map, size_t(st.st_size), resident.data()) == 0)
+                cached = size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+            munmap(map, size_t(st.st_size));
+        }
+    }
+    ::close(fd);
+    return cached;
+}
+
+// Drops the folder's files from the page cache, as a card's folder is before
+// its first visit: each file written back first (dirty pages stay), then
+// given up (POSIX_FADV_DONTNEED; no privilege needed, unlike dropping the
+// whole cache). Answers how many of their pages stayed cached.
+size_t EvictFromPageCache(const std::string& folder)
+{
+    size_t stayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        fdatasync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+        stayed += CachedPages(entry.path());
+    }
+    return stayed;
+}
+
+// The time two cores of djpeg would take for the files (decoded at 1/8, as
+// the thumbnails are, from the page cache): one core's time halved, at the
+// render threads' priority (nice 5: below normal). Negative without djpeg.
+double TwoCoreDjpegLimit(const std::vector<std::string>& files, const std::string& tinyJpeg)
+{
+    if (files.empty())
+        return 0;
+    const DjpegTime time = TimeDjpeg(files, tinyJpeg, 5);
+    return time.net < 0 ? -1 : time.net / 2;
 }
 
 void WaitForCacheWrites() { PumpUntil([] { return GetDataCacheManager()->GetScheduler().GetDiskQueue().empty(); }, 600); }
@@ -363,6 +460,7 @@ int main(int argc, char** argv)
     std::string keep;
     bool scrollOnly = false;
     bool cameraOnly = false;
+    std::string cameraKind;
     bool makeCamera = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
@@ -371,6 +469,8 @@ int main(int argc, char** argv)
             cameraCount = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--camera-only"))
             cameraOnly = true;
+        else if (!std::strcmp(argv[i], "--camera-kind") && i + 1 < argc)
+            cameraKind = std::string("camera-") + argv[++i];
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = argv[++i];
         else if (!std::strcmp(argv[i], "--make-camera") && i + 1 < argc) {
@@ -431,16 +531,49 @@ int main(int argc, char** argv)
             { "camera-half", "every other one with an embedded thumbnail", { embedded, plain } },
             { "camera-plain", "none with an embedded thumbnail", { plain } },
         };
+        const std::string tiny = root + "/tiny.jpg";
+        if (!std::filesystem::exists(tiny)) {
+            TImage small = MakePhoto(rng, 16, 16);
+            TImageJPEG writer(90);
+            small.SetImage(&writer, tiny.c_str());
+        }
         for (const auto& kind : folders) {
+            if (!cameraKind.empty() && cameraKind != kind.name)
+                continue;
             if (makeCamera) {
                 std::printf("%s\n", CameraFolder(root, kind.name, cameraCount, kind.sources, true).c_str());
                 continue;
             }
             const std::string camera = CameraFolder(root, kind.name, cameraCount, kind.sources);
-            const OpenTimes first = OpenFolder(frame, camera, cameraCount);
+            // Cold: the files from the disk, no thumbnail cached; warm: the
+            // second visit, the thumbnails cached and the files read.
+            const size_t stayed = EvictFromPageCache(camera);
+            std::vector<std::string> shown;
+            const OpenTimes cold = OpenFolder(frame, camera, cameraCount, &shown);
             std::printf("  first visit, %d camera photos, %s: top-left %.3f s, top row %.3f s, first screen %.3f s "
-                        "(target < 1.5), all cells %.3f s\n",
-                        cameraCount, kind.what, first.topLeft, first.topRow, first.firstScreen, first.allCells);
+                        "(target < 1.5), all cells %.3f s; processor time until the first screen %.3f s (%.2f "
+                        "processors busy); %zu pages of the files were left cached\n",
+                        cameraCount, kind.what, cold.topLeft, cold.topRow, cold.firstScreen, cold.allCells,
+                        cold.firstScreenProcessor, cold.firstScreenProcessor / cold.firstScreen, stayed);
+            // The cells of that first screen that needed a decode (their
+            // embedded thumbnail, if any, does not serve), by djpeg on two cores.
+            std::vector<std::string> decoded;
+            for (const std::string& path : shown) {
+                TImage embedded;
+                if (!DecodeEmbeddedPreview(path.c_str(), WrapCoreForImage::kThumbnailBox,
+                                           WrapCoreForImage::kThumbnailBox, &embedded))
+                    decoded.push_back(path);
+            }
+            std::fflush(stdout);
+            WaitForCacheWrites();
+            const OpenTimes warm = OpenFolder(frame, camera, cameraCount);
+            std::printf("  second visit, %s: top-left %.3f s, top row %.3f s, first screen %.3f s, all cells %.3f s\n",
+                        kind.what, warm.topLeft, warm.topRow, warm.firstScreen, warm.allCells);
+            const double limit = TwoCoreDjpegLimit(decoded, tiny);
+            if (limit > 0)
+                std::printf("  %zu of the first screen's %zu cells decoded: djpeg -scale 1/8 on two cores %.3f s; "
+                            "first visit's first screen %.2f x that (target <= 1.2)\n",
+                            decoded.size(), shown.size(), limit, cold.firstScreen / limit);
             std::fflush(stdout);
             WaitForCacheWrites();
             std::filesystem::remove_all(camera);

@@ -67,9 +67,10 @@ std::unique_ptr<TImage> To24Bits(std::unique_ptr<TImage> picture, SIZE fitted)
     return drawn ? std::move(stretched) : nullptr;
 }
 
-std::shared_ptr<const TImage> MakeFitted(const char* path, int boxWidth, int boxHeight)
+namespace {
+
+std::shared_ptr<const TImage> Fitted(std::unique_ptr<TImage> picture, int boxWidth, int boxHeight)
 {
-    std::unique_ptr<TImage> picture = Decode(path, boxWidth, boxHeight);
     SIZE fitted {};
     if (!picture || !FitInto(*picture, boxWidth, boxHeight, &fitted))
         return nullptr;
@@ -78,6 +79,27 @@ std::shared_ptr<const TImage> MakeFitted(const char* path, int boxWidth, int box
         return nullptr;
     picture->SetNoHandleMode(1);
     return std::shared_ptr<const TImage>(std::move(picture));
+}
+
+} // namespace
+
+std::shared_ptr<const TImage> MakeFitted(const char* path, int boxWidth, int boxHeight)
+{
+    return Fitted(Decode(path, boxWidth, boxHeight), boxWidth, boxHeight);
+}
+
+std::shared_ptr<const TImage> MakeFittedFromEmbedded(const char* path, const std::string& head, int boxWidth,
+                                                     int boxHeight)
+{
+    std::unique_ptr<TImage> picture(
+        TImageGenerator::CreateInstance(reinterpret_cast<const BYTE*>(head.data()), head.size(), 0xFFFF));
+    if (!path || !picture)
+        return nullptr;
+    picture->SetFileName(path);
+    picture->SetNoHandleMode(1);
+    if (!DecodeEmbeddedPreview(head.data(), head.size(), boxWidth, boxHeight, picture.get()))
+        return nullptr;
+    return Fitted(std::move(picture), boxWidth, boxHeight);
 }
 
 } // namespace ItemPictures

@@ -4,6 +4,7 @@
 #include "wintypes.h"
 
 #include <memory>
+#include <string>
 
 class TImage;
 
@@ -31,5 +32,10 @@ std::unique_ptr<TImage> To24Bits(std::unique_ptr<TImage> picture, SIZE fitted);
 // Decode, fit into the box, make 24 bits and resize smoothly to the fitted
 // size: the image kinds' thumbnail and second image.
 std::shared_ptr<const TImage> MakeFitted(const char* path, int boxWidth, int boxHeight);
+// The same of a camera photo's embedded thumbnail, from the first bytes of
+// the file at `path` (kEmbeddedPreviewBytes); null when it has none that
+// serves the box.
+std::shared_ptr<const TImage> MakeFittedFromEmbedded(const char* path, const std::string& head, int boxWidth,
+                                                     int boxHeight);
 
 } // namespace ItemPictures

@@ -27,11 +27,16 @@ public:
     // then only hands the result over.
     virtual bool CanPrepare() const { return false; }
     virtual void Prepare() { }
+    // Reads the source ahead into the system's file cache, on the reader
+    // thread, while the command waits (of a command that CanPrepare); true
+    // when that made what Prepare would (the command is prepared then).
+    virtual bool ReadAhead() { return false; }
 
-    // The scheduler's mark of the preparation (read and written under its
-    // queue lock only).
+    // The scheduler's marks of the preparation and of the reading ahead (read
+    // and written under its queue lock only).
     enum class Preparation { None, Running, Done };
     Preparation m_preparation { Preparation::None };
+    Preparation m_readAhead { Preparation::None };
 
     WrapCore* GetItem() const { return m_item.Get(); }
     bool IsCancelled() const { return m_cancelled.load(); }
@@ -48,6 +53,7 @@ public:
     int Exec() override;
     bool CanPrepare() const override { return GetItem() && GetItem()->CanPrepareThumbnail(); }
     void Prepare() override;
+    bool ReadAhead() override;
     const char* Name() const override { return "MkDIB"; }
     BOOL Matches(const WrapCore* item) const override { return item && item == GetItem(); }
 };

@@ -34,6 +34,8 @@ void RenderCmdRecMkDIB::Prepare()
         GetItem()->PrepareThumbnail();
 }
 
+bool RenderCmdRecMkDIB::ReadAhead() { return !IsCancelled() && GetItem() && GetItem()->ReadAheadThumbnail(); }
+
 int RenderCmdRecMkSecondDIB::Exec()
 {
     if (!IsCancelled() && GetItem())
@@ -84,6 +86,10 @@ RenderScheduler::RenderScheduler()
                 break;
             SetThreadPriority(helper, THREAD_PRIORITY_BELOW_NORMAL);
             m_helpers.push_back(helper);
+        }
+        if (HANDLE reader = CreateThread(nullptr, 0, &RenderScheduler::ReaderMain, this, 0, nullptr)) {
+            SetThreadPriority(reader, THREAD_PRIORITY_BELOW_NORMAL);
+            m_helpers.push_back(reader);
         }
     }
 }
@@ -365,20 +371,70 @@ RenderScheduler::SourceMutexPause::~SourceMutexPause()
 
 RenderCmdRec* RenderScheduler::NextToPrepareLocked()
 {
-    // The first is the worker's next; the helpers look only as far beyond it
-    // as there are helpers: the windows raise what they show meanwhile.
+    // The first that no helper is making is the worker's next (TakeNext);
+    // the helpers look only as far beyond it as there are helpers: the
+    // windows raise what they show meanwhile.
+    bool workersNext = false;
     int seen = 0;
     for (RenderCmdRec* command : m_main) {
         if (!command->CanPrepare() || command->IsCancelled())
             continue;
-        if (seen++ == 0)
+        if (!workersNext && command->m_preparation != RenderCmdRec::Preparation::Running) {
+            workersNext = true;
             continue;
-        if (command->m_preparation == RenderCmdRec::Preparation::None)
+        }
+        if (workersNext && command->m_preparation == RenderCmdRec::Preparation::None)
             return command;
-        if (seen > m_helperCount)
+        if (++seen > m_helperCount)
             break;
     }
     return nullptr;
+}
+
+RenderCmdRec* RenderScheduler::NextToReadLocked()
+{
+    // From the worker's next on, as far as the decoding threads' next ones
+    // and a few beyond: far enough that each finds its file read, near
+    // enough that what the windows raise meanwhile comes next.
+    int seen = 0;
+    for (RenderCmdRec* command : m_main) {
+        if (!command->CanPrepare() || command->IsCancelled())
+            continue;
+        if (command->m_readAhead == RenderCmdRec::Preparation::None
+            && command->m_preparation == RenderCmdRec::Preparation::None)
+            return command;
+        if (++seen > m_helperCount + kReadAheadBeyond)
+            break;
+    }
+    return nullptr;
+}
+
+DWORD WINAPI RenderScheduler::ReaderMain(LPVOID self)
+{
+    static_cast<RenderScheduler*>(self)->RunReader();
+    return 0;
+}
+
+void RenderScheduler::RunReader()
+{
+    lum::MutexLock guard(m_queueLock);
+    for (;;) {
+        RenderCmdRec* command = nullptr;
+        while (!m_helpersStop && !(command = NextToReadLocked()))
+            m_changed.Wait(m_queueLock);
+        if (m_helpersStop)
+            return;
+        // It stays queued, as for a helper: a worker that takes it meanwhile
+        // waits for the reading to end (it would read the same file).
+        command->m_readAhead = RenderCmdRec::Preparation::Running;
+        guard.Unlock();
+        const bool prepared = command->ReadAhead();
+        guard.Lock();
+        command->m_readAhead = RenderCmdRec::Preparation::Done;
+        if (prepared && command->m_preparation == RenderCmdRec::Preparation::None)
+            command->m_preparation = RenderCmdRec::Preparation::Done;
+        m_changed.NotifyAll();
+    }
 }
 
 DWORD WINAPI RenderScheduler::HelperMain(LPVOID self)
@@ -410,7 +466,8 @@ void RenderScheduler::RunHelper()
 void RenderScheduler::WaitForPreparation(const RenderCmdRec* command)
 {
     lum::MutexLock guard(m_queueLock);
-    while (command->m_preparation == RenderCmdRec::Preparation::Running)
+    while (command->m_preparation == RenderCmdRec::Preparation::Running
+           || command->m_readAhead == RenderCmdRec::Preparation::Running)
         m_changed.Wait(m_queueLock);
 }
 
@@ -480,8 +537,18 @@ RenderCmdRec* RenderScheduler::TakeNext(Source* from)
     std::deque<RenderCmdRec*>* queue = *from == Source::Main ? &m_main : *from == Source::Disk ? &m_disk : nullptr;
     if (!queue)
         return nullptr;
-    RenderCmdRec* command = queue->front();
-    queue->pop_front();
+    // A thumbnail a helper is making stays queued for the moment: the worker
+    // decodes the next one meanwhile rather than wait and leave a processor
+    // idle (the helper would go on with the one after it, which the worker
+    // would then wait for in turn). Only such commands are passed over.
+    auto next = queue->begin();
+    while (*from == Source::Main && next != queue->end()
+           && (*next)->m_preparation == RenderCmdRec::Preparation::Running)
+        ++next;
+    if (next == queue->end())
+        next = queue->begin();
+    RenderCmdRec* command = *next;
+    queue->erase(next);
     // Busy from here, under the lock that emptied the queue: a waiter must
     // not find the queues empty and the worker idle while it waits for a
     // helper's picture before the command runs.

@@ -18,9 +18,20 @@
 // each: they decode the file ahead, without the source mutex, and the
 // command, run in its turn by the worker, takes the picture only while the
 // file's size and time are still those it was made of. So the worker decodes
-// the next thumbnail while the helpers decode those after it; it waits for a
-// preparation under way of a command it takes rather than decode the file a
-// second time. The helpers touch no item's state but the picture they leave.
+// the next thumbnail while the helpers decode those after it. The worker
+// passes over a thumbnail a helper is making to the first command after it
+// (it takes that one in its turn, made), rather than wait and leave a
+// processor idle; a command it takes whose preparation is under way (only
+// when every one left is) it waits for rather than decode the file a second
+// time. The helpers touch no item's state but the picture they leave.
+//
+// A reader thread reads ahead the files of the thumbnail commands from the
+// worker's next on, a few beyond the helpers' (RenderCmdRec::ReadAhead), into
+// the system's file cache, so that reading overlaps decoding and the decoding
+// threads seldom wait for the disk; a camera photo whose embedded thumbnail
+// serves has only its first bytes read, and the reader makes that thumbnail
+// itself (the command is then prepared). The worker waits for a reading under
+// way of a command it takes, as for a preparation.
 #pragma once
 
 #include "render/RenderCmdRec.h"
@@ -40,6 +51,8 @@ public:
     static constexpr DWORD kMainIdleBeforeDiskMs = 20;
     static constexpr const char* kSourceMutexName = "Velk Printhaven sched src FIO mutex";
     static constexpr const char* kCacheMutexName = "Velk Printhaven sched cas FIO mutex";
+    // How many thumbnail commands beyond the helpers' the reader reads ahead.
+    static constexpr int kReadAheadBeyond = 4;
 
     // Opens the named mutexes and starts the worker below normal priority.
     RenderScheduler();
@@ -127,7 +140,13 @@ private:
     RenderCmdRec* NextToPrepareLocked() REQUIRES(m_queueLock);
     static DWORD WINAPI HelperMain(LPVOID self);
     void RunHelper() EXCLUDES(m_queueLock);
-    // The worker, before it executes a command a helper may be preparing.
+    // The reader: the first command from the worker's next on, within the
+    // helpers' and kReadAheadBeyond more, that no thread has read or prepared.
+    RenderCmdRec* NextToReadLocked() REQUIRES(m_queueLock);
+    static DWORD WINAPI ReaderMain(LPVOID self);
+    void RunReader() EXCLUDES(m_queueLock);
+    // The worker, before it executes a command a helper may be preparing or
+    // the reader reading.
     void WaitForPreparation(const RenderCmdRec* command) EXCLUDES(m_queueLock);
     void StopHelpers() EXCLUDES(m_queueLock);
     // Sleeps until a command may run: the main queue holds one, or the disk
@@ -156,7 +175,7 @@ private:
     // through LockSourceMutex; the worker lets them go first.
     std::atomic<int> m_suspenders { 0 };
     int m_helperCount { 0 };       // set before the helpers start
-    std::vector<HANDLE> m_helpers; // made in the constructor, joined by Stop
+    std::vector<HANDLE> m_helpers; // the helpers and the reader: made in the constructor, joined by Stop
 
     mutable lum::Mutex m_queueLock;
     lum::CondVar m_changed; // a push, a stop, a suspender letting go

@@ -12,9 +12,9 @@
 // the item from the table, which deletes it.
 //
 // Threads: the render worker runs RequestThumbnail, MakeSecondImage and
-// SaveThumbnailCache, and its helpers PrepareThumbnail (of an item whose
-// command waits, never of one the worker is using); everything else runs on
-// the user-interface thread. The
+// SaveThumbnailCache, its helpers PrepareThumbnail and its reader
+// ReadAheadThumbnail (of an item whose command waits, never of one the worker
+// is using); everything else runs on the user-interface thread. The
 // item lock guards what both sides touch (the pictures, the listener list, the
 // photo date and its text, the second image's size); the worker builds a new
 // picture outside it and only hands it over under it. A window that changes an
@@ -98,6 +98,12 @@ public:
     // nothing else. Kinds that have nothing to make ahead answer false.
     virtual bool CanPrepareThumbnail() const { return false; }
     virtual void PrepareThumbnail() { }
+    // Reads ahead, on the reader thread, the source CreateThumbnail will
+    // decode, so that the decoding threads find it in the system's file cache
+    // rather than wait for the disk. True when that made what PrepareThumbnail
+    // would (a picture that took no decode of the whole source: a camera
+    // photo's embedded thumbnail); it touches nothing else.
+    virtual bool ReadAheadThumbnail() { return false; }
 
     // ---- counting
     LONG AddRef();

@@ -6,14 +6,17 @@
 
 #include "duzo_exif.h"
 #include "duzo_image.h"
+#include "duzo_preview.h"
 #include "env/PrivateMessages.h"
 #include "gdi.h"
 #include "kernel_files.h"
+#include "kernel_read.h"
 #include "shell.h"
 #include "shell_folder.h"
 #include "user.h"
 
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -66,14 +69,50 @@ BOOL WrapCoreForImage::CreateThumbnail()
     return DrawFileIcon(true);
 }
 
-void WrapCoreForImage::PrepareThumbnail()
+bool WrapCoreForImage::NeedsMadeAhead() const
 {
     const char* path = GetPath();
     if (!path || IsTried() || HasThumbnail())
-        return;
+        return false;
+    {
+        lum::MutexLock guard(m_lock);
+        if (m_prepared.picture && m_prepared.box.cx == m_box.cx && m_prepared.box.cy == m_box.cy)
+            return false;
+    }
     // A valid cache file is read by the command itself, in a fraction of a decode.
-    if (GetDiskCacheFlag() && GetManager() && GetManager()->GetDiskCache().HasValidCache(path))
+    return !(GetDiskCacheFlag() && GetManager() && GetManager()->GetDiskCache().HasValidCache(path));
+}
+
+bool WrapCoreForImage::ReadAheadThumbnail()
+{
+    if (!NeedsMadeAhead())
+        return false;
+    const char* path = GetPath();
+    Prepared made;
+    made.box = m_box;
+    if (!GetFileVersion(path, &made.version))
+        return false;
+    const int fd = lum::OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    std::string head;
+    lum::ReadFileHead(fd, head, kEmbeddedPreviewBytes);
+    made.picture = ItemPictures::MakeFittedFromEmbedded(path, head, m_box.cx, m_box.cy);
+    if (!made.picture)
+        lum::ReadIntoFileCache(fd, LONGLONG(head.size()));
+    ::close(fd);
+    if (!made.picture)
+        return false;
+    lum::MutexLock guard(m_lock);
+    m_prepared = std::move(made);
+    return true;
+}
+
+void WrapCoreForImage::PrepareThumbnail()
+{
+    if (!NeedsMadeAhead())
         return;
+    const char* path = GetPath();
     Prepared made;
     made.box = m_box;
     if (!GetFileVersion(path, &made.version))

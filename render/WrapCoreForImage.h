@@ -31,6 +31,9 @@ public:
     // made from.
     bool CanPrepareThumbnail() const override { return true; }
     void PrepareThumbnail() override;
+    // The file read into the system's file cache; only its first bytes when
+    // its embedded thumbnail serves, which is then made here.
+    bool ReadAheadThumbnail() override;
     // The same at the cell size of SetCellSize; tells the owner window only.
     void MakeSecondImage() override;
     TImage* GetFullImage(ItemProgressProc progress = nullptr, void* context = nullptr) override;
@@ -52,6 +55,10 @@ private:
     bool IsExistingFile() const;
     // The picture made ahead when it was made of the file as it is now.
     std::shared_ptr<const TImage> TakePrepared() EXCLUDES(m_lock);
+    // What PrepareThumbnail and ReadAheadThumbnail both check first: nothing
+    // is to be made ahead of a thumbnail that is there, tried, made ahead
+    // already or read from a valid cache file.
+    bool NeedsMadeAhead() const EXCLUDES(m_lock);
 
     SIZE m_box { kThumbnailBox, kThumbnailBox }; // set before the item is shared
     struct Prepared {

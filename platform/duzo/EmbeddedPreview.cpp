@@ -7,11 +7,142 @@
 #include "kernel_read.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <unistd.h>
 #include <string>
 
 using namespace lum::duzo;
+
+namespace {
+
+// A line of a thumbnail (a row or a column) by the brightest channel of each
+// pixel: its mean and its brightest pixel.
+struct LineLevel {
+    int mean, brightest;
+};
+
+LineLevel LevelOf(const TImage& picture, bool rows, LONG index)
+{
+    const LONG length = rows ? picture.GetWidth() : picture.GetHeight();
+    long sum = 0;
+    int brightest = 0;
+    for (LONG i = 0; i < length; ++i) {
+        const BYTE* p = rows ? picture.GetLine(index) + i * 3 : picture.GetLine(i) + index * 3;
+        const int value = std::max({ p[0], p[1], p[2] });
+        brightest = std::max(brightest, value);
+        sum += value;
+    }
+    return { int(sum / std::max<LONG>(1, length)), brightest };
+}
+
+// A bar is black or near-black, as its outermost line shows, and flat: each
+// of its lines within a few levels of that one. The two lines next to the
+// picture may ring with the edge (the JPEG's blocks and halved colour
+// straddle it) and are only held to stay well below the picture.
+constexpr int kDarkestBar = 40;
+constexpr int kEdgeLines = 2;
+bool IsFlatBarLine(LineLevel line, int bar) { return line.mean <= bar + 8 && line.brightest <= bar + 24; }
+bool IsRingingBarLine(LineLevel line, int bar) { return line.mean <= bar + 48 && line.brightest <= bar + 96; }
+
+// The lines from one end of the picture (`fromStart`) that may belong to a
+// bar, up to `most`; empty when that end is not dark enough for one.
+std::vector<LineLevel> DarkRun(const TImage& picture, bool rows, LONG lines, LONG most, bool fromStart)
+{
+    std::vector<LineLevel> run;
+    for (LONG i = 0; i < most; ++i) {
+        const LineLevel line = LevelOf(picture, rows, fromStart ? i : lines - 1 - i);
+        if (run.empty() ? line.mean > kDarkestBar : !IsRingingBarLine(line, run.front().mean))
+            break;
+        run.push_back(line);
+    }
+    return run;
+}
+
+// Whether the run's first `size` lines make a bar: flat but for the lines
+// next to the picture.
+bool IsBar(const std::vector<LineLevel>& run, LONG size)
+{
+    if (size > LONG(run.size()))
+        return false;
+    for (LONG i = 0; i + kEdgeLines < size; ++i)
+        if (!IsFlatBarLine(run[size_t(i)], run.front().mean))
+            return false;
+    return true;
+}
+
+// Where the picture lies in a thumbnail into which the camera fitted a photo
+// of another shape with uniform black (or near-black) bars on two opposite
+// sides: `content` lines of the thumbnail's `lines` across the bars, centred
+// give or take a line or two. The bars must end where the picture begins on
+// at least one side: a thumbnail whose own picture is dark at both edges may
+// be no letterbox at all (a filled thumbnail of a night sky), and is left
+// alone. Answers the first line of the picture, or -1.
+LONG LetterboxStart(const TImage& picture, bool rows, LONG lines, LONG content)
+{
+    const LONG bars = lines - content;
+    const LONG least = std::max<LONG>(1, bars / 2 - 1), most = std::min<LONG>(bars - 1, (bars + 1) / 2 + 1);
+    if (least > most)
+        return -1;
+    const std::vector<LineLevel> before = DarkRun(picture, rows, lines, most + 1, true);
+    const std::vector<LineLevel> after = DarkRun(picture, rows, lines, most + 1, false);
+    // The picture begins right after the bar on one side (the run ends
+    // there), and the other bar lies within the dark lines of its side.
+    for (const LONG edge : { LONG(before.size()), bars - LONG(after.size()) }) {
+        if (edge < least || edge > most)
+            continue;
+        if (IsBar(before, edge) && IsBar(after, bars - edge))
+            return edge;
+    }
+    return -1;
+}
+
+// The part of a thumbnail that holds the photo's picture: the photo fitted
+// into it, to a pixel on the short side. Bars lie above and below it when
+// `barsAbove`, else left and right; none when it fills the thumbnail to a line.
+struct Content {
+    LONG width, height;
+    bool barsAbove;
+    LONG Lines(LONG thumbWidth, LONG thumbHeight) const { return barsAbove ? thumbHeight : thumbWidth; }
+    LONG Across() const { return barsAbove ? height : width; }
+};
+
+Content ContentOf(LONG thumbWidth, LONG thumbHeight, LONG photoWidth, LONG photoHeight)
+{
+    Content content { thumbWidth, thumbHeight, LONGLONG(photoWidth) * thumbHeight > LONGLONG(photoHeight) * thumbWidth };
+    if (content.barsAbove)
+        content.height = LONG((LONGLONG(thumbWidth) * photoHeight + photoWidth / 2) / photoWidth);
+    else
+        content.width = LONG((LONGLONG(thumbHeight) * photoWidth + photoHeight / 2) / photoHeight);
+    if (content.Lines(thumbWidth, thumbHeight) - content.Across() <= 1)
+        content = { thumbWidth, thumbHeight, content.barsAbove }; // the photo's shape already
+    return content;
+}
+
+// The decoded thumbnail cut to its content when the camera letterboxed the
+// photo into it; false when its bars are not found where the photo's shape
+// puts them (a thumbnail cropped or squeezed to its shape, not letterboxed).
+bool CutToContent(TImage& picture, const Content& content)
+{
+    const LONG width = picture.GetWidth(), height = picture.GetHeight();
+    if (content.width == width && content.height == height)
+        return true;
+    if (content.width <= 0 || content.height <= 0 || picture.GetBitCount() != 24)
+        return false;
+    const LONG start = LetterboxStart(picture, content.barsAbove, content.Lines(width, height), content.Across());
+    if (start < 0)
+        return false;
+    TImage cut;
+    if (!cut.CreateForOverwrite(content.width, content.height, DUZO_PF_24BIT))
+        return false;
+    const LONG left = content.barsAbove ? 0 : start, top = content.barsAbove ? start : 0;
+    for (LONG y = 0; y < content.height; ++y)
+        std::memcpy(cut.GetLine(y), picture.GetLine(top + y) + left * 3, size_t(content.width) * 3);
+    picture.SwapPixels(cut);
+    return true;
+}
+
+} // namespace
 
 BOOL DecodeEmbeddedPreview(const void* head, size_t length, LONG boxWidth, LONG boxHeight, TImage* out)
 {
@@ -20,18 +151,18 @@ BOOL DecodeEmbeddedPreview(const void* head, size_t length, LONG boxWidth, LONG 
     const Span bytes { static_cast<const BYTE*>(head), length };
     Span embedded;
     LONG photoWidth = 0, photoHeight = 0;
-    if (!JpegEmbeddedThumbnail(bytes, embedded, photoWidth, photoHeight))
+    if (!JpegEmbeddedThumbnail(bytes, embedded, photoWidth, photoHeight) || photoWidth <= 0 || photoHeight <= 0)
         return FALSE;
     LONG thumbWidth = 0, thumbHeight = 0;
     if (!JpegSize(embedded, thumbWidth, thumbHeight) || thumbWidth <= 0 || thumbHeight <= 0)
         return FALSE;
-    // The photo's aspect ratio to a pixel on the short side: a thumbnail of
-    // another shape holds bars (a 4:3 thumbnail of a 3:2 photo) or is cropped.
-    const LONGLONG longPhoto = std::max(photoWidth, photoHeight), shortPhoto = std::min(photoWidth, photoHeight);
-    const LONGLONG longThumb = std::max(thumbWidth, thumbHeight), shortThumb = std::min(thumbWidth, thumbHeight);
-    if ((photoWidth >= photoHeight) != (thumbWidth >= thumbHeight) || longThumb > longPhoto
-        || std::llabs(shortThumb * longPhoto - longThumb * shortPhoto) > longPhoto)
+    // Stored the way the photo is (both lie or both stand), no larger, and
+    // with the photo's shape once bars are cut off (a 4:3 thumbnail of a 3:2
+    // photo, as cameras write them, holds bars above and below).
+    const LONG longPhoto = std::max(photoWidth, photoHeight);
+    if ((photoWidth >= photoHeight) != (thumbWidth >= thumbHeight) || std::max(thumbWidth, thumbHeight) > longPhoto)
         return FALSE;
+    const Content content = ContentOf(thumbWidth, thumbHeight, photoWidth, photoHeight);
     // At least as large as the photo fitted into the box, which is given for
     // the shown picture (the orientation may turn it).
     const int orientation = JpegOrientation(bytes);
@@ -40,10 +171,12 @@ BOOL DecodeEmbeddedPreview(const void* head, size_t length, LONG boxWidth, LONG 
         std::swap(shownWidth, shownHeight);
     const double scale
         = std::min(1.0, std::min(double(boxWidth) / double(shownWidth), double(boxHeight) / double(shownHeight)));
-    if (double(longThumb) + 0.5 < double(longPhoto) * scale)
+    if (double(std::max(content.width, content.height)) + 0.5 < double(longPhoto) * scale)
         return FALSE;
     TImage picture;
-    if (!JpegDecode(embedded, 0, 0, picture) || !picture.IsValid() || !TEffectImage::Rotate(&picture, orientation))
+    if (!JpegDecode(embedded, 0, 0, picture) || !picture.IsValid() || picture.GetWidth() != thumbWidth
+        || picture.GetHeight() != thumbHeight || !CutToContent(picture, content)
+        || !TEffectImage::Rotate(&picture, orientation))
         return FALSE;
     picture.AddInt32("real_width", shownWidth);
     picture.AddInt32("real_height", shownHeight);
@@ -78,7 +211,7 @@ BOOL DecodeEmbeddedPreview(const char* path, LONG boxWidth, LONG boxHeight, TIma
     if (fd < 0)
         return FALSE;
     std::string head;
-    lum::ReadFileToEnd(fd, head, 0, kEmbeddedPreviewBytes); // empty when a read fails
+    lum::ReadFileHead(fd, head, kEmbeddedPreviewBytes); // empty when a read fails
     ::close(fd);
     return DecodeEmbeddedPreview(head.data(), head.size(), boxWidth, boxHeight, out);
 }

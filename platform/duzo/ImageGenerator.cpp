@@ -37,6 +37,10 @@ Head ReadHead(const char* path, LONGLONG offset, BYTE* buffer, size_t size, size
     const int fd = lum::OpenRegularFile(path);
     if (fd < 0)
         return errno == ENODEV || errno == EISDIR ? Head::NotAFile : Head::Unreadable;
+    // Only these bytes: the system would read on ahead and leave a mark whose
+    // reading by the next reader of the file's first bytes (its Exif block)
+    // reads the whole photo ahead, which that reader may never need.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     const ssize_t n = ::pread(fd, buffer, size, offset);
     ::close(fd);
     if (n < 0)

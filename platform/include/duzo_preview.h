@@ -10,8 +10,11 @@ class TImage;
 
 // In place of TImage::GetPreview's reduced decode, the JPEG thumbnail a camera
 // embeds in the photo's Exif block, when it serves the box as well: with the
-// photo's aspect ratio (no letterbox bars) and at least as large as the photo
-// fitted into the box (the box is the shown picture's). It stands as the
+// photo's aspect ratio and at least as large as the photo fitted into the box
+// (the box is the shown picture's). A thumbnail of another shape into which
+// the camera letterboxed the photo (a 3:2 photo in 160 x 120, with black or
+// near-black bars) serves cut to the picture within the bars; one without
+// such bars (cropped or squeezed) does not. It stands as the
 // photo's orientation asks, and "real_width"/"real_height" are the photo's
 // shown size, as after GetPreview. Only the file's first kEmbeddedPreviewBytes
 // are read. FALSE, `out` untouched, when there is no such thumbnail.

@@ -159,6 +159,31 @@ inline std::vector<BYTE> JpegWithEmbeddedThumbnail(int orientation, LONG width, 
                                  orientation);
 }
 
+// A thumbnail as a camera letterboxes a photo of another shape into it:
+// width x height as stored, the four quarters within `content` (left, top,
+// right, bottom) and every pixel outside it of the grey `bar` (0: black);
+// quality 75, as cameras write thumbnails. The first `blackRows` rows are
+// black, the picture's own top too when they reach into it.
+inline std::vector<BYTE> LetterboxedQuartersJpeg(LONG width, LONG height, const RECT& content, BYTE bar = 0,
+                                                 LONG blackRows = 0)
+{
+    TImage picture;
+    picture.Create(width, height, DUZO_PF_24BIT);
+    const LONG w = content.right - content.left, h = content.bottom - content.top;
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x) {
+            const bool inside = x >= content.left && x < content.right && y >= content.top && y < content.bottom;
+            const COLORREF c = y < blackRows ? RGB(0, 0, 0)
+                : inside                     ? QuartersAt(x - content.left, y - content.top, w, h)
+                                             : RGB(bar, bar, bar);
+            BYTE* p = picture.GetLine(y) + x * 3;
+            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+        }
+    std::vector<BYTE> jpeg;
+    TImageJPEG(75).Encode(picture, jpeg);
+    return jpeg;
+}
+
 // A JPEG of the four quarters, width x height as stored, with an Exif block
 // holding the orientation (0: a block without the tag); quality 95.
 inline std::vector<BYTE> OrientedJpeg(int orientation, LONG width, LONG height)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,4 +63,39 @@ bool lum::ReadFileToEnd(int fd, std::string& bytes, LONGLONG offset, size_t limi
         bytes.append(buffer, static_cast<size_t>(n));
     }
     return true;
+}
+
+bool lum::ReadFileHead(int fd, std::string& bytes, size_t limit)
+{
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    const bool read = ReadFileToEnd(fd, bytes, 0, limit);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_NORMAL);
+    return read;
+}
+
+bool lum::ReadIntoFileCache(int fd, LONGLONG offset)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (offset >= st.st_size)
+        return true;
+    // The system reads the range in the background, nothing copied out; the
+    // reader of the file waits only for pages still on their way.
+    if (::readahead(fd, static_cast<off64_t>(offset), static_cast<size_t>(st.st_size - offset)) == 0)
+        return true;
+    // A file system without it: one large read after another, kept nowhere.
+    ::posix_fadvise(fd, static_cast<off_t>(offset), 0, POSIX_FADV_SEQUENTIAL);
+    constexpr size_t kChunk = 1 << 20;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer.get(), kChunk, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        offset += n;
+    }
 }

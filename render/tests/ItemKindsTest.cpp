@@ -276,32 +276,44 @@ TEST_F(Kinds, ACamerasEmbeddedThumbnailServesWhenItIsAsGoodAsTheDecode)
 {
     // The photos are grey and their embedded thumbnails show the quarters: a
     // thumbnail of quarters was made from the embedded one.
+    // A letterboxed one (a 3:2 photo's 4:3 thumbnail with black bars) serves
+    // cut to the photo's shape: the cell shows no line of its bars.
     const struct {
         const char* name;
         int orientation;
         LONG width, height, thumbWidth, thumbHeight;
+        bool letterboxed;
         bool embedded;
         SIZE size;
     } cases[] = {
-        { "fits.jpg", 1, 800, 600, 160, 120, true, { 72, 54 } },
-        { "turned.jpg", 8, 800, 600, 160, 120, true, { 54, 72 } },
-        { "small.jpg", 1, 800, 600, 64, 48, false, { 72, 54 } },
-        { "letterboxed.jpg", 1, 900, 600, 160, 120, false, { 72, 48 } },
+        { "fits.jpg", 1, 800, 600, 160, 120, false, true, { 72, 54 } },
+        { "turned.jpg", 8, 800, 600, 160, 120, false, true, { 54, 72 } },
+        { "small.jpg", 1, 800, 600, 64, 48, false, false, { 72, 54 } },
+        { "squeezed.jpg", 1, 900, 600, 160, 120, false, false, { 72, 48 } },
+        { "letterboxed.jpg", 1, 900, 600, 160, 120, true, true, { 72, 48 } },
+        { "letterboxed-turned.jpg", 6, 900, 600, 160, 120, true, true, { 48, 72 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = m_dir / c.name;
-        ASSERT_TRUE(lum::test::WriteJpegBytes(
-            path, lum::test::JpegWithEmbeddedThumbnail(c.orientation, c.width, c.height, c.thumbWidth, c.thumbHeight)));
+        const std::vector<BYTE> bytes = c.letterboxed
+            ? lum::test::WithEmbeddedThumbnail(lum::test::QuartersJpeg(c.width, c.height, false),
+                                               lum::test::LetterboxedQuartersJpeg(160, 120, { 0, 7, 160, 114 }),
+                                               c.orientation)
+            : lum::test::JpegWithEmbeddedThumbnail(c.orientation, c.width, c.height, c.thumbWidth, c.thumbHeight);
+        ASSERT_TRUE(lum::test::WriteJpegBytes(path, bytes));
         WrapCoreForImage* item = Photo(path);
         ASSERT_EQ(Render(item), WM_THUMBNAIL_READY);
         EXPECT_EQ(SizeOf(item).cx, c.size.cx);
         EXPECT_EQ(SizeOf(item).cy, c.size.cy);
         const lum::test::SeenPhoto seen = lum::test::SeePhoto(*item->GetThumbnail());
-        if (c.embedded)
+        if (c.embedded) {
             EXPECT_EQ(seen.corners, lum::test::ShownCorners(c.orientation)) << seen.Text();
-        else
+            EXPECT_EQ(seen.Width(), c.size.cx) << "every column shows the picture: " << seen.Text();
+            EXPECT_EQ(seen.Height(), c.size.cy) << "every row shows the picture: " << seen.Text();
+        } else {
             EXPECT_EQ(seen.Width(), 0) << "decoded from the photo: " << seen.Text();
+        }
     }
 }
 

@@ -217,6 +217,102 @@ TEST_F(RenderManager, HelpersDecodeTheThumbnailsAfterTheNextWhileTheWorkerIsBusy
     EXPECT_EQ(after->GetThumbnail()->GetWidth(), 36) << "the file as it is now, not the picture made ahead";
 }
 
+TEST_F(RenderManager, TheWorkerPassesOverAThumbnailAHelperIsMakingAndMakesTheNextMeanwhile)
+{
+    RenderScheduler& scheduler = m_manager->GetScheduler();
+    if (scheduler.GetHelperCount() == 0)
+        GTEST_SKIP() << "one usable processor: no helper thread beside the worker";
+    // The worker is held; behind its next ("first") a helper takes up "slow",
+    // whose preparation is held too, and "plain" prepares nothing.
+    ScriptedItem* busy = Register("busy");
+    busy->Close();
+    m_manager->QueueThumbnail(busy->GetId());
+    ASSERT_TRUE(busy->WaitStarted());
+    ScriptedItem* first = Register("first");
+    ScriptedItem* slow = Register("slow");
+    ScriptedItem* plain = Register("plain");
+    first->SetPreparable(false);
+    slow->SetPreparable(true);
+    for (ScriptedItem* item : { first, slow, plain })
+        m_manager->QueueThumbnail(item->GetId());
+    ASSERT_TRUE(slow->WaitPreparing());
+    // Let go, the worker makes "first", then "plain" while "slow" is still
+    // being made, rather than wait for it with a processor idle.
+    busy->Open();
+    for (int i = 0; i < 1000 && !plain->HasThumbnail(); ++i)
+        Sleep(10);
+    EXPECT_TRUE(plain->HasThumbnail()) << "made while the helper was still at the one before it";
+    EXPECT_FALSE(slow->HasThumbnail());
+    slow->OpenPreparation();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(slow->HasThumbnail()) << "taken in its turn once made";
+    const auto entries = m_log.Entries();
+    EXPECT_EQ(std::vector<std::string>(entries.begin() + 1, entries.end()),
+              (std::vector<std::string> { "slow:prepare", "first", "plain", "slow" }));
+}
+
+TEST_F(RenderManager, TheReaderReadsTheNextFilesAheadIntoTheFileCacheAndAnEmbeddedThumbnailFromItsFirstBytes)
+{
+    // Photos as on a card: nothing of them cached. The second has an
+    // embedded thumbnail that serves, the others none.
+    RenderScheduler& scheduler = m_manager->GetScheduler();
+    const int window = scheduler.GetHelperCount() + RenderScheduler::kReadAheadBeyond + 1;
+    const int count = window + 3;
+    std::vector<std::string> paths;
+    std::vector<WrapCoreForImage*> items;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(m_dir / ("photo" + std::to_string(i) + ".jpg"));
+        ASSERT_TRUE(rendertest::WriteNoisePhoto(paths.back(), 800, 600, i == 1, unsigned(i + 1)));
+        if (rendertest::EvictFromFileCache(paths.back()) != 0)
+            GTEST_SKIP() << "the system's file cache keeps the test folder's files (a memory file system?)";
+        items.push_back(new WrapCoreForImage(paths.back().c_str(), nullptr, m_manager.get(), TRUE));
+        m_manager->AddItem(items.back());
+        m_held.Add(items.back());
+    }
+    // The worker is held inside a command of an item that prepares nothing.
+    ScriptedItem* busy = Register("busy");
+    busy->Close();
+    m_manager->QueueThumbnail(busy->GetId());
+    ASSERT_TRUE(busy->WaitStarted());
+    for (WrapCoreForImage* item : items)
+        m_manager->QueueThumbnail(item->GetId());
+    auto whole = [&](int i) {
+        const rendertest::CachedPages pages = rendertest::CachedPagesOf(paths[size_t(i)]);
+        return pages.pages > 0 && pages.cached == pages.pages;
+    };
+    auto prepared = [&](const WrapCore* item) {
+        for (const RenderScheduler::QueuedCommand& command : scheduler.GetMainQueue())
+            if (command.item == item)
+                return command.prepared;
+        return false;
+    };
+    bool read = false;
+    for (int wait = 0; wait < 1000 && !read; ++wait) {
+        read = prepared(items[1]);
+        for (int i = 0; i < window; ++i)
+            read = read && (i == 1 || whole(i));
+        if (!read)
+            Sleep(10);
+    }
+    EXPECT_TRUE(read) << "the files of the next commands read while the worker is busy";
+    EXPECT_TRUE(prepared(items[1])) << "the embedded thumbnail made by the reader, though the worker's own is next";
+    EXPECT_LT(rendertest::CachedPagesOf(paths[1]).cached, rendertest::CachedPagesOf(paths[1]).pages / 2)
+        << "a photo whose embedded thumbnail serves is read only as far as that";
+    Sleep(100);
+    for (int i = window; i < count; ++i)
+        EXPECT_EQ(rendertest::CachedPagesOf(paths[size_t(i)]).cached, 0u) << "photo " << i << ": beyond the reading ahead";
+    EXPECT_FALSE(items[1]->HasThumbnail()) << "nothing given before its command runs";
+    busy->Open();
+    ASSERT_TRUE(WaitIdle());
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(items[size_t(i)]->HasThumbnail()) << i;
+        EXPECT_EQ(items[size_t(i)]->GetThumbnail()->GetWidth(), 72) << i;
+        EXPECT_EQ(items[size_t(i)]->GetThumbnail()->GetHeight(), 54) << i;
+    }
+    const lum::test::SeenPhoto seen = lum::test::SeePhoto(*items[1]->GetThumbnail());
+    EXPECT_EQ(seen.corners, lum::test::ShownCorners(1)) << "the embedded thumbnail: " << seen.Text();
+}
+
 TEST_F(RenderManager, TheDiskQueueDropsItsOldestWriteBeyond1025)
 {
     ScriptedItem* first = Register("first");

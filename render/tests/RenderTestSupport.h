@@ -7,6 +7,7 @@
 #include "render/WrapCore.h"
 
 #include "duzo_image.h"
+#include "test_oriented_photos.h"
 #include "env/PrivateMessages.h"
 #include "kernel.h"
 #include "user.h"
@@ -18,6 +19,11 @@
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rendertest {
 
@@ -147,11 +153,15 @@ public:
         SetDiskCacheFlag(FALSE);
         m_started = CreateEvent(nullptr, TRUE, FALSE, nullptr);
         m_gate = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+        m_preparing = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        m_prepareGate = CreateEvent(nullptr, TRUE, TRUE, nullptr);
     }
     ~ScriptedItem() override
     {
         CloseHandle(m_started);
         CloseHandle(m_gate);
+        CloseHandle(m_preparing);
+        CloseHandle(m_prepareGate);
         if (m_deleted)
             ++*m_deleted;
     }
@@ -182,13 +192,38 @@ public:
     void Open() { SetEvent(m_gate); }
     bool WaitStarted(DWORD milliseconds = 10000) { return WaitForSingleObject(m_started, milliseconds) == WAIT_OBJECT_0; }
 
+    // A helper may prepare its thumbnail; with `held`, the preparation waits
+    // inside until OpenPreparation.
+    void SetPreparable(bool held)
+    {
+        m_preparable = true;
+        if (held)
+            ResetEvent(m_prepareGate);
+    }
+    void OpenPreparation() { SetEvent(m_prepareGate); }
+    bool WaitPreparing(DWORD milliseconds = 10000)
+    {
+        return WaitForSingleObject(m_preparing, milliseconds) == WAIT_OBJECT_0;
+    }
+    bool CanPrepareThumbnail() const override { return m_preparable; }
+    void PrepareThumbnail() override
+    {
+        if (m_log)
+            m_log->Add(m_label + ":prepare");
+        SetEvent(m_preparing);
+        WaitForSingleObject(m_prepareGate, INFINITE);
+    }
+
 private:
     std::string m_label;
     RunLog* m_log;
     std::atomic<int>* m_deleted;
     HANDLE m_started { nullptr };
     HANDLE m_gate { nullptr };
+    HANDLE m_preparing { nullptr };
+    HANDLE m_prepareGate { nullptr };
     std::atomic<bool> m_fail { false };
+    std::atomic<bool> m_preparable { false };
 };
 
 // A smooth 24-bit picture: red across, green down.
@@ -212,6 +247,66 @@ inline bool WriteJpeg(const std::string& path, LONG width, LONG height)
     TImage picture = MakePicture(width, height);
     TImageJPEG writer(90);
     return picture.SetImage(&writer, path.c_str()) >= 0;
+}
+
+// A JPEG of noise (large for its size: 800 x 600 makes some 600 KB), with
+// an embedded thumbnail of the four quarters when `thumbnail`.
+inline bool WriteNoisePhoto(const std::string& path, LONG width, LONG height, bool thumbnail, unsigned seed)
+{
+    TImage noise;
+    noise.Create(width, height, 24);
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width * 3; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            noise.GetLine(y)[x] = BYTE(seed >> 24);
+        }
+    std::vector<BYTE> jpeg;
+    if (!TImageJPEG(95).Encode(noise, jpeg))
+        return false;
+    if (thumbnail)
+        jpeg = lum::test::WithEmbeddedThumbnail(jpeg, lum::test::QuartersJpeg(160, 120), 1);
+    return lum::test::WriteJpegBytes(path, jpeg);
+}
+
+// How many of the file's pages the system's file cache holds, and the file's
+// pages in all.
+struct CachedPages {
+    size_t cached { 0 }, pages { 0 };
+};
+inline CachedPages CachedPagesOf(const std::string& path)
+{
+    CachedPages result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+            std::vector<unsigned char> resident((size_t(st.st_size) + page - 1) / page);
+            if (::mincore(map, size_t(st.st_size), resident.data()) == 0) {
+                result.pages = resident.size();
+                result.cached = size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+            }
+            ::munmap(map, size_t(st.st_size));
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+// Writes the file back and asks the system to drop it from its file cache, as
+// a photo on a card is before anything read it; the pages still cached after.
+inline size_t EvictFromFileCache(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    return CachedPagesOf(path).cached;
 }
 
 } // namespace rendertest

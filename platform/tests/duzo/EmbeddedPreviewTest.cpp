@@ -57,7 +57,7 @@ TEST(EmbeddedPreview, ThumbnailsThatWouldShowLessOrOtherThanThePhotoAreNotTaken)
         { "3:2 photo, its thumbnail rounded to a pixel", 600, 400, 160, 107, 72, 72, true },
         { "the box exactly the thumbnail's size", 400, 300, 160, 120, 160, 160, true },
         { "smaller than the photo fitted into the box", 400, 300, 160, 120, 200, 200, false },
-        { "letterboxed: a 4:3 thumbnail of a 3:2 photo", 600, 400, 160, 120, 72, 72, false },
+        { "squeezed: a 4:3 thumbnail of a 3:2 photo, without bars", 600, 400, 160, 120, 72, 72, false },
         { "cropped: a 3:2 thumbnail of a 4:3 photo", 400, 300, 160, 107, 72, 72, false },
         { "standing while the photo lies", 400, 300, 120, 160, 72, 72, false },
     };
@@ -82,6 +82,93 @@ TEST(EmbeddedPreview, ThumbnailsThatWouldShowLessOrOtherThanThePhotoAreNotTaken)
     ASSERT_TRUE(TImagePNG().Encode(png, encoded));
     EXPECT_FALSE(EmbeddedOf(encoded, 72, 72, &none));
     EXPECT_FALSE(none.IsValid());
+}
+
+namespace {
+
+// A 160 x 120 thumbnail of the four quarters filling it, its first and last
+// `rows` rows dark and grainy (a night sky above and below): dark edges that
+// belong to the picture.
+std::vector<BYTE> DarkEdgedQuartersJpeg(LONG rows)
+{
+    TImage picture;
+    lum::test::DrawQuarters(picture, 160, 120);
+    unsigned state = 7;
+    for (LONG y = 0; y < 120; ++y) {
+        if (y >= rows && y < 120 - rows)
+            continue;
+        for (LONG x = 0; x < 160 * 3; ++x) {
+            state = state * 1103515245u + 12345u;
+            picture.GetLine(y)[x] = BYTE((state >> 24) % 56);
+        }
+    }
+    std::vector<BYTE> jpeg;
+    TImageJPEG(75).Encode(picture, jpeg);
+    return jpeg;
+}
+
+} // namespace
+
+TEST(EmbeddedPreview, ALetterboxedThumbnailIsCutToThePhotosShapeAndDarkEdgesOfThePictureAreKept)
+{
+    // Cameras fit a photo of another shape into a 160 x 120 thumbnail with
+    // black bars: cut off, the rest is the photo's picture, as a decode shows
+    // it, without a line of the bars.
+    using lum::test::LetterboxedQuartersJpeg;
+    const struct {
+        const char* name;
+        int orientation;
+        LONG width, height;
+        std::vector<BYTE> thumbnail;
+        SIZE taken; // as stored; 0 x 0: refused
+        LONG top; // the first row of the quarters in the picture taken
+    } cases[] = {
+        { "3:2 photo, black bars of 7 and 6 rows", 1, 600, 400, LetterboxedQuartersJpeg(160, 120, { 0, 7, 160, 114 }),
+          { 160, 107 }, 0 },
+        { "near-black bars", 1, 600, 400, LetterboxedQuartersJpeg(160, 120, { 0, 7, 160, 114 }, 20), { 160, 107 }, 0 },
+        { "bars of 5 and 8 rows", 1, 600, 400, LetterboxedQuartersJpeg(160, 120, { 0, 5, 160, 112 }), { 160, 107 },
+          0 },
+        { "turned as the photo", 6, 600, 400, LetterboxedQuartersJpeg(160, 120, { 0, 7, 160, 114 }), { 160, 107 }, 0 },
+        { "16:9 photo, bars of 15 rows", 1, 1600, 900, LetterboxedQuartersJpeg(160, 120, { 0, 15, 160, 105 }),
+          { 160, 90 }, 0 },
+        { "square photo, bars left and right", 1, 400, 400, LetterboxedQuartersJpeg(160, 120, { 20, 0, 140, 120 }),
+          { 120, 120 }, 0 },
+        // The picture's own top is black where it meets the bar: the lower
+        // bar tells where the picture begins.
+        { "the picture black along the upper bar", 1, 600, 400,
+          LetterboxedQuartersJpeg(160, 120, { 0, 7, 160, 114 }, 0, 15), { 160, 107 }, 8 },
+        { "dark grainy edges of the picture, no bars", 1, 600, 400, DarkEdgedQuartersJpeg(10), {}, 0 },
+        { "dark grainy edges as thick as bars would be", 1, 600, 400, DarkEdgedQuartersJpeg(7), {}, 0 },
+        { "bars too thick for the photo's shape", 1, 600, 400, LetterboxedQuartersJpeg(160, 120, { 0, 20, 160, 100 }),
+          {}, 0 },
+        { "a bar on one side only", 1, 600, 400, LetterboxedQuartersJpeg(160, 120, { 0, 13, 160, 120 }), {}, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = lum::test::WithEmbeddedThumbnail(lum::test::QuartersJpeg(c.width, c.height, false),
+                                                            c.thumbnail, c.orientation);
+        TImage taken;
+        const bool served = EmbeddedOf(bytes, 72, 72, &taken);
+        ASSERT_EQ(served, c.taken.cx != 0);
+        if (!served) {
+            EXPECT_FALSE(taken.IsValid());
+            continue;
+        }
+        const bool upright = ShownUpright(c.orientation);
+        EXPECT_EQ(taken.GetWidth(), upright ? c.taken.cy : c.taken.cx);
+        EXPECT_EQ(taken.GetHeight(), upright ? c.taken.cx : c.taken.cy);
+        EXPECT_EQ(taken.FindInt32("real_width"), upright ? c.height : c.width);
+        EXPECT_EQ(taken.FindInt32("real_height"), upright ? c.width : c.height);
+        // Every line shows the picture: no row or column of a bar is left.
+        const lum::test::SeenPhoto seen = SeePhoto(taken);
+        EXPECT_EQ(seen.box.left, 0) << seen.Text();
+        EXPECT_EQ(seen.box.top, c.top) << seen.Text();
+        EXPECT_EQ(seen.box.right, taken.GetWidth()) << seen.Text();
+        EXPECT_EQ(seen.box.bottom, taken.GetHeight()) << seen.Text();
+        if (c.top == 0) {
+            EXPECT_EQ(seen.corners, ShownCorners(c.orientation)) << seen.Text();
+        }
+    }
 }
 
 TEST(EmbeddedPreview, ADamagedDirectoryIsRefusedWithoutReadingOutsideTheFile)
