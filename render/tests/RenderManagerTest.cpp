@@ -148,7 +148,7 @@ TEST_F(RenderManager, SecondImagesGoFirstAndRaisedCommandsJumpTheQueue)
         m_manager->QueueThumbnail(a->GetId());
         m_manager->QueueThumbnail(x->GetId());
         m_manager->QueueThumbnail(b->GetId());
-        scheduler.PushMain(new RenderCmdRecMkSecondDIB(x), false);
+        scheduler.PushMain(std::make_unique<RenderCmdRecMkSecondDIB>(x), false);
         m_manager->QueueThumbnail(c->GetId());
         EXPECT_TRUE(m_manager->RaisePriority(x->GetId()));
         const auto queue = scheduler.GetMainQueue();
