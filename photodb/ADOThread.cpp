@@ -90,6 +90,8 @@ bool TakeDecision(int fd)
             return false;
         if (GetTickCount() - start > kDecisionPatienceMs)
             return false;
+        // A file lock has no wait with a time limit (F_OFD_SETLKW waits for
+        // ever): it is tried again at a short pace until the patience is over.
         Sleep(10);
     }
     return true;
