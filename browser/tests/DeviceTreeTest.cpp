@@ -34,6 +34,7 @@
 #include "resources/online_ids.h"
 
 #include "afxole.h"
+#include "test_wait.h"
 #include "env/Mutex.h"
 #include "env/PrivateMessages.h"
 
@@ -440,9 +441,9 @@ protected:
         }
         const std::string why = server.Start(kind, dir / "state", media, name, port);
         if (why.empty() && std::string(kind) == "minidlna") {
-            for (int i = 0; i < 300 && TempDir::Read(dir / "state/db/minidlna.log").find("finished") == std::string::npos;
-                 ++i)
-                Sleep(100);
+            lum::test::WaitFor(
+                [&] { return TempDir::Read(dir / "state/db/minidlna.log").find("finished") != std::string::npos; },
+                30000, "minidlna's scan");
         }
         return why;
     }
