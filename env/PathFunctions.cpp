@@ -1,6 +1,5 @@
 #include "env/PathFunctions.h"
 
-#include "env/PathUtil.h"
 #include "kernel_files.h"
 #include "kernel_handles.h"
 
@@ -13,6 +12,12 @@ const char* NameStart(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
+}
+
+bool IsExistingFolder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributes(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }
@@ -115,7 +120,31 @@ std::string GetDrivePart(const char* path)
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-BOOL CreateDirectories(const char* path) { return PathUtil().CreateDirectories(path); }
+BOOL CreateDirectories(const char* path)
+{
+    if (!path || !*path)
+        return FALSE;
+    const std::string p = path;
+    // Every prefix ending before a '/' (the root itself excluded), then the whole path.
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i < p.size() && p[i] != '/')
+            continue;
+        const std::string prefix = p.substr(0, i);
+        if (prefix.back() != '/') {
+            const DWORD attributes = GetFileAttributes(prefix.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES) {
+                // Another thread or program may create it at the same moment.
+                if (!CreateDirectory(prefix.c_str(), nullptr) && !IsExistingFolder(prefix))
+                    return FALSE;
+            } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                return FALSE;
+            }
+        }
+        if (i + 1 == p.size()) // a final '/' ends the walk
+            break;
+    }
+    return TRUE;
+}
 
 BOOL IsSameShortPath(const char* a, const char* b)
 {

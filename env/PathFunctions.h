@@ -46,7 +46,8 @@ bool GetFileVersion(const char* path, FileVersion* version);
 // The "drive" of a path: the mount point of its volume without a final '/'
 // ("" for the root filesystem and for relative paths).
 std::string GetDrivePart(const char* path);
-// As PathUtil::CreateDirectories.
+// Every missing folder of the path is created, the last one included; FALSE
+// when a file stands in the way or a folder cannot be made.
 BOOL CreateDirectories(const char* path);
 // Both name one existing file or folder (links and spellings resolved); FALSE
 // when either does not exist.

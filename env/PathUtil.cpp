@@ -99,12 +99,6 @@ BOOL PathUtil::GetRelativePath(const char* folder, const char* path, char* buffe
 
 namespace {
 
-bool IsFolder(const std::string& path)
-{
-    const DWORD attributes = GetFileAttributes(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::string MountPointOf(const char* path)
 {
     char mount[4096];
@@ -127,31 +121,7 @@ BOOL CopyOut(const std::string& text, char* buffer, size_t size)
 
 }
 
-BOOL PathUtil::CreateDirectories(const char* path) const
-{
-    if (!path || !*path)
-        return FALSE;
-    const std::string p = path;
-    // Every prefix ending before a '/' (the root itself excluded), then the whole path.
-    for (size_t i = 1; i <= p.size(); ++i) {
-        if (i < p.size() && p[i] != '/')
-            continue;
-        const std::string prefix = p.substr(0, i);
-        if (prefix.back() != '/') {
-            const DWORD attributes = GetFileAttributes(prefix.c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES) {
-                // Another thread or program may create it at the same moment.
-                if (!CreateDirectory(prefix.c_str(), nullptr) && !IsFolder(prefix))
-                    return FALSE;
-            } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                return FALSE;
-            }
-        }
-        if (i + 1 == p.size()) // a final '/' ends the walk
-            break;
-    }
-    return TRUE;
-}
+BOOL PathUtil::CreateDirectories(const char* path) const { return ::CreateDirectories(path); }
 
 BOOL PathUtil::IsSameVolume(const char* a, const char* b) const
 {

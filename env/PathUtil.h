@@ -19,8 +19,7 @@ public:
     BOOL HasInvalidFileNameChar(const char* text) const;
     BOOL IsDotDirectory(const char* name) const;
 
-    // Every missing folder of the path is created; FALSE when a file stands in
-    // the way or a folder cannot be made.
+    // As CreateDirectories (env/PathFunctions.h).
     BOOL CreateDirectories(const char* path) const;
     // Both lie on the same mounted volume.
     BOOL IsSameVolume(const char* a, const char* b) const;

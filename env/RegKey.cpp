@@ -1,9 +1,8 @@
 #include "env/RegKey.h"
 
-#include "env/Mutex.h"
-
 #include "user.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,16 +59,11 @@ BOOL WithKey(HKEY key, Act act)
 
 namespace {
 
-// The application title, once the resource library gave it. The lock has
-// nothing to destroy, and the text is never destroyed: threads that end after
-// the static destructors still read it.
-lum::Mutex g_titleLock;
-
-std::string& TitleLocked() REQUIRES(g_titleLock)
-{
-    static auto* title = new std::string;
-    return *title;
-}
+// The application title, once the resource library gave it: published once
+// and then never changed nor destroyed (threads that end after the static
+// destructors still read it), so a caller keeps the pointer it was given
+// without any lock.
+std::atomic<const std::string*> g_title { nullptr };
 
 }
 
@@ -78,15 +72,19 @@ const char* RegKey::AppTitle()
     // The application title string of the resource library; the program is
     // called by this name wherever it names itself. Until the library answers
     // (a program without it) the title is the built-in one, the same text.
-    lum::MutexLock guard(g_titleLock);
-    std::string& title = TitleLocked();
-    if (title.empty()) {
-        const char* text = nullptr;
-        const int length = LoadString(nullptr, kAppTitleString, reinterpret_cast<LPSTR>(&text), 0);
-        if (text && length > 0)
-            title.assign(text, static_cast<size_t>(length));
+    if (const std::string* title = g_title.load(std::memory_order_acquire))
+        return title->c_str();
+    const char* text = nullptr;
+    const int length = LoadString(nullptr, kAppTitleString, reinterpret_cast<LPSTR>(&text), 0);
+    if (!text || length <= 0)
+        return kFixedProgram;
+    auto* loaded = new std::string(text, static_cast<size_t>(length));
+    const std::string* published = nullptr;
+    if (!g_title.compare_exchange_strong(published, loaded, std::memory_order_acq_rel)) {
+        delete loaded; // another thread published first
+        return published->c_str();
     }
-    return title.empty() ? kFixedProgram : title.c_str();
+    return loaded->c_str();
 }
 
 RegKey::RegKey() { ReadVersionSuffix(); }

@@ -124,6 +124,8 @@ int GlimmerpostCommands::WaitForReadySession()
         if (state == 0)
             return E_FAIL;
         DispatchPaint();
+        // The client tells its state only when asked (GetStatus), never by an
+        // event: it is asked again after a short pace, the windows painted meanwhile.
         Sleep(10);
     }
 }

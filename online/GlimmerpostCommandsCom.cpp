@@ -186,6 +186,8 @@ bool GlimmerpostCommandsCom::WaitForSettledSession()
             return false;
         DispatchPaint();
         DispatchWaitWindow();
+        // The client tells its state only when asked (GetStatus), never by an
+        // event: it is asked again after a short pace, the windows served meanwhile.
         Sleep(10);
     }
 }

@@ -577,6 +577,10 @@ bool MediaContainerNode::Refresh()
         return false;
     auto pending = std::make_shared<Pending>();
     BeginOperation();
+    // A re-listing follows a change this program made (an upload, a
+    // deletion, a new folder): the pause before lets the server take the
+    // change into its listing, the one after keeps the next request from
+    // following the cancelled browse at once.
     Sleep(100);
     const uint64_t ticket = device->BrowseChildren(m_handle, [pending](const lum::media::BrowseEvent& event) {
         if (event.kind == 2) {

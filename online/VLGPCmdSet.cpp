@@ -4,6 +4,7 @@
 #include "user.h"
 
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -464,7 +465,7 @@ BOOL RunSync(const Package& context)
             RunOperation(context);
             SetEvent(done);
         });
-    } catch (...) {
+    } catch (const std::system_error&) { // no thread to be had
         CloseHandle(done);
         return FALSE;
     }
@@ -478,7 +479,7 @@ BOOL RunAsync(const Package& context)
 {
     try {
         std::thread([context] { RunOperation(context); }).detach();
-    } catch (...) {
+    } catch (const std::system_error&) { // no thread to be had
         return FALSE;
     }
     return TRUE;

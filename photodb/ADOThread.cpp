@@ -5,7 +5,6 @@
 #include "ado.h"
 #include "kernel.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -91,6 +90,8 @@ bool TakeDecision(int fd)
             return false;
         if (GetTickCount() - start > kDecisionPatienceMs)
             return false;
+        // A file lock has no wait with a time limit (F_OFD_SETLKW waits for
+        // ever): it is tried again at a short pace until the patience is over.
         Sleep(10);
     }
     return true;
@@ -255,16 +256,16 @@ ADOThread::ADOThread(std::string path) : m_path(std::move(path))
 
 ADOThread::~ADOThread() { Stop(); }
 
-void ADOThread::Push(DbQueueEntry* entry, bool front)
+void ADOThread::Push(std::unique_ptr<DbQueueEntry> entry, bool front)
 {
     m_submitterProcessor.store(GetCurrentProcessorNumber(), std::memory_order_relaxed);
     {
         lum::MutexLock guard(m_lock);
         if (front)
-            m_queue.push_front(entry);
+            m_queue.PushFront(std::move(entry));
         else
-            m_queue.push_back(entry);
-        m_queueSize.store(m_queue.size(), std::memory_order_release);
+            m_queue.PushBack(std::move(entry));
+        m_queueSize.store(m_queue.Size(), std::memory_order_release);
     }
     m_queued.NotifyOne();
 }
@@ -272,18 +273,15 @@ void ADOThread::Push(DbQueueEntry* entry, bool front)
 void ADOThread::Post(ADODBAccessor* record)
 {
     if (record)
-        Push(new ADOCommandRecAccessDB(record), false);
+        Push(std::make_unique<ADOCommandRecAccessDB>(record), false);
 }
 
-bool ADOThread::TakeBack(DbQueueEntry* entry)
+std::unique_ptr<DbQueueEntry> ADOThread::TakeBack(const DbQueueEntry* entry)
 {
     lum::MutexLock guard(m_lock);
-    auto it = std::find(m_queue.begin(), m_queue.end(), entry);
-    if (it == m_queue.end())
-        return false;
-    m_queue.erase(it);
-    m_queueSize.store(m_queue.size(), std::memory_order_release);
-    return true;
+    std::unique_ptr<DbQueueEntry> taken = m_queue.Take(entry);
+    m_queueSize.store(m_queue.Size(), std::memory_order_release);
+    return taken;
 }
 
 BOOL ADOThread::ExecuteAccessor(ADODBAccessor* record)
@@ -291,9 +289,10 @@ BOOL ADOThread::ExecuteAccessor(ADODBAccessor* record)
     if (!record)
         return 1;
     auto done = std::make_shared<Completion>();
-    auto* entry = new ADOCommandRecAccessDB(record);
-    entry->m_done = done;
-    Push(entry, true);
+    auto owned = std::make_unique<ADOCommandRecAccessDB>(record);
+    owned->m_done = done;
+    const DbQueueEntry* entry = owned.get();
+    Push(std::move(owned), true);
     const bool spin = m_workerProcessor.load(std::memory_order_relaxed) != GetCurrentProcessorNumber();
     for (int step = 0; step < m_waitSteps; ++step) {
         if (done->Wait(m_waitStepMs, step == 0 && spin))
@@ -303,10 +302,8 @@ BOOL ADOThread::ExecuteAccessor(ADODBAccessor* record)
     // it holds the suite's mutex) is withdrawn, so a failure never hides a
     // write that happens later; one already taken holds the mutex and will
     // finish soon, so its outcome is awaited rather than reported as failure.
-    if (TakeBack(entry)) {
-        delete entry;
-        return 0;
-    }
+    if (TakeBack(entry))
+        return 0; // deleted unexecuted, so its completion reports failure
     while (!done->Wait(m_waitStepMs, false)) { }
     return done->Succeeded();
 }
@@ -323,18 +320,17 @@ void ADOThread::WaitForEntries()
     if (m_submitterProcessor.load(std::memory_order_relaxed) != processor)
         SpinUntil([this] { return m_queueSize.load(std::memory_order_acquire) != 0; });
     lum::MutexLock lock(m_lock);
-    while (m_queue.empty())
+    while (m_queue.Empty())
         m_queued.Wait(m_lock);
 }
 
-DbQueueEntry* ADOThread::TakeFront(bool needsDatabase)
+std::unique_ptr<DbQueueEntry> ADOThread::TakeFront(bool needsDatabase)
 {
     lum::MutexLock guard(m_lock);
-    if (m_queue.empty() || (!needsDatabase && m_queue.front()->NeedsDatabase()))
+    if (m_queue.Empty() || (!needsDatabase && m_queue.Front()->NeedsDatabase()))
         return nullptr;
-    DbQueueEntry* entry = m_queue.front();
-    m_queue.pop_front();
-    m_queueSize.store(m_queue.size(), std::memory_order_release);
+    std::unique_ptr<DbQueueEntry> entry = m_queue.TakeFront();
+    m_queueSize.store(m_queue.Size(), std::memory_order_release);
     return entry;
 }
 
@@ -351,7 +347,7 @@ void ADOThread::Run()
     HANDLE mutex = DbCommandMutex();
     for (;;) {
         WaitForEntries();
-        DbQueueEntry* entry = TakeFront(false);
+        std::unique_ptr<DbQueueEntry> entry = TakeFront(false);
         bool held = false;
         if (!entry) {
             // An entry starts executing only once this thread holds the suite's
@@ -368,7 +364,7 @@ void ADOThread::Run()
         if (entry) {
             m_workerProcessor.store(GetCurrentProcessorNumber(), std::memory_order_relaxed);
             quit = entry->Exec(core.get());
-            delete entry;
+            entry.reset(); // signals a waiting submitter
         }
         if (held)
             ReleaseMutex(mutex);
@@ -382,18 +378,17 @@ void ADOThread::Stop()
 {
     if (!m_thread)
         return;
-    Push(new DbQuitEntry, true);
+    Push(std::make_unique<DbQuitEntry>(), true);
     WaitForSingleObject(m_thread, INFINITE);
     CloseHandle(m_thread);
     m_thread = nullptr;
-    std::deque<DbQueueEntry*> left;
+    // Deleted unexecuted once the lock is let go, each telling its submitter it failed.
+    lum::WorkQueue<DbQueueEntry> left;
     {
         lum::MutexLock guard(m_lock);
-        left.swap(m_queue);
+        left = m_queue.TakeAll();
         m_queueSize.store(0, std::memory_order_release);
     }
-    for (DbQueueEntry* entry : left)
-        delete entry;
 }
 
 // ---- DbFrontBase ------------------------------------------------------------------------

@@ -6,10 +6,10 @@
 
 #include "env/CondVar.h"
 #include "env/Mutex.h"
+#include "env/WorkQueue.h"
 #include "wintypes.h"
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -135,15 +135,16 @@ private:
     void WaitForEntries() EXCLUDES(m_lock);
     // The front entry taken out of the queue, or none. With `needsDatabase`
     // false, only an entry that needs no library.
-    DbQueueEntry* TakeFront(bool needsDatabase) EXCLUDES(m_lock);
-    void Push(DbQueueEntry* entry, bool front) EXCLUDES(m_lock);
-    bool TakeBack(DbQueueEntry* entry) EXCLUDES(m_lock);
+    std::unique_ptr<DbQueueEntry> TakeFront(bool needsDatabase) EXCLUDES(m_lock);
+    void Push(std::unique_ptr<DbQueueEntry> entry, bool front) EXCLUDES(m_lock);
+    // The entry taken back out of the queue; none when the worker has taken it.
+    std::unique_ptr<DbQueueEntry> TakeBack(const DbQueueEntry* entry) EXCLUDES(m_lock);
     void Stop() EXCLUDES(m_lock);
 
     lum::Mutex m_lock;
     lum::CondVar m_queued;
-    std::deque<DbQueueEntry*> m_queue GUARDED_BY(m_lock);
-    std::atomic<size_t> m_queueSize { 0 }; // m_queue.size(), written under m_lock, read without it
+    lum::WorkQueue<DbQueueEntry> m_queue GUARDED_BY(m_lock);
+    std::atomic<size_t> m_queueSize { 0 }; // m_queue.Size(), written under m_lock, read without it
     // Where the worker and the last submitter ran last: watching for the other
     // side only helps when it runs on another processor; on the same one it
     // keeps the other from running. Written and read without a lock.

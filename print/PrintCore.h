@@ -80,6 +80,10 @@ public:
     static constexpr const char* kDefaultLatinFace = "Arial";
     static constexpr const char* kDefaultJapaneseFace = "TBPｺﾞｼｯｸR";
 
+    // Made at first use, without a lock: only the user-interface thread asks
+    // for it (the wizard's scenes, a print job's Prepare before its worker
+    // starts) or destroys it; the job's worker and its decoding threads use
+    // the pointer they were handed.
     static PrintCore* Instance();
     static void DestroyInstance();
     // The bag whose "Current core" the layout resets; the shell installs it.

@@ -149,19 +149,19 @@ int DataCacheManager::GetTableSize() const
 void DataCacheManager::QueueThumbnail(int id)
 {
     if (WrapCoreRef item = GetItem(id))
-        m_scheduler.PushMain(new RenderCmdRecMkDIB(item.Get()), false);
+        m_scheduler.PushMain(std::make_unique<RenderCmdRecMkDIB>(item.Get()), false);
 }
 
 void DataCacheManager::QueueSecondImage(int id)
 {
     if (WrapCoreRef item = GetItem(id))
-        m_scheduler.PushMain(new RenderCmdRecMkSecondDIB(item.Get()), true);
+        m_scheduler.PushMain(std::make_unique<RenderCmdRecMkSecondDIB>(item.Get()), true);
 }
 
 void DataCacheManager::QueueCacheWrite(int id)
 {
     WrapCoreRef item = GetItem(id);
-    m_scheduler.PushDisk(new RenderCmdRecWrtDskCas(item.Get()));
+    m_scheduler.PushDisk(std::make_unique<RenderCmdRecWrtDskCas>(item.Get()));
 }
 
 void DataCacheManager::CancelItemCommands(int id)

@@ -110,7 +110,7 @@ void RenderScheduler::Stop()
     m_stopping.store(true);
     {
         lum::MutexLock guard(m_queueLock);
-        m_main.push_front(new RenderCmdRecExit);
+        m_main.PushFront(std::make_unique<RenderCmdRecExit>());
         m_changed.NotifyAll();
     }
     WaitForSingleObject(m_thread, INFINITE);
@@ -118,60 +118,47 @@ void RenderScheduler::Stop()
     m_thread = nullptr;
     // Before the queued commands go: a helper may be preparing one.
     StopHelpers();
-    std::deque<RenderCmdRec*> main, disk;
+    // Declared before the lock: deleted unexecuted after it is let go.
+    lum::WorkQueue<RenderCmdRec> main, disk;
     {
         lum::MutexLock guard(m_queueLock);
         m_stopped = true;
-        main.swap(m_main);
-        disk.swap(m_disk);
+        main = m_main.TakeAll();
+        disk = m_disk.TakeAll();
         m_settled.NotifyAll();
     }
-    for (RenderCmdRec* command : main)
-        delete command;
-    for (RenderCmdRec* command : disk)
-        delete command;
 }
 
-void RenderScheduler::PushMain(RenderCmdRec* command, bool front)
+void RenderScheduler::PushMain(std::unique_ptr<RenderCmdRec> command, bool front)
 {
     if (!command)
         return;
-    {
-        lum::MutexLock guard(m_queueLock);
-        if (!m_stopped) {
-            if (front)
-                m_main.push_front(command);
-            else
-                m_main.push_back(command);
-            command = nullptr;
-            m_changed.NotifyAll();
-        }
-    }
-    delete command; // only after a stop
+    lum::MutexLock guard(m_queueLock);
+    if (m_stopped)
+        return; // deleted unexecuted (a parameter goes after the function's lock)
+    if (front)
+        m_main.PushFront(std::move(command));
+    else
+        m_main.PushBack(std::move(command));
+    m_changed.NotifyAll();
 }
 
-void RenderScheduler::PushDisk(RenderCmdRec* command)
+void RenderScheduler::PushDisk(std::unique_ptr<RenderCmdRec> command)
 {
     if (!command)
         return;
-    std::vector<RenderCmdRec*> dropped;
-    {
-        lum::MutexLock guard(m_queueLock);
-        if (m_stopped) {
-            dropped.push_back(command);
-        } else {
-            while (m_disk.size() >= kMaxDiskCommands) {
-                dropped.push_back(m_disk.front());
-                m_disk.pop_front();
-            }
-            m_disk.push_back(command);
-            m_changed.NotifyAll();
-        }
+    // Declared before the lock, so deleted after it is let go: deleting a
+    // command may release the last reference of an item.
+    std::vector<std::unique_ptr<RenderCmdRec>> dropped;
+    lum::MutexLock guard(m_queueLock);
+    if (m_stopped) {
+        dropped.push_back(std::move(command));
+    } else {
+        while (m_disk.Size() >= kMaxDiskCommands)
+            dropped.push_back(m_disk.TakeFront());
+        m_disk.PushBack(std::move(command));
+        m_changed.NotifyAll();
     }
-    // Outside the lock: deleting a command may release the last reference of
-    // an item.
-    for (RenderCmdRec* old : dropped)
-        delete old;
 }
 
 void RenderScheduler::CancelAll()
@@ -213,38 +200,33 @@ void RenderScheduler::RaiseMatching(const std::vector<const WrapCore*>& items)
     if (order.empty())
         return;
     lum::MutexLock guard(m_queueLock);
-    std::vector<std::vector<RenderCmdRec*>> raised(items.size());
-    std::deque<RenderCmdRec*> rest;
+    std::vector<std::vector<const RenderCmdRec*>> raised(items.size());
     for (RenderCmdRec* command : m_main) {
         const auto found = order.find(command->GetItem());
         if (found != order.end() && command->Matches(found->first))
             raised[found->second].push_back(command);
-        else
-            rest.push_back(command);
     }
-    if (rest.size() == m_main.size())
-        return;
     // The first item's commands first; within one item, the last queued first,
     // as raising that item alone would put them.
-    for (auto item = raised.rbegin(); item != raised.rend(); ++item)
-        for (RenderCmdRec* command : *item)
-            rest.push_front(command);
-    m_main.swap(rest);
+    std::vector<const RenderCmdRec*> front;
+    for (const auto& commands : raised)
+        front.insert(front.end(), commands.rbegin(), commands.rend());
+    m_main.MoveToFront(front);
 }
 
 bool RenderScheduler::HasQueued() const
 {
     lum::MutexLock guard(m_queueLock);
-    return !m_main.empty() || !m_disk.empty();
+    return !m_main.Empty() || !m_disk.Empty();
 }
 
 bool RenderScheduler::WaitUntilDrained(DWORD milliseconds)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     lum::MutexLock guard(m_queueLock);
-    while (!m_main.empty() || !m_disk.empty()) {
+    while (!m_main.Empty() || !m_disk.Empty()) {
         if (!m_settled.WaitUntil(m_queueLock, deadline) && Clock::now() >= deadline)
-            return m_main.empty() && m_disk.empty();
+            return m_main.Empty() && m_disk.Empty();
     }
     return true;
 }
@@ -271,7 +253,7 @@ void RenderScheduler::SetIdle()
 
 bool RenderScheduler::IsWorkerThread() const { return m_workerId.load() == GetCurrentThreadId(); }
 
-std::vector<RenderScheduler::QueuedCommand> RenderScheduler::Describe(const std::deque<RenderCmdRec*>& queue)
+std::vector<RenderScheduler::QueuedCommand> RenderScheduler::Describe(const lum::WorkQueue<RenderCmdRec>& queue)
 {
     std::vector<QueuedCommand> described;
     for (const RenderCmdRec* command : queue)
@@ -495,60 +477,58 @@ DWORD WINAPI RenderScheduler::ThreadMain(LPVOID self)
 
 RenderScheduler::Source RenderScheduler::RunnableLocked()
 {
-    if (!m_main.empty())
+    if (!m_main.Empty())
         return Source::Main;
-    if (!m_disk.empty() && Clock::now() - m_mainIdleSince >= std::chrono::milliseconds(kMainIdleBeforeDiskMs))
+    if (!m_disk.Empty() && Clock::now() - m_mainIdleSince >= std::chrono::milliseconds(kMainIdleBeforeDiskMs))
         return Source::Disk;
     return Source::None;
 }
 
-RenderCmdRec* RenderScheduler::WaitForWork()
+std::unique_ptr<RenderCmdRec> RenderScheduler::WaitForWork()
 {
     lum::MutexLock guard(m_queueLock);
     for (;;) {
         if (m_stopping.load()) {
             // The stop command runs without the source mutex, ahead of
             // anything pushed in front of it meanwhile.
-            const auto exit = std::find_if(m_main.begin(), m_main.end(), [](RenderCmdRec* command) {
-                return dynamic_cast<RenderCmdRecExit*>(command) != nullptr;
+            std::unique_ptr<RenderCmdRec> exit = m_main.TakeFirst([](const RenderCmdRec* command) {
+                return dynamic_cast<const RenderCmdRecExit*>(command) != nullptr;
             });
-            if (exit != m_main.end()) {
-                RenderCmdRec* command = *exit;
-                m_main.erase(exit);
+            if (exit) {
                 m_settled.NotifyAll();
-                return command;
+                return exit;
             }
             m_changed.Wait(m_queueLock);
             continue;
         }
         if (RunnableLocked() != Source::None)
             return nullptr;
-        if (m_disk.empty())
+        if (m_disk.Empty())
             m_changed.Wait(m_queueLock);
         else
             m_changed.WaitUntil(m_queueLock, m_mainIdleSince + std::chrono::milliseconds(kMainIdleBeforeDiskMs));
     }
 }
 
-RenderCmdRec* RenderScheduler::TakeNext(Source* from)
+std::unique_ptr<RenderCmdRec> RenderScheduler::TakeNext(Source* from)
 {
     lum::MutexLock guard(m_queueLock);
     *from = RunnableLocked();
-    std::deque<RenderCmdRec*>* queue = *from == Source::Main ? &m_main : *from == Source::Disk ? &m_disk : nullptr;
+    lum::WorkQueue<RenderCmdRec>* queue =
+        *from == Source::Main ? &m_main : *from == Source::Disk ? &m_disk : nullptr;
     if (!queue)
         return nullptr;
     // A thumbnail a helper is making stays queued for the moment: the worker
     // decodes the next one meanwhile rather than wait and leave a processor
     // idle (the helper would go on with the one after it, which the worker
     // would then wait for in turn). Only such commands are passed over.
-    auto next = queue->begin();
-    while (*from == Source::Main && next != queue->end()
-           && (*next)->m_preparation == RenderCmdRec::Preparation::Running)
-        ++next;
-    if (next == queue->end())
-        next = queue->begin();
-    RenderCmdRec* command = *next;
-    queue->erase(next);
+    std::unique_ptr<RenderCmdRec> command;
+    if (*from == Source::Main)
+        command = queue->TakeFirst([](const RenderCmdRec* queued) {
+            return queued->m_preparation != RenderCmdRec::Preparation::Running;
+        });
+    if (!command)
+        command = queue->TakeFront();
     // Busy from here, under the lock that emptied the queue: a waiter must
     // not find the queues empty and the worker idle while it waits for a
     // helper's picture before the command runs.
@@ -560,20 +540,18 @@ RenderCmdRec* RenderScheduler::TakeNext(Source* from)
 void RenderScheduler::Run()
 {
     for (;;) {
-        if (RenderCmdRec* exit = WaitForWork()) {
-            delete exit;
-            return;
-        }
+        if (WaitForWork())
+            return; // the stop command, deleted here
         if (!AcquireSourceMutex(kMutexSliceMs))
             continue;
         Source from = Source::None;
-        RenderCmdRec* command = TakeNext(&from); // none when the queues changed meanwhile
+        std::unique_ptr<RenderCmdRec> command = TakeNext(&from); // none when the queues changed meanwhile
         int quit = 0;
         if (command) {
             // A helper decoding it ahead finishes first: the command takes its picture.
-            WaitForPreparation(command);
+            WaitForPreparation(command.get());
             quit = command->Exec();
-            delete command; // may drop its item
+            command.reset(); // may drop its item
             SetIdle();
         }
         ReleaseSourceMutex();

@@ -38,11 +38,11 @@
 
 #include "env/CondVar.h"
 #include "env/Mutex.h"
+#include "env/WorkQueue.h"
 #include "wintypes.h"
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <vector>
 
 class RenderScheduler {
@@ -66,10 +66,9 @@ public:
     // without running it. Later pushes are deleted at once.
     void Stop() EXCLUDES(m_queueLock);
 
-    // The scheduler owns the command from here on.
-    void PushMain(RenderCmdRec* command, bool front) EXCLUDES(m_queueLock);
+    void PushMain(std::unique_ptr<RenderCmdRec> command, bool front) EXCLUDES(m_queueLock);
     // While the disk queue is full, its oldest command is deleted unexecuted.
-    void PushDisk(RenderCmdRec* command) EXCLUDES(m_queueLock);
+    void PushDisk(std::unique_ptr<RenderCmdRec> command) EXCLUDES(m_queueLock);
 
     // Cancelling leaves the commands queued; they run without effect.
     void CancelAll() EXCLUDES(m_queueLock);
@@ -152,9 +151,9 @@ private:
     // Sleeps until a command may run: the main queue holds one, or the disk
     // queue does and the main queue has been idle long enough. Answers the
     // stop command when it stands first (it needs no source mutex).
-    RenderCmdRec* WaitForWork() EXCLUDES(m_queueLock);
+    std::unique_ptr<RenderCmdRec> WaitForWork() EXCLUDES(m_queueLock);
     Source RunnableLocked() REQUIRES(m_queueLock);
-    RenderCmdRec* TakeNext(Source* from) EXCLUDES(m_queueLock);
+    std::unique_ptr<RenderCmdRec> TakeNext(Source* from) EXCLUDES(m_queueLock);
     // Takes the source mutex once no suspender of this process waits for it.
     // False after `sliceMs` (or when stopping) without it.
     bool AcquireSourceMutex(DWORD sliceMs) EXCLUDES(m_queueLock);
@@ -162,7 +161,7 @@ private:
     // The worker is done with a command, or paused in one: wakes the threads
     // waiting for it to be idle.
     void SetIdle() EXCLUDES(m_queueLock);
-    static std::vector<QueuedCommand> Describe(const std::deque<RenderCmdRec*>& queue);
+    static std::vector<QueuedCommand> Describe(const lum::WorkQueue<RenderCmdRec>& queue);
 
     HANDLE m_sourceMutex { nullptr };
     HANDLE m_cacheMutex { nullptr }; // kept open for the suite's other programs, never taken
@@ -180,8 +179,8 @@ private:
     mutable lum::Mutex m_queueLock;
     lum::CondVar m_changed; // a push, a stop, a suspender letting go
     lum::CondVar m_settled; // a command taken from a queue, the worker idle
-    std::deque<RenderCmdRec*> m_main GUARDED_BY(m_queueLock);
-    std::deque<RenderCmdRec*> m_disk GUARDED_BY(m_queueLock);
+    lum::WorkQueue<RenderCmdRec> m_main GUARDED_BY(m_queueLock);
+    lum::WorkQueue<RenderCmdRec> m_disk GUARDED_BY(m_queueLock);
     Clock::time_point m_mainIdleSince GUARDED_BY(m_queueLock);
     bool m_stopped GUARDED_BY(m_queueLock) { false };
     bool m_helpersStop GUARDED_BY(m_queueLock) { false };

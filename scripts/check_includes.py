@@ -14,9 +14,14 @@ layers it links. Then:
 - platform's private headers (platform/<area>/) are included by platform
   itself, and by targets that put platform/ on their include path.
 - platform's public headers include nothing but one another.
-- A third-party header (Qt, SQLite, the codecs, exiv2, pugixml, curl,
-  GoogleTest, Google Benchmark) is included only by a target that links that
-  library itself.
+- A third-party header is included only by a target that links its library,
+  directly or through another third-party library (Qt6::Widgets brings
+  Qt6::Gui's headers), and never by platform's public headers. Which library
+  a header belongs to comes from the libraries the build links (the imported
+  targets of lum_targets.tsv), not from a list of names: a header lies in one
+  of the library's own include folders, or the Debian package that installed
+  it also installed the library's file (cups/cups.h and libcups.so). Headers
+  of the compiler, the C library and the kernel are everyone's.
 - A layer lists no dependency that none of its files include.
 - The layers keep the order of LAYERS (at the root): every library of the
   build is listed there in its folder, and a library's DEPS name only
@@ -32,30 +37,17 @@ Exits 1 and prints file:line: reason for each fault.
 import argparse
 import os
 import re
+import subprocess
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCE_SUFFIXES = ('.c', '.cc', '.cpp', '.h', '.hpp')
 SKIPPED_DIRS = {'.git', '__pycache__'}
 
-# Third-party headers and the link names of their libraries.
-THIRD_PARTY = [
-    (re.compile(r'^(Q[A-Za-z]|Qt)'), ('Qt6::',)),
-    (re.compile(r'^sqlite3\.h$'), ('SQLite::',)),
-    (re.compile(r'^(jpeglib|jerror|jconfig|jmorecfg)\.h$'), ('JPEG::',)),
-    (re.compile(r'^turbojpeg\.h$'), ('PkgConfig::TURBOJPEG',)),
-    (re.compile(r'^png\.h$'), ('PNG::',)),
-    (re.compile(r'^tiff(io)?\.h$'), ('TIFF::',)),
-    (re.compile(r'^gif_lib\.h$'), ('GIF::',)),
-    (re.compile(r'^exiv2/'), ('PkgConfig::EXIV2',)),
-    (re.compile(r'^pugixml\.hpp$'), ('pugixml',)),
-    (re.compile(r'^curl/'), ('CURL::',)),
-    (re.compile(r'^(gio|glib)/'), ('PkgConfig::GIO',)),
-    (re.compile(r'^gphoto2/'), ('PkgConfig::GPHOTO2',)),
-    (re.compile(r'^sane/'), ('PkgConfig::SANE',)),
-    (re.compile(r'^(gtest|gmock)/'), ('GTest::',)),
-    (re.compile(r'^benchmark/'), ('benchmark::',)),
-]
+# The packages whose headers every file may include: the compiler's, the C
+# library's and the kernel's.
+STANDARD_PACKAGES = re.compile(r'^(libc6-dev|linux-libc-dev|libc-dev-bin|libstdc\+\+-\d+-dev|libgcc-\d+-dev'
+                               r'|gcc-\d+|g\+\+-\d+|libclang-common-\d+-dev)$')
 
 GENEX = re.compile(r'\$<[A-Z_]+:([^<>]*)>')
 
@@ -120,11 +112,140 @@ def strip_genex(text):
 
 class Target:
     def __init__(self, fields):
-        self.name, self.type, self.dir, layer, sources, links, includes = (fields + [''] * 7)[:7]
+        self.name, self.type, self.dir, layer, sources, links, includes, files = (fields + [''] * 8)[:8]
         self.layer = layer == 'ON'
         self.sources = [s for s in sources.split(',') if s]
         self.links = [strip_genex(l) for l in links.split(',') if l]
         self.includes = [os.path.normpath(strip_genex(i)) for i in includes.split(',') if strip_genex(i)]
+        self.files = [f for f in files.split(',') if f]  # an imported target's library files
+        # A third-party library (or another name of one).
+        self.imported = self.type in ('IMPORTED', 'ALIAS')
+
+
+SEARCH_DIRS = {}  # compiler -> its folders, asked once per process
+KNOWN_PACKAGES = {}  # path -> the packages that installed it (empty: none), asked once per process
+
+
+def compiler_search_dirs(compiler):
+    """The folders the compiler looks in for <...> headers, in its order."""
+    if compiler in SEARCH_DIRS:
+        return SEARCH_DIRS[compiler]
+    result = subprocess.run([compiler, '-x', 'c++', '-E', '-v', os.devnull], capture_output=True, text=True)
+    dirs, inside = [], False
+    for line in result.stderr.splitlines():
+        if line.startswith('#include <...> search starts here'):
+            inside = True
+        elif line.startswith('End of search list'):
+            break
+        elif inside:
+            dirs.append(os.path.normpath(line.strip()))
+    SEARCH_DIRS[compiler] = dirs
+    return dirs
+
+
+def depends_of(packages):
+    """The packages each of `packages` depends on (dpkg-query's Depends and
+    Pre-Depends, alternatives included), as a dict of package -> set."""
+    found = {}
+    if not packages:
+        return found
+    result = subprocess.run(['dpkg-query', '-W', '-f', '${Package}\t${Depends}, ${Pre-Depends}\n']
+                            + sorted(packages), capture_output=True, text=True)
+    for line in result.stdout.splitlines():
+        package, _, depends = line.partition('\t')
+        found.setdefault(package, set()).update(
+            re.split(r'[\s(:]', word.strip(), 1)[0] for word in re.split(r'[,|]', depends) if word.strip())
+    return found
+
+
+def packages_of(paths):
+    """The Debian packages that installed each path (dpkg-query -S), as a dict
+    of path -> set of package names; a path no package installed is missing."""
+    paths = sorted(set(paths) - set(KNOWN_PACKAGES))
+    for path in paths:
+        KNOWN_PACKAGES[path] = set()
+    for start in range(0, len(paths), 500):
+        result = subprocess.run(['dpkg-query', '-S'] + paths[start:start + 500], capture_output=True, text=True)
+        for line in result.stdout.splitlines():
+            if line.startswith('diversion ') or ': ' not in line:
+                continue
+            names, path = line.split(': ', 1)
+            KNOWN_PACKAGES.setdefault(path.strip(), set()).update(n.split(':')[0].strip() for n in names.split(','))
+    return KNOWN_PACKAGES
+
+
+class ThirdParty:
+    """Which third-party library a header outside the project belongs to: the
+    imported targets whose own include folders hold it, or whose library files
+    came in the Debian package that installed it. The compiler's, the C
+    library's and the kernel's headers belong to everyone (None)."""
+
+    def __init__(self, targets, compiler):
+        self.imported = {name: t for name, t in targets.items() if t.imported}
+        self.search = compiler_search_dirs(compiler)
+        self.answers = {}  # name -> ('everyone' | 'owned' | 'unowned' | 'unknown', owners, file, package)
+
+    def own_dirs(self, target):
+        return [d for d in target.includes if d not in self.search]
+
+    def closure(self, links):
+        """The imported targets reached from `links` through imported ones."""
+        seen, stack = set(), [l for l in links if l in self.imported]
+        while stack:
+            name = stack.pop()
+            if name not in seen:
+                seen.add(name)
+                stack.extend(l for l in self.imported[name].links if l in self.imported)
+        return seen
+
+    def classify(self, names):
+        """Works out the answers for many names at once (one package query)."""
+        located = {}
+        for name in set(names) - set(self.answers):
+            owners = {t for t, target in self.imported.items()
+                      if any(os.path.isfile(os.path.join(d, name)) for d in self.own_dirs(target))}
+            if owners:
+                self.answers[name] = ('owned', owners, None, None)
+                continue
+            for folder in self.search:
+                full = os.path.normpath(os.path.join(folder, name))
+                if os.path.isfile(full):
+                    located[name] = full
+                    break
+            else:
+                self.answers[name] = ('unknown', set(), None, None)
+        if not located:
+            return
+        # One query for the headers and the libraries' files: each costs the
+        # reading of the whole package database.
+        files = {f: name for name, t in self.imported.items() for f in t.files}
+        asked = list(located.values()) + list(files)
+        found = packages_of(asked + [os.path.realpath(f) for f in asked])
+        by_package = {}
+        for path, target in files.items():
+            for package in found.get(path, set()) | found.get(os.path.realpath(path), set()):
+                by_package.setdefault(package, set()).add(target)
+        headers = {name: found.get(full, set()) | found.get(os.path.realpath(full), set())
+                   for name, full in located.items()}
+        # A library's headers may come in a package of their own that depends
+        # on the one with the library's file (libpugixml-dev on libpugixml1v5).
+        depends = depends_of({p for packages in headers.values() for p in packages
+                              if not STANDARD_PACKAGES.match(p) and p not in by_package})
+        for name, full in located.items():
+            packages = headers[name]
+            if any(STANDARD_PACKAGES.match(p) for p in packages):
+                self.answers[name] = ('everyone', set(), full, None)
+                continue
+            owners = {t for p in packages for t in by_package.get(p, ())}
+            if not owners:
+                owners = {t for p in packages for d in depends.get(p, ()) for t in by_package.get(d, ())}
+            package = ', '.join(sorted(packages)) or None
+            self.answers[name] = ('owned' if owners else 'unowned', owners, full, package)
+
+    def answer(self, name):
+        if name not in self.answers:
+            self.classify([name])
+        return self.answers[name]
 
 
 def read_targets(path):
@@ -147,8 +268,11 @@ def is_test_path(rel):
 
 
 class Checker:
-    def __init__(self, root, targets):
+    def __init__(self, root, targets, compiler='c++'):
         self.root = os.path.realpath(root)
+        self.third_party = ThirdParty(targets, compiler)
+        self.pending = []  # third-party includes: (where, name, links, in_public)
+        targets = {name: t for name, t in targets.items() if not t.imported}
         self.targets = targets
         self.layers = {t.name: t for t in targets.values() if t.layer}
         self.layer_dirs = sorted(((os.path.realpath(t.dir), t.name) for t in self.layers.values()),
@@ -244,17 +368,25 @@ class Checker:
                 where = '%s:%d' % (rel, number)
                 target = self.resolve(path, name, quoted, extra_dirs)
                 if target is None:
-                    self.check_third_party(where, name, links, in_public)
+                    self.pending.append((where, name, links, in_public))
                     continue
                 self.check_own(where, path, name, target, layer, test, allowed, private_ok, in_public)
 
-    def check_third_party(self, where, name, links, in_public):
-        for pattern, prefixes in THIRD_PARTY:
-            if pattern.search(name):
-                if in_public or not any(l.startswith(p) for l in links for p in prefixes):
+    def check_third_party(self):
+        third_party = self.third_party
+        third_party.classify(name for _, name, _, _ in self.pending)
+        for where, name, links, in_public in self.pending:
+            kind, owners, _, package = third_party.answer(name)
+            if kind == 'owned':
+                if in_public:
+                    self.fault(where, '<%s> belongs to %s: platform\'s public headers include no third-party '
+                               'header' % (name, '/'.join(sorted(owners))))
+                elif not owners & third_party.closure(links):
                     self.fault(where, '<%s> belongs to a library this target does not link (%s)'
-                               % (name, '/'.join(prefixes)))
-                return
+                               % (name, '/'.join(sorted(owners))))
+            elif kind == 'unowned':
+                self.fault(where, '<%s> belongs to no library the build links (%s): link its library where '
+                           'it is used' % (name, package or 'installed by no package'))
 
     def check_own(self, where, path, name, target, layer, test, allowed, private_ok, in_public):
         region, owner = self.region(target)
@@ -387,6 +519,7 @@ class Checker:
             for file in sorted(files):
                 if file.endswith(SOURCE_SUFFIXES):
                     self.check_file(os.path.realpath(os.path.join(folder, file)))
+        self.check_third_party()
         self.check_unused()
         self.check_order()
         self.check_stale_upward()
@@ -397,12 +530,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--root', required=True, help='the repository')
     parser.add_argument('--targets', required=True, help='lum_targets.tsv from the build folder')
+    parser.add_argument('--compiler', default='c++', help='the build\'s C++ compiler, for its header folders')
     args = parser.parse_args()
     targets = read_targets(args.targets)
     if 'platform' not in targets:
         print('check_includes: %s names no platform target' % args.targets, file=sys.stderr)
         return 2
-    faults = Checker(args.root, targets).run()
+    faults = Checker(args.root, targets, args.compiler).run()
     for fault in faults:
         print(fault)
     if faults:

@@ -4,12 +4,11 @@
 // kept as a screenshot in the tests' output folder.
 #pragma once
 
+#include "test_wait.h"
 #include "test_xserver.h"
 #include "wintypes.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/types.h>
@@ -52,17 +51,8 @@ private:
 // property named after the executable), or null.
 HWND FindMainWindow();
 
-// Polls `condition` every 50 ms; false when it did not hold within the time.
-template <typename Condition> bool WaitFor(Condition condition, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
+// The tests' one bounded wait (test_wait.h).
+using lum::test::WaitFor;
 
 // Clicks the middle of the dialog's control `id` as a person would, through
 // the input harness (queued for whichever loop runs: a modal dialog's own).

@@ -11,6 +11,7 @@
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
 #include "kernel.h"
+#include "test_wait.h"
 
 #include <filesystem>
 #include <fstream>
@@ -103,9 +104,7 @@ TEST_F(SceneSwitch, TheLauncherButtonSitsAtTheTopRightAndStartsTheSuitesLauncher
     EXPECT_EQ(shelltest::RectInParent(launcher), CRect(client.Width() - 42, 0, client.Width(), 32));
 
     uitest::Click(launcher->GetSafeHwnd(), POINT { 20, 16 });
-    for (int i = 0; i < 100 && !std::filesystem::exists(mark); ++i)
-        Sleep(20);
-    EXPECT_TRUE(std::filesystem::exists(mark));
+    EXPECT_TRUE(lum::test::WaitFor([&] { return std::filesystem::exists(mark); }, 5000, "the launched program's mark"));
 }
 
 TEST_F(SceneSwitch, WithinAWizardTheNewStepShowsBeforeTheOldOneGoes)

@@ -10,6 +10,7 @@
 #include "env/RegKey.h"
 #include "env/tests/TempDir.h"
 #include "kernel.h"
+#include "test_wait.h"
 #include "uikit/tests/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -64,10 +65,8 @@ protected:
     }
     std::vector<std::vector<std::string>> WaitForStarts(const std::string& log, size_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::vector<std::vector<std::string>> starts;
-        while ((starts = ReadStarts(log)).size() < count && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lum::test::WaitFor([&] { return (starts = ReadStarts(log)).size() >= count; }, 10000, "the programs' starts");
         return starts;
     }
 };

@@ -37,6 +37,7 @@
 
 #include "afxole.h"
 #include "env/AppEnv.h"
+#include "test_wait.h"
 #include "env/Mutex.h"
 #include "env/PrivateMessages.h"
 
@@ -444,9 +445,9 @@ protected:
         }
         const std::string why = server.Start(kind, dir / "state", media, name, port);
         if (why.empty() && std::string(kind) == "minidlna") {
-            for (int i = 0; i < 300 && TempDir::Read(dir / "state/db/minidlna.log").find("finished") == std::string::npos;
-                 ++i)
-                Sleep(100);
+            lum::test::WaitFor(
+                [&] { return TempDir::Read(dir / "state/db/minidlna.log").find("finished") != std::string::npos; },
+                30000, "minidlna's scan");
         }
         return why;
     }

@@ -16,13 +16,13 @@
 #include "duzo_image.h"
 #include "test_jpeg_scans.h"
 #include "test_oriented_photos.h"
+#include "test_wait.h"
 #include "env/tests/TempDir.h"
 #include "uikit/tests/ModalDialogRun.h"
 #include "uikit/tests/UiTest.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -129,26 +129,22 @@ protected:
     // Until the loader's picture of the photo on show has arrived.
     bool WaitForFullImage()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            uitest::Pump();
-            if (m_viewer.GetFullImage() && !m_viewer.GetPreviewImage())
-                return true;
-            ::Sleep(5);
-        }
-        return false;
+        return lum::test::WaitFor(
+            [&] {
+                uitest::Pump();
+                return m_viewer.GetFullImage() && !m_viewer.GetPreviewImage();
+            },
+            30000, "the full picture of the photo on show");
     }
     // Until the photo on show is whole or known not to decode.
     bool WaitForSettled()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            uitest::Pump();
-            if (m_viewer.IsCannotShow() || (m_viewer.GetFullImage() && !m_viewer.GetPreviewImage()))
-                return true;
-            ::Sleep(5);
-        }
-        return false;
+        return lum::test::WaitFor(
+            [&] {
+                uitest::Pump();
+                return m_viewer.IsCannotShow() || (m_viewer.GetFullImage() && !m_viewer.GetPreviewImage());
+            },
+            30000, "the photo on show to be whole or known not to decode");
     }
     bool ButtonEnabled(UINT command)
     {
@@ -284,13 +280,8 @@ TEST_F(ViewerScene, ThePreviewMadeAheadIsTakenOnlyForTheFileAsItIsNow)
     auto items = Photos(3, 320, 240);
     Open(items);
     auto waitAhead = [&](int index) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!m_viewer.GetLoader()->HasPreviewOf(items->At(index)->GetPath())) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            ::Sleep(5);
-        }
-        return true;
+        return lum::test::WaitFor([&] { return m_viewer.GetLoader()->HasPreviewOf(items->At(index)->GetPath()); },
+                                  30000, "the preview made ahead");
     };
     ASSERT_TRUE(waitAhead(1)) << "the photo after the one on show";
     Command(ID_VIEW_NEXT);
@@ -321,11 +312,10 @@ TEST_F(ViewerScene, TheNextPreviewIsMadeAtTheStepNotAfterTheFullPicture)
     Command(ID_VIEW_NEXT);
     ASSERT_TRUE(m_viewer.GetPreviewImage());
     // No message is handled here: the full picture of photo 1 is not shown.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!m_viewer.GetLoader()->HasPreviewOf(items->At(2)->GetPath()) && std::chrono::steady_clock::now() < deadline)
-        ::Sleep(5);
+    const bool ahead = lum::test::WaitFor([&] { return m_viewer.GetLoader()->HasPreviewOf(items->At(2)->GetPath()); },
+                                          10000, "the preview after the next");
     EXPECT_TRUE(m_viewer.GetPreviewImage()) << "the full picture is still on its way";
-    ASSERT_TRUE(m_viewer.GetLoader()->HasPreviewOf(items->At(2)->GetPath()));
+    ASSERT_TRUE(ahead);
     Command(ID_VIEW_NEXT);
     EXPECT_FALSE(m_viewer.GetLoader()->HasPreviewOf(items->At(2)->GetPath())) << "the step took it";
     ASSERT_TRUE(m_viewer.GetPreviewImage());

@@ -30,6 +30,7 @@
 
 #include "duzo_exif.h"
 #include "kernel_files.h"
+#include "test_wait.h"
 
 #include <filesystem>
 #include <fstream>
@@ -618,11 +619,13 @@ TEST_F(DecorSceneTest, ZoomCopyPasteAndUndoOfADeleteRunFromTheButtonsMenusAndKey
         lum::user::InjectMouse(WM_MOUSEMOVE, at);
         lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
         lum::user::InjectMouse(WM_RBUTTONUP, at);
-        for (int i = 0; i < 500 && !modalsteps::WhileModal::Done(); ++i) {
-            uitest::Pump();
-            ::Sleep(30);
-        }
-        EXPECT_TRUE(modalsteps::WhileModal::Done()) << "the menu entry " << command << " was never chosen";
+        EXPECT_TRUE(lum::test::WaitFor(
+            [&] {
+                uitest::Pump();
+                return modalsteps::WhileModal::Done();
+            },
+            15000, "the menu entry to be chosen"))
+            << "the menu entry " << command << " was never chosen";
         uitest::Pump();
     };
     const auto click = [](UIBitmapButton* button) {

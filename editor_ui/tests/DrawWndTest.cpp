@@ -14,6 +14,7 @@
 
 #include "user_cursor.h"
 #include "user_tablet.h"
+#include "test_wait.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,11 +208,12 @@ TEST_F(DrawWndInput, ASecondClickOnASelectedTextEditsItInPlaceAndAnUnchangedText
 
     // The delayed second click opens the box through the same command.
     uitest::Click(Draw(), ToClient(POINT { 9000, 7000 }));
-    for (int i = 0; i < 50 && !m_draw->IsInPlaceVisible(); ++i) {
-        Sleep(20);
-        uitest::Pump();
-    }
-    ASSERT_TRUE(m_draw->IsInPlaceVisible());
+    ASSERT_TRUE(lum::test::WaitFor(
+        [&] {
+            uitest::Pump();
+            return m_draw->IsInPlaceVisible();
+        },
+        3000, "the in-place box"));
     Key(VK_END);
     lum::user::InjectKey('X', true, U"x");
     lum::user::InjectKey('X', false);

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <system_error>
 
 void DeviceScanJob::DriveScanThread()
 {
@@ -66,7 +67,7 @@ bool DeviceScanner::Start(HWND notify)
     m_job = std::make_shared<DeviceScanJob>(notify);
     try {
         m_thread = std::thread([job = m_job] { job->DriveScanThread(); });
-    } catch (...) {
+    } catch (const std::system_error&) { // no thread to be had: the caller reports it
         m_job.reset();
         return false;
     }

@@ -13,6 +13,7 @@
 
 #include "env/PrivateMessages.h"
 #include "media_servers.h"
+#include "test_wait.h"
 #include "env/Mutex.h"
 
 #include <gtest/gtest.h>
@@ -561,14 +562,10 @@ public:
     void Set(int seconds) { lum::media::SetRequestSeconds(seconds); }
 };
 
-template <class Done> bool WaitUntil(Done done, int ms = 5000)
+template <class Done> bool WaitUntil(Done done, int ms = 5000, const char* file = __builtin_FILE(),
+                                     int line = __builtin_LINE())
 {
-    for (int waited = 0; !done(); waited += 20) {
-        if (waited >= ms)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return lum::test::WaitFor(done, ms, "the media server", file, line);
 }
 
 // A server that announced itself, then took every request and answered none
@@ -949,8 +946,8 @@ TEST_F(LiveServer, MinidlnaListsItsPhotosWhichDownloadIntoTheCacheAndItsLeavingI
     if (!why.empty())
         GTEST_SKIP() << why;
     // The server lists a folder once it has scanned it.
-    for (int i = 0; i < 300 && TempDir::Read(dir / "state/db/minidlna.log").find("finished") == std::string::npos; ++i)
-        Sleep(100);
+    lum::test::WaitFor([&] { return TempDir::Read(dir / "state/db/minidlna.log").find("finished") != std::string::npos; },
+                       30000, "minidlna's scan");
     MediaServerNode* nas = WaitForServer("TestNAS");
     ASSERT_NE(nas, nullptr) << "minidlna did not appear";
     ASSERT_TRUE(List(nas));

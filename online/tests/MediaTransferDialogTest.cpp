@@ -14,6 +14,7 @@
 #include "uikit/tests/DialogLayoutCheck.h"
 #include "uikit/tests/DialogsTestUtil.h"
 #include "user_harness.h"
+#include "test_wait.h"
 #include "env/CondVar.h"
 
 #include <gtest/gtest.h>
@@ -190,10 +191,7 @@ protected:
     // Pumps the dialog's loop until the scripted server holds.
     void WaitHeld()
     {
-        for (int i = 0; i < 400 && !server->Held(); ++i) {
-            PumpUntilIdle();
-            ::Sleep(5);
-        }
+        lum::test::PumpUntil([&] { return server->Held(); }, 2000, "the server to hold the request");
         PumpUntilIdle();
     }
     // Photos of the container, named by their object ids, and their items.
@@ -313,10 +311,8 @@ TEST_F(UploadDialog, HalfwayThroughTheSecondOfThreeFilesTheBatchBarStandsAt150Of
     std::string counter, destination;
     const INT_PTR answer = RunModal(dialog, [&](CDialog& box) {
         WaitHeld();
-        for (int i = 0; i < 200 && BarPosition(box.m_hWnd, IDC_MEDIA_FILE_BAR) != 50; ++i) {
-            PumpUntilIdle();
-            ::Sleep(5);
-        }
+        lum::test::PumpUntil([&] { return BarPosition(box.m_hWnd, IDC_MEDIA_FILE_BAR) == 50; }, 1000,
+                             "the file's bar at half");
         fileBar = BarPosition(box.m_hWnd, IDC_MEDIA_FILE_BAR);
         batchBar = BarPosition(box.m_hWnd, IDC_MEDIA_BATCH_BAR);
         batchUpper = BarUpper(box.m_hWnd, IDC_MEDIA_BATCH_BAR);
@@ -378,10 +374,8 @@ TEST_F(UploadDialog, DeletingTellsProgressOnlyForSeveralPhotosAndKeepsThoseThatF
     std::string counter = "?";
     EXPECT_EQ(RunModal(dialog, [&](CDialog& box) {
         // "a" is gone, "b" waits for its answer.
-        for (int i = 0; i < 400 && ControlText(box.m_hWnd, IDC_MEDIA_DEST_TEXT) != "1 / 3"; ++i) {
-            PumpUntilIdle();
-            ::Sleep(5);
-        }
+        lum::test::PumpUntil([&] { return ControlText(box.m_hWnd, IDC_MEDIA_DEST_TEXT) == "1 / 3"; }, 2000,
+                             "the counter at 1 / 3");
         counter = ControlText(box.m_hWnd, IDC_MEDIA_DEST_TEXT);
         lum::user::SaveTestPicture(lum::user::GrabWindowPixels(box.m_hWnd), "media_delete_1_of_3");
         server->ReleaseDestroys();

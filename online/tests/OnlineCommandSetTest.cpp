@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kernel.h"
+#include "test_wait.h"
 
 namespace {
 
@@ -198,8 +199,7 @@ TEST_F(CommandSetTest, AnUploadAndShareCanBeAbortedOnItsSetWhileItRuns)
     core.SetScript(kGPCmdUpload, [&](GPCommand& c, FakeGPCore&) {
         c.Report(kGPStarted);
         uploading = true;
-        while (!aborted)
-            std::this_thread::sleep_for(5ms);
+        lum::test::WaitFor([&] { return aborted.load(); }, 10000, "the abort");
         c.ReportCancelled();
     });
     core.SetScript(kGPCmdAbort, [&](GPCommand& c, FakeGPCore& fake) {
@@ -210,13 +210,11 @@ TEST_F(CommandSetTest, AnUploadAndShareCanBeAbortedOnItsSetWhileItRuns)
     auto set = GPUploadAndShareAsync(&core, "m", "p", { "/x/a.jpg" }, nullptr, "A", nullptr, nullptr, nullptr, 11000,
                                      [&](bool ok, const void*) { result = ok; }, {});
     ASSERT_TRUE(set);
-    while (!uploading)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(lum::test::WaitFor([&] { return uploading.load(); }, 10000, "the upload to start"));
     BYTE out = 0;
     EXPECT_TRUE(GPAbortOnSet(&core, set, &out));
     EXPECT_EQ(out, 1);
-    while (result < 0)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(lum::test::WaitFor([&] { return result >= 0; }, 10000, "the set's result"));
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(GPAbortOnSet(nullptr, set));
 }
@@ -333,8 +331,7 @@ TEST_F(CommandSetTest, EveryAsynchronousStarterSendsItsCommandAndCompletesOnce)
     core.Refuse(kGPCmdOneTimeUrl);
     std::atomic<int> failed { -1 };
     ASSERT_TRUE(GPGetOneTimeBackUrlAsync(&core, ids, nullptr, 11000, [&](bool ok, const void*) { failed = ok; }));
-    for (int i = 0; i < 1000 && failed < 0; ++i)
-        std::this_thread::sleep_for(5ms);
+    lum::test::WaitFor([&] { return failed >= 0; }, 10000, "the request's answer");
     EXPECT_EQ(failed, 0);
     EXPECT_FALSE(GPUploadAsync(nullptr, "a", nullptr, {}, nullptr, {}));
 }
@@ -372,9 +369,7 @@ TEST_F(CommandSetTest, TheRunningCommandsClockCanBeRestartedAndItsTimeoutChanged
     EXPECT_FALSE(ended);
     // 250 ms are 10 slices.
     EXPECT_TRUE(set->SetTimeout(250));
-    for (int i = 0; i < 200 && !ended; ++i)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(lum::test::WaitFor([&] { return ended.load(); }, 5000, "the wait to end"));
     waiting.join();
     EXPECT_FALSE(set->SetTimeout(1000));
 }

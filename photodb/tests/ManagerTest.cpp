@@ -10,6 +10,7 @@
 
 #include "kernel.h"
 #include "test_exit_watch.h"
+#include "test_wait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -154,8 +155,7 @@ TEST_F(KeywordChecks, AsynchronousCreationPlacesAfterTheLastSiblingAndNotifies)
     EXPECT_TRUE(Db().CreateKeywordAsync(m_trips, "Coast", TRUE));
     EXPECT_TRUE(Db().CreateKeywordUnderNameAsync("Trips", "Lakes", FALSE));
     // A synchronous lookup overtakes queued work; wait for the queue to drain first.
-    for (int i = 0; i < 30000 && Db().GetThread()->HasEntries(); ++i)
-        Sleep(1);
+    ASSERT_TRUE(lum::test::WaitFor([&] { return !Db().GetThread()->HasEntries(); }, 30000, "the queue to drain"));
     auto* order = Run(new GetKeywordUIOrder(nullptr, nullptr, "Lakes"));
     EXPECT_EQ(order->GetResult(), 3) << "after Alps and Coast";
     EXPECT_GT(Db().GetKeywordID("Coast", TRUE), 0);

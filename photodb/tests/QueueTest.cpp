@@ -5,6 +5,7 @@
 #include "photodb/LinkRecords.h"
 
 #include "kernel.h"
+#include "test_wait.h"
 
 #include <atomic>
 #include <thread>
@@ -80,8 +81,7 @@ protected:
     }
     void WaitQueued(size_t n)
     {
-        for (int i = 0; i < 30000 && Db().GetThread()->QueuedCount() < n; ++i)
-            Sleep(1);
+        lum::test::WaitFor([&] { return Db().GetThread()->QueuedCount() >= n; }, 30000, "the entries to be queued");
         ASSERT_EQ(Db().GetThread()->QueuedCount(), n);
     }
     HANDLE m_hold {};
@@ -99,8 +99,7 @@ TEST_F(Queue, SynchronousOvertakesQueuedWork)
     waiter.join();
     // A synchronous record would overtake what is still queued: let the queue
     // drain first, so that "last" runs after the entry being executed.
-    for (int i = 0; i < 30000 && Db().GetThread()->HasEntries(); ++i)
-        Sleep(1);
+    ASSERT_TRUE(lum::test::WaitFor([&] { return !Db().GetThread()->HasEntries(); }, 30000, "the queue to drain"));
     Db().Submit(new Probe("last"), nullptr, TRUE);
     EXPECT_EQ(Order(), (std::vector<std::string> { "blocker", "sync", "a1", "a2", "a3", "last" }));
     EXPECT_EQ(g_destroyed.load(), 6) << "each record freed once its entry let go";
@@ -194,8 +193,7 @@ TEST_F(Queue, KeywordTableRequestsAreNumberedAndPosted)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->GetRequestId(), 0);
     EXPECT_EQ(second->GetRequestId(), 1);
-    for (int i = 0; i < 30000 && poster.Posted().size() < 4; ++i)
-        Sleep(1);
+    lum::test::WaitFor([&] { return poster.Posted().size() >= 4; }, 30000, "four notices");
     auto posted = poster.Posted();
     ASSERT_EQ(posted.size(), 4u) << "a window registered twice hears twice";
     EXPECT_EQ(posted[2].name, "GetKeywordTableAll");

@@ -6,6 +6,7 @@
 
 #include "kernel.h"
 #include "user.h"
+#include "test_wait.h"
 
 #include <atomic>
 #include <cstring>
@@ -113,8 +114,8 @@ TEST_F(WindowDelivery, AWindowDestroyedBeforeCompletionGetsNothing)
         SetEvent(hold);
         // Once the queue is empty and a synchronous lookup has run after the
         // record that was taken last, every earlier record has completed.
-        for (int i = 0; i < 30000 && Db().GetThread()->HasEntries(); ++i)
-            Sleep(1);
+        ASSERT_TRUE(
+            lum::test::WaitFor([&] { return !Db().GetThread()->HasEntries(); }, 30000, "the queue to drain"));
         EXPECT_GT(Db().GetKeywordID("late", TRUE), 0);
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))

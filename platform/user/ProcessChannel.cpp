@@ -28,7 +28,9 @@ namespace {
 constexpr uint32_t kRequestMagic = 0x4c554d52u; // "LUMR"
 constexpr uint32_t kReplyMagic = 0x4c554d41u;   // "LUMA"
 constexpr int kMostHelpers = 16;                // requests that may wait for a window at once
-constexpr DWORD kPollSliceMs = 10;              // a waiting sender handles its own sent messages this often
+// A waiting sender handles its own sent messages this often: they arrive by a
+// condition variable, which poll() cannot wait on beside the reply's socket.
+constexpr DWORD kPollSliceMs = 10;
 constexpr uint64_t kRequestDeadlineMs = 500;    // a peer's time to send its request once connected
 constexpr size_t kMostWaitingPeers = 64;        // connected peers that have not spoken yet
 

@@ -12,6 +12,7 @@
 #include "resources/uikit_dialogs_ids.h"
 #include "uikit/tests/DialogsTestUtil.h"
 #include "user_harness.h"
+#include "test_wait.h"
 #include "env/Mutex.h"
 
 #include <gtest/gtest.h>
@@ -247,10 +248,8 @@ TEST(ItemBatch, TheDialogShowsTheItemAndTheWholeBatchAndEndsWithOkWhenAllAreDone
     bool cancelShown = false;
     const INT_PTR answer = RunModal(dialog, [&](CDialog& box) {
         // Wait for the first item's report to be shown.
-        for (int i = 0; i < 200 && BarPosition(box.m_hWnd, IDC_ITEM_BATCH_ITEM_BAR) != 50; ++i) {
-            PumpUntilIdle();
-            ::Sleep(5);
-        }
+        lum::test::PumpUntil([&] { return BarPosition(box.m_hWnd, IDC_ITEM_BATCH_ITEM_BAR) == 50; }, 1000,
+                             "the first item's report");
         PumpUntilIdle();
         counter = ControlText(box.m_hWnd, IDC_ITEM_BATCH_COUNTER);
         message = ControlText(box.m_hWnd, IDC_ITEM_BATCH_MESSAGE);

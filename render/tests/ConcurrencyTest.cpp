@@ -11,6 +11,7 @@
 
 #include "RenderTestDir.h"
 #include "RenderTestSupport.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -272,8 +273,7 @@ TEST(ItemLookups, AnItemTheWorkerDropsStaysWholeForAWindowThatLookedItUp)
             manager.QueueThumbnail(item->GetId());
         }
     } // from here on each item's command is its last keeper besides the table
-    for (int i = 0; i < 3000 && deleted.load() < kItems; ++i)
-        Sleep(10);
+    lum::test::WaitFor([&] { return deleted.load() >= kItems; }, 30000, "every item to be deleted");
     done = true;
     for (std::thread& t : lookers)
         t.join();

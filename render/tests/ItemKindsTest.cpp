@@ -19,6 +19,7 @@
 
 #include "RenderTestDir.h"
 #include "RenderTestSupport.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -376,8 +377,8 @@ TEST_F(Kinds, TheWorkerLetsGoOfTheSourceMutexWhileTheGuiThreadMakesAnIcon)
     text->DrawIntoDC(nullptr, RECT { 0, 0, 80, 80 }, nullptr);
     // The worker has taken the command (under the mutex); this thread, the
     // GUI thread, does not run Qt until another thread got the mutex.
-    while (!m_manager.GetScheduler().GetMainQueue().empty())
-        Sleep(1);
+    ASSERT_TRUE(lum::test::WaitFor([&] { return m_manager.GetScheduler().GetMainQueue().empty(); }, 30000,
+                                   "the worker to take the command"));
     HANDLE taken = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     HANDLE letGo = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::thread other([&] {

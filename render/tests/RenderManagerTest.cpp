@@ -10,6 +10,7 @@
 #include "RenderTestDir.h"
 #include "RenderTestSupport.h"
 #include "test_exit_watch.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,7 @@ TEST_F(RenderManager, SecondImagesGoFirstAndRaisedCommandsJumpTheQueue)
         m_manager->QueueThumbnail(a->GetId());
         m_manager->QueueThumbnail(x->GetId());
         m_manager->QueueThumbnail(b->GetId());
-        scheduler.PushMain(new RenderCmdRecMkSecondDIB(x), false);
+        scheduler.PushMain(std::make_unique<RenderCmdRecMkSecondDIB>(x), false);
         m_manager->QueueThumbnail(c->GetId());
         EXPECT_TRUE(m_manager->RaisePriority(x->GetId()));
         const auto queue = scheduler.GetMainQueue();
@@ -200,8 +201,7 @@ TEST_F(RenderManager, HelpersDecodeTheThumbnailsAfterTheNextWhileTheWorkerIsBusy
                 return command.prepared;
         return false;
     };
-    for (int i = 0; i < 1000 && !prepared(after); ++i)
-        Sleep(10);
+    lum::test::WaitFor([&] { return prepared(after); }, 10000, "the command after the next to be prepared");
     EXPECT_TRUE(prepared(after)) << "decoded ahead while the worker is busy";
     EXPECT_FALSE(prepared(next)) << "the worker's next is the worker's own";
     EXPECT_FALSE(after->HasThumbnail()) << "nothing given before its command runs";
@@ -531,11 +531,8 @@ TEST(RenderManagerExit, TheWorkerStopsBeforeTheStaticsItMadeItselfAreDestroyed)
             DataCacheManager* manager = GetDataCacheManager();
             for (int i = 0; i < 2000; ++i)
                 manager->QueueThumbnail(manager->AddItem(new LateStaticItem(manager)));
-            for (int waited = 0; !g_workerMadeStatic; waited += 5) {
-                if (waited > 20000)
-                    _exit(4);
-                Sleep(5);
-            }
+            if (!lum::test::WaitFor([] { return g_workerMadeStatic.load(); }, 20000, "the worker's first thumbnail"))
+                _exit(4);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "")

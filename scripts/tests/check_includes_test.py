@@ -2,6 +2,7 @@
 """The include check against a small tree of its own: each case plants one
 include and names the fault the check must report (or none)."""
 
+import glob
 import os
 import sys
 import tempfile
@@ -15,7 +16,7 @@ import check_includes  # noqa: E402
 # name, type, folder, layer, sources, links, include folders (folders relative to the tree)
 TARGETS = [
     ('platform', 'STATIC_LIBRARY', 'platform', 'ON', ['platform/kernel/Kernel.cpp'],
-     ['Qt6::Core', 'Threads::Threads'], ['platform/include', '.', 'platform']),
+     ['Qt6::Core', 'Threads::Threads', 'Cups::Cups', 'PkgConfig::UDEV'], ['platform/include', '.', 'platform']),
     ('env', 'STATIC_LIBRARY', 'env', 'ON', ['env/Env.cpp'], ['platform'], ['.', 'platform/include']),
     ('photodb', 'STATIC_LIBRARY', 'photodb', 'ON', ['photodb/Db.cpp'], ['env'], ['.', 'platform/include']),
     ('uikit', 'STATIC_LIBRARY', 'uikit', 'ON', ['uikit/Kit.cpp'], ['env'], ['.', 'platform/include']),
@@ -28,16 +29,40 @@ TARGETS = [
      ['.', 'platform/include', 'platform']),
 ]
 
+
+def system_library(name):
+    """A library file of this machine (the headers of its package are the real ones)."""
+    found = sorted(glob.glob('/usr/lib/*/%s' % name) + glob.glob('/usr/lib/%s' % name))
+    assert found, '%s is missing: scripts/setup installs its package' % name
+    return found[0]
+
+
+# The third-party libraries: name, the imported targets it links, its include
+# folders (relative ones in the tree, where stand-ins of Qt's and GoogleTest's
+# headers lie) and its library files. CUPS and libudev are this machine's own:
+# their headers lie in the compiler's folders, and only the package that
+# installed a header and a library file ties them together.
+IMPORTED = [
+    ('Qt6::Core', [], ['sys/qt6/QtCore', 'sys/qt6'], []),
+    ('Qt6::Gui', ['Qt6::Core'], ['sys/qt6/QtGui', 'sys/qt6'], []),
+    ('Qt6::Widgets', ['Qt6::Gui'], ['sys/qt6/QtWidgets', 'sys/qt6'], []),
+    ('GTest::gtest', [], ['sys/gtest'], []),
+    ('Threads::Threads', [], [], []),
+    ('Cups::Cups', [], ['/usr/include'], [system_library('libcups.so')]),
+    ('PkgConfig::UDEV', [], [], [system_library('libudev.so')]),
+]
+
 CLEAN = {
     'platform/include/kernel.h': '#include "wintypes.h"\n#include <cstdint>\n',
     'platform/include/wintypes.h': '',
     'platform/kernel/Waitable.h': '#include "kernel.h"\n',
-    'platform/kernel/Kernel.cpp': '#include "kernel/Waitable.h"\n#include <QString>\n#include "gdi/Surface.h"\n',
+    'platform/kernel/Kernel.cpp': '#include "kernel/Waitable.h"\n#include <QString>\n#include "gdi/Surface.h"\n'
+                                  '#include <cups/cups.h>\n#include <libudev.h>\n#include <QtCore/QString>\n',
     'platform/gdi/Surface.h': '#include "kernel/Waitable.h"\n',
     'platform/gdi/Dc.cpp': '#include "gdi/Surface.h"\n#include "kernel/Waitable.h"\n',
     'resources/photodb_ids.h': '',
     'env/Env.h': '#include "kernel.h"\n',
-    'env/Env.cpp': '#include "env/Env.h"\n',
+    'env/Env.cpp': '#include "env/Env.h"\n#include <sys/stat.h>\n#include <linux/limits.h>\n#include <vector>\n',
     'photodb/Db.h': '#include "env/Env.h"\n',
     'photodb/Db.cpp': '#include "photodb/Db.h"\n#include "resources/photodb_ids.h"\n',
     'photodb/tests/Fixture.h': '#include "photodb/Db.h"\n',
@@ -47,7 +72,13 @@ CLEAN = {
     'photodb/ui/tests/DlgTest.cpp': '#include "photodb/tests/Fixture.h"\n#include "env/Env.h"\n'
                                     '#include <gtest/gtest.h>\n',
     'env/tests/EnvTest.cpp': '#include "env/Env.h"\n#include <gtest/gtest.h>\n',
-    'bench/some_bench.cpp': '#include "photodb/Db.h"\n#include "kernel/Waitable.h"\n#include <QImage>\n',
+    'bench/some_bench.cpp': '#include "photodb/Db.h"\n#include "kernel/Waitable.h"\n#include <QImage>\n'
+                            '#include <QString>\n',
+    'sys/qt6/QtCore/QString': '',
+    'sys/qt6/QtCore/qstring.h': '',
+    'sys/qt6/QtGui/QImage': '',
+    'sys/qt6/QtWidgets/QWidget': '',
+    'sys/gtest/gtest/gtest.h': '',
     'fuzz/unbuilt_fuzz.cpp': '#include <QImage>\n',
     'LAYERS': '# lowest first\n[libraries]\nplatform platform\nenv env\nphotodb photodb  # the database\n'
               'uikit uikit\nphotodb_ui photodb/ui\n\n[platform areas]\nkernel\ngdi\n\n'
@@ -69,6 +100,17 @@ CASES = [
      'env/Env.cpp:1: "platform/kernel/Waitable.h" is private to platform/'),
     ('a third-party header above platform', {'env/Env.cpp': '#include "env/Env.h"\n#include <QWidget>\n'},
      'env/Env.cpp:2: <QWidget> belongs to a library this target does not link'),
+    ('a CUPS header above platform', {'photodb/Db.cpp': CLEAN['photodb/Db.cpp'] + '#include <cups/cups.h>\n'},
+     'photodb/Db.cpp:3: <cups/cups.h> belongs to a library this target does not link (Cups::Cups)'),
+    ('a libudev header in a test', {'env/tests/EnvTest.cpp': CLEAN['env/tests/EnvTest.cpp'] + '#include <libudev.h>\n'},
+     'env/tests/EnvTest.cpp:3: <libudev.h> belongs to a library this target does not link (PkgConfig::UDEV)'),
+    ('a header of a library the build does not link', {'env/Env.cpp': '#include "env/Env.h"\n#include <sqlite3.h>\n'},
+     'env/Env.cpp:2: <sqlite3.h> belongs to no library the build links (libsqlite3-dev)'),
+    ('a header in a folder that several libraries share',
+     {'photodb/ui/Dlg.cpp': CLEAN['photodb/ui/Dlg.cpp'] + '#include <QtCore/qstring.h>\n'},
+     'photodb/ui/Dlg.cpp:3: <QtCore/qstring.h> belongs to a library this target does not link (Qt6::Core/Qt6::Gui/Qt6::Widgets)'),
+    ('a third-party header in a public header', {'platform/include/wintypes.h': '#include <cups/cups.h>\n'},
+     'platform/include/wintypes.h:1: <cups/cups.h> belongs to Cups::Cups: platform\'s public headers include no'),
     ('a public header including a private one', {'platform/include/kernel.h': '#include "kernel/Waitable.h"\n'},
      'platform/include/kernel.h:1: "kernel/Waitable.h": platform\'s public headers include only one another'),
     ('a dependency nobody includes', {'photodb/ui/Dlg.cpp': '#include "photodb/Db.h"\n'},
@@ -111,6 +153,9 @@ class IncludeCheck(unittest.TestCase):
                 with open(path, 'w') as stream:
                     stream.write(text)
             lines = []
+            for name, target_links, includes, files in IMPORTED:
+                lines.append('\t'.join([name, 'IMPORTED', '', '', '', ','.join(target_links),
+                                        ','.join(os.path.join(root, i) for i in includes), ','.join(files)]))
             for name, kind, folder, layer, sources, target_links, includes in TARGETS:
                 target_links = (links or {}).get(name, target_links)
                 lines.append('\t'.join([name, kind, os.path.join(root, folder), layer,

@@ -3,6 +3,7 @@
 
 #include "SelfTreeTestUtil.h"
 #include "UiTest.h"
+#include "test_wait.h"
 #include "env/PrivateMessages.h"
 
 #include <chrono>
@@ -210,10 +211,7 @@ TEST_F(FontCombo, DestroyedWhileRenderingStopsTheWorkerQuietly)
     // worker then keeps the records alive until the holder lets go (had the
     // box gone earlier, the worker would stop at once and free the record
     // whose lock the holder still holds).
-    const auto claimDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!second->busy && std::chrono::steady_clock::now() < claimDeadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(second->busy) << "the worker never reached the held record";
+    ASSERT_TRUE(lum::test::WaitFor([&] { return second->busy.load(); }, 5000, "the worker at the held record")) << "the worker never reached the held record";
     const auto start = std::chrono::steady_clock::now();
     box.reset();
     holder.join();

@@ -3,6 +3,7 @@
 
 #include "DialogsTestUtil.h"
 #include "UiTest.h"
+#include "test_wait.h"
 #include "env/PrivateMessages.h"
 #include "env/TextFunctions.h"
 #include "resources/uikit_dialogs_ids.h"
@@ -41,10 +42,7 @@ void OnWorker(const std::function<void()>& work)
         work();
         finished = true;
     });
-    while (!finished) {
-        PumpUntilIdle();
-        ::Sleep(1);
-    }
+    EXPECT_TRUE(lum::test::PumpUntil([&] { return finished.load(); }, 60000, "the work to finish"));
     worker.join();
     PumpUntilIdle();
 }

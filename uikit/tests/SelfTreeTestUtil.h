@@ -2,6 +2,7 @@
 #pragma once
 
 #include "afxwin.h"
+#include "test_wait.h"
 #include "user_harness.h"
 
 #include <chrono>
@@ -71,20 +72,6 @@ inline void PumpFor(int milliseconds)
     lum::user::PumpUntilIdle();
 }
 
-// Handles messages until `done` answers true or the time is up (a loaded
-// machine may run timers late); answers `done`'s last answer.
-template <typename Done>
-bool PumpUntil(Done done, int milliseconds = 3000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (;;) {
-        lum::user::PumpUntilIdle();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
+using lum::test::PumpUntil;
 
 } // namespace selftreetest

@@ -3,6 +3,7 @@
 // again from the decoration scene, and a menu dismissed by a quick tap on a
 // photo before a folder of the tree is clicked.
 #include "RealScenes.h"
+#include "test_wait.h"
 
 #include "appframe/SceneTable.h"
 #include "browser/LumarcSceneBrowse.h"
@@ -392,10 +393,12 @@ void ChooseFrom(CWnd* opener, const std::string& label)
     });
     lum::user::InjectMouse(WM_MOUSEMOVE, at);
     lum::user::InjectMouse(WM_LBUTTONDOWN, at);
-    for (int i = 0; i < 200 && !modalsteps::WhileModal::Done(); ++i) {
-        uitest::Pump();
-        ::Sleep(20);
-    }
+    lum::test::WaitFor(
+        [] {
+            uitest::Pump();
+            return modalsteps::WhileModal::Done();
+        },
+        4000, "the menu entry to be chosen");
     EXPECT_TRUE(chosen) << label << " was not chosen";
     uitest::Pump();
 }

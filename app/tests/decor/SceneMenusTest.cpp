@@ -7,6 +7,7 @@
 #include "appframe/SceneTable.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "comctl.h"
+#include "test_wait.h"
 #include "editor_ui/DrawWnd.h"
 #include "uikit/UIFlatToolbarChild.h"
 #include "uikit/UIFlatToolbarMenu.h"
@@ -73,10 +74,12 @@ protected:
             modalsteps::WhileModal modal(
                 menuwalk::LookAtNextMenu(look, "menu-" + scene + "-" + std::to_string(index + 1), bar));
             shelltest::QueueClickAtMiddle(title->GetSafeHwnd());
-            for (int i = 0; i < 400 && !modalsteps::WhileModal::Done(); ++i) {
-                uitest::Pump();
-                ::Sleep(20);
-            }
+            lum::test::WaitFor(
+                [] {
+                    uitest::Pump();
+                    return modalsteps::WhileModal::Done();
+                },
+                8000, "the menu walk's steps");
         }
         uitest::Pump();
         // The bar keeps its keyboard mode after Escape closed the drop-down.
@@ -100,10 +103,12 @@ protected:
             lum::user::InjectMouse(WM_MOUSEMOVE, at);
             lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
             lum::user::InjectMouse(WM_RBUTTONUP, at);
-            for (int i = 0; i < 400 && !modalsteps::WhileModal::Done(); ++i) {
-                uitest::Pump();
-                ::Sleep(20);
-            }
+            lum::test::WaitFor(
+                [] {
+                    uitest::Pump();
+                    return modalsteps::WhileModal::Done();
+                },
+                8000, "the menu walk's steps");
         }
         uitest::Pump();
         return look;

@@ -14,6 +14,7 @@
 #include "commdlg.h"
 #include "user/Harness.h"
 #include "user_dialog_template.h"
+#include "test_wait.h"
 
 namespace {
 
@@ -253,11 +254,8 @@ protected:
         m_owner.PostMessage(kOpenModal);
         Click(CentreOf(m_button));
         lum::user::PumpUntilIdle();
-        for (int i = 0; i < 300 && !Steps().empty(); ++i) {
-            lum::user::PumpUntilIdle();
-            ::Sleep(10);
-        }
-        EXPECT_TRUE(Steps().empty()) << "the modal window did not come up or go";
+        EXPECT_TRUE(lum::test::PumpUntil([&] { return Steps().empty(); }, 3000, "the modal window's steps"))
+            << "the modal window did not come up or go";
         lum::user::PumpUntilIdle();
     }
 

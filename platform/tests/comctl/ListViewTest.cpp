@@ -1,4 +1,5 @@
 #include "ComctlTestSupport.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -240,11 +241,7 @@ TEST(ListView, InfoTipsAskTheParent)
     ASSERT_NE(tip, nullptr);
     SendMessage(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 20);
     lum::user::InjectMouse(WM_MOUSEMOVE, ScreenPoint(list, 31, (r.top + r.bottom) / 2));
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-    while (std::chrono::steady_clock::now() < end && !IsWindowVisible(tip)) {
-        lum::user::PumpUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    lum::test::PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, 600, "the item's tip");
     EXPECT_EQ(parent.Only(WM_NOTIFY, LVN_GETINFOTIP).size(), 1u);
     EXPECT_TRUE(IsWindowVisible(tip));
 }

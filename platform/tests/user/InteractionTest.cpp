@@ -4,6 +4,7 @@
 #include "UserTestSupport.h"
 
 #include "gdi.h"
+#include "test_wait.h"
 #include "user/Harness.h"
 
 #include <gtest/gtest.h>
@@ -38,16 +39,7 @@ void Fill(HWND hwnd, COLORREF color)
     ReleaseDC(hwnd, dc);
 }
 
-// Pumps until `done` or about two seconds passed.
-template <class Done>
-bool PumpUntil(Done done)
-{
-    for (int i = 0; i < 400 && !done(); ++i) {
-        PumpUntilIdle();
-        Sleep(5);
-    }
-    return done();
-}
+using lum::test::PumpUntil;
 
 } // namespace
 
@@ -196,10 +188,7 @@ TEST_F(InteractionTest, DraggingTheCaptionOrABorderMovesAndSizesTheWindow)
             InjectMouse(WM_LBUTTONUP, to);
             done = true;
         });
-        while (!done) {
-            PumpUntilIdle();
-            Sleep(5);
-        }
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000, "the injected drag"));
         hand.join();
         PumpUntilIdle();
     };

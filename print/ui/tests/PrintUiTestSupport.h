@@ -9,6 +9,7 @@
 #include "afxwin.h"
 #include "duzo_image.h"
 #include "user.h"
+#include "test_wait.h"
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
@@ -65,17 +66,7 @@ private:
     std::vector<UINT> m_kinds;
 };
 
-inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        lum::user::PumpUntilIdle();
-        ::Sleep(5);
-    }
-    return true;
-}
+using lum::test::PumpUntil;
 
 // Pumps as the program's own loop does, through the windows'
 // PreTranslateMessage (where a grid hands the mouse to its tooltip), until the
@@ -90,13 +81,12 @@ inline bool PumpTranslatedUntil(const std::function<bool()>& condition, int mill
                 DispatchMessage(&msg);
             }
     };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end && !condition()) {
-        pump();
-        ::Sleep(10);
-    }
-    pump();
-    return condition();
+    return lum::test::WaitFor(
+        [&] {
+            pump();
+            return condition();
+        },
+        milliseconds, "the condition, pumping through PreTranslateMessage");
 }
 
 // The dark pixels of a window: some where a text is drawn.
