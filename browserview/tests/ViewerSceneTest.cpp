@@ -17,6 +17,7 @@
 #include "test_oriented_photos.h"
 #include "env/tests/TempDir.h"
 #include "uikit/tests/ModalDialogRun.h"
+#include "uikit/tests/ModalSteps.h"
 #include "uikit/tests/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -331,6 +333,54 @@ TEST_F(ViewerScene, TheNextPreviewIsMadeAtTheStepNotAfterTheFullPicture)
     EXPECT_EQ(m_viewer.GetPreviewImage()->FindInt32("real_width", 0), 1600 + 32);
     ASSERT_TRUE(WaitForFullImage());
     EXPECT_EQ(ShownWidth(), 1600 + 32);
+}
+
+// A quick tap on Zoom, Rotate and Save (press and release both queued before
+// the menu opens, as a touchpad's tap) and then one click on an entry: the
+// entry is chosen, no second click needed.
+TEST_F(ViewerScene, AfterATapOnAToolMenuItsFirstClickChooses)
+{
+    auto items = Photos(1, 320, 200);
+    Open(items);
+    const int zoom = m_viewer.GetView().GetZoom();
+    struct Case {
+        UINT entry;
+        std::function<bool()> done;
+    } cases[] = {
+        { ID_VIEW_ZOOM_IN, [&] { return m_viewer.GetView().GetZoom() > zoom; } },
+        { ID_VIEW_ROTATE_RIGHT, [&] { return m_viewer.IsModified(); } },
+        { ID_VIEW_SAVE, [&] { return !m_viewer.IsModified() && SizeOfFile(items->At(0)->GetPath()).cx == 200; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        auto* button = m_viewer.GetToolButton(c.entry);
+        ASSERT_TRUE(button);
+        bool leftOpen = false;
+        {
+            modalsteps::WhileModal steps({ modalsteps::ClickMenuEntry(c.entry),
+                                           // Time for the click to be taken, then a menu still open is closed.
+                                           [n = 0]() mutable { return ++n > 10; },
+                                           [&] {
+                                               if (HWND open = ::FindWindow("fpmMenuClass", nullptr); open && ::IsWindowVisible(open)) {
+                                                   leftOpen = true;
+                                                   ::DestroyWindow(open);
+                                               }
+                                               return true;
+                                           } });
+            const POINT at = uitest::ToScreen(button->GetSafeHwnd(), { 20, 20 });
+            lum::user::InjectMouse(WM_MOUSEMOVE, at);
+            lum::user::InjectMouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
+            lum::user::InjectMouse(WM_LBUTTONUP, at);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (!modalsteps::WhileModal::Done() && std::chrono::steady_clock::now() < deadline) {
+                uitest::Pump();
+                ::Sleep(5);
+            }
+        }
+        EXPECT_FALSE(leftOpen) << "the click on the entry was dropped";
+        ASSERT_TRUE(WaitForFullImage());
+        EXPECT_TRUE(c.done());
+    }
 }
 
 TEST_F(ViewerScene, ATurnSavedOverThePhotoReplacesItWhole)
