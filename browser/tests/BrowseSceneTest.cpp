@@ -262,6 +262,40 @@ TEST_F(BrowseSceneTest, CopiedAndCutPhotosArePastedIntoAnotherFolderFromTheMenus
     EXPECT_FALSE(std::filesystem::exists(m_folder / "photo2.jpg")) << "moved, not copied";
 }
 
+// A click in the folder tree leaves the focus there; the wheel turned with
+// the pointer over the photos scrolls the photos, not the tree.
+TEST_F(BrowseSceneTest, TheWheelScrollsThePhotosUnderThePointerWhileTheTreeHasTheFocus)
+{
+    MakePhotos(60);
+    // More photos than the list shows: those out of view get no thumbnail yet.
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 60; }));
+    browsertest::Settle(400);
+    UIShellFolderCtrl* tree = m_scene->GetShellTree();
+    ASSERT_TRUE(tree && tree->IsWindowVisible());
+    RECT item {};
+    ASSERT_TRUE(tree->GetItemRect(tree->GetSelectedItem(), &item, TRUE));
+    // On the folder's icon, left of its name: no rename starts.
+    browsertest::Click(tree->m_hWnd, { item.left - 8, (item.top + item.bottom) / 2 });
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 60; }));
+    browsertest::Settle(300);
+    ASSERT_EQ(::GetFocus(), tree->m_hWnd);
+    const HTREEITEM treeTop = tree->GetFirstVisibleItem();
+    ASSERT_EQ(List().GetScrollPosition().y, 0);
+
+    CRect client;
+    List().GetClientRect(&client);
+    const POINT over = browsertest::ToScreen(List().m_hWnd, client.CenterPoint());
+    lum::user::InjectMouse(WM_MOUSEMOVE, over);
+    for (int notch = 0; notch < 3; ++notch) {
+        lum::user::InjectWheel(over, -WHEEL_DELTA);
+        lum::user::PumpUntilIdle();
+    }
+    EXPECT_GT(List().GetScrollPosition().y, 0) << "the photos under the pointer scroll";
+    EXPECT_EQ(tree->GetFirstVisibleItem(), treeTop) << "the focused tree stays";
+    EXPECT_EQ(::GetFocus(), tree->m_hWnd);
+}
+
 TEST_F(BrowseSceneTest, ACategoryTabSwitchesThePaneWithoutNavigating)
 {
     MakePhotos(1);
