@@ -1244,8 +1244,9 @@ void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOO
     // The files go first, the library following: a photo whose file is still
     // there (the trash refused it) keeps its rows, and the rows of the photos
     // in a deleted folder go with it.
+    // The shell's question is the one the user answers before anything goes.
     if (deleteFiles) {
-        DeletePhotoFiles(paths, TRUE);
+        DeletePhotoFiles(paths, { .toTrash = true, .ask = true, .owner = GetSafeHwnd() });
         // Deleted folders leave the tree.
         RefreshShellTree();
     }

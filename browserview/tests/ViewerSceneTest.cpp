@@ -580,6 +580,8 @@ TEST_F(ViewerScene, DeletingTheNextToLastPhotoShowsTheNewLastOne)
         MessageBoxAnswerer answer(m_frame.GetSafeHwnd());
         Command(ID_VIEW_DELETE);
     }
+    EXPECT_EQ(MessageBoxAnswerer::Said().find("Move to Trash"), std::string::npos)
+        << "the scene's own question is the only one: " << MessageBoxAnswerer::Said();
     EXPECT_FALSE(std::filesystem::exists(deleted));
     ASSERT_EQ(items->Count(), 2);
     EXPECT_EQ(m_viewer.GetCurrentIndex(), 1);
