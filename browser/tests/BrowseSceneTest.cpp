@@ -227,11 +227,10 @@ TEST_F(BrowseSceneTest, WhenTheTrashRefusesTheUserIsToldAndNothingLeavesTheLibra
                            modalsteps::AnswerBox("Move to Trash", IDOK, &told) });
         lum::user::PumpUntilIdle();
     }
-    EXPECT_NE(told.find("2 of 2 items were not moved to the trash:"), std::string::npos) << told;
-    for (const char* name : { "photo1.jpg", "photo2.jpg" })
-        EXPECT_NE(told.find(std::string("\"") + name + "\": the folder \"" + m_folder.path() + "\" cannot be written."),
-                  std::string::npos)
-            << told;
+    EXPECT_NE(told.find("2 of 2 items were not moved to the trash.\n\nThe folder \"" + m_folder.path()
+                        + "\" cannot be written:\n\"photo1.jpg\", \"photo2.jpg\"."),
+              std::string::npos)
+        << told;
     for (const std::string& path : m_paths) {
         EXPECT_TRUE(std::filesystem::exists(path)) << path;
         EXPECT_GT(library->GetPhotoID(path.c_str(), TRUE), 0) << path;

@@ -8,6 +8,7 @@
 #include "user_dialog_template.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <ctime>
 #include <fcntl.h>
@@ -23,8 +24,10 @@ constexpr int kProgressText = 101;
 constexpr int kProgressDetail = 102;
 constexpr int kProgressBar = 103;
 constexpr int kProgressCount = 104;
-// Lines of a report, each naming one item; the rest are counted.
-constexpr size_t kReportLines = 8;
+// A report gives at most this many reasons, each with at most this many
+// names; the rest are counted.
+constexpr size_t kReportReasons = 4;
+constexpr size_t kReportNamesPerReason = 6;
 // Names and folders longer than this lose their middle in the texts.
 constexpr size_t kLongestName = 56;
 constexpr size_t kLongestFolder = 64;
@@ -373,7 +376,7 @@ std::string FileOperationUi::Reason(const FileFailure& failure, UINT function)
     case ERROR_FILE_EXISTS:
         if (function == FO_RENAME)
             return "an item named " + Quoted(NamePart(target)) + " is already there";
-        return QuotedFolder(FolderPart(target)) + " already holds an item named " + Quoted(NamePart(target));
+        return QuotedFolder(FolderPart(target)) + " already holds an item of that name";
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT: {
         // Which folder refuses: the one written into, else the one taken from.
@@ -411,12 +414,33 @@ std::string FileOperationUi::Report(const std::vector<FileFailure>& failures, UI
     const std::string done = DoneWord(function, toTrash);
     if (failures.size() == 1)
         return Quoted(NamePart(failures[0].source)) + " was not " + done + ": " + Reason(failures[0], function) + ".";
+    // The items of one reason together (a folder that refuses writing names
+    // it once for all of its photos), in the order the reasons came.
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+    for (const FileFailure& failure : failures) {
+        const std::string reason = Reason(failure, function);
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == reason; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), { reason, {} });
+        group->second.push_back(Quoted(NamePart(failure.source)));
+    }
     std::string text = std::to_string(failures.size()) + " of " + std::to_string(std::max(itemCount, failures.size()))
-        + " items were not " + done + ":\n";
-    for (size_t i = 0; i < failures.size() && i < kReportLines; ++i)
-        text += "\n" + Quoted(NamePart(failures[i].source)) + ": " + Reason(failures[i], function) + ".";
-    if (failures.size() > kReportLines)
-        text += "\n... and " + std::to_string(failures.size() - kReportLines) + " more.";
+        + " items were not " + done + ".";
+    size_t told = 0;
+    for (size_t g = 0; g < groups.size() && g < kReportReasons; ++g) {
+        std::string reason = groups[g].first;
+        reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+        text += "\n\n" + reason + ":\n";
+        const std::vector<std::string>& names = groups[g].second;
+        for (size_t i = 0; i < names.size() && i < kReportNamesPerReason; ++i)
+            text += (i ? ", " : "") + names[i];
+        if (names.size() > kReportNamesPerReason)
+            text += " and " + std::to_string(names.size() - kReportNamesPerReason) + " more";
+        text += ".";
+        told += names.size();
+    }
+    if (told < failures.size())
+        text += "\n\n" + std::to_string(failures.size() - told) + " more for other reasons.";
     return text;
 }
 

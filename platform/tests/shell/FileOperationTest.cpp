@@ -316,8 +316,8 @@ TEST_F(FileOperationTest, WhatWasNotDoneIsToldInOneMessageWithTheReasons)
         std::vector<const char*> said;
     } cases[] = {
         { "copied onto a full disk", FO_COPY, 0, { "gone.jpg", "big.jpg", "ok.jpg" }, "small",
-          { "Copy: |2 of 3 items were not copied:", "\"gone.jpg\": it is no longer there.",
-            "\"big.jpg\": the disk of \"" } },
+          { "Copy: |2 of 3 items were not copied.", "It is no longer there:\n\"gone.jpg\".",
+            "The disk of \"", "\" is full:\n\"big.jpg\"." } },
         { "moved into a read-only folder", FO_MOVE, 0, { "a.jpg" }, "locked",
           { "Move: |\"a.jpg\" was not moved: the folder \"" } },
         { "deleted from a read-only folder", FO_DELETE, FOF_ALLOWUNDO | FOF_NOCONFIRMATION, { "locked/kept.jpg", "gone.jpg" }, "",
@@ -351,21 +351,28 @@ TEST_F(FileOperationTest, WhatWasNotDoneIsToldInOneMessageWithTheReasons)
     EXPECT_EQ(FileOperationUi::Reason({ locked + "/kept.jpg", m_dir / "kept.jpg", ERROR_ACCESS_DENIED, {} }, FO_MOVE),
               "the folder \"" + locked + "\" cannot be written") << "the folder it would leave";
     EXPECT_EQ(FileOperationUi::Reason({ m_dir / "a.jpg", m_dir / "t/a.jpg", ERROR_ALREADY_EXISTS, {} }, FO_COPY),
-              "\"" + m_dir / "t" + "\" already holds an item named \"a.jpg\"");
+              "\"" + m_dir / "t" + "\" already holds an item of that name");
     EXPECT_EQ(FileOperationUi::Reason({ m_dir / "x", m_dir / "x/y", DE_DESTSUBTREE, {} }, FO_MOVE),
               "a folder cannot go into itself");
     EXPECT_EQ(FileOperationUi::Reason({ m_dir / "a.jpg", {}, ERROR_ACCESS_DENIED, "The trash folder \"/v/.Trash-1\" may not be used." },
                                       FO_DELETE),
               "the trash folder \"/v/.Trash-1\" may not be used");
-    // A long list names the first items and counts the rest.
+    // The items of one reason go together; a long list names the first and
+    // counts the rest.
     std::vector<FileFailure> many;
-    for (int i = 0; i < 12; ++i)
-        many.push_back({ m_dir / ("p" + std::to_string(i) + ".jpg"), {}, ERROR_FILE_NOT_FOUND, {} });
-    const std::string report = FileOperationUi::Report(many, FO_MOVE, false, 20);
-    EXPECT_TRUE(Has(report, "12 of 20 items were not moved:")) << report;
-    EXPECT_TRUE(Has(report, "\"p7.jpg\": it is no longer there.")) << report;
-    EXPECT_FALSE(Has(report, "\"p8.jpg\"")) << report;
-    EXPECT_TRUE(Has(report, "... and 4 more.")) << report;
+    for (int i = 0; i < 9; ++i)
+        many.push_back({ locked + "/p" + std::to_string(i) + ".jpg", {}, ERROR_ACCESS_DENIED, {} });
+    many.insert(many.begin() + 2, { m_dir / "gone.jpg", {}, ERROR_FILE_NOT_FOUND, {} });
+    for (int i = 0; i < 4; ++i)
+        many.push_back({ m_dir / ("x" + std::to_string(i)), {}, ERROR_ACCESS_DENIED, "reason " + std::to_string(i) });
+    const std::string report = FileOperationUi::Report(many, FO_DELETE, true, 20);
+    EXPECT_EQ(report.rfind("14 of 20 items were not moved to the trash.\n\nThe folder \"" + locked + "\" cannot be written:\n"
+                           "\"p0.jpg\", \"p1.jpg\", \"p2.jpg\", \"p3.jpg\", \"p4.jpg\", \"p5.jpg\" and 3 more.\n\n"
+                           "It is no longer there:\n\"gone.jpg\".\n\n",
+                           0),
+              0u)
+        << report;
+    EXPECT_TRUE(Has(report, "\n\n2 more for other reasons.")) << "four reasons at most: " << report;
 }
 
 // A long operation shows its progress, over its owner, which takes no input
