@@ -244,6 +244,14 @@ TEST_F(MainFrameTest, CloseCommandsOnlyWhenReleasedOverIt)
     lum::user::InjectMouse(WM_LBUTTONUP, close);
     uitest::Pump();
     EXPECT_EQ(m_main->Count(SC_CLOSE), 1);
+
+    // A quick tap: the release is queued before the press takes the capture.
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
+    lum::user::InjectMouse(WM_LBUTTONDOWN, close, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, close);
+    uitest::Pump();
+    EXPECT_EQ(m_main->Count(SC_CLOSE), 2);
+    EXPECT_EQ(m_main->m_caption.GetPressedButton(), 0) << "the button is released";
 }
 
 TEST_F(MainFrameTest, ButtonFramesFollowHoverPressAndActivation)
