@@ -1157,7 +1157,7 @@ void LumarcSceneBrowse::OnDelete()
         return;
     }
     if (type == FinderType::Folder) {
-        DeleteSelection(-1, TRUE, TRUE);
+        DeleteSelection(-1, TRUE, TRUE, true); // the shell's question is the one asked
         return;
     }
     UICheckMessageDlg dialog(this);
@@ -1190,7 +1190,8 @@ void LumarcSceneBrowse::OnDelete()
         }
     }
     if (dialog.DoModal() == IDOK) {
-        DeleteSelection(keyword, dialog.GetRemoveFromLibrary(), dialog.GetDeleteFiles());
+        // The dialog's "delete the files" box was the question.
+        DeleteSelection(keyword, dialog.GetRemoveFromLibrary(), dialog.GetDeleteFiles(), false);
         if (ApplicationStack* stack = ApplicationStack::GetInstance())
             stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
     }
@@ -1227,7 +1228,7 @@ void LumarcSceneBrowse::DeleteFromMediaServer(WrapCoreFinder& finder, WrapCoreLi
     OnRefresh();
 }
 
-void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOOL deleteFiles)
+void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOOL deleteFiles, bool askFirst)
 {
     WrapCoreFinder* finder = m_currentView ? m_currentView->GetFinder() : nullptr;
     if (!finder || finder->IsRemote())
@@ -1244,9 +1245,8 @@ void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOO
     // The files go first, the library following: a photo whose file is still
     // there (the trash refused it) keeps its rows, and the rows of the photos
     // in a deleted folder go with it.
-    // The shell's question is the one the user answers before anything goes.
     if (deleteFiles) {
-        DeletePhotoFiles(paths, { .toTrash = true, .ask = true, .owner = GetSafeHwnd() });
+        DeletePhotoFiles(paths, { .toTrash = true, .ask = askFirst, .owner = GetSafeHwnd() });
         // Deleted folders leave the tree.
         RefreshShellTree();
     }

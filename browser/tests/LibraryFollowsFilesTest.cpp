@@ -372,3 +372,35 @@ TEST_F(LibraryFollowsFiles, WhatAFileOperationCouldNotDoIsToldAndTheLibraryStays
     EXPECT_GT(Library().GetPhotoID(there.c_str(), TRUE), 0);
     ExpectLibraryIsTheDisk("a paste replacing a photo");
 }
+
+// In a keyword's location the scene's own dialog asks, and its "delete the
+// files as well" box is the answer: the shell asks nothing more.
+TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordAsksOnlyTheScenesQuestion)
+{
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    m_scene->Navigate(("KEY://0/" + std::to_string(m_keyword)).c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
+    browsertest::Settle(300);
+    bool askedAgain = false;
+    browsertest::Click(List().m_hWnd, MiddleOf(trip1));
+    FromMenuAt(MiddleOf(trip1),
+               { modalsteps::ChooseMenuEntry(ID_DELETE_PHOTOS),
+                 modalsteps::InDialog("Delete",
+                                      [](HWND dialog) {
+                                          uitest::ClickMiddle(GetDlgItem(dialog, IDC_CHECK_DELETE_FILES));
+                                          uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+                                      }),
+                 // A while for a second question to come up; one that does is refused.
+                 [&, ticks = 0]() mutable {
+                     HWND box = GetActiveWindow();
+                     if (box && uitest::WindowText(box) == "Move to Trash") {
+                         askedAgain = true;
+                         PostMessage(box, WM_COMMAND, IDCANCEL, 0);
+                     }
+                     return ++ticks > 20;
+                 } });
+    EXPECT_FALSE(askedAgain) << "the shell asked a second time";
+    EXPECT_FALSE(fs::exists(trip1)) << "the file went to the trash";
+    EXPECT_EQ(Library().GetPhotoID(trip1.c_str(), TRUE), 0);
+    ExpectLibraryIsTheDisk("a photo deleted from a keyword");
+}
