@@ -1166,7 +1166,7 @@ void LumarcSceneBrowse::OnDelete()
         return;
     }
     if (type == FinderType::Folder) {
-        DeleteSelection(-1, TRUE, TRUE);
+        DeleteSelection(-1, TRUE, TRUE, true); // the shell's question is the one asked
         return;
     }
     UICheckMessageDlg dialog(this);
@@ -1199,7 +1199,8 @@ void LumarcSceneBrowse::OnDelete()
         }
     }
     if (dialog.DoModal() == IDOK) {
-        DeleteSelection(keyword, dialog.GetRemoveFromLibrary(), dialog.GetDeleteFiles());
+        // The dialog's "delete the files" box was the question.
+        DeleteSelection(keyword, dialog.GetRemoveFromLibrary(), dialog.GetDeleteFiles(), false);
         if (ApplicationStack* stack = ApplicationStack::GetInstance())
             stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
     }
@@ -1236,7 +1237,7 @@ void LumarcSceneBrowse::DeleteFromMediaServer(WrapCoreFinder& finder, WrapCoreLi
     OnRefresh();
 }
 
-void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOOL deleteFiles)
+void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOOL deleteFiles, bool askFirst)
 {
     WrapCoreFinder* finder = m_currentView ? m_currentView->GetFinder() : nullptr;
     if (!finder || finder->IsRemote())
@@ -1254,7 +1255,7 @@ void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOO
     // there (the trash refused it) keeps its rows, and the rows of the photos
     // in a deleted folder go with it.
     if (deleteFiles) {
-        DeletePhotoFiles(paths, TRUE);
+        DeletePhotoFiles(paths, { .toTrash = true, .ask = askFirst, .owner = GetSafeHwnd() });
         // Deleted folders leave the tree.
         RefreshShellTree();
     }

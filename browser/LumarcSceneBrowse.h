@@ -91,7 +91,9 @@ public:
 
     // Removes the files (to the trash when asked), then the library rows of
     // the photos that are gone, or only their keyword link.
-    void DeleteSelection(int keyword, BOOL removeFromLibrary, BOOL deleteFiles);
+    // `askFirst`: the shell asks before the files go to the trash; false when
+    // the caller's own dialog asked already.
+    void DeleteSelection(int keyword, BOOL removeFromLibrary, BOOL deleteFiles, bool askFirst);
 
     // ---- Handing photos on (BrowseHandover.cpp) ----
     // The commands that hand the shown photos to the viewer, the print and

@@ -483,8 +483,9 @@ void LumarcSceneViewer::DeleteCurrent()
     if (AfxMessageBox(Formatted(IDS_VIEW_DELETE_ASK, item->GetName()).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     const std::string path = item->GetPath();
-    // The library's row goes with the file, and only then.
-    DeletePhotoFiles({ path }, TRUE);
+    // The library's row goes with the file, and only then. The user was asked
+    // above: the shell asks nothing more, and tells only of a failure.
+    DeletePhotoFiles({ path }, { .toTrash = true, .ask = false, .owner = GetSafeHwnd() });
     if (GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES)
         return; // the file is still there: nothing changes
     const int deleted = m_current;

@@ -146,32 +146,37 @@ BOOL PathUtil::DeletePath(const char* path, BOOL allowUndo, BOOL silent) const
     return DeletePaths(std::vector<std::string> { path }, allowUndo, silent);
 }
 
-BOOL PathUtil::DeletePaths(const std::vector<std::string>& paths, BOOL allowUndo, BOOL /*silent*/) const
+BOOL PathUtil::DeletePaths(const std::vector<std::string>& paths, BOOL allowUndo, BOOL silent) const
 {
     if (paths.empty())
         return FALSE;
     BOOL all = TRUE;
+    std::string list;
     for (const std::string& path : paths) {
         if (path.empty() || RemoveBackslash(path.c_str()).empty()) {
             all = FALSE; // never the root
             continue;
         }
         if (allowUndo) {
-            const std::string from = path + '\0';
-            SHFILEOPSTRUCT op {};
-            op.wFunc = FO_DELETE;
-            op.pFrom = from.c_str();
-            // Errors are shown: a trash folder that may not be used keeps the
-            // photo where it is, and the user is told why.
-            op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
-            if (SHFileOperation(&op) != 0)
-                all = FALSE;
+            list += path;
+            list += '\0';
         } else {
             std::error_code ec;
             if (std::filesystem::remove_all(path, ec) == 0 || ec)
                 all = FALSE;
         }
     }
+    if (list.empty())
+        return all;
+    list += '\0';
+    // One operation for all, so that the user is asked once (unless silent)
+    // and told once which stay where they are and why.
+    SHFILEOPSTRUCT op {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = list.c_str();
+    op.fFlags = static_cast<FILEOP_FLAGS>(FOF_ALLOWUNDO | (silent ? FOF_NOCONFIRMATION | FOF_SILENT : 0));
+    if (SHFileOperation(&op) != 0)
+        all = FALSE;
     return all;
 }
 

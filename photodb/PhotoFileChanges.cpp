@@ -411,7 +411,7 @@ void CollectItem(const char* from, const char* to, void* context)
     changes->push_back({ to ? PhotoFileChange::Kind::Moved : PhotoFileChange::Kind::Deleted, from, to ? to : "" });
 }
 
-bool HasWildcard(const std::string& path) { return std::strpbrk(GetFileNamePtr(path.c_str()), "*?") != nullptr; }
+void AfterItem(void*) { lum::KillPoint("photo-files.item"); }
 
 } // namespace
 
@@ -425,51 +425,24 @@ int RunPhotoFileOperation(SHFILEOPSTRUCT* op, DbManager* library, bool* libraryC
     lum::ListShellFileItems(op, &CollectItem, &changes);
     if (changes.empty())
         return SHFileOperation(op);
-    bool pattern = false;
-    for (PhotoFileChange& change : changes) {
+    for (PhotoFileChange& change : changes)
         if (op->wFunc == FO_COPY)
             change.kind = PhotoFileChange::Kind::Copied;
-        pattern = pattern || HasWildcard(change.from);
-    }
     if (!library)
         library = DbManager::Instance();
     PhotoFileJournal journal(*library, changes);
-    // A name the shell would take for a pattern is left to it whole.
-    if (pattern) {
-        const int result = SHFileOperation(op);
-        lum::KillPoint("photo-files.item");
-        journal.Finish();
-        if (libraryChanged)
-            *libraryChanged = journal.LibraryChanged();
-        return result;
-    }
-    int result = 0;
-    BOOL aborted = FALSE;
-    for (const PhotoFileChange& change : changes) {
-        const std::string from = change.from + '\0';
-        const std::string to = change.to + '\0';
-        SHFILEOPSTRUCT item = *op;
-        item.pFrom = from.c_str();
-        item.pTo = change.kind == PhotoFileChange::Kind::Deleted ? nullptr : to.c_str();
-        // Each item to the name the listing gave it.
-        item.fFlags &= static_cast<FILEOP_FLAGS>(~(FOF_RENAMEONCOLLISION | FOF_WANTMAPPINGHANDLE));
-        if (op->wFunc == FO_MOVE || op->wFunc == FO_COPY)
-            item.fFlags |= FOF_MULTIDESTFILES;
-        const int error = SHFileOperation(&item);
-        if (error && !result)
-            result = error;
-        aborted = aborted || item.fAnyOperationsAborted;
-        lum::KillPoint("photo-files.item");
-    }
+    // One operation, so that the user is asked, shown its progress and told
+    // of its failures once for all of it; the record of each item is the
+    // listing's, which the operation plans by.
+    const int result = lum::RunShellFileOperation(op, &AfterItem, nullptr);
     journal.Finish();
     if (libraryChanged)
         *libraryChanged = journal.LibraryChanged();
-    op->fAnyOperationsAborted = aborted;
-    op->hNameMappings = nullptr;
     return result;
 }
 
-BOOL DeletePhotoFiles(const std::vector<std::string>& paths, BOOL toTrash, bool* libraryChanged, DbManager* library)
+BOOL DeletePhotoFiles(const std::vector<std::string>& paths, const PhotoDelete& how, bool* libraryChanged,
+                      DbManager* library)
 {
     if (libraryChanged)
         *libraryChanged = false;
@@ -487,9 +460,11 @@ BOOL DeletePhotoFiles(const std::vector<std::string>& paths, BOOL toTrash, bool*
         return FALSE;
     list += '\0';
     SHFILEOPSTRUCT op {};
+    op.hwnd = how.owner;
     op.wFunc = FO_DELETE;
     op.pFrom = list.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | (toTrash ? FOF_ALLOWUNDO : 0);
+    op.fFlags = static_cast<FILEOP_FLAGS>((how.toTrash ? FOF_ALLOWUNDO : 0) | (how.ask ? 0 : FOF_SILENT | FOF_NOCONFIRMATION)
+                                          | (how.tellFailures ? 0 : FOF_NOERRORUI));
     if (RunPhotoFileOperation(&op, library, libraryChanged) != 0)
         all = FALSE;
     return all;

@@ -72,10 +72,21 @@ private:
 // whether a row changed.
 int RunPhotoFileOperation(SHFILEOPSTRUCT* operation, DbManager* library = nullptr, bool* libraryChanged = nullptr);
 
-// Moves the files and folders to the desktop's trash (or, without `toTrash`,
-// deletes them), without a question, the library following. Never a root or
-// an empty path. 1 when every one went.
-BOOL DeletePhotoFiles(const std::vector<std::string>& paths, BOOL toTrash, bool* libraryChanged = nullptr,
+// How DeletePhotoFiles goes about it.
+struct PhotoDelete {
+    bool toTrash { true }; // else deleted for good
+    // The shell asks the user first and shows its progress; a caller that
+    // asked already keeps it quiet.
+    bool ask { false };
+    // The user is told which could not be deleted, and why.
+    bool tellFailures { true };
+    HWND owner { nullptr }; // the window the question and the report belong to
+};
+
+// Moves the files and folders to the desktop's trash (or deletes them), the
+// library following. Never a root or an empty path. 1 when every one went
+// (0 too when the user said no).
+BOOL DeletePhotoFiles(const std::vector<std::string>& paths, const PhotoDelete& how, bool* libraryChanged = nullptr,
                       DbManager* library = nullptr);
 
 // Runs `write`, which writes the photo at `path` anew (in place or through a

@@ -117,9 +117,12 @@ UINT FlatPopupMenu::Track(int x, int y, HWND owner, BOOL modal, BOOL submenu, BO
         m_leftButtonHeld = m_rightButtonHeld = false;
     } else {
         TakeCapture();
-        // The release of the press that opened the menu is not a choice.
-        m_leftButtonHeld = GetKeyState(VK_LBUTTON) < 0;
-        m_rightButtonHeld = GetKeyState(VK_RBUTTON) < 0;
+        // The release of the press that opened the menu is not a choice. The
+        // buttons as they are now, not as the queue saw them at that press: a
+        // quick click was released before the menu opened, and that release
+        // went to the window pressed; the menu's first click then chooses.
+        m_leftButtonHeld = GetAsyncKeyState(VK_LBUTTON) < 0;
+        m_rightButtonHeld = GetAsyncKeyState(VK_RBUTTON) < 0;
     }
     m_modal = modal != FALSE;
     m_owner = owner;

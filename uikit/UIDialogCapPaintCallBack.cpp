@@ -26,6 +26,9 @@ LRESULT UIDialogCapPaintCallBack::WindowProc(UINT message, WPARAM wParam, LPARAM
         return m_buttons.OnNcButtonDown(hwnd, static_cast<int>(wParam)) ? 0 : Default();
     case WM_MOUSEMOVE:
         return m_buttons.OnMouseMove(hwnd) ? 0 : Default();
+    // A quick tap's release was queued before the press took the capture: it
+    // comes as a non-client release, and is the tracked button's all the same.
+    case WM_NCLBUTTONUP:
     case WM_LBUTTONUP:
     // A tap's release was queued before its press took the mouse: it comes as
     // a release over the button, not to the capture.

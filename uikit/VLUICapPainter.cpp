@@ -67,12 +67,11 @@ LRESULT VLUICapPainter::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return result;
         }
         return Default();
-    case WM_NCLBUTTONUP:
-        // A tap's release was queued before its press took the mouse: it
-        // comes as a release over the button, not to the capture.
-        return m_buttons.IsCaptured() ? OnButtonUp() : Default();
     case WM_MOUSEMOVE:
         return m_buttons.OnMouseMove(hwnd) ? 0 : Default();
+    // A quick tap's release was queued before the press took the capture: it
+    // comes as a non-client release, and is the tracked button's all the same.
+    case WM_NCLBUTTONUP:
     case WM_LBUTTONUP:
         return m_buttons.IsCaptured() ? OnButtonUp() : Default();
     case WM_NCLBUTTONDBLCLK:

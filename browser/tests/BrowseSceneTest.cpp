@@ -23,45 +23,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <cerrno>
-#include <cstring>
-#include <sched.h>
-#include <sys/mount.h>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
-
-// The folder read-only for this thread (and so for the deletes it runs),
-// through a read-only bind mount in a mount namespace of the thread's own:
-// permissions alone do not stop the superuser the tests may run as.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const std::string& folder)
-    {
-        static const bool ownNamespace = unshare(CLONE_NEWNS) == 0
-            && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        if (!ownNamespace) {
-            m_why = std::string("a mount namespace of its own: ") + std::strerror(errno);
-            return;
-        }
-        if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0
-            || mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
-            m_why = std::string("a read-only bind mount: ") + std::strerror(errno);
-            return;
-        }
-        m_folder = folder;
-    }
-    ~ReadOnlyFolder()
-    {
-        if (!m_folder.empty())
-            umount2(m_folder.c_str(), MNT_DETACH);
-    }
-    const std::string& Why() const { return m_why; }
-
-private:
-    std::string m_folder;
-    std::string m_why;
-};
 
 class BrowseSceneTest : public browsertest::BrowseSceneFixture {
 protected:
@@ -110,9 +75,11 @@ protected:
     static std::string TrashFolder() { return std::string(getenv("XDG_DATA_HOME")) + "/Trash"; }
     // A right click at the point of the list (a cell, or the space beside
     // the cells) and the entry of the menu it opens chosen, as a person does.
-    void ChooseFromMenuAt(POINT client, UINT command)
+    // `then`: steps taken after the entry, in whatever loop it opens.
+    void ChooseFromMenuAt(POINT client, UINT command, std::vector<std::function<bool()>> then = {})
     {
-        modalsteps::WhileModal modal({ modalsteps::ChooseMenuEntry(command) });
+        then.insert(then.begin(), modalsteps::ChooseMenuEntry(command));
+        modalsteps::WhileModal modal(std::move(then));
         const POINT at = browsertest::ToScreen(List().m_hWnd, client);
         lum::user::InjectMouse(WM_MOUSEMOVE, at, 0);
         lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
@@ -182,17 +149,30 @@ TEST_F(BrowseSceneTest, AFolderGoneSinceTheLastStartIsNotOpenedAgain)
     EXPECT_EQ(m_scene->GetCurrentUri(), std::string(pictures)) << "the Pictures folder";
 }
 
-TEST_F(BrowseSceneTest, DeleteSendsThePhotosToTheTrashAndThenDropsTheirRows)
+// Delete in a folder asks the one question, the shell's: Cancel keeps
+// everything; Move to Trash sends the photos there and then drops their rows.
+// A whole folder chosen with Ctrl+A is asked for the same way.
+TEST_F(BrowseSceneTest, DeleteAsksOnceThenSendsThePhotosToTheTrashAndDropsTheirRows)
 {
-    MakePhotos(3);
+    MakePhotos(4);
     DbManager* library = DbManager::Instance();
     for (const std::string& path : m_paths)
         ASSERT_TRUE(library->AddPhotoFile(path.c_str()));
-    ShowFolder(3);
+    ShowFolder(4);
     ClickCell(0);
     ClickCell(1, MK_CONTROL);
-    ChooseFromMenuAt(MiddleOfCell(1), ID_DELETE_PHOTOS);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }, 3000));
+    std::string asked;
+    ChooseFromMenuAt(MiddleOfCell(1), ID_DELETE_PHOTOS, { modalsteps::AnswerBox("Move to Trash", IDCANCEL, &asked) });
+    EXPECT_NE(asked.find("Do you want to move these 2 items to the trash?"), std::string::npos) << asked;
+    browsertest::Settle(300);
+    EXPECT_EQ(List().Count(), 4);
+    for (const std::string& path : m_paths) {
+        EXPECT_TRUE(std::filesystem::exists(path)) << path << " kept";
+        EXPECT_GT(library->GetPhotoID(path.c_str(), TRUE), 0) << path;
+    }
+
+    ChooseFromMenuAt(MiddleOfCell(1), ID_DELETE_PHOTOS, { modalsteps::AnswerBox("Move to Trash", IDOK, &asked) });
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }, 3000));
     for (int i = 0; i < 2; ++i) {
         const std::string name = "photo" + std::to_string(i + 1) + ".jpg";
         EXPECT_FALSE(std::filesystem::exists(m_paths[static_cast<size_t>(i)])) << name;
@@ -203,9 +183,24 @@ TEST_F(BrowseSceneTest, DeleteSendsThePhotosToTheTrashAndThenDropsTheirRows)
     EXPECT_GT(library->GetPhotoID(m_paths[2].c_str(), TRUE), 0) << "the photo not selected stays";
     browsertest::Settle(300);
     browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-after-delete");
+
+    // Ctrl+A in the list, then Delete.
+    ClickCell(0);
+    lum::user::InjectKey(VK_CONTROL, true);
+    lum::user::InjectKey('A', true);
+    lum::user::InjectKey('A', false);
+    lum::user::InjectKey(VK_CONTROL, false);
+    lum::user::PumpUntilIdle();
+    ChooseFromMenuAt(MiddleOfCell(0), ID_DELETE_PHOTOS, { modalsteps::AnswerBox("Move to Trash", IDOK, &asked) });
+    EXPECT_NE(asked.find("Do you want to move these 2 items to the trash?"), std::string::npos) << asked;
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 0; }, 3000));
+    for (const std::string& path : m_paths)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
 }
 
-TEST_F(BrowseSceneTest, WhenTheTrashRefusesNothingLeavesTheLibrary)
+// The trash cannot take photos from a folder that refuses writing: they stay,
+// with their rows, and the user is told which and why, once.
+TEST_F(BrowseSceneTest, WhenTheTrashRefusesTheUserIsToldAndNothingLeavesTheLibrary)
 {
     MakePhotos(2);
     DbManager* library = DbManager::Instance();
@@ -214,14 +209,28 @@ TEST_F(BrowseSceneTest, WhenTheTrashRefusesNothingLeavesTheLibrary)
     ShowFolder(2);
     ClickCell(0);
     ClickCell(1, MK_CONTROL);
+    std::string told;
     {
         // A folder whose entries cannot be removed: the move to the trash fails.
-        ReadOnlyFolder readOnly(m_folder.path());
+        browsertest::ReadOnlyFolder readOnly(m_folder.path());
         if (!readOnly.Why().empty())
             GTEST_FAIL() << "the trash cannot be refused without " << readOnly.Why();
-        ChooseFromMenuAt(MiddleOfCell(1), ID_DELETE_PHOTOS);
+        std::string asked;
+        ChooseFromMenuAt(MiddleOfCell(1), ID_DELETE_PHOTOS,
+                         { modalsteps::AnswerBox("Move to Trash", IDOK, &asked),
+                           [&] {
+                               HWND box = GetActiveWindow();
+                               if (box && uitest::WindowText(box) == "Move to Trash")
+                                   lum::user::SaveTestPicture(lum::user::GrabWindowPixels(box), "browse-scene-trash-refused");
+                               return true;
+                           },
+                           modalsteps::AnswerBox("Move to Trash", IDOK, &told) });
         lum::user::PumpUntilIdle();
     }
+    EXPECT_NE(told.find("2 of 2 items were not moved to the trash.\n\nThe folder \"" + m_folder.path()
+                        + "\" cannot be written:\n\"photo1.jpg\", \"photo2.jpg\"."),
+              std::string::npos)
+        << told;
     for (const std::string& path : m_paths) {
         EXPECT_TRUE(std::filesystem::exists(path)) << path;
         EXPECT_GT(library->GetPhotoID(path.c_str(), TRUE), 0) << path;
@@ -260,6 +269,40 @@ TEST_F(BrowseSceneTest, CopiedAndCutPhotosArePastedIntoAnotherFolderFromTheMenus
     ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }, 5000));
     EXPECT_TRUE(std::filesystem::exists(other / "photo2.jpg"));
     EXPECT_FALSE(std::filesystem::exists(m_folder / "photo2.jpg")) << "moved, not copied";
+}
+
+// A click in the folder tree leaves the focus there; the wheel turned with
+// the pointer over the photos scrolls the photos, not the tree.
+TEST_F(BrowseSceneTest, TheWheelScrollsThePhotosUnderThePointerWhileTheTreeHasTheFocus)
+{
+    MakePhotos(60);
+    // More photos than the list shows: those out of view get no thumbnail yet.
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 60; }));
+    browsertest::Settle(400);
+    UIShellFolderCtrl* tree = m_scene->GetShellTree();
+    ASSERT_TRUE(tree && tree->IsWindowVisible());
+    RECT item {};
+    ASSERT_TRUE(tree->GetItemRect(tree->GetSelectedItem(), &item, TRUE));
+    // On the folder's icon, left of its name: no rename starts.
+    browsertest::Click(tree->m_hWnd, { item.left - 8, (item.top + item.bottom) / 2 });
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 60; }));
+    browsertest::Settle(300);
+    ASSERT_EQ(::GetFocus(), tree->m_hWnd);
+    const HTREEITEM treeTop = tree->GetFirstVisibleItem();
+    ASSERT_EQ(List().GetScrollPosition().y, 0);
+
+    CRect client;
+    List().GetClientRect(&client);
+    const POINT over = browsertest::ToScreen(List().m_hWnd, client.CenterPoint());
+    lum::user::InjectMouse(WM_MOUSEMOVE, over);
+    for (int notch = 0; notch < 3; ++notch) {
+        lum::user::InjectWheel(over, -WHEEL_DELTA);
+        lum::user::PumpUntilIdle();
+    }
+    EXPECT_GT(List().GetScrollPosition().y, 0) << "the photos under the pointer scroll";
+    EXPECT_EQ(tree->GetFirstVisibleItem(), treeTop) << "the focused tree stays";
+    EXPECT_EQ(::GetFocus(), tree->m_hWnd);
 }
 
 TEST_F(BrowseSceneTest, ACategoryTabSwitchesThePaneWithoutNavigating)

@@ -1,5 +1,6 @@
 // What the browser's tests share: a window that keeps the messages posted to
-// it, pumping with a deadline, and the data of a drag of files.
+// it, pumping with a deadline, the data of a drag of files, and a folder that
+// refuses writing.
 #pragma once
 
 #include "afxfile.h"
@@ -20,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 
 namespace browsertest {
 
@@ -246,6 +251,38 @@ public:
 private:
     static constexpr size_t kSize = 4096;
     void* m_page;
+};
+
+// The folder read-only for this thread (and so for the deletes it runs),
+// through a read-only bind mount in a mount namespace of the thread's own:
+// permissions alone do not stop the superuser the tests may run as.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& folder)
+    {
+        static const bool ownNamespace = unshare(CLONE_NEWNS) == 0
+            && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        if (!ownNamespace) {
+            m_why = std::string("a mount namespace of its own: ") + std::strerror(errno);
+            return;
+        }
+        if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0
+            || mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            m_why = std::string("a read-only bind mount: ") + std::strerror(errno);
+            return;
+        }
+        m_folder = folder;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (!m_folder.empty())
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    const std::string& Why() const { return m_why; }
+
+private:
+    std::string m_folder;
+    std::string m_why;
 };
 
 } // namespace browsertest

@@ -149,11 +149,12 @@ protected:
         List().GetClientRect(&client);
         return { client.right / 2, client.bottom - 12 };
     }
-    // The rename dialog opened on the item, the name typed, OK.
-    void Rename(const std::string& path, const char* name)
+    // The rename dialog opened on the item, the name typed, OK; `then`:
+    // steps taken after it.
+    void Rename(const std::string& path, const char* name, std::vector<std::function<bool()>> then = {})
     {
         browsertest::Click(List().m_hWnd, MiddleOf(path));
-        FromMenuAt(MiddleOf(path), {
+        std::vector<std::function<bool()>> steps {
             modalsteps::ChooseMenuEntry(ID_RENAME_PHOTO),
             [&] {
                 HWND dialog = GetActiveWindow();
@@ -172,7 +173,9 @@ protected:
                 uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
                 return true;
             },
-        });
+        };
+        steps.insert(steps.end(), then.begin(), then.end());
+        FromMenuAt(MiddleOf(path), std::move(steps));
     }
     // Presses on the photo, drags it past the drag distance and across onto
     // the folder's item in the folder tree, and lets go there.
@@ -274,7 +277,9 @@ TEST_F(LibraryFollowsFiles, EachFileOperationOfTheBrowserLeavesTheLibraryAsTheDi
 
     // Deleted.
     Show(shore, 3);
-    OnPhoto(shore + "/trip3.jpg", ID_DELETE_PHOTOS);
+    browsertest::Click(List().m_hWnd, MiddleOf(shore + "/trip3.jpg"));
+    FromMenuAt(MiddleOf(shore + "/trip3.jpg"),
+               { modalsteps::ChooseMenuEntry(ID_DELETE_PHOTOS), modalsteps::AnswerBox("Move to Trash", IDOK) });
     ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }, 5000));
     EXPECT_EQ(Library().GetPhotoID((shore + "/trip3.jpg").c_str(), TRUE), 0);
     ExpectLibraryIsTheDisk("a photo deleted");
@@ -336,4 +341,87 @@ TEST_F(LibraryFollowsFiles, AFolderRenamedFromTheListLeavesTheTreeOnTheListsFold
     EXPECT_EQ(tree->GetParentItem(renamed), tree->GetSelectedItem()) << "under the list's folder, still open";
     EXPECT_EQ(tree->FindItemByPath(m_trip.c_str()), nullptr) << "the old name is gone";
     browsertest::SaveShot(m_frame.m_hWnd, "library-follows-folder-renamed");
+}
+
+// What a file operation of the browser could not do is told, naming the photo
+// and why, and the library stays as the disk: a rename onto a name that is
+// taken, a paste into a folder that refuses writing; a paste onto a name that
+// is taken is asked, and the answer kept.
+TEST_F(LibraryFollowsFiles, WhatAFileOperationCouldNotDoIsToldAndTheLibraryStaysAsTheDisk)
+{
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    const std::string trip2 = m_trip + "/trip2.jpg";
+    Show(m_trip, 3);
+    std::string told;
+    Rename(trip2, "trip1", { modalsteps::AnswerBox("Rename", IDOK, &told) });
+    EXPECT_NE(told.find("\"trip2.jpg\" was not renamed: an item named \"trip1.jpg\" is already there."), std::string::npos)
+        << told;
+    EXPECT_EQ(Library().GetPhotoID(trip1.c_str(), TRUE), m_ids[trip1]);
+    EXPECT_EQ(Library().GetPhotoID(trip2.c_str(), TRUE), m_ids[trip2]);
+    ExpectLibraryIsTheDisk("a rename refused");
+
+    OnPhoto(trip1, ID_BROWSE_COPY);
+    Show(m_beach, 0);
+    told.clear();
+    {
+        browsertest::ReadOnlyFolder readOnly(m_beach);
+        if (!readOnly.Why().empty())
+            GTEST_FAIL() << "no folder refuses writing without " << readOnly.Why();
+        FromMenuAt(BesideTheCells(), { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE), modalsteps::AnswerBox("Copy", IDOK, &told) });
+    }
+    EXPECT_NE(told.find("\"trip1.jpg\" was not copied: the folder \"" + m_beach + "\" cannot be written."), std::string::npos)
+        << told;
+    EXPECT_FALSE(fs::exists(m_beach + "/trip1.jpg"));
+    ExpectLibraryIsTheDisk("a paste refused");
+
+    // Another photo of that name is there: kept, then replaced.
+    const std::string there = m_beach + "/trip1.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(there, 200, 100, 10));
+    ASSERT_TRUE(Library().AddPhotoFile(there.c_str()));
+    const auto size = fs::file_size(there);
+    ASSERT_NE(size, fs::file_size(trip1));
+    Show(m_beach, 1);
+    std::string asked;
+    FromMenuAt(BesideTheCells(),
+               { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE), modalsteps::AnswerBox("Replace File", IDNO, &asked) });
+    EXPECT_NE(asked.find("already holds a file named \"trip1.jpg\""), std::string::npos) << asked;
+    EXPECT_EQ(fs::file_size(there), size) << "skipped: the photo there stays";
+    FromMenuAt(BesideTheCells(),
+               { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE), modalsteps::AnswerBox("Replace File", IDYES, &asked) });
+    EXPECT_EQ(fs::file_size(there), fs::file_size(trip1)) << "replaced by the copy";
+    EXPECT_TRUE(fs::exists(trip1));
+    EXPECT_GT(Library().GetPhotoID(there.c_str(), TRUE), 0);
+    ExpectLibraryIsTheDisk("a paste replacing a photo");
+}
+
+// In a keyword's location the scene's own dialog asks, and its "delete the
+// files as well" box is the answer: the shell asks nothing more.
+TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordAsksOnlyTheScenesQuestion)
+{
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    m_scene->Navigate(("KEY://0/" + std::to_string(m_keyword)).c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
+    browsertest::Settle(300);
+    bool askedAgain = false;
+    browsertest::Click(List().m_hWnd, MiddleOf(trip1));
+    FromMenuAt(MiddleOf(trip1),
+               { modalsteps::ChooseMenuEntry(ID_DELETE_PHOTOS),
+                 modalsteps::InDialog("Delete",
+                                      [](HWND dialog) {
+                                          uitest::ClickMiddle(GetDlgItem(dialog, IDC_CHECK_DELETE_FILES));
+                                          uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+                                      }),
+                 // A while for a second question to come up; one that does is refused.
+                 [&, ticks = 0]() mutable {
+                     HWND box = GetActiveWindow();
+                     if (box && uitest::WindowText(box) == "Move to Trash") {
+                         askedAgain = true;
+                         PostMessage(box, WM_COMMAND, IDCANCEL, 0);
+                     }
+                     return ++ticks > 20;
+                 } });
+    EXPECT_FALSE(askedAgain) << "the shell asked a second time";
+    EXPECT_FALSE(fs::exists(trip1)) << "the file went to the trash";
+    EXPECT_EQ(Library().GetPhotoID(trip1.c_str(), TRUE), 0);
+    ExpectLibraryIsTheDisk("a photo deleted from a keyword");
 }

@@ -222,7 +222,10 @@ TEST_F(PhotoCommands, TheFolderTreeFollowsFoldersDeletedMadeAndRefreshed)
     };
 
     ClickPhoto(old.string());
-    RunFromPhotoMenu(old.string(), { ChooseMenuEntry(ID_DELETE_PHOTOS) });
+    std::string asked;
+    RunFromPhotoMenu(old.string(), { ChooseMenuEntry(ID_DELETE_PHOTOS), modalsteps::AnswerBox("Move to Trash", IDOK, &asked) });
+    EXPECT_NE(asked.find("Do you want to move the folder \"Old\" and everything in it to the trash?"), std::string::npos)
+        << asked;
     ASSERT_FALSE(fs::exists(old));
     EXPECT_FALSE(childShown(old)) << "the deleted folder left the tree";
 

@@ -373,7 +373,7 @@ TEST_F(ThumbnailListTest, TheWheelScrollsTheCellsIntoViewWithTheirPhotos)
     CRect client;
     m_list->GetClientRect(&client);
     ASSERT_GT(m_list->GetTotalSize().cy, client.Height() * 2) << "the photos fill more than two screens";
-    ClickCell(0); // the wheel turns the window with the focus
+    ClickCell(0);
     // The pointer rests beside the cells: no cell it is over changes its look.
     POINT beside { client.right - 3, client.top + 3 };
     m_list->ClientToScreen(&beside);

@@ -19,6 +19,7 @@
 #include "test_wait.h"
 #include "env/tests/TempDir.h"
 #include "uikit/tests/ModalDialogRun.h"
+#include "uikit/tests/ModalSteps.h"
 #include "uikit/tests/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -324,6 +326,54 @@ TEST_F(ViewerScene, TheNextPreviewIsMadeAtTheStepNotAfterTheFullPicture)
     EXPECT_EQ(ShownWidth(), 1600 + 32);
 }
 
+// A quick tap on Zoom, Rotate and Save (press and release both queued before
+// the menu opens, as a touchpad's tap) and then one click on an entry: the
+// entry is chosen, no second click needed.
+TEST_F(ViewerScene, AfterATapOnAToolMenuItsFirstClickChooses)
+{
+    auto items = Photos(1, 320, 200);
+    Open(items);
+    const int zoom = m_viewer.GetView().GetZoom();
+    struct Case {
+        UINT entry;
+        std::function<bool()> done;
+    } cases[] = {
+        { ID_VIEW_ZOOM_IN, [&] { return m_viewer.GetView().GetZoom() > zoom; } },
+        { ID_VIEW_ROTATE_RIGHT, [&] { return m_viewer.IsModified(); } },
+        { ID_VIEW_SAVE, [&] { return !m_viewer.IsModified() && SizeOfFile(items->At(0)->GetPath()).cx == 200; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        auto* button = m_viewer.GetToolButton(c.entry);
+        ASSERT_TRUE(button);
+        bool leftOpen = false;
+        {
+            modalsteps::WhileModal steps({ modalsteps::ClickMenuEntry(c.entry),
+                                           // Time for the click to be taken, then a menu still open is closed.
+                                           [n = 0]() mutable { return ++n > 10; },
+                                           [&] {
+                                               if (HWND open = ::FindWindow("fpmMenuClass", nullptr); open && ::IsWindowVisible(open)) {
+                                                   leftOpen = true;
+                                                   ::DestroyWindow(open);
+                                               }
+                                               return true;
+                                           } });
+            const POINT at = uitest::ToScreen(button->GetSafeHwnd(), { 20, 20 });
+            lum::user::InjectMouse(WM_MOUSEMOVE, at);
+            lum::user::InjectMouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
+            lum::user::InjectMouse(WM_LBUTTONUP, at);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (!modalsteps::WhileModal::Done() && std::chrono::steady_clock::now() < deadline) {
+                uitest::Pump();
+                ::Sleep(5);
+            }
+        }
+        EXPECT_FALSE(leftOpen) << "the click on the entry was dropped";
+        ASSERT_TRUE(WaitForFullImage());
+        EXPECT_TRUE(c.done());
+    }
+}
+
 TEST_F(ViewerScene, ATurnSavedOverThePhotoReplacesItWhole)
 {
     auto items = Photos(2, 320, 200);
@@ -521,6 +571,8 @@ TEST_F(ViewerScene, DeletingTheNextToLastPhotoShowsTheNewLastOne)
         MessageBoxAnswerer answer(m_frame.GetSafeHwnd());
         Command(ID_VIEW_DELETE);
     }
+    EXPECT_EQ(MessageBoxAnswerer::Said().find("Move to Trash"), std::string::npos)
+        << "the scene's own question is the only one: " << MessageBoxAnswerer::Said();
     EXPECT_FALSE(std::filesystem::exists(deleted));
     ASSERT_EQ(items->Count(), 2);
     EXPECT_EQ(m_viewer.GetCurrentIndex(), 1);

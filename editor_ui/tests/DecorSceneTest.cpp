@@ -413,7 +413,6 @@ TEST_F(DecorSceneTest, APhotoOfTheProgramsCacheIsSavedAmongTheUsersPictures)
     EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kCancel);
     ASSERT_EQ(prompts.initialPaths.size(), 1u);
     EXPECT_EQ(prompts.initialPaths[0], m_folder.Path().string() + "/Harbour");
->>>>>>> fix58
 }
 
 // The decorated copy of a camera's photo keeps what the camera wrote of it:

@@ -96,7 +96,7 @@ TEST(PathUtilFiles, DeleteRemovesOrMovesToTheTrashWithItsRecord)
     TempDir::Write(dir / "写真 1.jpg", "photo");
     ASSERT_TRUE(util.DeletePath((dir / "写真 1.jpg").c_str(), TRUE, TRUE));
     TempDir::Write(dir / "写真 1.jpg", "again");
-    ASSERT_TRUE(util.DeletePaths({ dir / "写真 1.jpg" }, TRUE, FALSE));
+    ASSERT_TRUE(util.DeletePaths({ dir / "写真 1.jpg" }, TRUE, TRUE));
     EXPECT_FALSE(fs::exists(dir / "写真 1.jpg"));
 
     const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";

@@ -1,7 +1,9 @@
 // The platform's plain message box: a dialog made by the dialog manager with
-// an icon, the text and the buttons of its type. It needs nothing from the
-// resource library, so it can report a failure to load it.
+// an icon, the text and the buttons of its type (or, for the shell's own
+// questions, buttons named by the caller). It needs nothing from the resource
+// library, so it can report a failure to load it.
 #include "dialog/Dialog.h"
+#include "dialog/QuestionBox.h"
 
 #include "gdi.h"
 #include "user_dialog_template.h"
@@ -15,14 +17,11 @@ constexpr int kTextId = 0xFFFF;
 constexpr int kIconId = 20;
 constexpr int kMargin = 12;
 constexpr int kGap = 6;
-constexpr int kButtonWidth = 75;
+constexpr int kButtonWidth = 75; // at least; a longer label widens every button
 constexpr int kButtonHeight = 23;
 constexpr int kMaxTextWidth = 420;
 
-struct ButtonSpec {
-    int id;
-    const char* text;
-};
+using ButtonSpec = lum::dialog::BoxButton;
 
 std::vector<ButtonSpec> ButtonsOf(UINT type)
 {
@@ -51,6 +50,10 @@ LPCSTR IconOf(UINT type)
 struct Box {
     UINT type;
     std::vector<ButtonSpec> buttons;
+    int defaultIndex { 0 };
+    // What Escape and the close box answer; 0: the Cancel button's, else
+    // nothing unless OK is the only button.
+    int cancelId { 0 };
 };
 
 // Lays the box out in pixels of its font: the text wrapped to at most
@@ -65,6 +68,12 @@ void Layout(HWND dialog, const Box& box)
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(dialog, WM_GETFONT, 0, 0)));
     RECT measured = { 0, 0, kMaxTextWidth, 0 };
     DrawText(dc, buffer, -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    int buttonWidth = kButtonWidth;
+    for (const ButtonSpec& b : box.buttons) {
+        RECT label {};
+        DrawText(dc, b.text, -1, &label, DT_CALCRECT | DT_SINGLELINE);
+        buttonWidth = std::max(buttonWidth, static_cast<int>(label.right) + 2 * kMargin);
+    }
     SelectObject(dc, old);
     ReleaseDC(dialog, dc);
 
@@ -76,13 +85,13 @@ void Layout(HWND dialog, const Box& box)
     MoveWindow(text, textLeft, textTop, measured.right, measured.bottom, FALSE);
 
     const int count = static_cast<int>(box.buttons.size());
-    const int rowWidth = count * kButtonWidth + (count - 1) * kGap;
+    const int rowWidth = count * buttonWidth + (count - 1) * kGap;
     const int width = std::max(textLeft + static_cast<int>(measured.right) + kMargin, rowWidth + 2 * kMargin);
     const int top = std::max(textTop + static_cast<int>(measured.bottom), kMargin + iconSize) + kMargin;
     int x = (width - rowWidth) / 2;
     for (const ButtonSpec& b : box.buttons) {
-        MoveWindow(GetDlgItem(dialog, b.id), x, top, kButtonWidth, kButtonHeight, FALSE);
-        x += kButtonWidth + kGap;
+        MoveWindow(GetDlgItem(dialog, b.id), x, top, buttonWidth, kButtonHeight, FALSE);
+        x += buttonWidth + kGap;
     }
     RECT frame = { 0, 0, width, top + kButtonHeight + kMargin };
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLong(dialog, GWL_STYLE)), FALSE,
@@ -107,7 +116,7 @@ INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
         if (LPCSTR icon = IconOf(box->type))
             SendDlgItemMessage(dialog, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, icon)), 0);
         Layout(dialog, *box);
-        size_t index = (box->type & MB_DEFMASK) >> 8;
+        size_t index = static_cast<size_t>(box->defaultIndex);
         if (index >= box->buttons.size())
             index = 0;
         const int defId = box->buttons[index].id;
@@ -123,6 +132,8 @@ INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
         bool known = std::any_of(box->buttons.begin(), box->buttons.end(), [&](const ButtonSpec& b) { return b.id == id; });
         if (known) {
             EndDialog(dialog, id);
+        } else if (id == IDCANCEL && box->cancelId) {
+            EndDialog(dialog, box->cancelId);
         } else if (id == IDCANCEL && (box->type & MB_TYPEMASK) == MB_OK) {
             // Esc and the close box end a box whose only button is OK with IDOK.
             EndDialog(dialog, IDOK);
@@ -136,9 +147,11 @@ INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
 
 } // namespace
 
-int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+namespace {
+
+int RunBox(HWND owner, LPCSTR text, LPCSTR caption, Box& box)
 {
-    Box box { type, ButtonsOf(type) };
+    const UINT type = box.type;
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     DWORD exStyle = (type & MB_TOPMOST) ? WS_EX_TOPMOST : 0;
     lum::DialogTemplateWriter t(style, exStyle, 0, 0, 100, 50, caption ? caption : "Error");
@@ -156,3 +169,25 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
                                             reinterpret_cast<LPARAM>(&box));
     return result < 0 ? 0 : static_cast<int>(result);
 }
+
+} // namespace
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    Box box { type, ButtonsOf(type) };
+    box.defaultIndex = static_cast<int>((type & MB_DEFMASK) >> 8);
+    return RunBox(owner, text, caption, box);
+}
+
+namespace lum::dialog {
+
+int QuestionBox(HWND owner, const std::string& text, const std::string& caption, UINT icon,
+                const std::vector<BoxButton>& buttons, int defaultIndex, int cancelId)
+{
+    if (buttons.empty())
+        return 0;
+    Box box { static_cast<UINT>(icon & MB_ICONMASK), buttons, defaultIndex, cancelId };
+    return RunBox(owner, text.c_str(), caption.c_str(), box);
+}
+
+} // namespace lum::dialog

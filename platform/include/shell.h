@@ -78,18 +78,27 @@ struct SHNAMEMAPPINGHANDLE {
     LPSHNAMEMAPPING lpSHNameMapping;
 };
 
-// Copies, moves, deletes or renames every source. There is no dialog: a name
-// that already exists at the target is never replaced unless the caller says
-// FOF_NOCONFIRMATION (or gets a new name with FOF_RENAMEONCOLLISION); such an
-// item is skipped, fAnyOperationsAborted is set and the result says why. 0 when
-// every item was done. FOF_ALLOWUNDO deletes to the desktop's trash.
+// Copies, moves, deletes or renames every source, with the shell's dialogs
+// owned by `hwnd`: a deletion is asked first unless FOF_NOCONFIRMATION; a name
+// that already exists at the target is replaced only when the user answers so
+// (FOF_NOCONFIRMATION answers "replace all"; FOF_RENAMEONCOLLISION gives a new
+// name instead; a rename never replaces); a progress window with Cancel
+// appears when the work takes a while, unless FOF_SILENT; at the end one
+// message names the items not done and why, unless FOF_NOERRORUI. An item
+// skipped, failed or left by a cancel sets fAnyOperationsAborted; the result
+// is the first failure's code, ERROR_CANCELLED after a cancel, 0 when every
+// item was done. FOF_ALLOWUNDO deletes to the desktop's trash.
 int SHFileOperation(LPSHFILEOPSTRUCT operation);
 void SHFreeNameMappings(HANDLE mappings);
 
 namespace lum {
+// SHFileOperation, telling `itemDone` after each source it has done, skipped
+// or failed on (a caller keeping its own record of the work).
+int RunShellFileOperation(LPSHFILEOPSTRUCT operation, void (*itemDone)(void* context), void* context);
 // The items SHFileOperation would do for the operation, told in order
 // without doing anything: each source with the name it would have (the new
-// name FOF_RENAMEONCOLLISION gives it; no name for a deletion). Items it would
+// name FOF_RENAMEONCOLLISION gives it; the name it meets when that is taken,
+// as the user may let it replace; no name for a deletion). Items it would
 // refuse or skip are not told. FALSE when the operation names nothing to do.
 BOOL ListShellFileItems(const SHFILEOPSTRUCT* operation, void (*item)(const char* from, const char* to, void* context),
                         void* context);

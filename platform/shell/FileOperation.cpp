@@ -1,10 +1,14 @@
-// SHFileOperation on the filesystem. There is no progress or confirmation
-// dialog: the flags that would answer a dialog decide instead, and anything
-// that would need a person's answer is skipped and reported.
+// SHFileOperation on the filesystem: copy, move, rename and delete (to the
+// desktop's trash with FOF_ALLOWUNDO). The whole operation is planned before
+// any item is touched, the same plan lum::ListShellFileItems tells; then each
+// item is done in turn. The question before a deletion, the question where an
+// item meets a name that exists, the progress window and the one report of
+// what was not done are FileOperationUi's, each unless the flags keep quiet.
 #include "shell.h"
 #include "kernel.h"
-#include "user_dialog.h"
 
+#include "kernel/KernelObject.h"
+#include "shell/FileOperationUi.h"
 #include "shell/Trash.h"
 
 #include <cerrno>
@@ -13,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -133,19 +138,25 @@ int LastErrorOr(int fallback)
     return error ? int(error) : fallback;
 }
 
+int ErrorOf(int err) { return static_cast<int>(lum::kernel::ErrorFromErrno(err)); }
+
+// Told before each file inside a folder being copied; false stops the copy
+// (the user cancelled).
+using FileStep = std::function<bool(const std::string& file)>;
+
 // Copies a file or a folder with everything in it; with `replace` existing
 // files inside are replaced (folders merge).
-int CopyItem(const std::string& from, const std::string& to, bool replace)
+int CopyItem(const std::string& from, const std::string& to, bool replace, const FileStep& step)
 {
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0)
         return ERROR_FILE_NOT_FOUND;
     if (S_ISLNK(st.st_mode)) {
-        std::error_code ec;
         if (replace && Exists(to))
-            fs::remove(to, ec);
+            ::unlink(to.c_str());
+        std::error_code ec;
         fs::copy_symlink(from, to, ec);
-        return ec ? ERROR_ACCESS_DENIED : 0;
+        return ec ? ErrorOf(ec.value()) : 0;
     }
     if (!S_ISDIR(st.st_mode))
         return CopyFile(from.c_str(), to.c_str(), !replace) ? 0 : LastErrorOr(ERROR_ACCESS_DENIED);
@@ -155,22 +166,30 @@ int CopyItem(const std::string& from, const std::string& to, bool replace)
     int result = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
         const std::string name = entry.path().filename().string();
-        if (const int error = CopyItem(Join(from, name), Join(to, name), replace); error && !result)
+        if (!step(Join(from, name)))
+            return ERROR_CANCELLED;
+        const int error = CopyItem(Join(from, name), Join(to, name), replace, step);
+        if (error == ERROR_CANCELLED)
+            return error;
+        if (error && !result)
             result = error;
     }
-    return ec ? ERROR_ACCESS_DENIED : result;
+    return ec ? ErrorOf(ec.value()) : result;
 }
 
-int MoveItem(const std::string& from, const std::string& to, bool replace)
+int MoveItem(const std::string& from, const std::string& to, bool replace, const FileStep& step)
 {
     if (replace && IsFolder(to) && IsFolder(from)) {
         // Merging into an existing folder: move what is inside, then the empty source.
-        if (const int error = CopyItem(from, to, true))
+        if (const int error = CopyItem(from, to, true, step))
             return error;
         std::error_code ec;
         fs::remove_all(from, ec);
-        return ec ? ERROR_ACCESS_DENIED : 0;
+        return ec ? ErrorOf(ec.value()) : 0;
     }
+    // A name taken since the plan (by another program) is never replaced unasked.
+    if (!replace && Exists(to))
+        return ERROR_ALREADY_EXISTS;
     if (replace && Exists(to)) {
         std::error_code ec;
         fs::remove_all(to, ec);
@@ -178,27 +197,16 @@ int MoveItem(const std::string& from, const std::string& to, bool replace)
     if (::rename(from.c_str(), to.c_str()) == 0)
         return 0;
     if (errno != EXDEV)
-        return int(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return ErrorOf(errno);
     // Another volume: copy, then remove the source only when all of it arrived.
-    if (const int error = CopyItem(from, to, false)) {
+    if (const int error = CopyItem(from, to, false, step)) {
         std::error_code ec;
         fs::remove_all(to, ec);
         return error;
     }
     std::error_code ec;
     fs::remove_all(from, ec);
-    return ec ? ERROR_ACCESS_DENIED : 0;
-}
-
-// Tells the user why items were not moved to the trash: they stay, never
-// deleted for good in its place.
-void ReportKept(HWND owner, const std::string& refusal, const std::vector<std::string>& kept)
-{
-    const std::string what = kept.size() == 1 ? "\"" + NameOf(kept[0]) + "\" was"
-                                              : std::to_string(kept.size()) + " items were";
-    const std::string text = refusal + "\n\n" + what + " not moved to the trash and " + (kept.size() == 1 ? "stays" : "stay")
-        + " where " + (kept.size() == 1 ? "it is." : "they are.");
-    MessageBox(owner, text.c_str(), "Delete", MB_OK | MB_ICONEXCLAMATION);
+    return ec ? ErrorOf(ec.value()) : 0;
 }
 
 struct NameMappings {
@@ -219,12 +227,18 @@ struct NameMappings {
     }
 };
 
-} // namespace
+// What becomes of one source of a move, copy or rename.
+struct Plan {
+    std::string source;
+    std::string wanted; // the name before a collision gave it another
+    std::string target;
+    bool collides { false }; // the name is taken: replaced only when the user (or the flags) says so
+    bool skip { false };     // nothing to do, and nothing wrong
+    int error { 0 };
+};
 
-namespace {
-
-// The items of a move, copy or rename and the name each is to have, decided
-// one after the other as the operation goes.
+// The items of a move, copy or rename and the name each is to have, planned
+// in order: a later item sees the names the earlier ones take.
 class Items {
 public:
     explicit Items(const SHFILEOPSTRUCT& op)
@@ -243,25 +257,28 @@ public:
         m_valid = true;
     }
     bool Valid() const { return m_valid; }
-    const std::vector<std::string>& Sources() const { return m_sources; }
     bool IntoFolder() const { return m_intoFolder; }
     const std::string& FirstTarget() const { return m_first; }
 
-    struct Plan {
-        std::string wanted; // the name before a collision gave it another
-        std::string target;
-        bool replace { false };
-        bool skip { false }; // nothing to do, and nothing wrong
-        int error { 0 };
-    };
-    // What becomes of the source: its name at the target, or why it is not
-    // done. `planned` holds the names earlier items take when they are not
-    // on disk yet.
-    Plan Decide(size_t i, const std::set<std::string>* planned) const
+    std::vector<Plan> PlanAll() const
     {
-        auto exists = [&](const std::string& path) { return Exists(path) || (planned && planned->count(path)); };
+        std::vector<Plan> plans;
+        std::set<std::string> planned;
+        for (size_t i = 0; i < m_sources.size(); ++i) {
+            plans.push_back(Decide(i, planned));
+            if (!plans.back().error && !plans.back().skip)
+                planned.insert(plans.back().target);
+        }
+        return plans;
+    }
+
+private:
+    Plan Decide(size_t i, const std::set<std::string>& planned) const
+    {
+        auto exists = [&](const std::string& path) { return Exists(path) || planned.count(path); };
         Plan plan;
-        const std::string& source = m_sources[i];
+        plan.source = m_sources[i];
+        const std::string& source = plan.source;
         if (!Exists(source)) {
             plan.error = ERROR_FILE_NOT_FOUND;
             return plan;
@@ -291,14 +308,13 @@ public:
                 plan.error = ERROR_ALREADY_EXISTS;
         } else if (target == source)
             plan.error = DE_SAMEFILE;
-        else if ((m_op.fFlags & FOF_NOCONFIRMATION) && m_op.wFunc != FO_RENAME)
-            plan.replace = true; // the caller answered "yes to all" beforehand
+        else if (m_op.wFunc == FO_RENAME)
+            plan.error = ERROR_ALREADY_EXISTS; // a rename never takes another item's place
         else
-            plan.error = ERROR_ALREADY_EXISTS;
+            plan.collides = true;
         return plan;
     }
 
-private:
     const SHFILEOPSTRUCT& m_op;
     std::vector<std::string> m_sources;
     std::vector<std::string> m_targets;
@@ -308,55 +324,163 @@ private:
     bool m_valid { false };
 };
 
+// One run of an operation: its items done in turn, the user asked and told
+// through the operation's user interface, the failures gathered for one report.
+class Run {
+public:
+    Run(SHFILEOPSTRUCT& op, void (*itemDone)(void*), void* context)
+        : m_op(op), m_itemDone(itemDone), m_context(context)
+    {
+    }
+
+    int Delete(const std::vector<std::string>& sources)
+    {
+        lum::shell::FileOperationUi ui(m_op, sources.size());
+        if (!ui.ConfirmDelete(sources)) {
+            m_op.fAnyOperationsAborted = TRUE;
+            return ERROR_CANCELLED;
+        }
+        for (const std::string& source : sources) {
+            if (!ui.Step(source, {}, true))
+                break;
+            DeleteOne(source);
+            ItemDone();
+        }
+        return Finish(ui);
+    }
+
+    int Transfer(const Items& items)
+    {
+        const std::vector<Plan> plans = items.PlanAll();
+        lum::shell::FileOperationUi ui(m_op, plans.size());
+        std::unique_ptr<NameMappings> mappings;
+        for (const Plan& plan : plans) {
+            if (!ui.Step(plan.source, plan.target, true))
+                break;
+            if (!TransferOne(plan, ui, mappings))
+                break;
+            ItemDone();
+        }
+        if (mappings)
+            m_op.hNameMappings = mappings.release();
+        return Finish(ui);
+    }
+
+private:
+    void Fail(const std::string& source, const std::string& target, int error, std::string reason = {})
+    {
+        m_op.fAnyOperationsAborted = TRUE;
+        if (!m_result)
+            m_result = error;
+        m_failures.push_back({ source, target, error, std::move(reason) });
+    }
+
+    void ItemDone()
+    {
+        if (m_itemDone)
+            m_itemDone(m_context);
+    }
+
+    int Finish(lum::shell::FileOperationUi& ui)
+    {
+        if (ui.Cancelled()) {
+            m_op.fAnyOperationsAborted = TRUE;
+            if (!m_result)
+                m_result = ERROR_CANCELLED;
+        }
+        ui.Finish(m_failures);
+        return m_result;
+    }
+
+    void DeleteOne(const std::string& source)
+    {
+        if (!Exists(source)) {
+            // Gone already, as the caller wanted it: the result says so, the
+            // user is not told of it.
+            m_op.fAnyOperationsAborted = TRUE;
+            if (!m_result)
+                m_result = ERROR_FILE_NOT_FOUND;
+            return;
+        }
+        if (source == "/") {
+            Fail(source, {}, ERROR_ACCESS_DENIED);
+            return;
+        }
+        if (m_op.fFlags & FOF_ALLOWUNDO) {
+            // What the trash cannot take stays where it is, never deleted for good instead.
+            std::string problem;
+            int err = 0;
+            if (!lum::shell::MoveToTrash(source, &problem, &err))
+                Fail(source, {}, err == EXDEV || err == 0 ? ERROR_ACCESS_DENIED : ErrorOf(err), problem);
+            return;
+        }
+        std::error_code ec;
+        fs::remove_all(source, ec);
+        if (ec)
+            Fail(source, {}, ErrorOf(ec.value()));
+    }
+
+    // False when the user cancelled: nothing more is done.
+    bool TransferOne(const Plan& plan, lum::shell::FileOperationUi& ui, std::unique_ptr<NameMappings>& mappings)
+    {
+        if (plan.error) {
+            Fail(plan.source, plan.target, plan.error);
+            return true;
+        }
+        if (plan.skip)
+            return true;
+        const std::string& source = plan.source;
+        const std::string& target = plan.target;
+        bool replace = false;
+        if (plan.collides && Exists(target)) {
+            switch (ui.ConfirmReplace(source, target)) {
+            case lum::shell::ReplaceAnswer::Cancel: return false;
+            case lum::shell::ReplaceAnswer::Skip: m_op.fAnyOperationsAborted = TRUE; return true;
+            default: replace = true; break;
+            }
+        }
+        if ((m_op.fFlags & FOF_WANTMAPPINGHANDLE) && target != plan.wanted) {
+            if (!mappings)
+                mappings = std::make_unique<NameMappings>();
+            mappings->Add(plan.wanted, target);
+        }
+        if (!IsFolder(FolderOf(target))) {
+            std::error_code ec;
+            fs::create_directories(FolderOf(target), ec);
+        }
+        const FileStep step = [&](const std::string& file) { return ui.Step(file, target, false); };
+        const int error = m_op.wFunc == FO_COPY ? CopyItem(source, target, replace, step)
+                                                : MoveItem(source, target, replace, step);
+        if (error == ERROR_CANCELLED)
+            return false;
+        if (error)
+            Fail(source, target, error);
+        return true;
+    }
+
+    SHFILEOPSTRUCT& m_op;
+    void (*m_itemDone)(void*);
+    void* m_context;
+    int m_result { 0 };
+    std::vector<lum::shell::FileFailure> m_failures;
+};
+
 } // namespace
 
-int SHFileOperation(LPSHFILEOPSTRUCT op)
+int SHFileOperation(LPSHFILEOPSTRUCT op) { return lum::RunShellFileOperation(op, nullptr, nullptr); }
+
+int lum::RunShellFileOperation(LPSHFILEOPSTRUCT op, void (*itemDone)(void* context), void* context)
 {
     if (!op)
         return ERROR_INVALID_PARAMETER;
     op->fAnyOperationsAborted = FALSE;
     op->hNameMappings = nullptr;
-    const WORD flags = op->fFlags;
-    const std::vector<std::string> sources = ExpandSources(SplitList(op->pFrom), flags & FOF_FILESONLY);
+    const std::vector<std::string> sources = ExpandSources(SplitList(op->pFrom), op->fFlags & FOF_FILESONLY);
     if (sources.empty())
         return SplitList(op->pFrom).empty() ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND;
-
-    int result = 0;
-    auto fail = [&](int error) {
-        op->fAnyOperationsAborted = TRUE;
-        if (!result)
-            result = error;
-    };
-
-    if (op->wFunc == FO_DELETE) {
-        std::vector<std::string> kept; // by a trash folder that may not be used
-        std::string refusal;
-        for (const std::string& source : sources) {
-            if (source == "/" || !Exists(source)) {
-                fail(source == "/" ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
-                continue;
-            }
-            if (flags & FOF_ALLOWUNDO) {
-                std::string problem;
-                if (!lum::shell::MoveToTrash(source, &problem)) {
-                    fail(ERROR_ACCESS_DENIED);
-                    if (!problem.empty()) {
-                        kept.push_back(source);
-                        refusal = problem;
-                    }
-                }
-            } else {
-                std::error_code ec;
-                fs::remove_all(source, ec);
-                if (ec)
-                    fail(ERROR_ACCESS_DENIED);
-            }
-        }
-        if (!kept.empty() && !(flags & FOF_NOERRORUI))
-            ReportKept(op->hwnd, refusal, kept);
-        return result;
-    }
-
+    Run run(*op, itemDone, context);
+    if (op->wFunc == FO_DELETE)
+        return run.Delete(sources);
     if (op->wFunc != FO_COPY && op->wFunc != FO_MOVE && op->wFunc != FO_RENAME)
         return ERROR_INVALID_PARAMETER;
     const Items items(*op);
@@ -369,34 +493,7 @@ int SHFileOperation(LPSHFILEOPSTRUCT op)
         if (ec)
             return ERROR_PATH_NOT_FOUND;
     }
-
-    std::unique_ptr<NameMappings> mappings;
-    for (size_t i = 0; i < items.Sources().size(); ++i) {
-        const std::string& source = items.Sources()[i];
-        const Items::Plan plan = items.Decide(i, nullptr);
-        if (plan.error) {
-            fail(plan.error);
-            continue;
-        }
-        if (plan.skip)
-            continue;
-        const std::string& target = plan.target;
-        if ((flags & FOF_WANTMAPPINGHANDLE) && target != plan.wanted) {
-            if (!mappings)
-                mappings = std::make_unique<NameMappings>();
-            mappings->Add(plan.wanted, target);
-        }
-        if (!IsFolder(FolderOf(target))) {
-            std::error_code ec;
-            fs::create_directories(FolderOf(target), ec);
-        }
-        const int error = op->wFunc == FO_COPY ? CopyItem(source, target, plan.replace) : MoveItem(source, target, plan.replace);
-        if (error)
-            fail(error);
-    }
-    if (mappings)
-        op->hNameMappings = mappings.release();
-    return result;
+    return run.Transfer(items);
 }
 
 BOOL lum::ListShellFileItems(const SHFILEOPSTRUCT* op, void (*item)(const char* from, const char* to, void* context),
@@ -413,16 +510,14 @@ BOOL lum::ListShellFileItems(const SHFILEOPSTRUCT* op, void (*item)(const char* 
     if (op->wFunc != FO_COPY && op->wFunc != FO_MOVE && op->wFunc != FO_RENAME)
         return FALSE;
     const Items items(*op);
-    if (!items.Valid() || items.Sources().empty())
+    if (!items.Valid())
         return FALSE;
-    std::set<std::string> planned;
-    for (size_t i = 0; i < items.Sources().size(); ++i) {
-        const Items::Plan plan = items.Decide(i, &planned);
-        if (plan.error || plan.skip)
-            continue;
-        planned.insert(plan.target);
-        item(items.Sources()[i].c_str(), plan.target.c_str(), context);
-    }
+    const std::vector<Plan> plans = items.PlanAll();
+    if (plans.empty())
+        return FALSE;
+    for (const Plan& plan : plans)
+        if (!plan.error && !plan.skip)
+            item(plan.source.c_str(), plan.target.c_str(), context);
     return TRUE;
 }
 

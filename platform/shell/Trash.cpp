@@ -115,8 +115,8 @@ bool WriteInfo(int fd, const std::string& encodedPath)
 }
 
 // Reserves a name in the trash by creating its info file exclusively, then
-// moves the item in under that name.
-bool MoveInto(const std::string& trash, const std::string& path, const std::string& infoPath)
+// moves the item in under that name. 0, or the errno of the failure.
+int MoveInto(const std::string& trash, const std::string& path, const std::string& infoPath)
 {
     const size_t slash = path.rfind('/');
     const std::string name = path.substr(slash + 1);
@@ -130,13 +130,14 @@ bool MoveInto(const std::string& trash, const std::string& path, const std::stri
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return false;
+            return errno;
         }
         const bool written = WriteInfo(fd, EncodePath(infoPath));
+        const int writeError = errno;
         ::close(fd);
         if (!written) {
             ::unlink(info.c_str());
-            return false;
+            return writeError ? writeError : EIO;
         }
         const std::string target = trash + "/files/" + candidate;
         struct stat st {};
@@ -145,11 +146,12 @@ bool MoveInto(const std::string& trash, const std::string& path, const std::stri
             continue;
         }
         if (::rename(path.c_str(), target.c_str()) == 0)
-            return true;
+            return 0;
+        const int renameError = errno;
         ::unlink(info.c_str());
-        return false;
+        return renameError;
     }
-    return false;
+    return EEXIST;
 }
 
 }
@@ -158,23 +160,34 @@ namespace lum::shell {
 
 std::string HomeTrash() { return lum::shell::UserFolders::DataHome() + "/Trash"; }
 
-bool MoveToTrash(const std::string& pathIn, std::string* problem)
+bool MoveToTrash(const std::string& pathIn, std::string* problem, int* error)
 {
+    int ignored = 0;
+    int& failure = error ? *error : ignored;
+    failure = 0;
     const std::string path = AbsolutePath(pathIn);
     struct stat item {};
-    if (path == "/" || ::lstat(path.c_str(), &item) != 0)
+    if (path == "/") {
+        failure = EPERM;
         return false;
+    }
+    if (::lstat(path.c_str(), &item) != 0) {
+        failure = errno;
+        return false;
+    }
 
     const std::string home = HomeTrash();
     MakeFolder(lum::shell::UserFolders::DataHome(), 0700);
     struct stat homeStat {};
     if (MakeTrashFolders(home) && ::stat(home.c_str(), &homeStat) == 0 && homeStat.st_dev == item.st_dev)
-        return MoveInto(home, path, path);
+        return (failure = MoveInto(home, path, path)) == 0;
 
     // Another volume (a memory card, a second disk): its own trash at its top.
     char mount[4096];
-    if (!GetVolumePathName(path.c_str(), mount, sizeof mount))
+    if (!GetVolumePathName(path.c_str(), mount, sizeof mount)) {
+        failure = ENOENT;
         return false;
+    }
     std::string top = mount;
     while (top.size() > 1 && top.back() == '/')
         top.pop_back();
@@ -183,11 +196,12 @@ bool MoveToTrash(const std::string& pathIn, std::string* problem)
     if (trash.empty()) {
         if (problem)
             *problem = refusal;
+        failure = EACCES;
         return false;
     }
     // Paths in a volume's trash are relative to the volume's top.
     const std::string relative = top == "/" ? path.substr(1) : path.substr(top.size() + 1);
-    return MoveInto(trash, path, relative);
+    return (failure = MoveInto(trash, path, relative)) == 0;
 }
 
 } // namespace lum::shell

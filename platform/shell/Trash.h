@@ -17,8 +17,8 @@ namespace lum::shell {
 // only when it is the user's and closed to others (made so when missing):
 // another user could have planted it to read what is deleted into it.
 // Nothing is deleted when it cannot be moved; a refused trash folder is named
-// with the reason in `problem`.
-bool MoveToTrash(const std::string& path, std::string* problem = nullptr);
+// with the reason in `problem`, any other failure's errno is in `error`.
+bool MoveToTrash(const std::string& path, std::string* problem = nullptr, int* error = nullptr);
 
 // The user's home trash folder ($XDG_DATA_HOME/Trash).
 std::string HomeTrash();

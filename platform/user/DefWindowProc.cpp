@@ -6,6 +6,7 @@
 #include "user/Ime.h"
 #include "user/SharedWindowTable.h"
 #include "user/Metrics.h"
+#include "user/MouseTrack.h"
 #include "user/MoveSize.h"
 #include "user/Paint.h"
 #include "user/Window.h"
@@ -448,6 +449,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return TRUE;
         return DefaultCursor(hwnd, static_cast<short>(LOWORD(lParam)));
     case WM_MOUSEWHEEL:
+        if (IsChildWindow(hwnd))
+            return SendMessage(GetAncestor(hwnd, GA_PARENT), msg, wParam, lParam);
+        return WheelNobodyTook(wParam, lParam);
     case WM_CONTEXTMENU:
         if (IsChildWindow(hwnd))
             return SendMessage(GetAncestor(hwnd, GA_PARENT), msg, wParam, lParam);

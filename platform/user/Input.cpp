@@ -162,15 +162,29 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys)
 
 void InjectWheel(POINT screen, int delta, WPARAM keys)
 {
-    HWND target = ForegroundFocus();
-    if (!target)
-        return;
     WPARAM buttons = 0;
     {
         lum::MutexLock guard(g_inputLock);
         g_cursor = screen;
         buttons = g_buttons;
     }
+    // The wheel turns what is under the pointer, focused or not (the window
+    // holding the capture while one does); over none of our windows it goes
+    // to the focus. A window disabled by a modal dialog takes no wheel, as it
+    // takes no click.
+    HWND target = SystemCapture();
+    if (!target) {
+        LRESULT hit = HTCLIENT;
+        target = HitWindow(screen, &hit);
+        if (target && (hit == HTERROR || hit == HTNOWHERE))
+            return;
+        if (target == GetDesktopWindow())
+            target = nullptr;
+    }
+    if (!target)
+        target = ForegroundFocus();
+    if (!target)
+        return;
     MSG msg;
     msg.hwnd = target;
     msg.message = WM_MOUSEWHEEL;
@@ -179,6 +193,33 @@ void InjectWheel(POINT screen, int delta, WPARAM keys)
     msg.time = TickCount();
     msg.pt = screen;
     PostInput(msg, {});
+}
+
+namespace {
+
+thread_local HWND t_wheelUnderPointer = nullptr;
+
+} // namespace
+
+LRESULT DispatchWheel(const MSG& msg)
+{
+    const HWND outer = t_wheelUnderPointer;
+    t_wheelUnderPointer = msg.hwnd;
+    const LRESULT result = CallWindowProcedure(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    t_wheelUnderPointer = outer;
+    return result;
+}
+
+LRESULT WheelNobodyTook(WPARAM wParam, LPARAM lParam)
+{
+    const HWND pointed = t_wheelUnderPointer;
+    t_wheelUnderPointer = nullptr; // once: the focus's own way up ends here
+    const HWND focus = GetFocus();
+    // The focus saw the wheel already when it is the window under the pointer
+    // or one the wheel was passed up to.
+    if (!pointed || !focus || focus == pointed || IsChild(focus, pointed))
+        return 0;
+    return SendMessage(focus, WM_MOUSEWHEEL, wParam, lParam);
 }
 
 void InjectKey(UINT vk, bool down, const std::u32string& text)

@@ -6,6 +6,7 @@
 #include "user/ProcessChannel.h"
 #include "user/Keyboard.h"
 #include "user/MessageQueue.h"
+#include "user/MouseTrack.h"
 #include "user/Paint.h"
 #include "user/Window.h"
 
@@ -631,6 +632,8 @@ LRESULT DispatchMessage(const MSG* msg)
             return 0;
         }
     }
+    if (msg->message == WM_MOUSEWHEEL)
+        return DispatchWheel(*msg);
     return CallWindowProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

@@ -183,6 +183,22 @@ TEST_F(DialogTest, HoverPressAndReleaseOnCloseCommandsOnce)
     EXPECT_EQ(Dlg().GetCaptionHook().GetPressedButton(), 0);
 }
 
+// A quick tap (press and release queued before the press takes the
+// capture) closes as a held click does; its release comes as a non-client one.
+TEST_F(DialogTest, AQuickTapOnCloseCommandsOnce)
+{
+    Make(WS_SYSMENU);
+    POINT close {};
+    ASSERT_TRUE(FindButton(HTCLOSE, close));
+    lum::user::InjectMouse(WM_MOUSEMOVE, close);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, close, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, close);
+    uitest::Pump();
+    EXPECT_EQ(Dlg().Count(SC_CLOSE), 1);
+    EXPECT_EQ(Dlg().GetCaptionHook().GetPressedButton(), 0);
+    EXPECT_EQ(::GetCapture(), nullptr) << "the capture is let go";
+}
+
 TEST_F(DialogTest, ReleasingElsewherePostsNothing)
 {
     Make(WS_SYSMENU);

@@ -201,6 +201,52 @@ TEST_F(FlatMenuBarTest, SlidingToTheNextTitleSwitchesDropDownsAndAChosenCommandR
     EXPECT_EQ(bar.GetCurrentIndex(), -1);
 }
 
+// A touchpad's tap on a title queues the press and the release before the
+// drop-down opens: the release went to the title, so the drop-down's first
+// click chooses. A press held while it opens has its release ignored (over an
+// item it only highlights it), and the click after it chooses.
+TEST_F(FlatMenuBarTest, AfterATapOnATitleTheFirstClickChoosesAfterAHeldPressTheReleaseIsIgnored)
+{
+    const POINT file = Centre(Title(0)->m_hWnd);
+    // The middle of the second row (Save) of the File drop-down.
+    auto save = [this] {
+        RECT drop {};
+        GetWindowRect(DropDown(0)->GetWindow(), &drop);
+        return POINT { drop.left + 30, drop.top + 2 + 17 + 8 };
+    };
+    struct Case {
+        const char* name;
+        bool held;
+    } cases[] = { { "a tap", false }, { "a held press", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnerLog().clear();
+        leftOpen = false;
+        std::vector<int> selectedAfterRelease;
+        std::vector<std::function<void()>> steps { [&] { Hover(save()); } };
+        if (c.held) {
+            steps.push_back([&] { lum::user::InjectMouse(WM_LBUTTONUP, save()); });
+            steps.push_back([&] {
+                selectedAfterRelease.push_back(DropDown(0)->GetWindow() ? DropDown(0)->GetSelectedIndex() : -2);
+            });
+        }
+        steps.push_back([&] { menutest::Click(save()); });
+        Run(std::move(steps), [&] {
+            lum::user::InjectMouse(WM_LBUTTONDOWN, file);
+            if (!c.held)
+                lum::user::InjectMouse(WM_LBUTTONUP, file);
+        });
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(Commands(), (std::vector<WPARAM> { 12 }));
+        if (c.held) {
+            EXPECT_EQ(selectedAfterRelease, std::vector<int> { 1 }) << "the release of the opening press chooses nothing";
+        }
+        // The pointer moves away, so that the bar does not reopen under a resting cursor.
+        lum::user::InjectMouse(WM_MOUSEMOVE, { 500, 400 });
+        lum::user::PumpUntilIdle();
+    }
+}
+
 TEST_F(FlatMenuBarTest, RightArrowOpensTheNextDropDownWithItsFirstItemAndWraps)
 {
     std::vector<int> open;

@@ -245,16 +245,13 @@ TEST_F(MainFrameTest, CloseCommandsOnlyWhenReleasedOverIt)
     uitest::Pump();
     EXPECT_EQ(m_main->Count(SC_CLOSE), 1);
 
-    // A tap: pressed and released before the press is handled.
+    // A quick tap: the release is queued before the press takes the capture.
     std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
-    lum::user::InjectMouse(WM_MOUSEMOVE, away);
-    uitest::Pump();
-    lum::user::InjectMouse(WM_MOUSEMOVE, close);
     lum::user::InjectMouse(WM_LBUTTONDOWN, close, MK_LBUTTON);
     lum::user::InjectMouse(WM_LBUTTONUP, close);
     uitest::Pump();
     EXPECT_EQ(m_main->Count(SC_CLOSE), 2);
-    EXPECT_EQ(m_main->m_caption.GetPressedButton(), 0) << "the press ended";
+    EXPECT_EQ(m_main->m_caption.GetPressedButton(), 0) << "the button is released";
 }
 
 TEST_F(MainFrameTest, ButtonFramesFollowHoverPressAndActivation)

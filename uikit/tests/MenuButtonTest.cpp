@@ -82,6 +82,57 @@ TEST_F(MenuButtonTest, ADismissedPopupPostsNothingAndTheButtonReturnsToItsLook)
     EXPECT_EQ(m_button.GetDisplayState(), UIBitmapButton::Normal);
 }
 
+// A quick tap on the button (a touchpad's: press and release both queued
+// before the popup opens) leaves the popup choosing with its first click; a
+// press held while it opens has its release ignored, then a click chooses.
+TEST_F(MenuButtonTest, AfterATapTheFirstClickChoosesAfterAHeldPressTheReleaseIsIgnored)
+{
+    const POINT button = uitest::ToScreen(m_button.m_hWnd, { 5, 5 });
+    // The middle of the second row of the popup below the button.
+    auto bravo = [this] {
+        RECT popup {};
+        ::GetWindowRect(m_button.GetMenu()->GetWindow(), &popup);
+        return POINT { popup.left + 30, popup.top + 2 + 17 + 8 };
+    };
+    struct Case {
+        const char* name;
+        bool held;
+    } cases[] = { { "a tap", false }, { "a held press", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_panel.Clear();
+        std::vector<int> selectedAfterRelease;
+        std::vector<std::function<void()>> steps { [&] { menutest::Hover(bravo()); } };
+        if (c.held) {
+            steps.push_back([&] { lum::user::InjectMouse(WM_LBUTTONUP, bravo()); });
+            steps.push_back([&] {
+                const FlatPopupMenu* menu = m_button.GetMenu();
+                selectedAfterRelease.push_back(menu->GetWindow() ? menu->GetSelectedIndex() : -2);
+            });
+        }
+        steps.push_back([&] { menutest::Click(bravo()); });
+        steps.push_back([this] {
+            if (HWND open = m_button.GetMenu()->GetWindow())
+                ::DestroyWindow(open);
+        });
+        menutest::Script::Current().Start(std::move(steps));
+        lum::user::InjectMouse(WM_MOUSEMOVE, button);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, button, MK_LBUTTON);
+        if (!c.held)
+            lum::user::InjectMouse(WM_LBUTTONUP, button);
+        Pump();
+        menutest::Script::Current().Stop();
+        Pump();
+        EXPECT_EQ(m_button.GetLastCommand(), 102);
+        const std::vector<Received> commands = m_panel.Of(WM_COMMAND);
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(commands[0].wParam, 102u);
+        if (c.held) {
+            EXPECT_EQ(selectedAfterRelease, std::vector<int> { 1 }) << "the release of the opening press chooses nothing";
+        }
+    }
+}
+
 TEST_F(MenuButtonTest, ItemsAreEnabledAndFlaggedThroughTheButton)
 {
     m_button.EnableMenuItem(101, FALSE);

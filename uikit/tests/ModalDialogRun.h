@@ -111,7 +111,7 @@ inline void TypeInto(HWND dialog, int id, const std::string& text)
 
 inline std::string WindowText(HWND window)
 {
-    char text[512] {};
+    char text[4096] {};
     ::GetWindowText(window, text, sizeof text);
     return text;
 }

@@ -173,4 +173,26 @@ inline std::function<bool()> InDialog(const char* title, std::function<void(HWND
     };
 }
 
+// A step run once a box titled `title` (a message box, a question of the
+// shell) other than the last one answered is up and active: its texts are
+// kept in `said` when given (each child's text and "|"), and its button
+// `button` is pressed.
+inline std::function<bool()> AnswerBox(const char* title, int button, std::string* said = nullptr)
+{
+    return [title, button, said] {
+        static HWND answered = nullptr;
+        HWND box = GetActiveWindow();
+        if (!box || box == answered || !IsWindowVisible(box) || uitest::WindowText(box) != title)
+            return false;
+        answered = box;
+        if (said) {
+            said->clear();
+            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                *said += uitest::WindowText(child) + "|";
+        }
+        PostMessage(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+        return true;
+    };
+}
+
 } // namespace modalsteps

@@ -212,6 +212,51 @@ TEST_F(ListBoxTest, ALongListScrollsWithItsBarTheWheelAndTheCaret)
     EXPECT_EQ(HIWORD(hit), 0);
 }
 
+// The wheel turns the list under the pointer, focused or not; where the
+// pointer rests on what takes no wheel (a label, the window's own space) or
+// outside the program's windows, the focused list turns, and only once.
+TEST_F(ListBoxTest, TheWheelTurnsTheListUnderThePointerElseTheFocusedOne)
+{
+    auto makeLong = [&](int x, int id) {
+        HWND list = MakeControl(m_parent, "ListBox", "", WS_BORDER | WS_VSCROLL, x, 10, 120, 80, id);
+        for (int i = 0; i < 40; ++i)
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(i)).c_str()));
+        return list;
+    };
+    HWND focused = makeLong(10, 5);
+    HWND other = makeLong(150, 6);
+    HWND label = MakeControl(m_parent, "Static", "A label", 0, 10, 120, 120, 20, 7);
+    PumpUntilIdle();
+    auto screen = [](HWND hwnd, POINT at) {
+        ClientToScreen(hwnd, &at);
+        return at;
+    };
+    const struct {
+        const char* name;
+        POINT at;
+        LRESULT focusedTop;
+        LRESULT otherTop;
+    } cases[] = {
+        { "over the list without the focus", screen(other, { 40, 30 }), 0, 3 },
+        { "over the focused list", screen(focused, { 40, 30 }), 3, 0 },
+        { "over a label", screen(label, { 20, 10 }), 3, 0 },
+        { "over the window's own space", screen(m_parent, { 300, 250 }), 3, 0 },
+        { "outside the program's windows", { 20, 20 }, 3, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendMessage(focused, LB_SETTOPINDEX, 0, 0);
+        SendMessage(other, LB_SETTOPINDEX, 0, 0);
+        SetFocus(focused);
+        InjectMouse(WM_MOUSEMOVE, c.at);
+        InjectWheel(c.at, -WHEEL_DELTA);
+        PumpUntilIdle();
+        EXPECT_EQ(SendMessage(focused, LB_GETTOPINDEX, 0, 0), c.focusedTop);
+        EXPECT_EQ(SendMessage(other, LB_GETTOPINDEX, 0, 0), c.otherTop);
+        EXPECT_EQ(GetFocus(), focused) << "the wheel moves no focus";
+    }
+}
+
 TEST_F(ListBoxTest, AListShowsWholeItemsUnlessToldNotTo)
 {
     HWND whole = MakeList(0, { "a", "b", "c", "d", "e", "f", "g", "h" }, 100);

@@ -1,5 +1,9 @@
 #include "kernel.h"
 #include "shell.h"
+#include "user.h"
+#include "user_harness.h"
+
+#include "shell/FileOperationUi.h"
 
 #include "../kernel/TempFolder.h"
 
@@ -7,9 +11,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <sys/mount.h>
 #include <utility>
 #include <vector>
 
@@ -25,6 +32,88 @@ std::string List(std::initializer_list<std::string> names)
         list += name + '\0';
     return list + '\0';
 }
+
+// The texts of a window's children, one after another, "|" after each.
+std::string TextsOf(HWND window)
+{
+    std::string texts;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char text[2048] = {};
+        GetWindowText(child, text, sizeof text);
+        texts += std::string(text) + "|";
+    }
+    return texts;
+}
+
+// Answers the shell's dialogs as a person would, from a timer of whatever
+// loop runs: each box that comes up is read (its texts kept, its picture
+// saved for a person to look at) and the next answer's button pressed. A box
+// beyond the answers is cancelled and counted.
+class Answers {
+public:
+    // `before`, when given, runs as each box is read (a step of the test).
+    explicit Answers(std::deque<int> buttons, std::string picture = {}, std::function<void(HWND)> before = {})
+    {
+        Current() = this;
+        m_buttons = std::move(buttons);
+        m_picture = std::move(picture);
+        m_before = std::move(before);
+        m_timer = SetTimer(nullptr, 0, 20, &Answers::Tick);
+    }
+    ~Answers()
+    {
+        KillTimer(nullptr, m_timer);
+        Current() = nullptr;
+    }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+
+    const std::vector<std::string>& Boxes() const { return m_boxes; }
+    int Unexpected() const { return m_unexpected; }
+
+private:
+    static Answers*& Current()
+    {
+        static Answers* current = nullptr;
+        return current;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        Answers* self = Current();
+        HWND box = GetActiveWindow();
+        if (!self || !box || box == self->m_answered || !IsWindowVisible(box) || !GetDlgItem(box, 0xFFFF))
+            return;
+        self->m_answered = box;
+        char caption[128] = {};
+        GetWindowText(box, caption, sizeof caption);
+        self->m_boxes.push_back(std::string(caption) + ": " + TextsOf(box));
+        if (!self->m_picture.empty())
+            lum::user::SaveTestPicture(lum::user::GrabWindowPixels(box),
+                                       self->m_picture + "-" + std::to_string(self->m_boxes.size()));
+        if (self->m_before)
+            self->m_before(box);
+        int button = IDCANCEL;
+        if (self->m_buttons.empty())
+            ++self->m_unexpected;
+        else {
+            button = self->m_buttons.front();
+            self->m_buttons.pop_front();
+        }
+        PostMessage(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+    }
+
+    std::deque<int> m_buttons;
+    std::string m_picture;
+    std::function<void(HWND)> m_before;
+    std::vector<std::string> m_boxes;
+    int m_unexpected { 0 };
+    HWND m_answered { nullptr };
+    UINT_PTR m_timer { 0 };
+};
+
+constexpr int kReplaceAll = 100; // the replace question's "Replace All"
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class FileOperationTest : public ::testing::Test {
 protected:
@@ -63,7 +152,7 @@ TEST_F(FileOperationTest, DeletingWithUndoMovesToTheTrashWithItsRecord)
     EXPECT_EQ(Run(FO_DELETE, List({ m_dir / "album", m_dir / "missing.jpg" }), "", FOF_NOCONFIRMATION), ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(m_op.fAnyOperationsAborted);
     EXPECT_FALSE(m_dir.exists("album"));
-    EXPECT_NE(Run(FO_DELETE, List({ "/" }), "", FOF_NOCONFIRMATION), 0);
+    EXPECT_NE(Run(FO_DELETE, List({ "/" }), "", FOF_NOCONFIRMATION | FOF_NOERRORUI), 0);
 }
 
 TEST_F(FileOperationTest, CopyOntoAnExistingNameGetsANewNameAndReportsTheMapping)
@@ -87,23 +176,251 @@ TEST_F(FileOperationTest, CopyOntoAnExistingNameGetsANewNameAndReportsTheMapping
     EXPECT_EQ(m_dir.read("a (2).jpg"), "new");
 }
 
-TEST_F(FileOperationTest, AConflictIsNeverOverwrittenUnlessTheCallerSaysSo)
+// Where an item meets a name that is taken, the user says whether it takes
+// its place; the answer "all" holds for the rest, Cancel ends the operation
+// there; the caller's FOF_NOCONFIRMATION answers "all" beforehand. A rename
+// never takes another item's place.
+TEST_F(FileOperationTest, ATakenNameIsReplacedOnlyWhenTheUserSaysSo)
 {
-    m_dir.write("a.jpg", "new");
-    m_dir.write("b.jpg", "b");
+    const struct {
+        const char* name;
+        UINT function;
+        WORD flags;
+        std::deque<int> answers;
+        const char* a; // what target/a.jpg and target/b.jpg hold afterwards, and
+        const char* b; // whether c.jpg arrived
+        bool c;
+        int result;
+        size_t questions;
+    } cases[] = {
+        { "skip both", FO_COPY, 0, { IDNO, IDNO }, "old a", "old b", true, 0, 2 },
+        { "replace one, skip one", FO_COPY, 0, { IDYES, IDNO }, "new a", "old b", true, 0, 2 },
+        { "replace all", FO_MOVE, 0, { kReplaceAll }, "new a", "new b", true, 0, 1 },
+        { "cancel", FO_COPY, 0, { IDCANCEL }, "old a", "old b", false, ERROR_CANCELLED, 1 },
+        { "the caller said yes to all", FO_COPY, FOF_NOCONFIRMATION, {}, "new a", "new b", true, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir / "target");
+        fs::create_directories(m_dir / "target");
+        for (const char* name : { "a", "b", "c" })
+            m_dir.write(std::string(name) + ".jpg", std::string("new ") + name);
+        m_dir.write("target/a.jpg", "old a");
+        m_dir.write("target/b.jpg", "old b");
+        Answers answers(c.answers, std::string("FileOperationTest-replace-") + std::to_string(&c - cases));
+        EXPECT_EQ(Run(c.function, List({ m_dir / "a.jpg", m_dir / "b.jpg", m_dir / "c.jpg" }), List({ m_dir / "target" }),
+                      static_cast<WORD>(c.flags | FOF_SILENT)),
+                  c.result);
+        EXPECT_EQ(m_dir.read("target/a.jpg"), c.a);
+        EXPECT_EQ(m_dir.read("target/b.jpg"), c.b);
+        EXPECT_EQ(m_dir.exists("target/c.jpg"), c.c);
+        EXPECT_EQ(bool(m_op.fAnyOperationsAborted), std::string(c.a) == "old a" || std::string(c.b) == "old b");
+        ASSERT_EQ(answers.Boxes().size(), c.questions);
+        EXPECT_EQ(answers.Unexpected(), 0);
+        if (c.questions) {
+            const std::string& first = answers.Boxes()[0];
+            EXPECT_TRUE(Has(first, "Replace File: ")) << first;
+            EXPECT_TRUE(Has(first, "already holds a file named \"a.jpg\"")) << first;
+            EXPECT_TRUE(Has(first, c.function == FO_MOVE ? "the one you are moving" : "the one you are copying")) << first;
+        }
+        if (c.function == FO_MOVE) {
+            EXPECT_FALSE(m_dir.exists("a.jpg")) << "a replaced item moved leaves its place";
+        }
+    }
+
+    // A rename onto a taken name is refused without a question, and told.
+    m_dir.write("target/x.jpg", "x");
+    Answers told({ IDOK });
+    EXPECT_EQ(Run(FO_RENAME, List({ m_dir / "target/x.jpg" }), List({ m_dir / "target/b.jpg" }), 0), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(m_dir.read("target/x.jpg"), "x");
+    ASSERT_EQ(told.Boxes().size(), 1u);
+    EXPECT_TRUE(Has(told.Boxes()[0], "Rename: |\"x.jpg\" was not renamed: an item named \"b.jpg\" is already there."))
+        << told.Boxes()[0];
+}
+
+// A deletion is asked first, once for all its items, unless the caller asked
+// already; No leaves everything where it is.
+TEST_F(FileOperationTest, ADeletionIsAskedOnceUnlessTheCallerAskedAlready)
+{
+    const struct {
+        const char* name;
+        WORD flags;
+        std::vector<std::string> items;
+        std::deque<int> answers;
+        const char* question; // empty: none
+        bool deleted;
+    } cases[] = {
+        { "one to the trash", FOF_ALLOWUNDO, { "a.jpg" }, { IDOK }, "Move to Trash: |Do you want to move \"a.jpg\" to the trash?", true },
+        { "several, kept", FOF_ALLOWUNDO, { "a.jpg", "b.jpg" }, { IDCANCEL }, "Do you want to move these 2 items to the trash?", false },
+        { "a folder", FOF_ALLOWUNDO, { "album" }, { IDOK }, "move the folder \"album\" and everything in it to the trash?", true },
+        { "for good", 0, { "a.jpg" }, { IDOK }, "Delete: |Do you want to delete \"a.jpg\" for good?", true },
+        { "asked already", FOF_ALLOWUNDO | FOF_NOCONFIRMATION, { "a.jpg", "b.jpg" }, {}, "", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dir.write("a.jpg", "a");
+        m_dir.write("b.jpg", "b");
+        fs::create_directories(m_dir / "album");
+        m_dir.write("album/c.jpg", "c");
+        std::string list;
+        for (const std::string& item : c.items)
+            list += m_dir / item + '\0';
+        list += '\0';
+        Answers answers(c.answers, std::string("FileOperationTest-delete-") + std::to_string(&c - cases));
+        const int result = Run(FO_DELETE, list, "", static_cast<WORD>(c.flags | FOF_SILENT));
+        EXPECT_EQ(result, c.deleted ? 0 : ERROR_CANCELLED);
+        for (const std::string& item : c.items)
+            EXPECT_EQ(m_dir.exists(item), !c.deleted) << item;
+        EXPECT_EQ(answers.Unexpected(), 0);
+        if (*c.question) {
+            ASSERT_EQ(answers.Boxes().size(), 1u);
+            EXPECT_TRUE(Has(answers.Boxes()[0], c.question)) << answers.Boxes()[0];
+        } else {
+            EXPECT_TRUE(answers.Boxes().empty());
+        }
+    }
+}
+
+// The items that were not done are told in one message at the end, each with
+// its reason: a name taken, a folder that cannot be written, a full disk, an
+// item gone. A deletion of an item gone already is no failure to tell.
+TEST_F(FileOperationTest, WhatWasNotDoneIsToldInOneMessageWithTheReasons)
+{
+    if (const char* why = std::getenv("LUM_NO_MOUNT_NAMESPACE"))
+        GTEST_FAIL() << "a read-only folder and a full disk need a mount namespace: " << why;
+    // A read-only folder (a bind mount) and a memory disk of 64 KB.
+    fs::create_directories(m_dir / "locked");
+    m_dir.write("locked/kept.jpg", "kept");
+    ASSERT_EQ(::mount((m_dir / "locked").c_str(), (m_dir / "locked").c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount(nullptr, (m_dir / "locked").c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    fs::create_directories(m_dir / "small");
+    ASSERT_EQ(::mount("lumsmall", (m_dir / "small").c_str(), "tmpfs", 0, "size=64k"), 0);
+    struct Unmount {
+        std::string a, b;
+        ~Unmount()
+        {
+            ::umount2(a.c_str(), MNT_DETACH);
+            ::umount2(b.c_str(), MNT_DETACH);
+        }
+    } unmount { m_dir / "locked", m_dir / "small" };
+    m_dir.write("big.jpg", std::string(256 * 1024, 'x'));
+    m_dir.write("ok.jpg", "ok");
+    m_dir.write("a.jpg", "a");
+
+    const struct {
+        const char* name;
+        UINT function;
+        WORD flags;
+        std::vector<std::string> from;
+        std::string to;
+        std::vector<const char*> said;
+    } cases[] = {
+        { "copied onto a full disk", FO_COPY, 0, { "gone.jpg", "big.jpg", "ok.jpg" }, "small",
+          { "Copy: |2 of 3 items were not copied.", "It is no longer there:\n\"gone.jpg\".",
+            "The disk of \"", "\" is full:\n\"big.jpg\"." } },
+        { "moved into a read-only folder", FO_MOVE, 0, { "a.jpg" }, "locked",
+          { "Move: |\"a.jpg\" was not moved: the folder \"" } },
+        { "deleted from a read-only folder", FO_DELETE, FOF_ALLOWUNDO | FOF_NOCONFIRMATION, { "locked/kept.jpg", "gone.jpg" }, "",
+          { "Move to Trash: |\"kept.jpg\" was not moved to the trash: the folder \"" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string from;
+        for (const std::string& item : c.from)
+            from += m_dir / item + '\0';
+        from += '\0';
+        Answers answers({ IDOK }, std::string("FileOperationTest-report-") + std::to_string(&c - cases));
+        EXPECT_NE(Run(c.function, from, c.to.empty() ? "" : List({ m_dir / c.to }), static_cast<WORD>(c.flags | FOF_SILENT)), 0);
+        EXPECT_TRUE(m_op.fAnyOperationsAborted);
+        ASSERT_EQ(answers.Boxes().size(), 1u) << "one message for the whole operation";
+        for (const char* part : c.said)
+            EXPECT_TRUE(Has(answers.Boxes()[0], part)) << answers.Boxes()[0];
+    }
+    EXPECT_TRUE(m_dir.exists("a.jpg")) << "nothing is lost";
+    EXPECT_TRUE(m_dir.exists("big.jpg"));
+    EXPECT_TRUE(m_dir.exists("locked/kept.jpg"));
+    EXPECT_EQ(m_dir.read("small/ok.jpg"), "ok") << "the other items are still done";
+    EXPECT_FALSE(m_dir.exists("small/big.jpg")) << "no part of a copy that did not fit is left";
+
+    // The reasons in words, for each kind of failure.
+    using lum::shell::FileFailure;
+    using lum::shell::FileOperationUi;
+    const std::string locked = m_dir / "locked";
+    EXPECT_EQ(FileOperationUi::Reason({ m_dir / "a.jpg", locked + "/a.jpg", ERROR_ACCESS_DENIED, {} }, FO_COPY),
+              "the folder \"" + locked + "\" cannot be written");
+    EXPECT_EQ(FileOperationUi::Reason({ locked + "/kept.jpg", m_dir / "kept.jpg", ERROR_ACCESS_DENIED, {} }, FO_MOVE),
+              "the folder \"" + locked + "\" cannot be written") << "the folder it would leave";
+    EXPECT_EQ(FileOperationUi::Reason({ m_dir / "a.jpg", m_dir / "t/a.jpg", ERROR_ALREADY_EXISTS, {} }, FO_COPY),
+              "\"" + m_dir / "t" + "\" already holds an item of that name");
+    EXPECT_EQ(FileOperationUi::Reason({ m_dir / "x", m_dir / "x/y", DE_DESTSUBTREE, {} }, FO_MOVE),
+              "a folder cannot go into itself");
+    EXPECT_EQ(FileOperationUi::Reason({ m_dir / "a.jpg", {}, ERROR_ACCESS_DENIED, "The trash folder \"/v/.Trash-1\" may not be used." },
+                                      FO_DELETE),
+              "the trash folder \"/v/.Trash-1\" may not be used");
+    // The items of one reason go together; a long list names the first and
+    // counts the rest.
+    std::vector<FileFailure> many;
+    for (int i = 0; i < 9; ++i)
+        many.push_back({ locked + "/p" + std::to_string(i) + ".jpg", {}, ERROR_ACCESS_DENIED, {} });
+    many.insert(many.begin() + 2, { m_dir / "gone.jpg", {}, ERROR_FILE_NOT_FOUND, {} });
+    for (int i = 0; i < 4; ++i)
+        many.push_back({ m_dir / ("x" + std::to_string(i)), {}, ERROR_ACCESS_DENIED, "reason " + std::to_string(i) });
+    const std::string report = FileOperationUi::Report(many, FO_DELETE, true, 20);
+    EXPECT_EQ(report.rfind("14 of 20 items were not moved to the trash.\n\nThe folder \"" + locked + "\" cannot be written:\n"
+                           "\"p0.jpg\", \"p1.jpg\", \"p2.jpg\", \"p3.jpg\", \"p4.jpg\", \"p5.jpg\" and 3 more.\n\n"
+                           "It is no longer there:\n\"gone.jpg\".\n\n",
+                           0),
+              0u)
+        << report;
+    EXPECT_TRUE(Has(report, "\n\n2 more for other reasons.")) << "four reasons at most: " << report;
+}
+
+// A long operation shows its progress, over its owner, which takes no input
+// meanwhile; Cancel ends it after the item at hand.
+TEST_F(FileOperationTest, TheProgressWindowShowsTheWorkAndCancelEndsIt)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "FileOperationTestOwner";
+    RegisterClass(&wc);
+    HWND owner = CreateWindowEx(0, "FileOperationTestOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr,
+                                nullptr, nullptr, nullptr);
+    SetForegroundWindow(owner);
+    lum::user::PumpUntilIdle();
     fs::create_directories(m_dir / "target");
-    m_dir.write("target/a.jpg", "old");
-    EXPECT_EQ(Run(FO_COPY, List({ m_dir / "a.jpg", m_dir / "b.jpg" }), List({ m_dir / "target" }), FOF_SILENT), ERROR_ALREADY_EXISTS);
-    EXPECT_TRUE(m_op.fAnyOperationsAborted);
-    EXPECT_EQ(m_dir.read("target/a.jpg"), "old");
-    EXPECT_EQ(m_dir.read("target/b.jpg"), "b") << "the other items are still done";
-
-    EXPECT_EQ(Run(FO_MOVE, List({ m_dir / "a.jpg" }), List({ m_dir / "target" }), FOF_NOCONFIRMATION), 0);
-    EXPECT_EQ(m_dir.read("target/a.jpg"), "new");
-    EXPECT_FALSE(m_dir.exists("a.jpg"));
-
-    EXPECT_EQ(Run(FO_RENAME, List({ m_dir / "target/a.jpg" }), List({ m_dir / "target/b.jpg" }), FOF_NOCONFIRMATION), ERROR_ALREADY_EXISTS);
-    EXPECT_EQ(m_dir.read("target/b.jpg"), "b");
+    for (const char* name : { "a", "b", "c" })
+        m_dir.write(std::string(name) + ".jpg", name);
+    m_dir.write("target/a.jpg", "old a");
+    lum::shell::FileOperationUi::SetProgressDelay(0);
+    // The replace question of the first item comes while the progress window
+    // is up: it is read, and its Cancel pressed, before the question is answered.
+    std::string progress;
+    bool ownerEnabled = true;
+    Answers answers({ IDYES }, "FileOperationTest-progress", [&](HWND box) {
+        HWND window = GetWindow(box, GW_OWNER);
+        char caption[64] = {};
+        GetWindowText(window, caption, sizeof caption);
+        progress = std::string(caption) + ": " + TextsOf(window);
+        lum::user::SaveTestPicture(lum::user::GrabWindowPixels(window), "FileOperationTest-progress-window");
+        ownerEnabled = IsWindowEnabled(owner);
+        PostMessage(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
+    });
+    const std::string from = List({ m_dir / "a.jpg", m_dir / "b.jpg", m_dir / "c.jpg" });
+    const std::string to = List({ m_dir / "target" });
+    SHFILEOPSTRUCT op { owner, FO_COPY, from.c_str(), to.c_str(), 0, FALSE, nullptr, nullptr };
+    EXPECT_EQ(SHFileOperation(&op), ERROR_CANCELLED);
+    lum::shell::FileOperationUi::SetProgressDelay(1000);
+    EXPECT_TRUE(op.fAnyOperationsAborted);
+    EXPECT_TRUE(Has(progress, "Copying: Copying \"a.jpg\"|to \"" + m_dir / "target" + "\"|")) << progress;
+    EXPECT_TRUE(Has(progress, "1 of 3|Cancel|")) << progress;
+    EXPECT_FALSE(ownerEnabled) << "the owner takes no input under the progress window";
+    EXPECT_TRUE(IsWindowEnabled(owner)) << "and takes it again afterwards";
+    EXPECT_EQ(m_dir.read("target/a.jpg"), "a") << "the item at hand is done";
+    EXPECT_FALSE(m_dir.exists("target/b.jpg")) << "the rest is not";
+    EXPECT_FALSE(m_dir.exists("target/c.jpg"));
+    EXPECT_EQ(FindWindow(nullptr, "Copying"), nullptr) << "the progress window is gone";
+    DestroyWindow(owner);
+    lum::user::PumpUntilIdle();
 }
 
 TEST_F(FileOperationTest, TheListingNamesWhatTheOperationThenDoes)
@@ -134,10 +451,15 @@ TEST_F(FileOperationTest, TheListingNamesWhatTheOperationThenDoes)
     EXPECT_EQ(m_dir.read("target/a (2).jpg"), "a");
     EXPECT_EQ(m_dir.read("target/a (3).jpg"), "a2");
 
-    // A conflict the operation refuses is not listed; a deletion names no target.
+    // A name that is taken is listed, as the user may let the item replace
+    // it; a rename onto one is refused and not listed; a deletion names no target.
     const std::string both = List({ m_dir / "a.jpg", m_dir / "b.jpg" });
     SHFILEOPSTRUCT move { nullptr, FO_MOVE, both.c_str(), into.c_str(), 0, FALSE, nullptr, nullptr };
-    EXPECT_TRUE(listed(move).empty());
+    EXPECT_EQ(listed(move), (Items { { m_dir / "a.jpg", m_dir / "target/a.jpg" }, { m_dir / "b.jpg", m_dir / "target/b.jpg" } }));
+    const std::string renamed = List({ m_dir / "target/a.jpg" });
+    const std::string onto = List({ m_dir / "target/b.jpg" });
+    SHFILEOPSTRUCT rename { nullptr, FO_RENAME, renamed.c_str(), onto.c_str(), 0, FALSE, nullptr, nullptr };
+    EXPECT_TRUE(listed(rename).empty());
     const std::string gone = List({ m_dir / "b.jpg" });
     SHFILEOPSTRUCT remove { nullptr, FO_DELETE, gone.c_str(), nullptr, FOF_NOCONFIRMATION, FALSE, nullptr, nullptr };
     EXPECT_EQ(listed(remove), (Items { { m_dir / "b.jpg", "" } }));
@@ -169,8 +491,8 @@ TEST_F(FileOperationTest, CopiesMovesAndRenamesFilesAndFolders)
     EXPECT_EQ(m_dir.read("album/renamed/p.jpg"), "p");
 
     // Never into itself.
-    EXPECT_EQ(Run(FO_COPY, List({ m_dir / "album" }), List({ m_dir / "album/renamed" }), 0), DE_DESTSUBTREE);
-    EXPECT_EQ(Run(FO_MOVE, List({ m_dir / "nothing.jpg" }), List({ m_dir / "x" }), 0), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Run(FO_COPY, List({ m_dir / "album" }), List({ m_dir / "album/renamed" }), FOF_NOERRORUI), DE_DESTSUBTREE);
+    EXPECT_EQ(Run(FO_MOVE, List({ m_dir / "nothing.jpg" }), List({ m_dir / "x" }), FOF_NOERRORUI), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(ShellTextTest, ByteSizesKeepThreeDigitsAndTimeSpansTheirSignificantDigits)
