@@ -30,9 +30,6 @@ LRESULT UIDialogCapPaintCallBack::WindowProc(UINT message, WPARAM wParam, LPARAM
     // comes as a non-client release, and is the tracked button's all the same.
     case WM_NCLBUTTONUP:
     case WM_LBUTTONUP:
-    // A tap's release was queued before its press took the mouse: it comes as
-    // a release over the button, not to the capture.
-    case WM_NCLBUTTONUP:
         return m_buttons.IsCaptured() ? OnButtonUp() : Default();
     case WM_TIMER:
         return m_buttons.OnTimer(hwnd, wParam) ? 0 : Default();
