@@ -102,7 +102,13 @@ inline void TypeInto(HWND dialog, int id, const std::string& text)
     }
     for (char ch : text) {
         const std::u32string typed(1, static_cast<char32_t>(static_cast<unsigned char>(ch)));
-        const UINT key = ch >= 'a' && ch <= 'z' ? static_cast<UINT>(ch - 'a' + 'A') : static_cast<UINT>(ch);
+        // Letters, digits and the space have a key of their own; any other
+        // character's code is some other key's ('%' is Left, '.' Delete), so
+        // it comes as a character without a key, as an input method sends it.
+        const bool ownKey = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ';
+        const UINT key = !ownKey                  ? static_cast<UINT>(VK_PACKET)
+                         : ch >= 'a' && ch <= 'z' ? static_cast<UINT>(ch - 'a' + 'A')
+                                                  : static_cast<UINT>(ch);
         lum::user::InjectKey(key, true, typed);
         lum::user::InjectKey(key, false);
     }
