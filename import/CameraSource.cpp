@@ -18,9 +18,12 @@
 #include "duzo_preview.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +144,41 @@ bool CameraSource::LoadThumbnail(SourceItem* item)
         return false;
     const BYTE* bits = preview.GetBits();
     item->SetPixels(std::vector<BYTE>(bits, bits + preview.GetSize()), preview.GetWidth(), preview.GetHeight());
+    return true;
+}
+
+bool CameraSource::CopyItem(SourceItem* item, const char* folder)
+{
+    const INT_PTR handle = item ? item->GetDeviceHandle() : -1;
+    if (!m_session || !folder || !*folder || handle < 0 || handle >= static_cast<INT_PTR>(m_listed.size())
+        || item->GetName().empty())
+        return false;
+    std::string target = folder;
+    while (target.size() > 1 && target.back() == '/')
+        target.pop_back();
+    std::string name = item->GetName();
+    // The camera names its files: a name that would lead out of the folder is refused.
+    if (name.find('/') != std::string::npos || name == "." || name == "..")
+        return false;
+    if (!std::strchr(name.c_str(), '.'))
+        name += ".jpg";
+    target += "/" + name;
+    const lum::CameraPicture& picture = m_listed[static_cast<size_t>(handle)];
+    struct stat existing {};
+    if (lstat(target.c_str(), &existing) != 0)
+        return m_session->Download(picture, target);
+    // The download never writes over a file: it lands beside the old one
+    // whole, then takes its place in one step, so a failed transfer leaves
+    // the old file as it was.
+    std::string beside;
+    for (int n = 0; beside.empty() || lstat(beside.c_str(), &existing) == 0; ++n)
+        beside = target + ".lumcopy" + std::to_string(getpid()) + "-" + std::to_string(n);
+    if (!m_session->Download(picture, beside))
+        return false;
+    if (std::rename(beside.c_str(), target.c_str()) != 0) {
+        unlink(beside.c_str());
+        return false;
+    }
     return true;
 }
 

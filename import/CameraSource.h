@@ -46,6 +46,9 @@ public:
     bool NextItem(SourceItemCursor* cursor, SourceItem** item) override { return NextItemOf(m_items, cursor, item); }
     // The camera's own small preview of the item's picture, when it has one.
     bool LoadThumbnail(SourceItem* item) override;
+    // Transfers the item's picture into the folder under the item's name (a
+    // name without an extension gets ".jpg"), replacing a file of that name.
+    bool CopyItem(SourceItem* item, const char* folder) override;
     // Only the pictures of these paths ("<folder>/<name>") are transferred by
     // the next acquisition; none transfers every picture.
     void SetChosenPictures(std::vector<std::string> paths) { m_chosen = std::move(paths); }

@@ -219,6 +219,13 @@ int PrinterEpson::CommitDevMode()
     return EpsetLibrary::Succeeded(m_library->Open(m_name.c_str(), m_portName.c_str(), 2, GetDevMode(), &m_handle)) ? 1 : 0;
 }
 
+int PrinterEpson::ShowPropertiesDialog(HWND owner)
+{
+    const int result = PrinterInfo::ShowPropertiesDialog(owner);
+    CommitDevMode();
+    return result;
+}
+
 int PrinterEpson::SetDevMode(const DEVMODEA*)
 {
     RefreshDevMode();

@@ -103,6 +103,9 @@ public:
     int SetCopiesAndMedia(int copies, int media) override;
     int LoadDevMode() override;
     int CommitDevMode() override;
+    // The queue's dialog, then the settings library is opened afresh on what
+    // was chosen there: otherwise its next read-back would undo the choice.
+    int ShowPropertiesDialog(HWND owner) override;
     int SetDevMode(const DEVMODEA* source) override;
     HDC CreateDC(const char* driver, const char* device, const char* output, const DEVMODEA* devMode, int copies,
         int media) override;

@@ -259,6 +259,47 @@ TEST_F(SourceManagerTest, ACamerasPreviewsStandAsItsPhotosOrientationShowsThem)
     delete cursor;
 }
 
+TEST_F(SourceManagerTest, ACameraItemCopiesUnderItsNameReplacingAnOldFile)
+{
+    ConfigureScanners(false);
+    const std::string camera = dir / "camera";
+    WriteTestJpeg(camera + "/DCIM/100TEST/IMG_0001.JPG", 40);
+    WriteTestJpeg(camera + "/DCIM/100TEST/IMG_0002.JPG", 200);
+    ConfigureCamera(camera);
+    CameraSource source(owner.hwnd());
+    ASSERT_EQ(source.EnumerateDevices(), 1);
+    ASSERT_EQ(source.SelectDevice(0), 0);
+    ASSERT_EQ(source.ListItems(), 2);
+    SourceItemCursor* cursor = source.BeginItemEnum();
+    ASSERT_NE(cursor, nullptr);
+    std::vector<SourceItem*> items;
+    for (bool more = true; more;) {
+        SourceItem* item = nullptr;
+        more = source.NextItem(cursor, &item);
+        if (item)
+            items.push_back(item);
+    }
+    delete cursor;
+    ASSERT_EQ(items.size(), 2u);
+
+    const std::string destination = dir / "photos";
+    fs::create_directories(destination);
+    // An older copy of the second picture is replaced, the folder keeps
+    // nothing else beside the two.
+    ImportTempDir::Write(destination + "/IMG_0002.JPG", "an older copy");
+    for (SourceItem* item : items) {
+        SCOPED_TRACE(item->GetName());
+        ASSERT_TRUE(item->CopyTo((destination + "/").c_str()));
+        EXPECT_EQ(ImportTempDir::Read(destination + "/" + item->GetName()),
+                  ImportTempDir::Read(camera + "/DCIM/100TEST/" + item->GetName()));
+    }
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(destination))
+        ++files;
+    EXPECT_EQ(files, 2);
+    EXPECT_FALSE(items[0]->CopyTo((dir / "no such folder").c_str()));
+}
+
 // Answers the question to stop, keeping a picture of the window that asked.
 class PicturingPrompts : public RecordingPrompts {
 public:

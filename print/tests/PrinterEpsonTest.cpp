@@ -10,6 +10,8 @@
 #include "print/PrinterManager.h"
 
 #include "kernel_system.h"
+#include "user.h"
+#include "user_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,57 @@ TEST(EpsonPageTest, APageWithoutAnExif22PhotoIsPrintedWithTheDriversExifPrinting
     const int beforeGone = cups->LastJobId("lumarchive-test");
     ASSERT_EQ(PrintLayout(progress, &printer), 1);
     EXPECT_EQ(cups->JobsAfter("lumarchive-test", beforeGone).size(), 2u);
+}
+
+// A timer procedure: once the queue's settings dialog shows, moves its paper
+// list (which has the focus) one paper down and confirms, as a person would.
+void CALLBACK ChooseNextPaperWhenShown(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND window = GetActiveWindow();
+    char title[128] = {};
+    if (!window || !IsWindowVisible(window) || !GetWindowText(window, title, sizeof title)
+        || std::string(title) != "lumarchive-test Properties")
+        return;
+    KillTimer(nullptr, id);
+    lum::user::InjectKey(VK_DOWN, true);
+    lum::user::InjectKey(VK_DOWN, false);
+    RECT r;
+    GetWindowRect(GetDlgItem(window, IDOK), &r);
+    const POINT centre { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, centre);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, centre, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, centre);
+}
+
+TEST(EpsonPropertiesTest, ThePaperChosenInTheQueuesDialogStaysWhenTheLibraryIsAskedAgain)
+{
+    std::string error;
+    ASSERT_TRUE(PrivateCups::Get(&error)) << error;
+    PrinterEpson printer { LUM_FAKE_EPSET_DIR };
+    printer.SetIdentity(0, "lumarchive-test", "", "Stand-in", PrinterKindEpson);
+    ASSERT_TRUE(printer.Open());
+    ASSERT_EQ(printer.LoadDevMode(), 1);
+    printer.PrepareMediaList();
+    DEVMODEA* dm = printer.GetDevMode();
+    ASSERT_EQ(dm->dmPaperSize, DMPAPER_A4);
+    struct PutBack {
+        PrinterEpson& printer;
+        ~PutBack()
+        {
+            DEVMODEA* dm = printer.GetDevMode();
+            printer.SetPaperFields(dm, dm->dmFields, 1, DMPAPER_A4, 2100, 2970);
+        }
+    } putBack { printer };
+
+    const UINT_PTR chooser = SetTimer(nullptr, 0, 20, ChooseNextPaperWhenShown);
+    const int result = printer.ShowPropertiesDialog(nullptr);
+    KillTimer(nullptr, chooser);
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(printer.GetDevMode()->dmPaperSize, DMPAPER_LETTER);
+    // A print first hands the copies and media to the library and reads its
+    // device mode back: the paper chosen in the dialog must survive that.
+    EXPECT_EQ(printer.SetCopiesAndMedia(1, 1), 1);
+    EXPECT_EQ(printer.GetDevMode()->dmPaperSize, DMPAPER_LETTER);
 }
 
 } // namespace

@@ -66,8 +66,16 @@ EXPORT void FakeEpsetSetInfoSize(int size)
     g_infoSize = uint16_t(size);
 }
 
-EXPORT int EPDM_Open(const char*, const char*, int, DEVMODEA*, intptr_t* handle)
+EXPORT int EPDM_Open(const char*, const char*, int, DEVMODEA* devMode, intptr_t* handle)
 {
+    // A handle opened on a device mode takes its paper, as the maker's does.
+    if (devMode && (devMode->dmFields & DM_PAPERSIZE)) {
+        g_paper[2] = uint16_t(devMode->dmPaperSize);
+        if (devMode->dmFields & DM_PAPERWIDTH)
+            g_paper[0] = uint16_t(devMode->dmPaperWidth);
+        if (devMode->dmFields & DM_PAPERLENGTH)
+            g_paper[1] = uint16_t(devMode->dmPaperLength);
+    }
     *handle = 1;
     return 0;
 }
