@@ -363,6 +363,87 @@ TEST(ImageConverterDialog, AFolderTypedIntoSaveIntoIsWhereThePhotosGo)
     EXPECT_EQ(dialog.GetDestFolder(), dir / "typed/");
 }
 
+// A click at a point of a window's client area, handled by the loop that runs next.
+void ClickAt(HWND window, POINT client)
+{
+    ::ClientToScreen(window, &client);
+    lum::user::InjectMouse(WM_MOUSEMOVE, client);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, client, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, client);
+}
+
+// A mistyped folder keeps OK off; an entry then picked from the open list is
+// the destination (a selected entry counts before the text), and OK comes on.
+TEST(ImageConverterDialog, AnEntryPickedAfterAMistypedFolderIsWhereThePhotosGo)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-picked" };
+    MakeConverterPhoto(dir / "photos/a.jpg", 64, 48);
+    std::filesystem::create_directories(dir / "kept");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "kept").c_str());
+    WrapCoreList items;
+    AddPhotoItem(items, dir / "photos/a.jpg");
+    ImageConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    HWND combo = nullptr;
+    bool okWhenMistyped = true, okWhenPicked = false;
+    int selectedWhenMistyped = 0;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            combo = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_CONV_DEST);
+            COMBOBOXINFO info { sizeof info };
+            if (!::GetComboBoxInfo(combo, &info))
+                return true;
+            uitest::ClickMiddle(info.hwndItem);
+            lum::user::InjectKey(VK_END, true);
+            lum::user::InjectKey(VK_END, false);
+            lum::user::InjectKey(VK_SHIFT, true);
+            lum::user::InjectKey(VK_HOME, true);
+            lum::user::InjectKey(VK_HOME, false);
+            lum::user::InjectKey(VK_SHIFT, false);
+            TypeKeys(dir / "kpet");
+            okWhenMistyped = dialog.GetDlgItem(IDOK)->IsWindowEnabled();
+            selectedWhenMistyped = static_cast<int>(::SendMessage(combo, CB_GETCURSEL, 0, 0));
+            // The list opened with its button, at the box's right end.
+            ClickAt(combo, POINT { (info.rcButton.left + info.rcButton.right) / 2,
+                                   (info.rcButton.top + info.rcButton.bottom) / 2 });
+            return true;
+        },
+        [&] {
+            COMBOBOXINFO info { sizeof info };
+            if (!::SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) || !::GetComboBoxInfo(combo, &info))
+                return false;
+            int kept = -1;
+            for (int i = 0; i < static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0)); ++i) {
+                char entry[MAX_PATH] {};
+                ::SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
+                if (entry == dir / "kept")
+                    kept = i;
+            }
+            RECT row {};
+            if (kept < 0 || ::SendMessage(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(kept),
+                                          reinterpret_cast<LPARAM>(&row)) == LB_ERR)
+                return true;
+            ClickAt(info.hwndList, POINT { (row.left + row.right) / 2, (row.top + row.bottom) / 2 });
+            return true;
+        },
+        [&] {
+            if (::SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) || ItemText(dialog, IDC_CONV_DEST) != dir / "kept")
+                return false;
+            okWhenPicked = dialog.GetDlgItem(IDOK)->IsWindowEnabled();
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+    });
+    EXPECT_FALSE(okWhenMistyped) << "no folder of that name";
+    EXPECT_EQ(selectedWhenMistyped, CB_ERR) << "typing leaves no entry selected";
+    EXPECT_TRUE(okWhenPicked);
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(FolderListing(dir / "kept"), (std::vector<std::string> { "a.jpg" }));
+    EXPECT_EQ(FolderListing(dir / "photos"), (std::vector<std::string> { "a.jpg" })) << "nothing among the originals";
+    EXPECT_EQ(dialog.GetDestFolder(), dir / "kept/");
+}
+
 // The program's own cache (a media server's photo is converted from its copy
 // there, and the cache goes when the program ends) is never a destination:
 // not offered first, not kept in the history, refused when typed.

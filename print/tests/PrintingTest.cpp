@@ -488,50 +488,95 @@ Span ColourSpan(const Raster& raster, bool across, int at, const std::array<int,
 
 // A framed page prints at the sheet's own scale from its corner: each photo
 // covers its frame and the layout's 1 mm bleed, where the template puts them,
-// to a printer pixel.
+// to a printer pixel, on a sheet of either orientation (a turned sheet's
+// margins are the paper's turned, never counted twice), in the document the
+// program sent and in what the queue printed from it. A frame 10 mm from the
+// edge thus prints its photo from 9 mm, and a 190 mm frame 192 mm wide.
 TEST_F(PrintingTest, FramesPrintWhereTheTemplatePutsThem)
 {
-    // Two frames 10 mm from the edges, 190 mm wide, 5 mm apart.
-    const std::string layout = m_dir / "twoup.xml";
-    TempDir::Write(layout, "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
-                           "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"1000\" top=\"1000\" angle=\"0\"/>"
-                           "<size width=\"19000\" height=\"13600\"/></frame><frame type=\"0\"><origin left=\"1000\" "
-                           "top=\"15100\" angle=\"0\"/><size width=\"19000\" height=\"13600\"/></frame></frame_group>"
-                           "</label_template>");
     const std::array<int, 3> red { 220, 30, 30 }, blue { 30, 40, 210 };
     WriteBytes(m_dir / "red.jpg", EncodeJpeg(190, 136, 30, 30, 220));
     WriteBytes(m_dir / "blue.jpg", EncodeJpeg(190, 136, 210, 40, 30));
-    ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(layout.c_str(), { { m_dir / "red.jpg", 1 }, { m_dir / "blue.jpg", 1 } }));
+    WriteBytes(m_dir / "red-tall.jpg", EncodeJpeg(136, 190, 30, 30, 220));
+    WriteBytes(m_dir / "blue-tall.jpg", EncodeJpeg(136, 190, 210, 40, 30));
+    struct Frame {
+        const char* name;
+        std::array<int, 3> colour;
+        int left, top, right, bottom; // 1/100 mm
+    };
+    struct Sheet {
+        const char* name;
+        int width, height;
+        const char* photos[2];
+        Frame frames[2];
+        bool queueTurnsIt; // the queue's paper is portrait: it prints the page turned
+    } sheets[] = {
+        // Two frames 10 mm from the edges, 190 mm wide, 5 mm apart.
+        { "portrait", 21000, 29700, { "red.jpg", "blue.jpg" },
+            { { "upper", red, 1000, 1000, 20000, 14600 }, { "lower", blue, 1000, 15100, 20000, 28700 } }, false },
+        // The same turned: side by side, and further from the left edge than the right.
+        { "landscape", 29700, 21000, { "red-tall.jpg", "blue-tall.jpg" },
+            { { "left", red, 2000, 1000, 15000, 20000 }, { "right", blue, 15500, 1000, 28700, 20000 } }, true },
+    };
+    // The queue's resolution: positions are counted in its pixels. The raster
+    // has two a printer pixel, so that the rasteriser's own resampling of the
+    // page's pictures moves an edge by no more than half a printer pixel.
+    constexpr int kDpi = 300, kRasterDpi = 2 * kDpi;
+    const auto px = [](double hundredthsOfMm) { return hundredthsOfMm * kDpi / 2540.0; };
+    const auto raster = [](double at) { return int(at * kRasterDpi / kDpi); };
+    constexpr int kBleed = 100;
+    // Half a printer pixel for the photo's box put on whole pixels, half for the rasteriser.
+    constexpr double kTolerance = 1.0;
+    // A size has two edges put on whole pixels: a pixel for them, half for the rasteriser.
+    constexpr double kSizeTolerance = 1.5;
     PrinterManager manager;
     PrinterInfo* printer = Printer(manager, kQueue);
     ASSERT_TRUE(printer);
-    const int before = m_cups->LastJobId(kQueue);
-    ScriptedProgress progress;
-    ASSERT_EQ(Print(printer, progress, "Two up"), 1);
-    std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(kQueue, before);
-    ASSERT_EQ(jobs.size(), 1u);
-    constexpr int kDpi = 300; // the queue's own resolution: a raster pixel is a printer pixel
-    Raster raster;
-    ASSERT_TRUE(RasterisePdf(m_cups->SpoolDocument(jobs[0].id), kDpi, raster));
-    const auto px = [](double hundredthsOfMm) { return hundredthsOfMm * kDpi / 2540.0; };
-    struct Expected {
-        const char* name;
-        std::array<int, 3> colour;
-        int left, top, right, bottom; // the frame, 1/100 mm
-    } frames[] = { { "upper", red, 1000, 1000, 20000, 14600 }, { "lower", blue, 1000, 15100, 20000, 28700 } };
-    constexpr int kBleed = 100;
-    // A printer pixel, and a quarter for the edge the raster itself smooths.
-    constexpr double kTolerance = 1.25;
-    for (const Expected& f : frames) {
-        SCOPED_TRACE(f.name);
-        const Span across = ColourSpan(raster, true, int(px((f.top + f.bottom) / 2)), f.colour);
-        const Span down = ColourSpan(raster, false, int(px((f.left + f.right) / 2)), f.colour);
-        EXPECT_NEAR(across.first, px(f.left - kBleed), kTolerance);
-        EXPECT_NEAR(across.last, px(f.right + kBleed), kTolerance);
-        EXPECT_NEAR(down.first, px(f.top - kBleed), kTolerance);
-        EXPECT_NEAR(down.last, px(f.bottom + kBleed), kTolerance);
-        EXPECT_NEAR(across.last - across.first, px(f.right - f.left + 2 * kBleed), kTolerance) << "no stretch";
-        EXPECT_NEAR(down.last - down.first, px(f.bottom - f.top + 2 * kBleed), kTolerance) << "no stretch";
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        std::string xml = "<label_template version=\"2.0\"><paper size=\"A4\" width=\"" + std::to_string(sheet.width)
+            + "\" height=\"" + std::to_string(sheet.height) + "\"/><frame_group id=\"0\">";
+        for (const Frame& f : sheet.frames)
+            xml += "<frame type=\"0\"><origin left=\"" + std::to_string(f.left) + "\" top=\"" + std::to_string(f.top)
+                + "\" angle=\"0\"/><size width=\"" + std::to_string(f.right - f.left) + "\" height=\""
+                + std::to_string(f.bottom - f.top) + "\"/></frame>";
+        xml += "</frame_group></label_template>";
+        const std::string layout = m_dir / (std::string(sheet.name) + ".xml");
+        TempDir::Write(layout, xml);
+        ASSERT_TRUE(PrintCore::Instance()->LoadTemplate(
+            layout.c_str(), { { m_dir / sheet.photos[0], 1 }, { m_dir / sheet.photos[1], 1 } }));
+        const int before = m_cups->LastJobId(kQueue);
+        ScriptedProgress progress;
+        ASSERT_EQ(Print(printer, progress, sheet.name), 1);
+        std::vector<PrivateCups::Job> jobs = m_cups->JobsAfter(kQueue, before);
+        ASSERT_EQ(jobs.size(), 1u);
+        ASSERT_EQ(jobs[0].state, kCompleted);
+        std::vector<std::pair<const char*, std::string>> documents { { "sent", m_cups->SpoolDocument(jobs[0].id) } };
+        if (!sheet.queueTurnsIt)
+            documents.emplace_back("printed", m_cups->Folder() + "/out/" + kQueue + ".pdf");
+        for (const auto& [which, document] : documents) {
+            SCOPED_TRACE(which);
+            Raster page;
+            ASSERT_TRUE(RasterisePdf(document, kRasterDpi, page));
+            // The sheet itself, its size kept in whole points and rounded up by the raster.
+            EXPECT_NEAR(page.width * double(kDpi) / kRasterDpi, px(sheet.width), 1.5);
+            EXPECT_NEAR(page.height * double(kDpi) / kRasterDpi, px(sheet.height), 1.5);
+            for (const Frame& f : sheet.frames) {
+                SCOPED_TRACE(f.name);
+                Span across = ColourSpan(page, true, raster(px((f.top + f.bottom) / 2)), f.colour);
+                Span down = ColourSpan(page, false, raster(px((f.left + f.right) / 2)), f.colour);
+                for (Span* span : { &across, &down }) {
+                    span->first = span->first * kDpi / kRasterDpi;
+                    span->last = span->last * kDpi / kRasterDpi;
+                }
+                EXPECT_NEAR(across.first, px(f.left - kBleed), kTolerance);
+                EXPECT_NEAR(across.last, px(f.right + kBleed), kTolerance);
+                EXPECT_NEAR(down.first, px(f.top - kBleed), kTolerance);
+                EXPECT_NEAR(down.last, px(f.bottom + kBleed), kTolerance);
+                EXPECT_NEAR(across.last - across.first, px(f.right - f.left + 2 * kBleed), kSizeTolerance) << "no stretch";
+                EXPECT_NEAR(down.last - down.first, px(f.bottom - f.top + 2 * kBleed), kSizeTolerance) << "no stretch";
+            }
+        }
     }
 }
 
