@@ -391,6 +391,10 @@ void DrawWnd::OnRightDown(UINT flags, POINT client)
     const POINT point = ClientToPage(client);
     m_selectTool.ButtonDown(flags, point);
     m_selectTool.ButtonUp(flags, point);
+    // The press only selects what lies under the pointer for the menu: on a
+    // text already selected it is no second click that opens the text for
+    // typing, which would put a box behind the menu that refuses its commands.
+    m_selectTool.StopTextEditTimer();
 }
 
 int32_t DrawWnd::CursorIdAt(POINT pagePoint) const

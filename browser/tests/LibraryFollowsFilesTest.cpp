@@ -6,6 +6,7 @@
 
 #include "BrowseSceneFixture.h"
 #include "BrowserTestSupport.h"
+#include "browser/KeywordBarWnd.h"
 #include "browser/UIShellFolderCtrl.h"
 #include "photodb/DbManager.h"
 #include "photodb/FolderRecords.h"
@@ -20,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -424,4 +427,105 @@ TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordAsksOnlyTheScenesQuestion)
     EXPECT_FALSE(fs::exists(trip1)) << "the file went to the trash";
     EXPECT_EQ(Library().GetPhotoID(trip1.c_str(), TRUE), 0);
     ExpectLibraryIsTheDisk("a photo deleted from a keyword");
+}
+
+// Photos dragged over a side tree mark the item under the pointer as the
+// place they would go, painted while the drag runs, and the mark goes with
+// the drag: over a keyword of the keyword tree and over a folder of the
+// folder tree (the drag is called off with Escape there).
+TEST_F(LibraryFollowsFiles, PhotosDraggedOverTheSideTreesMarkTheItemUnderThePointer)
+{
+    const int other = Library().CreateKeyword(0, ("Harbour " + m_folder.path()).c_str());
+    ASSERT_GT(other, 0);
+    BrowserKeywordTree* keywords = m_scene->GetKeywordTree();
+    keywords->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    m_scene->Navigate(("KEY://" + std::to_string(m_keyword)).c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3 && keywords->FindById(other); }));
+    ASSERT_TRUE(keywords->IsWindowVisible());
+    browsertest::Settle(300);
+
+    struct Tree {
+        const char* name;
+        HWND window;
+        std::function<RECT()> row; // the target's row, client coordinates
+        std::function<bool()> marked;
+    };
+    UIShellFolderCtrl* folders = m_scene->GetShellTree();
+    HTREEITEM beach = nullptr;
+    const Tree keywordTree {
+        "keyword tree", keywords->m_hWnd,
+        [&] {
+            TreeWndItem* item = keywords->FindById(other);
+            const CPoint scroll = keywords->GetScrollPosition();
+            RECT row = item->Rect();
+            OffsetRect(&row, -scroll.x, -scroll.y);
+            return row;
+        },
+        [&] { return keywords->GetHotItem() == keywords->FindById(other); },
+    };
+    const Tree folderTree {
+        "folder tree", folders->m_hWnd,
+        [&] {
+            CRect label;
+            folders->GetItemRect(beach, &label, TRUE);
+            return RECT(label);
+        },
+        [&] { return beach && folders->GetDropHilightItem() == beach; },
+    };
+
+    for (const Tree* tree : { &keywordTree, &folderTree }) {
+        SCOPED_TRACE(tree->name);
+        if (tree == &folderTree) {
+            Show(m_trip, 3);
+            ASSERT_TRUE(folders->IsWindowVisible());
+            beach = folders->FindPath(m_beach.c_str());
+            ASSERT_NE(beach, nullptr);
+            folders->EnsureVisible(beach);
+            browsertest::Settle(200);
+        }
+        const RECT row = tree->row();
+        const POINT inRow { row.left + std::min<LONG>(40, (row.right - row.left) / 2), (row.top + row.bottom) / 2 };
+        const lum::user::WindowPixels before = lum::user::GrabWindowPixels(tree->window);
+        const auto rowChanged = [&] {
+            const lum::user::WindowPixels now = lum::user::GrabWindowPixels(tree->window);
+            int changed = 0;
+            for (int y = std::max(0, int(row.top)); y < std::min(int(row.bottom), now.height); ++y)
+                for (int x = std::max(0, int(row.left)); x < std::min(int(row.right), now.width); ++x)
+                    changed += now.At(x, y) != before.At(x, y);
+            return changed;
+        };
+        bool markedDuringDrag = false;
+        int paintedDuringDrag = 0;
+        const POINT start = browsertest::ToScreen(List().m_hWnd, MiddleOf(m_trip + "/trip1.jpg"));
+        const POINT target = browsertest::ToScreen(tree->window, inRow);
+        WhileModal drag({
+            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, { (start.x + target.x) / 2, (start.y + target.y) / 2 }, MK_LBUTTON); return true; },
+            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, { target.x + 2, target.y }, MK_LBUTTON); return true; },
+            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, target, MK_LBUTTON); return true; },
+            [rested = 0]() mutable { return ++rested > 3; },
+            [&] {
+                // Looked at after the pointer rested a moment, as a person looks.
+                markedDuringDrag = tree->marked();
+                paintedDuringDrag = rowChanged();
+                browsertest::SaveShot(m_frame.m_hWnd, std::string("drag-over-") + (tree == &folderTree ? "folders" : "keywords"));
+                return true;
+            },
+            [&] {
+                lum::user::InjectKey(VK_ESCAPE, true);
+                lum::user::InjectKey(VK_ESCAPE, false);
+                return true;
+            },
+        });
+        lum::user::InjectMouse(WM_MOUSEMOVE, start, 0);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
+        lum::user::PumpUntilIdle();
+        lum::user::InjectMouse(WM_MOUSEMOVE, { start.x + 14, start.y + 14 }, MK_LBUTTON);
+        ASSERT_TRUE(browsertest::PumpUntil([] { return WhileModal::Done(); }, 10000)) << "the drag never ended";
+        lum::user::InjectMouse(WM_LBUTTONUP, target, 0);
+        lum::user::PumpUntilIdle();
+        EXPECT_TRUE(markedDuringDrag) << "the item under the pointer is not the drag's mark";
+        EXPECT_GT(paintedDuringDrag, (row.right - row.left) * 2) << "the mark was not painted while the drag ran";
+        EXPECT_FALSE(tree->marked()) << "the mark stays after the drag";
+        EXPECT_TRUE(fs::exists(m_trip + "/trip1.jpg")) << "a drag called off moves nothing";
+    }
 }

@@ -949,4 +949,64 @@ TEST_F(DecorTextAndMenuTest, TheContextMenuGroupsAndUngroupsAndItsSubmenusOpenAf
     }
 }
 
+// A right click on a text already selected opens the menu and nothing else:
+// the click that selects what lies under the pointer is no second click on
+// the text, so no text box opens behind the menu to take the command chosen.
+TEST_F(DecorTextAndMenuTest, ARightClickOnASelectedTextOpensNoTextBoxBehindTheMenu)
+{
+    Glyph* text = MakeText(POINT { 9000, 7000 }, "Joy");
+    ASSERT_NE(text, nullptr);
+    const POINT middle { text->GetInt(tag::PX), text->GetInt(tag::PY) };
+    PickTool(0);
+    SelectedGlyph::Instance().Clear();
+    ClickPage(middle);
+    ASSERT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), text);
+    ::Sleep(::GetDoubleClickTime() + 100);
+    uitest::Pump();
+
+    bool boxBehindTheMenu = true;
+    DWORD opened = 0;
+    modalsteps::WhileModal modal({
+        [&] {
+            if (!OpenPopupWith(ID_EDIT_CTMENU_DELETE))
+                return false;
+            opened = ::GetTickCount();
+            return true;
+        },
+        // The user reads the menu for longer than a double click takes.
+        [&] { return ::GetTickCount() - opened > ::GetDoubleClickTime() + 300; },
+        [&] {
+            boxBehindTheMenu = m_draw->IsInPlaceVisible();
+            FlatPopupMenu* menu = OpenPopupWith(ID_EDIT_CTMENU_DELETE);
+            if (!menu)
+                return true;
+            RECT area {};
+            GetWindowRect(menu->GetWindow(), &area);
+            // Down the menu until Delete is highlighted, then chosen.
+            for (LONG y = area.top + 4; y < area.bottom; y += 3) {
+                lum::user::InjectMouse(WM_MOUSEMOVE, POINT { (area.left + area.right) / 2, y });
+                uitest::Pump();
+                if (menu->GetSelectedIndex() == menu->FindItem(ID_EDIT_CTMENU_DELETE)) {
+                    lum::user::InjectMouse(WM_LBUTTONDOWN, POINT { (area.left + area.right) / 2, y }, MK_LBUTTON);
+                    lum::user::InjectMouse(WM_LBUTTONUP, POINT { (area.left + area.right) / 2, y });
+                    return true;
+                }
+            }
+            lum::user::InjectKey(VK_ESCAPE, true);
+            lum::user::InjectKey(VK_ESCAPE, false);
+            return true;
+        },
+    });
+    const POINT at = uitest::ToScreen(Draw(), ToClient(middle));
+    lum::user::InjectMouse(WM_MOUSEMOVE, at);
+    lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+    lum::user::InjectMouse(WM_RBUTTONUP, at);
+    ASSERT_TRUE(PumpUntil([] { return modalsteps::WhileModal::Done(); }, 6000)) << "the menu never opened";
+    uitest::Pump();
+    EXPECT_FALSE(boxBehindTheMenu) << "a text box opened behind the menu";
+    EXPECT_FALSE(m_draw->IsInPlaceVisible());
+    EXPECT_EQ(Layer()->GetChildCount(), 0u) << "the menu's Delete was not done";
+    Shot("context-menu-on-a-selected-text");
+}
+
 } // namespace
