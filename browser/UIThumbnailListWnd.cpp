@@ -403,12 +403,15 @@ BOOL UIThumbnailListWnd::Refresh(BOOL resetThumbnails)
 {
     PhotoListView::OnOptionsChanged(resetThumbnails);
     std::vector<RenderCell*> kept;
+    bool removed = false;
     for (RenderCell* cell : m_cells) {
         const char* path = cell->GetPath();
-        if (path && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        if (path && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
             DeleteCell(cell);
-        else
+            removed = true;
+        } else {
             kept.push_back(cell);
+        }
     }
     m_cells.swap(kept);
     if (resetThumbnails) {
@@ -420,6 +423,10 @@ BOOL UIThumbnailListWnd::Refresh(BOOL resetThumbnails)
         m_ordered = FALSE;
     }
     RecalcLayout();
+    // A photo whose file went was maybe chosen: the scene's bar of links
+    // would still describe it.
+    if (removed)
+        TellSelection(SelectedCount(), Count());
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "BrowseSceneFixture.h"
 #include "BrowserTestSupport.h"
 #include "browser/KeywordBarWnd.h"
+#include "browser/UILinkBar.h"
 #include "browser/UIShellFolderCtrl.h"
 #include "photodb/DbManager.h"
 #include "photodb/FolderRecords.h"
@@ -405,8 +406,17 @@ TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordAsksOnlyTheScenesQuestion)
     m_scene->Navigate(("KEY://0/" + std::to_string(m_keyword)).c_str(), TRUE, nullptr);
     ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
     browsertest::Settle(300);
+    UILinkBar& bar = *m_scene->GetLinkBar();
+    const auto kinds = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < bar.GetItemCount(); ++i)
+            out.push_back(bar.GetItem(i)->GetKind());
+        return out;
+    };
+    const std::vector<int> nothingChosen = kinds();
     bool askedAgain = false;
     browsertest::Click(List().m_hWnd, MiddleOf(trip1));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return kinds() != nothingChosen; })) << "the bar tells of the photo chosen";
     FromMenuAt(MiddleOf(trip1),
                { modalsteps::ChooseMenuEntry(ID_DELETE_PHOTOS),
                  modalsteps::InDialog("Delete",
@@ -425,6 +435,8 @@ TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordAsksOnlyTheScenesQuestion)
                  } });
     EXPECT_FALSE(askedAgain) << "the shell asked a second time";
     EXPECT_FALSE(fs::exists(trip1)) << "the file went to the trash";
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return kinds() == nothingChosen; }))
+        << "the bar no longer tells of the photo deleted";
     EXPECT_EQ(Library().GetPhotoID(trip1.c_str(), TRUE), 0);
     ExpectLibraryIsTheDisk("a photo deleted from a keyword");
 }

@@ -188,9 +188,14 @@ int MoveItem(const std::string& from, const std::string& to, bool replace, const
         return ec ? ErrorOf(ec.value()) : 0;
     }
     // A name taken since the plan (by another program) is never replaced unasked.
-    if (!replace && Exists(to))
+    const bool taken = Exists(to);
+    if (!replace && taken)
         return ERROR_ALREADY_EXISTS;
-    if (replace && Exists(to)) {
+    // A file put over a file is never removed first: rename replaces it in
+    // one step, and a copy from another volume replaces it only once it is
+    // whole, so a move that fails (a full disk) leaves the old one in place.
+    const bool fileOverFile = taken && !IsFolder(from) && !IsFolder(to);
+    if (taken && !fileOverFile) {
         std::error_code ec;
         fs::remove_all(to, ec);
     }
@@ -199,9 +204,11 @@ int MoveItem(const std::string& from, const std::string& to, bool replace, const
     if (errno != EXDEV)
         return ErrorOf(errno);
     // Another volume: copy, then remove the source only when all of it arrived.
-    if (const int error = CopyItem(from, to, false, step)) {
-        std::error_code ec;
-        fs::remove_all(to, ec);
+    if (const int error = CopyItem(from, to, fileOverFile, step)) {
+        if (!fileOverFile) {
+            std::error_code ec;
+            fs::remove_all(to, ec);
+        }
         return error;
     }
     std::error_code ec;

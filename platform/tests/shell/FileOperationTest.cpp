@@ -342,6 +342,18 @@ TEST_F(FileOperationTest, WhatWasNotDoneIsToldInOneMessageWithTheReasons)
     EXPECT_EQ(m_dir.read("small/ok.jpg"), "ok") << "the other items are still done";
     EXPECT_FALSE(m_dir.exists("small/big.jpg")) << "no part of a copy that did not fit is left";
 
+    // A move from another volume that replaces a file but does not fit:
+    // the file it was to replace is still there, and so is the one moved.
+    m_dir.write("small/big.jpg", "old big");
+    {
+        Answers answers({ IDOK });
+        EXPECT_NE(Run(FO_MOVE, List({ m_dir / "big.jpg" }), List({ m_dir / "small" }), FOF_NOCONFIRMATION | FOF_SILENT), 0);
+        ASSERT_EQ(answers.Boxes().size(), 1u);
+        EXPECT_TRUE(Has(answers.Boxes()[0], "is full")) << answers.Boxes()[0];
+    }
+    EXPECT_EQ(m_dir.read("small/big.jpg"), "old big") << "a failed replace keeps what it was to replace";
+    EXPECT_EQ(fs::file_size(m_dir / "big.jpg"), 256u * 1024);
+
     // The reasons in words, for each kind of failure.
     using lum::shell::FileFailure;
     using lum::shell::FileOperationUi;
