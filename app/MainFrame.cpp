@@ -264,22 +264,9 @@ LRESULT CMainFrame::OnSecondInstance(WPARAM, LPARAM lParam)
     return ProcessCommandLine(line);
 }
 
-int CMainFrame::AddRelayWindow(HWND window)
-{
-    if (std::find(m_relayWindows.begin(), m_relayWindows.end(), window) == m_relayWindows.end())
-        m_relayWindows.insert(m_relayWindows.begin(), window);
-    return 1;
-}
-
-int CMainFrame::RemoveRelayWindow(HWND window)
-{
-    m_relayWindows.erase(std::remove(m_relayWindows.begin(), m_relayWindows.end(), window), m_relayWindows.end());
-    return 1;
-}
-
 LRESULT CMainFrame::OnOnlineItemReady(WPARAM wParam, LPARAM)
 {
-    const std::vector<HWND> windows = m_relayWindows; // a receiver may leave the list
+    const std::vector<HWND> windows = GetRelayWindows(); // a receiver may leave the list
     for (HWND window : windows)
         ::SendMessage(window, WM_ONLINE_ITEM_READY, wParam, 0);
     // The download queue moves on to its next photo (a failed thumbnail

@@ -405,7 +405,7 @@ BOOL UIThumbnailListWnd::Refresh(BOOL resetThumbnails)
     std::vector<RenderCell*> kept;
     for (RenderCell* cell : m_cells) {
         const char* path = cell->GetPath();
-        if (path && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        if (path && !IsRemotePhoto(cell->GetItem()) && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
             DeleteCell(cell);
         else
             kept.push_back(cell);
