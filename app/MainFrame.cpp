@@ -257,8 +257,13 @@ LRESULT CMainFrame::OnSecondInstance(WPARAM, LPARAM lParam)
         return 0;
     int core = 0;
     Values().GetInt32("Current core", &core);
-    if (core == 1)
-        return 0; // a print layout is being edited
+    if (core == 1) {
+        // A print layout is being made: the request would take the user away
+        // from it and lose it. The layout stays; the user learns why nothing
+        // happened, rather than a card or folder being passed over unseen.
+        AfxMessageBox(IDS_LAYOUT_OPEN, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
     if (core == 2 && IsDecorationModified() && AfxMessageBox(IDS_DECORATION_UNSAVED, MB_YESNOCANCEL) != IDNO)
         return 0;
     return ProcessCommandLine(line);
