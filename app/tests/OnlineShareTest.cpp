@@ -135,11 +135,11 @@ TEST_F(OnlineShare, ReadyNoticesReachTheRelayWindowsAndMoveTheQueueUntilTheMainW
 }
 
 // A photo of one colour (red, green, blue) as the service sends it.
-bool WriteColourJpeg(const std::string& path, int width, int height, COLORREF colour)
+std::vector<BYTE> ColourJpeg(int width, int height, COLORREF colour)
 {
     TImage picture;
     if (!picture.Create(width, height, 24))
-        return false;
+        return {};
     for (int y = 0; y < height; ++y) {
         BYTE* row = picture.GetLine(y);
         for (int x = 0; x < width; ++x) {
@@ -150,9 +150,8 @@ bool WriteColourJpeg(const std::string& path, int width, int height, COLORREF co
     }
     std::vector<BYTE> data;
     if (!TImageJPEG().Encode(picture, data))
-        return false;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    return true;
+        return {};
+    return data;
 }
 
 // Pixels of the window near the colour.
@@ -172,7 +171,8 @@ int CountNear(HWND window, COLORREF colour)
 // An album's photos opened in the view scene, their thumbnails still on their
 // way: the strip beside the photo shows each thumbnail as it arrives (the
 // main window relays the service's notices to it; the browser's list that
-// asked for them is gone with the browser), the photo opened chosen.
+// asked for them is gone with the browser), and the photo opened is fetched
+// and shown whole.
 TEST_F(OnlineShare, AnAlbumsThumbnailsArrivingWhileItsPhotosAreViewedShowInTheStrip)
 {
     GlimmerpostService::AllowRestart();
@@ -180,19 +180,26 @@ TEST_F(OnlineShare, AnAlbumsThumbnailsArrivingWhileItsPhotosAreViewedShowInTheSt
     core.SetAlbums({ { "al", "Summer" } });
     const std::map<std::string, COLORREF> colours { { "A", RGB(220, 30, 30) }, { "B", RGB(30, 190, 40) },
                                                     { "C", RGB(40, 60, 220) } };
+    // The whole photos, whose sizes the service tells with the album.
+    std::map<std::string, std::vector<BYTE>> wholes;
     std::vector<GPImageProp> photos;
-    for (const auto& [id, colour] : colours)
-        photos.push_back(FakePhotoProp(id, "http://s/" + id + ".jpg", 0));
+    for (const auto& [id, colour] : colours) {
+        wholes[id] = ColourJpeg(240, 180, colour);
+        ASSERT_FALSE(wholes[id].empty());
+        photos.push_back(FakePhotoProp(id, "http://s/" + id + ".jpg", static_cast<int64_t>(wholes[id].size())));
+    }
     core.SetPhotos("al", photos);
     // Nothing comes until the photos are on show in the view scene.
     std::atomic<bool> released { false };
-    core.SetScript(kGPCmdDownload, [&released, &colours](GPCommand& c, FakeGPCore& fake) {
+    core.SetScript(kGPCmdDownload, [&released, &colours, &wholes](GPCommand& c, FakeGPCore& fake) {
         while (!released)
             Sleep(10);
         const std::string url = c.entries.at(0).sourceUrl;
         const bool thumbnail = url.find("/t_") != std::string::npos;
         const std::string id = url.substr(url.rfind(thumbnail ? '_' : '/') + 1, 1);
-        WriteColourJpeg(c.entries.at(0).localPath, thumbnail ? 60 : 240, thumbnail ? 45 : 180, colours.at(id));
+        const std::vector<BYTE> data = thumbnail ? ColourJpeg(60, 45, colours.at(id)) : wholes.at(id);
+        std::ofstream(c.entries.at(0).localPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
         fake.Answer(c);
     });
 
@@ -255,6 +262,14 @@ TEST_F(OnlineShare, AnAlbumsThumbnailsArrivingWhileItsPhotosAreViewedShowInTheSt
         },
         20000))
         << "every photo's thumbnail was made for the strip";
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return viewer->GetFullImage() != nullptr;
+        },
+        20000))
+        << "the photo double-clicked is fetched and shown whole";
+    EXPECT_FALSE(viewer->IsCannotShow());
     apptest::WaitFor(
         [&] {
             uitest::Pump();
@@ -262,6 +277,7 @@ TEST_F(OnlineShare, AnAlbumsThumbnailsArrivingWhileItsPhotosAreViewedShowInTheSt
         },
         800);
     lum::user::SaveTestPicture(lum::user::GrabWindowPixels(main->GetSafeHwnd()), "viewer-online-strip");
+    EXPECT_GT(CountNear(viewer->GetView().GetSafeHwnd(), colours.at("B")), 10000) << "B on show";
     for (const auto& [id, colour] : colours)
         EXPECT_GT(CountNear(strip.GetSafeHwnd(), colour), 200) << "the thumbnail of " << id << " is drawn in the strip";
 
