@@ -257,29 +257,21 @@ LRESULT CMainFrame::OnSecondInstance(WPARAM, LPARAM lParam)
         return 0;
     int core = 0;
     Values().GetInt32("Current core", &core);
-    if (core == 1)
-        return 0; // a print layout is being edited
+    if (core == 1) {
+        // A print layout is being made: the request would take the user away
+        // from it and lose it. The layout stays; the user learns why nothing
+        // happened, rather than a card or folder being passed over unseen.
+        AfxMessageBox(IDS_LAYOUT_OPEN, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
     if (core == 2 && IsDecorationModified() && AfxMessageBox(IDS_DECORATION_UNSAVED, MB_YESNOCANCEL) != IDNO)
         return 0;
     return ProcessCommandLine(line);
 }
 
-int CMainFrame::AddRelayWindow(HWND window)
-{
-    if (std::find(m_relayWindows.begin(), m_relayWindows.end(), window) == m_relayWindows.end())
-        m_relayWindows.insert(m_relayWindows.begin(), window);
-    return 1;
-}
-
-int CMainFrame::RemoveRelayWindow(HWND window)
-{
-    m_relayWindows.erase(std::remove(m_relayWindows.begin(), m_relayWindows.end(), window), m_relayWindows.end());
-    return 1;
-}
-
 LRESULT CMainFrame::OnOnlineItemReady(WPARAM wParam, LPARAM)
 {
-    const std::vector<HWND> windows = m_relayWindows; // a receiver may leave the list
+    const std::vector<HWND> windows = GetRelayWindows(); // a receiver may leave the list
     for (HWND window : windows)
         ::SendMessage(window, WM_ONLINE_ITEM_READY, wParam, 0);
     // The download queue moves on to its next photo (a failed thumbnail

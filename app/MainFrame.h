@@ -21,10 +21,6 @@ public:
     // and the browser opens).
     BOOL ProcessCommandLine(const LumarchiveCommandLineInfo& line);
 
-    // Windows that hear of online-album photos becoming ready, newest first.
-    int AddRelayWindow(HWND window);
-    int RemoveRelayWindow(HWND window);
-
     // Keeps the help files of optional parts where the help viewer looks only
     // while their part is installed: "ManageGP.chm" (the online service) and
     // "ZMServer.chm" (media servers) go from `programFolder` into its
@@ -43,6 +39,4 @@ private:
     BOOL StartAutoPlay(const LumarchiveCommandLineInfo& line);
     BOOL RegisterFolder(const char* folder);
     void AcceptInvitation(const char* path);
-
-    std::vector<HWND> m_relayWindows; // newest first
 };

@@ -105,6 +105,19 @@ CString VLMainFrm::InstancePropertyName()
     return CString(app && app->m_pszExeName ? app->m_pszExeName : "lumarchive");
 }
 
+int VLMainFrm::AddRelayWindow(HWND window)
+{
+    if (std::find(m_relayWindows.begin(), m_relayWindows.end(), window) == m_relayWindows.end())
+        m_relayWindows.insert(m_relayWindows.begin(), window);
+    return 1;
+}
+
+int VLMainFrm::RemoveRelayWindow(HWND window)
+{
+    m_relayWindows.erase(std::remove(m_relayWindows.begin(), m_relayWindows.end(), window), m_relayWindows.end());
+    return 1;
+}
+
 void VLMainFrm::RegisterCommandWindow(HWND window) { CommandWindowList::Instance()->Add(window); }
 
 void VLMainFrm::UnregisterCommandWindow(HWND window) { CommandWindowList::Instance()->Remove(window); }

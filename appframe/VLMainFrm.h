@@ -12,6 +12,8 @@
 #include "afxdoc.h"
 #include "env/PrivateMessages.h"
 
+#include <vector>
+
 // Asks the frame to open the flat menu bar by keyboard: wParam a mnemonic
 // character, or 0 for the Alt key alone; lParam whether the bar takes the focus.
 constexpr UINT WM_OPEN_MENU_BAR = lum::kWmApp + 0x61;
@@ -36,6 +38,11 @@ public:
     // Windows that want menu commands before the frame's own routing.
     static void RegisterCommandWindow(HWND window);
     static void UnregisterCommandWindow(HWND window);
+    // Windows that hear of online-album photos becoming ready (relayed by the
+    // program's frame), newest first; a window is listed once.
+    int AddRelayWindow(HWND window);
+    int RemoveRelayWindow(HWND window);
+    const std::vector<HWND>& GetRelayWindows() const { return m_relayWindows; }
     // Installs a non-null table and answers the previous one; null changes
     // nothing and answers null.
     HACCEL SetAccelTable(HACCEL table);
@@ -92,4 +99,5 @@ private:
     VLUICapPainter m_caption;
     CFont m_captionFont;
     int m_parityFixedHeight { -1 };
+    std::vector<HWND> m_relayWindows; // newest first
 };

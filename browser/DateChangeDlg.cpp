@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -241,6 +242,29 @@ void ShiftAll(std::vector<DateChangeEntry>& entries, size_t current, const COleD
     }
 }
 
+namespace {
+
+// The photo's date as the library reads it from the file, when the file is no
+// longer what its row describes (its size differs); none otherwise.
+std::optional<SYSTEMTIME> DateOfReplacedFile(DbManager* library, const char* path)
+{
+    RecordRef rows(new GetPhotosAtPath(path));
+    if (!library->Submit(rows.Get(), nullptr, TRUE))
+        return std::nullopt;
+    PhotoRow now;
+    if (!DbManager::BuildPhotoRowOfFile(path, &now))
+        return std::nullopt;
+    for (const GetPhotosAtPath::Row& row : static_cast<GetPhotosAtPath*>(rows.Get())->GetRows())
+        if (row.FullPath == path && row.FileSize != now.FileSize) {
+            SYSTEMTIME date {};
+            if (FileTimeToSystemTime(&now.PhotoDate, &date))
+                return date;
+        }
+    return std::nullopt;
+}
+
+} // namespace
+
 DateChangeEntry LoadEntry(const char* path)
 {
     DateChangeEntry entry;
@@ -259,6 +283,14 @@ DateChangeEntry LoadEntry(const char* path)
         date = WithoutSeconds(stored);
         entry.fromDatabase = 1;
         entry.exif = exifJpeg ? 1 : 0;
+        // A file another program replaced or wrote since the library read it
+        // (its size is no longer the row's) has the date a fresh read gives;
+        // the row is still the one a change updates.
+        if (const std::optional<SYSTEMTIME> read = DateOfReplacedFile(library, path)) {
+            const COleDateTime fresh = WithoutSeconds(*read);
+            if (IsValid(fresh))
+                date = fresh;
+        }
     } else {
         bool found = false;
         if (exifJpeg) {

@@ -406,7 +406,7 @@ BOOL UIThumbnailListWnd::Refresh(BOOL resetThumbnails)
     bool removed = false;
     for (RenderCell* cell : m_cells) {
         const char* path = cell->GetPath();
-        if (path && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
+        if (path && !IsRemotePhoto(cell->GetItem()) && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
             DeleteCell(cell);
             removed = true;
         } else {

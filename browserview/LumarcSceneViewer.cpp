@@ -11,6 +11,8 @@
 #include "adjust/TrimDlg.h"
 #include "appframe/LumarchiveSceneManager.h"
 #include "appframe/SceneTable.h"
+#include "appframe/VLMainFrm.h"
+#include "online/RemoteFinders.h"
 #include "appshared/SceneManager.h"
 #include "render/DataCacheManager.h"
 #include "render/RenderCellFactory.h"
@@ -122,6 +124,14 @@ int LumarcSceneViewer::OnCreate(LPCREATESTRUCT create)
     m_tools.Create(this);
     m_view.Create(CRect(0, 0, 10, 10), this, kViewId);
     m_strip.Create(CRect(0, 0, 10, 10), this, kStripId);
+    // Online-album photos get their thumbnails as the service delivers them:
+    // the main window relays its notices to the strip.
+    if (m_items->Count() > 0 && m_items->At(0)->GetItemType() == ItemType::OnlinePhoto) {
+        m_onlineFinder = std::make_unique<WrapCoreFinderYrkFolder>(*m_items);
+        m_strip.SetOnlineFinder(m_onlineFinder.get());
+        if (VLMainFrm* frame = VLMainFrm::GetMainFrame())
+            frame->AddRelayWindow(m_strip.GetSafeHwnd());
+    }
     RenderCellFactory factory;
     m_strip.AddItems(*m_items, factory);
     m_loader = std::make_unique<ViewerImageLoader>(GetSafeHwnd());
@@ -153,8 +163,14 @@ void LumarcSceneViewer::OnDestroy()
     m_tools.Destroy();
     if (m_view.GetSafeHwnd())
         m_view.DestroyWindow();
+    if (m_onlineFinder) {
+        if (VLMainFrm* frame = VLMainFrm::GetMainFrame())
+            frame->RemoveRelayWindow(m_strip.GetSafeHwnd());
+        m_strip.SetOnlineFinder(nullptr);
+    }
     if (m_strip.GetSafeHwnd())
         m_strip.DestroyWindow();
+    m_onlineFinder.reset();
     // The view outlives its window: coming back to the scene, its first step
     // described the picture freed here.
     m_view.SetImage(nullptr, 0, 0);

@@ -37,6 +37,7 @@
 
 class TImage;
 class WrapCore;
+class WrapCoreFinder;
 class WrapCoreList;
 
 class LumarcSceneViewer : public SceneWnd {
@@ -145,6 +146,9 @@ private:
     UIImageViewWnd m_view;
     UISingleSelectWnd m_strip;
     ViewerToolRow m_tools;
+    // Over the items when they are online-album photos: makes their
+    // thumbnails for the strip as they arrive.
+    std::unique_ptr<WrapCoreFinder> m_onlineFinder;
 };
 
 // The controller of the view scene (VIEWER / VIEW).

@@ -3,6 +3,7 @@
 #include "render/DataCacheManager.h"
 #include "render/RenderCell.h"
 #include "render/RenderCellFactory.h"
+#include "render/WrapCoreFinder.h"
 #include "render/WrapCore.h"
 #include "render/WrapCoreList.h"
 
@@ -18,6 +19,7 @@ BEGIN_MESSAGE_MAP(UISingleSelectWnd, ImageRenderWnd)
     ON_WM_DESTROY()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
+    ON_MESSAGE(WM_ONLINE_ITEM_READY, OnOnlineItemReady)
 END_MESSAGE_MAP()
 
 UISingleSelectWnd::UISingleSelectWnd() : ImageRenderWnd(RGB(255, 255, 255), &kCellSize, 0, 0, 13) { }
@@ -165,6 +167,19 @@ void UISingleSelectWnd::OnLButtonDown(UINT flags, CPoint point)
 }
 
 void UISingleSelectWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+
+LRESULT UISingleSelectWnd::OnOnlineItemReady(WPARAM wParam, LPARAM)
+{
+    if (!m_onlineFinder)
+        return 0;
+    m_onlineFinder->OnOnlineItemReady(static_cast<int>(wParam));
+    // Every cell whose item has its thumbnail by now draws it.
+    for (RenderCell* cell : m_cells)
+        if (cell && cell->GetItem() && cell->GetItem()->HasThumbnail())
+            cell->SetImageReady(TRUE);
+    Invalidate(FALSE);
+    return 0;
+}
 
 void UISingleSelectWnd::StopListening()
 {

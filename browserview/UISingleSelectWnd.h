@@ -2,13 +2,16 @@
 // scene's list, exactly one selected (the photo on show). A click on another
 // cell selects it and posts WM_ITEM_PICKED (0, 0) to the parent, which reads
 // the choice with GetSelectedItem; the parent selects cells itself when it
-// steps through the photos.
+// steps through the photos. Online-album items get their thumbnails through
+// the online finder the owner hands over, when the main window relays the
+// service's WM_ONLINE_ITEM_READY.
 #pragma once
 
 #include "render/ImageRenderWnd.h"
 
 class RenderCellFactory;
 class WrapCore;
+class WrapCoreFinder;
 class WrapCoreList;
 
 class UISingleSelectWnd : public ImageRenderWnd {
@@ -29,14 +32,23 @@ public:
     // Removes and deletes the item's cell, then the cells whose file is gone.
     void RemoveItem(WrapCore* item);
 
+    // The finder of online-album items (not owned; null: none), which makes
+    // an item's thumbnail when the service says it arrived.
+    void SetOnlineFinder(WrapCoreFinder* finder) { m_onlineFinder = finder; }
+    WrapCoreFinder* GetOnlineFinder() const { return m_onlineFinder; }
+
     void RecalcLayout() override;
 
 protected:
     afx_msg void OnDestroy();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    // wParam: the number of the online item that became ready.
+    afx_msg LRESULT OnOnlineItemReady(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     void StopListening();
+
+    WrapCoreFinder* m_onlineFinder { nullptr };
 };

@@ -70,6 +70,10 @@ void ImportCopyDlg::Run()
         }
     }
     if (filing) {
+        // A copy that took nothing leaves no empty folder it made, nor its keyword.
+        if (!done && m_register)
+            m_withdrawn = filing->WithdrawEmptyFolder();
+        m_keywordUri = filing->GetKeywordUri();
         m_refused = filing->GetRefused();
         m_refusedMessage = filing->RefusedMessage();
     }
@@ -94,8 +98,8 @@ LRESULT ImportCopyDlg::OnWorkDone(WPARAM failed, LPARAM reason)
     // A photo the library refused is never passed over as imported.
     if (!m_refusedMessage.empty())
         GetImportPrompts().Show(m_refusedMessage, MB_OK | MB_ICONWARNING);
-    // The browser opens the new keyword afterwards.
-    if (!m_destination.empty())
+    // The browser opens the new keyword afterwards (none was left: it stays).
+    if (!m_destination.empty() && !m_withdrawn)
         if (SceneManager* scenes = GetSceneManager())
             scenes->GetValues().SetString("Current URI", m_keywordUri.c_str());
     EndDialog(failed ? IDCANCEL : IDOK);

@@ -38,6 +38,9 @@ public:
     BOOL OnInitDialog() override;
     // The keyword's location the browser opens afterwards ("" without one).
     const std::string& GetKeywordUri() const { return m_keywordUri; }
+    // Nothing was copied, and the folder made for the import went again with
+    // its keyword and registration.
+    bool IsWithdrawn() const { return m_withdrawn; }
     // The copied photos the library refused (the user was told).
     const std::vector<std::string>& GetRefused() const { return m_refused; }
 
@@ -68,6 +71,8 @@ private:
 
     // Written by the worker before it posts WM_WORK_DONE, read after.
     std::string m_keywordUri;
+    // Nothing was copied, and the folder made for the import went again.
+    bool m_withdrawn { false };
     std::string m_failedSource;
     DWORD m_failedError { 0 }; // the system error of its copy
     std::vector<std::string> m_refused;

@@ -35,8 +35,10 @@ bool ImportFileItem::MakeUniqueTarget(const char* folder)
     base += name.substr(0, dot);
     std::string candidate = base + extension;
     for (int n = 1; Exists(candidate); ++n) {
-        if (n > 9999)
+        if (n > 9999) {
+            SetLastError(ERROR_FILE_EXISTS);
             return false;
+        }
         candidate = base + "_" + std::to_string(n) + extension;
     }
     m_target = candidate;

@@ -10,6 +10,7 @@
 #include "photodb/KeywordRecords.h"
 #include "photodb/KeywordTree.h"
 #include "photodb/KeywordTreeCache.h"
+#include "photodb/LinkRecords.h"
 #include "photodb/RecordRef.h"
 #include "resources/import_ids.h"
 #include "resources/resource.h"
@@ -46,12 +47,33 @@ std::string Put(std::string text, const char* marker, const std::string& value)
     return text;
 }
 
-bool MakeKeyword(DbManager* library, const std::string& name)
+// The keyword of an import folder of that name: one under the folders'
+// keyword, where imports make them. A keyword of the same name elsewhere (the
+// user's "Beach" under "Travel") is never a folder's.
+KeywordNode* FolderKeyword(KeywordTree* tree, const std::string& name)
+{
+    if (!tree)
+        return nullptr;
+    const std::string folders = LoadImportString(IDS_KEYWORD_FOLDERS);
+    KeywordNode* parent = nullptr;
+    for (int i = 0; i < tree->GetTopCount() && !parent; ++i)
+        if (folders == tree->GetAt(i)->GetName())
+            parent = tree->GetAt(i);
+    if (!parent)
+        parent = tree->FindByName(folders.c_str());
+    KeywordTree* children = parent ? parent->GetChildren() : nullptr;
+    return children ? children->FindByName(name.c_str()) : nullptr;
+}
+
+// The new keyword's id, -1 when none was made.
+int MakeKeyword(DbManager* library, const std::string& name)
 {
     const std::string parent = LoadImportString(IDS_KEYWORD_FOLDERS);
     // The listeners learn of the new keyword.
     RecordRef keyword(new CreateKeywordRecord(&library->GetListenerWindows(), parent.c_str(), name.c_str(), -1));
-    return library->Submit(keyword.Get(), nullptr, TRUE) && keyword->GetResult() > 0;
+    if (!library->Submit(keyword.Get(), nullptr, TRUE) || keyword->GetResult() <= 0)
+        return -1;
+    return static_cast<int>(keyword->GetResult());
 }
 
 bool Register(DbManager* library, const std::string& folder)
@@ -66,7 +88,7 @@ bool CompleteFolder(DbManager* library, const std::string& folder, const std::st
 {
     KeywordTreeCache keywords(library);
     KeywordTree* tree = keywords.GetTree();
-    const bool keyword = (tree && tree->FindByName(name.c_str())) || MakeKeyword(library, name);
+    const bool keyword = FolderKeyword(tree, name) || MakeKeyword(library, name) > 0;
     std::vector<RegisteredFolderRow> rows;
     library->GetRegisteredFolders(rows);
     const bool registered = std::any_of(rows.begin(), rows.end(), [&](const RegisteredFolderRow& row) {
@@ -91,24 +113,73 @@ ImportFiling::ImportFiling(DbManager* library, std::string folder, bool newFolde
     while (m_folder.size() > 1 && m_folder.back() == '/')
         m_folder.pop_back();
     m_name = NameOf(m_folder);
+    m_newFolder = newFolder;
     if (!m_library)
         return;
     if (newFolder) {
-        const bool made = MakeKeyword(m_library, m_name);
+        m_madeKeywordId = MakeKeyword(m_library, m_name);
         const bool registered = Register(m_library, m_folder);
-        if (!made || !registered)
+        if (m_madeKeywordId <= 0 || !registered)
             m_noted = RefusedFolders().SetString(m_folder.c_str(), m_name.c_str()) != FALSE;
     }
     KeywordTreeCache keywords(m_library);
     KeywordTree* tree = keywords.GetTree();
-    if (KeywordNode* node = tree ? tree->FindByName(m_name.c_str()) : nullptr) {
+    // A new folder's photos go under the keyword just made for it: a keyword of
+    // the same name left from elsewhere keeps what it holds and gets nothing.
+    KeywordNode* node = nullptr;
+    if (tree)
+        node = newFolder ? (m_madeKeywordId > 0 ? tree->FindByID(m_madeKeywordId) : nullptr)
+                         : FolderKeyword(tree, m_name);
+    if (node) {
         m_keywordId = node->GetID();
         node->GetURI(m_keywordUri);
+    } else if (m_madeKeywordId > 0) {
+        m_keywordId = m_madeKeywordId; // the tree could not be read back: no location to open
     } else {
         // The keyword of a new folder, or the tree of a library that could not
         // be read: the photos are wanted, and have nothing to go under.
         m_keywordMissing = newFolder || (!tree && m_library->GetKeywordID(m_name.c_str(), TRUE) < 0);
     }
+}
+
+bool ImportFiling::IsNewFolderNameFree(DbManager* library, const std::string& parent, const std::string& name)
+{
+    std::string path = parent;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    if (GetFileAttributes((path + name).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    // A lookup that could not run is no proof that the name is taken.
+    return !library || library->GetKeywordID(name.c_str(), TRUE) <= 0;
+}
+
+bool ImportFiling::WithdrawEmptyFolder()
+{
+    if (!m_newFolder || !m_library)
+        return false;
+    // Only an empty folder goes; one that is gone already is withdrawn too.
+    if (!RemoveDirectory(m_folder.c_str()) && GetFileAttributes(m_folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    if (m_madeKeywordId > 0) {
+        RecordRef links(new DeleteKeywordRecordByKeywordID(nullptr, m_madeKeywordId));
+        m_library->Submit(links.Get(), nullptr, TRUE);
+        // The listeners learn that the keyword went.
+        RecordRef keyword(new DeleteKeywordListRecordByKeywordID(&m_library->GetListenerWindows(), m_madeKeywordId));
+        m_library->Submit(keyword.Get(), nullptr, TRUE);
+    }
+    std::vector<RegisteredFolderRow> rows;
+    m_library->GetRegisteredFolders(rows);
+    for (const RegisteredFolderRow& row : rows)
+        if (row.FolderPath == m_folder) {
+            RecordRef unregistered(new DeleteRegisteredFolder(row.FolderID));
+            m_library->Submit(unregistered.Get(), nullptr, TRUE);
+        }
+    RefusedFolders().DeleteValue(m_folder.c_str());
+    m_madeKeywordId = -1;
+    m_keywordId = -1;
+    m_keywordUri.clear();
+    m_keywordMissing = false;
+    return true;
 }
 
 bool ImportFiling::File(const std::string& path)
@@ -175,7 +246,7 @@ int ImportFiling::FileEarlierRefusals(DbManager* library)
         bool filed = false;
         if (!IsPicture(path)) {
             filed = true; // gone since, or no picture any more
-        } else if (KeywordNode* node = tree ? tree->FindByName(name.c_str()) : nullptr) {
+        } else if (KeywordNode* node = FolderKeyword(tree, name)) {
             filed = FileUnder(library, path, node->GetID());
         } else if (std::find(stillRefused.begin(), stillRefused.end(), path.substr(0, path.rfind('/')))
                    == stillRefused.end()) {

@@ -5,6 +5,7 @@
 #include "uikit/UIMessageBoxDlg.h"
 
 #include "afxstr.h"
+#include "kernel.h"
 #include "winerror.h"
 
 namespace {
@@ -42,5 +43,22 @@ std::string FormatImportString(UINT id, const std::string& text)
 std::string CopyFailedText(const std::string& file, DWORD error)
 {
     const bool full = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
-    return FormatImportString(full ? IDS_IMPORT_DISK_FULL : IDS_IMPORT_COPY_FAILED, file);
+    std::string text = FormatImportString(full ? IDS_IMPORT_DISK_FULL : IDS_IMPORT_COPY_FAILED, file);
+    if (full || !error)
+        return text;
+    // Any other cause (a folder that refuses writing, a card file gone) in
+    // the system's words, so that the user knows what to mend.
+    LPSTR cause = nullptr;
+    if (FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                      nullptr, error, 0, reinterpret_cast<LPSTR>(&cause), 0, nullptr)
+        && cause) {
+        std::string words = cause;
+        while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
+            words.pop_back();
+        if (!words.empty())
+            text += "\n\n" + words;
+    }
+    if (cause)
+        LocalFree(cause);
+    return text;
 }

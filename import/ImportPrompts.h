@@ -27,5 +27,5 @@ std::string LoadImportString(UINT id);
 std::string FormatImportString(UINT id, const std::string& text);
 // Why the import stopped at `file`, from the system error of its copy: a full
 // disk is named as such (the user has to make room), anything else is a copy
-// that failed.
+// that failed, with the system's words for the error when there is one.
 std::string CopyFailedText(const std::string& file, DWORD error);

@@ -2,10 +2,12 @@
 
 #include "import/DcfRules.h"
 #include "import/ImportCopyDlg.h"
+#include "import/ImportFiling.h"
 #include "import/ImportPrompts.h"
 
 #include "env/AppEnv.h"
 #include "env/PathUtil.h"
+#include "photodb/DbManager.h"
 #include "resources/import_ids.h"
 
 #include "duzo_image.h"
@@ -19,8 +21,6 @@
 #include <cstring>
 
 namespace {
-
-bool AutoAcquireExists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool IsHidden(const WIN32_FIND_DATA& entry)
 {
@@ -83,15 +83,17 @@ std::string VLAutoAcquire::TodayText()
     return date;
 }
 
-std::string VLAutoAcquire::MakeTargetFolder(const std::string& base, const std::string& date)
+std::string VLAutoAcquire::MakeTargetFolder(const std::string& base, const std::string& date, DbManager* library)
 {
     std::string prefix = base;
     if (prefix.empty() || prefix.back() != '/')
         prefix += '/';
-    std::string candidate = prefix + date;
-    for (int n = 1; AutoAcquireExists(candidate); ++n)
-        candidate = prefix + date + " (" + std::to_string(n) + ")";
-    return candidate;
+    // A keyword of the name (its folder deleted or renamed outside the program)
+    // would make the new folder's keyword a second one of that name.
+    std::string name = date;
+    for (int n = 1; !ImportFiling::IsNewFolderNameFree(library, prefix, name); ++n)
+        name = date + " (" + std::to_string(n) + ")";
+    return prefix + name;
 }
 
 bool VLAutoAcquire::ImportFile()
@@ -99,7 +101,8 @@ bool VLAutoAcquire::ImportFile()
     if (m_files.empty()) {
         GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NOTHING_NEW), MB_OK | MB_ICONINFORMATION);
     } else {
-        m_targetFolder = MakeTargetFolder(AppEnv::Instance()->GetMyPicturesPath(), TodayText());
+        DbManager* library = m_manager ? m_manager : DbManager::Instance();
+        m_targetFolder = MakeTargetFolder(AppEnv::Instance()->GetMyPicturesPath(), TodayText(), library);
         PathUtil().CreateDirectories(m_targetFolder.c_str());
         ImportCopyDlg copy(nullptr);
         copy.SetFileList(&m_files);

@@ -36,8 +36,9 @@ public:
     const std::vector<ImportFileItem>& GetFileList() const { return m_files; }
     // The library to register in; the process's when none is set.
     void SetManager(DbManager* manager) { m_manager = manager; }
-    // "<base>/<date>", or "<base>/<date> (n)" for the first n that is free.
-    static std::string MakeTargetFolder(const std::string& base, const std::string& date);
+    // "<base>/<date>", or "<base>/<date> (n)" for the first n that is free:
+    // no file or folder there, and no keyword of that name in the library.
+    static std::string MakeTargetFolder(const std::string& base, const std::string& date, DbManager* library);
     // Today in the user's short date format, with '/' made '-'.
     static std::string TodayText();
 

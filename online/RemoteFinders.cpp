@@ -89,8 +89,12 @@ WrapCoreFinderYrkFolder::WrapCoreFinderYrkFolder(const char* albumId)
 
 WrapCoreFinderYrkFolder::WrapCoreFinderYrkFolder(const WrapCoreList& items)
 {
-    for (int i = 0; i < items.Count(); ++i)
+    // The items stay the lister's (user value, manager); the finder holds a
+    // reference of its own to each, and finds them when one becomes ready.
+    for (int i = 0; i < items.Count(); ++i) {
+        m_allItems.Add(items.At(i));
         QueueFound(items.At(i));
+    }
 }
 
 std::string WrapCoreFinderYrkFolder::CacheFolder()
@@ -127,9 +131,8 @@ int WrapCoreFinderYrkFolder::StartToFind(HWND window, DataCacheManager* manager)
         });
         WrapCoreForOnlinePhoto* first = nullptr;
         for (GlimmerpostPhoto* photo : photos) {
-            auto* item = new WrapCoreForOnlinePhoto(photo, window, manager);
+            auto* item = new WrapCoreForOnlinePhoto(photo, window, manager, folder.c_str());
             item->SetFileSize(static_cast<ULONGLONG>(photo->GetFileSize() & 0xFFFFFFFF));
-            item->SetCacheFolder(folder.c_str());
             AddListedItem(item);
             if (!first)
                 first = item;
@@ -169,8 +172,11 @@ void WrapCoreFinderYrkFolder::OnOnlineItemReady(int)
         return;
     if (chosen->IsThumbnailFileUsable()) {
         chosen->CreateThumbnail();
-        PostMessage(m_window, WM_THUMBNAIL_READY, static_cast<WPARAM>(chosen->GetId()),
-                    reinterpret_cast<LPARAM>(this));
+        // A finder made over held items shows through its owner's window,
+        // which repaints on the notice itself.
+        if (m_window)
+            PostMessage(m_window, WM_THUMBNAIL_READY, static_cast<WPARAM>(chosen->GetId()),
+                        reinterpret_cast<LPARAM>(this));
         chosen->RequestThumbnail();
     } else if (service && chosen->GetPhoto()) {
         service->QueueDownload(TRUE, chosen->GetPhoto(), chosen->GetThumbnailFile().c_str(), chosen->GetOwner(),

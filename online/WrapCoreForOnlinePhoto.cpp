@@ -93,30 +93,34 @@ std::string WrapCoreForOnlinePhoto::SafeExtension(const std::string& url)
     return ".jpg";
 }
 
-WrapCoreForOnlinePhoto::WrapCoreForOnlinePhoto(GlimmerpostPhoto* photo, HWND owner, DataCacheManager* manager)
-    : WrapCore(nullptr, owner, manager), m_photo(photo)
+std::optional<std::string> WrapCoreForOnlinePhoto::LocalPath(GlimmerpostPhoto* photo, const char* cacheFolder)
 {
-    SetName(photo ? photo->GetCaption() : "");
-    SetDeleteAllowed(FALSE);
-}
-
-BOOL WrapCoreForOnlinePhoto::SetCacheFolder(const char* folder)
-{
-    if (!folder || !m_photo)
-        return FALSE;
-    m_cacheFolder = folder;
+    if (!cacheFolder || !photo)
+        return std::nullopt;
     const char* serviceId = nullptr;
     const char* fullUrl = nullptr;
-    m_photo->GetIDOut(&serviceId);
-    m_photo->GetFullURLOut(&fullUrl);
+    photo->GetIDOut(&serviceId);
+    photo->GetFullURLOut(&fullUrl);
     const std::string id = SafeId(serviceId ? serviceId : "");
-    const std::string sub = m_cacheFolder + "/" + id;
-    PathUtil().CreateDirectories(sub.c_str());
-    const std::string caption = m_photo->GetCaption();
+    const std::string caption = photo->GetCaption();
     const bool captionUsable = !caption.empty() && caption != "." && caption != ".." &&
                                !HasInvalidFileNameChar(caption.c_str());
-    m_localPath = sub + "/" + (captionUsable ? caption : id) + SafeExtension(fullUrl ? fullUrl : "");
-    return TRUE;
+    return std::string(cacheFolder) + "/" + id + "/" + (captionUsable ? caption : id) +
+           SafeExtension(fullUrl ? fullUrl : "");
+}
+
+WrapCoreForOnlinePhoto::WrapCoreForOnlinePhoto(GlimmerpostPhoto* photo, HWND owner, DataCacheManager* manager,
+                                               const char* cacheFolder)
+    : WrapCore(LocalPath(photo, cacheFolder) ? LocalPath(photo, cacheFolder)->c_str() : nullptr, owner, manager)
+    , m_photo(photo)
+    , m_cacheFolder(cacheFolder ? cacheFolder : "")
+    , m_localPath(GetPath() ? GetPath() : "")
+{
+    // Named as the service names the photo, whatever its file is called.
+    SetName(photo ? photo->GetCaption() : "");
+    SetDeleteAllowed(FALSE);
+    if (!m_localPath.empty())
+        PathUtil().CreateDirectories(m_localPath.substr(0, m_localPath.rfind('/')).c_str());
 }
 
 bool WrapCoreForOnlinePhoto::IsThumbnailFileUsable() const

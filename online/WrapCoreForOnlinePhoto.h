@@ -7,6 +7,7 @@
 #include "render/WrapCore.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 class GlimmerpostPhoto;
@@ -17,12 +18,16 @@ public:
     // Thumbnail requests after which the item gives up and shows what it has.
     static constexpr int kMaxRequests = 4;
 
-    WrapCoreForOnlinePhoto(GlimmerpostPhoto* photo, HWND owner, DataCacheManager* manager);
+    // The item's path is its local file "<cacheFolder>/<id>/<caption><ext>"
+    // (the folder is made now), where the full image goes when the item is
+    // made ready; the thumbnail file lies in the cache folder.
+    WrapCoreForOnlinePhoto(GlimmerpostPhoto* photo, HWND owner, DataCacheManager* manager, const char* cacheFolder);
 
     int GetItemType() const override { return ItemType::OnlinePhoto; }
     GlimmerpostPhoto* GetPhoto() const { return m_photo; }
-    // Makes "<folder>/<id>" and the local path in it; FALSE for a null folder.
-    BOOL SetCacheFolder(const char* folder);
+    // The local file of the photo in the cache folder; none without a photo
+    // or a folder.
+    static std::optional<std::string> LocalPath(GlimmerpostPhoto* photo, const char* cacheFolder);
     const std::string& GetThumbnailFile() const { return m_thumbnailFile; }
     // 0 when the thumbnail file is there or has been asked for; 1 when the
     // item gives up (after kMaxRequests) or the service refused.

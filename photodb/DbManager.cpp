@@ -621,6 +621,13 @@ BOOL DbManager::AddKeywordToPhoto(const char* path, int keywordId, std::string& 
         message = FormatDbString(IDS_PHOTO_NOT_ADDED, path);
         return 0;
     }
+    // The row of a file another program has moved, renamed or deleted since it
+    // was shown: a keyword given to it would be given to nothing.
+    struct stat file {};
+    if (::stat(path, &file) != 0 || !S_ISREG(file.st_mode)) {
+        message = FormatDbString(IDS_PHOTO_GONE, path);
+        return 0;
+    }
     RecordRef photos(new GetPhotoListByKeyword(nullptr, nullptr, keywordId));
     if (Submit(photos.Get(), nullptr, TRUE) && photos->GetPhotoIDs()) {
         const std::vector<int32_t>& ids = *photos->GetPhotoIDs();

@@ -103,6 +103,8 @@ PrintCore::PrintCore()
 
 PrintCore::~PrintCore()
 {
+    // No layout is being made any more.
+    SetCurrentCore(0);
     m_template.reset();
     m_document.reset();
     editor::MaterialStocker::Release();
@@ -129,8 +131,11 @@ bool PrintCore::AddPage()
 
 bool PrintCore::LoadTemplate(const char* templatePath, const PrintPhotoList& photos)
 {
-    SetCurrentCore(1);
     Reset();
+    // From the load on the layout is the document being made, until it is
+    // reset or goes: a second start's command line does not take the user
+    // away from it meanwhile.
+    SetCurrentCore(1);
     if (!templatePath)
         return false;
     m_template = std::make_unique<TemplateHolder>();

@@ -86,7 +86,7 @@ public:
     // the pointer they were handed.
     static PrintCore* Instance();
     static void DestroyInstance();
-    // The bag whose "Current core" the layout resets; the shell installs it.
+    // The bag whose "Current core" the layout sets and resets; the shell installs it.
     static void SetGlobalValues(GlobalValues* values);
 
     PrintCore();
@@ -96,8 +96,10 @@ public:
 
     // Reads the template and lays the photos out on new pages; FALSE (with no
     // pages) for a null path, an unreadable template or one without frames.
+    // "Current core" is 1 from then on, until a reset or the layout's end.
     bool LoadTemplate(const char* templatePath, const PrintPhotoList& photos);
-    // No template, no pages, no materials; answers the new empty document.
+    // No template, no pages, no materials ("Current core" 0); answers the new
+    // empty document.
     editor::GlyphComposite* Reset();
     bool AddPage();
     // Entries count as their number of prints (the entry's `selected`). A photo

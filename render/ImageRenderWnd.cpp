@@ -81,7 +81,7 @@ BOOL ImageRenderWnd::RemoveMissingFiles(BOOL resetThumbnails)
     PathUtil paths;
     for (auto at = m_cells.begin(); at != m_cells.end();) {
         RenderCell* cell = *at;
-        if (cell && !paths.Exists(cell->GetPath())) {
+        if (cell && !IsRemotePhoto(cell->GetItem()) && !paths.Exists(cell->GetPath())) {
             if (m_hotCell == cell)
                 m_hotCell = nullptr;
             delete cell;

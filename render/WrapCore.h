@@ -226,6 +226,13 @@ private:
 // A counted reference to an item: it holds one reference while it lives.
 using WrapCoreRef = RecordRef<WrapCore>;
 
+// A photo of an online album or a media server: its path is the local copy,
+// which is fetched only when wanted, so a missing file is no photo gone.
+inline bool IsRemotePhoto(const WrapCore* item)
+{
+    return item && (item->GetItemType() == ItemType::OnlinePhoto || item->GetItemType() == ItemType::MediaServerPhoto);
+}
+
 // The fitted, centred rectangle of a picture w x h in a cell (integer
 // arithmetic: the picture fills the cell's height when w x H < h x W, else its
 // width). FALSE for an empty picture.

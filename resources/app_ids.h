@@ -39,6 +39,7 @@
 #define IDS_DATABASE_CONVERTING 10300
 #define IDS_PROGRAM_NOT_STARTED 10131 // takes the program's path for its %s
 #define IDS_DECORATION_UNSAVED 11023
+#define IDS_LAYOUT_OPEN 11025 // a second start's request refused while a print layout is made
 #define IDS_LAUNCHER_TIP 12000
 #define IDS_INIT_TOOL_RUNNING 14000
 #define IDS_SHARED_OBJECTS_UNAVAILABLE 14001 // takes the folder for its %s

@@ -38,3 +38,6 @@
 #define IDS_LIBRARY_UNREADABLE 19014    // the library, left in place
 #define IDS_LIBRARY_NOT_CREATED 19015   // where the new library was to be
 #define IDS_LIBRARY_DAMAGED_IN_USE 19016 // the library, left in place for the program using it
+
+// ---- Refusals of a photo's file ----
+#define IDS_PHOTO_GONE 19017            // takes the photo's path for its %s: no file there any more

@@ -20,8 +20,14 @@
 #include "import/tests/ImportTestSupport.h"
 #include "import/ui/ImportSettingsDlg.h"
 #include "photodb/DbManager.h"
+#include "photodb/FolderRecords.h"
+#include "photodb/KeywordTree.h"
+#include "photodb/KeywordTreeCache.h"
+#include "render/RenderCell.h"
+#include "render/WrapCore.h"
 #include "resources/import_ids.h"
 #include "resources/import_wizard_ids.h"
+#include "resources/resource.h"
 
 #include "env/AppEnv.h"
 #include "env/PrivateMessages.h"
@@ -126,6 +132,15 @@ protected:
         CLumarchiveSceneManager* manager = CLumarchiveSceneManager::Existing();
         return manager ? dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd()) : nullptr;
     }
+    // The dated folder an import made: today's name, or today's with " (n)"
+    // when a keyword of an earlier test of the process still has that name.
+    std::string DatedFolder() const
+    {
+        for (const auto& entry : fs::directory_iterator(m_pictures))
+            if (entry.is_directory() && entry.path().filename().string().rfind(m_date, 0) == 0)
+                return entry.path().string();
+        return m_pictures + "/" + m_date;
+    }
     static std::vector<std::string> Names(const std::string& folder)
     {
         std::vector<std::string> names;
@@ -168,7 +183,7 @@ TEST_F(AnnouncedCard, ItsNewPicturesAreImportedOnceIntoADatedFolderOfTheLibrary)
     EXPECT_TRUE(main->IsWindowVisible());
     EXPECT_FALSE(main->IsIconic());
 
-    const std::string target = m_pictures + "/" + m_date;
+    const std::string target = DatedFolder();
     EXPECT_EQ(Names(target), (std::vector<std::string> { "IMG_0001.JPG", "IMG_0002.JPG" }));
     EXPECT_EQ(m_prompts.texts, std::vector<std::string> { FormatImportString(IDS_IMPORT_AUTO_DONE, target) });
     DbManager* library = DbManager::Instance();
@@ -238,6 +253,68 @@ TEST_F(AnnouncedCard, CancelInTheOptionsOpensTheBrowserAndImportsNothing)
     EXPECT_FALSE(Values().GetBool("Import Auto Acquire"));
 }
 
+// The keyword of today's name is left from a dated folder deleted or renamed
+// outside the program (here: by the earlier tests of this process, or made
+// now). The import goes into a folder of a name of its own with a keyword of
+// its own, and the browser shows it; the old keyword gets none of its photos.
+TEST_F(AnnouncedCard, AKeywordLeftByAGoneFolderKeepsItsPhotosAndTheImportGetsItsOwn)
+{
+    ASSERT_TRUE(Start({ {}, IDCANCEL }, "announced-left-keyword-cancel"));
+    DbManager* library = DbManager::Instance();
+    int old = library->GetKeywordID(m_date.c_str(), TRUE);
+    if (old == 0)
+        old = library->CreateKeywordUnderName(LoadImportString(IDS_KEYWORD_FOLDERS).c_str(), m_date.c_str());
+    ASSERT_GT(old, 0);
+    ASSERT_FALSE(fs::exists(m_pictures + "/" + m_date)) << "the keyword's folder is gone";
+    const std::string oldPhoto = m_dir.path() + "/elsewhere/IMG_0900.JPG";
+    WriteTestJpeg(oldPhoto, 90);
+    std::string message;
+    ASSERT_TRUE(library->AddKeywordToPhoto(oldPhoto.c_str(), old, message)) << message;
+    std::string oldUri;
+    ASSERT_TRUE(KeywordTreeCache(library).GetURIByID(old, oldUri));
+    // The first of the day's names that neither a folder nor a keyword has.
+    std::string name = m_date;
+    for (int n = 1; fs::exists(m_pictures + "/" + name) || library->GetKeywordID(name.c_str(), TRUE) != 0; ++n)
+        name = m_date + " (" + std::to_string(n) + ")";
+
+    WriteTestJpeg(Picture("IMG_0001.JPG"), 10);
+    WriteTestJpeg(Picture("IMG_0002.JPG"), 20);
+    const OptionsAnswer ok;
+    EXPECT_EQ(Announce(&ok, 0x73000021), TRUE);
+    const std::string target = m_pictures + "/" + name;
+    EXPECT_EQ(Names(m_pictures), std::vector<std::string> { name });
+    EXPECT_EQ(Names(target), (std::vector<std::string> { "IMG_0001.JPG", "IMG_0002.JPG" }));
+    EXPECT_EQ(m_prompts.texts, std::vector<std::string> { FormatImportString(IDS_IMPORT_AUTO_DONE, target) });
+    EXPECT_EQ(library->GetKeywordID(m_date.c_str(), TRUE), old) << "no second keyword of the old one's name";
+
+    std::string uri;
+    Values().GetString("Current URI", uri);
+    ASSERT_NE(uri, oldUri) << "the browser opens the import's own keyword";
+    std::string shown;
+    EXPECT_TRUE(library->GetKeywordName(atoi(uri.substr(uri.rfind('/') + 1).c_str()), shown, TRUE));
+    EXPECT_EQ(shown, name);
+    LumarcSceneBrowse* browser = Browser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->GetCurrentUri(), uri);
+    EXPECT_TRUE(PumpUntil([browser] { return browser->GetThumbnailList()->Count() == 2; }))
+        << "the imported photos are shown: " << browser->GetThumbnailList()->Count();
+    PumpUntil([] { return false; }, 1000);
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_app->m_pMainWnd->GetSafeHwnd()),
+                               "announced-left-keyword");
+
+    // The old keyword shows its own photo and none of the import's.
+    browser->Navigate(oldUri.c_str(), TRUE, nullptr);
+    EXPECT_TRUE(PumpUntil([&] {
+        for (RenderCell* cell : browser->GetThumbnailList()->GetCells())
+            if (std::string(cell->GetItem()->GetPath()) == oldPhoto)
+                return true;
+        return false;
+    }));
+    PumpUntil([] { return false; }, 500);
+    for (RenderCell* cell : browser->GetThumbnailList()->GetCells())
+        EXPECT_NE(std::string(cell->GetItem()->GetPath()).rfind(target, 0), 0u) << cell->GetItem()->GetPath();
+}
+
 // A card that holds no camera pictures (taken out before the program came
 // up): the user is told, and the browser shows its location.
 TEST_F(AnnouncedCard, ACardWithoutCameraPicturesIsNamedToTheUser)
@@ -266,7 +343,7 @@ TEST_F(AnnouncedCard, ADestinationThatFillsUpLosesNothingAndTheNextAnnouncementT
     ASSERT_TRUE(disk.Resize(kSize + 4096));
     ASSERT_TRUE(Start({ { IDC_IMPORT_SETTINGS_DELETE } }, "announced-full"));
     ASSERT_TRUE(Values().GetBool("Import File Delete"));
-    const std::string first = m_pictures + "/" + m_date;
+    const std::string first = DatedFolder();
     EXPECT_EQ(Names(first), std::vector<std::string> { "IMG_0001.JPG" });
     EXPECT_EQ(m_prompts.texts,
               (std::vector<std::string> { FormatImportString(IDS_IMPORT_DISK_FULL, Picture("IMG_0002.JPG")),
@@ -276,7 +353,7 @@ TEST_F(AnnouncedCard, ADestinationThatFillsUpLosesNothingAndTheNextAnnouncementT
 
     disk.Free();
     m_prompts.texts.clear();
-    const std::string second = VLAutoAcquire::MakeTargetFolder(m_pictures, m_date);
+    const std::string second = VLAutoAcquire::MakeTargetFolder(m_pictures, m_date, DbManager::Instance());
     const OptionsAnswer ok;
     EXPECT_EQ(Announce(&ok, 0x73000011), TRUE);
     EXPECT_EQ(Names(second), (std::vector<std::string> { "IMG_0002.JPG", "IMG_0003.JPG" }));
@@ -285,6 +362,55 @@ TEST_F(AnnouncedCard, ADestinationThatFillsUpLosesNothingAndTheNextAnnouncementT
     EXPECT_FALSE(fs::exists(Picture("IMG_0002.JPG"))) << "deleted once its copy was whole";
     EXPECT_TRUE(fs::exists(Picture("IMG_0001.JPG"))) << "not part of this import";
     EXPECT_GT(DbManager::Instance()->GetPhotoID((second + "/IMG_0003.JPG").c_str(), TRUE), 0);
+}
+
+// No room at all: the copy takes nothing, and the dated folder made for it
+// goes again with its keyword and registration, so the library shows no empty
+// day; once there is room the next announcement imports into that name.
+TEST_F(AnnouncedCard, ADestinationWithNoRoomLeavesNoEmptyFolderKeywordOrRegistration)
+{
+    SmallDisk disk(m_pictures, 1 << 20);
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no disk to fill under the pictures folder: " << disk.Why();
+    ASSERT_TRUE(Start({ {}, IDCANCEL }, "announced-noroom-cancel"));
+    DbManager* library = DbManager::Instance();
+    const auto keywords = [library] { return KeywordTreeCache(library).GetTree()->GetCount(); };
+    const auto registered = [library] {
+        std::vector<RegisteredFolderRow> rows;
+        library->GetRegisteredFolders(rows);
+        std::vector<std::string> paths;
+        for (const RegisteredFolderRow& row : rows)
+            paths.push_back(row.FolderPath);
+        return paths;
+    };
+    const int keywordsBefore = keywords();
+    const std::vector<std::string> registeredBefore = registered();
+    const std::string target = VLAutoAcquire::MakeTargetFolder(m_pictures, m_date, library);
+
+    WriteTestJpeg(Picture("IMG_0001.JPG"), 10);
+    WriteTestJpeg(Picture("IMG_0002.JPG"), 20);
+    disk.Fill();
+    const OptionsAnswer deleting { { IDC_IMPORT_SETTINGS_DELETE } };
+    EXPECT_EQ(Announce(&deleting, 0x73000010), TRUE);
+    ASSERT_TRUE(Values().GetBool("Import File Delete"));
+    ASSERT_EQ(m_prompts.texts.size(), 1u) << "only the copy's own message";
+    EXPECT_EQ(m_prompts.texts[0], FormatImportString(IDS_IMPORT_DISK_FULL, Picture("IMG_0001.JPG")));
+    EXPECT_TRUE(fs::exists(Picture("IMG_0001.JPG")));
+    EXPECT_TRUE(fs::exists(Picture("IMG_0002.JPG")));
+    EXPECT_EQ(Names(m_pictures), std::vector<std::string> { ".filler" }) << "no empty dated folder is left";
+    EXPECT_EQ(keywords(), keywordsBefore) << "nor its keyword";
+    EXPECT_EQ(registered(), registeredBefore) << "nor its registration";
+
+    disk.Free();
+    m_prompts.texts.clear();
+    ASSERT_EQ(VLAutoAcquire::MakeTargetFolder(m_pictures, m_date, library), target) << "the day's name is free again";
+    const OptionsAnswer ok;
+    EXPECT_EQ(Announce(&ok, 0x73000011), TRUE);
+    EXPECT_EQ(Names(target), (std::vector<std::string> { "IMG_0001.JPG", "IMG_0002.JPG" }));
+    EXPECT_EQ(m_prompts.texts, (std::vector<std::string> { FormatImportString(IDS_IMPORT_AUTO_DONE, target),
+                                                           LoadImportString(IDS_IMPORT_ASK_DELETE) }));
+    EXPECT_FALSE(fs::exists(Picture("IMG_0001.JPG"))) << "deleted once its copy was whole";
+    EXPECT_GT(library->GetPhotoID((target + "/IMG_0002.JPG").c_str(), TRUE), 0);
 }
 
 } // namespace

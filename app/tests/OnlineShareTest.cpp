@@ -9,13 +9,23 @@
 
 #include "app/LumarchiveApp.h"
 #include "app/MainFrame.h"
+#include "appframe/LumarchiveSceneManager.h"
+#include "browser/LumarcSceneBrowse.h"
+#include "browser/UIThumbnailListWnd.h"
+#include "browserview/LumarcSceneViewer.h"
 #include "online/GlimmerpostService.h"
 #include "online/VespraManager.h"
+#include "render/RenderCell.h"
+#include "render/WrapCore.h"
 
 #include "env/PrivateMessages.h"
+#include "duzo_image.h"
 #include "kernel.h"
+#include "user_harness.h"
 
+#include <atomic>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -122,6 +132,158 @@ TEST_F(OnlineShare, ReadyNoticesReachTheRelayWindowsAndMoveTheQueueUntilTheMainW
     EXPECT_TRUE(VespraManager::Instance()->AddNotifyWindow(relay)) << "a new manager knows no window";
     DestroyWindow(relay);
     DestroyWindow(list);
+}
+
+// A photo of one colour (red, green, blue) as the service sends it.
+std::vector<BYTE> ColourJpeg(int width, int height, COLORREF colour)
+{
+    TImage picture;
+    if (!picture.Create(width, height, 24))
+        return {};
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = picture.GetLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[x * 3] = GetBValue(colour);
+            row[x * 3 + 1] = GetGValue(colour);
+            row[x * 3 + 2] = GetRValue(colour);
+        }
+    }
+    std::vector<BYTE> data;
+    if (!TImageJPEG().Encode(picture, data))
+        return {};
+    return data;
+}
+
+// Pixels of the window near the colour.
+int CountNear(HWND window, COLORREF colour)
+{
+    const lum::user::WindowPixels pixels = lum::user::GrabWindowPixels(window);
+    int count = 0;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            const COLORREF c = pixels.ColorAt(x, y);
+            count += std::abs(GetRValue(c) - GetRValue(colour)) < 40 && std::abs(GetGValue(c) - GetGValue(colour)) < 40
+                && std::abs(GetBValue(c) - GetBValue(colour)) < 40;
+        }
+    return count;
+}
+
+// An album's photos opened in the view scene, their thumbnails still on their
+// way: the strip beside the photo shows each thumbnail as it arrives (the
+// main window relays the service's notices to it; the browser's list that
+// asked for them is gone with the browser), and the photo opened is fetched
+// and shown whole.
+TEST_F(OnlineShare, AnAlbumsThumbnailsArrivingWhileItsPhotosAreViewedShowInTheStrip)
+{
+    GlimmerpostService::AllowRestart();
+    FakeGPCore core;
+    core.SetAlbums({ { "al", "Summer" } });
+    const std::map<std::string, COLORREF> colours { { "A", RGB(220, 30, 30) }, { "B", RGB(30, 190, 40) },
+                                                    { "C", RGB(40, 60, 220) } };
+    // The whole photos, whose sizes the service tells with the album.
+    std::map<std::string, std::vector<BYTE>> wholes;
+    std::vector<GPImageProp> photos;
+    for (const auto& [id, colour] : colours) {
+        wholes[id] = ColourJpeg(240, 180, colour);
+        ASSERT_FALSE(wholes[id].empty());
+        photos.push_back(FakePhotoProp(id, "http://s/" + id + ".jpg", static_cast<int64_t>(wholes[id].size())));
+    }
+    core.SetPhotos("al", photos);
+    // Nothing comes until the photos are on show in the view scene.
+    std::atomic<bool> released { false };
+    core.SetScript(kGPCmdDownload, [&released, &colours, &wholes](GPCommand& c, FakeGPCore& fake) {
+        while (!released)
+            Sleep(10);
+        const std::string url = c.entries.at(0).sourceUrl;
+        const bool thumbnail = url.find("/t_") != std::string::npos;
+        const std::string id = url.substr(url.rfind(thumbnail ? '_' : '/') + 1, 1);
+        const std::vector<BYTE> data = thumbnail ? ColourJpeg(60, 45, colours.at(id)) : wholes.at(id);
+        std::ofstream(c.entries.at(0).localPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        fake.Answer(c);
+    });
+
+    ShareApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CWnd* main = app.m_pMainWnd;
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    ASSERT_NE(service, nullptr);
+    int count = 0;
+    ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
+    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
+    auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
+    ASSERT_NE(browser, nullptr);
+    browser->Navigate("YRK://al", TRUE, nullptr);
+    UIThumbnailListWnd* list = browser->GetThumbnailList();
+    ASSERT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return list->Count() == 3;
+        },
+        10000))
+        << list->Count();
+    uitest::Pump();
+
+    // A double click on the second photo opens the view scene.
+    RenderCell* second = nullptr;
+    for (RenderCell* cell : list->GetCells())
+        if (cell->GetItem() && std::string(cell->GetItem()->GetName()) == "B")
+            second = cell;
+    ASSERT_NE(second, nullptr);
+    const RECT& rect = *second->GetHitRect();
+    POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+    ::ClientToScreen(list->GetSafeHwnd(), &middle);
+    for (int i = 0; i < 2; ++i) {
+        lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
+    }
+    ASSERT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return std::string(manager->GetCurrentGroup()) == "VIEWER";
+        },
+        10000));
+    auto* viewer = dynamic_cast<LumarcSceneViewer*>(manager->GetCurrentSceneWnd());
+    ASSERT_NE(viewer, nullptr);
+    UISingleSelectWnd& strip = viewer->GetStrip();
+    ASSERT_EQ(strip.GetCells().size(), 3u);
+
+    released = true;
+    const auto allThumbnails = [&] {
+        for (RenderCell* cell : strip.GetCells())
+            if (!cell->GetItem() || !cell->GetItem()->HasThumbnail())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return allThumbnails();
+        },
+        20000))
+        << "every photo's thumbnail was made for the strip";
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return viewer->GetFullImage() != nullptr;
+        },
+        20000))
+        << "the photo double-clicked is fetched and shown whole";
+    EXPECT_FALSE(viewer->IsCannotShow());
+    apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return false;
+        },
+        800);
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(main->GetSafeHwnd()), "viewer-online-strip");
+    EXPECT_GT(CountNear(viewer->GetView().GetSafeHwnd(), colours.at("B")), 10000) << "B on show";
+    for (const auto& [id, colour] : colours)
+        EXPECT_GT(CountNear(strip.GetSafeHwnd(), colour), 200) << "the thumbnail of " << id << " is drawn in the strip";
+
+    released = true;
+    main->PostMessage(WM_CLOSE);
+    EXPECT_EQ(app.Run(), 0);
 }
 
 } // namespace

@@ -522,4 +522,37 @@ TEST_F(BrowseSceneTest, AFolderNewerThanTheFolderPaneIsFoundOnceAFolderChangesIn
     browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-folder-pane-found-again");
 }
 
+// A double click on a folder opens it; the photo that comes to lie under
+// the pointer is not chosen by the click's second half, whether the button
+// is let go before the folder opened or after.
+TEST_F(BrowseSceneTest, AFolderOpenedByADoubleClickShowsNothingSelected)
+{
+    const std::string inner = m_folder / "inner";
+    std::filesystem::create_directory(inner);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(browsertest::WriteJpeg(inner + "/p" + std::to_string(i) + ".jpg", 320, 240, BYTE(60 + 40 * i)));
+    for (bool slowRelease : { false, true }) {
+        SCOPED_TRACE(slowRelease ? "let go after the folder opened" : "a quick double click");
+        m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; })) << "the sub-folder";
+        browsertest::Settle(300);
+        const POINT at = browsertest::ToScreen(List().m_hWnd, MiddleOfCell(0));
+        lum::user::InjectMouse(WM_MOUSEMOVE, at, 0);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, at, 0);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
+        if (slowRelease) {
+            ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 4; })) << "the folder opened";
+            browsertest::Settle(300);
+        }
+        lum::user::InjectMouse(WM_LBUTTONUP, at, 0);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 4; })) << "the folder opened";
+        browsertest::Settle(600);
+        ASSERT_NE(List().GetFinder(), nullptr);
+        EXPECT_EQ(std::string(List().GetFinder()->GetPath()), inner);
+        EXPECT_EQ(List().SelectedCount(), 0);
+        browsertest::SaveShot(m_frame.m_hWnd, slowRelease ? "folder-opened-slow" : "folder-opened-quick");
+    }
+}
+
 } // namespace

@@ -501,6 +501,48 @@ TEST_F(KeywordTreeTest, TheChooserGivesTheKeywordToThePhotosItCan)
         dialog.DestroyWindow();
 }
 
+// Another program renames one of the photos while the chooser is open: that
+// photo is named to the user and keeps no keyword on its old row; the other
+// gets it, and only then is the keyword reported as given.
+TEST_F(KeywordTreeTest, TheChooserGivesNoKeywordToAPhotoAnotherProgramRenamed)
+{
+    TempDir folder("keyword-chooser-renamed");
+    const std::string a = folder / "a.jpg", b = folder / "b.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(a, 80, 60, 40));
+    ASSERT_TRUE(browsertest::WriteJpeg(b, 80, 60, 140));
+    ASSERT_TRUE(DbManager::Instance()->AddPhotoFile(a.c_str()));
+    ASSERT_TRUE(DbManager::Instance()->AddPhotoFile(b.c_str()));
+
+    AnsweringApp app;
+    const std::vector<std::string> paths { a, b };
+    KeywordChooserDlg dialog(&paths);
+    ASSERT_TRUE(dialog.Create(IDD_KEYWORD_CHOOSER, nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    KeywordBarWnd* tree = dialog.GetKeywordTree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !tree->IsLoading(); }));
+    tree->SelectByUri(Uri({ m_family, m_kids }).c_str());
+    tree->RecalcLayout();
+    lum::user::PumpUntilIdle();
+    TreeWndItem* item = tree->FindById(m_kids);
+    const CPoint scroll = tree->GetScrollPosition();
+    browsertest::Click(tree->m_hWnd, POINT { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y });
+    CWnd* ok = dialog.GetDlgItem(IDOK);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return ok->IsWindowEnabled() != FALSE; }, 3000));
+
+    ASSERT_EQ(::rename(a.c_str(), (folder / "renamed.jpg").c_str()), 0) << "another program renames the photo";
+    browsertest::Click(ok->m_hWnd, POINT { 10, 8 });
+    lum::user::PumpUntilIdle();
+    ASSERT_EQ(app.shown.size(), 2u) << "the renamed photo, then the keyword given to the other";
+    EXPECT_NE(app.shown[0].find(a), std::string::npos) << app.shown[0];
+    EXPECT_NE(app.shown[0].find("no longer there"), std::string::npos) << app.shown[0];
+    EXPECT_NE(app.shown[1].find(Unique("Kids")), std::string::npos) << app.shown[1];
+    EXPECT_FALSE(PhotoHasKeyword(a, m_kids)) << "nothing stored on the vanished row";
+    EXPECT_TRUE(PhotoHasKeyword(b, m_kids));
+    if (dialog.m_hWnd)
+        dialog.DestroyWindow();
+}
+
 TEST_F(KeywordTreeTest, TheKeywordWindowHandsItsClicksToItsParent)
 {
     RecordingFrame frame(WM_COMMAND, WM_COMMAND);

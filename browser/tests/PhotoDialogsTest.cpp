@@ -376,6 +376,46 @@ TEST_F(PhotoDialogs, EditedDatesSurviveSteppingAndCancelChangesNothing)
     EXPECT_EQ(LibraryDate(paths[0]).wDay, 10);
 }
 
+// Another program replaced a photo of the library with one shot at another
+// time: the dialog shows the date of the file now there, not the one the
+// library read from the file of before; a change is made in both.
+TEST_F(PhotoDialogs, APhotoReplacedByAnotherProgramShowsTheDateOfTheFileNowThere)
+{
+    const std::string path = AddPhoto("a.jpg", "2004:05:01 10:00:00");
+    phototest::WriteBytes(path, phototest::ExifJpeg("2010:07:04 16:20:00", "", ""));
+    WrapCoreList items = ItemsOf({ path });
+    UIDateChangeDlg dialog(&items);
+    RecordingApp boxes;
+    const INT_PTR result = RunSteps(dialog, {
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_OLD), "2010-07-04 16:20");
+            EXPECT_EQ(Text(d, IDC_DATE_YEAR), "2010");
+            Retype(d, IDC_DATE_HOUR, "17");
+            PressTab();
+        },
+        [&](CDialog& d) { ClickControl(d, IDC_DATE_LIST_OK); },
+        [&](CDialog& d) {
+            CListCtrl* list = static_cast<UIDateChangeDlg&>(d).GetConfirmList();
+            EXPECT_EQ(std::string(static_cast<LPCSTR>(list->GetItemText(0, 2))), "2010-07-04 16:20") << "date now";
+            EXPECT_EQ(std::string(static_cast<LPCSTR>(list->GetItemText(0, 3))), "2010-07-04 17:20");
+            browsertest::SaveShot(d.m_hWnd, "date-replaced-file");
+            // The same button as the step before: a second click within the
+            // double-click time would be a double click.
+            Sleep(GetDoubleClickTime() + 50);
+            ClickControl(d, IDC_DATE_LIST_OK);
+        },
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    std::vector<DateChangeEntry> entries;
+    ASSERT_EQ(dialog.GetEntries(entries), 1);
+    EXPECT_EQ(datechange::WriteDateChanges(entries, nullptr), 1);
+    EXPECT_EQ(ExifDate(path), "2010:07:04 17:20:00");
+    const SYSTEMTIME stored = LibraryDate(path);
+    EXPECT_EQ(stored.wYear, 2010);
+    EXPECT_EQ(stored.wHour, 17);
+}
+
 TEST_F(PhotoDialogs, AFileThatCannotBeWrittenLeavesTheLibraryRowAsItWas)
 {
     const std::string path = AddPhoto("gone.jpg", "2004:05:01 10:00:00");

@@ -121,7 +121,7 @@ BOOL ImportSelectDstWnd::Create(const RECT& rect, CWnd* parent, UINT id)
                         "Import Select Dst Window", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id);
 }
 
-DbManager* ImportSelectDstWnd::Db() { return m_db ? m_db : DbManager::Instance(); }
+DbManager* ImportSelectDstWnd::Db() const { return m_db ? m_db : DbManager::Instance(); }
 
 std::string ImportSelectDstWnd::PictureFolder()
 {
@@ -303,13 +303,16 @@ std::string ImportSelectDstWnd::MakeUniqueFolderName(const std::string& text) co
     for (char& c : name)
         if (c == '/')
             c = '-';
+    // A name a keyword still has (its folder deleted or renamed outside the
+    // program, or in another pictures folder) is skipped too: Start would
+    // refuse it.
     const std::string folder = PictureFolder();
-    PathUtil paths;
-    if (!paths.Exists((folder + "/" + name).c_str()))
+    DbManager* library = Db();
+    if (ImportFiling::IsNewFolderNameFree(library, folder, name))
         return name;
     for (int n = 1;; ++n) {
         std::string candidate = name + " (" + std::to_string(n) + ")";
-        if (!paths.Exists((folder + "/" + candidate).c_str()))
+        if (ImportFiling::IsNewFolderNameFree(library, folder, candidate))
             return candidate;
     }
 }
@@ -480,6 +483,9 @@ void ImportSelectDstWnd::EnableParentAndSelf(BOOL enable)
 
 LRESULT ImportSelectDstWnd::OnTransferFailed(WPARAM, LPARAM)
 {
+    // The folder made for the transfer is left with nothing: it goes again.
+    if (m_filing)
+        m_filing->WithdrawEmptyFolder();
     m_filing.reset();
     EnableParentAndSelf(TRUE);
     return 1;
@@ -495,6 +501,9 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
     EnableParentAndSelf(TRUE);
     const std::vector<std::string>* files = m_sources ? m_sources->GetTransferredFiles() : nullptr;
     if (!files || files->empty()) {
+        if (m_filing)
+            m_filing->WithdrawEmptyFolder();
+        m_filing.reset();
         GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NO_TRANSFER), MB_OK);
         return 1;
     }

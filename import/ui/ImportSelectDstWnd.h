@@ -52,8 +52,8 @@ public:
     // transfer started.
     BOOL StartImport();
     void FillFolderNames();
-    // The name with '/' replaced by '-', made free in the picture folder by
-    // " (1)", " (2)" ...
+    // The name with '/' replaced by '-', made free in the picture folder and
+    // among the library's keywords by " (1)", " (2)" ...
     std::string MakeUniqueFolderName(const std::string& name) const;
     void UpdateModeControls();
     BOOL ReleaseSourceManager();
@@ -80,7 +80,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    DbManager* Db();
+    DbManager* Db() const;
     void FillKeywords();
     // The destination for the mode's name, "" (after telling the user where
     // the mode asks for it) when the import cannot go on.

@@ -99,9 +99,9 @@ TEST_F(OnlineItem, LocalFilesStayInsideTheCacheFolderWhateverTheServiceNamesThem
         c.prop.fileSize = 100;
         GlimmerpostPhoto* photo = List({ c.prop });
         ASSERT_NE(photo, nullptr);
-        WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr));
+        WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
         auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
-        ASSERT_TRUE(online->SetCacheFolder(dir.path().c_str()));
+        EXPECT_EQ(std::string(online->GetPath()), dir / c.file) << "the item's path is its local file";
         ASSERT_EQ(online->RequestThumbnailFile(), 0);
         EXPECT_EQ(online->GetThumbnailFile(), dir / ("TN" + WrapCoreForOnlinePhoto::SafeId(c.prop.id) + ".jpg"));
         EXPECT_EQ(online->MakeReady(nullptr, nullptr), 0);
@@ -131,9 +131,8 @@ TEST_F(OnlineItem, APhotoHandsOutItsIdAndFullImageUrlNullWhileUnset)
 TEST_F(OnlineItem, TheThumbnailComesThroughTheQueueAndAFreshFileIsNotAskedAgain)
 {
     GlimmerpostPhoto* photo = List({ ItemProp("p1", "Beach") });
-    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr));
+    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
     auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
-    online->SetCacheFolder(dir.path().c_str());
     // The first draw asks for the file; the ready message follows.
     EXPECT_FALSE(online->CreateThumbnail());
     EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_READY), atol(photo->GetShortID()));
@@ -150,9 +149,8 @@ TEST_F(OnlineItem, AnItemGivesUpAfterFourRequestsAndAFailureMovesTheQueueOn)
 {
     core.SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore&) { c.Report(kGPFailed); });
     GlimmerpostPhoto* photo = List({ ItemProp("p1", "Beach"), ItemProp("p2", "Hut") });
-    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr));
+    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
     auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
-    online->SetCacheFolder(dir.path().c_str());
     for (int i = 0; i < WrapCoreForOnlinePhoto::kMaxRequests; ++i) {
         EXPECT_EQ(online->RequestThumbnailFile(), 0);
         EXPECT_GE(inbox.NextParam(WM_ONLINE_ITEM_FAILED), 0);

@@ -168,15 +168,25 @@ TEST_F(PrintCoreTest, NoTemplateOrNoFramesGivesNoPages)
     EXPECT_EQ(core->GetPage(-1), nullptr);
 }
 
-TEST_F(PrintCoreTest, LoadingResetsTheCurrentCoreValue)
+// The shell reads "Current core" to know that a layout is being made.
+TEST_F(PrintCoreTest, ALoadedLayoutIsTheCurrentCoreUntilItIsResetOrGone)
 {
     GlobalValues values;
     PrintCore::SetGlobalValues(&values);
+    auto core = [&values] {
+        int value = -1;
+        EXPECT_TRUE(values.GetInt32("Current core", &value));
+        return value;
+    };
     values.SetInt32("Current core", 7);
     PrintCore::Instance()->LoadTemplate(Template(1).c_str(), {});
-    int core = -1;
-    EXPECT_TRUE(values.GetInt32("Current core", &core));
-    EXPECT_EQ(core, 0);
+    EXPECT_EQ(core(), 1);
+    PrintCore::Instance()->Reset();
+    EXPECT_EQ(core(), 0);
+    PrintCore::Instance()->LoadTemplate(Template(1).c_str(), {});
+    EXPECT_EQ(core(), 1);
+    PrintCore::DestroyInstance();
+    EXPECT_EQ(core(), 0);
     PrintCore::SetGlobalValues(nullptr);
 }
 

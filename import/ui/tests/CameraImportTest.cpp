@@ -218,7 +218,9 @@ TEST_F(CameraImport, APictureThatCannotBeSavedIsToldAndThoseSavedBeforeItAreRevi
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
         << "nothing half-written is left beside them";
     ASSERT_FALSE(prompts.texts.empty()) << "the import is not passed over as done";
-    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_COPY_FAILED, "/DCIM/100TEST/IMG_0003.JPG"));
+    const std::string stopped = FormatImportString(IDS_IMPORT_COPY_FAILED, "/DCIM/100TEST/IMG_0003.JPG");
+    EXPECT_EQ(prompts.texts[0].substr(0, stopped.size()), stopped);
+    EXPECT_GT(prompts.texts[0].size(), stopped.size() + 2) << "the cause follows: " << prompts.texts[0];
 }
 
 // A picture that no longer fits on the disk stops the import, and the user is
@@ -251,8 +253,8 @@ TEST_F(CameraImport, APictureThatDoesNotFitOnAFullDiskSaysTheDiskIsFull)
     uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
     ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty(); }, 60000)) << "the import is not passed over as done";
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_DISK_FULL, "/BIG_0001.JPG"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(wiztest::PictureFolder() + "/Full Day"), fs::directory_iterator()), 0)
-        << "nothing half-written is left";
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Full Day"))
+        << "nothing half-written is left, nor the folder made for the pictures, empty";
 }
 
 TEST_F(CameraImport, AScannersPageIsScannedIntoTheNamedFolderAndReviewed)

@@ -8,6 +8,11 @@
 
 #include "import/ImportMessages.h"
 #include "import/ui/ImportSelectDstWnd.h"
+#include "photodb/DbManager.h"
+#include "photodb/FolderRecords.h"
+#include "photodb/KeywordRecords.h"
+#include "photodb/LinkRecords.h"
+#include "photodb/RecordRef.h"
 #include "resources/import_ids.h"
 #include "resources/browser_ids.h"
 #include "resources/import_wizard_ids.h"
@@ -328,6 +333,104 @@ TEST_F(DestinationStep, ANameTypedOverTheOfferedDayIsTheFolderMade)
     EXPECT_GT(db->GetKeywordID("Harbour", TRUE), 0);
     for (const auto& entry : fs::directory_iterator(wiztest::PictureFolder()))
         EXPECT_EQ(entry.path().filename().string(), "Harbour") << "no folder of the offered day's name";
+}
+
+// The day's keyword is left from a folder deleted or renamed outside the
+// program (or in another pictures folder): the names offered skip it as they
+// skip a folder, and Start takes the one chosen, with a keyword of its own.
+TEST_F(DestinationStep, AKeywordLeftByAGoneFolderIsSkippedByTheOfferedNames)
+{
+    const std::string folders = LoadImportString(IDS_KEYWORD_FOLDERS);
+    const int left = db->CreateKeywordUnderName(folders.c_str(), "2004-01-16");
+    ASSERT_GT(left, 0);
+    fs::create_directories(wiztest::PictureFolder() + "/2004-01-16 (1)");
+    ASSERT_GT(db->CreateKeywordUnderName(folders.c_str(), "2004-01-16 (2)"), 0);
+    TestCard card(dir.path());
+    const std::string photo = card.root() + "/DCIM/100MSDCF/DSC00001.JPG";
+    WriteTestJpeg(photo, 40);
+    files.Add(photo.c_str());
+    wiztest::ScriptedPrompts prompts;
+    SYSTEMTIME day {};
+    day.wYear = 2004;
+    day.wMonth = 1;
+    day.wDay = 16;
+    ScopedTimeLocale japanese("ja_JP.UTF-8");
+    ImportSelectDstWnd* destination = Open(0, &day);
+    ASSERT_EQ(destination->GetFolderCombo()->GetCurSel(), 1);
+    EXPECT_EQ(Entries(destination->GetFolderCombo())[1], "2004-01-16 (3)");
+    ClickStart();
+    ASSERT_TRUE(PumpUntil([this] { return host.chosen == 1; })) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+    const std::string folder = wiztest::PictureFolder() + "/2004-01-16 (3)";
+    EXPECT_EQ(prompts.texts, std::vector<std::string> { FormatImportString(IDS_IMPORT_AUTO_DONE, folder) });
+    EXPECT_TRUE(fs::exists(folder + "/DSC00001.JPG"));
+    EXPECT_GT(db->GetKeywordID("2004-01-16 (3)", TRUE), 0);
+    EXPECT_EQ(db->GetKeywordID("2004-01-16", TRUE), left);
+}
+
+// A card file gone between the choice and the copy (the card's owner deleted
+// it): the copy takes nothing, and the folder made for it goes again with its
+// keyword and registration; the step stays and offers the name again.
+TEST_F(DestinationStep, ACopyThatTakesNothingLeavesNoFolderKeywordOrRegistration)
+{
+    TestCard card(dir.path());
+    const std::string kept = card.root() + "/DCIM/100MSDCF/DSC00002.JPG";
+    WriteTestJpeg(kept, 40);
+    files.Add((card.root() + "/DCIM/100MSDCF/DSC00001.JPG").c_str());
+    files.Add(kept.c_str());
+    wiztest::ScriptedPrompts prompts;
+    Open();
+    SetName("Trip");
+    ClickStart();
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], CopyFailedText(card.root() + "/DCIM/100MSDCF/DSC00001.JPG", ERROR_FILE_NOT_FOUND));
+    EXPECT_NE(prompts.texts[0].find("The system cannot find the file specified."), std::string::npos)
+        << "the cause is told: " << prompts.texts[0];
+    EXPECT_EQ(host.chosen, 0);
+    EXPECT_TRUE(fs::is_empty(wiztest::PictureFolder())) << "no empty folder is left";
+    EXPECT_EQ(db->GetKeywordID("Trip", TRUE), 0) << "nor its keyword";
+    std::vector<RegisteredFolderRow> registered;
+    db->GetRegisteredFolders(registered);
+    EXPECT_TRUE(registered.empty()) << registered.front().FolderPath;
+}
+
+// The user has a keyword "Harbour" of their own (under "Travel", which comes
+// first in the tree) besides the import folder "Harbour": a second import
+// into that folder through its keyword files the photo under the folder's
+// keyword, never under the user's.
+TEST_F(DestinationStep, AnImportIntoAnEarlierFolderTakesTheFoldersKeywordNotOneOfTheSameNameElsewhere)
+{
+    const int travel = db->CreateKeyword(0, "Travel");
+    ASSERT_GT(travel, 0);
+    const int folders = db->GetKeywordID(LoadImportString(IDS_KEYWORD_FOLDERS).c_str(), TRUE);
+    RecordRef last(new UpdateKeywordListUIOrder(nullptr, folders, 100));
+    ASSERT_TRUE(db->Submit(last.Get(), nullptr, TRUE)) << "the folders' keyword comes after the user's";
+    const int users = db->CreateKeyword(travel, "Harbour");
+    ASSERT_GT(users, 0);
+    const int folderKeyword = db->CreateKeyword(folders, "Harbour");
+    ASSERT_GT(folderKeyword, 0);
+    const std::string folder = wiztest::PictureFolder() + "/Harbour";
+    fs::create_directories(folder);
+    TestCard card(dir.path());
+    const std::string photo = card.root() + "/DCIM/100MSDCF/DSC00001.JPG";
+    WriteTestJpeg(photo, 40);
+    files.Add(photo.c_str());
+    wiztest::ScriptedPrompts prompts;
+    ImportSelectDstWnd* destination = Open();
+    ASSERT_EQ(Entries(destination->GetKeywordCombo()), std::vector<std::string> { "Harbour" });
+    uitest::Click(destination->GetKeywordRadio()->GetSafeHwnd(), POINT { 10, 10 });
+    ASSERT_EQ(destination->GetMode(), 0);
+    ClickStart();
+    ASSERT_TRUE(PumpUntil([this] { return host.chosen == 1; })) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+    const auto filedUnder = [this](int keyword) {
+        RecordRef filed(new GetPhotoListByKeyword(nullptr, nullptr, keyword));
+        EXPECT_TRUE(db->Submit(filed.Get(), nullptr, TRUE));
+        auto* list = static_cast<GetPhotoListByKeyword*>(filed.Get());
+        return list->GetPhotoIDs() ? *list->GetPhotoIDs() : std::vector<int32_t> {};
+    };
+    const int id = db->GetPhotoID((folder + "/DSC00001.JPG").c_str(), TRUE);
+    ASSERT_GT(id, 0) << "filed in the library";
+    EXPECT_EQ(filedUnder(folderKeyword), std::vector<int32_t> { id });
+    EXPECT_TRUE(filedUnder(users).empty()) << "the user's keyword of the same name gets nothing";
 }
 
 TEST_F(DestinationStep, ACardTakenOutBeforeTheStartIsToldAndTheStepStays)
