@@ -12,6 +12,8 @@
 #include "afxdoc.h"
 #include "env/PrivateMessages.h"
 
+#include <optional>
+
 // Asks the frame to open the flat menu bar by keyboard: wParam a mnemonic
 // character, or 0 for the Alt key alone; lParam whether the bar takes the focus.
 constexpr UINT WM_OPEN_MENU_BAR = lum::kWmApp + 0x61;
@@ -45,6 +47,7 @@ public:
     virtual DWORD OnFirstBoot() { return 1; }
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void ActivateFrame(int cmdShow = -1) override;
     void OnUpdateFrameTitle(BOOL addToTitle) override;
 
     // The window property named after the executable's base name, by which a
@@ -92,4 +95,6 @@ private:
     VLUICapPainter m_caption;
     CFont m_captionFont;
     int m_parityFixedHeight { -1 };
+    // The stored restored rectangle of a window made maximised, until it is shown.
+    std::optional<CRect> m_restoredRect;
 };

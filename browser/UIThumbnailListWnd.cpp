@@ -75,6 +75,7 @@ BEGIN_MESSAGE_MAP(UIThumbnailListWnd, ImageRenderWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_PAINT()
+    ON_WM_SIZE()
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
     ON_WM_LBUTTONUP()
@@ -675,15 +676,29 @@ void UIThumbnailListWnd::RecalcLayout()
     if (size.cx <= 0 || size.cy <= 0)
         return;
     const CPoint position = GetScrollPosition();
-    m_collectMoving = TRUE;
+    m_collectMoving = !m_placeAtOnce;
     m_grid = GridFor(client, size, m_cells.size());
     SetScrollSizes(MM_TEXT, GridScrollSize(client));
     for (size_t i = 0; i < m_cells.size(); ++i) {
         const RECT target = TargetOf(i);
         m_cells[i]->Layout(&target);
+        if (m_placeAtOnce)
+            m_cells[i]->SetCurrentRect(m_cells[i]->GetItemRect());
     }
+    if (m_placeAtOnce)
+        m_moving.clear();
     ScrollToPosition(position.x, position.y);
     m_renderRequested = TRUE;
+}
+
+void UIThumbnailListWnd::OnSize(UINT type, int cx, int cy)
+{
+    // A window dragged wider or maximised shows the new grid in its next
+    // frame: cells gliding across the whole list for a size change only delay
+    // the picture the user waits for.
+    m_placeAtOnce = TRUE;
+    ImageRenderWnd::OnSize(type, cx, cy);
+    m_placeAtOnce = FALSE;
 }
 
 void UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset)

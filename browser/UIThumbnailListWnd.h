@@ -100,6 +100,7 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
+    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -203,6 +204,8 @@ private:
     // whether every cell must be looked at for them (a layout moved them).
     std::unordered_set<RenderCell*> m_moving;
     BOOL m_collectMoving { TRUE };
+    // A layout for a new size puts the cells in their places at once, without the glide.
+    BOOL m_placeAtOnce { FALSE };
     // Each item's cell: a ready thumbnail finds its cell without a search.
     std::unordered_map<const WrapCore*, RenderCell*> m_cellOfItem;
 

@@ -303,6 +303,40 @@ TEST_F(ThumbnailListTest, ANarrowWindowStillLaysOutOneColumn)
     EXPECT_EQ(second.top, first.bottom);
 }
 
+// With the glide on (the default), a maximised window showed its cells
+// sliding across the list for a second before they stood still: a size change
+// puts them in place at once, while other layout changes still glide.
+TEST_F(ThumbnailListTest, ASizeChangePlacesTheCellsAtOnceWhereOtherChangesGlide)
+{
+    BrowseSceneManager manager;
+    MakePhotos(6);
+    MakeList();
+    ASSERT_EQ(m_list->GetMoveStrategy()->Tag(), MoveStrategyNorm::kTag);
+    m_list->MoveWindow(0, 0, 260, 420);
+    ShowFolder(6);
+    const auto settled = [&] {
+        return std::all_of(m_list->GetCells().begin(), m_list->GetCells().end(), [](RenderCell* cell) {
+            return EqualRect(cell->GetItemRect(), &cell->GetCurrentRect()) != FALSE;
+        });
+    };
+    ASSERT_TRUE(browsertest::PumpUntil(settled));
+    const LONG narrowTop = m_list->GetCells()[5]->GetItemRect()->top;
+
+    m_list->MoveWindow(0, 0, 640, 420);
+    EXPECT_LT(m_list->GetCells()[5]->GetItemRect()->top, narrowTop) << "the wider list has fewer rows";
+    EXPECT_TRUE(settled()) << "every cell stands in its new place before any tick";
+    browsertest::Settle(100);
+    lum::user::WindowPixels shot = lum::user::GrabWindowPixels(m_list->m_hWnd);
+    for (int i = 0; i < 6; ++i) {
+        const POINT centre = CentreOf(i);
+        EXPECT_NE(shot.ColorAt(centre.x, centre.y), RGB(255, 255, 255)) << "cell " << i << " painted in its place";
+    }
+
+    m_list->SetDisplayMode(1);
+    EXPECT_FALSE(settled()) << "a new cell size glides";
+    EXPECT_TRUE(browsertest::PumpUntil(settled));
+}
+
 TEST_F(ThumbnailListTest, CopyPutsBothPathsOnTheClipboardWithTheCopyEffect)
 {
     MakePhotos(3);
