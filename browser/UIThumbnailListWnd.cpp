@@ -76,6 +76,7 @@ BEGIN_MESSAGE_MAP(UIThumbnailListWnd, ImageRenderWnd)
     ON_WM_DESTROY()
     ON_WM_PAINT()
     ON_WM_SIZE()
+    ON_WM_TIMER()
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
     ON_WM_LBUTTONUP()
@@ -453,7 +454,7 @@ void UIThumbnailListWnd::TellSelection(int selected, int total)
 
 // ---- listing
 
-LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM)
+LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
 {
     GetDataCacheManager();
     if (!m_finder) {
@@ -466,12 +467,24 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM)
     // before it.
     LONG anchorOffset = 0;
     RenderCell* anchor = TopVisibleCell(&anchorOffset);
-    m_finder->Refresh(m_finder.get());
+    // The rest of a part taken in before: the finder is not asked again (once
+    // its listing has ended, that would read the whole folder once more).
+    const bool rest = lParam == kRestOfPart;
+    if (!rest)
+        m_finder->Refresh(m_finder.get());
+    const BOOL refreshLeft = rest && m_finder->ContinueRefresh();
     WrapCoreList taken;
     m_finder->TakeRemoved(&taken);
     size_t firstMoved = RemoveCells(taken, &folderChanged, &anchor);
     taken.Clear();
-    const bool found = m_finder->TakeFound(&taken) != FALSE;
+    // A part of a listing or a change comes in slices of cells, each its own
+    // message, so that a scroll, a paint or a tick waits for one slice only.
+    const bool sliced = wParam != ItemsFound::Listed;
+    const bool found = m_finder->TakeFound(&taken, sliced ? kCellsPerSlice : SIZE_MAX) != FALSE;
+    // The rest on a timer, whose message comes after the user's input and the
+    // paints waiting; a posted one would come before them.
+    if ((sliced && m_finder->HasFound()) || refreshLeft || (!rest && m_finder->HasRefreshLeft()))
+        SetTimer(kRestTimer, 0, nullptr);
     std::vector<RenderCell*> added;
     for (const WrapCoreRef& item : taken) {
         folderChanged = folderChanged || IsFolderItem(item.Get());
@@ -689,6 +702,15 @@ void UIThumbnailListWnd::RecalcLayout()
         m_moving.clear();
     ScrollToPosition(position.x, position.y);
     m_renderRequested = TRUE;
+}
+
+void UIThumbnailListWnd::OnTimer(UINT_PTR id)
+{
+    if (id != kRestTimer)
+        return;
+    KillTimer(kRestTimer);
+    if (m_finder)
+        OnItemsFound(ItemsFound::More, kRestOfPart);
 }
 
 void UIThumbnailListWnd::OnSize(UINT type, int cx, int cy)
