@@ -150,11 +150,14 @@ BOOL VLMainFrm::PreCreateWindow(CREATESTRUCT& cs)
     const bool stored = placement.GetDWORD("ShowCmd", &showCmd) && placement.GetDWORD("Left", &left)
         && placement.GetDWORD("Top", &top) && placement.GetDWORD("Right", &right) && placement.GetDWORD("Bottom", &bottom)
         && static_cast<LONG>(right) > static_cast<LONG>(left) && static_cast<LONG>(bottom) > static_cast<LONG>(top);
+    bool maximised = false;
     if (stored) {
         rect = { static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom) };
         CWinApp* app = AfxGetApp();
-        if (app && (app->m_nCmdShow == SW_SHOWNORMAL || app->m_nCmdShow == SW_SHOWDEFAULT))
-            app->m_nCmdShow = showCmd == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        if (app && (app->m_nCmdShow == SW_SHOWNORMAL || app->m_nCmdShow == SW_SHOWDEFAULT)) {
+            maximised = showCmd == SW_SHOWMAXIMIZED;
+            app->m_nCmdShow = maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        }
     } else {
         // No placement yet: three quarters of the work area, in its middle.
         const LONG width = (desktop.right - desktop.left) * 3 / 4;
@@ -175,6 +178,22 @@ BOOL VLMainFrm::PreCreateWindow(CREATESTRUCT& cs)
     cs.y = rect.top;
     cs.cx = rect.right - rect.left;
     cs.cy = rect.bottom - rect.top;
+    m_restoredRect.reset();
+    if (maximised) {
+        // Made at the size it is shown at, so that the scenes and the list are
+        // laid out once, for the screen; the restored rectangle is set once shown.
+        m_restoredRect = rect;
+        RECT screen { GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0 };
+        screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        RECT frame {};
+        AdjustWindowRectEx(&frame, cs.style, FALSE, cs.dwExStyle);
+        // As a maximised window lies: its side frames beyond the screen, its caption on it.
+        cs.x = screen.left + frame.left;
+        cs.y = screen.top + frame.left;
+        cs.cx = screen.right - screen.left - frame.left + frame.right;
+        cs.cy = screen.bottom - screen.top - frame.left + frame.bottom;
+    }
 
     if (!cs.lpszClass) {
         HICON icon = ::LoadIcon(ToolkitResources(), MAKEINTRESOURCE(IDR_MAINFRAME));
@@ -217,6 +236,26 @@ int VLMainFrm::OnCreate(LPCREATESTRUCT create)
     if (!program.GetDWORD("FirstBoot", &firstBoot) || firstBoot == 0)
         program.SetDWORD("FirstBoot", OnFirstBoot());
     return 0;
+}
+
+void VLMainFrm::ActivateFrame(int cmdShow)
+{
+    CFrameWnd::ActivateFrame(cmdShow);
+    if (!m_restoredRect)
+        return;
+    const CRect restored = *m_restoredRect;
+    m_restoredRect.reset();
+    WINDOWPLACEMENT placement {};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(&placement))
+        return;
+    if (IsZoomed()) {
+        placement.rcNormalPosition = restored;
+        SetWindowPlacement(&placement);
+    } else {
+        // Not shown maximised after all: the stored rectangle it would have had.
+        MoveWindow(&restored);
+    }
 }
 
 void VLMainFrm::OnDestroy()
@@ -265,7 +304,7 @@ void VLMainFrm::OnSizing(UINT edge, LPRECT rect)
 
 void VLMainFrm::OnSize(UINT type, int cx, int cy)
 {
-    if (type == SIZE_RESTORED) {
+    if (type == SIZE_RESTORED && !m_restoredRect) {
         CRect window;
         GetWindowRect(&window);
         // Corrected once per height: a window manager that insists on its size wins.

@@ -13,6 +13,7 @@
 #include "env/PrivateMessages.h"
 
 #include <vector>
+#include <optional>
 
 // Asks the frame to open the flat menu bar by keyboard: wParam a mnemonic
 // character, or 0 for the Alt key alone; lParam whether the bar takes the focus.
@@ -52,6 +53,7 @@ public:
     virtual DWORD OnFirstBoot() { return 1; }
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void ActivateFrame(int cmdShow = -1) override;
     void OnUpdateFrameTitle(BOOL addToTitle) override;
 
     // The window property named after the executable's base name, by which a
@@ -100,4 +102,6 @@ private:
     CFont m_captionFont;
     int m_parityFixedHeight { -1 };
     std::vector<HWND> m_relayWindows; // newest first
+    // The stored restored rectangle of a window made maximised, until it is shown.
+    std::optional<CRect> m_restoredRect;
 };

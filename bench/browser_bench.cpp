@@ -117,6 +117,7 @@ struct OpenTimes {
     double topLeft { 0 };  // the first cell's thumbnail shown
     double topRow { 0 };   // every thumbnail of the first row
     double longestPump { 0 }; // the longest the interface thread was busy at once while listing (ms)
+    double longestSlice { 0 }; // the longest one message of it took (ms)
     double firstScreenProcessor { 0 }; // the process's processor time (all threads) until the first screen
 };
 
@@ -134,7 +135,9 @@ void Pump() { lum::user::PumpUntilIdle(); }
 
 // `longest`: the longest pump of the messages waiting, in milliseconds (a
 // part of the listing handed over, a tick): what a scroll meanwhile waits.
-template <class Done> bool PumpUntil(Done done, double seconds, double* longest = nullptr)
+// `slice`: the longest one message took, in milliseconds: what input waits
+// for at most when nothing else is queued before it.
+template <class Done> bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* slice = nullptr)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -144,7 +147,14 @@ template <class Done> bool PumpUntil(Done done, double seconds, double* longest 
         // shorter wait would only spin the thread against the decoders.
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         const auto start = Clock::now();
-        Pump();
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            const auto one = Clock::now();
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+            if (slice)
+                *slice = std::max(*slice, Seconds(Clock::now() - one) * 1000);
+        }
         if (longest)
             *longest = std::max(*longest, Seconds(Clock::now() - start) * 1000);
     }
@@ -244,7 +254,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
             }
             return shown && listed;
         },
-        300, &times.longestPump);
+        300, &times.longestPump, &times.longestSlice);
     list.DestroyWindow();
     return times;
 }
@@ -587,14 +597,15 @@ int main(int argc, char** argv)
     }
     if (!scrollOnly) {
         const OpenTimes cold = OpenFolder(frame, folder, count);
-        std::printf("  cold: first screen %.3f s, all cells %.3f s, longest busy while listing %.1f ms\n",
-                    cold.firstScreen, cold.allCells, cold.longestPump);
+        std::printf("  cold: first screen %.3f s, all cells %.3f s, longest busy while listing %.1f ms (one message "
+                    "%.1f ms, target < 16)\n",
+                    cold.firstScreen, cold.allCells, cold.longestPump, cold.longestSlice);
         std::fflush(stdout);
         WaitForCacheWrites();
         const OpenTimes warm = OpenFolder(frame, folder, count);
         std::printf("  warm: first screen %.3f s (target < 0.150), all cells %.3f s (target < 1.5), longest busy "
-                    "while listing %.1f ms\n",
-                    warm.firstScreen, warm.allCells, warm.longestPump);
+                    "while listing %.1f ms (one message %.1f ms, target < 16)\n",
+                    warm.firstScreen, warm.allCells, warm.longestPump, warm.longestSlice);
         std::fflush(stdout);
     }
     const ScrollRuns runs = ScrollFrames(frame, folder, count, 200);

@@ -1,26 +1,33 @@
 #!/usr/bin/env python3
-"""A first visit to a folder of 2,000 camera photos, on screen: our program against the two
-peer viewers, in the same run, each pinned to the same two cores.
+"""A visit to a folder of 2,000 camera photos, on screen: our program against the two peer
+viewers, in the same run, each pinned to the same two cores.
 
-Each program is started as a user starts it, in a fresh home (empty thumbnail caches: its own
-and the desktop's shared one), on a display of its own (Xvfb, 1280 x 1024, an openbox that
-maximises every window, a session bus with the desktop portal, the accessibility bus and
-dconf already running, as on a desktop), opening a folder that `browser_bench
---make-camera` makes, its hard links made copies. The clock starts just before the program's
-process is made, so its start-up counts, and stops when its first screen of thumbnails is
-complete: the driver takes screenshots of the pane of thumbnails (XShmGetImage of that
-rectangle, 5 ms apart, from other cores) and takes the time of the first shot after which
-the pane never changes again (quiet for --quiet seconds). Status bars, progress bars and scroll bars lie outside
-the rectangles, so the peers' going on with the folder's other thumbnails does not count;
-the final picture of each pane is kept (--shots) to check that every cell is filled.
+The folder is `browser_bench --make-camera`'s, as cameras write one: 12 megapixels of 4:3 and
+24 of 3:2 in turn, with sensor noise (3.8 and 7.5 MB), every other photo with a 160 x 120 Exif
+thumbnail (letterboxed, black bars above and below, for the 3:2 ones); its first 256 files are
+copies of their own, the rest hard links. Each round starts every program twice in turn: cold (a
+fresh home with empty thumbnail caches, its own and the desktop's shared one, and the folder's
+files evicted from the page cache: written back, then given up with posix_fadvise, which needs
+no privilege and is checked with mincore) and warm (the same home started again: the second
+visit, its thumbnails cached). Each start has a display of its own (Xvfb, 1280 x 1024, an
+openbox that maximises every window, a session bus with the desktop portal, the accessibility
+bus and dconf already running, as on a desktop). The clock starts just before the program's
+process is made, so its start-up counts. The driver takes screenshots of the pane of thumbnails
+(XShmGetImage of that rectangle, 5 ms apart, from other cores): the first screen is complete at
+the first shot after which the pane never changes again (quiet for --quiet seconds), the top-left
+thumbnail at the first after which that cell never changes again. Status bars, progress bars and
+scroll bars lie outside the rectangles, so the peers' going on with the folder's other thumbnails
+does not count; the final picture of each pane is kept (--shots) to check that every cell is
+filled. The program's memory (the resident set of its processes) is read at the end of each run.
 
-    bench/peer_bench.py [--runs 3] [--kinds half,plain] [--programs ours,gthumb,geeqie]
-                        [--cores 6,7] [--service-cores 4,5] [--root DIR] [--shots DIR]
-                        [--in-process]
+    bench/peer_bench.py [--runs 10] [--kinds half] [--programs ours,gthumb,geeqie]
+                        [--base BUILD_DIR] [--cores 6,7] [--service-cores 4,5] [--root DIR]
+                        [--shots DIR] [--in-process]
 
+--base also runs the program of another build (before a change: "base") in the same rotation.
 --in-process also runs `browser_bench --camera-only` (the list alone, in the benchmark's
-process, without start-up) once a round. Installs the peers with apt-get when missing (run
-it as root); the CI never runs it. See bench/README.md.
+process, without start-up) once a round. Installs the peers with apt-get when missing (run it as
+root); the CI never runs it. See bench/README.md.
 """
 
 import argparse
@@ -45,8 +52,17 @@ SCREEN = (1280, 1024)
 # bar. Measured on screenshots of each; the driver keeps each run's final picture of it.
 PANES = {
     "ours": (226, 142, 1024, 842),
+    "base": (226, 142, 1024, 842),
     "gthumb": (290, 90, 975, 850),
     "geeqie": (0, 203, 716, 772),
+}
+
+# The top-left cell of each pane (x, y, width, height within the pane): its thumbnail and caption.
+TOP_LEFT = {
+    "ours": (0, 0, 128, 112),
+    "base": (0, 0, 128, 112),
+    "gthumb": (0, 0, 160, 160),
+    "geeqie": (0, 0, 178, 96),
 }
 
 OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
@@ -128,10 +144,20 @@ class Grabber:
         libc.shmctl(self.info.shmid, 0, None)  # IPC_RMID: gone once both sides detach
         self.pixels = (ctypes.c_char * self.size).from_address(self.info.shmaddr)
 
-    def grab(self):
-        """The crc of the rectangle's pixels now."""
+    def grab(self, part=None):
+        """The crc of the rectangle's pixels now, and of `part` of it (x, y, width, height within
+        the rectangle) when given."""
         self.xext.XShmGetImage(self.display, self.root, self.image, self.x, self.y, 0xFFFFFFFF)
-        return zlib.crc32(self.pixels)
+        whole = zlib.crc32(self.pixels)
+        if part is None:
+            return whole
+        x, y, w, h = part
+        stride = self.image.contents.bytes_per_line
+        crc = 0
+        for row in range(y, y + h):
+            start = row * stride + x * 4
+            crc = zlib.crc32(self.pixels[start:start + w * 4], crc)
+        return whole, crc
 
     def save(self, path):
         """The rectangle as last grabbed, as a PNG (through a PPM and ImageMagick)."""
@@ -171,44 +197,56 @@ def ensure_tools():
                        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
 
 
-def make_folders(root):
-    """The camera folders of browser_bench --make-camera, made in `root` (kept there)."""
+def make_folders(root, kind):
+    """The camera folder of that kind of browser_bench --make-camera, made in `root` (kept there):
+    its path."""
     bench = os.path.join(BUILD, "bin", "browser_bench")
-    script = 'source "%s/scripts/test-env"; "%s" --make-camera "%s"; rc=$?; rm -rf "$LUM_TEST_HOME"; exit $rc' % (
-        REPO, bench, root)
+    script = ('source "%s/scripts/test-env"; "%s" --make-camera "%s" --camera-kind %s; rc=$?; '
+              'rm -rf "$LUM_TEST_HOME"; exit $rc') % (REPO, bench, root, kind)
     out = subprocess.run(["bash", "-c", script], check=True, capture_output=True, text=True).stdout
-    folders = {}
     for line in out.splitlines():
-        m = re.match(r"^(/.*/camera-(\w+))$", line.strip())
-        if m:
-            folders[m.group(2)] = m.group(1)
-    return folders
+        if re.match(r"^/.*/camera-%s$" % kind, line.strip()):
+            return line.strip()
+    raise RuntimeError("browser_bench made no camera-%s folder" % kind)
 
 
-def copy_links(folder):
-    """The folder's hard links made files of their own, as a camera's folder holds: in a
-    folder of hard links gThumb showed the first photo's thumbnail in every cell (a folder
-    of the same photos copied showed right). About 7 GB: one folder at a time."""
-    for name in sorted(os.listdir(folder)):
-        path = os.path.join(folder, name)
-        if os.stat(path).st_nlink > 1:
-            shutil.copyfile(path, path + ".copy")
-            os.replace(path + ".copy", path)
-    os.sync()
+def evict(folder):
+    """Drops the folder's files from the page cache, as a card's are before its first visit:
+    each written back first (dirty pages stay), then given up. Answers the bytes of them still
+    cached afterwards (fincore), 0 when it worked."""
+    paths = [e.path for e in os.scandir(folder) if e.is_file()]
+    for path in paths:
+        fd = os.open(path, os.O_RDONLY)
+        try:
+            os.fdatasync(fd)
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        finally:
+            os.close(fd)
+    if not shutil.which("fincore"):
+        return 0
+    out = subprocess.run(["fincore", "--bytes", "--noheadings", "--raw", "-o", "RES"] + paths,
+                         capture_output=True, text=True).stdout
+    return sum(int(v) for v in out.split() if v.isdigit())
 
 
-def warm(folder):
-    """Reads every file of the folder once into the file cache (each inode once), as
-    browser_bench finds them: every program measured starts with the same cache."""
-    seen = set()
-    for entry in os.scandir(folder):
-        inode = entry.inode()
-        if inode in seen:
+def resident_kb(group):
+    """The resident set of every process of the process group, in KB."""
+    total = 0
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
             continue
-        seen.add(inode)
-        with open(entry.path, "rb") as f:
-            while f.read(1 << 20):
-                pass
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                stat = f.read()
+            if int(stat[stat.rindex(")") + 2:].split()[2]) != group:
+                continue
+            with open("/proc/%s/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        total += int(line.split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+    return total
 
 
 def free_display():
@@ -221,11 +259,12 @@ def free_display():
 class Session:
     """A fresh home, a display with a window manager and a session bus, torn down at the end."""
 
-    def __init__(self, base, service_cores, name):
+    def __init__(self, base, service_cores, name, home=None):
         self.dir = tempfile.mkdtemp(prefix=name + "-", dir=base)
-        self.home = os.path.join(self.dir, "home")
+        # A home given outlives the session: the warm start finds the cold one's caches.
+        self.home = home or os.path.join(self.dir, "home")
         self.runtime = os.path.join(self.dir, "run")
-        os.makedirs(self.home)
+        os.makedirs(self.home, exist_ok=True)
         os.makedirs(self.runtime, mode=0o700)
         self.number = free_display()
         self.display = ":%d" % self.number
@@ -320,22 +359,26 @@ def geeqie_config(base, service_cores):
 
 # ---- one measurement
 
-def measure(program, folder, args, base, geeqierc, shots, label):
-    s = Session(base, args.service_cores, program)
+def measure(program, folder, args, base, home, geeqierc, shots, label):
+    """One start of the program on a display of its own, in `home`: the times of its first screen
+    complete, of its top-left thumbnail and of its first drawing, and its memory."""
+    s = Session(base, args.service_cores, program, home)
     grabber = None
     proc = None
     try:
         env = dict(s.env)
-        if program == "ours":
+        if program in ("ours", "base"):
             # A first start shows the user's Pictures folder.
             env["XDG_PICTURES_DIR"] = folder
-            command = [os.path.join(BUILD, "bin", "lumarchive")]
+            command = [os.path.join(BUILD if program == "ours" else args.base, "bin", "lumarchive")]
         elif program == "gthumb":
             command = ["gthumb", folder]
         else:
-            os.makedirs(os.path.join(s.home, ".config", "geeqie"))
-            with open(os.path.join(s.home, ".config", "geeqie", "geeqierc.xml"), "w") as f:
-                f.write(geeqierc)
+            config = os.path.join(s.home, ".config", "geeqie")
+            os.makedirs(config, exist_ok=True)
+            if not os.path.exists(os.path.join(config, "geeqierc.xml")):
+                with open(os.path.join(config, "geeqierc.xml"), "w") as f:
+                    f.write(geeqierc)
             command = ["geeqie", folder]
         grabber = Grabber(s.display, PANES[program])
         blank = grabber.grab()
@@ -344,32 +387,38 @@ def measure(program, folder, args, base, geeqierc, shots, label):
         start = time.monotonic()
         proc = subprocess.Popen(["taskset", "-c", args.cores] + command, env=env, stdout=s.log,
                                 stderr=s.log, start_new_session=True)
-        last_change, current = None, blank
+        last_change, current = None, (blank, None)
         while True:
-            crc = grabber.grab()
+            shot = grabber.grab(TOP_LEFT[program])
             now = time.monotonic() - start
-            samples.append((now, crc))
-            if crc != current:
-                current, last_change = crc, now
+            samples.append((now, shot))
+            if shot[0] != current[0]:
+                last_change = now
+            current = shot
             if last_change is not None and now - last_change >= args.quiet:
                 break
             if now > args.timeout:
                 break
             time.sleep(0.005)  # leaves the display server mostly to the program
         load_after = os.getloadavg()[0]
-        # Complete: the first shot of the picture that then stayed; the first shot that
-        # differs from the empty screen tells the start-up's share.
-        first_final = len(samples) - 1
-        while first_final > 0 and samples[first_final - 1][1] == current:
-            first_final -= 1
-        complete = samples[first_final][0]
-        drawn = next((t for t, c in samples if c != blank), None)
+        memory = resident_kb(proc.pid) / 1024
+        timed_out = samples[-1][0] > args.timeout
+
+        def settled(which):
+            # The first shot of the picture that then stayed.
+            i = len(samples) - 1
+            while i > 0 and samples[i - 1][1][which] == samples[-1][1][which]:
+                i -= 1
+            return samples[i][0]
+
+        complete = settled(0)
+        top_left = settled(1)
+        drawn = next((t for t, c in samples if c[0] != blank), None)
         interval = samples[-1][0] / len(samples)  # the time resolution
         if shots:
             grabber.save(os.path.join(shots, label + ".png"))
-        timed_out = samples[-1][0] > args.timeout
-        return {"complete": complete, "drawn": drawn, "load": load, "load_after": load_after,
-                "interval": interval, "timed_out": timed_out}
+        return {"complete": complete, "top_left": top_left, "drawn": drawn, "memory": memory,
+                "load": load, "load_after": load_after, "interval": interval, "timed_out": timed_out}
     finally:
         if proc:
             try:
@@ -383,26 +432,33 @@ def measure(program, folder, args, base, geeqierc, shots, label):
         s.close()
 
 
-def in_process(args, root):
+def in_process(args, root, kind):
+    """browser_bench's visits to a camera folder of that kind, in its own process (no start-up):
+    {"cold": first screen, "warm": first screen}, and the load."""
     bench = os.path.join(BUILD, "bin", "browser_bench")
-    script = ('source "%s/scripts/test-env"; taskset -c %s "%s" --camera-only --keep "%s/in-process"; '
-              'rc=$?; rm -rf "$LUM_TEST_HOME"; exit $rc') % (REPO, args.cores, bench, root)
+    script = ('source "%s/scripts/test-env"; taskset -c %s "%s" --camera-only --camera-kind %s --keep "%s/in-process"; '
+              'rc=$?; rm -rf "$LUM_TEST_HOME"; exit $rc') % (REPO, args.cores, bench, kind, root)
     load = os.getloadavg()[0]
     out = subprocess.run(["bash", "-c", script], capture_output=True, text=True).stdout
     figures = {}
     for line in out.splitlines():
-        m = re.search(r"(every one|every other one|none) with an embedded thumbnail.*first screen ([\d.]+) s", line)
+        m = re.search(r"(first|second) visit,.*?first screen ([\d.]+) s", line)
         if m:
-            figures[{"every one": "embedded", "every other one": "half", "none": "plain"}[m.group(1)]] = float(
-                m.group(2))
+            figures["cold" if m.group(1) == "first" else "warm"] = float(m.group(2))
     return figures, load
+
+
+def median(values):
+    values = sorted(values)
+    return values[len(values) // 2]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--kinds", default="half,plain", help="of embedded, half, plain")
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--kinds", default="half", help="of embedded, half, plain")
     parser.add_argument("--programs", default="ours,gthumb,geeqie")
+    parser.add_argument("--base", help="the build directory of another build of the program, run as \"base\"")
     parser.add_argument("--cores", default="6,7", help="the cores every program measured is pinned to")
     parser.add_argument("--service-cores", default="4,5",
                         help="the cores of the displays, window managers, session buses and this driver")
@@ -420,46 +476,67 @@ def main():
     if not os.path.exists(os.path.join(BUILD, "bin", "lumarchive")):
         sys.exit("peer_bench: build the program first (scripts/build --target lumarchive browser_bench)")
     kinds = args.kinds.split(",")
-    programs = args.programs.split(",") + (["browser_bench"] if args.in_process else [])
+    programs = args.programs.split(",") + (["base"] if args.base else [])
+    if args.base and not os.path.exists(os.path.join(args.base, "bin", "lumarchive")):
+        sys.exit("peer_bench: no bin/lumarchive in --base %s" % args.base)
     base = tempfile.mkdtemp(prefix="peer_bench-")
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
     geeqierc = geeqie_config(base, args.service_cores) if "geeqie" in programs else ""
-    print("peer_bench: first screen of a first visit to 2,000 camera photos, from the program's start, "
+    print("peer_bench: a visit to 2,000 camera photos, cold then warm, from the program's start, "
           "pinned to cores %s (%s)" % (args.cores, time.strftime("%Y-%m-%d %H:%M")), flush=True)
     results = {}
     try:
         for kind in kinds:
-            folders = make_folders(args.root)
-            copy_links(folders[kind])
+            folder = make_folders(args.root, kind)
             for run in range(args.runs):
-                # Alternating: each round starts with the next program.
+                # Interleaved: each round starts with the next program.
                 order = programs[run % len(programs):] + programs[:run % len(programs)]
                 for program in order:
-                    label = "%s-%s-%d" % (program, kind, run + 1)
-                    if program == "browser_bench":
-                        figures, load = in_process(args, args.root)
-                        results.setdefault((program, kind), []).append({"complete": figures[kind], "load": load})
-                        print("  browser_bench (in its process, no start-up) %-5s run %d: first screen %.2f s, "
-                              "load %.1f" % (kind, run + 1, figures[kind], load), flush=True)
-                        continue
-                    warm(folders[kind])
-                    r = measure(program, folders[kind], args, base, geeqierc, args.shots, label)
-                    results.setdefault((program, kind), []).append(r)
-                    print("  %-7s %-5s run %d: first screen %.2f s (first drawn %s s)%s, poll %.0f ms, "
-                          "load %.1f-%.1f" % (program, kind, run + 1, r["complete"],
-                                              "%.2f" % r["drawn"] if r["drawn"] is not None else "-",
-                                              " TIMED OUT" if r["timed_out"] else "", r["interval"] * 1000,
-                                              r["load"], r["load_after"]), flush=True)
-            shutil.rmtree(folders[kind])
+                    home = tempfile.mkdtemp(prefix=program + "-home-", dir=base)
+                    try:
+                        for visit in ("cold", "warm"):
+                            label = "%s-%s-%d-%s" % (program, kind, run + 1, visit)
+                            stayed = evict(folder) if visit == "cold" else 0
+                            r = measure(program, folder, args, base, home, geeqierc, args.shots, label)
+                            results.setdefault((kind, visit, run), {})[program] = r
+                            print("  %-7s %-5s run %2d %s: first screen %.2f s, top-left %.2f s (first drawn %s s)%s, "
+                                  "%.0f MB, poll %.0f ms, load %.1f-%.1f%s" % (
+                                      program, kind, run + 1, visit, r["complete"], r["top_left"],
+                                      "%.2f" % r["drawn"] if r["drawn"] is not None else "-",
+                                      " TIMED OUT" if r["timed_out"] else "", r["memory"], r["interval"] * 1000,
+                                      r["load"], r["load_after"],
+                                      ", %d bytes left cached" % stayed if stayed else ""), flush=True)
+                    finally:
+                        shutil.rmtree(home, ignore_errors=True)
+                if args.in_process:
+                    figures, load = in_process(args, args.root, kind)
+                    print("  browser_bench (in its process, no start-up) %s run %d: first screen cold %s s, "
+                          "warm %s s, load %.1f" % (kind, run + 1, figures.get("cold", "-"),
+                                                     figures.get("warm", "-"), load), flush=True)
     finally:
         shutil.rmtree(base, ignore_errors=True)
-    print("summary (first screen, seconds: median, range over the runs; load range):")
-    for (program, kind), rs in sorted(results.items(), key=lambda kv: (kv[0][1], kv[0][0])):
-        times = sorted(r["complete"] for r in rs)
-        loads = [r["load"] for r in rs]
-        print("  %-13s %-8s median %.2f (%.2f-%.2f), load %.1f-%.1f" % (
-            program, kind, times[len(times) // 2], times[0], times[-1], min(loads), max(loads)))
+    print("summary (seconds: median, range over the runs; memory median; rounds ours finished first; load range):")
+    for kind in kinds:
+        for visit in ("cold", "warm"):
+            rounds = [results[key] for key in sorted(results) if key[0] == kind and key[1] == visit]
+            for program in programs:
+                rs = [r[program] for r in rounds if program in r]
+                if not rs:
+                    continue
+                line = "  %-7s %-5s %s:" % (program, kind, visit)
+                for what in ("complete", "top_left"):
+                    times = sorted(r[what] for r in rs)
+                    line += " %s %.2f (%.2f-%.2f)" % ("first screen" if what == "complete" else "top-left",
+                                                      median(times), times[0], times[-1])
+                    if program != "ours":
+                        first = sum(1 for r in rounds if "ours" in r and program in r
+                                    and r["ours"][what] < r[program][what])
+                        line += " [ours first %d of %d]" % (first, len(rs))
+                    line += ","
+                loads = [r["load"] for r in rs]
+                line += " %.0f MB, load %.1f-%.1f" % (median(r["memory"] for r in rs), min(loads), max(loads))
+                print(line)
 
 
 if __name__ == "__main__":

@@ -75,6 +75,8 @@ BEGIN_MESSAGE_MAP(UIThumbnailListWnd, ImageRenderWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_PAINT()
+    ON_WM_SIZE()
+    ON_WM_TIMER()
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
     ON_WM_LBUTTONUP()
@@ -459,7 +461,7 @@ void UIThumbnailListWnd::TellSelection(int selected, int total)
 
 // ---- listing
 
-LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM)
+LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
 {
     GetDataCacheManager();
     if (!m_finder) {
@@ -472,12 +474,24 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM)
     // before it.
     LONG anchorOffset = 0;
     RenderCell* anchor = TopVisibleCell(&anchorOffset);
-    m_finder->Refresh(m_finder.get());
+    // The rest of a part taken in before: the finder is not asked again (once
+    // its listing has ended, that would read the whole folder once more).
+    const bool rest = lParam == kRestOfPart;
+    if (!rest)
+        m_finder->Refresh(m_finder.get());
+    const BOOL refreshLeft = rest && m_finder->ContinueRefresh();
     WrapCoreList taken;
     m_finder->TakeRemoved(&taken);
     size_t firstMoved = RemoveCells(taken, &folderChanged, &anchor);
     taken.Clear();
-    const bool found = m_finder->TakeFound(&taken) != FALSE;
+    // A part of a listing or a change comes in slices of cells, each its own
+    // message, so that a scroll, a paint or a tick waits for one slice only.
+    const bool sliced = wParam != ItemsFound::Listed;
+    const bool found = m_finder->TakeFound(&taken, sliced ? kCellsPerSlice : SIZE_MAX) != FALSE;
+    // The rest on a timer, whose message comes after the user's input and the
+    // paints waiting; a posted one would come before them.
+    if ((sliced && m_finder->HasFound()) || refreshLeft || (!rest && m_finder->HasRefreshLeft()))
+        SetTimer(kRestTimer, 0, nullptr);
     std::vector<RenderCell*> added;
     for (const WrapCoreRef& item : taken) {
         folderChanged = folderChanged || IsFolderItem(item.Get());
@@ -682,15 +696,38 @@ void UIThumbnailListWnd::RecalcLayout()
     if (size.cx <= 0 || size.cy <= 0)
         return;
     const CPoint position = GetScrollPosition();
-    m_collectMoving = TRUE;
+    m_collectMoving = !m_placeAtOnce;
     m_grid = GridFor(client, size, m_cells.size());
     SetScrollSizes(MM_TEXT, GridScrollSize(client));
     for (size_t i = 0; i < m_cells.size(); ++i) {
         const RECT target = TargetOf(i);
         m_cells[i]->Layout(&target);
+        if (m_placeAtOnce)
+            m_cells[i]->SetCurrentRect(m_cells[i]->GetItemRect());
     }
+    if (m_placeAtOnce)
+        m_moving.clear();
     ScrollToPosition(position.x, position.y);
     m_renderRequested = TRUE;
+}
+
+void UIThumbnailListWnd::OnTimer(UINT_PTR id)
+{
+    if (id != kRestTimer)
+        return;
+    KillTimer(kRestTimer);
+    if (m_finder)
+        OnItemsFound(ItemsFound::More, kRestOfPart);
+}
+
+void UIThumbnailListWnd::OnSize(UINT type, int cx, int cy)
+{
+    // A window dragged wider or maximised shows the new grid in its next
+    // frame: cells gliding across the whole list for a size change only delay
+    // the picture the user waits for.
+    m_placeAtOnce = TRUE;
+    ImageRenderWnd::OnSize(type, cx, cy);
+    m_placeAtOnce = FALSE;
 }
 
 void UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset)

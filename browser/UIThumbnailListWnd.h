@@ -100,6 +100,8 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -203,6 +205,14 @@ private:
     // whether every cell must be looked at for them (a layout moved them).
     std::unordered_set<RenderCell*> m_moving;
     BOOL m_collectMoving { TRUE };
+    // A layout for a new size puts the cells in their places at once, without the glide.
+    BOOL m_placeAtOnce { FALSE };
+    // The cells made in one message of a listing; the rest of its part, and
+    // of a re-read the finder does in slices, follow on the timer kRestTimer
+    // (as OnItemsFound(ItemsFound::More, kRestOfPart)).
+    static constexpr size_t kCellsPerSlice = 500;
+    static constexpr LPARAM kRestOfPart = 1;
+    static constexpr UINT_PTR kRestTimer = 0x4C52;
     // Each item's cell: a ready thumbnail finds its cell without a search.
     std::unordered_map<const WrapCore*, RenderCell*> m_cellOfItem;
 

@@ -199,16 +199,28 @@ void WrapCoreFinder::SetDisplayName(const char* name)
     m_displayName = name ? name : "";
 }
 
-BOOL WrapCoreFinder::TakeFound(WrapCoreList* destination)
+BOOL WrapCoreFinder::TakeFound(WrapCoreList* destination, size_t most)
 {
     if (!destination)
         return FALSE;
     lum::MutexLock guard(m_foundLock);
-    for (const WrapCoreRef& item : m_found)
-        destination->Add(item.Get());
-    const BOOL moved = m_found.Count() > 0;
+    const size_t count = std::min(most, static_cast<size_t>(m_found.Count()));
+    auto end = m_found.begin() + static_cast<std::ptrdiff_t>(count);
+    for (auto at = m_found.begin(); at != end; ++at)
+        destination->Add(at->Get());
+    WrapCoreList rest;
+    for (auto at = end; at != m_found.end(); ++at)
+        rest.Add(at->Get());
     m_found.Clear();
-    return moved;
+    if (rest.Count() > 0)
+        m_found = rest;
+    return count > 0;
+}
+
+BOOL WrapCoreFinder::HasFound() const
+{
+    lum::MutexLock guard(m_foundLock);
+    return m_found.Count() > 0;
 }
 
 BOOL WrapCoreFinder::TakeRemoved(WrapCoreList* destination)

@@ -26,6 +26,7 @@
 #include "env/Mutex.h"
 #include "wintypes.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,9 +80,12 @@ public:
     // Lists the location for the window and posts WM_ITEMS_FOUND (1, 0); 1
     // when it listed, 0 when it had nothing to list.
     virtual int StartToFind(HWND window, DataCacheManager* manager) = 0;
-    // Appends the found queue to the destination and empties it; TRUE when
-    // at least one item moved. FALSE for a null destination.
-    virtual BOOL TakeFound(WrapCoreList* destination) EXCLUDES(m_foundLock);
+    // Appends the found queue, or its first `most` items, to the destination
+    // and takes them off it; TRUE when at least one item moved. FALSE for a
+    // null destination.
+    virtual BOOL TakeFound(WrapCoreList* destination, size_t most = SIZE_MAX) EXCLUDES(m_foundLock);
+    // Whether found items wait to be taken.
+    BOOL HasFound() const EXCLUDES(m_foundLock);
     virtual BOOL TakeRemoved(WrapCoreList* destination) EXCLUDES(m_removedLock);
     // The items are not local files: the view refuses to cut them.
     virtual BOOL IsRemote() = 0;
@@ -124,6 +128,10 @@ public:
     unsigned GetKeyChanges() const { return m_keyChanges; }
     // Re-reads the location (the view passes the finder itself).
     virtual void Refresh(WrapCoreFinder* finder);
+    // Whether a re-read done in slices has some left, and goes on with its
+    // next slice (answering whether some is left after it).
+    virtual BOOL HasRefreshLeft() const { return FALSE; }
+    virtual BOOL ContinueRefresh() { return FALSE; }
 
     // Ends a listing still going on (the view calls it before it deletes
     // the finder); the base lists inside StartToFind and has nothing to stop.

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 #include <thread>
@@ -223,10 +224,22 @@ struct EntryState {
 
 // The folder as the listing thread read it again at its end: each entry's
 // state by path. The re-read that follows a listing compares the items with
-// it instead of reading the disk on the user-interface thread.
+// it instead of reading the disk on the user-interface thread, a slice of
+// them at a time, looked up by each item's path as it stands (no copy).
 struct FolderSnapshot {
-    std::unordered_map<std::string, EntryState> entries;
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view path) const { return std::hash<std::string_view> {}(path); }
+    };
+    std::unordered_map<std::string, EntryState, PathHash, std::equal_to<>> entries;
 };
+
+namespace {
+// The items compared with the snapshot, and the items of the listing taken
+// in, in one message: a few milliseconds each.
+constexpr size_t kComparedPerSlice = 5000;
+constexpr size_t kTakenPerSlice = 1000;
+} // namespace
 
 // The rest of a folder's listing, made on a thread of its own: each entry's
 // item with its type, times and date read from the file, which is what makes
@@ -265,17 +278,30 @@ public:
     // Moves the items made so far to the list (in the order told, unless it
     // changed meanwhile); true once the thread has ended and everything it
     // made was taken. `datesRead`: the dates of the items made at once were
-    // read since the last take.
-    bool Take(WrapCoreList& items, bool& datesRead) EXCLUDES(m_lock)
+    // read since the last take. At most `most` items a take; the rest stay
+    // for the next.
+    bool Take(WrapCoreList& items, bool& datesRead, size_t most) EXCLUDES(m_lock)
     {
         lum::MutexLock guard(m_lock);
-        for (const WrapCoreRef& item : m_made)
-            items.Add(item.Get());
+        const size_t count = std::min(most, static_cast<size_t>(m_made.Count()));
+        const auto end = m_made.begin() + static_cast<std::ptrdiff_t>(count);
+        for (auto at = m_made.begin(); at != end; ++at)
+            items.Add(at->Get());
+        WrapCoreList rest;
+        for (auto at = end; at != m_made.end(); ++at)
+            rest.Add(at->Get());
         m_made.Clear();
+        if (rest.Count() > 0)
+            m_made = rest;
         m_posted = false;
         datesRead = m_datesRead;
         m_datesRead = false;
-        return m_done;
+        return m_done && m_made.Count() == 0;
+    }
+    bool HasMade() const EXCLUDES(m_lock)
+    {
+        lum::MutexLock guard(m_lock);
+        return m_made.Count() > 0;
     }
     // The folder as read at the listing's end; null before (or when stopped).
     std::unique_ptr<FolderSnapshot> TakeSnapshot() EXCLUDES(m_lock)
@@ -330,6 +356,9 @@ private:
                 if (WrapCore* item = MakeEntryItem(path, m_subFolders, m_window, m_manager, EntryKind::Appeared))
                     Add(item, lastPart);
         }
+        // Freed here, before the end is told: the interface thread joins this
+        // one then, and would wait for the 100,000 paths of a large folder.
+        std::unordered_set<std::string>().swap(listed);
         const int order = m_order.load();
         SortPart(order);
         lum::MutexLock guard(m_lock);
@@ -407,7 +436,7 @@ private:
     DataCacheManager* const m_manager;
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_order; // OrderCode of the view's order
-    lum::Mutex m_lock;
+    mutable lum::Mutex m_lock;
     WrapCoreList m_made GUARDED_BY(m_lock);
     bool m_posted GUARDED_BY(m_lock) { false };
     bool m_done GUARDED_BY(m_lock) { false };
@@ -477,6 +506,7 @@ WrapCoreFinderFolder::~WrapCoreFinderFolder() = default;
 
 void WrapCoreFinderFolder::StartListing(bool subFolders)
 {
+    m_snapshot.reset();
     FolderEntries read = ReadFolderEntries(m_folder, subFolders);
     std::vector<FolderEntries::Entry>& entries = read.entries;
     const size_t atOnce = std::min(entries.size(), kListedAtOnce);
@@ -506,7 +536,7 @@ void WrapCoreFinderFolder::TakeListed(bool subFolders)
 {
     WrapCoreList made;
     bool datesRead = false;
-    const bool ended = m_listing->Take(made, datesRead);
+    const bool ended = m_listing->Take(made, datesRead, kTakenPerSlice);
     if (datesRead)
         NoteKeysChanged();
     // Left in the order the listing thread sorted them in.
@@ -515,21 +545,31 @@ void WrapCoreFinderFolder::TakeListed(bool subFolders)
     if (ended) {
         // The listing thread read the folder again at its end and made the
         // items of entries that came meanwhile: the re-read compares in memory.
-        const std::unique_ptr<FolderSnapshot> snapshot = m_listing->TakeSnapshot();
+        m_snapshot = m_listing->TakeSnapshot();
+        m_compared = 0;
         m_listing.reset();
-        if (snapshot)
-            CompareWithSnapshot(*snapshot);
+        if (m_snapshot)
+            CompareWithSnapshot();
         else
             RefreshFolder(m_folder.c_str(), subFolders);
     }
 }
 
-void WrapCoreFinderFolder::CompareWithSnapshot(const FolderSnapshot& snapshot)
+void WrapCoreFinderFolder::CompareWithSnapshot()
 {
-    for (auto at = m_allItems.begin(); at != m_allItems.end();) {
+    if (!m_snapshot)
+        return;
+    const auto& entries = m_snapshot->entries;
+    size_t compared = 0;
+    // Resumed where the last slice ended; the items go on being erased only
+    // here, so the position still holds.
+    auto at = m_allItems.begin()
+        + static_cast<std::ptrdiff_t>(std::min(m_compared, static_cast<size_t>(m_allItems.Count())));
+    while (at != m_allItems.end() && compared < kComparedPerSlice) {
+        ++compared;
         WrapCore* item = at->Get();
-        const auto found = item->GetPath() ? snapshot.entries.find(item->GetPath()) : snapshot.entries.end();
-        if (found == snapshot.entries.end()) {
+        const auto found = item->GetPath() ? entries.find(std::string_view(item->GetPath())) : entries.end();
+        if (found == entries.end()) {
             QueueRemoved(item);
             at = m_allItems.Erase(at);
             continue;
@@ -538,6 +578,19 @@ void WrapCoreFinderFolder::CompareWithSnapshot(const FolderSnapshot& snapshot)
             ForgetChangedPicture(item, found->second.size, found->second.written);
         ++at;
     }
+    m_compared = static_cast<size_t>(at - m_allItems.begin());
+    if (at == m_allItems.end())
+        m_snapshot.reset();
+}
+
+BOOL WrapCoreFinderFolder::HasRefreshLeft() const { return m_snapshot || (m_listing && m_listing->HasMade()); }
+
+BOOL WrapCoreFinderFolder::ContinueRefresh()
+{
+    // Only what is left: a refresh with nothing left would read the folder again.
+    if (HasRefreshLeft())
+        Refresh(this);
+    return HasRefreshLeft();
 }
 
 void WrapCoreFinderFolder::ForgetChangedPicture(WrapCore* item, ULONGLONG size, const FILETIME& written)
@@ -630,6 +683,8 @@ void WrapCoreFinderFolder::Refresh(WrapCoreFinder* finder)
     // thread: the parts it has made are queued instead.
     if (m_listing)
         TakeListed(GetIncludeSubFolders() != FALSE);
+    else if (m_snapshot)
+        CompareWithSnapshot();
     else
         RefreshFolder(finder ? finder->GetPath() : nullptr, GetIncludeSubFolders() != FALSE);
 }
@@ -638,6 +693,8 @@ void WrapCoreFinderPhotoFolder::Refresh(WrapCoreFinder* finder)
 {
     if (m_listing)
         TakeListed(false);
+    else if (m_snapshot)
+        CompareWithSnapshot();
     else
         RefreshFolder(finder ? finder->GetPath() : nullptr, false);
 }

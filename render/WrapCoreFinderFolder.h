@@ -38,6 +38,8 @@ public:
     int StartToFind(HWND window, DataCacheManager* manager) override;
     BOOL StopFinding() override;
     BOOL IsFinding() override { return m_listing != nullptr; }
+    BOOL HasRefreshLeft() const override;
+    BOOL ContinueRefresh() override;
     BOOL IsRemote() override { return FALSE; }
     BOOL CanAcceptDrop() override { return TRUE; }
     DROPEFFECT DoDragDrop(WrapCoreList* selected, WrapCoreList* all, COleDataSource* source, int flag) override;
@@ -76,9 +78,10 @@ protected:
     // Re-reads the folder: sub-folders only when the finder lists them.
     void RefreshFolder(const char* folder, bool subFolders);
     // The re-read after a listing, against the folder as the listing thread
-    // read it at its end: vanished items queued as removed, changed ones
-    // given up their picture.
-    void CompareWithSnapshot(const FolderSnapshot& snapshot);
+    // read it at its end (m_snapshot): vanished items queued as removed,
+    // changed ones given up their picture. A slice of the items at a time:
+    // Refresh and ContinueRefresh go on with the rest.
+    void CompareWithSnapshot();
     // A file that changed keeps its item, with its new size and time; its
     // thumbnail and cache file (and with them its shooting date) go.
     void ForgetChangedPicture(WrapCore* item, ULONGLONG size, const FILETIME& written);
@@ -86,6 +89,8 @@ protected:
     std::string m_folder;
     bool m_hasFolder { false };
     std::unique_ptr<FolderListing> m_listing;
+    std::unique_ptr<FolderSnapshot> m_snapshot;
+    size_t m_compared { 0 }; // the items of m_allItems compared with m_snapshot
     // The view's order (SetListOrder), in which the listing thread sorts each
     // part; 0: none told, the parts stand by path.
     int m_listMode { 0 };

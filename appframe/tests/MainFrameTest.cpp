@@ -134,6 +134,16 @@ TEST_F(MainWindow, AStoredPlacementOutsideTheScreenIsPulledInside)
     }
 }
 
+std::vector<std::pair<HWND, CSize>> g_sizes;
+
+LRESULT CALLBACK RecordSizes(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_SIZE && message->wParam != SIZE_MINIMIZED)
+        g_sizes.emplace_back(message->hwnd, CSize(LOWORD(message->lParam), HIWORD(message->lParam)));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 TEST_F(MainWindow, MaximisedAtExitStartsMaximisedUnlessStartedMinimised)
 {
     MakeMainWindow(shelltest::TestScenes(), SW_SHOWNORMAL);
@@ -152,8 +162,30 @@ TEST_F(MainWindow, MaximisedAtExitStartsMaximisedUnlessStartedMinimised)
     m_app->ExitInstance();
     m_app.reset();
 
+    // Made at the maximised size: the frame is sized once, for the screen,
+    // and neither it nor its view is laid out for the restored rectangle first
+    // (the view starts empty, and its height follows the menu's removal).
+    g_sizes.clear();
+    HHOOK hook = SetWindowsHookEx(WH_CALLWNDPROC, RecordSizes, nullptr, GetCurrentThreadId());
     MakeMainWindow(shelltest::TestScenes(), SW_SHOWNORMAL);
+    UnhookWindowsHookEx(hook);
     EXPECT_TRUE(Frame()->IsZoomed());
+    for (CWnd* window : { static_cast<CWnd*>(Frame()), static_cast<CWnd*>(View()) }) {
+        CRect client;
+        window->GetClientRect(&client);
+        for (const auto& [hwnd, size] : g_sizes) {
+            if (hwnd != window->GetSafeHwnd())
+                continue;
+            if (window == Frame()) {
+                EXPECT_EQ(size, client.Size()) << "frame";
+            } else if (size.cx != 0) {
+                EXPECT_EQ(size.cx, client.Width()) << "view";
+            }
+        }
+    }
+    Frame()->ShowWindow(SW_RESTORE);
+    uitest::Pump();
+    EXPECT_EQ(WindowRect(), normal) << "restored to the stored rectangle";
     DestroyMainWindow();
     m_manager.reset();
     m_app->ExitInstance();

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 using browsertest::RecordingFrame;
@@ -303,6 +304,40 @@ TEST_F(ThumbnailListTest, ANarrowWindowStillLaysOutOneColumn)
     EXPECT_EQ(second.top, first.bottom);
 }
 
+// With the glide on (the default), a maximised window showed its cells
+// sliding across the list for a second before they stood still: a size change
+// puts them in place at once, while other layout changes still glide.
+TEST_F(ThumbnailListTest, ASizeChangePlacesTheCellsAtOnceWhereOtherChangesGlide)
+{
+    BrowseSceneManager manager;
+    MakePhotos(6);
+    MakeList();
+    ASSERT_EQ(m_list->GetMoveStrategy()->Tag(), MoveStrategyNorm::kTag);
+    m_list->MoveWindow(0, 0, 260, 420);
+    ShowFolder(6);
+    const auto settled = [&] {
+        return std::all_of(m_list->GetCells().begin(), m_list->GetCells().end(), [](RenderCell* cell) {
+            return EqualRect(cell->GetItemRect(), &cell->GetCurrentRect()) != FALSE;
+        });
+    };
+    ASSERT_TRUE(browsertest::PumpUntil(settled));
+    const LONG narrowTop = m_list->GetCells()[5]->GetItemRect()->top;
+
+    m_list->MoveWindow(0, 0, 640, 420);
+    EXPECT_LT(m_list->GetCells()[5]->GetItemRect()->top, narrowTop) << "the wider list has fewer rows";
+    EXPECT_TRUE(settled()) << "every cell stands in its new place before any tick";
+    browsertest::Settle(100);
+    lum::user::WindowPixels shot = lum::user::GrabWindowPixels(m_list->m_hWnd);
+    for (int i = 0; i < 6; ++i) {
+        const POINT centre = CentreOf(i);
+        EXPECT_NE(shot.ColorAt(centre.x, centre.y), RGB(255, 255, 255)) << "cell " << i << " painted in its place";
+    }
+
+    m_list->SetDisplayMode(1);
+    EXPECT_FALSE(settled()) << "a new cell size glides";
+    EXPECT_TRUE(browsertest::PumpUntil(settled));
+}
+
 TEST_F(ThumbnailListTest, CopyPutsBothPathsOnTheClipboardWithTheCopyEffect)
 {
     MakePhotos(3);
@@ -480,6 +515,57 @@ TEST_F(ThumbnailListTest, ALargeFolderArrivesInPartsInOrderWithItsSelection)
     EXPECT_EQ(selected, select);
     ASSERT_NE(finder->GetSelectPaths(), nullptr);
     EXPECT_TRUE(finder->GetSelectPaths()->empty()) << "cleared once the listing ended";
+}
+
+// The rest of a large folder came to the list as one part, whose cells were
+// all made in one message: a scroll meanwhile waited for all of them. A part
+// is taken in slices, the user's input is handled between them, and the
+// cells still all come, in order.
+TEST_F(ThumbnailListTest, ALargePartComesInSlicesWithInputBetweenThem)
+{
+    const int count = static_cast<int>(WrapCoreFinderFolder::kListedAtOnce) + 3 * 500 + 100;
+    ASSERT_TRUE(browsertest::WriteJpeg(m_folder / "s0000.jpg", 16, 12, 90));
+    for (int i = 1; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "s%04d.jpg", i);
+        std::filesystem::copy_file(m_folder / "s0000.jpg", m_folder / name);
+    }
+    MakeList();
+    WrapCoreFinder* finder = WrapCoreFinderFactoryEx().Create(m_folder.path().c_str());
+    m_list->SetWrapCoreFinder(finder);
+    int largestStep = 0;
+    int countAtInput = -1;
+    bool inputSent = false;
+    const POINT inside = browsertest::ToScreen(m_list->m_hWnd, POINT { 20, 20 });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_list->Count() < count && std::chrono::steady_clock::now() < deadline) {
+        MSG msg;
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            continue;
+        }
+        if (msg.message == WM_MOUSEMOVE && countAtInput < 0)
+            countAtInput = m_list->Count();
+        const int before = m_list->Count();
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        largestStep = std::max(largestStep, m_list->Count() - before);
+        // A slice taken with more of its part waiting: the user moves the mouse.
+        if (!inputSent && m_list->Count() > before && finder->HasFound()) {
+            lum::user::InjectMouse(WM_MOUSEMOVE, inside);
+            inputSent = true;
+        }
+    }
+    ASSERT_EQ(m_list->Count(), count);
+    EXPECT_LE(largestStep, 500) << "cells made in one message";
+    ASSERT_TRUE(inputSent) << "the part came in slices";
+    EXPECT_GE(countAtInput, 0);
+    EXPECT_LT(countAtInput, count) << "the mouse was handled before the part's rest";
+    std::vector<std::string> names;
+    for (RenderCell* cell : m_list->GetCells())
+        names.push_back(GetFileNamePtr(cell->GetPath()));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "no cell twice";
 }
 
 // A large folder sorted by size, largest first, while the user works in it:
