@@ -29,7 +29,7 @@ public:
     // Stores or loads the eleven fields by the archive's direction. Loading
     // throws CArchiveException for a field longer than kMaxFieldLength or than
     // what the file still holds, before allocating it.
-    void Serialize(CArchive& archive);
+    void Serialize(CArchive& archive) override;
 
     bool SameArguments(const LumarchiveCommandLineInfo& other) const;
 

@@ -569,9 +569,9 @@ int main(int argc, char** argv)
             // embedded thumbnail, if any, does not serve), by djpeg on two cores.
             std::vector<std::string> decoded;
             for (const std::string& path : shown) {
-                TImage embedded;
+                TImage preview;
                 if (!DecodeEmbeddedPreview(path.c_str(), WrapCoreForImage::kThumbnailBox,
-                                           WrapCoreForImage::kThumbnailBox, &embedded))
+                                           WrapCoreForImage::kThumbnailBox, &preview))
                     decoded.push_back(path);
             }
             std::fflush(stdout);

@@ -249,16 +249,16 @@ int main(int argc, char** argv)
     };
     std::vector<Frame> scrolls;
     auto notch = [&](short delta) {
-        Frame frame;
+        Frame timing;
         const double processor = ThreadMilliseconds();
-        const auto start = Clock::now();
+        const auto sent = Clock::now();
         view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, delta), at);
-        frame.wheel = Seconds(Clock::now() - start) * 1000;
+        timing.wheel = Seconds(Clock::now() - sent) * 1000;
         view->TickNow();
         view->UpdateWindow();
-        frame.total = Seconds(Clock::now() - start) * 1000;
-        frame.processor = ThreadMilliseconds() - processor;
-        scrolls.push_back(frame);
+        timing.total = Seconds(Clock::now() - sent) * 1000;
+        timing.processor = ThreadMilliseconds() - processor;
+        scrolls.push_back(timing);
         Pump();
     };
     // Down to the end and back to the top.

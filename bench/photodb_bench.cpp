@@ -353,9 +353,9 @@ bool RunLibrary(const Options& options, int photos, const std::string& folder, S
         db.Submit(search.Get(), nullptr, TRUE);
         for (int m = 1; m <= 12; ++m)
             for (int d = 1; d <= 31; ++d) {
-                std::vector<PhotoData*> day;
-                search->GetIndex().GetPhotosOfDay(day, 2003, m, d);
-                count += day.size();
+                std::vector<PhotoData*> ofDay;
+                search->GetIndex().GetPhotosOfDay(ofDay, 2003, m, d);
+                count += ofDay.size();
             }
         result.rows.push_back({ range.name, times.ours, times.tool, count });
         if (range.name == ranges[0].name)

@@ -52,8 +52,8 @@ UICategoryItem::UICategoryItem(const char* label, const char* name, const char* 
     } else if (!m_iconPath.empty()) {
         // Without the suite's picture the program's own of the same name.
         const size_t slash = m_iconPath.find_last_of('/');
-        const std::string name = slash == std::string::npos ? m_iconPath : m_iconPath.substr(slash + 1);
-        if (LoadBitmapResourceImage(m_ownIcon, name.c_str()) && m_ownIcon.GetHeight() >= 2)
+        const std::string fileName = slash == std::string::npos ? m_iconPath : m_iconPath.substr(slash + 1);
+        if (LoadBitmapResourceImage(m_ownIcon, fileName.c_str()) && m_ownIcon.GetHeight() >= 2)
             m_hasOwnIcon = TRUE;
     }
 }

@@ -454,11 +454,11 @@ HRESULT ReadGlyphProperties(ReadContext& ctx, CFile* stream, Glyph* glyph)
             }
         } else if (type == kPropString && length > 0) {
             const uint8_t* text = record.data() + 20;
-            const size_t size = strnlen(reinterpret_cast<const char*>(text), size_t(length));
-            if (IsUtf8(text, size)) {
+            const size_t textLength = strnlen(reinterpret_cast<const char*>(text), size_t(length));
+            if (IsUtf8(text, textLength)) {
                 glyph->SetProperty(tag, type, length, text, nullptr);
             } else {
-                const std::string converted = ToUtf8(text, size);
+                const std::string converted = ToUtf8(text, textLength);
                 glyph->SetString(tag, converted.c_str());
             }
         } else {

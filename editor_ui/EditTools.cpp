@@ -209,14 +209,14 @@ bool CreateTool::OnRelease(UINT flags, POINT point)
     const int32_t kind = glyph->GetType();
     if ((kind == kTextKind || kind == kTextExKind) && m_inPlace) {
         // Frame the dragged box while the text is typed.
-        Glyph box;
-        box.SetInt(tag::PX, cx);
-        box.SetInt(tag::PY, cy);
-        box.SetInt(tag::PW, w);
-        box.SetInt(tag::PH, h);
-        box.SetInt(tag::PA, 0);
+        Glyph typed;
+        typed.SetInt(tag::PX, cx);
+        typed.SetInt(tag::PY, cy);
+        typed.SetInt(tag::PW, w);
+        typed.SetInt(tag::PH, h);
+        typed.SetInt(tag::PA, 0);
         SelectedGlyph& selection = SelectedGlyph::Instance();
-        selection.SelectOne(&box, false);
+        selection.SelectOne(&typed, false);
         if (m_tracker && !m_defaultSize)
             m_tracker->UpdateFromSelection();
         selection.SelectOne(nullptr, false);

@@ -118,8 +118,8 @@ BOOL DbManager::ScanPictureFolders(const char* root, std::vector<std::string>& f
             if (!IsPlainEntry(path.c_str(), false) || TImageGenerator::GetImageType(path.c_str()) == 0)
                 continue;
             bool known = false;
-            for (const std::string& path : folders)
-                known = known || !strcasecmp(path.c_str(), folder.c_str());
+            for (const std::string& listed : folders)
+                known = known || !strcasecmp(listed.c_str(), folder.c_str());
             if (!known) {
                 folders.push_back(folder);
                 added = 1;

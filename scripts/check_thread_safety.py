@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """The lock check: Clang's thread-safety analysis over the annotated sources.
 
-Every source of the build (compile_commands.json) below the given folders that
-reaches the lock types (checked_mutex.h of the platform layer, which env/Mutex.h
-stands for above it) through its includes is compiled by clang++ with its own
-flags, -fsyntax-only and only -Wthread-safety, as errors. So a member
-GUARDED_BY a lock read without it, a REQUIRES function called without the lock,
-or a lock left held fails the tests. Other compilers' warnings stay with the
-build; this check reports nothing else.
+Every source of the build (compile_commands.json) below the given folders is
+compiled by clang++ with its own flags, -fsyntax-only and only -Wthread-safety
+(with -Wthread-safety-reference-return where clang has it), as errors. So a
+member GUARDED_BY a lock read without it, a REQUIRES function called without
+the lock, a lock left held, or a guarded member handed out by reference fails
+the tests. Other compilers' warnings stay with the build; this check reports
+nothing else.
 
 Most of a source's check is parsing the headers it shares with its neighbours,
 so the sources of one target and one folder that share their flags are
@@ -25,14 +25,16 @@ precompiled header (--make-pch, a test fixture of the folders' checks) under
 the same analysis, and units whose flags allow it start from it. A unit that
 fails with it for anything but a lock fault is compiled again without it.
 
-In a checked folder every lock is one of the checked types: a plain standard
-lock (std::mutex, std::lock_guard, std::condition_variable and their kin) in
-any source or header of it is a fault of its own, found by reading the files
-(the analysis cannot see such a lock, and a file using only one would not even
-reach the lock types). Only the checked types' own header, which is built on
-them, uses them. The folders above the platform layer are checked whole; the
-platform's areas one by one, as their locks are annotated (platform/kernel and
-platform/tests/kernel, say).
+In a checked folder every lock is one of the checked types: a plain lock
+(std::mutex, std::lock_guard, std::condition_variable, std::counting_semaphore
+and their kin, pthread_mutex_t, sem_t and theirs) is a fault of its own, which
+the analysis cannot see. The compiler finds them by type, however they are
+spelled: every unit starts with plain_locks.h, which marks them deprecated,
+and each warning of that mark is a fault, outside the files PLAIN_LOCK_OWNERS
+allows one (the checked types' own header, which is built on them, and the
+locks that live in memory shared between processes). The folders above the
+platform layer are checked whole; the platform's areas one by one (platform/kernel
+and platform/tests/kernel, say).
 
 Exits 1 with the compiler's report for each faulty source, 2 when clang++ is
 missing (scripts/setup installs it).
@@ -49,8 +51,7 @@ import subprocess
 import sys
 import tempfile
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
-LOCK_HEADERS = (os.path.join('env', 'Mutex.h'), os.path.join('platform', 'include', 'checked_mutex.h'))
+CXX_SOURCES = ('.cpp', '.cc', '.cxx')
 # Flags of the build compiler that clang++ must not see: output, warnings, and
 # GCC's precompiled headers. Optimisation, debug information and position
 # independence change nothing the analysis sees, and would keep a unit from
@@ -58,81 +59,56 @@ LOCK_HEADERS = (os.path.join('env', 'Mutex.h'), os.path.join('platform', 'includ
 DROPPED_WITH_VALUE = {'-o', '-MF', '-MT', '-MQ'}
 DROPPED_PREFIXES = ('-W', '-fdiagnostics-color', '-Winvalid-pch', '-O', '-g')
 DROPPED = {'-c', '-MD', '-MMD', '-fPIC', '-fPIE', '-fpic', '-fpie'}
-CLANG_FLAGS = ['-fsyntax-only', '-Wno-everything', '-Wthread-safety', '-Werror', '-fno-color-diagnostics']
+# The plain locks' mark is a warning: the check reads it (other deprecations
+# are the build's business).
+CLANG_FLAGS = ['-fsyntax-only', '-Wno-everything', '-Wthread-safety', '-Werror', '-fno-color-diagnostics',
+               '-Wdeprecated-declarations', '-Wno-error=deprecated-declarations']
+# Parts of the analysis that only newer clangs have: a guarded member returned
+# by reference (clang 17 on; -Wthread-safety-reference, in -Wthread-safety,
+# already covers one passed by reference).
+NEWER_FLAGS = ['-Wthread-safety-reference-return']
 
 
-# The standard locks the analysis cannot see, and the files allowed them.
-PLAIN_LOCK = re.compile(r'\bstd::(?:(?:recursive_|timed_|recursive_timed_|shared_|shared_timed_)?mutex|lock_guard'
-                        r'|unique_lock|scoped_lock|shared_lock|condition_variable(?:_any)?)\b')
-PLAIN_LOCK_OWNERS = {os.path.join('platform', 'include', 'checked_mutex.h')}
-SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.cxx', '.inl')
-# Comments, and string and character literals, whose text is not code.
-NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+def enable_newer_flags(clang):
+    """Adds to CLANG_FLAGS those of NEWER_FLAGS this clang knows; answers them."""
+    known = []
+    for flag in NEWER_FLAGS:
+        result = subprocess.run([clang, '-x', 'c++', '-fsyntax-only', '-Werror=unknown-warning-option', flag,
+                                 os.devnull], capture_output=True, text=True)
+        if result.returncode == 0:
+            known.append(flag)
+            if flag not in CLANG_FLAGS:
+                CLANG_FLAGS.append(flag)
+    return known
 
 
-def blank(match):
-    """The match with everything but its line ends blanked, so that lines and columns stay."""
-    return re.sub(r'[^\n]', ' ', match.group(0))
+# Put first into every unit: marks the plain locks deprecated (see there).
+PLAIN_LOCKS_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'plain_locks.h')
+PLAIN_LOCK_TEXT = 'a lock the analysis cannot see'
+PLAIN_LOCK_WARNING = re.compile(r"^(.*?):(\d+):(\d+): warning: '([^']*)' is deprecated: " + PLAIN_LOCK_TEXT, re.M)
+# The files allowed a plain lock, and why.
+PLAIN_LOCK_OWNERS = {
+    # The checked types are built on the standard ones.
+    os.path.join('platform', 'include', 'checked_mutex.h'),
+    # Robust locks in files mapped by every program of the suite: a lock
+    # shared between processes is a POSIX one.
+    os.path.join('platform', 'kernel', 'NamedObjects.cpp'),
+    os.path.join('platform', 'user', 'SharedWindowTable.cpp'),
+}
 
 
-def plain_locks(root, folder):
-    """The places of plain standard locks in the sources and headers below
-    `folder` (a build folder inside it is skipped), as compiler-style errors."""
+def plain_lock_faults(output, root, directory):
+    """The warnings of plain locks in `output` (a compile run in `directory`),
+    outside the files allowed one, as errors."""
     faults = []
-    for path, dirs, files in os.walk(os.path.join(root, folder)):
-        dirs[:] = sorted(d for d in dirs if not os.path.isfile(os.path.join(path, d, 'CMakeCache.txt')))
-        for name in sorted(files):
-            full = os.path.join(path, name)
-            if not name.endswith(SOURCE_SUFFIXES) or os.path.relpath(full, root) in PLAIN_LOCK_OWNERS:
-                continue
-            with open(full, encoding='utf-8', errors='replace') as stream:
-                code = NOT_CODE.sub(blank, stream.read())
-            for match in PLAIN_LOCK.finditer(code):
-                line = code.count('\n', 0, match.start()) + 1
-                column = match.start() - code.rfind('\n', 0, match.start())
-                faults.append('%s:%d:%d: error: %s is a lock the analysis cannot see; locks are lum::Mutex, '
-                              'lum::MutexLock and lum::CondVar (checked_mutex.h; env/Mutex.h and env/CondVar.h '
-                              'above the platform layer) with what they guard annotated'
-                              % (full, line, column, match.group(0)))
+    for match in PLAIN_LOCK_WARNING.finditer(output):
+        path = os.path.realpath(os.path.join(directory, match.group(1)))
+        if os.path.relpath(path, root) in PLAIN_LOCK_OWNERS:
+            continue
+        faults.append('%s:%s:%s: error: %s is %s; locks are lum::Mutex, lum::MutexLock and lum::CondVar '
+                      '(checked_mutex.h; env/Mutex.h and env/CondVar.h above the platform layer) with what '
+                      'they guard annotated' % (path, match.group(2), match.group(3), match.group(4), PLAIN_LOCK_TEXT))
     return faults
-
-
-class Includes:
-    """The project files a file reaches through its quoted includes."""
-
-    def __init__(self, root):
-        self.root = root
-        self.public = os.path.join(root, 'platform', 'include')
-        # The platform's areas include each other's private headers from here ("user/Window.h").
-        self.platform = os.path.join(root, 'platform')
-        self.reaches = {}
-
-    def resolve(self, path, name):
-        for folder in (os.path.dirname(path), self.root, self.public, self.platform):
-            full = os.path.normpath(os.path.join(folder, name))
-            if os.path.isfile(full):
-                return full
-        return None
-
-    def reaches_lock(self, path, stack=()):
-        if path in self.reaches:
-            return self.reaches[path]
-        if path in stack:
-            return False
-        found = any(path.endswith(os.sep + header) for header in LOCK_HEADERS)
-        if not found:
-            try:
-                with open(path, encoding='utf-8', errors='replace') as stream:
-                    text = stream.read()
-            except OSError:
-                text = ''
-            for name in INCLUDE.findall(text):
-                target = self.resolve(path, name)
-                if target and self.reaches_lock(target, stack + (path,)):
-                    found = True
-                    break
-        self.reaches[path] = found
-        return found
 
 
 def clang_command(entry, clang):
@@ -194,11 +170,15 @@ def make_pch(root, folder, clang, headers=PCH_HEADERS, kinds=PCH_KINDS):
     for kind, (_, extra) in kinds.items():
         header = os.path.join(folder, 'lock-check-%s.h' % kind)
         with open(header, 'w', encoding='utf-8') as stream:
-            stream.writelines('#include %s\n' % name for name in headers + extra)
+            stream.writelines('#include %s\n' % name for name in ['"%s"' % PLAIN_LOCKS_HEADER] + headers + extra)
         out = pch_path(folder, kind)
         flags = [w for w in CLANG_FLAGS if w != '-fsyntax-only']
         result = subprocess.run([clang] + pch_flags(root, kind) + flags + ['-x', 'c++-header', header, '-o', out],
                                 capture_output=True, text=True)
+        plain = plain_lock_faults(result.stdout + result.stderr, root, folder)
+        if plain:
+            print('\n'.join(plain))
+            code = 1
         if result.returncode != 0:
             if os.path.exists(out):
                 os.unlink(out)
@@ -238,11 +218,12 @@ def run_clang(command, source, cwd, pch, fall_back=True):
     with `fall_back`, a compile that fails with it for anything but a lock
     fault runs again without it (a header out of date, a name a source gives
     a macro of it)."""
+    plain = ['-include', PLAIN_LOCKS_HEADER]  # in the precompiled header, where there is one
     options = pch_options(command, pch)
-    result = subprocess.run(command + options + [source], cwd=cwd, capture_output=True, text=True)
+    result = subprocess.run(command + (options or plain) + [source], cwd=cwd, capture_output=True, text=True)
     output = result.stdout + result.stderr
     if fall_back and options and result.returncode != 0 and not only_lock_faults(output):
-        result = subprocess.run(command + [source], cwd=cwd, capture_output=True, text=True)
+        result = subprocess.run(command + plain + [source], cwd=cwd, capture_output=True, text=True)
         output = result.stdout + result.stderr
     return result.returncode, output
 
@@ -378,37 +359,36 @@ def main():
     pch = {'root': root, 'folder': os.path.realpath(args.pch)} if args.pch else None
     with open(os.path.join(args.build, 'compile_commands.json'), encoding='utf-8') as stream:
         entries = json.load(stream)
-    includes = Includes(root)
     folders = [os.path.join(root, folder) + os.sep for folder in args.folders]
     seen, chosen = set(), []
     for entry in [one for unit in entries for one in expand_unity(unit)]:
         path = os.path.realpath(os.path.join(entry['directory'], entry['file']))
-        if path in seen or not any(path.startswith(folder) for folder in folders):
+        if path in seen or not any(path.startswith(folder) for folder in folders) or not path.endswith(CXX_SOURCES):
             continue
         seen.add(path)
-        if includes.reaches_lock(path):
-            chosen.append(entry)
+        chosen.append(entry)
+    enable_newer_flags(clang)
 
     groups = {}
     for entry in chosen:
         groups.setdefault(flags_key(entry, clang), []).append(entry)
-    plain = [fault for folder in args.folders for fault in plain_locks(root, folder)]
-    for fault in plain:
-        print(fault)
-    faults = len(plain)
+    faults = plain = 0
     with tempfile.TemporaryDirectory(prefix='lum-lock-check-') as scratch, \
             concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for results in pool.map(lambda group: check_unit(group, clang, scratch, pch), groups.values()):
+        for group, results in zip(groups.values(),
+                                  pool.map(lambda group: check_unit(group, clang, scratch, pch), groups.values())):
             for _, code, output in results:
-                if code != 0:
+                found = plain_lock_faults(output, root, group[0]['directory'])
+                plain += len(found)
+                if code != 0 or found:
                     faults += 1
-                    print(output.rstrip())
+                    print('\n'.join(found + [output.rstrip()]) if code != 0 else '\n'.join(found))
     names = ' '.join(args.folders)
     if faults:
-        print('check_thread_safety: %d plain locks and %d compiles of the %d annotated sources in %s break '
-              'their lock rules' % (len(plain), faults - len(plain), len(chosen), names))
+        print('check_thread_safety: %d compiles of the %d sources in %s break their lock rules (%d plain locks)'
+              % (faults, len(chosen), names, plain))
         return 1
-    print('check_thread_safety: %d annotated sources in %s keep their lock rules' % (len(chosen), names))
+    print('check_thread_safety: %d sources in %s keep their lock rules' % (len(chosen), names))
     return 0
 
 

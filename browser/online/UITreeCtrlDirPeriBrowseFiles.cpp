@@ -219,8 +219,8 @@ int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char* text, UITreeItem* ite
         const bool listed = AppendListedFolders(*this, m_images, item, NodeOfItem(item), true);
         // A folder still being listed reports when its listing ends.
         if (listed || item->GetType() == kTreeMediaServer) {
-            const std::string text = item->GetText() ? item->GetText() : "";
-            SendChosen(3, text.c_str());
+            const std::string label = item->GetText() ? item->GetText() : "";
+            SendChosen(3, label.c_str());
         }
         break;
     }

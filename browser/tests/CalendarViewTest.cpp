@@ -324,8 +324,8 @@ TEST_F(CalendarViewTest, TheYearLevelPaintsTheMonthGridWithinItsPositions)
         info.hdr.hwndFrom = View().GetToolTipWindow();
         info.hdr.idFrom = 1;
         info.hdr.code = TTN_NEEDTEXT;
-        const LRESULT shown = View().SendMessage(WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&info));
-        return shown && info.lpszText ? std::string(info.lpszText) : std::string();
+        const LRESULT answered = View().SendMessage(WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&info));
+        return answered && info.lpszText ? std::string(info.lpszText) : std::string();
     };
     EXPECT_EQ(tipAt(cellCentre(3)), "New Year's Day");
     EXPECT_EQ(tipAt(cellCentre(4)), "");

@@ -180,7 +180,7 @@ public:
                 }
                 IGlimmerpostEvents* sink = nullptr;
                 {
-                    lum::MutexLock hold(m_lock);
+                    lum::MutexLock reading(m_lock);
                     sink = m_sink;
                     if (sink)
                         sink->AddRef();

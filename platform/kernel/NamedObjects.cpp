@@ -376,9 +376,9 @@ HANDLE CreateNamedEvent(const char* name, bool manualReset, bool signalled)
         bool manualReset, signalled;
     } arguments { manualReset, signalled };
     return OpenOrCreate(name, NamedKind::Event, true, [](NamedSyncState* state, const void* raw) {
-        auto* arguments = static_cast<const Arguments*>(raw);
-        state->manualReset = arguments->manualReset;
-        state->signalled = arguments->signalled;
+        auto* given = static_cast<const Arguments*>(raw);
+        state->manualReset = given->manualReset;
+        state->signalled = given->signalled;
     }, &arguments);
 }
 
@@ -388,9 +388,9 @@ HANDLE CreateNamedSemaphore(const char* name, LONG initialCount, LONG maximumCou
         LONG count, maximum;
     } arguments { initialCount, maximumCount };
     return OpenOrCreate(name, NamedKind::Semaphore, true, [](NamedSyncState* state, const void* raw) {
-        auto* arguments = static_cast<const Arguments*>(raw);
-        state->count = arguments->count;
-        state->maximum = arguments->maximum;
+        auto* given = static_cast<const Arguments*>(raw);
+        state->count = given->count;
+        state->maximum = given->maximum;
     }, &arguments);
 }
 

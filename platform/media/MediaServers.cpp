@@ -1101,8 +1101,8 @@ private:
     {
         GSSDPResourceBrowser* browser = gssdp_resource_browser_new(GSSDP_CLIENT(context), kMediaServerType);
         g_signal_connect(browser, "resource-available",
-                         G_CALLBACK(+[](GSSDPResourceBrowser* browser, const char* usn, GList* locations, gpointer data) {
-                             static_cast<DiscoveryImpl*>(data)->OnAvailable(browser, usn, locations);
+                         G_CALLBACK(+[](GSSDPResourceBrowser* source, const char* usn, GList* locations, gpointer data) {
+                             static_cast<DiscoveryImpl*>(data)->OnAvailable(source, usn, locations);
                          }),
                          this);
         g_signal_connect(browser, "resource-unavailable",

@@ -31,6 +31,7 @@ public:
             m_changed.Wait(m_lock);
     }
     int Peek() const NO_THREAD_SAFETY_ANALYSIS { return m_value; }
+    static void Touch(int& value) { ++value; }
     void AddAsserted() { m_lock.AssertHeld(); ++m_value; }
     %s
 private:
@@ -54,7 +55,15 @@ CASES = [
     ('a recursive lock\'s data without it', 'int Depth() const { return m_depth; }', False),
     ('a scope that let go of the lock', 'void Gap() { lum::MutexLock lock(m_lock); lock.Unlock(); ++m_value; }',
      False),
+    ('a guarded member passed by reference', 'void Hand() { Touch(m_value); }', False),
+    ('a guarded member passed by reference under its lock', 'void Held() { lum::MutexLock lock(m_lock); Touch(m_value); }',
+     True),
+    # Only clangs that know -Wthread-safety-reference-return (17 on) see it.
+    ('a guarded member returned by reference', 'const int& Ref() { lum::MutexLock lock(m_lock); return m_value; }',
+     False),
 ]
+RETURN_CASE = 'a guarded member returned by reference'
+
 
 
 class LockCheck(unittest.TestCase):
@@ -63,6 +72,7 @@ class LockCheck(unittest.TestCase):
         self.assertIsNotNone(shutil.which('clang++'), 'clang++ is missing; scripts/setup installs it (package clang)')
 
     def test_cases(self):
+        newer = check_thread_safety.enable_newer_flags(shutil.which('clang++'))
         # One source holds every case, each member on a line of its own, so
         # that one compiler run tells them apart by the lines it reports.
         members = '\n    '.join(member for _, member, _ in CASES)
@@ -81,6 +91,8 @@ class LockCheck(unittest.TestCase):
                     if line.startswith(source + ':') and '-Werror,-Wthread-safety' in line}
         for offset, (name, _, passes) in enumerate(CASES):
             with self.subTest(name):
+                if name == RETURN_CASE and '-Wthread-safety-reference-return' not in newer:
+                    self.skipTest('this clang has no -Wthread-safety-reference-return (clang 17 on has)')
                 self.assertEqual(first + offset not in reported, passes, output)
 
 
@@ -192,71 +204,67 @@ class LockCheckPrecompiledHeader(unittest.TestCase):
         self.assertEqual(self.make_pch('"%s"' % header), 1)
 
 
-class PlainLocks(unittest.TestCase):
-    """Above the platform layer a plain standard lock is a fault, wherever it
-    is (a header no source of the build reaches included), and the checked
-    types' own headers, comments and texts are not."""
+PLAIN = """#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <semaphore>
+#include "env/Mutex.h"
+using namespace std;
+struct Plain {
+    mutex m_named;
+    std::binary_semaphore m_signal { 0 };
+    pthread_mutex_t m_posix;
+    lum::Mutex m_lock;
+};
+// Once a std::mutex; "std::lock_guard" below is only text.
+const char* k_text = "std::lock_guard<std::mutex>";
+using Alias = std::recursive_mutex;
+template <class T> struct Box { T value; };
+Box<std::condition_variable>* g_box;
+void Scoped(lum::Mutex& lock) { lum::MutexLock hold(lock); }
+"""
 
-    def test_plain_locks_are_found_and_only_they(self):
-        with tempfile.TemporaryDirectory() as root:
-            lib = os.path.join(root, 'lib')
-            os.makedirs(os.path.join(lib, 'tests'))
-            os.makedirs(os.path.join(root, 'platform', 'include'))
-            files = {
-                'lib/a.h': 'struct A {\n    std::mutex m_lock;\n    int m_value;\n};\n',
-                'lib/tests/b.cpp': ('void F()\n{\n    static std::recursive_mutex lock;\n'
-                                    '    std::lock_guard<std::recursive_mutex> hold(lock);\n}\n'),
-                'lib/c.cpp': ('// Once a std::mutex; "std::lock_guard" is only text here.\n'
-                              '/* std::condition_variable */ const char* k = "std::unique_lock";\n'
-                              'lum::Mutex g_lock;\n'),
-                'lib/d.cpp': 'std::condition_variable g_changed;\nvoid W(std::unique_lock<lum::Mutex>&);\n',
-                'lib/notes.txt': 'std::mutex\n',
-                'platform/include/checked_mutex.h': 'class Mutex { std::mutex m_mutex; };\n',
-            }
-            for name, text in files.items():
-                with open(os.path.join(root, name), 'w') as stream:
-                    stream.write(text)
-            found = check_thread_safety.plain_locks(root, 'lib') + check_thread_safety.plain_locks(root, 'platform')
-        places = sorted((os.path.relpath(line.split(':')[0], root), int(line.split(':')[1]), int(line.split(':')[2]))
-                        for line in found)
-        self.assertEqual(places, [('lib/a.h', 2, 5), ('lib/d.cpp', 1, 1), ('lib/d.cpp', 2, 8),
-                                  ('lib/tests/b.cpp', 3, 12), ('lib/tests/b.cpp', 4, 5), ('lib/tests/b.cpp', 4, 21)],
-                         found)
+
+class PlainLocks(unittest.TestCase):
+    """A lock the analysis cannot see is found by its type, whatever it is
+    called, and the checked types' own header, comments and texts are not."""
+
+    def setUp(self):
+        self.clang = shutil.which('clang++')
+        self.assertIsNotNone(self.clang, 'clang++ is missing; scripts/setup installs it (package clang)')
+
+    def test_plain_locks_are_found_by_type_and_only_they(self):
+        with tempfile.TemporaryDirectory() as folder:
+            source = os.path.join(folder, 'plain.cpp')
+            with open(source, 'w') as stream:
+                stream.write(PLAIN)
+            entry = {'directory': folder, 'file': source,
+                     'command': 'c++ -std=c++20 -I%s -I%s/platform/include -o plain.o -c %s' % (ROOT, ROOT, source)}
+            _, code, output = check_thread_safety.check(entry, self.clang)
+            found = check_thread_safety.plain_lock_faults(output, ROOT, folder)
+        self.assertEqual(code, 0, output)
+        places = sorted((int(line.split(':')[1]), line.split(': error: ')[1].split(' is ')[0]) for line in found)
+        self.assertEqual(places, [(8, 'mutex'), (9, 'binary_semaphore'), (10, 'pthread_mutex_t'),
+                                  (15, 'recursive_mutex'), (17, 'condition_variable')], found)
+        self.assertTrue(all(line.startswith(os.path.realpath(source)) for line in found), found)
 
     def test_the_check_fails_on_a_plain_lock(self):
-        clang = shutil.which('clang++')
-        self.assertIsNotNone(clang, 'clang++ is missing; scripts/setup installs it (package clang)')
         with tempfile.TemporaryDirectory() as root:
             os.makedirs(os.path.join(root, 'lib'))
             os.makedirs(os.path.join(root, 'build'))
-            with open(os.path.join(root, 'lib', 'plain.h'), 'w') as stream:
-                stream.write('#include <mutex>\ninline std::mutex g_lock;\n')
+            source = os.path.join(root, 'lib', 'plain.cpp')
+            with open(source, 'w') as stream:
+                stream.write('#include <mutex>\nnamespace { using Lock = std::timed_mutex; }\nLock g_lock;\n')
             with open(os.path.join(root, 'build', 'compile_commands.json'), 'w') as stream:
-                json.dump([], stream)
+                json.dump([{'directory': os.path.join(root, 'build'), 'file': source,
+                            'command': 'c++ -std=c++20 -o plain.o -c %s' % source}], stream)
             result = subprocess.run([sys.executable, os.path.join(here, '..', 'check_thread_safety.py'),
                                      '--root', root, '--build', os.path.join(root, 'build'), 'lib'],
                                     capture_output=True, text=True)
         output = result.stdout + result.stderr
         self.assertEqual(result.returncode, 1, output)
-        self.assertIn('plain.h:2:8: error: std::mutex', output)
-
-
-class LockCheckReach(unittest.TestCase):
-    """Which sources see the lock types decides which are checked at all."""
-
-    def test_a_platform_source_reaching_the_locks_through_another_areas_header_is_checked(self):
-        with tempfile.TemporaryDirectory() as root:
-            files = {'platform/include/checked_mutex.h': '',
-                     'platform/user/Window.h': '#include "checked_mutex.h"\n',
-                     'platform/controls/Bars.cpp': '#include "user/Window.h"\n',
-                     'platform/controls/Plain.cpp': '#include "user.h"\n'}
-            for name, text in files.items():
-                os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
-                with open(os.path.join(root, name), 'w') as stream:
-                    stream.write(text)
-            includes = check_thread_safety.Includes(root)
-            self.assertTrue(includes.reaches_lock(os.path.join(root, 'platform/controls/Bars.cpp')))
-            self.assertFalse(includes.reaches_lock(os.path.join(root, 'platform/controls/Plain.cpp')))
+        self.assertIn('plain.cpp:2:31: error: timed_mutex is a lock the analysis cannot see', output)
+        self.assertIn('plain.cpp:3:1: error: Lock is a lock the analysis cannot see', output)
 
 
 class LockCheckBuild(unittest.TestCase):

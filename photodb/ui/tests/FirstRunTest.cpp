@@ -511,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnusedListCase { "Damaged", 1,
                          [](const fs::path&) { return std::vector<BYTE> { 'P', 'A', 'T', 'H', 0xFF, 0xFF, 0xFF }; } },
         UnusedListCase { "Empty", 1, [](const fs::path&) { return std::vector<BYTE>(); } }),
-    [](const ::testing::TestParamInfo<UnusedListCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<UnusedListCase>& one) { return std::string(one.param.what); });
 
 
 TEST_F(FirstRun, AnOlderListAcceptedFillsItsGroupsAndSkipsTheSampleFolder)

@@ -155,10 +155,10 @@ TEST(KernelThreads, TlsValuesArePerThreadAndClearedByFree)
         void* seenAfter { nullptr };
     } probe { index };
     ThreadHandleOwner thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-        auto* probe = static_cast<Probe*>(p);
-        probe->seenBefore = TlsGetValue(probe->index);
-        TlsSetValue(probe->index, p);
-        probe->seenAfter = TlsGetValue(probe->index);
+        auto* seen = static_cast<Probe*>(p);
+        seen->seenBefore = TlsGetValue(seen->index);
+        TlsSetValue(seen->index, p);
+        seen->seenAfter = TlsGetValue(seen->index);
         return 0;
     }, &probe, 0, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, kThreadWait), WAIT_OBJECT_0);
@@ -243,8 +243,8 @@ TEST(KernelSync, WaitAllTakesEverythingOrNothing)
         DWORD result { 0 };
     } shared { all };
     ThreadHandleOwner waiter = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-        auto* shared = static_cast<Shared*>(p);
-        shared->result = WaitForMultipleObjects(3, shared->all, TRUE, kThreadWait);
+        auto* given = static_cast<Shared*>(p);
+        given->result = WaitForMultipleObjects(3, given->all, TRUE, kThreadWait);
         return 0;
     }, &shared, 0, nullptr);
     SetEvent(gate);
@@ -277,10 +277,10 @@ TEST(KernelSync, AutoResetEventReleasesOneWaiterPerSet)
         HANDLE event, woke;
     } shared { event, woke };
     auto body = [](LPVOID p) -> DWORD {
-        auto* shared = static_cast<Shared*>(p);
-        if (WaitForSingleObject(shared->event, kThreadWait) != WAIT_OBJECT_0)
+        auto* given = static_cast<Shared*>(p);
+        if (WaitForSingleObject(given->event, kThreadWait) != WAIT_OBJECT_0)
             return 1;
-        ReleaseSemaphore(shared->woke, 1, nullptr);
+        ReleaseSemaphore(given->woke, 1, nullptr);
         return 0;
     };
     ThreadHandleOwner a = CreateThread(nullptr, 0, body, &shared, 0, nullptr);
@@ -323,8 +323,8 @@ TEST(KernelSync, MutexIsRecursiveOwnedAndAbandonedWhenItsThreadEnds)
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0) << "the owner takes it again";
 
     auto releaseFromOtherThread = [](HANDLE m) {
-        ThreadHandleOwner thread = CreateThread(nullptr, 0, [](LPVOID m) -> DWORD {
-            if (ReleaseMutex(static_cast<HANDLE>(m)))
+        ThreadHandleOwner thread = CreateThread(nullptr, 0, [](LPVOID held) -> DWORD {
+            if (ReleaseMutex(static_cast<HANDLE>(held)))
                 return 0;
             return GetLastError();
         }, m, 0, nullptr);
