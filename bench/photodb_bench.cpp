@@ -10,9 +10,9 @@
 //   tree     the keyword tree loaded by KeywordTreeCache
 // For the tool, the query is repeated in one process and the time of the same
 // script with a trivial statement in its place is subtracted, so that neither
-// process start nor opening the file counts; the tool runs at the database
-// thread's priority. Both sides take the best of five batch averages, taking
-// turns, as the machine may be shared. Targets: every query within 1.5 x the tool (1.2 x
+// process start nor opening the file counts (the best of five of each script);
+// the tool runs at the database thread's priority. Both sides take the best of
+// five batch averages, taking turns, as the machine may be shared. Targets: every query within 1.5 x the tool (1.2 x
 // from a million photos on), a year under 30 ms at 100,000 photos, the insert
 // of 100,000 under 10 s and, with --scaling, a million photos inserted within
 // 12 times the time of 100,000 (linear, with a margin for the noise).
@@ -65,14 +65,28 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// The processor time of every thread of the process so far, in ms: on a shared
-// machine it varies less than the wall time.
-double ProcessorMs()
+// The processor time of every thread of the process so far, in ms (on a shared
+// machine it varies less than the wall time), split into the program's own
+// and the kernel's, and the bytes the process wrote to files (the log and the
+// library's pages), which tell how much of a library's pages an insert rewrote.
+struct Usage {
+    double user { 0 };
+    double system { 0 };
+    double writtenMb { 0 };
+    double Processor() const { return user + system; }
+    Usage operator-(const Usage& before) const
+    {
+        return { user - before.user, system - before.system, writtenMb - before.writtenMb };
+    }
+};
+
+Usage ProcessUsage()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
+    // Blocks of 512 bytes.
+    return { ms(usage.ru_utime), ms(usage.ru_stime), usage.ru_oublock * 512.0 / (1024 * 1024) };
 }
 
 using phototest::Ft;
@@ -168,18 +182,24 @@ Times Compare(const std::string& file, const std::string& sql, int repeat, const
         query += sql + ";\n";
         empty += "SELECT 1;\n";
     }
+    // The tool's fixed cost (start, opening the file and its log) is taken by
+    // itself: the smallest of the differences of single rounds picked the round
+    // whose trivial script was held up on the shared machine, and a run after a
+    // large insert once gave a query no time at all.
     Times best;
+    double withQuery = 1e300, withoutQuery = 1e300;
     for (int round = 0; round < 5; ++round) {
         best.ours = std::min(best.ours, OursBatch(repeat, run));
-        double withQuery = RunTool(file, query);
-        double withoutQuery = RunTool(file, empty);
-        if (withQuery < 0 || withoutQuery < 0) {
+        const double with = RunTool(file, query);
+        const double without = RunTool(file, empty);
+        if (with < 0 || without < 0) {
             best.tool = -1;
             return best;
         }
-        best.tool = std::min(best.tool, (withQuery - withoutQuery) / repeat);
+        withQuery = std::min(withQuery, with);
+        withoutQuery = std::min(withoutQuery, without);
     }
-    best.tool = std::max(best.tool, 1e-3);
+    best.tool = std::max((withQuery - withoutQuery) / repeat, 1e-3);
     return best;
 }
 
@@ -231,7 +251,7 @@ struct SizeResult {
     int photos { 0 };
     bool inserted { false };
     double insertMs { 0 };
-    double insertProcessorMs { 0 };
+    Usage insertUsage;
     double yearMs { -1 };
     double roundTrip { -1 };
     std::vector<Row> rows;
@@ -276,7 +296,7 @@ bool RunLibrary(const Options& options, int photos, const std::string& folder, S
     std::uniform_int_distribution<int> year(2001, 2005), month(1, 12), day(1, 28), hour(0, 23), minute(0, 59);
     std::uniform_int_distribution<size_t> leaf(0, leaves.empty() ? 0 : leaves.size() - 1);
     const auto insertStart = Clock::now();
-    const double processorStart = ProcessorMs();
+    const Usage usageStart = ProcessUsage();
     int nextPhotoId = 1; // a new file numbers its rows from 1
     FILETIME shoot {};
     for (int first = 0; first < photos && !reuse; first += options.batch) {
@@ -312,7 +332,7 @@ bool RunLibrary(const Options& options, int photos, const std::string& folder, S
     }
     result.inserted = !reuse;
     result.insertMs = Ms(Clock::now() - insertStart);
-    result.insertProcessorMs = ProcessorMs() - processorStart;
+    result.insertUsage = ProcessUsage() - usageStart;
     {
         RecordRef all(new GetPhotos(1, nullptr));
         db.Submit(all.Get(), nullptr, TRUE);
@@ -402,8 +422,10 @@ bool Report(const SizeResult& r)
 {
     bool met = true;
     if (r.inserted) {
-        std::printf("insert through the records: %.0f ms (%.1f us a photo with its links), processor %.0f ms\n",
-                    r.insertMs, r.insertMs * 1000 / r.photos, r.insertProcessorMs);
+        std::printf("insert through the records: %.0f ms (%.1f us a photo with its links), processor %.0f ms "
+                    "(program %.0f, kernel %.0f), %.0f MB written\n",
+                    r.insertMs, r.insertMs * 1000 / r.photos, r.insertUsage.Processor(), r.insertUsage.user,
+                    r.insertUsage.system, r.insertUsage.writtenMb);
         if (r.photos == 100000) {
             std::printf("target: insert < 10 s %s\n", r.insertMs < 10000 ? "met" : "NOT met");
             met = met && r.insertMs < 10000;
@@ -480,7 +502,7 @@ int main(int argc, char** argv)
     if (results.size() == 2 && results[0].inserted && results[1].inserted) {
         const double rows = double(results[1].photos) / results[0].photos;
         const double wall = results[1].insertMs / results[0].insertMs;
-        const double processor = results[1].insertProcessorMs / results[0].insertProcessorMs;
+        const double processor = results[1].insertUsage.Processor() / results[0].insertUsage.Processor();
         std::printf("insert of %d against %d photos (%.0f times the rows): %.1f times the time, %.1f times the "
                     "processor time; target <= %.0f times %s\n",
                     results[1].photos, results[0].photos, rows, wall, processor, 1.2 * rows,

@@ -28,15 +28,21 @@ public:
     // and the recordset (or none).
     BOOL ExecuteCommand(ADODBAccessor& record, Recordset** out);
     Connection* GetConnection() const { return m_connection.get(); }
-    // A transaction around one entry's statements; Begin answers 0 when none
-    // could be started (the statements then commit one by one). End commits,
-    // or rolls back what it could not commit and answers 0.
-    BOOL BeginBatch();
+    // A transaction around one entry's `statements`; Begin answers 0 when none
+    // could be started (the statements then commit one by one). A large batch
+    // has a larger page cache until it ends. End commits, or rolls back what it
+    // could not commit and answers 0.
+    BOOL BeginBatch(int statements);
     BOOL EndBatch();
+    // Whether the connection has the large batch's page cache now.
+    bool HasBatchCache() const { return m_largeCache; }
 
 private:
+    void RestoreCache();
+
     std::string m_path;
     std::unique_ptr<Connection> m_connection;
+    bool m_largeCache { false };
 };
 
 // A synchronous submitter's completion, shared by the waiter and the entry so

@@ -2,12 +2,15 @@
 
 #include "photodb/ADOThread.h"
 #include "photodb/KeywordRecords.h"
+#include "photodb/LibrarySchema.h"
 #include "photodb/LinkRecords.h"
+#include "photodb/PhotoRecords.h"
 
 #include "kernel.h"
 #include "test_wait.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -221,6 +224,51 @@ TEST_F(Queue, AFailedChildStopsNeitherItsSiblingsNorItsRecord)
     ASSERT_NE(ids->GetPhotoIDs(), nullptr);
     EXPECT_EQ(*ids->GetPhotoIDs(), std::vector<int32_t> { photo });
     EXPECT_GT(Db().GetKeywordID("after", TRUE), 0);
+}
+
+// A batch of many statements (an import of a large folder) has a larger page
+// cache for its transaction, and gives the memory back once it is over; a
+// small one keeps the usual cache. Either way its rows are committed.
+TEST_F(Queue, ALargeBatchHasALargerCacheUntilItCommits)
+{
+    ASSERT_TRUE(CreateLibraryFile(m_path));
+    AdoCore core(m_path);
+    ASSERT_TRUE(core.CreateConnectionObject());
+    auto cacheSize = [&] { return core.GetConnection()->Execute("PRAGMA cache_size")->GetField(0L).AsInt64(); };
+    const int64_t usual = cacheSize();
+    // Runs last among the batch's children, inside its transaction.
+    struct CacheProbe : ADODBAccessor {
+        explicit CacheProbe(std::function<int64_t()> read) : m_read(std::move(read)) { }
+        const char* GetName() const override { return "CacheProbe"; }
+        BOOL OnResult(Recordset*) override
+        {
+            m_seen = m_read();
+            return 1;
+        }
+        std::function<int64_t()> m_read;
+        int64_t m_seen { 0 };
+    };
+    int photos = 0;
+    for (int statements : { 10, 1500 }) {
+        std::vector<PhotoRow> rows(size_t(statements) - 1);
+        for (PhotoRow& row : rows)
+            row.FullPath = "/p/" + std::to_string(photos++) + ".jpg";
+        RecordRef batch(new CreatePhotoRecords(nullptr, rows));
+        RecordRef<CacheProbe> probe(new CacheProbe(cacheSize));
+        batch->AddChild(probe.Get());
+        ADOCommandRecAccessDB entry(batch.Get());
+        entry.Exec(&core);
+        EXPECT_TRUE(entry.m_succeeded) << statements;
+        if (statements < 1000)
+            EXPECT_EQ(probe->m_seen, usual) << "a small batch keeps the usual cache";
+        else
+            EXPECT_LT(probe->m_seen, 2 * usual) << "a large batch has a larger cache (in KB, negative)";
+        EXPECT_EQ(cacheSize(), usual) << "the cache is back to its usual size after " << statements;
+        // Committed: another connection sees the rows.
+        Connection other;
+        other.Open("Data Source=" + m_path);
+        EXPECT_EQ(other.Execute("SELECT COUNT(*) FROM Photo")->GetField(0L).AsInt64(), photos);
+    }
 }
 
 } // namespace
