@@ -16,7 +16,21 @@ bool WriteZeros(int fd, off_t from, off_t to)
     static const std::vector<char> zeros(1 << 16, 0);
     while (from < to) {
         const size_t chunk = static_cast<size_t>(std::min<off_t>(to - from, static_cast<off_t>(zeros.size())));
-        const ssize_t n = pwrite(fd, zeros.data(), chunk, from);
+        if (!WriteAllAt(fd, zeros.data(), chunk, from))
+            return false;
+        from += static_cast<off_t>(chunk);
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteAllAt(int fd, const void* data, size_t size, off_t offset)
+{
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -24,12 +38,10 @@ bool WriteZeros(int fd, off_t from, off_t to)
                 errno = ENOSPC;
             return false;
         }
-        from += n;
+        done += static_cast<size_t>(n);
     }
     return true;
 }
-
-} // namespace
 
 bool ReserveFileSpace(int fd, off_t size)
 {

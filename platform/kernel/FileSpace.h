@@ -1,7 +1,8 @@
 // Private to the platform layer: growing a file that is then written through
-// a mapping.
+// a mapping, and writing a whole buffer at a place in a file.
 #pragma once
 
+#include <cstddef>
 #include <sys/types.h>
 
 namespace lum::kernel {
@@ -13,5 +14,10 @@ namespace lum::kernel {
 // False with errno set (ENOSPC or EDQUOT for a full disk), the file's length
 // left as it was.
 bool ReserveFileSpace(int fd, off_t size);
+
+// Writes all `size` bytes of `data` at `offset`, going on after a short
+// write or an interruption. False with errno set (ENOSPC where the disk took
+// nothing more).
+bool WriteAllAt(int fd, const void* data, size_t size, off_t offset);
 
 } // namespace lum::kernel

@@ -3,6 +3,7 @@
 #include "checked_mutex.h"
 #include "kernel_files.h"
 #include "kernel_read.h"
+#include "kernel/FileSpace.h"
 #include "registry.h"
 #include "registry/HiveFile.h"
 
@@ -64,23 +65,6 @@ bool MakeFolders(const std::string& folder, mode_t mode)
     if (!MakeFolders(Folder(folder), mode))
         return false;
     return mkdir(folder.c_str(), mode) == 0 || errno == EEXIST;
-}
-
-bool WriteAllAt(int fd, const std::string& bytes, off_t offset)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 bool SyncFolder(const std::string& path)
@@ -668,7 +652,7 @@ LONG Hive::Record(const HiveChange& change)
             return ErrorOf(errno);
         m_journalCut = false;
     }
-    if (!WriteAllAt(m_journalFd, record, static_cast<off_t>(m_journalEnd))) {
+    if (!lum::kernel::WriteAllAt(m_journalFd, record.data(), record.size(), static_cast<off_t>(m_journalEnd))) {
         // Leave no part of the record (a full disk writes some of it).
         const int err = errno;
         (void)ftruncate(m_journalFd, static_cast<off_t>(m_journalEnd));
@@ -714,7 +698,7 @@ LONG Hive::Compact()
     if (fd < 0)
         return ErrorOf(error);
     struct stat st;
-    if (!WriteAllAt(fd, bytes, 0) || fsync(fd) != 0 || rename(m_tempPath.c_str(), m_path.c_str()) != 0
+    if (!lum::kernel::WriteAllAt(fd, bytes.data(), bytes.size(), 0) || fsync(fd) != 0 || rename(m_tempPath.c_str(), m_path.c_str()) != 0
         || fstat(fd, &st) != 0) {
         const int err = errno;
         close(fd);
@@ -747,7 +731,7 @@ LONG Hive::CreateJournal()
         return ErrorOf(error);
     const std::string header = JournalHeader(m_size, m_hash);
     struct stat st;
-    if (!WriteAllAt(fd, header, 0) || rename(m_tempPath.c_str(), m_journalPath.c_str()) != 0 || fstat(fd, &st) != 0) {
+    if (!lum::kernel::WriteAllAt(fd, header.data(), header.size(), 0) || rename(m_tempPath.c_str(), m_journalPath.c_str()) != 0 || fstat(fd, &st) != 0) {
         const int err = errno;
         close(fd);
         unlink(m_tempPath.c_str());
