@@ -53,15 +53,8 @@ std::string Absolute(const std::string& path)
     return WithoutFinalSlash(full);
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+using lum::shell::FolderOf;
+using lum::shell::NameOf;
 
 std::string Join(const std::string& folder, const std::string& name) { return folder == "/" ? "/" + name : folder + "/" + name; }
 

@@ -32,16 +32,6 @@ constexpr size_t kReportNamesPerReason = 6;
 constexpr size_t kLongestName = 56;
 constexpr size_t kLongestFolder = 64;
 
-std::string FolderPart(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NamePart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 // The text with its middle left out when it is longer than `longest` bytes,
 // cut between whole UTF-8 characters.
 std::string Shortened(const std::string& text, size_t longest)
@@ -163,6 +153,16 @@ INT_PTR CALLBACK ProgressProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
 
 namespace lum::shell {
 
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 FileOperationUi::FileOperationUi(const SHFILEOPSTRUCT& operation, size_t itemCount)
     : m_op(operation), m_itemCount(itemCount), m_start(GetTickCount64())
 {
@@ -184,9 +184,9 @@ bool FileOperationUi::ConfirmDelete(const std::vector<std::string>& sources)
     if (sources.size() > 1)
         what = "these " + std::to_string(sources.size()) + " items";
     else if (IsFolderPath(sources[0]))
-        what = "the folder " + Quoted(NamePart(sources[0])) + " and everything in it";
+        what = "the folder " + Quoted(NameOf(sources[0])) + " and everything in it";
     else
-        what = Quoted(NamePart(sources[0]));
+        what = Quoted(NameOf(sources[0]));
     std::string text;
     std::vector<lum::dialog::BoxButton> buttons;
     int defaultIndex = 0;
@@ -215,8 +215,8 @@ ReplaceAnswer FileOperationUi::ConfirmReplace(const std::string& source, const s
         return ReplaceAnswer::Replace;
     const bool folders = IsFolderPath(source) && IsFolderPath(target);
     const char* doing = m_op.wFunc == FO_COPY ? "copying" : "moving";
-    std::string text = QuotedFolder(FolderPart(target)) + " already holds " + (folders ? "a folder" : "a file")
-        + " named " + Quoted(NamePart(target)) + ".\n\n";
+    std::string text = QuotedFolder(FolderOf(target)) + " already holds " + (folders ? "a folder" : "a file")
+        + " named " + Quoted(NameOf(target)) + ".\n\n";
     if (folders) {
         text += std::string("Merge the one you are ") + doing
             + " into it? Files of the same names in it are replaced.";
@@ -257,9 +257,9 @@ bool FileOperationUi::Step(const std::string& source, const std::string& target,
     if (!m_progress)
         return true;
     const char* verb = m_op.wFunc == FO_COPY ? "Copying " : m_op.wFunc == FO_RENAME ? "Renaming " : m_op.wFunc == FO_DELETE ? "Deleting " : "Moving ";
-    SetDlgItemText(m_progress, kProgressText, (verb + Quoted(NamePart(source))).c_str());
-    const std::string detail = m_op.wFunc == FO_DELETE ? "from \"" + FolderPart(source) + "\""
-                                                       : "to \"" + FolderPart(target) + "\"";
+    SetDlgItemText(m_progress, kProgressText, (verb + Quoted(NameOf(source))).c_str());
+    const std::string detail = m_op.wFunc == FO_DELETE ? "from \"" + FolderOf(source) + "\""
+                                                       : "to \"" + FolderOf(target) + "\"";
     SetDlgItemText(m_progress, kProgressDetail, detail.c_str());
     if (IsWindowEnabled(GetDlgItem(m_progress, IDCANCEL))) {
         const std::string count = std::to_string(m_itemsStarted) + " of " + std::to_string(m_itemCount);
@@ -375,23 +375,23 @@ std::string FileOperationUi::Reason(const FileFailure& failure, UINT function)
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
         if (function == FO_RENAME)
-            return "an item named " + Quoted(NamePart(target)) + " is already there";
-        return QuotedFolder(FolderPart(target)) + " already holds an item of that name";
+            return "an item named " + Quoted(NameOf(target)) + " is already there";
+        return QuotedFolder(FolderOf(target)) + " already holds an item of that name";
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT: {
         // Which folder refuses: the one written into, else the one taken from.
         std::string folder;
-        if (function != FO_DELETE && !target.empty() && !Writable(FolderPart(target)))
-            folder = FolderPart(target);
-        else if (function != FO_COPY && !Writable(FolderPart(source)))
-            folder = FolderPart(source);
+        if (function != FO_DELETE && !target.empty() && !Writable(FolderOf(target)))
+            folder = FolderOf(target);
+        else if (function != FO_COPY && !Writable(FolderOf(source)))
+            folder = FolderOf(source);
         if (folder.empty())
             return "it may not be changed";
         return "the folder " + QuotedFolder(folder) + " cannot be written";
     }
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-        return "the disk of " + QuotedFolder(FolderPart(target.empty() ? source : target)) + " is full";
+        return "the disk of " + QuotedFolder(FolderOf(target.empty() ? source : target)) + " is full";
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
         return "it is no longer there";
@@ -413,7 +413,7 @@ std::string FileOperationUi::Report(const std::vector<FileFailure>& failures, UI
         return {};
     const std::string done = DoneWord(function, toTrash);
     if (failures.size() == 1)
-        return Quoted(NamePart(failures[0].source)) + " was not " + done + ": " + Reason(failures[0], function) + ".";
+        return Quoted(NameOf(failures[0].source)) + " was not " + done + ": " + Reason(failures[0], function) + ".";
     // The items of one reason together (a folder that refuses writing names
     // it once for all of its photos), in the order the reasons came.
     std::vector<std::pair<std::string, std::vector<std::string>>> groups;
@@ -422,7 +422,7 @@ std::string FileOperationUi::Report(const std::vector<FileFailure>& failures, UI
         auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == reason; });
         if (group == groups.end())
             group = groups.insert(groups.end(), { reason, {} });
-        group->second.push_back(Quoted(NamePart(failure.source)));
+        group->second.push_back(Quoted(NameOf(failure.source)));
     }
     std::string text = std::to_string(failures.size()) + " of " + std::to_string(std::max(itemCount, failures.size()))
         + " items were not " + done + ".";

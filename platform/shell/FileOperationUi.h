@@ -19,6 +19,12 @@
 
 namespace lum::shell {
 
+// The folder a path names its item in ("." for a bare name, "/" for an item
+// of the root) and the item's own name: the operation and its texts both
+// take paths apart this way.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
 // An item the operation did not do.
 struct FileFailure {
     std::string source;
