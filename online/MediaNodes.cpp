@@ -26,10 +26,11 @@ const char* const kPhotoClasses[] = { "object.item.imageItem.photo.avPhoto", "ob
 
 // Servers here are all of kind 0.
 constexpr int kServerKind = 0;
-// What a server that refuses the classes above is asked for instead: the
-// standard classes every ContentDirectory server knows.
-constexpr const char* kStandardContainerClass = "object.container.album.photoAlbum";
-constexpr const char* kStandardPhotoClass = "object.item.imageItem.photo";
+// What a server that refuses a class (UPnP error 712) is asked for next, in
+// turn: the standard classes, then their base, which a writable folder that
+// creates only plain containers or images takes.
+const char* const kContainerClassesAfter[] = { "object.container.album.photoAlbum", "object.container" };
+const char* const kPhotoClassesAfter[] = { "object.item.imageItem.photo", "object.item.imageItem" };
 
 std::string TempFolder()
 {
@@ -379,7 +380,8 @@ bool MediaContainerNode::CreateContainer(const char* name, bool* retry)
     std::shared_ptr<Pending> pending;
     BeginOperation();
     bool created = false;
-    for (const char* upnpClass : { kContainerClasses[kServerKind], kStandardContainerClass }) {
+    for (const char* upnpClass :
+         { kContainerClasses[kServerKind], kContainerClassesAfter[0], kContainerClassesAfter[1] }) {
         pending = std::make_shared<Pending>();
         const uint64_t ticket =
             device->CreateContainer(m_handle, name, upnpClass, [this, pending](int status, const std::string&) {
@@ -435,42 +437,37 @@ bool MediaContainerNode::Upload(const char* path, bool* retry, MediaUploadProgre
             progress(context, 100);
         Settle(*pending, status);
     };
-    uint64_t ticket = 0;
-    for (int attempt = 0; attempt < 3 && ticket == 0; ++attempt) {
-        if (attempt > 0)
-            Sleep(10);
-        ticket = device->UploadFile(m_handle, name, kPhotoClasses[kServerKind], path, MimeOfFile(path), report);
-    }
-    // A server that stops answering (before the transfer, or in it) is
-    // given up as gone once nothing moved for the stall time.
-    auto waitOrGiveUp = [&] {
-        if (WaitWhileMoving(*pending, m_uploadStallSlices))
-            return;
-        device->Cancel(ticket);
-        m_gone = true;
-    };
     bool uploaded = false;
-    if (ticket != 0) {
-        waitOrGiveUp();
-        uploaded = pending->succeeded;
-        if (pending->classRefused) {
-            // The server refused the class before anything was sent: ask again
-            // with the standard class.
-            pending->classRefused = false;
-            ResetEvent(pending->event);
-            ticket = device->UploadFile(m_handle, name, kStandardPhotoClass, path, MimeOfFile(path), report);
-            if (ticket != 0) {
-                waitOrGiveUp();
-                uploaded = pending->succeeded;
-            }
+    bool classRefused = false;
+    for (const char* upnpClass : { kPhotoClasses[kServerKind], kPhotoClassesAfter[0], kPhotoClassesAfter[1] }) {
+        uint64_t ticket = 0;
+        for (int attempt = 0; attempt < 3 && ticket == 0; ++attempt) {
+            if (attempt > 0)
+                Sleep(10);
+            ticket = device->UploadFile(m_handle, name, upnpClass, path, MimeOfFile(path), report);
         }
+        if (ticket == 0)
+            break;
+        // A server that stops answering (before the transfer, or in it) is
+        // given up as gone once nothing moved for the stall time.
+        if (!WaitWhileMoving(*pending, m_uploadStallSlices)) {
+            device->Cancel(ticket);
+            m_gone = true;
+        }
+        uploaded = pending->succeeded;
+        // A refused class is refused before anything was sent: the next is
+        // asked for.
+        classRefused = pending->classRefused.exchange(false);
+        if (!classRefused)
+            break;
+        ResetEvent(pending->event);
     }
     if (!uploaded && retry && !pending->noRetry)
         *retry = true;
     if (gone)
         *gone = m_gone;
     if (refused)
-        *refused = !uploaded && pending->refused;
+        *refused = !uploaded && (pending->refused || classRefused);
     // Last: a server that left deletes the node once nothing runs on it.
     EndOperation();
     return uploaded;

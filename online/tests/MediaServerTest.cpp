@@ -1103,4 +1103,78 @@ TEST_F(LiveServer, RygelTakesUploadsWithBlockProgressAndDeletesOne)
     EXPECT_EQ(items.size(), 2u);
 }
 
+// A new folder on Rygel: its writable folders create plain containers only,
+// refusing the album classes (UPnP error 712), so the folder is asked for
+// with each class in turn until one is taken. (Asked for as an album alone,
+// no folder could ever be made there.) The folder is listed and takes a
+// photo; emptied again, it is removed from the server, its files with it.
+TEST_F(LiveServer, RygelMakesANewFolderOfAClassItTakesAndRemovesIt)
+{
+    TempDir dir("rygel-folder");
+    const std::string media = dir / "media";
+    mkdir(media.c_str(), 0700);
+    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/Existing.jpg", 32, 32));
+    const std::string why = server.Start("rygel", dir / "state", media, "FolderRygel", 8311);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    MediaServerNode* rygel = WaitForServer("FolderRygel", 90000);
+    ASSERT_NE(rygel, nullptr) << "Rygel did not appear (log: " << (dir / "state/rygel.log") << ")";
+    ASSERT_TRUE(List(rygel));
+    MediaContainerNode* files = Child(rygel, "Files & Folders");
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(List(files));
+    MediaContainerNode* folder = Child(files, "media");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(List(folder));
+
+    bool retry = true;
+    ASSERT_TRUE(folder->CreateContainer("Trip 2026", &retry)) << "log: " << (dir / "state/rygel.log");
+    EXPECT_FALSE(retry);
+    // Made, the folder is listed anew.
+    EXPECT_FALSE(folder->IsBrowsed());
+    ASSERT_TRUE(List(folder));
+    EXPECT_TRUE(folder->HasChildNamed("Trip 2026"));
+    MediaContainerNode* trip = Child(folder, "Trip 2026");
+    ASSERT_NE(trip, nullptr);
+    EXPECT_TRUE(trip->IsWritable());
+    EXPECT_EQ(manager->FindNode(trip->GetURI()), trip);
+    lum::media::Object made;
+    ASSERT_TRUE(trip->GetDevice()->ReadObject(trip->GetObjectId(), &made, 5000));
+    EXPECT_TRUE(made.container);
+    EXPECT_EQ(made.upnpClass.rfind("object.container", 0), 0u) << made.upnpClass;
+
+    // A photo goes into it as into any folder of the server.
+    const std::string photo = dir / "Lake.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(photo, 16, 16, 2048));
+    bool gone = true, refused = true;
+    EXPECT_TRUE(trip->Upload(photo.c_str(), &retry, nullptr, nullptr, &gone, &refused));
+    EXPECT_FALSE(gone);
+    EXPECT_FALSE(refused);
+    std::vector<MediaItemNode*> items;
+    for (int attempt = 0; attempt < 20 && items.empty(); ++attempt) {
+        trip->ResetAfterChange();
+        ASSERT_TRUE(List(trip));
+        trip->GetItems(&items);
+        if (items.empty())
+            Sleep(250);
+    }
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_STREQ(items[0]->GetTitle(), "Lake.jpg");
+    const std::string lakeId = items[0]->GetObjectId();
+    ASSERT_TRUE(trip->DeleteItem(lakeId.c_str(), &retry, &gone));
+    EXPECT_FALSE(trip->GetItems(nullptr)) << "the only photo deleted, no list is left";
+
+    const std::string tripId = trip->GetObjectId();
+    ASSERT_TRUE(folder->RemoveChild(trip, &retry));
+    EXPECT_FALSE(folder->HasChildNamed("Trip 2026"));
+    EXPECT_EQ(manager->GetCurrentNodeURI(), "");
+    lum::media::Object left;
+    EXPECT_FALSE(folder->GetDevice()->ReadObject(tripId, &left, 5000)) << "the server still has the folder";
+    // Nothing of it is left in the shared folder but the photo that was there.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(media))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>({ "Existing.jpg" }));
+}
+
 } // namespace
