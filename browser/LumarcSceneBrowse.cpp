@@ -1220,10 +1220,10 @@ void LumarcSceneBrowse::DeleteFromMediaServer(WrapCoreFinder& finder, WrapCoreLi
     std::vector<std::string> deleted;
     {
         MediaServerDeleteDlg dialog(&selected, container, nullptr);
+        dialog.TakeOverHold();
         dialog.DoModal();
         deleted = dialog.GetDeletedPaths();
     }
-    container->ReleaseHold();
     // The downloaded copies of photos the server no longer has.
     std::vector<std::string> copies;
     const PathUtil paths;

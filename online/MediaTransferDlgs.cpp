@@ -417,7 +417,17 @@ MediaServerDeleteDlg::MediaServerDeleteDlg(WrapCoreList* items, MediaContainerNo
 {
 }
 
-MediaServerDeleteDlg::~MediaServerDeleteDlg() { JoinWorker(); }
+MediaServerDeleteDlg::~MediaServerDeleteDlg()
+{
+    JoinWorker();
+    LetGoOfContainer();
+}
+
+void MediaServerDeleteDlg::LetGoOfContainer()
+{
+    if (m_holding.exchange(false))
+        m_container->ReleaseHold();
+}
 
 void MediaServerDeleteDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -487,6 +497,8 @@ void MediaServerDeleteDlg::Run()
         if (stop)
             break;
     }
+    // The message waits for the user: the container is not kept meanwhile.
+    LetGoOfContainer();
     if (gone)
         AskFromWorker(0, IDS_MEDIA_SERVER_GONE, std::string());
     PostBatchDone();

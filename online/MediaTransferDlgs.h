@@ -147,6 +147,11 @@ public:
 
     // The paths of the photos that were deleted.
     const std::vector<std::string>& GetDeletedPaths() const { return m_deleted; }
+    // The container was held for the dialog (VespraManager::HoldContainer):
+    // the dialog lets go of it once its worker is done with it, before the
+    // user is told anything, so that a server leaving meanwhile waits for
+    // no answer of the user's.
+    void TakeOverHold() { m_holding = m_container != nullptr; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -156,9 +161,11 @@ protected:
 
 private:
     void Run() override;
+    void LetGoOfContainer();
 
     WrapCoreList* m_items;
     MediaContainerNode* m_container;
+    std::atomic<bool> m_holding { false };
     std::vector<std::string> m_deleted; // written by the worker, read after it ended
     int m_total { 0 };
 

@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 using dialogs_test::QueueClick;
@@ -33,9 +36,13 @@ public:
     int DoMessageBox(LPCSTR prompt, UINT, UINT) override
     {
         m_messages.push_back(prompt);
+        if (onMessage)
+            onMessage();
         return IDOK;
     }
     std::vector<std::string> m_messages;
+    // Runs while a message is shown (on the dialog's thread).
+    std::function<void()> onMessage;
 };
 
 // A server that takes every upload in 512-byte blocks; the upload numbered
@@ -92,6 +99,10 @@ public:
     // the others are deleted at once.
     uint64_t Destroy(const std::string& id, lum::media::OperationCallback callback) override
     {
+        if (id == goneDestroyOf) {
+            m_threads.emplace_back([callback] { callback(lum::media::kOpGone, std::string()); });
+            return ++m_tickets;
+        }
         if (id == retryDestroyOf && retryDestroys > 0) {
             --retryDestroys;
             m_threads.emplace_back([callback] { callback(lum::media::kOpRetry, std::string()); });
@@ -122,6 +133,8 @@ public:
         m_changed.NotifyAll();
     }
     std::string refuseDestroyOf;
+    // The photo whose deletion finds the server gone.
+    std::string goneDestroyOf;
     // The photo whose deletion asks for a text this many times first.
     std::string retryDestroyOf;
     std::atomic<int> retryDestroys { 0 };
@@ -403,6 +416,45 @@ TEST_F(UploadDialog, DeletingTellsProgressOnlyForSeveralPhotosAndKeepsThoseThatF
     EXPECT_FALSE(barShown);
     EXPECT_EQ(counter, "");
     EXPECT_TRUE(single.GetDeletedPaths().empty()) << "a refused photo is not listed as deleted";
+}
+
+// A server that went away during a deletion is told once; the container the
+// browser held for the dialog is let go of before that message waits for
+// the user, so that the server's removal (which waits for every hold on its
+// nodes, on the thread that hears of the servers) goes on meanwhile.
+TEST_F(UploadDialog, AServerGoneDuringADeletionIsToldWithItsContainerLetGo)
+{
+    server->goneDestroyOf = "b";
+    WrapCoreList items;
+    AddPhotos(items, { "a", "b", "c" });
+    container->AddHold();
+    bool idleWhileTold = false;
+    std::future<void> idle;
+    app.onMessage = [&] {
+        idle = std::async(std::launch::async, [&] { container->WaitIdle(); });
+        idleWhileTold = idle.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    };
+    {
+        MediaServerDeleteDlg dialog(&items, container.get(), nullptr);
+        dialog.TakeOverHold();
+        EXPECT_EQ(RunModal(dialog, [](CDialog&) {}), IDOK);
+        ASSERT_EQ(dialog.GetDeletedPaths().size(), 1u);
+        EXPECT_NE(dialog.GetDeletedPaths()[0].find("a.jpg"), std::string::npos);
+    }
+    CString goneText;
+    goneText.LoadString(IDS_MEDIA_SERVER_GONE);
+    EXPECT_EQ(app.m_messages, std::vector<std::string>({ static_cast<const char*>(goneText) }));
+    EXPECT_TRUE(idleWhileTold) << "the container was still held while the user was told";
+    app.onMessage = nullptr;
+    if (idle.valid() && !idleWhileTold)
+        container->ReleaseHold();
+    if (idle.valid())
+        idle.get();
+    std::vector<MediaItemNode*> left;
+    ASSERT_TRUE(container->GetItems(&left));
+    ASSERT_EQ(left.size(), 2u) << "the photos not deleted stay listed";
+    EXPECT_STREQ(left[0]->GetObjectId(), "b");
+    EXPECT_STREQ(left[1]->GetObjectId(), "c");
 }
 
 // The question after a file failed, as the upload shows it: both buttons show
