@@ -230,6 +230,36 @@ int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char* text, UITreeItem* ite
     return 0;
 }
 
+namespace {
+
+// The container of a media-server row, held while a command works on it
+// across its dialogs and its requests to the server: a server that leaves
+// meanwhile deletes its nodes only once the command let go
+// (VespraManager::HoldContainer). Holding a container keeps its whole server
+// tree.
+class HeldContainer {
+public:
+    explicit HeldContainer(UITreeItem* item)
+        : m_node(item && item->GetURI() && (item->GetType() == kTreeMediaServer || item->GetType() == kTreeMediaFolder)
+                     ? VespraManager::Instance()->HoldContainer(item->GetURI())
+                     : nullptr)
+    {
+    }
+    ~HeldContainer()
+    {
+        if (m_node)
+            m_node->ReleaseHold();
+    }
+    HeldContainer(const HeldContainer&) = delete;
+    HeldContainer& operator=(const HeldContainer&) = delete;
+    MediaContainerNode* get() const { return m_node; }
+
+private:
+    MediaContainerNode* m_node;
+};
+
+} // namespace
+
 MediaContainerNode* UITreeCtrlDirPeriBrowseFiles::NodeOfItem(UITreeItem* item)
 {
     if (!item || !item->GetURI())
@@ -507,13 +537,14 @@ UITreeCtrlDirPeriBrowseFiles::MenuPlan UITreeCtrlDirPeriBrowseFiles::PlanContext
         break;
     case kTreeMediaServer:
     case kTreeMediaFolder: {
-        MediaNode* node = item->GetURI() ? VespraManager::Instance()->FindNode(item->GetURI()) : nullptr;
+        // Asking the server whether it takes changes takes a while.
+        const HeldContainer held(item);
+        MediaContainerNode* node = held.get();
         if (!node)
             break;
         plan.menu = IDR_TREE_MEDIA_FOLDER;
-        const bool folder = item->GetType() == kTreeMediaFolder && node->IsContainer();
-        const BOOL deletable
-            = folder && node->IsWritable() && !static_cast<MediaContainerNode*>(node)->HasChildren() ? TRUE : FALSE;
+        const bool folder = item->GetType() == kTreeMediaFolder;
+        const BOOL deletable = folder && node->IsWritable() && !node->HasChildren() ? TRUE : FALSE;
         plan.entries = { { ID_TREE_DELETE_MEDIA_FOLDER, deletable } };
         break;
     }
@@ -606,7 +637,8 @@ void UITreeCtrlDirPeriBrowseFiles::OnContextMenu(CWnd*, CPoint point)
 
 void UITreeCtrlDirPeriBrowseFiles::CreateContainer(UITreeItem* item)
 {
-    MediaContainerNode* node = NodeOfItem(item);
+    const HeldContainer held(item);
+    MediaContainerNode* node = held.get();
     if (!node)
         return;
     UINewFolderDlg dialog(node, this);
@@ -635,7 +667,10 @@ void UITreeCtrlDirPeriBrowseFiles::DeleteContainer(UITreeItem* item)
 {
     if (!item || item->GetType() != kTreeMediaFolder)
         return;
-    MediaContainerNode* node = NodeOfItem(item);
+    // The parent holds the folder too, across the questions and the request.
+    const HeldContainer held(GetParentItem(item));
+    MediaContainerNode* parent = held.get();
+    MediaContainerNode* node = parent ? NodeOfItem(item) : nullptr;
     if (!node)
         return;
     if (!node->IsWritable()) {
@@ -648,9 +683,6 @@ void UITreeCtrlDirPeriBrowseFiles::DeleteContainer(UITreeItem* item)
         AfxMessageBox(TreeText(IDS_MEDIA_FOLDER_HAS_CHILDREN).c_str(), MB_OK);
         return;
     }
-    MediaContainerNode* parent = NodeOfItem(GetParentItem(item));
-    if (!parent)
-        return;
     for (;;) {
         bool retry = false;
         if (parent->RemoveChild(node, &retry)) {

@@ -1079,6 +1079,87 @@ TEST_F(LiveDeviceTree, AServerThatStopsDuringAnUploadIsToldWithTheCountCopiedAnd
     }
 }
 
+// A server that leaves while the user names a new folder on it: the folder
+// stays the command's until the command is done (the server's removal waits
+// for it, rather than taking the node from under the dialog), the creation
+// finds the server gone and says the folder was not made, and the server's
+// row leaves the tree afterwards.
+TEST_F(LiveDeviceTree, AServerLeavingWhileANewFolderIsNamedIsToldAndLeavesTheTreeAfter)
+{
+    onlinetest::StandInServer server("LeavingNAS", [](const onlinetest::StandInServer::Request& request) {
+        if (request.path == "/control" && request.body.find(":Browse ") != std::string::npos) {
+            const bool root = request.body.find("<ObjectID>0</ObjectID>") != std::string::npos;
+            const std::string folder = "<container id=\"f\" parentID=\"0\" restricted=\"0\" childCount=\"0\">"
+                                       "<dc:title>Shots</dc:title><upnp:class>object.container.storageFolder"
+                                       "</upnp:class></container>";
+            onlinetest::SendAll(request.fd,
+                                onlinetest::SoapResponse("Browse", { { "Result", onlinetest::Didl(root ? folder : "") },
+                                                                     { "NumberReturned", root ? "1" : "0" },
+                                                                     { "TotalMatches", root ? "1" : "0" },
+                                                                     { "UpdateID", "1" } }));
+        }
+    });
+    ASSERT_GT(server.Port(), 0);
+    MakeTree();
+    UITreeItem* item = tree.FindItemByType(kTreeNetworkRoot);
+    for (const char* next : { "LeavingNAS", "Shots" }) {
+        browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
+        UITreeItem* parent = item;
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = ChildNamed(parent, next)) != nullptr; }, 30000))
+            << next << " was not listed";
+    }
+    const std::string serverUri = ChildNamed(tree.FindItemByType(kTreeNetworkRoot), "LeavingNAS")->GetURI();
+    VespraManager* manager = VespraManager::Instance();
+
+    app.shown.clear();
+    app.realBoxes = true;
+    bool removalBegun = false, rowWhileNaming = false;
+    DWORD begun = 0;
+    {
+        HWND naming = nullptr;
+        modalsteps::WhileModal steps({
+            [&] {
+                naming = GetActiveWindow();
+                if (!naming || !GetDlgItem(naming, IDC_FOLDER_NAME))
+                    return false;
+                server.SayGoodbye();
+                server.StopListening();
+                return true;
+            },
+            // The server is off the manager's list: its removal has begun.
+            [&] {
+                removalBegun = manager->FindServer(serverUri.c_str()) == nullptr;
+                begun = GetTickCount();
+                return removalBegun;
+            },
+            // It ends only with the command: meanwhile the tree hears nothing of it.
+            [&] {
+                if (GetTickCount() - begun < 1000)
+                    return false;
+                rowWhileNaming = ChildNamed(tree.FindItemByType(kTreeNetworkRoot), "LeavingNAS") != nullptr;
+                return true;
+            },
+            [&] {
+                SetDlgItemText(naming, IDC_FOLDER_NAME, "Trips");
+                PostMessage(naming, WM_COMMAND, IDOK, 0);
+                return true;
+            },
+            AnswerMessageBox(app, "media_new_folder_server_gone"),
+        });
+        tree.RunMenuCommand(item, ID_TREE_NEW_MEDIA_FOLDER);
+        EXPECT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 30000));
+    }
+    app.realBoxes = false;
+    EXPECT_TRUE(removalBegun);
+    EXPECT_TRUE(rowWhileNaming) << "the server's nodes went while the dialog still used one";
+    CString notCreated;
+    notCreated.LoadString(IDS_MEDIA_FOLDER_NOT_CREATED);
+    EXPECT_EQ(app.shown, std::vector<std::string>({ static_cast<const char*>(notCreated) }));
+    EXPECT_TRUE(browsertest::PumpUntil(
+        [&] { return !ChildNamed(tree.FindItemByType(kTreeNetworkRoot), "LeavingNAS"); }, 20000))
+        << "the server's row stayed";
+}
+
 // A server killed while the user browses it: choosing a folder it listed
 // before shows the folder's photos without thumbnails, and choosing one it
 // never listed shows nothing; either way the user is told once that the
