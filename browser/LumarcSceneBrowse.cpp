@@ -1215,8 +1215,11 @@ void LumarcSceneBrowse::DeleteFromMediaServer(WrapCoreFinder& finder, WrapCoreLi
     VespraManager* manager = VespraManager::Instance();
     // Held, so that the server leaving meanwhile does not take the node away.
     MediaContainerNode* container = manager && finder.GetUri() ? manager->HoldContainer(finder.GetUri()) : nullptr;
-    if (!container)
+    if (!container) {
+        // The server left while the user was asked.
+        AfxMessageBox(IDS_MEDIA_SERVER_GONE, MB_OK);
         return;
+    }
     std::vector<std::string> deleted;
     {
         MediaServerDeleteDlg dialog(&selected, container, nullptr);

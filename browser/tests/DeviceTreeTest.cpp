@@ -55,9 +55,13 @@ public:
     int DoMessageBox(LPCSTR prompt, UINT type, UINT help) override
     {
         shown.push_back(prompt);
+        if (auto once = std::exchange(whileShown, nullptr))
+            once();
         return realBoxes ? CWinApp::DoMessageBox(prompt, type, help) : answer;
     }
     std::vector<std::string> shown;
+    // Runs while the next message is shown, before the user answers it.
+    std::function<void()> whileShown;
     int answer { IDYES };
     // Messages shown as the user sees them (a test step answers them).
     bool realBoxes { false };
@@ -1433,6 +1437,29 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
     lum::user::PumpUntilIdle();
     ASSERT_EQ(list.Count(), 1);
     EXPECT_TRUE(IsPhotoNamed(list.GetCells()[0]->GetItem(), "Second"));
+
+    // The server leaves while the user is asked about the other photo: the
+    // answer finds it gone, which the user is told, and nothing is deleted.
+    window.scene.RunCommand(ID_BROWSE_SELECT_ALL);
+    const std::string serverUri = std::string("QV://") + server.Udn() + "\\0";
+    bool left = false;
+    app.whileShown = [&] {
+        server.SayGoodbye();
+        server.StopListening();
+        left = lum::test::WaitFor([&] { return !VespraManager::Instance()->FindServer(serverUri.c_str()); }, 20000,
+                                  "the server's removal");
+    };
+    app.shown.clear();
+    window.scene.RunCommand(ID_DELETE_PHOTOS);
+    lum::user::PumpUntilIdle();
+    CString gone;
+    gone.LoadString(IDS_MEDIA_SERVER_GONE);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(app.shown, std::vector<std::string>({ static_cast<const char*>(question), static_cast<const char*>(gone) }));
+    {
+        lum::MutexLock hold(folder.lock);
+        EXPECT_EQ(folder.destroyed, std::vector<std::string> { "p1" });
+    }
 }
 
 } // namespace
