@@ -1217,7 +1217,7 @@ void LumarcSceneBrowse::DeleteFromMediaServer(WrapCoreFinder& finder, WrapCoreLi
     MediaContainerNode* container = manager && finder.GetUri() ? manager->HoldContainer(finder.GetUri()) : nullptr;
     if (!container) {
         // The server left while the user was asked.
-        AfxMessageBox(IDS_MEDIA_SERVER_GONE, MB_OK);
+        AfxMessageBox(IDS_MEDIA_SERVER_GONE, MB_OK | MB_ICONWARNING);
         return;
     }
     std::vector<std::string> deleted;
