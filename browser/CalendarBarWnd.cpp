@@ -195,6 +195,9 @@ CalendarBarDayItem::CalendarBarDayItem(int year, int month, int day)
 
 BEGIN_MESSAGE_MAP(CalendarBarWnd, LocationBarWnd)
     ON_WM_CREATE()
+    ON_MESSAGE(WM_CALENDAR_BAR_CREATED, OnCreated)
+    ON_WM_SHOWWINDOW()
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
     ON_MESSAGE(WM_DB_COMMAND_DONE, OnDbCommandDone)
 END_MESSAGE_MAP()
 
@@ -215,8 +218,42 @@ int CalendarBarWnd::OnCreate(LPCREATESTRUCT create)
     m_monthImage = AddSkinImage("CalenderTree_Month_22x22.bmp", kStripMap);
     m_dayImage = AddSkinImage("CalenderTree_Day_15x15.bmp", kStripMap);
     StartListening();
-    Reload();
+    // The scene hides the panes it does not start on after making them all:
+    // only then can the bar tell whether it is shown.
+    m_firstLoad = FirstLoad::Undecided;
+    PostMessage(WM_CALENDAR_BAR_CREATED);
     return 0;
+}
+
+LRESULT CalendarBarWnd::OnCreated(WPARAM, LPARAM)
+{
+    if (m_firstLoad != FirstLoad::Undecided)
+        return 0;
+    m_firstLoad = FirstLoad::Waiting;
+    if (GetStyle() & WS_VISIBLE)
+        LoadIfWaiting();
+    return 0;
+}
+
+void CalendarBarWnd::OnShowWindow(BOOL show, UINT status)
+{
+    LocationBarWnd::OnShowWindow(show, status);
+    if (show)
+        LoadIfWaiting();
+}
+
+LRESULT CalendarBarWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)
+{
+    // The start (or the scene's entry) is painted: the hidden bar gets ready
+    // for its tab.
+    LoadIfWaiting();
+    return 0;
+}
+
+void CalendarBarWnd::LoadIfWaiting()
+{
+    if (m_firstLoad == FirstLoad::Waiting)
+        Reload();
 }
 
 void CalendarBarWnd::Submit(ADODBAccessor* record)
@@ -238,6 +275,7 @@ bool CalendarBarWnd::TakePending(LPARAM record)
 
 void CalendarBarWnd::Reload()
 {
+    m_firstLoad = FirstLoad::Done;
     if (TreeWndItem* selected = GetSelectedItem())
         m_remembered = selected->GetText().GetString();
     DeleteItems();

@@ -77,6 +77,10 @@ public:
     CalendarBarDayItem(int year, int month, int day);
 };
 
+// The bar to itself, once its creation's messages are handled: whether the
+// first rebuild starts now (the bar is shown) or waits (below).
+constexpr UINT WM_CALENDAR_BAR_CREATED = 0x83F5;
+
 class CalendarBarWnd : public LocationBarWnd {
 public:
     CalendarBarWnd();
@@ -90,9 +94,15 @@ public:
     // Builds the tree of the photos with from <= PhotoDate < to. 1.
     int RequestPhotoDates(const FILETIME& from, const FILETIME& to);
     void Reload() override;
+    // Whether the first rebuild waits for the bar to be shown or the program
+    // to be idle.
+    bool IsFirstLoadWaiting() const { return m_firstLoad != FirstLoad::Done; }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg LRESULT OnCreated(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnShowWindow(BOOL show, UINT status);
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDbCommandDone(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -104,6 +114,8 @@ private:
     // Selects the item and opens it and its ancestors, scrolled into view;
     // no navigation follows.
     void ShowItem(TreeWndItem* item);
+    // Starts the first rebuild if it still waits.
+    void LoadIfWaiting();
 
     int m_yearImage { 0 };
     int m_monthImage { 0 };
@@ -114,6 +126,12 @@ private:
     int m_endMonth { 0 };
     std::vector<RecordRef<ADODBAccessor>> m_pending;
     BOOL m_skipReselect { FALSE };
+    // The date search reads every photo of the library: a bar made hidden
+    // (the browse scene starts on another pane) leaves it until it is shown
+    // or the program has nothing else to do, so that a start with a large
+    // library paints its window without waiting for it.
+    enum class FirstLoad { Undecided, Waiting, Done };
+    FirstLoad m_firstLoad { FirstLoad::Done };
 };
 
 // Gives the item the state images (normal, selected, hot) from the strip's

@@ -6,6 +6,8 @@
 #include "photodb/PhotoRow.h"
 #include "uikit/tests/UiTest.h"
 
+#include "afxmsg.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -177,6 +179,50 @@ TEST_F(CalendarBarTest, AClickNavigatesToTheItemsDate)
     EXPECT_EQ(m_frame.Entries().back().text, "CAL://1984/0/0");
     browsertest::Settle(200);
     browsertest::SaveShot(m_frame.m_hWnd, "calendar-bar");
+}
+
+// The browse scene makes every pane and hides those it does not start on. A
+// hidden bar leaves its date search, which reads every photo of the library,
+// until it is shown or the program is idle (its start painted); a bar the
+// scene starts on loads at once.
+TEST_F(CalendarBarTest, AHiddenBarLoadsWhenShownOrWhenTheProgramIsIdle)
+{
+    auto built = [](const CalendarBarWnd& bar) {
+        int years = 0;
+        for (const auto& item : bar.GetItems()) {
+            const int year = static_cast<const CalendarBarItem*>(item.get())->GetYear();
+            years += year == 1983 || year == 1984;
+        }
+        return years == 2;
+    };
+    enum class Wake { Shown, Idle };
+    for (const Wake wake : { Wake::Shown, Wake::Idle }) {
+        const char* name = wake == Wake::Shown ? "shown" : "idle";
+        CalendarBarWnd hidden;
+        ASSERT_TRUE(hidden.Create(CRect(0, 0, 260, 500), &m_frame, 2));
+        hidden.ShowWindow(SW_HIDE);
+        browsertest::Settle(300);
+        EXPECT_TRUE(hidden.IsFirstLoadWaiting()) << name;
+        EXPECT_TRUE(hidden.GetItems().empty()) << name;
+        if (wake == Wake::Shown)
+            hidden.ShowWindow(SW_SHOW);
+        else
+            m_frame.SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+        EXPECT_FALSE(hidden.IsFirstLoadWaiting()) << name;
+        EXPECT_TRUE(browsertest::PumpUntil([&] { return built(hidden); }, 3000)) << name;
+        hidden.DestroyWindow();
+    }
+    EXPECT_FALSE(m_bar->IsFirstLoadWaiting()) << "made shown";
+
+    // A change to the library before the first load rebuilds it at once.
+    CalendarBarWnd changed;
+    ASSERT_TRUE(changed.Create(CRect(0, 0, 260, 500), &m_frame, 3));
+    changed.ShowWindow(SW_HIDE);
+    lum::user::PumpUntilIdle();
+    changed.Reload();
+    EXPECT_FALSE(changed.IsFirstLoadWaiting());
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return built(changed); }, 3000));
+    changed.DestroyWindow();
 }
 
 } // namespace
