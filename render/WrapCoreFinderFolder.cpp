@@ -198,7 +198,10 @@ WrapCore* MakeEntryItem(const std::string& path, bool subFolders, HWND window, D
     const bool directory = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     WrapCore* item = nullptr;
     if (directory && subFolders) {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM)
+        // A folder whose name begins with a dot is hidden, as in the folder
+        // tree (caches, settings and thumbnails of other programs); it shows
+        // when opened by its name.
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) || entry.cFileName[0] == '.')
             return nullptr;
         item = new WrapCoreForFolder(path.c_str(), window, manager);
     } else {

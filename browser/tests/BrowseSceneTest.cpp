@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -520,6 +521,35 @@ TEST_F(BrowseSceneTest, AFolderNewerThanTheFolderPaneIsFoundOnceAFolderChangesIn
         << "the pane chooses the folder shown";
     EXPECT_EQ(TreeChildren(tree, tree.GetParentItem(tree.GetSelectedItem())), (std::vector<std::string> { "a", "late" }));
     browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-folder-pane-found-again");
+}
+
+// Folders whose names begin with a dot (other programs' caches and settings)
+// are not listed, as the folder pane does not show them; opened by name, such
+// a folder shows what it holds.
+TEST_F(BrowseSceneTest, DotFoldersAreHiddenUnlessOpenedByName)
+{
+    MakePhotos(1);
+    const std::string dotted = m_folder / ".thumbnails";
+    fs::create_directories(dotted + "/.inner");
+    fs::create_directories(dotted + "/large");
+    fs::create_directories(m_folder / "Trip");
+    ASSERT_TRUE(browsertest::WriteJpeg(dotted + "/cached.jpg", 320, 240, 90));
+    const auto listed = [&] {
+        std::vector<std::string> names;
+        for (RenderCell* cell : List().GetCells())
+            names.push_back(fs::path(cell->GetItem()->GetPath()).filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() >= 2; }));
+    browsertest::Settle(300);
+    EXPECT_EQ(listed(), (std::vector<std::string> { "Trip", "photo1.jpg" }));
+
+    m_scene->Navigate(dotted.c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() >= 2; }));
+    browsertest::Settle(300);
+    EXPECT_EQ(listed(), (std::vector<std::string> { "cached.jpg", "large" }));
 }
 
 // A double click on a folder opens it; the photo that comes to lie under
