@@ -1143,7 +1143,9 @@ void LumarcSceneBrowse::OnNewFolder()
     if (dialog.DoModal() != IDOK)
         return;
     const std::string path = *folder + "/" + dialog.GetName();
-    if (PathUtil().CreateDirectories(path.c_str()))
+    // One level only: a folder that another program removed while the name
+    // was typed is not made again around the new one.
+    if (::CreateDirectory(path.c_str(), nullptr))
         RefreshShellTree();
     else
         ShowSystemErrorMessage(GetLastError());

@@ -249,6 +249,40 @@ TEST_F(PhotoCommands, TheFolderTreeFollowsFoldersDeletedMadeAndRefreshed)
     browsertest::SaveShot(m_frame.m_hWnd, "command-folder-tree-follows");
 }
 
+// Another program removed the shown folder while the user typed the new
+// folder's name: nothing is made (the removed folder is not made again
+// around the new one) and the user is told.
+TEST_F(PhotoCommands, ANewFolderIsNotMadeInAFolderRemovedWhileItsNameWasTyped)
+{
+    const fs::path trip = m_folder / "Trip";
+    fs::create_directories(trip);
+    AddPhoto(trip, "a.jpg");
+    ShowFolder(trip, 1);
+    std::string told;
+    WhileModal modal({
+        ChooseMenuEntry(ID_NEW_FOLDER),
+        InDialog("New Folder", [&](HWND dialog) {
+            fs::remove_all(trip);
+            uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+        }),
+        [&] {
+            HWND box = GetActiveWindow();
+            if (!box || box == m_frame.m_hWnd || !IsWindowVisible(box) || box == modalsteps::ShownWindow("New Folder"))
+                return false;
+            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                told += uitest::WindowText(child) + "|";
+            PostMessage(box, WM_COMMAND, IDOK, 0);
+            return true;
+        },
+    });
+    RECT client {};
+    List().GetClientRect(&client);
+    RightClick(List().m_hWnd, { client.right / 2, client.bottom - 12 });
+    EXPECT_TRUE(browsertest::PumpUntil([] { return WhileModal::Done(); }, 15000)) << "a step was never taken";
+    EXPECT_FALSE(fs::exists(trip)) << "the removed folder was made again";
+    EXPECT_NE(told.find("cannot find the path"), std::string::npos) << told;
+}
+
 TEST_F(PhotoCommands, TheShootingDateReachesTheFilesTheLibraryAndTheCalendarBar)
 {
     const std::string first = AddPhoto(m_folder, "a.jpg", "2004:05:01 10:00:00");
