@@ -1315,6 +1315,9 @@ void UIThumbnailListWnd::BeginDrag()
     source->InternalRelease();
     m_renderRequested = TRUE;
     Invalidate(FALSE);
+    // The press that began the drag may have chosen the photo dragged; its
+    // release, which tells a choice, ended the drag instead.
+    TellSelection(SelectedCount(), Count());
 }
 
 DROPEFFECT UIThumbnailListWnd::OnDragEnter(COleDataObject* data, DWORD, int, int)

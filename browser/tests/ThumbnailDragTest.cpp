@@ -5,9 +5,11 @@
 #include "browser/UIThumbnailListWnd.h"
 
 #include "BrowserTestSupport.h"
+#include "env/PrivateMessages.h"
 #include "render/RenderCell.h"
 #include "render/RenderCellFactory.h"
 #include "render/WrapCoreFinderFactory.h"
+#include "render/WrapCoreList.h"
 #include "uikit/tests/UiTest.h"
 
 #include "afxole.h"
@@ -158,7 +160,7 @@ protected:
 
     uitest::PrivateRegistry m_registry;
     TempDir m_folder { "thumbnail-drag" };
-    browsertest::RecordingFrame m_frame { 0, 0 };
+    browsertest::RecordingFrame m_frame { WM_ITEM_PICKED, WM_ITEM_PICKED };
     std::unique_ptr<UIThumbnailListWnd> m_list;
 };
 
@@ -196,6 +198,32 @@ TEST_F(ThumbnailDragTest, PhotosDraggedWithinTheListGoWhereTheMarkerShows)
     });
     EXPECT_EQ(Order(), (std::vector<std::string> { "photo2.jpg", "photo3.jpg", "photo1.jpg", "photo4.jpg" }));
     EXPECT_TRUE(std::filesystem::exists(m_folder / "photo1.jpg")) << "a reorder moves no file";
+}
+
+// A press on a photo not selected chooses it, and the drag that follows takes
+// the release: the parent (the link bar, the buttons) hears of the choice
+// when the drag ends, as after a click.
+TEST_F(ThumbnailDragTest, ThePhotoADragChoseIsToldWhenTheDragEnds)
+{
+    ShowPhotos(3);
+    browsertest::Click(m_list->m_hWnd, [&] {
+        POINT first = OnCell(0);
+        ScreenToClient(m_list->m_hWnd, &first);
+        return first;
+    }());
+    ASSERT_EQ(m_list->SelectedCount(), 1);
+    m_frame.Clear();
+    // Released where no window takes a drop: nothing but the choice changes.
+    DragFrom(1, {
+        [] { lum::user::InjectMouse(WM_MOUSEMOVE, POINT { 820, 140 }, MK_LBUTTON); },
+        [] { lum::user::InjectMouse(WM_LBUTTONUP, POINT { 820, 140 }); },
+    });
+    WrapCoreList selected;
+    m_list->GetSelectedAll(&selected);
+    ASSERT_EQ(selected.Count(), 1);
+    EXPECT_EQ(std::string(selected.At(0)->GetPath()), m_folder / "photo2.jpg");
+    ASSERT_FALSE(m_frame.Entries().empty()) << "the choice was never told";
+    EXPECT_EQ(m_frame.Entries().back().wParam, 1u);
 }
 
 TEST_F(ThumbnailDragTest, AFileDroppedFromElsewhereIsMovedOrWithCtrlCopiedIntoTheFolder)
