@@ -180,8 +180,12 @@ void LumarcSceneBrowse::OnShootingDate()
     }
     if (CWnd* view = dynamic_cast<CWnd*>(m_currentView))
         view->Invalidate(FALSE);
-    if (anyReset)
+    if (anyReset) {
         BroadcastIndexChanged(m_hWnd);
+        // The link bar's date link follows the new date: in a keyword or date
+        // location no change of the list rebuilds it.
+        UpdateLinkBar(files.Count());
+    }
     if (!failed.empty()) {
         std::string names;
         for (const std::string& path : failed)

@@ -543,14 +543,17 @@ void UILinkBar::Rebuild(WrapCoreList* photos, int year, int month, int day, UINT
 {
     DestroyItems();
     m_flags = flags;
+    m_wanted = nullptr;
     const int count = photos ? photos->Count() : 0;
     const bool single = count == 1;
     const bool any = count > 0;
     WrapCore* photo = single ? photos->At(0) : nullptr;
     if (single && photo && photo->GetPath()) {
         RecordRef<ADODBAccessor> record(new GetPhotoData(photo->GetPath(), nullptr));
-        if (DbManager::Instance()->Submit(record.Get(), m_hWnd, FALSE))
+        if (DbManager::Instance()->Submit(record.Get(), m_hWnd, FALSE)) {
             m_pending.push_back(record);
+            m_wanted = record.Get();
+        }
         const char* name = GetFileNamePtr(photo->GetPath());
         Append(std::make_unique<UILinkTextItem>(name ? name : "", photo));
     }
@@ -640,6 +643,9 @@ LRESULT UILinkBar::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
         return 0;
     RecordRef<ADODBAccessor> record = std::move(*at);
     m_pending.erase(at);
+    if (record.Get() != m_wanted)
+        return 0; // asked for a photo chosen before: the bar shows another now
+    m_wanted = nullptr;
     AddPhotoLinks(static_cast<GetPhotoData*>(record.Get())->GetResult());
     return 0;
 }

@@ -261,7 +261,12 @@ private:
     std::vector<std::unique_ptr<UILinkItem>> m_retired;
     UINT m_flags { 0 };
     std::vector<std::string> m_paths;
+    // The library's answers asked for, each held until it comes (so that no
+    // later request takes the address an earlier answer names).
     std::vector<RecordRef<ADODBAccessor>> m_pending;
+    // The one of them asked for the photo shown now; null when the photo
+    // shown asked nothing (the answers of photos chosen before are dropped).
+    const ADODBAccessor* m_wanted { nullptr };
     CToolTipCtrl m_tooltip;
     std::unique_ptr<UIImageStrip> m_calendarIcon;
     std::unique_ptr<UIImageStrip> m_folderIcon;

@@ -169,6 +169,38 @@ TEST_F(LinkBarTest, ASinglePhotoGetsItsFolderKeywordsAndNeighbouringDays)
     EXPECT_EQ(Navigations()[0], "KEY://" + std::to_string(keyword));
 }
 
+// The library answers after the user chose again: the answer for the photo
+// chosen before adds nothing to the bar, which shows another choice now.
+TEST_F(LinkBarTest, AnAnswerForThePhotoChosenBeforeIsDropped)
+{
+    const std::string before = m_folder / "before.jpg";
+    const std::string after = m_folder / "after.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(before, 120, 90, 80));
+    ASSERT_TRUE(browsertest::WriteJpeg(after, 120, 90, 160));
+    ASSERT_TRUE(DbManager::Instance()->AddPhotoRows(
+        { browsertest::DatedRow(before, 2001, 3, 4, 10), browsertest::DatedRow(after, 2012, 7, 8, 10) }, FALSE));
+    WrapCoreList first;
+    first.Add(Photo(before));
+    WrapCoreList second;
+    second.Add(Photo(after));
+    const struct {
+        const char* then;
+        WrapCoreList* photos;
+        std::vector<std::string> links;
+    } cases[] = {
+        { "another photo chosen", &second, { "CAL://2012/7/8" } },
+        { "nothing chosen", nullptr, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        Bar().SetItems(&first, UILinkBar::kOwnDateLink);
+        Bar().SetItems(c.photos, UILinkBar::kOwnDateLink); // before the first answer came
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return Bar().GetPendingRequestCount() == 0; }));
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(DateLinks(), c.links);
+    }
+}
+
 TEST_F(LinkBarTest, SeveralPhotosAskNothingOfTheLibrary)
 {
     WrapCoreList two;

@@ -11,6 +11,7 @@
 #include "browser/CalendarBarWnd.h"
 #include "browser/KeywordBarWnd.h"
 #include "browser/KeywordChooserDlg.h"
+#include "browser/UILinkBar.h"
 #include "browser/UIShellFolderCtrl.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "photodb/DbManager.h"
@@ -336,6 +337,62 @@ TEST_F(PhotoCommands, TheShootingDateReachesTheFilesTheLibraryAndTheCalendarBar)
     m_scene->ShowCalendarPane();
     browsertest::Settle(300);
     browsertest::SaveShot(m_frame.m_hWnd, "command-date-calendar-bar");
+}
+
+// In a keyword location nothing of the list changes with the photo's date:
+// the link bar still leads to the photo's new day once the date is changed.
+TEST_F(PhotoCommands, TheLinkBarOfAKeywordLocationShowsTheChangedDate)
+{
+    const std::string photo = AddPhoto(m_folder, "harbour.jpg", "2004:05:01 10:00:00");
+    DbManager* library = DbManager::Instance();
+    const std::string name = "Link date " + std::to_string(getpid());
+    // Keyword 1 stands for all photos: a library without keywords gives it first.
+    int keyword = library->CreateKeyword(0, name.c_str());
+    if (keyword == 1)
+        keyword = library->CreateKeyword(0, (name + " again").c_str());
+    ASSERT_GT(keyword, 1);
+    std::string error;
+    ASSERT_TRUE(library->AddKeywordToPhoto(photo.c_str(), keyword, error)) << error;
+    m_scene->Navigate(("KEY://" + std::to_string(keyword)).c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }));
+    browsertest::Settle(300);
+    const auto dateLinks = [&] {
+        std::string links;
+        UILinkBar* bar = m_scene->GetLinkBar();
+        for (int i = 0; bar && i < bar->GetItemCount(); ++i)
+            if (bar->GetItem(i)->GetKind() == UILinkItem::kDate)
+                links += bar->GetItem(i)->GetUri() + " ";
+        return links;
+    };
+    ClickPhoto(photo);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return dateLinks() == "CAL://2004/5/1 "; })) << dateLinks();
+
+    RunFromPhotoMenu(photo, {
+        ChooseMenuEntry(ID_SHOOTING_DATE),
+        InDialog("Change the Shooting Date", [&](HWND dialog) {
+            Retype(dialog, IDC_DATE_YEAR, "2031");
+            PressTab();
+        }),
+        [] {
+            HWND dialog = modalsteps::ShownWindow("Change the Shooting Date");
+            if (!dialog || !IsWindowEnabled(GetDlgItem(dialog, IDC_DATE_SHIFT_ALL)))
+                return false;
+            uitest::ClickMiddle(GetDlgItem(dialog, IDC_DATE_SHIFT_ALL));
+            return true;
+        },
+        [] {
+            HWND dialog = modalsteps::ShownWindow("Change the Shooting Date");
+            HWND ok = dialog ? GetDlgItem(dialog, IDC_DATE_LIST_OK) : nullptr;
+            if (!ok || !IsWindowVisible(GetDlgItem(dialog, IDC_DATE_CONFIRM_LIST)))
+                return false;
+            uitest::ClickMiddle(ok);
+            return true;
+        },
+    });
+    ASSERT_EQ(LibraryDate(photo).wYear, 2031);
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return dateLinks() == "CAL://2031/5/1 "; })) << dateLinks();
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "command-date-keyword-link-bar");
 }
 
 TEST_F(PhotoCommands, ThePropertiesDialogsShowTheClickedPhoto)
