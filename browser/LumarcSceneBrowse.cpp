@@ -1393,6 +1393,10 @@ LRESULT LumarcSceneBrowse::OnRefreshLocation(WPARAM, LPARAM)
 
 LRESULT LumarcSceneBrowse::OnListRebuilt(WPARAM, LPARAM)
 {
+    if (const std::optional<std::string> shown = ShownFolder(); shown && !PathUtil().Exists(shown->c_str())) {
+        LeaveVanishedFolder(*shown);
+        return 0;
+    }
     // A folder came, went or was renamed in the folder shown: the folder pane
     // shows it as it is now, not as it was when the pane last read it.
     if (!m_shellTree || !m_shellTree->IsWindowVisible())
@@ -1401,6 +1405,22 @@ LRESULT LumarcSceneBrowse::OnListRebuilt(WPARAM, LPARAM)
     if (folder && !IsUncPath(folder->c_str()))
         ShowFolderAsItIsInShellTree(*folder);
     return 0;
+}
+
+void LumarcSceneBrowse::LeaveVanishedFolder(const std::string& gone)
+{
+    std::string parent = gone;
+    const PathUtil paths;
+    do {
+        const size_t slash = parent.rfind('/');
+        if (slash == std::string::npos)
+            return;
+        parent.resize(slash == 0 ? 1 : slash);
+    } while (parent.size() > 1 && !paths.Exists(parent.c_str()));
+    // No history step: the user chose the folder that went, not its parent.
+    Navigate(parent.c_str(), FALSE, nullptr);
+    // The tree lets the vanished folder's item go and shows the parent.
+    RefreshShellTree();
 }
 
 LRESULT LumarcSceneBrowse::OnStartAutoImport(WPARAM, LPARAM)

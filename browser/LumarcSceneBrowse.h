@@ -153,6 +153,9 @@ private:
     // item read anew or, when the tree has none yet (a folder made since its
     // parent was read), the whole tree read anew; then selected and shown.
     void ShowFolderAsItIsInShellTree(const std::string& folder);
+    // The shown folder `gone` was removed or renamed by another program: the
+    // list and the shell tree go to its nearest folder that still exists.
+    void LeaveVanishedFolder(const std::string& gone);
     // A choice in the keyword or device tree, whose current location is
     // `location`; `hasText` tells whether the message named an item.
     void NavigateFromTree(int kind, bool hasText, const std::string& location);

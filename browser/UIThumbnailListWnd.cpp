@@ -520,8 +520,13 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
     RenderCell* chosen = SelectByPaths(added);
     const int total = Count();
     TellSelection(m_selectNewItems ? total : SelectedCount(), total);
-    if (wParam == ItemsFound::Changed && folderChanged)
+    if (wParam == ItemsFound::Changed && FolderIsGone()) {
+        // Another program removed or renamed the folder shown: the parent
+        // shows what is left of it, once this message is done with the cells.
+        TellParent(WM_LIST_REBUILT, 0, 0, true);
+    } else if (wParam == ItemsFound::Changed && folderChanged) {
         TellParent(WM_LIST_REBUILT, 0, 0, false);
+    }
     if (chosen)
         ScrollToCell(chosen);
     if (m_keptTop)
@@ -529,6 +534,14 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
     m_renderRequested = TRUE;
     Invalidate(FALSE);
     return 0;
+}
+
+bool UIThumbnailListWnd::FolderIsGone() const
+{
+    if (!m_finder || m_finder->GetFinderType() != FinderType::Folder)
+        return false;
+    const char* path = m_finder->GetPath();
+    return path && *path && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES;
 }
 
 size_t UIThumbnailListWnd::RemoveCells(WrapCoreList& removed, bool* folderChanged, RenderCell** anchor)

@@ -139,6 +139,8 @@ private:
     // Drops the cells of the removed items; the index of the first that went
     // (the count when none did). A dropped `anchor` becomes null.
     size_t RemoveCells(WrapCoreList& removed, bool* folderChanged, RenderCell** anchor);
+    // The list shows a folder of the disk that is no longer there.
+    bool FolderIsGone() const;
     // Selects the cells among `added` whose path the finder was asked to
     // select; the first of them in the grid, or null.
     RenderCell* SelectByPaths(const std::vector<RenderCell*>& added);

@@ -523,6 +523,49 @@ TEST_F(BrowseSceneTest, AFolderNewerThanTheFolderPaneIsFoundOnceAFolderChangesIn
     browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-folder-pane-found-again");
 }
 
+// Another program removes the folder shown (with the folder it is in) or
+// renames it: the list and the folder pane go to the nearest folder still
+// there, which the pane shows without the folder that went.
+TEST_F(BrowseSceneTest, AFolderThatAnotherProgramTakesAwayLeavesTheTreeAndListToItsParent)
+{
+    MakePhotos(1);
+    const std::string removed = m_folder / "Removed";
+    const std::string renamed = m_folder / "Renamed";
+    const struct {
+        std::string shown;
+        std::function<void()> act;
+        std::string leftTo;
+        int cells;
+    } cases[] = {
+        { removed + "/Day 1", [&] { fs::remove_all(removed); }, m_folder.path(), 2 }, // the photo, "Renamed"
+        { renamed + "/Day 1", [&] { fs::rename(renamed + "/Day 1", renamed + "/Day one"); }, renamed, 1 },
+    };
+    // Made before the folder pane reads their parent, which it knows then.
+    for (const auto& c : cases) {
+        fs::create_directories(c.shown);
+        ASSERT_TRUE(browsertest::WriteJpeg(c.shown + "/a.jpg", 320, 240, 90));
+    }
+    UIShellFolderCtrl& tree = *m_scene->GetShellTree();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        m_scene->Navigate(c.shown.c_str(), TRUE, nullptr);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }));
+        browsertest::Settle(300); // the folder watcher turns to the folder
+        ASSERT_EQ(tree.GetItemPath(tree.GetSelectedItem()), c.shown);
+
+        c.act();
+        EXPECT_TRUE(browsertest::PumpUntil([&] { return m_scene->GetCurrentUri() == c.leftTo; }))
+            << m_scene->GetCurrentUri();
+        ASSERT_NE(List().GetFinder(), nullptr);
+        EXPECT_EQ(std::string(List().GetFinder()->GetPath()), c.leftTo);
+        EXPECT_TRUE(browsertest::PumpUntil([&] { return List().Count() == c.cells; })) << List().Count();
+        EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), c.leftTo);
+        EXPECT_EQ(tree.FindItemByPath(c.shown.c_str()), nullptr);
+        browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-folder-taken-away");
+    }
+    EXPECT_EQ(tree.FindItemByPath(removed.c_str()), nullptr);
+}
+
 // Folders whose names begin with a dot (other programs' caches and settings)
 // are not listed, as the folder pane does not show them; opened by name, such
 // a folder shows what it holds.
