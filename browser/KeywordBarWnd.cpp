@@ -189,10 +189,12 @@ LRESULT KeywordBarWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
     // Only this tree's own table record is looked into: every listener hears
     // of every record, and another window's table or a change submitted
     // elsewhere may have been let go by its owner before this notice came.
+    bool loaded = false;
     if (std::strcmp(name, "GetKeywordTableAll") == 0) {
         const RecordRef<ADODBAccessor> record = m_table.Take(lParam);
         if (!record)
             return 0; // another tree's table, or a load replaced since
+        loaded = true;
         if (const std::vector<KeywordRow>* rows = static_cast<GetKeywordTableAll*>(record.Get())->GetRows()) {
             KeywordTree tree(*rows);
             tree.SortTopLevel();
@@ -217,17 +219,26 @@ LRESULT KeywordBarWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
     }
     if (m_table.IsWaiting())
         return 0; // the reselection waits for the table
+    Reselect();
+    // The parent's controls that depend on the chosen keyword follow it.
+    if (loaded)
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_TREE_REBUILT, 0, 0);
+    return 0;
+}
+
+void KeywordBarWnd::Reselect()
+{
     if (const int wanted = std::exchange(m_reselectId, kNoKeyword); wanted != kNoKeyword) {
         if (KeywordBarItem* item = FindById(wanted)) {
             ExpandItem(item, TRUE, TRUE, TRUE);
             m_remembered = item->GetUri().GetString();
             RecalcLayout();
-            return 0;
+            return;
         }
     }
     if (!m_remembered.empty())
         SelectByUri(std::string(m_remembered).c_str());
-    return 0;
 }
 
 void KeywordBarWnd::AddKeywordItems(KeywordBarItem* parent, KeywordTree* nodes)

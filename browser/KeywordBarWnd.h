@@ -89,6 +89,9 @@ protected:
     void AddKeywordItems(KeywordBarItem* parent, KeywordTree* nodes);
     KeywordBarItem* AddKeywordItem(KeywordBarItem* parent, KeywordNode* node);
     void CountEdit();
+    // Chooses the keyword of before again once the table is back: by its id
+    // after a change of keywords, else by the remembered location.
+    void Reselect();
     static void BroadcastChange(HWND sender);
 
     enum Strip { kLargeStrip = 0, kLargePhoto, kMiddleStrip, kMiddlePhoto, kSmallStrip, kSmallPhoto, kAllStrip,

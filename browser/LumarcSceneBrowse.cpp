@@ -208,6 +208,7 @@ BEGIN_MESSAGE_MAP(LumarcSceneBrowse, SceneWnd)
     ON_MESSAGE(WM_OPEN_ITEM, OnOpenItem)
     ON_MESSAGE(WM_REFRESH_LOCATION, OnRefreshLocation)
     ON_MESSAGE(WM_LIST_REBUILT, OnListRebuilt)
+    ON_MESSAGE(WM_TREE_REBUILT, OnTreeRebuilt)
     ON_MESSAGE(WM_START_AUTO_IMPORT, OnStartAutoImport)
 END_MESSAGE_MAP()
 
@@ -694,16 +695,7 @@ int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::v
             ShowThumbnailList();
             if (m_keywordTree)
                 m_keywordTree->SelectByUri(uri);
-            if (m_keywordWindow) {
-                std::string reason;
-                DbManager* library = DbManager::Instance();
-                m_keywordWindow->EnableNewButton(std::strstr(uri, "KEY://") && library->CanAddChildKeyword(uri, reason));
-                KeywordBarItem* current = m_keywordTree
-                    ? static_cast<KeywordBarItem*>(m_keywordTree->GetSelectedItem())
-                    : nullptr;
-                m_keywordWindow->EnableDeleteButton(current
-                                                    && library->IsNotReservedKeywordName(current->GetName().GetString()));
-            }
+            UpdateKeywordButtons(uri);
         } else if (type == FinderType::Calendar) {
             auto* calendar = static_cast<WrapCoreFinderCalendar*>(finder);
             ShowCalendarPane();
@@ -732,6 +724,17 @@ int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::v
     }
     PostMessage(WM_ITEM_PICKED, 0, 0);
     return Commit(finder, addToHistory);
+}
+
+void LumarcSceneBrowse::UpdateKeywordButtons(const char* uri)
+{
+    if (!m_keywordWindow || !uri)
+        return;
+    std::string reason;
+    DbManager* library = DbManager::Instance();
+    m_keywordWindow->EnableNewButton(std::strstr(uri, "KEY://") && library->CanAddChildKeyword(uri, reason));
+    KeywordBarItem* current = m_keywordTree ? static_cast<KeywordBarItem*>(m_keywordTree->GetSelectedItem()) : nullptr;
+    m_keywordWindow->EnableDeleteButton(current && library->IsNotReservedKeywordName(current->GetName().GetString()));
 }
 
 void LumarcSceneBrowse::UpdateHistoryButtons(WrapCoreFinder* finder)
@@ -1421,6 +1424,17 @@ void LumarcSceneBrowse::LeaveVanishedFolder(const std::string& gone)
     Navigate(parent.c_str(), FALSE, nullptr);
     // The tree lets the vanished folder's item go and shows the parent.
     RefreshShellTree();
+}
+
+LRESULT LumarcSceneBrowse::OnTreeRebuilt(WPARAM, LPARAM)
+{
+    // The keyword tree chooses the shown keyword again once its table is
+    // loaded (a new scene asks for it as it shows its location): the buttons
+    // follow that choice.
+    WrapCoreFinder* finder = m_thumbnailList ? m_thumbnailList->GetFinder() : nullptr;
+    if (finder && m_currentView == m_thumbnailList && finder->GetFinderType() == FinderType::Keyword && finder->GetUri())
+        UpdateKeywordButtons(finder->GetUri());
+    return 0;
 }
 
 LRESULT LumarcSceneBrowse::OnStartAutoImport(WPARAM, LPARAM)

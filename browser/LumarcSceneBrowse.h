@@ -129,6 +129,7 @@ protected:
     afx_msg LRESULT OnOpenItem(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRefreshLocation(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnListRebuilt(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTreeRebuilt(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStartAutoImport(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -156,6 +157,9 @@ private:
     // The shown folder `gone` was removed or renamed by another program: the
     // list and the shell tree go to its nearest folder that still exists.
     void LeaveVanishedFolder(const std::string& gone);
+    // The keyword window's buttons for the keyword location `uri`, as the
+    // keyword tree selects it now.
+    void UpdateKeywordButtons(const char* uri);
     // A choice in the keyword or device tree, whose current location is
     // `location`; `hasText` tells whether the message named an item.
     void NavigateFromTree(int kind, bool hasText, const std::string& location);

@@ -6,6 +6,8 @@
 #include "test_wait.h"
 
 #include "appframe/SceneTable.h"
+#include "browser/KeywordBarWnd.h"
+#include "browser/KeywordChooserDlg.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UIShellFolderCtrl.h"
 #include "browser/UIThumbnailListWnd.h"
@@ -19,8 +21,10 @@
 #include "editor_ui/DecorScene.h"
 #include "editor_ui/EditController.h"
 #include "editor_ui/SaveChangesDlg.h"
+#include "env/PrivateMessages.h"
 #include "env/tests/FullDisk.h"
 #include "env/tests/TempDir.h"
+#include "photodb/DbManager.h"
 #include "render/RenderCell.h"
 #include "resources/browser_ids.h"
 #include "resources/viewer_ids.h"
@@ -144,6 +148,48 @@ TEST_F(BrowseViewWalkTest, EachViewingShowsThePhotosAndThePhotoHandedOver)
     EXPECT_TRUE(Viewer()->GetItems()->GetCurrent() == nullptr
                 || std::string(Viewer()->GetItems()->GetCurrent()->GetPath()) == second + "/b2.jpg");
     BackToBrowser();
+}
+
+// The browser is made anew on the way back from the view, on the keyword it
+// showed; its keyword tree loads after that: the keyword window's buttons
+// are as they were before the photo was opened.
+TEST_F(BrowseViewWalkTest, TheKeywordButtonsAreAsBeforeAfterReturningFromTheView)
+{
+    const std::string photo = Folder("harbour", "h", 1) + "/h1.jpg";
+    DbManager* library = DbManager::Instance();
+    ASSERT_TRUE(library->AddPhotoFile(photo.c_str()));
+    // Keyword 1 stands for all photos: a library without keywords gives it first.
+    int keyword = library->CreateKeyword(0, "Harbour walk");
+    if (keyword == 1)
+        keyword = library->CreateKeyword(0, "Harbour walk again");
+    ASSERT_GT(keyword, 1);
+    std::string error;
+    ASSERT_TRUE(library->AddKeywordToPhoto(photo.c_str(), keyword, error)) << error;
+    const auto treeReady = [&] {
+        KeywordBarWnd* tree = Browse().GetKeywordTree();
+        return tree && !tree->IsLoading() && tree->FindById(keyword) != nullptr;
+    };
+    Browse().GetKeywordTree()->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(browsertest::PumpUntil(treeReady));
+    const auto buttons = [&] {
+        KeywordWnd* window = Browse().GetKeywordWindow();
+        const auto enabled = [](HWND button) {
+            return static_cast<UIBitmapButton*>(CWnd::FromHandle(button))->IsEnabled() != FALSE;
+        };
+        return std::pair { enabled(window->GetNewButtonWindow()), enabled(window->GetDeleteButtonWindow()) };
+    };
+    Show("KEY://" + std::to_string(keyword), 1);
+    const std::pair<bool, bool> before = buttons();
+    ASSERT_EQ(before, std::pair(true, true)) << "a keyword of the user's takes sub-keywords and can be deleted";
+
+    DoubleClick(CellOf(photo));
+    ASSERT_EQ(ShownPhoto(), photo);
+    BackToBrowser();
+    ASSERT_TRUE(browsertest::PumpUntil(treeReady));
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(Browse().GetCurrentUri(), "KEY://" + std::to_string(keyword));
+    EXPECT_EQ(buttons(), before);
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-keyword-after-view").empty());
 }
 
 // The decoration scene's way back enters the view with the photos the value
