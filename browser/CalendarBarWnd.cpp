@@ -28,6 +28,8 @@ constexpr COLORREF kBackground = 0xE1EAEC;
 constexpr UINT kLabelFormat = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
 // The counts keep off the item's right frame.
 constexpr int kCountPadding = 6;
+// Between a month's bar and a count that needs more than the usual room.
+constexpr int kCountGap = 2;
 const int kStripMap[7] = { 1, 3, 0, 0, 0, 2, 0 };
 
 std::string DateText(int year, int month, int day, DWORD flags, const char* picture)
@@ -135,21 +137,25 @@ void CalendarBarItem::DrawLabel(CDC* dc, const RECT& r)
 
 CalendarBarYearItem::CalendarBarYearItem(int year) : CalendarBarItem(year, 0, 0, kYearMonthRow, YearLabel(year)) { }
 
-RECT CalendarBarYearItem::CountArea(const RECT& r, int rowHeight, int count, int largest)
+RECT CalendarBarYearItem::CountArea(const RECT& r, int rowHeight, int count, int largest, int countWidth)
 {
     const int w = std::max(1, static_cast<int>(static_cast<long long>(r.right - r.left - 110) * count / largest));
-    return RECT { r.left + 70 + w, r.top + (rowHeight - 33) / 2, r.right, r.top + rowHeight - (rowHeight - 33) / 2 - 8 };
+    // The busiest year's area is only 40 pixels wide: a wider count (five
+    // digits and more) pushes its start to the left rather than losing its
+    // first digits to the clip.
+    const int left = std::min(r.left + 70 + w, static_cast<int>(r.right) - kCountPadding - countWidth);
+    return RECT { left, r.top + (rowHeight - 33) / 2, r.right, r.top + rowHeight - (rowHeight - 33) / 2 - 8 };
 }
 
 void CalendarBarYearItem::DrawCounts(CDC* dc, const RECT& label)
 {
-    RECT area = CountArea(label, m_rowHeight, m_count, m_largest);
-    area.right -= kCountPadding;
     const CString count = CountText(m_count);
+    const SIZE size = dc->GetTextExtent(count, count.GetLength());
+    RECT area = CountArea(label, m_rowHeight, m_count, m_largest, size.cx);
+    area.right -= kCountPadding;
     dc->DrawText(count, &area, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     // Only the count itself is kept from the label: a long year label may
     // reach into the count's area.
-    const SIZE size = dc->GetTextExtent(count, count.GetLength());
     dc->ExcludeClipRect(std::max(area.left, area.right - size.cx), area.top, area.right, area.bottom);
 }
 
@@ -159,16 +165,24 @@ CalendarBarMonthItem::CalendarBarMonthItem(int year, int month)
 {
 }
 
-RECT CalendarBarMonthItem::BarRect(const RECT& r, int rowHeight, int count, int largest)
+RECT CalendarBarMonthItem::BarRect(const RECT& r, int rowHeight, int count, int largest, int countWidth)
 {
-    const int w = std::max(1, static_cast<int>(static_cast<long long>(r.right - r.left - 95) * count / largest));
+    const int room = std::max(35, countWidth + kCountPadding + kCountGap);
+    const int w = std::max(1, static_cast<int>(static_cast<long long>(r.right - r.left - 60 - room) * count / largest));
     const int top = r.top + (rowHeight - 23) / 2;
     return RECT { r.left + 60, top, r.left + 60 + w, top + 15 };
 }
 
 void CalendarBarMonthItem::DrawCounts(CDC* dc, const RECT& label)
 {
-    const RECT bar = BarRect(label, m_rowHeight, m_count, m_largest);
+    // Every month of the level leaves the room the busiest month's count
+    // needs, so that the bars keep their proportions and that count (the
+    // widest, as a rule) is not cut.
+    const CString count = CountText(m_count);
+    const CString largest = CountText(m_largest);
+    const int countWidth = std::max(dc->GetTextExtent(count, count.GetLength()).cx,
+                                    dc->GetTextExtent(largest, largest.GetLength()).cx);
+    const RECT bar = BarRect(label, m_rowHeight, m_count, m_largest, countWidth);
     HBITMAP pattern = LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(IDB_CALENDAR_COUNT_BAR));
     HBRUSH brush = pattern ? CreatePatternBrush(pattern) : CreateSolidBrush(RGB(100, 130, 190));
     HDC hdc = dc->GetSafeHdc();
@@ -181,9 +195,9 @@ void CalendarBarMonthItem::DrawCounts(CDC* dc, const RECT& label)
     if (pattern)
         DeleteObject(pattern);
     dc->ExcludeClipRect(&bar);
-    RECT count { bar.right, bar.top, label.right - kCountPadding, bar.bottom };
-    dc->DrawText(CountText(m_count), &count, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    dc->ExcludeClipRect(&count);
+    RECT area { bar.right, bar.top, label.right - kCountPadding, bar.bottom };
+    dc->DrawText(count, &area, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    dc->ExcludeClipRect(&area);
 }
 
 CalendarBarDayItem::CalendarBarDayItem(int year, int month, int day)

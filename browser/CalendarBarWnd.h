@@ -53,8 +53,9 @@ protected:
 class CalendarBarYearItem final : public CalendarBarItem {
 public:
     explicit CalendarBarYearItem(int year);
-    // Where the count text goes: right of a bar of the count's share.
-    static RECT CountArea(const RECT& r, int rowHeight, int count, int largest);
+    // Where the count text goes: right of a bar of the count's share, and
+    // never narrower than the count's text (`countWidth` pixels) needs.
+    static RECT CountArea(const RECT& r, int rowHeight, int count, int largest, int countWidth = 0);
 
 protected:
     bool HasCounts() const override { return true; }
@@ -64,8 +65,11 @@ protected:
 class CalendarBarMonthItem final : public CalendarBarItem {
 public:
     CalendarBarMonthItem(int year, int month);
-    // The count bar: (R.width - 95) x count / largest pixels long, at least 1.
-    static RECT BarRect(const RECT& r, int rowHeight, int count, int largest);
+    // The count bar: (R.width - 95) x count / largest pixels long, at least
+    // 1; when the level's widest count text (`countWidth` pixels) needs more
+    // than the 35 pixels right of the longest bar, every bar of the level
+    // leaves it that room.
+    static RECT BarRect(const RECT& r, int rowHeight, int count, int largest, int countWidth = 0);
 
 protected:
     bool HasCounts() const override { return true; }

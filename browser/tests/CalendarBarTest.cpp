@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using browsertest::RecordingFrame;
@@ -109,18 +112,68 @@ TEST_F(CalendarBarTest, YearsMonthsAndDaysWithPhotosComeNewestFirst)
 TEST_F(CalendarBarTest, CountBarsShareTheWidthByTheBusiestItem)
 {
     const RECT row { 0, 0, 295, 35 };
+    // countWidth: the level's widest count text; one wider than the usual
+    // room shortens every bar of the level alike.
     struct Case {
-        int count, largest, width;
-    } cases[] = { { 12, 48, 50 }, { 48, 48, 200 }, { 1, 5000, 1 }, { 0, 10, 1 } };
+        int count, largest, countWidth, width;
+    } cases[] = { { 12, 48, 0, 50 },  { 48, 48, 0, 200 },  { 1, 5000, 0, 1 },   { 0, 10, 0, 1 },
+                  { 48, 48, 27, 200 }, { 48, 48, 50, 177 }, { 24, 48, 50, 88 } };
     for (const Case& c : cases) {
-        const RECT bar = CalendarBarMonthItem::BarRect(row, 35, c.count, c.largest);
-        EXPECT_EQ(bar.right - bar.left, c.width) << c.count << " of " << c.largest;
+        const RECT bar = CalendarBarMonthItem::BarRect(row, 35, c.count, c.largest, c.countWidth);
+        EXPECT_EQ(bar.right - bar.left, c.width) << c.count << " of " << c.largest << ", text " << c.countWidth;
         EXPECT_EQ(bar.left, 60);
         EXPECT_EQ(bar.bottom - bar.top, 15);
     }
     const RECT area = CalendarBarYearItem::CountArea(row, 35, 1, 2);
     EXPECT_EQ(area.left, 70 + (295 - 110) / 2);
     EXPECT_EQ(area.right, 295);
+    EXPECT_EQ(CalendarBarYearItem::CountArea(row, 35, 2, 2, 50).left, 295 - 6 - 50) << "as wide as its text";
+    EXPECT_EQ(CalendarBarYearItem::CountArea(row, 35, 2, 2, 20).left, 295 - 40);
+}
+
+// The dark (text) pixels of the right end of an item's row, as offsets from
+// the row's top right corner: the count bars' pattern is no ink.
+std::set<std::pair<int, int>> CountInk(const lum::user::WindowPixels& shot, const TreeWndItem* item, CPoint scroll)
+{
+    std::set<std::pair<int, int>> ink;
+    const int right = item->Rect().right - scroll.x;
+    const int top = item->Rect().top - scroll.y;
+    for (int y = std::max(0, top); y < std::min(shot.height, top + item->GetRowHeight()); ++y)
+        for (int x = std::max(0, right - 110); x < std::min(shot.width, right); ++x) {
+            const COLORREF c = shot.ColorAt(x, y);
+            if (std::max({ GetRValue(c), GetGValue(c), GetBValue(c) }) < 100)
+                ink.insert({ right - x, y - top });
+        }
+    return ink;
+}
+
+// A count is drawn whole however large it is: the busiest year or month of a
+// large library (20000 photos) lost its first digit to the edge of the count
+// area. Each busiest item's count must look the same as that count drawn on
+// an item with plenty of room, one whose level has a far larger count.
+TEST_F(CalendarBarTest, TheBusiestItemsCountIsDrawnWhole)
+{
+    CalendarBarItem* y1984 = Year(1984);
+    CalendarBarItem* y1983 = Year(1983);
+    m_bar->ExpandItem(y1984, FALSE, FALSE, TRUE);
+    auto* july = static_cast<CalendarBarItem*>(y1984->GetChildren()->front().get());
+    auto* january = static_cast<CalendarBarItem*>(y1984->GetChildren()->back().get());
+    ASSERT_EQ(july->GetMonth(), 7);
+    for (const int count : { 20000, 123456 }) {
+        y1984->m_count = y1983->m_count = july->m_count = january->m_count = count;
+        y1984->m_largest = july->m_largest = count;
+        y1983->m_largest = january->m_largest = count * 300;
+        m_bar->Invalidate();
+        lum::user::PumpUntilIdle();
+        const lum::user::WindowPixels shot = lum::user::GrabWindowPixels(m_bar->m_hWnd);
+        const CPoint scroll = m_bar->GetScrollPosition();
+        const auto busiestYear = CountInk(shot, y1984, scroll);
+        EXPECT_FALSE(busiestYear.empty()) << count;
+        EXPECT_EQ(busiestYear, CountInk(shot, y1983, scroll)) << "year count " << count;
+        EXPECT_EQ(CountInk(shot, july, scroll), CountInk(shot, january, scroll))
+            << "month count " << count;
+    }
+    browsertest::SaveShot(m_bar->m_hWnd, "calendar-bar-large-counts");
 }
 
 TEST_F(CalendarBarTest, SelectDateFollowsTheShownDateWithoutNavigating)
