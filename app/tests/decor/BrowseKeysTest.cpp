@@ -209,7 +209,8 @@ protected:
 };
 
 // Ctrl+C then Ctrl+V in another folder copies the chosen photos; Ctrl+X then
-// Ctrl+V moves one. Each list shows what its folder holds afterwards.
+// Ctrl+V moves one. Each list shows what its folder holds afterwards. Ctrl+A
+// and Ctrl+Shift+A choose all and none.
 TEST_F(BrowseKeysTest, CopyCutAndPasteKeysCopyAndMovePhotosBetweenFolders)
 {
     const std::string from = Folder("from", "p", 3);
@@ -240,6 +241,16 @@ TEST_F(BrowseKeysTest, CopyCutAndPasteKeysCopyAndMovePhotosBetweenFolders)
     EXPECT_EQ(Contents(to + "/p2.jpg"), moved);
     EXPECT_FALSE(fs::exists(from + "/p2.jpg")) << "moved, not copied";
     SaveShot(Frame()->GetSafeHwnd(), "browse-keys-pasted");
+
+    // Ctrl+A chooses every photo, Ctrl+Shift+A none.
+    ClickPhoto(to + "/p1.jpg");
+    Tap('A', true);
+    EXPECT_EQ(Browse().GatherFacts().selectedAll, 3);
+    lum::user::InjectKey(VK_SHIFT, true);
+    Tap('A', true);
+    lum::user::InjectKey(VK_SHIFT, false);
+    PumpAsTheProgram();
+    EXPECT_EQ(Browse().GatherFacts().selectedAll, 0);
 
     // The cut is used up: a second Ctrl+V brings nothing more.
     Show(from, 2);
