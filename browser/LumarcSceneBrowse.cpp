@@ -187,6 +187,10 @@ bool IsBrowserCommand(UINT id)
     }
 }
 
+// Copy, cut and paste are carried out by the list views; the window decides
+// when they are offered, for the menu bar's entries and the keys alike.
+bool IsClipboardCommand(UINT id) { return id == ID_BROWSE_COPY || id == ID_BROWSE_CUT || id == ID_BROWSE_PASTE; }
+
 } // namespace
 
 struct LumarcSceneBrowse::ToolbarButton {
@@ -224,6 +228,7 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
         return -1;
     SetHeaderImage("AppImage_Photo.png");
     SetHeaderTitle("ApplicationName.png", IDS_BROWSE_TITLE);
+    m_keys = ::LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_BROWSE_KEYS));
     // The items another scene was shown (the viewer's, the import review's)
     // are done with once the browser is back: their thumbnails and images
     // need not stay in memory.
@@ -482,6 +487,9 @@ void LumarcSceneBrowse::OnDestroy()
     DestroyChild(m_deviceTree);
     DestroyChild(m_splitter);
     m_toolbar.clear();
+    if (m_keys)
+        ::DestroyAcceleratorTable(m_keys);
+    m_keys = nullptr;
 }
 
 void LumarcSceneBrowse::CreateShellTree()
@@ -931,6 +939,38 @@ BOOL LumarcSceneBrowse::OnCommand(WPARAM wParam, LPARAM lParam)
     return SceneWnd::OnCommand(wParam, lParam);
 }
 
+BOOL LumarcSceneBrowse::PreTranslateMessage(MSG* msg)
+{
+    // The keys act on the photos, so they are taken only from the list that
+    // shows them: in a tree, or in a name being typed, they stay that
+    // window's own. A command the rules disable is not run (the key is
+    // still taken, as the menu's greyed entry would be).
+    if (m_keys && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && msg->hwnd) {
+        CWnd* view = CurrentViewWindow();
+        const HWND list = view ? view->m_hWnd : nullptr;
+        if (list && msg->hwnd == list && ::TranslateAccelerator(m_hWnd, m_keys, msg)) {
+            // A question the command asked (delete, replace) leaves the focus
+            // with the frame when it closes: the list takes it back, so that
+            // the next key acts on the photos too. A command that led
+            // elsewhere (another scene, a window of its own) keeps its focus.
+            const HWND focus = ::GetFocus();
+            if (::IsWindow(list) && ::IsWindowVisible(list) && focus && focus != list && ::IsChild(focus, list))
+                ::SetFocus(list);
+            return TRUE;
+        }
+    }
+    return SceneWnd::PreTranslateMessage(msg);
+}
+
+CWnd* LumarcSceneBrowse::CurrentViewWindow() const
+{
+    if (m_thumbnailList && m_currentView == m_thumbnailList)
+        return m_thumbnailList->m_hWnd ? m_thumbnailList : nullptr;
+    if (m_calendarView && m_currentView == m_calendarView)
+        return m_calendarView->m_hWnd ? m_calendarView : nullptr;
+    return nullptr;
+}
+
 // ---- commands
 
 BrowseCommandFacts LumarcSceneBrowse::GatherFacts() const
@@ -975,7 +1015,16 @@ BrowseCommandFacts LumarcSceneBrowse::GatherFacts() const
 
 BOOL LumarcSceneBrowse::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
 {
-    if (IsBrowserCommand(id)) {
+    if (IsClipboardCommand(id) && code == CN_COMMAND) {
+        if (handlerInfo)
+            return TRUE;
+        // A key's command (the menu bar's entries reach the shown list
+        // first, through the frame's command windows).
+        if (CWnd* view = CurrentViewWindow())
+            view->SendMessage(WM_COMMAND, id, 0);
+        return TRUE;
+    }
+    if (IsBrowserCommand(id) || IsClipboardCommand(id)) {
         if (code == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
             if (handlerInfo)
                 return TRUE;

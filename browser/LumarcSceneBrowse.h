@@ -112,6 +112,10 @@ public:
     // sending the photos to a media server or an online album.
     static bool IsPhotoCommand(UINT id);
 
+    // The browser's keys (Ctrl+X, Ctrl+C, Ctrl+V, Delete, Ctrl+A) become its
+    // commands while a photo list has the focus.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
@@ -171,6 +175,9 @@ private:
     void UpdateToolbar(int selected);
     void SetHeaderText(WrapCoreFinder* finder);
     void SetViewButtons(bool enabled03, bool enabled3);
+
+    // The list view shown (the thumbnail list or the calendar view), or null.
+    CWnd* CurrentViewWindow() const;
 
     // The folder the thumbnail list shows, without a trailing separator;
     // none when the list is not shown or shows no folder.
@@ -252,6 +259,7 @@ private:
     bool m_autoImporting { false }; // an announced card's import runs
     std::unique_ptr<ExternalApps> m_knownApps;
     std::unique_ptr<ExternalApps> m_registeredApps;
+    HACCEL m_keys { nullptr }; // the menus' keys, while the window exists
 };
 
 class BrowseSceneInterface : public SceneInterface {

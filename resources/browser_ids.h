@@ -11,6 +11,9 @@
 #define IDR_ROTATE_MENU 1176
 #define IDR_MADE_BY_PHOTO_MENU 1177
 
+// ---- Keys ----
+#define IDR_BROWSE_KEYS 129 // the keys of the menu bar's commands, taken while a photo list has the focus
+
 // ---- Commands ----
 #define ID_VIEW_MODE_SMALL 701
 #define ID_VIEW_MODE_MEDIUM 702
