@@ -17,7 +17,10 @@ std::unique_ptr<LogCopier> LogCopier::Start(const std::string& path, int pages, 
     return copier;
 }
 
-LogCopier::LogCopier(int pages, int behind) : m_pages(pages > 0 ? pages : 1), m_behind(behind > 1 ? behind : 2) { }
+LogCopier::LogCopier(int pages, int behind)
+    : m_pages(pages > 0 ? pages : 1), m_behind(behind > 1 ? behind : 2), m_nextRequest(m_pages)
+{
+}
 
 LogCopier::~LogCopier()
 {
@@ -40,9 +43,13 @@ int LogCopier::Copies() const
 
 void LogCopier::LogGrew(int pages)
 {
-    // Most commits leave a small log: no lock for them.
-    if (pages < m_pages)
+    if (pages < m_lastPages) // the log started over
+        m_nextRequest = m_pages;
+    m_lastPages = pages;
+    // Most commits leave a small log, or one a copy is busy with: no lock for them.
+    if (pages < m_nextRequest && pages < m_pages * m_behind)
         return;
+    m_nextRequest = pages + m_pages;
     lum::MutexLock guard(m_lock);
     const uint64_t request = ++m_requests;
     m_wanted.NotifyOne();

@@ -43,4 +43,11 @@ private:
     int m_copies GUARDED_BY(m_lock) { 0 };
     bool m_stop GUARDED_BY(m_lock) { false };
     HANDLE m_thread { nullptr };
+    // The committer's own: the log's size at the last notice, and the size at
+    // which it asks for the next copy. A copy running beside the commits
+    // rarely finds all of the log copied, and the log grows on; asking again
+    // at every commit copied small stretches of it, a page written in several
+    // of them once for each.
+    int m_lastPages { 0 };
+    int m_nextRequest { 0 };
 };
