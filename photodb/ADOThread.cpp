@@ -1,6 +1,7 @@
 #include "photodb/ADOThread.h"
 
 #include "photodb/ADODBAccessor.h"
+#include "photodb/LogCopier.h"
 
 #include "ado.h"
 #include "kernel.h"
@@ -110,7 +111,7 @@ bool HeldByAnother(int fd)
 
 // ---- AdoCore ---------------------------------------------------------------------
 
-AdoCore::AdoCore(std::string path) : m_path(std::move(path)) { }
+AdoCore::AdoCore(std::string path, int logCopyPages) : m_path(std::move(path)), m_logCopyPages(logCopyPages) { }
 
 AdoCore::~AdoCore()
 {
@@ -120,6 +121,8 @@ AdoCore::~AdoCore()
         } catch (const AdoError&) {
         }
     }
+    m_connection.reset();
+    m_copier.reset();
 }
 
 BOOL AdoCore::CreateConnectionObject()
@@ -129,14 +132,16 @@ BOOL AdoCore::CreateConnectionObject()
     try {
         auto connection = std::make_unique<Connection>();
         connection->Open("Provider=Microsoft.JET.OLEDB.4.0;\nData Source=" + m_path + "\n");
-        // An import of a large folder into a large library dirties pages of the
-        // date index all over the file, most of them again in the next folders.
-        // Copying the log back into the file after every 40 MB wrote nearly every
-        // such page once per commit: a million photos wrote 5.9 GB for 0.3 GB of
-        // file. After 160 MB a page is copied once for several commits (the log is
-        // still cut back to its size limit after each copy, and a commit is as
-        // durable as before: the log is what makes it so).
-        connection->Execute("PRAGMA wal_autocheckpoint = 40000");
+        // A page is copied once for several commits (the log is still cut back
+        // to its size limit once it starts over, and a commit is as durable as
+        // before: the log is what makes it so). The copy, writing and syncing
+        // the file, takes as long as several commits: a thread of its own makes
+        // it while this one commits the next batches.
+        connection->Execute("PRAGMA wal_autocheckpoint = " + std::to_string(m_logCopyPages));
+        if (!m_copier)
+            m_copier = LogCopier::Start(m_path, m_logCopyPages);
+        if (m_copier)
+            connection->SetLogWatcher(m_copier.get());
         m_connection = std::move(connection);
         return 1;
     } catch (const AdoError&) {
@@ -164,12 +169,13 @@ BOOL AdoCore::ExecuteCommand(ADODBAccessor& record, Recordset** out)
 namespace {
 
 // The page cache of the connection (its own setting, in KB), and the larger one
-// a batch of many statements gets for its transaction. Ten thousand photos
-// inserted into a library of a million touch some 8,000 pages of the date
-// index, which is larger than the usual cache there: the pages were read back
-// from the file again and again, and the transaction's changed pages, more than
-// the cache holds, were written to the log before the commit and then again.
-// The memory goes back once the batch is over.
+// a batch of many statements gets. Ten thousand photos inserted into a library
+// of a million touch some 8,000 pages of the date index, which is larger than
+// the usual cache there: the pages were read back from the file again and
+// again, and the transaction's changed pages, more than the cache holds, were
+// written to the log before the commit and then again. The cache stays large
+// between the batches of an import (shrinking it drops the pages the next
+// batch needs again) and its memory goes back once the queue is idle.
 constexpr const char* kUsualCache = "PRAGMA cache_size = -32768";
 constexpr const char* kBatchCache = "PRAGMA cache_size = -131072";
 constexpr int kLargeBatch = 1000;
@@ -188,7 +194,6 @@ BOOL AdoCore::BeginBatch(int statements)
         m_connection->BeginTrans();
         return 1;
     } catch (const AdoError&) {
-        RestoreCache();
         return 0;
     }
 }
@@ -205,11 +210,10 @@ BOOL AdoCore::EndBatch()
         }
         committed = 0;
     }
-    RestoreCache();
     return committed;
 }
 
-void AdoCore::RestoreCache()
+void AdoCore::Idle()
 {
     if (!m_largeCache || !m_connection)
         return;
@@ -353,13 +357,28 @@ BOOL ADOThread::HasEntries() { return m_queueSize.load(std::memory_order_acquire
 
 size_t ADOThread::QueuedCount() { return m_queueSize.load(std::memory_order_acquire); }
 
-void ADOThread::WaitForEntries()
+void ADOThread::WaitForEntries(AdoCore& core)
 {
     // A caller that waits for each command submits the next one soon after.
     const DWORD processor = GetCurrentProcessorNumber();
     m_workerProcessor.store(processor, std::memory_order_relaxed);
     if (m_submitterProcessor.load(std::memory_order_relaxed) != processor)
         SpinUntil([this] { return m_queueSize.load(std::memory_order_acquire) != 0; });
+    bool idle = false;
+    {
+        lum::MutexLock lock(m_lock);
+        if (!core.HasBatchCache()) {
+            while (m_queue.Empty())
+                m_queued.Wait(m_lock);
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_idleMs.load(std::memory_order_relaxed));
+        while (m_queue.Empty() && !idle)
+            idle = !m_queued.WaitUntil(m_lock, deadline) && m_queue.Empty();
+    }
+    if (!idle)
+        return;
+    core.Idle();
     lum::MutexLock lock(m_lock);
     while (m_queue.Empty())
         m_queued.Wait(m_lock);
@@ -387,7 +406,7 @@ void ADOThread::Run()
     core->CreateConnectionObject();
     HANDLE mutex = DbCommandMutex();
     for (;;) {
-        WaitForEntries();
+        WaitForEntries(*core);
         std::unique_ptr<DbQueueEntry> entry = TakeFront(false);
         bool held = false;
         if (!entry) {

@@ -15,13 +15,20 @@
 
 class ADODBAccessor;
 class Connection;
+class LogCopier;
 class Recordset;
 
 // The process's one connection to the photo database, owned by the thread.
 class AdoCore {
 public:
-    explicit AdoCore(std::string path);
+    // The log is copied back into the file once it holds `logCopyPages`.
+    explicit AdoCore(std::string path, int logCopyPages = kLogCopyPages);
     ~AdoCore();
+    // 160 MB of 4 KB pages: an import of a large folder into a large library
+    // dirties pages of the date index all over the file, most of them again in
+    // the next folders; copying after every 40 MB wrote nearly every such page
+    // once per commit.
+    static constexpr int kLogCopyPages = 40000;
     // 1 when a connection is open; after a failure no connection is kept.
     BOOL CreateConnectionObject();
     // 0 for no text or a failed statement (no connection included); otherwise 1
@@ -30,17 +37,25 @@ public:
     Connection* GetConnection() const { return m_connection.get(); }
     // A transaction around one entry's `statements`; Begin answers 0 when none
     // could be started (the statements then commit one by one). A large batch
-    // has a larger page cache until it ends. End commits, or rolls back what it
-    // could not commit and answers 0.
+    // gives the connection a larger page cache, kept after the batch (an import
+    // submits one batch after another) until Idle. End commits, or rolls back
+    // what it could not commit and answers 0.
     BOOL BeginBatch(int statements);
     BOOL EndBatch();
     // Whether the connection has the large batch's page cache now.
     bool HasBatchCache() const { return m_largeCache; }
+    // Nothing came for a while: the large cache's memory goes back.
+    void Idle();
+    // The copier of the connection's log; none when the connection copies its
+    // log itself (no thread could be started for it) or is not open.
+    LogCopier* GetLogCopier() const { return m_copier.get(); }
 
 private:
-    void RestoreCache();
-
     std::string m_path;
+    int m_logCopyPages;
+    // Declared before the connection, which refers to it, so that it is
+    // destroyed after it.
+    std::unique_ptr<LogCopier> m_copier;
     std::unique_ptr<Connection> m_connection;
     bool m_largeCache { false };
 };
@@ -133,12 +148,16 @@ public:
     // The wait of a synchronous submitter: this many steps of this many ms.
     DWORD m_waitStepMs { 100 };
     int m_waitSteps { 301 };
+    // How long the queue stays empty before the thread gives a large batch's
+    // page cache back.
+    std::atomic<DWORD> m_idleMs { 1000 };
 
 private:
     static DWORD WINAPI ThreadMain(LPVOID self);
     void Run();
-    // Waits until the queue holds an entry, leaving it there.
-    void WaitForEntries() EXCLUDES(m_lock);
+    // Waits until the queue holds an entry, leaving it there; tells `core`
+    // when the queue was empty for m_idleMs meanwhile.
+    void WaitForEntries(AdoCore& core) EXCLUDES(m_lock);
     // The front entry taken out of the queue, or none. With `needsDatabase`
     // false, only an entry that needs no library.
     std::unique_ptr<DbQueueEntry> TakeFront(bool needsDatabase) EXCLUDES(m_lock);

@@ -4,6 +4,7 @@
 #include "photodb/KeywordRecords.h"
 #include "photodb/LibrarySchema.h"
 #include "photodb/LinkRecords.h"
+#include "photodb/LogCopier.h"
 #include "photodb/PhotoRecords.h"
 
 #include "kernel.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -226,49 +228,147 @@ TEST_F(Queue, AFailedChildStopsNeitherItsSiblingsNorItsRecord)
     EXPECT_GT(Db().GetKeywordID("after", TRUE), 0);
 }
 
-// A batch of many statements (an import of a large folder) has a larger page
-// cache for its transaction, and gives the memory back once it is over; a
-// small one keeps the usual cache. Either way its rows are committed.
-TEST_F(Queue, ALargeBatchHasALargerCacheUntilItCommits)
+// Reads the connection's page cache setting where it runs: inside a batch as
+// its last child, or on its own.
+struct CacheProbe : ADODBAccessor {
+    CacheProbe() { SetSql("PRAGMA cache_size"); }
+    const char* GetName() const override { return "CacheProbe"; }
+    BOOL OnResult(Recordset* rs) override
+    {
+        if (rs) {
+            m_seen = rs->GetField(0L).AsInt64();
+            rs->Release();
+        }
+        m_done = true;
+        return 1;
+    }
+    std::atomic<int64_t> m_seen { 0 };
+    std::atomic<bool> m_done { false };
+};
+
+// `statements` - 1 new photos numbered from `next`, with a cache probe last.
+RecordRef<ADODBAccessor> PhotoBatch(int statements, int& next, CacheProbe* probe)
+{
+    std::vector<PhotoRow> rows(size_t(statements) - 1);
+    for (PhotoRow& row : rows)
+        row.FullPath = "/p/" + std::to_string(next++) + ".jpg";
+    RecordRef<ADODBAccessor> batch(new CreatePhotoRecords(nullptr, rows));
+    probe->AddRef();
+    batch->AddChild(probe);
+    return batch;
+}
+
+// A batch of many statements (an import of a large folder) gives the
+// connection a larger page cache, kept for the import's next batches, small
+// ones included, until the queue is idle; a small batch alone keeps the usual
+// cache. Either way the rows are committed.
+TEST_F(Queue, ALargeBatchKeepsALargerCacheUntilTheQueueIsIdle)
 {
     ASSERT_TRUE(CreateLibraryFile(m_path));
     AdoCore core(m_path);
     ASSERT_TRUE(core.CreateConnectionObject());
     auto cacheSize = [&] { return core.GetConnection()->Execute("PRAGMA cache_size")->GetField(0L).AsInt64(); };
     const int64_t usual = cacheSize();
-    // Runs last among the batch's children, inside its transaction.
-    struct CacheProbe : ADODBAccessor {
-        explicit CacheProbe(std::function<int64_t()> read) : m_read(std::move(read)) { }
-        const char* GetName() const override { return "CacheProbe"; }
-        BOOL OnResult(Recordset*) override
-        {
-            m_seen = m_read();
-            return 1;
-        }
-        std::function<int64_t()> m_read;
-        int64_t m_seen { 0 };
-    };
     int photos = 0;
-    for (int statements : { 10, 1500 }) {
-        std::vector<PhotoRow> rows(size_t(statements) - 1);
-        for (PhotoRow& row : rows)
-            row.FullPath = "/p/" + std::to_string(photos++) + ".jpg";
-        RecordRef batch(new CreatePhotoRecords(nullptr, rows));
-        RecordRef<CacheProbe> probe(new CacheProbe(cacheSize));
-        batch->AddChild(probe.Get());
+    struct Step {
+        int statements;
+        bool idleBefore;
+        bool large; // inside the batch and after it
+    } steps[] = {
+        { 10, false, false },   // a small batch alone
+        { 1500, false, true },  // a large one
+        { 10, false, true },    // the next batch of the same import
+        { 1500, false, true },  // and another large one
+        { 10, true, false },    // after the queue was idle
+    };
+    for (const Step& step : steps) {
+        if (step.idleBefore)
+            core.Idle();
+        RecordRef<CacheProbe> probe(new CacheProbe);
+        RecordRef<ADODBAccessor> batch = PhotoBatch(step.statements, photos, probe.Get());
         ADOCommandRecAccessDB entry(batch.Get());
         entry.Exec(&core);
-        EXPECT_TRUE(entry.m_succeeded) << statements;
-        if (statements < 1000)
-            EXPECT_EQ(probe->m_seen, usual) << "a small batch keeps the usual cache";
-        else
-            EXPECT_LT(probe->m_seen, 2 * usual) << "a large batch has a larger cache (in KB, negative)";
-        EXPECT_EQ(cacheSize(), usual) << "the cache is back to its usual size after " << statements;
+        EXPECT_TRUE(entry.m_succeeded) << step.statements;
+        if (step.large) {
+            EXPECT_LT(probe->m_seen, 2 * usual) << "a larger cache (in KB, negative) in " << step.statements;
+            EXPECT_EQ(cacheSize(), probe->m_seen) << "kept after " << step.statements;
+            EXPECT_TRUE(core.HasBatchCache());
+        } else {
+            EXPECT_EQ(probe->m_seen, usual) << step.statements;
+            EXPECT_EQ(cacheSize(), usual) << step.statements;
+        }
         // Committed: another connection sees the rows.
         Connection other;
         other.Open("Data Source=" + m_path);
         EXPECT_EQ(other.Execute("SELECT COUNT(*) FROM Photo")->GetField(0L).AsInt64(), photos);
     }
+}
+
+// The thread keeps the large cache while an import's batches follow one
+// another, and gives it back once nothing came for its idle time.
+TEST_F(Queue, TheDatabaseThreadGivesTheLargeCacheBackWhenIdle)
+{
+    ASSERT_TRUE(Db().AddPhotoRows({}, FALSE));
+    Db().GetThread()->m_idleMs = 100;
+    RecordRef<CacheProbe> usual(new CacheProbe);
+    ASSERT_TRUE(Db().Submit(usual.Get(), nullptr, TRUE));
+
+    // Queued behind a running record, so that the probe follows the batch at once.
+    Block();
+    int photos = 0;
+    RecordRef<CacheProbe> inside(new CacheProbe);
+    RecordRef<ADODBAccessor> batch = PhotoBatch(1500, photos, inside.Get());
+    RecordRef<CacheProbe> after(new CacheProbe);
+    ASSERT_TRUE(Db().Submit(batch.Get(), nullptr, FALSE));
+    ASSERT_TRUE(Db().Submit(after.Get(), nullptr, FALSE));
+    SetEvent(m_hold);
+    lum::test::WaitFor([&] { return after->m_done.load(); }, 30000, "the probe after the batch");
+    EXPECT_LT(inside->m_seen, 2 * usual->m_seen) << "a larger cache (in KB, negative)";
+    EXPECT_EQ(after->m_seen, inside->m_seen) << "kept for the next entry";
+
+    lum::test::WaitFor(
+        [&] {
+            Sleep(300); // longer than the idle time, so a probe does not keep the thread busy
+            RecordRef<CacheProbe> idle(new CacheProbe);
+            return Db().Submit(idle.Get(), nullptr, TRUE) && idle->m_seen == usual->m_seen;
+        },
+        30000, "the usual cache once idle");
+}
+
+// The log is copied back into the file by a thread of its own, after the set
+// number of pages, while the commits go on; the log starts over after a copy
+// instead of growing, and every row stays.
+TEST_F(Queue, ALargeLogIsCopiedIntoTheFileBesideTheCommits)
+{
+    ASSERT_TRUE(CreateLibraryFile(m_path));
+    struct stat before {};
+    ASSERT_EQ(stat(m_path.c_str(), &before), 0);
+    int photos = 0;
+    {
+        AdoCore core(m_path, 50);
+        ASSERT_TRUE(core.CreateConnectionObject());
+        ASSERT_NE(core.GetLogCopier(), nullptr);
+        struct stat log {};
+        // Some 700 pages written in all, a dozen a batch.
+        for (int b = 0; b < 60; ++b) {
+            RecordRef<CacheProbe> probe(new CacheProbe);
+            RecordRef<ADODBAccessor> batch = PhotoBatch(200, photos, probe.Get());
+            ADOCommandRecAccessDB entry(batch.Get());
+            entry.Exec(&core);
+            ASSERT_TRUE(entry.m_succeeded) << b;
+        }
+        lum::test::WaitFor([&] { return core.GetLogCopier()->Copies() > 0; }, 30000, "a copy of the log");
+        struct stat copied {};
+        ASSERT_EQ(stat(m_path.c_str(), &copied), 0);
+        EXPECT_GT(copied.st_size, before.st_size) << "the pages reached the file while the connection is open";
+        // A log never copied would hold every page written; a committer that
+        // finds four copies' worth waits for a copy, so it never grew much past that.
+        ASSERT_EQ(stat((m_path + "-wal").c_str(), &log), 0);
+        EXPECT_LT(log.st_size, 250 * (4096 + 24)) << "the log started over";
+    }
+    Connection other;
+    other.Open("Data Source=" + m_path);
+    EXPECT_EQ(other.Execute("SELECT COUNT(*) FROM Photo")->GetField(0L).AsInt64(), photos);
 }
 
 } // namespace

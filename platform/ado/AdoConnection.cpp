@@ -458,6 +458,47 @@ void Connection::SetBusyTimeout(int milliseconds)
     }
 }
 
+namespace {
+
+// The engine's hook after a commit: the log's pages, for the watcher.
+int TellLogWatcher(void* watcher, sqlite3*, const char*, int pages)
+{
+    static_cast<LogWatcher*>(watcher)->LogGrew(pages);
+    return SQLITE_OK;
+}
+
+constexpr int kConnectionCopyPages = 10000;
+
+} // namespace
+
+void Connection::SetLogWatcher(LogWatcher* watcher)
+{
+    if (!m_data)
+        throw AdoError(E_FAIL, "the connection is closed");
+    // The engine's own copy after a number of pages is a hook of the same
+    // place: setting one replaces the other.
+    if (watcher)
+        sqlite3_wal_hook(m_data->db, &TellLogWatcher, watcher);
+    else
+        sqlite3_wal_autocheckpoint(m_data->db, kConnectionCopyPages);
+}
+
+void Connection::CopyLog(int* logPages, int* copiedPages)
+{
+    if (!m_data)
+        throw AdoError(E_FAIL, "the connection is closed");
+    int log = 0;
+    int copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_data->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    // Busy: another connection copies the log right now, which does the same.
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
+        Raise(m_data->db, rc, "copy the log of " + m_data->path);
+    if (logPages)
+        *logPages = std::max(log, 0);
+    if (copiedPages)
+        *copiedPages = std::max(copied, 0);
+}
+
 int64_t Connection::GetLastInsertId() const { return m_data ? sqlite3_last_insert_rowid(m_data->db) : 0; }
 
 RecordsetPtr Connection::Execute(const std::string& sql, const std::vector<AdoValue>& parameters, long* recordsAffected)

@@ -180,6 +180,18 @@ private:
     Recordset* m_p { nullptr };
 };
 
+// Told of the write-ahead log's growth by a connection it watches.
+class LogWatcher {
+public:
+    // After each commit of the watched connection, on the committing thread,
+    // with the pages the log holds now (those already copied into the file
+    // included, until the log starts over).
+    virtual void LogGrew(int pages) = 0;
+
+protected:
+    ~LogWatcher() = default;
+};
+
 // Used by one thread at a time, together with its recordsets.
 class Connection {
 public:
@@ -215,6 +227,20 @@ public:
 
     // How long a statement waits for another process's lock; 30 s by default.
     void SetBusyTimeout(int milliseconds);
+
+    // Hands the copying of the log back into the file to `watcher`: this
+    // connection's commits no longer copy it themselves, they tell the watcher
+    // how large the log is, and the watcher has it copied (CopyLog, on any
+    // connection of the file, on any thread). The watcher must outlive the
+    // connection or be replaced first; none gives the copying back to the
+    // connection's commits, after every 10,000 pages.
+    void SetLogWatcher(LogWatcher* watcher);
+    // Copies into the file what the log holds that no reader still needs,
+    // without waiting for other connections (another copy already running
+    // copies nothing here). The next transaction that writes starts the log
+    // over when all of it was copied. `logPages` and `copiedPages`, when given,
+    // get the pages of the log and those of it now in the file.
+    void CopyLog(int* logPages = nullptr, int* copiedPages = nullptr);
 
 private:
     friend class Catalog;

@@ -333,3 +333,55 @@ TEST_F(AdoFile, PreparedStatementsAreReusedWithFreshParametersAndSurviveSchemaCh
     RecordsetPtr after = c.Execute(query, { AdoValue::Text("") });
     EXPECT_EQ(after->GetField("DisplayName").AsText(), "b");
 }
+
+// A connection with a log watcher leaves the copying of its log to it: its
+// commits only tell the log's size, and a copy made on another connection
+// puts the pages into the file, after which the next commit starts the log over.
+TEST_F(AdoFile, ALogWatcherHearsTheLogGrowAndAnotherConnectionCopiesIt)
+{
+    Catalog catalog;
+    BuildLibrary(catalog);
+    catalog.CloseConnection();
+    struct Heard : LogWatcher {
+        void LogGrew(int pages) override { m_pages.push_back(pages); }
+        std::vector<int> m_pages;
+    } heard;
+    Connection writer;
+    writer.Open(ConnectionString());
+    // The connection's own copy would come after a few pages: the watcher replaces it.
+    writer.Execute("PRAGMA wal_autocheckpoint = 4");
+    writer.SetLogWatcher(&heard);
+    struct stat before {};
+    ASSERT_EQ(stat(m_path.c_str(), &before), 0);
+    const std::string text(2000, 'x');
+    for (int commit = 0; commit < 5; ++commit) {
+        writer.BeginTrans();
+        for (int i = 0; i < 20; ++i)
+            writer.Execute("INSERT INTO KeywordList (DisplayName) VALUES (?)", { AdoValue::Text(text) });
+        writer.CommitTrans();
+    }
+    ASSERT_EQ(heard.m_pages.size(), 5u) << "one notice a commit";
+    for (size_t i = 1; i < heard.m_pages.size(); ++i)
+        EXPECT_GT(heard.m_pages[i], heard.m_pages[i - 1]) << "the log grows: nobody copied it at " << i;
+    struct stat unchanged {};
+    ASSERT_EQ(stat(m_path.c_str(), &unchanged), 0);
+    EXPECT_EQ(unchanged.st_size, before.st_size) << "the rows are in the log only";
+
+    Connection copier;
+    copier.Open(ConnectionString());
+    int log = 0, copied = 0;
+    copier.CopyLog(&log, &copied);
+    EXPECT_EQ(log, heard.m_pages.back());
+    EXPECT_EQ(copied, log);
+    struct stat after {};
+    ASSERT_EQ(stat(m_path.c_str(), &after), 0);
+    EXPECT_GT(after.st_size, before.st_size + 5 * 20 * 2000) << "the pages reached the file";
+
+    writer.Execute("INSERT INTO KeywordList (DisplayName) VALUES ('last')");
+    EXPECT_LT(heard.m_pages.back(), heard.m_pages[0]) << "the log started over after the copy";
+    copier.Close();
+    writer.Close();
+    Connection reader;
+    reader.Open(ConnectionString());
+    EXPECT_EQ(reader.Execute("SELECT COUNT(*) FROM KeywordList")->GetField(0L).AsInt64(), 101);
+}
