@@ -281,8 +281,10 @@ TEST_F(ComBackEnd, TheWaitWindowShowsTheEventsAndCancelEndsASignInWithoutAMessag
     // Error event 10 during an album creation: its text in the wait window,
     // then the message for the detail.
     ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+    // The status tells the failure before the error event comes: both from
+    // the client's one thread, so that they never come the other way round.
     client.SetScript("CreateAlbum", [](FakeComClient& c, const std::vector<std::string>&) {
-        c.Fire({ { 2 }, { 10, 14015 } }, 100ms);
+        c.Fire({ { 2 }, FakeComClient::Status(2, 14015), { 10, 14015 } }, 70ms);
         return S_OK;
     });
     std::string shown;
@@ -301,12 +303,7 @@ TEST_F(ComBackEnd, TheWaitWindowShowsTheEventsAndCancelEndsASignInWithoutAMessag
             lum::user::SaveTestPicture(lum::user::GrabWindowPixels(wait->m_hWnd), "online_com_wait_error");
         }
     });
-    std::thread failing([&] {
-        std::this_thread::sleep_for(150ms);
-        client.SetStatus(2, 14015);
-    });
     EXPECT_EQ(layer.CreateAlbum("Trip", "Trip", owner.m_hWnd), E_FAIL);
-    failing.join();
     EXPECT_FALSE(shown.empty()) << "the wait window showed the service's error";
     EXPECT_EQ(layer.messages, (std::vector<std::pair<UINT, int>> { { IDS_ONLINE_SERVICE_ERROR, 14015 } }));
     EXPECT_TRUE(owner.IsWindowEnabled());
