@@ -12,6 +12,7 @@
 #include "kernel.h"
 #include "user.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -344,7 +345,7 @@ void GlimmerpostCommandsCom::OnEvent(int code, int number, int kind, const char*
     if (function && function(percent, status, context) != 0 && abort)
         Abort();
     if (ending)
-        Tell(end, static_cast<WPARAM>(atoi(text ? text : "")));
+        FinishTransfer(end, static_cast<WPARAM>(atoi(text ? text : "")));
     if (requestDone)
         SetEvent(m_doneEvent);
 }
@@ -379,9 +380,20 @@ GlimmerpostCommandsCom::TransferEnd GlimmerpostCommandsCom::EndTransferLocked(bo
     m_sink.context = nullptr;
     m_sink.uploadIndex = 0;
     m_sink.pending = false;
-    m_lastEnded = m_lastTransfer;
-    SetEvent(m_transferEnded);
+    end.number = m_lastTransfer;
     return end;
+}
+
+void GlimmerpostCommandsCom::FinishTransfer(const TransferEnd& end, WPARAM item)
+{
+    Tell(end, item);
+    if (!end.number)
+        return;
+    {
+        lum::MutexLock hold(m_sink.lock);
+        m_lastEnded = std::max(m_lastEnded, end.number);
+    }
+    SetEvent(m_transferEnded);
 }
 
 void GlimmerpostCommandsCom::Tell(const TransferEnd& end, WPARAM item)
@@ -416,7 +428,7 @@ uint64_t GlimmerpostCommandsCom::TakeSink(int mode, HWND notify, TransferProgres
                 givenUp = EndTransferLocked(false);
                 silent = true;
             }
-            if (m_sink.mode == GlimmerpostEventSink::kNone) {
+            if (m_sink.mode == GlimmerpostEventSink::kNone && m_lastEnded == m_lastTransfer) {
                 m_sink.mode = mode;
                 m_sink.notify = notify;
                 m_sink.function = function;
@@ -429,7 +441,7 @@ uint64_t GlimmerpostCommandsCom::TakeSink(int mode, HWND notify, TransferProgres
             }
         }
         if (silent)
-            Tell(givenUp, 0);
+            FinishTransfer(givenUp, 0);
         if (number)
             return number;
         WaitForSingleObject(m_transferEnded, kSliceMs);
@@ -439,9 +451,14 @@ uint64_t GlimmerpostCommandsCom::TakeSink(int mode, HWND notify, TransferProgres
 
 void GlimmerpostCommandsCom::ReleaseSink(uint64_t number)
 {
-    lum::MutexLock hold(m_sink.lock);
-    if (m_lastTransfer == number && m_lastEnded != number)
+    {
+        lum::MutexLock hold(m_sink.lock);
+        if (m_lastTransfer != number || m_lastEnded == number)
+            return;
         EndTransferLocked(false);
+        m_lastEnded = number;
+    }
+    SetEvent(m_transferEnded);
 }
 
 void GlimmerpostCommandsCom::WaitForTransferEnd(uint64_t number)
@@ -510,7 +527,7 @@ int GlimmerpostCommandsCom::Logout()
         if (m_sink.mode != GlimmerpostEventSink::kNone)
             end = EndTransferLocked(false);
     }
-    Tell(end, 0);
+    FinishTransfer(end, 0);
     const HRESULT called = m_client->Logout();
     int state = 0, detail = 0;
     GetStatus(&state, &detail);

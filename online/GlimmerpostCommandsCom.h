@@ -83,6 +83,7 @@ private:
         int status { 0 };
         HWND ready { nullptr };
         HWND failed { nullptr };
+        uint64_t number { 0 }; // the transfer's, 0 for none
     };
     // Waits until the sink holds no transfer, then makes it this one's;
     // answers the transfer's number, by which its end is told apart.
@@ -91,7 +92,11 @@ private:
     void ReleaseSink(uint64_t number);
     // Until transfer `number` has ended, dispatching paint messages.
     void WaitForTransferEnd(uint64_t number);
+    // Empties the sink; the transfer still holds it until its end is told.
     TransferEnd EndTransferLocked(bool succeeded) REQUIRES(m_sink.lock);
+    // Tells the end, then lets the sink go and the transfer's wait end: a
+    // caller's wait never ends before its last report.
+    void FinishTransfer(const TransferEnd& end, WPARAM item);
     void Tell(const TransferEnd& end, WPARAM item);
 
     IGlimmerpostClient* m_client { nullptr };
@@ -100,8 +105,9 @@ private:
     lum::Mutex m_textLock;
     std::string m_eventText GUARDED_BY(m_textLock);
     bool m_eventTextPending GUARDED_BY(m_textLock) { false };
-    // Set whenever the sink's transfer ends (auto-reset: waiters look again
-    // at the numbers below after each slice).
+    // Set whenever a transfer has ended and been told (auto-reset: waiters
+    // look again at the numbers below after each slice). The sink is free
+    // when the last transfer to take it has ended.
     HANDLE m_transferEnded;
     uint64_t m_lastTransfer GUARDED_BY(m_sink.lock) { 0 };
     uint64_t m_lastEnded GUARDED_BY(m_sink.lock) { 0 };
