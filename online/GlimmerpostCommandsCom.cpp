@@ -12,11 +12,13 @@
 #include "kernel.h"
 #include "user.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
 std::atomic<DWORD> g_albumListLimit { GlimmerpostCommandsCom::kAlbumListLimitMs };
+std::atomic<DWORD> g_silentThumbnailLimit { GlimmerpostCommandsCom::kSilentThumbnailLimitMs };
 
 constexpr DWORD kSliceMs = 50;
 constexpr int kKindDownload = 6;
@@ -129,7 +131,13 @@ void GlimmerpostCommandsCom::SetAlbumListLimitForTesting(DWORD milliseconds)
     g_albumListLimit = milliseconds ? milliseconds : kAlbumListLimitMs;
 }
 
-GlimmerpostCommandsCom::GlimmerpostCommandsCom() : m_eventSink(new ComEventSink(this))
+void GlimmerpostCommandsCom::SetSilentThumbnailLimitForTesting(DWORD milliseconds)
+{
+    g_silentThumbnailLimit = milliseconds ? milliseconds : kSilentThumbnailLimitMs;
+}
+
+GlimmerpostCommandsCom::GlimmerpostCommandsCom()
+    : m_eventSink(new ComEventSink(this)), m_transferEnded(CreateEventA(nullptr, FALSE, FALSE, nullptr))
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     void* client = nullptr;
@@ -150,6 +158,7 @@ GlimmerpostCommandsCom::~GlimmerpostCommandsCom()
     }
     CloseWaitWindow(IDOK);
     delete m_eventSink;
+    CloseHandle(m_transferEnded);
     CoUninitialize();
 }
 
@@ -246,37 +255,21 @@ GlimmerpostCommandsCom::Waited GlimmerpostCommandsCom::WaitForDone(const std::fu
 void GlimmerpostCommandsCom::OnEvent(int code, int number, int kind, const char* text)
 {
     UINT textId = 0;
-    bool transferFailed = false, endedAsFailed = false, done = false;
     switch (code) {
     case 0: textId = IDS_ONLINE_WAIT; break;
     case 1: textId = IDS_ONLINE_CONNECTING; break;
     case 2:
     case 3: textId = IDS_ONLINE_SENDING; break;
-    case 4: textId = IDS_ONLINE_RECEIVING; break;
-    case 5:
-        textId = IDS_ONLINE_RECEIVING;
-        endedAsFailed = true;
-        break;
+    case 4:
+    case 5: textId = IDS_ONLINE_RECEIVING; break;
     case 6: textId = IDS_ONLINE_TRANSFERRING; break;
-    case 7:
-        textId = IDS_ONLINE_FINISHED;
-        done = true;
-        break;
-    case 8:
-        textId = IDS_ITEM_BATCH_FAILED;
-        transferFailed = done = true;
-        break;
-    case 9:
-        textId = IDS_ONLINE_NOT_LOGGED_IN;
-        transferFailed = done = true;
-        break;
-    case 10:
-        textId = IDS_ONLINE_SERVICE_ERROR;
-        transferFailed = done = true;
-        break;
+    case 7: textId = IDS_ONLINE_FINISHED; break;
+    case 8: textId = IDS_ITEM_BATCH_FAILED; break;
+    case 9: textId = IDS_ONLINE_NOT_LOGGED_IN; break;
+    case 10: textId = IDS_ONLINE_SERVICE_ERROR; break;
     case 11:
-    case 12: break;
-    case 13: done = true; break;
+    case 12:
+    case 13: break;
     default: return;
     }
     if (textId) {
@@ -285,100 +278,200 @@ void GlimmerpostCommandsCom::OnEvent(int code, int number, int kind, const char*
         m_eventTextPending = true;
     }
 
-    const WPARAM item = static_cast<WPARAM>(atoi(text ? text : ""));
+    const bool transferKind = kind == kKindDownload || kind == kKindUpload;
+    bool requestDone = false, ending = false, abort = false;
+    TransferEnd end;
     TransferProgressProc function = nullptr;
     void* context = nullptr;
-    int value = 0, status = 0;
-    HWND failedNotify = nullptr, readyNotify = nullptr;
-    bool abort = false;
+    int percent = 0, status = 0;
     {
         lum::MutexLock hold(m_sink.lock);
-        if (code == 11) {
-            if (m_sink.mode >= GlimmerpostEventSink::kThumbnail && m_sink.mode <= GlimmerpostEventSink::kUpload)
+        // A report of the other kind than the sink's transfer is a late one
+        // of a transfer that has ended: it moves nothing. A report without a
+        // kind is taken for the transfer running.
+        const int sinkKind = m_sink.mode == GlimmerpostEventSink::kUpload ? kKindUpload : kKindDownload;
+        const bool ours = m_sink.mode != GlimmerpostEventSink::kNone && (!transferKind || kind == sinkKind);
+        if (ours)
+            m_lastReportTick = GetTickCount();
+        switch (code) {
+        case 5: // the transfer ended as failed
+            if (ours) {
+                end = EndTransferLocked(false);
+                ending = true;
+            }
+            break;
+        case 7: requestDone = true; break;
+        case 8:
+        case 9:
+        case 10:
+            // A failure of a transfer's kind is that transfer's alone; one
+            // without a kind ends the request waiting as well.
+            requestDone = !transferKind;
+            if (ours) {
+                end = EndTransferLocked(false);
+                ending = true;
+            }
+            break;
+        case 11:
+            if (ours) {
                 m_sink.pending = true;
-            m_sink.done = 0;
-            m_sink.total = number;
-        } else if (code == 12) {
-            m_sink.done += number;
-            if (kind == kKindDownload || kind == kKindUpload) {
-                function = m_sink.function;
-                context = m_sink.context;
-                value = IntegerPercent(m_sink.done, m_sink.total);
-                status = kind == kKindDownload ? kTransferDownloadProgress : kTransferUploadProgress;
-                abort = true;
+                m_sink.done = 0;
+                m_sink.total = number;
             }
-        } else if (code == 13) {
-            if (kind == kKindDownload && m_sink.pending) {
-                function = m_sink.function;
-                context = m_sink.context;
-                value = 100;
-                status = kTransferDownloadDone;
-                m_sink.function = nullptr;
-                m_sink.context = nullptr;
-                readyNotify = m_sink.notify;
-                m_sink.mode = GlimmerpostEventSink::kNone;
-                m_sink.pending = false;
-                m_sink.notify = nullptr;
-            } else if (kind == kKindUpload && m_sink.pending) {
-                function = m_sink.function;
-                context = m_sink.context;
-                value = m_sink.uploadIndex + 1;
-                status = kTransferUploadDone;
-                m_sink.mode = GlimmerpostEventSink::kNone;
-                m_sink.function = nullptr;
-                m_sink.context = nullptr;
-                m_sink.uploadIndex = 0;
-                m_sink.pending = false;
-            }
-        } else if (transferFailed || endedAsFailed) {
-            if (m_sink.mode == GlimmerpostEventSink::kThumbnail) {
-                failedNotify = m_sink.notify;
-                if (transferFailed || m_sink.pending) {
-                    m_sink.mode = GlimmerpostEventSink::kNone;
-                    m_sink.notify = nullptr;
-                    m_sink.pending = false;
-                }
-            } else if (m_sink.mode == GlimmerpostEventSink::kFull && m_sink.pending) {
-                function = m_sink.function;
-                context = m_sink.context;
-                value = 0;
-                status = kTransferDownloadFailed;
-                m_sink.mode = GlimmerpostEventSink::kNone;
-                m_sink.function = nullptr;
-                m_sink.context = nullptr;
-                m_sink.pending = false;
-            } else if (m_sink.mode == GlimmerpostEventSink::kUpload && m_sink.pending) {
-                if (transferFailed) {
+            break;
+        case 12:
+            if (ours) {
+                m_sink.done += number;
+                if (transferKind) {
                     function = m_sink.function;
                     context = m_sink.context;
-                    value = m_sink.uploadIndex;
-                    status = kTransferUploadFailed;
-                    m_sink.function = nullptr;
-                    m_sink.context = nullptr;
+                    percent = IntegerPercent(m_sink.done, m_sink.total);
+                    status = kind == kKindDownload ? kTransferDownloadProgress : kTransferUploadProgress;
+                    abort = true;
                 }
-                m_sink.mode = GlimmerpostEventSink::kNone;
-                m_sink.notify = nullptr;
-                m_sink.uploadIndex = 0;
-                m_sink.pending = false;
             }
+            break;
+        case 13:
+            if (ours && transferKind) {
+                end = EndTransferLocked(true);
+                ending = true;
+            } else if (!transferKind) {
+                requestDone = true;
+            }
+            break;
+        default: break;
         }
     }
-    if (function && function(value, status, context) != 0 && abort)
+    if (function && function(percent, status, context) != 0 && abort)
         Abort();
-    if (readyNotify) {
-        PostMessage(readyNotify, WM_ONLINE_ITEM_READY, item, 0);
+    if (ending)
+        FinishTransfer(end, static_cast<WPARAM>(atoi(text ? text : "")));
+    if (requestDone)
+        SetEvent(m_doneEvent);
+}
+
+GlimmerpostCommandsCom::TransferEnd GlimmerpostCommandsCom::EndTransferLocked(bool succeeded)
+{
+    m_sink.lock.AssertHeld();
+    TransferEnd end;
+    switch (m_sink.mode) {
+    case GlimmerpostEventSink::kThumbnail:
+        (succeeded ? end.ready : end.failed) = m_sink.notify;
+        break;
+    case GlimmerpostEventSink::kFull:
+        end.function = m_sink.function;
+        end.context = m_sink.context;
+        end.value = succeeded ? 100 : 0;
+        end.status = succeeded ? kTransferDownloadDone : kTransferDownloadFailed;
+        break;
+    case GlimmerpostEventSink::kUpload:
+        // An upload that failed, before its start or after, is never
+        // reported as sent.
+        end.function = m_sink.function;
+        end.context = m_sink.context;
+        end.value = succeeded ? m_sink.uploadIndex + 1 : m_sink.uploadIndex;
+        end.status = succeeded ? kTransferUploadDone : kTransferUploadFailed;
+        break;
+    default: break;
+    }
+    m_sink.mode = GlimmerpostEventSink::kNone;
+    m_sink.notify = nullptr;
+    m_sink.function = nullptr;
+    m_sink.context = nullptr;
+    m_sink.uploadIndex = 0;
+    m_sink.pending = false;
+    end.number = m_lastTransfer;
+    return end;
+}
+
+void GlimmerpostCommandsCom::FinishTransfer(const TransferEnd& end, WPARAM item)
+{
+    Tell(end, item);
+    if (!end.number)
+        return;
+    {
+        lum::MutexLock hold(m_sink.lock);
+        m_lastEnded = std::max(m_lastEnded, end.number);
+    }
+    SetEvent(m_transferEnded);
+}
+
+void GlimmerpostCommandsCom::Tell(const TransferEnd& end, WPARAM item)
+{
+    if (end.function)
+        end.function(end.value, end.status, end.context);
+    if (end.ready) {
+        PostMessage(end.ready, WM_ONLINE_ITEM_READY, item, 0);
         if (HWND main = m_mainWindow.load())
             PostMessage(main, WM_ONLINE_ITEM_READY, item, 0);
     }
-    if (failedNotify) {
-        PostMessage(failedNotify, WM_ONLINE_ITEM_FAILED, item, 0);
+    if (end.failed) {
+        PostMessage(end.failed, WM_ONLINE_ITEM_FAILED, item, 0);
         // Nothing else answers a failed thumbnail: the main window's relay
         // of an item-ready message with no photo moves the queue on.
         if (HWND main = m_mainWindow.load())
             PostMessage(main, WM_ONLINE_ITEM_READY, 0, 0);
     }
-    if (done)
-        SetEvent(m_doneEvent);
+}
+
+uint64_t GlimmerpostCommandsCom::TakeSink(int mode, HWND notify, TransferProgressProc function, void* context,
+                                          int uploadIndex)
+{
+    for (;;) {
+        TransferEnd givenUp;
+        bool silent = false;
+        uint64_t number = 0;
+        {
+            lum::MutexLock hold(m_sink.lock);
+            if (m_sink.mode == GlimmerpostEventSink::kThumbnail &&
+                GetTickCount() - m_lastReportTick >= g_silentThumbnailLimit.load()) {
+                givenUp = EndTransferLocked(false);
+                silent = true;
+            }
+            if (m_sink.mode == GlimmerpostEventSink::kNone && m_lastEnded == m_lastTransfer) {
+                m_sink.mode = mode;
+                m_sink.notify = notify;
+                m_sink.function = function;
+                m_sink.context = context;
+                m_sink.uploadIndex = uploadIndex;
+                m_sink.pending = false;
+                m_sink.done = m_sink.total = 0;
+                m_lastReportTick = GetTickCount();
+                number = ++m_lastTransfer;
+            }
+        }
+        if (silent)
+            FinishTransfer(givenUp, 0);
+        if (number)
+            return number;
+        WaitForSingleObject(m_transferEnded, kSliceMs);
+        DispatchPaint();
+    }
+}
+
+void GlimmerpostCommandsCom::ReleaseSink(uint64_t number)
+{
+    {
+        lum::MutexLock hold(m_sink.lock);
+        if (m_lastTransfer != number || m_lastEnded == number)
+            return;
+        EndTransferLocked(false);
+        m_lastEnded = number;
+    }
+    SetEvent(m_transferEnded);
+}
+
+void GlimmerpostCommandsCom::WaitForTransferEnd(uint64_t number)
+{
+    for (;;) {
+        {
+            lum::MutexLock hold(m_sink.lock);
+            if (m_lastEnded >= number)
+                return;
+        }
+        WaitForSingleObject(m_transferEnded, kSliceMs);
+        DispatchPaint();
+    }
 }
 
 int GlimmerpostCommandsCom::Login(const char* url, const char* memberId, const char* password, HWND owner,
@@ -427,6 +520,14 @@ int GlimmerpostCommandsCom::Logout()
         return E_FAIL;
     ResetEvent(m_doneEvent);
     m_client->StopEvents();
+    // No report comes after this: a transfer still running has failed.
+    TransferEnd end;
+    {
+        lum::MutexLock hold(m_sink.lock);
+        if (m_sink.mode != GlimmerpostEventSink::kNone)
+            end = EndTransferLocked(false);
+    }
+    FinishTransfer(end, 0);
     const HRESULT called = m_client->Logout();
     int state = 0, detail = 0;
     GetStatus(&state, &detail);
@@ -559,16 +660,16 @@ int GlimmerpostCommandsCom::GetThumbnail(GlimmerpostPhoto* photo, const char* pa
 {
     if (!m_client || !photo)
         return E_FAIL;
-    if (WaitForReadySession() != 0)
+    const uint64_t transfer = TakeSink(GlimmerpostEventSink::kThumbnail, notify, nullptr, nullptr, 0);
+    if (WaitForReadySession() != 0) {
+        ReleaseSink(transfer);
         return E_FAIL;
-    ResetEvent(m_doneEvent);
-    m_mainWindow.store(MainWindow());
-    {
-        lum::MutexLock hold(m_sink.lock);
-        m_sink.notify = notify;
-        m_sink.mode = GlimmerpostEventSink::kThumbnail;
     }
-    return m_client->Download(ComText(photo->GetIDString()), 0, ComText(path));
+    m_mainWindow.store(MainWindow());
+    const HRESULT called = m_client->Download(ComText(photo->GetIDString()), 0, ComText(path));
+    if (FAILED(called))
+        ReleaseSink(transfer);
+    return called;
 }
 
 int GlimmerpostCommandsCom::GetFullImage(GlimmerpostPhoto* photo, const char* path, TransferProgressProc progress,
@@ -576,32 +677,13 @@ int GlimmerpostCommandsCom::GetFullImage(GlimmerpostPhoto* photo, const char* pa
 {
     if (!m_client || !photo)
         return E_FAIL;
+    const uint64_t transfer = TakeSink(GlimmerpostEventSink::kFull, nullptr, progress, context, 0);
     WaitForReadySession();
-    ResetEvent(m_doneEvent);
-    {
-        lum::MutexLock hold(m_sink.lock);
-        m_sink.function = progress;
-        m_sink.context = context;
-        m_sink.notify = nullptr;
-        m_sink.mode = GlimmerpostEventSink::kFull;
-    }
     const HRESULT called = m_client->Download(ComText(photo->GetIDString()), 2, ComText(path));
-    if (SUCCEEDED(called)) {
-        WaitForDone(
-            [this] {
-                bool ended;
-                {
-                    lum::MutexLock hold(m_sink.lock);
-                    ended = m_sink.mode == GlimmerpostEventSink::kNone;
-                }
-                if (ended && StatusIs(2)) {
-                    SetEvent(m_doneEvent);
-                    return true;
-                }
-                return false;
-            },
-            false, 0);
-    }
+    if (SUCCEEDED(called))
+        WaitForTransferEnd(transfer);
+    else
+        ReleaseSink(transfer);
     int state = 0, detail = 0;
     GetStatus(&state, &detail);
     if (detail != 0) {
@@ -618,22 +700,20 @@ int GlimmerpostCommandsCom::UploadPhoto(const char* albumId, const char* path, c
 {
     if (!m_client)
         return E_FAIL;
-    if (WaitForReadySession() != 0)
+    const uint64_t transfer = TakeSink(GlimmerpostEventSink::kUpload, nullptr, progress, context, index);
+    if (WaitForReadySession() != 0) {
+        ReleaseSink(transfer);
         return E_FAIL;
-    ResetEvent(m_doneEvent);
-    {
-        lum::MutexLock hold(m_sink.lock);
-        m_sink.function = progress;
-        m_sink.context = context;
-        m_sink.uploadIndex = index;
-        m_sink.mode = GlimmerpostEventSink::kUpload;
     }
     const HRESULT called = m_client->Upload(ComText(albumId), ComText(path), ComText(title), 0);
     if (SUCCEEDED(called)) {
-        WaitForDone(nullptr, false, 0);
-    } else if (statusOut) {
-        int state = 0;
-        GetStatus(&state, statusOut);
+        WaitForTransferEnd(transfer);
+    } else {
+        ReleaseSink(transfer);
+        if (statusOut) {
+            int state = 0;
+            GetStatus(&state, statusOut);
+        }
     }
     return called;
 }

@@ -10,6 +10,13 @@
 // thread and only touch the sink's state under its lock, call the caller's
 // progress function, post messages, set the done event and leave a text for
 // the wait window, which the waiting thread shows.
+//
+// Transfers may be asked for from several threads (thumbnails by the
+// download queue, full images and uploads by the batch dialog's worker), and
+// a thumbnail runs on after its start returns. The client's reports name a
+// transfer only by its kind (download or upload), so one transfer at a time
+// holds the sink: the next waits until the one before has ended. A
+// transfer's end ends only its own wait, never a request's.
 #pragma once
 
 #include "online/GlimmerpostCommands.h"
@@ -46,6 +53,10 @@ public:
     // shorten it.
     static constexpr DWORD kAlbumListLimitMs = 120000;
     static void SetAlbumListLimitForTesting(DWORD milliseconds);
+    // How long a thumbnail may go without a report before the next transfer
+    // gives it up as failed (nobody waits for a thumbnail); tests shorten it.
+    static constexpr DWORD kSilentThumbnailLimitMs = 60000;
+    static void SetSilentThumbnailLimitForTesting(DWORD milliseconds);
 
 private:
     class ComEventSink;
@@ -63,10 +74,42 @@ private:
     bool StatusIs(int wanted);
     int ListPhotosOnce(const char* albumId, PhotoVector* photos, int* detail);
 
+    // What the end of a transfer tells its progress function and windows,
+    // told outside the sink's lock.
+    struct TransferEnd {
+        TransferProgressProc function { nullptr };
+        void* context { nullptr };
+        int value { 0 };
+        int status { 0 };
+        HWND ready { nullptr };
+        HWND failed { nullptr };
+        uint64_t number { 0 }; // the transfer's, 0 for none
+    };
+    // Waits until the sink holds no transfer, then makes it this one's;
+    // answers the transfer's number, by which its end is told apart.
+    uint64_t TakeSink(int mode, HWND notify, TransferProgressProc function, void* context, int uploadIndex);
+    // Lets the sink go when the client refused to start transfer `number`.
+    void ReleaseSink(uint64_t number);
+    // Until transfer `number` has ended, dispatching paint messages.
+    void WaitForTransferEnd(uint64_t number);
+    // Empties the sink; the transfer still holds it until its end is told.
+    TransferEnd EndTransferLocked(bool succeeded) REQUIRES(m_sink.lock);
+    // Tells the end, then lets the sink go and the transfer's wait end: a
+    // caller's wait never ends before its last report.
+    void FinishTransfer(const TransferEnd& end, WPARAM item);
+    void Tell(const TransferEnd& end, WPARAM item);
+
     IGlimmerpostClient* m_client { nullptr };
     ComEventSink* m_eventSink;
     std::atomic<HWND> m_mainWindow { nullptr };
     lum::Mutex m_textLock;
     std::string m_eventText GUARDED_BY(m_textLock);
     bool m_eventTextPending GUARDED_BY(m_textLock) { false };
+    // Set whenever a transfer has ended and been told (auto-reset: waiters
+    // look again at the numbers below after each slice). The sink is free
+    // when the last transfer to take it has ended.
+    HANDLE m_transferEnded;
+    uint64_t m_lastTransfer GUARDED_BY(m_sink.lock) { 0 };
+    uint64_t m_lastEnded GUARDED_BY(m_sink.lock) { 0 };
+    DWORD m_lastReportTick GUARDED_BY(m_sink.lock) { 0 };
 };

@@ -354,6 +354,7 @@ TEST_F(BrowseSceneTest, APhotoChosenInTheFolderPaneLinksItsDayAndKeywords)
     DbManager* library = DbManager::Instance();
     ASSERT_TRUE(library->AddPhotoRows({ browsertest::DatedRow(m_paths[0], 2004, 2, 29, 10) }, FALSE));
     const int keyword = library->CreateKeyword(0, "Leap day walk");
+    const browsertest::KeywordsGoAgain left { keyword };
     ASSERT_GT(keyword, 0);
     std::string error;
     ASSERT_TRUE(library->AddKeywordToPhoto(m_paths[0].c_str(), keyword, error)) << error;
@@ -392,6 +393,7 @@ TEST_F(BrowseSceneTest, APhotoChosenInTheFolderPaneLinksItsDayAndKeywords)
 TEST_F(BrowseSceneTest, ASideTreesChoiceIsTakenByItsKind)
 {
     const int keyword = DbManager::Instance()->CreateKeyword(0, "Harbour");
+    const browsertest::KeywordsGoAgain left { keyword };
     ASSERT_GT(keyword, 0);
     const std::string harbour = "KEY://" + std::to_string(keyword);
     BrowserKeywordTree* keywords = m_scene->GetKeywordTree();

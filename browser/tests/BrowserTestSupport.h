@@ -9,6 +9,8 @@
 #include "duzo_image.h"
 #include "env/tests/TempDir.h"
 #include "kernel.h"
+#include "photodb/DbManager.h"
+#include "photodb/KeywordRecords.h"
 #include "photodb/PhotoRow.h"
 #include "render/ShellDropBlocks.h"
 #include "user.h"
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -232,6 +235,29 @@ inline void Settle(DWORD milliseconds)
 {
     PumpUntil([] { return false; }, milliseconds);
 }
+
+// Deletes the keywords it holds when it goes, whatever became of the test:
+// the test home's library is shared by every test one program runs, and
+// keywords left behind crowd the trees of the tests after it.
+class KeywordsGoAgain {
+public:
+    KeywordsGoAgain(std::initializer_list<int> keywords = {}) : m_keywords(keywords) { }
+    ~KeywordsGoAgain()
+    {
+        for (int keyword : m_keywords) {
+            if (keyword <= 0)
+                continue;
+            RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, keyword));
+            DbManager::Instance()->Submit(gone.Get(), nullptr, TRUE);
+        }
+    }
+    KeywordsGoAgain(const KeywordsGoAgain&) = delete;
+    KeywordsGoAgain& operator=(const KeywordsGoAgain&) = delete;
+    void Add(int keyword) { m_keywords.push_back(keyword); }
+
+private:
+    std::vector<int> m_keywords;
+};
 
 // A page that cannot be read, whose address stands for a library record its
 // owner has let go: a window that looks into it crashes the test.

@@ -48,6 +48,7 @@ protected:
             ASSERT_TRUE(Library().Submit(registration.Get(), nullptr, TRUE));
         }
         m_keyword = Library().CreateKeyword(0, ("Trip " + m_folder.path()).c_str());
+        m_left.Add(m_keyword);
         ASSERT_GT(m_keyword, 0);
         for (int i = 1; i <= 3; ++i) {
             const std::string path = m_trip + "/trip" + std::to_string(i) + ".jpg";
@@ -222,6 +223,7 @@ protected:
     std::string m_trip;
     std::string m_beach;
     int m_keyword { 0 };
+    browsertest::KeywordsGoAgain m_left;
     std::map<std::string, int> m_ids;
 };
 
@@ -448,6 +450,7 @@ TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordAsksOnlyTheScenesQuestion)
 TEST_F(LibraryFollowsFiles, PhotosDraggedOverTheSideTreesMarkTheItemUnderThePointer)
 {
     const int other = Library().CreateKeyword(0, ("Harbour " + m_folder.path()).c_str());
+    const browsertest::KeywordsGoAgain left { other };
     ASSERT_GT(other, 0);
     BrowserKeywordTree* keywords = m_scene->GetKeywordTree();
     keywords->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);

@@ -140,6 +140,7 @@ TEST_F(LinkBarTest, ASinglePhotoGetsItsFolderKeywordsAndNeighbouringDays)
     DbManager* library = DbManager::Instance();
     ASSERT_TRUE(library->AddPhotoRows({ row }, FALSE));
     const int keyword = library->CreateKeyword(0, "Leap day link");
+    const browsertest::KeywordsGoAgain left { keyword };
     ASSERT_GT(keyword, 0);
     std::string error;
     ASSERT_TRUE(library->AddKeywordToPhoto(path.c_str(), keyword, error)) << error;

@@ -169,6 +169,7 @@ TEST_F(PhotoDialogs, AKeywordIsRenamedTrimmedAndOnlyToANewName)
 {
     DbManager* library = DbManager::Instance();
     const int keyword = library->CreateKeyword(0, "Holidy");
+    const browsertest::KeywordsGoAgain left { keyword };
     ASSERT_GT(keyword, 0);
     const std::string uri = "KEY://" + std::to_string(keyword);
     UIKeywordNameDlg dialog(uri.c_str(), "Holidy");

@@ -26,6 +26,7 @@
 #include "env/AppEnv.h"
 #include "env/Leftovers.h"
 #include "env/tests/FileSizeLimit.h"
+#include "env/tests/MediaCacheFolder.h"
 #include "env/tests/TempDir.h"
 
 #include "duzo_exif.h"
@@ -384,8 +385,9 @@ TEST_F(DecorSceneTest, APhotoOfTheProgramsCacheIsSavedAmongTheUsersPictures)
 {
     char temp[MAX_PATH] = "";
     ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
-    const fs::path cache = fs::path(temp) / "VLQVCache/00003";
-    fs::create_directories(cache);
+    const MediaCacheFolder folder(temp);
+    ASSERT_FALSE(folder.Path().empty());
+    const fs::path cache = folder.Path();
     const std::string cached = (cache / "Harbour.jpg").string();
     fs::copy_file(m_photo, cached, fs::copy_options::overwrite_existing);
     const std::string cachedBytes = TempDir::Read(cached);

@@ -5,6 +5,7 @@
 #include "env/SaveFolders.h"
 #include "kernel_files.h"
 
+#include "MediaCacheFolder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,10 @@ TEST(SaveFolders, TheProgramsOwnFoldersAreScratchHoweverTheyAreSpelled)
 {
     TempDir mine("savefolders");
     const std::string temp = ProgramTempFolder();
-    std::filesystem::create_directories(temp + "VLQVCache/00006");
+    const MediaCacheFolder folder(temp);
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string number = std::filesystem::path(folder.Path()).filename().string();
+    const std::string cache = "VLQVCache/" + number;
     std::filesystem::create_directories(mine / "moved-cache");
     std::filesystem::create_directory_symlink(temp + "VLQVCache", mine / "link-into-cache");
     lum::AddProgramScratchFolder(mine / "moved-cache");
@@ -34,12 +38,12 @@ TEST(SaveFolders, TheProgramsOwnFoldersAreScratchHoweverTheyAreSpelled)
         std::string path;
         bool scratch;
     } cases[] = {
-        { "a server photo's copy", temp + "VLQVCache/00006/IMG_0001.jpg", true },
+        { "a server photo's copy", temp + cache + "/IMG_0001.jpg", true },
         { "the temporary folder itself", temp, true },
-        { "a file not written yet", temp + "VLQVCache/00006/new name.png", true },
-        { "through ..", temp + "VLQVCache/../VLQVCache/00006/IMG_0001.jpg", true },
+        { "a file not written yet", temp + cache + "/new name.png", true },
+        { "through ..", temp + "VLQVCache/../" + cache + "/IMG_0001.jpg", true },
         { "out of it through ..", temp + "VLQVCache/../../elsewhere/a.jpg", false },
-        { "through a link", mine / "link-into-cache/00006/IMG_0001.jpg", true },
+        { "through a link", mine / ("link-into-cache/" + number + "/IMG_0001.jpg"), true },
         { "a cache root of the user's choice", mine / "moved-cache/a.jpg", true },
         { "a folder of the user's", mine / "photos/a.jpg", false },
         { "a name beginning like the temporary folder", temp.substr(0, temp.size() - 1) + "-other/a.jpg", false },
@@ -54,8 +58,9 @@ TEST(SaveFolders, TheProgramsOwnFoldersAreScratchHoweverTheyAreSpelled)
 TEST(SaveFolders, ADialogStartsInTheSourceFolderElseTheLastSaveFolderElsePictures)
 {
     TempDir mine("savestart");
-    const std::string cache = ProgramTempFolder() + "VLQVCache/00001";
-    std::filesystem::create_directories(cache);
+    const MediaCacheFolder folder(ProgramTempFolder());
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string& cache = folder.Path();
     std::filesystem::create_directories(mine / "photos");
     std::filesystem::create_directories(mine / "saved");
     const char* pictures = AppEnv::Instance()->GetMyPicturesPath();

@@ -17,6 +17,7 @@
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
 #include "env/TextFunctions.h"
+#include "env/tests/MediaCacheFolder.h"
 #include "env/tests/TempDir.h"
 #include "uikit/tests/ModalDialogRun.h"
 #include "uikit/tests/UiTest.h"
@@ -453,7 +454,9 @@ TEST(ImageConverterDialog, TheProgramsCacheIsNeverTheDestination)
     TempDir dir { "converter-cache" };
     char temp[MAX_PATH] = "";
     ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
-    const std::string cache = std::string(temp) + "VLQVCache/00002";
+    const MediaCacheFolder folder(temp);
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string& cache = folder.Path();
     MakeConverterPhoto(cache + "/a.jpg", 64, 48);
     std::filesystem::create_directories(dir / "out");
     uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList",

@@ -74,6 +74,7 @@ protected:
     void TearDown() override
     {
         GlimmerpostCommandsCom::SetAlbumListLimitForTesting(0);
+        GlimmerpostCommandsCom::SetSilentThumbnailLimitForTesting(0);
         GlimmerpostService::Shutdown();
         GlimmerpostService::AllowRestart();
         GlimmerpostSetAccountComponent(nullptr);
@@ -91,9 +92,29 @@ protected:
         Owner() { CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 60, 60, 420, 260, nullptr, nullptr); }
         ~Owner() override { DestroyWindow(); }
     };
+    // Waits up to 5 s for `message` posted to `window`; its wParam, or -1.
+    static long long Posted(HWND window, UINT message)
+    {
+        MSG msg {};
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (PeekMessage(&msg, window, message, message, PM_REMOVE))
+                return static_cast<long long>(msg.wParam);
+            std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
     FakeComClient client;
     ComAccount account;
 };
+
+using Reports = std::vector<std::pair<int, int>>;
+
+int Record(int value, int status, void* context)
+{
+    static_cast<Reports*>(context)->emplace_back(value, status);
+    return 0;
+}
 
 TEST_F(ComBackEnd, TheCoreIsPreferredAndTheAccountComponentAloneBringsTheComService)
 {
@@ -260,8 +281,10 @@ TEST_F(ComBackEnd, TheWaitWindowShowsTheEventsAndCancelEndsASignInWithoutAMessag
     // Error event 10 during an album creation: its text in the wait window,
     // then the message for the detail.
     ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+    // The status tells the failure before the error event comes: both from
+    // the client's one thread, so that they never come the other way round.
     client.SetScript("CreateAlbum", [](FakeComClient& c, const std::vector<std::string>&) {
-        c.Fire({ { 2 }, { 10, 14015 } }, 100ms);
+        c.Fire({ { 2 }, FakeComClient::Status(2, 14015), { 10, 14015 } }, 70ms);
         return S_OK;
     });
     std::string shown;
@@ -280,12 +303,7 @@ TEST_F(ComBackEnd, TheWaitWindowShowsTheEventsAndCancelEndsASignInWithoutAMessag
             lum::user::SaveTestPicture(lum::user::GrabWindowPixels(wait->m_hWnd), "online_com_wait_error");
         }
     });
-    std::thread failing([&] {
-        std::this_thread::sleep_for(150ms);
-        client.SetStatus(2, 14015);
-    });
     EXPECT_EQ(layer.CreateAlbum("Trip", "Trip", owner.m_hWnd), E_FAIL);
-    failing.join();
     EXPECT_FALSE(shown.empty()) << "the wait window showed the service's error";
     EXPECT_EQ(layer.messages, (std::vector<std::pair<UINT, int>> { { IDS_ONLINE_SERVICE_ERROR, 14015 } }));
     EXPECT_TRUE(owner.IsWindowEnabled());
@@ -373,6 +391,134 @@ TEST_F(ComBackEnd, RefreshingTheAlbumsDropsTheDownloadsOfTheOldList)
     EXPECT_EQ(service->RefreshAlbums(&count, nullptr), 0);
     EXPECT_EQ(count, 3);
     EXPECT_FALSE(service->GetCurrentDownloadID(current));
+}
+
+// A thumbnail runs on after its start returns, and the client names a
+// transfer in its reports by its kind alone: an upload asked for meanwhile
+// is sent once the thumbnail has ended, and a download's reports amid an
+// upload neither count towards it nor end it.
+TEST_F(ComBackEnd, AnUploadEndsOnlyOnItsOwnEndAndCountsOnlyItsOwnBytes)
+{
+    ComLayer layer;
+    AlbumVector albums;
+    ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+    GlimmerpostPhoto photo(&layer);
+    photo.SetID("12");
+    Owner window;
+
+    client.SetScript("Download", [](FakeComClient& c, const std::vector<std::string>& arguments) {
+        c.Fire({ { 11, 100, 6 }, { 12, 50, 6 }, { 13, 0, 6, arguments[0] } }, 70ms);
+        return S_OK;
+    });
+    client.SetScript("Upload", [](FakeComClient& c, const std::vector<std::string>& arguments) {
+        c.Fire({ { 11, 200, 7 }, { 12, 50, 7 }, { 12, 150, 7 }, { 13, 0, 7, arguments[1] } }, 100ms);
+        return S_OK;
+    });
+    ASSERT_EQ(layer.GetThumbnail(&photo, "/tmp/com-thumb.jpg", window.m_hWnd), 0);
+    Reports reports;
+    EXPECT_EQ(layer.UploadPhoto("a1", "/x/a.jpg", "a", 0, Record, nullptr, &reports), 0);
+    EXPECT_EQ(reports, (Reports { { 25, 4 }, { 100, 4 }, { 1, 5 } }));
+    EXPECT_EQ(Posted(window.m_hWnd, WM_ONLINE_ITEM_READY), 12) << "the thumbnail still ended for its window";
+    client.JoinEvents();
+
+    // A late download's start, bytes and end in the middle of an upload.
+    client.SetScript("Upload", [](FakeComClient& c, const std::vector<std::string>& arguments) {
+        c.Fire({ { 11, 200, 7 }, { 12, 50, 7 }, { 11, 100, 6 }, { 12, 80, 6 }, { 13, 0, 6, "99" }, { 12, 150, 7 },
+                 { 13, 0, 7, arguments[1] } });
+        return S_OK;
+    });
+    reports.clear();
+    EXPECT_EQ(layer.UploadPhoto("a1", "/x/a.jpg", "a", 1, Record, nullptr, &reports), 0);
+    EXPECT_EQ(reports, (Reports { { 25, 4 }, { 100, 4 }, { 2, 5 } }));
+}
+
+// The batch dialog counts a file as sent unless its upload reports a
+// failure (status 6): a failure before the transfer's start, and a transfer
+// ended as failed while receiving, both report it and end the wait.
+TEST_F(ComBackEnd, AnUploadThatFailsIsNeverReportedAsSent)
+{
+    ComLayer layer;
+    AlbumVector albums;
+    ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        Reports expected;
+    } cases[] = {
+        { "a service error before the start", { { 10, 14015, 7 } }, { { 2, 6 } } },
+        { "a failure before the start", { { 8, 0, 7 } }, { { 2, 6 } } },
+        { "ended as failed while receiving", { { 11, 200, 7 }, { 12, 50, 7 }, { 5, 0, 7 } }, { { 25, 4 }, { 2, 6 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client.SetScript("Upload", [&c](FakeComClient& fake, const std::vector<std::string>&) {
+            fake.Fire(c.events);
+            return S_OK;
+        });
+        Reports reports;
+        std::atomic<bool> returned { false };
+        std::thread uploading([&] {
+            layer.UploadPhoto("a1", "/x/a.jpg", "a", 2, Record, nullptr, &reports);
+            returned = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (!returned && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        if (!returned) {
+            ADD_FAILURE() << "the upload never ended";
+            layer.OnEvent(13, 0, 7, ""); // lets the test go on
+        }
+        uploading.join();
+        client.JoinEvents();
+        EXPECT_EQ(reports, c.expected);
+    }
+}
+
+// The end of a thumbnail that was still running ends nothing but the
+// thumbnail: an album creation waits for its own end.
+TEST_F(ComBackEnd, AThumbnailsLateEndDoesNotEndAnotherRequest)
+{
+    ComLayer layer;
+    AlbumVector albums;
+    ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+    GlimmerpostPhoto photo(&layer);
+    photo.SetID("12");
+    Owner window;
+    client.SetScript("Download", [](FakeComClient& c, const std::vector<std::string>& arguments) {
+        c.Fire({ { 11, 100, 6 }, { 13, 0, 6, arguments[0] } }, 150ms);
+        return S_OK;
+    });
+    ASSERT_EQ(layer.GetThumbnail(&photo, "/tmp/com-thumb.jpg", window.m_hWnd), 0);
+    // The service answers the creation only after the thumbnail's end; its
+    // status tells a failure until then.
+    client.SetScript("CreateAlbum", [](FakeComClient& c, const std::vector<std::string>&) {
+        c.SetStatus(3, 14015);
+        c.Fire({ { 2 }, FakeComClient::Status(2, 0), { 7 } }, 200ms);
+        return S_OK;
+    });
+    EXPECT_EQ(layer.CreateAlbum("Trip", "Trip", nullptr), 0);
+    EXPECT_EQ(Posted(window.m_hWnd, WM_ONLINE_ITEM_READY), 12);
+}
+
+// Nobody waits for a thumbnail: one the client has gone silent on is given
+// up as failed by the next transfer rather than holding it back for ever.
+TEST_F(ComBackEnd, AThumbnailTheClientFallsSilentOnIsGivenUpForTheNextTransfer)
+{
+    ComLayer layer;
+    AlbumVector albums;
+    ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+    GlimmerpostPhoto photo(&layer);
+    photo.SetID("12");
+    Owner window;
+    GlimmerpostCommandsCom::SetSilentThumbnailLimitForTesting(200);
+    client.SetScript("Download", [](FakeComClient& c, const std::vector<std::string>& arguments) {
+        return arguments[1] == "0" ? S_OK : c.Default("Download", arguments);
+    });
+    ASSERT_EQ(layer.GetThumbnail(&photo, "/tmp/com-thumb.jpg", window.m_hWnd), 0);
+    Reports reports;
+    EXPECT_EQ(layer.GetFullImage(&photo, "/tmp/com-full.jpg", Record, &reports), 0);
+    EXPECT_EQ(reports, (Reports { { 40, 1 }, { 100, 1 }, { 100, 2 } }));
+    EXPECT_EQ(Posted(window.m_hWnd, WM_ONLINE_ITEM_FAILED), 0);
 }
 
 } // namespace
