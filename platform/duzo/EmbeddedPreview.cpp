@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 
@@ -235,9 +236,10 @@ BOOL DecodeJpegForView(const void* bytes, size_t length, LONG boxWidth, LONG box
         return FALSE;
     if (orientation >= 5)
         std::swap(width, height);
-    picture.AddInt32("real_width", width);
-    picture.AddInt32("real_height", height);
-    *out = picture;
+    // Moved, not copied: a copy of a view's picture costs as much as its decode.
+    out->SwapPixels(picture);
+    out->AddInt32("real_width", width);
+    out->AddInt32("real_height", height);
     return TRUE;
 }
 
@@ -251,6 +253,9 @@ BOOL DecodeJpegForView(const char* path, LONG boxWidth, LONG boxHeight, TImage* 
     // As TImage::Open reads a file: none above 1 GiB.
     constexpr size_t kMostBytes = size_t(1) << 30;
     std::string bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && size_t(st.st_size) <= kMostBytes)
+        bytes.reserve(size_t(st.st_size) + 1); // read in one piece, not grown and copied
     const bool read = lum::ReadFileToEnd(fd, bytes, 0, kMostBytes + 1) && bytes.size() <= kMostBytes;
     ::close(fd);
     if (!read || !DecodeJpegForView(bytes.data(), bytes.size(), boxWidth, boxHeight, out))
