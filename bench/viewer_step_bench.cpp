@@ -12,9 +12,10 @@
 // full picture is shown before stepping on (default 0: back to back); the
 // loader makes the next photo's preview meanwhile. --keep makes the photos in
 // DIR once and keeps them for the next run (for profiling the steps alone).
-// Last figures (two pinned cores, load 29-34, five runs): back to back,
-// preview painted 24 ms (18-32), full picture 96 ms (71-153), against 113 and
-// 320 ms for main run alternately (bench/README.md).
+// Last figures (cores 6 and 7, load 8-9, three runs): back to back, preview
+// painted 7.0-7.6 ms, full picture (decoded at 3/8 for the view) 54-57 ms,
+// against 8.5-10.9 and 49-50 ms (at 1/4) for main run alternately
+// (bench/README.md).
 #include "browserview/LumarcSceneViewer.h"
 
 #include "render/DataCacheManager.h"
