@@ -1,19 +1,21 @@
-// Stepping to the next photo in the view scene, on a folder of camera-sized
-// photos (4000 x 3000 JPEGs): the time until the preview is painted in the
+// Stepping to the next photo in the view scene, on a folder of camera-like
+// photos (4000 x 3000 JPEGs with a 160 x 120 thumbnail in their Exif block, as
+// cameras write them): the time until the preview is painted in the
 // view (target under 30 ms) and until the loader's full picture is painted
 // there (target under 120 ms), each photo once, over 20 steps; median and
 // worst. "Painted" means the view's paint after the picture arrived has run
 // (UpdateWindow). For comparison, the loader's decode alone and
-// "djpeg -scale 1/4" of one photo (the reduced decode the full picture needs),
-// process start taken off.
+// "djpeg -scale 3/8" of one photo (the reduced decode the full picture needs
+// in the bench's view of 1168 x 837), process start taken off.
 //
 // viewer_step_bench [look ms] [--keep DIR]: the time the user looks at each photo once its
 // full picture is shown before stepping on (default 0: back to back); the
 // loader makes the next photo's preview meanwhile. --keep makes the photos in
 // DIR once and keeps them for the next run (for profiling the steps alone).
-// Last figures (two pinned cores, load 29-34, five runs): back to back,
-// preview painted 24 ms (18-32), full picture 96 ms (71-153), against 113 and
-// 320 ms for main run alternately (bench/README.md).
+// Last figures (cores 6 and 7, load 8-9, three runs): back to back, preview
+// painted 7.0-7.6 ms, full picture (decoded at 3/8 for the view) 54-57 ms,
+// against 8.5-10.9 and 49-50 ms (at 1/4) for main run alternately
+// (bench/README.md).
 #include "browserview/LumarcSceneViewer.h"
 
 #include "render/DataCacheManager.h"
@@ -22,6 +24,8 @@
 #include "resources/viewer_ids.h"
 
 #include "BenchPhotos.h"
+#include "duzo_effect.h"
+#include "test_oriented_photos.h"
 #include "user.h"
 #include "user/Display.h"
 
@@ -29,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 using namespace benchphotos;
@@ -84,8 +89,13 @@ int main(int argc, char** argv)
         const std::string path = (dir / ("photo" + std::to_string(i) + ".jpg")).string();
         if (!std::filesystem::exists(path)) {
             TImage photo = MakePhoto(rng, 4000, 3000);
-            TImageJPEG jpeg(92);
-            photo.SetImage(&jpeg, path.c_str());
+            std::vector<BYTE> jpeg, thumbnail;
+            TImageJPEG(92).Encode(photo, jpeg);
+            TEffectImage::Resize(&photo, 160, 120);
+            TImageJPEG(75).Encode(photo, thumbnail);
+            jpeg = lum::test::WithEmbeddedThumbnail(std::move(jpeg), thumbnail, 1);
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                        static_cast<std::streamsize>(jpeg.size()));
         }
         paths.push_back(path);
         auto* item = new WrapCoreForImage(path.c_str(), nullptr, &manager, TRUE);
@@ -135,25 +145,29 @@ int main(int argc, char** argv)
     std::printf("full picture      median %6.1f ms  worst %6.1f ms  (target < 120)\n", Median(full),
                 *std::max_element(full.begin(), full.end()));
     {
-        std::vector<double> direct, exif;
+        std::vector<double> direct;
+        CRect view;
+        viewer.GetView().GetClientRect(&view);
         for (int i = 0; i < 5; ++i) {
             auto t = Clock::now();
-            delete ViewerImageLoader::LoadViewerImage(paths[static_cast<size_t>(i)].c_str());
+            delete ViewerImageLoader::LoadViewerImage(paths[static_cast<size_t>(i)].c_str(),
+                                                      { view.Width(), view.Height() });
             direct.push_back(Seconds(Clock::now() - t) * 1000);
         }
-        std::printf("the loader's decode alone  median %6.1f ms\n", Median(direct));
+        std::printf("the loader's decode alone (for a view of %d x %d)  median %6.1f ms\n", view.Width(),
+                    view.Height(), Median(direct));
     }
     if (HaveTool("djpeg")) {
         double best = 1e9, startCost = 1e9;
         for (int r = 0; r < 3; ++r) {
             auto t = Clock::now();
-            Run({ "djpeg", "-scale", "1/4", "-outfile", "/dev/null", paths[0] }, false);
+            Run({ "djpeg", "-scale", "3/8", "-outfile", "/dev/null", paths[0] }, false);
             best = std::min(best, Seconds(Clock::now() - t));
             t = Clock::now();
             Run({ "djpeg", "-version" }, false);
             startCost = std::min(startCost, Seconds(Clock::now() - t));
         }
-        std::printf("djpeg -scale 1/4  %6.1f ms (process start of %.1f ms taken off)\n", (best - startCost) * 1000,
+        std::printf("djpeg -scale 3/8  %6.1f ms (process start of %.1f ms taken off)\n", (best - startCost) * 1000,
                     startCost * 1000);
     }
     viewer.DestroyWindow();

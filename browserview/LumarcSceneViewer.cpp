@@ -160,6 +160,7 @@ void LumarcSceneViewer::OnDestroy()
     // The loader may still decode: it is stopped (and its untaken pictures
     // deleted) before the windows it posts to go.
     m_loader.reset();
+    EndYieldRendering();
     m_tools.Destroy();
     if (m_view.GetSafeHwnd())
         m_view.DestroyWindow();
@@ -251,8 +252,32 @@ void LumarcSceneViewer::ShowCannotShow()
 
 void LumarcSceneViewer::QueueCurrent()
 {
-    if (m_loader && CurrentItem() && !m_cannotShow)
-        m_loader->Request(m_showing, CurrentItem());
+    WrapCore* item = CurrentItem();
+    if (!m_loader || !item || m_cannotShow)
+        return;
+    CRect view;
+    if (m_view.GetSafeHwnd())
+        m_view.GetClientRect(&view);
+    m_loader->Request(m_showing, item, { view.Width(), view.Height() });
+    // The strip's thumbnails are made on the same processors: they wait
+    // while the user waits for the picture.
+    YieldRendering(item->GetManager());
+}
+
+void LumarcSceneViewer::YieldRendering(DataCacheManager* manager)
+{
+    if (m_yieldingManager && m_yieldingManager != manager)
+        m_yieldingManager->GetScheduler().EndYield();
+    m_yieldingManager = manager;
+    if (manager)
+        manager->GetScheduler().YieldFor(kRenderYieldMs);
+}
+
+void LumarcSceneViewer::EndYieldRendering()
+{
+    if (m_yieldingManager)
+        m_yieldingManager->GetScheduler().EndYield();
+    m_yieldingManager = nullptr;
 }
 
 int LumarcSceneViewer::GoTo(int index)
@@ -311,6 +336,7 @@ LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
     std::unique_ptr<TImage> owned(image);
     if (static_cast<int>(lParam) != m_showing || m_cannotShow)
         return 0; // the user has moved on: the late picture goes
+    EndYieldRendering();
     if (!owned) {
         ShowCannotShow();
         return 0;

@@ -4,10 +4,12 @@
 // show, undoes every change, saves over the file or under a new name,
 // deletes the photo, and goes back to the browser.
 //
-// Stepping shows a quick preview (at most 320 x 320; decoded here, unless the
-// loader made it ahead while the user looked at the photo before) at once;
-// the loader decodes the full picture (at most 1600 pixels a side) and the
-// window shows it when it arrives, if it is still the photo on show.
+// Stepping shows a quick preview (at most 320 x 320: a camera photo's embedded
+// thumbnail, else a reduced decode; made here, unless the loader made it
+// ahead while the user looked at the photo before) at once; the loader
+// decodes the full picture (of a JPEG, as large as the view shows it) and the
+// window shows it when it arrives, if it is still the photo on show. The
+// render manager's threads (the strip's thumbnails) yield meanwhile.
 //
 // A photo that does not decode shows a notice with its name, never the
 // picture or facts of the photo before; it can be deleted or stepped past, and
@@ -35,6 +37,7 @@
 #include <string>
 #include <vector>
 
+class DataCacheManager;
 class TImage;
 class WrapCore;
 class WrapCoreFinder;
@@ -49,6 +52,7 @@ public:
     static constexpr int kPreviewSide = ViewerImageLoader::kPreviewSide;
     static constexpr int kToolPanelHeight = 62;
     static constexpr int kStripWidth = 110;
+    static constexpr DWORD kRenderYieldMs = 500;
 
     LumarcSceneViewer();
     ~LumarcSceneViewer() override;
@@ -117,7 +121,12 @@ private:
     BOOL IsCommandEnabled(UINT command) const;
     // The view's own command for one it shares with other scenes.
     static UINT OwnCommand(UINT command);
+    // Asks the loader for the full picture of the photo on show.
     void QueueCurrent();
+    // Holds the render manager's threads (the strip's thumbnails) while the
+    // full picture is awaited, at most kRenderYieldMs.
+    void YieldRendering(DataCacheManager* manager);
+    void EndYieldRendering();
     std::string AskSaveAsName(const std::string& source);
     void LayoutChildren(int width, int height);
 
@@ -143,6 +152,8 @@ private:
     int m_zoomMin { kZoomMinimum };
     BOOL m_info { TRUE };
     std::unique_ptr<ViewerImageLoader> m_loader;
+    // Whose threads yield while the full picture is awaited (none: nobody's).
+    DataCacheManager* m_yieldingManager { nullptr };
     UIImageViewWnd m_view;
     UISingleSelectWnd m_strip;
     ViewerToolRow m_tools;

@@ -6,6 +6,7 @@
 #include "duzo_effect.h"
 #include "duzo_exif.h"
 #include "duzo_image.h"
+#include "duzo_preview.h"
 #include "kernel_processors.h"
 #include "user.h"
 
@@ -36,12 +37,12 @@ ViewerImageLoader::~ViewerImageLoader()
     m_posted.clear();
 }
 
-void ViewerImageLoader::Request(int index, WrapCore* item)
+void ViewerImageLoader::Request(int index, WrapCore* item, SIZE view)
 {
     lum::MutexLock hold(m_lock);
     const bool queued = std::any_of(m_queue.begin(), m_queue.end(), [&](const Request_& r) { return r.index == index; });
     if (!queued)
-        m_queue.push_back({ index, WrapCoreRef(item) });
+        m_queue.push_back({ index, WrapCoreRef(item), view });
     m_work.NotifyAll();
 }
 
@@ -109,6 +110,20 @@ bool ViewerImageLoader::HasPreviewOf(const char* path) const
 
 TImage* ViewerImageLoader::LoadPreviewImage(const char* path, int box)
 {
+    if (path && box >= kEmbeddedSide) {
+        auto embedded = std::make_unique<TImage>();
+        if (DecodeEmbeddedPreview(path, kEmbeddedSide, kEmbeddedSide, embedded.get())) {
+            embedded->SetFileName(path); // the view's facts are the file's
+            // A camera may embed one larger than the box.
+            if (embedded->GetWidth() > box || embedded->GetHeight() > box) {
+                const double scale = std::min(double(box) / embedded->GetWidth(), double(box) / embedded->GetHeight());
+                TEffectImage::ConvertDepth(embedded.get(), 24);
+                TEffectImage::Resize(embedded.get(), std::max(1, int(embedded->GetWidth() * scale)),
+                                     std::max(1, int(embedded->GetHeight() * scale)));
+            }
+            return embedded.release();
+        }
+    }
     LONG width = 0, height = 0;
     std::unique_ptr<TImage> picture = OpenPhoto(path, &width, &height);
     if (!picture || width <= 0 || height <= 0)
@@ -129,31 +144,46 @@ TImage* ViewerImageLoader::LoadPreviewImage(const char* path, int box)
     return picture.release();
 }
 
-TImage* ViewerImageLoader::LoadViewerImage(const char* path)
+TImage* ViewerImageLoader::LoadViewerImage(const char* path) { return LoadViewerImage(path, SIZE {}); }
+
+TImage* ViewerImageLoader::LoadViewerImage(const char* path, SIZE view)
 {
-    LONG width = 0, height = 0;
-    std::unique_ptr<TImage> picture = OpenPhoto(path, &width, &height);
-    if (!picture)
-        return nullptr;
-    LONG wanted = width, wantedHeight = height;
-    while (wanted > kLargestSide || wantedHeight > kLargestSide) {
-        wanted /= 2;
-        wantedHeight /= 2;
+    // For a view: a JPEG as large as the view shows it.
+    const bool jpegForView =
+        view.cx > 0 && view.cy > 0 && path && TImageGenerator::GetImageType(path, -1, 1) == DUZO_IMAGE_JPEG;
+    std::unique_ptr<TImage> picture;
+    if (jpegForView) {
+        picture = std::make_unique<TImage>();
+        if (!DecodeJpegForView(path, view.cx, view.cy, picture.get()))
+            picture.reset();
     }
-    // A reduced decode where the format has one; else the whole picture, halved.
-    if (wanted == width || picture->GetPreview(wanted, wantedHeight) < 0)
-        picture->GetImage(0);
-    picture->Close();
-    if (!picture->IsValid())
-        return nullptr;
-    if (picture->GetWidth() != wanted || picture->GetHeight() != wantedHeight) {
-        TImage reduced;
-        if (reduced.Create(std::max<LONG>(1, wanted), std::max<LONG>(1, wantedHeight), DUZO_PF_24BIT)
-            && TEffectImage::ConvertDepth(picture.get(), 24) && TEffectImage::Resize(&reduced, picture.get()))
-            picture->SwapPixels(reduced);
+    if (!picture) {
+        LONG width = 0, height = 0;
+        picture = OpenPhoto(path, &width, &height);
+        if (!picture)
+            return nullptr;
+        LONG wanted = width, wantedHeight = height;
+        while (wanted > kLargestSide || wantedHeight > kLargestSide) {
+            wanted /= 2;
+            wantedHeight /= 2;
+        }
+        // A reduced decode where the format has one; else the whole picture,
+        // halved. A JPEG that failed its decode for the view goes straight to
+        // the whole picture: a reduced decode would fail as well.
+        if (jpegForView || wanted == width || picture->GetPreview(wanted, wantedHeight) < 0)
+            picture->GetImage(0);
+        picture->Close();
+        if (!picture->IsValid())
+            return nullptr;
+        if (picture->GetWidth() != wanted || picture->GetHeight() != wantedHeight) {
+            TImage reduced;
+            if (reduced.Create(std::max<LONG>(1, wanted), std::max<LONG>(1, wantedHeight), DUZO_PF_24BIT)
+                && TEffectImage::ConvertDepth(picture.get(), 24) && TEffectImage::Resize(&reduced, picture.get()))
+                picture->SwapPixels(reduced);
+        }
+        picture->AddInt32("real_width", width);
+        picture->AddInt32("real_height", height);
     }
-    picture->AddInt32("real_width", width);
-    picture->AddInt32("real_height", height);
     const TString shot = TExifFile(path).GetDateTime();
     if (!shot.IsEmpty())
         picture->AddString("date_time", shot);
@@ -223,7 +253,7 @@ void ViewerImageLoader::Run()
             ready.SetHideCancel(TRUE);
             ready.DoModal();
         }
-        TImage* image = LoadViewerImage(item->GetPath());
+        TImage* image = LoadViewerImage(item->GetPath(), request.view);
         m_decodes.fetch_add(1);
         hold.Lock();
         m_decoding = false;

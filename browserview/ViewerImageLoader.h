@@ -55,8 +55,10 @@ public:
     ViewerImageLoader(const ViewerImageLoader&) = delete;
     ViewerImageLoader& operator=(const ViewerImageLoader&) = delete;
 
-    // Queues the item at `index` unless that index waits already.
-    void Request(int index, WrapCore* item) EXCLUDES(m_lock);
+    // Queues the item at `index` unless that index waits already; `view` is
+    // the size of the window the picture is shown fitted into (none: the
+    // halved picture of LoadViewerImage(path)).
+    void Request(int index, WrapCore* item, SIZE view = {}) EXCLUDES(m_lock);
     void SetCurrent(int index) { m_current.store(index); }
     int GetCurrent() const { return m_current.load(); }
     // The window owns the picture from here; false for one it does not know
@@ -81,15 +83,28 @@ public:
     // decoded at that size (else at its own), with "real_width" and
     // "real_height" of the file and the Exif shooting date as "date_time".
     static TImage* LoadViewerImage(const char* path);
-    // A picture of the photo no larger than box x box: a reduced decode where
-    // the format has one, else the whole picture shrunk; "real_width" and
-    // "real_height" give the size in the file.
+    // The same for a view of that size: a JPEG decoded at the smallest eighth
+    // of its size that still covers the picture fitted into the view (the
+    // halving may give less than the view shows, or twice what it needs);
+    // other formats, or no view, as above.
+    static TImage* LoadViewerImage(const char* path, SIZE view);
+    // A picture of the photo no larger than box x box: the thumbnail a camera
+    // embedded in the photo when it has one of at least kEmbeddedSide (read
+    // from the file's first bytes), else a reduced decode where the format
+    // has one, else the whole picture shrunk; "real_width" and "real_height"
+    // give the size in the file.
     static TImage* LoadPreviewImage(const char* path, int box);
+    // The side of the box a camera's embedded thumbnail must fill to stand in
+    // for the preview (160 x 120 is the usual one): shown stretched for the
+    // moment until the full picture comes, where a reduced decode would read
+    // and decode the whole file.
+    static constexpr int kEmbeddedSide = 160;
 
 private:
     struct Request_ {
         int index;
         WrapCoreRef item;
+        SIZE view;
     };
     void Run();
     void RunAhead();

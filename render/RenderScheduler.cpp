@@ -214,6 +214,36 @@ void RenderScheduler::RaiseMatching(const std::vector<const WrapCore*>& items)
     m_main.MoveToFront(front);
 }
 
+void RenderScheduler::YieldFor(DWORD milliseconds)
+{
+    lum::MutexLock guard(m_queueLock);
+    m_yieldUntil = Clock::now() + std::chrono::milliseconds(milliseconds);
+    m_changed.NotifyAll(); // the threads waiting without end wait for the yield's
+}
+
+void RenderScheduler::EndYield()
+{
+    lum::MutexLock guard(m_queueLock);
+    m_yieldUntil = Clock::time_point {};
+    m_changed.NotifyAll();
+}
+
+bool RenderScheduler::IsYielding() const
+{
+    lum::MutexLock guard(m_queueLock);
+    return YieldingLocked();
+}
+
+bool RenderScheduler::YieldingLocked() const { return Clock::now() < m_yieldUntil; }
+
+void RenderScheduler::WaitForChangeLocked()
+{
+    if (YieldingLocked())
+        m_changed.WaitUntil(m_queueLock, m_yieldUntil);
+    else
+        m_changed.Wait(m_queueLock);
+}
+
 bool RenderScheduler::HasQueued() const
 {
     lum::MutexLock guard(m_queueLock);
@@ -402,8 +432,8 @@ void RenderScheduler::RunReader()
     lum::MutexLock guard(m_queueLock);
     for (;;) {
         RenderCmdRec* command = nullptr;
-        while (!m_helpersStop && !(command = NextToReadLocked()))
-            m_changed.Wait(m_queueLock);
+        while (!m_helpersStop && (YieldingLocked() || !(command = NextToReadLocked())))
+            WaitForChangeLocked();
         if (m_helpersStop)
             return;
         // It stays queued, as for a helper: a worker that takes it meanwhile
@@ -430,8 +460,8 @@ void RenderScheduler::RunHelper()
     lum::MutexLock guard(m_queueLock);
     for (;;) {
         RenderCmdRec* command = nullptr;
-        while (!m_helpersStop && !(command = NextToPrepareLocked()))
-            m_changed.Wait(m_queueLock);
+        while (!m_helpersStop && (YieldingLocked() || !(command = NextToPrepareLocked())))
+            WaitForChangeLocked();
         if (m_helpersStop)
             return;
         // It stays queued: only the worker takes and deletes commands, and it
@@ -501,6 +531,10 @@ std::unique_ptr<RenderCmdRec> RenderScheduler::WaitForWork()
             m_changed.Wait(m_queueLock);
             continue;
         }
+        if (YieldingLocked()) {
+            WaitForChangeLocked();
+            continue;
+        }
         if (RunnableLocked() != Source::None)
             return nullptr;
         if (m_disk.Empty())
@@ -513,7 +547,8 @@ std::unique_ptr<RenderCmdRec> RenderScheduler::WaitForWork()
 std::unique_ptr<RenderCmdRec> RenderScheduler::TakeNext(Source* from)
 {
     lum::MutexLock guard(m_queueLock);
-    *from = RunnableLocked();
+    // A yield begun since the worker woke: nothing is taken.
+    *from = YieldingLocked() ? Source::None : RunnableLocked();
     lum::WorkQueue<RenderCmdRec>* queue =
         *from == Source::Main ? &m_main : *from == Source::Disk ? &m_disk : nullptr;
     if (!queue)

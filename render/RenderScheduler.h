@@ -32,6 +32,11 @@
 // serves has only its first bytes read, and the reader makes that thumbnail
 // itself (the command is then prepared). The worker waits for a reading under
 // way of a command it takes, as for a preparation.
+//
+// While the user waits for a picture that another window decodes on the same
+// processors (the view scene's next photo), that window has the scheduler
+// yield (YieldFor): the worker, the helpers and the reader start nothing new,
+// and what they are at finishes, until the yield ends or runs out.
 #pragma once
 
 #include "render/RenderCmdRec.h"
@@ -82,6 +87,13 @@ public:
     // order, so that the top row's come first, and the queue grows long while
     // it scrolls.
     void RaiseMatching(const std::vector<const WrapCore*>& items) EXCLUDES(m_queueLock);
+
+    // Starts no command, preparation or reading ahead until EndYield or
+    // until `milliseconds` have passed (a later call sets a new end); those
+    // under way finish. The queues take pushes meanwhile.
+    void YieldFor(DWORD milliseconds) EXCLUDES(m_queueLock);
+    void EndYield() EXCLUDES(m_queueLock);
+    bool IsYielding() const EXCLUDES(m_queueLock);
 
     // Either queue holds a command (the one being executed does not count).
     bool HasQueued() const EXCLUDES(m_queueLock);
@@ -162,6 +174,9 @@ private:
     // waiting for it to be idle.
     void SetIdle() EXCLUDES(m_queueLock);
     static std::vector<QueuedCommand> Describe(const lum::WorkQueue<RenderCmdRec>& queue);
+    bool YieldingLocked() const REQUIRES(m_queueLock);
+    // Waits for a change, and while yielding no longer than the yield's end.
+    void WaitForChangeLocked() REQUIRES(m_queueLock);
 
     HANDLE m_sourceMutex { nullptr };
     HANDLE m_cacheMutex { nullptr }; // kept open for the suite's other programs, never taken
@@ -182,6 +197,7 @@ private:
     lum::WorkQueue<RenderCmdRec> m_main GUARDED_BY(m_queueLock);
     lum::WorkQueue<RenderCmdRec> m_disk GUARDED_BY(m_queueLock);
     Clock::time_point m_mainIdleSince GUARDED_BY(m_queueLock);
+    Clock::time_point m_yieldUntil GUARDED_BY(m_queueLock) {}; // past: not yielding
     bool m_stopped GUARDED_BY(m_queueLock) { false };
     bool m_helpersStop GUARDED_BY(m_queueLock) { false };
 };

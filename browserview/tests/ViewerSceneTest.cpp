@@ -326,6 +326,60 @@ TEST_F(ViewerScene, TheNextPreviewIsMadeAtTheStepNotAfterTheFullPicture)
     EXPECT_EQ(ShownWidth(), 1600 + 32);
 }
 
+TEST_F(ViewerScene, AFullPictureIsAsSharpAsTheViewShowsIt)
+{
+    // A view wider than half these photos: halved to the size limit, they
+    // would show enlarged (1000 x 750 stretched to some 1250 x 940).
+    m_frame.MoveWindow(20, 20, 1400, 1000);
+    uitest::Pump();
+    auto items = Photos(1, 2000, 1500);
+    // One stored turned, shown standing: the view's box turns with it.
+    const std::string turned = m_dir / "turned.jpg";
+    ASSERT_TRUE(lum::test::WriteOrientedJpeg(turned, 6, 2000, 1500));
+    items->Add(new WrapCoreForImage(turned.c_str(), nullptr, nullptr, FALSE));
+    Open(items);
+    CRect view;
+    m_viewer.GetView().GetClientRect(&view);
+    ASSERT_GT(view.Width(), 1000);
+    for (int step = 0; step < 2; ++step) {
+        const TImage* full = m_viewer.GetFullImage();
+        ASSERT_TRUE(full);
+        const LONG width = full->FindInt32("real_width", 0), height = full->FindInt32("real_height", 0);
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const double fit = std::min(double(view.Width()) / width, double(view.Height()) / height);
+        EXPECT_GE(full->GetWidth(), LONG(width * fit)) << "the view shows it no larger than decoded";
+        EXPECT_GE(full->GetHeight(), LONG(height * fit));
+        EXPECT_LT(full->GetWidth(), width) << "a reduced decode all the same";
+        Command(ID_VIEW_NEXT);
+        ASSERT_TRUE(WaitForFullImage());
+    }
+}
+
+TEST_F(ViewerScene, AStepToACameraPhotoPreviewsItsEmbeddedThumbnail)
+{
+    // Grey photos whose embedded thumbnails show four quarters: a picture
+    // with the quarters came from the thumbnail, a grey one from the photo.
+    auto items = std::make_shared<WrapCoreList>();
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = m_dir / ("camera" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(lum::test::WriteJpegBytes(path, lum::test::JpegWithEmbeddedThumbnail(1, 1600, 1200, 160, 120)));
+        items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+    }
+    Open(items);
+    m_viewer.GetLoader()->Hold(true);
+    Command(ID_VIEW_NEXT);
+    const TImage* preview = m_viewer.GetPreviewImage();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(lum::test::SeePhoto(*preview).corners, lum::test::ShownCorners(1));
+    EXPECT_EQ(preview->GetWidth(), 160);
+    EXPECT_EQ(preview->FindInt32("real_width", 0), 1600) << "the photo's size, for the view and its facts";
+    EXPECT_EQ(preview->FindInt32("real_height", 0), 1200);
+    EXPECT_NE(m_viewer.GetView().GetSizeLine().find("KB"), std::string::npos) << "the file's size is told meanwhile";
+    m_viewer.GetLoader()->Hold(false);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(lum::test::SeePhoto(*m_viewer.GetFullImage()).Width(), 0) << "the photo itself follows";
+}
+
 // A quick tap on Zoom, Rotate and Save (press and release both queued before
 // the menu opens, as a touchpad's tap) and then one click on an entry: the
 // entry is chosen, no second click needed.

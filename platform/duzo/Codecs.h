@@ -51,9 +51,11 @@ inline bool ClaimFits(LONGLONG width, LONGLONG height, int bitsPerPixel, size_t 
 // Each reader answers false for damaged or hostile content and never reads
 // outside `bytes`. Decoders fill `out` through TImage's public interface.
 bool JpegSize(Span bytes, LONG& width, LONG& height);
-// box 0 x 0: full size; else the smallest 1/2, 1/4, 1/8 scale that still covers
-// the box once the picture is fitted into it.
-bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out);
+// box 0 x 0: full size; else the smallest scale that still covers the box once
+// the picture is fitted into it: of 1/2, 1/4 and 1/8, or of the eighths 1/8 to
+// 8/8 (decoded as small as a view shows the picture, never enlarged).
+enum class JpegScales { Halvings, Eighths };
+bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out, JpegScales scales = JpegScales::Halvings);
 bool JpegEncode(const TImage& picture, int quality, std::vector<BYTE>& out);
 // The scans of coded data that the last JpegDecode of this thread began to
 // read (1 for a baseline picture). A progressive picture of more than 500

@@ -1,4 +1,5 @@
-// A camera photo's embedded Exif thumbnail in place of a reduced decode.
+// A camera photo's embedded Exif thumbnail in place of a reduced decode, and
+// a JPEG decoded at the scale a view shows it.
 #include "duzo_effect.h"
 #include "duzo_image.h"
 #include "duzo_preview.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 
@@ -214,4 +216,50 @@ BOOL DecodeEmbeddedPreview(const char* path, LONG boxWidth, LONG boxHeight, TIma
     lum::ReadFileHead(fd, head, kEmbeddedPreviewBytes); // empty when a read fails
     ::close(fd);
     return DecodeEmbeddedPreview(head.data(), head.size(), boxWidth, boxHeight, out);
+}
+
+BOOL DecodeJpegForView(const void* bytes, size_t length, LONG boxWidth, LONG boxHeight, TImage* out)
+{
+    if (!bytes || !out || boxWidth <= 0 || boxHeight <= 0)
+        return FALSE;
+    const Span jpeg { static_cast<const BYTE*>(bytes), length };
+    if (!JpegKind(jpeg))
+        return FALSE;
+    // The box is the shown picture's: a photo stored turned is decoded into it turned back.
+    const int orientation = JpegOrientation(jpeg);
+    if (orientation >= 5)
+        std::swap(boxWidth, boxHeight);
+    LONG width = 0, height = 0;
+    TImage picture;
+    if (!JpegSize(jpeg, width, height) || !JpegDecode(jpeg, boxWidth, boxHeight, picture, JpegScales::Eighths)
+        || !picture.IsValid() || !TEffectImage::Rotate(&picture, orientation))
+        return FALSE;
+    if (orientation >= 5)
+        std::swap(width, height);
+    // Moved, not copied: a copy of a view's picture costs as much as its decode.
+    out->SwapPixels(picture);
+    out->AddInt32("real_width", width);
+    out->AddInt32("real_height", height);
+    return TRUE;
+}
+
+BOOL DecodeJpegForView(const char* path, LONG boxWidth, LONG boxHeight, TImage* out)
+{
+    if (!path)
+        return FALSE;
+    const int fd = lum::OpenRegularFile(path);
+    if (fd < 0)
+        return FALSE;
+    // As TImage::Open reads a file: none above 1 GiB.
+    constexpr size_t kMostBytes = size_t(1) << 30;
+    std::string bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && size_t(st.st_size) <= kMostBytes)
+        bytes.reserve(size_t(st.st_size) + 1); // read in one piece, not grown and copied
+    const bool read = lum::ReadFileToEnd(fd, bytes, 0, kMostBytes + 1) && bytes.size() <= kMostBytes;
+    ::close(fd);
+    if (!read || !DecodeJpegForView(bytes.data(), bytes.size(), boxWidth, boxHeight, out))
+        return FALSE;
+    out->SetFileName(path); // as a picture opened from the file: it describes the file
+    return TRUE;
 }

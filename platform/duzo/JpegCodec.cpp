@@ -141,7 +141,7 @@ bool JpegSize(Span bytes, LONG& width, LONG& height)
     return true;
 }
 
-bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out)
+bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out, JpegScales scales)
 {
     if (!bytes.data || bytes.size < 4)
         return false;
@@ -172,16 +172,28 @@ bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out)
         double fit = std::min({ 1.0, double(boxWidth) / fullWidth, double(boxHeight) / fullHeight });
         LONG needW = std::max<LONG>(1, LONG(fullWidth * fit + 0.5));
         LONG needH = std::max<LONG>(1, LONG(fullHeight * fit + 0.5));
-        unsigned denom = 1;
-        for (unsigned candidate : { 8u, 4u, 2u }) {
-            LONG w = LONG((fullWidth + candidate - 1) / candidate);
-            LONG h = LONG((fullHeight + candidate - 1) / candidate);
-            if (w >= needW && h >= needH) {
-                denom = candidate;
-                break;
-            }
+        // libjpeg's size of a scaled picture: a side times num / denom, rounded up.
+        auto covers = [&](unsigned num, unsigned denom) {
+            return LONG((LONGLONG(fullWidth) * num + denom - 1) / denom) >= needW
+                && LONG((LONGLONG(fullHeight) * num + denom - 1) / denom) >= needH;
+        };
+        unsigned num = 1, denom = 1;
+        if (scales == JpegScales::Eighths) {
+            denom = 8;
+            num = 8;
+            for (unsigned candidate = 1; candidate < 8; ++candidate)
+                if (covers(candidate, 8)) {
+                    num = candidate;
+                    break;
+                }
+        } else {
+            for (unsigned candidate : { 8u, 4u, 2u })
+                if (covers(1, candidate)) {
+                    denom = candidate;
+                    break;
+                }
         }
-        d.info.scale_num = 1;
+        d.info.scale_num = num;
         d.info.scale_denom = denom;
     }
 

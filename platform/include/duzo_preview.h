@@ -1,5 +1,6 @@
-// A camera photo's embedded thumbnail in place of a reduced decode, and a
-// camera's own preview of a photo, both standing as the photo does.
+// A camera photo's embedded thumbnail in place of a reduced decode, a
+// camera's own preview of a photo, and a JPEG decoded for a view of a given
+// size, all standing as the photo does.
 #pragma once
 
 #include "wintypes.h"
@@ -30,3 +31,14 @@ BOOL DecodeEmbeddedPreview(const void* head, size_t length, LONG boxWidth, LONG 
 // says an orientation of its own stands as that says. FALSE, `out` untouched,
 // when the preview does not decode.
 BOOL DecodeCameraPreview(const void* preview, size_t size, const void* exif, size_t exifSize, TImage* out);
+
+// The JPEG at `path` decoded for a view of boxWidth x boxHeight (the shown
+// picture's box): at the smallest of its eighth scales (1/8 to 8/8) that still
+// covers the photo fitted into the box, where TImage::GetPreview's halvings
+// may decode nearly twice as many pixels on each side. It stands as the
+// photo's orientation asks; "real_width"/"real_height" are the photo's shown
+// size; GetFileName names the file, as after Open. FALSE, `out` untouched,
+// for a file that is no JPEG or does not decode.
+BOOL DecodeJpegForView(const char* path, LONG boxWidth, LONG boxHeight, TImage* out);
+// The same of a JPEG in memory.
+BOOL DecodeJpegForView(const void* bytes, size_t length, LONG boxWidth, LONG boxHeight, TImage* out);

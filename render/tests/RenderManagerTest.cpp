@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -421,6 +422,44 @@ TEST_F(RenderManager, ASuspenderWaitsForTheCommandBeingExecutedAndHoldsTheNext)
     holder.join();
     CloseHandle(letGo);
     EXPECT_TRUE(listener.WaitFor(WM_THUMBNAIL_READY, next->GetId()));
+}
+
+TEST_F(RenderManager, WhileYieldingNothingStartsUntilTheYieldEndsOrRunsOut)
+{
+    RenderScheduler& scheduler = m_manager->GetScheduler();
+    // A command under way when the yield begins finishes.
+    ScriptedItem* running = Register("running");
+    running->Close();
+    m_manager->QueueThumbnail(running->GetId());
+    ASSERT_TRUE(running->WaitStarted());
+    scheduler.YieldFor(60000);
+    EXPECT_TRUE(scheduler.IsYielding());
+    // Behind it, one for the worker and one a helper would prepare meanwhile.
+    ScriptedItem* next = Register("next");
+    ScriptedItem* after = Register("after");
+    next->SetPreparable(false);
+    after->SetPreparable(false);
+    m_manager->QueueThumbnail(next->GetId());
+    m_manager->QueueThumbnail(after->GetId());
+    running->Open();
+    ASSERT_TRUE(lum::test::WaitFor([&] { return running->HasThumbnail(); }, 10000, "the command under way"));
+    Sleep(300);
+    EXPECT_EQ(m_log.Entries(), (std::vector<std::string> { "running" }))
+        << "no command, preparation or reading ahead starts while yielding";
+    scheduler.EndYield();
+    EXPECT_FALSE(scheduler.IsYielding());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(next->HasThumbnail());
+    EXPECT_TRUE(after->HasThumbnail());
+
+    // A yield nobody ends runs out by itself.
+    ScriptedItem* late = Register("late");
+    const auto start = std::chrono::steady_clock::now();
+    scheduler.YieldFor(1000);
+    m_manager->QueueThumbnail(late->GetId());
+    ASSERT_TRUE(lum::test::WaitFor([&] { return late->HasThumbnail(); }, 10000, "the command after the yield"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(scheduler.IsYielding());
 }
 
 TEST_F(RenderManager, StoppingFinishesTheCurrentCommandAndDeletesTheQueuedOnes)

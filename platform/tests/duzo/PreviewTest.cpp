@@ -1,5 +1,7 @@
 #include "JpegFixtures.h"
+#include "duzo_preview.h"
 #include "test_jpeg_scans.h"
+#include "test_oriented_photos.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,53 @@ TEST(PreviewTest, ScaleIsTheSmallestThatStillCoversTheFittedBox)
         EXPECT_EQ(image.GetHeight(), c.height);
         EXPECT_EQ(image.FindInt32("real_width"), 800);
     }
+}
+
+TEST(PreviewTest, InEighthsTheScaleIsTheSmallestEighthThatStillCoversTheFittedBox)
+{
+    struct Case {
+        LONG photoW, photoH, boxW, boxH, width, height;
+    };
+    const Case cases[] = {
+        // 800 x 200 fitted into 300 x 300 is 300 x 75: 3/8, where the halvings take 1/2.
+        { 800, 200, 300, 300, 300, 75 },
+        { 800, 200, 500, 500, 500, 125 },
+        { 800, 200, 100, 100, 100, 25 },
+        { 800, 200, 72, 72, 100, 25 },     // never below 1/8
+        { 800, 200, 2000, 2000, 800, 200 }, // never enlarged
+        // Sides round up as the decoder rounds them: 801 x 201 at 3/8 is 301 x 76.
+        { 801, 201, 300, 300, 301, 76 },
+        // A camera photo in a view of 1168 x 837 (fitted: 1116 x 837): 3/8, not 1/2.
+        { 4000, 3000, 1168, 837, 1500, 1125 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.photoW) + " in " + std::to_string(c.boxW) + " x " + std::to_string(c.boxH));
+        const std::vector<BYTE> bytes = Encode(Smooth(c.photoW, c.photoH), TImageJPEG(85));
+        TImage image;
+        ASSERT_TRUE(DecodeJpegForView(bytes.data(), bytes.size(), c.boxW, c.boxH, &image));
+        EXPECT_EQ(image.GetWidth(), c.width);
+        EXPECT_EQ(image.GetHeight(), c.height);
+        EXPECT_EQ(image.FindInt32("real_width"), c.photoW);
+        EXPECT_EQ(image.FindInt32("real_height"), c.photoH);
+    }
+    // A photo stored turned is decoded for the box it is shown in.
+    {
+        const std::vector<BYTE> bytes = lum::test::OrientedJpeg(6, 800, 200);
+        TImage image;
+        ASSERT_TRUE(DecodeJpegForView(bytes.data(), bytes.size(), 300, 300, &image));
+        EXPECT_EQ(image.GetWidth(), 75);
+        EXPECT_EQ(image.GetHeight(), 300);
+        EXPECT_EQ(image.FindInt32("real_width"), 200);
+        EXPECT_EQ(image.FindInt32("real_height"), 800);
+    }
+    // Only a JPEG has scaled decodes; a damaged one leaves the picture untouched.
+    const std::vector<BYTE> png = Encode(Smooth(64, 48), TImagePNG());
+    std::vector<BYTE> cut = Encode(Smooth(400, 300), TImageJPEG(85));
+    cut.resize(cut.size() / 2);
+    TImage image;
+    EXPECT_FALSE(DecodeJpegForView(png.data(), png.size(), 32, 32, &image));
+    EXPECT_FALSE(DecodeJpegForView(cut.data(), cut.size(), 100, 100, &image));
+    EXPECT_FALSE(image.IsValid());
 }
 
 TEST(PreviewTest, ProgressiveGreyAndCmykJpegsReadAsRgb)
