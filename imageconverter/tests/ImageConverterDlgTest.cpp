@@ -611,6 +611,79 @@ TEST(ImageConverterDialog, CancelDuringTheRunLeavesTheFolderAsItWasAndTheDialogO
     EXPECT_EQ(StoredDWORD("ChangeSize", 7), 7u) << "nothing is stored after a cancelled run";
 }
 
+// A photo the converter cannot read is not passed over as converted: the run
+// names it (and only it) and the others are written; a run that converted
+// nothing says so too and keeps the dialog open with the settings unsaved.
+TEST(ImageConverterDialog, PhotosNotConvertedAreNamedAndNoneConvertedKeepsTheDialogOpen)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> photos; // "broken" in the name: not a picture
+        INT_PTR result;
+        std::vector<std::string> written;
+    } cases[] = {
+        { "one of three broken", { "good.jpg", "broken.jpg", "second.jpg" }, IDOK, { "good.jpg", "second.jpg" } },
+        { "all broken", { "broken.jpg", "broken2.jpg" }, IDCANCEL, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::PrivateRegistry registry;
+        TempDir dir { "converter-failed" };
+        WrapCoreList items;
+        for (const std::string& name : c.photos) {
+            const std::string path = dir / ("photos/" + name);
+            if (name.find("broken") != std::string::npos)
+                TempDir::Write(path, "\xFF\xD8\xFF\xE0 not really a photo");
+            else
+                MakeConverterPhoto(path, 64, 48);
+            AddPhotoItem(items, path);
+        }
+        std::filesystem::create_directories(dir / "out");
+        uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+
+        ImageConverterDlg dialog;
+        dialog.SetSourceItems(&items);
+        std::string told;
+        bool openAfter = false;
+        const INT_PTR result = uitest::RunModal(dialog, {
+            [&] {
+                PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+                return true;
+            },
+            OkOnceDestinationIs(dialog, dir / "out"),
+            [&] {
+                HWND box = DialogAbove(dialog);
+                if (!box || dialog.GetProgressDialog())
+                    return false;
+                for (HWND part = ::GetWindow(box, GW_CHILD); part; part = ::GetWindow(part, GW_HWNDNEXT))
+                    told += uitest::WindowText(part) + "|";
+                ::PostMessage(box, WM_COMMAND, IDOK, 0);
+                return true;
+            },
+            [&] {
+                if (DialogAbove(dialog))
+                    return false;
+                openAfter = true; // still running its loop: the run did not end it
+                uitest::ClickItem(dialog, IDCANCEL);
+                return true;
+            },
+        });
+        if (c.result == IDOK) {
+            EXPECT_FALSE(openAfter) << "a run that converted photos ends the dialog";
+            EXPECT_EQ(result, c.result);
+        } else {
+            EXPECT_TRUE(openAfter);
+            EXPECT_EQ(result, IDCANCEL);
+            EXPECT_EQ(StoredDWORD("ImageConvertFormat", 7), 7u) << "nothing stored after a run that converted nothing";
+        }
+        for (const std::string& name : c.photos) {
+            const bool broken = name.find("broken") != std::string::npos;
+            EXPECT_EQ(told.find(name) != std::string::npos, broken) << name << " in: " << told;
+        }
+        EXPECT_EQ(FolderListing(dir / "out"), c.written);
+    }
+}
+
 TEST(ImageConverterDialog, NumberFieldsKeepToTheirRanges)
 {
     uitest::PrivateRegistry registry;
