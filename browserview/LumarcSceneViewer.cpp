@@ -188,15 +188,18 @@ void LumarcSceneViewer::LayoutChildren(int width, int height)
 {
     // The tool row stands in the header; the Back and Next panel heads the
     // strip's column, the strip below it.
+    // The column takes a whole cell beside the strip's scroll bar: a list
+    // longer than the window shows the bar, and it must not cut the cells.
     const int top = kToolPanelHeight;
-    const int viewWidth = std::max(1, width - 2 - kStripWidth);
+    const int stripWidth = std::max(kStripWidth, m_strip.WholeCellsWidth());
+    const int viewWidth = std::max(1, width - 2 - stripWidth);
     const int viewHeight = std::max(1, height - top - 1);
     const int panelHeight = ViewerToolRow::kPanelHeight + 4;
     if (m_view.GetSafeHwnd())
         m_view.MoveWindow(1, top, viewWidth, viewHeight);
-    m_tools.PlacePanel(1 + viewWidth + (kStripWidth - ViewerToolRow::kPanelWidth) / 2, top + 2);
+    m_tools.PlacePanel(1 + viewWidth + (stripWidth - ViewerToolRow::kPanelWidth) / 2, top + 2);
     if (m_strip.GetSafeHwnd())
-        m_strip.MoveWindow(1 + viewWidth, top + panelHeight, kStripWidth, std::max(1, viewHeight - panelHeight));
+        m_strip.MoveWindow(1 + viewWidth, top + panelHeight, stripWidth, std::max(1, viewHeight - panelHeight));
 }
 
 void LumarcSceneViewer::OnSize(UINT type, int cx, int cy)

@@ -6,6 +6,7 @@
 #include "photodb/DbManager.h"
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
+#include "render/RenderCell.h"
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
 #include "resources/viewer_ids.h"
@@ -212,6 +213,36 @@ TEST_F(ViewerScene, SteppingWrapsRoundTheListAndTheStripFollows)
         Command(ID_VIEW_ZOOM_OUT);
     EXPECT_GE(m_viewer.GetView().GetZoom(), LumarcSceneViewer::kZoomMinimum);
     EXPECT_LT(m_viewer.GetView().GetZoom(), 15);
+}
+
+// More photos than the strip's height holds bring its scroll bar; every cell
+// still shows whole beside it, and the strip stays inside the scene.
+TEST_F(ViewerScene, TheStripShowsItsCellsWholeBesideItsScrollBar)
+{
+    Open(Photos(12, 160, 120));
+    UISingleSelectWnd& strip = m_viewer.GetStrip();
+    CRect client, stripRect, sceneRect;
+    strip.GetClientRect(&client);
+    strip.GetWindowRect(&stripRect);
+    m_viewer.GetWindowRect(&sceneRect);
+    // The bar is the strip's sibling, to its right.
+    HWND bar = ::GetWindow(strip.GetSafeHwnd(), GW_HWNDFIRST);
+    CRect barRect;
+    for (; bar; bar = ::GetWindow(bar, GW_HWNDNEXT)) {
+        ::GetWindowRect(bar, &barRect);
+        if (bar != strip.GetSafeHwnd() && ::IsWindowVisible(bar) && barRect.left == stripRect.right
+            && barRect.top == stripRect.top)
+            break;
+    }
+    ASSERT_NE(bar, nullptr) << "the scroll bar shows";
+    EXPECT_LE(barRect.right, sceneRect.right);
+    ASSERT_EQ(strip.GetCells().size(), 12u);
+    for (RenderCell* cell : strip.GetCells()) {
+        const RECT& r = *cell->GetItemRect();
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, client.Width()) << "a cell cut by the scroll bar";
+    }
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "viewer-scene-strip");
 }
 
 // The zoom commands the decoration scene shares (30002 and 30003) zoom the view
