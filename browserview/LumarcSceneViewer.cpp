@@ -652,7 +652,12 @@ int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
     if (!saved) {
         // The user stays on the photo with the changes (to save elsewhere,
         // or to drop with No): leaving or stepping on would lose them.
-        AfxMessageBox(IDS_VIEW_SAVE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        // A new file is named: "the file was left as it was" would point at
+        // the photo, which was never to be written.
+        if (target != source)
+            AfxMessageBox(Formatted(IDS_VIEW_SAVE_AS_FAILED, target).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        else
+            AfxMessageBox(IDS_VIEW_SAVE_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return Cancelled;
     }
     lum::RememberSaveFolder(std::filesystem::path(target).parent_path().string());

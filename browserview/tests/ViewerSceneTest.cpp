@@ -592,6 +592,48 @@ TEST_F(ViewerScene, ASaveThatCannotBeWrittenLeavesThePhotoByteForByte)
     umount2(disk.c_str(), MNT_DETACH);
 }
 
+// A save under a new name that cannot be written names that file: the photo
+// on show was never to be written, and it stays as it was with its change.
+TEST_F(ViewerScene, ASaveAsThatCannotBeWrittenNamesTheNewFile)
+{
+    auto items = Photos(1, 320, 240);
+    const std::string path = items->At(0)->GetPath();
+    const std::string original = TempDir::Read(path);
+    Open(items);
+    Command(ID_VIEW_ROTATE_LEFT);
+    static std::string said;
+    static int asked;
+    said.clear();
+    asked = 0;
+    struct Answer {
+        static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+        {
+            HWND active = ::GetActiveWindow();
+            if (!active || !::IsWindowVisible(active))
+                return;
+            if (::GetDlgItem(active, 0x480)) { // the file dialog's name field
+                if (asked++ == 0) {
+                    ::SetDlgItemText(active, 0x480, "/proc/lumarchive-copy.jpg"); // nobody can make a file there
+                    ::PostMessage(active, WM_COMMAND, IDOK, 0);
+                }
+                return;
+            }
+            for (HWND child = ::GetWindow(active, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+                said += uitest::WindowText(child) + "|";
+            lum::user::InjectKey(VK_RETURN, true);
+            lum::user::InjectKey(VK_RETURN, false);
+        }
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &Answer::Tick);
+    Command(ID_VIEW_SAVE_AS);
+    ::KillTimer(nullptr, timer);
+    uitest::Pump();
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(said.find("/proc/lumarchive-copy.jpg"), std::string::npos) << said;
+    EXPECT_EQ(TempDir::Read(path), original);
+    EXPECT_TRUE(m_viewer.IsModified()) << "the change is still there to save elsewhere";
+}
+
 TEST_F(ViewerScene, DeletingTheNextToLastPhotoShowsTheNewLastOne)
 {
     auto items = Photos(3, 320, 240);
