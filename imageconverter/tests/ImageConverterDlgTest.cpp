@@ -621,10 +621,18 @@ TEST(ImageConverterDialog, PhotosNotConvertedAreNamedAndNoneConvertedKeepsTheDia
         std::vector<std::string> photos; // "broken" in the name: not a picture
         INT_PTR result;
         std::vector<std::string> written;
+        int named;        // broken photos named in the message
+        const char* more; // the line counting those not named, if any
     } cases[] = {
-        { "one of three broken", { "good.jpg", "broken.jpg", "second.jpg" }, IDOK, { "good.jpg", "second.jpg" } },
-        { "all broken", { "broken.jpg", "broken2.jpg" }, IDCANCEL, {} },
+        { "one of three broken", { "good.jpg", "broken.jpg", "second.jpg" }, IDOK, { "good.jpg", "second.jpg" }, 1,
+          nullptr },
+        { "all broken", { "broken.jpg", "broken2.jpg" }, IDCANCEL, {}, 2, nullptr },
+        // A long list keeps the message on the screen: a dozen names and a count.
+        { "fourteen broken", {}, IDOK, { "good.jpg" }, 12, "and 2 more" },
     };
+    cases[2].photos.push_back("good.jpg");
+    for (int i = 1; i <= 14; ++i)
+        cases[2].photos.push_back("broken" + std::to_string(i) + ".jpg");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uitest::PrivateRegistry registry;
@@ -676,9 +684,18 @@ TEST(ImageConverterDialog, PhotosNotConvertedAreNamedAndNoneConvertedKeepsTheDia
             EXPECT_EQ(result, IDCANCEL);
             EXPECT_EQ(StoredDWORD("ImageConvertFormat", 7), 7u) << "nothing stored after a run that converted nothing";
         }
+        int named = 0;
         for (const std::string& name : c.photos) {
-            const bool broken = name.find("broken") != std::string::npos;
-            EXPECT_EQ(told.find(name) != std::string::npos, broken) << name << " in: " << told;
+            const bool listed = told.find(name) != std::string::npos;
+            if (name.find("broken") != std::string::npos) {
+                named += listed ? 1 : 0;
+            } else {
+                EXPECT_FALSE(listed) << name << " was converted, in: " << told;
+            }
+        }
+        EXPECT_EQ(named, c.named) << told;
+        if (c.more) {
+            EXPECT_NE(told.find(c.more), std::string::npos) << told;
         }
         EXPECT_EQ(FolderListing(dir / "out"), c.written);
     }
