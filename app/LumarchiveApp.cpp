@@ -213,17 +213,19 @@ BOOL CLumarchiveApp::OpenLibrary()
     static LibraryDialogs dialogs;
     SetDbUserInterface(&dialogs);
     DbManager* library = DbManager::Instance();
+    // A library set aside, or one that could not be opened, is told once, and
+    // first: a damaged library is replaced by a new one, whose first run
+    // offers the picture folders again, and the user must know why before
+    // answering (and that the old library's copy is kept).
+    std::string message;
+    if (library->TakeStartupMessage(message))
+        AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
     // Photos the library refused during an import go in before new picture
     // folders are offered, so that their folder is not offered as unknown. A
     // new library waits for its first run, which makes the import keyword.
     if (!library->NeedsFirstRun())
         ImportFiling::FileEarlierRefusals(library);
-    const BOOL opened = library->InitDB();
-    // A library set aside, or one that could not be opened, is told once.
-    std::string message;
-    if (library->TakeStartupMessage(message))
-        AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
-    return opened;
+    return library->InitDB();
 }
 
 void CLumarchiveApp::InstallScenes() { InstallSceneControllers(); }

@@ -189,15 +189,18 @@ void LumarcSceneViewer::LayoutChildren(int width, int height)
 {
     // The tool row stands in the header; the Back and Next panel heads the
     // strip's column, the strip below it.
+    // The column takes a whole cell beside the strip's scroll bar: a list
+    // longer than the window shows the bar, and it must not cut the cells.
     const int top = kToolPanelHeight;
-    const int viewWidth = std::max(1, width - 2 - kStripWidth);
+    const int stripWidth = std::max(kStripWidth, m_strip.WholeCellsWidth());
+    const int viewWidth = std::max(1, width - 2 - stripWidth);
     const int viewHeight = std::max(1, height - top - 1);
     const int panelHeight = ViewerToolRow::kPanelHeight + 4;
     if (m_view.GetSafeHwnd())
         m_view.MoveWindow(1, top, viewWidth, viewHeight);
-    m_tools.PlacePanel(1 + viewWidth + (kStripWidth - ViewerToolRow::kPanelWidth) / 2, top + 2);
+    m_tools.PlacePanel(1 + viewWidth + (stripWidth - ViewerToolRow::kPanelWidth) / 2, top + 2);
     if (m_strip.GetSafeHwnd())
-        m_strip.MoveWindow(1 + viewWidth, top + panelHeight, kStripWidth, std::max(1, viewHeight - panelHeight));
+        m_strip.MoveWindow(1 + viewWidth, top + panelHeight, stripWidth, std::max(1, viewHeight - panelHeight));
 }
 
 void LumarcSceneViewer::OnSize(UINT type, int cx, int cy)
@@ -675,7 +678,12 @@ int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
     if (!saved) {
         // The user stays on the photo with the changes (to save elsewhere,
         // or to drop with No): leaving or stepping on would lose them.
-        AfxMessageBox(IDS_VIEW_SAVE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        // A new file is named: "the file was left as it was" would point at
+        // the photo, which was never to be written.
+        if (target != source)
+            AfxMessageBox(Formatted(IDS_VIEW_SAVE_AS_FAILED, target).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        else
+            AfxMessageBox(IDS_VIEW_SAVE_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return Cancelled;
     }
     lum::RememberSaveFolder(std::filesystem::path(target).parent_path().string());

@@ -51,6 +51,7 @@ public:
     static constexpr int kZoomMaximum = 400;
     static constexpr int kPreviewSide = ViewerImageLoader::kPreviewSide;
     static constexpr int kToolPanelHeight = 62;
+    // The narrowest strip column; wider where the strip's cells need it.
     static constexpr int kStripWidth = 110;
     static constexpr DWORD kRenderYieldMs = 500;
 

@@ -107,6 +107,15 @@ void UISingleSelectWnd::RemoveItem(WrapCore* item)
     RecalcLayout();
 }
 
+int UISingleSelectWnd::WholeCellsWidth() const
+{
+    int cellWidth = kCellSide;
+    if (!m_cells.empty() && m_cells.front() && m_cells.front()->GetBaseSize()->cx > 0)
+        cellWidth = m_cells.front()->GetBaseSize()->cx;
+    // The vertical bar is a sibling beside the window, as wide as the reserve.
+    return m_leftMargin + cellWidth + m_widthReserve;
+}
+
 void UISingleSelectWnd::RecalcLayout()
 {
     if (!m_hWnd || m_cells.empty() || !m_cells.front())

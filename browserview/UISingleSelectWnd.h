@@ -37,6 +37,11 @@ public:
     void SetOnlineFinder(WrapCoreFinder* finder) { m_onlineFinder = finder; }
     WrapCoreFinder* GetOnlineFinder() const { return m_onlineFinder; }
 
+    // The width of the strip and its vertical scroll bar that shows the cells
+    // whole beside the bar (cells come in the size their kind asks, wider
+    // than kCellSide).
+    int WholeCellsWidth() const;
+
     void RecalcLayout() override;
 
 protected:

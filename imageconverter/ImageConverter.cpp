@@ -207,6 +207,7 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
 
 int ImageConverter::Run(Batch& batch)
 {
+    m_notConverted.clear();
     batch.count = static_cast<int>(batch.names->size());
     {
         lum::MutexLock hold(batch.lock);
@@ -304,9 +305,11 @@ int ImageConverter::Run(Batch& batch)
     if (!cancelled && !batch.measure) {
         lum::KillPoint("convert.encoded");
         // In photo order: of two photos bound for one name the later wins.
-        for (Outcome& outcome : batch.outcomes)
-            if (outcome.written)
-                outcome.temporary->Commit();
+        for (size_t i = 0; i < batch.outcomes.size(); ++i) {
+            Outcome& outcome = batch.outcomes[i];
+            if (!outcome.written || !outcome.temporary->Commit())
+                m_notConverted.push_back(static_cast<int>(i));
+        }
     }
     for (Outcome& outcome : batch.outcomes)
         outcome.temporary.reset(); // removed unless committed

@@ -65,6 +65,11 @@ public:
     ULONGLONG MeasureItems(WrapCoreList& items, const std::vector<std::string>& names, ConvertProgressProc callback,
                            void* data);
 
+    // The indices of the last conversion's photos that got no new file (not
+    // read, no codec for the name, not encoded, or not moved into place), in
+    // order; their destinations are as they were. Empty after a cancel.
+    const std::vector<int>& GetNotConverted() const { return m_notConverted; }
+
     // The size a picture of (width, height) gets from the scale and the box.
     SIZE TargetSizeFor(int width, int height) const;
 
@@ -84,4 +89,5 @@ private:
     int m_fitAll { 1 };
     int m_jpegQuality { 7 };
     int m_tiffCompression { 1 };
+    std::vector<int> m_notConverted;
 };

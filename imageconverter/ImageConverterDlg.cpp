@@ -531,12 +531,38 @@ bool ImageConverterDlg::RunConversion()
     SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, RemoveBackslash(destination.c_str()).c_str(), nullptr);
 
     const BOOL cancelled = progress.IsCancelled();
-    if (!cancelled)
+    const std::vector<int>& notConverted = converter.GetNotConverted();
+    const bool anyConverted = notConverted.size() < targets.size();
+    if (!cancelled && anyConverted)
         lum::RememberSaveFolder(destination);
     m_progress = nullptr;
     SetWindowPos(nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     progress.DestroyWindow();
-    return !cancelled;
+    if (cancelled)
+        return false;
+    // A photo that could not be read or written is never passed over as if
+    // converted: the user learns which, and a run that converted nothing
+    // leaves the dialog open to try again.
+    if (!notConverted.empty())
+        TellNotConverted(sources, notConverted);
+    return anyConverted;
+}
+
+void ImageConverterDlg::TellNotConverted(const std::vector<std::string>& sources, const std::vector<int>& indices)
+{
+    // A few names are enough to find them; the box stays on the screen.
+    constexpr size_t kNamesShown = 12;
+    std::string names;
+    for (size_t i = 0; i < indices.size() && i < kNamesShown; ++i)
+        names += (names.empty() ? "" : "\n") + std::string(GetFileNamePtr(sources[static_cast<size_t>(indices[i])].c_str()));
+    if (indices.size() > kNamesShown) {
+        CString more;
+        more.Format(static_cast<UINT>(IDS_CONV_NOT_CONVERTED_MORE), static_cast<int>(indices.size() - kNamesShown));
+        names += "\n" + std::string(more.GetString());
+    }
+    CString text;
+    text.Format(static_cast<UINT>(IDS_CONV_NOT_CONVERTED), names.c_str());
+    AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The progress dialog shows the progress; the dialog itself does nothing more.

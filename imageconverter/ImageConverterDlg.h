@@ -5,7 +5,8 @@
 // run in ImageConverterProgressDlg while ImageConverter does the work, and
 // keeps every choice under "Settings\ImageConverter" after a run that went
 // through. A cancelled or refused run keeps the dialog open and stores
-// nothing.
+// nothing. Photos that could not be converted are named to the user; when
+// none was converted the dialog stays open and stores nothing.
 //
 // Everything runs on the user-interface thread: during a run the progress
 // callback serves the waiting messages, and this dialog sits off the screen.
@@ -95,6 +96,8 @@ private:
     NamePattern PatternFromControls() const;
     std::string DestinationText() const;
     bool RunConversion();
+    // Names the photos of the run (by their index among `sources`) that got no new file.
+    void TellNotConverted(const std::vector<std::string>& sources, const std::vector<int>& indices);
     static int ConvertProgress(int percent, int index, int count, void* self);
 
     WrapCoreList* m_items { nullptr };

@@ -32,6 +32,9 @@
 // number with two, three and four digits.
 #define IDS_CONV_NAME_PART_KINDS 11501
 #define IDS_CONV_SAMPLE_NAME 11502 // the file name the name example is built for
+// %s the names of the photos a run could not convert, one a line.
+#define IDS_CONV_NOT_CONVERTED 11507
+#define IDS_CONV_NOT_CONVERTED_MORE 11508 // %d how many more were not converted
 
 // ---- JPEG quality ----
 #define IDD_JPEG_QUALITY 1137

@@ -74,5 +74,6 @@
 #define IDS_VIEW_SAVE_CHANGES_ASK 11651
 #define IDS_VIEW_SAVE_FAILED 11652
 #define IDS_VIEW_SOURCE_CHANGED 11656 // %s: the file name
+#define IDS_VIEW_SAVE_AS_FAILED 11657 // %s: the path of the new file
 // The header title, shown when the title picture is missing.
 #define IDS_VIEW_TITLE 15001

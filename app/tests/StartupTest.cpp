@@ -10,10 +10,12 @@
 #include "appframe/LumarchiveSceneManager.h"
 #include "appframe/ShellText.h"
 #include "resources/app_ids.h"
+#include "resources/photodb_ids.h"
 
 #include "browser/DateChangeDlg.h"
 #include "photodb/ConvertingMutex.h"
 #include "photodb/DbManager.h"
+#include "photodb/DbStrings.h"
 #include "photodb/FolderRecords.h"
 #include "photodb/LinkRecords.h"
 #include "photodb/PhotoRecords.h"
@@ -333,6 +335,45 @@ TEST_F(Startup, AStartPutsRightWhatAKillLeftHalfDone)
         EXPECT_FALSE(std::filesystem::exists(path)) << path;
     EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_TRUE(std::filesystem::exists(photo));
+    app.m_pMainWnd->PostMessage(WM_CLOSE);
+    EXPECT_EQ(app.Run(), 0);
+}
+
+// The offer of picture folders during the start, seen from inside its own
+// loop: how many messages the user had read by then; the offer is declined.
+struct FolderOfferWatch {
+    static inline const std::vector<std::string>* messages = nullptr;
+    static inline int toldBefore = -1;
+    static void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND offer = GetActiveWindow();
+        if (toldBefore >= 0 || !offer || !IsWindowVisible(offer) || !::GetDlgItem(offer, IDC_FOLDER_CHECKLIST_LIST))
+            return;
+        toldBefore = static_cast<int>(messages->size());
+        ::PostMessage(offer, WM_COMMAND, IDCANCEL, 0);
+    }
+};
+
+// A damaged library is set aside and a new one started, whose first run
+// offers the picture folders again: the user is told of the damage and of the
+// copy kept before being asked about the folders, not after.
+TEST_F(Startup, ADamagedLibraryIsToldBeforeItsFoldersAreOfferedAgain)
+{
+    const char* data = AppEnv::Instance()->GetUserDataPath();
+    const char* pictures = AppEnv::Instance()->GetMyPicturesPath();
+    ASSERT_TRUE(data && pictures);
+    const std::string library = std::string(data) + "/" + DbManager::kFileName;
+    std::ofstream(library, std::ios::binary) << "not a library at all" + std::string(8000, 'x');
+    WriteTestJpeg(std::string(pictures) + "/Trip/DSC00001.JPG", 60);
+
+    TestApp app;
+    FolderOfferWatch::messages = &app.messages;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, &FolderOfferWatch::Look);
+    ASSERT_TRUE(app.InitInstance());
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(FolderOfferWatch::toldBefore, 1) << "the folders were offered, after the damage was told";
+    ASSERT_FALSE(app.messages.empty());
+    EXPECT_EQ(app.messages[0], FormatDbString(IDS_LIBRARY_DAMAGED, library + ".old0"));
     app.m_pMainWnd->PostMessage(WM_CLOSE);
     EXPECT_EQ(app.Run(), 0);
 }

@@ -6,6 +6,7 @@
 #include "photodb/DbManager.h"
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
+#include "render/RenderCell.h"
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
 #include "resources/viewer_ids.h"
@@ -212,6 +213,36 @@ TEST_F(ViewerScene, SteppingWrapsRoundTheListAndTheStripFollows)
         Command(ID_VIEW_ZOOM_OUT);
     EXPECT_GE(m_viewer.GetView().GetZoom(), LumarcSceneViewer::kZoomMinimum);
     EXPECT_LT(m_viewer.GetView().GetZoom(), 15);
+}
+
+// More photos than the strip's height holds bring its scroll bar; every cell
+// still shows whole beside it, and the strip stays inside the scene.
+TEST_F(ViewerScene, TheStripShowsItsCellsWholeBesideItsScrollBar)
+{
+    Open(Photos(12, 160, 120));
+    UISingleSelectWnd& strip = m_viewer.GetStrip();
+    CRect client, stripRect, sceneRect;
+    strip.GetClientRect(&client);
+    strip.GetWindowRect(&stripRect);
+    m_viewer.GetWindowRect(&sceneRect);
+    // The bar is the strip's sibling, to its right.
+    HWND bar = ::GetWindow(strip.GetSafeHwnd(), GW_HWNDFIRST);
+    CRect barRect;
+    for (; bar; bar = ::GetWindow(bar, GW_HWNDNEXT)) {
+        ::GetWindowRect(bar, &barRect);
+        if (bar != strip.GetSafeHwnd() && ::IsWindowVisible(bar) && barRect.left == stripRect.right
+            && barRect.top == stripRect.top)
+            break;
+    }
+    ASSERT_NE(bar, nullptr) << "the scroll bar shows";
+    EXPECT_LE(barRect.right, sceneRect.right);
+    ASSERT_EQ(strip.GetCells().size(), 12u);
+    for (RenderCell* cell : strip.GetCells()) {
+        const RECT& r = *cell->GetItemRect();
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, client.Width()) << "a cell cut by the scroll bar";
+    }
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "viewer-scene-strip");
 }
 
 // The zoom commands the decoration scene shares (30002 and 30003) zoom the view
@@ -613,6 +644,48 @@ TEST_F(ViewerScene, ASaveThatCannotBeWrittenLeavesThePhotoByteForByte)
         files += entry.is_regular_file();
     EXPECT_EQ(files, 3) << "the photos and the filler, no half-written temporary";
     umount2(disk.c_str(), MNT_DETACH);
+}
+
+// A save under a new name that cannot be written names that file: the photo
+// on show was never to be written, and it stays as it was with its change.
+TEST_F(ViewerScene, ASaveAsThatCannotBeWrittenNamesTheNewFile)
+{
+    auto items = Photos(1, 320, 240);
+    const std::string path = items->At(0)->GetPath();
+    const std::string original = TempDir::Read(path);
+    Open(items);
+    Command(ID_VIEW_ROTATE_LEFT);
+    static std::string said;
+    static int asked;
+    said.clear();
+    asked = 0;
+    struct Answer {
+        static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+        {
+            HWND active = ::GetActiveWindow();
+            if (!active || !::IsWindowVisible(active))
+                return;
+            if (::GetDlgItem(active, 0x480)) { // the file dialog's name field
+                if (asked++ == 0) {
+                    ::SetDlgItemText(active, 0x480, "/proc/lumarchive-copy.jpg"); // nobody can make a file there
+                    ::PostMessage(active, WM_COMMAND, IDOK, 0);
+                }
+                return;
+            }
+            for (HWND child = ::GetWindow(active, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+                said += uitest::WindowText(child) + "|";
+            lum::user::InjectKey(VK_RETURN, true);
+            lum::user::InjectKey(VK_RETURN, false);
+        }
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &Answer::Tick);
+    Command(ID_VIEW_SAVE_AS);
+    ::KillTimer(nullptr, timer);
+    uitest::Pump();
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(said.find("/proc/lumarchive-copy.jpg"), std::string::npos) << said;
+    EXPECT_EQ(TempDir::Read(path), original);
+    EXPECT_TRUE(m_viewer.IsModified()) << "the change is still there to save elsewhere";
 }
 
 TEST_F(ViewerScene, DeletingTheNextToLastPhotoShowsTheNewLastOne)

@@ -614,6 +614,96 @@ TEST(ImageConverterDialog, CancelDuringTheRunLeavesTheFolderAsItWasAndTheDialogO
     EXPECT_EQ(StoredDWORD("ChangeSize", 7), 7u) << "nothing is stored after a cancelled run";
 }
 
+// A photo the converter cannot read is not passed over as converted: the run
+// names it (and only it) and the others are written; a run that converted
+// nothing says so too and keeps the dialog open with the settings unsaved.
+TEST(ImageConverterDialog, PhotosNotConvertedAreNamedAndNoneConvertedKeepsTheDialogOpen)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> photos; // "broken" in the name: not a picture
+        INT_PTR result;
+        std::vector<std::string> written;
+        int named;        // broken photos named in the message
+        const char* more; // the line counting those not named, if any
+    } cases[] = {
+        { "one of three broken", { "good.jpg", "broken.jpg", "second.jpg" }, IDOK, { "good.jpg", "second.jpg" }, 1,
+          nullptr },
+        { "all broken", { "broken.jpg", "broken2.jpg" }, IDCANCEL, {}, 2, nullptr },
+        // A long list keeps the message on the screen: a dozen names and a count.
+        { "fourteen broken", {}, IDOK, { "good.jpg" }, 12, "and 2 more" },
+    };
+    cases[2].photos.push_back("good.jpg");
+    for (int i = 1; i <= 14; ++i)
+        cases[2].photos.push_back("broken" + std::to_string(i) + ".jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::PrivateRegistry registry;
+        TempDir dir { "converter-failed" };
+        WrapCoreList items;
+        for (const std::string& name : c.photos) {
+            const std::string path = dir / ("photos/" + name);
+            if (name.find("broken") != std::string::npos)
+                TempDir::Write(path, "\xFF\xD8\xFF\xE0 not really a photo");
+            else
+                MakeConverterPhoto(path, 64, 48);
+            AddPhotoItem(items, path);
+        }
+        std::filesystem::create_directories(dir / "out");
+        uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+
+        ImageConverterDlg dialog;
+        dialog.SetSourceItems(&items);
+        std::string told;
+        bool openAfter = false;
+        const INT_PTR result = uitest::RunModal(dialog, {
+            [&] {
+                PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+                return true;
+            },
+            OkOnceDestinationIs(dialog, dir / "out"),
+            [&] {
+                HWND box = DialogAbove(dialog);
+                if (!box || dialog.GetProgressDialog())
+                    return false;
+                for (HWND part = ::GetWindow(box, GW_CHILD); part; part = ::GetWindow(part, GW_HWNDNEXT))
+                    told += uitest::WindowText(part) + "|";
+                ::PostMessage(box, WM_COMMAND, IDOK, 0);
+                return true;
+            },
+            [&] {
+                if (DialogAbove(dialog))
+                    return false;
+                openAfter = true; // still running its loop: the run did not end it
+                uitest::ClickItem(dialog, IDCANCEL);
+                return true;
+            },
+        });
+        if (c.result == IDOK) {
+            EXPECT_FALSE(openAfter) << "a run that converted photos ends the dialog";
+            EXPECT_EQ(result, c.result);
+        } else {
+            EXPECT_TRUE(openAfter);
+            EXPECT_EQ(result, IDCANCEL);
+            EXPECT_EQ(StoredDWORD("ImageConvertFormat", 7), 7u) << "nothing stored after a run that converted nothing";
+        }
+        int named = 0;
+        for (const std::string& name : c.photos) {
+            const bool listed = told.find(name) != std::string::npos;
+            if (name.find("broken") != std::string::npos) {
+                named += listed ? 1 : 0;
+            } else {
+                EXPECT_FALSE(listed) << name << " was converted, in: " << told;
+            }
+        }
+        EXPECT_EQ(named, c.named) << told;
+        if (c.more) {
+            EXPECT_NE(told.find(c.more), std::string::npos) << told;
+        }
+        EXPECT_EQ(FolderListing(dir / "out"), c.written);
+    }
+}
+
 TEST(ImageConverterDialog, NumberFieldsKeepToTheirRanges)
 {
     uitest::PrivateRegistry registry;

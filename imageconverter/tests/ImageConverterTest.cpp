@@ -212,6 +212,7 @@ TEST_F(Converter, AFailedPhotoIsSkippedAndTheOthersGoOn)
     EXPECT_EQ(SizeOfFile(Out("good.jpg")).cx, 64);
     EXPECT_EQ(SizeOfFile(Out("second.jpg")).cx, 64);
     EXPECT_FALSE(std::filesystem::exists(Out("good.xyz"))) << "no codec claims the extension";
+    EXPECT_EQ(converter.GetNotConverted(), (std::vector<int> { 1, 3 })) << "the caller can tell the user which";
     // The broken photo reports only its start and end; the unknown extension stops before the encoder.
     EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), std::pair<int, int> { 25, 1 }), 0);
     EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), std::pair<int, int> { 100, 1 }), 1);
