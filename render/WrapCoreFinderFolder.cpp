@@ -236,9 +236,10 @@ struct FolderSnapshot {
 
 namespace {
 // The items compared with the snapshot, and the items of the listing taken
-// in, in one message: a few milliseconds each.
+// in, in one message: a few milliseconds each, well inside a frame on a
+// loaded machine.
 constexpr size_t kComparedPerSlice = 5000;
-constexpr size_t kTakenPerSlice = 1000;
+constexpr size_t kTakenPerSlice = 500;
 } // namespace
 
 // The rest of a folder's listing, made on a thread of its own: each entry's
@@ -559,7 +560,7 @@ void WrapCoreFinderFolder::CompareWithSnapshot()
 {
     if (!m_snapshot)
         return;
-    const auto& entries = m_snapshot->entries;
+    auto& entries = m_snapshot->entries;
     size_t compared = 0;
     // Resumed where the last slice ended; the items go on being erased only
     // here, so the position still holds.
@@ -576,6 +577,10 @@ void WrapCoreFinderFolder::CompareWithSnapshot()
         }
         if (found->second.size != item->GetFileSize() || !SameTime(found->second.written, item->GetLastWriteTime()))
             ForgetChangedPicture(item, found->second.size, found->second.written);
+        // Each entry is freed as it is compared (an item's path is listed
+        // once): freeing all 100,000 at the end kept the thread from its
+        // input for tens of milliseconds in one message.
+        entries.erase(found);
         ++at;
     }
     m_compared = static_cast<size_t>(at - m_allItems.begin());
