@@ -69,6 +69,9 @@
 // busy while listing, sorted by size, 1.0-25.9 s before each part was merged
 // into the cells instead of sorting all of them, 117-498 ms after; by path
 // 162-349 / 133-257 ms (bench/README.md).
+// The longest single message while listing 100,000 (2026-12-17, load 2-5):
+// 17.5-35.2 ms before parts landing below the view stopped redrawing the list
+// and the cell map and queues stopped growing in one message, 5.7-16.5 ms after.
 // Earlier scrolling figures (median 1.3-8.7 ms, worst 9.5-22 ms) measured
 // frames in which the list drew nothing: it was never told of the
 // benchmark's scrolls.
