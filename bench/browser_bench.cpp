@@ -30,7 +30,7 @@
 //          serve (target: the cold first screen within 1.2 x that).
 //
 //   browser_bench [--count N] [--camera N] [--camera-only] [--camera-kind KIND] [--keep DIR]
-//                 [--scroll-only] [--sort MODE [--descending]]
+//                 [--scroll-only | --open-only] [--sort MODE [--descending]]
 //   browser_bench --make-camera DIR
 //
 // --camera-kind visits only the camera folder of that kind (embedded, half or
@@ -40,6 +40,7 @@
 // at once while the folder was listed (a part handed over, a tick), which a
 // scroll meanwhile waits for.
 //
+// --open-only stops after the two openings (for the listing's messages alone).
 // --scroll-only skips the two openings and keeps the disk cache of an earlier
 // run in DIR (for profiling the frames alone). --make-camera only makes the
 // three camera folders in DIR (camera-embedded, camera-half, camera-plain),
@@ -68,6 +69,9 @@
 // busy while listing, sorted by size, 1.0-25.9 s before each part was merged
 // into the cells instead of sorting all of them, 117-498 ms after; by path
 // 162-349 / 133-257 ms (bench/README.md).
+// The longest single message while listing 100,000 (2026-12-17, load 2-5):
+// 17.5-35.2 ms before parts landing below the view stopped redrawing the list
+// and the cell map and queues stopped growing in one message, 5.7-16.5 ms after.
 // Earlier scrolling figures (median 1.3-8.7 ms, worst 9.5-22 ms) measured
 // frames in which the list drew nothing: it was never told of the
 // benchmark's scrolls.
@@ -95,6 +99,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <filesystem>
 #include <numeric>
@@ -118,6 +123,8 @@ struct OpenTimes {
     double topRow { 0 };   // every thumbnail of the first row
     double longestPump { 0 }; // the longest the interface thread was busy at once while listing (ms)
     double longestSlice { 0 }; // the longest one message of it took (ms)
+    UINT longestMessage { 0 }; // which message that was
+    int overFrame { 0 }; // the messages that took 16 ms or more while listing
     double firstScreenProcessor { 0 }; // the process's processor time (all threads) until the first screen
 };
 
@@ -136,8 +143,11 @@ void Pump() { lum::user::PumpUntilIdle(); }
 // `longest`: the longest pump of the messages waiting, in milliseconds (a
 // part of the listing handed over, a tick): what a scroll meanwhile waits.
 // `slice`: the longest one message took, in milliseconds: what input waits
-// for at most when nothing else is queued before it.
-template <class Done> bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* slice = nullptr)
+// for at most when nothing else is queued before it; `which` gets that
+// message's number and `over` counts the messages of 16 ms or more.
+template <class Done>
+bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* slice = nullptr, UINT* which = nullptr,
+               int* over = nullptr)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -152,13 +162,32 @@ template <class Done> bool PumpUntil(Done done, double seconds, double* longest 
             const auto one = Clock::now();
             TranslateMessage(&msg);
             DispatchMessage(&msg);
-            if (slice)
-                *slice = std::max(*slice, Seconds(Clock::now() - one) * 1000);
+            const double took = Seconds(Clock::now() - one) * 1000;
+            if (slice && took > *slice) {
+                *slice = took;
+                if (which)
+                    *which = msg.message;
+            }
+            if (over && took >= 16)
+                ++*over;
         }
         if (longest)
             *longest = std::max(*longest, Seconds(Clock::now() - start) * 1000);
     }
     return true;
+}
+
+// The list's messages by name, for the longest one while listing.
+std::string MessageName(UINT message)
+{
+    switch (message) {
+    case WM_ITEMS_FOUND: return "a part of the listing";
+    case WM_TIMER: return "the rest of a part (timer)";
+    case WM_TICK: return "a tick";
+    case WM_PAINT: return "a paint";
+    case WM_THUMBNAIL_READY: return "a thumbnail ready";
+    default: return "message " + std::to_string(message);
+    }
 }
 
 // Whether the client area is filled with cells (or every cell is there) and
@@ -254,7 +283,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
             }
             return shown && listed;
         },
-        300, &times.longestPump, &times.longestSlice);
+        300, &times.longestPump, &times.longestSlice, &times.longestMessage, &times.overFrame);
     list.DestroyWindow();
     return times;
 }
@@ -469,6 +498,7 @@ int main(int argc, char** argv)
     int cameraCount = 2000;
     std::string keep;
     bool scrollOnly = false;
+    bool openOnly = false;
     bool cameraOnly = false;
     std::string cameraKind;
     bool makeCamera = false;
@@ -488,6 +518,8 @@ int main(int argc, char** argv)
             makeCamera = true;
         } else if (!std::strcmp(argv[i], "--scroll-only"))
             scrollOnly = true;
+        else if (!std::strcmp(argv[i], "--open-only"))
+            openOnly = true;
         else if (!std::strcmp(argv[i], "--sort") && i + 1 < argc)
             g_sortMode = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--descending"))
@@ -598,15 +630,23 @@ int main(int argc, char** argv)
     if (!scrollOnly) {
         const OpenTimes cold = OpenFolder(frame, folder, count);
         std::printf("  cold: first screen %.3f s, all cells %.3f s, longest busy while listing %.1f ms (one message "
-                    "%.1f ms, target < 16)\n",
-                    cold.firstScreen, cold.allCells, cold.longestPump, cold.longestSlice);
+                    "%.1f ms, %s, target < 16; %d messages of 16 ms or more)\n",
+                    cold.firstScreen, cold.allCells, cold.longestPump, cold.longestSlice,
+                    MessageName(cold.longestMessage).c_str(), cold.overFrame);
         std::fflush(stdout);
         WaitForCacheWrites();
         const OpenTimes warm = OpenFolder(frame, folder, count);
         std::printf("  warm: first screen %.3f s (target < 0.150), all cells %.3f s (target < 1.5), longest busy "
-                    "while listing %.1f ms (one message %.1f ms, target < 16)\n",
-                    warm.firstScreen, warm.allCells, warm.longestPump, warm.longestSlice);
+                    "while listing %.1f ms (one message %.1f ms, %s, target < 16; %d messages of 16 ms or more)\n",
+                    warm.firstScreen, warm.allCells, warm.longestPump, warm.longestSlice,
+                    MessageName(warm.longestMessage).c_str(), warm.overFrame);
         std::fflush(stdout);
+    }
+    if (openOnly) {
+        frame.DestroyWindow();
+        if (keep.empty())
+            std::filesystem::remove_all(root);
+        return 0;
     }
     const ScrollRuns runs = ScrollFrames(frame, folder, count, 200);
     ReportFrames("scroll with all selected, a page at a time", runs.pages);

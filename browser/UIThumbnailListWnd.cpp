@@ -482,7 +482,10 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
     const BOOL refreshLeft = rest && m_finder->ContinueRefresh();
     WrapCoreList taken;
     m_finder->TakeRemoved(&taken);
+    const size_t cellsBefore = m_cells.size();
     size_t firstMoved = RemoveCells(taken, &folderChanged, &anchor);
+    // A cell gone from the view may leave no cell behind to draw over it.
+    bool redraw = m_cells.size() != cellsBefore;
     taken.Clear();
     // A part of a listing or a change comes in slices of cells, each its own
     // message, so that a scroll, a paint or a tick waits for one slice only.
@@ -492,6 +495,12 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
     // paints waiting; a posted one would come before them.
     if ((sliced && m_finder->HasFound()) || refreshLeft || (!rest && m_finder->HasRefreshLeft()))
         SetTimer(kRestTimer, 0, nullptr);
+    // Sized for the whole listing at once: grown as the cells come, the map
+    // would be rehashed, every cell of it, in one message (tens of
+    // milliseconds at 40,000 cells).
+    const size_t expected = std::max(m_finder->GetExpectedCount(), m_cellOfItem.size() + static_cast<size_t>(taken.Count()));
+    if (static_cast<float>(expected) > m_cellOfItem.max_load_factor() * static_cast<float>(m_cellOfItem.bucket_count()))
+        m_cellOfItem.reserve(expected + expected / 8);
     std::vector<RenderCell*> added;
     for (const WrapCoreRef& item : taken) {
         folderChanged = folderChanged || IsFolderItem(item.Get());
@@ -506,6 +515,7 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
         ApplySort();
         for (size_t i = 0; i < m_cells.size(); ++i)
             PlaceAtStart(m_cells[i], static_cast<int>(i));
+        redraw = true;
     } else {
         if (wParam == ItemsFound::More || (wParam == ItemsFound::Changed && found)) {
             // A further part of the listing, or photos renamed, pasted or
@@ -515,7 +525,7 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
             firstMoved = std::min(firstMoved, InsertInOrder(m_cells.size() - added.size(), added));
             m_raiseVisible = TRUE;
         }
-        LayoutFrom(firstMoved, anchor, anchorOffset);
+        redraw = LayoutFrom(firstMoved, anchor, anchorOffset) || redraw;
     }
     RenderCell* chosen = SelectByPaths(added);
     const int total = Count();
@@ -531,8 +541,13 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
         ScrollToCell(chosen);
     if (m_keptTop)
         m_keptTopScroll = GetScrollPosition();
-    m_renderRequested = TRUE;
-    Invalidate(FALSE);
+    // A part that lands below the view (the usual part of a long listing)
+    // changes only the scroll bar: the picture is left as it is, so that the
+    // interface thread does not draw and paint it again for every part.
+    if (redraw || chosen) {
+        m_renderRequested = TRUE;
+        Invalidate(FALSE);
+    }
     return 0;
 }
 
@@ -720,7 +735,7 @@ void UIThumbnailListWnd::RecalcLayout()
     }
     if (m_placeAtOnce)
         m_moving.clear();
-    ScrollToPosition(position.x, position.y);
+    ScrollIfMoved(position);
     m_renderRequested = TRUE;
 }
 
@@ -743,10 +758,10 @@ void UIThumbnailListWnd::OnSize(UINT type, int cx, int cy)
     m_placeAtOnce = FALSE;
 }
 
-void UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset)
+bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset)
 {
     if (!m_hWnd)
-        return;
+        return false;
     CRect client;
     GetClientRect(&client);
     const SIZE size = CellSize();
@@ -758,7 +773,7 @@ void UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG ancho
         RecalcLayout();
         if (anchor)
             KeepAtTop(anchor, anchorOffset);
-        return;
+        return true;
     }
     m_grid = grid;
     SetScrollSizes(MM_TEXT, GridScrollSize(client));
@@ -780,6 +795,7 @@ void UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG ancho
     // out of sight goes to its place at once), so that the next tick need
     // not look at every cell.
     const RECT view = OffsetRectBy(client, position.x, position.y);
+    bool inView = m_collectMoving != FALSE;
     for (size_t i = first; i < m_cells.size(); ++i) {
         RenderCell* cell = m_cells[i];
         const RECT target = TargetOf(i);
@@ -787,16 +803,30 @@ void UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG ancho
         if (m_collectMoving)
             continue; // the next tick looks at every cell anyway
         const RECT& current = cell->GetCurrentRect();
+        const bool shows = RectsMeet(target, view) || RectsMeet(current, view);
+        inView = inView || shows;
         if (EqualRect(&target, &current) && !cell->IsDirty())
             continue;
-        if (!RectsMeet(target, view) && !RectsMeet(current, view)) {
+        if (!shows) {
             cell->SetCurrentRect(&target);
             continue;
         }
         m_moving.insert(cell);
     }
-    ScrollToPosition(position.x, position.y);
-    m_renderRequested = TRUE;
+    // A scroll moves the picture and draws it at once (OnScrolled).
+    ScrollIfMoved(position);
+    if (inView)
+        m_renderRequested = TRUE;
+    return inView;
+}
+
+void UIThumbnailListWnd::ScrollIfMoved(CPoint position)
+{
+    // Asked to stay where it is, the scroll would still paint the whole window.
+    const CPoint clamped(std::clamp<LONG>(position.x, 0, std::max(0, GetScrollLimit(SCROLLWND_HORZ))),
+                         std::clamp<LONG>(position.y, 0, std::max(0, GetScrollLimit(SCROLLWND_VERT))));
+    if (clamped != GetScrollPosition())
+        ScrollToPosition(clamped.x, clamped.y);
 }
 
 void UIThumbnailListWnd::KeepAtTop(RenderCell* anchor, LONG offset)
@@ -849,8 +879,12 @@ int UIThumbnailListWnd::ApplySort()
 int UIThumbnailListWnd::OnScrolled(int x, int y, int dx, int dy)
 {
     const int result = ImageRenderWnd::OnScrolled(x, y, dx, dy);
+    // The bars' update after each new scroll size "scrolls" to where the
+    // view already is: its picture has not moved.
+    if (dx == 0 && dy == 0)
+        return result;
     m_raiseVisible = TRUE;
-    if ((dx != 0 || dy != 0) && IsWindowVisible() && IsWindowEnabled()) {
+    if (IsWindowVisible() && IsWindowEnabled()) {
         // The new picture at once: the paint that follows the scroll shows
         // it rather than the old one, and the next tick has nothing to redo.
         // A frame still waiting for its paint is out of date now.
@@ -1068,7 +1102,13 @@ LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
             ready = *at;
     if (ready) {
         ready->SetImageReady(TRUE);
-        m_renderRequested = TRUE;
+        // Drawn at the next tick if it shows; one out of sight is drawn when
+        // scrolled to.
+        CRect client;
+        GetClientRect(&client);
+        const CPoint scroll = GetScrollPosition();
+        if (RectsMeet(OffsetRectBy(ready->GetCurrentRect(), -scroll.x, -scroll.y), client))
+            m_renderRequested = TRUE;
     }
     return 1;
 }

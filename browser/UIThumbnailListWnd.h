@@ -149,8 +149,11 @@ private:
     // top (left in columns); null at the list's start.
     RenderCell* TopVisibleCell(LONG* offset);
     // Lays out the cells from `first` on (all when the grid changed) and
-    // scrolls so that `anchor` stands `anchorOffset` from the view's top.
-    void LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset);
+    // scrolls so that `anchor` stands `anchorOffset` from the view's top;
+    // whether a cell laid out shows in the view (its picture must be drawn).
+    bool LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset);
+    // Scrolls to `position` (within the limits) unless the view is there.
+    void ScrollIfMoved(CPoint position);
     void KeepAtTop(RenderCell* anchor, LONG offset);
     BOOL StepCells();
     void RenderCells();
@@ -212,7 +215,7 @@ private:
     // The cells made in one message of a listing; the rest of its part, and
     // of a re-read the finder does in slices, follow on the timer kRestTimer
     // (as OnItemsFound(ItemsFound::More, kRestOfPart)).
-    static constexpr size_t kCellsPerSlice = 500;
+    static constexpr size_t kCellsPerSlice = 250;
     static constexpr LPARAM kRestOfPart = 1;
     static constexpr UINT_PTR kRestTimer = 0x4C52;
     // Each item's cell: a ready thumbnail finds its cell without a search.

@@ -208,12 +208,9 @@ BOOL WrapCoreFinder::TakeFound(WrapCoreList* destination, size_t most)
     auto end = m_found.begin() + static_cast<std::ptrdiff_t>(count);
     for (auto at = m_found.begin(); at != end; ++at)
         destination->Add(at->Get());
-    WrapCoreList rest;
-    for (auto at = end; at != m_found.end(); ++at)
-        rest.Add(at->Get());
-    m_found.Clear();
-    if (rest.Count() > 0)
-        m_found = rest;
+    // The rest moves up: a copy of it (a reference taken and dropped for each
+    // item) cost each slice of a large folder as much as the queue was long.
+    m_found.Erase(m_found.begin(), end);
     return count > 0;
 }
 

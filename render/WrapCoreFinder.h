@@ -128,6 +128,9 @@ public:
     unsigned GetKeyChanges() const { return m_keyChanges; }
     // Re-reads the location (the view passes the finder itself).
     virtual void Refresh(WrapCoreFinder* finder);
+    // The items the location holds as far as known: with a listing still
+    // going on, those it started from.
+    virtual size_t GetExpectedCount() const { return static_cast<size_t>(m_allItems.Count()); }
     // Whether a re-read done in slices has some left, and goes on with its
     // next slice (answering whether some is left after it).
     virtual BOOL HasRefreshLeft() const { return FALSE; }

@@ -239,9 +239,10 @@ struct FolderSnapshot {
 
 namespace {
 // The items compared with the snapshot, and the items of the listing taken
-// in, in one message: a few milliseconds each.
+// in, in one message: a few milliseconds each, well inside a frame on a
+// loaded machine.
 constexpr size_t kComparedPerSlice = 5000;
-constexpr size_t kTakenPerSlice = 1000;
+constexpr size_t kTakenPerSlice = 500;
 } // namespace
 
 // The rest of a folder's listing, made on a thread of its own: each entry's
@@ -261,7 +262,7 @@ public:
     FolderListing(std::string folder, FolderEntries listed, size_t rest, const WrapCoreList& toDate, bool subFolders,
                   HWND window, DataCacheManager* manager, int mode, bool descending)
         : m_folder(std::move(folder)), m_prefix(AddBackslash(m_folder.c_str())), m_read(std::move(listed)),
-          m_rest(std::min(rest, m_read.entries.size())), m_subFolders(subFolders), m_window(window), m_manager(manager),
+          m_rest(std::min(rest, m_read.entries.size())), m_listed(m_read.entries.size()), m_subFolders(subFolders), m_window(window), m_manager(manager),
           m_order(OrderCode(mode, descending))
     {
         for (const WrapCoreRef& item : toDate)
@@ -290,17 +291,17 @@ public:
         const auto end = m_made.begin() + static_cast<std::ptrdiff_t>(count);
         for (auto at = m_made.begin(); at != end; ++at)
             items.Add(at->Get());
-        WrapCoreList rest;
-        for (auto at = end; at != m_made.end(); ++at)
-            rest.Add(at->Get());
-        m_made.Clear();
-        if (rest.Count() > 0)
-            m_made = rest;
+        // The rest moves up, not copied: a large part waiting would cost
+        // every take as much as it is long.
+        m_made.Erase(m_made.begin(), end);
         m_posted = false;
         datesRead = m_datesRead;
         m_datesRead = false;
         return m_done && m_made.Count() == 0;
     }
+    // The entries the listing started from (those that appear meanwhile
+    // come on top).
+    size_t Listed() const { return m_listed; }
     bool HasMade() const EXCLUDES(m_lock)
     {
         lum::MutexLock guard(m_lock);
@@ -432,6 +433,7 @@ private:
     const std::string m_prefix; // the folder's path with its separator
     FolderEntries m_read; // the entries from m_rest on sorted by the thread
     const size_t m_rest;
+    const size_t m_listed;
     WrapCoreList m_toDate; // read by the thread only, after construction
     WrapCoreList m_part; // the thread's only: made since the last hand-over
     const bool m_subFolders;
@@ -562,7 +564,7 @@ void WrapCoreFinderFolder::CompareWithSnapshot()
 {
     if (!m_snapshot)
         return;
-    const auto& entries = m_snapshot->entries;
+    auto& entries = m_snapshot->entries;
     size_t compared = 0;
     // Resumed where the last slice ended; the items go on being erased only
     // here, so the position still holds.
@@ -579,11 +581,21 @@ void WrapCoreFinderFolder::CompareWithSnapshot()
         }
         if (found->second.size != item->GetFileSize() || !SameTime(found->second.written, item->GetLastWriteTime()))
             ForgetChangedPicture(item, found->second.size, found->second.written);
+        // Each entry is freed as it is compared (an item's path is listed
+        // once): freeing all 100,000 at the end kept the thread from its
+        // input for tens of milliseconds in one message.
+        entries.erase(found);
         ++at;
     }
     m_compared = static_cast<size_t>(at - m_allItems.begin());
     if (at == m_allItems.end())
         m_snapshot.reset();
+}
+
+size_t WrapCoreFinderFolder::GetExpectedCount() const
+{
+    const size_t held = static_cast<size_t>(m_allItems.Count());
+    return m_listing ? std::max(held, m_listing->Listed()) : held;
 }
 
 BOOL WrapCoreFinderFolder::HasRefreshLeft() const { return m_snapshot || (m_listing && m_listing->HasMade()); }

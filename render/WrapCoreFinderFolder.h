@@ -38,6 +38,7 @@ public:
     int StartToFind(HWND window, DataCacheManager* manager) override;
     BOOL StopFinding() override;
     BOOL IsFinding() override { return m_listing != nullptr; }
+    size_t GetExpectedCount() const override;
     BOOL HasRefreshLeft() const override;
     BOOL ContinueRefresh() override;
     BOOL IsRemote() override { return FALSE; }

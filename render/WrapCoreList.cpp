@@ -36,6 +36,13 @@ WrapCoreList::iterator WrapCoreList::Erase(iterator position)
     return m_items.erase(position);
 }
 
+WrapCoreList::iterator WrapCoreList::Erase(iterator first, iterator last)
+{
+    if (m_current && std::any_of(first, last, [this](const WrapCoreRef& item) { return item.Get() == m_current; }))
+        m_current = nullptr;
+    return m_items.erase(first, last);
+}
+
 void WrapCoreList::Clear()
 {
     m_current = nullptr;

@@ -38,6 +38,9 @@ public:
     // Releases the item there (the current item becomes none when it was that
     // one); answers the position of the next item.
     iterator Erase(iterator position);
+    // The same for the items of [first, last): the items after them move
+    // up, none is copied.
+    iterator Erase(iterator first, iterator last);
     void Clear();
 
     // The current item; without one the first item; null for an empty list.

@@ -10,6 +10,7 @@
 #include "render/DataCacheManager.h"
 #include "render/RenderCell.h"
 #include "render/RenderCellFactory.h"
+#include "render/WrapCore.h"
 #include "render/WrapCoreFinder.h"
 #include "render/WrapCoreFinderFactory.h"
 #include "render/WrapCoreFinderFolder.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 using browsertest::RecordingFrame;
@@ -39,6 +42,73 @@ public:
         RegisterScene(SceneRow { "BROWSE", "BROWSE_FILES" });
         EnterGroup("BROWSE");
         FindGroup("BROWSE")->SelectScene("BROWSE_FILES");
+    }
+};
+
+// A photo held in memory, whose thumbnail is made at once without a file.
+class MemoryPhoto final : public WrapCore {
+public:
+    MemoryPhoto(const std::string& path, HWND owner, DataCacheManager* manager) : WrapCore(path.c_str(), owner, manager)
+    {
+        SetDiskCacheFlag(FALSE);
+    }
+    int GetItemType() const override { return ItemType::Image; }
+    BOOL CreateThumbnail() override
+    {
+        if (!BeginCreate())
+            return FALSE;
+        auto picture = std::make_shared<TImage>();
+        picture->Create(40, 30, 24);
+        SetThumbnail(std::move(picture));
+        return TRUE;
+    }
+};
+
+// Lists a few screens of photos at once and hands over further parts when
+// told, as the listing of a large folder does, sorting as the folders'
+// finders sort.
+class PartsFinder final : public WrapCoreFinder {
+public:
+    static constexpr int kListedAtOnce = 120;
+    int StartToFind(HWND window, DataCacheManager* manager) override
+    {
+        m_window = window;
+        m_manager = manager;
+        for (int i = 0; i < kListedAtOnce; ++i)
+            AddListedItem(Photo("p", i));
+        FinishListing();
+        return 1;
+    }
+    // `count` photos named `prefix` and a number from `from`, as one part.
+    void Land(const char* prefix, int from, int count)
+    {
+        for (int i = from; i < from + count; ++i)
+            AddListedItem(Photo(prefix, i));
+        ::PostMessage(m_window, WM_ITEMS_FOUND, ItemsFound::More, 0);
+    }
+    BOOL IsRemote() override { return FALSE; }
+    BOOL CanAcceptDrop() override { return FALSE; }
+    int GetFinderType() override { return 0; }
+    BOOL SortAscending(RenderCell** first, RenderCell** last, int mode) override
+    {
+        return SortCells(first, last, mode, false);
+    }
+    BOOL SortDescending(RenderCell** last, RenderCell** first, int mode) override
+    {
+        return SortCells(first, last, mode, true);
+    }
+    BOOL MergeSorted(RenderCell** first, RenderCell** middle, RenderCell** last, int mode, BOOL descending,
+                     size_t* firstMoved) override
+    {
+        return MergeCells(first, middle, last, mode, descending != FALSE, firstMoved);
+    }
+
+private:
+    WrapCore* Photo(const char* prefix, int number)
+    {
+        char path[48];
+        std::snprintf(path, sizeof path, "/parts/%s%04d.jpg", prefix, number);
+        return new MemoryPhoto(path, m_window, m_manager);
     }
 };
 
@@ -566,6 +636,53 @@ TEST_F(ThumbnailListTest, ALargePartComesInSlicesWithInputBetweenThem)
         names.push_back(GetFileNamePtr(cell->GetPath()));
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "no cell twice";
+}
+
+// While a long listing goes on, nearly every part lands below the view. The
+// list drew its whole picture again and painted the window for each part
+// all the same (a scroll meanwhile waited for that), though only the scroll
+// bar changed. Such parts leave the picture alone; a part that lands among
+// the cells in view shows.
+TEST_F(ThumbnailListTest, PartsLandingBelowTheViewLeaveThePictureAlone)
+{
+    MakeList();
+    auto* finder = new PartsFinder;
+    m_list->SetWrapCoreFinder(finder);
+    // The cells in view with their thumbnails (those below ask for none).
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        CRect view;
+        m_list->GetClientRect(&view);
+        return m_list->Count() == PartsFinder::kListedAtOnce
+            && std::all_of(m_list->GetCells().begin(), m_list->GetCells().end(), [&](RenderCell* cell) {
+                   return cell->GetItemRect()->top >= view.bottom || cell->GetItem()->HasThumbnail();
+               });
+    }));
+    browsertest::Settle(300);
+    CRect client;
+    m_list->GetClientRect(&client);
+    ASSERT_GT(m_list->GetTotalSize().cy, 2 * client.Height()) << "the first part fills the view";
+
+    // A mark in the back buffer: drawing the picture again clears it.
+    TImage& canvas = GetWhiteCanvasImage();
+    const POINT mark { client.right - 3, client.bottom - 3 };
+    BYTE* pixel = canvas.GetLine(mark.y) + mark.x * (canvas.GetBitCount() / 8);
+    const BYTE marked[3] = { 1, 2, 3 };
+    std::memcpy(pixel, marked, sizeof marked);
+    auto stillMarked = [&] { return std::memcmp(pixel, marked, sizeof marked) == 0; };
+    const LONG height = m_list->GetTotalSize().cy;
+
+    for (int part = 0; part < 3; ++part) {
+        finder->Land("p", PartsFinder::kListedAtOnce + 100 * part, 100);
+        browsertest::Settle(150); // a few ticks
+    }
+    ASSERT_EQ(m_list->Count(), PartsFinder::kListedAtOnce + 300);
+    EXPECT_GT(m_list->GetTotalSize().cy, height) << "the scroll range grew";
+    EXPECT_EQ(m_list->GetScrollPosition(), CPoint(0, 0));
+    EXPECT_TRUE(stillMarked()) << "the picture was drawn again";
+
+    finder->Land("a", 0, 2);
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return !stillMarked(); })) << "a part in view is drawn";
+    EXPECT_STREQ(GetFileNamePtr(m_list->GetCells().front()->GetPath()), "a0000.jpg");
 }
 
 // A large folder sorted by size, largest first, while the user works in it:
