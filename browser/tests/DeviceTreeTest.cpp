@@ -1455,7 +1455,13 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
     CString gone;
     gone.LoadString(IDS_MEDIA_SERVER_GONE);
     EXPECT_TRUE(left);
-    EXPECT_EQ(app.shown, std::vector<std::string>({ static_cast<const char*>(question), static_cast<const char*>(gone) }));
+    // The list showing the server's folder may try it again after the answer
+    // and say the server does not answer: whether that comes before the idle
+    // pass ends depends on when the tree hears the server leave.
+    ASSERT_GE(app.shown.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(app.shown.begin(), app.shown.begin() + 2),
+              std::vector<std::string>({ static_cast<const char*>(question), static_cast<const char*>(gone) }));
+    EXPECT_LE(app.shown.size(), 3u) << "the user is told of the leaving server at most once more";
     {
         lum::MutexLock hold(folder.lock);
         EXPECT_EQ(folder.destroyed, std::vector<std::string> { "p1" });
