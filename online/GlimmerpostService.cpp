@@ -348,11 +348,17 @@ int GlimmerpostService::QueueDownload(BOOL thumbnail, GlimmerpostPhoto* photo, c
             return 0;
         }
         m_queue.push_back(job);
+        // A started thumbnail is in transfer until its ready notice: a batch
+        // that pauses the queue meanwhile waits for it, or the batch's own
+        // transfer would take over the commands' single transfer and the
+        // thumbnail's notice would be lost.
+        ResetEvent(m_idleEvent);
     }
     // Started outside the lock: a full image runs to its end here while
     // this thread's messages are dispatched.
     const int result = StartJob(job);
-    SetEvent(m_idleEvent);
+    if (!job.thumbnail || result != 0)
+        SetEvent(m_idleEvent);
     return result;
 }
 
@@ -392,18 +398,25 @@ BOOL GlimmerpostService::DownloadNext(int)
 {
     if (IsDisabled())
         return FALSE;
-    SetEvent(m_idleEvent);
     Job next;
     {
         lum::MutexLock hold(m_lock);
-        if (m_paused || m_queue.empty())
+        // The job in transfer has ended: nothing runs until the next starts.
+        if (m_paused || m_queue.empty()) {
+            SetEvent(m_idleEvent);
             return FALSE;
+        }
         m_queue.pop_front();
-        if (m_queue.empty())
+        if (m_queue.empty()) {
+            SetEvent(m_idleEvent);
             return TRUE;
+        }
         next = m_queue.front();
+        ResetEvent(m_idleEvent);
     }
-    StartJob(next);
+    const int result = StartJob(next);
+    if (!next.thumbnail || result != 0)
+        SetEvent(m_idleEvent);
     return TRUE;
 }
 

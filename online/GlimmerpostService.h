@@ -17,6 +17,7 @@
 #include "online/GlimmerpostCommands.h"
 #include "render/UIWrapCoreProgressDlg.h"
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <string>
@@ -72,7 +73,7 @@ public:
     virtual int ClearDownloadQueue();
     virtual int SignalIdle();
     virtual BOOL DownloadNext(int item);
-    BOOL IsQueuePaused() const { return m_paused; }
+    BOOL IsQueuePaused() const { return m_paused.load() ? TRUE : FALSE; }
     void SetQueuePaused(BOOL paused) override { m_paused = paused != FALSE; }
     HANDLE GetIdleEvent() override { return m_idleEvent; }
     void ContinueQueue(int from) override { DownloadNext(from); }
@@ -107,7 +108,7 @@ private:
     lum::Mutex m_lock;
     std::unique_ptr<AlbumVector> m_albums GUARDED_BY(m_lock);
     bool m_loggedIn { false };
-    bool m_paused { false };
+    std::atomic<bool> m_paused { false }; // set by a batch on its own thread
     HANDLE m_idleEvent;
     std::list<Job> m_queue GUARDED_BY(m_lock);
 };

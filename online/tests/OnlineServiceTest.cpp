@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -350,6 +354,50 @@ TEST_F(ServiceTest, TheQueueRunsAThumbnailThenTheFullImageAheadOfWaitingThumbnai
     EXPECT_FALSE(service->DownloadNext(0));
     EXPECT_FALSE(service->GetCurrentDownloadID(current));
     for (const char* name : { "A", "B", "C", "F" })
+        unlink((tmp + name).c_str());
+}
+
+TEST_F(ServiceTest, APausedQueueIsIdleOnlyOnceTheThumbnailInTransferHasEnded)
+{
+    // A batch pauses the queue and waits for it to be idle before its own
+    // download; while a thumbnail is still in transfer it must wait, or its
+    // download takes over the transfer and the thumbnail's ready notice is
+    // lost (a strip cell that never fills). Each download here ends only
+    // when the test lets it.
+    Inbox inbox;
+    auto released = std::make_shared<std::atomic<int>>(0);
+    auto started = std::make_shared<std::atomic<int>>(0);
+    core->SetScript(kGPCmdDownload, [released, started](GPCommand& c, FakeGPCore& fake) {
+        const int mine = (*started)++;
+        while (released->load() <= mine)
+            Sleep(5);
+        std::ofstream(c.entries.at(0).localPath) << "abc";
+        fake.Answer(c);
+    });
+    const std::string tmp = "/tmp/online-idle-" + std::to_string(getpid()) + "-";
+    HANDLE idle = service->GetIdleEvent();
+    struct Case {
+        const char* photo;
+        const char* how;
+    };
+    // A starts as it is queued, B when A's notice moves the queue on.
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), (tmp + "B").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    for (const Case& c : { Case { "A", "started by its queueing" }, Case { "B", "started by the queue moving on" } }) {
+        service->SetQueuePaused(TRUE);
+        EXPECT_EQ(WaitForSingleObject(idle, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << c.photo << " " << c.how;
+        ++*released;
+        const long ready = inbox.NextParam(WM_ONLINE_ITEM_READY);
+        EXPECT_EQ(ready, atol(Photo(c.photo)->GetShortID()));
+        EXPECT_FALSE(service->DownloadNext(static_cast<int>(ready)));
+        EXPECT_EQ(WaitForSingleObject(idle, 0), static_cast<DWORD>(WAIT_OBJECT_0))
+            << c.photo << " has ended: the batch may go on";
+        service->SetQueuePaused(FALSE);
+        EXPECT_TRUE(service->DownloadNext(0)); // the batch's end: drops it, starts the next
+    }
+    EXPECT_EQ(Downloads(), std::vector<std::string>({ "http://s/t_A.jpg", "http://s/t_B.jpg" }));
+    *released = 100;
+    for (const char* name : { "A", "B" })
         unlink((tmp + name).c_str());
 }
 
