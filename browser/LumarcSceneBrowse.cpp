@@ -1156,14 +1156,23 @@ void LumarcSceneBrowse::OnBack()
 {
     if (m_history && m_history->CanBack())
         if (const char* location = m_history->Back(1))
-            Navigate(std::string(location).c_str(), FALSE, nullptr);
+            NavigateInHistory(location);
 }
 
 void LumarcSceneBrowse::OnForward()
 {
     if (m_history && m_history->CanForward())
         if (const char* location = m_history->Forward(1))
-            Navigate(std::string(location).c_str(), FALSE, nullptr);
+            NavigateInHistory(location);
+}
+
+void LumarcSceneBrowse::NavigateInHistory(const std::string& location)
+{
+    Navigate(location.c_str(), FALSE, nullptr);
+    // A folder the history names may have been removed since it was shown:
+    // an empty list of a folder that is not there helps nobody.
+    if (const std::optional<std::string> shown = ShownFolder(); shown && !PathUtil().Exists(shown->c_str()))
+        LeaveVanishedFolder(*shown);
 }
 
 std::optional<std::string> LumarcSceneBrowse::ShownFolder() const

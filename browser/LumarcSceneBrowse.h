@@ -161,6 +161,9 @@ private:
     // The shown folder `gone` was removed or renamed by another program: the
     // list and the shell tree go to its nearest folder that still exists.
     void LeaveVanishedFolder(const std::string& gone);
+    // Back or Forward to `location`; a folder removed since it was shown
+    // leaves the browser to its nearest folder still there.
+    void NavigateInHistory(const std::string& location);
     // The keyword window's buttons for the keyword location `uri`, as the
     // keyword tree selects it now.
     void UpdateKeywordButtons(const char* uri);

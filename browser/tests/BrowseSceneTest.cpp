@@ -568,6 +568,34 @@ TEST_F(BrowseSceneTest, AFolderThatAnotherProgramTakesAwayLeavesTheTreeAndListTo
     EXPECT_EQ(tree.FindItemByPath(removed.c_str()), nullptr);
 }
 
+// Back (or Forward) to a folder removed since it was shown goes to the
+// nearest folder still there, not to an empty list of a folder that is gone.
+TEST_F(BrowseSceneTest, BackToAFolderRemovedMeanwhileGoesToItsNearestParent)
+{
+    MakePhotos(1);
+    const std::string trip = m_folder / "Trip";
+    const std::string day = trip + "/Day 1";
+    fs::create_directories(day);
+    ASSERT_TRUE(browsertest::WriteJpeg(day + "/a.jpg", 320, 240, 90));
+    UIShellFolderCtrl& tree = *m_scene->GetShellTree();
+    m_scene->Navigate(day.c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }));
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; })) << "the photo and Trip";
+    browsertest::Settle(300); // the folder watcher turns to the folder
+
+    fs::remove_all(trip);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; })) << "Trip goes from the list";
+    m_scene->RunCommand(ID_HISTORY_BACK);
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(m_scene->GetCurrentUri(), m_folder.path());
+    ASSERT_NE(List().GetFinder(), nullptr);
+    EXPECT_EQ(std::string(List().GetFinder()->GetPath()), m_folder.path());
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; })) << List().Count();
+    EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), m_folder.path());
+    EXPECT_EQ(tree.FindItemByPath(trip.c_str()), nullptr);
+}
+
 // Folders whose names begin with a dot (other programs' caches and settings)
 // are not listed, as the folder pane does not show them; opened by name, such
 // a folder shows what it holds.
