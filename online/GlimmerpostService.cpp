@@ -319,9 +319,46 @@ int GlimmerpostService::StartJob(const Job& job)
     return job.photo->Download(job.path.c_str(), job.progress, job.context);
 }
 
+GlimmerpostService::Job GlimmerpostService::TakeHeadLocked()
+{
+    m_lock.AssertHeld();
+    Job& head = m_queue.front();
+    head.started = true;
+    // A started thumbnail is in transfer until its ready notice: a batch
+    // that pauses the queue meanwhile waits for it, or the batch's own
+    // transfer would take over the commands' single transfer and the
+    // thumbnail's notice would be lost.
+    if (head.thumbnail)
+        m_thumbnailInTransfer = true;
+    ResetEvent(m_idleEvent);
+    return head;
+}
+
+int GlimmerpostService::Launch(const Job& job)
+{
+    // Outside the lock: a full image runs to its end here while this
+    // thread's messages are dispatched.
+    const int result = StartJob(job);
+    if (!job.thumbnail || result != 0) {
+        lum::MutexLock hold(m_lock);
+        if (job.thumbnail)
+            m_thumbnailInTransfer = false;
+        SetEvent(m_idleEvent);
+    }
+    return result;
+}
+
 void GlimmerpostService::ClearQueueLocked()
 {
     m_queue.clear();
+}
+
+void GlimmerpostService::SetQueuePaused(BOOL paused)
+{
+    // Under the lock: a job being queued either sees the pause and waits, or
+    // has reset the idle event before the batch looks at it.
+    lum::MutexLock hold(m_lock);
+    m_paused = paused != FALSE;
 }
 
 int GlimmerpostService::QueueDownload(BOOL thumbnail, GlimmerpostPhoto* photo, const char* path, HWND notify,
@@ -348,18 +385,15 @@ int GlimmerpostService::QueueDownload(BOOL thumbnail, GlimmerpostPhoto* photo, c
             return 0;
         }
         m_queue.push_back(job);
-        // A started thumbnail is in transfer until its ready notice: a batch
-        // that pauses the queue meanwhile waits for it, or the batch's own
-        // transfer would take over the commands' single transfer and the
-        // thumbnail's notice would be lost.
-        ResetEvent(m_idleEvent);
+        // A paused queue starts nothing (the batch that paused it has the
+        // transfer), and neither does one whose last thumbnail is still in
+        // transfer after a clearing: the job waits at the head for the
+        // resume or for that thumbnail's notice.
+        if (m_paused || m_thumbnailInTransfer)
+            return 0;
+        job = TakeHeadLocked();
     }
-    // Started outside the lock: a full image runs to its end here while
-    // this thread's messages are dispatched.
-    const int result = StartJob(job);
-    if (!job.thumbnail || result != 0)
-        SetEvent(m_idleEvent);
-    return result;
+    return Launch(job);
 }
 
 BOOL GlimmerpostService::GetCurrentDownloadID(std::string& out)
@@ -378,11 +412,11 @@ int GlimmerpostService::ClearDownloadQueue()
 {
     if (IsDisabled())
         return 0;
-    {
-        lum::MutexLock hold(m_lock);
-        ClearQueueLocked();
-    }
-    SetEvent(m_idleEvent);
+    lum::MutexLock hold(m_lock);
+    ClearQueueLocked();
+    // A thumbnail still in transfer runs on: the queue is idle at its notice.
+    if (!m_thumbnailInTransfer)
+        SetEvent(m_idleEvent);
     return 1;
 }
 
@@ -394,6 +428,22 @@ int GlimmerpostService::SignalIdle()
     return 1;
 }
 
+void GlimmerpostService::WakeQueue()
+{
+    if (IsDisabled())
+        return;
+    Job next;
+    {
+        lum::MutexLock hold(m_lock);
+        if (m_paused || m_thumbnailInTransfer || m_queue.empty() || m_queue.front().started) {
+            SetEvent(m_idleEvent);
+            return;
+        }
+        next = TakeHeadLocked();
+    }
+    Launch(next);
+}
+
 BOOL GlimmerpostService::DownloadNext(int)
 {
     if (IsDisabled())
@@ -402,21 +452,22 @@ BOOL GlimmerpostService::DownloadNext(int)
     {
         lum::MutexLock hold(m_lock);
         // The job in transfer has ended: nothing runs until the next starts.
+        m_thumbnailInTransfer = false;
         if (m_paused || m_queue.empty()) {
             SetEvent(m_idleEvent);
             return FALSE;
         }
-        m_queue.pop_front();
+        // A head that waited (queued while paused, or behind a thumbnail
+        // cleared away in transfer) is started rather than dropped.
+        if (m_queue.front().started)
+            m_queue.pop_front();
         if (m_queue.empty()) {
             SetEvent(m_idleEvent);
             return TRUE;
         }
-        next = m_queue.front();
-        ResetEvent(m_idleEvent);
+        next = TakeHeadLocked();
     }
-    const int result = StartJob(next);
-    if (!next.thumbnail || result != 0)
-        SetEvent(m_idleEvent);
+    Launch(next);
     return TRUE;
 }
 

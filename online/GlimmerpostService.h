@@ -74,10 +74,13 @@ public:
     virtual int SignalIdle();
     virtual BOOL DownloadNext(int item);
     BOOL IsQueuePaused() const { return m_paused.load() ? TRUE : FALSE; }
-    void SetQueuePaused(BOOL paused) override { m_paused = paused != FALSE; }
+    // While paused the queue starts nothing: a job queued meanwhile waits at
+    // the head until the queue is resumed (ContinueQueue or WakeQueue).
+    void SetQueuePaused(BOOL paused) override;
     HANDLE GetIdleEvent() override { return m_idleEvent; }
     void ContinueQueue(int from) override { DownloadNext(from); }
-    void WakeQueue() override { SignalIdle(); }
+    // Starts the job that waited at the head, if any; else signals idle.
+    void WakeQueue() override;
 
     // The default endpoint when the settings name none.
     static constexpr const char* kDefaultServerURL = "https://albums.lumarchive.invalid/jp/PC/soap/servlet/rpcrouter";
@@ -100,17 +103,28 @@ private:
         std::string path;
         bool thumbnail { false };
         HWND notify { nullptr };
+        bool started { false };
     };
     int StartJob(const Job& job);
+    // Marks the head started (a thumbnail as the one in transfer) and hands
+    // a copy of it to be started outside the lock.
+    Job TakeHeadLocked() REQUIRES(m_lock);
+    // Starts a job taken from the head; the idle event is set again when
+    // nothing is left in transfer (a full image has run to its end, or a
+    // start failed).
+    int Launch(const Job& job);
     void ClearQueueLocked() REQUIRES(m_lock);
 
     std::unique_ptr<GlimmerpostCommands> m_commands;
     lum::Mutex m_lock;
     std::unique_ptr<AlbumVector> m_albums GUARDED_BY(m_lock);
     bool m_loggedIn { false };
-    std::atomic<bool> m_paused { false }; // set by a batch on its own thread
+    std::atomic<bool> m_paused { false }; // set by a batch on its own thread, under the lock
     HANDLE m_idleEvent;
     std::list<Job> m_queue GUARDED_BY(m_lock);
+    // A started thumbnail whose notice has not come yet. It outlives a
+    // clearing of the queue: the transfer is not stopped by it.
+    bool m_thumbnailInTransfer GUARDED_BY(m_lock) { false };
 };
 
 // The service over the client core (the VEve back-end).

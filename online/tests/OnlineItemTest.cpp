@@ -154,6 +154,7 @@ TEST_F(OnlineItem, AnItemGivesUpAfterFourRequestsAndAFailureMovesTheQueueOn)
     for (int i = 0; i < WrapCoreForOnlinePhoto::kMaxRequests; ++i) {
         EXPECT_EQ(online->RequestThumbnailFile(), 0);
         EXPECT_GE(inbox.NextParam(WM_ONLINE_ITEM_FAILED), 0);
+        service->DownloadNext(0); // the main window's relay of the failure
         service->ClearDownloadQueue();
     }
     EXPECT_EQ(online->RequestThumbnailFile(), 1);

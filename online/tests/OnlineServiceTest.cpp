@@ -164,6 +164,15 @@ protected:
         }
         return urls;
     }
+    // The downloads asked for, once they are `expected` (a thumbnail is
+    // asked for on a thread of the commands') or after `ms`.
+    std::vector<std::string> DownloadsBecome(const std::vector<std::string>& expected, DWORD ms = 5000)
+    {
+        const DWORD start = GetTickCount();
+        while (Downloads() != expected && GetTickCount() - start < ms)
+            Sleep(5);
+        return Downloads();
+    }
     std::unique_ptr<FakeGPCore> core;
     GlimmerpostService* service { nullptr };
     GlimmerpostAlbum* album { nullptr };
@@ -396,6 +405,107 @@ TEST_F(ServiceTest, APausedQueueIsIdleOnlyOnceTheThumbnailInTransferHasEnded)
         EXPECT_TRUE(service->DownloadNext(0)); // the batch's end: drops it, starts the next
     }
     EXPECT_EQ(Downloads(), std::vector<std::string>({ "http://s/t_A.jpg", "http://s/t_B.jpg" }));
+    *released = 100;
+    for (const char* name : { "A", "B" })
+        unlink((tmp + name).c_str());
+}
+
+TEST_F(ServiceTest, APausedQueueStartsNothingUntilTheBatchResumesIt)
+{
+    // A batch pauses the queue to have the one transfer to itself: a
+    // thumbnail queued meanwhile, into an empty queue too, waits at the head
+    // and starts when the batch resumes the queue, after a make-ready batch
+    // (ContinueQueue) as after an upload (WakeQueue).
+    Inbox inbox;
+    core->SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
+        std::ofstream(c.entries.at(0).localPath) << "abc";
+        fake.Answer(c);
+    });
+    const std::string tmp = "/tmp/online-paused-" + std::to_string(getpid()) + "-";
+    HANDLE idle = service->GetIdleEvent();
+    struct Case {
+        const char* photo;
+        bool upload;
+    };
+    std::vector<std::string> asked;
+    for (const Case& c : { Case { "A", false }, Case { "B", true } }) {
+        SCOPED_TRACE(c.photo);
+        service->SetQueuePaused(TRUE);
+        EXPECT_EQ(WaitForSingleObject(idle, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "nothing runs: the batch goes on";
+        EXPECT_EQ(service->QueueDownload(TRUE, Photo(c.photo), (tmp + c.photo).c_str(), inbox.Window(), nullptr,
+                                         nullptr),
+                  0);
+        std::string current;
+        EXPECT_TRUE(service->GetCurrentDownloadID(current));
+        EXPECT_EQ(current, Photo(c.photo)->GetShortID());
+        EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_READY, 200), -1);
+        EXPECT_EQ(Downloads(), asked) << "queued while paused: not started";
+
+        service->SetQueuePaused(FALSE);
+        if (c.upload)
+            service->WakeQueue();
+        else
+            service->ContinueQueue(0);
+        asked.push_back(std::string("http://s/t_") + c.photo + ".jpg");
+        EXPECT_EQ(DownloadsBecome(asked), asked) << "started by the resume";
+        const long ready = inbox.NextParam(WM_ONLINE_ITEM_READY);
+        EXPECT_EQ(ready, atol(Photo(c.photo)->GetShortID()));
+        EXPECT_TRUE(service->DownloadNext(static_cast<int>(ready))); // its notice drops it
+        EXPECT_FALSE(service->GetCurrentDownloadID(current));
+    }
+    for (const char* name : { "A", "B" })
+        unlink((tmp + name).c_str());
+}
+
+TEST_F(ServiceTest, AClearedQueueIsIdleOnlyOnceTheThumbnailInTransferHasEnded)
+{
+    // Opening an album clears the queue while the last album's thumbnail may
+    // still be in transfer. Until it has ended the queue is not idle (a
+    // batch waits), and the new album's first thumbnail waits for it: either
+    // would take over the one transfer and lose the thumbnail's notice.
+    Inbox inbox;
+    auto released = std::make_shared<std::atomic<int>>(0);
+    auto started = std::make_shared<std::atomic<int>>(0);
+    core->SetScript(kGPCmdDownload, [released, started](GPCommand& c, FakeGPCore& fake) {
+        const int mine = (*started)++;
+        while (released->load() <= mine)
+            Sleep(5);
+        std::ofstream(c.entries.at(0).localPath) << "abc";
+        fake.Answer(c);
+    });
+    const std::string tmp = "/tmp/online-cleared-" + std::to_string(getpid()) + "-";
+    HANDLE idle = service->GetIdleEvent();
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("C"), (tmp + "C").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(DownloadsBecome({ "http://s/t_A.jpg" }), std::vector<std::string>({ "http://s/t_A.jpg" }));
+    EXPECT_EQ(service->ClearDownloadQueue(), 1);
+    service->SetQueuePaused(TRUE);
+    EXPECT_EQ(WaitForSingleObject(idle, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "A is still in transfer";
+    service->SetQueuePaused(FALSE);
+
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), (tmp + "B").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(DownloadsBecome({ "http://s/t_A.jpg", "http://s/t_B.jpg" }, 200),
+              std::vector<std::string>({ "http://s/t_A.jpg" }))
+        << "B waits for A's end";
+    ++*released;
+    long ready = inbox.NextParam(WM_ONLINE_ITEM_READY);
+    EXPECT_EQ(ready, atol(Photo("A")->GetShortID()));
+    EXPECT_TRUE(service->DownloadNext(static_cast<int>(ready))); // A's notice starts B
+    EXPECT_EQ(DownloadsBecome({ "http://s/t_A.jpg", "http://s/t_B.jpg" }),
+              std::vector<std::string>({ "http://s/t_A.jpg", "http://s/t_B.jpg" }));
+    std::string current;
+    EXPECT_TRUE(service->GetCurrentDownloadID(current));
+    EXPECT_EQ(current, Photo("B")->GetShortID());
+    service->SetQueuePaused(TRUE);
+    EXPECT_EQ(WaitForSingleObject(idle, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "B is in transfer";
+    ++*released;
+    ready = inbox.NextParam(WM_ONLINE_ITEM_READY);
+    EXPECT_EQ(ready, atol(Photo("B")->GetShortID())) << "B's notice was not lost";
+    EXPECT_FALSE(service->DownloadNext(static_cast<int>(ready)));
+    EXPECT_EQ(WaitForSingleObject(idle, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    service->SetQueuePaused(FALSE);
+    EXPECT_TRUE(service->DownloadNext(0)); // the batch's end drops B
+    EXPECT_FALSE(service->GetCurrentDownloadID(current));
     *released = 100;
     for (const char* name : { "A", "B" })
         unlink((tmp + name).c_str());
