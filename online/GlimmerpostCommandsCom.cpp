@@ -19,6 +19,7 @@ namespace {
 
 std::atomic<DWORD> g_albumListLimit { GlimmerpostCommandsCom::kAlbumListLimitMs };
 std::atomic<DWORD> g_silentThumbnailLimit { GlimmerpostCommandsCom::kSilentThumbnailLimitMs };
+std::atomic<DWORD> g_lateAnswerLimit { GlimmerpostCommandsCom::kLateAnswerLimitMs };
 
 constexpr DWORD kSliceMs = 50;
 constexpr int kKindDownload = 6;
@@ -136,6 +137,11 @@ void GlimmerpostCommandsCom::SetSilentThumbnailLimitForTesting(DWORD millisecond
     g_silentThumbnailLimit = milliseconds ? milliseconds : kSilentThumbnailLimitMs;
 }
 
+void GlimmerpostCommandsCom::SetLateAnswerLimitForTesting(DWORD milliseconds)
+{
+    g_lateAnswerLimit = milliseconds ? milliseconds : kLateAnswerLimitMs;
+}
+
 GlimmerpostCommandsCom::GlimmerpostCommandsCom()
     : m_eventSink(new ComEventSink(this)), m_transferEnded(CreateEventA(nullptr, FALSE, FALSE, nullptr))
 {
@@ -181,6 +187,43 @@ bool GlimmerpostCommandsCom::StatusIs(int wanted)
 {
     int state = 0, detail = 0;
     return GetStatus(&state, &detail) == 0 && state == wanted;
+}
+
+void GlimmerpostCommandsCom::OpenRequest()
+{
+    for (;;) {
+        {
+            lum::MutexLock hold(m_requestLock);
+            if (m_owedAnswers == 0 || GetTickCount() - m_owedSince >= g_lateAnswerLimit.load()) {
+                // An answer later than the limit is taken for none.
+                m_owedAnswers = 0;
+                m_requestOpen = true;
+                m_requestAnswered = false;
+                ResetEvent(m_doneEvent);
+                return;
+            }
+        }
+        DispatchPaint();
+        DispatchWaitWindow();
+        Sleep(10);
+    }
+}
+
+void GlimmerpostCommandsCom::CloseRequest(bool sent)
+{
+    lum::MutexLock hold(m_requestLock);
+    if (m_requestOpen && sent && !m_requestAnswered) {
+        ++m_owedAnswers;
+        m_owedSince = GetTickCount();
+    }
+    m_requestOpen = false;
+}
+
+void GlimmerpostCommandsCom::ForgetRequests()
+{
+    lum::MutexLock hold(m_requestLock);
+    m_owedAnswers = 0;
+    m_requestOpen = false;
 }
 
 bool GlimmerpostCommandsCom::WaitForSettledSession()
@@ -346,8 +389,16 @@ void GlimmerpostCommandsCom::OnEvent(int code, int number, int kind, const char*
         Abort();
     if (ending)
         FinishTransfer(end, static_cast<WPARAM>(atoi(text ? text : "")));
-    if (requestDone)
-        SetEvent(m_doneEvent);
+    if (requestDone) {
+        lum::MutexLock hold(m_requestLock);
+        if (m_owedAnswers > 0) {
+            // The late answer of a request that has ended.
+            --m_owedAnswers;
+        } else if (m_requestOpen && !m_requestAnswered) {
+            m_requestAnswered = true;
+            SetEvent(m_doneEvent);
+        }
+    }
 }
 
 GlimmerpostCommandsCom::TransferEnd GlimmerpostCommandsCom::EndTransferLocked(bool succeeded)
@@ -484,16 +535,18 @@ int GlimmerpostCommandsCom::Login(const char* url, const char* memberId, const c
         m_client->Advise(events);
         events->Release();
     }
-    ResetEvent(m_doneEvent);
     WaitWindowScope wait(this, owner);
+    OpenRequest();
     const HRESULT called = m_client->Login(ComText(url), ComText(memberId), ComText(password),
                                            ComText("Velk.Framewright.6.0"), ComText("1"));
     int state = 0, detail = 0;
     GetStatus(&state, &detail);
     int result = called;
     bool cancelled = false;
-    if (SUCCEEDED(called)) {
+    if (SUCCEEDED(called))
         cancelled = WaitForDone(nullptr, true, 0) == Waited::Cancelled;
+    CloseRequest(SUCCEEDED(called));
+    if (SUCCEEDED(called)) {
         if (!cancelled) {
             GetStatus(&state, &detail);
             if (detail != 0) {
@@ -520,6 +573,7 @@ int GlimmerpostCommandsCom::Logout()
         return E_FAIL;
     ResetEvent(m_doneEvent);
     m_client->StopEvents();
+    ForgetRequests();
     // No report comes after this: a transfer still running has failed.
     TransferEnd end;
     {
@@ -559,11 +613,15 @@ int GlimmerpostCommandsCom::ListAlbums(AlbumVector* albums, HWND owner)
         return E_FAIL;
     WaitWindowScope wait(this, owner);
     WaitForSettledSession();
-    ResetEvent(m_doneEvent);
+    OpenRequest();
     const HRESULT requested = m_client->RequestAlbumList();
     int state = 0, detail = 0;
-    if (SUCCEEDED(requested) &&
-        WaitForDone([this] { return StatusIs(2); }, false, g_albumListLimit.load()) == Waited::TimedOut) {
+    const bool timedOut = SUCCEEDED(requested) && WaitForDone([this] { return StatusIs(2); }, false,
+                                                              g_albumListLimit.load()) == Waited::TimedOut;
+    // A list the client has not answered within the limit is given up for
+    // good: no answer is waited for by the next request.
+    CloseRequest(SUCCEEDED(requested) && !timedOut);
+    if (timedOut) {
         wait.Close(IDOK);
         if (owner)
             ShowMessage(owner, IDS_ONLINE_ALBUMS_TIMEOUT, 0);
@@ -597,13 +655,15 @@ int GlimmerpostCommandsCom::ListPhotosOnce(const char* albumId, PhotoVector* pho
 {
     int state = 0;
     WaitForSettledSession();
-    ResetEvent(m_doneEvent);
+    OpenRequest();
     const ComText album(albumId);
     if (FAILED(m_client->RequestPhotoList(album))) {
+        CloseRequest(false);
         GetStatus(&state, detail);
         return 1;
     }
     WaitForDone([this] { return StatusIs(2); }, false, 0);
+    CloseRequest(true);
     GetStatus(&state, detail);
     WaitForSettledSession();
     IEnumUnknown* items = nullptr;
@@ -639,16 +699,19 @@ int GlimmerpostCommandsCom::CreateAlbum(const char* name, const char* secondName
     if (!m_client)
         return E_FAIL;
     WaitForReadySession();
-    ResetEvent(m_doneEvent);
     WaitWindowScope wait(this, owner);
+    OpenRequest();
     const HRESULT called = m_client->CreateAlbum(ComText(name), ComText(secondName));
     int state = 0, detail = 0;
     GetStatus(&state, &detail);
     int result = called;
     if (SUCCEEDED(called)) {
         WaitForDone(nullptr, false, 0);
+        CloseRequest(true);
         GetStatus(&state, &detail);
         result = detail != 0 ? E_FAIL : 0;
+    } else {
+        CloseRequest(false);
     }
     wait.Close(IDOK);
     if (result != 0)

@@ -17,6 +17,15 @@
 // transfer only by its kind (download or upload), so one transfer at a time
 // holds the sink: the next waits until the one before has ended. A
 // transfer's end ends only its own wait, never a request's.
+//
+// Nor does the client name the request an answer (its "finished" or a
+// failure without a transfer kind) belongs to. The client answers its
+// requests in order, one answer each, but a request may stop waiting before
+// its answer has come (a list on the ready status, a sign-in on Cancel):
+// that answer is still owed, and it is dropped when it comes (an album list
+// given up after its limit owes none). The next request is sent only once the owed answers have
+// come, or after a limit, so that an answer that comes while it waits is
+// its own.
 #pragma once
 
 #include "online/GlimmerpostCommands.h"
@@ -57,6 +66,10 @@ public:
     // gives it up as failed (nobody waits for a thumbnail); tests shorten it.
     static constexpr DWORD kSilentThumbnailLimitMs = 60000;
     static void SetSilentThumbnailLimitForTesting(DWORD milliseconds);
+    // How long a request waits, before it is sent, for the answer still to
+    // come to one that stopped waiting for it (10 s); tests shorten it.
+    static constexpr DWORD kLateAnswerLimitMs = 10000;
+    static void SetLateAnswerLimitForTesting(DWORD milliseconds);
 
 private:
     class ComEventSink;
@@ -72,6 +85,16 @@ private:
     void DispatchWaitWindow();
     void ShowEventText();
     bool StatusIs(int wanted);
+    // Before a request is sent: waits (in slices, windows served) for the
+    // answers still owed to requests that stopped waiting, up to the late
+    // answer limit, then forgets them; resets the done event and takes the
+    // answers from then on as this request's.
+    void OpenRequest();
+    // After its wait: a request the client took (`sent`) whose answer has
+    // not come still owes it.
+    void CloseRequest(bool sent);
+    // Logout: the events are stopped, no answer comes any more.
+    void ForgetRequests();
     int ListPhotosOnce(const char* albumId, PhotoVector* photos, int* detail);
 
     // What the end of a transfer tells its progress function and windows,
@@ -112,4 +135,11 @@ private:
     uint64_t m_lastTransfer GUARDED_BY(m_sink.lock) { 0 };
     uint64_t m_lastEnded GUARDED_BY(m_sink.lock) { 0 };
     DWORD m_lastReportTick GUARDED_BY(m_sink.lock) { 0 };
+    // The answers to requests: whether one is waiting and has had its
+    // answer, and how many answers ended requests still owe.
+    lum::Mutex m_requestLock;
+    bool m_requestOpen GUARDED_BY(m_requestLock) { false };
+    bool m_requestAnswered GUARDED_BY(m_requestLock) { false };
+    int m_owedAnswers GUARDED_BY(m_requestLock) { 0 };
+    DWORD m_owedSince GUARDED_BY(m_requestLock) { 0 };
 };

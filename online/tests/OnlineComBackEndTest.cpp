@@ -75,6 +75,7 @@ protected:
     {
         GlimmerpostCommandsCom::SetAlbumListLimitForTesting(0);
         GlimmerpostCommandsCom::SetSilentThumbnailLimitForTesting(0);
+        GlimmerpostCommandsCom::SetLateAnswerLimitForTesting(0);
         GlimmerpostService::Shutdown();
         GlimmerpostService::AllowRestart();
         GlimmerpostSetAccountComponent(nullptr);
@@ -498,6 +499,63 @@ TEST_F(ComBackEnd, AThumbnailsLateEndDoesNotEndAnotherRequest)
     });
     EXPECT_EQ(layer.CreateAlbum("Trip", "Trip", nullptr), 0);
     EXPECT_EQ(Posted(window.m_hWnd, WM_ONLINE_ITEM_READY), 12);
+}
+
+// The client's answers name no request. A list stops waiting once the
+// status says the session is ready, and its answer may come later still:
+// that late answer must not end the next request, whose status would then
+// be read before the service had answered it.
+TEST_F(ComBackEnd, AListsLateAnswerDoesNotEndTheNextRequest)
+{
+    ComLayer layer;
+    AlbumVector albums;
+    ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+    const auto late = [](FakeComClient& c, const std::vector<std::string>&) {
+        c.Fire({ { 0 }, { 7 } }, 150ms);
+        return S_OK;
+    };
+    client.SetScript("RequestAlbumList", late);
+    client.SetScript("RequestPhotoList", late);
+    // The creation tells a failure until the service has answered it.
+    client.SetScript("CreateAlbum", [](FakeComClient& c, const std::vector<std::string>&) {
+        c.SetStatus(3, 14015);
+        c.Fire({ { 2 }, FakeComClient::Status(2, 0), { 7 } }, 200ms);
+        return S_OK;
+    });
+    const std::vector<std::pair<const char*, std::function<void()>>> lists {
+        { "album list", [&] { albums.clear(); EXPECT_EQ(layer.ListAlbums(&albums, nullptr), 0); } },
+        { "photo list", [&] { PhotoVector photos; EXPECT_EQ(layer.ListPhotos("a1", nullptr, &photos), 0); } },
+    };
+    for (const auto& [name, list] : lists) {
+        SCOPED_TRACE(name);
+        list();
+        EXPECT_EQ(layer.CreateAlbum("Trip", "Trip", nullptr), 0);
+        EXPECT_TRUE(layer.messages.empty());
+        layer.messages.clear();
+        client.JoinEvents();
+    }
+
+    // An answer that never comes holds the next request back only so long:
+    // neither that of a list that stopped on the ready status nor that of
+    // one given up after its limit.
+    GlimmerpostCommandsCom::SetAlbumListLimitForTesting(300);
+    GlimmerpostCommandsCom::SetLateAnswerLimitForTesting(300);
+    client.SetScript("CreateAlbum", nullptr);
+    const std::vector<std::pair<const char*, std::function<HRESULT(FakeComClient&)>>> silent {
+        { "stopped", [](FakeComClient&) { return S_OK; } },
+        { "given up", [](FakeComClient& c) { c.SetStatus(1, 0); return S_OK; } },
+    };
+    for (const auto& [name, request] : silent) {
+        SCOPED_TRACE(name);
+        client.SetScript("RequestAlbumList",
+                         [request](FakeComClient& c, const std::vector<std::string>&) { return request(c); });
+        layer.ListAlbums(&albums, nullptr);
+        client.SetStatus(2, 0);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(layer.CreateAlbum("Trip", "Trip", nullptr), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        client.JoinEvents();
+    }
 }
 
 // Nobody waits for a thumbnail: one the client has gone silent on is given
