@@ -428,31 +428,33 @@ int GlimmerpostService::SignalIdle()
     return 1;
 }
 
+void GlimmerpostService::ContinueQueue(int)
+{
+    MoveOn(false);
+}
+
 void GlimmerpostService::WakeQueue()
 {
-    if (IsDisabled())
-        return;
-    Job next;
-    {
-        lum::MutexLock hold(m_lock);
-        if (m_paused || m_thumbnailInTransfer || m_queue.empty() || m_queue.front().started) {
-            SetEvent(m_idleEvent);
-            return;
-        }
-        next = TakeHeadLocked();
-    }
-    Launch(next);
+    MoveOn(false);
 }
 
 BOOL GlimmerpostService::DownloadNext(int)
+{
+    return MoveOn(true);
+}
+
+BOOL GlimmerpostService::MoveOn(bool transferEnded)
 {
     if (IsDisabled())
         return FALSE;
     Job next;
     {
         lum::MutexLock hold(m_lock);
-        // The job in transfer has ended: nothing runs until the next starts.
-        m_thumbnailInTransfer = false;
+        if (transferEnded)
+            m_thumbnailInTransfer = false;
+        else if (m_thumbnailInTransfer)
+            return FALSE; // its notice moves the queue on
+        // Nothing runs until the next job starts.
         if (m_paused || m_queue.empty()) {
             SetEvent(m_idleEvent);
             return FALSE;

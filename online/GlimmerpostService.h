@@ -78,8 +78,11 @@ public:
     // the head until the queue is resumed (ContinueQueue or WakeQueue).
     void SetQueuePaused(BOOL paused) override;
     HANDLE GetIdleEvent() override { return m_idleEvent; }
-    void ContinueQueue(int from) override { DownloadNext(from); }
-    // Starts the job that waited at the head, if any; else signals idle.
+    // The batch's resume, after a make-ready batch and after an upload: the
+    // queue moves on as at a notice (a head that ended while paused is
+    // dropped, a job that waited starts), unless a thumbnail is still in
+    // transfer, whose notice moves it on.
+    void ContinueQueue(int from) override;
     void WakeQueue() override;
 
     // The default endpoint when the settings name none.
@@ -113,6 +116,8 @@ private:
     // nothing is left in transfer (a full image has run to its end, or a
     // start failed).
     int Launch(const Job& job);
+    // DownloadNext (`transferEnded`: at a notice) and the batch's resume.
+    BOOL MoveOn(bool transferEnded);
     void ClearQueueLocked() REQUIRES(m_lock);
 
     std::unique_ptr<GlimmerpostCommands> m_commands;

@@ -457,6 +457,36 @@ TEST_F(ServiceTest, APausedQueueStartsNothingUntilTheBatchResumesIt)
         unlink((tmp + name).c_str());
 }
 
+TEST_F(ServiceTest, AfterAnUploadTheQueueMovesPastTheThumbnailThatEndedWhilePaused)
+{
+    // An upload dropped on an open album pauses the queue while a thumbnail
+    // is in transfer, and its notice comes while paused, leaving it listed.
+    // The upload's resume moves the queue on: the next thumbnail starts,
+    // rather than every later one waiting behind the ended one for good.
+    Inbox inbox;
+    core->SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
+        std::ofstream(c.entries.at(0).localPath) << "abc";
+        fake.Answer(c);
+    });
+    const std::string tmp = "/tmp/online-upload-" + std::to_string(getpid()) + "-";
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), (tmp + "B").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    service->SetQueuePaused(TRUE);
+    long ready = inbox.NextParam(WM_ONLINE_ITEM_READY);
+    EXPECT_EQ(ready, atol(Photo("A")->GetShortID()));
+    EXPECT_FALSE(service->DownloadNext(static_cast<int>(ready))); // the main window's relay, paused
+    EXPECT_EQ(WaitForSingleObject(service->GetIdleEvent(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    service->SetQueuePaused(FALSE);
+    service->WakeQueue();
+    ready = inbox.NextParam(WM_ONLINE_ITEM_READY);
+    EXPECT_EQ(ready, atol(Photo("B")->GetShortID())) << "B started after the upload";
+    EXPECT_TRUE(service->DownloadNext(static_cast<int>(ready)));
+    std::string current;
+    EXPECT_FALSE(service->GetCurrentDownloadID(current));
+    for (const char* name : { "A", "B" })
+        unlink((tmp + name).c_str());
+}
+
 TEST_F(ServiceTest, AClearedQueueIsIdleOnlyOnceTheThumbnailInTransferHasEnded)
 {
     // Opening an album clears the queue while the last album's thumbnail may
