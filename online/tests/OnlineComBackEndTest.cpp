@@ -13,6 +13,7 @@
 #include "uikit/tests/UiTest.h"
 
 #include "afxwin.h"
+#include "env/PrivateMessages.h"
 #include "user_harness.h"
 
 #include <gtest/gtest.h>
@@ -545,8 +546,9 @@ TEST_F(ComBackEnd, AListsLateAnswerDoesNotEndTheNextRequest)
         { "stopped", [](FakeComClient&) { return S_OK; } },
         { "given up", [](FakeComClient& c) { c.SetStatus(1, 0); return S_OK; } },
     };
-    for (const auto& [name, request] : silent) {
-        SCOPED_TRACE(name);
+    for (const auto& entry : silent) {
+        SCOPED_TRACE(entry.first);
+        const auto request = entry.second;
         client.SetScript("RequestAlbumList",
                          [request](FakeComClient& c, const std::vector<std::string>&) { return request(c); });
         layer.ListAlbums(&albums, nullptr);
