@@ -23,6 +23,7 @@
 #include "kernel.h"
 #include "user_harness.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -134,18 +135,25 @@ TEST_F(OnlineShare, ReadyNoticesReachTheRelayWindowsAndMoveTheQueueUntilTheMainW
     DestroyWindow(list);
 }
 
-// A photo of one colour (red, green, blue) as the service sends it.
-std::vector<BYTE> ColourJpeg(int width, int height, COLORREF colour)
+// A photo of one colour (red, green, blue) as the service sends it; with
+// `noise`, a camera's grain over it.
+std::vector<BYTE> ColourJpeg(int width, int height, COLORREF colour, bool noise = false)
 {
     TImage picture;
     if (!picture.Create(width, height, 24))
         return {};
+    uint32_t grain = 12345;
     for (int y = 0; y < height; ++y) {
         BYTE* row = picture.GetLine(y);
         for (int x = 0; x < width; ++x) {
-            row[x * 3] = GetBValue(colour);
-            row[x * 3 + 1] = GetGValue(colour);
-            row[x * 3 + 2] = GetRValue(colour);
+            int n = 0;
+            if (noise) {
+                grain = grain * 1664525u + 1013904223u;
+                n = static_cast<int>((grain >> 24) % 25) - 12;
+            }
+            row[x * 3] = static_cast<BYTE>(std::clamp(GetBValue(colour) + n, 0, 255));
+            row[x * 3 + 1] = static_cast<BYTE>(std::clamp(GetGValue(colour) + n, 0, 255));
+            row[x * 3 + 2] = static_cast<BYTE>(std::clamp(GetRValue(colour) + n, 0, 255));
         }
     }
     std::vector<BYTE> data;
@@ -282,6 +290,133 @@ TEST_F(OnlineShare, AnAlbumsThumbnailsArrivingWhileItsPhotosAreViewedShowInTheSt
         EXPECT_GT(CountNear(strip.GetSafeHwnd(), colour), 200) << "the thumbnail of " << id << " is drawn in the strip";
 
     released = true;
+    main->PostMessage(WM_CLOSE);
+    EXPECT_EQ(app.Run(), 0);
+}
+
+// A second album opened while the first one's thumbnail is still in
+// transfer: the service has one transfer, so the new album's thumbnails wait
+// for that one's end and none runs beside it; every thumbnail of both
+// albums arrives, going back and forth, and a photo opened afterwards (a
+// camera-sized one) is fetched and shown whole.
+TEST_F(OnlineShare, AlbumsOpenedInTurnWhileAThumbnailIsInTransferGetEveryThumbnailOneTransferAtATime)
+{
+    GlimmerpostService::AllowRestart();
+    FakeGPCore core;
+    core.SetAlbums({ { "al", "Summer" }, { "al2", "Winter" } });
+    const COLORREF palette[] = { RGB(220, 30, 30), RGB(30, 190, 40), RGB(40, 60, 220), RGB(200, 200, 30) };
+    std::map<std::string, std::vector<BYTE>> wholes, thumbs;
+    std::vector<GPImageProp> summer, winter;
+    for (int i = 0; i < 4; ++i) {
+        for (const char* prefix : { "a", "b" }) {
+            const std::string id = prefix + std::to_string(i);
+            // The photo opened is as large as a camera's.
+            wholes[id] = id == "a1" ? ColourJpeg(4000, 3000, palette[i], true) : ColourJpeg(320, 240, palette[i]);
+            thumbs[id] = ColourJpeg(160, 120, palette[i]);
+            ASSERT_FALSE(wholes[id].empty());
+            (*prefix == 'a' ? summer : winter)
+                .push_back(FakePhotoProp(id, "http://s/" + id + ".jpg", static_cast<int64_t>(wholes[id].size())));
+        }
+    }
+    core.SetPhotos("al", summer);
+    core.SetPhotos("al2", winter);
+    // Thumbnails are held until the second album is open.
+    std::atomic<bool> released { false };
+    std::atomic<int> running { 0 }, mostRunning { 0 };
+    core.SetScript(kGPCmdDownload, [&](GPCommand& c, FakeGPCore& fake) {
+        const int now = ++running;
+        for (int most = mostRunning.load(); now > most && !mostRunning.compare_exchange_weak(most, now);) {
+        }
+        const std::string url = c.entries.at(0).sourceUrl;
+        const bool thumbnail = url.find("/t_") != std::string::npos;
+        while (thumbnail && !released)
+            Sleep(10);
+        Sleep(30); // a transfer takes a while
+        const std::string id = url.substr(url.rfind(thumbnail ? '_' : '/') + 1, 2);
+        const std::vector<BYTE>& data = thumbnail ? thumbs.at(id) : wholes.at(id);
+        std::ofstream(c.entries.at(0).localPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        --running;
+        fake.Answer(c);
+    });
+
+    ShareApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CWnd* main = app.m_pMainWnd;
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    ASSERT_NE(service, nullptr);
+    int count = 0;
+    ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
+    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
+    auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
+    ASSERT_NE(browser, nullptr);
+    UIThumbnailListWnd* list = browser->GetThumbnailList();
+    const auto showing = [&](const char* first) {
+        return apptest::WaitFor(
+            [&] {
+                uitest::Pump();
+                return list->Count() == 4 && list->GetCells().front()->GetItem() &&
+                       std::string(list->GetCells().front()->GetItem()->GetName()) == first;
+            },
+            10000);
+    };
+    const auto everyThumbnail = [&] {
+        return apptest::WaitFor(
+            [&] {
+                uitest::Pump();
+                for (RenderCell* cell : list->GetCells())
+                    if (!cell->GetItem() || !cell->GetItem()->HasThumbnail())
+                        return false;
+                return true;
+            },
+            20000);
+    };
+    browser->Navigate("YRK://al", TRUE, nullptr);
+    ASSERT_TRUE(showing("a0"));
+    browser->Navigate("YRK://al2", TRUE, nullptr);
+    ASSERT_TRUE(showing("b0"));
+    released = true;
+    EXPECT_TRUE(everyThumbnail()) << "the second album's thumbnails";
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(main->GetSafeHwnd()), "online-second-album");
+    browser->Navigate("YRK://al", TRUE, nullptr);
+    ASSERT_TRUE(showing("a0"));
+    EXPECT_TRUE(everyThumbnail()) << "the first album's thumbnails, back again";
+    EXPECT_EQ(mostRunning.load(), 1) << "never two transfers at once";
+
+    // A double click on the second photo opens it whole.
+    RenderCell* second = list->GetCells().at(1);
+    const RECT& rect = *second->GetHitRect();
+    POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+    ::ClientToScreen(list->GetSafeHwnd(), &middle);
+    for (int i = 0; i < 2; ++i) {
+        lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
+    }
+    ASSERT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return std::string(manager->GetCurrentGroup()) == "VIEWER";
+        },
+        10000));
+    auto* viewer = dynamic_cast<LumarcSceneViewer*>(manager->GetCurrentSceneWnd());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return viewer->GetFullImage() != nullptr || viewer->IsCannotShow();
+        },
+        20000));
+    EXPECT_FALSE(viewer->IsCannotShow());
+    apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return false;
+        },
+        500);
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(main->GetSafeHwnd()), "online-opened-after-albums");
+    EXPECT_GT(CountNear(viewer->GetView().GetSafeHwnd(), palette[1]), 10000) << "a1 on show";
+    EXPECT_EQ(mostRunning.load(), 1) << "never two transfers at once";
+
     main->PostMessage(WM_CLOSE);
     EXPECT_EQ(app.Run(), 0);
 }
