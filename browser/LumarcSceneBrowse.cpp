@@ -232,8 +232,15 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
     // The items another scene was shown (the viewer's, the import review's)
     // are done with once the browser is back: their thumbnails and images
     // need not stay in memory.
-    if (GlobalValues* values = Values())
+    if (GlobalValues* values = Values()) {
+        // The photo the user looked at last there is the one the list
+        // chooses and scrolls to on the way back.
+        m_shownElsewhere.clear();
+        if (WrapCoreList* items = values->GetCurrentItems())
+            if (WrapCore* shown = items->GetCurrent(); shown && shown->GetPath() && *shown->GetPath())
+                m_shownElsewhere.push_back(shown->GetPath());
         values->ClearCurrentItems();
+    }
     std::string title = BrowseText(0xE000);
     if (title.empty())
         title = "Lumarchive";
@@ -649,8 +656,11 @@ void LumarcSceneBrowse::RestoreLocation()
         if (values->GetInt32(kReturnFromImportKey, &fromImport))
             values->SetInt32(kReturnFromImportKey, 0);
     }
+    const std::vector<std::string> shownElsewhere = std::move(m_shownElsewhere);
+    m_shownElsewhere.clear();
     if (!uri.empty() && !gone(WithoutTrailingSlash(uri))) {
-        Navigate(WithoutTrailingSlash(uri).c_str(), fromImport ? TRUE : FALSE, nullptr);
+        Navigate(WithoutTrailingSlash(uri).c_str(), fromImport ? TRUE : FALSE,
+                 shownElsewhere.empty() ? nullptr : &shownElsewhere);
         return;
     }
     std::string folder;

@@ -243,6 +243,9 @@ private:
 
     NavigationHistory* m_history;
     std::string m_currentUri;
+    // The photo another scene (the view) showed last, chosen in the list
+    // when the browser comes back to its location; empty once used.
+    std::vector<std::string> m_shownElsewhere;
     PhotoListView* m_currentView { nullptr };
     UIThumbnailListWnd* m_thumbnailList { nullptr };
     CalendarViewWnd* m_calendarView { nullptr };

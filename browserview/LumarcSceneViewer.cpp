@@ -303,6 +303,9 @@ int LumarcSceneViewer::GoTo(int index)
     m_direction = index < m_current ? -1 : 1;
     index = index < 0 ? count - 1 : index >= count ? 0 : index;
     m_current = index;
+    // The list's current photo follows the one shown: the browser chooses it
+    // on the way back.
+    m_items->SetCurrent(m_items->At(index));
     ++m_showing;
     if (m_loader)
         m_loader->SetCurrent(m_showing);

@@ -7,6 +7,7 @@
 #include "duzo_image.h"
 #include "kernel_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace lum::print {
 namespace {
@@ -207,8 +209,86 @@ bool TurnLossless(const char* source, lum::ReplacementFile& temporary, int quart
     return WriteOrientation(file, orientation);
 }
 
+// The luminance table that the usual quality scale scales (its values in
+// any order: only their scaled set is compared).
+constexpr int kBaseLuminance[64] = { 16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40,
+    57, 69, 56, 14, 17, 22, 29, 51, 87, 80, 62, 18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92, 49,
+    64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99 };
+
+// The first quantisation table (id 0, the luminance's) of a JPEG file, read
+// from the segments before its image data; empty when there is none.
+std::vector<int> LuminanceTable(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return {};
+    std::vector<int> table;
+    BYTE head[4];
+    if (std::fread(head, 1, 2, file) == 2 && head[0] == 0xFF && head[1] == 0xD8) {
+        while (table.empty() && std::fread(head, 1, 4, file) == 4 && head[0] == 0xFF && head[1] != 0xDA) {
+            const size_t length = size_t(head[2]) << 8 | head[3];
+            if (length < 2)
+                break;
+            std::vector<BYTE> segment(length - 2);
+            if (std::fread(segment.data(), 1, segment.size(), file) != segment.size())
+                break;
+            for (size_t at = 0; head[1] == 0xDB && at < segment.size();) {
+                const bool wide = segment[at] >> 4;
+                const size_t size = wide ? 128 : 64;
+                if (at + 1 + size > segment.size())
+                    break;
+                if ((segment[at] & 0x0F) == 0) {
+                    for (size_t i = 0; i < 64; ++i)
+                        table.push_back(wide ? segment[at + 1 + 2 * i] << 8 | segment[at + 2 + 2 * i] : segment[at + 1 + i]);
+                    break;
+                }
+                at += 1 + size;
+            }
+        }
+    }
+    std::fclose(file);
+    return table;
+}
+
+// The quality (1..100) a JPEG was saved at, judged by its luminance table: the
+// quality whose table it is, else the one whose table is nearest in sum (a
+// camera's own tables). 0 when the file has no table.
+int EstimateJpegQuality(const char* path)
+{
+    std::vector<int> table = LuminanceTable(path);
+    if (table.size() != 64)
+        return 0;
+    std::sort(table.begin(), table.end());
+    long sum = 0;
+    for (int value : table)
+        sum += value;
+    int nearest = 0;
+    long nearestDistance = 0;
+    for (int quality = 1; quality <= 100; ++quality) {
+        const long scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+        std::vector<int> scaled;
+        long scaledSum = 0;
+        for (int base : kBaseLuminance) {
+            scaled.push_back(int(std::clamp((base * scale + 50) / 100, 1L, 255L)));
+            scaledSum += scaled.back();
+        }
+        std::sort(scaled.begin(), scaled.end());
+        if (scaled == table)
+            return quality;
+        const long distance = std::labs(scaledSum - sum);
+        if (!nearest || distance < nearestDistance)
+            nearest = quality, nearestDistance = distance;
+    }
+    return nearest;
+}
+
 bool TurnByEncoding(const char* source, TImage& destinationCodec, lum::ReplacementFile& temporary, int quarterTurns)
 {
+    // A JPEG is encoded again at the quality it was saved at: finer would
+    // only make the file larger, coarser would lose detail with each turn.
+    if (auto* jpeg = dynamic_cast<TImageJPEG*>(&destinationCodec))
+        if (const int quality = EstimateJpegQuality(source))
+            jpeg->SetQuality(quality);
     std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(source));
     if (!picture || picture->Open(source, DUZO_OPEN_PATH) < 0 || picture->GetImage(0) < 0 || !picture->IsValid())
         return false;

@@ -113,6 +113,7 @@ PrintCore::~PrintCore()
 GlyphComposite* PrintCore::Reset()
 {
     SetCurrentCore(0);
+    m_unreadable.clear();
     m_template.reset();
     m_document.reset();
     editor::MaterialStocker::Release();
@@ -162,15 +163,31 @@ bool PrintCore::LayOutPhotos(const PrintPhotoList& photos, const TemplateSlotLis
     const size_t pages = (sequence.size() + n - 1) / n;
 
     editor::EditLockGuard lock(editor::GetEditLock());
+    // A photo that would print as an empty frame is named to the user: one
+    // whose file cannot be read, and one whose picture does not decode (its
+    // preview picture, which the page's drawing needs anyway, is made now).
+    const auto unreadable = [this](const std::string& path) {
+        if (std::find(m_unreadable.begin(), m_unreadable.end(), path) == m_unreadable.end())
+            m_unreadable.push_back(path);
+    };
     size_t next = 0;
     for (size_t p = 0; p < pages; ++p) {
         if (GetPageCount() < int(p + 1))
             AddPage();
         GlyphComposite* layer = PhotoLayer(int(p));
         for (size_t i = 0; i < n && next < sequence.size(); ++i) {
-            std::unique_ptr<Glyph> glyph = CreatePhotoGlyph(sequence[next++]->c_str());
-            if (!glyph)
+            const std::string& path = *sequence[next++];
+            std::unique_ptr<Glyph> glyph = CreatePhotoGlyph(path.c_str());
+            if (!glyph) {
+                unreadable(path);
                 continue;
+            }
+            if (auto* picture = dynamic_cast<editor::MaterialImage*>(
+                    editor::MaterialStocker::Instance().Get(glyph->GetInt(editor::tag::MaterialId)))) {
+                picture->EnsureThumbnail();
+                if (!picture->GetThumbnail())
+                    unreadable(path);
+            }
             const uint32_t k = (uint32_t(frames[i]->angle) / 900) % 4;
             const RECT& r = rects[i];
             int32_t w = r.right - r.left;

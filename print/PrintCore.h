@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GlobalValues;
@@ -103,8 +104,12 @@ public:
     editor::GlyphComposite* Reset();
     bool AddPage();
     // Entries count as their number of prints (the entry's `selected`). A photo
-    // that cannot be read leaves its frame empty; the others keep their places.
+    // that cannot be read or decoded leaves its frame empty; the others keep
+    // their places. Such photos are listed in GetUnreadablePhotos.
     bool LayOutPhotos(const PrintPhotoList& photos, const TemplateSlotList& frames);
+    // The photos of the last layout that cannot be printed (their files cannot
+    // be read or decoded), each once, in the order laid out.
+    const std::vector<std::string>& GetUnreadablePhotos() const { return m_unreadable; }
     void ComputeFrameRects(const std::vector<TemplateSlotRecord*>& frames, std::vector<RECT>& rects) const;
 
     int GetPageCount() const override;
@@ -129,6 +134,7 @@ private:
     std::unique_ptr<TemplateHolder> m_template;
     std::unique_ptr<editor::GlyphComposite> m_document;
     PrintTextSettings m_textSettings;
+    std::vector<std::string> m_unreadable;
 };
 
 // A photo glyph for a file, with its material stocked; null when the file

@@ -3,6 +3,8 @@
 #include "render/DataCacheManager.h"
 #include "render/ItemPictures.h"
 #include "render/PhotoDateText.h"
+#include "resources/render_grid_ids.h"
+#include "afxstr.h"
 
 #include "duzo_exif.h"
 #include "duzo_image.h"
@@ -15,6 +17,7 @@
 #include "shell_folder.h"
 #include "user.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -61,8 +64,16 @@ FILETIME WrapCoreForImage::GetPhotoDate()
 BOOL WrapCoreForImage::CreateThumbnail()
 {
     const BOOL decoded = DecodeThumbnail();
-    if (decoded || HasThumbnail() || !IsExistingFile())
+    m_showsMissing.store(false);
+    if (decoded || HasThumbnail())
         return decoded;
+    // A library location lists its photos whose files are gone: such a cell
+    // says so, rather than standing empty among the others.
+    if (!IsExistingFile()) {
+        const BOOL drawn = GetPath() && GetFileAttributes(GetPath()) == INVALID_FILE_ATTRIBUTES && DrawMissingPlate();
+        m_showsMissing.store(drawn != FALSE);
+        return drawn;
+    }
     // A file that cannot be read as a picture (cut short, empty, damaged)
     // shows the desktop's picture of its type, by its name (its content says
     // nothing), rather than an empty cell.
@@ -190,6 +201,51 @@ BOOL WrapCoreForImage::DrawFileIcon(bool byName)
     picture->SetNoHandleMode(1);
     SetThumbnail(std::move(picture));
     return TRUE;
+}
+
+BOOL WrapCoreForImage::DrawMissingPlate()
+{
+    // Loaded once: the worker threads draw it.
+    static const std::string words = [] {
+        CString text;
+        text.LoadString(IDS_PHOTO_NOT_FOUND);
+        return std::string(text.GetString());
+    }();
+    const SIZE box = GetThumbnailBox();
+    auto picture = std::make_shared<TImage>();
+    if (box.cx <= 0 || box.cy <= 0 || !picture->Create(box.cx, box.cy, 24))
+        return FALSE;
+    constexpr BYTE kPlate = 0xE0;
+    std::memset(picture->GetBits(), kPlate, picture->GetSize());
+    HDC dc = picture->GetDC();
+    if (!dc)
+        return FALSE;
+    RECT plate { 0, 0, box.cx, box.cy };
+    HBRUSH edge = CreateSolidBrush(RGB(0xA0, 0xA0, 0xA0));
+    FrameRect(dc, &plate, edge);
+    DeleteObject(edge);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour = SetTextColor(dc, RGB(0x40, 0x40, 0x40));
+    // Centred, on as many lines as the box's width needs.
+    constexpr UINT kFlags = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+    RECT text { 4, 0, box.cx - 4, 0 };
+    DrawText(dc, words.c_str(), static_cast<int>(words.size()), &text, kFlags | DT_CALCRECT);
+    const LONG height = text.bottom - text.top;
+    text = { 4, std::max<LONG>(2, (box.cy - height) / 2), box.cx - 4, box.cy - 2 };
+    DrawText(dc, words.c_str(), static_cast<int>(words.size()), &text, kFlags);
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
+    picture->ReleaseDC();
+    picture->SetNoHandleMode(1);
+    SetThumbnail(std::move(picture));
+    return TRUE;
+}
+
+BOOL WrapCoreForImage::SaveThumbnailCache()
+{
+    return m_showsMissing.load() ? FALSE : WrapCore::SaveThumbnailCache();
 }
 
 void WrapCoreForImage::MakeSecondImage()

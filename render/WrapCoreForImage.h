@@ -7,6 +7,7 @@
 #include "render/WrapCore.h"
 #include "env/PathFunctions.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -23,9 +24,11 @@ public:
     FILETIME GetPhotoDate() override;
     // Decodes the file reduced for the box and resizes it, fitted, to 24 bits;
     // a file that cannot be decoded gets the desktop's icon for its type (as
-    // WrapCoreForFileIcon draws it) in its place. Fails only for a file that
-    // is gone (or no file).
+    // WrapCoreForFileIcon draws it) in its place, and a file that is gone (a
+    // library's photo another program moved or deleted) a plate that says so.
     BOOL CreateThumbnail() override;
+    // Nothing is cached for a file that is gone: the plate is not its picture.
+    BOOL SaveThumbnailCache() override;
     // The decode of CreateThumbnail, made ahead unless a valid cache file
     // will serve; taken only while the file's size and time are those it was
     // made from.
@@ -49,10 +52,15 @@ protected:
     // type (told by its name alone, or by its content too), drawn at 48 x 48
     // centred on white.
     BOOL DrawFileIcon(bool byName);
+    // The thumbnail of a file that is not there: a grey plate with the words
+    // that say so, the size of the box.
+    BOOL DrawMissingPlate();
 
 private:
     // A file (no folder, FIFO or device) is at the path.
     bool IsExistingFile() const;
+    // The thumbnail is the plate of a file that is gone.
+    std::atomic<bool> m_showsMissing { false };
     // The picture made ahead when it was made of the file as it is now.
     std::shared_ptr<const TImage> TakePrepared() EXCLUDES(m_lock);
     // What PrepareThumbnail and ReadAheadThumbnail both check first: nothing

@@ -9,6 +9,7 @@
 // The name of the keyword location without an id is IDS_KEYWORD_ALL_PHOTOS (10301).
 
 // ---- Cells ----
+#define IDS_PHOTO_NOT_FOUND 11219     // on the picture of a library's photo whose file is gone
 #define IDS_PRINT_COPIES 11003        // %d copies of a photo to print
 #define IDS_DEVICE_IMPORT 11212       // the button of a device in the import device chooser
 #define IDS_DEVICE_COUNTS 11214       // %d files to import of %d

@@ -526,21 +526,25 @@ TEST_F(BrowseSceneTest, AFolderNewerThanTheFolderPaneIsFoundOnceAFolderChangesIn
 }
 
 // Another program removes the folder shown (with the folder it is in) or
-// renames it: the list and the folder pane go to the nearest folder still
-// there, which the pane shows without the folder that went.
+// renames it or a folder above it: the list and the folder pane go to the
+// nearest folder still there, which the pane shows without the folder that
+// went.
 TEST_F(BrowseSceneTest, AFolderThatAnotherProgramTakesAwayLeavesTheTreeAndListToItsParent)
 {
     MakePhotos(1);
     const std::string removed = m_folder / "Removed";
     const std::string renamed = m_folder / "Renamed";
+    const std::string moved = m_folder / "Moved";
     const struct {
         std::string shown;
         std::function<void()> act;
         std::string leftTo;
         int cells;
     } cases[] = {
-        { removed + "/Day 1", [&] { fs::remove_all(removed); }, m_folder.path(), 2 }, // the photo, "Renamed"
+        { removed + "/Day 1", [&] { fs::remove_all(removed); }, m_folder.path(), 3 }, // the photo, "Renamed", "Moved"
         { renamed + "/Day 1", [&] { fs::rename(renamed + "/Day 1", renamed + "/Day one"); }, renamed, 1 },
+        // Two folders above the one shown: nothing changes in the folder itself.
+        { moved + "/Trip/Day 1", [&] { fs::rename(moved, m_folder / "Moved away"); }, m_folder.path(), 3 },
     };
     // Made before the folder pane reads their parent, which it knows then.
     for (const auto& c : cases) {
@@ -566,6 +570,7 @@ TEST_F(BrowseSceneTest, AFolderThatAnotherProgramTakesAwayLeavesTheTreeAndListTo
         browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-folder-taken-away");
     }
     EXPECT_EQ(tree.FindItemByPath(removed.c_str()), nullptr);
+    EXPECT_EQ(tree.FindItemByPath(moved.c_str()), nullptr);
 }
 
 // Back (or Forward) to a folder removed since it was shown goes to the

@@ -443,6 +443,53 @@ TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordAsksOnlyTheScenesQuestion)
     ExpectLibraryIsTheDisk("a photo deleted from a keyword");
 }
 
+// A photo of the library that another program moved away still stands in its
+// keyword, shown as missing (not as an empty cell), and keeps its row and
+// keywords: moved back, it shows as the photo again.
+TEST_F(LibraryFollowsFiles, APhotoMovedAwayByAnotherProgramShowsAsMissingUntilItIsBack)
+{
+    const std::string trip2 = m_trip + "/trip2.jpg";
+    const std::string away = m_folder / "away.jpg";
+    fs::rename(trip2, away);
+    m_scene->Navigate(("KEY://0/" + std::to_string(m_keyword)).c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; })) << "still one of the keyword's photos";
+    const auto picture = [&] { // the cell's picture once it is made, else null
+        RenderCell* cell = CellOf(trip2);
+        return cell && cell->GetItem() ? cell->GetItem()->GetThumbnail() : nullptr;
+    };
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return picture() != nullptr; })) << "the cell shows something";
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "library-photo-missing");
+    {
+        const std::shared_ptr<const TImage> shown = picture();
+        // Not the white of an empty cell: a grey plate with words on it.
+        std::set<int> shades;
+        for (LONG y = 0; y < shown->GetHeight(); ++y)
+            for (LONG x = 0; x < shown->GetWidth(); ++x) {
+                const BYTE* p = shown->GetLine(y) + x * 3;
+                shades.insert((p[0] + p[1] + p[2]) / 3);
+            }
+        EXPECT_EQ(shades.count(255), 0u) << "no white left";
+        EXPECT_GT(shades.size(), 3u) << "more than a plain plate";
+        EXPECT_LT(*shades.begin(), 128) << "dark words";
+    }
+    EXPECT_EQ(Library().GetPhotoID(trip2.c_str(), TRUE), m_ids[trip2]) << "its row stays";
+
+    fs::rename(away, trip2);
+    m_scene->RunCommand(ID_REFRESH_LOCATION);
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        const std::shared_ptr<const TImage> shown = picture();
+        if (!shown)
+            return false;
+        // The photo's own colour in the middle: blue 160 over half-way gradients.
+        const BYTE* p = shown->GetLine(shown->GetHeight() / 2) + shown->GetWidth() / 2 * 3;
+        return std::abs(p[0] - 160) < 30 && std::abs(p[1] - 128) < 30 && std::abs(p[2] - 128) < 30;
+    })) << "the photo shows again";
+    RecordRef<GetPhotos> photos(new GetPhotos(m_keyword, nullptr));
+    ASSERT_TRUE(Library().Submit(photos.Get(), nullptr, TRUE));
+    EXPECT_EQ(std::count(photos->GetPaths().begin(), photos->GetPaths().end(), trip2), 1) << "with its keyword";
+}
+
 // Photos dragged over a side tree mark the item under the pointer as the
 // place they would go, painted while the drag runs, and the mark goes with
 // the drag: over a keyword of the keyword tree and over a folder of the

@@ -1,6 +1,7 @@
 // Folder change notifications on inotify. Each notification has a thread that
 // reads its inotify descriptor and signals the handle when an event passes the
-// filter; with a subtree, folders that appear are watched as they come.
+// filter; with a subtree, folders that appear are watched as they come. The
+// folders above the watched one are watched for their own moves.
 #include "kernel_handles.h"
 #include "kernel_notify.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <map>
+#include <set>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
@@ -42,6 +44,7 @@ public:
             return Fail(errno);
         m_root = root;
         m_folders[root] = path;
+        WatchAncestors(path);
         if (subtree)
             WatchBelow(path);
         m_thread = std::thread([this] { Run(); });
@@ -70,6 +73,21 @@ private:
     {
         SetLastErrorFromErrno(error == ENOTDIR ? ENOENT : error);
         return false;
+    }
+
+    // A folder above the watched one renamed or moved takes the watched
+    // folder's path away without any event on the folder itself: each is
+    // watched for its own move only (no events of its contents).
+    void WatchAncestors(std::string folder)
+    {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        for (size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0; slash = folder.rfind('/')) {
+            folder.resize(slash);
+            const int wd = inotify_add_watch(m_inotify, folder.c_str(), IN_MOVE_SELF | IN_DONT_FOLLOW);
+            if (wd >= 0 && wd != m_root)
+                m_ancestors.insert(wd);
+        }
     }
 
     void WatchBelow(const std::string& folder)
@@ -146,6 +164,10 @@ private:
                     gone = true;
                     continue;
                 }
+                if (m_ancestors.count(event->wd)) {
+                    gone = gone || (event->mask & IN_MOVE_SELF);
+                    continue;
+                }
                 if (event->mask & IN_IGNORED) {
                     m_folders.erase(event->wd);
                     continue;
@@ -190,6 +212,7 @@ private:
     int m_wake { -1 };
     int m_root { -1 };
     std::map<int, std::string> m_folders; // watch descriptor to folder; the reading thread's after Start
+    std::set<int> m_ancestors; // watch descriptors of the folders above; set in Start only
     std::thread m_thread;
     bool m_signalled GUARDED_BY(WaitMutex()) { false };
     bool m_pending GUARDED_BY(WaitMutex()) { false };

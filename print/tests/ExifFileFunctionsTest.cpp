@@ -88,6 +88,67 @@ TEST(ExifFileFunctions, APhotoWithoutAnOrientationEntryIsTurnedByReEncoding)
     EXPECT_EQ(height, 24);
 }
 
+// The quantisation tables of a JPEG (each DQT table's 64 values, in the
+// order the file defines them): what the encoder's quality made.
+std::vector<std::vector<int>> QuantisationTables(const std::vector<BYTE>& jpeg)
+{
+    std::vector<std::vector<int>> tables;
+    for (size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
+        const BYTE marker = jpeg[at + 1];
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (marker == 0xDA || at + 2 + length > jpeg.size())
+            break;
+        for (size_t t = at + 4; marker == 0xDB && t < at + 2 + length;) {
+            const bool wide = jpeg[t] >> 4;
+            std::vector<int> table;
+            for (size_t i = 0; i < 64; ++i)
+                table.push_back(wide ? jpeg[t + 1 + 2 * i] << 8 | jpeg[t + 2 + 2 * i] : jpeg[t + 1 + i]);
+            tables.push_back(table);
+            t += 1 + (wide ? 128 : 64);
+        }
+        at += 2 + length;
+    }
+    return tables;
+}
+
+// A photo without Exif (as many programs save them) is turned by encoding it
+// again: at the quality it was saved at, so that a photo of fine quality does
+// not lose detail with each turn, and one of lower quality does not grow.
+TEST(ExifFileFunctions, APhotoWithoutExifIsTurnedAtTheQualityItWasSavedAt)
+{
+    TempDir dir("printexif");
+    const std::string path = dir / "scan.jpg";
+    for (const int quality : { 97, 95, 75, 50 }) {
+        SCOPED_TRACE(quality);
+        TImage picture;
+        picture.Create(320, 240, DUZO_PF_24BIT);
+        unsigned seed = 7;
+        for (LONG y = 0; y < 240; ++y)
+            for (LONG x = 0; x < 320; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    seed = seed * 1103515245u + 12345u; // sensor-like noise over a gradient
+                    picture.GetLine(y)[x * 3 + c] = BYTE(std::clamp(int(x / 2 + c * 20) + int(seed >> 27) - 16, 0, 255));
+                }
+        std::vector<BYTE> bytes;
+        ASSERT_TRUE(TImageJPEG(quality).Encode(picture, bytes));
+        WriteBytes(path, bytes);
+        ASSERT_EQ(TImageJPEG::GetJPEGType(path.c_str()), 1) << "no Exif";
+        const std::vector<std::vector<int>> before = QuantisationTables(bytes);
+        ASSERT_FALSE(before.empty());
+
+        ASSERT_EQ(RotateImageFile(path.c_str(), path.c_str(), 1), 1);
+        const std::vector<BYTE> turned = ReadBytes(path);
+        EXPECT_EQ(QuantisationTables(turned), before) << "encoded at the quality of the source";
+        std::unique_ptr<TImage> check(TImageGenerator::CreateInstance(path.c_str()));
+        ASSERT_TRUE(check);
+        ASSERT_GE(check->Open(path.c_str(), DUZO_OPEN_PATH), 0);
+        LONG width = 0, height = 0;
+        ASSERT_GE(check->GetDimension(width, height), 0);
+        EXPECT_EQ(width, 240);
+        EXPECT_EQ(height, 320);
+    }
+}
+
 TEST(ExifFileFunctions, AMissingSourceFailsAndLeavesTheDestination)
 {
     TempDir dir("printexif");

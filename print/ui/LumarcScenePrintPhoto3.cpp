@@ -16,6 +16,7 @@
 #include "appframe/LumarchiveSceneManager.h"
 #include "editor/GlyphPage.h"
 #include "appframe/SceneTable.h"
+#include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "uikit/AnchorLayout.h"
 #include "uikit/UIBitmapButton.h"
@@ -24,6 +25,8 @@
 #include "uikit/UISplitterWnd.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using lum::print::PrintCore;
 
@@ -38,6 +41,7 @@ BEGIN_MESSAGE_MAP(LumarcScenePrintPhoto3, PrintSceneWnd)
     ON_MESSAGE(WM_PRINT_PAGE_SELECTED, OnPageSelected)
     ON_MESSAGE(WM_PRINT_OPTION_CHANGED, OnOptionChanged)
     ON_MESSAGE(WM_WIZARD_STEP, OnWizardStep)
+    ON_MESSAGE(WM_PRINT_TELL_UNREADABLE, OnTellUnreadable)
 END_MESSAGE_MAP()
 
 LumarcScenePrintPhoto3::LumarcScenePrintPhoto3() : PrintSceneWnd(2) { }
@@ -59,6 +63,31 @@ int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
     m_page = 0;
     if (m_preview)
         m_preview->SetPage(core->GetPageCount() > 0 ? 0 : -1);
+    // Told over the scene once it shows, not before it.
+    if (!core->GetUnreadablePhotos().empty())
+        PostMessage(WM_PRINT_TELL_UNREADABLE, 0, 0);
+    return 0;
+}
+
+LRESULT LumarcScenePrintPhoto3::OnTellUnreadable(WPARAM, LPARAM)
+{
+    const std::vector<std::string>& photos = PrintCore::Instance()->GetUnreadablePhotos();
+    if (photos.empty())
+        return 0;
+    // A few names are enough to find them; the box stays on the screen.
+    constexpr size_t kNamesShown = 12;
+    std::string names;
+    for (size_t i = 0; i < photos.size() && i < kNamesShown; ++i)
+        names += (names.empty() ? "" : "\n") + std::string(GetFileNamePtr(photos[i].c_str()));
+    if (photos.size() > kNamesShown) {
+        char more[128];
+        std::snprintf(more, sizeof more, LoadPrintString(IDS_PRINT_MORE_PHOTOS).c_str(), int(photos.size() - kNamesShown));
+        names += "\n" + std::string(more);
+    }
+    const std::string format = LoadPrintString(IDS_PRINT_PHOTOS_UNREADABLE);
+    std::vector<char> text(format.size() + names.size() + 1);
+    std::snprintf(text.data(), text.size(), format.c_str(), names.c_str());
+    GetPrintPrompts().Show(text.data(), MB_OK | MB_ICONEXCLAMATION);
     return 0;
 }
 

@@ -43,6 +43,7 @@ protected:
     afx_msg LRESULT OnPageSelected(WPARAM page, LPARAM);
     afx_msg LRESULT OnOptionChanged(WPARAM what, LPARAM value);
     afx_msg LRESULT OnWizardStep(WPARAM step, LPARAM);
+    afx_msg LRESULT OnTellUnreadable(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 using rendertest::Listener;
@@ -114,8 +115,10 @@ TEST_F(Kinds, AnEightBitGifIsMadeThroughADoubleSizeTwentyFourBitPicture)
 }
 
 // A photo that cannot be read showed nothing at all: it shows the icon of its
-// type by its name, as a file that is no picture does, and stays a photo.
-TEST_F(Kinds, APhotoThatCannotBeReadShowsTheIconOfItsTypeAndAGoneOneFails)
+// type by its name, as a file that is no picture does, and stays a photo. A
+// photo whose file is gone (a library's photo moved away) shows a plate that
+// says so, which is not cached as the photo's picture.
+TEST_F(Kinds, APhotoThatCannotBeReadShowsTheIconOfItsTypeAndAGoneOneSaysSo)
 {
     RenderTestDir::Write(m_dir / "broken.jpg", "\xFF\xD8 not really");
     RenderTestDir::Write(m_dir / "empty.jpg", "");
@@ -137,10 +140,28 @@ TEST_F(Kinds, APhotoThatCannotBeReadShowsTheIconOfItsTypeAndAGoneOneFails)
     EXPECT_GT(drawn, 100) << "the icon is drawn";
     EXPECT_EQ(sameAsEmpty, 72 * 72) << "one picture for every photo of a type that cannot be read";
 
-    WrapCoreForImage* gone = Photo(m_dir / "gone.jpg");
-    EXPECT_EQ(Render(gone), WM_THUMBNAIL_FAILED);
-    EXPECT_FALSE(gone->HasThumbnail());
+    const std::string gonePath = m_dir / "gone.jpg";
+    WrapCoreForImage* gone = Photo(gonePath);
+    ASSERT_EQ(Render(gone), WM_THUMBNAIL_READY);
+    ASSERT_TRUE(gone->HasThumbnail());
+    EXPECT_EQ(SizeOf(gone).cx, 72);
+    EXPECT_EQ(SizeOf(gone).cy, 72);
+    const TImage& plate = *gone->GetThumbnail();
+    int likeTheIcon = 0, white = 0;
+    for (LONG y = 0; y < 72; ++y)
+        for (LONG x = 0; x < 72; ++x) {
+            likeTheIcon += Pixel(plate, x, y) == Pixel(icon, x, y);
+            white += Pixel(plate, x, y) == RGB(255, 255, 255);
+        }
+    EXPECT_LT(likeTheIcon, 72 * 72 / 2) << "not the picture of a photo that cannot be read";
+    EXPECT_EQ(white, 0) << "a plate, not an empty cell";
     EXPECT_TRUE(gone->IsTried()) << "and it is not asked again";
+    WaitIdle();
+    EXPECT_FALSE(m_manager.GetDiskCache().HasValidCache(gonePath.c_str())) << "nothing cached for it";
+    std::string cacheName;
+    if (m_manager.GetDiskCache().GetCacheName(&cacheName, gonePath.c_str(), FALSE)) {
+        EXPECT_FALSE(std::filesystem::exists(cacheName)) << cacheName;
+    }
 }
 
 TEST_F(Kinds, AThumbnailIsWrittenToItsCacheFileAndReadBackNextTime)

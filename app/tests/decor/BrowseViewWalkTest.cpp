@@ -698,4 +698,46 @@ TEST_F(BrowseViewWalkTest, LeavingTheViewWhenTheSaveFailsKeepsTheUserThereWithTh
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-save-failed-on-leaving").empty());
 }
 
+// Back from the view, the photo list chooses the photo the view showed last
+// (the one the user stepped to, not the one opened) and scrolls to it.
+TEST_F(BrowseViewWalkTest, BackFromTheViewChoosesThePhotoShownLastAndScrollsToIt)
+{
+    const std::string folder = Folder("many", "m", 40);
+    Show(folder, 40);
+    DoubleClick(CellOf(folder + "/m1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/m1.jpg");
+    // Before the first photo: the last of the list, far below the first.
+    lum::user::InjectKey(VK_LEFT, true);
+    lum::user::InjectKey(VK_LEFT, false);
+    PumpAsTheProgram();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return Viewer()->GetCurrentIndex() == 39; })) << "the key steps back";
+    const std::string last = ShownPhoto();
+    ASSERT_NE(last, folder + "/m1.jpg");
+    ClickMiddleOf(Viewer()->GetToolButton(ID_VIEW_BACK_TO_BROWSER));
+    ASSERT_STREQ(Manager()->GetCurrentScene(), scenes::kBrowse.scene);
+
+    UIThumbnailListWnd& list = *Browse().GetThumbnailList();
+    const auto chosen = [&] {
+        std::vector<std::string> paths;
+        for (RenderCell* cell : list.GetCells())
+            if (cell->IsSelected() && cell->GetItem() && cell->GetItem()->GetPath())
+                paths.push_back(cell->GetItem()->GetPath());
+        return paths;
+    };
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return list.Count() == 40 && !chosen().empty(); }));
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(chosen(), std::vector<std::string> { last });
+    RECT client {};
+    list.GetClientRect(&client);
+    const LONG scrolled = list.GetScrollPosition().y;
+    for (RenderCell* cell : list.GetCells())
+        if (cell->IsSelected()) {
+            const RECT& rect = *cell->GetHitRect(); // in the list's whole height
+            EXPECT_TRUE(rect.top - scrolled >= client.top && rect.bottom - scrolled <= client.bottom)
+                << "the photo is in sight: " << rect.top << ".." << rect.bottom << " scrolled by " << scrolled
+                << " in " << client.bottom;
+        }
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-after-view-chooses-last-shown").empty());
+}
+
 } // namespace

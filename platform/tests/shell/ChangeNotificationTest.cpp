@@ -52,6 +52,27 @@ TEST(ChangeNotificationTest, AWatcherSeesAFileCreatedRenamedAndDeletedAndTheFold
     EXPECT_TRUE(FindCloseChangeNotification(change));
 }
 
+// A folder above the watched one renamed takes the watched folder's path
+// away: that signals as the folder gone. What changes beside the folders
+// above does not signal.
+TEST(ChangeNotificationTest, AFolderAboveRenamedSignalsTheFolderGone)
+{
+    TempFolder dir;
+    const std::string folder = dir / "trip/day/photos";
+    fs::create_directories(folder);
+    HANDLE change = FindFirstChangeNotification(folder.c_str(), FALSE, kBrowserFilter);
+    ASSERT_NE(change, INVALID_HANDLE_VALUE);
+    fs::create_directories(dir / "other");
+    dir.write("trip/notes.txt", "beside");
+    EXPECT_FALSE(Changed(change, 100)) << "nothing changed in the folder or its path";
+
+    fs::rename(dir / "trip", dir / "trip 2004");
+    EXPECT_EQ(WaitForSingleObject(change, 2000), WAIT_OBJECT_0);
+    EXPECT_FALSE(FindNextChangeNotification(change));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(FindCloseChangeNotification(change));
+}
+
 TEST(ChangeNotificationTest, OnlyChangesOfTheFilterAndWithinTheWatchedDepthSignal)
 {
     TempFolder dir;

@@ -95,6 +95,63 @@ TEST_F(PrintScenesTest, ThePositionShiftIsReadAndStoredBack)
     }
 }
 
+// Photos handed over that do not decode (a JPEG cut short, an empty file,
+// random bytes) keep their frames empty, as each photo keeps its place on
+// the pages: the user is told once which photos those are, before printing.
+TEST_F(PrintScenesTest, PhotosThatDoNotDecodeAreNamedBeforePrinting)
+{
+    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+    const std::string red = WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30);
+    const std::string blue = WritePhoto(m_photos.Path(), "5.jpg", 40, 60, 220);
+    // A camera-like photo, cut off in its picture data.
+    const std::string cut = (m_photos.Path() / "2 cut.jpg").string();
+    {
+        const std::vector<BYTE> whole = lum::print::test::EncodeJpegOf(
+            640, 480, [](int x, int y) { return std::array<BYTE, 3> { BYTE(x * 7 ^ y * 13), BYTE(x * y), BYTE(x + y * 3) }; });
+        lum::print::test::WriteBytes(cut, std::vector<BYTE>(whole.begin(), whole.begin() + long(whole.size() * 3 / 5)));
+    }
+    const std::string empty = (m_photos.Path() / "3 empty.jpg").string();
+    lum::print::test::WriteBytes(empty, {});
+    const std::string noise = (m_photos.Path() / "4 noise.jpg").string();
+    std::vector<BYTE> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = BYTE(i * 2654435761u >> 13);
+    lum::print::test::WriteBytes(noise, bytes);
+    MakeWizard();
+    HandOver({ red, cut, empty, noise, blue });
+    auto* form = ChooseAllAndGoToPaper();
+    ASSERT_TRUE(form);
+    TemplateRenderWnd* grid = form->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 1u);
+    m_prompts.texts.clear();
+    const RECT* cell = grid->GetCells()[0]->GetItemRect();
+    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    auto* print = Current<LumarcScenePrintPhoto3>();
+    const auto told = [&] {
+        std::vector<std::string> texts;
+        for (const std::string& text : m_prompts.texts)
+            if (text.find(".jpg") != std::string::npos)
+                texts.push_back(text);
+        return texts;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return !told().empty(); })) << "the user hears of the photos that do not print";
+    lum::user::PumpUntilIdle();
+    ASSERT_EQ(told().size(), 1u) << "once, for all of them";
+    const std::string text = told()[0];
+    for (const char* name : { "2 cut.jpg", "3 empty.jpg", "4 noise.jpg" })
+        EXPECT_NE(text.find(name), std::string::npos) << name << " in: " << text;
+    for (const char* name : { "1.jpg", "5.jpg" })
+        EXPECT_EQ(text.find(name), std::string::npos) << name << " prints, not named";
+
+    EXPECT_EQ(print->GetPageBar()->GetSelector().GetEntryCount(), 3) << "five photos, two to a page";
+    UIPrintPreviewWnd* preview = print->GetPreview();
+    ASSERT_TRUE(PumpUntil([&] { return preview->GetImage() != nullptr; }));
+    EXPECT_TRUE(NearColour(PreviewColourAt(preview->GetImage(), 105, 79), RGB(220, 30, 30)));
+    lum::user::PumpUntilIdle();
+    SavePicture(Frame()->GetSafeHwnd(), "scene-print-left-out");
+}
+
 TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
 {
     std::string error;
