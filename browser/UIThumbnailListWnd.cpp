@@ -1449,6 +1449,12 @@ void UIThumbnailListWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         else
             SelectAll();
     }
+    // Home and End go to the first and the last photos, along the way the
+    // cells run (Page Up and Page Down are the scroll window's own).
+    if ((key == VK_HOME || key == VK_END) && !KeyHeld(VK_SHIFT)) {
+        SendMessage(m_rowLayout ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(key == VK_HOME ? SB_TOP : SB_BOTTOM, 0), 0);
+        return;
+    }
     CScrollWnd::OnKeyDown(key, repeat, flags);
 }
 

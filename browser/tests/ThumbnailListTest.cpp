@@ -867,6 +867,40 @@ TEST_F(ThumbnailListTest, PartsLandingAllOverEndInTheLayoutOfAllAtOnceInEveryOrd
     }
 }
 
+// The keys a person pages through the photos with: Page Down and Page Up a
+// window at a time, End to the last photos and Home back to the first. End
+// and Home did nothing.
+TEST_F(ThumbnailListTest, ThePageKeysAndHomeAndEndScrollTheList)
+{
+    MakeList();
+    m_list->SetWrapCoreFinder(new PartsFinder);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+    browsertest::Settle(100);
+    const int limit = m_list->GetScrollLimit(SCROLLWND_VERT);
+    ASSERT_GT(limit, 0);
+    ClickCell(0);
+    lum::user::PumpUntilIdle();
+    ASSERT_EQ(::GetFocus(), m_list->m_hWnd);
+    auto press = [&](UINT key) {
+        lum::user::InjectKey(key, true);
+        lum::user::InjectKey(key, false);
+        lum::user::PumpUntilIdle();
+        return m_list->GetScrollPosition().y;
+    };
+    const LONG page = press(VK_NEXT);
+    EXPECT_GT(page, 0) << "Page Down";
+    EXPECT_LT(page, limit);
+    EXPECT_EQ(press(VK_END), limit) << "End";
+    const RECT& last = *m_list->GetCells().back()->GetItemRect();
+    CRect client;
+    m_list->GetClientRect(&client);
+    EXPECT_LE(last.bottom - m_list->GetScrollPosition().y, client.bottom) << "the last photo shows";
+    EXPECT_LT(press(VK_PRIOR), limit) << "Page Up";
+    EXPECT_EQ(press(VK_HOME), 0) << "Home";
+    EXPECT_EQ(press(VK_END), limit) << "End again";
+    EXPECT_EQ(Selection().front(), true) << "the keys scroll without changing the selection";
+}
+
 // A folder of four windows of photos scrolled every way a person scrolls it:
 // the window shows the new position at once, as a fresh frame of it, with
 // no part of the old picture left.
