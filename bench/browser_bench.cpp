@@ -226,6 +226,10 @@ bool FirstScreenShown(UIThumbnailListWnd& list, int count)
     bool filled = static_cast<int>(cells.size()) == count;
     for (RenderCell* cell : cells) {
         const RECT& rect = *cell->GetItemRect();
+        // A cell made out of sight is given its place once the parts pause:
+        // until then it has none and is not shown.
+        if (IsRectEmpty(&rect))
+            continue;
         if (rect.top >= client.bottom) {
             filled = true;
             continue;
