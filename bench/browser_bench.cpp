@@ -72,6 +72,10 @@
 // The longest single message while listing 100,000 (2026-12-17, load 2-5):
 // 17.5-35.2 ms before parts landing below the view stopped redrawing the list
 // and the cell map and queues stopped growing in one message, 5.7-16.5 ms after.
+// Sorted by size (2026-12-17, load 23-40, timed inside): laying out a part's
+// cells took 1.4 ms median, up to 24.6-35.1 ms, before a part laid out only
+// the cells that may show; 0.0-0.1 ms, up to 2.0-4.0 ms, after. "The longest
+// of each" names the longest part, rest of a part, tick and paint apart.
 // Earlier scrolling figures (median 1.3-8.7 ms, worst 9.5-22 ms) measured
 // frames in which the list drew nothing: it was never told of the
 // benchmark's scrolls.
@@ -102,6 +106,7 @@
 #include <string>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <numeric>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -125,6 +130,7 @@ struct OpenTimes {
     double longestSlice { 0 }; // the longest one message of it took (ms)
     UINT longestMessage { 0 }; // which message that was
     int overFrame { 0 }; // the messages that took 16 ms or more while listing
+    std::map<UINT, double> longestOf; // the longest message of each kind while listing (ms)
     double firstScreenProcessor { 0 }; // the process's processor time (all threads) until the first screen
 };
 
@@ -144,10 +150,11 @@ void Pump() { lum::user::PumpUntilIdle(); }
 // part of the listing handed over, a tick): what a scroll meanwhile waits.
 // `slice`: the longest one message took, in milliseconds: what input waits
 // for at most when nothing else is queued before it; `which` gets that
-// message's number and `over` counts the messages of 16 ms or more.
+// message's number and `over` counts the messages of 16 ms or more;
+// `ofKind` gets the longest message of each kind.
 template <class Done>
 bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* slice = nullptr, UINT* which = nullptr,
-               int* over = nullptr)
+               int* over = nullptr, std::map<UINT, double>* ofKind = nullptr)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -170,6 +177,8 @@ bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* sli
             }
             if (over && took >= 16)
                 ++*over;
+            if (ofKind)
+                (*ofKind)[msg.message] = std::max((*ofKind)[msg.message], took);
         }
         if (longest)
             *longest = std::max(*longest, Seconds(Clock::now() - start) * 1000);
@@ -190,6 +199,20 @@ std::string MessageName(UINT message)
     }
 }
 
+// The longest message of each of the list's kinds, as "a tick 4.1 ms, ...".
+std::string LongestOfEach(const OpenTimes& times)
+{
+    std::string text;
+    const UINT kinds[] = { WM_ITEMS_FOUND, WM_TIMER, WM_TICK, WM_PAINT, WM_THUMBNAIL_READY };
+    for (UINT kind : kinds) {
+        const auto found = times.longestOf.find(kind);
+        char figure[64];
+        std::snprintf(figure, sizeof figure, " %.1f ms", found == times.longestOf.end() ? 0.0 : found->second);
+        text += (text.empty() ? "" : ", ") + MessageName(kind) + figure;
+    }
+    return text;
+}
+
 // Whether the client area is filled with cells (or every cell is there) and
 // each cell it shows has its thumbnail. Cells out of sight never ask for
 // theirs, so only these are waited for.
@@ -203,6 +226,10 @@ bool FirstScreenShown(UIThumbnailListWnd& list, int count)
     bool filled = static_cast<int>(cells.size()) == count;
     for (RenderCell* cell : cells) {
         const RECT& rect = *cell->GetItemRect();
+        // A cell made out of sight is given its place once the parts pause:
+        // until then it has none and is not shown.
+        if (IsRectEmpty(&rect))
+            continue;
         if (rect.top >= client.bottom) {
             filled = true;
             continue;
@@ -283,7 +310,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
             }
             return shown && listed;
         },
-        300, &times.longestPump, &times.longestSlice, &times.longestMessage, &times.overFrame);
+        300, &times.longestPump, &times.longestSlice, &times.longestMessage, &times.overFrame, &times.longestOf);
     list.DestroyWindow();
     return times;
 }
@@ -633,6 +660,7 @@ int main(int argc, char** argv)
                     "%.1f ms, %s, target < 16; %d messages of 16 ms or more)\n",
                     cold.firstScreen, cold.allCells, cold.longestPump, cold.longestSlice,
                     MessageName(cold.longestMessage).c_str(), cold.overFrame);
+        std::printf("    the longest of each: %s\n", LongestOfEach(cold).c_str());
         std::fflush(stdout);
         WaitForCacheWrites();
         const OpenTimes warm = OpenFolder(frame, folder, count);
@@ -640,6 +668,7 @@ int main(int argc, char** argv)
                     "while listing %.1f ms (one message %.1f ms, %s, target < 16; %d messages of 16 ms or more)\n",
                     warm.firstScreen, warm.allCells, warm.longestPump, warm.longestSlice,
                     MessageName(warm.longestMessage).c_str(), warm.overFrame);
+        std::printf("    the longest of each: %s\n", LongestOfEach(warm).c_str());
         std::fflush(stdout);
     }
     if (openOnly) {

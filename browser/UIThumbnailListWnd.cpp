@@ -25,6 +25,7 @@
 #include "user_clipboard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -241,6 +242,7 @@ void UIThumbnailListWnd::DeleteCells()
     m_cellOfItem.clear();
     m_undatedAtSort.clear();
     m_ordered = FALSE;
+    m_waitingFrom = SIZE_MAX;
 }
 
 SIZE UIThumbnailListWnd::CalcCellSize(SIZE natural, int displayMode, int availableWidth)
@@ -291,8 +293,9 @@ RenderCell* UIThumbnailListWnd::MakeCell(WrapCore* item)
     return cell;
 }
 
-RenderCell* UIThumbnailListWnd::HitCell(CPoint scrolled) const
+RenderCell* UIThumbnailListWnd::HitCell(CPoint scrolled)
 {
+    LayOutWaitingCells();
     for (RenderCell* cell : m_cells)
         if (cell->HitTest(&scrolled, 0))
             return cell;
@@ -474,6 +477,9 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
     // before it.
     LONG anchorOffset = 0;
     RenderCell* anchor = TopVisibleCell(&anchorOffset);
+    // Those that show now may have to leave the view: they are laid out at
+    // once, wherever the change moves them.
+    std::vector<ShownCell> shownBefore = CellsInView();
     // The rest of a part taken in before: the finder is not asked again (once
     // its listing has ended, that would read the whole folder once more).
     const bool rest = lParam == kRestOfPart;
@@ -483,7 +489,8 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
     WrapCoreList taken;
     m_finder->TakeRemoved(&taken);
     const size_t cellsBefore = m_cells.size();
-    size_t firstMoved = RemoveCells(taken, &folderChanged, &anchor);
+    size_t firstMoved = RemoveCells(taken, &folderChanged, &anchor, &shownBefore);
+    const size_t removedCount = cellsBefore - m_cells.size();
     // A cell gone from the view may leave no cell behind to draw over it.
     bool redraw = m_cells.size() != cellsBefore;
     taken.Clear();
@@ -525,7 +532,7 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
             firstMoved = std::min(firstMoved, InsertInOrder(m_cells.size() - added.size(), added));
             m_raiseVisible = TRUE;
         }
-        redraw = LayoutFrom(firstMoved, anchor, anchorOffset) || redraw;
+        redraw = LayoutFrom(firstMoved, anchor, anchorOffset, shownBefore, added.size(), removedCount) || redraw;
     }
     RenderCell* chosen = SelectByPaths(added);
     const int total = Count();
@@ -559,7 +566,8 @@ bool UIThumbnailListWnd::FolderIsGone() const
     return path && *path && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES;
 }
 
-size_t UIThumbnailListWnd::RemoveCells(WrapCoreList& removed, bool* folderChanged, RenderCell** anchor)
+size_t UIThumbnailListWnd::RemoveCells(WrapCoreList& removed, bool* folderChanged, RenderCell** anchor,
+                                       std::vector<ShownCell>* shown)
 {
     size_t firstRemoved = m_cells.size();
     if (removed.Count() == 0)
@@ -572,6 +580,10 @@ size_t UIThumbnailListWnd::RemoveCells(WrapCoreList& removed, bool* folderChange
     }
     if (gone.empty())
         return firstRemoved;
+    if (shown)
+        shown->erase(std::remove_if(shown->begin(), shown->end(),
+                                    [&](const ShownCell& at) { return gone.count(at.cell) != 0; }),
+                     shown->end());
     std::vector<RenderCell*> kept;
     kept.reserve(m_cells.size());
     for (RenderCell* cell : m_cells) {
@@ -626,6 +638,9 @@ RenderCell* UIThumbnailListWnd::SelectByPaths(const std::vector<RenderCell*>& ad
         for (RenderCell* cell : added) {
             if (!cell->GetPath() || !wanted.count(LowerCase(cell->GetPath())))
                 continue;
+            // The first of them in the grid goes by the cells' places.
+            if (!chosen)
+                LayOutWaitingCells();
             cell->SetSelected(TRUE);
             const RECT& rect = *cell->GetItemRect();
             if (!chosen || rect.top < chosen->GetItemRect()->top
@@ -641,6 +656,7 @@ RenderCell* UIThumbnailListWnd::SelectByPaths(const std::vector<RenderCell*>& ad
 
 void UIThumbnailListWnd::ScrollToCell(RenderCell* cell)
 {
+    LayOutWaitingCells();
     CRect client;
     GetClientRect(&client);
     const CPoint scroll = GetScrollPosition();
@@ -668,6 +684,7 @@ RenderCell* UIThumbnailListWnd::TopVisibleCell(LONG* offset)
     // first show.
     if (from <= 0)
         return nullptr;
+    LayOutWaitingInView();
     const LONG span = m_grid.rows ? m_grid.cell.cy : m_grid.cell.cx;
     const LONG margin = m_grid.rows ? kTopMargin : kLeftMargin;
     const long long line = std::max<long long>(0, (from - margin) / span);
@@ -725,6 +742,7 @@ void UIThumbnailListWnd::RecalcLayout()
         return;
     const CPoint position = GetScrollPosition();
     m_collectMoving = !m_placeAtOnce;
+    m_waitingFrom = SIZE_MAX;
     m_grid = GridFor(client, size, m_cells.size());
     SetScrollSizes(MM_TEXT, GridScrollSize(client));
     for (size_t i = 0; i < m_cells.size(); ++i) {
@@ -741,6 +759,12 @@ void UIThumbnailListWnd::RecalcLayout()
 
 void UIThumbnailListWnd::OnTimer(UINT_PTR id)
 {
+    if (id == kLayoutTimer) {
+        KillTimer(kLayoutTimer);
+        if (LayOutWaiting(kCellsPerLayoutSlice))
+            SetTimer(kLayoutTimer, 0, nullptr);
+        return;
+    }
     if (id != kRestTimer)
         return;
     KillTimer(kRestTimer);
@@ -758,7 +782,8 @@ void UIThumbnailListWnd::OnSize(UINT type, int cx, int cy)
     m_placeAtOnce = FALSE;
 }
 
-bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset)
+bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset,
+                                    const std::vector<ShownCell>& shownBefore, size_t added, size_t removed)
 {
     if (!m_hWnd)
         return false;
@@ -790,34 +815,165 @@ bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG ancho
         position.x = std::clamp<LONG>(position.x, 0, std::max<LONG>(0, total.cx - client.Width()));
         position.y = std::clamp<LONG>(position.y, 0, std::max<LONG>(0, total.cy - client.Height()));
     }
-    // Only the cells from `first` on get new places; those of them that are
-    // not where they belong join the moving ones here (a cell moving only
-    // out of sight goes to its place at once), so that the next tick need
-    // not look at every cell.
-    const RECT view = OffsetRectBy(client, position.x, position.y);
-    bool inView = m_collectMoving != FALSE;
-    for (size_t i = first; i < m_cells.size(); ++i) {
-        RenderCell* cell = m_cells[i];
-        const RECT target = TargetOf(i);
-        cell->Layout(&target);
-        if (m_collectMoving)
-            continue; // the next tick looks at every cell anyway
-        const RECT& current = cell->GetCurrentRect();
-        const bool shows = RectsMeet(target, view) || RectsMeet(current, view);
-        inView = inView || shows;
-        if (EqualRect(&target, &current) && !cell->IsDirty())
-            continue;
-        if (!shows) {
-            cell->SetCurrentRect(&target);
-            continue;
+    const size_t count = m_cells.size();
+    if (m_collectMoving) {
+        // The next tick looks at every cell for moving ones anyway.
+        for (size_t i = first; i < count; ++i) {
+            const RECT target = TargetOf(i);
+            m_cells[i]->Layout(&target);
         }
-        m_moving.insert(cell);
+        ScrollIfMoved(position);
+        m_renderRequested = TRUE;
+        return true;
+    }
+    // Only the cells from `first` on get new places, and of them at once
+    // only those that may show: in view at the new position, or in view
+    // before, or still moving (a cell moving only out of sight goes to its
+    // place at once). The others wait: a part that lands before the view
+    // would otherwise lay out every cell after it, up to the whole folder.
+    const RECT view = OffsetRectBy(client, position.x, position.y);
+    bool inView = false;
+    const auto [viewFirst, viewLast] = LinesInView(position);
+    for (size_t i = std::max(first, viewFirst); i < viewLast; ++i)
+        inView = PlaceCell(i, view) || inView;
+    // A cell that moved was at most `removed` places before its old one, or
+    // `added` after it, when the cells kept their order; else it is looked for.
+    std::unordered_set<RenderCell*> lost;
+    auto placeMoved = [&](RenderCell* cell, size_t old) {
+        if (old < first)
+            return; // it stayed
+        if (old == SIZE_MAX) {
+            lost.insert(cell);
+            return;
+        }
+        const size_t from = std::max(first, old >= removed ? old - removed : 0);
+        const size_t to = std::min(count, old + added + 1);
+        for (size_t i = from; i < to; ++i)
+            if (m_cells[i] == cell) {
+                if (i < viewFirst || i >= viewLast)
+                    inView = PlaceCell(i, view) || inView;
+                return;
+            }
+        lost.insert(cell);
+    };
+    for (const ShownCell& shown : shownBefore)
+        placeMoved(shown.cell, shown.index);
+    const std::vector<RenderCell*> moving(m_moving.begin(), m_moving.end());
+    for (RenderCell* cell : moving)
+        placeMoved(cell, IndexOfTarget(*cell->GetItemRect()));
+    for (size_t i = first; i < count && !lost.empty(); ++i)
+        if (lost.erase(m_cells[i]))
+            inView = PlaceCell(i, view) || inView;
+    if (first < count) {
+        m_waitingFrom = std::min(m_waitingFrom, first);
+        // Laid out once the parts pause; a part that comes first puts it off.
+        SetTimer(kLayoutTimer, kLayoutDelay, nullptr);
     }
     // A scroll moves the picture and draws it at once (OnScrolled).
     ScrollIfMoved(position);
     if (inView)
         m_renderRequested = TRUE;
     return inView;
+}
+
+std::pair<size_t, size_t> UIThumbnailListWnd::LinesInView(CPoint scroll) const
+{
+    const size_t count = m_cells.size();
+    if (m_grid.lines <= 0 || m_grid.cell.cx <= 0 || m_grid.cell.cy <= 0)
+        return { 0, count };
+    CRect client;
+    GetClientRect(&client);
+    const int span = m_grid.rows ? m_grid.cell.cy : m_grid.cell.cx;
+    const LONG from = m_grid.rows ? scroll.y - kTopMargin : scroll.x - kLeftMargin;
+    const LONG extent = m_grid.rows ? client.Height() : client.Width();
+    const long long firstLine = std::max<long long>(0, from / span - 1);
+    const long long lastLine = std::max<long long>(0, (from + extent) / span + 1);
+    const auto clampToCount = [&](long long line) {
+        return static_cast<size_t>(std::min<long long>(static_cast<long long>(count), line * m_grid.lines));
+    };
+    return { clampToCount(firstLine), clampToCount(lastLine + 1) };
+}
+
+std::vector<UIThumbnailListWnd::ShownCell> UIThumbnailListWnd::CellsInView() const
+{
+    std::vector<ShownCell> shown;
+    if (m_grid.count != m_cells.size())
+        return shown;
+    const auto [first, last] = LinesInView(GetScrollPosition());
+    for (size_t i = first; i < last; ++i)
+        shown.push_back(ShownCell { m_cells[i], i });
+    return shown;
+}
+
+size_t UIThumbnailListWnd::IndexOfTarget(const RECT& target) const
+{
+    if (m_grid.lines <= 0 || m_grid.cell.cx <= 0 || m_grid.cell.cy <= 0)
+        return SIZE_MAX;
+    const LONG x = target.left - kLeftMargin;
+    const LONG y = target.top - kTopMargin;
+    if (x < 0 || y < 0)
+        return SIZE_MAX;
+    const LONG along = m_grid.rows ? x / m_grid.cell.cx : y / m_grid.cell.cy;
+    const LONG across = m_grid.rows ? y / m_grid.cell.cy : x / m_grid.cell.cx;
+    if (along >= m_grid.lines)
+        return SIZE_MAX;
+    return static_cast<size_t>(across) * static_cast<size_t>(m_grid.lines) + static_cast<size_t>(along);
+}
+
+bool UIThumbnailListWnd::PlaceCell(size_t index, const RECT& view)
+{
+    RenderCell* cell = m_cells[index];
+    const RECT target = TargetOf(index);
+    cell->Layout(&target);
+    const RECT& current = cell->GetCurrentRect();
+    const bool shows = RectsMeet(target, view) || RectsMeet(current, view);
+    if (EqualRect(&target, &current) && !cell->IsDirty())
+        return shows;
+    if (!shows) {
+        cell->SetCurrentRect(&target);
+        return false;
+    }
+    m_moving.insert(cell);
+    return true;
+}
+
+void UIThumbnailListWnd::PlaceWaitingCell(size_t index)
+{
+    RenderCell* cell = m_cells[index];
+    const RECT target = TargetOf(index);
+    cell->Layout(&target);
+    if (m_moving.empty() || !m_moving.count(cell))
+        cell->SetCurrentRect(&target);
+}
+
+bool UIThumbnailListWnd::LayOutWaiting(size_t count)
+{
+    if (m_waitingFrom >= m_cells.size() || m_grid.count != m_cells.size()) {
+        m_waitingFrom = SIZE_MAX;
+        return false;
+    }
+    const size_t to = std::min(m_cells.size(), m_waitingFrom + std::min(count, m_cells.size()));
+    for (size_t i = m_waitingFrom; i < to; ++i)
+        PlaceWaitingCell(i);
+    m_waitingFrom = to < m_cells.size() ? to : SIZE_MAX;
+    return m_waitingFrom != SIZE_MAX;
+}
+
+void UIThumbnailListWnd::LayOutWaitingCells()
+{
+    if (m_waitingFrom == SIZE_MAX)
+        return;
+    KillTimer(kLayoutTimer);
+    LayOutWaiting(SIZE_MAX);
+}
+
+void UIThumbnailListWnd::LayOutWaitingInView()
+{
+    if (m_waitingFrom >= m_cells.size() || m_grid.count != m_cells.size())
+        return;
+    const auto [first, last] = LinesInView(GetScrollPosition());
+    for (size_t i = std::max(first, m_waitingFrom); i < last; ++i)
+        PlaceWaitingCell(i);
 }
 
 void UIThumbnailListWnd::ScrollIfMoved(CPoint position)
@@ -971,6 +1127,7 @@ void UIThumbnailListWnd::CollectMovingCells()
 BOOL UIThumbnailListWnd::StepCells()
 {
     CollectMovingCells();
+    LayOutWaitingInView();
     BOOL changed = FALSE;
     MoveStrategy* mover = GetMoveStrategy();
     std::vector<RECT> dirty;
@@ -1017,6 +1174,7 @@ void UIThumbnailListWnd::RenderCells()
     TImage& canvas = GetWhiteCanvasImage();
     if (!canvas.IsValid())
         return;
+    LayOutWaitingInView();
     CRect client;
     GetClientRect(&client);
     const CPoint scroll = GetScrollPosition();
@@ -1230,6 +1388,8 @@ void UIThumbnailListWnd::OnRButtonUp(UINT flags, CPoint point)
 
 void UIThumbnailListWnd::OnMouseMove(UINT flags, CPoint point)
 {
+    // The band and the hover go by every cell's place.
+    LayOutWaitingCells();
     if (m_buttonDown && GetCapture() == this && !(flags & (MK_LBUTTON | MK_RBUTTON))) {
         // The release never reached the list (another loop took it): the
         // press is over, and a move without a held button drags nothing.
@@ -1288,6 +1448,12 @@ void UIThumbnailListWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
             SelectNone();
         else
             SelectAll();
+    }
+    // Home and End go to the first and the last photos, along the way the
+    // cells run (Page Up and Page Down are the scroll window's own).
+    if ((key == VK_HOME || key == VK_END) && !KeyHeld(VK_SHIFT)) {
+        SendMessage(m_rowLayout ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(key == VK_HOME ? SB_TOP : SB_BOTTOM, 0), 0);
+        return;
     }
     CScrollWnd::OnKeyDown(key, repeat, flags);
 }
@@ -1387,6 +1553,7 @@ DROPEFFECT UIThumbnailListWnd::OnDragEnter(COleDataObject* data, DWORD, int, int
 DROPEFFECT UIThumbnailListWnd::OnDragOver(COleDataObject* data, DWORD keyState, int x, int y)
 {
     if (IsOwnDrag(data)) {
+        LayOutWaitingCells();
         m_insertBefore = nullptr;
         m_insertAtEnd = false;
         m_dropHitCell = nullptr;

@@ -25,6 +25,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class ContextMenuBuilder;
@@ -81,6 +82,12 @@ public:
     void RecalcLayout() override;
     int OnScrolled(int x, int y, int dx, int dy) override;
 
+    // Gives every cell whose place a part of a listing left waiting its place
+    // now. A part lays out at once only the cells in view and those that
+    // showed or still move; the rest go to their places (out of sight, so at
+    // once) when the listing pauses, or here, before whatever reads every
+    // cell's place.
+    void LayOutWaitingCells();
     // The cell size of the display mode for a cell of natural size `natural`.
     static SIZE CalcCellSize(SIZE natural, int displayMode, int availableWidth);
     int SelectedCount() const;
@@ -122,7 +129,7 @@ protected:
 private:
     void OnButtonDown(CPoint point, UINT flags);
     void OnButtonUp(BOOL reduce, UINT flags);
-    RenderCell* HitCell(CPoint scrolled) const;
+    RenderCell* HitCell(CPoint scrolled);
     void DeleteCells();
     void DeleteCell(RenderCell* cell);
     RenderCell* MakeCell(WrapCore* item);
@@ -137,8 +144,13 @@ private:
     // others; the index of the first cell that moved.
     size_t InsertInOrder(size_t kept, const std::vector<RenderCell*>& added);
     // Drops the cells of the removed items; the index of the first that went
-    // (the count when none did). A dropped `anchor` becomes null.
-    size_t RemoveCells(WrapCoreList& removed, bool* folderChanged, RenderCell** anchor);
+    // (the count when none did). A dropped `anchor` becomes null, and a
+    // dropped cell leaves `shown`.
+    struct ShownCell {
+        RenderCell* cell;
+        size_t index;
+    };
+    size_t RemoveCells(WrapCoreList& removed, bool* folderChanged, RenderCell** anchor, std::vector<ShownCell>* shown);
     // The list shows a folder of the disk that is no longer there.
     bool FolderIsGone() const;
     // Selects the cells among `added` whose path the finder was asked to
@@ -151,7 +163,29 @@ private:
     // Lays out the cells from `first` on (all when the grid changed) and
     // scrolls so that `anchor` stands `anchorOffset` from the view's top;
     // whether a cell laid out shows in the view (its picture must be drawn).
-    bool LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset);
+    // Of the cells from `first` on only those in view at the new position,
+    // those among `shownBefore` (with their indices before the change, which
+    // added `added` cells and removed `removed`) and the moving ones are laid
+    // out at once; the others wait (m_waitingFrom).
+    bool LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset, const std::vector<ShownCell>& shownBefore = {},
+                    size_t added = 0, size_t removed = 0);
+    // The cells of the lines in view at `scroll`, a line more each side, as
+    // indices [first, last) into m_cells, on m_grid.
+    std::pair<size_t, size_t> LinesInView(CPoint scroll) const;
+    std::vector<ShownCell> CellsInView() const;
+    // The index on m_grid of the cell whose place is `target` (SIZE_MAX: none).
+    size_t IndexOfTarget(const RECT& target) const;
+    // The cell at `index` to its place on m_grid: one whose place or way
+    // shows in `view` glides (joins m_moving), another goes at once; whether
+    // it shows.
+    bool PlaceCell(size_t index, const RECT& view);
+    // A waiting cell to its place: it was out of sight when its place
+    // changed, so it goes there at once (a moving one keeps gliding).
+    void PlaceWaitingCell(size_t index);
+    // The waiting cells in the lines in view.
+    void LayOutWaitingInView();
+    // Up to `count` waiting cells, from the first; whether some still wait.
+    bool LayOutWaiting(size_t count);
     // Scrolls to `position` (within the limits) unless the view is there.
     void ScrollIfMoved(CPoint position);
     void KeepAtTop(RenderCell* anchor, LONG offset);
@@ -218,6 +252,16 @@ private:
     static constexpr size_t kCellsPerSlice = 250;
     static constexpr LPARAM kRestOfPart = 1;
     static constexpr UINT_PTR kRestTimer = 0x4C52;
+    // The cells from this index on may stand where an earlier layout put
+    // them (SIZE_MAX: none), except those laid out since: while a listing
+    // sorted by size lands parts all over the order, each part moves every
+    // cell after its first place, and laying all of them out took longer than
+    // a frame. They are laid out kCellsPerLayoutSlice at a time on
+    // kLayoutTimer, once no part came for kLayoutDelay ms.
+    size_t m_waitingFrom { SIZE_MAX };
+    static constexpr UINT_PTR kLayoutTimer = 0x4C4C;
+    static constexpr UINT kLayoutDelay = 50;
+    static constexpr size_t kCellsPerLayoutSlice = 8192;
     // Each item's cell: a ready thumbnail finds its cell without a search.
     std::unordered_map<const WrapCore*, RenderCell*> m_cellOfItem;
 

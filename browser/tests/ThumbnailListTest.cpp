@@ -766,6 +766,141 @@ TEST_F(ThumbnailListTest, PartsOfALargeFolderMergeInOrderAndKeepTheSelectionAndT
     browsertest::SaveShot(m_frame.m_hWnd, "thumbnail-list-parts-merged");
 }
 
+// Parts of a listing that land before the view, among it and after it, in
+// every sort order and direction, while the user has scrolled down: each
+// part laid out every cell after its first place, up to the whole folder, in
+// one message. Now the cells in view have their places at once and the rest
+// when the parts pause. Right after each part the cells in view stand where
+// the grid puts them and the cell at the top stays at the top; once the
+// parts are done every cell stands where a layout of all of them at once
+// puts it.
+TEST_F(ThumbnailListTest, PartsLandingAllOverEndInTheLayoutOfAllAtOnceInEveryOrder)
+{
+    struct Order {
+        int mode;
+        BOOL descending;
+    };
+    const Order orders[] = { { SortMode::Path, FALSE }, { SortMode::Path, TRUE },
+                             { SortMode::CreationTime, FALSE }, { SortMode::LastWriteTime, TRUE },
+                             { SortMode::PhotoDate, FALSE }, { SortMode::PhotoDate, TRUE },
+                             { SortMode::FileSize, FALSE }, { SortMode::FileSize, TRUE },
+                             { SortMode::Name, FALSE }, { SortMode::Name, TRUE } };
+    for (const Order& order : orders) {
+        SCOPED_TRACE("sort mode " + std::to_string(order.mode) + (order.descending ? " descending" : " ascending"));
+        if (m_list && m_list->GetSafeHwnd())
+            m_list->DestroyWindow();
+        MakeList();
+        m_list->SetSortMode(order.mode);
+        m_list->SetSortDescending(order.descending);
+        auto* finder = new PartsFinder;
+        m_list->SetWrapCoreFinder(finder);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+        browsertest::Settle(100);
+        CRect client;
+        m_list->GetClientRect(&client);
+        lum::user::InjectWheel(browsertest::ToScreen(m_list->m_hWnd, client.CenterPoint()), -3 * WHEEL_DELTA);
+        lum::user::PumpUntilIdle();
+        ASSERT_GT(m_list->GetScrollPosition().y, 0);
+
+        // The grid: every cell's place follows from its index.
+        const auto& cells = m_list->GetCells();
+        const RECT& some = *cells.front()->GetItemRect();
+        const SIZE cell { some.right - some.left, some.bottom - some.top };
+        const LONG columns = std::max<LONG>(1, (client.Width() - UIThumbnailListWnd::kWidthReserve) / cell.cx);
+        auto placeOf = [&](size_t index) {
+            const LONG left = UIThumbnailListWnd::kLeftMargin + cell.cx * static_cast<LONG>(index % columns);
+            const LONG top = UIThumbnailListWnd::kTopMargin + cell.cy * static_cast<LONG>(index / columns);
+            return RECT { left, top, left + cell.cx, top + cell.cy };
+        };
+        auto topCell = [&](LONG* offset) -> RenderCell* {
+            const LONG y = m_list->GetScrollPosition().y;
+            const size_t index = static_cast<size_t>((y - UIThumbnailListWnd::kTopMargin) / cell.cy * columns);
+            *offset = cells[index]->GetItemRect()->top - y;
+            return cells[index];
+        };
+        auto inViewMisplaced = [&] {
+            const LONG y = m_list->GetScrollPosition().y;
+            int misplaced = 0;
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const RECT place = placeOf(i);
+                if (place.bottom > y && place.top < y + client.Height() && !EqualRect(&place, cells[i]->GetItemRect()))
+                    ++misplaced;
+            }
+            return misplaced;
+        };
+        LONG topOffset = 0;
+        RenderCell* top = topCell(&topOffset);
+
+        // Before every cell, among them, after them; each part more than a
+        // slice of cells.
+        const char* prefixes[] = { "a", "p00", "z", "p0", "b" };
+        int expected = PartsFinder::kListedAtOnce;
+        for (const char* prefix : prefixes) {
+            finder->Land(prefix, 0, 300);
+            expected += 300;
+            ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == expected; }));
+            EXPECT_EQ(inViewMisplaced(), 0) << "after the part " << prefix;
+            LONG offset = 0;
+            EXPECT_EQ(topCell(&offset), top) << "the top cell after the part " << prefix;
+            EXPECT_EQ(offset, topOffset);
+        }
+        // Once the parts pause, every cell has its place and has gone there.
+        EXPECT_TRUE(browsertest::PumpUntil([&] {
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const RECT place = placeOf(i);
+                if (!EqualRect(&place, cells[i]->GetItemRect()) || !EqualRect(&place, &cells[i]->GetCurrentRect()))
+                    return false;
+            }
+            return true;
+        })) << "every cell in its place";
+        const std::vector<RenderCell*> merged = cells;
+        std::vector<RECT> places;
+        for (RenderCell* each : cells)
+            places.push_back(*each->GetItemRect());
+        const CPoint scroll = m_list->GetScrollPosition();
+        // A sort and layout of all of them at once gives the same.
+        m_list->SetSortMode(order.mode);
+        EXPECT_TRUE(merged == m_list->GetCells()) << "the order of one sort of all";
+        for (size_t i = 0; i < cells.size(); ++i)
+            ASSERT_TRUE(EqualRect(&places[i], cells[i]->GetItemRect())) << "cell " << i;
+        EXPECT_EQ(m_list->GetScrollPosition(), scroll);
+    }
+}
+
+// The keys a person pages through the photos with: Page Down and Page Up a
+// window at a time, End to the last photos and Home back to the first. End
+// and Home did nothing.
+TEST_F(ThumbnailListTest, ThePageKeysAndHomeAndEndScrollTheList)
+{
+    MakeList();
+    m_list->SetWrapCoreFinder(new PartsFinder);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+    browsertest::Settle(100);
+    const int limit = m_list->GetScrollLimit(SCROLLWND_VERT);
+    ASSERT_GT(limit, 0);
+    ClickCell(0);
+    lum::user::PumpUntilIdle();
+    ASSERT_EQ(::GetFocus(), m_list->m_hWnd);
+    auto press = [&](UINT key) {
+        lum::user::InjectKey(key, true);
+        lum::user::InjectKey(key, false);
+        lum::user::PumpUntilIdle();
+        return m_list->GetScrollPosition().y;
+    };
+    const LONG page = press(VK_NEXT);
+    EXPECT_GT(page, 0) << "Page Down";
+    EXPECT_LT(page, limit);
+    EXPECT_EQ(press(VK_END), limit) << "End";
+    const RECT& last = *m_list->GetCells().back()->GetItemRect();
+    CRect client;
+    m_list->GetClientRect(&client);
+    EXPECT_LE(last.bottom - m_list->GetScrollPosition().y, client.bottom) << "the last photo shows";
+    EXPECT_LT(press(VK_PRIOR), limit) << "Page Up";
+    EXPECT_EQ(press(VK_HOME), 0) << "Home";
+    EXPECT_EQ(press(VK_END), limit) << "End again";
+    EXPECT_EQ(Selection().front(), true) << "the keys scroll without changing the selection";
+}
+
 // A folder of four windows of photos scrolled every way a person scrolls it:
 // the window shows the new position at once, as a fresh frame of it, with
 // no part of the old picture left.
