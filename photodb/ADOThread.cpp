@@ -180,6 +180,18 @@ constexpr const char* kUsualCache = "PRAGMA cache_size = -32768";
 constexpr const char* kBatchCache = "PRAGMA cache_size = -131072";
 constexpr int kLargeBatch = 1000;
 
+// While the large cache is held the log file is not cut back when the log
+// starts over. An import into a large library fills the log to several copies'
+// worth (hundreds of MB) before the copier catches up and the log starts over;
+// cut back to the connection's limit then, the file grew again page by page,
+// the system allocating, zeroing and accounting each new page and freeing them
+// all at the next cut: at a million photos some 5 % of the database thread's
+// time and a seventh of its kernel time, none at a hundred thousand (the log
+// never starts over there). Written over in place, the log's
+// pages stay in the system's cache. The log's length is bounded by the copies
+// as before; the limit only says how much of the file a start keeps.
+constexpr const char* kBatchLogLimit = "PRAGMA journal_size_limit = -1";
+
 } // namespace
 
 BOOL AdoCore::BeginBatch(int statements)
@@ -188,8 +200,12 @@ BOOL AdoCore::BeginBatch(int statements)
         return 0;
     try {
         if (statements >= kLargeBatch && !m_largeCache) {
+            // The connection's own limit, given back when idle.
+            RecordsetPtr limit = m_connection->Execute("PRAGMA journal_size_limit");
+            m_usualLogLimit = limit && !limit->IsEOF() ? limit->GetField(0L).AsInt64() : m_usualLogLimit;
             m_connection->Execute(kBatchCache);
             m_largeCache = true;
+            m_connection->Execute(kBatchLogLimit);
         }
         m_connection->BeginTrans();
         return 1;
@@ -219,6 +235,7 @@ void AdoCore::Idle()
         return;
     try {
         m_connection->Execute(kUsualCache);
+        m_connection->Execute("PRAGMA journal_size_limit = " + std::to_string(m_usualLogLimit));
         m_largeCache = false;
     } catch (const AdoError&) {
     }

@@ -10,6 +10,7 @@
 #include "wintypes.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,13 +39,15 @@ public:
     // A transaction around one entry's `statements`; Begin answers 0 when none
     // could be started (the statements then commit one by one). A large batch
     // gives the connection a larger page cache, kept after the batch (an import
-    // submits one batch after another) until Idle. End commits, or rolls back
+    // submits one batch after another) until Idle, and the log file is not
+    // cut back meanwhile. End commits, or rolls back
     // what it could not commit and answers 0.
     BOOL BeginBatch(int statements);
     BOOL EndBatch();
     // Whether the connection has the large batch's page cache now.
     bool HasBatchCache() const { return m_largeCache; }
-    // Nothing came for a while: the large cache's memory goes back.
+    // Nothing came for a while: the large cache's memory goes back, and the
+    // log file is cut back to the connection's limit at its next start.
     void Idle();
     // The copier of the connection's log; none when the connection copies its
     // log itself (no thread could be started for it) or is not open.
@@ -58,6 +61,9 @@ private:
     std::unique_ptr<LogCopier> m_copier;
     std::unique_ptr<Connection> m_connection;
     bool m_largeCache { false };
+    // The log file's size limit of the connection, kept while the large cache
+    // is held (see BeginBatch).
+    int64_t m_usualLogLimit { 64 * 1024 * 1024 };
 };
 
 // A synchronous submitter's completion, shared by the waiter and the entry so

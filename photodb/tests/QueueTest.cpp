@@ -371,4 +371,54 @@ TEST_F(Queue, ALargeLogIsCopiedIntoTheFileBesideTheCommits)
     EXPECT_EQ(other.Execute("SELECT COUNT(*) FROM Photo")->GetField(0L).AsInt64(), photos);
 }
 
+// While the batches of an import follow one another, the log file keeps its
+// size when it starts over (cutting it back and growing it again made the
+// system allocate, zero and free its pages each time); once the queue is idle
+// the connection's own limit applies again and the next start cuts it back.
+TEST_F(Queue, TheLogKeepsItsSizeWhileLargeBatchesFollowOneAnother)
+{
+    ASSERT_TRUE(CreateLibraryFile(m_path));
+    const std::string logPath = m_path + "-wal";
+    auto logSize = [&] {
+        struct stat log {};
+        return stat(logPath.c_str(), &log) == 0 ? int64_t(log.st_size) : int64_t(-1);
+    };
+    int photos = 0;
+    AdoCore core(m_path, 50);
+    ASSERT_TRUE(core.CreateConnectionObject());
+    // A limit of nothing: the log is cut back to the first commit after each start.
+    core.GetConnection()->Execute("PRAGMA journal_size_limit = 0");
+    auto limit = [&] { return core.GetConnection()->Execute("PRAGMA journal_size_limit")->GetField(0L).AsInt64(); };
+    auto batch = [&](int statements) {
+        RecordRef<CacheProbe> probe(new CacheProbe);
+        RecordRef<ADODBAccessor> rows = PhotoBatch(statements, photos, probe.Get());
+        ADOCommandRecAccessDB entry(rows.Get());
+        entry.Exec(&core);
+        return bool(entry.m_succeeded);
+    };
+    int64_t largest = 0;
+    // Some 100 pages a batch: the log is four copies of 50 pages behind every
+    // few batches, waits for a copy, and starts over.
+    for (int b = 0; b < 16; ++b) {
+        ASSERT_TRUE(batch(1500)) << b;
+        const int64_t size = logSize();
+        EXPECT_GE(size, largest) << "the log was cut back at batch " << b;
+        largest = std::max(largest, size);
+    }
+    EXPECT_GT(core.GetLogCopier()->Copies(), 1);
+    core.Idle();
+    EXPECT_EQ(limit(), 0) << "the connection's own limit once idle";
+    // The copier catches up, the log starts over and is cut back.
+    lum::test::WaitFor(
+        [&] {
+            core.GetLogCopier()->LogGrew(1000);
+            Sleep(50);
+            return batch(10) && logSize() < largest;
+        },
+        30000, "the log cut back after the import");
+    Connection other;
+    other.Open("Data Source=" + m_path);
+    EXPECT_EQ(other.Execute("SELECT COUNT(*) FROM Photo")->GetField(0L).AsInt64(), photos);
+}
+
 } // namespace
