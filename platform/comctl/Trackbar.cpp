@@ -321,7 +321,10 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
-    case WM_LBUTTONDOWN: {
+    // The class takes double-clicks like the other controls; the second of
+    // two quick presses is a press all the same, or quick taps would be lost.
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
         SetFocus(hwnd);
         POINT pt = PointFromLParam(lParam);
         RECT thumb = ThumbRect(hwnd, *bar);
