@@ -94,6 +94,27 @@ TEST_F(AdjustmentDialogs, EveryQuickTapOnABarMovesItAPage)
     EXPECT_EQ(dialog.GetFilterCommand(), "YBAL BRIGHTNESS" + std::to_string(3 * page) + " CONTRAST0;");
 }
 
+TEST_F(AdjustmentDialogs, TheWheelOnABarMovesItAndThePreviewFollows)
+{
+    BrightnessContrastDlg dialog(&m_photo, nullptr);
+    int expected = 0;
+    const INT_PTR result = RunModal(dialog, [&] {
+        HWND bar = Item(dialog, IDC_CONTRAST_SLIDER);
+        UINT lines = 0;
+        ::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+        expected = static_cast<int>(lines) * static_cast<int>(::SendMessage(bar, TBM_GETLINESIZE, 0, 0));
+        ::SetFocus(bar);
+        RECT window {};
+        ::GetWindowRect(bar, &window);
+        // A notch towards the user raises the value, as the Down key does.
+        lum::user::InjectWheel({ (window.left + window.right) / 2, (window.top + window.bottom) / 2 }, -WHEEL_DELTA);
+        ClickOk(dialog);
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(dialog.GetFilterCommand(), "YBAL BRIGHTNESS0 CONTRAST" + std::to_string(expected) + ";");
+}
+
 TEST_F(AdjustmentDialogs, GammaFollowsTheBarInTenthsAndATypedValueMovesTheBar)
 {
     GammaDlg dialog(&m_photo, nullptr);

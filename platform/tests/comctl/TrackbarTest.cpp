@@ -144,6 +144,47 @@ TEST(Trackbar, EveryQuickTapOnTheChannelPages)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST(Trackbar, TheWheelMovesTheThumbByTheWheelsLines)
+{
+    // A notch moves it the system's wheel line count of lines, away from the
+    // user towards the minimum (as the Up key), and reports each move; half
+    // notches add up.
+    Parent parent;
+    HWND bar = parent.Child(TRACKBAR_CLASS, 0, 10, 10, 200, 30);
+    SendMessage(bar, TBM_SETLINESIZE, 0, 2);
+    SendMessage(bar, TBM_SETPOS, TRUE, 50);
+    SetFocus(bar);
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    ASSERT_GT(lines, 0u);
+    RECT window;
+    GetWindowRect(bar, &window);
+    const POINT over { (window.left + window.right) / 2, (window.top + window.bottom) / 2 };
+    struct Case { int delta; int pos; int code; };
+    const int step = static_cast<int>(lines) * 2;
+    const Case cases[] = {
+        { -WHEEL_DELTA, 50 + step, TB_LINEDOWN },
+        { WHEEL_DELTA, 50, TB_LINEUP },
+        { WHEEL_DELTA / 2, 50, -1 },
+        { WHEEL_DELTA / 2, 50 - step, TB_LINEUP },
+        { 40 * WHEEL_DELTA, 0, TB_LINEUP },
+    };
+    for (const Case& c : cases) {
+        parent.Log().clear();
+        lum::user::InjectWheel(over, c.delta);
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), c.pos) << c.delta;
+        auto codes = Codes(parent);
+        if (c.code < 0) {
+            EXPECT_TRUE(codes.empty()) << "half a notch does not move it";
+            continue;
+        }
+        ASSERT_EQ(codes.size(), 2u) << c.delta;
+        EXPECT_EQ(codes[0].first, c.code);
+        EXPECT_EQ(codes[1].first, TB_ENDTRACK);
+    }
+}
+
 TEST(Trackbar, CustomDrawCanTakeOverThePainting)
 {
     Parent parent;
