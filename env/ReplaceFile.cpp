@@ -42,10 +42,10 @@ std::string TemporaryPattern(const std::string& target)
     return target.substr(0, nameStart) + name + std::string(kTemporaryMark) + std::string(kRandomPart, 'X');
 }
 
-// A photo without an Exif date is dated by its file's creation time (the
-// calendar, the date sort, the viewer's information): the file written over
-// keeps the time the photo had, as an overwrite in place would. A file system
-// that cannot keep it apart from its own leaves the new file's.
+// A photo's creation time is shown (the viewer's and the file information),
+// sorted by and kept in the library: the file written over keeps the time the
+// photo had, as an overwrite in place would. A file system that cannot keep
+// it apart from its own leaves the new file's.
 void KeepCreationTime(const std::string& target, int fd)
 {
     WIN32_FILE_ATTRIBUTE_DATA old {};

@@ -131,10 +131,9 @@ TEST(ReplacementFile, ThePhotoWrittenOverKeepsItsModeAndOwnerAndANewOneFollowsTh
     EXPECT_EQ(StatOf(fresh).st_mode & 07777, 0640u);
 }
 
-// A photo's creation time is its date when it has no Exif date (the calendar
-// and the date sort use it): writing the photo over, as saving an adjusted or
-// turned photo does, keeps the time it had, whether the system stores it for
-// the file or it is the file's own birth time.
+// A photo's creation time is shown and sorted by: writing the photo over, as
+// saving an adjusted or turned photo does, keeps the time it had, whether the
+// system stores it for the file or it is the file's own birth time.
 TEST(ReplacementFile, ThePhotoWrittenOverKeepsItsCreationTime)
 {
     TempDir dir;
