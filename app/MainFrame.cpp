@@ -4,6 +4,7 @@
 #include "appframe/LumarchiveSceneManager.h"
 #include "appframe/SceneTable.h"
 #include "appframe/ShellText.h"
+#include "appshared/ApplicationStack.h"
 #include "resources/app_ids.h"
 #include "resources/resource.h"
 
@@ -201,6 +202,11 @@ BOOL CMainFrame::RegisterFolder(const char* folder)
     if (keyword == -1)
         keyword = 0;
     library->AddKeywordToFolderPhotos(folder, keyword, TRUE);
+    // A keyword and photo records are new: the browser's trees and calendar (a
+    // second start registers while they show) and the suite's other programs
+    // learn of it as of any change to the index.
+    if (ApplicationStack* stack = ApplicationStack::GetInstance())
+        stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
     if (keyword != 0) {
         const int parentId = library->GetKeywordID(parent.c_str(), TRUE);
         CString uri;

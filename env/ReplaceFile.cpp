@@ -4,6 +4,7 @@
 
 #include "duzo_image.h"
 #include "duzo_system.h"
+#include "kernel.h"
 
 #include <cerrno>
 #include <climits>
@@ -39,6 +40,25 @@ std::string TemporaryPattern(const std::string& target)
         name.resize(cut);
     }
     return target.substr(0, nameStart) + name + std::string(kTemporaryMark) + std::string(kRandomPart, 'X');
+}
+
+// A photo's creation time is shown (the viewer's and the file information),
+// sorted by and kept in the library: the file written over keeps the time the
+// photo had, as an overwrite in place would. A file system that cannot keep
+// it apart from its own leaves the new file's.
+void KeepCreationTime(const std::string& target, int fd)
+{
+    WIN32_FILE_ATTRIBUTE_DATA old {};
+    if (!GetFileAttributesEx(target.c_str(), GetFileExInfoStandard, &old))
+        return;
+    // Through the descriptor: the temporary's name may lead elsewhere by now.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    HANDLE handle = CreateFile(self.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    (void)SetFileTime(handle, &old.ftCreationTime, nullptr, nullptr);
+    CloseHandle(handle);
 }
 
 } // namespace
@@ -127,6 +147,8 @@ bool ReplacementFile::Publish(bool replace)
         mode_t mode = NewFileMode();
         if (replace && ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
             mode = old.st_mode & 0777;
+            // Before the owner may change: only the file's owner may give it a time.
+            KeepCreationTime(m_target, m_fd);
             // Another user's photo in a shared folder stays theirs where the
             // system lets the user give it back; its group at least.
             if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && ::fchown(m_fd, old.st_uid, old.st_gid) != 0)

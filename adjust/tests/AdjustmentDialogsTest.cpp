@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace lum::adjust;
 using namespace lum::adjust::test;
@@ -69,6 +70,49 @@ TEST_F(AdjustmentDialogs, BrightnessAndContrastFromBarAndTypingAreHandedBackOnOk
     EXPECT_EQ(dialog.GetFilterCommand(), "YBAL BRIGHTNESS37 CONTRAST-42;");
     EXPECT_EQ(shownBrightness, "37");
     EXPECT_EQ(contrastBar, -42);
+}
+
+TEST_F(AdjustmentDialogs, EveryQuickTapOnABarMovesItAPage)
+{
+    // Three taps in quick succession beside the thumb, as a person steps a
+    // value: the second and third arrive as double-clicks and count as taps.
+    BrightnessContrastDlg dialog(&m_photo, nullptr);
+    int page = 0;
+    const INT_PTR result = RunModal(dialog, [&] {
+        HWND bar = Item(dialog, IDC_BRIGHTNESS_SLIDER);
+        page = static_cast<int>(::SendMessage(bar, TBM_GETPAGESIZE, 0, 0));
+        RECT channel {};
+        ::SendMessage(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+        RECT client {};
+        ::GetClientRect(bar, &client);
+        for (int tap = 0; tap < 3; ++tap)
+            QueueClick(bar, channel.right - 4, (client.top + client.bottom) / 2);
+        ClickOk(dialog);
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_GT(page, 0);
+    EXPECT_EQ(dialog.GetFilterCommand(), "YBAL BRIGHTNESS" + std::to_string(3 * page) + " CONTRAST0;");
+}
+
+TEST_F(AdjustmentDialogs, TheWheelOnABarMovesItAndThePreviewFollows)
+{
+    BrightnessContrastDlg dialog(&m_photo, nullptr);
+    int expected = 0;
+    const INT_PTR result = RunModal(dialog, [&] {
+        HWND bar = Item(dialog, IDC_CONTRAST_SLIDER);
+        UINT lines = 0;
+        ::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+        expected = static_cast<int>(lines) * static_cast<int>(::SendMessage(bar, TBM_GETLINESIZE, 0, 0));
+        ::SetFocus(bar);
+        RECT window {};
+        ::GetWindowRect(bar, &window);
+        // A notch towards the user raises the value, as the Down key does.
+        lum::user::InjectWheel({ (window.left + window.right) / 2, (window.top + window.bottom) / 2 }, -WHEEL_DELTA);
+        ClickOk(dialog);
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(dialog.GetFilterCommand(), "YBAL BRIGHTNESS0 CONTRAST" + std::to_string(expected) + ";");
 }
 
 TEST_F(AdjustmentDialogs, GammaFollowsTheBarInTenthsAndATypedValueMovesTheBar)

@@ -8,13 +8,16 @@
 #include "app/MainFrame.h"
 #include "app/SecondStart.h"
 #include "appframe/LumarchiveSceneManager.h"
+#include "appshared/ApplicationStack.h"
 #include "import/ui/ImportSettingsDlg.h"
 #include "uikit/tests/ModalSteps.h"
 
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 
+#include <filesystem>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -172,6 +175,41 @@ TEST_F(FirstScene, AHandedOverLineSwitchesTheRunningProgram)
     std::vector<std::string> toDelete { "left over" };
     CLumarchiveSceneManager::Existing()->GetValues().GetStringList("Import File List to Delete", toDelete);
     EXPECT_TRUE(toDelete.empty()) << "the import starts with nothing to delete";
+}
+
+// A folder registered by a second start while the browser shows: the
+// registration made a keyword and photo records, so the program's own trees
+// and calendar (and the suite's other programs) hear of it as of any other
+// change to the index, or the browser would go on without the new keyword.
+TEST_F(FirstScene, AFolderRegisteredByAHandOverIsAnnouncedAsAnIndexChange)
+{
+    EXPECT_EQ(Start({}), "BROWSE/BROWSE_FILES");
+    class Listener : public CWnd {
+    public:
+        std::vector<WPARAM> senders;
+
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_PHOTO_INDEX_CHANGED)
+                senders.push_back(wParam);
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    } tree;
+    ASSERT_TRUE(tree.CreateEx(0, AfxRegisterWndClass(0), "tree", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ASSERT_TRUE(ApplicationStack::GetInstance()->Register(tree.GetSafeHwnd(), "Lumarchive"));
+    const std::string folder = apptest::NewFolder("Registered") + "/Harbour";
+    std::filesystem::create_directories(folder);
+    LumarchiveCommandLineInfo line;
+    line.m_regist = { TRUE, folder.c_str() };
+    ASSERT_TRUE(second_start::WriteHandOff(line, second_start::HandOffPath(0x72000002)));
+    EXPECT_EQ(m_app->m_pMainWnd->SendMessage(WM_SECOND_INSTANCE_ARGS, 0, 0x72000002), TRUE);
+    uitest::Pump();
+    ApplicationStack::GetInstance()->Unregister(tree.GetSafeHwnd());
+    EXPECT_EQ(tree.senders.size(), 1u) << "the trees rebuild with the new keyword";
+    for (WPARAM sender : tree.senders)
+        EXPECT_NE(reinterpret_cast<HWND>(sender), tree.GetSafeHwnd());
+    tree.DestroyWindow();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "TempDir.h"
 
 #include "duzo_system.h"
+#include "kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,39 @@ TEST(ReplacementFile, ThePhotoWrittenOverKeepsItsModeAndOwnerAndANewOneFollowsTh
     }
     ::umask(previous);
     EXPECT_EQ(StatOf(fresh).st_mode & 07777, 0640u);
+}
+
+// A photo's creation time is shown and sorted by: writing the photo over, as
+// saving an adjusted or turned photo does, keeps the time it had, whether the
+// system stores it for the file or it is the file's own birth time.
+TEST(ReplacementFile, ThePhotoWrittenOverKeepsItsCreationTime)
+{
+    TempDir dir;
+    const std::string given = dir / "given.jpg";
+    TempDir::Write(given, "old");
+    FILETIME old {};
+    old.dwHighDateTime = 0x01C0D5A0; // years before the test ran
+    {
+        HANDLE handle = CreateFile(given.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(SetFileTime(handle, &old, nullptr, nullptr));
+        CloseHandle(handle);
+    }
+    const std::string born = dir / "born.jpg";
+    TempDir::Write(born, "old");
+    for (const std::string& target : { given, born }) {
+        WIN32_FILE_ATTRIBUTE_DATA before {}, after {};
+        ASSERT_TRUE(GetFileAttributesEx(target.c_str(), GetFileExInfoStandard, &before));
+        ::usleep(20000);
+        lum::ReplacementFile file(target);
+        ASSERT_TRUE(Put(file, "new"));
+        ASSERT_TRUE(file.Commit());
+        ASSERT_EQ(TempDir::Read(target), "new");
+        ASSERT_TRUE(GetFileAttributesEx(target.c_str(), GetFileExInfoStandard, &after));
+        EXPECT_EQ(CompareFileTime(&after.ftCreationTime, &before.ftCreationTime), 0) << target;
+        EXPECT_NE(CompareFileTime(&after.ftLastWriteTime, &before.ftLastWriteTime), 0) << target;
+    }
 }
 
 // A failed rename (the target is a folder that is not empty) leaves the

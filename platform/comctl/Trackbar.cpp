@@ -4,6 +4,7 @@
 #include "comctl/ControlSupport.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Trackbar {
     int pageCode { 0 };
     POINT pagePoint {};
     bool focused { false };
+    int wheelRest { 0 }; // wheel turns short of a notch, kept for the next
 
     void ClampPos() { pos = std::clamp(pos, min, std::max(min, max)); }
     void RangeChanged()
@@ -321,7 +323,10 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
-    case WM_LBUTTONDOWN: {
+    // The class takes double-clicks like the other controls; the second of
+    // two quick presses is a press all the same, or quick taps would be lost.
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
         SetFocus(hwnd);
         POINT pt = PointFromLParam(lParam);
         RECT thumb = ThumbRect(hwnd, *bar);
@@ -373,6 +378,26 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         KeyDown(hwnd, *bar, wParam);
         return 0;
+    case WM_MOUSEWHEEL: {
+        // Each notch moves the thumb the wheel's line count of lines (a page
+        // where the wheel scrolls by pages), a notch away from the user towards
+        // the minimum, as the Up key does.
+        bar->wheelRest += GET_WHEEL_DELTA_WPARAM(wParam);
+        const int notches = bar->wheelRest / WHEEL_DELTA;
+        if (notches == 0)
+            return 0;
+        bar->wheelRest -= notches * WHEEL_DELTA;
+        UINT lines = 3;
+        SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+        // UINT_MAX: the wheel scrolls a page per notch.
+        const long long step = lines == UINT_MAX ? bar->pageSize : static_cast<long long>(lines) * bar->lineSize;
+        const long long target = std::clamp(bar->pos - notches * step, static_cast<long long>(INT_MIN),
+                                            static_cast<long long>(INT_MAX));
+        MoveTo(hwnd, *bar, static_cast<int>(target));
+        Notify(hwnd, notches > 0 ? TB_LINEUP : TB_LINEDOWN, bar->pos);
+        Notify(hwnd, TB_ENDTRACK, 0);
+        return 0;
+    }
     case WM_KEYUP:
         switch (wParam) {
         case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:

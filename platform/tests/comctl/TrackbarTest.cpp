@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace comctltest;
 
 namespace {
@@ -107,6 +109,80 @@ TEST(Trackbar, DraggingTheThumbTracksThenReportsThePosition)
     ASSERT_EQ(codes.size(), 2u);
     EXPECT_EQ(codes[0].first, TB_PAGEDOWN);
     EXPECT_EQ(codes[1].first, TB_ENDTRACK);
+}
+
+TEST(Trackbar, EveryQuickTapOnTheChannelPages)
+{
+    // Taps in quick succession arrive as double-clicks; each is still a press
+    // that pages, or the second of two quick taps would be lost.
+    Parent parent;
+    HWND bar = parent.Child(TRACKBAR_CLASS, 0, 10, 10, 200, 30);
+    RECT channel, thumb;
+    SendMessage(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    SendMessage(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    const int y = (thumb.top + thumb.bottom) / 2;
+    for (int tap = 0; tap < 3; ++tap)
+        Click(bar, channel.right - 5, y);
+    EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), 60);
+    auto codes = Codes(parent);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), std::make_pair(static_cast<int>(TB_PAGEDOWN), -1)), 3);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), std::make_pair(static_cast<int>(TB_ENDTRACK), -1)), 3);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    // The same on the thumb: a quick second press drags it as the first did.
+    parent.Log().clear();
+    SendMessage(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    const POINT onThumb = ScreenPoint(bar, (thumb.left + thumb.right) / 2, y);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, onThumb);
+    lum::user::InjectMouse(WM_LBUTTONUP, onThumb);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, onThumb); // the second of two quick presses
+    lum::user::PumpUntilIdle();
+    lum::user::InjectMouse(WM_MOUSEMOVE, ScreenPoint(bar, channel.left - 40, y), MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, ScreenPoint(bar, channel.left - 40, y));
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST(Trackbar, TheWheelMovesTheThumbByTheWheelsLines)
+{
+    // A notch moves it the system's wheel line count of lines, away from the
+    // user towards the minimum (as the Up key), and reports each move; half
+    // notches add up.
+    Parent parent;
+    HWND bar = parent.Child(TRACKBAR_CLASS, 0, 10, 10, 200, 30);
+    SendMessage(bar, TBM_SETLINESIZE, 0, 2);
+    SendMessage(bar, TBM_SETPOS, TRUE, 50);
+    SetFocus(bar);
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    ASSERT_GT(lines, 0u);
+    RECT window;
+    GetWindowRect(bar, &window);
+    const POINT over { (window.left + window.right) / 2, (window.top + window.bottom) / 2 };
+    struct Case { int delta; int pos; int code; };
+    const int step = static_cast<int>(lines) * 2;
+    const Case cases[] = {
+        { -WHEEL_DELTA, 50 + step, TB_LINEDOWN },
+        { WHEEL_DELTA, 50, TB_LINEUP },
+        { WHEEL_DELTA / 2, 50, -1 },
+        { WHEEL_DELTA / 2, 50 - step, TB_LINEUP },
+        { 40 * WHEEL_DELTA, 0, TB_LINEUP },
+    };
+    for (const Case& c : cases) {
+        parent.Log().clear();
+        lum::user::InjectWheel(over, c.delta);
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), c.pos) << c.delta;
+        auto codes = Codes(parent);
+        if (c.code < 0) {
+            EXPECT_TRUE(codes.empty()) << "half a notch does not move it";
+            continue;
+        }
+        ASSERT_EQ(codes.size(), 2u) << c.delta;
+        EXPECT_EQ(codes[0].first, c.code);
+        EXPECT_EQ(codes[1].first, TB_ENDTRACK);
+    }
 }
 
 TEST(Trackbar, CustomDrawCanTakeOverThePainting)
