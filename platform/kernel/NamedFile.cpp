@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +35,77 @@ bool IsPrivateFolder(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
 }
 
-std::string WantedFolder()
+// prefix + text, every byte outside [A-Za-z0-9._-] escaped as %XX: one safe
+// file name for any text. Over-long ones are shortened and made unique by a
+// hash of the whole text.
+std::string SafeFileName(const char* prefix, const char* text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string file = prefix;
+    for (const char* p = text; *p; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (IsPlain(c)) {
+            file += static_cast<char>(c);
+        } else {
+            file += '%';
+            file += hex[c >> 4];
+            file += hex[c & 15];
+        }
+    }
+    if (file.size() > kLongestFileName) {
+        uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (const char* p = text; *p; ++p)
+            hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+        char suffix[24];
+        snprintf(suffix, sizeof suffix, "~%016llx", static_cast<unsigned long long>(hash));
+        file = file.substr(0, kLongestFileName - 17) + suffix;
+    }
+    return file;
+}
+
+// LUM_OBJECTS names the namespace of the process's named objects; unset or
+// empty, the user's own, which all the user's programs share. "per-process"
+// gives the first process that reads it a namespace of its own, which the
+// processes it starts inherit: tests running side by side never wait on each
+// other's mutexes or see each other's events, while a test and the programs
+// it starts still share theirs.
+constexpr const char* kNamespaceVariable = "LUM_OBJECTS";
+
+// Replaces "per-process" by a name of the process's own. The random part
+// keeps a namespace from passing to a later process that is given the same id
+// while children of the first still run.
+bool ChooseNamespace()
+{
+    const char* name = std::getenv(kNamespaceVariable);
+    if (!name || std::strcmp(name, "per-process") != 0)
+        return false;
+    uint32_t salt = 0;
+    if (getrandom(&salt, sizeof salt, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof salt)) {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        salt = static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(now.tv_sec);
+    }
+    char chosen[48];
+    snprintf(chosen, sizeof chosen, "p%d-%08x", static_cast<int>(getpid()), salt);
+    setenv(kNamespaceVariable, chosen, 1);
+    return true;
+}
+
+// The namespace's name, or null for the user's own.
+const char* ObjectNamespace()
+{
+    static const bool chosen = ChooseNamespace();
+    (void)chosen;
+    const char* name = std::getenv(kNamespaceVariable);
+    return name && *name ? name : nullptr;
+}
+
+// Chosen before main, while the process has one thread, so that setenv is
+// safe and every process this one starts inherits the name. (Whatever asks
+// earlier in start-up makes the choice then.)
+[[maybe_unused]] const bool g_namespaceChosen = ObjectNamespace() != nullptr;
+
+std::string UsersFolder()
 {
     if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
         return std::string(runtime) + "/lumarchive-objects";
@@ -41,9 +114,28 @@ std::string WantedFolder()
     return "/tmp/lumarchive-objects-" + std::to_string(getuid());
 }
 
+// The namespace's folder inside the user's ("ns-" never names an object's
+// file nor the guard), or the user's folder itself.
+std::string WantedFolder()
+{
+    const char* name = ObjectNamespace();
+    if (!name)
+        return UsersFolder();
+    return UsersFolder() + "/" + SafeFileName("ns-", name);
+}
+
 std::string MakeFolder()
 {
+    // Each level ours and private: a namespace inside a folder that another
+    // user planted would be theirs to read and replace.
+    const std::string users = UsersFolder();
+    if (mkdir(users.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    if (!IsPrivateFolder(users))
+        return {};
     const std::string folder = WantedFolder();
+    if (folder == users)
+        return folder;
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     if (!IsPrivateFolder(folder))
@@ -132,27 +224,7 @@ std::string NamedObjectFolder()
 
 std::string NamedObjectPath(const char* name)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string file = "o-"; // never "." or "..", never hidden
-    for (const char* p = name; *p; ++p) {
-        auto c = static_cast<unsigned char>(*p);
-        if (IsPlain(c)) {
-            file += static_cast<char>(c);
-        } else {
-            file += '%';
-            file += hex[c >> 4];
-            file += hex[c & 15];
-        }
-    }
-    if (file.size() > kLongestFileName) {
-        uint64_t hash = 14695981039346656037ull; // FNV-1a
-        for (const char* p = name; *p; ++p)
-            hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
-        char suffix[24];
-        snprintf(suffix, sizeof suffix, "~%016llx", static_cast<unsigned long long>(hash));
-        file = file.substr(0, kLongestFileName - 17) + suffix;
-    }
-    return NamedObjectFolder() + "/" + file;
+    return NamedObjectFolder() + "/" + SafeFileName("o-", name); // never "." or "..", never hidden
 }
 
 lum::Mutex& NamedRegistryMutex()

@@ -7,18 +7,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <initializer_list>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
 constexpr DWORD kLongWait = 30000;
+
+pid_t StartChild(const char* role, const std::string& name, const std::string& other = {},
+                 std::initializer_list<const char*> extra = {});
+int WaitChild(pid_t pid);
 
 // The child roles: this executable started again with LUM_KSYNC_CHILD set
 // runs one of these before any test and exits with its result.
@@ -45,9 +52,24 @@ int RunChildRole(const std::string& role, const char* name, const char* other)
             result |= 2;
         return result;
     }
+    if (role == "hold-and-ask-own-child") {
+        // Holds the mutex, has a child of its own probe it, writes the
+        // child's answer to the file `other`, then waits to be killed.
+        HANDLE mutex = CreateMutex(nullptr, TRUE, name);
+        if (!mutex)
+            return 40;
+        const int answer = WaitChild(StartChild("probe-create-owned", name));
+        const std::string written = std::string(other) + ".part";
+        std::ofstream(written) << answer << "\n";
+        if (rename(written.c_str(), other) != 0)
+            return 41;
+        Sleep(INFINITE);
+    }
     if (role == "create-in") {
-        // A new runtime folder for this process: its objects live there.
+        // A new runtime folder for this process, with the user's objects
+        // rather than a test's: its objects live there.
         setenv("XDG_RUNTIME_DIR", other, 1);
+        unsetenv("LUM_OBJECTS");
         HANDLE mutex = CreateMutex(nullptr, FALSE, name);
         return mutex ? 0 : 30;
     }
@@ -61,14 +83,31 @@ int RunChildRole(const std::string& role, const char* name, const char* other)
     return 0;
 }();
 
-pid_t StartChild(const char* role, const std::string& name, const std::string& other = {})
+// Starts this executable in a child role, with our environment but for the
+// role's variables and the `extra` ones ("NAME=value"), which replace ours.
+pid_t StartChild(const char* role, const std::string& name, const std::string& other,
+                 std::initializer_list<const char*> extra)
 {
     std::string roleVar = std::string("LUM_KSYNC_CHILD=") + role;
     std::string nameVar = "LUM_KSYNC_NAME=" + name;
     std::string otherVar = "LUM_KSYNC_OTHER=" + other;
+    auto replaced = [&](const char* entry) {
+        if (std::strncmp(entry, "LUM_KSYNC_", 10) == 0)
+            return true;
+        for (const char* e : extra) {
+            const char* equals = std::strchr(e, '=');
+            const size_t length = equals ? static_cast<size_t>(equals - e) + 1 : std::strlen(e);
+            if (std::strncmp(entry, e, length) == 0)
+                return true;
+        }
+        return false;
+    };
     std::vector<char*> env;
     for (char** e = environ; *e; ++e)
-        env.push_back(*e);
+        if (!replaced(*e))
+            env.push_back(*e);
+    for (const char* e : extra)
+        env.push_back(const_cast<char*>(e));
     env.push_back(roleVar.data());
     env.push_back(nameVar.data());
     env.push_back(otherVar.data());
@@ -152,6 +191,76 @@ TEST(KernelNamedObjects, CreateOwnedTellsAnotherProcessThatItExists)
 
     mutex.reset();
     EXPECT_EQ(WaitChild(StartChild("probe-create-owned", name)), 0) << "gone with our last handle: the child made it anew";
+}
+
+// The tests of a run start side by side, each with LUM_OBJECTS=per-process
+// (scripts/test-env): a mutex that one holds does not exist for another, so
+// no test waits on another's mutex, while the processes a test starts share
+// its objects.
+TEST(KernelNamedObjects, EachTestProcessHasObjectsOfItsOwnThatItsChildrenShare)
+{
+    const std::string name = UniqueName("Velk Printhaven sched src FIO mutex");
+    char pattern[] = "/tmp/lumobjects.XXXXXX";
+    const std::string folder = mkdtemp(pattern) ? pattern : "";
+    ASSERT_FALSE(folder.empty());
+    const std::string report = folder + "/answer";
+
+    const pid_t holder = StartChild("hold-and-ask-own-child", name, report, { "LUM_OBJECTS=per-process" });
+    ASSERT_GT(holder, 0);
+    int answer = -1;
+    for (DWORD waited = 0; waited < kLongWait; waited += 10) {
+        if (std::ifstream in(report); in >> answer)
+            break;
+        int status = 0;
+        if (waitpid(holder, &status, WNOHANG) == holder)
+            break;
+        Sleep(10);
+    }
+    EXPECT_EQ(answer, 3) << "the holder's own child finds the mutex held";
+    EXPECT_EQ(WaitChild(StartChild("probe-create-owned", name, {}, { "LUM_OBJECTS=per-process" })), 0)
+        << "another test process makes a mutex of its own";
+    SetLastError(0);
+    EXPECT_EQ(OpenMutex(MUTEX_ALL_ACCESS, FALSE, name.c_str()), nullptr) << "and so does the process that started both";
+
+    kill(holder, SIGKILL);
+    EXPECT_EQ(WaitChild(holder), 128 + SIGKILL);
+    unlink(report.c_str());
+    rmdir(folder.c_str());
+}
+
+// What a process that was killed leaves in the objects' folder (the file of
+// a mutex it held, a file it had only just made) is no object: a later
+// process makes the object afresh and takes it at once.
+TEST(KernelNamedObjects, FilesLeftByAKilledProcessDoNotWedgeALaterOne)
+{
+    for (const bool truncated : { false, true }) {
+        const std::string name = UniqueName(truncated ? "left empty" : "left held");
+        const std::string path = lum::kernel::NamedObjectPath(name.c_str());
+        if (truncated) {
+            const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            close(fd);
+        } else {
+            const std::string readyName = UniqueName("killed child ready");
+            Handle ready = CreateSemaphore(nullptr, 0, 1, readyName.c_str());
+            ASSERT_NE(ready.h, nullptr);
+            const pid_t child = StartChild("hold-mutex", name, readyName);
+            ASSERT_GT(child, 0);
+            ASSERT_EQ(WaitForSingleObject(ready, kLongWait), WAIT_OBJECT_0);
+            kill(child, SIGKILL);
+            ASSERT_EQ(WaitChild(child), 128 + SIGKILL);
+        }
+        ASSERT_EQ(access(path.c_str(), F_OK), 0) << truncated << ": the file is still there";
+
+        SetLastError(0);
+        EXPECT_EQ(OpenMutex(MUTEX_ALL_ACCESS, FALSE, name.c_str()), nullptr) << truncated << ": nobody alive holds it";
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << truncated;
+        Handle mutex = CreateMutex(nullptr, FALSE, name.c_str());
+        ASSERT_NE(mutex.h, nullptr) << truncated;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << truncated << ": made afresh";
+        EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0) << truncated << ": free at once";
+        EXPECT_TRUE(ReleaseMutex(mutex)) << truncated;
+    }
 }
 
 TEST(KernelNamedObjects, HandlesInOneProcessShareTheObjectAndTheNameIsTyped)
