@@ -81,6 +81,54 @@ void CountScans(j_common_ptr common)
     }
 }
 
+// The scans of a picture, counted from its markers without decoding: a
+// progressive file of too many scans is refused before the decoder passes over
+// the picture hundreds of times. Segments are skipped by their lengths (an
+// embedded thumbnail's own scans are not the picture's); within coded data a
+// 0xFF is followed by a stuffed zero, a restart or the next marker.
+int CountCodedScans(Span b)
+{
+    const BYTE* p = b.data;
+    size_t at = 2;
+    int scans = 0;
+    while (at + 4 <= b.size) {
+        if (p[at] != 0xFF)
+            return scans; // lost in the file: the decoder tells what is wrong
+        const BYTE marker = p[at + 1];
+        if (marker == 0xFF) {
+            ++at; // fill byte before a marker
+            continue;
+        }
+        if (marker == 0xD9)
+            return scans;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        const size_t length = (size_t(p[at + 2]) << 8) | p[at + 3];
+        if (length < 2)
+            return scans;
+        at += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        ++scans;
+        while (at + 1 < b.size) {
+            const void* ff = std::memchr(p + at, 0xFF, b.size - at - 1);
+            if (!ff)
+                return scans;
+            at = size_t(static_cast<const BYTE*>(ff) - p);
+            const BYTE next = p[at + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+                at += 2;
+            else if (next == 0xFF)
+                ++at;
+            else
+                break;
+        }
+    }
+    return scans;
+}
+
 struct Decompressor {
     jpeg_decompress_struct info {};
     ErrorManager err {};
@@ -162,6 +210,8 @@ bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out, JpegScal
     d.info.progress = &d.progress;
     jpeg_mem_src(&d.info, bytes.data, static_cast<unsigned long>(bytes.size));
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK || !HeaderFits(d.info, bytes.size))
+        return false;
+    if (d.info.progressive_mode && CountCodedScans(bytes) > kMostScans)
         return false;
     const LONG fullWidth = static_cast<LONG>(d.info.image_width);
     const LONG fullHeight = static_cast<LONG>(d.info.image_height);

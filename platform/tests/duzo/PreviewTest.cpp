@@ -136,8 +136,8 @@ TEST(PreviewTest, ByteRangeOfAFileDecodesLikeTheFile)
 }
 
 // A progressive file may repeat its scans without end, each pass costing a
-// pass over the whole picture: the decode reads no more than 500 of them and
-// refuses the rest of the file, as it would a damaged one.
+// pass over the whole picture: a file of more than 500 is refused as a damaged
+// one would be, counted from its markers before a single scan is decoded.
 TEST(PreviewTest, ProgressiveJpegIsReadUpToFiveHundredScansAndRefusedBeyond)
 {
     const TImage picture = Smooth(64, 48);
@@ -148,7 +148,7 @@ TEST(PreviewTest, ProgressiveJpegIsReadUpToFiveHundredScansAndRefusedBeyond)
         bool decodes;
         int read;
     };
-    for (const Case c : { Case { 500, true, 500 }, Case { 501, false, 501 }, Case { 30000, false, 501 } }) {
+    for (const Case c : { Case { 500, true, 500 }, Case { 501, false, 0 }, Case { 30000, false, 0 } }) {
         SCOPED_TRACE(c.scans);
         const std::vector<BYTE> bytes = ProgressiveJpegWithScans(picture, c.scans);
         TImage image;
