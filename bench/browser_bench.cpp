@@ -32,6 +32,7 @@
 //   browser_bench [--count N] [--camera N] [--camera-only] [--camera-kind KIND] [--keep DIR]
 //                 [--scroll-only | --open-only] [--sort MODE [--descending]]
 //   browser_bench --make-camera DIR
+//   browser_bench --visit FOLDER [--rounds N]
 //
 // --camera-kind visits only the camera folder of that kind (embedded, half or
 // plain). --sort sorts the list in a mode of SortMode (5: by size, whose parts of a
@@ -45,7 +46,10 @@
 // run in DIR (for profiling the frames alone). --make-camera only makes the
 // three camera folders in DIR (camera-embedded, camera-half, camera-plain),
 // keeps them and prints their paths: bench/peer_bench.py opens them in the
-// program and in the peers.
+// program and in the peers. --visit times only first visits to such a kept
+// folder (N rounds, the files evicted and the disk cache emptied before each),
+// each against the djpeg limit of its own first screen: the cold visit alone,
+// without the folder's making, for profiling and for several rounds.
 //
 // Last figures (2026-12-15, pinned to two cores, 5,000 photos), at load 21:
 // warm first screen 0.048-0.099 s, all cells 0.36-0.39 s; cold first screen
@@ -517,6 +521,55 @@ double TwoCoreDjpegLimit(const std::vector<std::string>& files, const std::strin
 
 void WaitForCacheWrites() { PumpUntil([] { return GetDataCacheManager()->GetScheduler().GetDiskQueue().empty(); }, 600); }
 
+// The cells of a first screen whose embedded thumbnail (if any) does not
+// serve: those that needed a decode.
+std::vector<std::string> DecodedCells(const std::vector<std::string>& shown)
+{
+    std::vector<std::string> decoded;
+    for (const std::string& path : shown) {
+        TImage preview;
+        if (!DecodeEmbeddedPreview(path.c_str(), WrapCoreForImage::kThumbnailBox, WrapCoreForImage::kThumbnailBox,
+                                   &preview))
+            decoded.push_back(path);
+    }
+    return decoded;
+}
+
+// --visit: `rounds` first visits to a kept camera folder, each from an empty
+// disk cache with the files evicted from the page cache.
+void VisitRounds(CWnd& frame, const std::string& folder, int rounds, const std::string& tiny)
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r) {
+        GetDataCacheManager()->GetScheduler().WaitUntilDrained(60000);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            GetDataCacheManager()->GetDiskCache().RemoveCacheFile(entry.path().c_str());
+        const size_t stayed = EvictFromPageCache(folder);
+        std::vector<std::string> shown;
+        const OpenTimes cold = OpenFolder(frame, folder, count, &shown);
+        const std::vector<std::string> decoded = DecodedCells(shown);
+        const double limit = TwoCoreDjpegLimit(decoded, tiny);
+        std::printf("  visit %d, %d photos: top-left %.3f s, top row %.3f s, first screen %.3f s, all cells %.3f s; "
+                    "processor time until the first screen %.3f s (%.2f processors busy); %zu pages left cached; "
+                    "%zu of %zu cells decoded: djpeg limit %.3f s, %.2f x\n",
+                    r + 1, count, cold.topLeft, cold.topRow, cold.firstScreen, cold.allCells,
+                    cold.firstScreenProcessor, cold.firstScreenProcessor / cold.firstScreen, stayed, decoded.size(),
+                    shown.size(), limit, limit > 0 ? cold.firstScreen / limit : 0.0);
+        std::fflush(stdout);
+        if (limit > 0)
+            ratios.push_back(cold.firstScreen / limit);
+        WaitForCacheWrites();
+    }
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("  first screen against the djpeg limit: median %.2f x (%.2f-%.2f)\n", ratios[ratios.size() / 2],
+                    ratios.front(), ratios.back());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -529,6 +582,8 @@ int main(int argc, char** argv)
     bool cameraOnly = false;
     std::string cameraKind;
     bool makeCamera = false;
+    std::string visit;
+    int rounds = 1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
             count = std::atoi(argv[++i]);
@@ -543,7 +598,11 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--make-camera") && i + 1 < argc) {
             keep = argv[++i];
             makeCamera = true;
-        } else if (!std::strcmp(argv[i], "--scroll-only"))
+        } else if (!std::strcmp(argv[i], "--visit") && i + 1 < argc)
+            visit = argv[++i];
+        else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--scroll-only"))
             scrollOnly = true;
         else if (!std::strcmp(argv[i], "--open-only"))
             openOnly = true;
@@ -588,6 +647,19 @@ int main(int argc, char** argv)
     std::printf("browser_bench: %d photos of %ldx%ld\n", count, static_cast<long>(kPhotoWidth),
                 static_cast<long>(kPhotoHeight));
     std::fflush(stdout);
+    if (!visit.empty()) {
+        const std::string tiny = root + "/tiny.jpg";
+        if (!std::filesystem::exists(tiny)) {
+            TImage small = MakePhoto(rng, 16, 16);
+            TImageJPEG writer(90);
+            small.SetImage(&writer, tiny.c_str());
+        }
+        VisitRounds(frame, visit, rounds, tiny);
+        frame.DestroyWindow();
+        if (keep.empty())
+            std::filesystem::remove_all(root);
+        return 0;
+    }
     if (cameraCount > 0 && !scrollOnly) {
         const std::vector<std::string> embedded = CameraSources(root, true, rng);
         const std::vector<std::string> plain = CameraSources(root, false, rng);
@@ -626,13 +698,7 @@ int main(int argc, char** argv)
                         cold.firstScreenProcessor, cold.firstScreenProcessor / cold.firstScreen, stayed);
             // The cells of that first screen that needed a decode (their
             // embedded thumbnail, if any, does not serve), by djpeg on two cores.
-            std::vector<std::string> decoded;
-            for (const std::string& path : shown) {
-                TImage preview;
-                if (!DecodeEmbeddedPreview(path.c_str(), WrapCoreForImage::kThumbnailBox,
-                                           WrapCoreForImage::kThumbnailBox, &preview))
-                    decoded.push_back(path);
-            }
+            const std::vector<std::string> decoded = DecodedCells(shown);
             std::fflush(stdout);
             WaitForCacheWrites();
             const OpenTimes warm = OpenFolder(frame, camera, cameraCount);
