@@ -833,7 +833,11 @@ bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG ancho
     // would otherwise lay out every cell after it, up to the whole folder.
     const RECT view = OffsetRectBy(client, position.x, position.y);
     bool inView = false;
-    const auto [viewFirst, viewLast] = LinesInView(position);
+    // Plain names, not a structured binding: the lambda below captures them,
+    // which the lock checker's compiler refuses for bindings.
+    const auto lines = LinesInView(position);
+    const size_t viewFirst = lines.first;
+    const size_t viewLast = lines.second;
     for (size_t i = std::max(first, viewFirst); i < viewLast; ++i)
         inView = PlaceCell(i, view) || inView;
     // A cell that moved was at most `removed` places before its old one, or
