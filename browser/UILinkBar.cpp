@@ -237,6 +237,34 @@ UILinkTextItem::UILinkTextItem(std::string text, WrapCore* photo) : UILinkItem(s
         m_photo->AddRef();
 }
 
+BEGIN_MESSAGE_MAP(UILinkTextItem, UILinkItem)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_THUMBNAIL_READY, OnThumbnailReady)
+END_MESSAGE_MAP()
+
+int UILinkTextItem::OnCreate(LPCREATESTRUCT create)
+{
+    if (UILinkItem::OnCreate(create) == -1)
+        return -1;
+    if (m_photo)
+        m_photo->AddListener(m_hWnd);
+    return 0;
+}
+
+void UILinkTextItem::OnDestroy()
+{
+    if (m_photo)
+        m_photo->RemoveListener(m_hWnd);
+    UILinkItem::OnDestroy();
+}
+
+LRESULT UILinkTextItem::OnThumbnailReady(WPARAM, LPARAM)
+{
+    Invalidate(FALSE);
+    return 0;
+}
+
 UILinkTextItem::~UILinkTextItem()
 {
     if (m_hWnd)

@@ -108,6 +108,12 @@ public:
 
 protected:
     void Paint(CDC* dc, const CRect& client) override;
+    // The photo's thumbnail may be made anew (after a turn): the item
+    // listens to the photo and shows each new thumbnail as it is ready.
+    afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnThumbnailReady(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
 
 private:
     WrapCore* m_photo;

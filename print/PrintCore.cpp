@@ -55,6 +55,20 @@ bool CanReadPicture(const char* path)
 
 } // namespace
 
+bool PhotoDecodes(const std::string& path)
+{
+    std::unique_ptr<TImage> reader(TImageGenerator::CreateInstance(path.c_str()));
+    if (!reader || reader->Open(path.c_str(), DUZO_OPEN_PATH) < 0)
+        return false;
+    LONG width = 0, height = 0;
+    // The smallest reduced decode passes over all of a JPEG's data as the
+    // whole one does; the other formats have none and decode whole.
+    const bool ok = reader->GetDimension(width, height) >= 0 && width > 0 && height > 0
+        && (reader->GetPreview(1, 1) >= 0 || reader->GetImage(0) >= 0) && reader->IsValid();
+    reader->Close();
+    return ok;
+}
+
 std::unique_ptr<Glyph> CreatePhotoGlyph(const char* path)
 {
     if (!path || !CanReadPicture(path))
@@ -114,6 +128,7 @@ GlyphComposite* PrintCore::Reset()
 {
     SetCurrentCore(0);
     m_unreadable.clear();
+    m_laidOut.clear();
     m_template.reset();
     m_document.reset();
     editor::MaterialStocker::Release();
@@ -163,12 +178,13 @@ bool PrintCore::LayOutPhotos(const PrintPhotoList& photos, const TemplateSlotLis
     const size_t pages = (sequence.size() + n - 1) / n;
 
     editor::EditLockGuard lock(editor::GetEditLock());
-    // A photo that would print as an empty frame is named to the user: one
-    // whose file cannot be read, and one whose picture does not decode (its
-    // preview picture, which the page's drawing needs anyway, is made now).
-    const auto unreadable = [this](const std::string& path) {
-        if (std::find(m_unreadable.begin(), m_unreadable.end(), path) == m_unreadable.end())
-            m_unreadable.push_back(path);
+    // A photo whose file cannot be read prints as an empty frame and is named
+    // to the user. Whether the others decode is not learnt here: decoding
+    // every picture would hold the layout (and the window that waits for it)
+    // for a long while; the print step checks them on a worker (PhotoDecodes).
+    const auto note = [](std::vector<std::string>& list, const std::string& path) {
+        if (std::find(list.begin(), list.end(), path) == list.end())
+            list.push_back(path);
     };
     size_t next = 0;
     for (size_t p = 0; p < pages; ++p) {
@@ -177,16 +193,11 @@ bool PrintCore::LayOutPhotos(const PrintPhotoList& photos, const TemplateSlotLis
         GlyphComposite* layer = PhotoLayer(int(p));
         for (size_t i = 0; i < n && next < sequence.size(); ++i) {
             const std::string& path = *sequence[next++];
+            note(m_laidOut, path);
             std::unique_ptr<Glyph> glyph = CreatePhotoGlyph(path.c_str());
             if (!glyph) {
-                unreadable(path);
+                note(m_unreadable, path);
                 continue;
-            }
-            if (auto* picture = dynamic_cast<editor::MaterialImage*>(
-                    editor::MaterialStocker::Instance().Get(glyph->GetInt(editor::tag::MaterialId)))) {
-                picture->EnsureThumbnail();
-                if (!picture->GetThumbnail())
-                    unreadable(path);
             }
             const uint32_t k = (uint32_t(frames[i]->angle) / 900) % 4;
             const RECT& r = rects[i];

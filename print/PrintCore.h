@@ -105,11 +105,15 @@ public:
     bool AddPage();
     // Entries count as their number of prints (the entry's `selected`). A photo
     // that cannot be read or decoded leaves its frame empty; the others keep
-    // their places. Such photos are listed in GetUnreadablePhotos.
+    // their places. The photos whose files cannot be read are listed in
+    // GetUnreadablePhotos; no picture is decoded here (see PhotoDecodes).
     bool LayOutPhotos(const PrintPhotoList& photos, const TemplateSlotList& frames);
-    // The photos of the last layout that cannot be printed (their files cannot
-    // be read or decoded), each once, in the order laid out.
+    // The photos of the last layout whose files cannot be read, each once, in
+    // the order laid out.
     const std::vector<std::string>& GetUnreadablePhotos() const { return m_unreadable; }
+    // Every photo of the last layout, readable or not, each once, in the order
+    // laid out.
+    const std::vector<std::string>& GetLaidOutPhotos() const { return m_laidOut; }
     void ComputeFrameRects(const std::vector<TemplateSlotRecord*>& frames, std::vector<RECT>& rects) const;
 
     int GetPageCount() const override;
@@ -135,10 +139,17 @@ private:
     std::unique_ptr<editor::GlyphComposite> m_document;
     PrintTextSettings m_textSettings;
     std::vector<std::string> m_unreadable;
+    std::vector<std::string> m_laidOut;
 };
 
 // A photo glyph for a file, with its material stocked; null when the file
 // cannot be read as a picture.
 std::unique_ptr<editor::Glyph> CreatePhotoGlyph(const char* path);
+
+// Whether the file's picture decodes: a decode of it at the smallest scale it
+// has, through the image codecs alone (no document or material is touched),
+// so that a worker thread may ask it while the layout is in use. False for a
+// file that cannot be read, a damaged picture and one cut short.
+bool PhotoDecodes(const std::string& path);
 
 } // namespace lum::print

@@ -20,12 +20,14 @@
 #include "apphandover/ExternalApp.h"
 #include "browser/CalendarViewWnd.h"
 #include "browser/UIThumbnailListWnd.h"
+#include "browser/UILinkBar.h"
 #include "editor_ui/DecorCore.h"
 #include "print/PrintCore.h"
 #include "resources/app_ids.h"
 #include "env/AppEnv.h"
 #include "env/Mutex.h"
 #include "env/RegKey.h"
+#include "render/DataCacheManager.h"
 #include "render/RenderCell.h"
 #include "render/WrapCoreList.h"
 #include "resources/browser_handover_ids.h"
@@ -44,6 +46,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -392,6 +395,68 @@ TEST_F(HandoverCommands, RotateOnTheToolbarAsksOnceAndTheThumbnailTurnsWithThePh
     })) << thumbnail().Text();
     EXPECT_GT(thumbnail().Height(), thumbnail().Width()) << thumbnail().Text();
     browsertest::SaveShot(m_scene->m_hWnd, "browse-rotated");
+}
+
+// The link bar shows the selected photo's thumbnail left of its name. A turn
+// makes the thumbnail anew (for a while the photo has none), and the bar
+// shows the new one once it is ready rather than staying blank.
+TEST_F(HandoverCommands, AfterATurnTheLinkBarShowsThePhotosNewThumbnail)
+{
+    const std::string path = m_folder / "camera.jpg";
+    ASSERT_TRUE(lum::test::WriteOrientedJpeg(path, 1, 4000, 3000));
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1 && List().GetCells()[0]->IsImageReady(); }));
+    browsertest::Settle(300);
+    ClickPhoto(path);
+    UILinkBar* links = m_scene->GetLinkBar();
+    // How many columns of the photo's place in its link (30 wide) show
+    // something other than the bar's grey: the thumbnail fitted into it, as
+    // wide as it lies.
+    const auto pictureShown = [&] {
+        for (int i = 0; i < links->GetItemCount(); ++i) {
+            UILinkItem* item = links->GetItem(i);
+            if (item->GetKind() != UILinkItem::kText || item->GetText() != "camera.jpg")
+                continue;
+            const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(item->m_hWnd);
+            int columns = 0;
+            for (int x = 0; x < std::min(30, shown.width); ++x) {
+                int count = 0;
+                for (int y = 0; y < shown.height; ++y)
+                    count += shown.ColorAt(x, y) != RGB(178, 178, 178);
+                columns += count > shown.height / 2;
+            }
+            return columns;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return pictureShown() >= 24; })) << "the photo lying, in the bar";
+
+    auto* rotate = dynamic_cast<UIMenuButton*>(m_scene->GetToolbarButton(ID_ROTATE_CLOCKWISE));
+    ASSERT_TRUE(rotate && rotate->IsWindowEnabled());
+    {
+        // The new thumbnail comes after the bar has shown the turned photo
+        // (a large photo, a busy machine): the render worker waits meanwhile.
+        RenderThreadSuspender slowThumbnails;
+        MessageBoxWatch answers;
+        WhileModal steps({ [&] {
+            HWND popup = rotate->GetMenu()->GetWindow();
+            if (!popup || !::IsWindowVisible(popup))
+                return false;
+            for (UINT key : { VK_DOWN, VK_RETURN }) { // "Rotate Right"
+                lum::user::InjectKey(key, true);
+                lum::user::InjectKey(key, false);
+            }
+            return true;
+        } });
+        browsertest::Click(rotate->m_hWnd, POINT { 20, 20 });
+        browsertest::Settle(600);
+        ASSERT_EQ(TExifFile(path.c_str()).GetOrientation(), 6);
+    }
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1 && List().GetCells()[0]->IsImageReady(); }));
+    browsertest::Settle(300);
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return pictureShown() > 8 && pictureShown() < 20; }))
+        << "the turned photo's thumbnail in the bar, standing: " << pictureShown() << " columns";
+    browsertest::SaveShot(m_scene->m_hWnd, "browse-rotated-link-bar");
 }
 
 TEST_F(HandoverCommands, TheConverterOffersToShowTheFolderItWroteInto)

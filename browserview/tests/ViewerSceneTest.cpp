@@ -308,6 +308,34 @@ TEST_F(ViewerScene, RapidStepsDecodeOnlyThePhotoOnShow)
     EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount() - before, 1);
 }
 
+// Quick taps on the Next button (press and release, no hold), 50 ms apart,
+// queued together while a camera-sized photo loads: each tap is a step, and
+// the photos stepped past are still not decoded.
+TEST_F(ViewerScene, QuickTapsOnNextStepOncePerTap)
+{
+    Open(Photos(5, 4000, 3000));
+    auto* next = m_viewer.GetToolButton(ID_VIEW_NEXT);
+    ASSERT_TRUE(next && ButtonEnabled(ID_VIEW_NEXT));
+    const POINT at = uitest::ToScreen(next->GetSafeHwnd(), { 20, 20 });
+    lum::user::InjectMouse(WM_MOUSEMOVE, at);
+    uitest::Pump();
+    Command(ID_VIEW_NEXT); // photo 1 loads while the taps come
+    const int before = m_viewer.GetLoader()->GetDecodeCount();
+    m_viewer.GetLoader()->Hold(true);
+    for (int tap = 0; tap < 3; ++tap) {
+        if (tap > 0)
+            ::Sleep(50);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, at);
+    }
+    uitest::Pump();
+    m_viewer.GetLoader()->Hold(false);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 4) << "one step a tap";
+    EXPECT_EQ(ShownWidth(), 4000 + 64);
+    EXPECT_LE(m_viewer.GetLoader()->GetDecodeCount() - before, 2) << "at most photo 1 and the photo on show";
+}
+
 TEST_F(ViewerScene, ThePreviewMadeAheadIsTakenOnlyForTheFileAsItIsNow)
 {
     auto items = Photos(3, 320, 240);

@@ -8,10 +8,14 @@
 #include "appshared/GlobalValues.h"
 #include "editor/GlyphPage.h"
 #include "editor/GlyphTag.h"
+#include "editor/GlyphMaterial.h"
+#include "editor/MaterialImage.h"
 #include "editor/MaterialStocker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 
@@ -154,6 +158,51 @@ TEST_F(PrintCoreTest, AnUnreadablePhotoLeavesItsFrameEmptyAndTheRestGoOn)
     EXPECT_EQ(PhotosOn(0)[0]->GetInt(editor::tag::PX), 3500);
     ASSERT_EQ(PhotosOn(1).size(), 1u);
     EXPECT_EQ(PhotosOn(1)[0]->GetInt(editor::tag::PX), 1000 + 6000 + 2500);
+}
+
+// The layout decodes no picture (a print of many camera photos would wait for
+// all of them): it names only the files it cannot read, and a photo cut short
+// in its picture data is left to the decode check, which a worker can ask.
+TEST_F(PrintCoreTest, TheLayoutDecodesNoPictureAndTheCheckFindsThoseThatDoNotDecode)
+{
+    const std::string good = Photo("good.jpg", 640, 480);
+    const std::string cut = m_dir / "cut.jpg";
+    {
+        const std::vector<BYTE> whole = EncodeJpegOf(
+            640, 480, [](int x, int y) { return std::array<BYTE, 3> { BYTE(x * 7 ^ y * 13), BYTE(x * y), BYTE(x + y * 3) }; });
+        WriteBytes(cut, std::vector<BYTE>(whole.begin(), whole.begin() + long(whole.size() * 3 / 5)));
+    }
+    const std::string empty = m_dir / "empty.jpg";
+    WriteBytes(empty, {});
+    const std::string noise = m_dir / "noise.jpg";
+    std::vector<BYTE> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = BYTE(i * 2654435761u >> 13);
+    WriteBytes(noise, bytes);
+    const std::string missing = m_dir / "missing.jpg";
+
+    PrintCore* core = PrintCore::Instance();
+    PrintPhotoList photos { { good, 1 }, { cut, 1 }, { empty, 1 }, { good, 1 }, { noise, 1 }, { missing, 1 } };
+    ASSERT_TRUE(core->LoadTemplate(Template(2).c_str(), photos));
+    for (int page = 0; page < core->GetPageCount(); ++page)
+        for (editor::Glyph* glyph : PhotosOn(page)) {
+            auto* picture = dynamic_cast<editor::MaterialImage*>(
+                editor::MaterialStocker::Instance().Get(glyph->GetInt(editor::tag::MaterialId)));
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->GetThumbnail(), nullptr) << "no preview picture made while laying out";
+        }
+    EXPECT_EQ(core->GetLaidOutPhotos(), (std::vector<std::string> { good, cut, empty, noise, missing }));
+    for (const std::string& path : core->GetUnreadablePhotos())
+        EXPECT_NE(path, good);
+    EXPECT_NE(std::find(core->GetUnreadablePhotos().begin(), core->GetUnreadablePhotos().end(), missing),
+        core->GetUnreadablePhotos().end());
+
+    const struct {
+        const std::string& path;
+        bool decodes;
+    } cases[] = { { good, true }, { cut, false }, { empty, false }, { noise, false }, { missing, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ(PhotoDecodes(c.path), c.decodes) << c.path;
 }
 
 TEST_F(PrintCoreTest, NoTemplateOrNoFramesGivesNoPages)

@@ -16,6 +16,7 @@
 #include "appframe/LumarchiveSceneManager.h"
 #include "editor/GlyphPage.h"
 #include "appframe/SceneTable.h"
+#include "env/Mutex.h"
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "uikit/AnchorLayout.h"
@@ -24,6 +25,8 @@
 #include "uikit/UIMessageHeader.h"
 #include "uikit/UISplitterWnd.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,12 +47,62 @@ BEGIN_MESSAGE_MAP(LumarcScenePrintPhoto3, PrintSceneWnd)
     ON_MESSAGE(WM_PRINT_TELL_UNREADABLE, OnTellUnreadable)
 END_MESSAGE_MAP()
 
+// Shared by the scene and its checking worker, which may outlive the window
+// by the decode it is in.
+struct LumarcScenePrintPhoto3::PhotoCheck {
+    std::atomic<bool> stop { false };
+    lum::Mutex lock;
+    HWND window GUARDED_BY(lock) { nullptr }; // null once the step is left
+    std::vector<std::string> told GUARDED_BY(lock); // taken by the one telling
+};
+
 LumarcScenePrintPhoto3::LumarcScenePrintPhoto3() : PrintSceneWnd(2) { }
 
 LumarcScenePrintPhoto3::~LumarcScenePrintPhoto3()
 {
     if (GetSafeHwnd())
         DestroyWindow();
+    StopPhotoCheck();
+}
+
+void LumarcScenePrintPhoto3::StartPhotoCheck()
+{
+    const PrintCore* core = PrintCore::Instance();
+    if (core->GetLaidOutPhotos().empty())
+        return;
+    m_check = std::make_shared<PhotoCheck>();
+    {
+        lum::MutexLock hold(m_check->lock);
+        m_check->window = GetSafeHwnd();
+    }
+    m_checker = std::thread([check = m_check, photos = core->GetLaidOutPhotos(), unreadable = core->GetUnreadablePhotos()] {
+        std::vector<std::string> told;
+        for (const std::string& path : photos) {
+            if (check->stop)
+                return;
+            if (std::find(unreadable.begin(), unreadable.end(), path) != unreadable.end()
+                || !lum::print::PhotoDecodes(path))
+                told.push_back(path);
+        }
+        if (told.empty())
+            return;
+        lum::MutexLock hold(check->lock);
+        if (!check->window)
+            return;
+        check->told = std::move(told);
+        ::PostMessage(check->window, WM_PRINT_TELL_UNREADABLE, 0, 0);
+    });
+}
+
+void LumarcScenePrintPhoto3::StopPhotoCheck()
+{
+    if (m_check) {
+        m_check->stop = true;
+        lum::MutexLock hold(m_check->lock);
+        m_check->window = nullptr;
+    }
+    if (m_checker.joinable())
+        m_checker.join();
 }
 
 int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
@@ -63,15 +116,19 @@ int LumarcScenePrintPhoto3::OnCreate(LPCREATESTRUCT create)
     m_page = 0;
     if (m_preview)
         m_preview->SetPage(core->GetPageCount() > 0 ? 0 : -1);
-    // Told over the scene once it shows, not before it.
-    if (!core->GetUnreadablePhotos().empty())
-        PostMessage(WM_PRINT_TELL_UNREADABLE, 0, 0);
+    // The photos that print as empty frames are told over the scene once the
+    // check ends, not before the scene shows.
+    StartPhotoCheck();
     return 0;
 }
 
 LRESULT LumarcScenePrintPhoto3::OnTellUnreadable(WPARAM, LPARAM)
 {
-    const std::vector<std::string>& photos = PrintCore::Instance()->GetUnreadablePhotos();
+    std::vector<std::string> photos;
+    if (m_check) {
+        lum::MutexLock hold(m_check->lock);
+        photos.swap(m_check->told);
+    }
     if (photos.empty())
         return 0;
     // A few names are enough to find them; the box stays on the screen.
@@ -172,6 +229,8 @@ void LumarcScenePrintPhoto3::OnDestroy()
         if (m_panel->IsBorderlessOffered())
             m_settings->borderless = m_panel->IsBorderlessOn();
     }
+    // Leaving the step before the check ends tells nothing.
+    StopPhotoCheck();
     PrintSceneWnd::OnDestroy();
 }
 

@@ -7,6 +7,7 @@
 #include "print/ui/PrintScenes.h"
 
 #include <memory>
+#include <thread>
 
 class UIBitmapButton;
 class UIMessageHeader;
@@ -47,6 +48,15 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    struct PhotoCheck;
+    // Checks on a worker that the layout's photos decode, and tells the user
+    // of those that do not (with those whose files cannot be read) once the
+    // check ends, if the step still shows.
+    void StartPhotoCheck();
+    void StopPhotoCheck();
+
+    std::shared_ptr<PhotoCheck> m_check;
+    std::thread m_checker;
     std::unique_ptr<UIBitmapButton> m_printAll;
     std::unique_ptr<UIBitmapButton> m_printPage;
     std::unique_ptr<UIPrintPreviewWnd> m_preview;

@@ -12,6 +12,7 @@ constexpr UINT WM_PRINT_OPTION_CHANGED = 2212;
 // Page selector -> page bar -> PRINT scene, posted: wParam the page index,
 // lParam the sender's window.
 constexpr UINT WM_PRINT_PAGE_SELECTED = 5024;
-// PRINT scene -> itself, posted once it is made: tell the photos of the layout
-// that cannot be printed. wParam and lParam 0.
+// PRINT scene's photo check (a worker thread) -> the scene, posted once the
+// check ends: tell the photos of the layout that cannot be printed. wParam and
+// lParam 0.
 constexpr UINT WM_PRINT_TELL_UNREADABLE = 5031;

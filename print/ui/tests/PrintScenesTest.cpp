@@ -152,6 +152,59 @@ TEST_F(PrintScenesTest, PhotosThatDoNotDecodeAreNamedBeforePrinting)
     SavePicture(Frame()->GetSafeHwnd(), "scene-print-left-out");
 }
 
+// The photos are checked after the step shows; a step left before the check
+// ends says nothing afterwards (over another step, or none), and coming back
+// tells the photos once.
+TEST_F(PrintScenesTest, AStepLeftBeforeItsPhotoCheckEndsTellsNothing)
+{
+    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+    std::vector<std::string> paths;
+    // Enough camera-sized photos that their check lasts beyond the step's first moment.
+    for (int i = 0; i < 8; ++i) {
+        paths.push_back((m_photos.Path() / ("camera" + std::to_string(i) + ".jpg")).string());
+        lum::print::test::WriteBytes(paths.back(), lum::print::test::EncodeJpegOf(3000, 2000, [i](int x, int y) {
+            return std::array<BYTE, 3> { BYTE(x * 7 ^ y * 13), BYTE(x * y + i), BYTE(x + y * 3) };
+        }));
+    }
+    const std::string empty = (m_photos.Path() / "empty.jpg").string();
+    lum::print::test::WriteBytes(empty, {});
+    paths.push_back(empty);
+    MakeWizard();
+    HandOver(paths);
+    auto* form = ChooseAllAndGoToPaper();
+    ASSERT_TRUE(form);
+    TemplateRenderWnd* grid = form->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 1u);
+    const RECT* cell = grid->GetCells()[0]->GetItemRect();
+    const POINT middle { (cell->left + cell->right) / 2, cell->top + 60 };
+    const auto told = [&] {
+        size_t count = 0;
+        for (const std::string& text : m_prompts.texts)
+            count += text.find("empty.jpg") != std::string::npos;
+        return count;
+    };
+    m_prompts.texts.clear();
+    Click(grid->GetSafeHwnd(), middle);
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    const size_t toldBeforeLeaving = told();
+    Manager()->ChangeScene(scenes::kPrintSelectForm);
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto2>() != nullptr; }));
+    ::Sleep(1500);
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(told(), toldBeforeLeaving) << "nothing told once the step is left";
+
+    // Back on the step, the check runs again and ends while it shows.
+    m_prompts.texts.clear();
+    form = Current<LumarcScenePrintPhoto2>();
+    grid = form->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 1u);
+    Click(grid->GetSafeHwnd(), middle);
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] { return told() > 0; }));
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(told(), 1u) << "one box";
+}
+
 TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
 {
     std::string error;
