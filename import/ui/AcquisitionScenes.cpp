@@ -105,19 +105,8 @@ void DeleteImportedSources()
             else if (!DeleteMediumFile(file.c_str()))
                 lastError = ::GetLastError();
         }
-        if (!changed.empty()) {
-            std::string text = LoadImportString(IDS_IMPORT_CHANGED_KEPT) + "\n";
-            constexpr size_t kNamed = 10;
-            for (size_t i = 0; i < changed.size() && i < kNamed; ++i)
-                text += "\n" + changed[i];
-            if (changed.size() > kNamed) {
-                std::string more = LoadImportString(IDS_IMPORT_MORE_REFUSED);
-                if (const size_t at = more.find("%d"); at != std::string::npos)
-                    more.replace(at, 2, std::to_string(changed.size() - kNamed));
-                text += "\n" + more;
-            }
-            GetImportPrompts().Show(text, MB_OK | MB_ICONWARNING);
-        }
+        if (!changed.empty())
+            GetImportPrompts().Show(KeptOnMediumText(changed), MB_OK | MB_ICONWARNING);
         if (lastError) {
             // Through the import's prompts, as every message of the import.
             char* text = nullptr;
