@@ -5,6 +5,8 @@
 #include "duzo_image.h"
 #include "duzo_system.h"
 #include "kernel.h"
+#include "kernel_handles.h"
+#include "winerror.h"
 
 #include <cerrno>
 #include <climits>
@@ -61,6 +63,27 @@ void KeepCreationTime(const std::string& target, int fd)
     CloseHandle(handle);
 }
 
+// The cause of a failed write, as the thread's last error, for the user's
+// message: what the user can mend (a full disk, a folder or card that cannot
+// be written). Another cause leaves no error, rather than a wrong one.
+void NoteWriteFailure(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: SetLastError(ERROR_DISK_FULL); break;
+    case EROFS: SetLastError(ERROR_WRITE_PROTECT); break;
+    case EACCES:
+    case EPERM: SetLastError(ERROR_ACCESS_DENIED); break;
+    case ENOENT:
+    case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
+    case ENAMETOOLONG: SetLastError(ERROR_FILENAME_EXCED_RANGE); break;
+    case EIO:
+    case ENODEV:
+    case ENXIO: SetLastError(ERROR_WRITE_FAULT); break;
+    default: SetLastError(ERROR_SUCCESS); break;
+    }
+}
+
 } // namespace
 
 unsigned NewFileMode()
@@ -89,8 +112,10 @@ ReplacementFile::ReplacementFile(std::string target)
     // mkostemp creates exclusively (O_EXCL): a link or file planted under the
     // name is never opened, and the name is not known before it is taken.
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        NoteWriteFailure(errno);
         return;
+    }
     // Held while the temporary is ours: the removal of leftovers at a start
     // passes over a temporary another running process is still writing.
     ::flock(fd, LOCK_EX | LOCK_NB);
@@ -115,6 +140,7 @@ bool ReplacementFile::CopyFrom(const char* source)
     bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(m_fd, 0) == 0
         && ::lseek(m_fd, 0, SEEK_SET) == 0;
     std::vector<char> buffer(ok ? 1 << 20 : 0);
+    errno = 0;
     while (ok) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
@@ -125,7 +151,10 @@ bool ReplacementFile::CopyFrom(const char* source)
         }
         ok = m_stream->Write(buffer.data(), n) == n;
     }
+    const int error = errno;
     ::close(in);
+    if (!ok)
+        NoteWriteFailure(error);
     return ok;
 }
 
@@ -139,6 +168,7 @@ bool ReplacementFile::Publish(bool replace)
         return false;
     // The name must still be the file made here: in a folder others may write
     // to, it could have been swapped for a link since.
+    errno = 0;
     struct stat made {}, named {};
     bool ok = ::fstat(m_fd, &made) == 0 && ::lstat(m_path.c_str(), &named) == 0 && made.st_dev == named.st_dev
         && made.st_ino == named.st_ino;
@@ -171,7 +201,11 @@ bool ReplacementFile::Publish(bool replace)
     }
     if (ok)
         m_path.clear();
+    else
+        NoteWriteFailure(errno);
+    const DWORD cause = GetLastError();
     Discard();
+    SetLastError(cause);
     return ok;
 }
 
@@ -199,7 +233,17 @@ bool ReplaceWithPicture(const std::string& target, TImage& picture, const TImage
     if (!writer || !picture.IsValid())
         return false;
     ReplacementFile file(target);
-    return file.IsOpen() && picture.SetImage(writer, &file.Stream(), 1) >= 0 && file.Commit();
+    if (!file.IsOpen())
+        return false;
+    errno = 0;
+    if (picture.SetImage(writer, &file.Stream(), 1) < 0) {
+        NoteWriteFailure(errno);
+        const DWORD cause = GetLastError();
+        file.Discard();
+        SetLastError(cause);
+        return false;
+    }
+    return file.Commit();
 }
 
 } // namespace lum

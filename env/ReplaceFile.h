@@ -8,6 +8,10 @@
 // ("<photo's name>.lumtmp-" and six random characters), never through a link,
 // and is written through its own descriptor. A killed write leaves it behind;
 // env/Leftovers.h knows the name and removes it at the next start.
+//
+// A write that fails leaves its cause as the thread's last error where the
+// user can mend it (ERROR_DISK_FULL, ERROR_WRITE_PROTECT, ERROR_ACCESS_DENIED,
+// ...), else ERROR_SUCCESS: never a cause that was not the one.
 #pragma once
 
 #include <memory>

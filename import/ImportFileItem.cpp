@@ -11,6 +11,23 @@ namespace {
 
 bool Exists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool StateOf(const std::string& path, ULONGLONG& size, FILETIME& creation, FILETIME& written)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, &data)
+        || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    creation = data.ftCreationTime;
+    written = data.ftLastWriteTime;
+    return true;
+}
+
+bool SameFileTime(const FILETIME& a, const FILETIME& b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
 bool SizeOf(const std::string& path, ULONGLONG& size)
 {
     WIN32_FILE_ATTRIBUTE_DATA data {};
@@ -51,14 +68,30 @@ bool ImportFileItem::CopyTo(const char* folder)
         return false;
     // The copy is written under a temporary name and renamed into place only
     // when whole, without replacing a file that appeared meanwhile.
+    // A source whose state cannot be read has no copy to vouch for it: it is
+    // never deleted (its copy fails with the system's own cause).
+    if (!StateOf(m_source, m_sourceSize, m_sourceCreation, m_sourceWritten))
+        m_sourceSize = ~0ULL;
     m_copied = CopyFile(m_source.c_str(), m_target.c_str(), TRUE) != FALSE;
     return m_copied;
+}
+
+bool ImportFileItem::SourceUnchanged() const
+{
+    ULONGLONG size = 0;
+    FILETIME creation {}, written {};
+    return m_copied && StateOf(m_source, size, creation, written) && size == m_sourceSize
+        && SameFileTime(creation, m_sourceCreation) && SameFileTime(written, m_sourceWritten);
 }
 
 bool ImportFileItem::DeleteSource()
 {
     if (!m_copied)
         return false;
+    if (!SourceUnchanged()) {
+        SetLastError(ERROR_FILE_INVALID);
+        return false;
+    }
     ULONGLONG sourceSize = 0, targetSize = 0;
     if (!SizeOf(m_source, sourceSize) || !SizeOf(m_target, targetSize) || sourceSize != targetSize) {
         SetLastError(ERROR_FILE_INVALID);

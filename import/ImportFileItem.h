@@ -24,9 +24,14 @@ public:
     // name in the folder and get the photo's name only once complete, so an
     // interrupted copy never leaves a cut-off photo behind. Answers copied.
     bool CopyTo(const char* folder);
-    // Deletes the source, only when it was copied and the copy on disk is
-    // whole (same size, flushed). False, touching nothing, otherwise.
+    // Deletes the source, only when it was copied, is still the file copied
+    // (SourceUnchanged) and the copy on disk is whole (same size, flushed).
+    // False, touching nothing, otherwise.
     bool DeleteSource();
+    // The source has the size and times it had when its copy began: a card
+    // changed since (another card of the same name in the reader, a camera
+    // writing to it) may hold a picture never imported under its name.
+    bool SourceUnchanged() const;
 
     const std::string& GetSource() const { return m_source; }
     const std::string& GetTarget() const { return m_target; }
@@ -36,6 +41,10 @@ private:
     std::string m_source;
     std::string m_target;
     bool m_copied { false };
+    // The source as the copy found it.
+    ULONGLONG m_sourceSize { 0 };
+    FILETIME m_sourceCreation {};
+    FILETIME m_sourceWritten {};
 };
 
 // A base path and a list of file paths, handed between the import windows.

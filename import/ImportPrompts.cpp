@@ -40,6 +40,39 @@ std::string FormatImportString(UINT id, const std::string& text)
     return format;
 }
 
+std::string KeptOnMediumText(const std::vector<std::string>& files)
+{
+    constexpr size_t kNamed = 10;
+    std::string text = LoadImportString(IDS_IMPORT_CHANGED_KEPT) + "\n";
+    for (size_t i = 0; i < files.size() && i < kNamed; ++i)
+        text += "\n" + files[i];
+    if (files.size() > kNamed) {
+        std::string more = LoadImportString(IDS_IMPORT_MORE_REFUSED);
+        if (const size_t at = more.find("%d"); at != std::string::npos)
+            more.replace(at, 2, std::to_string(files.size() - kNamed));
+        text += "\n" + more;
+    }
+    return text;
+}
+
+std::string SystemWords(DWORD error)
+{
+    if (!error)
+        return {};
+    std::string words;
+    LPSTR cause = nullptr;
+    if (FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                      nullptr, error, 0, reinterpret_cast<LPSTR>(&cause), 0, nullptr)
+        && cause) {
+        words = cause;
+        while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
+            words.pop_back();
+    }
+    if (cause)
+        LocalFree(cause);
+    return words;
+}
+
 std::string CopyFailedText(const std::string& file, DWORD error)
 {
     const bool full = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
@@ -48,17 +81,8 @@ std::string CopyFailedText(const std::string& file, DWORD error)
         return text;
     // Any other cause (a folder that refuses writing, a card file gone) in
     // the system's words, so that the user knows what to mend.
-    LPSTR cause = nullptr;
-    if (FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                      nullptr, error, 0, reinterpret_cast<LPSTR>(&cause), 0, nullptr)
-        && cause) {
-        std::string words = cause;
-        while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
-            words.pop_back();
-        if (!words.empty())
-            text += "\n\n" + words;
-    }
-    if (cause)
-        LocalFree(cause);
+    const std::string words = SystemWords(error);
+    if (!words.empty())
+        text += "\n\n" + words;
     return text;
 }

@@ -7,6 +7,7 @@
 #include "wintypes.h"
 
 #include <string>
+#include <vector>
 
 class ImportPrompts {
 public:
@@ -25,6 +26,11 @@ void SetImportPrompts(ImportPrompts* prompts);
 std::string LoadImportString(UINT id);
 // The resource string with its one "%s" replaced by the text.
 std::string FormatImportString(UINT id, const std::string& text);
+// The medium's files left where they were because they changed after their
+// import (they may be pictures never imported), named, the first ten.
+std::string KeptOnMediumText(const std::vector<std::string>& files);
+// The system's words for the error ("" for none).
+std::string SystemWords(DWORD error);
 // Why the import stopped at `file`, from the system error of its copy: a full
 // disk is named as such (the user has to make room), anything else is a copy
 // that failed, with the system's words for the error when there is one.

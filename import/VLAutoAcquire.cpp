@@ -122,11 +122,22 @@ bool VLAutoAcquire::DeleteOriginals()
 {
     bool all = true;
     DWORD lastError = 0;
-    for (ImportFileItem& item : m_files)
-        if (!item.DeleteSource()) {
+    std::vector<std::string> changed;
+    for (ImportFileItem& item : m_files) {
+        if (item.IsCopied() && !item.SourceUnchanged()) {
+            // Gone from the medium already, or not the picture imported:
+            // that one stays, and is named.
+            if (GetFileAttributes(item.GetSource().c_str()) != INVALID_FILE_ATTRIBUTES) {
+                changed.push_back(item.GetSource());
+                all = false;
+            }
+        } else if (!item.DeleteSource()) {
             lastError = GetLastError();
             all = false;
         }
+    }
+    if (!changed.empty())
+        GetImportPrompts().Show(KeptOnMediumText(changed), MB_OK | MB_ICONWARNING);
     if (lastError) {
         char* text = nullptr;
         FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

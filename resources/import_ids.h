@@ -24,3 +24,4 @@
 #define IDS_IMPORT_LIBRARY_NOT_NOTED 11737 // nor could they be noted
 #define IDS_IMPORT_AUTO_PART 11738         // %s: the folder the pictures copied before a stop went to
 #define IDS_IMPORT_NO_MEDIUM 11739         // %s: the announced medium, which holds no camera pictures
+#define IDS_IMPORT_CHANGED_KEPT 11742      // the card files not deleted, named after it

@@ -81,6 +81,11 @@ public:
         ::close(fd);
     }
     void Free() const { ::unlink((m_folder + "/.filler").c_str()); }
+    // Makes the disk read-only, as a card with its lock switch set.
+    bool MakeReadOnly() const
+    {
+        return mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+    }
     // Gives the disk a new size, keeping what it holds.
     bool Resize(size_t bytes) const
     {

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 class VLAutoAcquireTest : public ::testing::Test {
@@ -126,6 +129,40 @@ TEST_F(VLAutoAcquireTest, OriginalsAreDeletedOnlyWhenTheirCopiesAreWhole)
     EXPECT_FALSE(fs::exists(card.root() + "/DCIM/100CANON/IMG_0001.JPG"));
     EXPECT_TRUE(fs::exists(card.root() + "/DCIM/100CANON/IMG_0002.JPG"));
     EXPECT_EQ(prompts.texts.size(), 1u) << "the reason is shown";
+}
+
+// The card changes between the copy and the user's yes to deleting the
+// originals (another card of the same name put in the reader, the camera
+// writing to it): a picture under an imported one's name, even of the same
+// size, is not the one imported and stays, named to the user.
+TEST_F(VLAutoAcquireTest, AnOriginalReplacedAfterItsCopyIsNeverDeleted)
+{
+    RecordingPrompts prompts;
+    const std::string first = card.root() + "/DCIM/100CANON/IMG_0001.JPG";
+    const std::string second = card.root() + "/DCIM/100CANON/IMG_0002.JPG";
+    WriteTestJpeg(first, 10);
+    WriteTestJpeg(second, 20);
+    VLAutoAcquire acquire(false, true);
+    acquire.SetManager(db.get());
+    ASSERT_TRUE(acquire.SetDrive(card.root().c_str()));
+    ASSERT_TRUE(acquire.MakeFileList());
+    ASSERT_TRUE(acquire.ImportFile());
+    madeFolders.push_back(acquire.GetTargetFolder());
+
+    const auto size = fs::file_size(second);
+    fs::remove(second);
+    WriteTestJpeg(second, 200);
+    ASSERT_EQ(fs::file_size(second), size) << "a picture the size check alone lets through";
+    std::ifstream in(second, std::ios::binary);
+    const std::string newPicture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    EXPECT_FALSE(acquire.DeleteOriginals());
+    EXPECT_FALSE(fs::exists(first));
+    ASSERT_TRUE(fs::exists(second)) << "a picture never imported was deleted";
+    std::ifstream after(second, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), newPicture);
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_NE(prompts.texts[0].find("IMG_0002.JPG"), std::string::npos) << prompts.texts[0];
 }
 
 // The card is not the user's to trust: whatever already has the name of the

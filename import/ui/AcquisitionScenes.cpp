@@ -8,6 +8,7 @@
 #include "appframe/SceneTable.h"
 #include "import/DcfRules.h"
 #include "import/ImportFileItem.h"
+#include "import/ImportLog.h"
 #include "import/ImportPrompts.h"
 #include "import/SourceManager.h"
 #include "resources/import_ids.h"
@@ -82,10 +83,30 @@ void DeleteImportedSources()
         return;
     if (values.GetBool("Import File Delete")
         && GetImportPrompts().Show(LoadImportString(IDS_IMPORT_ASK_DELETE), MB_ICONQUESTION | MB_YESNO) == IDYES) {
+        // Only the pictures the import copied, as it copied them: the card's
+        // log holds each with its size and times. The card may have changed
+        // since the copy (another card of the same name in the reader, the
+        // camera writing to it): a file of an imported one's name that is
+        // not the one imported may be a picture never imported, and stays.
+        ImportLog log;
+        std::vector<std::string> changed;
         DWORD lastError = 0;
-        for (const std::string& file : files)
-            if (!DeleteMediumFile(file.c_str()))
+        for (const std::string& file : files) {
+            if (GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES
+                && (::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND))
+                continue; // gone from the medium already
+            if (log.GetDrive().empty() || file.compare(0, log.GetDrive().size(), log.GetDrive()) != 0
+                || file.size() <= log.GetDrive().size() || file[log.GetDrive().size()] != '/') {
+                log.SetDrive(file.c_str());
+                log.Load(true);
+            }
+            if (!log.Contains(file.c_str()))
+                changed.push_back(file);
+            else if (!DeleteMediumFile(file.c_str()))
                 lastError = ::GetLastError();
+        }
+        if (!changed.empty())
+            GetImportPrompts().Show(KeptOnMediumText(changed), MB_OK | MB_ICONWARNING);
         if (lastError) {
             // Through the import's prompts, as every message of the import.
             char* text = nullptr;

@@ -52,6 +52,17 @@
 
 namespace {
 
+// A save that failed, naming the photo and, where known, the cause in the
+// system's words (the user makes room, or saves elsewhere).
+void ShowSaveFailed(const std::string& target, DWORD error)
+{
+    std::string text = FormatImportString(IDS_REVIEW_SAVE_FAILED, std::filesystem::path(target).filename().string());
+    const std::string cause = SystemWords(error);
+    if (!cause.empty())
+        text += "\n\n" + cause;
+    GetImportPrompts().Show(text, MB_OK | MB_ICONWARNING);
+}
+
 // The editor's question how to keep changes, worded for a reviewed photo.
 class ReviewSaveChangesDlg : public SaveChangesDlg {
 public:
@@ -1063,8 +1074,15 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
     }
     BeginWaitCursor();
     int result = kNotSaved;
-    if (m_history.IsRotateOnly() && importui::RotateImageFile(source.c_str(), target.c_str(), m_history.GetRotation())) {
+    // A write that fails leaves its cause (a full disk, a folder that cannot
+    // be written) as the last error, for the message.
+    SetLastError(ERROR_SUCCESS);
+    const bool rotateOnly = m_history.IsRotateOnly();
+    if (rotateOnly && importui::RotateImageFile(source.c_str(), target.c_str(), m_history.GetRotation())) {
         result = kSaved;
+    } else if (rotateOnly && GetLastError() != ERROR_SUCCESS) {
+        // Nowhere to write: encoding the photo again would fail the same way.
+        ShowSaveFailed(target, GetLastError());
     } else {
         std::unique_ptr<TImage> whole(TImageGenerator::CreateInstance(source.c_str()));
         bool decoded = whole && whole->Open(source.c_str(), DUZO_OPEN_PATH) >= 0 && whole->GetImage(0) >= 0;
@@ -1083,10 +1101,11 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
                 crop.Do();
                 changed.reset(crop.TakeImage());
             }
+            SetLastError(ERROR_SUCCESS);
             if (changed && importui::WriteImageFile(*changed, target.c_str()))
                 result = kSaved;
             else
-                ShowSystemErrorMessage(ERROR_DISK_FULL);
+                ShowSaveFailed(target, GetLastError());
         }
     }
     if (result != kSaved) {

@@ -18,6 +18,7 @@
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
 #include "uikit/UIBitmapButton.h"
+#include "uikit/UIMessageBoxDlg.h"
 
 #include "duzo_exif.h"
 #include "user_harness.h"
@@ -266,6 +267,81 @@ TEST_F(Review, APhotoThatDoesNotDecodeCanOnlyBeDeletedOrSteppedPast)
     ASSERT_TRUE(WaitForDecode(review));
     EXPECT_FALSE(review->IsCannotShow());
     EXPECT_TRUE(review->GetRotateButton()->IsEnabled());
+}
+
+// The words of the message box shown now (its controls' texts).
+std::string ShownBoxText()
+{
+    std::string text;
+    HWND box = ::GetActiveWindow();
+    if (auto* program = dynamic_cast<UIMessageBoxDlg*>(CWnd::FromHandlePermanent(box)))
+        return std::string(static_cast<LPCSTR>(program->GetText()));
+    if (box)
+        ::EnumChildWindows(
+            box,
+            [](HWND child, LPARAM all) -> BOOL {
+                char part[1024] {};
+                ::GetWindowText(child, part, sizeof part);
+                *reinterpret_cast<std::string*>(all) += std::string(part) + "\n";
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
+// A save that fails says why, naming the photo: a folder that cannot be
+// written is never called a full disk (the user would free space for
+// nothing), and a full disk is.
+TEST_F(Review, ASaveThatFailsSaysWhyAndKeepsThePhoto)
+{
+    const struct {
+        const char* what;
+        bool readOnly;
+        const char* cause;
+    } cases[] = {
+        { "read-only", true, "write protected" },
+        { "full", false, "not enough space" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallDisk disk(wiztest::PictureFolder() + "/Trip", 1 << 20);
+        if (!disk.Why().empty())
+            GTEST_SKIP() << "no disk of its own under the photos: " << disk.Why();
+        paths.clear();
+        LumarcSceneAcquisition3* review = Open(1);
+        ASSERT_NE(review, nullptr);
+        ASSERT_TRUE(WaitForDecode(review));
+        const std::string original = TempDir::Read(paths[0]);
+        if (c.readOnly)
+            ASSERT_TRUE(disk.MakeReadOnly());
+        else
+            disk.Fill();
+        Command(review, ID_REVIEW_ROTATE_RIGHT);
+        std::string told;
+        shelltest::WhenReady(
+            [this] {
+                HWND box = ::GetActiveWindow();
+                return box && box != Frame()->GetSafeHwnd() && ::IsWindowVisible(box);
+            },
+            [&told] {
+                told = ShownBoxText();
+                lum::user::InjectKey(VK_RETURN, true);
+                lum::user::InjectKey(VK_RETURN, false);
+            });
+        Command(review, ID_REVIEW_SAVE);
+        uitest::Pump();
+        EXPECT_NE(told.find("IMG_0001.JPG"), std::string::npos) << told;
+        EXPECT_NE(told.find(c.cause), std::string::npos) << told;
+        if (c.readOnly) {
+            EXPECT_EQ(told.find("space"), std::string::npos) << told;
+        }
+        EXPECT_TRUE(review->IsImageModified()) << "the change stays to be saved elsewhere";
+        EXPECT_EQ(TempDir::Read(paths[0]), original);
+        Command(review, ID_REVIEW_UNDO);
+        shelltest::ForgetPendingSteps();
+        Manager()->ChangeScene(scenes::kBrowse);
+        uitest::Pump();
+    }
 }
 
 // Save into the photo on the way to the next one, and the disk is full: the

@@ -11,6 +11,7 @@
 #include "import/ui/ImportSelectDstWnd.h"
 #include "import/ui/LumarcSceneAcquisition.h"
 #include "import/ui/LumarcSceneAcquisition2.h"
+#include "import/ui/LumarcSceneAcquisition3.h"
 #include "import/ui/SelectCameraWnd.h"
 #include "resources/import_ids.h"
 #include "resources/resource.h"
@@ -19,11 +20,15 @@
 #include "render/WrapCoreList.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIComboBox.h"
+#include "uikit/UIWizardStepBar.h"
+#include "uikit/UIWizardStepButton.h"
 
 #include "env/RegKey.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -36,6 +41,12 @@ protected:
     }
     ImportTempDir dir;
 };
+
+std::string FlowFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
 
 TEST_F(WizardFlow, DeletingTheImportedSourcesAsksOnlyForACardImportWithDeletionOn)
 {
@@ -51,12 +62,18 @@ TEST_F(WizardFlow, DeletingTheImportedSourcesAsksOnlyForACardImportWithDeletionO
         { "answered yes", 0, TRUE, IDYES, true, true, true },
         { "answered no", 0, TRUE, IDNO, true, false, true },
     };
+    // Files a card import copied: the card's log has them.
+    TestCard card(dir.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string a = dir / (std::string(c.what) + "/a.jpg");
-        const std::string b = dir / (std::string(c.what) + "/b.jpg");
-        ImportTempDir::Write(a, "a");
-        ImportTempDir::Write(b, "b");
+        const std::string a = card.Put(std::string("DCIM/") + c.what + "/a.jpg", "a");
+        const std::string b = card.Put(std::string("DCIM/") + c.what + "/b.jpg", "b");
+        ImportLog log;
+        log.SetDrive(card.root().c_str());
+        ASSERT_TRUE(log.Load(true));
+        log.AddFile(a.c_str());
+        log.AddFile(b.c_str());
+        ASSERT_TRUE(log.Save(true));
         Values().SetInt32("Import Device Type", c.deviceType);
         Values().SetBool("Import File Delete", c.deleteOn);
         Values().SetStringList("Import File List to Delete", { a, b });
@@ -206,6 +223,66 @@ TEST_F(WizardFlow, AnImportStoppedByAFullDiskLogsThePhotosItCopied)
     for (int i = 1; i <= kPhotos; ++i)
         expected.push_back("DSC0000" + std::to_string(i) + ".JPG");
     EXPECT_EQ(all, expected);
+}
+
+
+// The card changes while the review is open (a card of the same name put in
+// its reader, or the camera writing to it): Finish deletes only the files the
+// import copied, as they were copied. A new photo under an imported one's name
+// is never deleted, and the user is told which stayed.
+TEST_F(WizardFlow, FinishDeletesOnlyTheCardFilesAsTheImportCopiedThem)
+{
+    RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
+    TestCard card(dir.path());
+    const std::string camera = card.root() + "/DCIM/100MSDCF/";
+    for (int i = 1; i <= 3; ++i)
+        WriteTestJpeg(camera + "DSC0000" + std::to_string(i) + ".JPG", i * 40);
+    const std::string folders = LoadImportString(IDS_KEYWORD_FOLDERS);
+    if (DbManager::Instance()->GetKeywordID(folders.c_str(), TRUE) < 1) {
+        ASSERT_GT(DbManager::Instance()->CreateKeyword(0, folders.c_str()), 0);
+    }
+    Values().SetBool("Import File Delete", TRUE);
+    // "Imported into ...", then Yes to deleting the originals.
+    wiztest::ScriptedPrompts prompts({ IDOK, IDYES, IDOK });
+
+    Manager()->ChangeScene(scenes::kImportSelectDevice);
+    auto* step0 = Current<LumarcSceneAcquisition>();
+    ASSERT_NE(step0, nullptr);
+    ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }));
+    ASSERT_EQ(step0->GetChooser()->GetCellList().size(), 1u);
+    uitest::Click(step0->GetChooser()->GetSafeHwnd(),
+                  CRect(step0->GetChooser()->PictureAreaOf(*step0->GetChooser()->GetCellList()[0])).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Swapped");
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }));
+    auto* review = Current<LumarcSceneAcquisition3>();
+
+    // Another picture now has the second photo's name; the third is gone.
+    fs::remove(camera + "DSC00002.JPG");
+    WriteTestJpeg(camera + "DSC00002.JPG", 200);
+    const std::string newPhoto = FlowFileBytes(camera + "DSC00002.JPG");
+    fs::remove(camera + "DSC00003.JPG");
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(fs::exists(wiztest::PictureFolder() + "/Swapped/DSC0000" + std::to_string(i) + ".JPG"));
+
+    UIWizardStepButton* finish = review->GetStepBar()->GetStep(3);
+    ASSERT_NE(finish, nullptr);
+    CRect area;
+    finish->GetClientRect(&area);
+    uitest::Click(finish->GetSafeHwnd(), area.CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() == nullptr; }));
+
+    EXPECT_FALSE(fs::exists(camera + "DSC00001.JPG")) << "the photo imported as it is goes";
+    ASSERT_TRUE(fs::exists(camera + "DSC00002.JPG")) << "a photo never imported was deleted";
+    EXPECT_EQ(FlowFileBytes(camera + "DSC00002.JPG"), newPhoto);
+    ASSERT_EQ(prompts.texts.size(), 3u);
+    EXPECT_EQ(prompts.texts[1], LoadImportString(IDS_IMPORT_ASK_DELETE));
+    EXPECT_NE(prompts.texts[2].find("DSC00002.JPG"), std::string::npos) << prompts.texts[2];
+    EXPECT_EQ(prompts.texts[2].find("DSC00003.JPG"), std::string::npos) << "a file already gone is no failure";
 }
 
 } // namespace
