@@ -227,8 +227,13 @@ TEST_F(OtherProgramTest, LookupsSuspendersAndAnotherProgramKeepTheLockOrder)
     Finish();
 
     bool idle = false;
-    for (int i = 0; i < 3000 && !idle; ++i)
+    // Empty queues return at once while the worker still ends its last
+    // command: that wait takes a pause of its own, or the loop spins through.
+    for (int i = 0; i < 3000 && !idle; ++i) {
         idle = manager.WaitIdle(10) && !manager.IsBusy();
+        if (!idle)
+            Sleep(10);
+    }
     EXPECT_TRUE(idle) << "the worker went on to the end of its queues";
     EXPECT_GT(made.load(), 0);
 }
