@@ -72,6 +72,20 @@ std::string JoinStrings(const std::vector<std::string>& pieces, char separator)
     return out;
 }
 
+std::string NameLines(const std::vector<std::string>& names, size_t shown, const std::string& more)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < shown; ++i)
+        text += (i ? "\n" : "") + names[i];
+    if (names.size() > shown) {
+        std::string line = more;
+        if (const size_t at = line.find("%d"); at != std::string::npos)
+            line.replace(at, 2, std::to_string(names.size() - shown));
+        text += (text.empty() ? "" : "\n") + line;
+    }
+    return text;
+}
+
 std::string GetAppTitle() { return RegKey::AppTitle(); }
 
 std::string GetPathDisplayName(const char* path, BOOL withExtension)

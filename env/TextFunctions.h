@@ -16,6 +16,11 @@ void SplitString(const char* text, char separator, std::vector<std::string>& pie
 std::string TrimWhiteSpace(const std::string& text);
 std::string JoinStrings(const std::vector<std::string>& pieces, char separator);
 
+// The first `shown` names, a line each, then the line `more` (its %d: how many
+// were left out) when there were more: enough for the user to find them, in a
+// message box that still fits on the screen.
+std::string NameLines(const std::vector<std::string>& names, size_t shown, const std::string& more);
+
 // The program's title.
 std::string GetAppTitle();
 // The file name of the path (with its extension when asked); for a volume's

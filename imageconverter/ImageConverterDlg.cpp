@@ -551,17 +551,13 @@ bool ImageConverterDlg::RunConversion()
 void ImageConverterDlg::TellNotConverted(const std::vector<std::string>& sources, const std::vector<int>& indices)
 {
     // A few names are enough to find them; the box stays on the screen.
-    constexpr size_t kNamesShown = 12;
-    std::string names;
-    for (size_t i = 0; i < indices.size() && i < kNamesShown; ++i)
-        names += (names.empty() ? "" : "\n") + std::string(GetFileNamePtr(sources[static_cast<size_t>(indices[i])].c_str()));
-    if (indices.size() > kNamesShown) {
-        CString more;
-        more.Format(static_cast<UINT>(IDS_CONV_NOT_CONVERTED_MORE), static_cast<int>(indices.size() - kNamesShown));
-        names += "\n" + std::string(more.GetString());
-    }
+    std::vector<std::string> names;
+    for (const int index : indices)
+        names.emplace_back(GetFileNamePtr(sources[static_cast<size_t>(index)].c_str()));
+    CString more;
+    more.LoadString(IDS_CONV_NOT_CONVERTED_MORE);
     CString text;
-    text.Format(static_cast<UINT>(IDS_CONV_NOT_CONVERTED), names.c_str());
+    text.Format(static_cast<UINT>(IDS_CONV_NOT_CONVERTED), NameLines(names, 12, more.GetString()).c_str());
     AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -3,6 +3,7 @@
 #include "import/ImportPrompts.h"
 
 #include "env/RegKey.h"
+#include "env/TextFunctions.h"
 #include "photodb/DbManager.h"
 #include "photodb/DbStrings.h"
 #include "photodb/FolderRecords.h"
@@ -208,12 +209,10 @@ std::string ImportFiling::RefusedMessage() const
         return {};
     std::string text = Put(Put(LoadImportString(IDS_IMPORT_NOT_IN_LIBRARY), "%d", std::to_string(m_refused.size())),
                            "%s", m_folder);
-    text += "\n";
-    for (size_t i = 0; i < m_refused.size() && i < kNamedInMessage; ++i)
-        text += "\n" + NameOf(m_refused[i]);
-    if (m_refused.size() > kNamedInMessage)
-        text += "\n" + Put(LoadImportString(IDS_IMPORT_MORE_REFUSED), "%d",
-                           std::to_string(m_refused.size() - kNamedInMessage));
+    std::vector<std::string> names;
+    for (const std::string& path : m_refused)
+        names.push_back(NameOf(path));
+    text += "\n\n" + NameLines(names, kNamedInMessage, LoadImportString(IDS_IMPORT_MORE_REFUSED));
     text += "\n\n" + LoadImportString(m_noted ? IDS_IMPORT_LIBRARY_LATER : IDS_IMPORT_LIBRARY_NOT_NOTED);
     return text;
 }

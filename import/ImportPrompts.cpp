@@ -2,6 +2,8 @@
 
 #include "resources/import_ids.h"
 
+#include "env/TextFunctions.h"
+
 #include "uikit/UIMessageBoxDlg.h"
 
 #include "afxstr.h"
@@ -42,16 +44,9 @@ std::string FormatImportString(UINT id, const std::string& text)
 
 std::string KeptOnMediumText(const std::vector<std::string>& files)
 {
-    constexpr size_t kNamed = 10;
     std::string text = LoadImportString(IDS_IMPORT_CHANGED_KEPT) + "\n";
-    for (size_t i = 0; i < files.size() && i < kNamed; ++i)
-        text += "\n" + files[i];
-    if (files.size() > kNamed) {
-        std::string more = LoadImportString(IDS_IMPORT_MORE_REFUSED);
-        if (const size_t at = more.find("%d"); at != std::string::npos)
-            more.replace(at, 2, std::to_string(files.size() - kNamed));
-        text += "\n" + more;
-    }
+    if (!files.empty())
+        text += "\n" + NameLines(files, 10, LoadImportString(IDS_IMPORT_MORE_REFUSED));
     return text;
 }
 

@@ -36,6 +36,15 @@ TEST(TextFunctions, SplitAndJoin)
     EXPECT_EQ(JoinStrings({ "one" }, ';'), "one");
 }
 
+// A list of names in a message: the first few a line each, then how many more.
+TEST(TextFunctions, NameLinesNamesTheFirstFewAndCountsTheRest)
+{
+    EXPECT_EQ(NameLines({}, 2, "and %d more"), "");
+    EXPECT_EQ(NameLines({ "a.jpg", "b.jpg" }, 2, "and %d more"), "a.jpg\nb.jpg");
+    EXPECT_EQ(NameLines({ "a.jpg", "b.jpg", "c.jpg", "d.jpg" }, 2, "and %d more"), "a.jpg\nb.jpg\nand 2 more");
+    EXPECT_EQ(NameLines({ "100%d.jpg", "b.jpg" }, 1, "and %d more"), "100%d.jpg\nand 1 more") << "a name is no format";
+}
+
 TEST(TextFunctions, EscapingRoundTripsEveryText)
 {
     EXPECT_EQ(EscapeFileName("a:b_c"), "a_ib__c");

@@ -18,6 +18,7 @@
 #include "appframe/SceneTable.h"
 #include "env/Mutex.h"
 #include "env/PathFunctions.h"
+#include "env/TextFunctions.h"
 #include "env/PrivateMessages.h"
 #include "uikit/AnchorLayout.h"
 #include "uikit/UIBitmapButton.h"
@@ -132,15 +133,10 @@ LRESULT LumarcScenePrintPhoto3::OnTellUnreadable(WPARAM, LPARAM)
     if (photos.empty())
         return 0;
     // A few names are enough to find them; the box stays on the screen.
-    constexpr size_t kNamesShown = 12;
-    std::string names;
-    for (size_t i = 0; i < photos.size() && i < kNamesShown; ++i)
-        names += (names.empty() ? "" : "\n") + std::string(GetFileNamePtr(photos[i].c_str()));
-    if (photos.size() > kNamesShown) {
-        char more[128];
-        std::snprintf(more, sizeof more, LoadPrintString(IDS_PRINT_MORE_PHOTOS).c_str(), int(photos.size() - kNamesShown));
-        names += "\n" + std::string(more);
-    }
+    std::vector<std::string> shown;
+    for (const std::string& photo : photos)
+        shown.emplace_back(GetFileNamePtr(photo.c_str()));
+    const std::string names = NameLines(shown, 12, LoadPrintString(IDS_PRINT_MORE_PHOTOS));
     const std::string format = LoadPrintString(IDS_PRINT_PHOTOS_UNREADABLE);
     std::vector<char> text(format.size() + names.size() + 1);
     std::snprintf(text.data(), text.size(), format.c_str(), names.c_str());
