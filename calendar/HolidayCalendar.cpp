@@ -46,9 +46,12 @@ HolidayCalendar::HolidayCalendar(std::string installationPath, std::string userP
     Load();
     // Without a scene manager the first day stays Sunday; the calendar is
     // normally made only after the main view made the manager.
+    // The stored value is outside input (the settings file, the machine's
+    // defaults, another program of the suite), and the calendar displays index
+    // their weekday tables with it: anything but a weekday number stays Sunday.
     if (GlobalValues* values = SceneValues()) {
         int day = 0;
-        if (values->GetInt32(kFirstDayOfWeekKey, &day))
+        if (values->GetInt32(kFirstDayOfWeekKey, &day) && day >= 0 && day <= 6)
             m_firstDayOfWeek = day;
     }
 }

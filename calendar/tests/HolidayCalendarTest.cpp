@@ -133,3 +133,23 @@ TEST_F(HolidayCalendarTest, TheFirstDayOfWeekIsAGlobalValue)
     HolidayCalendar again(InstallPath(), UserPath());
     EXPECT_EQ(again.GetFirstDayOfWeek(), 1);
 }
+
+// The stored first day is outside input (the settings file, the machine's
+// defaults, another program of the suite); the calendar displays index their
+// weekday tables with it, so only a weekday number is taken.
+TEST_F(HolidayCalendarTest, AStoredFirstDayOfWeekThatIsNoWeekdayReadsAsSunday)
+{
+    struct Case {
+        const char* stored;
+        int expected;
+    } cases[] = {
+        { "1", 1 }, { "6", 6 }, { "0", 0 }, { "-1", 0 }, { "7", 0 }, { "9", 0 }, { "-2147483648", 0 }, { "x", 0 },
+    };
+    const RegKey values(RegKey::UserProgramVersion, GlobalValues::kRegistrySubkey);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(values.SetString(HolidayCalendar::kFirstDayOfWeekKey, c.stored));
+        SceneManager manager; // loads the global values as stored
+        HolidayCalendar calendar(InstallPath(), UserPath());
+        EXPECT_EQ(calendar.GetFirstDayOfWeek(), c.expected) << c.stored;
+    }
+}
