@@ -148,7 +148,16 @@ XtsString HolidaySet::RuleLine(const DateRule& rule)
     const int season = rule.GetSeasonIndex();
     std::string line = season >= 0 ? SeasonKeyword(season) : RuleToDateText(&rule).str();
     line += "\t\t\t";
-    line += rule.GetName().str();
+    // The reader ends a name at ";" (a comment follows) and at tabs and line
+    // breaks: written as they stand, they would cut the name at the next load.
+    for (const char c : std::string(rule.GetName().str())) {
+        if (c == ';')
+            line += "\xEF\xBC\x9B"; // the full-width semicolon
+        else if (c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n')
+            line += ' ';
+        else
+            line += c;
+    }
     return XtsString(line.c_str());
 }
 

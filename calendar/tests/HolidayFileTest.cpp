@@ -114,6 +114,42 @@ TEST(HolidayLine, EveryKindTheReaderKnowsSurvivesWritingAndReading)
     }
 }
 
+// A name ends at ";" or at a tab when a line is read: a name holding one (typed
+// in the rule editor) was cut there at the next load, the rest taken for a
+// comment. Written, ";" becomes the full-width semicolon and the breaks blanks.
+TEST_F(HolidayFile, ANameWithASemicolonOrATabKeepsItsWordsThroughSaveAndLoad)
+{
+    const struct {
+        const char* name;
+        const char* reread;
+    } cases[] = {
+        { "Mom; Dad", "Mom\xEF\xBC\x9B Dad" },
+        { "Tea\tTime", "Tea Time" },
+        { "A;B;C", "A\xEF\xBC\x9B"
+                   "B\xEF\xBC\x9B"
+                   "C" },
+        { "Plain Day", "Plain Day" },
+    };
+    for (const auto& c : cases) {
+        HolidaySet set;
+        ASSERT_TRUE(set.Load(m_path.c_str()));
+        DateRule rule;
+        rule.SetEvery(0);
+        rule.SetSingle(1, 5);
+        rule.SetSingle(2, 5);
+        rule.SetName(c.name);
+        rule.SetHoliday(TRUE);
+        ASSERT_TRUE(set.ClearRules());
+        ASSERT_TRUE(set.AddRule(&rule));
+        ASSERT_TRUE(set.Save());
+
+        HolidaySet reloaded;
+        ASSERT_TRUE(reloaded.Load(m_path.c_str()));
+        ASSERT_EQ(reloaded.GetRules()->GetCount(), 1) << Read();
+        EXPECT_STREQ(reloaded.GetRules()->GetAt(0)->GetName(), c.reread) << Read();
+    }
+}
+
 TEST_F(HolidayFile, LoadKeepsLinesAndSkipsWhatGivesNoRule)
 {
     Write("; holidays of the family\n"
