@@ -36,6 +36,24 @@ constexpr int kTopMargin = 5;
 constexpr int kBottomMargin = 40;
 constexpr SIZE kPreviewCell { 86, 86 };
 
+// An item ID list as stored: items of {16-bit size counting itself, data},
+// ending in a zero size exactly at the end of the bytes. The settings file is
+// outside input, and a size that leads past the end would have the list read
+// beyond the bytes.
+bool IsWholeIDList(const std::vector<BYTE>& bytes)
+{
+    size_t at = 0;
+    while (bytes.size() - at >= 2) {
+        const size_t size = bytes[at] | static_cast<size_t>(bytes[at + 1]) << 8;
+        if (size == 0)
+            return at + 2 == bytes.size();
+        if (size < 2 || size > bytes.size() - at)
+            return false;
+        at += size;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- preview pane
@@ -392,10 +410,7 @@ LRESULT UIFolderSelectDialog::OnIconWanted(WPARAM, LPARAM lParam)
 void UIFolderSelectDialog::SelectRemembered()
 {
     std::vector<BYTE> wanted;
-    if (!RegKey(RegKey::UserProgramVersion, nullptr).GetBinary(kSelectedValue, wanted) || wanted.size() < 2)
-        return;
-    // The stored list must end in its zero field to be read at all.
-    if (wanted[wanted.size() - 1] != 0 || wanted[wanted.size() - 2] != 0)
+    if (!RegKey(RegKey::UserProgramVersion, nullptr).GetBinary(kSelectedValue, wanted) || !IsWholeIDList(wanted))
         return;
     TShellFolder target;
     if (!target.CreateFromIDList(reinterpret_cast<const ITEMIDLIST*>(wanted.data())))

@@ -115,4 +115,26 @@ TEST_F(FolderSelectDialog, ImageModeTakesOnlyFoldersWithImagesAndRemembersTheLas
     EXPECT_EQ(again.GetSelectedFolder(), m_folder / "photos");
 }
 
+// The remembered folder comes from the settings file: an ID list whose item
+// sizes lead past its end (here to 32 and to 65535 bytes in a list of 4) is
+// not read at all, and the dialog opens with nothing chosen.
+TEST_F(FolderSelectDialog, ARememberedFolderWhoseListRunsPastItsEndIsIgnored)
+{
+    const std::vector<std::vector<BYTE>> damaged = { { 0x20, 0x00, 0x00, 0x00 }, { 0xFF, 0xFF, 0x00, 0x00 },
+                                                     { 0x01, 0x00, 0x00, 0x00 }, { 0x00 } };
+    for (const std::vector<BYTE>& bytes : damaged) {
+        const RegKey program(RegKey::UserProgramVersion, nullptr);
+        ASSERT_TRUE(program.SetBinary(UIFolderSelectDialog::kSelectedValue, bytes.data(), static_cast<DWORD>(bytes.size())));
+        UIFolderSelectDialog dialog(nullptr, UIFolderSelectDialog::kAnyFolder | UIFolderSelectDialog::kNoPreview);
+        const INT_PTR result = RunSteps(dialog, { [&](CDialog& d) {
+            CTreeCtrl* tree = static_cast<UIFolderSelectDialog&>(d).GetTree();
+            HTREEITEM selected = tree->GetSelectedItem();
+            EXPECT_TRUE(selected == nullptr || selected == tree->GetRootItem()) << bytes.size() << " " << int(bytes[0]);
+            EXPECT_FALSE(IsEnabled(d, IDOK));
+            ClickControl(d, IDCANCEL);
+        } });
+        EXPECT_EQ(result, IDCANCEL);
+    }
+}
+
 } // namespace
