@@ -190,10 +190,14 @@ void UIThumbnailListWnd::ReadSettings()
     const std::string group = manager ? manager->GetCurrentGroup() : "";
     m_settingsPrefix = scene + " - " + group;
     RegKey key(RegKey::UserProgramVersion, kSettingsSubkey);
+    // The settings file is outside input: a mode the list does not have keeps
+    // the current one (the views size their cells by the display mode, and a
+    // list in no sort order would stay unsorted).
     DWORD value = 0;
-    if (key.GetDWORD((m_settingsPrefix + " - DisplayMode").c_str(), &value))
+    if (key.GetDWORD((m_settingsPrefix + " - DisplayMode").c_str(), &value) && value <= 3)
         m_displayMode = static_cast<int>(value);
-    if (key.GetDWORD((m_settingsPrefix + " - SortMode").c_str(), &value))
+    if (key.GetDWORD((m_settingsPrefix + " - SortMode").c_str(), &value) && value >= static_cast<DWORD>(SortMode::Path)
+        && value <= static_cast<DWORD>(SortMode::Name))
         m_sortMode = static_cast<int>(value);
     if (key.GetDWORD((m_settingsPrefix + " - SortDescending").c_str(), &value))
         m_sortDescending = value ? TRUE : FALSE;

@@ -348,6 +348,35 @@ TEST_F(ThumbnailListTest, ViewSettingsAreReadAtCreationAndWrittenAtDestruction)
     EXPECT_TRUE(m_list->IsSortDescending());
 }
 
+// Stored modes the list does not have (a damaged or hand-edited settings file)
+// leave the modes as they were, as a missing value does.
+TEST_F(ThumbnailListTest, StoredModesTheListDoesNotHaveAreIgnored)
+{
+    BrowseSceneManager manager;
+    RegKey key(RegKey::UserProgramVersion, UIThumbnailListWnd::kSettingsSubkey);
+    const struct {
+        DWORD display, sort;
+    } cases[] = { { 4, 0 }, { 0xFFFFFFFF, 7 }, { 0x7FFFFFFF, 0xFFFFFFFF } };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(key.SetDWORD("BROWSE_FILES - BROWSE - DisplayMode", c.display));
+        ASSERT_TRUE(key.SetDWORD("BROWSE_FILES - BROWSE - SortMode", c.sort));
+        m_list = std::make_unique<UIThumbnailListWnd>(RGB(255, 255, 255), FALSE, TRUE);
+        m_list->SetSortMode(6);
+        ASSERT_TRUE(m_list->Create(CRect(0, 0, 300, 300), &m_frame, 1, FALSE));
+        EXPECT_EQ(m_list->GetDisplayMode(), 0) << c.display;
+        EXPECT_EQ(m_list->GetSortMode(), 6) << c.sort;
+        m_list->DestroyWindow();
+        m_list.reset();
+    }
+    ASSERT_TRUE(key.SetDWORD("BROWSE_FILES - BROWSE - DisplayMode", 3));
+    ASSERT_TRUE(key.SetDWORD("BROWSE_FILES - BROWSE - SortMode", 1));
+    m_list = std::make_unique<UIThumbnailListWnd>(RGB(255, 255, 255), FALSE, TRUE);
+    m_list->SetSortMode(6);
+    ASSERT_TRUE(m_list->Create(CRect(0, 0, 300, 300), &m_frame, 1, FALSE));
+    EXPECT_EQ(m_list->GetDisplayMode(), 3) << "the ends of the ranges are modes";
+    EXPECT_EQ(m_list->GetSortMode(), 1);
+}
+
 TEST_F(ThumbnailListTest, CellSizesFollowTheDisplayMode)
 {
     const SIZE natural { 100, 80 };
