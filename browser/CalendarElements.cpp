@@ -5,16 +5,25 @@
 #include "render/RenderCell.h"
 #include "render/WrapCore.h"
 
-#include "afxtime.h"
 #include "user_rect.h"
 #include "kernel.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+// Counted here for every year: the date class knows only the years 100 to
+// 9999 and answers an error for the others, which the colour and name tables
+// indexed by the weekday cannot take.
 int WeekdayOf(int year, int month, int day)
 {
-    return COleDateTime(year, month, day, 0, 0, 0).GetDayOfWeek() - 1;
+    static constexpr int kMonthShift[12] = { 0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4 };
+    month = std::clamp(month, 1, 12);
+    // The Gregorian calendar repeats every 400 years (146097 days, whole weeks).
+    long long y = static_cast<long long>(year) % 400 + 400;
+    if (month < 3)
+        y -= 1;
+    const long long days = y + y / 4 - y / 100 + y / 400 + kMonthShift[month - 1] + day;
+    return static_cast<int>((days % 7 + 7) % 7);
 }
 
 int WeekRows(int weekdayOfFirst, int days, int firstDayOfWeek)

@@ -132,6 +132,32 @@ protected:
     std::unique_ptr<CalendarViewWnd> m_view;
 };
 
+// A calendar location comes from outside too (the remembered location in the
+// settings, a photo's date): every year gives weekdays the colour and name
+// tables have, where the date class knows only the years 100 to 9999.
+TEST(CalendarElements, EveryYearHasWeekdaysOfTheWeek)
+{
+    EXPECT_EQ(WeekdayOf(2000, 1, 1), 6);
+    EXPECT_EQ(WeekdayOf(2004, 2, 1), 0);
+    EXPECT_EQ(WeekdayOf(1850, 1, 1), 2);
+    EXPECT_EQ(WeekdayOf(10000, 1, 1), 6) << "the Gregorian weeks go on: 400 years are whole weeks";
+    for (const int y : { 0, 1, 50, 99, 100, 9999, 10000, 65535, -5, 2147483647 }) {
+        CalendarYearElement* year = new CalendarYearElement(y);
+        year->AddRef();
+        for (int m = 1; m <= 12; ++m) {
+            const CalendarMonthElement* month = year->GetMonth(m);
+            ASSERT_NE(month, nullptr);
+            EXPECT_GE(month->GetFirstWeekday(), 0) << y << "/" << m;
+            EXPECT_LE(month->GetFirstWeekday(), 6) << y << "/" << m;
+            for (int d = 1; d <= DaysInMonth(y, m); ++d) {
+                EXPECT_GE(month->GetDay(d)->GetWeekday(), 0) << y << "/" << m << "/" << d;
+                EXPECT_LE(month->GetDay(d)->GetWeekday(), 6) << y << "/" << m << "/" << d;
+            }
+        }
+        year->Destroy();
+    }
+}
+
 TEST(CalendarElements, MonthLengthsAndWeekRows)
 {
     EXPECT_EQ(DaysInMonth(2004, 2), 29);
