@@ -42,6 +42,7 @@
 #include "kernel_process.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <strings.h>
@@ -73,16 +74,20 @@ bool SiblingInstalled(const char* program, const char* name)
     return false;
 }
 
-// One full path a line, in list order.
+// One full path a line, in list order. A path holding a line break (a file
+// named so on a card or in an archive) cannot be written as one line: its
+// parts would name other files to the receiving program, so it is left out.
 BOOL WritePaths(const WrapCoreList& items, const char* fileName, const char* title)
 {
     FILE* list = std::fopen(fileName, "w");
     if (!list)
         return FALSE;
     bool written = !title || std::fprintf(list, "%s\n", title) >= 0;
-    for (const WrapCoreRef& item : items)
-        if (item->GetPath())
-            written = written && std::fprintf(list, "%s\n", item->GetPath()) >= 0;
+    for (const WrapCoreRef& item : items) {
+        const char* path = item->GetPath();
+        if (path && !std::strpbrk(path, "\r\n"))
+            written = written && std::fprintf(list, "%s\n", path) >= 0;
+    }
     return std::fclose(list) == 0 && written;
 }
 

@@ -200,11 +200,11 @@ TEST_F(HandoverCommands, PrintHandsEveryPhotoWithTheSelectedOnesMarked)
     EXPECT_EQ(marked, 2);
 }
 
-TEST_F(HandoverCommands, TheSlideShowGetsAListOfEveryPhotoWhenNoneIsSelected)
+// The slide-show program: a script of the test's own that keeps its arguments
+// and the list it was given, in the returned file. The environment keeps the
+// path it first finds for the process's lifetime: empty when it found another.
+std::string InstallSlideShowStandIn()
 {
-    // The slide-show program: a script of the test's own that keeps its
-    // arguments and the list it was given. The environment keeps the path it
-    // first finds for the process's lifetime.
     static const std::string suite = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "slidereel.XXXXXX").string();
         return std::string(mkdtemp(pattern.data()));
@@ -215,18 +215,52 @@ TEST_F(HandoverCommands, TheSlideShowGetsAListOfEveryPhotoWhenNoneIsSelected)
     std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << mark << ".new'\ncat \"$1\" >> '"
                            << mark << ".new'\nmv '" << mark << ".new' '" << mark << "'\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    ASSERT_TRUE(RegKey(RegKey::MachineProduct, "Slidereel").SetString("RootPath", suite.c_str()));
-    if (AppEnv::Instance()->GetSlidereelExePath() != program)
+    if (!RegKey(RegKey::MachineProduct, "Slidereel").SetString("RootPath", suite.c_str()))
+        return {};
+    return AppEnv::Instance()->GetSlidereelExePath() == program ? mark : std::string();
+}
+
+std::vector<std::string> LinesOf(const std::string& path)
+{
+    std::ifstream written(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(written, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(HandoverCommands, TheSlideShowGetsAListOfEveryPhotoWhenNoneIsSelected)
+{
+    const std::string mark = InstallSlideShowStandIn();
+    if (mark.empty())
         GTEST_SKIP() << "this process found another slide-show program earlier";
 
     ShowPhotos(3);
     m_scene->RunCommand(ID_SLIDE_SHOW);
     ASSERT_TRUE(browsertest::PumpUntil([&] { return std::filesystem::exists(mark); }));
-    std::ifstream written(mark);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(written, line);)
-        lines.push_back(line);
+    const std::vector<std::string> lines = LinesOf(mark);
     ASSERT_EQ(lines.size(), 4u) << "the list file's name, then its three photos";
+    std::vector<std::string> listed(lines.begin() + 1, lines.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, m_paths);
+}
+
+// A list file holds one path a line: a photo whose name holds a line break
+// (it came so from a card or an archive) cannot be written there. Written as
+// it stands, it named two other files to the receiving program; it is left out.
+TEST_F(HandoverCommands, APhotoWhoseNameHoldsALineBreakIsLeftOutOfAListFile)
+{
+    const std::string mark = InstallSlideShowStandIn();
+    if (mark.empty())
+        GTEST_SKIP() << "this process found another slide-show program earlier";
+
+    ShowPhotos(2);
+    ASSERT_TRUE(browsertest::WriteJpeg(m_folder / "photo1.jpg\nphoto2.jpg", 160, 120, 200));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
+    m_scene->RunCommand(ID_SLIDE_SHOW);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return std::filesystem::exists(mark); }));
+    const std::vector<std::string> lines = LinesOf(mark);
+    ASSERT_EQ(lines.size(), 3u) << "the list file's name, then the two photos that a line can name";
     std::vector<std::string> listed(lines.begin() + 1, lines.end());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, m_paths);
