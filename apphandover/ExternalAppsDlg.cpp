@@ -306,6 +306,12 @@ void ExternalAppEntryDlg::OnOK()
         AfxMessageBox(IDS_EXTAPP_BAD_PARAMETERS, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    // The name is the entry's registry key: a backslash would make a key below
+    // another, which the next load does not find.
+    if (name.find('\\') != std::string::npos) {
+        AfxMessageBox(IDS_EXTAPP_BAD_NAME, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     // A name another entry has (letter case ignored) would merge two entries
     // into one registry key: refused for a new entry and for a renamed one.
     const int same = m_apps.FindName(name);

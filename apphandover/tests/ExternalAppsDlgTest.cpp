@@ -215,4 +215,43 @@ TEST(ExternalAppsDialog, ANameAnotherEntryHasIsRefusedWhetherNewOrRenamed)
     EXPECT_EQ(made.GetArguments(), std::vector<std::string> { "--x" });
 }
 
+// An entry is kept under a registry key named by its name: a backslash there
+// would make a key below another, which the next load does not find, and the
+// application would be gone after a restart. Such a name is refused.
+TEST(ExternalAppsDialog, ANameWithABackslashIsRefused)
+{
+    uitest::PrivateRegistry registry;
+    ExternalApps apps;
+    ExternalAppEntryDlg add(apps);
+    bool refused = false;
+    EXPECT_EQ(uitest::RunModal(add, {
+                  [&] {
+                      uitest::TypeInto(add.GetSafeHwnd(), IDC_EXTAPP_PATH, "/bin/true");
+                      uitest::TypeInto(add.GetSafeHwnd(), IDC_EXTAPP_NAME, "Tools\\Viewer");
+                      uitest::ClickItem(add, IDOK);
+                      return true;
+                  },
+                  AcknowledgeRefusal(refused),
+                  [&] {
+                      if (MessageBoxShown())
+                          return false;
+                      uitest::TypeInto(add.GetSafeHwnd(), IDC_EXTAPP_NAME, "Tools Viewer");
+                      Press(VK_RETURN);
+                      return true;
+                  },
+              }),
+              IDOK);
+    EXPECT_TRUE(refused);
+    ExternalApp made;
+    add.GetEntry(made);
+    EXPECT_EQ(made.GetName(), "Tools Viewer");
+
+    // The name it was given is what the next load finds.
+    apps.Add(made);
+    ASSERT_TRUE(apps.SaveToRegistry());
+    ExternalApps loaded;
+    ASSERT_EQ(loaded.LoadFromRegistry(), 1);
+    EXPECT_EQ(loaded.GetAt(0).GetName(), "Tools Viewer");
+}
+
 } // namespace
