@@ -55,10 +55,15 @@ DWORD PrintPhotoSceneInterface3::StoredOfOffset(float offset)
 
 PrintPhotoSceneInterface3::PrintPhotoSceneInterface3()
 {
-    const RegKey key(RegKey::UserProgram, kPrintKey);
+    // Earlier builds kept the shift in the unversioned key: a value found
+    // only there still counts, and is stored in its place on leaving.
+    const RegKey earlier(RegKey::UserProgram, kPrintKey);
+    const RegKey key(RegKey::UserProgramVersion, kPrintKey);
     DWORD top = 100, left = 100;
-    key.GetDWORD("topmargin", &top);
-    key.GetDWORD("leftmargin", &left);
+    if (!key.GetDWORD("topmargin", &top))
+        earlier.GetDWORD("topmargin", &top);
+    if (!key.GetDWORD("leftmargin", &left))
+        earlier.GetDWORD("leftmargin", &left);
     m_settings.topOffset = OffsetOfStored(top);
     m_settings.leftOffset = OffsetOfStored(left);
 }
@@ -70,7 +75,7 @@ PrintPhotoSceneInterface3::~PrintPhotoSceneInterface3()
     // reaches it through its own pointer, not through the manager).
     if (m_window && m_window->GetSafeHwnd())
         m_window->DestroyWindow();
-    const RegKey key(RegKey::UserProgram, kPrintKey);
+    const RegKey key(RegKey::UserProgramVersion, kPrintKey);
     key.SetDWORD("topmargin", StoredOfOffset(m_settings.topOffset));
     key.SetDWORD("leftmargin", StoredOfOffset(m_settings.leftOffset));
     // The scene manager's teardown ends the layout with its values.
