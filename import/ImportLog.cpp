@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -138,7 +140,12 @@ std::string ImportLog::GetLogFileName()
         return name;
     // Earlier builds kept the name in the unversioned key: it is carried
     // over, or every log on the user's cards would read as another user's.
-    if (RegKey(RegKey::UserProgram, "Acquire").GetString("LogFileName", name) && !name.empty()) {
+    // That key is only enumerated first: a read would make it in every home.
+    const RegKey earlier(RegKey::UserProgram, "Acquire");
+    std::vector<std::string> earlierValues;
+    earlier.EnumStringValues(earlierValues);
+    if (std::find(earlierValues.begin(), earlierValues.end(), "LogFileName") != earlierValues.end()
+        && earlier.GetString("LogFileName", name) && !name.empty()) {
         acquire.SetString("LogFileName", name.c_str());
         return name;
     }

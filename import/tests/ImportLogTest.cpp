@@ -258,23 +258,26 @@ TEST(ImportLogNameTest, TheNameIsKeptInTheVersionedKeyAndAnEarlierBuildsNameCarr
     const RegKey unversioned(RegKey::UserProgram, "Acquire");
     ASSERT_NE(versioned.GetPath(), unversioned.GetPath());
 
+    // A fresh home: a new name, stored in the versioned key; the unversioned
+    // key is not even made.
+    const std::string made = ImportLog::GetLogFileName();
+    EXPECT_TRUE(made.ends_with(".fws"));
+    std::string stored;
+    EXPECT_TRUE(versioned.GetString("LogFileName", stored));
+    EXPECT_EQ(stored, made);
+    HKEY probe = nullptr;
+    EXPECT_NE(RegOpenKeyEx(unversioned.GetRoot(), unversioned.GetPath().c_str(), 0, KEY_QUERY_VALUE, &probe),
+              ERROR_SUCCESS);
+
+    versioned.DeleteValue("LogFileName");
     unversioned.SetString("LogFileName", "earlier.fws");
     EXPECT_EQ(ImportLog::GetLogFileName(), "earlier.fws");
-    std::string stored;
+    stored.clear();
     EXPECT_TRUE(versioned.GetString("LogFileName", stored));
     EXPECT_EQ(stored, "earlier.fws");
 
     versioned.SetString("LogFileName", "current.fws");
     EXPECT_EQ(ImportLog::GetLogFileName(), "current.fws") << "the versioned name wins";
-
-    versioned.DeleteValue("LogFileName");
-    unversioned.DeleteValue("LogFileName");
-    const std::string made = ImportLog::GetLogFileName();
-    EXPECT_TRUE(made.ends_with(".fws"));
-    stored.clear();
-    EXPECT_TRUE(versioned.GetString("LogFileName", stored));
-    EXPECT_EQ(stored, made);
-    EXPECT_FALSE(unversioned.GetString("LogFileName", stored)) << "nothing written to the unversioned key";
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using lum::print::PrintCore;
 
@@ -56,14 +58,21 @@ DWORD PrintPhotoSceneInterface3::StoredOfOffset(float offset)
 PrintPhotoSceneInterface3::PrintPhotoSceneInterface3()
 {
     // Earlier builds kept the shift in the unversioned key: a value found
-    // only there still counts, and is stored in its place on leaving.
+    // only there still counts, and is stored in its place on leaving. That
+    // key is only enumerated (a read would make it in every fresh home).
     const RegKey earlier(RegKey::UserProgram, kPrintKey);
+    std::vector<std::string> earlierValues;
+    earlier.EnumDWORDValues(earlierValues);
+    const auto fromEarlier = [&](const char* name, DWORD* value) {
+        if (std::find(earlierValues.begin(), earlierValues.end(), name) != earlierValues.end())
+            earlier.GetDWORD(name, value);
+    };
     const RegKey key(RegKey::UserProgramVersion, kPrintKey);
     DWORD top = 100, left = 100;
     if (!key.GetDWORD("topmargin", &top))
-        earlier.GetDWORD("topmargin", &top);
+        fromEarlier("topmargin", &top);
     if (!key.GetDWORD("leftmargin", &left))
-        earlier.GetDWORD("leftmargin", &left);
+        fromEarlier("leftmargin", &left);
     m_settings.topOffset = OffsetOfStored(top);
     m_settings.leftOffset = OffsetOfStored(left);
 }

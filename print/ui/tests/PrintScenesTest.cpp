@@ -103,6 +103,14 @@ TEST_F(PrintScenesTest, ThePositionShiftIsKeptInTheVersionedKeyAndAnEarlierOneTa
     const RegKey versioned(RegKey::UserProgramVersion, "Print");
     const RegKey unversioned(RegKey::UserProgram, "Print");
     ASSERT_NE(versioned.GetPath(), unversioned.GetPath());
+    {
+        PrintPhotoSceneInterface3 scene; // a fresh home: the unversioned key is not made
+    }
+    HKEY probe = nullptr;
+    EXPECT_NE(RegOpenKeyEx(unversioned.GetRoot(), unversioned.GetPath().c_str(), 0, KEY_QUERY_VALUE, &probe),
+              ERROR_SUCCESS);
+    versioned.DeleteValue("topmargin");
+    versioned.DeleteValue("leftmargin");
     unversioned.SetDWORD("topmargin", 103);
     unversioned.SetDWORD("leftmargin", 95);
     {
