@@ -486,9 +486,10 @@ void EditDataStore::AddBuiltInPens()
         add(4, GlyphTagAt(patterns[i]), i == 0 ? 0xFF9BD99A : kPalette[i]);
     for (int i = 0; i < 12; ++i)
         add(5, GlyphTag("PNAN"), kPalette[i]);
+    // Each translucent colour twice: as a marker, then as a plain translucent pen.
     for (int i = 0; i < 12; ++i)
-        for (int twice = 0; twice < 2; ++twice)
-            add(6, GlyphTag("PNAO"), (kPalette[i] & 0xFFFFFF) | 0x96000000);
+        for (const char* kind : { "PNAO", "PNAA" })
+            add(6, GlyphTagAt(kind), (kPalette[i] & 0xFFFFFF) | 0x96000000);
     add(7, GlyphTag("PNAE"), 0xFF000000, 250, 50, 0xFF000000);
     for (size_t i = 0; i < textures.size(); ++i)
         add(8, GlyphTag(i % 2 == 0 ? "PNAB" : "PNAL"), 0, 250, 50, 0x00FF9B9B, 4, textures[i]);

@@ -19,7 +19,7 @@ const std::string& Card()
 {
     static const std::string card = [] {
         FuzzHome();
-        RegKey(RegKey::UserProgram, "Acquire").SetString("LogFileName", kLogName);
+        RegKey(RegKey::UserProgramVersion, "Acquire").SetString("LogFileName", kLogName);
         return FuzzFolder("card");
     }();
     return card;

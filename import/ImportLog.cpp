@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -132,10 +134,21 @@ ImportLog::ImportLog(const char* path) : m_drive(path ? path : ""), m_logName(Ge
 
 std::string ImportLog::GetLogFileName()
 {
-    RegKey acquire(RegKey::UserProgram, "Acquire");
+    RegKey acquire(RegKey::UserProgramVersion, "Acquire");
     std::string name;
     if (acquire.GetString("LogFileName", name) && !name.empty())
         return name;
+    // Earlier builds kept the name in the unversioned key: it is carried
+    // over, or every log on the user's cards would read as another user's.
+    // That key is only enumerated first: a read would make it in every home.
+    const RegKey earlier(RegKey::UserProgram, "Acquire");
+    std::vector<std::string> earlierValues;
+    earlier.EnumStringValues(earlierValues);
+    if (std::find(earlierValues.begin(), earlierValues.end(), "LogFileName") != earlierValues.end()
+        && earlier.GetString("LogFileName", name) && !name.empty()) {
+        acquire.SetString("LogFileName", name.c_str());
+        return name;
+    }
     std::string identity;
     RegKey identities(HKEY_CURRENT_USER, "Identities");
     char buffer[100] = {};

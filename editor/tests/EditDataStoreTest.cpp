@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace lum::editor {
 namespace {
@@ -242,6 +243,20 @@ TEST_F(EditDataStoreTest, BuiltInEntriesAndPreviews)
     EXPECT_EQ(store.shapes.size(), 21u);
     EXPECT_EQ(store.calendars.size(), 3u);
     EXPECT_EQ(store.calendars[2].style.layoutOptions, 2);
+    // The translucent pens: each of twelve colours at opacity 0x96 twice, as
+    // a marker and as a plain translucent pen, in turn.
+    std::vector<const PenStyle*> translucent;
+    for (const PenItem& pen : store.pens)
+        if (pen.category == 6)
+            translucent.push_back(&pen.pen);
+    ASSERT_EQ(translucent.size(), 24u);
+    for (size_t i = 0; i < translucent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(translucent[i]->kind, GlyphTag(i % 2 == 0 ? "PNAO" : "PNAA"));
+        EXPECT_EQ(translucent[i]->color >> 24, 0x96u);
+        EXPECT_EQ(translucent[i]->color, translucent[i - i % 2]->color) << "one colour per pair";
+    }
+    EXPECT_NE(translucent[0]->color, translucent[2]->color);
 
     for (const PenItem& pen : store.pens) {
         if (pen.category == 0 || pen.category == 8 || pen.category == 9)

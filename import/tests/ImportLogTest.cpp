@@ -9,7 +9,7 @@ namespace {
 
 void SetLogName(const char* name)
 {
-    RegKey(RegKey::UserProgram, "Acquire").SetString("LogFileName", name);
+    RegKey(RegKey::UserProgramVersion, "Acquire").SetString("LogFileName", name);
 }
 
 void SetTimes(const std::string& path, FILETIME creation, FILETIME lastWrite)
@@ -207,7 +207,7 @@ TEST_F(ImportLogTest, ADifferentMediumEmptiesTheEntries)
 
 TEST(ImportLogNameTest, TheLogNameComesFromTheSettingsTheIdentityOrANewUuid)
 {
-    RegKey acquire(RegKey::UserProgram, "Acquire");
+    RegKey acquire(RegKey::UserProgramVersion, "Acquire");
     RegKey identities(HKEY_CURRENT_USER, "Identities");
 
     acquire.SetString("LogFileName", "kept-as-is");
@@ -230,6 +230,54 @@ TEST(ImportLogNameTest, TheLogNameComesFromTheSettingsTheIdentityOrANewUuid)
     EXPECT_EQ(stored, made);
     EXPECT_EQ(ImportLog::GetLogFileName(), made) << "settled once";
     identities.DeleteValue("Default User ID");
+}
+
+// The name lives in the versioned "Acquire" key, beside the import's other
+// settings; a name an earlier build kept in the unversioned key is carried
+// over, so that the logs already on the user's cards stay theirs.
+TEST(ImportLogNameTest, TheNameIsKeptInTheVersionedKeyAndAnEarlierBuildsNameCarriedOver)
+{
+    // Hives of the test's own, with a program version (the shared test hive has none).
+    struct OwnHives {
+        ImportTempDir home;
+        std::string config = Saved("XDG_CONFIG_HOME"), machine = Saved("LUM_MACHINE_REGISTRY");
+        OwnHives()
+        {
+            setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+            setenv("LUM_MACHINE_REGISTRY", (home.path() + "/machine.json").c_str(), 1);
+        }
+        ~OwnHives()
+        {
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            setenv("LUM_MACHINE_REGISTRY", machine.c_str(), 1);
+        }
+        static std::string Saved(const char* name) { return getenv(name) ? getenv(name) : ""; }
+    } hives;
+    ASSERT_TRUE(RegKey(RegKey::MachineProgram, nullptr).SetString("CurrentVersion", "2.0"));
+    const RegKey versioned(RegKey::UserProgramVersion, "Acquire");
+    const RegKey unversioned(RegKey::UserProgram, "Acquire");
+    ASSERT_NE(versioned.GetPath(), unversioned.GetPath());
+
+    // A fresh home: a new name, stored in the versioned key; the unversioned
+    // key is not even made.
+    const std::string made = ImportLog::GetLogFileName();
+    EXPECT_TRUE(made.ends_with(".fws"));
+    std::string stored;
+    EXPECT_TRUE(versioned.GetString("LogFileName", stored));
+    EXPECT_EQ(stored, made);
+    HKEY probe = nullptr;
+    EXPECT_NE(RegOpenKeyEx(unversioned.GetRoot(), unversioned.GetPath().c_str(), 0, KEY_QUERY_VALUE, &probe),
+              ERROR_SUCCESS);
+
+    versioned.DeleteValue("LogFileName");
+    unversioned.SetString("LogFileName", "earlier.fws");
+    EXPECT_EQ(ImportLog::GetLogFileName(), "earlier.fws");
+    stored.clear();
+    EXPECT_TRUE(versioned.GetString("LogFileName", stored));
+    EXPECT_EQ(stored, "earlier.fws");
+
+    versioned.SetString("LogFileName", "current.fws");
+    EXPECT_EQ(ImportLog::GetLogFileName(), "current.fws") << "the versioned name wins";
 }
 
 } // namespace

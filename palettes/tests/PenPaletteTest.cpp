@@ -118,6 +118,21 @@ TEST_F(PenPaletteTest, WithoutFavouritesTheToolStartsOnTheFirstBuiltInPensAndOut
     EXPECT_EQ(armed.borderWidth, 80);
     EXPECT_NE(palette->Picker()->GetSelectedPen()->width, 200) << "the catalogue keeps its own width";
 
+    // The translucent pens: a marker, then a plain translucent pen of the
+    // same colour; a click on the second arms the plain one.
+    palette->SendMessage(WM_COMMAND, 30217, 0);
+    Pump();
+    EXPECT_EQ(palette->GetCategory(), 6);
+    ASSERT_GE(palette->Picker()->GetCells().size(), 2u);
+    const RECT* second = palette->Picker()->GetCells()[1]->GetItemRect();
+    ASSERT_NE(second, nullptr);
+    Click(palette->Picker()->GetSafeHwnd(), POINT { (second->left + second->right) / 2, (second->top + second->bottom) / 2 });
+    EXPECT_EQ(palette->Picker()->GetSelectedIndex(), 1);
+    const PenStyle& translucent = lum::editor::ToolSettings::Instance().GetPen();
+    EXPECT_EQ(translucent.kind, GlyphTag("PNAA"));
+    EXPECT_EQ(translucent.color >> 24, 0x96u);
+    KeepPicture(Frame(), "editor-new-pen-translucent");
+
     // An empty favourites category: the message, and the drawing window selects.
     palette->SendMessage(WM_COMMAND, 30213, 0);
     Pump();

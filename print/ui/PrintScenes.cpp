@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using lum::print::PrintCore;
 
@@ -55,10 +57,22 @@ DWORD PrintPhotoSceneInterface3::StoredOfOffset(float offset)
 
 PrintPhotoSceneInterface3::PrintPhotoSceneInterface3()
 {
-    const RegKey key(RegKey::UserProgram, kPrintKey);
+    // Earlier builds kept the shift in the unversioned key: a value found
+    // only there still counts, and is stored in its place on leaving. That
+    // key is only enumerated (a read would make it in every fresh home).
+    const RegKey earlier(RegKey::UserProgram, kPrintKey);
+    std::vector<std::string> earlierValues;
+    earlier.EnumDWORDValues(earlierValues);
+    const auto fromEarlier = [&](const char* name, DWORD* value) {
+        if (std::find(earlierValues.begin(), earlierValues.end(), name) != earlierValues.end())
+            earlier.GetDWORD(name, value);
+    };
+    const RegKey key(RegKey::UserProgramVersion, kPrintKey);
     DWORD top = 100, left = 100;
-    key.GetDWORD("topmargin", &top);
-    key.GetDWORD("leftmargin", &left);
+    if (!key.GetDWORD("topmargin", &top))
+        fromEarlier("topmargin", &top);
+    if (!key.GetDWORD("leftmargin", &left))
+        fromEarlier("leftmargin", &left);
     m_settings.topOffset = OffsetOfStored(top);
     m_settings.leftOffset = OffsetOfStored(left);
 }
@@ -70,7 +84,7 @@ PrintPhotoSceneInterface3::~PrintPhotoSceneInterface3()
     // reaches it through its own pointer, not through the manager).
     if (m_window && m_window->GetSafeHwnd())
         m_window->DestroyWindow();
-    const RegKey key(RegKey::UserProgram, kPrintKey);
+    const RegKey key(RegKey::UserProgramVersion, kPrintKey);
     key.SetDWORD("topmargin", StoredOfOffset(m_settings.topOffset));
     key.SetDWORD("leftmargin", StoredOfOffset(m_settings.leftOffset));
     // The scene manager's teardown ends the layout with its values.

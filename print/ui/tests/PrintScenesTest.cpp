@@ -81,7 +81,7 @@ TEST_F(PrintScenesTest, ThePositionShiftIsReadAndStoredBack)
                   { 250, 0.0f, 100 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        const RegKey key(RegKey::UserProgram, "Print");
+        const RegKey key(RegKey::UserProgramVersion, "Print");
         key.SetDWORD("topmargin", c.stored);
         key.SetDWORD("leftmargin", 100);
         {
@@ -92,6 +92,42 @@ TEST_F(PrintScenesTest, ThePositionShiftIsReadAndStoredBack)
         DWORD back = 0;
         key.GetDWORD("topmargin", &back);
         EXPECT_EQ(back, c.back);
+    }
+}
+
+// The shift lives in the versioned "Print" key, beside the program's other
+// settings; one an earlier build kept in the unversioned key is taken over.
+TEST_F(PrintScenesTest, ThePositionShiftIsKeptInTheVersionedKeyAndAnEarlierOneTakenOver)
+{
+    ASSERT_TRUE(RegKey(RegKey::MachineProgram, nullptr).SetString("CurrentVersion", "2.0"));
+    const RegKey versioned(RegKey::UserProgramVersion, "Print");
+    const RegKey unversioned(RegKey::UserProgram, "Print");
+    ASSERT_NE(versioned.GetPath(), unversioned.GetPath());
+    {
+        PrintPhotoSceneInterface3 scene; // a fresh home: the unversioned key is not made
+    }
+    HKEY probe = nullptr;
+    EXPECT_NE(RegOpenKeyEx(unversioned.GetRoot(), unversioned.GetPath().c_str(), 0, KEY_QUERY_VALUE, &probe),
+              ERROR_SUCCESS);
+    versioned.DeleteValue("topmargin");
+    versioned.DeleteValue("leftmargin");
+    unversioned.SetDWORD("topmargin", 103);
+    unversioned.SetDWORD("leftmargin", 95);
+    {
+        PrintPhotoSceneInterface3 scene;
+        EXPECT_NEAR(scene.GetSettings().topOffset, 0.3f, 1e-4);
+        EXPECT_NEAR(scene.GetSettings().leftOffset, -0.5f, 1e-4);
+    }
+    DWORD top = 0, left = 0;
+    EXPECT_TRUE(versioned.GetDWORD("topmargin", &top));
+    EXPECT_TRUE(versioned.GetDWORD("leftmargin", &left));
+    EXPECT_EQ(top, 103u);
+    EXPECT_EQ(left, 95u);
+
+    versioned.SetDWORD("topmargin", 110);
+    {
+        PrintPhotoSceneInterface3 scene;
+        EXPECT_NEAR(scene.GetSettings().topOffset, 1.0f, 1e-4) << "the versioned value wins";
     }
 }
 
