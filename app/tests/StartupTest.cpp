@@ -4,6 +4,7 @@
 
 #include "uikit/tests/UiTest.h"
 
+#include "app/InstanceLock.h"
 #include "app/LumarchiveApp.h"
 #include "app/MainFrame.h"
 #include "app/SecondStart.h"
@@ -27,6 +28,7 @@
 #include "editor/MaterialImage.h"
 
 #include "env/AppEnv.h"
+#include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "env/tests/StepKill.h"
@@ -107,9 +109,17 @@ TEST_F(Startup, AResourceFileThatCannotBeReadStopsTheStartNamingIt)
     EXPECT_EQ(app.ExitInstance(), 1);
 }
 
+// The lock file of this process's library, which a running instance holds.
+std::string LibraryLockPath()
+{
+    return InstanceLock::PathFor(AddBackslash(AppEnv::Instance()->GetUserDataPath()) + DbManager::kFileName);
+}
+
 TEST_F(Startup, ASecondStartHandsItsLineToTheFirstAndEndsQuietly)
 {
     HANDLE first = CreateMutex(nullptr, TRUE, CLumarchiveApp::kInstanceMutex);
+    InstanceLock running; // the first instance runs the library
+    ASSERT_EQ(running.Take(LibraryLockPath()), InstanceLock::Result::Taken);
     CWnd window;
     ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "first", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
                                 200, nullptr, nullptr));
@@ -130,6 +140,30 @@ TEST_F(Startup, ASecondStartHandsItsLineToTheFirstAndEndsQuietly)
     ::RemoveProp(window.GetSafeHwnd(), "lumarchive");
     window.DestroyWindow();
     CloseHandle(first);
+}
+
+// The library's instance lock is held where this start finds no window of its
+// holder and no instance of its own session (the mutex): another login runs
+// the library. The start says so and ends without opening it.
+TEST_F(Startup, ALibraryRunByAnInstanceOutOfReachIsNotOpened)
+{
+    InstanceLock elsewhere;
+    ASSERT_EQ(elsewhere.Take(LibraryLockPath()), InstanceLock::Result::Taken);
+    {
+        TestApp app({ "-regist", "/photos/winter" });
+        EXPECT_FALSE(app.InitInstance());
+        ASSERT_EQ(app.messages.size(), 1u);
+        EXPECT_NE(app.messages[0].find(DbManager::kFileName), std::string::npos) << app.messages[0];
+        EXPECT_FALSE(app.libraryOpened);
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+        EXPECT_EQ(app.ExitInstance(), 1);
+    }
+    // Neither did the refused start keep the single-instance mutex, which
+    // would make the next start of this session take it for a first instance.
+    HANDLE mutex = CreateMutex(nullptr, FALSE, CLumarchiveApp::kInstanceMutex);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(mutex);
+    EXPECT_EQ(InstanceLock::Holder(LibraryLockPath()), GetCurrentProcessId()) << "the lock stays its holder's";
 }
 
 // Hands a line to the running first instance as a second start would.
