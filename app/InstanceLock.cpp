@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,10 +13,23 @@ namespace {
 // its id: the two steps follow each other at once.
 constexpr int kIdLooks = 20;
 constexpr useconds_t kIdPauseUs = 10000;
+// The most of the file that is read: an id and a session.
+constexpr size_t kLongestOwner = 8192;
 
 } // namespace
 
 std::string InstanceLock::PathFor(const std::string& libraryPath) { return libraryPath + "-instance"; }
+
+std::string InstanceLock::ThisSession()
+{
+    std::string session;
+    for (const char* name : { "XDG_RUNTIME_DIR", "LUM_OBJECTS", "LUM_DESKTOP" }) {
+        const char* value = std::getenv(name);
+        session += value ? value : "";
+        session += '|';
+    }
+    return session;
+}
 
 InstanceLock::Result InstanceLock::Take(const std::string& lockPath)
 {
@@ -34,12 +46,12 @@ InstanceLock::Result InstanceLock::Take(const std::string& lockPath)
         ::close(fd);
         return held ? Result::HeldByAnother : Result::Unavailable;
     }
-    char id[32];
-    const int length = std::snprintf(id, sizeof id, "%d\n", static_cast<int>(::getpid()));
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, id, static_cast<size_t>(length), 0) != length) {
+    const std::string owner = std::to_string(::getpid()) + "\n" + ThisSession() + "\n";
+    if (::ftruncate(fd, 0) != 0
+        || ::pwrite(fd, owner.data(), owner.size(), 0) != static_cast<ssize_t>(owner.size())) {
         // Held all the same: the lock, not the id, keeps a second instance off
-        // (which then only cannot hand its line over). A part of an id is
-        // never read as one: it lacks its line's end.
+        // (which then only cannot hand its line over). A part of the text is
+        // never read as one: it lacks its last line's end.
     }
     m_fd = fd;
     return Result::Taken;
@@ -58,28 +70,32 @@ void InstanceLock::Release()
     m_fd = -1;
 }
 
-DWORD InstanceLock::Holder(const std::string& lockPath)
+InstanceLock::Owner InstanceLock::Holder(const std::string& lockPath)
 {
     for (int look = 0; look < kIdLooks; ++look) {
         if (look > 0)
             ::usleep(kIdPauseUs);
         const int fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
-            return 0;
-        char text[32] = {};
-        const ssize_t length = ::pread(fd, text, sizeof text - 1, 0);
+            return {};
+        char text[kLongestOwner + 1] = {};
+        const ssize_t length = ::pread(fd, text, kLongestOwner, 0);
         ::close(fd);
         if (length <= 0)
-            continue; // taken, its id not yet written
+            continue; // taken, nothing written yet
+        const std::string written(text, static_cast<size_t>(length));
+        const size_t idEnd = written.find('\n');
+        if (idEnd == std::string::npos || written.back() != '\n')
+            continue;
         char* end = nullptr;
-        const long id = std::strtol(text, &end, 10);
-        if (end == text || *end != '\n' || id <= 0)
+        const long id = std::strtol(written.c_str(), &end, 10);
+        if (end != written.c_str() + idEnd || id <= 0)
             continue;
         // An id left by an instance that was killed, read before the new
         // holder wrote its own.
         if (::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH)
             continue;
-        return static_cast<DWORD>(id);
+        return { static_cast<DWORD>(id), written.substr(idEnd + 1, written.size() - idEnd - 2) };
     }
-    return 0;
+    return {};
 }

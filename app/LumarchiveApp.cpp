@@ -221,12 +221,18 @@ BOOL CLumarchiveApp::ClaimLibrary(bool instanceInSession)
     }
     // Handed only to the instance that runs this library, found among the
     // windows of this desktop.
-    const DWORD holder = InstanceLock::Holder(lockPath);
-    if ((holder && second_start::HandOver(m_commandLine, VLMainFrm::InstancePropertyName(), holder))
-        || instanceInSession) {
-        // Not found while an instance of this session runs: it is still
-        // starting (its window not yet made, or the first run's questions
-        // open), and this start ends quietly as ever.
+    const InstanceLock::Owner holder = InstanceLock::Holder(lockPath);
+    if (holder.processId && second_start::HandOver(m_commandLine, VLMainFrm::InstancePropertyName(), holder.processId)) {
+        m_start = Start::HandedOver;
+        return FALSE;
+    }
+    // Not found, but it runs in this session: it is still starting (its window
+    // not yet made, or the first run's questions open), and this start ends
+    // quietly as ever. (A holder not known yet counts as one of this session
+    // when an instance of this session runs.)
+    const bool sameSession =
+        holder.processId ? holder.session == InstanceLock::ThisSession() : instanceInSession;
+    if (sameSession) {
         m_start = Start::HandedOver;
         return FALSE;
     }

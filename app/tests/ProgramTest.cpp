@@ -160,8 +160,9 @@ TEST_F(RealProgram, AnotherHomeOnTheSameDesktopRunsItsOwnLibrary)
 }
 
 // The same home started from another login (another runtime folder, where
-// neither the single-instance mutex nor the first window can be seen): the
-// start tells the user and ends without opening the library.
+// neither the first window nor its single-instance mutex can be seen): the
+// start tells the user and ends without opening the library, also while an
+// instance of another home runs on this desktop (its mutex is here).
 TEST_F(RealProgram, ALibraryOpenInAnotherSessionIsLeftAloneAndTheUserTold)
 {
     const std::string home = apptest::NewFolder("home");
@@ -170,6 +171,9 @@ TEST_F(RealProgram, ALibraryOpenInAnotherSessionIsLeftAloneAndTheUserTold)
     // The instance claims its library before it makes or opens it.
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(LibraryPath(home)); }, 60000))
         << "the first instance never ran";
+    apptest::Program neighbour(m_x.Display(), apptest::NewFolder("other-home"), {});
+    HWND neighbours = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (neighbours = FindMainWindow()) != nullptr; }, 60000)) << "no main window";
 
     const std::string folder = apptest::NewFolder("Trip") + "/Trip";
     std::filesystem::create_directories(folder);
@@ -178,11 +182,13 @@ TEST_F(RealProgram, ALibraryOpenInAnotherSessionIsLeftAloneAndTheUserTold)
     ASSERT_TRUE(WaitFor([&] { return (box = FindWindow(nullptr, "Lumarchive")) != nullptr && IsWindowVisible(box); },
                         60000))
         << "no message box";
-    EXPECT_EQ(FindMainWindow(), nullptr) << "no second instance on the library";
+    EXPECT_EQ(MainWindows(), std::vector<HWND> { neighbours }) << "no second instance on the library";
     EXPECT_TRUE(m_x.Screenshot(apptest::OutputFolder() + "/program_library_open_elsewhere.png"));
     PostMessage(box, WM_CLOSE, 0, 0);
     EXPECT_EQ(second.Wait(30000), 1);
     EXPECT_TRUE(first.Running()) << "the first instance keeps its library";
+    PostMessage(neighbours, WM_CLOSE, 0, 0);
+    EXPECT_EQ(neighbour.Wait(30000), 0);
 
     // Once the first instance is gone, this login's start runs on the library:
     // a killed instance holds no lock.

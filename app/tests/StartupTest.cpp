@@ -142,28 +142,50 @@ TEST_F(Startup, ASecondStartHandsItsLineToTheFirstAndEndsQuietly)
     CloseHandle(first);
 }
 
-// The library's instance lock is held where this start finds no window of its
-// holder and no instance of its own session (the mutex): another login runs
-// the library. The start says so and ends without opening it.
+// The library's instance lock is held, and no window of its holder is found.
+// A holder of another session (another login) runs the library out of reach:
+// the start says so and ends without opening it, whether or not an instance
+// of this session runs (another home's, which keeps the mutex). A holder of
+// this session is still starting: the start ends quietly, as it always has.
 TEST_F(Startup, ALibraryRunByAnInstanceOutOfReachIsNotOpened)
 {
-    InstanceLock elsewhere;
-    ASSERT_EQ(elsewhere.Take(LibraryLockPath()), InstanceLock::Result::Taken);
-    {
+    const std::string lock = LibraryLockPath();
+    struct Case {
+        const char* what;
+        bool otherSession;
+        bool instanceInSession;
+    };
+    for (const Case& c : { Case { "another login's", true, false }, Case { "another login's, with another home's here", true, true },
+                           Case { "this session's, still starting", false, false } }) {
+        SCOPED_TRACE(c.what);
+        InstanceLock holder;
+        ASSERT_EQ(holder.Take(lock), InstanceLock::Result::Taken);
+        if (c.otherSession) {
+            // What a holder started with another runtime folder writes.
+            std::ofstream(lock, std::ios::trunc) << GetCurrentProcessId() << "\n/run/user/other|||\n";
+        }
+        HANDLE neighbour = c.instanceInSession ? CreateMutex(nullptr, TRUE, CLumarchiveApp::kInstanceMutex) : nullptr;
         TestApp app({ "-regist", "/photos/winter" });
         EXPECT_FALSE(app.InitInstance());
-        ASSERT_EQ(app.messages.size(), 1u);
-        EXPECT_NE(app.messages[0].find(DbManager::kFileName), std::string::npos) << app.messages[0];
         EXPECT_FALSE(app.libraryOpened);
         EXPECT_EQ(app.m_pMainWnd, nullptr);
-        EXPECT_EQ(app.ExitInstance(), 1);
+        if (c.otherSession) {
+            ASSERT_EQ(app.messages.size(), 1u);
+            EXPECT_NE(app.messages[0].find(DbManager::kFileName), std::string::npos) << app.messages[0];
+            EXPECT_EQ(app.ExitInstance(), 1);
+        } else {
+            EXPECT_TRUE(app.messages.empty());
+            EXPECT_EQ(app.ExitInstance(), 0);
+        }
+        EXPECT_EQ(InstanceLock::Holder(lock).processId, GetCurrentProcessId()) << "the lock stays its holder's";
+        if (neighbour)
+            CloseHandle(neighbour);
+        // Neither did the start keep the single-instance mutex, which would
+        // make the next start of this session take it for a first instance.
+        HANDLE mutex = CreateMutex(nullptr, FALSE, CLumarchiveApp::kInstanceMutex);
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        CloseHandle(mutex);
     }
-    // Neither did the refused start keep the single-instance mutex, which
-    // would make the next start of this session take it for a first instance.
-    HANDLE mutex = CreateMutex(nullptr, FALSE, CLumarchiveApp::kInstanceMutex);
-    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    CloseHandle(mutex);
-    EXPECT_EQ(InstanceLock::Holder(LibraryLockPath()), GetCurrentProcessId()) << "the lock stays its holder's";
 }
 
 // Hands a line to the running first instance as a second start would.
