@@ -222,7 +222,8 @@ BOOL CLumarchiveApp::ClaimLibrary(bool instanceInSession)
     // Handed only to the instance that runs this library, found among the
     // windows of this desktop.
     const InstanceLock::Owner holder = InstanceLock::Holder(lockPath);
-    if (holder.processId && second_start::HandOver(m_commandLine, VLMainFrm::InstancePropertyName(), holder.processId)) {
+    const char* property = VLMainFrm::InstancePropertyName();
+    if (holder.processId && second_start::HandOver(m_commandLine, property, holder.processId)) {
         m_start = Start::HandedOver;
         return FALSE;
     }

@@ -155,7 +155,8 @@ TEST_F(Startup, ALibraryRunByAnInstanceOutOfReachIsNotOpened)
         bool otherSession;
         bool instanceInSession;
     };
-    for (const Case& c : { Case { "another login's", true, false }, Case { "another login's, with another home's here", true, true },
+    for (const Case& c : { Case { "another login's", true, false },
+                           Case { "another login's, with another home's here", true, true },
                            Case { "this session's, still starting", false, false } }) {
         SCOPED_TRACE(c.what);
         InstanceLock holder;
