@@ -150,6 +150,10 @@ TEST_F(Startup, ASecondStartHandsItsLineToTheFirstAndEndsQuietly)
 TEST_F(Startup, ALibraryRunByAnInstanceOutOfReachIsNotOpened)
 {
     const std::string lock = LibraryLockPath();
+    // The running instance's date change in progress: a start that ran would
+    // take its journal for one a kill left, finish it and remove it.
+    const std::string journal = std::string(AppEnv::Instance()->GetUserDataPath()) + "/DateChange.journal";
+    std::ofstream(journal) << "the running instance's change";
     struct Case {
         const char* what;
         bool otherSession;
@@ -179,6 +183,7 @@ TEST_F(Startup, ALibraryRunByAnInstanceOutOfReachIsNotOpened)
             EXPECT_EQ(app.ExitInstance(), 0);
         }
         EXPECT_EQ(InstanceLock::Holder(lock).processId, GetCurrentProcessId()) << "the lock stays its holder's";
+        EXPECT_TRUE(std::filesystem::exists(journal)) << "the running instance's writes are left alone";
         if (neighbour)
             CloseHandle(neighbour);
         // Neither did the start keep the single-instance mutex, which would
@@ -187,6 +192,7 @@ TEST_F(Startup, ALibraryRunByAnInstanceOutOfReachIsNotOpened)
         EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
         CloseHandle(mutex);
     }
+    std::filesystem::remove(journal);
 }
 
 // Hands a line to the running first instance as a second start would.
