@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/DecorPalettes.h"
 #include "app/EditorFilterHost.h"
+#include "app/InstanceLock.h"
 #include "app/SuiteWindows.h"
 #include "appframe/LumarchiveDoc.h"
 #include "app/MainFrame.h"
@@ -29,6 +30,7 @@
 
 #include "env/AppEnv.h"
 #include "env/Leftovers.h"
+#include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "kernel.h"
@@ -133,13 +135,9 @@ BOOL CLumarchiveApp::InitInstance()
     m_instanceMutex = CreateMutex(nullptr, TRUE, kInstanceMutex);
     if (!m_instanceMutex)
         TellSharedObjectsUnavailable();
-    if (m_instanceMutex && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(m_instanceMutex);
-        m_instanceMutex = nullptr;
-        second_start::HandOver(m_commandLine, VLMainFrm::InstancePropertyName());
-        m_start = Start::HandedOver;
+    const bool instanceInSession = m_instanceMutex && GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!ClaimLibrary(instanceInSession))
         return FALSE;
-    }
     AfxEnableControlContainer();
     AfxOleInit();
     if (ConvertingMutex::IsConverting())
@@ -191,6 +189,60 @@ BOOL CLumarchiveApp::InitInstance()
     m_pMainWnd->UpdateWindow();
     m_start = Start::Running;
     return TRUE;
+}
+
+BOOL CLumarchiveApp::ClaimLibrary(bool instanceInSession)
+{
+    // The library belongs to the running instance that holds its lock,
+    // whatever the single-instance mutex says: that mutex and the windows live
+    // in the runtime folder, which two logins of one user do not share, while
+    // each home on one runtime folder has a library of its own.
+    const char* data = AppEnv::Instance()->GetUserDataPath();
+    InstanceLock::Result claim = InstanceLock::Result::Unavailable;
+    const std::string library = data ? AddBackslash(data) + DbManager::kFileName : std::string();
+    const std::string lockPath = InstanceLock::PathFor(library);
+    if (data)
+        claim = m_libraryLock.Take(lockPath);
+    if (claim == InstanceLock::Result::Taken || (claim == InstanceLock::Result::Unavailable && !instanceInSession)) {
+        // This start runs. The mutex of an instance of another library stays
+        // open with it, so that the mutex lives while any instance does.
+        return TRUE;
+    }
+    if (m_instanceMutex) {
+        CloseHandle(m_instanceMutex);
+        m_instanceMutex = nullptr;
+    }
+    if (claim == InstanceLock::Result::Unavailable) {
+        // No lock to go by (the data folder cannot hold it): the instance of
+        // this session it is, as ever.
+        second_start::HandOver(m_commandLine, VLMainFrm::InstancePropertyName());
+        m_start = Start::HandedOver;
+        return FALSE;
+    }
+    // Handed only to the instance that runs this library, found among the
+    // windows of this desktop.
+    const InstanceLock::Owner holder = InstanceLock::Holder(lockPath);
+    const char* property = VLMainFrm::InstancePropertyName();
+    if (holder.processId && second_start::HandOver(m_commandLine, property, holder.processId)) {
+        m_start = Start::HandedOver;
+        return FALSE;
+    }
+    // Not found, but it runs in this session: it is still starting (its window
+    // not yet made, or the first run's questions open), and this start ends
+    // quietly as ever. (A holder not known yet counts as one of this session
+    // when an instance of this session runs.)
+    const bool sameSession =
+        holder.processId ? holder.session == InstanceLock::ThisSession() : instanceInSession;
+    if (sameSession) {
+        m_start = Start::HandedOver;
+        return FALSE;
+    }
+    // It runs where this start cannot reach it (another login, another
+    // runtime folder): opening the library here would make two writers of the
+    // library, its settings and its caches.
+    CString message;
+    message.Format(LoadShellText(IDS_LIBRARY_OPEN_ELSEWHERE), library.c_str());
+    return Refuse(message);
 }
 
 namespace {
@@ -313,6 +365,8 @@ int CLumarchiveApp::ExitInstance()
         m_resources = nullptr;
     }
     const int result = CWinApp::ExitInstance();
+    // Last: another start may open the library once this one wrote its all.
+    m_libraryLock.Release();
     return m_start == Start::Refused ? 1 : result;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/InstanceLock.h"
 
 #include "afxapp.h"
 
@@ -46,6 +47,10 @@ protected:
 private:
     enum class Start { NotYet, Refused, HandedOver, Running };
     BOOL Refuse(const CString& message);
+    // Takes the library's instance lock; FALSE ends the start: handed over to
+    // the instance that runs the library, or refused, telling the user, when
+    // that instance cannot be reached.
+    BOOL ClaimLibrary(bool instanceInSession);
     BOOL LoadResourceLibrary();
     void ReadCalendarSettings();
     void FinishInterruptedWrites();
@@ -53,6 +58,7 @@ private:
     LumarchiveCommandLineInfo m_commandLine;
     HMODULE m_resources { nullptr };
     HANDLE m_instanceMutex { nullptr };
+    InstanceLock m_libraryLock;
     Start m_start { Start::NotYet };
     CString m_helpFilePath;
 };

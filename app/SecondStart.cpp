@@ -18,14 +18,18 @@ CString HandOffPath(DWORD threadId)
     return path;
 }
 
-HWND FindFirstInstance(const char* propertyName)
+HWND FindFirstInstance(const char* propertyName, DWORD processId)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         // A pace: the first instance may still be making its window, and nothing it can wait on
         // across the processes says when the window is there.
         Sleep(100);
         for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window; window = GetWindow(window, GW_HWNDNEXT)) {
-            if (GetProp(window, propertyName))
+            if (!GetProp(window, propertyName))
+                continue;
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (!processId || owner == processId)
                 return window;
         }
     }
@@ -82,9 +86,9 @@ BOOL ReadHandOff(DWORD threadId, LumarchiveCommandLineInfo& line)
     return read;
 }
 
-BOOL HandOver(const LumarchiveCommandLineInfo& line, const char* propertyName)
+BOOL HandOver(const LumarchiveCommandLineInfo& line, const char* propertyName, DWORD processId)
 {
-    HWND first = FindFirstInstance(propertyName);
+    HWND first = FindFirstInstance(propertyName, processId);
     if (!first)
         return FALSE;
     if (IsIconic(first))

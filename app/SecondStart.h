@@ -15,13 +15,15 @@ namespace second_start {
 CString HandOffPath(DWORD threadId);
 
 // Looks three times, 100 ms apart, through the top-level windows in z-order
-// for one carrying the property with a non-zero value; null when none.
-HWND FindFirstInstance(const char* propertyName);
+// for one carrying the property with a non-zero value, of the process
+// `processId` when it is not 0 (the instance running this start's library);
+// null when none.
+HWND FindFirstInstance(const char* propertyName, DWORD processId = 0);
 
 // What the second start does; FALSE when no first instance was found. The
 // arguments are dropped (TRUE all the same) when the window is disabled or the
 // hand-off file cannot be written.
-BOOL HandOver(const LumarchiveCommandLineInfo& line, const char* propertyName);
+BOOL HandOver(const LumarchiveCommandLineInfo& line, const char* propertyName, DWORD processId = 0);
 
 // Writes the line to a new file at `path` (any file already there is replaced
 // by a new one, never written through).

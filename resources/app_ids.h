@@ -43,3 +43,4 @@
 #define IDS_LAUNCHER_TIP 12000
 #define IDS_INIT_TOOL_RUNNING 14000
 #define IDS_SHARED_OBJECTS_UNAVAILABLE 14001 // takes the folder for its %s
+#define IDS_LIBRARY_OPEN_ELSEWHERE 14002 // takes the library's path for its %s

@@ -101,7 +101,8 @@ std::vector<std::string> ListFolder(const std::string& folder)
     return names;
 }
 
-Program::Program(const std::string& display, const std::string& home, const std::vector<std::string>& arguments)
+Program::Program(const std::string& display, const std::string& home, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment)
 {
     std::vector<std::string> env;
     const char* replaced[] = { "DISPLAY=", "QT_QPA_PLATFORM=", "HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
@@ -128,6 +129,12 @@ Program::Program(const std::string& display, const std::string& home, const std:
     // The build's machine settings name the build's shared root.
     env.push_back("LUM_MACHINE_REGISTRY=" + std::filesystem::path(LUM_PROGRAM_PATH).parent_path().string()
                   + "/machine-registry.json");
+    for (const std::string& variable : environment) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+                  env.end());
+        env.push_back(variable);
+    }
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -142,11 +149,14 @@ Program::Program(const std::string& display, const std::string& home, const std:
         m_pid = -1;
 }
 
-Program::~Program()
+Program::~Program() { Kill(); }
+
+void Program::Kill()
 {
     if (m_pid > 0) {
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
     }
 }
 

@@ -30,10 +30,12 @@ using XServer = lum::test::XvfbServer;
 // The program built with the tests, started on `display` with a home of its
 // own under `home` (settings, data, pictures, temporary files) and the test
 // process's runtime folder and window desktop, so that the test sees its
-// windows. `arguments` follow the program's name.
+// windows. `arguments` follow the program's name; `environment` ("NAME=value")
+// replaces or adds variables last (another runtime folder: another login).
 class Program {
 public:
-    Program(const std::string& display, const std::string& home, const std::vector<std::string>& arguments);
+    Program(const std::string& display, const std::string& home, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment = {});
     ~Program(); // a program still running is killed
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -42,6 +44,8 @@ public:
     // (the program is then killed) or when it did not exit normally.
     int Wait(int timeoutMs);
     bool Running();
+    // Ends the program at once (SIGKILL), as a crash or a power cut would.
+    void Kill();
 
 private:
     pid_t m_pid { -1 };

@@ -4,6 +4,7 @@
 
 #include "uikit/tests/UiTest.h"
 
+#include "app/InstanceLock.h"
 #include "app/LumarchiveApp.h"
 #include "app/MainFrame.h"
 #include "app/SecondStart.h"
@@ -27,6 +28,7 @@
 #include "editor/MaterialImage.h"
 
 #include "env/AppEnv.h"
+#include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "env/tests/StepKill.h"
@@ -107,9 +109,17 @@ TEST_F(Startup, AResourceFileThatCannotBeReadStopsTheStartNamingIt)
     EXPECT_EQ(app.ExitInstance(), 1);
 }
 
+// The lock file of this process's library, which a running instance holds.
+std::string LibraryLockPath()
+{
+    return InstanceLock::PathFor(AddBackslash(AppEnv::Instance()->GetUserDataPath()) + DbManager::kFileName);
+}
+
 TEST_F(Startup, ASecondStartHandsItsLineToTheFirstAndEndsQuietly)
 {
     HANDLE first = CreateMutex(nullptr, TRUE, CLumarchiveApp::kInstanceMutex);
+    InstanceLock running; // the first instance runs the library
+    ASSERT_EQ(running.Take(LibraryLockPath()), InstanceLock::Result::Taken);
     CWnd window;
     ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "first", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
                                 200, nullptr, nullptr));
@@ -130,6 +140,59 @@ TEST_F(Startup, ASecondStartHandsItsLineToTheFirstAndEndsQuietly)
     ::RemoveProp(window.GetSafeHwnd(), "lumarchive");
     window.DestroyWindow();
     CloseHandle(first);
+}
+
+// The library's instance lock is held, and no window of its holder is found.
+// A holder of another session (another login) runs the library out of reach:
+// the start says so and ends without opening it, whether or not an instance
+// of this session runs (another home's, which keeps the mutex). A holder of
+// this session is still starting: the start ends quietly, as it always has.
+TEST_F(Startup, ALibraryRunByAnInstanceOutOfReachIsNotOpened)
+{
+    const std::string lock = LibraryLockPath();
+    // The running instance's date change in progress: a start that ran would
+    // take its journal for one a kill left, finish it and remove it.
+    const std::string journal = std::string(AppEnv::Instance()->GetUserDataPath()) + "/DateChange.journal";
+    std::ofstream(journal) << "the running instance's change";
+    struct Case {
+        const char* what;
+        bool otherSession;
+        bool instanceInSession;
+    };
+    for (const Case& c : { Case { "another login's", true, false },
+                           Case { "another login's, with another home's here", true, true },
+                           Case { "this session's, still starting", false, false } }) {
+        SCOPED_TRACE(c.what);
+        InstanceLock holder;
+        ASSERT_EQ(holder.Take(lock), InstanceLock::Result::Taken);
+        if (c.otherSession) {
+            // What a holder started with another runtime folder writes.
+            std::ofstream(lock, std::ios::trunc) << GetCurrentProcessId() << "\n/run/user/other|||\n";
+        }
+        HANDLE neighbour = c.instanceInSession ? CreateMutex(nullptr, TRUE, CLumarchiveApp::kInstanceMutex) : nullptr;
+        TestApp app({ "-regist", "/photos/winter" });
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_FALSE(app.libraryOpened);
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+        if (c.otherSession) {
+            ASSERT_EQ(app.messages.size(), 1u);
+            EXPECT_NE(app.messages[0].find(DbManager::kFileName), std::string::npos) << app.messages[0];
+            EXPECT_EQ(app.ExitInstance(), 1);
+        } else {
+            EXPECT_TRUE(app.messages.empty());
+            EXPECT_EQ(app.ExitInstance(), 0);
+        }
+        EXPECT_EQ(InstanceLock::Holder(lock).processId, GetCurrentProcessId()) << "the lock stays its holder's";
+        EXPECT_TRUE(std::filesystem::exists(journal)) << "the running instance's writes are left alone";
+        if (neighbour)
+            CloseHandle(neighbour);
+        // Neither did the start keep the single-instance mutex, which would
+        // make the next start of this session take it for a first instance.
+        HANDLE mutex = CreateMutex(nullptr, FALSE, CLumarchiveApp::kInstanceMutex);
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        CloseHandle(mutex);
+    }
+    std::filesystem::remove(journal);
 }
 
 // Hands a line to the running first instance as a second start would.
