@@ -176,6 +176,16 @@ TEST(DamagedInputTest, JpegCutOffInItsPictureDataShowsWhatItHoldsAndTheRestGrey)
         EXPECT_GT(Psnr(wholeProgressive, cut), 15.0) << "a coarser picture of the whole";
     }
 
+    // A file without its end marker (some writers leave it out) shows its
+    // whole picture. It counts as cut short: the decoder reads ahead of the
+    // rows it makes and meets the end of the file before the last of them.
+    for (const std::vector<BYTE>& jpeg : { baseline, progressive }) {
+        const TImage whole = Decode(jpeg);
+        const TImage open = Decode(std::vector<BYTE>(jpeg.begin(), jpeg.end() - 2));
+        ASSERT_TRUE(open.IsValid());
+        EXPECT_TRUE(SamePixels(whole, open));
+    }
+
     // Nothing of the picture: cut where its data begins, within the first
     // row of blocks, or in the segments before it.
     for (const std::vector<BYTE>& jpeg : { baseline, progressive }) {
