@@ -83,6 +83,10 @@
 // Earlier scrolling figures (median 1.3-8.7 ms, worst 9.5-22 ms) measured
 // frames in which the list drew nothing: it was never told of the
 // benchmark's scrolls.
+// --visit of camera-half, 18 visits each interleaved with main (2026-12-17,
+// cores 6 and 7, load 2.8-8.9): the first screen against the djpeg limit
+// 1.61 x median (1.29-1.98) before the listing thread waited for the first
+// screen's thumbnails, 1.46 x (0.97-2.07) after (bench/README.md).
 #include "BenchPhotos.h"
 
 #include "browser/UIThumbnailListWnd.h"

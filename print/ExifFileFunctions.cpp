@@ -293,6 +293,11 @@ bool TurnByEncoding(const char* source, TImage& destinationCodec, lum::Replaceme
     if (!picture || picture->Open(source, DUZO_OPEN_PATH) < 0 || picture->GetImage(0) < 0 || !picture->IsValid())
         return false;
     picture->Close();
+    // A photo cut off shows grey where its data ends: turned by encoding it
+    // again, that grey would replace what is left of the file for good. It
+    // stays as it is, and the caller tells the user it was not turned.
+    if (picture->FindInt32("cut_short", 0) != 0)
+        return false;
     if (quarterTurns == 1)
         TEffectImage::RotateLeft90(picture.get());
     else if (quarterTurns == 2)

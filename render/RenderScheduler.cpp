@@ -261,6 +261,32 @@ bool RenderScheduler::WaitUntilDrained(DWORD milliseconds)
     return true;
 }
 
+bool RenderScheduler::PicturesPendingLocked() const
+{
+    if (m_busyMain)
+        return true;
+    for (const RenderCmdRec* command : m_main)
+        if (!command->IsCancelled() && !dynamic_cast<const RenderCmdRecExit*>(command))
+            return true;
+    return false;
+}
+
+bool RenderScheduler::HasPicturesPending() const
+{
+    lum::MutexLock guard(m_queueLock);
+    return PicturesPendingLocked();
+}
+
+bool RenderScheduler::WaitWhilePicturesPending(Clock::time_point deadline)
+{
+    lum::MutexLock guard(m_queueLock);
+    while (PicturesPendingLocked() && !m_stopped) {
+        if (!m_settled.WaitUntil(m_queueLock, deadline) && Clock::now() >= deadline)
+            return !PicturesPendingLocked();
+    }
+    return true;
+}
+
 bool RenderScheduler::WaitWhileBusy(DWORD milliseconds)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
@@ -278,6 +304,7 @@ void RenderScheduler::SetIdle()
     // is already waiting when the notification comes.
     lum::MutexLock guard(m_queueLock);
     m_busy.store(false);
+    m_busyMain = false;
     m_settled.NotifyAll();
 }
 
@@ -568,6 +595,7 @@ std::unique_ptr<RenderCmdRec> RenderScheduler::TakeNext(Source* from)
     // not find the queues empty and the worker idle while it waits for a
     // helper's picture before the command runs.
     m_busy.store(true);
+    m_busyMain = *from == Source::Main;
     m_settled.NotifyAll();
     return command;
 }

@@ -100,6 +100,13 @@ public:
     // Waits until neither queue holds a command, at most `milliseconds`;
     // answers whether they are empty.
     bool WaitUntilDrained(DWORD milliseconds) EXCLUDES(m_queueLock);
+    // Thumbnails or second images are queued (and not cancelled) or being
+    // made; cache writes do not count.
+    bool HasPicturesPending() const EXCLUDES(m_queueLock);
+    // Waits while HasPicturesPending, at most until `deadline`; answers
+    // whether none are pending. A thread whose disk reads would come between
+    // the decoders and the files of the cells on screen waits so.
+    bool WaitWhilePicturesPending(std::chrono::steady_clock::time_point deadline) EXCLUDES(m_queueLock);
     // The worker is executing a command.
     bool IsBusy() const { return m_busy.load(); }
     // Waits while the worker executes a command, at most `milliseconds`;
@@ -183,6 +190,8 @@ private:
     HANDLE m_thread { nullptr };
     std::atomic<DWORD> m_workerId { 0 };
     std::atomic<bool> m_busy { false };
+    bool m_busyMain GUARDED_BY(m_queueLock) { false }; // busy with a main-queue command
+    bool PicturesPendingLocked() const REQUIRES(m_queueLock);
     std::atomic<bool> m_stopping { false };
     std::atomic<bool> m_workerHoldsMutex { false };
     // Threads of this process waiting for, or holding, the source mutex

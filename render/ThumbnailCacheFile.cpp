@@ -151,11 +151,14 @@ BOOL ThumbnailCacheFile::Parse(const BYTE* bytes, size_t size, TImage& thumbnail
         return FALSE;
     // Only JPEG is written here; other content, or a picture far larger than
     // a thumbnail, is not decoded at all. A thumbnail that the reduced decode
-    // cannot read is damaged: decoding it whole would not mend it.
+    // cannot read is damaged: decoding it whole would not mend it. One cut
+    // short (a write cut off) would show grey where its data ends, for good:
+    // a miss, made again from the photo.
     LONG width = 0, height = 0;
     const bool decoded = picture.GetImageType() == DUZO_IMAGE_JPEG && picture.GetDimension(width, height) >= 0
         && width <= kMaxThumbnailSide && height <= kMaxThumbnailSide
-        && picture.GetPreview(kPreviewBox, kPreviewBox) >= 0 && picture.IsValid();
+        && picture.GetPreview(kPreviewBox, kPreviewBox) >= 0 && picture.IsValid()
+        && picture.FindInt32("cut_short", 0) == 0;
     picture.Close();
     if (!decoded || (picture.GetBitCount() != 24 && !TEffectImage::ConvertDepth(&picture, 24)))
         return FALSE;

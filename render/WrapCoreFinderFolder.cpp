@@ -320,10 +320,18 @@ private:
         // Below the render thread: the thumbnails of the cells on screen
         // matter more than the cells further down.
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-        for (const WrapCoreRef& item : m_toDate) {
-            if (m_stop.load())
-                return;
-            item->BuildDateText();
+        // The dates of the cells on screen first (their thumbnails read
+        // those files now anyway), the others once those thumbnails are made.
+        WaitUntilAsked();
+        for (const bool shown : { true, false }) {
+            if (!shown)
+                WaitForFirstScreen();
+            for (const WrapCoreRef& item : m_toDate) {
+                if (m_stop.load())
+                    return;
+                if ((item->IsQueued() || item->IsTried()) == shown)
+                    item->BuildDateText();
+            }
         }
         auto lastPart = std::chrono::steady_clock::now();
         if (m_toDate.Count() > 0) {
@@ -336,6 +344,7 @@ private:
         std::vector<FolderEntries::Entry>& entries = m_read.entries;
         std::sort(entries.begin() + static_cast<std::ptrdiff_t>(m_rest), entries.end(), m_read.Order());
         for (size_t i = m_rest; i < entries.size(); ++i) {
+            WaitForFirstScreen();
             if (m_stop.load())
                 return;
             WrapCore* item = MakeEntryItem(m_prefix + m_read.Name(entries[i]), m_subFolders, m_window, m_manager,
@@ -372,6 +381,42 @@ private:
         if (!m_posted)
             Post();
     }
+    // The thumbnails of the first screen come first: while they are asked
+    // for and being made, this thread's reads (each file's type and Exif
+    // date, a seek each on a cold disk) would stand between the decoders and
+    // their files, and its parts would keep the interface thread from the
+    // cells. It waits once, until they are made: for those asked for soon
+    // after it started (a view draws its first screen at once), and never
+    // longer than the first screen of a slow card may take. In an order by
+    // shooting date the first screen is the one the dates give: no wait.
+    bool Waits() const { return m_manager && m_order.load() / 2 != SortMode::PhotoDate; }
+    void WaitUntilAsked()
+    {
+        if (!Waits())
+            return;
+        RenderScheduler& scheduler = m_manager->GetScheduler();
+        while (!m_stop.load() && !scheduler.HasPicturesPending()
+               && std::chrono::steady_clock::now() < m_started + kFirstScreenAskedWithin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    void WaitForFirstScreen()
+    {
+        if (m_firstScreenDone)
+            return;
+        m_firstScreenDone = true;
+        if (!Waits())
+            return;
+        WaitUntilAsked();
+        RenderScheduler& scheduler = m_manager->GetScheduler();
+        const auto end = m_started + kMostWaitForFirstScreen;
+        // In slices: the finder stops this thread by its flag alone.
+        while (!m_stop.load() && std::chrono::steady_clock::now() < end
+               && !scheduler.WaitWhilePicturesPending(
+                   std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)))) { }
+    }
+    static constexpr auto kFirstScreenAskedWithin = std::chrono::milliseconds(300);
+    static constexpr auto kMostWaitForFirstScreen = std::chrono::seconds(3);
+
     static int OrderCode(int mode, bool descending) { return mode > 0 ? mode * 2 + (descending ? 1 : 0) : 0; }
     // The comparison of the items in the order of an OrderCode other than 0.
     static auto OrderLess(int order)
@@ -441,6 +486,8 @@ private:
     DataCacheManager* const m_manager;
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_order; // OrderCode of the view's order
+    const std::chrono::steady_clock::time_point m_started { std::chrono::steady_clock::now() };
+    bool m_firstScreenDone { false }; // this thread's only
     mutable lum::Mutex m_lock;
     WrapCoreList m_made GUARDED_BY(m_lock);
     bool m_posted GUARDED_BY(m_lock) { false };

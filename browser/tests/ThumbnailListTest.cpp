@@ -17,6 +17,7 @@
 #include "render/WrapCoreList.h"
 
 #include "duzo_image.h"
+#include "test_cut_photos.h"
 #include "test_fifo_watch.h"
 #include "shell.h"
 #include "user_clipboard.h"
@@ -183,13 +184,15 @@ TEST_F(ThumbnailListTest, AFolderOfThreePhotosShowsThreeThumbnails)
 }
 
 // A photo cut short showed an empty cell, and an empty one was not listed at
-// all: both are listed with the picture of a file that cannot be read. A FIFO
-// named like a photo is no file and is not listed (nor waited on).
+// all: both are listed with the picture of a file that cannot be read (the
+// one cut off where its picture data begins has nothing of it to show). A
+// FIFO named like a photo is no file and is not listed (nor waited on).
 TEST_F(ThumbnailListTest, PhotosThatCannotBeReadAreListedWithThePictureOfSuchAFile)
 {
     MakePhotos(1);
     const std::string whole = TempDir::Read(m_folder / "photo1.jpg");
-    TempDir::Write(m_folder / "cut.jpg", whole.substr(0, whole.size() / 3));
+    const std::vector<BYTE> bytes(whole.begin(), whole.end());
+    TempDir::Write(m_folder / "cut.jpg", whole.substr(0, lum::test::PictureDataStart(bytes)));
     TempDir::Write(m_folder / "empty.jpg", "");
     TempDir::Write(m_folder / "notes.txt", "no picture by its name either");
     ASSERT_TRUE(lum::test::MakeFifo(m_folder / "fifo.jpg"));

@@ -1,9 +1,12 @@
 // Files a folder of photos may hold beside good ones that do not decode: an
-// empty file, random bytes, a JPEG cut off in its picture data, a PNG whose
-// header claims 60000 x 60000 pixels and a link to a file that is gone. Each
-// keeps a photo's extension, so that it is listed as a photo.
+// empty file, random bytes, a JPEG cut off where its picture data begins
+// (nothing of the picture to show; one cut off further shows what it holds,
+// the rest grey), a PNG whose header claims 60000 x 60000 pixels and a link
+// to a file that is gone. Each keeps a photo's extension, so that it is
+// listed as a photo.
 #pragma once
 
+#include "test_cut_photos.h"
 #include "test_png_chunk.h"
 
 #include <cstdint>
@@ -33,7 +36,8 @@ inline std::string PngChunk(const std::string& type, const std::string& data)
 }
 
 // The undecodable files written into `folder`, by full path, in name order;
-// `goodJpeg` is a whole JPEG whose first part makes the cut-off one.
+// `goodJpeg` is a whole JPEG whose segments before its picture data make the
+// cut-off one.
 inline std::vector<std::string> Write(const std::string& folder, const std::string& goodJpeg)
 {
     const std::string empty = folder + "/empty.jpg";
@@ -49,7 +53,7 @@ inline std::vector<std::string> Write(const std::string& folder, const std::stri
     const std::string truncated = folder + "/truncated.jpg";
     std::ifstream in(goodJpeg, std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    WriteBytes(truncated, whole.substr(0, whole.size() * 3 / 5));
+    WriteBytes(truncated, whole.substr(0, lum::test::PictureDataStart(std::vector<BYTE>(whole.begin(), whole.end()))));
 
     const std::string huge = folder + "/huge.png";
     std::string header = BigEndian(60000) + BigEndian(60000);

@@ -15,6 +15,8 @@
 #include "UndecodableFiles.h"
 
 #include "duzo_image.h"
+#include "duzo_effect.h"
+#include "test_cut_photos.h"
 #include "test_jpeg_scans.h"
 #include "test_oriented_photos.h"
 #include "test_wait.h"
@@ -817,6 +819,97 @@ TEST_F(ViewerScene, APhotoThatDoesNotDecodeShowsANoticeAndNothingOfThePhotoBefor
             EXPECT_TRUE(ButtonEnabled(ID_VIEW_ROTATE_RIGHT));
             m_viewer.DestroyWindow();
             uitest::Pump();
+        }
+    }
+}
+
+// A camera photo cut off in its picture data (a card pulled out during a
+// copy) said it cannot be shown: it shows what its data holds, the rest grey,
+// and can be turned and changed as any photo. Its file is never written behind
+// the user's back: a turn saved into the Exif block leaves the picture data as
+// it was (still cut off); a change saved over a photo without Exif data, as
+// the user asked, writes the picture as shown, the grey rest with it.
+TEST_F(ViewerScene, APhotoCutOffInItsPictureDataShowsWhatItHoldsAndTheRestGrey)
+{
+    const std::string before = m_dir / "before.jpg";
+    WriteJpeg(before, 320, 240);
+    struct Cut {
+        const char* name;
+        bool exif;
+        double share;
+    } cuts[] = { { "cut30.jpg", false, 0.3 }, { "cut70.jpg", true, 0.7 } };
+    auto items = std::make_shared<WrapCoreList>();
+    items->Add(new WrapCoreForImage(before.c_str(), nullptr, nullptr, FALSE));
+    std::vector<std::vector<BYTE>> written;
+    for (const Cut& cut : cuts) {
+        written.push_back(lum::test::CutJpeg(lum::test::CameraLikeJpeg(1536, 1024, 41, cut.exif), cut.share));
+        ASSERT_TRUE(lum::test::WriteJpegBytes(m_dir / cut.name, written.back()));
+        items->Add(new WrapCoreForImage((m_dir / cut.name).c_str(), nullptr, nullptr, FALSE));
+    }
+    Open(items);
+    auto greyRow = [](const TImage& picture, LONG y) {
+        for (LONG i = 0; i < picture.GetWidth() * 3; ++i)
+            if (std::abs(int(picture.GetLine(y)[i]) - 128) > 2)
+                return false;
+        return true;
+    };
+    for (size_t i = 0; i < std::size(cuts); ++i) {
+        const Cut& cut = cuts[i];
+        SCOPED_TRACE(cut.name);
+        const std::string path = m_dir / cut.name;
+        Command(ID_VIEW_NEXT);
+        ASSERT_TRUE(WaitForSettled());
+        ASSERT_FALSE(m_viewer.IsCannotShow());
+        const TImage* shown = m_viewer.GetFullImage();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(m_viewer.GetView().GetImage(), shown);
+        EXPECT_EQ(shown->FindInt32("real_width", 0), 1536);
+        EXPECT_EQ(shown->FindInt32("real_height", 0), 1024);
+        const LONG height = shown->GetHeight();
+        EXPECT_FALSE(greyRow(*shown, LONG(height * (cut.share - 0.1)))) << "the part its data holds";
+        for (LONG y = LONG(height * (cut.share + 0.1)); y < height; ++y)
+            ASSERT_TRUE(greyRow(*shown, y)) << "row " << y << " of " << height;
+        for (const UINT command : { ID_VIEW_ROTATE_RIGHT, ID_VIEW_BRIGHTNESS, ID_VIEW_TRIM, ID_VIEW_ZOOM_IN })
+            EXPECT_TRUE(ButtonEnabled(command)) << command;
+        if (i == 0) {
+            const std::string shot =
+                lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "viewer-cut-photo");
+            EXPECT_FALSE(shot.empty());
+        }
+
+        Command(ID_VIEW_ROTATE_RIGHT);
+        Command(ID_VIEW_SAVE);
+        ASSERT_TRUE(WaitForSettled());
+        EXPECT_FALSE(m_viewer.IsModified());
+        const std::string now = TempDir::Read(path);
+        const std::vector<BYTE>& was = written[i];
+        TImage saved;
+        ASSERT_GE(saved.Open(path.c_str(), DUZO_OPEN_PATH), 0);
+        ASSERT_GE(saved.GetImage(0), 0);
+        EXPECT_EQ(saved.GetWidth(), 1024) << "turned";
+        EXPECT_EQ(saved.GetHeight(), 1536);
+        if (cut.exif) {
+            // The turn is in the Exif block; the picture data is the file's own, still cut off.
+            const size_t data = was.size() - lum::test::PictureDataStart(was);
+            ASSERT_GE(now.size(), data);
+            EXPECT_TRUE(std::equal(was.end() - std::ptrdiff_t(data), was.end(),
+                                   reinterpret_cast<const BYTE*>(now.data() + now.size() - data)))
+                << "the picture data as it was";
+            EXPECT_EQ(saved.FindInt32("cut_short", 0), 1);
+        } else {
+            // Saved as the user asked: the picture as shown, turned, grey rest and all.
+            EXPECT_EQ(saved.FindInt32("cut_short", 0), 0);
+            TEffectImage::ConvertDepth(&saved, 24);
+            int greyColumns = 0;
+            for (LONG x = 0; x < saved.GetWidth() * (1.0 - cut.share - 0.1); ++x) {
+                bool grey = true;
+                for (LONG y = 0; y < saved.GetHeight() && grey; y += 7) {
+                    const BYTE* p = saved.GetLine(y) + x * 3;
+                    grey = std::abs(p[0] - 128) <= 3 && std::abs(p[1] - 128) <= 3 && std::abs(p[2] - 128) <= 3;
+                }
+                greyColumns += grey;
+            }
+            EXPECT_GT(greyColumns, int(1024 * (1.0 - cut.share - 0.1)) - 16) << "the grey rest, turned to the left";
         }
     }
 }

@@ -55,7 +55,11 @@ bool JpegSize(Span bytes, LONG& width, LONG& height);
 // the picture is fitted into it: of 1/2, 1/4 and 1/8, or of the eighths 1/8 to
 // 8/8 (decoded as small as a view shows the picture, never enlarged).
 enum class JpegScales { Halvings, Eighths };
-bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out, JpegScales scales = JpegScales::Halvings);
+// A photo cut off in its picture data decodes as far as its data goes, the
+// rest grey, and says so in `cutShort`; one cut off before a whole row of
+// blocks of its picture is refused.
+bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out, JpegScales scales = JpegScales::Halvings,
+                bool* cutShort = nullptr);
 bool JpegEncode(const TImage& picture, int quality, std::vector<BYTE>& out);
 // The scans of coded data that the last JpegDecode of this thread began to
 // read (1 for a baseline picture). A progressive picture of more than 500

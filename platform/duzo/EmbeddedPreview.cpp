@@ -175,8 +175,11 @@ BOOL DecodeEmbeddedPreview(const void* head, size_t length, LONG boxWidth, LONG 
         = std::min(1.0, std::min(double(boxWidth) / double(shownWidth), double(boxHeight) / double(shownHeight)));
     if (double(std::max(content.width, content.height)) + 0.5 < double(longPhoto) * scale)
         return FALSE;
+    // A damaged thumbnail is no picture of the photo: the photo's own decode shows it.
     TImage picture;
-    if (!JpegDecode(embedded, 0, 0, picture) || !picture.IsValid() || picture.GetWidth() != thumbWidth
+    bool cutShort = false;
+    if (!JpegDecode(embedded, 0, 0, picture, JpegScales::Halvings, &cutShort) || cutShort || !picture.IsValid()
+        || picture.GetWidth() != thumbWidth
         || picture.GetHeight() != thumbHeight || !CutToContent(picture, content)
         || !TEffectImage::Rotate(&picture, orientation))
         return FALSE;
@@ -231,8 +234,10 @@ BOOL DecodeJpegForView(const void* bytes, size_t length, LONG boxWidth, LONG box
         std::swap(boxWidth, boxHeight);
     LONG width = 0, height = 0;
     TImage picture;
-    if (!JpegSize(jpeg, width, height) || !JpegDecode(jpeg, boxWidth, boxHeight, picture, JpegScales::Eighths)
-        || !picture.IsValid() || !TEffectImage::Rotate(&picture, orientation))
+    bool cutShort = false;
+    if (!JpegSize(jpeg, width, height)
+        || !JpegDecode(jpeg, boxWidth, boxHeight, picture, JpegScales::Eighths, &cutShort) || !picture.IsValid()
+        || !TEffectImage::Rotate(&picture, orientation))
         return FALSE;
     if (orientation >= 5)
         std::swap(width, height);
@@ -240,6 +245,9 @@ BOOL DecodeJpegForView(const void* bytes, size_t length, LONG boxWidth, LONG box
     out->SwapPixels(picture);
     out->AddInt32("real_width", width);
     out->AddInt32("real_height", height);
+    out->RemoveAttr("cut_short");
+    if (cutShort)
+        out->AddInt32("cut_short", 1);
     return TRUE;
 }
 

@@ -482,8 +482,9 @@ int TImage::Decode(int previewWidth, int previewHeight)
     // Decode into a scratch picture so that a failure leaves this one as it was.
     TImage picture;
     bool ok = false;
+    bool cutShort = false;
     switch (m_sourceType) {
-    case DUZO_IMAGE_JPEG: ok = JpegDecode(bytes, previewWidth, previewHeight, picture); break;
+    case DUZO_IMAGE_JPEG: ok = JpegDecode(bytes, previewWidth, previewHeight, picture, JpegScales::Halvings, &cutShort); break;
     case DUZO_IMAGE_PNG: ok = PngDecode(bytes, picture); break;
     case DUZO_IMAGE_BMP: ok = BmpDecode(bytes, picture); break;
     case DUZO_IMAGE_GIF: ok = GifDecode(bytes, picture); break;
@@ -505,6 +506,9 @@ int TImage::Decode(int previewWidth, int previewHeight)
         AddItem("enhanced_meta_file", vector, vectorSize);
     AddInt32("real_width", fullWidth);
     AddInt32("real_height", fullHeight);
+    RemoveAttr("cut_short");
+    if (cutShort)
+        AddInt32("cut_short", 1);
     return 0;
 }
 

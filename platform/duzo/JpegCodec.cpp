@@ -17,6 +17,9 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr base {};
     jmp_buf jump {};
+    // The coded data ran out (or broke off at a marker) after part of the
+    // picture was decoded: libjpeg fills the rest in grey.
+    bool cutShort { false };
 };
 
 [[noreturn]] void OnError(j_common_ptr info)
@@ -25,13 +28,21 @@ struct ErrorManager {
     std::longjmp(err->jump, 1);
 }
 
-// Warnings are quiet, except running out of data, at the end of the file or
-// at a marker that comes before the picture's data is complete: a truncated
-// photo is damaged, and showing it with a grey lower half would hide that.
+// Warnings are quiet. Running out of data, at the end of the file or at a
+// marker that comes before the picture's data is complete, is a photo cut off
+// (a card pulled out during a copy): what was decoded up to there shows, the
+// rest grey, as long as that is at least a whole row of blocks of the first
+// scan. A file that breaks off before that has nothing of its picture to show.
 void OnMessage(j_common_ptr info, int level)
 {
-    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    if (level >= 0 || (info->err->msg_code != JWRN_JPEG_EOF && info->err->msg_code != JWRN_HIT_MARKER))
+        return;
+    if (!info->is_decompressor)
         OnError(info);
+    const auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
+    if (decoder->input_scan_number < 1 || (decoder->input_scan_number == 1 && decoder->input_iMCU_row == 0))
+        OnError(info);
+    reinterpret_cast<ErrorManager*>(info->err)->cutShort = true;
 }
 
 void Silent(j_common_ptr) { }
@@ -189,8 +200,10 @@ bool JpegSize(Span bytes, LONG& width, LONG& height)
     return true;
 }
 
-bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out, JpegScales scales)
+bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out, JpegScales scales, bool* cutShort)
 {
+    if (cutShort)
+        *cutShort = false;
     if (!bytes.data || bytes.size < 4)
         return false;
     Decompressor d;
@@ -300,6 +313,8 @@ bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out, JpegScal
         return false;
     }
     jpeg_finish_decompress(&d.info);
+    if (cutShort)
+        *cutShort = d.err.cutShort;
     return true;
 }
 

@@ -91,6 +91,9 @@ public:
     // reduced decode (only JPEG has one) or cannot be decoded.
     int GetPreview(LONG width, LONG height);
     // The full decode of picture `index` (only 0 exists). 0 or more on success.
+    // A JPEG cut off in its picture data decodes as far as its data goes, the
+    // rest grey, and carries the attribute "cut_short" (1) after either decode;
+    // whoever would write it over its file must not take it for the photo.
     int GetImage(int index);
     // How the open source's picture is turned or mirrored to stand as taken
     // (1..8), as GetDimension, GetPreview and GetImage follow it; 1 for a

@@ -37,8 +37,9 @@ BOOL DecodeCameraPreview(const void* preview, size_t size, const void* exif, siz
 // covers the photo fitted into the box, where TImage::GetPreview's halvings
 // may decode nearly twice as many pixels on each side. It stands as the
 // photo's orientation asks; "real_width"/"real_height" are the photo's shown
-// size; GetFileName names the file, as after Open. FALSE, `out` untouched,
-// for a file that is no JPEG or does not decode.
+// size; GetFileName names the file, as after Open; "cut_short" (1) marks a
+// photo cut off in its picture data, shown as far as it goes (TImage::GetImage).
+// FALSE, `out` untouched, for a file that is no JPEG or does not decode.
 BOOL DecodeJpegForView(const char* path, LONG boxWidth, LONG boxHeight, TImage* out);
 // The same of a JPEG in memory.
 BOOL DecodeJpegForView(const void* bytes, size_t length, LONG boxWidth, LONG boxHeight, TImage* out);

@@ -6,6 +6,7 @@
 #include "print/ExifFileFunctions.h"
 
 #include "duzo_exif.h"
+#include "test_cut_photos.h"
 #include "kernel_system.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,32 @@ TEST(ExifFileFunctions, APhotoWithoutExifIsTurnedAtTheQualityItWasSavedAt)
         EXPECT_EQ(width, 240);
         EXPECT_EQ(height, 320);
     }
+}
+
+// A photo cut off in its picture data (a card pulled out during a copy)
+// decodes with its rest grey. Turned by its Exif tag it keeps its picture data
+// as it was; one without Exif data would be turned by encoding that picture
+// again, grey rest and all, over what is left of the file: it is refused and
+// stays byte for byte (the browser tells the user it was not turned).
+TEST(ExifFileFunctions, APhotoCutOffIsTurnedByItsTagOrLeftAsItIs)
+{
+    TempDir dir("printexif");
+    const std::string plain = dir / "plain.jpg";
+    const std::vector<BYTE> plainBytes = lum::test::CutJpeg(lum::test::CameraLikeJpeg(960, 640, 5, false), 0.5);
+    WriteBytes(plain, plainBytes);
+    EXPECT_EQ(RotateImageFile(plain.c_str(), plain.c_str(), 1), 0);
+    EXPECT_EQ(ReadBytes(plain), plainBytes);
+
+    const std::string tagged = dir / "tagged.jpg";
+    const std::vector<BYTE> taggedBytes = lum::test::CutJpeg(lum::test::CameraLikeJpeg(960, 640, 5, true), 0.5);
+    WriteBytes(tagged, taggedBytes);
+    ASSERT_EQ(RotateImageFile(tagged.c_str(), tagged.c_str(), 3), 1);
+    EXPECT_EQ(TExifFile(tagged.c_str()).GetOrientation(), 6);
+    const std::vector<BYTE> turned = ReadBytes(tagged);
+    ASSERT_EQ(turned.size(), taggedBytes.size());
+    const size_t data = lum::test::PictureDataStart(taggedBytes);
+    EXPECT_TRUE(std::equal(taggedBytes.begin() + std::ptrdiff_t(data), taggedBytes.end(), turned.begin() + std::ptrdiff_t(data)))
+        << "the picture data as it was";
 }
 
 TEST(ExifFileFunctions, AMissingSourceFailsAndLeavesTheDestination)

@@ -12,6 +12,8 @@
 #include "editor/MaterialImage.h"
 #include "editor/MaterialStocker.h"
 
+#include "test_cut_photos.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,8 +163,9 @@ TEST_F(PrintCoreTest, AnUnreadablePhotoLeavesItsFrameEmptyAndTheRestGoOn)
 }
 
 // The layout decodes no picture (a print of many camera photos would wait for
-// all of them): it names only the files it cannot read, and a photo cut short
-// in its picture data is left to the decode check, which a worker can ask.
+// all of them): it names only the files it cannot read, and a photo cut off
+// where its picture data begins is left to the decode check, which a worker
+// can ask (one cut further prints what its data holds, the rest grey).
 TEST_F(PrintCoreTest, TheLayoutDecodesNoPictureAndTheCheckFindsThoseThatDoNotDecode)
 {
     const std::string good = Photo("good.jpg", 640, 480);
@@ -170,7 +173,7 @@ TEST_F(PrintCoreTest, TheLayoutDecodesNoPictureAndTheCheckFindsThoseThatDoNotDec
     {
         const std::vector<BYTE> whole = EncodeJpegOf(
             640, 480, [](int x, int y) { return std::array<BYTE, 3> { BYTE(x * 7 ^ y * 13), BYTE(x * y), BYTE(x + y * 3) }; });
-        WriteBytes(cut, std::vector<BYTE>(whole.begin(), whole.begin() + long(whole.size() * 3 / 5)));
+        WriteBytes(cut, std::vector<BYTE>(whole.begin(), whole.begin() + long(lum::test::PictureDataStart(whole))));
     }
     const std::string empty = m_dir / "empty.jpg";
     WriteBytes(empty, {});

@@ -25,6 +25,7 @@
 #include "RenderTestDir.h"
 #include "RenderTestSupport.h"
 #include "test_fifo_watch.h"
+#include "test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -566,6 +567,83 @@ TEST_F(FolderFinder, AListingInPartsDatesItsFirstPartAndSeesWhatChangedMeanwhile
     ASSERT_NE(come, nullptr) << "the photo that came during the listing is found";
     EXPECT_FALSE(come->GetDiskCacheFlag()) << "as a re-read finds it";
     EXPECT_EQ(finder.GetAllItems().Count(), static_cast<int>(photos)) << "one gone, one come";
+}
+
+// On a cold disk the listing thread's reads of the files further down (each
+// one's type and Exif date) came between the decoders and the files of the
+// first screen: the rest of a listing waits while the thumbnails the view
+// asked for are being made, and goes on when they are; never longer than
+// 3 s, and not at all in an order by shooting date, which the first screen
+// waits for.
+TEST_F(FolderFinder, TheRestOfAListingWaitsWhileTheFirstScreensThumbnailsAreMade)
+{
+    const std::string big = m_dir / "cold";
+    std::filesystem::create_directories(big);
+    const size_t photos = WrapCoreFinderFolder::kListedAtOnce + 40;
+    ASSERT_TRUE(WriteJpegTakenOn(big + "/P000.jpg", "2021:06:07 08:09:10"));
+    for (size_t i = 1; i < photos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/P%03zu.jpg", i);
+        std::filesystem::copy_file(big + "/P000.jpg", big + name);
+    }
+    auto morePosted = [&] {
+        MSG msg;
+        return PeekMessage(&msg, m_listener.Window(), WM_ITEMS_FOUND, WM_ITEMS_FOUND, PM_NOREMOVE) != FALSE
+            && msg.wParam == ItemsFound::More;
+    };
+    struct Case {
+        const char* name;
+        int order;
+        bool waits;
+    } cases[] = { { "by path", SortMode::Path, true }, { "by shooting date", SortMode::PhotoDate, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WrapCoreFinderFolder finder(big.c_str());
+        finder.SetListOrder(c.order, FALSE);
+        WrapCoreList found;
+        {
+            // The worker makes nothing while this is held: the thumbnails asked for stay pending.
+            RenderThreadSuspender held(m_manager.get());
+            ASSERT_EQ(finder.StartToFind(m_listener.Window(), m_manager.get()), 1);
+            EXPECT_EQ(ItemsFoundPosted(), 1);
+            finder.TakeFound(&found);
+            ASSERT_EQ(found.Count(), static_cast<int>(WrapCoreFinderFolder::kListedAtOnce));
+            // The view draws its first screen.
+            for (int i = 0; i < 3; ++i)
+                found.At(i)->DrawIntoDC(nullptr, RECT { 0, 0, 80, 80 }, nullptr);
+            if (c.waits) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                EXPECT_FALSE(morePosted()) << "nothing further read while the first screen is made";
+                EXPECT_TRUE(finder.IsFinding());
+            } else {
+                EXPECT_TRUE(lum::test::WaitFor(morePosted, 10000, "a part of the rest"));
+            }
+        }
+        // The thumbnails are made: the rest comes.
+        const auto released = std::chrono::steady_clock::now();
+        TakeParts(finder, found);
+        EXPECT_FALSE(finder.IsFinding()) << "the listing ended";
+        EXPECT_EQ(found.Count(), static_cast<int>(photos));
+        EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::seconds(20));
+        m_manager->GetScheduler().WaitUntilDrained(10000);
+    }
+
+    // Thumbnails kept pending (a slow card, or scrolling at once) hold the
+    // rest back for 3 s at most.
+    WrapCoreFinderFolder finder(big.c_str());
+    WrapCoreList found;
+    {
+        RenderThreadSuspender held(m_manager.get());
+        ASSERT_EQ(finder.StartToFind(m_listener.Window(), m_manager.get()), 1);
+        EXPECT_EQ(ItemsFoundPosted(), 1);
+        finder.TakeFound(&found);
+        for (int i = 3; i < 6; ++i)
+            found.At(i)->DrawIntoDC(nullptr, RECT { 0, 0, 80, 80 }, nullptr);
+        EXPECT_TRUE(lum::test::WaitFor(morePosted, 10000, "a part of the rest while the thumbnails are pending"));
+    }
+    TakeParts(finder, found);
+    EXPECT_FALSE(finder.IsFinding());
+    EXPECT_EQ(found.Count(), static_cast<int>(photos));
 }
 
 TEST_F(FolderFinder, NamesItsLocation)

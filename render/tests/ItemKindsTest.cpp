@@ -15,6 +15,7 @@
 #include "kernel_files.h"
 #include "kernel_handles.h"
 #include "photodb/tests/PhotoFiles.h"
+#include "test_cut_photos.h"
 #include "test_oriented_photos.h"
 
 #include "RenderTestDir.h"
@@ -162,6 +163,70 @@ TEST_F(Kinds, APhotoThatCannotBeReadShowsTheIconOfItsTypeAndAGoneOneSaysSo)
     if (m_manager.GetDiskCache().GetCacheName(&cacheName, gonePath.c_str(), FALSE)) {
         EXPECT_FALSE(std::filesystem::exists(cacheName)) << cacheName;
     }
+}
+
+// A camera photo cut off in its picture data (a card pulled out during a
+// copy) showed the icon of a file that cannot be read: its thumbnail shows
+// what its data holds, the rest grey, as the view shows it. A camera's
+// embedded thumbnail, whole in the file's first bytes, serves as ever. One
+// cut where its picture data begins has nothing to show.
+TEST_F(Kinds, APhotoCutOffInItsPictureDataShowsWhatItHoldsAndTheRestGrey)
+{
+    const std::vector<BYTE> plain = lum::test::CameraLikeJpeg(1536, 1024, 23, false);
+    ASSERT_TRUE(lum::test::WriteJpegBytes(m_dir / "whole.jpg", plain));
+    WrapCoreForImage* whole = Photo(m_dir / "whole.jpg");
+    ASSERT_EQ(Render(whole), WM_THUMBNAIL_READY);
+    ASSERT_EQ(SizeOf(whole).cx, 72);
+    ASSERT_EQ(SizeOf(whole).cy, 48);
+    auto grey = [](COLORREF c) {
+        return std::abs(GetRValue(c) - 128) <= 2 && std::abs(GetGValue(c) - 128) <= 2 && std::abs(GetBValue(c) - 128) <= 2;
+    };
+    for (const double share : { 0.3, 0.7 }) {
+        SCOPED_TRACE(share);
+        const std::string path = m_dir / ("cut" + std::to_string(int(share * 100)) + ".jpg");
+        ASSERT_TRUE(lum::test::WriteJpegBytes(path, lum::test::CutJpeg(plain, share)));
+        WrapCoreForImage* cut = Photo(path);
+        ASSERT_EQ(Render(cut), WM_THUMBNAIL_READY);
+        EXPECT_EQ(SizeOf(cut).cx, 72) << "the photo's shape, not an icon's";
+        ASSERT_EQ(SizeOf(cut).cy, 48);
+        const TImage& picture = *cut->GetThumbnail();
+        const LONG lastWhole = LONG(share * 48) - 4, firstGrey = LONG(share * 48) + 4;
+        int topAsWhole = 0, greyBelow = 0, below = 0;
+        for (LONG x = 0; x < 72; ++x) {
+            for (LONG y = 0; y < lastWhole; ++y) {
+                const COLORREF a = Pixel(picture, x, y), b = Pixel(*whole->GetThumbnail(), x, y);
+                topAsWhole += std::abs(GetRValue(a) - GetRValue(b)) <= 3 && std::abs(GetGValue(a) - GetGValue(b)) <= 3;
+            }
+            for (LONG y = firstGrey; y < 48; ++y, ++below)
+                greyBelow += grey(Pixel(picture, x, y));
+        }
+        EXPECT_EQ(topAsWhole, 72 * lastWhole) << "the rows its data holds";
+        EXPECT_EQ(greyBelow, below) << "the rest grey";
+    }
+
+    // With a camera's letterboxed thumbnail: that one, the bars cut off.
+    const std::vector<BYTE> embedded = lum::test::CameraLikeJpeg(1536, 1024, 29, true);
+    ASSERT_TRUE(lum::test::WriteJpegBytes(m_dir / "cut-embedded.jpg", lum::test::CutJpeg(embedded, 0.3)));
+    WrapCoreForImage* withThumbnail = Photo(m_dir / "cut-embedded.jpg");
+    ASSERT_EQ(Render(withThumbnail), WM_THUMBNAIL_READY);
+    EXPECT_EQ(SizeOf(withThumbnail).cx, 72);
+    EXPECT_EQ(SizeOf(withThumbnail).cy, 48);
+    EXPECT_FALSE(grey(Pixel(*withThumbnail->GetThumbnail(), 36, 44)));
+
+    // Nothing of the picture: the icon of a file that cannot be read.
+    RenderTestDir::Write(m_dir / "broken.jpg", "\xFF\xD8 not really");
+    ASSERT_TRUE(lum::test::WriteJpegBytes(m_dir / "nothing.jpg", lum::test::CutJpeg(plain, 0)));
+    WrapCoreForImage* broken = Photo(m_dir / "broken.jpg");
+    WrapCoreForImage* nothing = Photo(m_dir / "nothing.jpg");
+    for (WrapCoreForImage* item : { broken, nothing })
+        ASSERT_EQ(Render(item), WM_THUMBNAIL_READY) << item->GetName();
+    ASSERT_EQ(SizeOf(nothing).cx, 72);
+    ASSERT_EQ(SizeOf(nothing).cy, 72);
+    int sameAsBroken = 0;
+    for (LONG y = 0; y < 72; ++y)
+        for (LONG x = 0; x < 72; ++x)
+            sameAsBroken += Pixel(*nothing->GetThumbnail(), x, y) == Pixel(*broken->GetThumbnail(), x, y);
+    EXPECT_EQ(sameAsBroken, 72 * 72);
 }
 
 TEST_F(Kinds, AThumbnailIsWrittenToItsCacheFileAndReadBackNextTime)

@@ -1,6 +1,9 @@
 // Damaged and hostile files: every decoder must answer "not decoded" without
 // crashing, reading out of bounds or allocating for a size it was lied to about.
+#include "JpegFixtures.h"
 #include "TestPictures.h"
+#include "duzo_preview.h"
+#include "test_cut_photos.h"
 #include "test_png_chunk.h"
 
 #include <gtest/gtest.h>
@@ -86,26 +89,113 @@ TEST(DamagedInputTest, TruncatedFilesAreNotDecoded)
     for (const Sample& s : Samples()) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(Decodes(s.bytes, s.bytes.size()));
+        // A JPEG cut off in its picture data shows what it holds (below).
+        const size_t end = std::string(s.name) == "jpeg" ? lum::test::PictureDataStart(s.bytes) + 1 : s.bytes.size() * 9 / 10;
         const size_t step = s.bytes.size() / 97 + 1;
-        for (size_t length = 0; length < s.bytes.size() * 9 / 10; length += step)
+        for (size_t length = 0; length < end; length += step)
             EXPECT_FALSE(Decodes(s.bytes, length)) << "length " << length;
+        EXPECT_FALSE(Decodes(s.bytes, end - 1)) << "length " << end - 1;
     }
 }
 
-TEST(DamagedInputTest, JpegWhoseScanEndsEarlyAtItsEndMarkerIsNotDecoded)
+// A camera photo cut off in its picture data (a card pulled out during a
+// copy) shows, as other viewers show it, what its data holds: the rows down
+// to where the data ends as the whole photo's, the rest grey; full size and
+// reduced, baseline and progressive, and a cut at the end marker of a scan
+// that ends early the same. The picture says it was cut short; the whole
+// photo's does not. A file that ends before a whole row of blocks of its
+// picture has nothing to show and is refused.
+TEST(DamagedInputTest, JpegCutOffInItsPictureDataShowsWhatItHoldsAndTheRestGrey)
 {
-    // Half the picture's data is gone, but the file still closes properly.
-    std::vector<BYTE> jpeg = Samples()[0].bytes;
-    size_t scan = 0;
-    for (size_t i = 2; i + 1 < jpeg.size() && !scan; ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
-            scan = i + 2 + ((size_t(jpeg[i + 2]) << 8) | jpeg[i + 3]);
-    ASSERT_GT(scan, 0u);
-    const size_t dataEnd = jpeg.size() - 2;
-    jpeg.erase(jpeg.begin() + std::ptrdiff_t((scan + dataEnd) / 2), jpeg.begin() + std::ptrdiff_t(dataEnd));
-    ASSERT_EQ(jpeg[jpeg.size() - 2], 0xFF);
-    ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
-    EXPECT_FALSE(Decodes(jpeg, jpeg.size()));
+    const std::vector<BYTE> baseline = lum::test::CameraLikeJpeg(1536, 1024, 17, true);
+    const TImage picture = lum::test::CameraLikePicture(1536, 1024, 17);
+    const std::vector<BYTE> progressive = WriteJpeg(picture, true, false, 92);
+    // A scan that ends early at the file's proper end marker: the data from
+    // halfway through the scan to the marker gone.
+    std::vector<BYTE> closed = baseline;
+    const size_t dataStart = lum::test::PictureDataStart(closed);
+    closed.erase(closed.begin() + std::ptrdiff_t((dataStart + closed.size() - 2) / 2), closed.end() - 2);
+    struct Case {
+        const char* name;
+        std::vector<BYTE> whole, cut;
+        double share; // of the rows expected whole
+    };
+    const Case cases[] = {
+        { "baseline at 30%", baseline, lum::test::CutJpeg(baseline, 0.3), 0.3 },
+        { "baseline at 70%", baseline, lum::test::CutJpeg(baseline, 0.7), 0.7 },
+        { "scan ended early at the end marker", baseline, closed, 0.5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TImage whole = Decode(c.whole);
+        ASSERT_TRUE(whole.IsValid());
+        EXPECT_EQ(whole.FindInt32("cut_short", 0), 0);
+        const TImage cut = Decode(c.cut);
+        ASSERT_TRUE(cut.IsValid()) << "refused";
+        EXPECT_EQ(cut.FindInt32("cut_short", 0), 1);
+        const lum::test::CutComparison compared = lum::test::CompareCut(whole, cut);
+        const LONG expected = LONG(c.share * 1024);
+        EXPECT_GT(compared.sameRows, expected - 1024 / 8) << "rows as the whole photo's";
+        EXPECT_LT(compared.sameRows, expected + 1024 / 8) << "rows as the whole photo's";
+        EXPECT_TRUE(compared.greyBelow) << "the rest grey";
+
+        // Reduced (a thumbnail's decode) the same, an eighth of the rows a block row.
+        TImage reduced;
+        ASSERT_GE(reduced.Open(c.cut.data(), DUZO_OPEN_MEMORY, LONGLONG(c.cut.size()), 0), 0);
+        ASSERT_GE(reduced.GetPreview(192, 128), 0);
+        EXPECT_EQ(reduced.GetWidth(), 192);
+        EXPECT_EQ(reduced.FindInt32("real_height", 0), 1024);
+        EXPECT_EQ(reduced.FindInt32("cut_short", 0), 1);
+        TImage wholeReduced;
+        ASSERT_GE(wholeReduced.Open(c.whole.data(), DUZO_OPEN_MEMORY, LONGLONG(c.whole.size()), 0), 0);
+        ASSERT_GE(wholeReduced.GetPreview(192, 128), 0);
+        const lum::test::CutComparison small = lum::test::CompareCut(wholeReduced, reduced, 2);
+        EXPECT_GT(small.sameRows, expected / 8 - 128 / 8);
+        EXPECT_TRUE(small.greyBelow);
+        // The same picture object decoding a whole file next says nothing of a cut.
+        ASSERT_GE(reduced.Open(c.whole.data(), DUZO_OPEN_MEMORY, LONGLONG(c.whole.size()), 0), 0);
+        ASSERT_GE(reduced.GetImage(0), 0);
+        EXPECT_EQ(reduced.FindInt32("cut_short", 0), 0);
+        // The view's decode says it too.
+        TImage view;
+        ASSERT_TRUE(DecodeJpegForView(c.cut.data(), c.cut.size(), 800, 600, &view));
+        EXPECT_EQ(view.FindInt32("cut_short", 0), 1);
+        TImage wholeView;
+        ASSERT_TRUE(DecodeJpegForView(c.whole.data(), c.whole.size(), 800, 600, &wholeView));
+        EXPECT_EQ(wholeView.FindInt32("cut_short", 0), 0);
+    }
+
+    // Progressive: the scans that came whole cover all of the picture, the
+    // one cut off refines only its upper part; nothing is grey.
+    const TImage wholeProgressive = Decode(progressive);
+    for (const double share : { 0.3, 0.7 }) {
+        SCOPED_TRACE(share);
+        const TImage cut = Decode(lum::test::CutJpeg(progressive, share));
+        ASSERT_TRUE(cut.IsValid());
+        EXPECT_EQ(cut.FindInt32("cut_short", 0), 1);
+        EXPECT_GT(Psnr(wholeProgressive, cut), 15.0) << "a coarser picture of the whole";
+    }
+
+    // A file without its end marker (some writers leave it out) shows its
+    // whole picture. It counts as cut short: the decoder reads ahead of the
+    // rows it makes and meets the end of the file before the last of them.
+    for (const std::vector<BYTE>& jpeg : { baseline, progressive }) {
+        const TImage whole = Decode(jpeg);
+        const TImage open = Decode(std::vector<BYTE>(jpeg.begin(), jpeg.end() - 2));
+        ASSERT_TRUE(open.IsValid());
+        EXPECT_TRUE(SamePixels(whole, open));
+    }
+
+    // Nothing of the picture: cut where its data begins, within the first
+    // row of blocks, or in the segments before it.
+    for (const std::vector<BYTE>& jpeg : { baseline, progressive }) {
+        const size_t start = lum::test::PictureDataStart(jpeg);
+        for (const size_t length : { start, start + 40, start - 1, start / 2, size_t(4) }) {
+            SCOPED_TRACE(length);
+            EXPECT_FALSE(Decodes(jpeg, length));
+            EXPECT_FALSE(Decode(std::vector<BYTE>(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(length))).IsValid());
+        }
+    }
 }
 
 TEST(DamagedInputTest, CorruptedBytesNeverCrash)

@@ -81,10 +81,11 @@ TEST(PreviewTest, InEighthsTheScaleIsTheSmallestEighthThatStillCoversTheFittedBo
         EXPECT_EQ(image.FindInt32("real_width"), 200);
         EXPECT_EQ(image.FindInt32("real_height"), 800);
     }
-    // Only a JPEG has scaled decodes; a damaged one leaves the picture untouched.
+    // Only a JPEG has scaled decodes; one with nothing of its picture (cut off
+    // where its data begins) leaves the picture untouched.
     const std::vector<BYTE> png = Encode(Smooth(64, 48), TImagePNG());
     std::vector<BYTE> cut = Encode(Smooth(400, 300), TImageJPEG(85));
-    cut.resize(cut.size() / 2);
+    cut.resize(lum::test::PictureDataStart(cut));
     TImage image;
     EXPECT_FALSE(DecodeJpegForView(png.data(), png.size(), 32, 32, &image));
     EXPECT_FALSE(DecodeJpegForView(cut.data(), cut.size(), 100, 100, &image));

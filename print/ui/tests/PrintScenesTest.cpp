@@ -18,6 +18,8 @@
 #include "uikit/UIWizardStepBar.h"
 #include "uikit/UIWizardStepButton.h"
 
+#include "test_cut_photos.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -139,12 +141,13 @@ TEST_F(PrintScenesTest, PhotosThatDoNotDecodeAreNamedBeforePrinting)
     WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
     const std::string red = WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30);
     const std::string blue = WritePhoto(m_photos.Path(), "5.jpg", 40, 60, 220);
-    // A camera-like photo, cut off in its picture data.
+    // A camera-like photo, cut off where its picture data begins (one cut
+    // further shows, and prints, what its data holds, the rest grey).
     const std::string cut = (m_photos.Path() / "2 cut.jpg").string();
     {
         const std::vector<BYTE> whole = lum::print::test::EncodeJpegOf(
             640, 480, [](int x, int y) { return std::array<BYTE, 3> { BYTE(x * 7 ^ y * 13), BYTE(x * y), BYTE(x + y * 3) }; });
-        lum::print::test::WriteBytes(cut, std::vector<BYTE>(whole.begin(), whole.begin() + long(whole.size() * 3 / 5)));
+        lum::print::test::WriteBytes(cut, std::vector<BYTE>(whole.begin(), whole.begin() + long(lum::test::PictureDataStart(whole))));
     }
     const std::string empty = (m_photos.Path() / "3 empty.jpg").string();
     lum::print::test::WriteBytes(empty, {});
