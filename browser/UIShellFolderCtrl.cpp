@@ -417,7 +417,9 @@ void UIShellFolderCtrl::WatchMissingPlaces()
             above = FolderOfFile(above);
         if (above.empty())
             continue;
-        HANDLE change = FindFirstChangeNotification(above.c_str(), FALSE, FILE_NOTIFY_CHANGE_DIR_NAME);
+        // File names too: a place may come back as a link to a folder.
+        HANDLE change = FindFirstChangeNotification(above.c_str(), FALSE,
+                                                    FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_FILE_NAME);
         if (change == INVALID_HANDLE_VALUE || !change)
             continue;
         m_placeWatches.push_back({ WithoutFinalSlash(path), change });

@@ -585,8 +585,9 @@ HTREEITEM PlaceItem(UIShellFolderCtrl& tree, const std::string& path)
 
 // The Pictures folder shown, renamed away by another program: the list and
 // the folder pane go to the home folder, and the pane's Pictures place goes.
-// Renamed back, the place comes back, whatever folder is shown by then, and
-// what the pane has chosen stays chosen.
+// When the folder comes back (renamed back, or a link to a folder put in its
+// place), so does the place, whatever folder is shown by then, and what the
+// pane has chosen stays chosen.
 TEST_F(BrowseSceneTest, ThePicturesPlaceComesBackToTheFolderPaneWithItsFolder)
 {
     std::string pictures = AppEnv::Instance()->GetMyPicturesPath();
@@ -600,45 +601,51 @@ TEST_F(BrowseSceneTest, ThePicturesPlaceComesBackToTheFolderPaneWithItsFolder)
         ~PutBack()
         {
             std::error_code ignored;
+            if (fs::is_symlink(to))
+                fs::remove(to, ignored);
             if (fs::exists(from) && !fs::exists(to))
                 fs::rename(from, to, ignored);
         }
     } putBack { away, pictures };
     UIShellFolderCtrl& tree = *m_scene->GetShellTree();
-    m_scene->Navigate(pictures.c_str(), TRUE, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return tree.GetItemPath(tree.GetSelectedItem()) == pictures; }));
-    browsertest::Settle(300); // the folder watcher turns to the folder
-    ASSERT_NE(PlaceItem(tree, pictures), nullptr);
+    const struct {
+        const char* how;
+        bool elsewhere; // another folder shown when it comes back
+        bool link;
+    } cases[] = {
+        { "renamed back while the home folder shows", false, false },
+        { "renamed back while another folder shows", true, false },
+        { "a link in its place", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        m_scene->Navigate(pictures.c_str(), TRUE, nullptr);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return tree.GetItemPath(tree.GetSelectedItem()) == pictures; }));
+        browsertest::Settle(300); // the folder watcher turns to the folder
+        ASSERT_NE(PlaceItem(tree, pictures), nullptr);
 
-    fs::rename(pictures, away);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_scene->GetCurrentUri() == home; })) << m_scene->GetCurrentUri();
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return PlaceItem(tree, pictures) == nullptr; })) << "the place goes";
-    browsertest::Settle(300);
+        fs::rename(pictures, away);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return m_scene->GetCurrentUri() == home; }))
+            << m_scene->GetCurrentUri();
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return PlaceItem(tree, pictures) == nullptr; })) << "the place goes";
+        const std::string shown = c.elsewhere ? m_folder.path() : home;
+        if (c.elsewhere) {
+            m_scene->Navigate(shown.c_str(), TRUE, nullptr);
+            ASSERT_TRUE(browsertest::PumpUntil([&] { return tree.GetItemPath(tree.GetSelectedItem()) == shown; }));
+        }
+        browsertest::Settle(300);
 
-    // Back while the home folder is shown: its list sees the folder come.
-    fs::rename(away, pictures);
-    EXPECT_TRUE(browsertest::PumpUntil([&] { return PlaceItem(tree, pictures) != nullptr; }, 5000))
-        << "the place comes back";
-    EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), home);
-    EXPECT_EQ(m_scene->GetCurrentUri(), home);
-    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-pictures-place-back");
-
-    // Back while another folder is shown.
-    m_scene->Navigate(pictures.c_str(), TRUE, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return tree.GetItemPath(tree.GetSelectedItem()) == pictures; }));
-    browsertest::Settle(300);
-    fs::rename(pictures, away);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_scene->GetCurrentUri() == home; })) << m_scene->GetCurrentUri();
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return PlaceItem(tree, pictures) == nullptr; })) << "the place goes";
-    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return tree.GetItemPath(tree.GetSelectedItem()) == m_folder.path(); }));
-    browsertest::Settle(300);
-    fs::rename(away, pictures);
-    EXPECT_TRUE(browsertest::PumpUntil([&] { return PlaceItem(tree, pictures) != nullptr; }, 5000))
-        << "the place comes back";
-    browsertest::Settle(300);
-    EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), m_folder.path()) << "the folder chosen stays chosen";
-    EXPECT_EQ(m_scene->GetCurrentUri(), m_folder.path()) << "nothing was chosen anew";
+        if (c.link)
+            fs::create_directory_symlink(away, pictures);
+        else
+            fs::rename(away, pictures);
+        EXPECT_TRUE(browsertest::PumpUntil([&] { return PlaceItem(tree, pictures) != nullptr; }, 5000))
+            << "the place comes back";
+        browsertest::Settle(300);
+        EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), shown) << "the folder chosen stays chosen";
+        EXPECT_EQ(m_scene->GetCurrentUri(), shown) << "nothing was chosen anew";
+        browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-pictures-place-back");
+    }
 }
 
 // Back (or Forward) to a folder removed since it was shown goes to the
