@@ -432,13 +432,14 @@ void UIShellFolderCtrl::WatchMissingPlaces()
 
 void UIShellFolderCtrl::CheckMissingPlaces()
 {
-    // The first tick after the watches were made looks without a change: a
-    // place that came back while they were being made is not missed.
-    bool changed = m_placeFirstLook;
-    m_placeFirstLook = false;
+    bool changed = false;
     for (const PlaceWatch& watch : m_placeWatches)
         changed = WaitForSingleObject(watch.change, 0) == WAIT_OBJECT_0 || changed;
-    if (!changed)
+    // The first tick after the watches were made looks without a change: a
+    // place that came back while they were being made is not missed.
+    const bool look = changed || m_placeFirstLook;
+    m_placeFirstLook = false;
+    if (!look)
         return;
     bool back = false;
     for (const PlaceWatch& watch : m_placeWatches)
@@ -446,7 +447,8 @@ void UIShellFolderCtrl::CheckMissingPlaces()
     if (!back) {
         // Something else changed there, or a folder above the place came
         // back first: watched anew, nearer to the place where it can be.
-        WatchMissingPlaces();
+        if (changed)
+            WatchMissingPlaces();
         return;
     }
     // The desktop is read again with the folders that were open; the folder

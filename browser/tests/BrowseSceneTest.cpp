@@ -633,7 +633,9 @@ TEST_F(BrowseSceneTest, ThePicturesPlaceComesBackToTheFolderPaneWithItsFolder)
             m_scene->Navigate(shown.c_str(), TRUE, nullptr);
             ASSERT_TRUE(browsertest::PumpUntil([&] { return tree.GetItemPath(tree.GetSelectedItem()) == shown; }));
         }
-        browsertest::Settle(300);
+        // Long enough for the pane to have looked once and found it missing:
+        // what follows is told by the watch alone.
+        browsertest::Settle(1200);
 
         if (c.link)
             fs::create_directory_symlink(away, pictures);
