@@ -239,7 +239,7 @@ TEST_F(FirstScene, AFolderRegisteredByAHandOverIsShownByTheBrowser)
         uitest::Pump();
     };
     values.SetString("Current URI", "/photos/before");
-    registerFolder("Lighthouse");
+    registerFolder("Breakwater");
     std::string uri;
     values.GetString("Current URI", uri);
     EXPECT_EQ(uri.rfind("KEY://", 0), 0u) << uri;
