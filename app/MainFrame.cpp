@@ -207,13 +207,22 @@ BOOL CMainFrame::RegisterFolder(const char* folder)
     // learn of it as of any change to the index.
     if (ApplicationStack* stack = ApplicationStack::GetInstance())
         stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+    CString uri;
     if (keyword != 0) {
         const int parentId = library->GetKeywordID(parent.c_str(), TRUE);
-        CString uri;
         uri.Format("KEY://%d/%d", parentId, keyword);
         Values().SetString("Current URI", uri);
     }
+    // The browser opens on the new keyword: one made anew reads "Current
+    // URI" as it starts, but one already shown (a second start while the
+    // user browses) is not made again and is told to go there.
+    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
+    const bool browsing = InGroup(scenes::kBrowse.group) && manager->GetCurrentScene()
+        && strcasecmp(manager->GetCurrentScene(), scenes::kBrowse.scene) == 0;
     ChangeScene(scenes::kBrowse);
+    if (browsing && !uri.IsEmpty())
+        if (SceneWnd* browser = manager->GetCurrentSceneWnd(); browser && browser->GetSafeHwnd())
+            browser->SendMessage(WM_NAVIGATE_URI, reinterpret_cast<WPARAM>(static_cast<LPCSTR>(uri)), 0);
     return TRUE;
 }
 

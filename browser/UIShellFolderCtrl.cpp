@@ -13,6 +13,8 @@
 #include "afxmsg.h"
 #include "kernel_files.h"
 #include "kernel_locale.h"
+#include "kernel_notify.h"
+#include "kernel_sync.h"
 #include "kernel_system.h"
 #include "shell.h"
 #include "shell_folder.h"
@@ -165,6 +167,7 @@ void UIShellFolderCtrl::OnDestroy()
     if (m_timer)
         KillTimer(m_timer);
     m_timer = 0;
+    StopPlaceWatches();
     // The items' folders go with them.
     DeleteAllItems();
     m_desktop = nullptr;
@@ -372,7 +375,94 @@ BOOL UIShellFolderCtrl::FillChildren(HTREEITEM item)
     }
     SendMessage(WM_SETREDRAW, TRUE);
     Invalidate(FALSE);
+    if (item == GetRootItem())
+        WatchMissingPlaces();
     return TRUE;
+}
+
+// ---- the desktop's places
+
+void UIShellFolderCtrl::StopPlaceWatches()
+{
+    for (const PlaceWatch& watch : m_placeWatches)
+        FindCloseChangeNotification(watch.change);
+    m_placeWatches.clear();
+    if (m_placeTimer && m_hWnd)
+        KillTimer(m_placeTimer);
+    m_placeTimer = 0;
+}
+
+void UIShellFolderCtrl::WatchMissingPlaces()
+{
+    StopPlaceWatches();
+    HTREEITEM top = GetRootItem();
+    if (!top || !m_hWnd)
+        return;
+    // The places the desktop lists when their folders exist. One renamed or
+    // removed by another program left the desktop's items when they were
+    // last read; nothing else would read them again when it comes back.
+    for (int place : { CSIDL_PROFILE, CSIDL_MYPICTURES, CSIDL_PERSONAL }) {
+        char path[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPath(m_hWnd, place, nullptr, 0, path)) || !path[0])
+            continue;
+        bool listed = false;
+        for (HTREEITEM child = GetChildItem(top); child && !listed; child = GetNextSiblingItem(child))
+            listed = SamePath(GetItemPath(child), path);
+        if (listed)
+            continue;
+        // It comes back as a folder made or renamed into one above it: the
+        // nearest that exists (its parent, unless that is gone too).
+        std::string above = FolderOfFile(path);
+        while (!above.empty() && above != "/" && !PathUtil().Exists(above.c_str()))
+            above = FolderOfFile(above);
+        if (above.empty())
+            continue;
+        // File names too: a place may come back as a link to a folder.
+        HANDLE change = FindFirstChangeNotification(above.c_str(), FALSE,
+                                                    FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_FILE_NAME);
+        if (change == INVALID_HANDLE_VALUE || !change)
+            continue;
+        m_placeWatches.push_back({ WithoutFinalSlash(path), change });
+    }
+    if (!m_placeWatches.empty()) {
+        m_placeFirstLook = true;
+        m_placeTimer = SetTimer(kPlaceTimer, kPlaceCheckDelay, nullptr);
+    }
+}
+
+void UIShellFolderCtrl::CheckMissingPlaces()
+{
+    bool changed = false;
+    for (const PlaceWatch& watch : m_placeWatches)
+        changed = WaitForSingleObject(watch.change, 0) == WAIT_OBJECT_0 || changed;
+    // The first tick after the watches were made looks without a change: a
+    // place that came back while they were being made is not missed.
+    const bool look = changed || m_placeFirstLook;
+    m_placeFirstLook = false;
+    if (!look)
+        return;
+    bool back = false;
+    for (const PlaceWatch& watch : m_placeWatches)
+        back = back || PathUtil().Exists(watch.place.c_str());
+    if (!back) {
+        // Something else changed there, or a folder above the place came
+        // back first: watched anew, nearer to the place where it can be.
+        if (changed)
+            WatchMissingPlaces();
+        return;
+    }
+    // The desktop is read again with the folders that were open; the folder
+    // chosen stays chosen, without a report (nothing was chosen anew).
+    const std::string selected = GetItemPath(GetSelectedItem());
+    SendMessage(WM_SETREDRAW, FALSE);
+    Refresh();
+    if (HTREEITEM again = FindItemByPath(selected.c_str())) {
+        m_suppressReports = TRUE;
+        SelectItem(again);
+        m_suppressReports = FALSE;
+    }
+    SendMessage(WM_SETREDRAW, TRUE);
+    Invalidate(FALSE);
 }
 
 void UIShellFolderCtrl::OnItemExpanding(NMHDR* notification, LRESULT* result)
@@ -428,6 +518,8 @@ void UIShellFolderCtrl::OnTimer(UINT_PTR id)
         const std::string path = GetItemPath(GetSelectedItem());
         if (!path.empty() && PathUtil().Exists(path.c_str()) && path != m_currentPath)
             ReportPath(path);
+    } else if (id == kPlaceTimer) {
+        CheckMissingPlaces();
     }
     CTreeCtrl::OnTimer(id);
 }

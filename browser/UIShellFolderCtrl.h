@@ -26,6 +26,11 @@ class UIShellFolderCtrl : public CTreeCtrl, public UIDropTargetHandler {
 public:
     static constexpr UINT_PTR kSelectionTimer = 350;
     static constexpr UINT kSelectionDelay = 500;
+    // While one of the desktop's own places (the home folder, Pictures,
+    // Documents) is gone, the folder it would come back in is watched, and
+    // the watch looked at this often.
+    static constexpr UINT_PTR kPlaceTimer = 351;
+    static constexpr UINT kPlaceCheckDelay = 500;
 
     UIShellFolderCtrl();
     ~UIShellFolderCtrl() override;
@@ -100,6 +105,12 @@ private:
     HTREEITEM SearchBelow(HTREEITEM item, const std::string& target);
     HTREEITEM SearchFrom(HTREEITEM item, const std::string& target, bool network);
     void ReportPath(const std::string& path);
+    // Watches, for each of the desktop's places missing from its items, the
+    // nearest folder above it that exists; none when every place is there.
+    void WatchMissingPlaces();
+    void StopPlaceWatches();
+    // A watched folder changed: a place that is back is read into the tree.
+    void CheckMissingPlaces();
     BOOL HandleDroppedFiles(COleDataObject* data, DROPEFFECT effect, HTREEITEM target);
 
     Node* m_desktop { nullptr };
@@ -111,6 +122,13 @@ private:
     HTREEITEM m_dragItem { nullptr };
     int m_folderIcon { -1 };
     int m_openFolderIcon { -1 };
+    struct PlaceWatch {
+        std::string place; // the missing place
+        HANDLE change;     // on the nearest folder above it that exists
+    };
+    std::vector<PlaceWatch> m_placeWatches;
+    UINT_PTR m_placeTimer { 0 };
+    bool m_placeFirstLook { false };
     UIDropTargetAdapter m_dropTarget;
     std::unique_ptr<ScrollBarPainter> m_scrollPainter;
 };

@@ -22,6 +22,8 @@
 namespace {
 
 int g_autoImports = 0;
+// The locations the scenes were told to go to (WM_NAVIGATE_URI).
+std::vector<std::string> g_navigations;
 
 class RecordingScene : public SceneWnd {
 protected:
@@ -30,11 +32,17 @@ protected:
         ++g_autoImports;
         return 0;
     }
+    afx_msg LRESULT OnNavigateUri(WPARAM wParam, LPARAM)
+    {
+        g_navigations.emplace_back(wParam ? reinterpret_cast<const char*>(wParam) : "(none)");
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(RecordingScene, SceneWnd)
     ON_MESSAGE(WM_START_AUTO_IMPORT, OnStartAutoImport)
+    ON_MESSAGE(WM_NAVIGATE_URI, OnNavigateUri)
 END_MESSAGE_MAP()
 
 class PlainScene : public SceneInterface {
@@ -92,6 +100,7 @@ protected:
         }
         m_app.reset();
         g_autoImports = 0;
+        g_navigations.clear();
     }
     uitest::PrivateRegistry m_registry;
     std::unique_ptr<AppWithScenes> m_app;
@@ -210,6 +219,43 @@ TEST_F(FirstScene, AFolderRegisteredByAHandOverIsAnnouncedAsAnIndexChange)
     for (WPARAM sender : tree.senders)
         EXPECT_NE(reinterpret_cast<HWND>(sender), tree.GetSafeHwnd());
     tree.DestroyWindow();
+}
+
+// A folder registered by a second start opens the browser on its new
+// keyword: a browser made anew by the switch reads it from "Current URI", and
+// one already shown, which the switch leaves as it is, is told to go there.
+TEST_F(FirstScene, AFolderRegisteredByAHandOverIsShownByTheBrowser)
+{
+    EXPECT_EQ(Start({}), "BROWSE/BROWSE_FILES");
+    GlobalValues& values = CLumarchiveSceneManager::Existing()->GetValues();
+    DWORD thread = 0x72000010;
+    auto registerFolder = [&](const std::string& name) {
+        const std::string folder = apptest::NewFolder("Registered") + "/" + name;
+        std::filesystem::create_directories(folder);
+        LumarchiveCommandLineInfo line;
+        line.m_regist = { TRUE, folder.c_str() };
+        ASSERT_TRUE(second_start::WriteHandOff(line, second_start::HandOffPath(thread)));
+        EXPECT_EQ(m_app->m_pMainWnd->SendMessage(WM_SECOND_INSTANCE_ARGS, 0, thread++), TRUE);
+        uitest::Pump();
+    };
+    values.SetString("Current URI", "/photos/before");
+    registerFolder("Breakwater");
+    std::string uri;
+    values.GetString("Current URI", uri);
+    EXPECT_EQ(uri.rfind("KEY://", 0), 0u) << uri;
+    EXPECT_EQ(Current(), "BROWSE/BROWSE_FILES");
+    EXPECT_EQ(g_navigations, std::vector<std::string> { uri }) << "the browser shown goes to the keyword";
+
+    // From the viewer the switch makes the browser, which reads the keyword.
+    g_navigations.clear();
+    CLumarchiveSceneManager::Existing()->ChangeScene(scenes::kView);
+    ASSERT_EQ(Current(), "VIEWER/VIEW");
+    registerFolder("Harbour wall");
+    EXPECT_EQ(Current(), "BROWSE/BROWSE_FILES");
+    std::string second;
+    values.GetString("Current URI", second);
+    EXPECT_NE(second, uri) << "a keyword of its own";
+    EXPECT_TRUE(g_navigations.empty()) << "nothing told twice";
 }
 
 } // namespace

@@ -573,6 +573,83 @@ TEST_F(BrowseSceneTest, AFolderThatAnotherProgramTakesAwayLeavesTheTreeAndListTo
     EXPECT_EQ(tree.FindItemByPath(moved.c_str()), nullptr);
 }
 
+// The item of one of the desktop's places (the home folder, Pictures,
+// Documents) at the top of the folder pane, beside the computer.
+HTREEITEM PlaceItem(UIShellFolderCtrl& tree, const std::string& path)
+{
+    for (HTREEITEM child = tree.GetChildItem(tree.GetRootItem()); child; child = tree.GetNextSiblingItem(child))
+        if (tree.GetItemPath(child) == path)
+            return child;
+    return nullptr;
+}
+
+// The Pictures folder shown, renamed away by another program: the list and
+// the folder pane go to the home folder, and the pane's Pictures place goes.
+// When the folder comes back (renamed back, or a link to a folder put in its
+// place), so does the place, whatever folder is shown by then, and what the
+// pane has chosen stays chosen.
+TEST_F(BrowseSceneTest, ThePicturesPlaceComesBackToTheFolderPaneWithItsFolder)
+{
+    std::string pictures = AppEnv::Instance()->GetMyPicturesPath();
+    while (pictures.size() > 1 && pictures.back() == '/')
+        pictures.pop_back();
+    const std::string home = fs::path(pictures).parent_path().string();
+    const std::string away = pictures + " (renamed)";
+    ASSERT_TRUE(fs::is_directory(pictures));
+    struct PutBack {
+        std::string from, to;
+        ~PutBack()
+        {
+            std::error_code ignored;
+            if (fs::is_symlink(to))
+                fs::remove(to, ignored);
+            if (fs::exists(from) && !fs::exists(to))
+                fs::rename(from, to, ignored);
+        }
+    } putBack { away, pictures };
+    UIShellFolderCtrl& tree = *m_scene->GetShellTree();
+    const struct {
+        const char* how;
+        bool elsewhere; // another folder shown when it comes back
+        bool link;
+    } cases[] = {
+        { "renamed back while the home folder shows", false, false },
+        { "renamed back while another folder shows", true, false },
+        { "a link in its place", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        m_scene->Navigate(pictures.c_str(), TRUE, nullptr);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return tree.GetItemPath(tree.GetSelectedItem()) == pictures; }));
+        browsertest::Settle(300); // the folder watcher turns to the folder
+        ASSERT_NE(PlaceItem(tree, pictures), nullptr);
+
+        fs::rename(pictures, away);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return m_scene->GetCurrentUri() == home; }))
+            << m_scene->GetCurrentUri();
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return PlaceItem(tree, pictures) == nullptr; })) << "the place goes";
+        const std::string shown = c.elsewhere ? m_folder.path() : home;
+        if (c.elsewhere) {
+            m_scene->Navigate(shown.c_str(), TRUE, nullptr);
+            ASSERT_TRUE(browsertest::PumpUntil([&] { return tree.GetItemPath(tree.GetSelectedItem()) == shown; }));
+        }
+        // Long enough for the pane to have looked once and found it missing:
+        // what follows is told by the watch alone.
+        browsertest::Settle(1200);
+
+        if (c.link)
+            fs::create_directory_symlink(away, pictures);
+        else
+            fs::rename(away, pictures);
+        EXPECT_TRUE(browsertest::PumpUntil([&] { return PlaceItem(tree, pictures) != nullptr; }, 5000))
+            << "the place comes back";
+        browsertest::Settle(300);
+        EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem()), shown) << "the folder chosen stays chosen";
+        EXPECT_EQ(m_scene->GetCurrentUri(), shown) << "nothing was chosen anew";
+        browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-pictures-place-back");
+    }
+}
+
 // Back (or Forward) to a folder removed since it was shown goes to the
 // nearest folder still there, not to an empty list of a folder that is gone.
 TEST_F(BrowseSceneTest, BackToAFolderRemovedMeanwhileGoesToItsNearestParent)

@@ -12,7 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +174,97 @@ TEST_F(ShellFolderTree, AVolumeMountedMeanwhileAppearsUnderTheComputer)
     m_tree.EnsureVisible(volume);
     lum::user::PumpUntilIdle();
     browsertest::SaveShot(m_frame.m_hWnd, "shell-tree-volume");
+}
+
+// `source` mounted on `point` (a bind mount, as a second disk or a folder of
+// one is mounted) in a mount namespace of this thread's own; why not, else.
+std::string PrivateMount(const std::string& source, const std::string& point)
+{
+    static const bool ownNamespace
+        = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!ownNamespace)
+        return std::string("a mount namespace of its own: ") + std::strerror(errno);
+    if (mount(source.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return std::string("a bind mount: ") + std::strerror(errno);
+    return {};
+}
+
+// The superuser's right to read any folder set aside for this thread while
+// the object lives, so that a folder's permissions deny its listing as they
+// do to any user.
+class NoReadOverride {
+public:
+    NoReadOverride()
+    {
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        if (syscall(SYS_capget, &header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = { m_saved[0], m_saved[1] };
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_lowered = syscall(SYS_capset, &header, lowered) == 0;
+    }
+    ~NoReadOverride()
+    {
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        if (m_lowered)
+            syscall(SYS_capset, &header, m_saved);
+    }
+    NoReadOverride(const NoReadOverride&) = delete;
+    NoReadOverride& operator=(const NoReadOverride&) = delete;
+
+private:
+    __user_cap_data_struct m_saved[2] {};
+    bool m_lowered { false };
+};
+
+// A mounted folder is shown openable before it is read (a volume is not
+// touched until the user opens it). Opened, one that holds no folder (an
+// empty disk) or whose listing is denied shows no "+" any more.
+TEST_F(ShellFolderTree, AMountedFolderWithNothingToOpenLosesItsPlusOnceOpened)
+{
+    const std::string disks = MakeFolder("disks");
+    const struct {
+        const char* name;
+        bool denied;
+    } cases[] = { { "empty", false }, { "denied", true } };
+    std::vector<std::string> points;
+    for (const auto& c : cases) {
+        const std::string source = MakeFolder(std::string("source-") + c.name);
+        fs::create_directory(source + "/inner"); // a folder only those who may list it see
+        if (!c.denied)
+            fs::remove(source + "/inner");
+        const std::string point = MakeFolder(std::string("disks/") + c.name);
+        const std::string why = PrivateMount(source, point);
+        if (!why.empty()) {
+            GTEST_SKIP() << "SKIPPED LOUDLY: no mounted folder to open: " << why;
+        }
+        points.push_back(point);
+        if (c.denied) {
+            ASSERT_EQ(::chmod(source.c_str(), 0311), 0);
+        }
+    }
+    NoReadOverride asAnyUser;
+    HTREEITEM parent = m_tree.FindPath(disks.c_str());
+    ASSERT_NE(parent, nullptr);
+    m_tree.Expand(parent, TVE_EXPAND);
+    m_tree.SetFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HTREEITEM item = ChildNamed(parent, c.name);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(m_tree.ItemHasChildren(item)) << "not read before it is opened";
+        // Opened as the user opens it: chosen, then Right.
+        m_tree.SelectItem(item);
+        lum::user::PumpUntilIdle();
+        lum::user::InjectKey(VK_RIGHT, true);
+        lum::user::InjectKey(VK_RIGHT, false);
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(m_tree.GetChildItem(item), nullptr);
+        EXPECT_FALSE(m_tree.ItemHasChildren(item)) << "nothing to open: no \"+\"";
+        browsertest::SaveShot(m_frame.m_hWnd, std::string("shell-tree-opened-") + c.name);
+    }
+    for (const std::string& point : points)
+        umount2(point.c_str(), MNT_DETACH);
 }
 
 TEST(ShellFolderDropRules, SameVolumeMovesOtherVolumeCopiesAndKeysDecide)
