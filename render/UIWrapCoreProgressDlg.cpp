@@ -160,7 +160,8 @@ BOOL UIWrapCoreProgressDlg::OnInitDialog()
         m_worker = std::thread([this] { RunMakeReady(); });
     else
         m_worker = std::thread([this] { RunUpload(); });
-    return TRUE;
+    // Beside its owner the dialog takes no focus: the keys stay the owner's.
+    return m_beside ? FALSE : TRUE;
 }
 
 void UIWrapCoreProgressDlg::RunMakeReady()
@@ -290,6 +291,7 @@ LRESULT UIWrapCoreProgressDlg::OnStop(WPARAM, LPARAM)
 
 INT_PTR UIWrapCoreProgressDlg::RunBeside(HWND owner, const std::function<void(HWND dialog)>& created)
 {
+    m_beside = true;
     m_ended = false;
     m_result = -1;
     HWND top = owner ? ::GetAncestor(owner, GA_ROOT) : nullptr;

@@ -123,7 +123,8 @@ private:
     bool m_hideCancel { false };
     // Stopped by its runner: the end tells no failure.
     std::atomic<bool> m_stopped { false };
-    // RunBeside's loop: set at the batch's end, with the result.
+    // Run by RunBeside; its loop ends at the batch's end, with the result.
+    bool m_beside { false };
     bool m_ended { false };
     INT_PTR m_result { -1 };
 

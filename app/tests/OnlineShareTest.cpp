@@ -445,7 +445,8 @@ TEST_F(OnlineShare, AlbumsOpenedInTurnWhileAThumbnailIsInTransferGetEveryThumbna
 // An album of camera-sized photos opened in the view scene: three quick taps
 // on Next (press and release, 50 ms apart) while a photo is still being
 // fetched from the service are three steps, as they are for photos on the
-// disk, and the photo they end on is fetched and shown whole.
+// disk, a key steps as well, and the photo they end on is fetched and shown
+// whole.
 TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
 {
     GlimmerpostService::AllowRestart();
@@ -566,6 +567,18 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
     ::GetWindowRect(main->GetSafeHwnd(), &screen);
     lum::user::SaveTestPicture(lum::user::GrabScreenPixels(screen), "viewer-online-quick-taps");
     EXPECT_EQ(viewer->GetCurrentIndex(), 4) << "one step a tap";
+    // The fetch's dialog took neither the input nor the focus: a key steps too.
+    // (The keys are the scene's before any window's, as the program's own
+    // loop hands them over.)
+    lum::user::InjectKey(VK_LEFT, true);
+    lum::user::InjectKey(VK_LEFT, false);
+    for (MSG msg {}; ::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);) {
+        if (!app.PreTranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+    }
+    EXPECT_EQ(viewer->GetCurrentIndex(), 3) << "Left, back one";
     EXPECT_TRUE(apptest::WaitFor(
         [&] {
             uitest::Pump();
@@ -580,8 +593,8 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
         },
         500);
     lum::user::SaveTestPicture(lum::user::GrabWindowPixels(main->GetSafeHwnd()), "viewer-online-after-taps");
-    EXPECT_EQ(viewer->GetCurrentIndex(), 4);
-    EXPECT_GT(CountNear(viewer->GetView().GetSafeHwnd(), palette[4]), 10000) << "photo 4 on show";
+    EXPECT_EQ(viewer->GetCurrentIndex(), 3);
+    EXPECT_GT(CountNear(viewer->GetView().GetSafeHwnd(), palette[3]), 10000) << "photo 3 on show";
 
     main->PostMessage(WM_CLOSE);
     EXPECT_EQ(app.Run(), 0);
