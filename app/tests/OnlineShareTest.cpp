@@ -48,7 +48,12 @@ public:
 
 class ShareApp : public CLumarchiveApp {
 public:
-    int DoMessageBox(LPCSTR, UINT, UINT) override { return IDOK; }
+    int DoMessageBox(LPCSTR, UINT, UINT) override
+    {
+        ++messages;
+        return IDOK;
+    }
+    std::atomic<int> messages { 0 };
 };
 
 // Windows that keep the item numbers of the ready notices sent to the relay
@@ -570,14 +575,17 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
     // The fetch's dialog took neither the input nor the focus: a key steps too.
     // (The keys are the scene's before any window's, as the program's own
     // loop hands them over.)
-    lum::user::InjectKey(VK_LEFT, true);
-    lum::user::InjectKey(VK_LEFT, false);
-    for (MSG msg {}; ::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);) {
-        if (!app.PreTranslateMessage(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
+    const auto press = [&](UINT key) {
+        lum::user::InjectKey(key, true);
+        lum::user::InjectKey(key, false);
+        for (MSG msg {}; ::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);) {
+            if (!app.PreTranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessage(&msg);
+            }
         }
-    }
+    };
+    press(VK_LEFT);
     EXPECT_EQ(viewer->GetCurrentIndex(), 3) << "Left, back one";
     EXPECT_TRUE(apptest::WaitFor(
         [&] {
@@ -595,6 +603,29 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
     lum::user::SaveTestPicture(lum::user::GrabWindowPixels(main->GetSafeHwnd()), "viewer-online-after-taps");
     EXPECT_EQ(viewer->GetCurrentIndex(), 3);
     EXPECT_GT(CountNear(viewer->GetView().GetSafeHwnd(), palette[3]), 10000) << "photo 3 on show";
+
+    // Back to the photo list while photo 2 is fetched: the scene goes, its
+    // fetch given up, and no failure is told.
+    const int asked = wholeAsked.load();
+    press(VK_LEFT);
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return wholeAsked.load() > asked;
+        },
+        10000))
+        << "the fetch of photo 2 began";
+    CWnd* photoList = viewer->GetToolButton(ID_VIEW_BACK_TO_BROWSER);
+    ASSERT_NE(photoList, nullptr);
+    uitest::Click(photoList->GetSafeHwnd(), { 10, 10 });
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return std::string(manager->GetCurrentGroup()) != "VIEWER";
+        },
+        10000))
+        << "back to the photo list";
+    EXPECT_EQ(app.messages.load(), 0) << "a fetch given up is no failure to tell";
 
     main->PostMessage(WM_CLOSE);
     EXPECT_EQ(app.Run(), 0);
