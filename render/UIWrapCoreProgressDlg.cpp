@@ -299,6 +299,9 @@ INT_PTR UIWrapCoreProgressDlg::RunBeside(HWND owner, const std::function<void(HW
         return -1;
     if (created)
         created(m_hWnd);
+    // Shown without being made the active window, by the program or by the
+    // window manager: the keys stay the owner's.
+    ModifyStyleEx(0, WS_EX_NOACTIVATE);
     ShowWindow(SW_SHOWNOACTIVATE);
     MSG msg {};
     while (!m_ended && m_hWnd) {
