@@ -26,6 +26,8 @@ ViewerImageLoader::~ViewerImageLoader()
         lum::MutexLock hold(m_lock);
         m_stop = true;
         m_work.NotifyAll();
+        // A photo being fetched is given up: the user has left it.
+        UIWrapCoreProgressDlg::Stop(m_fetching);
     }
     if (m_thread.joinable())
         m_thread.join();
@@ -246,18 +248,35 @@ void ViewerImageLoader::Run()
         hold.Unlock();
         WrapCore* item = request.item.Get();
         if (!item->IsReady()) {
-            // An online photo is fetched first, behind the batch dialog on this thread.
+            // An online photo is fetched first, the batch dialog on this
+            // thread showing its progress over the window without holding
+            // the window: the user may step on meanwhile. The photo is
+            // fetched to its end all the same (it is ready when the user comes
+            // back to it), but decoded only if it is still on show.
             WrapCoreList one;
             one.Add(item);
             UIWrapCoreProgressDlg ready(&one, nullptr);
             ready.SetHideCancel(TRUE);
-            ready.DoModal();
+            ready.RunBeside(m_window, [this](HWND dialog) {
+                lum::MutexLock fetching(m_lock);
+                m_fetching = dialog;
+                if (m_stop)
+                    UIWrapCoreProgressDlg::Stop(dialog);
+            });
+            {
+                lum::MutexLock fetching(m_lock);
+                m_fetching = nullptr;
+            }
         }
-        TImage* image = LoadViewerImage(item->GetPath(), request.view);
-        m_decodes.fetch_add(1);
+        const bool shown = request.index == m_current.load();
+        TImage* image = shown ? LoadViewerImage(item->GetPath(), request.view) : nullptr;
+        if (shown)
+            m_decodes.fetch_add(1);
         hold.Lock();
         m_decoding = false;
         m_work.NotifyAll();
+        if (!shown)
+            continue; // stepped past while it was fetched
         if (!image) {
             // Told too, so that the window shows the photo cannot be shown.
             ::PostMessage(m_window, WM_IMAGE_LOADED, 0, request.index);

@@ -9,6 +9,12 @@
 // last ones at the end) are deleted by the loader. The index is the window's
 // number for the photo on show, which need not be its place in the list.
 //
+// A photo not at hand yet (an online album's) is fetched first on the
+// loader's thread, the batch dialog showing the progress over the window
+// without holding it: the user steps on meanwhile. A photo stepped past
+// while it was fetched is fetched to its end (it is at hand when the user
+// comes back) but not decoded; one whose window goes is given up.
+//
 // A second thread makes the preview of the photo the user will most likely
 // step to next (PreviewAhead, asked at each step), so that the step takes it
 // (TakePreview) instead of decoding the file on the user-interface thread. It
@@ -135,6 +141,8 @@ private:
     const bool m_parallel;
     bool m_stop GUARDED_BY(m_lock) { false };
     bool m_held GUARDED_BY(m_lock) { false };
+    // The batch dialog fetching the photo in hand (null: none).
+    HWND m_fetching GUARDED_BY(m_lock) { nullptr };
     std::thread m_thread;
     std::thread m_aheadThread;
 };

@@ -18,10 +18,13 @@
 namespace {
 
 std::atomic<DWORD> g_albumListLimit { GlimmerpostCommandsCom::kAlbumListLimitMs };
-std::atomic<DWORD> g_silentThumbnailLimit { GlimmerpostCommandsCom::kSilentThumbnailLimitMs };
+std::atomic<DWORD> g_silentTransferLimit { GlimmerpostCommandsCom::kSilentTransferLimitMs };
+std::atomic<DWORD> g_stoppedTransferLimit { GlimmerpostCommandsCom::kStoppedTransferLimitMs };
 std::atomic<DWORD> g_lateAnswerLimit { GlimmerpostCommandsCom::kLateAnswerLimitMs };
 
 constexpr DWORD kSliceMs = 50;
+// How often the watch looks at the transfer holding the sink.
+constexpr DWORD kWatchMs = 50;
 constexpr int kKindDownload = 6;
 constexpr int kKindUpload = 7;
 
@@ -132,9 +135,14 @@ void GlimmerpostCommandsCom::SetAlbumListLimitForTesting(DWORD milliseconds)
     g_albumListLimit = milliseconds ? milliseconds : kAlbumListLimitMs;
 }
 
-void GlimmerpostCommandsCom::SetSilentThumbnailLimitForTesting(DWORD milliseconds)
+void GlimmerpostCommandsCom::SetSilentTransferLimitForTesting(DWORD milliseconds)
 {
-    g_silentThumbnailLimit = milliseconds ? milliseconds : kSilentThumbnailLimitMs;
+    g_silentTransferLimit = milliseconds ? milliseconds : kSilentTransferLimitMs;
+}
+
+void GlimmerpostCommandsCom::SetStoppedTransferLimitForTesting(DWORD milliseconds)
+{
+    g_stoppedTransferLimit = milliseconds ? milliseconds : kStoppedTransferLimitMs;
 }
 
 void GlimmerpostCommandsCom::SetLateAnswerLimitForTesting(DWORD milliseconds)
@@ -143,13 +151,17 @@ void GlimmerpostCommandsCom::SetLateAnswerLimitForTesting(DWORD milliseconds)
 }
 
 GlimmerpostCommandsCom::GlimmerpostCommandsCom()
-    : m_eventSink(new ComEventSink(this)), m_transferEnded(CreateEventA(nullptr, FALSE, FALSE, nullptr))
+    : m_eventSink(new ComEventSink(this))
+    , m_transferEnded(CreateEventA(nullptr, FALSE, FALSE, nullptr))
+    , m_watchStop(CreateEventA(nullptr, TRUE, FALSE, nullptr))
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     void* client = nullptr;
     if (SUCCEEDED(CoCreateInstance(CLSID_GlimmerpostClient, nullptr, CLSCTX_INPROC_SERVER, IID_IGlimmerpostClient,
                                    &client)))
         m_client = static_cast<IGlimmerpostClient*>(client);
+    if (m_client)
+        m_watch = std::thread([this] { WatchTransfers(); });
 }
 
 GlimmerpostCommandsCom::~GlimmerpostCommandsCom()
@@ -159,12 +171,18 @@ GlimmerpostCommandsCom::~GlimmerpostCommandsCom()
         if (GetStatus(&state, &detail) == 0 && state != 0)
             Logout();
         m_client->StopEvents();
+    }
+    SetEvent(m_watchStop);
+    if (m_watch.joinable())
+        m_watch.join();
+    if (m_client) {
         m_client->Release();
         m_client = nullptr;
     }
     CloseWaitWindow(IDOK);
     delete m_eventSink;
     CloseHandle(m_transferEnded);
+    CloseHandle(m_watchStop);
     CoUninitialize();
 }
 
@@ -333,9 +351,24 @@ void GlimmerpostCommandsCom::OnEvent(int code, int number, int kind, const char*
         // of a transfer that has ended: it moves nothing. A report without a
         // kind is taken for the transfer running.
         const int sinkKind = m_sink.mode == GlimmerpostEventSink::kUpload ? kKindUpload : kKindDownload;
-        const bool ours = m_sink.mode != GlimmerpostEventSink::kNone && (!transferKind || kind == sinkKind);
-        if (ours)
-            m_lastReportTick = GetTickCount();
+        bool ours = m_sink.mode != GlimmerpostEventSink::kNone && (!transferKind || kind == sinkKind);
+        const DWORD now = GetTickCount();
+        if (m_owedEnds > 0 && now - m_owedEndsSince >= g_lateAnswerLimit.load())
+            m_owedEnds = 0; // taken for none
+        const bool endReport = code == 5 || (transferKind && (code == 8 || code == 9 || code == 10 || code == 13));
+        const bool owedKind = !transferKind || kind == m_owedKind;
+        if (m_owedEnds > 0 && endReport && owedKind && (!ours || !m_sink.pending)) {
+            // The end of a transfer given up before it came: the client reports
+            // in order, so it comes before anything of the next transfer's.
+            --m_owedEnds;
+            ours = false;
+        } else if (ours && code == 11) {
+            m_owedEnds = 0; // the next transfer has begun: no earlier end follows
+        }
+        // A report that moves nothing (no bytes) does not keep a stalled
+        // transfer alive.
+        if (ours && !(code == 12 && number <= 0))
+            m_lastReportTick = now;
         switch (code) {
         case 5: // the transfer ended as failed
             if (ours) {
@@ -431,8 +464,43 @@ GlimmerpostCommandsCom::TransferEnd GlimmerpostCommandsCom::EndTransferLocked(bo
     m_sink.context = nullptr;
     m_sink.uploadIndex = 0;
     m_sink.pending = false;
+    m_stopped = false;
     end.number = m_lastTransfer;
     return end;
+}
+
+bool GlimmerpostCommandsCom::GiveUpStalledLocked(TransferEnd* end)
+{
+    m_sink.lock.AssertHeld();
+    if (m_sink.mode == GlimmerpostEventSink::kNone)
+        return false;
+    const DWORD now = GetTickCount();
+    const bool silent = now - m_lastReportTick >= g_silentTransferLimit.load();
+    const bool stopped = m_stopped && now - m_stoppedTick >= g_stoppedTransferLimit.load();
+    if (!silent && !stopped)
+        return false;
+    m_owedKind = m_sink.mode == GlimmerpostEventSink::kUpload ? kKindUpload : kKindDownload;
+    *end = EndTransferLocked(false);
+    m_lastGivenUp = end->number;
+    ++m_owedEnds;
+    m_owedEndsSince = now;
+    return true;
+}
+
+void GlimmerpostCommandsCom::WatchTransfers()
+{
+    while (WaitForSingleObject(m_watchStop, kWatchMs) == WAIT_TIMEOUT) {
+        TransferEnd end;
+        bool givenUp = false;
+        {
+            lum::MutexLock hold(m_sink.lock);
+            givenUp = GiveUpStalledLocked(&end);
+        }
+        // Told as a failure is: a thumbnail's window hears it failed and the
+        // download queue moves on, a waiting caller's function hears 3 or 6.
+        if (givenUp)
+            FinishTransfer(end, 0);
+    }
 }
 
 void GlimmerpostCommandsCom::FinishTransfer(const TransferEnd& end, WPARAM item)
@@ -469,16 +537,10 @@ uint64_t GlimmerpostCommandsCom::TakeSink(int mode, HWND notify, TransferProgres
                                           int uploadIndex)
 {
     for (;;) {
-        TransferEnd givenUp;
-        bool silent = false;
         uint64_t number = 0;
         {
             lum::MutexLock hold(m_sink.lock);
-            if (m_sink.mode == GlimmerpostEventSink::kThumbnail &&
-                GetTickCount() - m_lastReportTick >= g_silentThumbnailLimit.load()) {
-                givenUp = EndTransferLocked(false);
-                silent = true;
-            }
+            // A transfer that stalls is given up by the watch.
             if (m_sink.mode == GlimmerpostEventSink::kNone && m_lastEnded == m_lastTransfer) {
                 m_sink.mode = mode;
                 m_sink.notify = notify;
@@ -491,8 +553,6 @@ uint64_t GlimmerpostCommandsCom::TakeSink(int mode, HWND notify, TransferProgres
                 number = ++m_lastTransfer;
             }
         }
-        if (silent)
-            FinishTransfer(givenUp, 0);
         if (number)
             return number;
         WaitForSingleObject(m_transferEnded, kSliceMs);
@@ -512,13 +572,13 @@ void GlimmerpostCommandsCom::ReleaseSink(uint64_t number)
     SetEvent(m_transferEnded);
 }
 
-void GlimmerpostCommandsCom::WaitForTransferEnd(uint64_t number)
+bool GlimmerpostCommandsCom::WaitForTransferEnd(uint64_t number)
 {
     for (;;) {
         {
             lum::MutexLock hold(m_sink.lock);
             if (m_lastEnded >= number)
-                return;
+                return m_lastGivenUp != number;
         }
         WaitForSingleObject(m_transferEnded, kSliceMs);
         DispatchPaint();
@@ -598,7 +658,18 @@ int GlimmerpostCommandsCom::Logout()
 
 int GlimmerpostCommandsCom::Abort()
 {
-    return m_client ? m_client->Abort() : 0;
+    if (!m_client)
+        return 0;
+    {
+        // The transfer running has its limit from here on: a client that
+        // never reports its end does not hold its caller for ever.
+        lum::MutexLock hold(m_sink.lock);
+        if (m_sink.mode != GlimmerpostEventSink::kNone && !m_stopped) {
+            m_stopped = true;
+            m_stoppedTick = GetTickCount();
+        }
+    }
+    return m_client->Abort();
 }
 
 // The COM client offers no deletion of albums.
@@ -743,10 +814,14 @@ int GlimmerpostCommandsCom::GetFullImage(GlimmerpostPhoto* photo, const char* pa
     const uint64_t transfer = TakeSink(GlimmerpostEventSink::kFull, nullptr, progress, context, 0);
     WaitForReadySession();
     const HRESULT called = m_client->Download(ComText(photo->GetIDString()), 2, ComText(path));
+    bool givenUp = false;
     if (SUCCEEDED(called))
-        WaitForTransferEnd(transfer);
+        givenUp = !WaitForTransferEnd(transfer);
     else
         ReleaseSink(transfer);
+    // Its function has heard that it failed.
+    if (givenUp)
+        return E_FAIL;
     int state = 0, detail = 0;
     GetStatus(&state, &detail);
     if (detail != 0) {
@@ -770,7 +845,9 @@ int GlimmerpostCommandsCom::UploadPhoto(const char* albumId, const char* path, c
     }
     const HRESULT called = m_client->Upload(ComText(albumId), ComText(path), ComText(title), 0);
     if (SUCCEEDED(called)) {
-        WaitForTransferEnd(transfer);
+        // Given up: its function has heard that it failed.
+        if (!WaitForTransferEnd(transfer))
+            return E_FAIL;
     } else {
         ReleaseSink(transfer);
         if (statusOut) {

@@ -16,7 +16,11 @@
 // a thumbnail runs on after its start returns. The client's reports name a
 // transfer only by its kind (download or upload), so one transfer at a time
 // holds the sink: the next waits until the one before has ended. A
-// transfer's end ends only its own wait, never a request's.
+// transfer's end ends only its own wait, never a request's. A transfer that
+// makes no progress for a minute, or does not end within its limit once it
+// was asked to stop, is given up as failed by a watch of the layer's own, so
+// that neither a waiting caller nor the download queue waits for ever; its
+// end, should it still come before the next transfer's start, is dropped.
 //
 // Nor does the client name the request an answer (its "finished" or a
 // failure without a transfer kind) belongs to. The client answers its
@@ -29,6 +33,8 @@
 #pragma once
 
 #include "online/GlimmerpostCommands.h"
+
+#include <thread>
 
 struct IGlimmerpostClient;
 struct IGlimmerpostEvents;
@@ -62,10 +68,16 @@ public:
     // shorten it.
     static constexpr DWORD kAlbumListLimitMs = 120000;
     static void SetAlbumListLimitForTesting(DWORD milliseconds);
-    // How long a thumbnail may go without a report before the next transfer
-    // gives it up as failed (nobody waits for a thumbnail); tests shorten it.
-    static constexpr DWORD kSilentThumbnailLimitMs = 60000;
-    static void SetSilentThumbnailLimitForTesting(DWORD milliseconds);
+    // How long a transfer may go without progress (a report that moves it
+    // on) before it is given up as failed, whether anybody waits for it (a
+    // full image, an upload) or not (a thumbnail, whose failure moves the
+    // download queue on); tests shorten it.
+    static constexpr DWORD kSilentTransferLimitMs = 60000;
+    static void SetSilentTransferLimitForTesting(DWORD milliseconds);
+    // How long a transfer asked to stop (Abort) may take to report its end
+    // before it is given up as failed; tests shorten it.
+    static constexpr DWORD kStoppedTransferLimitMs = 10000;
+    static void SetStoppedTransferLimitForTesting(DWORD milliseconds);
     // How long a request waits, before it is sent, for the answer still to
     // come to one that stopped waiting for it (10 s); tests shorten it.
     static constexpr DWORD kLateAnswerLimitMs = 10000;
@@ -113,8 +125,17 @@ private:
     uint64_t TakeSink(int mode, HWND notify, TransferProgressProc function, void* context, int uploadIndex);
     // Lets the sink go when the client refused to start transfer `number`.
     void ReleaseSink(uint64_t number);
-    // Until transfer `number` has ended, dispatching paint messages.
-    void WaitForTransferEnd(uint64_t number);
+    // Until transfer `number` has ended, dispatching paint messages; false
+    // when it was given up without its end.
+    bool WaitForTransferEnd(uint64_t number);
+    // Ends the transfer holding the sink as failed when it has gone silent,
+    // or has not ended within its limit after it was asked to stop. Its end
+    // is then owed: one that comes before the next transfer's start is that
+    // transfer's, and is dropped.
+    bool GiveUpStalledLocked(TransferEnd* end) REQUIRES(m_sink.lock);
+    // Gives up stalled transfers while the layer lives: a thumbnail has
+    // nobody waiting for it.
+    void WatchTransfers();
     // Empties the sink; the transfer still holds it until its end is told.
     TransferEnd EndTransferLocked(bool succeeded) REQUIRES(m_sink.lock);
     // Tells the end, then lets the sink go and the transfer's wait end: a
@@ -135,6 +156,17 @@ private:
     uint64_t m_lastTransfer GUARDED_BY(m_sink.lock) { 0 };
     uint64_t m_lastEnded GUARDED_BY(m_sink.lock) { 0 };
     DWORD m_lastReportTick GUARDED_BY(m_sink.lock) { 0 };
+    // When the transfer holding the sink was asked to stop (0: it was not).
+    DWORD m_stoppedTick GUARDED_BY(m_sink.lock) { 0 };
+    bool m_stopped GUARDED_BY(m_sink.lock) { false };
+    // The last transfer given up without its end, and how many such ends
+    // are still owed (since when).
+    uint64_t m_lastGivenUp GUARDED_BY(m_sink.lock) { 0 };
+    int m_owedEnds GUARDED_BY(m_sink.lock) { 0 };
+    int m_owedKind GUARDED_BY(m_sink.lock) { 0 }; // the client's transfer kind
+    DWORD m_owedEndsSince GUARDED_BY(m_sink.lock) { 0 };
+    HANDLE m_watchStop;
+    std::thread m_watch;
     // The answers to requests: whether one is waiting and has had its
     // answer, and how many answers ended requests still owe.
     lum::Mutex m_requestLock;

@@ -18,6 +18,8 @@ namespace {
 
 // The worker to the dialog: wParam = the current item's index, lParam = its percent.
 constexpr UINT WM_BATCH_ITEM_PROGRESS = WM_USER + 0x191;
+// Stop (any thread) to the dialog.
+constexpr UINT WM_BATCH_STOP = WM_USER + 0x192;
 
 std::atomic<BatchDownloadQueue*> g_downloadQueue { nullptr };
 
@@ -70,6 +72,7 @@ BatchDownloadQueue* GetBatchDownloadQueue() { return g_downloadQueue.load(); }
 BEGIN_MESSAGE_MAP(UIWrapCoreProgressDlg, UIDialog)
     ON_MESSAGE(WM_BATCH_ITEM_PROGRESS, OnItemProgress)
     ON_MESSAGE(WM_BATCH_DONE, OnBatchDone)
+    ON_MESSAGE(WM_BATCH_STOP, OnStop)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -157,7 +160,8 @@ BOOL UIWrapCoreProgressDlg::OnInitDialog()
         m_worker = std::thread([this] { RunMakeReady(); });
     else
         m_worker = std::thread([this] { RunUpload(); });
-    return TRUE;
+    // Beside its owner the dialog takes no focus: the keys stay the owner's.
+    return m_beside ? FALSE : TRUE;
 }
 
 void UIWrapCoreProgressDlg::RunMakeReady()
@@ -263,10 +267,63 @@ void UIWrapCoreProgressDlg::OnCancel()
 LRESULT UIWrapCoreProgressDlg::OnBatchDone(WPARAM cancelled, LPARAM succeeded)
 {
     JoinWorker();
-    if (!succeeded)
+    // A batch its runner stopped was not the user's to hear about.
+    if (!succeeded && !m_stopped.load())
         AfxMessageBox(IDS_ITEM_BATCH_FAILED, MB_OK);
-    EndDialog(cancelled || !succeeded ? IDCANCEL : IDOK);
+    m_result = cancelled || !succeeded ? IDCANCEL : IDOK;
+    m_ended = true;
+    EndDialog(static_cast<int>(m_result));
     return 0;
+}
+
+void UIWrapCoreProgressDlg::Stop(HWND dialog)
+{
+    if (dialog)
+        ::PostMessage(dialog, WM_BATCH_STOP, 0, 0);
+}
+
+LRESULT UIWrapCoreProgressDlg::OnStop(WPARAM, LPARAM)
+{
+    m_stopped = true;
+    m_cancelled = true;
+    return 0;
+}
+
+INT_PTR UIWrapCoreProgressDlg::RunBeside(HWND owner, const std::function<void(HWND dialog)>& created)
+{
+    m_beside = true;
+    m_ended = false;
+    m_result = -1;
+    HWND top = owner ? ::GetAncestor(owner, GA_ROOT) : nullptr;
+    if (!Create(IDD_ITEM_BATCH, CWnd::FromHandle(top)))
+        return -1;
+    if (created)
+        created(m_hWnd);
+    // Shown without being made the active window, by the program or by the
+    // window manager: the keys stay the owner's.
+    ModifyStyleEx(0, WS_EX_NOACTIVATE);
+    ShowWindow(SW_SHOWNOACTIVATE);
+    MSG msg {};
+    while (!m_ended && m_hWnd) {
+        const BOOL got = ::GetMessage(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            // The thread is asked to quit: the batch stops, and the request
+            // is left for the thread's own loop.
+            if (got == 0)
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+            m_stopped = true;
+            m_cancelled = true;
+            break;
+        }
+        if (!::IsDialogMessage(m_hWnd, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+    }
+    // A loop left early lets the worker end its item first (OnDestroy).
+    if (m_hWnd)
+        DestroyWindow();
+    return m_result;
 }
 
 void UIWrapCoreProgressDlg::JoinWorker()

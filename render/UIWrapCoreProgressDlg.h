@@ -18,6 +18,7 @@
 #include "uikit/UIProgressCtrl.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 class WrapCoreList;
@@ -67,6 +68,18 @@ public:
     // Make-ready mode: no Cancel button, and Escape does nothing.
     void SetHideCancel(BOOL hide) { m_hideCancel = hide != FALSE; }
 
+    // Runs the batch on this thread, the dialog shown over `owner` (any
+    // window of its tree) without taking its input: the owner stays enabled
+    // and keeps the focus, so that its user may go on meanwhile. IDOK when
+    // the batch ended well, IDCANCEL when it failed or was stopped, -1 when
+    // the dialog could not be made. `created` hears the dialog's window
+    // before the batch runs.
+    INT_PTR RunBeside(HWND owner, const std::function<void(HWND dialog)>& created = {});
+    // Asks the dialog `dialog` runs as to stop its batch (from any thread):
+    // the item in hand is given up at its next progress, none follows, and
+    // no failure is told.
+    static void Stop(HWND dialog);
+
     // After the run.
     int GetDoneCount() const { return m_done.load(); }
     bool IsCancelled() const { return m_cancelled.load(); }
@@ -87,6 +100,7 @@ protected:
     void OnCancel() override;
     afx_msg LRESULT OnItemProgress(WPARAM index, LPARAM percent);
     afx_msg LRESULT OnBatchDone(WPARAM cancelled, LPARAM succeeded);
+    afx_msg LRESULT OnStop(WPARAM, LPARAM);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
@@ -107,6 +121,12 @@ private:
     BatchUploadAlbum* const m_album;
     CString m_message;
     bool m_hideCancel { false };
+    // Stopped by its runner: the end tells no failure.
+    std::atomic<bool> m_stopped { false };
+    // Run by RunBeside; its loop ends at the batch's end, with the result.
+    bool m_beside { false };
+    bool m_ended { false };
+    INT_PTR m_result { -1 };
 
     // Written by the user-interface thread, read by the worker and the
     // progress callbacks.

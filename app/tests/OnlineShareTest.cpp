@@ -4,6 +4,7 @@
 // media-server manager is gone.
 #include "AppTestSupport.h"
 
+#include "online/tests/FakeComClient.h"
 #include "online/tests/FakeGPCore.h"
 #include "uikit/tests/UiTest.h"
 
@@ -13,10 +14,13 @@
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "browserview/LumarcSceneViewer.h"
+#include "online/GlimmerpostCommandsCom.h"
 #include "online/GlimmerpostService.h"
+#include "online/VLGPCmdSet.h"
 #include "online/VespraManager.h"
 #include "render/RenderCell.h"
 #include "render/WrapCore.h"
+#include "resources/viewer_ids.h"
 
 #include "env/PrivateMessages.h"
 #include "duzo_image.h"
@@ -30,19 +34,41 @@
 
 namespace {
 
+// The local account component, handing out the member's id and password.
+class StoredAccount : public GlimmerpostAccountComponent {
+public:
+    int GetAccount(std::string& memberId, std::string& password, int) override
+    {
+        memberId = "member";
+        password = "secret";
+        return 0;
+    }
+    void Confirm() override { }
+};
+
 class ShareApp : public CLumarchiveApp {
 public:
-    int DoMessageBox(LPCSTR, UINT, UINT) override { return IDOK; }
+    int DoMessageBox(LPCSTR, UINT, UINT) override
+    {
+        ++messages;
+        return IDOK;
+    }
+    std::atomic<int> messages { 0 };
 };
 
 // Windows that keep the item numbers of the ready notices sent to the relay
 // window.
 HWND g_relay = nullptr;
 std::vector<WPARAM> g_relayed;
+// The window that asked for thumbnails, and those it heard had failed.
+HWND g_asker = nullptr;
+std::vector<WPARAM> g_failed;
 LRESULT CALLBACK RelayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_ONLINE_ITEM_READY && window == g_relay)
         g_relayed.push_back(wParam);
+    if (message == WM_ONLINE_ITEM_FAILED && window == g_asker)
+        g_failed.push_back(wParam);
     return DefWindowProc(window, message, wParam, lParam);
 }
 HWND MakeRelayWindow()
@@ -419,6 +445,304 @@ TEST_F(OnlineShare, AlbumsOpenedInTurnWhileAThumbnailIsInTransferGetEveryThumbna
 
     main->PostMessage(WM_CLOSE);
     EXPECT_EQ(app.Run(), 0);
+}
+
+// An album of camera-sized photos opened in the view scene: three quick taps
+// on Next (press and release, 50 ms apart) while a photo is still being
+// fetched from the service are three steps, as they are for photos on the
+// disk, a key steps as well, and the photo they end on is fetched and shown
+// whole.
+TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
+{
+    GlimmerpostService::AllowRestart();
+    FakeGPCore core;
+    core.SetAlbums({ { "al", "Summer" } });
+    const COLORREF palette[] = { RGB(220, 30, 30), RGB(30, 190, 40), RGB(40, 60, 220), RGB(200, 200, 30),
+                                 RGB(200, 40, 200) };
+    std::map<std::string, std::vector<BYTE>> wholes, thumbs;
+    std::vector<GPImageProp> photos;
+    for (int i = 0; i < 5; ++i) {
+        const std::string id = "p" + std::to_string(i);
+        // 12 MP with a sensor's grain; the first one opened is small.
+        wholes[id] = i == 0 ? ColourJpeg(320, 240, palette[i]) : ColourJpeg(4000, 3000, palette[i], true);
+        thumbs[id] = ColourJpeg(160, 120, palette[i]);
+        ASSERT_FALSE(wholes[id].empty());
+        photos.push_back(FakePhotoProp(id, "http://s/" + id + ".jpg", static_cast<int64_t>(wholes[id].size())));
+    }
+    core.SetPhotos("al", photos);
+    // A whole photo trickles in over a second and a half, reporting as it goes.
+    std::atomic<int> wholeAsked { 0 };
+    core.SetScript(kGPCmdDownload, [&](GPCommand& c, FakeGPCore& fake) {
+        const std::string url = c.entries.at(0).sourceUrl;
+        const bool thumbnail = url.find("/t_") != std::string::npos;
+        const std::string id = url.substr(url.rfind(thumbnail ? '_' : '/') + 1, 2);
+        const std::vector<BYTE>& data = thumbnail ? thumbs.at(id) : wholes.at(id);
+        if (!thumbnail && id != "p0") {
+            ++wholeAsked;
+            c.Report(kGPStarted);
+            for (int step = 1; step <= 10; ++step) {
+                Sleep(150);
+                c.progress = { static_cast<int64_t>(data.size()) * step / 10, static_cast<int64_t>(data.size()) };
+                c.Report(kGPProgress);
+            }
+        }
+        std::ofstream(c.entries.at(0).localPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        fake.Answer(c);
+    });
+
+    ShareApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CWnd* main = app.m_pMainWnd;
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    ASSERT_NE(service, nullptr);
+    int count = 0;
+    ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
+    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
+    auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
+    ASSERT_NE(browser, nullptr);
+    browser->Navigate("YRK://al", TRUE, nullptr);
+    UIThumbnailListWnd* list = browser->GetThumbnailList();
+    ASSERT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return list->Count() == 5 && list->GetCells().front()->GetItem();
+        },
+        10000));
+    uitest::Pump();
+    const RECT& rect = *list->GetCells().front()->GetHitRect();
+    POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+    ::ClientToScreen(list->GetSafeHwnd(), &middle);
+    for (int i = 0; i < 2; ++i) {
+        lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
+    }
+    ASSERT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return std::string(manager->GetCurrentGroup()) == "VIEWER";
+        },
+        10000));
+    auto* viewer = dynamic_cast<LumarcSceneViewer*>(manager->GetCurrentSceneWnd());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return viewer->GetFullImage() != nullptr;
+        },
+        20000))
+        << "the first photo";
+    ASSERT_EQ(viewer->GetCurrentIndex(), 0);
+
+    CWnd* next = viewer->GetToolButton(ID_VIEW_NEXT);
+    ASSERT_NE(next, nullptr);
+    const POINT at = uitest::ToScreen(next->GetSafeHwnd(), { 20, 20 });
+    const auto tap = [&] {
+        lum::user::InjectMouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, at);
+    };
+    lum::user::InjectMouse(WM_MOUSEMOVE, at);
+    uitest::Pump();
+    tap(); // photo 1 is fetched
+    ASSERT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return wholeAsked.load() >= 1;
+        },
+        10000))
+        << "the fetch of photo 1 began";
+    apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return false;
+        },
+        200);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            Sleep(50);
+        tap();
+    }
+    apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return false;
+        },
+        300);
+    RECT screen {};
+    ::GetWindowRect(main->GetSafeHwnd(), &screen);
+    lum::user::SaveTestPicture(lum::user::GrabScreenPixels(screen), "viewer-online-quick-taps");
+    EXPECT_EQ(viewer->GetCurrentIndex(), 4) << "one step a tap";
+    // The fetch's dialog took neither the input nor the focus: a key steps too.
+    // (The keys are the scene's before any window's, as the program's own
+    // loop hands them over.)
+    const auto press = [&](UINT key) {
+        lum::user::InjectKey(key, true);
+        lum::user::InjectKey(key, false);
+        for (MSG msg {}; ::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);) {
+            if (!app.PreTranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessage(&msg);
+            }
+        }
+    };
+    press(VK_LEFT);
+    EXPECT_EQ(viewer->GetCurrentIndex(), 3) << "Left, back one";
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return viewer->GetFullImage() != nullptr || viewer->IsCannotShow();
+        },
+        30000));
+    EXPECT_FALSE(viewer->IsCannotShow());
+    apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return false;
+        },
+        500);
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(main->GetSafeHwnd()), "viewer-online-after-taps");
+    EXPECT_EQ(viewer->GetCurrentIndex(), 3);
+    EXPECT_GT(CountNear(viewer->GetView().GetSafeHwnd(), palette[3]), 10000) << "photo 3 on show";
+
+    // Back to the photo list while photo 2 is fetched: the scene goes, its
+    // fetch given up, and no failure is told.
+    const int asked = wholeAsked.load();
+    press(VK_LEFT);
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return wholeAsked.load() > asked;
+        },
+        10000))
+        << "the fetch of photo 2 began";
+    CWnd* photoList = viewer->GetToolButton(ID_VIEW_BACK_TO_BROWSER);
+    ASSERT_NE(photoList, nullptr);
+    uitest::Click(photoList->GetSafeHwnd(), { 10, 10 });
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return std::string(manager->GetCurrentGroup()) != "VIEWER";
+        },
+        10000))
+        << "back to the photo list";
+    EXPECT_EQ(app.messages.load(), 0) << "a fetch given up is no failure to tell";
+
+    main->PostMessage(WM_CLOSE);
+    EXPECT_EQ(app.Run(), 0);
+}
+
+// Thumbnails of the service's photos queued behind one whose transfer never
+// ends: the service never answers the first and stalls in the middle of the
+// second. Each is given up after the transfer's limit as a failed thumbnail
+// (its window hears so), and the queue moves on to the next, so that the
+// third still arrives; on both back-ends.
+void StalledThumbnailsAreGivenUp(bool com)
+{
+    GlimmerpostService::AllowRestart();
+    std::unique_ptr<FakeGPCore> core;
+    std::unique_ptr<comtest::FakeComClient> client;
+    StoredAccount account;
+    // The ids are numbers: the COM client names a thumbnail by its id.
+    const std::vector<std::string> ids { "21", "22", "23" };
+    if (com) {
+        client = std::make_unique<comtest::FakeComClient>();
+        client->SetAlbums({ { "al", "Summer" } });
+        std::vector<comtest::FakeComClient::Properties> photos;
+        for (const std::string& id : ids)
+            photos.push_back({ { "ID", id }, { "CAPTION", id }, { "URL_FULL", "http://s/" + id + ".jpg" },
+                               { "URL_THUMB", "http://s/t_" + id + ".jpg" }, { "FILESIZE", "3" } });
+        client->SetPhotos("al", photos);
+        client->SetScript("Download", [](comtest::FakeComClient& c, const std::vector<std::string>& arguments) {
+            if (arguments[0] == "21")
+                return S_OK; // never a word
+            if (arguments[0] == "22") {
+                c.Fire({ { 11, 100, 6 }, { 12, 40, 6 }, { 12, 0, 6 } }); // then stalls
+                return S_OK;
+            }
+            std::ofstream(arguments[2]) << "abc";
+            return c.Default("Download", arguments);
+        });
+        GlimmerpostSetAccountComponent(&account);
+        GlimmerpostCommandsCom::SetSilentTransferLimitForTesting(400);
+    } else {
+        core = std::make_unique<FakeGPCore>();
+        core->SetAlbums({ { "al", "Summer" } });
+        std::vector<GPImageProp> photos;
+        for (const std::string& id : ids)
+            photos.push_back(FakePhotoProp(id));
+        core->SetPhotos("al", photos);
+        core->SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
+            const std::string url = c.entries.at(0).sourceUrl;
+            if (url.find("t_21") != std::string::npos)
+                return; // never a word
+            if (url.find("t_22") != std::string::npos) {
+                c.Report(kGPStarted);
+                c.progress = { 40, 100 };
+                c.Report(kGPProgress); // then stalls
+                return;
+            }
+            std::ofstream(c.entries.at(0).localPath) << "abc";
+            fake.Answer(c);
+        });
+        // The commands' minute of silence, a thousand times shorter.
+        VLGPCmdSet::SetSliceLengthForTesting(1);
+    }
+
+    ShareApp app;
+    ASSERT_TRUE(app.InitInstance());
+    auto* main = static_cast<CMainFrame*>(app.m_pMainWnd);
+    HWND relay = MakeRelayWindow();
+    HWND asker = MakeRelayWindow();
+    g_relay = relay;
+    g_asker = asker;
+    g_relayed.clear();
+    g_failed.clear();
+    main->AddRelayWindow(relay);
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    ASSERT_NE(service, nullptr);
+    int count = 0;
+    ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
+    GlimmerpostAlbum* album = service->FindAlbumByID("al");
+    ASSERT_NE(album, nullptr);
+    ASSERT_EQ(album->RefreshPhotos(nullptr, &count), 0);
+    ASSERT_EQ(count, 3);
+    const std::string folder = apptest::NewFolder(com ? "online-stall-com" : "online-stall-core");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(service->QueueDownload(TRUE, album->PhotoAt(i), (folder + "/" + ids[i]).c_str(), asker, nullptr,
+                                         nullptr),
+                  0);
+    const WPARAM third = static_cast<WPARAM>(com ? 23 : atoi(album->PhotoAt(2)->GetShortID()));
+    const bool arrived = apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return std::find(g_relayed.begin(), g_relayed.end(), third) != g_relayed.end();
+        },
+        30000);
+    EXPECT_TRUE(arrived) << "the third thumbnail, behind two that never end";
+    EXPECT_EQ(g_failed.size(), 2u) << "the two stalled ones failed";
+    std::string current;
+    EXPECT_FALSE(service->GetCurrentDownloadID(current)) << "the queue ran out: " << current;
+
+    main->PostMessage(WM_CLOSE);
+    EXPECT_EQ(app.Run(), 0);
+    DestroyWindow(relay);
+    DestroyWindow(asker);
+    g_relay = g_asker = nullptr;
+    GlimmerpostCommandsCom::SetSilentTransferLimitForTesting(0);
+    VLGPCmdSet::SetSliceLengthForTesting(0);
+    GlimmerpostSetAccountComponent(nullptr);
+    if (client)
+        client->JoinEvents();
+}
+
+TEST_F(OnlineShare, StalledThumbnailsAreGivenUpAndTheQueueMovesOnOverTheCore)
+{
+    StalledThumbnailsAreGivenUp(false);
+}
+
+TEST_F(OnlineShare, StalledThumbnailsAreGivenUpAndTheQueueMovesOnOverTheComClient)
+{
+    StalledThumbnailsAreGivenUp(true);
 }
 
 } // namespace

@@ -75,7 +75,8 @@ protected:
     void TearDown() override
     {
         GlimmerpostCommandsCom::SetAlbumListLimitForTesting(0);
-        GlimmerpostCommandsCom::SetSilentThumbnailLimitForTesting(0);
+        GlimmerpostCommandsCom::SetSilentTransferLimitForTesting(0);
+        GlimmerpostCommandsCom::SetStoppedTransferLimitForTesting(0);
         GlimmerpostCommandsCom::SetLateAnswerLimitForTesting(0);
         GlimmerpostService::Shutdown();
         GlimmerpostService::AllowRestart();
@@ -560,6 +561,86 @@ TEST_F(ComBackEnd, AListsLateAnswerDoesNotEndTheNextRequest)
     }
 }
 
+// A transfer asked to stop (its progress function answered nonzero, as the
+// batch dialog's Cancel makes it) whose end the client never reports is
+// given up as failed after its limit rather than holding its caller for
+// ever; and its end, coming late as the next transfer begins, is dropped
+// instead of ending that one.
+TEST_F(ComBackEnd, ATransferAskedToStopIsGivenUpAfterItsLimitAndItsLateEndIsDropped)
+{
+    ComLayer layer;
+    AlbumVector albums;
+    ASSERT_EQ(layer.Login("u", "m", "p", nullptr, &albums), 0);
+    GlimmerpostPhoto photo(&layer);
+    photo.SetID("12");
+    GlimmerpostCommandsCom::SetStoppedTransferLimitForTesting(300);
+    const auto stopAtOnce = [](int value, int status, void* context) {
+        static_cast<Reports*>(context)->emplace_back(value, status);
+        return 1;
+    };
+    struct Case {
+        const char* name;
+        const char* method;
+        int kind;
+        std::function<int(TransferProgressProc, Reports*)> transfer;
+        Reports stopped;
+        Reports next;
+    } cases[] = {
+        { "full image", "Download", 6,
+          [&](TransferProgressProc f, Reports* r) { return layer.GetFullImage(&photo, "/tmp/com-full.jpg", f, r); },
+          { { 10, 1 }, { 0, 3 } }, { { 40, 1 }, { 100, 1 }, { 100, 2 } } },
+        { "upload", "Upload", 7,
+          [&](TransferProgressProc f, Reports* r) { return layer.UploadPhoto("a1", "/x/a.jpg", "a", 0, f, nullptr, r); },
+          { { 5, 4 }, { 0, 6 } }, { { 25, 4 }, { 100, 4 }, { 1, 5 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int kind = c.kind;
+        // Started, some bytes, and after the abort nothing more.
+        client.SetScript(c.method, [kind](FakeComClient& fake, const std::vector<std::string>&) {
+            fake.Fire({ { 11, kind == 6 ? 100 : 200, kind }, { 12, 10, kind } });
+            return S_OK;
+        });
+        Reports reports;
+        std::atomic<bool> returned { false };
+        int result = 0;
+        std::thread transferring([&] {
+            result = c.transfer(stopAtOnce, &reports);
+            returned = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (!returned && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        if (!returned) {
+            ADD_FAILURE() << "the stopped transfer still holds its caller";
+            layer.OnEvent(8, 0, kind, ""); // lets the test go on
+        }
+        transferring.join();
+        client.JoinEvents();
+        EXPECT_NE(result, 0) << "given up: failed";
+        EXPECT_EQ(reports, c.stopped);
+        EXPECT_NE(std::find(client.Calls().begin(), client.Calls().end(), "Abort"), client.Calls().end());
+
+        // The next transfer of the kind: the late end of the one given up
+        // comes first, then its own reports.
+        client.SetScript(c.method, [kind](FakeComClient& fake, const std::vector<std::string>& arguments) {
+            std::vector<Event> events { { 13, 0, kind, "12" } };
+            if (kind == 6)
+                events.insert(events.end(), { { 11, 100, 6 }, { 12, 40, 6 }, { 12, 60, 6 }, { 13, 0, 6, arguments[0] } });
+            else
+                events.insert(events.end(), { { 11, 200, 7 }, { 12, 50, 7 }, { 12, 150, 7 }, { 13, 0, 7, arguments[1] } });
+            fake.Fire(events, 30ms);
+            return S_OK;
+        });
+        reports.clear();
+        EXPECT_EQ(c.transfer(Record, &reports), 0);
+        EXPECT_EQ(reports, c.next) << "its own end, not the late one";
+        client.JoinEvents();
+        client.SetScript(c.method, nullptr);
+        client.ClearCalls();
+    }
+}
+
 // Nobody waits for a thumbnail: one the client has gone silent on is given
 // up as failed by the next transfer rather than holding it back for ever.
 TEST_F(ComBackEnd, AThumbnailTheClientFallsSilentOnIsGivenUpForTheNextTransfer)
@@ -570,7 +651,7 @@ TEST_F(ComBackEnd, AThumbnailTheClientFallsSilentOnIsGivenUpForTheNextTransfer)
     GlimmerpostPhoto photo(&layer);
     photo.SetID("12");
     Owner window;
-    GlimmerpostCommandsCom::SetSilentThumbnailLimitForTesting(200);
+    GlimmerpostCommandsCom::SetSilentTransferLimitForTesting(200);
     client.SetScript("Download", [](FakeComClient& c, const std::vector<std::string>& arguments) {
         return arguments[1] == "0" ? S_OK : c.Default("Download", arguments);
     });

@@ -294,8 +294,11 @@ void DisplayWindow::resizeEvent(QResizeEvent*) { GeometryFromWindowManager(); }
 
 void DisplayWindow::focusInEvent(QFocusEvent*)
 {
-    // The window manager activated the window (a click on its frame, a task switcher).
-    if (m_hwnd && GetForegroundWindow() != m_hwnd && IsWindowEnabled(m_hwnd))
+    // The window manager activated the window (a click on its frame, a task
+    // switcher, or its showing). A window that takes no activation stays
+    // inactive, as it does when the program shows it.
+    if (m_hwnd && GetForegroundWindow() != m_hwnd && IsWindowEnabled(m_hwnd)
+        && !(GetWindowLong(m_hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
         SetForegroundWindow(m_hwnd);
 }
 

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using dialogs_test::QueueClick;
@@ -336,6 +337,48 @@ TEST(ItemBatch, WithoutACancelButtonEscapeDoesNothing)
     EXPECT_EQ(answer, IDOK);
     EXPECT_FALSE(dialog.IsCancelled());
     EXPECT_EQ(batch.log.Entries(), (std::vector<std::string> { "1.jpg", "2.jpg" }));
+}
+
+// Run beside a window (the view scene fetching the photo on show): the
+// window stays enabled and keeps the keys while the batch runs on a thread
+// of its own, and a stop from the window's side ends the batch after its
+// current item without telling the user of a failure.
+TEST(ItemBatch, RunBesideLeavesTheOwnerItsInputAndAStopEndsItQuietly)
+{
+    QuietApp app;
+    rendertest::StartDisplayOnce();
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 40, 40, 500, 400, nullptr, nullptr));
+    owner.SetFocus();
+    PumpUntilIdle();
+    Batch batch(2, { 1, 0 });
+    batch.items[0]->Hold();
+    std::atomic<HWND> dialogWindow { nullptr };
+    std::atomic<INT_PTR> answer { -2 };
+    std::thread runner([&] {
+        UIWrapCoreProgressDlg dialog(&batch.list, nullptr);
+        dialog.SetHideCancel(TRUE);
+        answer = dialog.RunBeside(owner.m_hWnd, [&](HWND made) { dialogWindow = made; });
+    });
+    ASSERT_TRUE(lum::test::WaitFor(
+        [&] {
+            PumpUntilIdle();
+            return dialogWindow.load() && ::IsWindowVisible(dialogWindow.load()) && !batch.log.Entries().empty();
+        },
+        10000, "the dialog shown, the first item started"));
+    EXPECT_TRUE(owner.IsWindowEnabled()) << "the owner takes input meanwhile";
+    EXPECT_EQ(::GetForegroundWindow(), owner.m_hWnd) << "and keeps the keys";
+    EXPECT_EQ(::GetFocus(), owner.m_hWnd);
+    UIWrapCoreProgressDlg::Stop(dialogWindow.load());
+    const bool ended = lum::test::WaitFor([&] { return answer.load() != -2; }, 10000, "the stopped batch's end");
+    if (!ended)
+        batch.items[0]->Release();
+    runner.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(answer.load(), IDCANCEL);
+    EXPECT_EQ(batch.log.Entries(), (std::vector<std::string> { "1.jpg" })) << "no item after the stop";
+    EXPECT_TRUE(app.m_messages.empty()) << "a stop is not the user's failure";
+    owner.DestroyWindow();
 }
 
 namespace {

@@ -183,6 +183,29 @@ TEST_F(DisplayTest, ShapesTransparencyAndTheWindowManagersRequestsReachTheQtWind
     DestroyWindow(hwnd);
 }
 
+// A window that takes no activation, shown beside the active one (a
+// progress window over its owner), is not made active when Qt or the window
+// manager gives it the focus: the keys stay the active window's.
+TEST_F(DisplayTest, AWindowThatTakesNoActivationStaysInactiveWhenShown)
+{
+    HWND active = MakeSolid(RGB(0, 0, 128), 40, 40, 300, 200);
+    SetActiveWindow(active);
+    HWND beside = CreateWindowEx(WS_EX_NOACTIVATE, SolidClass(), "beside", WS_POPUP | WS_CAPTION, 80, 80, 160, 100,
+                                 active, nullptr, nullptr, nullptr);
+    ShowWindow(beside, SW_SHOWNOACTIVATE);
+    for (int i = 0; i < 20; ++i) {
+        Settle();
+        Sleep(5);
+    }
+    QWindow* shown = QtWindowOf(beside);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(GetForegroundWindow(), active);
+    EXPECT_EQ(GetActiveWindow(), active);
+    DestroyWindow(beside);
+    DestroyWindow(active);
+}
+
 TEST_F(DisplayTest, QtInputArrivesAsOurMessages)
 {
     HWND hwnd = CreateWindowEx(0, RecordingClass(), "", WS_POPUP | WS_VISIBLE, 200, 200, 100, 100, nullptr, nullptr,
