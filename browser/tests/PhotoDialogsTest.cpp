@@ -377,6 +377,51 @@ TEST_F(PhotoDialogs, EditedDatesSurviveSteppingAndCancelChangesNothing)
     EXPECT_EQ(LibraryDate(paths[0]).wDay, 10);
 }
 
+// The wheel and the arrow keys over a field step on from the number it shows:
+// 08 o'clock and two notches down give 10, Up then 9; the minutes step from 0.
+TEST_F(PhotoDialogs, TheWheelAndTheArrowKeysStepAFieldFromTheNumberItShows)
+{
+    const std::vector<std::string> paths = { AddPhoto("a.jpg", "2004:02:10 08:00:00") };
+    WrapCoreList items = ItemsOf(paths);
+    UIDateChangeDlg dialog(&items);
+    auto middleOf = [](CDialog& d, int id) {
+        CRect rect;
+        d.GetDlgItem(id)->GetWindowRect(&rect);
+        return POINT { rect.left + rect.Width() / 4, rect.CenterPoint().y };
+    };
+    auto key = [](UINT vk) {
+        lum::user::InjectKey(vk, true);
+        lum::user::InjectKey(vk, false);
+    };
+    const INT_PTR result = RunSteps(dialog, {
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_HOUR), "8");
+            ClickControl(d, IDC_DATE_HOUR);
+        },
+        [&](CDialog& d) {
+            lum::user::InjectWheel(middleOf(d, IDC_DATE_HOUR), -WHEEL_DELTA);
+            lum::user::InjectWheel(middleOf(d, IDC_DATE_HOUR), -WHEEL_DELTA);
+        },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_HOUR), "10") << "two notches on from 8";
+            key(VK_UP);
+        },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_HOUR), "9");
+            ClickControl(d, IDC_DATE_MINUTE);
+        },
+        [&](CDialog&) { key(VK_DOWN); },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_MINUTE), "1");
+            EXPECT_EQ(Text(d, IDC_DATE_HOUR), "9");
+            EXPECT_TRUE(IsEnabled(d, IDC_DATE_RESTORE));
+            ClickControl(d, IDCANCEL);
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(ExifDate(paths[0]), "2004:02:10 08:00:00");
+}
+
 // Another program replaced a photo of the library with one shot at another
 // time: the dialog shows the date of the file now there, not the one the
 // library read from the file of before; a change is made in both.
