@@ -457,8 +457,7 @@ TEST_F(PhotoDialogs, BackFromTheListTheEditorsFieldsKeepTheirFrames)
             EXPECT_TRUE(static_cast<UIDateChangeDlg&>(d).IsListMode());
             ClickControl(d, IDCANCEL);
         },
-        // The editor paints; the next click comes later than a double click would.
-        [&](CDialog&) {}, [&](CDialog&) {}, [&](CDialog&) {}, [&](CDialog&) {},
+        [&](CDialog&) {}, // the editor paints
         [&](CDialog& d) {
             EXPECT_FALSE(static_cast<UIDateChangeDlg&>(d).IsListMode());
             EXPECT_TRUE(frameOf(d, IDC_DATE_FILE_NAME) == nameBefore) << "the name field's frame";
@@ -469,6 +468,29 @@ TEST_F(PhotoDialogs, BackFromTheListTheEditorsFieldsKeepTheirFrames)
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(ExifDate(paths[0]), "2004:02:10 08:00:00");
+}
+
+// Quick taps on Next (each a press and a release, the second coming as a
+// double click) step one photo each.
+TEST_F(PhotoDialogs, QuickTapsOnNextStepOnePhotoEach)
+{
+    const std::vector<std::string> paths = { AddPhoto("a.jpg", "2004:02:10 08:00:00"),
+                                             AddPhoto("b.jpg", "2005:02:10 08:00:00"),
+                                             AddPhoto("c.jpg", "2006:02:10 08:00:00"),
+                                             AddPhoto("d.jpg", "2007:02:10 08:00:00") };
+    WrapCoreList items = ItemsOf(paths);
+    UIDateChangeDlg dialog(&items);
+    const INT_PTR result = RunSteps(dialog, {
+        [&](CDialog& d) {
+            for (int tap = 0; tap < 3; ++tap)
+                ClickControl(d, IDC_DATE_NEXT);
+        },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_FILE_NAME), "d.jpg") << "three taps, three photos on";
+            ClickControl(d, IDCANCEL);
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 // Another program replaced a photo of the library with one shot at another
