@@ -268,6 +268,13 @@ void LumarcSceneBrowse::OnDeleteKeyword()
     std::string next;
     if (TreeWndItem* item = m_keywordTree->GetSelectedKeyword()) {
         TreeWndItem* after = item->GetNextSibling();
+        if (!after && !item->GetParent()) {
+            // A top keyword's siblings are the tree's top list.
+            const TreeWndItem::ChildList& tops = m_keywordTree->GetItems();
+            auto at = std::find_if(tops.begin(), tops.end(), [&](const auto& top) { return top.get() == item; });
+            if (at != tops.end() && ++at != tops.end())
+                after = at->get();
+        }
         if (!after)
             after = item->GetParent();
         if (after)

@@ -875,6 +875,9 @@ void UIDateChangeDlg::SwitchToEditor()
     SetDlgItemText(IDC_DATE_LIST_OK, m_listOkCaption.c_str());
     m_mode = 1;
     ShowPhoto(m_current);
+    // The dialog paints the place the list left after the fields came back
+    // and would cover their frames: all of it is drawn again, frames included.
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void UIDateChangeDlg::BuildListImages()

@@ -33,6 +33,8 @@
 namespace {
 
 constexpr int kKeywordRow = 34;
+// The depth of a third-level keyword (a top keyword's is 0).
+constexpr int kDeepestLevel = 2;
 const int kKeywordStripMap[7] = { 1, 3, 4, 0, 0, 2, 0 };
 
 std::string KeywordBarText(UINT id)
@@ -419,12 +421,16 @@ BOOL BrowserKeywordTree::CheckMoveTarget(TreeWndItem* dragged, TreeWndItem* targ
         return FALSE;
     if (dragged->IsAncestorOf(target))
         return FALSE;
+    // No keyword may end below the third level: the trees draw none there, and
+    // deleting a keyword takes its children and grandchildren only, so a keyword
+    // deeper down would stay behind unseen with its photos' links.
     if (part & TreeWndItem::kPartInside) {
-        // No keyword may end below the third level.
-        if (target->GetDepth() + dragged->GetSubtreeDepth() > 1)
+        if (target->GetDepth() + 1 + dragged->GetSubtreeDepth() > kDeepestLevel)
             return FALSE;
         return target != dragged->GetParent();
     }
+    if (target->GetDepth() + dragged->GetSubtreeDepth() > kDeepestLevel)
+        return FALSE;
     if (part & TreeWndItem::kPartAbove)
         return target != dragged->GetNextSibling();
     return TRUE;

@@ -248,7 +248,10 @@ void UIFlatButton::OnLButtonDblClk(UINT flags, CPoint point)
 {
     m_cursorState = 2;
     ::SetCursor(SharedCursors().pressed);
-    CButton::OnLButtonDblClk(flags, point);
+    // The second of two quick taps comes as a double click, which a button
+    // drawn by its owner only reports as such and nobody takes: it presses the
+    // button as any press does, so that its release clicks it once more.
+    DefWindowProc(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
 }
 
 void UIFlatButton::ShowStateCursor() const

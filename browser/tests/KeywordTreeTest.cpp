@@ -338,6 +338,54 @@ TEST_F(KeywordTreeTest, AKeywordDraggedOntoAnotherMovesUnderIt)
     browsertest::SaveShot(m_frame.m_hWnd, "keyword-tree-moved");
 }
 
+// Put beside a second-level keyword, Travel with Beach and Sand below it
+// would leave Sand on a fourth level, which no tree shows with a picture and
+// which deleting Travel's new parent leaves behind, photo links and all. The
+// drop is refused; a keyword without children may go there.
+TEST_F(KeywordTreeTest, AKeywordIsNotPutBesideAnotherWhereItsSubKeywordsWouldEndTooDeep)
+{
+    m_tree->ExpandItem(m_tree->FindById(m_family), FALSE, FALSE, TRUE);
+    m_tree->RecalcLayout();
+    lum::user::PumpUntilIdle();
+    auto dragTo = [&](int dragged, int target) {
+        const POINT start = browsertest::ToScreen(m_tree->m_hWnd, LabelPoint(m_tree->FindById(dragged)));
+        KeywordBarItem* onto = m_tree->FindById(target);
+        const CPoint scroll = m_tree->GetScrollPosition();
+        // The top edge of the target: before it, not into it.
+        const POINT edge = browsertest::ToScreen(
+            m_tree->m_hWnd, POINT { onto->Rect().left + 60 - scroll.x, onto->Rect().top + 2 - scroll.y });
+        lum::user::InjectMouse(WM_MOUSEMOVE, start);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
+        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { start.x, start.y + 8 }, MK_LBUTTON);
+        lum::user::InjectMouse(WM_MOUSEMOVE, edge, MK_LBUTTON);
+        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { edge.x + 1, edge.y }, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, POINT { edge.x + 1, edge.y });
+        lum::user::PumpUntilIdle();
+        Load();
+    };
+    auto parentOf = [&](int keyword) {
+        const TreeWndItem* parent = m_tree->FindById(keyword)->GetParent();
+        return parent ? static_cast<const KeywordBarItem*>(parent)->GetKeywordId() : 0;
+    };
+
+    dragTo(m_travel, m_kids);
+    ASSERT_NE(m_tree->FindById(m_travel), nullptr);
+    EXPECT_EQ(parentOf(m_travel), 0) << "Travel stays a top keyword";
+    EXPECT_EQ(std::string(m_tree->FindById(m_sand)->GetUri()), Uri({ m_travel, m_beach, m_sand }));
+    EXPECT_EQ(m_frame.Count(WM_NAVIGATE_URI), 0) << "nothing moved, nothing shown";
+
+    // Beach with Sand may stand beside Kids: Sand ends on the third level.
+    m_tree->ExpandItem(m_tree->FindById(m_family), FALSE, FALSE, TRUE);
+    m_tree->RecalcLayout();
+    lum::user::PumpUntilIdle();
+    ASSERT_TRUE(m_tree->SelectByUri(Uri({ m_travel, m_beach }).c_str()));
+    m_tree->RecalcLayout();
+    lum::user::PumpUntilIdle();
+    dragTo(m_beach, m_kids);
+    EXPECT_EQ(parentOf(m_beach), m_family);
+    EXPECT_EQ(std::string(m_tree->FindById(m_sand)->GetUri()), Uri({ m_family, m_beach, m_sand }));
+}
+
 TEST_F(KeywordTreeTest, DroppedPhotosGetTheKeyword)
 {
     TempDir folder("keyword-drop");

@@ -15,6 +15,7 @@
 #include "browser/UIShellFolderCtrl.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "photodb/DbManager.h"
+#include "photodb/KeywordRecords.h"
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
 #include "photodb/tests/PhotoFiles.h"
@@ -532,6 +533,59 @@ TEST_F(PhotoCommands, AKeywordIsRenamedAndDeletedFromItsMenu)
     EXPECT_FALSE(library->GetKeywordName(keyword, stored, TRUE) && !stored.empty());
     EXPECT_NE(m_scene->GetCurrentUri(), uri);
     EXPECT_TRUE(browsertest::PumpUntil([&] { return tree->FindById(keyword) == nullptr; }));
+}
+
+// Deleting a keyword shows the keyword after it, a top keyword's as a
+// sub-keyword's: the tree chooses it and the list shows its photos, although
+// the library's change rebuilds the tree while the delete runs.
+TEST_F(PhotoCommands, DeletingAKeywordShowsTheNextOneWithItsPhotos)
+{
+    DbManager* library = DbManager::Instance();
+    const std::string tag = std::to_string(getpid());
+    int harbour = library->CreateKeyword(0, ("Harbour " + tag).c_str());
+    if (harbour == 1) // the first keyword of a new library stands for all photos
+        harbour = library->CreateKeyword(0, ("Harbour again " + tag).c_str());
+    ASSERT_GT(harbour, 1);
+    const std::string photo = AddPhoto(m_folder, "pier.jpg");
+    BrowserKeywordTree* tree = m_scene->GetKeywordTree();
+    std::vector<int> made;
+    for (const int parent : { 0, harbour }) {
+        SCOPED_TRACE(parent ? "sub-keywords" : "top keywords");
+        const std::string side = parent ? " below " : " on top ";
+        const int pierA = library->CreateKeyword(parent, ("Pier A" + side + tag).c_str());
+        const int pierB = library->CreateKeyword(parent, ("Pier B" + side + tag).c_str());
+        ASSERT_GT(pierB, 0);
+        made.insert(made.end(), { pierA, pierB });
+        std::string error;
+        ASSERT_TRUE(library->AddKeywordToPhoto(photo.c_str(), pierB, error)) << error;
+        tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return tree->FindById(pierB) != nullptr; }));
+        const std::string above = parent ? "KEY://" + std::to_string(parent) + "/" : "KEY://";
+        const std::string uriA = above + std::to_string(pierA), uriB = above + std::to_string(pierB);
+        m_scene->Navigate(uriA.c_str(), TRUE, nullptr);
+        ASSERT_EQ(tree->GetCurrentUri(), uriA);
+        browsertest::Settle(300);
+
+        modalsteps::MessageBoxWatch::Seen().clear();
+        {
+            modalsteps::MessageBoxWatch answers; // the question, then the notice
+            browsertest::Click(m_scene->GetKeywordWindow()->GetDeleteButtonWindow(), POINT { 30, 16 });
+            ASSERT_TRUE(browsertest::PumpUntil([] { return modalsteps::MessageBoxWatch::Seen().size() >= 2; }));
+        }
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return !tree->IsLoading() && tree->FindById(pierA) == nullptr; }));
+        browsertest::Settle(300);
+        EXPECT_EQ(m_scene->GetCurrentUri(), uriB);
+        auto* chosen = static_cast<KeywordBarItem*>(tree->GetSelectedItem());
+        EXPECT_NE(chosen, nullptr) << "the tree chooses the keyword shown";
+        EXPECT_EQ(chosen ? chosen->GetKeywordId() : 0, pierB);
+        EXPECT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; })) << "Pier B's photo is listed";
+        browsertest::SaveShot(m_frame.m_hWnd, parent ? "command-keyword-deleted-next-below" : "command-keyword-deleted-next");
+    }
+    made.push_back(harbour);
+    for (const int id : made) {
+        RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, id));
+        library->Submit(gone.Get(), nullptr, TRUE);
+    }
 }
 
 } // namespace

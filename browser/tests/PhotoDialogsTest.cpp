@@ -377,6 +377,122 @@ TEST_F(PhotoDialogs, EditedDatesSurviveSteppingAndCancelChangesNothing)
     EXPECT_EQ(LibraryDate(paths[0]).wDay, 10);
 }
 
+// The wheel and the arrow keys over a field step on from the number it shows:
+// 08 o'clock and two notches down give 10, Up then 9; the minutes step from 0.
+TEST_F(PhotoDialogs, TheWheelAndTheArrowKeysStepAFieldFromTheNumberItShows)
+{
+    const std::vector<std::string> paths = { AddPhoto("a.jpg", "2004:02:10 08:00:00") };
+    WrapCoreList items = ItemsOf(paths);
+    UIDateChangeDlg dialog(&items);
+    auto middleOf = [](CDialog& d, int id) {
+        CRect rect;
+        d.GetDlgItem(id)->GetWindowRect(&rect);
+        return POINT { rect.left + rect.Width() / 4, rect.CenterPoint().y };
+    };
+    auto key = [](UINT vk) {
+        lum::user::InjectKey(vk, true);
+        lum::user::InjectKey(vk, false);
+    };
+    const INT_PTR result = RunSteps(dialog, {
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_HOUR), "8");
+            ClickControl(d, IDC_DATE_HOUR);
+        },
+        [&](CDialog& d) {
+            lum::user::InjectWheel(middleOf(d, IDC_DATE_HOUR), -WHEEL_DELTA);
+            lum::user::InjectWheel(middleOf(d, IDC_DATE_HOUR), -WHEEL_DELTA);
+        },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_HOUR), "10") << "two notches on from 8";
+            key(VK_UP);
+        },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_HOUR), "9");
+            ClickControl(d, IDC_DATE_MINUTE);
+        },
+        [&](CDialog&) { key(VK_DOWN); },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_MINUTE), "1");
+            EXPECT_EQ(Text(d, IDC_DATE_HOUR), "9");
+            EXPECT_TRUE(IsEnabled(d, IDC_DATE_RESTORE));
+            ClickControl(d, IDCANCEL);
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(ExifDate(paths[0]), "2004:02:10 08:00:00");
+}
+
+// Back from the confirmation list the editor looks as it did before it: the
+// frames of the name and year fields are drawn again with the fields.
+TEST_F(PhotoDialogs, BackFromTheListTheEditorsFieldsKeepTheirFrames)
+{
+    const std::vector<std::string> paths = { AddPhoto("a.jpg", "2004:02:10 08:00:00"),
+                                             AddPhoto("b.jpg", "2005:02:10 08:00:00") };
+    WrapCoreList items = ItemsOf(paths);
+    UIDateChangeDlg dialog(&items);
+    // The pixels of a field's frame (its outermost rows and columns), as the dialog shows them.
+    auto frameOf = [](CDialog& d, int id) {
+        const lum::user::WindowPixels shot = lum::user::GrabWindowPixels(d.m_hWnd);
+        CRect outer, field;
+        d.GetWindowRect(&outer);
+        d.GetDlgItem(id)->GetWindowRect(&field);
+        field.OffsetRect(-outer.left, -outer.top);
+        std::vector<std::uint32_t> frame;
+        for (int x = field.left; x < field.right; ++x)
+            frame.insert(frame.end(), { shot.At(x, field.top), shot.At(x, field.bottom - 1) });
+        for (int y = field.top; y < field.bottom; ++y)
+            frame.insert(frame.end(), { shot.At(field.left, y), shot.At(field.right - 1, y) });
+        return frame;
+    };
+    std::vector<std::uint32_t> nameBefore, yearBefore;
+    const INT_PTR result = RunSteps(dialog, {
+        [&](CDialog& d) {
+            nameBefore = frameOf(d, IDC_DATE_FILE_NAME);
+            yearBefore = frameOf(d, IDC_DATE_YEAR);
+            Retype(d, IDC_DATE_MONTH, "3");
+            PressTab();
+        },
+        [&](CDialog& d) { ClickControl(d, IDC_DATE_LIST_OK); },
+        [&](CDialog& d) {
+            EXPECT_TRUE(static_cast<UIDateChangeDlg&>(d).IsListMode());
+            ClickControl(d, IDCANCEL);
+        },
+        [&](CDialog&) {}, // the editor paints
+        [&](CDialog& d) {
+            EXPECT_FALSE(static_cast<UIDateChangeDlg&>(d).IsListMode());
+            EXPECT_TRUE(frameOf(d, IDC_DATE_FILE_NAME) == nameBefore) << "the name field's frame";
+            EXPECT_TRUE(frameOf(d, IDC_DATE_YEAR) == yearBefore) << "the year field's frame";
+            lum::user::SaveTestPicture(lum::user::GrabWindowPixels(d.m_hWnd), "date-dialog-back-from-list");
+            ClickControl(d, IDCANCEL);
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(ExifDate(paths[0]), "2004:02:10 08:00:00");
+}
+
+// Quick taps on Next (each a press and a release, the second coming as a
+// double click) step one photo each.
+TEST_F(PhotoDialogs, QuickTapsOnNextStepOnePhotoEach)
+{
+    const std::vector<std::string> paths = { AddPhoto("a.jpg", "2004:02:10 08:00:00"),
+                                             AddPhoto("b.jpg", "2005:02:10 08:00:00"),
+                                             AddPhoto("c.jpg", "2006:02:10 08:00:00"),
+                                             AddPhoto("d.jpg", "2007:02:10 08:00:00") };
+    WrapCoreList items = ItemsOf(paths);
+    UIDateChangeDlg dialog(&items);
+    const INT_PTR result = RunSteps(dialog, {
+        [&](CDialog& d) {
+            for (int tap = 0; tap < 3; ++tap)
+                ClickControl(d, IDC_DATE_NEXT);
+        },
+        [&](CDialog& d) {
+            EXPECT_EQ(Text(d, IDC_DATE_FILE_NAME), "d.jpg") << "three taps, three photos on";
+            ClickControl(d, IDCANCEL);
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 // Another program replaced a photo of the library with one shot at another
 // time: the dialog shows the date of the file now there, not the one the
 // library read from the file of before; a change is made in both.

@@ -39,6 +39,24 @@ bool IsDropDownList(HWND hwnd) { return Kind(hwnd) == CBS_DROPDOWNLIST; }
 
 int CurSel(const Combo& c) { return static_cast<int>(SendMessage(c.list, LB_GETCURSEL, 0, 0)); }
 
+// Where a step by key or wheel starts: the chosen entry, else, in a box with
+// an edit, the entry whose text the edit shows (a program or the user may have
+// put it there without choosing it), so that a step moves on from what is seen.
+int StepFrom(const Combo& c)
+{
+    const int sel = CurSel(c);
+    if (sel >= 0 || !c.edit)
+        return sel;
+    const int length = GetWindowTextLength(c.edit);
+    if (length <= 0)
+        return sel;
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    GetWindowText(c.edit, text.data(), length + 1);
+    text.resize(std::strlen(text.c_str()));
+    const LRESULT found = SendMessage(c.list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    return found == LB_ERR ? sel : static_cast<int>(found);
+}
+
 std::string ItemText(const Combo& c, int index)
 {
     LRESULT length = SendMessage(c.list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -176,7 +194,7 @@ void UserSelect(HWND hwnd, Combo& c, int index)
 bool Key(HWND hwnd, Combo& c, WPARAM vk)
 {
     const bool alt = GetKeyState(VK_MENU) < 0;
-    int sel = CurSel(c);
+    int sel = StepFrom(c);
     int count = static_cast<int>(SendMessage(c.list, LB_GETCOUNT, 0, 0));
     int page = std::max(1, c.minVisible - 1);
     switch (vk) {
@@ -603,7 +621,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!c->dropped && c->focused) {
             int steps = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
             if (steps)
-                UserSelect(hwnd, *c, std::max(0, CurSel(*c)) - steps);
+                UserSelect(hwnd, *c, std::max(0, StepFrom(*c)) - steps);
             return 0;
         }
         if (c->dropped)
