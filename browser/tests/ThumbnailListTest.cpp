@@ -82,10 +82,17 @@ public:
     // `count` photos named `prefix` and a number from `from`, as one part.
     void Land(const char* prefix, int from, int count)
     {
-        for (int i = from; i < from + count; ++i)
-            AddListedItem(Photo(prefix, i));
+        Queue(prefix, from, count);
         ::PostMessage(m_window, WM_ITEMS_FOUND, ItemsFound::More, 0);
     }
+    // The same part queued only: the caller hands it to the list.
+    void Queue(const char* prefix, int from, int count)
+    {
+        for (int i = from; i < from + count; ++i)
+            AddListedItem(Photo(prefix, i));
+    }
+    // A photo gone from the folder, queued as removed.
+    void QueueGone(WrapCore* item) { QueueRemoved(item); }
     BOOL IsRemote() override { return FALSE; }
     BOOL CanAcceptDrop() override { return FALSE; }
     int GetFinderType() override { return 0; }
@@ -864,6 +871,149 @@ TEST_F(ThumbnailListTest, PartsLandingAllOverEndInTheLayoutOfAllAtOnceInEveryOrd
         for (size_t i = 0; i < cells.size(); ++i)
             ASSERT_TRUE(EqualRect(&places[i], cells[i]->GetItemRect())) << "cell " << i;
         EXPECT_EQ(m_list->GetScrollPosition(), scroll);
+    }
+}
+
+// While a listing sorted by size lands parts among the cells in view, a tick
+// drew and painted the whole view again (64 cells of a large window, 8-20 ms
+// on a loaded machine). Now it draws only the cells that moved or changed,
+// and the places they left, and the window is painted only there. What the
+// window shows after each tick must still be what a full repaint of the same
+// moment shows, in every sort order and direction, whether the cells glide
+// or jump: a place not drawn again would keep a cell that moved away or a
+// cell that went, or miss one that came. Parts land before the cells in
+// view, among and after them, at the top of the list and scrolled down, and
+// photos go; some ticks are not painted before the next (their damage waits).
+TEST_F(ThumbnailListTest, EachTickShowsWhatAFullRepaintShowsWhileCellsMove)
+{
+    struct Order {
+        int mode;
+        BOOL descending;
+    };
+    const Order orders[] = { { SortMode::Path, FALSE }, { SortMode::Path, TRUE },
+                             { SortMode::CreationTime, FALSE }, { SortMode::LastWriteTime, TRUE },
+                             { SortMode::PhotoDate, FALSE }, { SortMode::PhotoDate, TRUE },
+                             { SortMode::FileSize, FALSE }, { SortMode::FileSize, TRUE },
+                             { SortMode::Name, FALSE }, { SortMode::Name, TRUE } };
+    for (const bool glide : { true, false }) {
+        for (const Order& order : orders) {
+            // Jumping, cells move in one tick: two orders are enough.
+            if (!glide && order.mode != SortMode::Path && order.mode != SortMode::FileSize)
+                continue;
+            SCOPED_TRACE(std::string(glide ? "gliding" : "jumping") + ", sort mode " + std::to_string(order.mode)
+                         + (order.descending ? " descending" : " ascending"));
+            if (m_list && m_list->GetSafeHwnd())
+                m_list->DestroyWindow();
+            {
+                // The glide is the scene's value, read when the list is made.
+                std::unique_ptr<BrowseSceneManager> scenes;
+                if (glide)
+                    scenes = std::make_unique<BrowseSceneManager>();
+                MakeList();
+            }
+            ASSERT_EQ(m_list->GetMoveStrategy()->Tag(), glide ? MoveStrategyNorm::kTag : MoveStrategyNone::kTag);
+            m_list->SetSortMode(order.mode);
+            m_list->SetSortDescending(order.descending);
+            auto* finder = new PartsFinder;
+            m_list->SetWrapCoreFinder(finder);
+            ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+            browsertest::Settle(100);
+            CRect client;
+            m_list->GetClientRect(&client);
+
+            // The window as painted now, against the same moment drawn whole:
+            // a scroll draws the whole view at once, so one pixel down and back
+            // draws it at the same position, moving no cell.
+            // Thumbnails handed over while the messages were pumped show
+            // from the next tick on: `afterTick` sends it first.
+            auto expectFullPicture = [&](const std::string& when, bool afterTick = false) {
+                if (afterTick)
+                    m_list->SendMessage(WM_TICK, 0, 0);
+                m_list->UpdateWindow();
+                const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(m_list->m_hWnd);
+                const CPoint at = m_list->GetScrollPosition();
+                m_list->ScrollToPosition(at.x, at.y > 0 ? at.y - 1 : at.y + 1);
+                m_list->ScrollToPosition(at.x, at.y);
+                m_list->UpdateWindow();
+                ASSERT_EQ(m_list->GetScrollPosition(), at);
+                const lum::user::WindowPixels full = lum::user::GrabWindowPixels(m_list->m_hWnd);
+                ASSERT_EQ(shown.pixels.size(), full.pixels.size());
+                int wrong = 0;
+                int firstRow = -1;
+                for (size_t i = 0; i < full.pixels.size(); ++i)
+                    if (shown.pixels[i] != full.pixels[i]) {
+                        ++wrong;
+                        if (firstRow < 0)
+                            firstRow = static_cast<int>(i) / full.width;
+                    }
+                EXPECT_EQ(wrong, 0) << when << ": pixels unlike the full repaint's, the first in row " << firstRow;
+                if (wrong) {
+#ifdef LUM_TEST_OUTPUT_DIR
+                    setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
+#endif
+                    lum::user::SaveTestPicture(shown, "thumbnail-list-tick-partial");
+                    lum::user::SaveTestPicture(full, "thumbnail-list-tick-full");
+                }
+            };
+            // Ticks as the ticker sends them, each painted before the next,
+            // but for every fourth: the tick after it draws nothing (a frame
+            // waits for its paint), and the one after that draws what both
+            // moved. A tick's frame is compared once the one before it was
+            // painted (else it shows the frame before, by design).
+            auto tick = [&](const std::string& when) {
+                for (int i = 1; i <= 8; ++i) {
+                    m_list->SendMessage(WM_TICK, 0, 0);
+                    if (i % 4 == 3)
+                        continue;
+                    if (i % 4 == 0)
+                        m_list->UpdateWindow();
+                    else
+                        expectFullPicture(when + ", tick " + std::to_string(i));
+                    if (HasFailure())
+                        return;
+                }
+            };
+            expectFullPicture("listed", true);
+
+            // Before every cell, among them and after them, each part a
+            // message's worth, at the top of the list and scrolled down.
+            const char* prefixes[] = { "a", "p00", "z", "p0", "b", "p01" };
+            int landed = 0;
+            for (const char* prefix : prefixes) {
+                if (landed == 3) {
+                    lum::user::InjectWheel(browsertest::ToScreen(m_list->m_hWnd, client.CenterPoint()), -WHEEL_DELTA);
+                    lum::user::PumpUntilIdle();
+                    ASSERT_GT(m_list->GetScrollPosition().y, 0);
+                    expectFullPicture("scrolled", true);
+                }
+                const int before = m_list->Count();
+                finder->Queue(prefix, 0, 40);
+                m_list->SendMessage(WM_ITEMS_FOUND, ItemsFound::More, 0);
+                ASSERT_EQ(m_list->Count(), before + 40);
+                tick(std::string("the part ") + prefix);
+                ++landed;
+            }
+            // Photos in view go: among the first cells in view and the last.
+            const CPoint scroll = m_list->GetScrollPosition();
+            std::vector<WrapCore*> gone;
+            for (RenderCell* cell : m_list->GetCells()) {
+                RECT shown = cell->GetCurrentRect();
+                OffsetRect(&shown, -scroll.x, -scroll.y);
+                RECT meet;
+                if (IntersectRect(&meet, &shown, &client) && gone.size() < 3)
+                    gone.push_back(cell->GetItem());
+            }
+            ASSERT_FALSE(gone.empty());
+            for (WrapCore* item : gone)
+                finder->QueueGone(item);
+            const int before = m_list->Count();
+            m_list->SendMessage(WM_ITEMS_FOUND, ItemsFound::More, 0);
+            ASSERT_EQ(m_list->Count(), before - static_cast<int>(gone.size()));
+            tick("photos gone");
+            lum::user::PumpUntilIdle(); // the parts posted to the list meanwhile
+            if (HasFailure())
+                return;
+        }
     }
 }
 
