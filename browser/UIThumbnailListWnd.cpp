@@ -77,6 +77,7 @@ BEGIN_MESSAGE_MAP(UIThumbnailListWnd, ImageRenderWnd)
     ON_WM_DESTROY()
     ON_WM_PAINT()
     ON_WM_SIZE()
+    ON_WM_SHOWWINDOW()
     ON_WM_TIMER()
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
@@ -491,8 +492,10 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
     const size_t cellsBefore = m_cells.size();
     size_t firstMoved = RemoveCells(taken, &folderChanged, &anchor, &shownBefore);
     const size_t removedCount = cellsBefore - m_cells.size();
-    // A cell gone from the view may leave no cell behind to draw over it.
-    bool redraw = m_cells.size() != cellsBefore;
+    // The whole view is drawn again only for a new listing; else the cells
+    // that move or change, and the places of those gone (RemoveCells), are
+    // drawn at the next tick.
+    bool redraw = false;
     taken.Clear();
     // A part of a listing or a change comes in slices of cells, each its own
     // message, so that a scroll, a paint or a tick waits for one slice only.
@@ -532,7 +535,7 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
             firstMoved = std::min(firstMoved, InsertInOrder(m_cells.size() - added.size(), added));
             m_raiseVisible = TRUE;
         }
-        redraw = LayoutFrom(firstMoved, anchor, anchorOffset, shownBefore, added.size(), removedCount) || redraw;
+        LayoutFrom(firstMoved, anchor, anchorOffset, shownBefore, added.size(), removedCount);
     }
     RenderCell* chosen = SelectByPaths(added);
     const int total = Count();
@@ -550,7 +553,9 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
         m_keptTopScroll = GetScrollPosition();
     // A part that lands below the view (the usual part of a long listing)
     // changes only the scroll bar: the picture is left as it is, so that the
-    // interface thread does not draw and paint it again for every part.
+    // interface thread does not draw and paint it again for every part. One
+    // that lands in view moves cells, which the next tick draws where they
+    // were and where they go.
     if (redraw || chosen) {
         m_renderRequested = TRUE;
         Invalidate(FALSE);
@@ -586,6 +591,7 @@ size_t UIThumbnailListWnd::RemoveCells(WrapCoreList& removed, bool* folderChange
                      shown->end());
     std::vector<RenderCell*> kept;
     kept.reserve(m_cells.size());
+    const RECT view = ViewRect();
     for (RenderCell* cell : m_cells) {
         if (!gone.count(cell)) {
             kept.push_back(cell);
@@ -594,6 +600,9 @@ size_t UIThumbnailListWnd::RemoveCells(WrapCoreList& removed, bool* folderChange
         firstRemoved = std::min(firstRemoved, kept.size());
         if (cell == *anchor)
             *anchor = nullptr;
+        // Nothing may be left to draw over its place.
+        if (RectsMeet(cell->GetCurrentRect(), view))
+            AddDamage(cell->GetCurrentRect());
         DeleteCell(cell);
     }
     m_cells.swap(kept);
@@ -782,6 +791,16 @@ void UIThumbnailListWnd::OnSize(UINT type, int cx, int cy)
     m_placeAtOnce = FALSE;
 }
 
+void UIThumbnailListWnd::OnShowWindow(BOOL show, UINT status)
+{
+    ImageRenderWnd::OnShowWindow(show, status);
+    // The calendar view draws into the same back buffer while it shows in
+    // the list's stead: the list draws its whole frame again when shown.
+    m_frameValid = FALSE;
+    if (show)
+        m_renderRequested = TRUE;
+}
+
 bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset,
                                     const std::vector<ShownCell>& shownBefore, size_t added, size_t removed)
 {
@@ -873,10 +892,10 @@ bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG ancho
         // Laid out once the parts pause; a part that comes first puts it off.
         SetTimer(kLayoutTimer, kLayoutDelay, nullptr);
     }
-    // A scroll moves the picture and draws it at once (OnScrolled).
+    // A scroll moves the picture and draws it at once (OnScrolled). The
+    // cells placed in view joined m_moving: the next tick steps them and
+    // draws their old and new places.
     ScrollIfMoved(position);
-    if (inView)
-        m_renderRequested = TRUE;
     return inView;
 }
 
@@ -941,13 +960,35 @@ bool UIThumbnailListWnd::PlaceCell(size_t index, const RECT& view)
     return true;
 }
 
-void UIThumbnailListWnd::PlaceWaitingCell(size_t index)
+void UIThumbnailListWnd::PlaceWaitingCell(size_t index, const RECT& view)
 {
     RenderCell* cell = m_cells[index];
     const RECT target = TargetOf(index);
     cell->Layout(&target);
-    if (m_moving.empty() || !m_moving.count(cell))
-        cell->SetCurrentRect(&target);
+    if (!m_moving.empty() && m_moving.count(cell))
+        return;
+    const RECT was = cell->GetCurrentRect();
+    if (EqualRect(&was, &target))
+        return;
+    if (RectsMeet(was, view) || RectsMeet(target, view)) {
+        AddDamage(was);
+        AddDamage(target);
+    }
+    cell->SetCurrentRect(&target);
+}
+
+RECT UIThumbnailListWnd::ViewRect() const
+{
+    CRect client;
+    GetClientRect(&client);
+    const CPoint scroll = GetScrollPosition();
+    return OffsetRectBy(client, scroll.x, scroll.y);
+}
+
+void UIThumbnailListWnd::AddDamage(const RECT& place)
+{
+    if (!IsRectEmpty(&place))
+        m_damage.push_back(place);
 }
 
 bool UIThumbnailListWnd::LayOutWaiting(size_t count)
@@ -957,8 +998,9 @@ bool UIThumbnailListWnd::LayOutWaiting(size_t count)
         return false;
     }
     const size_t to = std::min(m_cells.size(), m_waitingFrom + std::min(count, m_cells.size()));
+    const RECT view = ViewRect();
     for (size_t i = m_waitingFrom; i < to; ++i)
-        PlaceWaitingCell(i);
+        PlaceWaitingCell(i, view);
     m_waitingFrom = to < m_cells.size() ? to : SIZE_MAX;
     return m_waitingFrom != SIZE_MAX;
 }
@@ -976,8 +1018,9 @@ void UIThumbnailListWnd::LayOutWaitingInView()
     if (m_waitingFrom >= m_cells.size() || m_grid.count != m_cells.size())
         return;
     const auto [first, last] = LinesInView(GetScrollPosition());
+    const RECT view = ViewRect();
     for (size_t i = std::max(first, m_waitingFrom); i < last; ++i)
-        PlaceWaitingCell(i);
+        PlaceWaitingCell(i, view);
 }
 
 void UIThumbnailListWnd::ScrollIfMoved(CPoint position)
@@ -1062,6 +1105,8 @@ int UIThumbnailListWnd::OnScrolled(int x, int y, int dx, int dy)
 
 void UIThumbnailListWnd::ClearBackBuffer()
 {
+    // No frame of the list's is left to draw the damage into.
+    m_frameValid = FALSE;
     TImage& canvas = GetWhiteCanvasImage();
     if (!canvas.GetBits())
         return;
@@ -1134,9 +1179,18 @@ BOOL UIThumbnailListWnd::StepCells()
     LayOutWaitingInView();
     BOOL changed = FALSE;
     MoveStrategy* mover = GetMoveStrategy();
-    std::vector<RECT> dirty;
-    for (RenderCell* cell : CellsNearView())
-        changed |= cell->Step(mover, &dirty);
+    for (RenderCell* cell : CellsNearView()) {
+        const RECT was = cell->GetCurrentRect();
+        if (!cell->Step(mover, nullptr))
+            continue;
+        changed = TRUE;
+        // Drawn again where it was and where it is now (the same place when
+        // only its look changed).
+        const RECT& now = cell->GetCurrentRect();
+        AddDamage(was);
+        if (!EqualRect(&was, &now))
+            AddDamage(now);
+    }
     for (auto at = m_moving.begin(); at != m_moving.end();) {
         RenderCell* cell = *at;
         if (EqualRect(cell->GetItemRect(), &cell->GetCurrentRect()) && !cell->IsDirty())
@@ -1155,15 +1209,17 @@ LRESULT UIThumbnailListWnd::OnTick(WPARAM, LPARAM)
             if (m_sortMode == SortMode::PhotoDate)
                 ApplySort();
         }
-        const BOOL changed = StepCells();
-        if (changed || m_renderRequested) {
-            if (m_framePending) {
-                m_renderRequested = TRUE;
-            } else {
+        StepCells();
+        // A frame drawn but not painted yet waits; the damage stays for the
+        // next tick.
+        if (!m_framePending && (m_renderRequested || !m_damage.empty())) {
+            if (m_renderRequested || !m_frameValid) {
                 m_renderRequested = FALSE;
                 ClearBackBuffer();
                 RenderCells();
                 Invalidate(TRUE);
+            } else {
+                RenderDamage();
             }
         }
     }
@@ -1183,16 +1239,10 @@ void UIThumbnailListWnd::RenderCells()
     GetClientRect(&client);
     const CPoint scroll = GetScrollPosition();
     std::vector<RenderCell*> drawn;
-    // In reading order of the cells' places: the thumbnails waited for are
-    // raised in it, the top row's first.
-    std::vector<RenderCell*> near = CellsNearView();
-    if (near.size() != m_cells.size())
-        std::sort(near.begin(), near.end(), [](RenderCell* a, RenderCell* b) {
-            const RECT& ra = *a->GetItemRect();
-            const RECT& rb = *b->GetItemRect();
-            return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
-        });
-    for (RenderCell* cell : near) {
+    // The whole view is drawn: what was waiting to be drawn again is in it.
+    m_damage.clear();
+    m_frameValid = TRUE;
+    for (RenderCell* cell : CellsInDrawingOrder()) {
         const RECT& current = cell->GetCurrentRect();
         const RECT shown = OffsetRectBy(current, -scroll.x, -scroll.y);
         if (!RectsMeet(shown, client))
@@ -1210,6 +1260,97 @@ void UIThumbnailListWnd::RenderCells()
         GetDataCacheManager()->RaisePriorities(waiting);
         m_raiseVisible = FALSE;
     }
+    m_framePending = TRUE;
+}
+
+std::vector<RenderCell*> UIThumbnailListWnd::CellsInDrawingOrder() const
+{
+    std::vector<RenderCell*> near = CellsNearView();
+    if (near.size() != m_cells.size())
+        std::sort(near.begin(), near.end(), [](RenderCell* a, RenderCell* b) {
+            const RECT& ra = *a->GetItemRect();
+            const RECT& rb = *b->GetItemRect();
+            return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+        });
+    return near;
+}
+
+void UIThumbnailListWnd::RenderDamage()
+{
+    TImage& canvas = GetWhiteCanvasImage();
+    if (m_framePending || !canvas.IsValid())
+        return;
+    LayOutWaitingInView();
+    CRect client;
+    GetClientRect(&client);
+    const CPoint scroll = GetScrollPosition();
+    // What is drawn again, in client coordinates, within the client area.
+    std::vector<RECT> areas;
+    for (const RECT& place : m_damage) {
+        const RECT shown = OffsetRectBy(place, -scroll.x, -scroll.y);
+        RECT meet {};
+        if (IntersectRect(&meet, &shown, &client))
+            areas.push_back(meet);
+    }
+    m_damage.clear();
+    if (areas.empty())
+        return;
+    // Every cell that meets it is drawn whole (its thumbnail is copied into
+    // the buffer past any clip), so its place is drawn again too, and so on
+    // until no cell is added: only cells that still glide overlap others,
+    // and their places are damaged already, so this ends after a pass or two.
+    const std::vector<RenderCell*> near = CellsInDrawingOrder();
+    std::vector<RECT> shown(near.size());
+    std::vector<char> redrawn(near.size(), 0);
+    for (size_t i = 0; i < near.size(); ++i)
+        shown[i] = OffsetRectBy(near[i]->GetCurrentRect(), -scroll.x, -scroll.y);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < near.size(); ++i) {
+            if (redrawn[i] || !RectsMeet(shown[i], client))
+                continue;
+            if (std::none_of(areas.begin(), areas.end(), [&](const RECT& area) { return RectsMeet(area, shown[i]); }))
+                continue;
+            redrawn[i] = 1;
+            RECT meet {};
+            IntersectRect(&meet, &shown[i], &client);
+            areas.push_back(meet);
+            grew = true;
+        }
+    }
+    // Cleared as ClearBackBuffer clears, then the cells in the frame's order.
+    if (HDC dc = canvas.GetDC())
+        SelectClipRgn(dc, nullptr);
+    const int bytesPerPixel = canvas.GetBitCount() / 8;
+    for (const RECT& area : areas) {
+        const LONG left = std::clamp<LONG>(area.left, 0, canvas.GetWidth());
+        const LONG right = std::clamp<LONG>(area.right, 0, canvas.GetWidth());
+        const LONG bottom = std::clamp<LONG>(area.bottom, 0, canvas.GetHeight());
+        if (right <= left)
+            continue;
+        const size_t bytes = static_cast<size_t>(right - left) * bytesPerPixel;
+        for (LONG y = std::max<LONG>(area.top, 0); y < bottom; ++y)
+            std::memset(canvas.GetLine(y) + static_cast<size_t>(left) * bytesPerPixel, GetRValue(m_listBackground),
+                        bytes);
+    }
+    for (size_t i = 0; i < near.size(); ++i) {
+        if (!redrawn[i])
+            continue;
+        const POINT origin { shown[i].left, shown[i].top };
+        near[i]->DrawToImageAt(&canvas, &origin, &client, 0, 0);
+    }
+    canvas.ReleaseDC();
+    if (m_raiseVisible) {
+        std::vector<const WrapCore*> waiting;
+        for (size_t i = 0; i < near.size(); ++i)
+            if (WrapCore* item = near[i]->GetItem(); item && !item->HasThumbnail() && RectsMeet(shown[i], client))
+                waiting.push_back(item);
+        GetDataCacheManager()->RaisePriorities(waiting);
+        m_raiseVisible = FALSE;
+    }
+    // The paint copies only these places into the window.
+    for (const RECT& area : areas)
+        InvalidateRect(&area, FALSE);
     m_framePending = TRUE;
 }
 
@@ -1270,7 +1411,7 @@ LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
         GetClientRect(&client);
         const CPoint scroll = GetScrollPosition();
         if (RectsMeet(OffsetRectBy(ready->GetCurrentRect(), -scroll.x, -scroll.y), client))
-            m_renderRequested = TRUE;
+            AddDamage(ready->GetCurrentRect());
     }
     return 1;
 }

@@ -649,7 +649,7 @@ TEST_F(ThumbnailListTest, ALargePartComesInSlicesWithInputBetweenThem)
 // list drew its whole picture again and painted the window for each part
 // all the same (a scroll meanwhile waited for that), though only the scroll
 // bar changed. Such parts leave the picture alone; a part that lands among
-// the cells in view shows.
+// the cells in view shows (the cells it moves are drawn again).
 TEST_F(ThumbnailListTest, PartsLandingBelowTheViewLeaveThePictureAlone)
 {
     MakeList();
@@ -669,9 +669,11 @@ TEST_F(ThumbnailListTest, PartsLandingBelowTheViewLeaveThePictureAlone)
     m_list->GetClientRect(&client);
     ASSERT_GT(m_list->GetTotalSize().cy, 2 * client.Height()) << "the first part fills the view";
 
-    // A mark in the back buffer: drawing the picture again clears it.
+    // A mark in the back buffer, in the corner of the first cell: drawing
+    // that cell's place again clears it.
     TImage& canvas = GetWhiteCanvasImage();
-    const POINT mark { client.right - 3, client.bottom - 3 };
+    const RECT& first = m_list->GetCells().front()->GetCurrentRect();
+    const POINT mark { first.left + 1, first.top + 1 };
     BYTE* pixel = canvas.GetLine(mark.y) + mark.x * (canvas.GetBitCount() / 8);
     const BYTE marked[3] = { 1, 2, 3 };
     std::memcpy(pixel, marked, sizeof marked);
