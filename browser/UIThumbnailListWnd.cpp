@@ -226,6 +226,13 @@ void UIThumbnailListWnd::DeleteCell(RenderCell* cell)
         m_keptTop = nullptr;
     m_bandCells.erase(std::remove(m_bandCells.begin(), m_bandCells.end(), cell), m_bandCells.end());
     m_moving.erase(cell);
+    if (const auto drawn = m_drawnAt.find(cell); drawn != m_drawnAt.end()) {
+        m_goneAt.push_back(drawn->second);
+        m_drawnAt.erase(drawn);
+    } else {
+        m_goneAt.push_back(cell->GetCurrentRect());
+    }
+    m_newLook.erase(cell);
     if (const auto found = m_cellOfItem.find(cell->GetItem()); found != m_cellOfItem.end() && found->second == cell) {
         m_cellOfItem.erase(found);
         m_undatedAtSort.erase(cell->GetItem());
@@ -242,6 +249,8 @@ void UIThumbnailListWnd::DeleteCells()
     m_moving.clear();
     m_cellOfItem.clear();
     m_undatedAtSort.clear();
+    FrameDrawn();
+    m_frameValid = FALSE;
     m_ordered = FALSE;
     m_waitingFrom = SIZE_MAX;
 }
@@ -973,6 +982,7 @@ void UIThumbnailListWnd::PlaceWaitingCell(size_t index, const RECT& view)
     if (RectsMeet(was, view) || RectsMeet(target, view)) {
         AddDamage(was);
         AddDamage(target);
+        m_drawnAt.emplace(cell, was);
     }
     cell->SetCurrentRect(&target);
 }
@@ -1181,9 +1191,13 @@ BOOL UIThumbnailListWnd::StepCells()
     MoveStrategy* mover = GetMoveStrategy();
     for (RenderCell* cell : CellsNearView()) {
         const RECT was = cell->GetCurrentRect();
+        const BOOL newLook = cell->IsDirty();
         if (!cell->Step(mover, nullptr))
             continue;
         changed = TRUE;
+        if (newLook)
+            m_newLook.insert(cell);
+        m_drawnAt.emplace(cell, was); // the first: where the frame has it
         // Drawn again where it was and where it is now (the same place when
         // only its look changed).
         const RECT& now = cell->GetCurrentRect();
@@ -1241,6 +1255,7 @@ void UIThumbnailListWnd::RenderCells()
     std::vector<RenderCell*> drawn;
     // The whole view is drawn: what was waiting to be drawn again is in it.
     m_damage.clear();
+    FrameDrawn();
     m_frameValid = TRUE;
     for (RenderCell* cell : CellsInDrawingOrder()) {
         const RECT& current = cell->GetCurrentRect();
@@ -1261,6 +1276,13 @@ void UIThumbnailListWnd::RenderCells()
         m_raiseVisible = FALSE;
     }
     m_framePending = TRUE;
+}
+
+void UIThumbnailListWnd::FrameDrawn()
+{
+    m_drawnAt.clear();
+    m_newLook.clear();
+    m_goneAt.clear();
 }
 
 std::vector<RenderCell*> UIThumbnailListWnd::CellsInDrawingOrder() const
@@ -1318,10 +1340,52 @@ void UIThumbnailListWnd::RenderDamage()
             grew = true;
         }
     }
+    // The cells that only moved, copied from where the frame has them: their
+    // places there and now, against every other cell's there and now.
+    const int bytesPerPixel = canvas.GetBitCount() / 8;
+    std::vector<RECT> before(near.size());
+    for (size_t i = 0; i < near.size(); ++i) {
+        const auto drawn = m_drawnAt.find(near[i]);
+        before[i] = drawn != m_drawnAt.end() ? OffsetRectBy(drawn->second, -scroll.x, -scroll.y) : shown[i];
+    }
+    // Cells the frame has that are no longer near the view, or gone.
+    const std::unordered_set<RenderCell*> nearSet(near.begin(), near.end());
+    std::vector<RECT> othersBefore;
+    for (const auto& [cell, place] : m_drawnAt)
+        if (!nearSet.count(cell))
+            othersBefore.push_back(OffsetRectBy(place, -scroll.x, -scroll.y));
+    for (const RECT& place : m_goneAt)
+        othersBefore.push_back(OffsetRectBy(place, -scroll.x, -scroll.y));
+    auto inside = [&](const RECT& rect) {
+        return rect.left >= client.left && rect.top >= client.top && rect.right <= client.right
+            && rect.bottom <= client.bottom && rect.right <= canvas.GetWidth() && rect.bottom <= canvas.GetHeight();
+    };
+    std::vector<std::vector<BYTE>> copies(near.size());
+    for (size_t i = 0; i < near.size(); ++i) {
+        RenderCell* cell = near[i];
+        if (!redrawn[i] || !m_drawnAt.count(cell) || m_newLook.count(cell) || !cell->HasDrawn()
+            || EqualRect(&before[i], &shown[i]) || !inside(before[i])
+            || before[i].right - before[i].left != shown[i].right - shown[i].left
+            || before[i].bottom - before[i].top != shown[i].bottom - shown[i].top)
+            continue;
+        bool alone = true;
+        for (size_t j = 0; j < near.size() && alone; ++j)
+            alone = j == i || (!RectsMeet(before[i], before[j]) && !RectsMeet(shown[i], shown[j]));
+        const RECT own = before[i];
+        for (size_t k = 0; k < othersBefore.size() && alone; ++k)
+            alone = !RectsMeet(own, othersBefore[k]);
+        if (!alone)
+            continue;
+        const size_t rowBytes = static_cast<size_t>(own.right - own.left) * bytesPerPixel;
+        std::vector<BYTE>& copy = copies[i];
+        copy.resize(rowBytes * static_cast<size_t>(own.bottom - own.top));
+        for (LONG y = own.top; y < own.bottom; ++y)
+            std::memcpy(copy.data() + rowBytes * static_cast<size_t>(y - own.top),
+                        canvas.GetLine(y) + static_cast<size_t>(own.left) * bytesPerPixel, rowBytes);
+    }
     // Cleared as ClearBackBuffer clears, then the cells in the frame's order.
     if (HDC dc = canvas.GetDC())
         SelectClipRgn(dc, nullptr);
-    const int bytesPerPixel = canvas.GetBitCount() / 8;
     for (const RECT& area : areas) {
         const LONG left = std::clamp<LONG>(area.left, 0, canvas.GetWidth());
         const LONG right = std::clamp<LONG>(area.right, 0, canvas.GetWidth());
@@ -1336,10 +1400,25 @@ void UIThumbnailListWnd::RenderDamage()
     for (size_t i = 0; i < near.size(); ++i) {
         if (!redrawn[i])
             continue;
+        if (!copies[i].empty()) {
+            const RECT& to = shown[i];
+            const size_t rowBytes = static_cast<size_t>(to.right - to.left) * bytesPerPixel;
+            const LONG left = std::max<LONG>(to.left, 0);
+            const LONG right = std::min<LONG>(to.right, canvas.GetWidth());
+            if (right <= left)
+                continue;
+            for (LONG y = std::max<LONG>(to.top, 0); y < std::min<LONG>(to.bottom, canvas.GetHeight()); ++y)
+                std::memcpy(canvas.GetLine(y) + static_cast<size_t>(left) * bytesPerPixel,
+                            copies[i].data() + rowBytes * static_cast<size_t>(y - to.top)
+                                + static_cast<size_t>(left - to.left) * bytesPerPixel,
+                            static_cast<size_t>(right - left) * bytesPerPixel);
+            continue;
+        }
         const POINT origin { shown[i].left, shown[i].top };
         near[i]->DrawToImageAt(&canvas, &origin, &client, 0, 0);
     }
     canvas.ReleaseDC();
+    FrameDrawn();
     if (m_raiseVisible) {
         std::vector<const WrapCore*> waiting;
         for (size_t i = 0; i < near.size(); ++i)
@@ -1405,6 +1484,7 @@ LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
             ready = *at;
     if (ready) {
         ready->SetImageReady(TRUE);
+        m_newLook.insert(ready);
         // Drawn at the next tick if it shows; one out of sight is drawn when
         // scrolled to.
         CRect client;

@@ -296,6 +296,17 @@ private:
     // the list was hidden, is drawn whole.
     std::vector<RECT> m_damage;
     BOOL m_frameValid { FALSE };
+    // Since the frame in the back buffer was drawn: where each cell moved
+    // since stood in it, the cells whose look changed (selected, hot, a
+    // thumbnail arrived) and the places of cells gone. A cell that only
+    // moved, stood wholly in view and overlaps no other cell there or where
+    // it goes is copied from the frame instead of drawn: a part landing
+    // before the view moves every cell in it.
+    std::unordered_map<RenderCell*, RECT> m_drawnAt;
+    std::unordered_set<RenderCell*> m_newLook;
+    std::vector<RECT> m_goneAt;
+    // Forgets what the last frame held of the cells (a new frame is drawn).
+    void FrameDrawn();
     BOOL m_raiseVisible { TRUE };
     // The cells stand in the finder's order of the sort mode and direction
     // (not after the user reordered them), by keys as they were when the
