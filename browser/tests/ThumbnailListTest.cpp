@@ -1019,6 +1019,46 @@ TEST_F(ThumbnailListTest, EachTickShowsWhatAFullRepaintShowsWhileCellsMove)
     }
 }
 
+// The calendar view draws into the back buffer the list draws into while it
+// shows in the list's stead. Shown again, the list showed the calendar's
+// picture until something in it changed; and a tick that draws only what
+// changed would keep the rest of that picture. The list draws its whole
+// picture when shown again.
+TEST_F(ThumbnailListTest, ShownAgainTheListDrawsItsWholePictureOverWhatAnotherViewDrew)
+{
+    MakeList();
+    auto* finder = new PartsFinder;
+    m_list->SetWrapCoreFinder(finder);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+    browsertest::Settle(300);
+    CRect client;
+    m_list->GetClientRect(&client);
+    m_list->ShowWindow(SW_HIDE);
+    lum::user::PumpUntilIdle();
+    // What another view leaves in the buffer: one colour over the list's area.
+    TImage& canvas = GetWhiteCanvasImage();
+    const BYTE other[3] = { 40, 90, 140 };
+    for (LONG y = 0; y < client.bottom; ++y)
+        for (LONG x = 0; x < client.right; ++x)
+            std::memcpy(canvas.GetLine(y) + x * (canvas.GetBitCount() / 8), other, sizeof other);
+    const COLORREF otherColor = RGB(other[2], other[1], other[0]);
+    auto leftOver = [&] {
+        const lum::user::WindowPixels shot = lum::user::GrabWindowPixels(m_list->m_hWnd);
+        int count = 0;
+        for (LONG y = 0; y < client.bottom; ++y)
+            for (LONG x = 0; x < client.right; ++x)
+                count += shot.ColorAt(x, y) == otherColor;
+        return count;
+    };
+    m_list->ShowWindow(SW_SHOW);
+    browsertest::Settle(150); // a few ticks
+    EXPECT_EQ(leftOver(), 0) << "shown again, nothing changed";
+    finder->Land("a", 0, 2);
+    browsertest::Settle(300);
+    EXPECT_EQ(leftOver(), 0) << "a part landed in view";
+    browsertest::SaveShot(m_list->m_hWnd, "thumbnail-list-shown-again");
+}
+
 // The keys a person pages through the photos with: Page Down and Page Up a
 // window at a time, End to the last photos and Home back to the first. End
 // and Home did nothing.
