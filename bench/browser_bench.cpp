@@ -135,6 +135,7 @@ struct OpenTimes {
     UINT longestMessage { 0 }; // which message that was
     int overFrame { 0 }; // the messages that took 16 ms or more while listing
     std::map<UINT, double> longestOf; // the longest message of each kind while listing (ms)
+    std::map<UINT, std::vector<double>> eachOf; // every message of each kind while listing (ms)
     double firstScreenProcessor { 0 }; // the process's processor time (all threads) until the first screen
 };
 
@@ -158,7 +159,8 @@ void Pump() { lum::user::PumpUntilIdle(); }
 // `ofKind` gets the longest message of each kind.
 template <class Done>
 bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* slice = nullptr, UINT* which = nullptr,
-               int* over = nullptr, std::map<UINT, double>* ofKind = nullptr)
+               int* over = nullptr, std::map<UINT, double>* ofKind = nullptr,
+               std::map<UINT, std::vector<double>>* eachOfKind = nullptr)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -183,6 +185,8 @@ bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* sli
                 ++*over;
             if (ofKind)
                 (*ofKind)[msg.message] = std::max((*ofKind)[msg.message], took);
+            if (eachOfKind)
+                (*eachOfKind)[msg.message].push_back(took);
         }
         if (longest)
             *longest = std::max(*longest, Seconds(Clock::now() - start) * 1000);
@@ -213,6 +217,27 @@ std::string LongestOfEach(const OpenTimes& times)
         char figure[64];
         std::snprintf(figure, sizeof figure, " %.1f ms", found == times.longestOf.end() ? 0.0 : found->second);
         text += (text.empty() ? "" : ", ") + MessageName(kind) + figure;
+    }
+    return text;
+}
+
+// The ticks and paints while listing: how many, the median, the 90th
+// percentile and how many took 16 ms or more (the longest alone is often the
+// first screen's frame, which draws every cell in view).
+std::string TicksAndPaints(const OpenTimes& times)
+{
+    std::string text;
+    const UINT kinds[] = { WM_TICK, WM_PAINT };
+    for (UINT kind : kinds) {
+        const auto found = times.eachOf.find(kind);
+        std::vector<double> all = found == times.eachOf.end() ? std::vector<double> {} : found->second;
+        std::sort(all.begin(), all.end());
+        const size_t over = static_cast<size_t>(all.end() - std::lower_bound(all.begin(), all.end(), 16.0));
+        char figure[160];
+        std::snprintf(figure, sizeof figure, "%s: %zu, median %.2f ms, 90th percentile %.2f ms, %zu of 16 ms or more",
+                      kind == WM_TICK ? "ticks" : "paints", all.size(), all.empty() ? 0.0 : all[all.size() / 2],
+                      all.empty() ? 0.0 : all[all.size() * 9 / 10], over);
+        text += (text.empty() ? "" : "; ") + std::string(figure);
     }
     return text;
 }
@@ -314,7 +339,8 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
             }
             return shown && listed;
         },
-        300, &times.longestPump, &times.longestSlice, &times.longestMessage, &times.overFrame, &times.longestOf);
+        300, &times.longestPump, &times.longestSlice, &times.longestMessage, &times.overFrame, &times.longestOf,
+        &times.eachOf);
     list.DestroyWindow();
     return times;
 }
@@ -727,6 +753,7 @@ int main(int argc, char** argv)
                     cold.firstScreen, cold.allCells, cold.longestPump, cold.longestSlice,
                     MessageName(cold.longestMessage).c_str(), cold.overFrame);
         std::printf("    the longest of each: %s\n", LongestOfEach(cold).c_str());
+        std::printf("    %s\n", TicksAndPaints(cold).c_str());
         std::fflush(stdout);
         WaitForCacheWrites();
         const OpenTimes warm = OpenFolder(frame, folder, count);
@@ -735,6 +762,7 @@ int main(int argc, char** argv)
                     warm.firstScreen, warm.allCells, warm.longestPump, warm.longestSlice,
                     MessageName(warm.longestMessage).c_str(), warm.overFrame);
         std::printf("    the longest of each: %s\n", LongestOfEach(warm).c_str());
+        std::printf("    %s\n", TicksAndPaints(warm).c_str());
         std::fflush(stdout);
     }
     if (openOnly) {
