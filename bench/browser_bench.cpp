@@ -80,6 +80,9 @@
 // cells took 1.4 ms median, up to 24.6-35.1 ms, before a part laid out only
 // the cells that may show; 0.0-0.1 ms, up to 2.0-4.0 ms, after. "The longest
 // of each" names the longest part, rest of a part, tick and paint apart.
+// Ticks while listing 100,000 by size (2026-12-17, load 10-12): median 3.9-6.0
+// ms cold, 90th percentile 7.9-13.1 ms, while every tick drew the whole view;
+// 1.5-2.0 / 5.0-6.9 ms once a tick drew only the cells that moved or changed.
 // Earlier scrolling figures (median 1.3-8.7 ms, worst 9.5-22 ms) measured
 // frames in which the list drew nothing: it was never told of the
 // benchmark's scrolls.
