@@ -226,12 +226,7 @@ void UIThumbnailListWnd::DeleteCell(RenderCell* cell)
         m_keptTop = nullptr;
     m_bandCells.erase(std::remove(m_bandCells.begin(), m_bandCells.end(), cell), m_bandCells.end());
     m_moving.erase(cell);
-    if (const auto drawn = m_drawnAt.find(cell); drawn != m_drawnAt.end()) {
-        m_goneAt.push_back(drawn->second);
-        m_drawnAt.erase(drawn);
-    } else {
-        m_goneAt.push_back(cell->GetCurrentRect());
-    }
+    m_drawnAt.erase(cell);
     m_newLook.erase(cell);
     if (const auto found = m_cellOfItem.find(cell->GetItem()); found != m_cellOfItem.end() && found->second == cell) {
         m_cellOfItem.erase(found);
@@ -609,9 +604,15 @@ size_t UIThumbnailListWnd::RemoveCells(WrapCoreList& removed, bool* folderChange
         firstRemoved = std::min(firstRemoved, kept.size());
         if (cell == *anchor)
             *anchor = nullptr;
-        // Nothing may be left to draw over its place.
-        if (RectsMeet(cell->GetCurrentRect(), view))
-            AddDamage(cell->GetCurrentRect());
+        // Nothing may be left to draw over its place; and a cell copied
+        // from the frame must not take along what it showed of this one.
+        const RECT& now = cell->GetCurrentRect();
+        if (RectsMeet(now, view))
+            AddDamage(now);
+        const auto drawn = m_drawnAt.find(cell);
+        const RECT framed = drawn != m_drawnAt.end() ? drawn->second : now;
+        if (RectsMeet(framed, view))
+            m_goneAt.push_back(framed);
         DeleteCell(cell);
     }
     m_cells.swap(kept);

@@ -298,7 +298,7 @@ private:
     BOOL m_frameValid { FALSE };
     // Since the frame in the back buffer was drawn: where each cell moved
     // since stood in it, the cells whose look changed (selected, hot, a
-    // thumbnail arrived) and the places of cells gone. A cell that only
+    // thumbnail arrived) and the places of cells gone in view. A cell that only
     // moved, stood wholly in view and overlaps no other cell there or where
     // it goes is copied from the frame instead of drawn: a part landing
     // before the view moves every cell in it.
