@@ -1493,6 +1493,18 @@ LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
         const CPoint scroll = GetScrollPosition();
         if (RectsMeet(OffsetRectBy(ready->GetCurrentRect(), -scroll.x, -scroll.y), client))
             AddDamage(ready->GetCurrentRect());
+    } else if (m_grid.count == m_cells.size() && m_grid.lines > 0) {
+        // One of the pictures a folder's cell shows of its photos: the folder
+        // cells in view are drawn again (a tick no longer draws the whole view).
+        const RECT view = ViewRect();
+        const auto [first, last] = LinesInView(GetScrollPosition());
+        for (size_t i = first; i < last; ++i) {
+            RenderCell* cell = m_cells[i];
+            if (IsFolderItem(cell->GetItem()) && RectsMeet(cell->GetCurrentRect(), view)) {
+                m_newLook.insert(cell);
+                AddDamage(cell->GetCurrentRect());
+            }
+        }
     }
     return 1;
 }

@@ -14,6 +14,7 @@
 #include "render/WrapCoreFinder.h"
 #include "render/WrapCoreFinderFactory.h"
 #include "render/WrapCoreFinderFolder.h"
+#include "render/WrapCoreForFolder.h"
 #include "render/WrapCoreList.h"
 
 #include "duzo_image.h"
@@ -187,6 +188,49 @@ TEST_F(ThumbnailListTest, AFolderOfThreePhotosShowsThreeThumbnails)
         const POINT centre = CentreOf(i);
         EXPECT_NE(shot.ColorAt(centre.x, centre.y), RGB(255, 255, 255)) << i;
     }
+}
+
+// A folder's cell shows pictures of its first photos, which arrive after the
+// cell was first drawn; a tick draws only the cells that changed, so their
+// arrival must draw the folder's cell again: the window then shows what a
+// full repaint shows.
+TEST_F(ThumbnailListTest, AFolderCellShowsItsPhotosOnceTheyArrive)
+{
+    MakePhotos(2);
+    for (const char* sub : { "trip", "home" }) {
+        std::filesystem::create_directory(m_folder / sub);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(browsertest::WriteJpeg(m_folder / (std::string(sub) + "/p" + std::to_string(i) + ".jpg"), 320, 240,
+                                               static_cast<BYTE>(60 + 50 * i)));
+    }
+    MakeList();
+    m_list->SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(m_folder.path().c_str()));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == 4; }));
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        for (RenderCell* cell : m_list->GetCells()) {
+            WrapCore* item = cell->GetItem();
+            if (auto* folder = dynamic_cast<WrapCoreForFolder*>(item)) {
+                if (folder->GetPreviews().Count() == 0)
+                    return false;
+                for (int i = 0; i < folder->GetPreviews().Count(); ++i)
+                    if (!folder->GetPreviews().At(i)->HasThumbnail())
+                        return false;
+            } else if (!item->HasThumbnail()) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    browsertest::Settle(300); // a few ticks draw what arrived
+    const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(m_list->m_hWnd);
+    // The same moment drawn whole: the list draws its whole picture when shown.
+    m_list->SendMessage(WM_SHOWWINDOW, TRUE, 0);
+    m_list->SendMessage(WM_TICK, 0, 0);
+    m_list->UpdateWindow();
+    const lum::user::WindowPixels full = lum::user::GrabWindowPixels(m_list->m_hWnd);
+    ASSERT_EQ(shown.pixels.size(), full.pixels.size());
+    EXPECT_TRUE(shown.pixels == full.pixels) << "the folders' cells show their photos";
+    browsertest::SaveShot(m_list->m_hWnd, "thumbnail-list-folders");
 }
 
 // A photo cut short showed an empty cell, and an empty one was not listed at
