@@ -80,6 +80,9 @@
 // cells took 1.4 ms median, up to 24.6-35.1 ms, before a part laid out only
 // the cells that may show; 0.0-0.1 ms, up to 2.0-4.0 ms, after. "The longest
 // of each" names the longest part, rest of a part, tick and paint apart.
+// Ticks while listing 100,000 by size (2026-12-17, load 10-12): median 3.9-6.0
+// ms cold, 90th percentile 7.9-13.1 ms, while every tick drew the whole view;
+// 1.5-2.0 / 5.0-6.9 ms once a tick drew only the cells that moved or changed.
 // Earlier scrolling figures (median 1.3-8.7 ms, worst 9.5-22 ms) measured
 // frames in which the list drew nothing: it was never told of the
 // benchmark's scrolls.
@@ -139,6 +142,7 @@ struct OpenTimes {
     UINT longestMessage { 0 }; // which message that was
     int overFrame { 0 }; // the messages that took 16 ms or more while listing
     std::map<UINT, double> longestOf; // the longest message of each kind while listing (ms)
+    std::map<UINT, std::vector<double>> eachOf; // every message of each kind while listing (ms)
     double firstScreenProcessor { 0 }; // the process's processor time (all threads) until the first screen
 };
 
@@ -162,7 +166,8 @@ void Pump() { lum::user::PumpUntilIdle(); }
 // `ofKind` gets the longest message of each kind.
 template <class Done>
 bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* slice = nullptr, UINT* which = nullptr,
-               int* over = nullptr, std::map<UINT, double>* ofKind = nullptr)
+               int* over = nullptr, std::map<UINT, double>* ofKind = nullptr,
+               std::map<UINT, std::vector<double>>* eachOfKind = nullptr)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -187,6 +192,8 @@ bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* sli
                 ++*over;
             if (ofKind)
                 (*ofKind)[msg.message] = std::max((*ofKind)[msg.message], took);
+            if (eachOfKind)
+                (*eachOfKind)[msg.message].push_back(took);
         }
         if (longest)
             *longest = std::max(*longest, Seconds(Clock::now() - start) * 1000);
@@ -217,6 +224,27 @@ std::string LongestOfEach(const OpenTimes& times)
         char figure[64];
         std::snprintf(figure, sizeof figure, " %.1f ms", found == times.longestOf.end() ? 0.0 : found->second);
         text += (text.empty() ? "" : ", ") + MessageName(kind) + figure;
+    }
+    return text;
+}
+
+// The ticks and paints while listing: how many, the median, the 90th
+// percentile and how many took 16 ms or more (the longest alone is often the
+// first screen's frame, which draws every cell in view).
+std::string TicksAndPaints(const OpenTimes& times)
+{
+    std::string text;
+    const UINT kinds[] = { WM_TICK, WM_PAINT };
+    for (UINT kind : kinds) {
+        const auto found = times.eachOf.find(kind);
+        std::vector<double> all = found == times.eachOf.end() ? std::vector<double> {} : found->second;
+        std::sort(all.begin(), all.end());
+        const size_t over = static_cast<size_t>(all.end() - std::lower_bound(all.begin(), all.end(), 16.0));
+        char figure[160];
+        std::snprintf(figure, sizeof figure, "%s: %zu, median %.2f ms, 90th percentile %.2f ms, %zu of 16 ms or more",
+                      kind == WM_TICK ? "ticks" : "paints", all.size(), all.empty() ? 0.0 : all[all.size() / 2],
+                      all.empty() ? 0.0 : all[all.size() * 9 / 10], over);
+        text += (text.empty() ? "" : "; ") + std::string(figure);
     }
     return text;
 }
@@ -318,7 +346,8 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
             }
             return shown && listed;
         },
-        300, &times.longestPump, &times.longestSlice, &times.longestMessage, &times.overFrame, &times.longestOf);
+        300, &times.longestPump, &times.longestSlice, &times.longestMessage, &times.overFrame, &times.longestOf,
+        &times.eachOf);
     list.DestroyWindow();
     return times;
 }
@@ -731,6 +760,7 @@ int main(int argc, char** argv)
                     cold.firstScreen, cold.allCells, cold.longestPump, cold.longestSlice,
                     MessageName(cold.longestMessage).c_str(), cold.overFrame);
         std::printf("    the longest of each: %s\n", LongestOfEach(cold).c_str());
+        std::printf("    %s\n", TicksAndPaints(cold).c_str());
         std::fflush(stdout);
         WaitForCacheWrites();
         const OpenTimes warm = OpenFolder(frame, folder, count);
@@ -739,6 +769,7 @@ int main(int argc, char** argv)
                     warm.firstScreen, warm.allCells, warm.longestPump, warm.longestSlice,
                     MessageName(warm.longestMessage).c_str(), warm.overFrame);
         std::printf("    the longest of each: %s\n", LongestOfEach(warm).c_str());
+        std::printf("    %s\n", TicksAndPaints(warm).c_str());
         std::fflush(stdout);
     }
     if (openOnly) {

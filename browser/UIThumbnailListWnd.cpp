@@ -77,6 +77,7 @@ BEGIN_MESSAGE_MAP(UIThumbnailListWnd, ImageRenderWnd)
     ON_WM_DESTROY()
     ON_WM_PAINT()
     ON_WM_SIZE()
+    ON_WM_SHOWWINDOW()
     ON_WM_TIMER()
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
@@ -229,6 +230,8 @@ void UIThumbnailListWnd::DeleteCell(RenderCell* cell)
         m_keptTop = nullptr;
     m_bandCells.erase(std::remove(m_bandCells.begin(), m_bandCells.end(), cell), m_bandCells.end());
     m_moving.erase(cell);
+    m_drawnAt.erase(cell);
+    m_newLook.erase(cell);
     if (const auto found = m_cellOfItem.find(cell->GetItem()); found != m_cellOfItem.end() && found->second == cell) {
         m_cellOfItem.erase(found);
         m_undatedAtSort.erase(cell->GetItem());
@@ -245,6 +248,8 @@ void UIThumbnailListWnd::DeleteCells()
     m_moving.clear();
     m_cellOfItem.clear();
     m_undatedAtSort.clear();
+    FrameDrawn();
+    m_frameValid = FALSE;
     m_ordered = FALSE;
     m_waitingFrom = SIZE_MAX;
 }
@@ -495,8 +500,10 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
     const size_t cellsBefore = m_cells.size();
     size_t firstMoved = RemoveCells(taken, &folderChanged, &anchor, &shownBefore);
     const size_t removedCount = cellsBefore - m_cells.size();
-    // A cell gone from the view may leave no cell behind to draw over it.
-    bool redraw = m_cells.size() != cellsBefore;
+    // The whole view is drawn again only for a new listing; else the cells
+    // that move or change, and the places of those gone (RemoveCells), are
+    // drawn at the next tick.
+    bool redraw = false;
     taken.Clear();
     // A part of a listing or a change comes in slices of cells, each its own
     // message, so that a scroll, a paint or a tick waits for one slice only.
@@ -536,7 +543,7 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
             firstMoved = std::min(firstMoved, InsertInOrder(m_cells.size() - added.size(), added));
             m_raiseVisible = TRUE;
         }
-        redraw = LayoutFrom(firstMoved, anchor, anchorOffset, shownBefore, added.size(), removedCount) || redraw;
+        LayoutFrom(firstMoved, anchor, anchorOffset, shownBefore, added.size(), removedCount);
     }
     RenderCell* chosen = SelectByPaths(added);
     const int total = Count();
@@ -554,7 +561,9 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
         m_keptTopScroll = GetScrollPosition();
     // A part that lands below the view (the usual part of a long listing)
     // changes only the scroll bar: the picture is left as it is, so that the
-    // interface thread does not draw and paint it again for every part.
+    // interface thread does not draw and paint it again for every part. One
+    // that lands in view moves cells, which the next tick draws where they
+    // were and where they go.
     if (redraw || chosen) {
         m_renderRequested = TRUE;
         Invalidate(FALSE);
@@ -590,6 +599,7 @@ size_t UIThumbnailListWnd::RemoveCells(WrapCoreList& removed, bool* folderChange
                      shown->end());
     std::vector<RenderCell*> kept;
     kept.reserve(m_cells.size());
+    const RECT view = ViewRect();
     for (RenderCell* cell : m_cells) {
         if (!gone.count(cell)) {
             kept.push_back(cell);
@@ -598,6 +608,15 @@ size_t UIThumbnailListWnd::RemoveCells(WrapCoreList& removed, bool* folderChange
         firstRemoved = std::min(firstRemoved, kept.size());
         if (cell == *anchor)
             *anchor = nullptr;
+        // Nothing may be left to draw over its place; and a cell copied
+        // from the frame must not take along what it showed of this one.
+        const RECT& now = cell->GetCurrentRect();
+        if (RectsMeet(now, view))
+            AddDamage(now);
+        const auto drawn = m_drawnAt.find(cell);
+        const RECT framed = drawn != m_drawnAt.end() ? drawn->second : now;
+        if (RectsMeet(framed, view))
+            m_goneAt.push_back(framed);
         DeleteCell(cell);
     }
     m_cells.swap(kept);
@@ -786,6 +805,16 @@ void UIThumbnailListWnd::OnSize(UINT type, int cx, int cy)
     m_placeAtOnce = FALSE;
 }
 
+void UIThumbnailListWnd::OnShowWindow(BOOL show, UINT status)
+{
+    ImageRenderWnd::OnShowWindow(show, status);
+    // The calendar view draws into the same back buffer while it shows in
+    // the list's stead: the list draws its whole frame again when shown.
+    m_frameValid = FALSE;
+    if (show)
+        m_renderRequested = TRUE;
+}
+
 bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG anchorOffset,
                                     const std::vector<ShownCell>& shownBefore, size_t added, size_t removed)
 {
@@ -877,10 +906,10 @@ bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG ancho
         // Laid out once the parts pause; a part that comes first puts it off.
         SetTimer(kLayoutTimer, kLayoutDelay, nullptr);
     }
-    // A scroll moves the picture and draws it at once (OnScrolled).
+    // A scroll moves the picture and draws it at once (OnScrolled). The
+    // cells placed in view joined m_moving: the next tick steps them and
+    // draws their old and new places.
     ScrollIfMoved(position);
-    if (inView)
-        m_renderRequested = TRUE;
     return inView;
 }
 
@@ -945,13 +974,36 @@ bool UIThumbnailListWnd::PlaceCell(size_t index, const RECT& view)
     return true;
 }
 
-void UIThumbnailListWnd::PlaceWaitingCell(size_t index)
+void UIThumbnailListWnd::PlaceWaitingCell(size_t index, const RECT& view)
 {
     RenderCell* cell = m_cells[index];
     const RECT target = TargetOf(index);
     cell->Layout(&target);
-    if (m_moving.empty() || !m_moving.count(cell))
-        cell->SetCurrentRect(&target);
+    if (!m_moving.empty() && m_moving.count(cell))
+        return;
+    const RECT was = cell->GetCurrentRect();
+    if (EqualRect(&was, &target))
+        return;
+    if (RectsMeet(was, view) || RectsMeet(target, view)) {
+        AddDamage(was);
+        AddDamage(target);
+        m_drawnAt.emplace(cell, was);
+    }
+    cell->SetCurrentRect(&target);
+}
+
+RECT UIThumbnailListWnd::ViewRect() const
+{
+    CRect client;
+    GetClientRect(&client);
+    const CPoint scroll = GetScrollPosition();
+    return OffsetRectBy(client, scroll.x, scroll.y);
+}
+
+void UIThumbnailListWnd::AddDamage(const RECT& place)
+{
+    if (!IsRectEmpty(&place))
+        m_damage.push_back(place);
 }
 
 bool UIThumbnailListWnd::LayOutWaiting(size_t count)
@@ -961,8 +1013,9 @@ bool UIThumbnailListWnd::LayOutWaiting(size_t count)
         return false;
     }
     const size_t to = std::min(m_cells.size(), m_waitingFrom + std::min(count, m_cells.size()));
+    const RECT view = ViewRect();
     for (size_t i = m_waitingFrom; i < to; ++i)
-        PlaceWaitingCell(i);
+        PlaceWaitingCell(i, view);
     m_waitingFrom = to < m_cells.size() ? to : SIZE_MAX;
     return m_waitingFrom != SIZE_MAX;
 }
@@ -980,8 +1033,9 @@ void UIThumbnailListWnd::LayOutWaitingInView()
     if (m_waitingFrom >= m_cells.size() || m_grid.count != m_cells.size())
         return;
     const auto [first, last] = LinesInView(GetScrollPosition());
+    const RECT view = ViewRect();
     for (size_t i = std::max(first, m_waitingFrom); i < last; ++i)
-        PlaceWaitingCell(i);
+        PlaceWaitingCell(i, view);
 }
 
 void UIThumbnailListWnd::ScrollIfMoved(CPoint position)
@@ -1066,6 +1120,8 @@ int UIThumbnailListWnd::OnScrolled(int x, int y, int dx, int dy)
 
 void UIThumbnailListWnd::ClearBackBuffer()
 {
+    // No frame of the list's is left to draw the damage into.
+    m_frameValid = FALSE;
     TImage& canvas = GetWhiteCanvasImage();
     if (!canvas.GetBits())
         return;
@@ -1138,9 +1194,22 @@ BOOL UIThumbnailListWnd::StepCells()
     LayOutWaitingInView();
     BOOL changed = FALSE;
     MoveStrategy* mover = GetMoveStrategy();
-    std::vector<RECT> dirty;
-    for (RenderCell* cell : CellsNearView())
-        changed |= cell->Step(mover, &dirty);
+    for (RenderCell* cell : CellsNearView()) {
+        const RECT was = cell->GetCurrentRect();
+        const BOOL newLook = cell->IsDirty();
+        if (!cell->Step(mover, nullptr))
+            continue;
+        changed = TRUE;
+        if (newLook)
+            m_newLook.insert(cell);
+        m_drawnAt.emplace(cell, was); // the first: where the frame has it
+        // Drawn again where it was and where it is now (the same place when
+        // only its look changed).
+        const RECT& now = cell->GetCurrentRect();
+        AddDamage(was);
+        if (!EqualRect(&was, &now))
+            AddDamage(now);
+    }
     for (auto at = m_moving.begin(); at != m_moving.end();) {
         RenderCell* cell = *at;
         if (EqualRect(cell->GetItemRect(), &cell->GetCurrentRect()) && !cell->IsDirty())
@@ -1159,15 +1228,17 @@ LRESULT UIThumbnailListWnd::OnTick(WPARAM, LPARAM)
             if (m_sortMode == SortMode::PhotoDate)
                 ApplySort();
         }
-        const BOOL changed = StepCells();
-        if (changed || m_renderRequested) {
-            if (m_framePending) {
-                m_renderRequested = TRUE;
-            } else {
+        StepCells();
+        // A frame drawn but not painted yet waits; the damage stays for the
+        // next tick.
+        if (!m_framePending && (m_renderRequested || !m_damage.empty())) {
+            if (m_renderRequested || !m_frameValid) {
                 m_renderRequested = FALSE;
                 ClearBackBuffer();
                 RenderCells();
                 Invalidate(TRUE);
+            } else {
+                RenderDamage();
             }
         }
     }
@@ -1187,16 +1258,11 @@ void UIThumbnailListWnd::RenderCells()
     GetClientRect(&client);
     const CPoint scroll = GetScrollPosition();
     std::vector<RenderCell*> drawn;
-    // In reading order of the cells' places: the thumbnails waited for are
-    // raised in it, the top row's first.
-    std::vector<RenderCell*> near = CellsNearView();
-    if (near.size() != m_cells.size())
-        std::sort(near.begin(), near.end(), [](RenderCell* a, RenderCell* b) {
-            const RECT& ra = *a->GetItemRect();
-            const RECT& rb = *b->GetItemRect();
-            return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
-        });
-    for (RenderCell* cell : near) {
+    // The whole view is drawn: what was waiting to be drawn again is in it.
+    m_damage.clear();
+    FrameDrawn();
+    m_frameValid = TRUE;
+    for (RenderCell* cell : CellsInDrawingOrder()) {
         const RECT& current = cell->GetCurrentRect();
         const RECT shown = OffsetRectBy(current, -scroll.x, -scroll.y);
         if (!RectsMeet(shown, client))
@@ -1214,6 +1280,161 @@ void UIThumbnailListWnd::RenderCells()
         GetDataCacheManager()->RaisePriorities(waiting);
         m_raiseVisible = FALSE;
     }
+    m_framePending = TRUE;
+}
+
+void UIThumbnailListWnd::FrameDrawn()
+{
+    m_drawnAt.clear();
+    m_newLook.clear();
+    m_goneAt.clear();
+}
+
+std::vector<RenderCell*> UIThumbnailListWnd::CellsInDrawingOrder() const
+{
+    std::vector<RenderCell*> near = CellsNearView();
+    if (near.size() != m_cells.size())
+        std::sort(near.begin(), near.end(), [](RenderCell* a, RenderCell* b) {
+            const RECT& ra = *a->GetItemRect();
+            const RECT& rb = *b->GetItemRect();
+            return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+        });
+    return near;
+}
+
+void UIThumbnailListWnd::RenderDamage()
+{
+    TImage& canvas = GetWhiteCanvasImage();
+    if (m_framePending || !canvas.IsValid())
+        return;
+    LayOutWaitingInView();
+    CRect client;
+    GetClientRect(&client);
+    const CPoint scroll = GetScrollPosition();
+    // What is drawn again, in client coordinates, within the client area.
+    std::vector<RECT> areas;
+    for (const RECT& place : m_damage) {
+        const RECT shown = OffsetRectBy(place, -scroll.x, -scroll.y);
+        RECT meet {};
+        if (IntersectRect(&meet, &shown, &client))
+            areas.push_back(meet);
+    }
+    m_damage.clear();
+    if (areas.empty())
+        return;
+    // Every cell that meets it is drawn whole (its thumbnail is copied into
+    // the buffer past any clip), so its place is drawn again too, and so on
+    // until no cell is added: only cells that still glide overlap others,
+    // and their places are damaged already, so this ends after a pass or two.
+    const std::vector<RenderCell*> near = CellsInDrawingOrder();
+    std::vector<RECT> shown(near.size());
+    std::vector<char> redrawn(near.size(), 0);
+    for (size_t i = 0; i < near.size(); ++i)
+        shown[i] = OffsetRectBy(near[i]->GetCurrentRect(), -scroll.x, -scroll.y);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < near.size(); ++i) {
+            if (redrawn[i] || !RectsMeet(shown[i], client))
+                continue;
+            if (std::none_of(areas.begin(), areas.end(), [&](const RECT& area) { return RectsMeet(area, shown[i]); }))
+                continue;
+            redrawn[i] = 1;
+            RECT meet {};
+            IntersectRect(&meet, &shown[i], &client);
+            areas.push_back(meet);
+            grew = true;
+        }
+    }
+    // The cells that only moved, copied from where the frame has them: their
+    // places there and now, against every other cell's there and now.
+    const int bytesPerPixel = canvas.GetBitCount() / 8;
+    std::vector<RECT> before(near.size());
+    for (size_t i = 0; i < near.size(); ++i) {
+        const auto drawn = m_drawnAt.find(near[i]);
+        before[i] = drawn != m_drawnAt.end() ? OffsetRectBy(drawn->second, -scroll.x, -scroll.y) : shown[i];
+    }
+    // Cells the frame has that are no longer near the view, or gone.
+    const std::unordered_set<RenderCell*> nearSet(near.begin(), near.end());
+    std::vector<RECT> othersBefore;
+    for (const auto& [cell, place] : m_drawnAt)
+        if (!nearSet.count(cell))
+            othersBefore.push_back(OffsetRectBy(place, -scroll.x, -scroll.y));
+    for (const RECT& place : m_goneAt)
+        othersBefore.push_back(OffsetRectBy(place, -scroll.x, -scroll.y));
+    auto inside = [&](const RECT& rect) {
+        return rect.left >= client.left && rect.top >= client.top && rect.right <= client.right
+            && rect.bottom <= client.bottom && rect.right <= canvas.GetWidth() && rect.bottom <= canvas.GetHeight();
+    };
+    std::vector<std::vector<BYTE>> copies(near.size());
+    for (size_t i = 0; i < near.size(); ++i) {
+        RenderCell* cell = near[i];
+        if (!redrawn[i] || !m_drawnAt.count(cell) || m_newLook.count(cell) || !cell->HasDrawn()
+            || EqualRect(&before[i], &shown[i]) || !inside(before[i])
+            || before[i].right - before[i].left != shown[i].right - shown[i].left
+            || before[i].bottom - before[i].top != shown[i].bottom - shown[i].top)
+            continue;
+        bool alone = true;
+        for (size_t j = 0; j < near.size() && alone; ++j)
+            alone = j == i || (!RectsMeet(before[i], before[j]) && !RectsMeet(shown[i], shown[j]));
+        const RECT own = before[i];
+        for (size_t k = 0; k < othersBefore.size() && alone; ++k)
+            alone = !RectsMeet(own, othersBefore[k]);
+        if (!alone)
+            continue;
+        const size_t rowBytes = static_cast<size_t>(own.right - own.left) * bytesPerPixel;
+        std::vector<BYTE>& copy = copies[i];
+        copy.resize(rowBytes * static_cast<size_t>(own.bottom - own.top));
+        for (LONG y = own.top; y < own.bottom; ++y)
+            std::memcpy(copy.data() + rowBytes * static_cast<size_t>(y - own.top),
+                        canvas.GetLine(y) + static_cast<size_t>(own.left) * bytesPerPixel, rowBytes);
+    }
+    // Cleared as ClearBackBuffer clears, then the cells in the frame's order.
+    if (HDC dc = canvas.GetDC())
+        SelectClipRgn(dc, nullptr);
+    for (const RECT& area : areas) {
+        const LONG left = std::clamp<LONG>(area.left, 0, canvas.GetWidth());
+        const LONG right = std::clamp<LONG>(area.right, 0, canvas.GetWidth());
+        const LONG bottom = std::clamp<LONG>(area.bottom, 0, canvas.GetHeight());
+        if (right <= left)
+            continue;
+        const size_t bytes = static_cast<size_t>(right - left) * bytesPerPixel;
+        for (LONG y = std::max<LONG>(area.top, 0); y < bottom; ++y)
+            std::memset(canvas.GetLine(y) + static_cast<size_t>(left) * bytesPerPixel, GetRValue(m_listBackground),
+                        bytes);
+    }
+    for (size_t i = 0; i < near.size(); ++i) {
+        if (!redrawn[i])
+            continue;
+        if (!copies[i].empty()) {
+            const RECT& to = shown[i];
+            const size_t rowBytes = static_cast<size_t>(to.right - to.left) * bytesPerPixel;
+            const LONG left = std::max<LONG>(to.left, 0);
+            const LONG right = std::min<LONG>(to.right, canvas.GetWidth());
+            if (right <= left)
+                continue;
+            for (LONG y = std::max<LONG>(to.top, 0); y < std::min<LONG>(to.bottom, canvas.GetHeight()); ++y)
+                std::memcpy(canvas.GetLine(y) + static_cast<size_t>(left) * bytesPerPixel,
+                            copies[i].data() + rowBytes * static_cast<size_t>(y - to.top)
+                                + static_cast<size_t>(left - to.left) * bytesPerPixel,
+                            static_cast<size_t>(right - left) * bytesPerPixel);
+            continue;
+        }
+        const POINT origin { shown[i].left, shown[i].top };
+        near[i]->DrawToImageAt(&canvas, &origin, &client, 0, 0);
+    }
+    canvas.ReleaseDC();
+    FrameDrawn();
+    if (m_raiseVisible) {
+        std::vector<const WrapCore*> waiting;
+        for (size_t i = 0; i < near.size(); ++i)
+            if (WrapCore* item = near[i]->GetItem(); item && !item->HasThumbnail() && RectsMeet(shown[i], client))
+                waiting.push_back(item);
+        GetDataCacheManager()->RaisePriorities(waiting);
+        m_raiseVisible = FALSE;
+    }
+    // The paint copies only these places into the window.
+    for (const RECT& area : areas)
+        InvalidateRect(&area, FALSE);
     m_framePending = TRUE;
 }
 
@@ -1268,13 +1489,26 @@ LRESULT UIThumbnailListWnd::OnListThumbnailReady(WPARAM wParam, LPARAM lParam)
             ready = *at;
     if (ready) {
         ready->SetImageReady(TRUE);
+        m_newLook.insert(ready);
         // Drawn at the next tick if it shows; one out of sight is drawn when
         // scrolled to.
         CRect client;
         GetClientRect(&client);
         const CPoint scroll = GetScrollPosition();
         if (RectsMeet(OffsetRectBy(ready->GetCurrentRect(), -scroll.x, -scroll.y), client))
-            m_renderRequested = TRUE;
+            AddDamage(ready->GetCurrentRect());
+    } else if (m_grid.count == m_cells.size() && m_grid.lines > 0) {
+        // One of the pictures a folder's cell shows of its photos: the folder
+        // cells in view are drawn again (a tick no longer draws the whole view).
+        const RECT view = ViewRect();
+        const auto [first, last] = LinesInView(GetScrollPosition());
+        for (size_t i = first; i < last; ++i) {
+            RenderCell* cell = m_cells[i];
+            if (IsFolderItem(cell->GetItem()) && RectsMeet(cell->GetCurrentRect(), view)) {
+                m_newLook.insert(cell);
+                AddDamage(cell->GetCurrentRect());
+            }
+        }
     }
     return 1;
 }

@@ -108,6 +108,7 @@ protected:
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
@@ -181,7 +182,11 @@ private:
     bool PlaceCell(size_t index, const RECT& view);
     // A waiting cell to its place: it was out of sight when its place
     // changed, so it goes there at once (a moving one keeps gliding).
-    void PlaceWaitingCell(size_t index);
+    // One that moves where the view (scrolled coordinates) shows leaves
+    // damage where it was and where it goes.
+    void PlaceWaitingCell(size_t index, const RECT& view);
+    // The client area in scrolled coordinates.
+    RECT ViewRect() const;
     // The waiting cells in the lines in view.
     void LayOutWaitingInView();
     // Up to `count` waiting cells, from the first; whether some still wait.
@@ -189,8 +194,24 @@ private:
     // Scrolls to `position` (within the limits) unless the view is there.
     void ScrollIfMoved(CPoint position);
     void KeepAtTop(RenderCell* anchor, LONG offset);
+    // One step of every cell near the view; the places (scrolled
+    // coordinates) of those that changed, where they were and where they
+    // are, join m_damage.
     BOOL StepCells();
+    // Draws every cell in view again, over a cleared view (the caller clears
+    // it), and marks the back buffer as holding the list's frame.
     void RenderCells();
+    // Draws again only what m_damage covers: the cells that meet it, drawn
+    // whole over their cleared places and the damage, in the order of the
+    // whole frame, so that the picture is the one RenderCells would draw;
+    // and invalidates only that much of the window. A tick in which a few
+    // cells changed costs those cells, not the view.
+    void RenderDamage();
+    // The cells near the view in the order a frame draws them: by their
+    // places in reading order (the thumbnails waited for are raised in it).
+    std::vector<RenderCell*> CellsInDrawingOrder() const;
+    // Adds a place (scrolled coordinates) that the next frame draws again.
+    void AddDamage(const RECT& place);
     // The cells whose shown rectangle may meet the client area, in no order:
     // those the last layout put in view and those still moving (every cell
     // while the layout is out of date). A tick and a render pass cost what is
@@ -266,7 +287,26 @@ private:
     std::unordered_map<const WrapCore*, RenderCell*> m_cellOfItem;
 
     BOOL m_framePending { FALSE };
+    // The whole view is drawn again at the next tick.
     BOOL m_renderRequested { FALSE };
+    // Places (scrolled coordinates) that the next tick draws again: cells
+    // moved, changed, gone or given their thumbnails. Only while the back
+    // buffer holds this list's last frame (m_frameValid) is a tick drawn from
+    // them alone; a cleared buffer, or one the calendar view drew into while
+    // the list was hidden, is drawn whole.
+    std::vector<RECT> m_damage;
+    BOOL m_frameValid { FALSE };
+    // Since the frame in the back buffer was drawn: where each cell moved
+    // since stood in it, the cells whose look changed (selected, hot, a
+    // thumbnail arrived) and the places of cells gone in view. A cell that only
+    // moved, stood wholly in view and overlaps no other cell there or where
+    // it goes is copied from the frame instead of drawn: a part landing
+    // before the view moves every cell in it.
+    std::unordered_map<RenderCell*, RECT> m_drawnAt;
+    std::unordered_set<RenderCell*> m_newLook;
+    std::vector<RECT> m_goneAt;
+    // Forgets what the last frame held of the cells (a new frame is drawn).
+    void FrameDrawn();
     BOOL m_raiseVisible { TRUE };
     // The cells stand in the finder's order of the sort mode and direction
     // (not after the user reordered them), by keys as they were when the

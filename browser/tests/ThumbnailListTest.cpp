@@ -14,6 +14,7 @@
 #include "render/WrapCoreFinder.h"
 #include "render/WrapCoreFinderFactory.h"
 #include "render/WrapCoreFinderFolder.h"
+#include "render/WrapCoreForFolder.h"
 #include "render/WrapCoreList.h"
 
 #include "duzo_image.h"
@@ -83,10 +84,17 @@ public:
     // `count` photos named `prefix` and a number from `from`, as one part.
     void Land(const char* prefix, int from, int count)
     {
-        for (int i = from; i < from + count; ++i)
-            AddListedItem(Photo(prefix, i));
+        Queue(prefix, from, count);
         ::PostMessage(m_window, WM_ITEMS_FOUND, ItemsFound::More, 0);
     }
+    // The same part queued only: the caller hands it to the list.
+    void Queue(const char* prefix, int from, int count)
+    {
+        for (int i = from; i < from + count; ++i)
+            AddListedItem(Photo(prefix, i));
+    }
+    // A photo gone from the folder, queued as removed.
+    void QueueGone(WrapCore* item) { QueueRemoved(item); }
     BOOL IsRemote() override { return FALSE; }
     BOOL CanAcceptDrop() override { return FALSE; }
     int GetFinderType() override { return 0; }
@@ -181,6 +189,49 @@ TEST_F(ThumbnailListTest, AFolderOfThreePhotosShowsThreeThumbnails)
         const POINT centre = CentreOf(i);
         EXPECT_NE(shot.ColorAt(centre.x, centre.y), RGB(255, 255, 255)) << i;
     }
+}
+
+// A folder's cell shows pictures of its first photos, which arrive after the
+// cell was first drawn; a tick draws only the cells that changed, so their
+// arrival must draw the folder's cell again: the window then shows what a
+// full repaint shows.
+TEST_F(ThumbnailListTest, AFolderCellShowsItsPhotosOnceTheyArrive)
+{
+    MakePhotos(2);
+    for (const char* sub : { "trip", "home" }) {
+        std::filesystem::create_directory(m_folder / sub);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(browsertest::WriteJpeg(m_folder / (std::string(sub) + "/p" + std::to_string(i) + ".jpg"), 320, 240,
+                                               static_cast<BYTE>(60 + 50 * i)));
+    }
+    MakeList();
+    m_list->SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(m_folder.path().c_str()));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == 4; }));
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        for (RenderCell* cell : m_list->GetCells()) {
+            WrapCore* item = cell->GetItem();
+            if (auto* folder = dynamic_cast<WrapCoreForFolder*>(item)) {
+                if (folder->GetPreviews().Count() == 0)
+                    return false;
+                for (int i = 0; i < folder->GetPreviews().Count(); ++i)
+                    if (!folder->GetPreviews().At(i)->HasThumbnail())
+                        return false;
+            } else if (!item->HasThumbnail()) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    browsertest::Settle(300); // a few ticks draw what arrived
+    const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(m_list->m_hWnd);
+    // The same moment drawn whole: the list draws its whole picture when shown.
+    m_list->SendMessage(WM_SHOWWINDOW, TRUE, 0);
+    m_list->SendMessage(WM_TICK, 0, 0);
+    m_list->UpdateWindow();
+    const lum::user::WindowPixels full = lum::user::GrabWindowPixels(m_list->m_hWnd);
+    ASSERT_EQ(shown.pixels.size(), full.pixels.size());
+    EXPECT_TRUE(shown.pixels == full.pixels) << "the folders' cells show their photos";
+    browsertest::SaveShot(m_list->m_hWnd, "thumbnail-list-folders");
 }
 
 // A photo cut short showed an empty cell, and an empty one was not listed at
@@ -674,7 +725,7 @@ TEST_F(ThumbnailListTest, ALargePartComesInSlicesWithInputBetweenThem)
 // list drew its whole picture again and painted the window for each part
 // all the same (a scroll meanwhile waited for that), though only the scroll
 // bar changed. Such parts leave the picture alone; a part that lands among
-// the cells in view shows.
+// the cells in view shows (the cells it moves are drawn again).
 TEST_F(ThumbnailListTest, PartsLandingBelowTheViewLeaveThePictureAlone)
 {
     MakeList();
@@ -694,9 +745,11 @@ TEST_F(ThumbnailListTest, PartsLandingBelowTheViewLeaveThePictureAlone)
     m_list->GetClientRect(&client);
     ASSERT_GT(m_list->GetTotalSize().cy, 2 * client.Height()) << "the first part fills the view";
 
-    // A mark in the back buffer: drawing the picture again clears it.
+    // A mark in the back buffer, in the corner of the first cell: drawing
+    // that cell's place again clears it.
     TImage& canvas = GetWhiteCanvasImage();
-    const POINT mark { client.right - 3, client.bottom - 3 };
+    const RECT& first = m_list->GetCells().front()->GetCurrentRect();
+    const POINT mark { first.left + 1, first.top + 1 };
     BYTE* pixel = canvas.GetLine(mark.y) + mark.x * (canvas.GetBitCount() / 8);
     const BYTE marked[3] = { 1, 2, 3 };
     std::memcpy(pixel, marked, sizeof marked);
@@ -897,6 +950,189 @@ TEST_F(ThumbnailListTest, PartsLandingAllOverEndInTheLayoutOfAllAtOnceInEveryOrd
             ASSERT_TRUE(EqualRect(&places[i], cells[i]->GetItemRect())) << "cell " << i;
         EXPECT_EQ(m_list->GetScrollPosition(), scroll);
     }
+}
+
+// While a listing sorted by size lands parts among the cells in view, a tick
+// drew and painted the whole view again (64 cells of a large window, 8-20 ms
+// on a loaded machine). Now it draws only the cells that moved or changed,
+// and the places they left, and the window is painted only there. What the
+// window shows after each tick must still be what a full repaint of the same
+// moment shows, in every sort order and direction, whether the cells glide
+// or jump: a place not drawn again would keep a cell that moved away or a
+// cell that went, or miss one that came. Parts land before the cells in
+// view, among and after them, at the top of the list and scrolled down, and
+// photos go; some ticks are not painted before the next (their damage waits).
+TEST_F(ThumbnailListTest, EachTickShowsWhatAFullRepaintShowsWhileCellsMove)
+{
+    struct Order {
+        int mode;
+        BOOL descending;
+    };
+    const Order orders[] = { { SortMode::Path, FALSE }, { SortMode::Path, TRUE },
+                             { SortMode::CreationTime, FALSE }, { SortMode::LastWriteTime, TRUE },
+                             { SortMode::PhotoDate, FALSE }, { SortMode::PhotoDate, TRUE },
+                             { SortMode::FileSize, FALSE }, { SortMode::FileSize, TRUE },
+                             { SortMode::Name, FALSE }, { SortMode::Name, TRUE } };
+    for (const bool glide : { true, false }) {
+        for (const Order& order : orders) {
+            // Jumping, cells move in one tick: two orders are enough.
+            if (!glide && order.mode != SortMode::Path && order.mode != SortMode::FileSize)
+                continue;
+            SCOPED_TRACE(std::string(glide ? "gliding" : "jumping") + ", sort mode " + std::to_string(order.mode)
+                         + (order.descending ? " descending" : " ascending"));
+            if (m_list && m_list->GetSafeHwnd())
+                m_list->DestroyWindow();
+            {
+                // The glide is the scene's value, read when the list is made.
+                std::unique_ptr<BrowseSceneManager> scenes;
+                if (glide)
+                    scenes = std::make_unique<BrowseSceneManager>();
+                MakeList();
+            }
+            ASSERT_EQ(m_list->GetMoveStrategy()->Tag(), glide ? MoveStrategyNorm::kTag : MoveStrategyNone::kTag);
+            m_list->SetSortMode(order.mode);
+            m_list->SetSortDescending(order.descending);
+            auto* finder = new PartsFinder;
+            m_list->SetWrapCoreFinder(finder);
+            ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+            browsertest::Settle(100);
+            CRect client;
+            m_list->GetClientRect(&client);
+
+            // The window as painted now, against the same moment drawn whole:
+            // a scroll draws the whole view at once, so one pixel down and back
+            // draws it at the same position, moving no cell.
+            // Thumbnails handed over while the messages were pumped show
+            // from the next tick on: `afterTick` sends it first.
+            auto expectFullPicture = [&](const std::string& when, bool afterTick = false) {
+                if (afterTick)
+                    m_list->SendMessage(WM_TICK, 0, 0);
+                m_list->UpdateWindow();
+                const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(m_list->m_hWnd);
+                const CPoint at = m_list->GetScrollPosition();
+                m_list->ScrollToPosition(at.x, at.y > 0 ? at.y - 1 : at.y + 1);
+                m_list->ScrollToPosition(at.x, at.y);
+                m_list->UpdateWindow();
+                ASSERT_EQ(m_list->GetScrollPosition(), at);
+                const lum::user::WindowPixels full = lum::user::GrabWindowPixels(m_list->m_hWnd);
+                ASSERT_EQ(shown.pixels.size(), full.pixels.size());
+                int wrong = 0;
+                int firstRow = -1;
+                for (size_t i = 0; i < full.pixels.size(); ++i)
+                    if (shown.pixels[i] != full.pixels[i]) {
+                        ++wrong;
+                        if (firstRow < 0)
+                            firstRow = static_cast<int>(i) / full.width;
+                    }
+                EXPECT_EQ(wrong, 0) << when << ": pixels unlike the full repaint's, the first in row " << firstRow;
+                if (wrong) {
+#ifdef LUM_TEST_OUTPUT_DIR
+                    setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
+#endif
+                    lum::user::SaveTestPicture(shown, "thumbnail-list-tick-partial");
+                    lum::user::SaveTestPicture(full, "thumbnail-list-tick-full");
+                }
+            };
+            // Ticks as the ticker sends them, each painted before the next,
+            // but for every fourth: the tick after it draws nothing (a frame
+            // waits for its paint), and the one after that draws what both
+            // moved. A tick's frame is compared once the one before it was
+            // painted (else it shows the frame before, by design).
+            auto tick = [&](const std::string& when) {
+                for (int i = 1; i <= 8; ++i) {
+                    m_list->SendMessage(WM_TICK, 0, 0);
+                    if (i % 4 == 3)
+                        continue;
+                    if (i % 4 == 0)
+                        m_list->UpdateWindow();
+                    else
+                        expectFullPicture(when + ", tick " + std::to_string(i));
+                    if (HasFailure())
+                        return;
+                }
+            };
+            expectFullPicture("listed", true);
+
+            // Before every cell, among them and after them, each part a
+            // message's worth, at the top of the list and scrolled down.
+            const char* prefixes[] = { "a", "p00", "z", "p0", "b", "p01" };
+            int landed = 0;
+            for (const char* prefix : prefixes) {
+                if (landed == 3) {
+                    lum::user::InjectWheel(browsertest::ToScreen(m_list->m_hWnd, client.CenterPoint()), -WHEEL_DELTA);
+                    lum::user::PumpUntilIdle();
+                    ASSERT_GT(m_list->GetScrollPosition().y, 0);
+                    expectFullPicture("scrolled", true);
+                }
+                const int before = m_list->Count();
+                finder->Queue(prefix, 0, 40);
+                m_list->SendMessage(WM_ITEMS_FOUND, ItemsFound::More, 0);
+                ASSERT_EQ(m_list->Count(), before + 40);
+                tick(std::string("the part ") + prefix);
+                ++landed;
+            }
+            // Photos in view go: among the first cells in view and the last.
+            const CPoint scroll = m_list->GetScrollPosition();
+            std::vector<WrapCore*> gone;
+            for (RenderCell* cell : m_list->GetCells()) {
+                RECT shown = cell->GetCurrentRect();
+                OffsetRect(&shown, -scroll.x, -scroll.y);
+                RECT meet;
+                if (IntersectRect(&meet, &shown, &client) && gone.size() < 3)
+                    gone.push_back(cell->GetItem());
+            }
+            ASSERT_FALSE(gone.empty());
+            for (WrapCore* item : gone)
+                finder->QueueGone(item);
+            const int before = m_list->Count();
+            m_list->SendMessage(WM_ITEMS_FOUND, ItemsFound::More, 0);
+            ASSERT_EQ(m_list->Count(), before - static_cast<int>(gone.size()));
+            tick("photos gone");
+            lum::user::PumpUntilIdle(); // the parts posted to the list meanwhile
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// The calendar view draws into the back buffer the list draws into while it
+// shows in the list's stead. Shown again, the list showed the calendar's
+// picture until something in it changed; and a tick that draws only what
+// changed would keep the rest of that picture. The list draws its whole
+// picture when shown again.
+TEST_F(ThumbnailListTest, ShownAgainTheListDrawsItsWholePictureOverWhatAnotherViewDrew)
+{
+    MakeList();
+    auto* finder = new PartsFinder;
+    m_list->SetWrapCoreFinder(finder);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+    browsertest::Settle(300);
+    CRect client;
+    m_list->GetClientRect(&client);
+    m_list->ShowWindow(SW_HIDE);
+    lum::user::PumpUntilIdle();
+    // What another view leaves in the buffer: one colour over the list's area.
+    TImage& canvas = GetWhiteCanvasImage();
+    const BYTE other[3] = { 40, 90, 140 };
+    for (LONG y = 0; y < client.bottom; ++y)
+        for (LONG x = 0; x < client.right; ++x)
+            std::memcpy(canvas.GetLine(y) + x * (canvas.GetBitCount() / 8), other, sizeof other);
+    const COLORREF otherColor = RGB(other[2], other[1], other[0]);
+    auto leftOver = [&] {
+        const lum::user::WindowPixels shot = lum::user::GrabWindowPixels(m_list->m_hWnd);
+        int count = 0;
+        for (LONG y = 0; y < client.bottom; ++y)
+            for (LONG x = 0; x < client.right; ++x)
+                count += shot.ColorAt(x, y) == otherColor;
+        return count;
+    };
+    m_list->ShowWindow(SW_SHOW);
+    browsertest::Settle(150); // a few ticks
+    EXPECT_EQ(leftOver(), 0) << "shown again, nothing changed";
+    finder->Land("a", 0, 2);
+    browsertest::Settle(300);
+    EXPECT_EQ(leftOver(), 0) << "a part landed in view";
+    browsertest::SaveShot(m_list->m_hWnd, "thumbnail-list-shown-again");
 }
 
 // The keys a person pages through the photos with: Page Down and Page Up a
