@@ -369,10 +369,11 @@ TEST_F(TrimDialog, AnUnreadableFileStillGivesAWorkingCanvas)
     EXPECT_EQ(dialog.GetTrimRect(), CRect(0, 0, 32, 32));
 }
 
-TEST_F(TrimDialog, AJpegWhoseDataIsCutShortKeepsItsSizeAndShowsBlank)
+TEST_F(TrimDialog, AJpegWhoseDataIsCutShortKeepsItsSizeAndShowsWhatItHolds)
 {
-    // The header is read at once and the data decoded meanwhile: data that
-    // fails leaves the crop in the header's pixels over a black picture.
+    // The header is read at once and the data decoded meanwhile: a photo cut
+    // off in its data keeps the crop in the header's pixels and shows its
+    // decoded top over the grey of the part that is missing.
     TImage photo = SolidImage(800, 600, 200, 200, 200);
     const std::string whole = (m_home.Path() / "whole.jpg").string();
     TImageJPEG writer(90);
@@ -392,8 +393,12 @@ TEST_F(TrimDialog, AJpegWhoseDataIsCutShortKeepsItsSizeAndShowsBlank)
         FitCanvas(canvas);
         const auto pixels = lum::user::GrabWindowPixels(canvas.GetSafeHwnd());
         const CSize size = canvas.GetDisplaySize();
-        const POINT middle = ClientOf(canvas, size.cx / 3.0, size.cy / 3.0);
-        EXPECT_EQ(pixels.ColorAt(middle.x, middle.y), RGB(0, 0, 0));
+        const POINT top = ClientOf(canvas, size.cx / 2.0, size.cy / 10.0);
+        const POINT bottom = ClientOf(canvas, size.cx / 2.0, size.cy * 9 / 10.0);
+        const COLORREF held = pixels.ColorAt(top.x, top.y);
+        EXPECT_NEAR(GetRValue(held), 200, 6);
+        EXPECT_NEAR(GetGValue(held), 200, 6);
+        EXPECT_EQ(pixels.ColorAt(bottom.x, bottom.y), RGB(128, 128, 128));
         ClickCancel(dialog);
     });
 }
