@@ -25,7 +25,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -588,11 +590,41 @@ HTREEITEM PlaceItem(UIShellFolderCtrl& tree, const std::string& path)
 // When the folder comes back (renamed back, or a link to a folder put in its
 // place), so does the place, whatever folder is shown by then, and what the
 // pane has chosen stays chosen.
-TEST_F(BrowseSceneTest, ThePicturesPlaceComesBackToTheFolderPaneWithItsFolder)
+// The Pictures place of this test is a folder of its own: the run's home and
+// its Pictures folder are shared by every test running beside it, which make
+// files there (and the folder again) while it is renamed away.
+class BrowseScenePrivatePicturesTest : public BrowseSceneTest {
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("XDG_PICTURES_DIR");
+        m_oldPictures = old ? std::optional<std::string>(old) : std::nullopt;
+        const char* home = std::getenv("HOME");
+        ASSERT_TRUE(home && *home);
+        m_own = fs::path(home) / ("browse-pictures-" + std::to_string(::getpid()));
+        m_pictures = (m_own / "Pictures").string();
+        fs::create_directories(m_pictures);
+        ::setenv("XDG_PICTURES_DIR", m_pictures.c_str(), 1);
+        BrowseSceneTest::SetUp();
+    }
+    void TearDown() override
+    {
+        BrowseSceneTest::TearDown();
+        if (m_oldPictures)
+            ::setenv("XDG_PICTURES_DIR", m_oldPictures->c_str(), 1);
+        else
+            ::unsetenv("XDG_PICTURES_DIR");
+        std::error_code ignored;
+        fs::remove_all(m_own, ignored);
+    }
+    fs::path m_own;
+    std::string m_pictures;
+    std::optional<std::string> m_oldPictures;
+};
+
+TEST_F(BrowseScenePrivatePicturesTest, ThePicturesPlaceComesBackToTheFolderPaneWithItsFolder)
 {
-    std::string pictures = AppEnv::Instance()->GetMyPicturesPath();
-    while (pictures.size() > 1 && pictures.back() == '/')
-        pictures.pop_back();
+    const std::string pictures = m_pictures;
     const std::string home = fs::path(pictures).parent_path().string();
     const std::string away = pictures + " (renamed)";
     ASSERT_TRUE(fs::is_directory(pictures));
