@@ -30,7 +30,7 @@
 //          serve (target: the cold first screen within 1.2 x that).
 //
 //   browser_bench [--count N] [--camera N] [--camera-only] [--camera-kind KIND] [--keep DIR]
-//                 [--scroll-only | --open-only] [--sort MODE [--descending]]
+//                 [--scroll-only | --open-only] [--sort MODE [--descending]] [--glide]
 //   browser_bench --make-camera DIR
 //   browser_bench --visit FOLDER [--rounds N]
 //
@@ -42,6 +42,10 @@
 // scroll meanwhile waits for.
 //
 // --open-only stops after the two openings (for the listing's messages alone).
+// --glide lets the cells glide to their places as the program does (else they
+// jump) and reports, for each opening, how many cells in view were still away
+// from their places one second after the last cell was made, and when all of
+// them stood there.
 // --scroll-only skips the two openings and keeps the disk cache of an earlier
 // run in DIR (for profiling the frames alone). --make-camera only makes the
 // three camera folders in DIR (camera-embedded, camera-half, camera-plain),
@@ -92,6 +96,7 @@
 // screen's thumbnails, 1.46 x (0.97-2.07) after (bench/README.md).
 #include "BenchPhotos.h"
 
+#include "appshared/SceneManager.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "render/DataCacheManager.h"
 #include "render/RenderCell.h"
@@ -118,10 +123,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace benchphotos;
@@ -144,6 +151,12 @@ struct OpenTimes {
     std::map<UINT, double> longestOf; // the longest message of each kind while listing (ms)
     std::map<UINT, std::vector<double>> eachOf; // every message of each kind while listing (ms)
     double firstScreenProcessor { 0 }; // the process's processor time (all threads) until the first screen
+    // With --glide: the cells in view and those of them still away from
+    // their places one second after the last cell was made, and the seconds
+    // from then until all of them stood in their places (-1: not in 60 s).
+    int inViewAfterListing { 0 };
+    int awayAfterListing { 0 };
+    double allPlacedAfterListing { 0 };
 };
 
 // The process's processor time in seconds, all threads.
@@ -296,6 +309,28 @@ bool TopRowShown(UIThumbnailListWnd& list)
 // list's own (by path).
 int g_sortMode = 0;
 bool g_descending = false;
+// --glide: the cells glide to their places as in the program (else they jump).
+bool g_glide = false;
+
+// The cells whose places meet the view, and how many of them are not there.
+std::pair<int, int> CellsAwayInView(UIThumbnailListWnd& list)
+{
+    CRect client;
+    list.GetClientRect(&client);
+    const CPoint scroll = list.GetScrollPosition();
+    int shown = 0;
+    int away = 0;
+    for (RenderCell* cell : list.GetCells()) {
+        RECT place = *cell->GetItemRect();
+        OffsetRect(&place, -scroll.x, -scroll.y);
+        RECT meet;
+        if (!IntersectRect(&meet, &place, &client))
+            continue;
+        ++shown;
+        away += !EqualRect(cell->GetItemRect(), &cell->GetCurrentRect());
+    }
+    return { shown, away };
+}
 
 void SetSort(UIThumbnailListWnd& list)
 {
@@ -319,6 +354,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
     list.SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(folder.c_str()));
     bool shown = false;
     bool listed = false;
+    auto listedAt = Clock::now();
     PumpUntil(
         [&] {
             const std::vector<RenderCell*>& cells = list.GetCells();
@@ -328,7 +364,8 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
                 times.topRow = Seconds(Clock::now() - start);
             if (!listed && list.Count() == count) {
                 listed = true;
-                times.allCells = Seconds(Clock::now() - start);
+                listedAt = Clock::now();
+                times.allCells = Seconds(listedAt - start);
             }
             if (!shown && FirstScreenShown(list, count)) {
                 // Shown: the tick after the last arrival draws them.
@@ -348,6 +385,13 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
         },
         300, &times.longestPump, &times.longestSlice, &times.longestMessage, &times.overFrame, &times.longestOf,
         &times.eachOf);
+    if (g_glide) {
+        PumpUntil([&] { return Seconds(Clock::now() - listedAt) >= 1.0; }, 2);
+        std::tie(times.inViewAfterListing, times.awayAfterListing) = CellsAwayInView(list);
+        times.allPlacedAfterListing = PumpUntil([&] { return CellsAwayInView(list).second == 0; }, 60)
+            ? Seconds(Clock::now() - listedAt)
+            : -1;
+    }
     list.DestroyWindow();
     return times;
 }
@@ -643,7 +687,14 @@ int main(int argc, char** argv)
             g_sortMode = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--descending"))
             g_descending = true;
+        else if (!std::strcmp(argv[i], "--glide"))
+            g_glide = true;
     }
+    // The lists read the glide from the scenes' values ("UI Object Move",
+    // on by default) when they are made; without scenes they jump.
+    std::unique_ptr<SceneManager> scenes;
+    if (g_glide)
+        scenes = std::make_unique<SceneManager>();
     lum::user::StartDisplay(argc, argv);
     const std::string root = keep.empty() ? (std::filesystem::temp_directory_path() / "browser_bench").string() : keep;
     const std::string folder = root + "/photos";
@@ -761,6 +812,10 @@ int main(int argc, char** argv)
                     MessageName(cold.longestMessage).c_str(), cold.overFrame);
         std::printf("    the longest of each: %s\n", LongestOfEach(cold).c_str());
         std::printf("    %s\n", TicksAndPaints(cold).c_str());
+        if (g_glide)
+            std::printf("    glide: %d of the %d cells in view away from their places 1 s after the last cell was "
+                        "made; all in place after %.2f s\n",
+                        cold.awayAfterListing, cold.inViewAfterListing, cold.allPlacedAfterListing);
         std::fflush(stdout);
         WaitForCacheWrites();
         const OpenTimes warm = OpenFolder(frame, folder, count);
@@ -770,6 +825,10 @@ int main(int argc, char** argv)
                     MessageName(warm.longestMessage).c_str(), warm.overFrame);
         std::printf("    the longest of each: %s\n", LongestOfEach(warm).c_str());
         std::printf("    %s\n", TicksAndPaints(warm).c_str());
+        if (g_glide)
+            std::printf("    glide: %d of the %d cells in view away from their places 1 s after the last cell was "
+                        "made; all in place after %.2f s\n",
+                        warm.awayAfterListing, warm.inViewAfterListing, warm.allPlacedAfterListing);
         std::fflush(stdout);
     }
     if (openOnly) {

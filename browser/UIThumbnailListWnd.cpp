@@ -65,6 +65,21 @@ bool RectsMeet(const RECT& a, const RECT& b)
     return IntersectRect(&meet, &a, &b) != FALSE;
 }
 
+// Where a glide into `view` from `current` (out of sight) starts: just
+// beyond the view's edge on the side it comes from. A cell made while a large
+// folder is listed starts on its row at the end of the list, which can be a
+// million pixels below; at a quarter of the way per tick it would take
+// seconds to come into view, and a listing whose parts keep landing in view
+// would show it blank all along.
+RECT StartAtViewEdge(const RECT& current, const RECT& view)
+{
+    const LONG width = current.right - current.left;
+    const LONG height = current.bottom - current.top;
+    const LONG left = std::clamp<LONG>(current.left, view.left - width, view.right);
+    const LONG top = std::clamp<LONG>(current.top, view.top - height, view.bottom);
+    return RECT { left, top, left + width, top + height };
+}
+
 RECT Normalised(POINT a, POINT b)
 {
     return RECT { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
@@ -970,6 +985,10 @@ bool UIThumbnailListWnd::PlaceCell(size_t index, const RECT& view)
         cell->SetCurrentRect(&target);
         return false;
     }
+    if (!RectsMeet(current, view)) {
+        const RECT start = StartAtViewEdge(current, view);
+        cell->SetCurrentRect(&start);
+    }
     m_moving.insert(cell);
     return true;
 }
@@ -1169,9 +1188,7 @@ void UIThumbnailListWnd::CollectMovingCells()
     if (!m_collectMoving)
         return;
     m_collectMoving = FALSE;
-    CRect client;
-    GetClientRect(&client);
-    const CPoint scroll = GetScrollPosition();
+    const RECT view = ViewRect();
     for (RenderCell* cell : m_cells) {
         const RECT& target = *cell->GetItemRect();
         const RECT& current = cell->GetCurrentRect();
@@ -1179,10 +1196,14 @@ void UIThumbnailListWnd::CollectMovingCells()
             continue;
         // A cell that moves only out of sight goes to its place at once: its
         // way there would never show.
-        if (!RectsMeet(OffsetRectBy(target, -scroll.x, -scroll.y), client)
-            && !RectsMeet(OffsetRectBy(current, -scroll.x, -scroll.y), client)) {
+        const bool targetShows = RectsMeet(target, view);
+        if (!targetShows && !RectsMeet(current, view)) {
             cell->SetCurrentRect(&target);
             continue;
+        }
+        if (!RectsMeet(current, view)) {
+            const RECT start = StartAtViewEdge(current, view);
+            cell->SetCurrentRect(&start);
         }
         m_moving.insert(cell);
     }

@@ -952,6 +952,114 @@ TEST_F(ThumbnailListTest, PartsLandingAllOverEndInTheLayoutOfAllAtOnceInEveryOrd
     }
 }
 
+// A cell merged in from a part of a listing started its glide from the start
+// place of its index when it was made: its row at the end of all the cells
+// made so far, up to a million pixels below the view in a large folder. A
+// folder sorted so that each part lands at the top (largest first) showed a
+// blank list for the whole listing and long after it, its cells still on
+// their way. Now a glide that would start out of sight starts at the view's
+// edge: in every sort order and direction, once the last part has landed and
+// the glide's usual time has passed (30 ticks, about a second), every cell
+// in view stands in its place; and the cells still glide into the view
+// rather than jump there.
+TEST_F(ThumbnailListTest, CellsLandingInViewFromALongListingReachTheirPlacesWithinTheGlidesTime)
+{
+    struct Order {
+        int mode;
+        BOOL descending;
+    };
+    const Order orders[] = { { SortMode::Path, FALSE }, { SortMode::Path, TRUE },
+                             { SortMode::CreationTime, FALSE }, { SortMode::LastWriteTime, TRUE },
+                             { SortMode::FileSize, FALSE }, { SortMode::FileSize, TRUE },
+                             { SortMode::Name, FALSE }, { SortMode::Name, TRUE } };
+    constexpr int kParts = 16;
+    constexpr int kPerPart = 250; // one message's worth
+    constexpr int kGlideTicks = 30;
+    for (const Order& order : orders) {
+        SCOPED_TRACE("sort mode " + std::to_string(order.mode) + (order.descending ? " descending" : " ascending"));
+        if (m_list && m_list->GetSafeHwnd())
+            m_list->DestroyWindow();
+        {
+            std::unique_ptr<BrowseSceneManager> scenes = std::make_unique<BrowseSceneManager>();
+            MakeList();
+        }
+        ASSERT_EQ(m_list->GetMoveStrategy()->Tag(), MoveStrategyNorm::kTag);
+        m_list->SetSortMode(order.mode);
+        m_list->SetSortDescending(order.descending);
+        auto* finder = new PartsFinder;
+        m_list->SetWrapCoreFinder(finder);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+        CRect client;
+        m_list->GetClientRect(&client);
+        auto inView = [&](const RECT& place) {
+            const CPoint scroll = m_list->GetScrollPosition();
+            RECT shown = place;
+            OffsetRect(&shown, -scroll.x, -scroll.y);
+            RECT meet;
+            return IntersectRect(&meet, &shown, &client) != FALSE;
+        };
+        auto tick = [&] {
+            m_list->SendMessage(WM_TICK, 0, 0);
+            m_list->UpdateWindow();
+        };
+        // Every part sorts before all the cells made so far ("p..."): it
+        // lands at the top of the list, in view, its cells made last.
+        for (int part = 0; part < kParts; ++part) {
+            const std::string prefix(1, static_cast<char>(order.descending ? 'q' + part : 'o' - part));
+            const int before = m_list->Count();
+            finder->Queue(prefix.c_str(), 0, kPerPart);
+            m_list->SendMessage(WM_ITEMS_FOUND, ItemsFound::More, 0);
+            ASSERT_EQ(m_list->Count(), before + kPerPart);
+            for (int i = 0; i < 3; ++i)
+                tick();
+        }
+        ASSERT_EQ(m_list->GetScrollPosition(), CPoint(0, 0));
+        const auto& cells = m_list->GetCells();
+        const char last = static_cast<char>(order.descending ? 'q' + kParts - 1 : 'o' - kParts + 1);
+        ASSERT_EQ(std::string(cells.front()->GetPath()).substr(0, 8), "/parts/" + std::string(1, last))
+            << "the last part landed at the top";
+        // The last part's cells glide in: not at their places yet, but near
+        // the view after the first tick.
+        int gliding = 0;
+        for (RenderCell* cell : cells)
+            if (inView(*cell->GetItemRect()) && !EqualRect(cell->GetItemRect(), &cell->GetCurrentRect()))
+                ++gliding;
+        EXPECT_GT(gliding, 0) << "the cells in view glide to their places";
+        tick();
+        const SIZE size { cells.front()->GetItemRect()->right - cells.front()->GetItemRect()->left,
+                          cells.front()->GetItemRect()->bottom - cells.front()->GetItemRect()->top };
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (!inView(*cells[i]->GetItemRect()))
+                continue;
+            // Where it shows, in client coordinates: at most a cell beyond
+            // the view's edge.
+            RECT current = cells[i]->GetCurrentRect();
+            const CPoint scroll = m_list->GetScrollPosition();
+            OffsetRect(&current, -scroll.x, -scroll.y);
+            EXPECT_TRUE(current.top < client.bottom + size.cy && current.bottom > client.top - size.cy
+                        && current.left < client.right + size.cx && current.right > client.left - size.cx)
+                << "cell " << i << " glides from far out of the view, at " << current.left << ", " << current.top;
+            if (HasFailure())
+                break;
+        }
+        for (int i = 1; i < kGlideTicks; ++i)
+            tick();
+        int away = 0;
+        int shown = 0;
+        for (RenderCell* cell : cells) {
+            if (!inView(*cell->GetItemRect()))
+                continue;
+            ++shown;
+            if (!EqualRect(cell->GetItemRect(), &cell->GetCurrentRect()))
+                ++away;
+        }
+        ASSERT_GT(shown, 0);
+        EXPECT_EQ(away, 0) << "of " << shown << " cells in view, after " << kGlideTicks << " ticks";
+        if (HasFailure())
+            return;
+    }
+}
+
 // While a listing sorted by size lands parts among the cells in view, a tick
 // drew and painted the whole view again (64 cells of a large window, 8-20 ms
 // on a loaded machine). Now it draws only the cells that moved or changed,
