@@ -56,6 +56,14 @@ public:
     std::atomic<int> messages { 0 };
 };
 
+// The service, logged in as the stored member; null if it cannot be.
+GlimmerpostService* LoggedInService()
+{
+    GlimmerpostService* service = GlimmerpostService::Instance();
+    int count = 0;
+    return service && service->Login("", "member", "secret", nullptr, &count) == 0 ? service : nullptr;
+}
+
 // Windows that keep the item numbers of the ready notices sent to the relay
 // window.
 HWND g_relay = nullptr;
@@ -115,10 +123,9 @@ TEST_F(OnlineShare, ReadyNoticesReachTheRelayWindowsAndMoveTheQueueUntilTheMainW
     main->AddRelayWindow(relay);
     EXPECT_TRUE(VespraManager::Instance()->AddNotifyWindow(relay));
 
-    GlimmerpostService* service = GlimmerpostService::Instance();
+    GlimmerpostService* service = LoggedInService();
     ASSERT_NE(service, nullptr);
     int count = 0;
-    ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
     GlimmerpostAlbum* album = service->FindAlbumByID("al");
     ASSERT_NE(album, nullptr);
     ASSERT_EQ(album->RefreshPhotos(nullptr, &count), 0);
@@ -240,10 +247,8 @@ TEST_F(OnlineShare, AnAlbumsThumbnailsArrivingWhileItsPhotosAreViewedShowInTheSt
     ShareApp app;
     ASSERT_TRUE(app.InitInstance());
     CWnd* main = app.m_pMainWnd;
-    GlimmerpostService* service = GlimmerpostService::Instance();
+    GlimmerpostService* service = LoggedInService();
     ASSERT_NE(service, nullptr);
-    int count = 0;
-    ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
     CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
     auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
     ASSERT_NE(browser, nullptr);
@@ -369,10 +374,8 @@ TEST_F(OnlineShare, AlbumsOpenedInTurnWhileAThumbnailIsInTransferGetEveryThumbna
     ShareApp app;
     ASSERT_TRUE(app.InitInstance());
     CWnd* main = app.m_pMainWnd;
-    GlimmerpostService* service = GlimmerpostService::Instance();
+    GlimmerpostService* service = LoggedInService();
     ASSERT_NE(service, nullptr);
-    int count = 0;
-    ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
     CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
     auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
     ASSERT_NE(browser, nullptr);
@@ -494,10 +497,8 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
     ShareApp app;
     ASSERT_TRUE(app.InitInstance());
     CWnd* main = app.m_pMainWnd;
-    GlimmerpostService* service = GlimmerpostService::Instance();
+    GlimmerpostService* service = LoggedInService();
     ASSERT_NE(service, nullptr);
-    int count = 0;
-    ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
     CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
     auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
     ASSERT_NE(browser, nullptr);
@@ -698,10 +699,9 @@ void StalledThumbnailsAreGivenUp(bool com)
     g_relayed.clear();
     g_failed.clear();
     main->AddRelayWindow(relay);
-    GlimmerpostService* service = GlimmerpostService::Instance();
+    GlimmerpostService* service = LoggedInService();
     ASSERT_NE(service, nullptr);
     int count = 0;
-    ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
     GlimmerpostAlbum* album = service->FindAlbumByID("al");
     ASSERT_NE(album, nullptr);
     ASSERT_EQ(album->RefreshPhotos(nullptr, &count), 0);
