@@ -401,7 +401,7 @@ void UIShellFolderCtrl::WatchMissingPlaces()
     // The places the desktop lists when their folders exist. One renamed or
     // removed by another program left the desktop's items when they were
     // last read; nothing else would read them again when it comes back.
-    for (int place : { CSIDL_PROFILE, CSIDL_MYPICTURES, CSIDL_PERSONAL }) {
+    for (int place : lum::shell::kDesktopPlaces) {
         char path[MAX_PATH] = {};
         if (FAILED(SHGetFolderPath(m_hWnd, place, nullptr, 0, path)) || !path[0])
             continue;

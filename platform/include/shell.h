@@ -154,6 +154,12 @@ void SHChangeNotify(LONG eventId, UINT flags, LPCVOID item1, LPCVOID item2);
 #define SHGFP_TYPE_CURRENT 0
 #define SHGFP_TYPE_DEFAULT 1
 
+namespace lum::shell {
+// The places the desktop lists after the computer, in its order, each when
+// its folder exists: the home folder, Pictures, Documents.
+inline constexpr int kDesktopPlaces[] = { CSIDL_PROFILE, CSIDL_MYPICTURES, CSIDL_PERSONAL };
+}
+
 // The folder's path (MAX_PATH buffer): S_OK; S_FALSE when it does not exist
 // (CSIDL_FLAG_CREATE makes it); E_FAIL for folders that are not paths
 // (CSIDL_DRIVES, CSIDL_NETWORK) or that the desktop does not have

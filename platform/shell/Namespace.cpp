@@ -265,7 +265,7 @@ std::vector<Item> Children(const Location& folder, DWORD flags)
     const bool files = flags & SHCONTF_NONFOLDERS;
     if (folder.kind == Location::Desktop && folders) {
         items.push_back(Item { ItemKind::Computer, {} });
-        for (int csidl : { CSIDL_PROFILE, CSIDL_MYPICTURES, CSIDL_PERSONAL }) {
+        for (int csidl : kDesktopPlaces) {
             const std::string path = SpecialFolderPath(csidl);
             if (!path.empty() && IsNamespaceFolder(path))
                 items.push_back(Item { ItemKind::Place, path });

@@ -174,7 +174,7 @@ public:
                 // The desktop keeps its own order: home, pictures, documents.
                 auto rank = [](const std::string& path) {
                     int r = 0;
-                    for (int csidl : { CSIDL_PROFILE, CSIDL_MYPICTURES, CSIDL_PERSONAL }) {
+                    for (int csidl : lum::shell::kDesktopPlaces) {
                         if (lum::shell::SpecialFolderPath(csidl) == path)
                             return r;
                         ++r;
