@@ -344,7 +344,6 @@ private:
         std::vector<FolderEntries::Entry>& entries = m_read.entries;
         std::sort(entries.begin() + static_cast<std::ptrdiff_t>(m_rest), entries.end(), m_read.Order());
         for (size_t i = m_rest; i < entries.size(); ++i) {
-            WaitForFirstScreen();
             if (m_stop.load())
                 return;
             WrapCore* item = MakeEntryItem(m_prefix + m_read.Name(entries[i]), m_subFolders, m_window, m_manager,
@@ -399,14 +398,11 @@ private:
                && std::chrono::steady_clock::now() < m_started + kFirstScreenAskedWithin)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // After WaitUntilAsked.
     void WaitForFirstScreen()
     {
-        if (m_firstScreenDone)
-            return;
-        m_firstScreenDone = true;
         if (!Waits())
             return;
-        WaitUntilAsked();
         RenderScheduler& scheduler = m_manager->GetScheduler();
         const auto end = m_started + kMostWaitForFirstScreen;
         // In slices: the finder stops this thread by its flag alone.
@@ -487,7 +483,6 @@ private:
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_order; // OrderCode of the view's order
     const std::chrono::steady_clock::time_point m_started { std::chrono::steady_clock::now() };
-    bool m_firstScreenDone { false }; // this thread's only
     mutable lum::Mutex m_lock;
     WrapCoreList m_made GUARDED_BY(m_lock);
     bool m_posted GUARDED_BY(m_lock) { false };
