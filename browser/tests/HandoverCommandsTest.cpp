@@ -40,6 +40,7 @@
 #include "uikit/tests/UiTest.h"
 
 #include "duzo_exif.h"
+#include "test_cut_photos.h"
 #include "test_oriented_photos.h"
 
 #include <gtest/gtest.h>
@@ -429,6 +430,56 @@ TEST_F(HandoverCommands, RotateOnTheToolbarAsksOnceAndTheThumbnailTurnsWithThePh
     })) << thumbnail().Text();
     EXPECT_GT(thumbnail().Height(), thumbnail().Width()) << thumbnail().Text();
     browsertest::SaveShot(m_scene->m_hWnd, "browse-rotated");
+}
+
+// Some cameras and copy tools leave a JPEG's end marker out after all of its
+// picture data. Such a photo is whole: without Exif data it is turned by
+// encoding its picture again, as any photo without Exif is, where one cut off
+// in its data is refused.
+TEST_F(HandoverCommands, APhotoWithoutItsEndMarkerIsTurnedAsAWholeOne)
+{
+    const std::string path = m_folder / "unclosed.jpg";
+    std::vector<BYTE> bytes = lum::test::CameraLikeJpeg(960, 640, 29, false);
+    ASSERT_EQ(bytes[bytes.size() - 2], 0xFF);
+    ASSERT_EQ(bytes.back(), 0xD9);
+    bytes.resize(bytes.size() - 2);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ASSERT_EQ(TImageJPEG::GetJPEGType(path.c_str()), 1) << "no Exif";
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1 && List().GetCells()[0]->IsImageReady(); }));
+    browsertest::Settle(300);
+    ClickPhoto(path);
+
+    auto* rotate = dynamic_cast<UIMenuButton*>(m_scene->GetToolbarButton(ID_ROTATE_CLOCKWISE));
+    ASSERT_TRUE(rotate && rotate->IsWindowEnabled());
+    MessageBoxWatch::Seen().clear();
+    {
+        MessageBoxWatch answers;
+        WhileModal steps({ [&] {
+            HWND popup = rotate->GetMenu()->GetWindow();
+            if (!popup || !::IsWindowVisible(popup))
+                return false;
+            for (UINT key : { VK_DOWN, VK_RETURN }) { // "Rotate Right"
+                lum::user::InjectKey(key, true);
+                lum::user::InjectKey(key, false);
+            }
+            return true;
+        } });
+        browsertest::Click(rotate->m_hWnd, POINT { 20, 20 });
+        browsertest::Settle(500);
+    }
+    ASSERT_FALSE(MessageBoxWatch::Seen().empty());
+    EXPECT_EQ(MessageBoxWatch::Seen().size(), 1u) << "the question, and no word of a photo left unturned: "
+                                                  << MessageBoxWatch::Seen().back();
+    TImage photo;
+    ASSERT_GE(photo.Open(path.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(photo.GetImage(0), 0);
+    EXPECT_EQ(photo.GetWidth(), 640);
+    EXPECT_EQ(photo.GetHeight(), 960);
+    EXPECT_EQ(photo.FindInt32("cut_short", 0), 0);
 }
 
 // The link bar shows the selected photo's thumbnail left of its name. A turn

@@ -20,6 +20,9 @@ struct ErrorManager {
     // The coded data ran out (or broke off at a marker) after part of the
     // picture was decoded: libjpeg fills the rest in grey.
     bool cutShort { false };
+    // The file ended before its end marker. That alone loses nothing: some
+    // cameras and copy tools leave the marker out after complete data.
+    bool ranOut { false };
 };
 
 [[noreturn]] void OnError(j_common_ptr info)
@@ -33,6 +36,10 @@ struct ErrorManager {
 // (a card pulled out during a copy): what was decoded up to there shows, the
 // rest grey, as long as that is at least a whole row of blocks of the first
 // scan. A file that breaks off before that has nothing of its picture to show.
+// The end of the file alone says nothing yet: the decoder reads ahead of the
+// bits it needs, and a file may lack only its end marker. The decoder tells
+// when a scan needed bits that were not there; a file ending between scans
+// is judged once the decode is done (PictureComplete).
 void OnMessage(j_common_ptr info, int level)
 {
     if (level >= 0 || (info->err->msg_code != JWRN_JPEG_EOF && info->err->msg_code != JWRN_HIT_MARKER))
@@ -40,9 +47,16 @@ void OnMessage(j_common_ptr info, int level)
     if (!info->is_decompressor)
         OnError(info);
     const auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
-    if (decoder->input_scan_number < 1 || (decoder->input_scan_number == 1 && decoder->input_iMCU_row == 0))
+    auto* err = reinterpret_cast<ErrorManager*>(info->err);
+    if (decoder->input_scan_number < 1)
         OnError(info);
-    reinterpret_cast<ErrorManager*>(info->err)->cutShort = true;
+    if (info->err->msg_code == JWRN_JPEG_EOF) {
+        err->ranOut = true;
+        return;
+    }
+    if (decoder->input_scan_number == 1 && decoder->input_iMCU_row == 0)
+        OnError(info);
+    err->cutShort = true;
 }
 
 void Silent(j_common_ptr) { }
@@ -72,6 +86,8 @@ constexpr int kMostScans = 500;
 constexpr long long kMostQuickWork = 40LL * 1000 * 1000;
 
 thread_local int t_scansRead = 0;
+// The components (by index) that a scan of the picture being decoded covered.
+thread_local unsigned t_componentsScanned = 0;
 thread_local long long t_workLimit = 0; // 0: none but the scan limit
 thread_local bool t_refusedForCost = false;
 
@@ -80,6 +96,9 @@ void CountScans(j_common_ptr common)
 {
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     t_scansRead = std::max(t_scansRead, info->input_scan_number);
+    for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        if (const jpeg_component_info* component = info->cur_comp_info[i])
+            t_componentsScanned |= 1u << (component->component_index & 31);
     if (info->input_scan_number > kMostScans)
         OnError(common);
     if (t_workLimit > 0) {
@@ -138,6 +157,28 @@ int CountCodedScans(Span b)
         }
     }
     return scans;
+}
+
+// Whether the scans read hold all of the picture, for a file that ended
+// without its end marker and without a scan running out of bits: every
+// component came in a scan, and a progressive picture's coefficients are all
+// refined to their last bit (libjpeg keeps the bit each stands at, -1 for
+// none yet). A progressive file ending between its scans shows a coarser
+// picture: it is cut short.
+bool PictureComplete(const jpeg_decompress_struct& info)
+{
+    for (int c = 0; c < info.num_components && c < 32; ++c)
+        if ((t_componentsScanned & (1u << c)) == 0)
+            return false;
+    if (!info.progressive_mode)
+        return true;
+    if (!info.coef_bits)
+        return false;
+    for (int c = 0; c < info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0)
+                return false;
+    return true;
 }
 
 struct Decompressor {
@@ -219,6 +260,7 @@ bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out, JpegScal
     d.created = true;
     d.info.mem->max_memory_to_use = kMaxWorkingMemory;
     t_scansRead = 0;
+    t_componentsScanned = 0;
     d.progress.progress_monitor = CountScans;
     d.info.progress = &d.progress;
     jpeg_mem_src(&d.info, bytes.data, static_cast<unsigned long>(bytes.size));
@@ -312,9 +354,12 @@ bool JpegDecode(Span bytes, LONG boxWidth, LONG boxHeight, TImage& out, JpegScal
         out.Destroy();
         return false;
     }
+    // A picture of several scans was read whole before its rows came out:
+    // judged here, while libjpeg still holds what its scans refined.
+    bool incomplete = d.err.ranOut && !d.err.cutShort && !PictureComplete(d.info);
     jpeg_finish_decompress(&d.info);
     if (cutShort)
-        *cutShort = d.err.cutShort;
+        *cutShort = d.err.cutShort || incomplete;
     return true;
 }
 

@@ -176,14 +176,33 @@ TEST(DamagedInputTest, JpegCutOffInItsPictureDataShowsWhatItHoldsAndTheRestGrey)
         EXPECT_GT(Psnr(wholeProgressive, cut), 15.0) << "a coarser picture of the whole";
     }
 
-    // A file without its end marker (some writers leave it out) shows its
-    // whole picture. It counts as cut short: the decoder reads ahead of the
-    // rows it makes and meets the end of the file before the last of them.
-    for (const std::vector<BYTE>& jpeg : { baseline, progressive }) {
+    // A file without its end marker (some cameras and copy tools leave it
+    // out) holds all of its picture: it shows whole and is not cut short,
+    // although the decoder reads ahead of the rows it makes and meets the end
+    // of the file before the last of them. A progressive file that ends
+    // between its scans lacks the refinements still to come: cut short.
+    for (const std::vector<BYTE>& jpeg : { baseline, progressive, lum::test::CameraLikeJpeg(960, 640, 29, false),
+                                           lum::test::CameraLikeJpeg(1200, 900, 5, true) }) {
         const TImage whole = Decode(jpeg);
-        const TImage open = Decode(std::vector<BYTE>(jpeg.begin(), jpeg.end() - 2));
+        const std::vector<BYTE> unclosed(jpeg.begin(), jpeg.end() - 2);
+        const TImage open = Decode(unclosed);
         ASSERT_TRUE(open.IsValid());
         EXPECT_TRUE(SamePixels(whole, open));
+        EXPECT_EQ(open.FindInt32("cut_short", 0), 0);
+        TImage view;
+        ASSERT_TRUE(DecodeJpegForView(unclosed.data(), unclosed.size(), 800, 600, &view));
+        EXPECT_EQ(view.FindInt32("cut_short", 0), 0);
+    }
+    {
+        // The last scan's marker: the file ends just before it.
+        size_t lastScan = 0;
+        for (size_t at = lum::test::PictureDataStart(progressive); at + 1 < progressive.size(); ++at)
+            if (progressive[at] == 0xFF && progressive[at + 1] == 0xDA)
+                lastScan = at;
+        ASSERT_GT(lastScan, 0u);
+        const TImage early = Decode(std::vector<BYTE>(progressive.begin(), progressive.begin() + std::ptrdiff_t(lastScan)));
+        ASSERT_TRUE(early.IsValid());
+        EXPECT_EQ(early.FindInt32("cut_short", 0), 1) << "a scan missing";
     }
 
     // Nothing of the picture: cut where its data begins, within the first
