@@ -713,7 +713,6 @@ int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::v
             ShowThumbnailList();
             if (m_keywordTree)
                 m_keywordTree->SelectByUri(uri);
-            UpdateKeywordButtons(uri);
         } else if (type == FinderType::Calendar) {
             auto* calendar = static_cast<WrapCoreFinderCalendar*>(finder);
             ShowCalendarPane();
@@ -740,17 +739,23 @@ int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::v
         if (m_viewModeHeader)
             m_viewModeHeader->SetViewMode(m_displayMode);
     }
+    UpdateKeywordButtons();
     PostMessage(WM_ITEM_PICKED, 0, 0);
     return Commit(finder, addToHistory);
 }
 
-void LumarcSceneBrowse::UpdateKeywordButtons(const char* uri)
+void LumarcSceneBrowse::UpdateKeywordButtons()
 {
-    if (!m_keywordWindow || !uri)
+    if (!m_keywordWindow)
         return;
+    // The buttons act on the keyword the tree has chosen, which the location
+    // shown need not have (a folder, a date, nothing, or a keyword the tree
+    // has not loaded yet): they are enabled only where they would act.
+    const std::string uri = m_keywordTree && m_keywordTree->m_hWnd ? m_keywordTree->GetCurrentUri() : std::string();
     std::string reason;
     DbManager* library = DbManager::Instance();
-    m_keywordWindow->EnableNewButton(std::strstr(uri, "KEY://") && library->CanAddChildKeyword(uri, reason));
+    m_keywordWindow->EnableNewButton(uri.find("KEY://") != std::string::npos
+                                     && library->CanAddChildKeyword(uri.c_str(), reason));
     KeywordBarItem* current = m_keywordTree ? static_cast<KeywordBarItem*>(m_keywordTree->GetSelectedItem()) : nullptr;
     m_keywordWindow->EnableDeleteButton(current && library->IsNotReservedKeywordName(current->GetName().GetString()));
 }
@@ -1499,9 +1504,7 @@ LRESULT LumarcSceneBrowse::OnTreeRebuilt(WPARAM, LPARAM)
     // The keyword tree chooses the shown keyword again once its table is
     // loaded (a new scene asks for it as it shows its location): the buttons
     // follow that choice.
-    WrapCoreFinder* finder = m_thumbnailList ? m_thumbnailList->GetFinder() : nullptr;
-    if (finder && m_currentView == m_thumbnailList && finder->GetFinderType() == FinderType::Keyword && finder->GetUri())
-        UpdateKeywordButtons(finder->GetUri());
+    UpdateKeywordButtons();
     return 0;
 }
 

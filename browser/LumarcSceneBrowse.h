@@ -166,7 +166,7 @@ private:
     void NavigateInHistory(const std::string& location);
     // The keyword window's buttons for the keyword location `uri`, as the
     // keyword tree selects it now.
-    void UpdateKeywordButtons(const char* uri);
+    void UpdateKeywordButtons();
     // A choice in the keyword or device tree, whose current location is
     // `location`; `hasText` tells whether the message named an item.
     void NavigateFromTree(int kind, bool hasText, const std::string& location);

@@ -136,4 +136,47 @@ TEST_F(BrowseDatePanesTest, TheKeywordButtonsFollowTheShownKeyword)
     DbManager::Instance()->Submit(gone.Get(), nullptr, TRUE);
 }
 
+// The keyword window's New makes a keyword below the one the tree has
+// chosen. Where the tree has none chosen (the shown keyword deleted by another
+// program, then a date or a folder shown), New would do nothing when pressed:
+// it is disabled there, as Delete is.
+TEST_F(BrowseDatePanesTest, TheNewKeywordButtonIsEnabledOnlyWhereItMakesAKeyword)
+{
+    const std::string name = "Lighthouse " + std::to_string(getpid());
+    int keyword = DbManager::Instance()->CreateKeyword(0, name.c_str());
+    if (keyword == 1) // keyword 1 stands for all photos: a library without keywords gives it first
+        keyword = DbManager::Instance()->CreateKeyword(0, (name + " again").c_str());
+    ASSERT_GT(keyword, 1);
+    BrowserKeywordTree* tree = m_scene->GetKeywordTree();
+    tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return tree->FindById(keyword) != nullptr; }));
+    KeywordWnd* buttons = m_scene->GetKeywordWindow();
+    ASSERT_NE(buttons, nullptr);
+    auto enabled = [](HWND button) { return static_cast<UIBitmapButton*>(CWnd::FromHandle(button))->IsEnabled() != FALSE; };
+
+    const std::string uri = "KEY://" + std::to_string(keyword);
+    m_scene->Navigate(uri.c_str(), TRUE, nullptr);
+    ASSERT_EQ(tree->GetCurrentUri(), uri);
+    EXPECT_TRUE(enabled(buttons->GetNewButtonWindow()));
+
+    // Another program of the suite deletes the keyword and says so.
+    RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, keyword));
+    ASSERT_TRUE(DbManager::Instance()->Submit(gone.Get(), nullptr, TRUE));
+    tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !tree->IsLoading() && !tree->GetItems().empty(); }));
+    browsertest::Settle(300);
+    ASSERT_EQ(tree->FindById(keyword), nullptr);
+    ASSERT_EQ(tree->GetCurrentUri(), "") << "nothing chosen in the tree";
+    EXPECT_FALSE(enabled(buttons->GetNewButtonWindow()));
+    EXPECT_FALSE(enabled(buttons->GetDeleteButtonWindow()));
+
+    for (const std::string& location : { std::string("CAL://1982/5/0"), m_folder.path(), uri }) {
+        SCOPED_TRACE(location);
+        m_scene->Navigate(location.c_str(), TRUE, nullptr);
+        browsertest::Settle(200);
+        EXPECT_FALSE(enabled(buttons->GetNewButtonWindow()));
+    }
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-keyword-gone");
+}
+
 } // namespace
