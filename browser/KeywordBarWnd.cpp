@@ -431,8 +431,17 @@ BOOL BrowserKeywordTree::CheckMoveTarget(TreeWndItem* dragged, TreeWndItem* targ
     }
     if (target->GetDepth() + dragged->GetSubtreeDepth() > kDeepestLevel)
         return FALSE;
-    if (part & TreeWndItem::kPartAbove)
-        return target != dragged->GetNextSibling();
+    if (part & TreeWndItem::kPartAbove) {
+        // Just above its own next sibling it would stay where it is; a top
+        // keyword's siblings are the tree's top list.
+        TreeWndItem* next = dragged->GetNextSibling();
+        if (!next && !dragged->GetParent()) {
+            auto at = std::find_if(m_items.begin(), m_items.end(), [&](const auto& top) { return top.get() == dragged; });
+            if (at != m_items.end() && ++at != m_items.end())
+                next = at->get();
+        }
+        return target != next;
+    }
     return TRUE;
 }
 

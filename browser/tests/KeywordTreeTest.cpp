@@ -386,6 +386,112 @@ TEST_F(KeywordTreeTest, AKeywordIsNotPutBesideAnotherWhereItsSubKeywordsWouldEnd
     EXPECT_EQ(std::string(m_tree->FindById(m_sand)->GetUri()), Uri({ m_family, m_beach, m_sand }));
 }
 
+// After each drop the tree shows what the library keeps: a second tree,
+// read afresh from the library as at the next start, shows this test's
+// keywords at the same places in the same order. A top keyword dropped just
+// above its own next sibling would stay where it is: that drop is refused,
+// as it is for a sub-keyword, and nothing is shown anew.
+TEST_F(KeywordTreeTest, EveryDropShowsWhatTheLibraryKeepsAndOneThatMovesNothingIsRefused)
+{
+    const std::vector<std::string> ours { Unique("Travel"), Unique("Beach"), Unique("Sand"), Unique("Family"),
+                                          Unique("Kids") };
+    // This test's keywords in the order shown, each with its level.
+    auto shown = [&](const KeywordBarWnd& tree) {
+        std::vector<std::string> lines;
+        std::vector<std::pair<const TreeWndItem*, int>> stack;
+        for (auto at = tree.GetItems().rbegin(); at != tree.GetItems().rend(); ++at)
+            stack.emplace_back(at->get(), 0);
+        while (!stack.empty()) {
+            const auto [item, level] = stack.back();
+            stack.pop_back();
+            const std::string name = static_cast<const KeywordBarItem*>(item)->GetName().GetString();
+            if (std::find(ours.begin(), ours.end(), name) != ours.end())
+                lines.push_back(std::to_string(level) + " " + name);
+            if (const TreeWndItem::ChildList* children = item->GetChildren())
+                for (auto at = children->rbegin(); at != children->rend(); ++at)
+                    stack.emplace_back(at->get(), level + 1);
+        }
+        return lines;
+    };
+    auto stored = [&] {
+        BrowserKeywordTree fresh;
+        EXPECT_TRUE(fresh.Create(CRect(0, 0, 320, 600), &m_frame, 2, TRUE));
+        fresh.RequestKeywords();
+        EXPECT_TRUE(browsertest::PumpUntil([&] { return !fresh.IsLoading(); }));
+        std::vector<std::string> lines = shown(fresh);
+        fresh.DestroyWindow();
+        return lines;
+    };
+    enum Where { Above, Into, Below };
+    auto drop = [&](int dragged, int target, Where where) {
+        for (int open : { m_travel, m_beach, m_family })
+            if (KeywordBarItem* item = m_tree->FindById(open))
+                m_tree->ExpandItem(item, FALSE, FALSE, TRUE);
+        m_tree->RecalcLayout();
+        lum::user::PumpUntilIdle();
+        KeywordBarItem* onto = m_tree->FindById(target);
+        m_tree->EnsureRectVisible(&onto->Rect());
+        lum::user::PumpUntilIdle();
+        const POINT start = browsertest::ToScreen(m_tree->m_hWnd, LabelPoint(m_tree->FindById(dragged)));
+        const CPoint scroll = m_tree->GetScrollPosition();
+        const RECT r = onto->Rect();
+        const int y = where == Above ? r.top + 2 : where == Below ? r.bottom - 2 : (r.top + r.bottom) / 2;
+        const POINT end = browsertest::ToScreen(m_tree->m_hWnd, POINT { r.left + 60 - scroll.x, y - scroll.y });
+        lum::user::InjectMouse(WM_MOUSEMOVE, start);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
+        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { start.x, start.y + 8 }, MK_LBUTTON);
+        lum::user::InjectMouse(WM_MOUSEMOVE, end, MK_LBUTTON);
+        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { end.x + 1, end.y }, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, POINT { end.x + 1, end.y });
+        lum::user::PumpUntilIdle();
+    };
+
+    // Travel just above the top keyword that follows it.
+    const TreeWndItem::ChildList& tops = m_tree->GetItems();
+    auto travelAt = std::find_if(tops.begin(), tops.end(), [&](const auto& top) {
+        return static_cast<KeywordBarItem*>(top.get())->GetKeywordId() == m_travel;
+    });
+    ASSERT_NE(travelAt, tops.end());
+    ASSERT_NE(std::next(travelAt), tops.end());
+    const int following = static_cast<KeywordBarItem*>(std::next(travelAt)->get())->GetKeywordId();
+    const std::vector<std::string> before = shown(*m_tree);
+    drop(m_travel, following, Above);
+    EXPECT_EQ(m_frame.Count(WM_NAVIGATE_URI), 0) << "nothing moved, nothing shown";
+    EXPECT_EQ(shown(*m_tree), before);
+    EXPECT_EQ(stored(), before);
+
+    // Moves that change something: the tree read again from the library, and
+    // a fresh one as at the next start, show each as it was dropped.
+    auto line = [&](int level, const char* name) { return std::to_string(level) + " " + Unique(name); };
+    const struct {
+        const char* name;
+        int dragged, target;
+        Where where;
+        std::vector<std::string> expected;
+    } moves[] = {
+        { "Family above Travel", m_family, m_travel, Above,
+          { line(0, "Family"), line(1, "Kids"), line(0, "Travel"), line(1, "Beach"), line(2, "Sand") } },
+        { "Kids below Beach", m_kids, m_beach, Below,
+          { line(0, "Family"), line(0, "Travel"), line(1, "Beach"), line(2, "Sand"), line(1, "Kids") } },
+        { "Sand into Kids", m_sand, m_kids, Into,
+          { line(0, "Family"), line(0, "Travel"), line(1, "Beach"), line(1, "Kids"), line(2, "Sand") } },
+        { "Beach below Kids", m_beach, m_kids, Below,
+          { line(0, "Family"), line(0, "Travel"), line(1, "Kids"), line(2, "Sand"), line(1, "Beach") } },
+        { "Travel above Family", m_travel, m_family, Above,
+          { line(0, "Travel"), line(1, "Kids"), line(2, "Sand"), line(1, "Beach"), line(0, "Family") } },
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        const int navigations = m_frame.Count(WM_NAVIGATE_URI);
+        drop(move.dragged, move.target, move.where);
+        EXPECT_EQ(m_frame.Count(WM_NAVIGATE_URI), navigations + 1) << "moved and shown";
+        Load();
+        EXPECT_EQ(shown(*m_tree), move.expected);
+        EXPECT_EQ(stored(), move.expected);
+    }
+    browsertest::SaveShot(m_frame.m_hWnd, "keyword-tree-drops");
+}
+
 TEST_F(KeywordTreeTest, DroppedPhotosGetTheKeyword)
 {
     TempDir folder("keyword-drop");
