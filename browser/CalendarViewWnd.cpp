@@ -364,9 +364,15 @@ LRESULT CalendarViewWnd::OnPhotoIndexChanged(WPARAM wParam, LPARAM)
         const int year = m_current->GetYear();
         const int month = m_current->GetMonth();
         const int day = m_current->GetDay();
+        const bool hadSelection = m_selection.Count() > 0;
         ClearSelectionAlways();
         DeleteYear();
         Navigate(year, month, day);
+        // The photos chosen are let go with the tree they stood in (a date
+        // change may have taken them to another month or year): the scene's
+        // link bar and buttons, which showed them, show the date again.
+        if (hadSelection)
+            TellParent(WM_ITEM_PICKED, 0, 0);
     }
     return 0;
 }

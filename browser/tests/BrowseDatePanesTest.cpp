@@ -13,6 +13,7 @@
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
 #include "photodb/KeywordRecords.h"
+#include "photodb/PhotoRecords.h"
 #include "photodb/PhotoRow.h"
 #include "photodb/RecordRef.h"
 #include "uikit/UIBitmapButton.h"
@@ -134,6 +135,57 @@ TEST_F(BrowseDatePanesTest, TheKeywordButtonsFollowTheShownKeyword)
     }
     RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, keyword));
     DbManager::Instance()->Submit(gone.Get(), nullptr, TRUE);
+}
+
+// A photo chosen on the day level is taken to another year by a date change
+// (the shooting-date dialog, or another program of the suite): the view reads
+// its year again and the photo is no longer there nor chosen. The link bar,
+// which named it, shows the day's links again instead of offering keywords
+// and its folder for a photo that is not chosen.
+TEST_F(BrowseDatePanesTest, APhotoChosenAndTakenToAnotherYearLeavesTheLinkBar)
+{
+    const std::string photo = m_folder / "leap.jpg";
+    const std::string other = m_folder / "evening.jpg";
+    const PhotoRow leap = browsertest::DatedRow(photo, 1984, 2, 29, 12);
+    const PhotoRow evening = browsertest::DatedRow(other, 1984, 2, 29, 18);
+    ASSERT_TRUE(browsertest::WriteJpeg(leap.FullPath, 200, 150, 70));
+    ASSERT_TRUE(browsertest::WriteJpeg(evening.FullPath, 200, 150, 90));
+    ASSERT_TRUE(DbManager::Instance()->AddPhotoRows({ leap, evening }, FALSE));
+    m_scene->Navigate("CAL://1984/2/29", TRUE, nullptr);
+    CalendarViewWnd* view = m_scene->GetCalendarView();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return view->GetPendingRequestCount() == 0 && view->Count() == 2; }));
+    browsertest::Settle(600);
+    UILinkBar* links = m_scene->GetLinkBar();
+    auto names = [&](const std::string& text) {
+        for (int i = 0; i < links->GetItemCount(); ++i)
+            if (links->GetItem(i)->GetText() == text)
+                return true;
+        return false;
+    };
+    CalendarDayElement* day = view->GetYearElement()->GetDay(2, 29);
+    ASSERT_EQ(day->ChildCount(), 2);
+    const RECT r = day->GetChild(0)->m_current;
+    const CPoint scroll = view->GetScrollPosition();
+    browsertest::Click(view->m_hWnd, POINT { (r.left + r.right) / 2 - scroll.x, (r.top + r.bottom) / 2 - scroll.y });
+    browsertest::Settle(300);
+    ASSERT_TRUE(names("leap.jpg")) << "the chosen photo in the link bar";
+
+    // Its date changes to the year before; the change is told to every window.
+    SYSTEMTIME earlier { 1983, 2, 0, 28, 12, 0, 0, 0 };
+    FILETIME date {};
+    SystemTimeToFileTime(&earlier, &date);
+    RecordRef<ADODBAccessor> change(new UpdatePhotoDate(photo.c_str(), &date));
+    ASSERT_TRUE(DbManager::Instance()->Submit(change.Get(), nullptr, TRUE));
+    view->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return view->GetPendingRequestCount() == 0 && view->Count() == 1; }));
+    browsertest::Settle(300);
+    EXPECT_FALSE(names("leap.jpg")) << "a photo neither shown nor chosen";
+    std::vector<std::string> dates;
+    for (int i = 0; i < links->GetItemCount(); ++i)
+        if (links->GetItem(i)->GetKind() == UILinkItem::kDate)
+            dates.push_back(links->GetItem(i)->GetUri());
+    EXPECT_FALSE(dates.empty()) << "the day's links";
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-calendar-photo-moved");
 }
 
 // The keyword window's New makes a keyword below the one the tree has
