@@ -84,6 +84,7 @@ int ScannerSource::Acquire(HWND owner)
     std::string folder = m_destination;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    m_stopRequested = false;
     m_state = kScanning;
     m_worker = std::thread([this, folder] { Scan(folder); });
     return 0;
@@ -100,11 +101,13 @@ void ScannerSource::Scan(std::string folder)
         m_state = kPageReady;
         lum::ScannedPage scanned;
         m_state = kReading;
-        lum::ScannerSession::Result result = m_session->ScanPage(scanned);
+        lum::ScannerSession::Result result =
+            m_stopRequested ? lum::ScannerSession::Result::Cancelled : m_session->ScanPage(scanned);
         m_state = kScanning;
         if (result == lum::ScannerSession::Result::NoMorePages)
             break;
-        if (result != lum::ScannerSession::Result::Page) {
+        // A stop asked for while the page started is kept too.
+        if (result != lum::ScannerSession::Result::Page || m_stopRequested) {
             failed = true;
             break;
         }
@@ -132,8 +135,10 @@ const std::vector<std::string>* ScannerSource::GetTransferredFiles()
 
 void ScannerSource::Cancel()
 {
-    if (m_session && m_state >= kScanning)
+    if (m_session && m_state >= kScanning) {
+        m_stopRequested = true;
         m_session->Cancel();
+    }
 }
 
 void ScannerSource::CloseDevice()

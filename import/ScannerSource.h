@@ -45,7 +45,8 @@ public:
     const std::vector<std::string>* GetTransferredFiles() override;
     // Closes the open scanner (waits for a scan under way to end).
     void CloseDevice();
-    // Stops a scan under way after its page.
+    // Stops a scan under way: the page being read is dropped, none follows.
+    // Also when the worker has not started its page yet.
     void Cancel();
 
     int GetState() const { return m_state.load(); }
@@ -62,6 +63,9 @@ private:
     std::vector<std::string> m_names;
     std::unique_ptr<lum::ScannerSession> m_session;
     std::atomic<int> m_state { kReady };
+    // The user's stop, from Cancel until the next acquisition: the session
+    // forgets a cancel that comes before its page starts.
+    std::atomic<bool> m_stopRequested { false };
     std::thread m_worker;
     lum::Mutex m_lock;
     std::vector<std::string> m_transferred GUARDED_BY(m_lock);

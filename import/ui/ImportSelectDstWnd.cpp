@@ -6,6 +6,7 @@
 #include "import/ImportLog.h"
 #include "import/ImportMessages.h"
 #include "import/ImportPrompts.h"
+#include "import/ScannerSource.h"
 #include "import/SourceManager.h"
 #include "appframe/SceneParts.h"
 #include "resources/import_ids.h"
@@ -422,6 +423,7 @@ BOOL ImportSelectDstWnd::StartDeviceImport(const std::string& destination)
     if (auto* camera = dynamic_cast<CameraSource*>(m_sources->GetSource(DeviceEntry::kCamera)))
         camera->SetChosenPictures(m_chosenPictures);
     EnableParentAndSelf(FALSE);
+    m_transferring = true;
     m_sources->Import(m_deviceIndex, m_hWnd);
     return TRUE;
 }
@@ -474,6 +476,13 @@ BOOL ImportSelectDstWnd::StartDriveImport(const std::string& destination)
     return TRUE;
 }
 
+void ImportSelectDstWnd::StopScan()
+{
+    if (m_transferring && m_sources)
+        if (auto* scanner = dynamic_cast<ScannerSource*>(m_sources->GetSource(DeviceEntry::kScanner)))
+            scanner->Cancel();
+}
+
 void ImportSelectDstWnd::EnableParentAndSelf(BOOL enable)
 {
     if (CWnd* parent = GetParent())
@@ -483,6 +492,7 @@ void ImportSelectDstWnd::EnableParentAndSelf(BOOL enable)
 
 LRESULT ImportSelectDstWnd::OnTransferFailed(WPARAM, LPARAM)
 {
+    m_transferring = false;
     // The folder made for the transfer is left with nothing: it goes again.
     if (m_filing)
         m_filing->WithdrawEmptyFolder();
@@ -493,6 +503,7 @@ LRESULT ImportSelectDstWnd::OnTransferFailed(WPARAM, LPARAM)
 
 LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
 {
+    m_transferring = false;
     if (m_transferEnded)
         return 1;
     m_transferEnded = true;

@@ -10,6 +10,7 @@
 #include "ExifPhotos.h"
 #include "ImportTestSupport.h"
 
+#include "appframe/LumarchiveSceneManager.h"
 #include "appframe/SceneTable.h"
 #include "import/CameraSource.h"
 #include "import/ui/ImportFileSelectDlg.h"
@@ -32,6 +33,7 @@
 #include "env/tests/FileSizeLimit.h"
 #include "env/tests/FullDisk.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -255,6 +257,112 @@ TEST_F(CameraImport, APictureThatDoesNotFitOnAFullDiskSaysTheDiskIsFull)
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_DISK_FULL, "/BIG_0001.JPG"));
     EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Full Day"))
         << "nothing half-written is left, nor the folder made for the pictures, empty";
+}
+
+// The main window, closed by a timer (which runs once) while a transfer runs.
+struct {
+    HWND frame;
+    bool duringTransfer;
+} g_closeDuringTransfer {};
+void CALLBACK CloseTheFrame(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    ::KillTimer(nullptr, timer);
+    auto* step = dynamic_cast<LumarcSceneAcquisition2*>(CLumarchiveSceneManager::GetInstance()->GetCurrentSceneWnd());
+    g_closeDuringTransfer.duringTransfer = step && step->GetDestinationWindow()->IsTransferring();
+    ::SendMessage(g_closeDuringTransfer.frame, WM_CLOSE, 0, 0);
+}
+
+// The user closes the main window while the camera's pictures come in (the
+// transfer keeps the window alive between pictures, so the close reaches the
+// frame in the middle of it). The window stays until the transfer has ended:
+// every picture is copied, filed in the library under the new folder's
+// keyword and reviewed, none left on disk outside the library.
+TEST_F(CameraImport, ClosingTheWindowDuringATransferLeavesNoPictureOutOfTheLibrary)
+{
+    const std::string camera = dir / "camera";
+    constexpr int kPictures = 24;
+    for (int i = 1; i <= kPictures; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
+        wiztest::WriteExifPhoto(camera + name, 320, 240, i * 10, "2004:01:01 10:20:30", true);
+    }
+    UseFolderCamera(camera);
+    wiztest::ScriptedPrompts prompts;
+
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
+    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Closed Day");
+
+    // A quick tap on Start; the close comes from a timer, which the thread
+    // hears only after its input: in the transfer's first dispatch of the
+    // waiting messages.
+    const HWND frame = Frame()->GetSafeHwnd();
+    g_closeDuringTransfer = { frame, false };
+    ::SetTimer(nullptr, 0, 0, CloseTheFrame);
+    POINT start { 60, 25 };
+    ::ClientToScreen(destination->GetStartButton()->GetSafeHwnd(), &start);
+    lum::user::InjectMouse(WM_MOUSEMOVE, start);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, start);
+    PumpUntil([this, frame] { return !::IsWindow(frame) || Current<LumarcSceneAcquisition3>() != nullptr; }, 60000);
+    ASSERT_TRUE(g_closeDuringTransfer.duringTransfer) << "the close came while the pictures came in";
+    ASSERT_TRUE(::IsWindow(frame)) << "the window stays while the transfer runs";
+    LumarcSceneAcquisition3* review = Current<LumarcSceneAcquisition3>();
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->GetItems()->Count(), kPictures);
+    const std::string folder = wiztest::PictureFolder() + "/Closed Day";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), kPictures);
+    const int keyword = db->GetKeywordID("Closed Day", TRUE);
+    EXPECT_GT(keyword, 0);
+    for (int i = 0; i < kPictures; ++i) {
+        const std::string path = review->GetItems()->At(i)->GetPath();
+        EXPECT_GT(db->GetPhotoID(path.c_str(), TRUE), 0) << path << " is in the library";
+    }
+    EXPECT_TRUE(prompts.texts.empty()) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+}
+
+// A slow scan, and the user closes the main window while it runs: the scan
+// stops, and the window stays until it has and the import is wound up (the
+// folder made for the page goes again, empty); then it closes as ever.
+TEST_F(CameraImport, ClosingTheWindowDuringAScanStopsTheScanFirst)
+{
+    ConfigureScanners(true);
+    // A page of 200 x 200 mm at 300 dpi, read in small pieces with a pause
+    // after each: half a minute to scan.
+    ImportTempDir::Write(std::string(std::getenv("SANE_CONFIG_DIR")) + "/test.conf",
+                         "number_of_devices 1\nmode Color\ndepth 8\nresolution 300.0\n"
+                         "test-picture \"Color pattern\"\nbr_x 200.0\nbr_y 200.0\n"
+                         "read-limit true\nread-limit-size 65536\nread-delay true\nread-delay-duration 100000\n");
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Stopped Scan");
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_TRUE(destination->IsTransferring()) << "the scan runs";
+
+    const HWND frame = Frame()->GetSafeHwnd();
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(::PostMessage(frame, WM_CLOSE, 0, 0));
+    PumpUntil([&] { return !::IsWindow(frame) || !destination->IsTransferring(); }, 20000);
+    ASSERT_TRUE(::IsWindow(frame)) << "the window stays while the scan runs";
+    EXPECT_FALSE(destination->IsTransferring()) << "the scan stopped";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15)) << "stopped, not scanned to its end";
+    uitest::Pump();
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Stopped Scan")) << "the empty folder goes again";
+    EXPECT_LE(db->GetKeywordID("Stopped Scan", TRUE), 0) << "and its keyword";
 }
 
 TEST_F(CameraImport, AScannersPageIsScannedIntoTheNamedFolderAndReviewed)
