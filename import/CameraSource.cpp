@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +110,14 @@ int CameraSource::Acquire(HWND owner)
                 pictures.push_back(std::move(picture));
         }
     int saved = pictures.empty() ? 0 : Transfer(pictures);
+    // A camera that went (unplugged, switched off) or whose pictures were
+    // deleted since they were chosen lists fewer of them: never passed over
+    // in silence, as if they had been imported.
+    if (pictures.empty())
+        GetImportPrompts().Show(LoadImportString(IDS_IMPORT_CAMERA_EMPTY), MB_OK | MB_ICONWARNING);
+    else if (pictures.size() < m_chosen.size())
+        GetImportPrompts().Show(FormatImportString(IDS_IMPORT_CAMERA_MISSING, std::to_string(m_chosen.size() - pictures.size())),
+                                MB_OK | MB_ICONWARNING);
     PostMessage(m_owner, saved ? WM_TRANSFER_DONE : WM_TRANSFER_FAILED, 0, 0);
     return saved;
 }

@@ -259,6 +259,63 @@ TEST_F(CameraImport, APictureThatDoesNotFitOnAFullDiskSaysTheDiskIsFull)
         << "nothing half-written is left, nor the folder made for the pictures, empty";
 }
 
+// Three pictures are chosen; the camera goes before Start (its folder gone):
+// the user is told that it has none of them, and stays to try again. With the
+// camera back, but two of the three deleted on it meanwhile, the one left is
+// imported and the user told that two were not.
+TEST_F(CameraImport, ChosenPicturesTheCameraNoLongerHasAreToldNotPassedOver)
+{
+    const std::string camera = dir / "camera";
+    for (int i = 1; i <= 6; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
+        wiztest::WriteExifPhoto(camera + name, 64, 48, i * 30, "2004:01:01 10:20:30", true);
+    }
+    UseFolderCamera(camera);
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
+    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+    WhenReady([] { return ShownWindow("Choose Pictures") != nullptr; }, [&] {
+        HWND dialog = ShownWindow("Choose Pictures");
+        auto* grid = static_cast<ImportImageSelectWnd*>(CWnd::FromHandle(::GetDlgItem(dialog, IDC_IMPORT_FILE_GRID)));
+        for (int index : { 1, 3, 5 })
+            uitest::Click(grid->GetSafeHwnd(), CRect(grid->GetCellRect(index)).CenterPoint());
+        QueueClickAtMiddle(::GetDlgItem(dialog, IDC_IMPORT_FILE_OK));
+    });
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->ButtonAreaOf(*cameraCell)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ASSERT_EQ(GetAcquisitionSceneInterface()->GetPickedPictures().size(), 3u);
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+
+    // The camera is gone.
+    const std::string away = dir / "away";
+    fs::rename(camera, away);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Gone Day");
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }))
+        << "the user is told";
+    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_CAMERA_EMPTY));
+    EXPECT_EQ(Current<LumarcSceneAcquisition2>()->GetDestinationWindow(), destination) << "the step stays";
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Gone Day")) << "the empty folder goes again";
+
+    // Back, with two of the chosen pictures deleted on it.
+    fs::rename(away, camera);
+    fs::remove(camera + "/DCIM/100TEST/IMG_0002.JPG");
+    fs::remove(camera + "/DCIM/100TEST/IMG_0006.JPG");
+    prompts.texts.clear();
+    LumarcSceneAcquisition3* review = StartInto("Back Day");
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->GetItems()->Count(), 1);
+    EXPECT_EQ(ImportTempDir::Read(review->GetItems()->At(0)->GetPath()),
+              ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_0004.JPG"));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_CAMERA_MISSING, "2"));
+}
+
 // The main window, closed by a timer (which runs once) while a transfer runs.
 struct {
     HWND frame;
