@@ -207,19 +207,21 @@ int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)
     for (int i = 0; i < count && !progress.IsCancelled(); ++i) {
         progress.SendMessage(WM_PROGRESS_STEP, static_cast<WPARAM>(i), count);
         DispatchWaitingMessages();
+        // Not a JPEG: the picture keeps its own kind of file, and its number
+        // is one free for that kind (raw pictures imported before into the
+        // same folder hold numbers that no ".jpg" does).
+        std::string extension = ".jpg";
+        const char* dot = std::strrchr(pictures[i].name.c_str(), '.');
+        if (dot && strcasecmp(dot, ".jpg") && strcasecmp(dot, ".jpeg")) {
+            extension = dot;
+            for (char& c : extension)
+                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
         std::string name;
-        if (!NextPictureName(folder, number, name)) {
+        if (!NextPictureName(folder, number, name, extension)) {
             failed = CameraPath(pictures[i]);
             progress.Abort();
             break;
-        }
-        const char* dot = std::strrchr(pictures[i].name.c_str(), '.');
-        if (dot && strcasecmp(dot, ".jpg") && strcasecmp(dot, ".jpeg")) {
-            // Not a JPEG: the picture keeps its own kind of file.
-            name = name.substr(0, 8) + dot;
-            for (char& c : name)
-                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            name.replace(0, 3, "PIC");
         }
         std::string path = folder + "/" + name;
         if (!m_session->Download(pictures[i], path)) {

@@ -316,6 +316,57 @@ TEST_F(CameraImport, ChosenPicturesTheCameraNoLongerHasAreToldNotPassedOver)
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_CAMERA_MISSING, "2"));
 }
 
+// A camera that keeps raw pictures only: imported into a new folder, then
+// again into that earlier import. The second import numbers its pictures
+// past the raw ones already there, rather than stopping at the first name
+// taken.
+TEST_F(CameraImport, RawPicturesImportedAgainIntoAnEarlierImportTakeFreeNames)
+{
+    const std::string camera = dir / "camera";
+    for (int i = 1; i <= 3; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/DCIM/100TEST/DSC_%04d.NEF", i);
+        wiztest::WriteExifPhoto(camera + name, 64, 48, i * 40, "2004:01:01 10:20:30");
+    }
+    UseFolderCamera(camera);
+    wiztest::ScriptedPrompts prompts;
+    const auto pickCamera = [this]() -> bool {
+        SelectCameraWnd* chooser = ScannedChooser();
+        const SelectCameraWnd::Cell* cell = chooser ? CameraCell(chooser) : nullptr;
+        if (!cell)
+            return false;
+        uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cell)).CenterPoint());
+        return PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; });
+    };
+    ASSERT_TRUE(pickCamera());
+    LumarcSceneAcquisition3* review = StartInto("Raw Day");
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->GetItems()->Count(), 3);
+    const std::string folder = wiztest::PictureFolder() + "/Raw Day";
+    EXPECT_TRUE(fs::exists(folder + "/PIC00003.nef"));
+
+    // Again, into the earlier import.
+    ASSERT_TRUE(pickCamera());
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    uitest::Click(destination->GetKeywordRadio()->GetSafeHwnd(), POINT { 10, 10 });
+    const int entry = destination->GetKeywordCombo()->FindStringExact(-1, "Raw Day");
+    ASSERT_GE(entry, 0);
+    destination->GetKeywordCombo()->SetCurSel(entry);
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    PumpUntil([&] { return Current<LumarcSceneAcquisition3>() != nullptr || !prompts.texts.empty(); }, 60000);
+    EXPECT_TRUE(prompts.texts.empty()) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+    review = Current<LumarcSceneAcquisition3>();
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->GetItems()->Count(), 3);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string copy = review->GetItems()->At(i - 1)->GetPath();
+        EXPECT_EQ(fs::path(copy).parent_path().string(), folder);
+        EXPECT_EQ(ImportTempDir::Read(copy), ImportTempDir::Read(camera + "/DCIM/100TEST/DSC_000" + std::to_string(i) + ".NEF"));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 6);
+}
+
 // The main window, closed by a timer (which runs once) while a transfer runs.
 struct {
     HWND frame;
