@@ -80,6 +80,7 @@ int ScannerSource::Acquire(HWND owner)
     {
         lum::MutexLock hold(m_lock);
         m_transferred.clear();
+        m_failure.clear();
     }
     std::string folder = m_destination;
     while (folder.size() > 1 && folder.back() == '/')
@@ -108,6 +109,10 @@ void ScannerSource::Scan(std::string folder)
             break;
         // A stop asked for while the page started is kept too.
         if (result != lum::ScannerSession::Result::Page || m_stopRequested) {
+            if (result == lum::ScannerSession::Result::Failed && !m_stopRequested) {
+                lum::MutexLock hold(m_lock);
+                m_failure = m_session->FailureText();
+            }
             failed = true;
             break;
         }
@@ -131,6 +136,12 @@ const std::vector<std::string>* ScannerSource::GetTransferredFiles()
     lum::MutexLock hold(m_lock);
     m_handedOut = m_transferred;
     return &m_handedOut;
+}
+
+std::string ScannerSource::GetFailureText()
+{
+    lum::MutexLock hold(m_lock);
+    return m_failure;
 }
 
 void ScannerSource::Cancel()

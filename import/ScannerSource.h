@@ -50,6 +50,10 @@ public:
     void Cancel();
 
     int GetState() const { return m_state.load(); }
+    // Why the last scan failed, in the scanner's words; empty when it did not
+    // fail, was stopped by the user or gave no words. Valid once the owner
+    // heard WM_TRANSFER_DONE.
+    std::string GetFailureText();
     // Saves 24-bit RGB rows as a JPEG under a new name in the folder (never
     // over a file); the path, "" when it could not be written.
     static std::string SavePage(const lum::ScannedPage& page, const std::string& folder, int& number);
@@ -69,5 +73,6 @@ private:
     std::thread m_worker;
     lum::Mutex m_lock;
     std::vector<std::string> m_transferred GUARDED_BY(m_lock);
+    std::string m_failure GUARDED_BY(m_lock);
     std::vector<std::string> m_handedOut; // the UI thread's copy
 };

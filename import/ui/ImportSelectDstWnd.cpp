@@ -511,11 +511,18 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
         m_sources->CloseTwainSource();
     EnableParentAndSelf(TRUE);
     const std::vector<std::string>* files = m_sources ? m_sources->GetTransferredFiles() : nullptr;
+    // A scanner that stopped with a problem (a jammed feeder, an open cover)
+    // says which, in its own words, rather than only that nothing came.
+    auto* scanner = m_sources ? dynamic_cast<ScannerSource*>(m_sources->GetSource(DeviceEntry::kScanner)) : nullptr;
+    const std::string failure = scanner && m_sources->GetSelectedSource() == scanner ? scanner->GetFailureText() : "";
     if (!files || files->empty()) {
         if (m_filing)
             m_filing->WithdrawEmptyFolder();
         m_filing.reset();
-        GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NO_TRANSFER), MB_OK);
+        if (!failure.empty())
+            GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SCAN_FAILED, failure), MB_OK | MB_ICONWARNING);
+        else
+            GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NO_TRANSFER), MB_OK);
         return 1;
     }
     const std::string folder = Folder(files->front());
@@ -534,6 +541,8 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
     // A photo the library refused is never passed over as imported.
     if (!filing->GetRefused().empty())
         GetImportPrompts().Show(filing->RefusedMessage(), MB_OK | MB_ICONWARNING);
+    if (!failure.empty())
+        GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SCAN_FAILED, failure), MB_OK | MB_ICONWARNING);
     GetParent()->PostMessage(WM_DESTINATION_CHOSEN, 0, 0);
     return 1;
 }

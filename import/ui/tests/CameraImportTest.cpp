@@ -473,6 +473,36 @@ TEST_F(CameraImport, ClosingTheWindowDuringAScanStopsTheScanFirst)
     EXPECT_LE(db->GetKeywordID("Stopped Scan", TRUE), 0) << "and its keyword";
 }
 
+// A scanner whose feeder jams (the test backend's answer to every read): the
+// user is told so in the scanner's words, not only that nothing came, and no
+// empty folder is left.
+TEST_F(CameraImport, AScannerThatStopsWithAProblemSaysWhich)
+{
+    ConfigureScanners(true);
+    ImportTempDir::Write(std::string(std::getenv("SANE_CONFIG_DIR")) + "/test.conf",
+                         "number_of_devices 1\nmode Color\ndepth 8\nresolution 50.0\n"
+                         "test-picture \"Color pattern\"\nread-status-code \"SANE_STATUS_JAMMED\"\n");
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Jammed Scan");
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_NE(prompts.texts[0], LoadImportString(IDS_IMPORT_NO_TRANSFER));
+    std::string lower = prompts.texts[0];
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(lower.find("jam"), std::string::npos) << prompts.texts[0];
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Jammed Scan")) << "the empty folder goes again";
+}
+
 TEST_F(CameraImport, AScannersPageIsScannedIntoTheNamedFolderAndReviewed)
 {
     ConfigureScanners(true);
