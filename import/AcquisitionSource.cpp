@@ -86,16 +86,17 @@ int HighestPictureNumber(const std::string& folder, const std::vector<std::strin
     return highest;
 }
 
-bool NextPictureName(const std::string& folder, int& number, std::string& name)
+bool NextPictureName(const std::string& folder, int& number, std::string& name, const std::string& extension)
 {
     // Every one of the 100,000 numbers is tried once at most: a folder full
     // of pictures fails instead of looking for ever.
     for (int tries = 0; tries < 100000; ++tries) {
         number = (number + 1) % 100000;
         char text[16];
-        std::snprintf(text, sizeof text, "PIC%05d.jpg", number);
-        if (GetFileAttributes((folder + "/" + text).c_str()) == INVALID_FILE_ATTRIBUTES) {
-            name = text;
+        std::snprintf(text, sizeof text, "PIC%05d", number);
+        const std::string candidate = text + extension;
+        if (GetFileAttributes((folder + "/" + candidate).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            name = candidate;
             return true;
         }
     }

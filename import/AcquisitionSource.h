@@ -123,6 +123,6 @@ protected:
 // extensions (any extension when none is given), 0 when there is none.
 int HighestPictureNumber(const std::string& folder, const std::vector<std::string>& extensions);
 // Advances the number (after 99999 comes 0) to the next one whose
-// "PIC%05d.jpg" the folder does not hold, and names it. False when all are
-// taken, rather than looking for ever.
-bool NextPictureName(const std::string& folder, int& number, std::string& name);
+// "PIC%05d<extension>" the folder does not hold, and names it. False when all
+// are taken, rather than looking for ever.
+bool NextPictureName(const std::string& folder, int& number, std::string& name, const std::string& extension = ".jpg");

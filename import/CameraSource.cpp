@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +110,14 @@ int CameraSource::Acquire(HWND owner)
                 pictures.push_back(std::move(picture));
         }
     int saved = pictures.empty() ? 0 : Transfer(pictures);
+    // A camera that went (unplugged, switched off) or whose pictures were
+    // deleted since they were chosen lists fewer of them: never passed over
+    // in silence, as if they had been imported.
+    if (pictures.empty())
+        GetImportPrompts().Show(LoadImportString(IDS_IMPORT_CAMERA_EMPTY), MB_OK | MB_ICONWARNING);
+    else if (pictures.size() < m_chosen.size())
+        GetImportPrompts().Show(FormatImportString(IDS_IMPORT_CAMERA_MISSING, std::to_string(m_chosen.size() - pictures.size())),
+                                MB_OK | MB_ICONWARNING);
     PostMessage(m_owner, saved ? WM_TRANSFER_DONE : WM_TRANSFER_FAILED, 0, 0);
     return saved;
 }
@@ -198,19 +207,21 @@ int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)
     for (int i = 0; i < count && !progress.IsCancelled(); ++i) {
         progress.SendMessage(WM_PROGRESS_STEP, static_cast<WPARAM>(i), count);
         DispatchWaitingMessages();
+        // Not a JPEG: the picture keeps its own kind of file, and its number
+        // is one free for that kind (raw pictures imported before into the
+        // same folder hold numbers that no ".jpg" does).
+        std::string extension = ".jpg";
+        const char* dot = std::strrchr(pictures[i].name.c_str(), '.');
+        if (dot && strcasecmp(dot, ".jpg") && strcasecmp(dot, ".jpeg")) {
+            extension = dot;
+            for (char& c : extension)
+                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
         std::string name;
-        if (!NextPictureName(folder, number, name)) {
+        if (!NextPictureName(folder, number, name, extension)) {
             failed = CameraPath(pictures[i]);
             progress.Abort();
             break;
-        }
-        const char* dot = std::strrchr(pictures[i].name.c_str(), '.');
-        if (dot && strcasecmp(dot, ".jpg") && strcasecmp(dot, ".jpeg")) {
-            // Not a JPEG: the picture keeps its own kind of file.
-            name = name.substr(0, 8) + dot;
-            for (char& c : name)
-                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            name.replace(0, 3, "PIC");
         }
         std::string path = folder + "/" + name;
         if (!m_session->Download(pictures[i], path)) {

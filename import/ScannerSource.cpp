@@ -80,10 +80,12 @@ int ScannerSource::Acquire(HWND owner)
     {
         lum::MutexLock hold(m_lock);
         m_transferred.clear();
+        m_failure.clear();
     }
     std::string folder = m_destination;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    m_stopRequested = false;
     m_state = kScanning;
     m_worker = std::thread([this, folder] { Scan(folder); });
     return 0;
@@ -100,11 +102,17 @@ void ScannerSource::Scan(std::string folder)
         m_state = kPageReady;
         lum::ScannedPage scanned;
         m_state = kReading;
-        lum::ScannerSession::Result result = m_session->ScanPage(scanned);
+        lum::ScannerSession::Result result =
+            m_stopRequested ? lum::ScannerSession::Result::Cancelled : m_session->ScanPage(scanned);
         m_state = kScanning;
         if (result == lum::ScannerSession::Result::NoMorePages)
             break;
-        if (result != lum::ScannerSession::Result::Page) {
+        // A stop asked for while the page started is kept too.
+        if (result != lum::ScannerSession::Result::Page || m_stopRequested) {
+            if (result == lum::ScannerSession::Result::Failed && !m_stopRequested) {
+                lum::MutexLock hold(m_lock);
+                m_failure = m_session->FailureText();
+            }
             failed = true;
             break;
         }
@@ -130,10 +138,18 @@ const std::vector<std::string>* ScannerSource::GetTransferredFiles()
     return &m_handedOut;
 }
 
+std::string ScannerSource::GetFailureText()
+{
+    lum::MutexLock hold(m_lock);
+    return m_failure;
+}
+
 void ScannerSource::Cancel()
 {
-    if (m_session && m_state >= kScanning)
+    if (m_session && m_state >= kScanning) {
+        m_stopRequested = true;
         m_session->Cancel();
+    }
 }
 
 void ScannerSource::CloseDevice()

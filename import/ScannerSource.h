@@ -45,10 +45,15 @@ public:
     const std::vector<std::string>* GetTransferredFiles() override;
     // Closes the open scanner (waits for a scan under way to end).
     void CloseDevice();
-    // Stops a scan under way after its page.
+    // Stops a scan under way: the page being read is dropped, none follows.
+    // Also when the worker has not started its page yet.
     void Cancel();
 
     int GetState() const { return m_state.load(); }
+    // Why the last scan failed, in the scanner's words; empty when it did not
+    // fail, was stopped by the user or gave no words. Valid once the owner
+    // heard WM_TRANSFER_DONE.
+    std::string GetFailureText();
     // Saves 24-bit RGB rows as a JPEG under a new name in the folder (never
     // over a file); the path, "" when it could not be written.
     static std::string SavePage(const lum::ScannedPage& page, const std::string& folder, int& number);
@@ -62,8 +67,12 @@ private:
     std::vector<std::string> m_names;
     std::unique_ptr<lum::ScannerSession> m_session;
     std::atomic<int> m_state { kReady };
+    // The user's stop, from Cancel until the next acquisition: the session
+    // forgets a cancel that comes before its page starts.
+    std::atomic<bool> m_stopRequested { false };
     std::thread m_worker;
     lum::Mutex m_lock;
     std::vector<std::string> m_transferred GUARDED_BY(m_lock);
+    std::string m_failure GUARDED_BY(m_lock);
     std::vector<std::string> m_handedOut; // the UI thread's copy
 };

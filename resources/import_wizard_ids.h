@@ -75,6 +75,7 @@
 #define IDS_IMPORT_SCANNING 11206
 #define IDS_IMPORT_NOTHING_FOUND 11208
 #define IDS_IMPORT_NO_TRANSFER 11209
+#define IDS_IMPORT_SCAN_FAILED 11745    // %s: the scanner's words for why it stopped
 #define IDS_IMPORT_CHOSEN_COUNT 11211   // %s: the source, then %d checked of %d
 #define IDS_IMPORT_ASK_ALL 11213
 #define IDS_IMPORT_NOTHING_IN_FOLDER 11216

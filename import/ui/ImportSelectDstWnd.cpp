@@ -6,6 +6,7 @@
 #include "import/ImportLog.h"
 #include "import/ImportMessages.h"
 #include "import/ImportPrompts.h"
+#include "import/ScannerSource.h"
 #include "import/SourceManager.h"
 #include "appframe/SceneParts.h"
 #include "resources/import_ids.h"
@@ -422,6 +423,7 @@ BOOL ImportSelectDstWnd::StartDeviceImport(const std::string& destination)
     if (auto* camera = dynamic_cast<CameraSource*>(m_sources->GetSource(DeviceEntry::kCamera)))
         camera->SetChosenPictures(m_chosenPictures);
     EnableParentAndSelf(FALSE);
+    m_transferring = true;
     m_sources->Import(m_deviceIndex, m_hWnd);
     return TRUE;
 }
@@ -474,6 +476,13 @@ BOOL ImportSelectDstWnd::StartDriveImport(const std::string& destination)
     return TRUE;
 }
 
+void ImportSelectDstWnd::StopScan()
+{
+    if (m_transferring && m_sources)
+        if (auto* scanner = dynamic_cast<ScannerSource*>(m_sources->GetSource(DeviceEntry::kScanner)))
+            scanner->Cancel();
+}
+
 void ImportSelectDstWnd::EnableParentAndSelf(BOOL enable)
 {
     if (CWnd* parent = GetParent())
@@ -483,6 +492,7 @@ void ImportSelectDstWnd::EnableParentAndSelf(BOOL enable)
 
 LRESULT ImportSelectDstWnd::OnTransferFailed(WPARAM, LPARAM)
 {
+    m_transferring = false;
     // The folder made for the transfer is left with nothing: it goes again.
     if (m_filing)
         m_filing->WithdrawEmptyFolder();
@@ -493,6 +503,7 @@ LRESULT ImportSelectDstWnd::OnTransferFailed(WPARAM, LPARAM)
 
 LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
 {
+    m_transferring = false;
     if (m_transferEnded)
         return 1;
     m_transferEnded = true;
@@ -500,11 +511,18 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
         m_sources->CloseTwainSource();
     EnableParentAndSelf(TRUE);
     const std::vector<std::string>* files = m_sources ? m_sources->GetTransferredFiles() : nullptr;
+    // A scanner that stopped with a problem (a jammed feeder, an open cover)
+    // says which, in its own words, rather than only that nothing came.
+    auto* scanner = m_sources ? dynamic_cast<ScannerSource*>(m_sources->GetSource(DeviceEntry::kScanner)) : nullptr;
+    const std::string failure = scanner && m_sources->GetSelectedSource() == scanner ? scanner->GetFailureText() : "";
     if (!files || files->empty()) {
         if (m_filing)
             m_filing->WithdrawEmptyFolder();
         m_filing.reset();
-        GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NO_TRANSFER), MB_OK);
+        if (!failure.empty())
+            GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SCAN_FAILED, failure), MB_OK | MB_ICONWARNING);
+        else
+            GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NO_TRANSFER), MB_OK);
         return 1;
     }
     const std::string folder = Folder(files->front());
@@ -523,6 +541,8 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
     // A photo the library refused is never passed over as imported.
     if (!filing->GetRefused().empty())
         GetImportPrompts().Show(filing->RefusedMessage(), MB_OK | MB_ICONWARNING);
+    if (!failure.empty())
+        GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SCAN_FAILED, failure), MB_OK | MB_ICONWARNING);
     GetParent()->PostMessage(WM_DESTINATION_CHOSEN, 0, 0);
     return 1;
 }

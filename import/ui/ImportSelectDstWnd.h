@@ -57,6 +57,14 @@ public:
     std::string MakeUniqueFolderName(const std::string& name) const;
     void UpdateModeControls();
     BOOL ReleaseSourceManager();
+    // From the start of a camera's or scanner's transfer until the window has
+    // heard of its end and filed what came in: the window, its device list
+    // and the transfer under way must stay until then.
+    bool IsTransferring() const { return m_transferring; }
+    // Asks a scan under way to stop (the scanner has no window of its own to
+    // cancel it from); the pages scanned before it are filed as ever. A
+    // camera's transfer stops through its progress window's Cancel.
+    void StopScan();
 
     // Results, read by the scene on WM_DESTINATION_CHOSEN.
     FilePathList* GetPhotoFolderData() const { return m_photoFolder; }
@@ -99,6 +107,7 @@ private:
     std::unique_ptr<SourceManager> m_sources;
     FilePathList m_result;
     bool m_transferEnded { false };
+    bool m_transferring { false };
     // Files a camera's or scanner's transfer in the library, from its start.
     std::unique_ptr<ImportFiling> m_filing;
     DbManager* m_db { nullptr };

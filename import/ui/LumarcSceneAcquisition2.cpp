@@ -76,9 +76,25 @@ void LumarcSceneAcquisition2::DestroyPanes()
 
 BOOL LumarcSceneAcquisition2::CanLeave()
 {
+    // A camera's transfer dispatches the thread's messages between its
+    // pictures, so a close of the main window or a scene change can come in
+    // the middle of it: letting the sources go then would pull the camera
+    // from under the transfer and leave the pictures it copied out of the
+    // library.
+    if (!CanLeaveGroup())
+        return FALSE;
     if (m_destination)
         m_destination->ReleaseSourceManager();
     return TRUE;
+}
+
+BOOL LumarcSceneAcquisition2::CanLeaveGroup()
+{
+    if (!m_destination || !m_destination->IsTransferring())
+        return TRUE;
+    // The user wants to go: a scan stops, and the window can go once it has.
+    m_destination->StopScan();
+    return FALSE;
 }
 
 BOOL LumarcSceneAcquisition2::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -16,7 +16,10 @@ public:
     LumarcSceneAcquisition2();
     ~LumarcSceneAcquisition2() override;
 
+    // Neither while a camera's or scanner's transfer runs: its pictures are
+    // filed, and its source let go, only once it has ended.
     BOOL CanLeave() override;
+    BOOL CanLeaveGroup() override;
     ImportSelectDstWnd* GetDestinationWindow() const { return m_destination.get(); }
 
 protected:

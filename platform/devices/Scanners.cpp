@@ -62,13 +62,16 @@ public:
     Result ScanPage(ScannedPage& page) override
     {
         m_cancelled = false;
+        m_failure.clear();
         SANE_Status status = sane_start(m_handle);
         if (status == SANE_STATUS_NO_DOCS)
             return Result::NoMorePages;
         if (status == SANE_STATUS_CANCELLED)
             return Result::Cancelled;
-        if (status != SANE_STATUS_GOOD)
+        if (status != SANE_STATUS_GOOD) {
+            m_failure = sane_strstatus(status);
             return Result::Failed;
+        }
         Result result = ReadFrame(page);
         sane_cancel(m_handle); // ends the page; the next sane_start starts another
         return m_cancelled ? Result::Cancelled : result;
@@ -99,6 +102,8 @@ public:
         sane_cancel(m_handle);
     }
 
+    std::string FailureText() const override { return m_failure; }
+
 private:
     // Largest picture taken: 400 megapixels, as the decoders' limit.
     static constexpr uint64_t kMaxPixels = 400ull * 1000 * 1000;
@@ -125,8 +130,10 @@ private:
                 break;
             if (status == SANE_STATUS_CANCELLED)
                 return Result::Cancelled;
-            if (status != SANE_STATUS_GOOD)
+            if (status != SANE_STATUS_GOOD) {
+                m_failure = sane_strstatus(status);
                 return Result::Failed;
+            }
             raw.insert(raw.end(), buffer.begin(), buffer.begin() + length);
             if (raw.size() / p.bytes_per_line * static_cast<uint64_t>(p.pixels_per_line) > kMaxPixels)
                 return Result::Failed;
@@ -160,6 +167,7 @@ private:
 
     SANE_Handle m_handle;
     std::atomic<bool> m_cancelled { false };
+    std::string m_failure; // the scanning thread's
 };
 
 } // namespace

@@ -43,6 +43,10 @@ public:
     virtual bool HasFeeder() = 0;
     // Stops a scan under way; may be called from another thread.
     virtual void Cancel() = 0;
+    // The scanner's own words (its library's status text: a jammed feeder,
+    // an open cover) for why the last page failed; empty when it did not.
+    // From the thread that scans.
+    virtual std::string FailureText() const { return {}; }
 };
 
 } // namespace lum

@@ -10,6 +10,7 @@
 #include "ExifPhotos.h"
 #include "ImportTestSupport.h"
 
+#include "appframe/LumarchiveSceneManager.h"
 #include "appframe/SceneTable.h"
 #include "import/CameraSource.h"
 #include "import/ui/ImportFileSelectDlg.h"
@@ -32,6 +33,7 @@
 #include "env/tests/FileSizeLimit.h"
 #include "env/tests/FullDisk.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -255,6 +257,250 @@ TEST_F(CameraImport, APictureThatDoesNotFitOnAFullDiskSaysTheDiskIsFull)
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_DISK_FULL, "/BIG_0001.JPG"));
     EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Full Day"))
         << "nothing half-written is left, nor the folder made for the pictures, empty";
+}
+
+// Three pictures are chosen; the camera goes before Start (its folder gone):
+// the user is told that it has none of them, and stays to try again. With the
+// camera back, but two of the three deleted on it meanwhile, the one left is
+// imported and the user told that two were not.
+TEST_F(CameraImport, ChosenPicturesTheCameraNoLongerHasAreToldNotPassedOver)
+{
+    const std::string camera = dir / "camera";
+    for (int i = 1; i <= 6; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
+        wiztest::WriteExifPhoto(camera + name, 64, 48, i * 30, "2004:01:01 10:20:30", true);
+    }
+    UseFolderCamera(camera);
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
+    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+    WhenReady([] { return ShownWindow("Choose Pictures") != nullptr; }, [&] {
+        HWND dialog = ShownWindow("Choose Pictures");
+        auto* grid = static_cast<ImportImageSelectWnd*>(CWnd::FromHandle(::GetDlgItem(dialog, IDC_IMPORT_FILE_GRID)));
+        for (int index : { 1, 3, 5 })
+            uitest::Click(grid->GetSafeHwnd(), CRect(grid->GetCellRect(index)).CenterPoint());
+        QueueClickAtMiddle(::GetDlgItem(dialog, IDC_IMPORT_FILE_OK));
+    });
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->ButtonAreaOf(*cameraCell)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ASSERT_EQ(GetAcquisitionSceneInterface()->GetPickedPictures().size(), 3u);
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+
+    // The camera is gone.
+    const std::string away = dir / "away";
+    fs::rename(camera, away);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Gone Day");
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }))
+        << "the user is told";
+    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_CAMERA_EMPTY));
+    EXPECT_EQ(Current<LumarcSceneAcquisition2>()->GetDestinationWindow(), destination) << "the step stays";
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Gone Day")) << "the empty folder goes again";
+
+    // Back, with two of the chosen pictures deleted on it.
+    fs::rename(away, camera);
+    fs::remove(camera + "/DCIM/100TEST/IMG_0002.JPG");
+    fs::remove(camera + "/DCIM/100TEST/IMG_0006.JPG");
+    prompts.texts.clear();
+    LumarcSceneAcquisition3* review = StartInto("Back Day");
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->GetItems()->Count(), 1);
+    EXPECT_EQ(ImportTempDir::Read(review->GetItems()->At(0)->GetPath()),
+              ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_0004.JPG"));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_CAMERA_MISSING, "2"));
+}
+
+// A camera that keeps raw pictures only: imported into a new folder, then
+// again into that earlier import. The second import numbers its pictures
+// past the raw ones already there, rather than stopping at the first name
+// taken.
+TEST_F(CameraImport, RawPicturesImportedAgainIntoAnEarlierImportTakeFreeNames)
+{
+    const std::string camera = dir / "camera";
+    for (int i = 1; i <= 3; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/DCIM/100TEST/DSC_%04d.NEF", i);
+        wiztest::WriteExifPhoto(camera + name, 64, 48, i * 40, "2004:01:01 10:20:30");
+    }
+    UseFolderCamera(camera);
+    wiztest::ScriptedPrompts prompts;
+    const auto pickCamera = [this]() -> bool {
+        SelectCameraWnd* chooser = ScannedChooser();
+        const SelectCameraWnd::Cell* cell = chooser ? CameraCell(chooser) : nullptr;
+        if (!cell)
+            return false;
+        uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cell)).CenterPoint());
+        return PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; });
+    };
+    ASSERT_TRUE(pickCamera());
+    LumarcSceneAcquisition3* review = StartInto("Raw Day");
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->GetItems()->Count(), 3);
+    const std::string folder = wiztest::PictureFolder() + "/Raw Day";
+    EXPECT_TRUE(fs::exists(folder + "/PIC00003.nef"));
+
+    // Again, into the earlier import.
+    ASSERT_TRUE(pickCamera());
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    uitest::Click(destination->GetKeywordRadio()->GetSafeHwnd(), POINT { 10, 10 });
+    const int entry = destination->GetKeywordCombo()->FindStringExact(-1, "Raw Day");
+    ASSERT_GE(entry, 0);
+    destination->GetKeywordCombo()->SetCurSel(entry);
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    PumpUntil([&] { return Current<LumarcSceneAcquisition3>() != nullptr || !prompts.texts.empty(); }, 60000);
+    EXPECT_TRUE(prompts.texts.empty()) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+    review = Current<LumarcSceneAcquisition3>();
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->GetItems()->Count(), 3);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string copy = review->GetItems()->At(i - 1)->GetPath();
+        EXPECT_EQ(fs::path(copy).parent_path().string(), folder);
+        EXPECT_EQ(ImportTempDir::Read(copy), ImportTempDir::Read(camera + "/DCIM/100TEST/DSC_000" + std::to_string(i) + ".NEF"));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 6);
+}
+
+// The main window, closed by a timer (which runs once) while a transfer runs.
+struct {
+    HWND frame;
+    bool duringTransfer;
+} g_closeDuringTransfer {};
+void CALLBACK CloseTheFrame(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    ::KillTimer(nullptr, timer);
+    auto* step = dynamic_cast<LumarcSceneAcquisition2*>(CLumarchiveSceneManager::GetInstance()->GetCurrentSceneWnd());
+    g_closeDuringTransfer.duringTransfer = step && step->GetDestinationWindow()->IsTransferring();
+    ::SendMessage(g_closeDuringTransfer.frame, WM_CLOSE, 0, 0);
+}
+
+// The user closes the main window while the camera's pictures come in (the
+// transfer keeps the window alive between pictures, so the close reaches the
+// frame in the middle of it). The window stays until the transfer has ended:
+// every picture is copied, filed in the library under the new folder's
+// keyword and reviewed, none left on disk outside the library.
+TEST_F(CameraImport, ClosingTheWindowDuringATransferLeavesNoPictureOutOfTheLibrary)
+{
+    const std::string camera = dir / "camera";
+    constexpr int kPictures = 24;
+    for (int i = 1; i <= kPictures; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
+        wiztest::WriteExifPhoto(camera + name, 320, 240, i * 10, "2004:01:01 10:20:30", true);
+    }
+    UseFolderCamera(camera);
+    wiztest::ScriptedPrompts prompts;
+
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
+    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Closed Day");
+
+    // A quick tap on Start; the close comes from a timer, which the thread
+    // hears only after its input: in the transfer's first dispatch of the
+    // waiting messages.
+    const HWND frame = Frame()->GetSafeHwnd();
+    g_closeDuringTransfer = { frame, false };
+    ::SetTimer(nullptr, 0, 0, CloseTheFrame);
+    POINT start { 60, 25 };
+    ::ClientToScreen(destination->GetStartButton()->GetSafeHwnd(), &start);
+    lum::user::InjectMouse(WM_MOUSEMOVE, start);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
+    lum::user::InjectMouse(WM_LBUTTONUP, start);
+    PumpUntil([this, frame] { return !::IsWindow(frame) || Current<LumarcSceneAcquisition3>() != nullptr; }, 60000);
+    ASSERT_TRUE(g_closeDuringTransfer.duringTransfer) << "the close came while the pictures came in";
+    ASSERT_TRUE(::IsWindow(frame)) << "the window stays while the transfer runs";
+    LumarcSceneAcquisition3* review = Current<LumarcSceneAcquisition3>();
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->GetItems()->Count(), kPictures);
+    const std::string folder = wiztest::PictureFolder() + "/Closed Day";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), kPictures);
+    const int keyword = db->GetKeywordID("Closed Day", TRUE);
+    EXPECT_GT(keyword, 0);
+    for (int i = 0; i < kPictures; ++i) {
+        const std::string path = review->GetItems()->At(i)->GetPath();
+        EXPECT_GT(db->GetPhotoID(path.c_str(), TRUE), 0) << path << " is in the library";
+    }
+    EXPECT_TRUE(prompts.texts.empty()) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+}
+
+// A slow scan, and the user closes the main window while it runs: the scan
+// stops, and the window stays until it has and the import is wound up (the
+// folder made for the page goes again, empty); then it closes as ever.
+TEST_F(CameraImport, ClosingTheWindowDuringAScanStopsTheScanFirst)
+{
+    ConfigureScanners(true);
+    // A page of 200 x 200 mm at 300 dpi, read in small pieces with a pause
+    // after each: half a minute to scan.
+    ImportTempDir::Write(std::string(std::getenv("SANE_CONFIG_DIR")) + "/test.conf",
+                         "number_of_devices 1\nmode Color\ndepth 8\nresolution 300.0\n"
+                         "test-picture \"Color pattern\"\nbr_x 200.0\nbr_y 200.0\n"
+                         "read-limit true\nread-limit-size 65536\nread-delay true\nread-delay-duration 100000\n");
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Stopped Scan");
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_TRUE(destination->IsTransferring()) << "the scan runs";
+
+    const HWND frame = Frame()->GetSafeHwnd();
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(::PostMessage(frame, WM_CLOSE, 0, 0));
+    PumpUntil([&] { return !::IsWindow(frame) || !destination->IsTransferring(); }, 20000);
+    ASSERT_TRUE(::IsWindow(frame)) << "the window stays while the scan runs";
+    EXPECT_FALSE(destination->IsTransferring()) << "the scan stopped";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15)) << "stopped, not scanned to its end";
+    uitest::Pump();
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Stopped Scan")) << "the empty folder goes again";
+    EXPECT_LE(db->GetKeywordID("Stopped Scan", TRUE), 0) << "and its keyword";
+}
+
+// A scanner whose feeder jams (the test backend's answer to every read): the
+// user is told so in the scanner's words, not only that nothing came, and no
+// empty folder is left.
+TEST_F(CameraImport, AScannerThatStopsWithAProblemSaysWhich)
+{
+    ConfigureScanners(true);
+    ImportTempDir::Write(std::string(std::getenv("SANE_CONFIG_DIR")) + "/test.conf",
+                         "number_of_devices 1\nmode Color\ndepth 8\nresolution 50.0\n"
+                         "test-picture \"Color pattern\"\nread-status-code \"SANE_STATUS_JAMMED\"\n");
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Jammed Scan");
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_NE(prompts.texts[0], LoadImportString(IDS_IMPORT_NO_TRANSFER));
+    std::string lower = prompts.texts[0];
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(lower.find("jam"), std::string::npos) << prompts.texts[0];
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Jammed Scan")) << "the empty folder goes again";
 }
 
 TEST_F(CameraImport, AScannersPageIsScannedIntoTheNamedFolderAndReviewed)
