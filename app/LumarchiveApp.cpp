@@ -10,8 +10,8 @@
 #include "app/SceneControllers.h"
 #include "app/SecondStart.h"
 #include "appframe/LumarchiveSceneManager.h"
+#include "appframe/LumarchiveView.h"
 #include "appframe/ShellText.h"
-#include "appframe/VLMainView.h"
 #include "resources/app_ids.h"
 
 #include "browser/DateChangeDlg.h"

@@ -195,6 +195,12 @@ SceneWnd* CLumarchiveSceneManager::GetCurrentSceneWnd() const
     return window && window->GetSafeHwnd() ? window : nullptr;
 }
 
+BOOL CLumarchiveSceneManager::CanCloseProgram() const
+{
+    SceneWnd* scene = GetCurrentSceneWnd();
+    return !scene || scene->CanLeaveGroup();
+}
+
 void CLumarchiveSceneManager::SetMenu(UINT menuId)
 {
     if (m_view && m_view->GetMenuId() != menuId)

@@ -63,6 +63,9 @@ public:
 
     // The native window of the current group's current scene, or null.
     SceneWnd* GetCurrentSceneWnd() const;
+    // The current scene window may refuse the close (CanLeaveGroup).
+    BOOL CanCloseProgram() const override;
+    bool HasSceneWindow() const override { return GetCurrentSceneWnd() != nullptr; }
 
     VLMainView* GetView() const { return m_view; }
     void SetView(VLMainView* view) { m_view = view; }

@@ -1,15 +1,13 @@
 #include "appframe/VLMainFrm.h"
 
-#include "appframe/LumarchiveSceneManager.h"
 #include "appframe/PreferencesDlg.h"
-#include "appframe/VLMainView.h"
 #include "appshared/ApplicationStack.h"
+#include "appshared/SceneManager.h"
 #include "resources/app_ids.h"
 
 #include "calendar/HolidayCalendar.h"
 #include "uikit/CommandWindowList.h"
 #include "uikit/FlatPopupMenuManager.h"
-#include "uikit/UIFlatToolbarMenu.h"
 #include "uikit/SkinCaption.h"
 #include "uikit/SkinImage.h"
 #include "uikit/UITheme.h"
@@ -55,6 +53,48 @@ BOOL CALLBACK PostPowerQuery(HWND child, LPARAM lParam)
 {
     ::PostMessage(child, WM_POWERBROADCAST, 0, lParam);
     return TRUE;
+}
+
+// The restored rectangle and show command the last run kept; false when
+// there are none or the rectangle is empty.
+bool ReadPlacement(RECT* rect, DWORD* showCmd)
+{
+    const RegKey placement(RegKey::UserProgramVersion, VLMainFrm::kPlacementKey);
+    DWORD left = 0, top = 0, right = 0, bottom = 0;
+    const bool stored = placement.GetDWORD("ShowCmd", showCmd) && placement.GetDWORD("Left", &left)
+        && placement.GetDWORD("Top", &top) && placement.GetDWORD("Right", &right) && placement.GetDWORD("Bottom", &bottom)
+        && static_cast<LONG>(right) > static_cast<LONG>(left) && static_cast<LONG>(bottom) > static_cast<LONG>(top);
+    if (stored)
+        *rect = { static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom) };
+    return stored;
+}
+
+// No placement yet: three quarters of the work area, in its middle.
+RECT DefaultPlacement(const RECT& desktop)
+{
+    const LONG width = (desktop.right - desktop.left) * 3 / 4;
+    const LONG height = (desktop.bottom - desktop.top) * 3 / 4;
+    RECT rect {};
+    rect.left = desktop.left + (desktop.right - desktop.left - width) / 2;
+    rect.top = desktop.top + (desktop.bottom - desktop.top - height) / 2;
+    rect.right = rect.left + width;
+    rect.bottom = rect.top + height;
+    return rect;
+}
+
+// A window made maximised lies as a maximised window does: its side frames
+// beyond the (virtual) screen, its caption on it.
+void PlaceMaximised(CREATESTRUCT& cs)
+{
+    RECT screen { GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0 };
+    screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    RECT frame {};
+    AdjustWindowRectEx(&frame, cs.style, FALSE, cs.dwExStyle);
+    cs.x = screen.left + frame.left;
+    cs.y = screen.top + frame.left;
+    cs.cx = screen.right - screen.left - frame.left + frame.right;
+    cs.cy = screen.bottom - screen.top - frame.left + frame.bottom;
 }
 
 } // namespace
@@ -144,28 +184,16 @@ BOOL VLMainFrm::PreCreateWindow(CREATESTRUCT& cs)
 {
     const RECT desktop = WorkAreaOfDesktop();
     RECT rect {};
-    const RegKey placement(RegKey::UserProgramVersion, kPlacementKey);
     DWORD showCmd = 0;
-    DWORD left = 0, top = 0, right = 0, bottom = 0;
-    const bool stored = placement.GetDWORD("ShowCmd", &showCmd) && placement.GetDWORD("Left", &left)
-        && placement.GetDWORD("Top", &top) && placement.GetDWORD("Right", &right) && placement.GetDWORD("Bottom", &bottom)
-        && static_cast<LONG>(right) > static_cast<LONG>(left) && static_cast<LONG>(bottom) > static_cast<LONG>(top);
     bool maximised = false;
-    if (stored) {
-        rect = { static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom) };
+    if (ReadPlacement(&rect, &showCmd)) {
         CWinApp* app = AfxGetApp();
         if (app && (app->m_nCmdShow == SW_SHOWNORMAL || app->m_nCmdShow == SW_SHOWDEFAULT)) {
             maximised = showCmd == SW_SHOWMAXIMIZED;
             app->m_nCmdShow = maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
         }
     } else {
-        // No placement yet: three quarters of the work area, in its middle.
-        const LONG width = (desktop.right - desktop.left) * 3 / 4;
-        const LONG height = (desktop.bottom - desktop.top) * 3 / 4;
-        rect.left = desktop.left + (desktop.right - desktop.left - width) / 2;
-        rect.top = desktop.top + (desktop.bottom - desktop.top - height) / 2;
-        rect.right = rect.left + width;
-        rect.bottom = rect.top + height;
+        rect = DefaultPlacement(desktop);
     }
     rect.right = std::max(rect.right, rect.left + kMinWidth);
     rect.bottom = std::max(rect.bottom, rect.top + kMinHeight);
@@ -183,16 +211,7 @@ BOOL VLMainFrm::PreCreateWindow(CREATESTRUCT& cs)
         // Made at the size it is shown at, so that the scenes and the list are
         // laid out once, for the screen; the restored rectangle is set once shown.
         m_restoredRect = rect;
-        RECT screen { GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0 };
-        screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
-        screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
-        RECT frame {};
-        AdjustWindowRectEx(&frame, cs.style, FALSE, cs.dwExStyle);
-        // As a maximised window lies: its side frames beyond the screen, its caption on it.
-        cs.x = screen.left + frame.left;
-        cs.y = screen.top + frame.left;
-        cs.cx = screen.right - screen.left - frame.left + frame.right;
-        cs.cy = screen.bottom - screen.top - frame.left + frame.bottom;
+        PlaceMaximised(cs);
     }
 
     if (!cs.lpszClass) {
@@ -381,9 +400,8 @@ LRESULT VLMainFrm::OnMenuChar(UINT character, UINT flags, CMenu* menu)
 
 void VLMainFrm::OnClose()
 {
-    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::Existing();
-    SceneWnd* scene = manager ? manager->GetCurrentSceneWnd() : nullptr;
-    if (scene && !scene->CanLeaveGroup())
+    // The current scene may refuse.
+    if (const SceneManager* scenes = GetSceneManager(); scenes && !scenes->CanCloseProgram())
         return;
     CFrameWnd::OnClose();
 }
@@ -458,20 +476,9 @@ LRESULT VLMainFrm::OnOldWheel(WPARAM wParam, LPARAM lParam)
 
 LRESULT VLMainFrm::OnOpenMenuBar(WPARAM wParam, LPARAM lParam)
 {
-    CView* active = GetActiveView();
-    auto* view = active && active->IsKindOf(RUNTIME_CLASS(VLMainView)) ? static_cast<VLMainView*>(active) : nullptr;
-    UIFlatToolbarMenu* bar = view ? view->GetMenuBar() : nullptr;
-    if (!bar || !bar->GetSafeHwnd())
-        return 1;
-    if (wParam) {
-        bar->HandleKey(static_cast<UINT>(wParam), static_cast<BOOL>(lParam));
-        return 1;
-    }
-    const HWND focus = ::GetFocus();
-    if (focus && (focus == bar->GetSafeHwnd() || ::IsChild(bar->GetSafeHwnd(), focus)))
-        bar->SelectItem(-1, FALSE);
-    else
-        bar->SelectItem(0, FALSE);
+    // The flat menu bar is the view's: the view opens it (VLMainView).
+    if (CView* view = GetActiveView(); view && view->GetSafeHwnd())
+        view->SendMessage(WM_OPEN_MENU_BAR, wParam, lParam);
     return 1;
 }
 
@@ -510,8 +517,7 @@ void VLMainFrm::OnPreferences()
 {
     // The scenes that offer the preferences (the browser) run the dialog
     // themselves and refresh their views; without a scene the frame runs it.
-    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::Existing();
-    if (manager && manager->GetCurrentSceneWnd())
+    if (const SceneManager* scenes = GetSceneManager(); scenes && scenes->HasSceneWindow())
         return;
     PreferencesDlg dialog(this);
     dialog.DoModal();

@@ -1,6 +1,5 @@
 #include "appframe/VLMainView.h"
 
-#include "appframe/LumarchiveSceneManager.h"
 #include "appframe/VLMainFrm.h"
 #include "resources/app_ids.h"
 
@@ -11,7 +10,6 @@
 #include "afxapp.h"
 
 IMPLEMENT_DYNAMIC(VLMainView, CView)
-IMPLEMENT_DYNCREATE(CLumarchiveView, VLMainView)
 
 BEGIN_MESSAGE_MAP(VLMainView, CView)
     ON_WM_ERASEBKGND()
@@ -20,11 +18,14 @@ BEGIN_MESSAGE_MAP(VLMainView, CView)
     ON_COMMAND(ID_FILE_SAVE, OnIgnoredCommand)
     ON_COMMAND(ID_FILE_PRINT, OnIgnoredCommand)
     ON_MESSAGE(WM_FRAME_ACTIVATE, OnFrameActivate)
+    ON_MESSAGE(WM_OPEN_MENU_BAR, OnOpenMenuBar)
     ON_WM_NCPAINT()
     // The view shows no document of its own (the scenes print their photos),
     // so the class library's view printing (direct print, print preview) has
     // nothing to print and is left out; no menu or key sends those commands.
 END_MESSAGE_MAP()
+
+VLMainView::VLMainView() = default;
 
 VLMainView::~VLMainView() = default;
 
@@ -118,6 +119,23 @@ void VLMainView::OnSize(UINT type, int cx, int cy)
 // Saving and printing the empty document do nothing.
 void VLMainView::OnIgnoredCommand() { }
 
+LRESULT VLMainView::OnOpenMenuBar(WPARAM wParam, LPARAM lParam)
+{
+    UIFlatToolbarMenu* bar = m_menuBar.get();
+    if (!bar || !bar->GetSafeHwnd())
+        return 1;
+    if (wParam) {
+        bar->HandleKey(static_cast<UINT>(wParam), static_cast<BOOL>(lParam));
+        return 1;
+    }
+    const HWND focus = ::GetFocus();
+    if (focus && (focus == bar->GetSafeHwnd() || ::IsChild(bar->GetSafeHwnd(), focus)))
+        bar->SelectItem(-1, FALSE);
+    else
+        bar->SelectItem(0, FALSE);
+    return 1;
+}
+
 LRESULT VLMainView::OnFrameActivate(WPARAM wParam, LPARAM)
 {
     for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
@@ -144,33 +162,4 @@ BOOL VLMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
         }
     }
     return CView::OnCmdMsg(nID, nCode, pExtra, handlerInfo);
-}
-
-// ---- CLumarchiveView ----
-
-BEGIN_MESSAGE_MAP(CLumarchiveView, VLMainView)
-    ON_WM_SIZE()
-END_MESSAGE_MAP()
-
-CLumarchiveView::CLumarchiveView()
-{
-    m_menuId = IDR_MAINFRAME;
-    CLumarchiveSceneManager::GetInstance()->SetView(this);
-}
-
-CLumarchiveView::~CLumarchiveView()
-{
-    if (CLumarchiveSceneManager* manager = CLumarchiveSceneManager::Existing(); manager && manager->GetView() == this)
-        manager->SetView(nullptr);
-}
-
-void CLumarchiveView::OnSize(UINT type, int cx, int cy)
-{
-    VLMainView::OnSize(type, cx, cy);
-    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::Existing();
-    if (SceneWnd* scene = manager ? manager->GetCurrentSceneWnd() : nullptr) {
-        CRect client;
-        GetClientRect(&client);
-        scene->MoveWindow(0, kMenuBarHeight, client.Width(), client.Height() - kMenuBarHeight, TRUE);
-    }
 }

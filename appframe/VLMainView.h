@@ -34,13 +34,15 @@ public:
     void OnDraw(CDC* dc) override;
 
 protected:
-    VLMainView() = default;
+    VLMainView();
 
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnIgnoredCommand();
     afx_msg LRESULT OnFrameActivate(WPARAM wParam, LPARAM lParam);
+    // Opens the menu bar by keyboard, as the frame asks (WM_OPEN_MENU_BAR).
+    afx_msg LRESULT OnOpenMenuBar(WPARAM wParam, LPARAM lParam);
     afx_msg void OnNcPaint();
     DECLARE_MESSAGE_MAP()
 
@@ -51,15 +53,3 @@ private:
     BOOL m_menuShown { TRUE };
 };
 
-// The program's view: menu 128, the scene manager's view, and the current
-// scene's window placed below the menu bar.
-class CLumarchiveView : public VLMainView {
-    DECLARE_DYNCREATE(CLumarchiveView)
-public:
-    CLumarchiveView();
-    ~CLumarchiveView() override;
-
-protected:
-    afx_msg void OnSize(UINT type, int cx, int cy);
-    DECLARE_MESSAGE_MAP()
-};

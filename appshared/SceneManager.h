@@ -86,6 +86,12 @@ public:
     // The value bag the scenes hand values through, loaded with the manager.
     GlobalValues& GetValues() { return m_values; }
 
+    // What the main window asks before it closes and before it runs the
+    // preferences itself; the shell's manager answers from its current scene
+    // window. Here: the program may close, and no scene window is shown.
+    virtual BOOL CanCloseProgram() const { return TRUE; }
+    virtual bool HasSceneWindow() const { return false; }
+
     SceneGroup* FindGroup(const char* name);
     const SceneGroup* FindGroup(const char* name) const;
 

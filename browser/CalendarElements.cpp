@@ -1,6 +1,5 @@
 #include "browser/CalendarElements.h"
 
-#include "browser/CalendarLayouts.h"
 #include "calendar/HolidayCalendar.h"
 #include "render/RenderCell.h"
 #include "render/WrapCore.h"
@@ -61,51 +60,51 @@ CalendarElement* CalendarElement::HitTestRect(const RECT& rect)
 
 namespace {
 
-CalendarElement* CollectOf(CalendarLayout* layout, CalendarElement* e, const RECT& rect)
+CalendarElement* CollectOf(CalendarVisitor* visitor, CalendarElement* e, const RECT& rect)
 {
     switch (e->GetKind()) {
-    case CalendarKind::Year: return layout->CollectYear(static_cast<CalendarYearElement*>(e), rect);
-    case CalendarKind::Month: return layout->CollectMonth(static_cast<CalendarMonthElement*>(e), rect);
-    case CalendarKind::Day: return layout->CollectDay(static_cast<CalendarDayElement*>(e), rect);
-    default: return layout->CollectPhoto(static_cast<CalendarPhotoElement*>(e), rect);
+    case CalendarKind::Year: return visitor->CollectYear(static_cast<CalendarYearElement*>(e), rect);
+    case CalendarKind::Month: return visitor->CollectMonth(static_cast<CalendarMonthElement*>(e), rect);
+    case CalendarKind::Day: return visitor->CollectDay(static_cast<CalendarDayElement*>(e), rect);
+    default: return visitor->CollectPhoto(static_cast<CalendarPhotoElement*>(e), rect);
     }
 }
 
-CalendarElement* FindOf(CalendarLayout* layout, CalendarElement* e, POINT point)
+CalendarElement* FindOf(CalendarVisitor* visitor, CalendarElement* e, POINT point)
 {
     switch (e->GetKind()) {
-    case CalendarKind::Year: return layout->FindYear(static_cast<CalendarYearElement*>(e), point);
-    case CalendarKind::Month: return layout->FindMonth(static_cast<CalendarMonthElement*>(e), point);
-    case CalendarKind::Day: return layout->FindDay(static_cast<CalendarDayElement*>(e), point);
-    default: return layout->FindPhoto(static_cast<CalendarPhotoElement*>(e), point);
+    case CalendarKind::Year: return visitor->FindYear(static_cast<CalendarYearElement*>(e), point);
+    case CalendarKind::Month: return visitor->FindMonth(static_cast<CalendarMonthElement*>(e), point);
+    case CalendarKind::Day: return visitor->FindDay(static_cast<CalendarDayElement*>(e), point);
+    default: return visitor->FindPhoto(static_cast<CalendarPhotoElement*>(e), point);
     }
 }
 
 } // namespace
 
-BOOL CalendarElement::Collect(CalendarLayout* layout, const RECT& rect, CalendarElementList& list)
+BOOL CalendarElement::Collect(CalendarVisitor* visitor, const RECT& rect, CalendarElementList& list)
 {
-    if (layout)
-        if (CalendarElement* found = CollectOf(layout, this, rect))
+    if (visitor)
+        if (CalendarElement* found = CollectOf(visitor, this, rect))
             list.Add(found);
     return list.Count() > 0;
 }
 
-CalendarElement* CalendarElement::Find(CalendarLayout* layout, POINT point)
+CalendarElement* CalendarElement::Find(CalendarVisitor* visitor, POINT point)
 {
-    return layout ? FindOf(layout, this, point) : nullptr;
+    return visitor ? FindOf(visitor, this, point) : nullptr;
 }
 
-void CalendarElement::Layout(CalendarLayout* layout)
+void CalendarElement::Layout(CalendarVisitor* visitor)
 {
-    if (layout)
-        layout->LayoutPhoto(static_cast<CalendarPhotoElement*>(this));
+    if (visitor)
+        visitor->LayoutPhoto(static_cast<CalendarPhotoElement*>(this));
 }
 
-void CalendarElement::Draw(CalendarLayout* layout)
+void CalendarElement::Draw(CalendarVisitor* visitor)
 {
-    if (layout)
-        layout->DrawPhoto(static_cast<CalendarPhotoElement*>(this));
+    if (visitor)
+        visitor->DrawPhoto(static_cast<CalendarPhotoElement*>(this));
 }
 
 DWORD CalendarElement::ChangeFlags(DWORD set, DWORD clear, DWORD toggle)
@@ -187,48 +186,48 @@ BOOL CalendarElementGroup::Animate(CellMover* mover)
     return changed;
 }
 
-BOOL CalendarElementGroup::Collect(CalendarLayout* layout, const RECT& rect, CalendarElementList& list)
+BOOL CalendarElementGroup::Collect(CalendarVisitor* visitor, const RECT& rect, CalendarElementList& list)
 {
-    CalendarElement::Collect(layout, rect, list);
+    CalendarElement::Collect(visitor, rect, list);
     for (CalendarElement* child : m_children)
-        child->Collect(layout, rect, list);
+        child->Collect(visitor, rect, list);
     return list.Count() > 0;
 }
 
-CalendarElement* CalendarElementGroup::Find(CalendarLayout* layout, POINT point)
+CalendarElement* CalendarElementGroup::Find(CalendarVisitor* visitor, POINT point)
 {
-    if (CalendarElement* self = CalendarElement::Find(layout, point))
+    if (CalendarElement* self = CalendarElement::Find(visitor, point))
         return self;
     for (CalendarElement* child : m_children)
-        if (CalendarElement* found = child->Find(layout, point))
+        if (CalendarElement* found = child->Find(visitor, point))
             return found;
     return nullptr;
 }
 
-void CalendarElementGroup::Layout(CalendarLayout* layout)
+void CalendarElementGroup::Layout(CalendarVisitor* visitor)
 {
-    if (!layout)
+    if (!visitor)
         return;
     switch (GetKind()) {
-    case CalendarKind::Year: layout->LayoutYear(static_cast<CalendarYearElement*>(this)); break;
-    case CalendarKind::Month: layout->LayoutMonth(static_cast<CalendarMonthElement*>(this)); break;
-    default: layout->LayoutDay(static_cast<CalendarDayElement*>(this)); break;
+    case CalendarKind::Year: visitor->LayoutYear(static_cast<CalendarYearElement*>(this)); break;
+    case CalendarKind::Month: visitor->LayoutMonth(static_cast<CalendarMonthElement*>(this)); break;
+    default: visitor->LayoutDay(static_cast<CalendarDayElement*>(this)); break;
     }
     for (CalendarElement* child : m_children)
-        child->Layout(layout);
+        child->Layout(visitor);
 }
 
-void CalendarElementGroup::Draw(CalendarLayout* layout)
+void CalendarElementGroup::Draw(CalendarVisitor* visitor)
 {
-    if (!layout)
+    if (!visitor)
         return;
     switch (GetKind()) {
-    case CalendarKind::Year: layout->DrawYear(static_cast<CalendarYearElement*>(this)); break;
-    case CalendarKind::Month: layout->DrawMonth(static_cast<CalendarMonthElement*>(this)); break;
-    default: layout->DrawDay(static_cast<CalendarDayElement*>(this)); break;
+    case CalendarKind::Year: visitor->DrawYear(static_cast<CalendarYearElement*>(this)); break;
+    case CalendarKind::Month: visitor->DrawMonth(static_cast<CalendarMonthElement*>(this)); break;
+    default: visitor->DrawDay(static_cast<CalendarDayElement*>(this)); break;
     }
     for (CalendarElement* child : m_children)
-        child->Draw(layout);
+        child->Draw(visitor);
 }
 
 DWORD CalendarElementGroup::ChangeFlags(DWORD set, DWORD clear, DWORD toggle)
@@ -318,12 +317,12 @@ void CalendarDayElement::SetCurrentPhoto(int index)
     m_currentPhoto = count > 0 ? ((index % count) + count) % count : 0;
 }
 
-CalendarElement* CalendarDayElement::Find(CalendarLayout* layout, POINT point)
+CalendarElement* CalendarDayElement::Find(CalendarVisitor* visitor, POINT point)
 {
     // A photo under the point wins over its day.
-    CalendarElement* self = CalendarElement::Find(layout, point);
+    CalendarElement* self = CalendarElement::Find(visitor, point);
     for (CalendarElement* child : m_children)
-        if (CalendarElement* found = child->Find(layout, point))
+        if (CalendarElement* found = child->Find(visitor, point))
             return found;
     return self;
 }

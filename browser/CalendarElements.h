@@ -3,7 +3,7 @@
 // (current rectangle) and where the view's layout wants it (target
 // rectangle), and a fade level for the month level's cross-fades; the
 // layouts (CalendarLayouts.h) place, draw, hit and collect the elements by
-// kind. Elements are counted: containers and lists hold one reference on
+// kind, visiting the tree through CalendarVisitor. Elements are counted: containers and lists hold one reference on
 // each element they keep, so a selected photo outlives a replaced year.
 //
 // User-interface thread only.
@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-class CalendarLayout;
 class CellMover;
 class WrapCore;
 
@@ -32,7 +31,40 @@ int WeekdayOf(int year, int month, int day);
 // The rows of a month's calendar page when weeks start on `firstDayOfWeek`.
 int WeekRows(int weekdayOfFirst, int days, int firstDayOfWeek);
 
+class CalendarElement;
 class CalendarElementList;
+class CalendarYearElement;
+class CalendarMonthElement;
+class CalendarDayElement;
+class CalendarPhotoElement;
+
+// What walks the tree by kind: an element hands itself to the call for its
+// kind, a container then hands on each child. The view's layouts
+// (CalendarLayout) are the visitors; what a visitor leaves alone keeps its
+// target, is not drawn and is neither found nor collected.
+class CalendarVisitor {
+public:
+    virtual void LayoutYear(CalendarYearElement*) { }
+    virtual void LayoutMonth(CalendarMonthElement*) { }
+    virtual void LayoutDay(CalendarDayElement*) { }
+    virtual void LayoutPhoto(CalendarPhotoElement*) { }
+    virtual void DrawYear(CalendarYearElement*) { }
+    virtual void DrawMonth(CalendarMonthElement*) { }
+    virtual void DrawDay(CalendarDayElement*) { }
+    virtual void DrawPhoto(CalendarPhotoElement*) { }
+    virtual CalendarElement* CollectYear(CalendarYearElement*, const RECT&) { return nullptr; }
+    virtual CalendarElement* FindYear(CalendarYearElement*, POINT) { return nullptr; }
+    virtual CalendarElement* CollectMonth(CalendarMonthElement*, const RECT&) { return nullptr; }
+    virtual CalendarElement* FindMonth(CalendarMonthElement*, POINT) { return nullptr; }
+    virtual CalendarElement* CollectDay(CalendarDayElement*, const RECT&) { return nullptr; }
+    virtual CalendarElement* FindDay(CalendarDayElement*, POINT) { return nullptr; }
+    virtual CalendarElement* CollectPhoto(CalendarPhotoElement*, const RECT&) { return nullptr; }
+    virtual CalendarElement* FindPhoto(CalendarPhotoElement*, POINT) { return nullptr; }
+
+protected:
+    CalendarVisitor() = default;
+    ~CalendarVisitor() = default;
+};
 
 class CalendarElement {
 public:
@@ -50,10 +82,10 @@ public:
     virtual BOOL Animate(CellMover* mover);
     virtual CalendarElement* HitTest(POINT point);
     virtual CalendarElement* HitTestRect(const RECT& rect);
-    virtual BOOL Collect(CalendarLayout* layout, const RECT& rect, CalendarElementList& list);
-    virtual CalendarElement* Find(CalendarLayout* layout, POINT point);
-    virtual void Layout(CalendarLayout* layout);
-    virtual void Draw(CalendarLayout* layout);
+    virtual BOOL Collect(CalendarVisitor* visitor, const RECT& rect, CalendarElementList& list);
+    virtual CalendarElement* Find(CalendarVisitor* visitor, POINT point);
+    virtual void Layout(CalendarVisitor* visitor);
+    virtual void Draw(CalendarVisitor* visitor);
     // flags = ((flags | set) & ~clear) ^ toggle, for this element and every child.
     virtual DWORD ChangeFlags(DWORD set, DWORD clear, DWORD toggle);
 
@@ -102,10 +134,10 @@ class CalendarElementGroup : public CalendarElement {
 public:
     using CalendarElement::CalendarElement;
     BOOL Animate(CellMover* mover) override;
-    BOOL Collect(CalendarLayout* layout, const RECT& rect, CalendarElementList& list) override;
-    CalendarElement* Find(CalendarLayout* layout, POINT point) override;
-    void Layout(CalendarLayout* layout) override;
-    void Draw(CalendarLayout* layout) override;
+    BOOL Collect(CalendarVisitor* visitor, const RECT& rect, CalendarElementList& list) override;
+    CalendarElement* Find(CalendarVisitor* visitor, POINT point) override;
+    void Layout(CalendarVisitor* visitor) override;
+    void Draw(CalendarVisitor* visitor) override;
     DWORD ChangeFlags(DWORD set, DWORD clear, DWORD toggle) override;
 
     // Takes a reference; answers the child's index.
@@ -120,9 +152,6 @@ protected:
     ~CalendarElementGroup() override;
     std::vector<CalendarElement*> m_children;
 };
-
-class CalendarMonthElement;
-class CalendarDayElement;
 
 class CalendarYearElement final : public CalendarElementGroup {
 public:
@@ -163,7 +192,7 @@ class CalendarDayElement final : public CalendarElementGroup {
 public:
     CalendarDayElement(CalendarMonthElement* month, int day, int dayOfYear);
     DWORD GetKind() const override { return CalendarKind::Day; }
-    CalendarElement* Find(CalendarLayout* layout, POINT point) override;
+    CalendarElement* Find(CalendarVisitor* visitor, POINT point) override;
     int GetYear() const;
     int GetMonth() const;
     int GetDay() const { return m_day; }

@@ -36,7 +36,7 @@ constexpr COLORREF kMonthName = 0x665353;
 constexpr COLORREF kSelectedPhoto = 0x771818;
 } // namespace CalendarColors
 
-class CalendarLayout {
+class CalendarLayout : public CalendarVisitor {
 public:
     enum Kind { kYear = 0, kMonth = 1, kDay = 2 };
 
@@ -46,22 +46,6 @@ public:
     CalendarLayout& operator=(const CalendarLayout&) = delete;
 
     virtual int GetKind() const = 0;
-    virtual void LayoutYear(CalendarYearElement*) { }
-    virtual void LayoutMonth(CalendarMonthElement*) { }
-    virtual void LayoutDay(CalendarDayElement*) { }
-    virtual void LayoutPhoto(CalendarPhotoElement*) { }
-    virtual void DrawYear(CalendarYearElement*) { }
-    virtual void DrawMonth(CalendarMonthElement*) { }
-    virtual void DrawDay(CalendarDayElement*) { }
-    virtual void DrawPhoto(CalendarPhotoElement*) { }
-    virtual CalendarElement* CollectYear(CalendarYearElement*, const RECT&) { return nullptr; }
-    virtual CalendarElement* FindYear(CalendarYearElement*, POINT) { return nullptr; }
-    virtual CalendarElement* CollectMonth(CalendarMonthElement*, const RECT&) { return nullptr; }
-    virtual CalendarElement* FindMonth(CalendarMonthElement*, POINT) { return nullptr; }
-    virtual CalendarElement* CollectDay(CalendarDayElement*, const RECT&) { return nullptr; }
-    virtual CalendarElement* FindDay(CalendarDayElement*, POINT) { return nullptr; }
-    virtual CalendarElement* CollectPhoto(CalendarPhotoElement*, const RECT&) { return nullptr; }
-    virtual CalendarElement* FindPhoto(CalendarPhotoElement*, POINT) { return nullptr; }
     // Called once the whole tree was drawn into the frame.
     virtual void FinishFrame() { }
     // The element the level is about (the year, the shown month, the shown

@@ -7,7 +7,6 @@
 #include "palettes/TextColorPanels.h"
 #include "palettes/TextFontToolWnd.h"
 #include "palettes/TextShadePanels.h"
-#include "palettes/ToolPaletteWnd.h"
 
 #include "uikit/UIBitmapButton.h"
 

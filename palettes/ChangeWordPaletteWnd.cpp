@@ -4,7 +4,6 @@
 #include "palettes/PaletteLook.h"
 #include "palettes/PaletteMessages.h"
 #include "palettes/TextFontToolWnd.h"
-#include "palettes/ToolPaletteWnd.h"
 
 #include "uikit/ColorPickerWnd.h"
 

@@ -3,7 +3,6 @@
 #include "palettes/DecorPickers.h"
 #include "palettes/PaletteLook.h"
 #include "palettes/PaletteMessages.h"
-#include "palettes/ToolPaletteWnd.h"
 
 #include "uikit/UIBitmapButton.h"
 

@@ -1,43 +1,11 @@
 #include "palettes/PaletteWnd.h"
 
-#include "palettes/PaletteLook.h"
-#include "palettes/ToolPaletteWnd.h"
-
 #include "palettes/CalendarPalettes.h"
 #include "palettes/ChangeWordPaletteWnd.h"
 #include "palettes/PenPalettes.h"
 #include "palettes/PostmarkPalettes.h"
 #include "palettes/ShapePalettes.h"
 #include "palettes/TextPalettes.h"
-
-#include "appshared/ApplicationStack.h"
-
-BEGIN_MESSAGE_MAP(PaletteWnd, PanelWnd)
-    ON_WM_DESTROY()
-END_MESSAGE_MAP()
-
-BOOL PaletteWnd::CreatePalette(ToolPaletteWnd* host)
-{
-    m_host = host;
-    return lum::palettes::CreatePaletteWindow(this, host, m_title, lum::palettes::kPaletteCreateRect, m_id);
-}
-
-void PaletteWnd::JoinSuite()
-{
-    if (ApplicationStack* stack = ApplicationStack::GetInstance()) {
-        stack->RegisterMain(m_hWnd);
-        m_inSuite = true;
-    }
-}
-
-void PaletteWnd::OnDestroy()
-{
-    if (m_inSuite)
-        if (ApplicationStack* stack = ApplicationStack::GetInstance())
-            stack->Unregister(m_hWnd);
-    m_inSuite = false;
-    PanelWnd::OnDestroy();
-}
 
 std::unique_ptr<PaletteWnd> MakePropertyPalette(int type, bool isNew)
 {

@@ -10,17 +10,33 @@
 #include <cstdint>
 #include <memory>
 
-class ToolPaletteWnd;
-
 namespace lum::editor {
 class Glyph;
 }
 
+// What a property palette asks of the host that shows it (ToolPaletteWnd):
+// the tool of the drawing window and the selector's buttons.
+class PaletteHost {
+public:
+    // Tells the drawing window the mode and presses the selector's button.
+    virtual void SetToolMode(int mode, int buttonType) = 0;
+    // Keeps the drawing window's tool; answers the creation mode it reset.
+    virtual int CancelTool() = 0;
+    // The drawing window selects while the pen palette stays.
+    virtual void SuspendPenTool() = 0;
+    virtual void PressToolButton(int type) = 0;
+    virtual void FocusDrawingWindow() = 0;
+
+protected:
+    PaletteHost() = default;
+    ~PaletteHost() = default;
+};
+
 class PaletteWnd : public PanelWnd {
 public:
-    // Creates the palette as the host's child (the title, id and place of its
-    // kind) and keeps the host.
-    BOOL CreatePalette(ToolPaletteWnd* host);
+    // Creates the palette as a child of `parent` (the title, id and place of
+    // its kind) and keeps the host; the host palette is both.
+    BOOL CreatePalette(CWnd* parent, PaletteHost* host);
     // Change palettes read the selection into their controls; FALSE when the
     // selection is not theirs (they then show and change nothing).
     virtual BOOL UpdateFromSelection() { return TRUE; }
@@ -34,7 +50,7 @@ protected:
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
-    ToolPaletteWnd* m_host { nullptr };
+    PaletteHost* m_host { nullptr };
 
 private:
     const char* m_title;

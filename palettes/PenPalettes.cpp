@@ -6,7 +6,6 @@
 #include "palettes/PaletteLook.h"
 #include "palettes/PaletteMessages.h"
 #include "palettes/PenSizeWnd.h"
-#include "palettes/ToolPaletteWnd.h"
 
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"

@@ -5,7 +5,6 @@
 #include "palettes/PaletteEditing.h"
 #include "palettes/PaletteLook.h"
 #include "palettes/PaletteMessages.h"
-#include "palettes/ToolPaletteWnd.h"
 
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"

@@ -77,11 +77,8 @@ UIBitmapButton* TextFontToolWnd::MakeBox(const RECT& rect, const char* picture, 
     return made;
 }
 
-void TextFontToolWnd::CreateControls()
+void TextFontToolWnd::CreateFaceLists(const EditDataStore& store)
 {
-    m_japanese = AppEnv::Instance()->IsJapanese();
-    EditDataStore& store = EditDataStore::Instance();
-    store.LoadTexts();
     const DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED
         | CBS_HASSTRINGS | CBS_AUTOHSCROLL;
     if (m_japanese) {
@@ -102,32 +99,44 @@ void TextFontToolWnd::CreateControls()
         if (!entry.name.empty())
             m_latinList->AddString(entry.name.c_str());
     SetInterfaceFont(m_latinList.get());
+}
+
+void TextFontToolWnd::CreateSizeAndAlignment()
+{
+    m_autoSize.reset(MakeBox(RECT { 19, 128, 35, 144 }, "CheckBox16.bmp", IDS_PALETTE_AUTO_SIZE));
+    m_sizeEdit = std::make_unique<UIDecimalEdit>();
+    m_sizeEdit->Create(WS_CHILD | WS_VISIBLE | ES_RIGHT | ES_AUTOHSCROLL, CRect(175, 130, 226, 146), this,
+                       kSizeEditId);
+    SetInterfaceFont(m_sizeEdit.get());
+    m_sizeEdit->SetRange(1, 300);
+    m_sizeEdit->SetFormat(1, FALSE);
+    m_sizeEdit->SetAllowNegative(FALSE);
+    m_sizeEdit->LimitText(5);
+    m_sizeEdit->SetValue(10);
+    for (int group = 0; group < 2; ++group)
+        for (int i = 0; i < 3; ++i) {
+            auto button = std::make_unique<UIBitmapButton>();
+            const RECT rect { kAlignLefts[group][i], 206, kAlignLefts[group][i] + 34, 228 };
+            button->Create(&rect, this, 0);
+            LoadButtonPicture(*button, kAlignNames[group][i]);
+            button->SetToolTip(kAlignTips[group][i]);
+            m_align[group][i] = std::move(button);
+        }
+}
+
+void TextFontToolWnd::CreateControls()
+{
+    m_japanese = AppEnv::Instance()->IsJapanese();
+    EditDataStore& store = EditDataStore::Instance();
+    store.LoadTexts();
+    CreateFaceLists(store);
 
     if (m_japanese)
         m_verticalBox.reset(MakeBox(RECT { 182, 98, 198, 114 }, "CheckBox16.bmp", IDS_PALETTE_VERTICAL));
     m_bold.reset(MakeBox(RECT { 19, 98, 35, 114 }, "CheckBox16.bmp", IDS_PALETTE_BOLD));
     m_italic.reset(MakeBox(RECT { 98, 98, 114, 114 }, "CheckBox16.bmp", IDS_PALETTE_ITALIC));
-    if (m_full) {
-        m_autoSize.reset(MakeBox(RECT { 19, 128, 35, 144 }, "CheckBox16.bmp", IDS_PALETTE_AUTO_SIZE));
-        m_sizeEdit = std::make_unique<UIDecimalEdit>();
-        m_sizeEdit->Create(WS_CHILD | WS_VISIBLE | ES_RIGHT | ES_AUTOHSCROLL, CRect(175, 130, 226, 146), this,
-                           kSizeEditId);
-        SetInterfaceFont(m_sizeEdit.get());
-        m_sizeEdit->SetRange(1, 300);
-        m_sizeEdit->SetFormat(1, FALSE);
-        m_sizeEdit->SetAllowNegative(FALSE);
-        m_sizeEdit->LimitText(5);
-        m_sizeEdit->SetValue(10);
-        for (int group = 0; group < 2; ++group)
-            for (int i = 0; i < 3; ++i) {
-                auto button = std::make_unique<UIBitmapButton>();
-                const RECT rect { kAlignLefts[group][i], 206, kAlignLefts[group][i] + 34, 228 };
-                button->Create(&rect, this, 0);
-                LoadButtonPicture(*button, kAlignNames[group][i]);
-                button->SetToolTip(kAlignTips[group][i]);
-                m_align[group][i] = std::move(button);
-            }
-    }
+    if (m_full)
+        CreateSizeAndAlignment();
     const UINT labels[6] = { IDS_PALETTE_TAB_FONT, IDS_PALETTE_FACE, IDS_PALETTE_LATIN_FACE, IDS_PALETTE_ALIGNMENT,
         IDS_PALETTE_SIZE, 0 };
     for (int i = 0; i < 5; ++i)
@@ -359,10 +368,17 @@ BOOL TextFontToolWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         OnSizeTyped();
         return TRUE;
     }
-    if (wParam != 0 || !from)
+    if (wParam != 0 || !from || !PressButton(from))
         return CWnd::OnCommand(wParam, lParam);
+    if (m_full)
+        TakeAlignmentAndTypedSize();
+    Notify();
+    return TRUE;
+}
+
+bool TextFontToolWnd::PressButton(HWND from)
+{
     auto is = [from](const std::unique_ptr<UIBitmapButton>& b) { return b && b->GetSafeHwnd() == from; };
-    bool handled = true;
     if (is(m_verticalBox)) {
         const bool on = !m_verticalBox->IsOn();
         m_verticalBox->SetState(on ? 1 : 0);
@@ -370,7 +386,9 @@ BOOL TextFontToolWnd::OnCommand(WPARAM wParam, LPARAM lParam)
             m_text->angle = on ? 2700 : 0;
             WriteFaces(on);
         }
-    } else if (is(m_bold) || is(m_italic)) {
+        return true;
+    }
+    if (is(m_bold) || is(m_italic)) {
         UIBitmapButton* box = is(m_bold) ? m_bold.get() : m_italic.get();
         const bool on = !box->IsOn();
         box->SetState(on ? 1 : 0);
@@ -382,7 +400,9 @@ BOOL TextFontToolWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         } else if (m_calendar) {
             (bold ? m_calendar->style.text.bold : m_calendar->style.text.italic) = on;
         }
-    } else if (is(m_autoSize)) {
+        return true;
+    }
+    if (is(m_autoSize)) {
         const bool on = !m_autoSize->IsOn();
         m_autoSize->SetState(on ? 1 : 0);
         m_autoSizeOn = on;
@@ -394,42 +414,39 @@ BOOL TextFontToolWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         m_sizeEdit->ShowWindow(on ? SW_HIDE : SW_SHOW);
         const RECT area = SizeArea();
         InvalidateRect(&area, FALSE);
-    } else {
-        handled = false;
-        for (int group = 0; group < 2 && !handled; ++group)
-            for (int i = 0; i < 3; ++i)
-                if (is(m_align[group][i])) {
-                    for (int k = 0; k < 3; ++k)
-                        m_align[group][k]->SetState(k == i ? 1 : 0);
-                    (group == 0 ? m_horizontal : m_vertical) = i;
-                    if (m_flags)
-                        m_flags->Set(TextChangeFlags::kAlignment);
-                    handled = true;
-                    break;
-                }
+        return true;
     }
-    if (!handled)
-        return CWnd::OnCommand(wParam, lParam);
-    if (m_full) {
-        const int32_t fal = FalFromPaletteAlign(JoinPaletteAlign(m_horizontal, m_vertical));
-        if (m_text)
-            m_text->alignment = fal;
-        else if (m_calendar)
-            m_calendar->style.text.alignment = fal;
-        // A size still being typed is taken as it stands.
-        const bool typing = m_sizeTimer != 0;
-        {
-            const WritingScope writing(m_writingSize);
-            m_sizeEdit->Commit();
-        }
-        if (typing && m_text) {
-            m_text->size = TypedSize();
-            if (m_flags)
-                m_flags->Set(TextChangeFlags::kSize);
-        }
+    for (int group = 0; group < 2; ++group)
+        for (int i = 0; i < 3; ++i)
+            if (is(m_align[group][i])) {
+                for (int k = 0; k < 3; ++k)
+                    m_align[group][k]->SetState(k == i ? 1 : 0);
+                (group == 0 ? m_horizontal : m_vertical) = i;
+                if (m_flags)
+                    m_flags->Set(TextChangeFlags::kAlignment);
+                return true;
+            }
+    return false;
+}
+
+void TextFontToolWnd::TakeAlignmentAndTypedSize()
+{
+    const int32_t fal = FalFromPaletteAlign(JoinPaletteAlign(m_horizontal, m_vertical));
+    if (m_text)
+        m_text->alignment = fal;
+    else if (m_calendar)
+        m_calendar->style.text.alignment = fal;
+    // A size still being typed is taken as it stands.
+    const bool typing = m_sizeTimer != 0;
+    {
+        const WritingScope writing(m_writingSize);
+        m_sizeEdit->Commit();
     }
-    Notify();
-    return TRUE;
+    if (typing && m_text) {
+        m_text->size = TypedSize();
+        if (m_flags)
+            m_flags->Set(TextChangeFlags::kSize);
+    }
 }
 
 int32_t TextFontToolWnd::TypedSize() const

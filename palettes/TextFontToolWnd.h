@@ -21,6 +21,9 @@ class UIBitmapButton;
 class UIDecimalEdit;
 class UIHotFontCombo;
 
+namespace lum::editor {
+class EditDataStore;
+}
 namespace lum::palettes {
 struct CalendarRecord;
 }
@@ -70,11 +73,22 @@ private:
     void ShowAlignment(int32_t fal);
     void ApplyWordLayout();
     void Notify();
+    // A click on one of the tool's buttons, which changes the record; false
+    // when `from` is none of them.
+    bool PressButton(HWND from);
+    // The full tool: the alignment buttons' choice and a size still being
+    // typed go into the record with any change.
+    void TakeAlignmentAndTypedSize();
     void WriteFaces(bool vertical);
     void OnSizeTyped();
     int32_t TypedSize() const;
     RECT SizeArea() const;
     UIBitmapButton* MakeBox(const RECT& rect, const char* picture, UINT text);
+    // The face lists filled with the store's fonts (the Japanese list only
+    // for a Japanese system).
+    void CreateFaceLists(const lum::editor::EditDataStore& store);
+    // The full tool's size box, auto-size box and six alignment buttons.
+    void CreateSizeAndAlignment();
 
     bool m_full { false };
     bool m_word { false };

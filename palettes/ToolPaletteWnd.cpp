@@ -20,35 +20,6 @@ using lum::editor::GlyphTag;
 using lum::editor::SelectedGlyph;
 using lum::editor::ToolSettings;
 
-namespace lum::palettes {
-
-void GlyphKinds(const Glyph* glyph, int32_t* kind, int32_t* materialKind)
-{
-    *kind = 0;
-    *materialKind = 0;
-    if (glyph)
-        glyph->GetTypeInfo(kind, materialKind);
-    if (*kind != GlyphTag("GMAT"))
-        *materialKind = 0;
-}
-
-bool IsTextKind(int32_t kind)
-{
-    return kind == GlyphTag("GTXT") || kind == GlyphTag("GETX") || kind == GlyphTag("GTRK");
-}
-
-Glyph* SelectedMaterialGlyph(int32_t material, bool alone)
-{
-    const lum::editor::GlyphList& list = SelectedGlyph::Instance().GetList();
-    if (alone && list.GetCount() != 1)
-        return nullptr;
-    int32_t kind = 0, materialKind = 0;
-    GlyphKinds(list.GetFirst(), &kind, &materialKind);
-    return materialKind == material ? list.GetFirst() : nullptr;
-}
-
-} // namespace lum::palettes
-
 BEGIN_MESSAGE_MAP(ToolPaletteWnd, CWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
@@ -89,7 +60,7 @@ int ToolPaletteWnd::OnCreate(LPCREATESTRUCT)
             m_parent->GetWindowRect(&parentRect);
         position = POINT { parentRect.left + kSelectorOffset.x, parentRect.top + kSelectorOffset.y };
     }
-    m_selector = std::make_unique<ToolSelectorDlg>(this, position);
+    m_selector = std::make_unique<ToolSelectorDlg>(this, [this](int type) { SelectTool(type); }, position);
     m_selector->CreateFloating(this);
     m_selectPalette = std::make_unique<SelectToolPalette>(this, m_drawingWindow);
     m_selectPalette->CreateFloating(this);
@@ -247,7 +218,7 @@ void ToolPaletteWnd::ShowPropertyPalette(int type, bool isNew)
     }
     m_palette = MakePropertyPalette(type, isNew);
     if (m_palette) {
-        const BOOL created = m_palette->CreatePalette(this);
+        const BOOL created = m_palette->CreatePalette(this, this);
         if (created && !isNew) {
             m_palette->UpdateFromSelection();
             if (type == PaletteType::kCalendar)

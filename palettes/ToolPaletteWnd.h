@@ -12,7 +12,7 @@
 class SelectToolPalette;
 class ToolSelectorDlg;
 
-class ToolPaletteWnd : public CWnd {
+class ToolPaletteWnd : public CWnd, public PaletteHost {
 public:
     // Where the tool selector first opens, from the parent's top-left corner,
     // until the user moved it somewhere else.
@@ -28,14 +28,12 @@ public:
     // The user chose a tool (0 select, 1 pen, 2 text, 3 shape, 4 stamp,
     // 5 postmark, 7 calendar).
     void SelectTool(int type);
-    // Tells the drawing window the mode and presses the selector's button.
-    void SetToolMode(int mode, int buttonType);
-    // Keeps the drawing window's tool; answers the creation mode it reset.
-    int CancelTool();
-    // The drawing window selects while the pen palette stays.
-    void SuspendPenTool();
-    void PressToolButton(int type);
-    void FocusDrawingWindow();
+    // What the property palettes ask of it (PaletteHost).
+    void SetToolMode(int mode, int buttonType) override;
+    int CancelTool() override;
+    void SuspendPenTool() override;
+    void PressToolButton(int type) override;
+    void FocusDrawingWindow() override;
     // The drawing window switched its tool.
     void OnEditModeChanged(int mode);
     void ShowPropertyPalette(int type, bool isNew);

@@ -1,11 +1,11 @@
 #include "palettes/ToolSelectorDlg.h"
 
-#include "palettes/ToolPaletteWnd.h"
-
 #include "uikit/UIBitmapButton.h"
 
 #include "editor/EditDataStore.h"
 #include "resources/palette_ids.h"
+
+#include <utility>
 
 namespace {
 
@@ -30,8 +30,8 @@ BEGIN_MESSAGE_MAP(ToolSelectorDlg, FloatingPalette)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-ToolSelectorDlg::ToolSelectorDlg(ToolPaletteWnd* host, POINT position)
-    : m_host(host), m_rect { position.x, position.y, position.x + kSize.cx, position.y + kSize.cy }
+ToolSelectorDlg::ToolSelectorDlg(CWnd* host, ToolChosen chosen, POINT position)
+    : m_host(host), m_chosen(std::move(chosen)), m_rect { position.x, position.y, position.x + kSize.cx, position.y + kSize.cy }
 {
 }
 
@@ -88,7 +88,8 @@ BOOL ToolSelectorDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             if (m_buttons[i]->GetSafeHwnd() == from) {
                 const int type = kButtonTypes[i];
                 PressToolButton(type);
-                m_host->SelectTool(type);
+                if (m_chosen)
+                    m_chosen(type);
                 ReturnFocus();
                 break;
             }

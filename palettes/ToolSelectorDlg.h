@@ -1,12 +1,13 @@
 // The floating tool selector: six buttons (select, pen, text, stamp, shape,
-// calendar) that tell the palette host which tool the user chose. It keeps
+// calendar) that tell the palette host which tool the user chose (through
+// the callback it hands over). It keeps
 // its place in the values "EditTool_Init_X" and "EditTool_Init_Y" that the
 // suite's programs share, and never keeps the keyboard focus.
 #pragma once
 
 #include "palettes/FloatingPalette.h"
 
-class ToolPaletteWnd;
+#include <functional>
 
 class ToolSelectorDlg : public FloatingPalette {
 public:
@@ -14,7 +15,12 @@ public:
     // The tool type of each button, in button order.
     static constexpr int kButtonTypes[6] = { 0, 1, 2, 4, 3, 7 };
 
-    ToolSelectorDlg(ToolPaletteWnd* host, POINT position);
+    // Hears the tool type of each button the user presses.
+    using ToolChosen = std::function<void(int type)>;
+
+    // `host` gets the focus back after each press and hears the choice
+    // through `chosen`; without a host the buttons choose nothing.
+    ToolSelectorDlg(CWnd* host, ToolChosen chosen, POINT position);
     // The button of the type (4 and 5 both the stamp button) gets the on
     // look, the others the off look; other types change nothing.
     void PressToolButton(int type);
@@ -36,6 +42,7 @@ private:
         return OnHookedClick(owner, message, data);
     }
 
-    ToolPaletteWnd* m_host;
+    CWnd* m_host;
+    ToolChosen m_chosen;
     RECT m_rect;
 };

@@ -7,8 +7,8 @@
 #include "uikit/tests/UiTest.h"
 
 #include "appframe/LumarchiveSceneManager.h"
+#include "appframe/LumarchiveView.h"
 #include "appframe/VLMainFrm.h"
-#include "appframe/VLMainView.h"
 
 #include "afxapp.h"
 #include "afxdoc.h"
