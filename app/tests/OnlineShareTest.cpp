@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -457,6 +458,19 @@ TEST_F(OnlineShare, AlbumsOpenedInTurnWhileAThumbnailIsInTransferGetEveryThumbna
 // whole.
 TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
 {
+    // The photos are fetched into a cache of the test's own: one left by an
+    // earlier run in the same home is current and would never be fetched.
+    struct OwnCache {
+        std::string saved;
+        bool had = false;
+        OwnCache()
+        {
+            if (const char* cache = getenv("XDG_CACHE_HOME"))
+                had = true, saved = cache;
+            setenv("XDG_CACHE_HOME", apptest::NewFolder("online-taps-cache").c_str(), 1);
+        }
+        ~OwnCache() { had ? setenv("XDG_CACHE_HOME", saved.c_str(), 1) : unsetenv("XDG_CACHE_HOME"); }
+    } ownCache;
     GlimmerpostService::AllowRestart();
     FakeGPCore core;
     core.SetAlbums({ { "al", "Summer" } });
