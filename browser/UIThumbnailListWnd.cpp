@@ -863,6 +863,7 @@ bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG ancho
         position.x = std::clamp<LONG>(position.x, 0, std::max<LONG>(0, total.cx - client.Width()));
         position.y = std::clamp<LONG>(position.y, 0, std::max<LONG>(0, total.cy - client.Height()));
     }
+    FollowView(ClampedScroll(position) - GetScrollPosition(), shownBefore);
     const size_t count = m_cells.size();
     if (m_collectMoving) {
         // The next tick looks at every cell for moving ones anyway.
@@ -1057,13 +1058,44 @@ void UIThumbnailListWnd::LayOutWaitingInView()
         PlaceWaitingCell(i, view);
 }
 
+CPoint UIThumbnailListWnd::ClampedScroll(CPoint position) const
+{
+    return CPoint(std::clamp<LONG>(position.x, 0, std::max(0, GetScrollLimit(SCROLLWND_HORZ))),
+                  std::clamp<LONG>(position.y, 0, std::max(0, GetScrollLimit(SCROLLWND_VERT))));
+}
+
 void UIThumbnailListWnd::ScrollIfMoved(CPoint position)
 {
     // Asked to stay where it is, the scroll would still paint the whole window.
-    const CPoint clamped(std::clamp<LONG>(position.x, 0, std::max(0, GetScrollLimit(SCROLLWND_HORZ))),
-                         std::clamp<LONG>(position.y, 0, std::max(0, GetScrollLimit(SCROLLWND_VERT))));
+    const CPoint clamped = ClampedScroll(position);
     if (clamped != GetScrollPosition())
         ScrollToPosition(clamped.x, clamped.y);
+}
+
+void UIThumbnailListWnd::FollowView(CPoint moveBy, const std::vector<ShownCell>& shownBefore)
+{
+    if (moveBy.x == 0 && moveBy.y == 0)
+        return;
+    // The view follows its top cell down the list (cells came before it) or
+    // up (cells went). The cells it showed stood in the list's coordinates,
+    // which the view leaves: each would show out of sight, and glide back
+    // in from the view's edge. They move with the view instead, so that they
+    // show where they did and glide only by what their new places change on
+    // the screen.
+    std::unordered_set<RenderCell*> moved;
+    auto follow = [&](RenderCell* cell) {
+        if (!moved.insert(cell).second)
+            return;
+        const RECT shifted = OffsetRectBy(cell->GetCurrentRect(), moveBy.x, moveBy.y);
+        cell->SetCurrentRect(&shifted);
+        if (!EqualRect(&shifted, cell->GetItemRect()))
+            m_moving.insert(cell);
+    };
+    for (const ShownCell& shown : shownBefore)
+        follow(shown.cell);
+    const std::vector<RenderCell*> moving(m_moving.begin(), m_moving.end());
+    for (RenderCell* cell : moving)
+        follow(cell);
 }
 
 void UIThumbnailListWnd::KeepAtTop(RenderCell* anchor, LONG offset)
