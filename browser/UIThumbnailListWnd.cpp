@@ -7,6 +7,7 @@
 #include "env/RegKey.h"
 #include "render/DataCacheManager.h"
 #include "render/RenderCell.h"
+#include "render/RenderCellCaption.h"
 #include "render/RenderCellFactory.h"
 #include "render/RenderScheduler.h"
 #include "render/ShellDropBlocks.h"
@@ -172,6 +173,9 @@ int UIThumbnailListWnd::OnCreate(LPCREATESTRUCT create)
     ReadSettings();
     m_autoScroller.Start(this);
     PrepareWhiteCanvasImage(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    // The first frame of a listing draws every caption in view: the font is
+    // loaded and its glyphs made here, with the window, not in that frame.
+    RenderCellCaption::PrepareCaptionText();
     m_ticker.Start(m_hWnd);
     if (m_dropTarget) {
         RegisterDragFormat();
