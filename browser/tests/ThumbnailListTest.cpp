@@ -1148,6 +1148,8 @@ TEST_F(ThumbnailListTest, CellsInViewStayInViewWhilePartsLandBeforeThem)
                 if (HasFailure())
                     return;
             }
+            if (t == 1 && part.count == 250)
+                browsertest::SaveShot(m_frame.m_hWnd, "thumbnail-list-part-lands-before-the-view");
             tick();
         }
         EXPECT_GT(stayed, 0) << "cells shown before stay in view";
