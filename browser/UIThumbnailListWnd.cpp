@@ -395,6 +395,15 @@ BOOL UIThumbnailListWnd::GetAllFiles(WrapCoreList* list)
     return CollectItems(list, false, [](WrapCore* item) { return !IsContainer(item) && IsAvailable(item); });
 }
 
+bool UIThumbnailListWnd::HasAvailableFile()
+{
+    // Each cell asked costs a look at the disk: the first file found ends it.
+    return std::any_of(m_cells.begin(), m_cells.end(), [](RenderCell* cell) {
+        const WrapCore* item = cell->GetItem();
+        return item && !IsContainer(item) && IsAvailable(item);
+    });
+}
+
 BOOL UIThumbnailListWnd::Clear()
 {
     DeleteCells();

@@ -70,6 +70,7 @@ public:
     BOOL GetSelectedAll(WrapCoreList* list) override;
     BOOL GetAllItems(WrapCoreList* list) override;
     BOOL GetAllFiles(WrapCoreList* list) override;
+    bool HasAvailableFile() override;
     BOOL Clear() override;
     int Count() override { return static_cast<int>(m_cells.size()); }
     BOOL SelectAll() override;

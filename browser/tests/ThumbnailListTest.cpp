@@ -545,6 +545,34 @@ TEST_F(ThumbnailListTest, AFileWrittenIntoTheShownFolderAppears)
     EXPECT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == 2; }, 3000));
 }
 
+// The browse window asks whether the view holds a file for every slice of a
+// listing and every command a menu shows; it gathered every available file
+// for it, a look at the disk for each cell. The answer must still be the
+// one GetAllFiles gives: a photo whose file went is no file, a folder is
+// none, and one file anywhere is enough.
+TEST_F(ThumbnailListTest, WhetherTheViewHoldsAFileIsWhatItsFilesSay)
+{
+    MakePhotos(3);
+    std::filesystem::create_directory(m_folder / "albums");
+    MakeList();
+    m_list->SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(m_folder.path().c_str()));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == 4; }));
+    auto files = [&] {
+        WrapCoreList all;
+        EXPECT_TRUE(m_list->GetAllFiles(&all));
+        return all.Count();
+    };
+    EXPECT_EQ(files(), 3);
+    EXPECT_TRUE(m_list->HasAvailableFile());
+    // The files go one by one behind the list's back: the cells stay.
+    for (int i = 1; i <= 3; ++i) {
+        std::filesystem::remove(m_folder / ("photo" + std::to_string(i) + ".jpg"));
+        ASSERT_EQ(m_list->Count(), 4);
+        EXPECT_EQ(m_list->HasAvailableFile(), files() > 0) << "with " << i << " of the files gone";
+    }
+    EXPECT_FALSE(m_list->HasAvailableFile()) << "the folder alone is no file";
+}
+
 // Scrolled by the wheel to the end, the list draws the cells that came into
 // view with their own photos, not the picture it showed before.
 TEST_F(ThumbnailListTest, TheWheelScrollsTheCellsIntoViewWithTheirPhotos)
