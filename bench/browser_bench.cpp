@@ -150,6 +150,7 @@ struct OpenTimes {
     int overFrame { 0 }; // the messages that took 16 ms or more while listing
     std::map<UINT, double> longestOf; // the longest message of each kind while listing (ms)
     std::map<UINT, std::vector<double>> eachOf; // every message of each kind while listing (ms)
+    std::map<UINT, std::vector<double>> processorOf; // the same, the thread's processor time (ms)
     double firstScreenProcessor { 0 }; // the process's processor time (all threads) until the first screen
     // With --glide: the cells in view and those of them still away from
     // their places one second after the last cell was made, and the seconds
@@ -167,6 +168,15 @@ double ProcessSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// The calling thread's processor time in milliseconds: beside the wall time it
+// tells the frame's own work from the time the loaded machine kept it waiting.
+double ThreadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 bool HasThumbnail(RenderCell* cell) { return cell->GetItem() && cell->GetItem()->HasThumbnail(); }
 
 void Pump() { lum::user::PumpUntilIdle(); }
@@ -180,7 +190,8 @@ void Pump() { lum::user::PumpUntilIdle(); }
 template <class Done>
 bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* slice = nullptr, UINT* which = nullptr,
                int* over = nullptr, std::map<UINT, double>* ofKind = nullptr,
-               std::map<UINT, std::vector<double>>* eachOfKind = nullptr)
+               std::map<UINT, std::vector<double>>* eachOfKind = nullptr,
+               std::map<UINT, std::vector<double>>* processorOfKind = nullptr)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -193,9 +204,12 @@ bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* sli
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             const auto one = Clock::now();
+            const double processor = ThreadMilliseconds();
             TranslateMessage(&msg);
             DispatchMessage(&msg);
             const double took = Seconds(Clock::now() - one) * 1000;
+            if (processorOfKind)
+                (*processorOfKind)[msg.message].push_back(ThreadMilliseconds() - processor);
             if (slice && took > *slice) {
                 *slice = took;
                 if (which)
@@ -258,6 +272,22 @@ std::string TicksAndPaints(const OpenTimes& times)
                       kind == WM_TICK ? "ticks" : "paints", all.size(), all.empty() ? 0.0 : all[all.size() / 2],
                       all.empty() ? 0.0 : all[all.size() * 9 / 10], over);
         text += (text.empty() ? "" : "; ") + std::string(figure);
+    }
+    // The thread's own processor time per tick: the ticks' work apart from
+    // the time a loaded machine kept the thread waiting.
+    const auto processor = times.processorOf.find(WM_TICK);
+    if (processor != times.processorOf.end() && !processor->second.empty()) {
+        std::vector<double> all = processor->second;
+        const auto longest = std::max_element(all.begin(), all.end());
+        const size_t at = static_cast<size_t>(longest - all.begin());
+        std::sort(all.begin(), all.end());
+        const size_t over = static_cast<size_t>(all.end() - std::lower_bound(all.begin(), all.end(), 16.0));
+        char figure[200];
+        std::snprintf(figure, sizeof figure,
+                      "; ticks' processor time: 90th percentile %.2f ms, longest %.2f ms (tick %zu), %zu of 16 ms or "
+                      "more",
+                      all[all.size() * 9 / 10], all.back(), at + 1, over);
+        text += figure;
     }
     return text;
 }
@@ -384,7 +414,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
             return shown && listed;
         },
         300, &times.longestPump, &times.longestSlice, &times.longestMessage, &times.overFrame, &times.longestOf,
-        &times.eachOf);
+        &times.eachOf, &times.processorOf);
     if (g_glide) {
         PumpUntil([&] { return Seconds(Clock::now() - listedAt) >= 1.0; }, 2);
         std::tie(times.inViewAfterListing, times.awayAfterListing) = CellsAwayInView(list);
@@ -405,15 +435,6 @@ struct Frame {
     double processor { 0 }; // the thread's own processor time over the three
     double Total() const { return scroll + render + paint; }
 };
-
-// The calling thread's processor time in milliseconds: beside the wall time it
-// tells the frame's own work from the time the loaded machine kept it waiting.
-double ThreadMilliseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 
 struct ScrollRuns {
     std::vector<Frame> pages; // a page at a time to the end, by the program

@@ -24,7 +24,7 @@ struct BrowseCommandFacts {
     int selectedAll { 0 };     // every selected item
     int selectedItems { 0 };   // selected items that are available, containers included
     int selectedFiles { 0 };   // the same without containers
-    int allFiles { 0 };
+    int allFiles { 0 };        // available files of the view: the count at a media server, else 0 or 1
     bool selectedFilesCopyAllowed { true }; // every selected file allows copying
     bool allFilesCopyAllowed { true };
     bool firstSelectedDeleteAllowed { true };

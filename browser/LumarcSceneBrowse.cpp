@@ -1020,11 +1020,20 @@ BrowseCommandFacts LumarcSceneBrowse::GatherFacts() const
             facts.selectedFilesCopyAllowed = facts.selectedFilesCopyAllowed && item->IsCopyAllowed();
         }
     }
-    WrapCoreList allFiles;
-    m_currentView->GetAllFiles(&allFiles);
-    facts.allFiles = allFiles.Count();
-    for (const WrapCoreRef& item : allFiles)
-        facts.allFilesCopyAllowed = facts.allFilesCopyAllowed && item->IsCopyAllowed();
+    // The facts are gathered for every slice of a listing (the list tells
+    // its selection) and for every command a menu shows: reading every file
+    // of a folder of 100,000 photos (its attributes and its volume) took
+    // seconds each time. The rules ask only whether the view holds a file,
+    // and at a media server whether every one allows copying.
+    if (facts.finderType == FinderType::MediaServer) {
+        WrapCoreList allFiles;
+        m_currentView->GetAllFiles(&allFiles);
+        facts.allFiles = allFiles.Count();
+        for (const WrapCoreRef& item : allFiles)
+            facts.allFilesCopyAllowed = facts.allFilesCopyAllowed && item->IsCopyAllowed();
+    } else {
+        facts.allFiles = m_currentView->HasAvailableFile() ? 1 : 0;
+    }
     return facts;
 }
 

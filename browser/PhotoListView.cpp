@@ -83,6 +83,12 @@ BOOL PhotoListView::CollectSelectedPaths(std::vector<std::string>& paths)
     return TRUE;
 }
 
+bool PhotoListView::HasAvailableFile()
+{
+    WrapCoreList files;
+    return GetAllFiles(&files) && files.Count() > 0;
+}
+
 BOOL PhotoListView::CollectAllPaths(std::vector<std::string>& paths)
 {
     std::unique_ptr<WrapCoreList> files = MakeList();

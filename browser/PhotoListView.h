@@ -80,6 +80,9 @@ public:
     virtual BOOL GetSelectedAll(WrapCoreList* list) = 0;   // every selected item
     virtual BOOL GetAllItems(WrapCoreList* list) = 0;
     virtual BOOL GetAllFiles(WrapCoreList* list) = 0;      // available, no containers
+    // Whether GetAllFiles would give at least one item, without reading
+    // more of the view than it takes to find it.
+    virtual bool HasAvailableFile();
     virtual BOOL Clear() = 0;
     virtual int Count() = 0;
     // Both tell the parent WM_ITEM_PICKED (selected, total).

@@ -7,6 +7,7 @@
 #include "env/RegKey.h"
 #include "render/DataCacheManager.h"
 #include "render/RenderCell.h"
+#include "render/RenderCellCaption.h"
 #include "render/RenderCellFactory.h"
 #include "render/RenderScheduler.h"
 #include "render/ShellDropBlocks.h"
@@ -172,6 +173,9 @@ int UIThumbnailListWnd::OnCreate(LPCREATESTRUCT create)
     ReadSettings();
     m_autoScroller.Start(this);
     PrepareWhiteCanvasImage(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    // The first frame of a listing draws every caption in view: the font is
+    // loaded and its glyphs made here, with the window, not in that frame.
+    RenderCellCaption::PrepareCaptionText();
     m_ticker.Start(m_hWnd);
     if (m_dropTarget) {
         RegisterDragFormat();
@@ -389,6 +393,15 @@ BOOL UIThumbnailListWnd::GetAllItems(WrapCoreList* list)
 BOOL UIThumbnailListWnd::GetAllFiles(WrapCoreList* list)
 {
     return CollectItems(list, false, [](WrapCore* item) { return !IsContainer(item) && IsAvailable(item); });
+}
+
+bool UIThumbnailListWnd::HasAvailableFile()
+{
+    // Each cell asked costs a look at the disk: the first file found ends it.
+    return std::any_of(m_cells.begin(), m_cells.end(), [](RenderCell* cell) {
+        const WrapCore* item = cell->GetItem();
+        return item && !IsContainer(item) && IsAvailable(item);
+    });
 }
 
 BOOL UIThumbnailListWnd::Clear()
@@ -863,6 +876,7 @@ bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG ancho
         position.x = std::clamp<LONG>(position.x, 0, std::max<LONG>(0, total.cx - client.Width()));
         position.y = std::clamp<LONG>(position.y, 0, std::max<LONG>(0, total.cy - client.Height()));
     }
+    FollowView(ClampedScroll(position) - GetScrollPosition(), shownBefore);
     const size_t count = m_cells.size();
     if (m_collectMoving) {
         // The next tick looks at every cell for moving ones anyway.
@@ -1057,13 +1071,44 @@ void UIThumbnailListWnd::LayOutWaitingInView()
         PlaceWaitingCell(i, view);
 }
 
+CPoint UIThumbnailListWnd::ClampedScroll(CPoint position) const
+{
+    return CPoint(std::clamp<LONG>(position.x, 0, std::max(0, GetScrollLimit(SCROLLWND_HORZ))),
+                  std::clamp<LONG>(position.y, 0, std::max(0, GetScrollLimit(SCROLLWND_VERT))));
+}
+
 void UIThumbnailListWnd::ScrollIfMoved(CPoint position)
 {
     // Asked to stay where it is, the scroll would still paint the whole window.
-    const CPoint clamped(std::clamp<LONG>(position.x, 0, std::max(0, GetScrollLimit(SCROLLWND_HORZ))),
-                         std::clamp<LONG>(position.y, 0, std::max(0, GetScrollLimit(SCROLLWND_VERT))));
+    const CPoint clamped = ClampedScroll(position);
     if (clamped != GetScrollPosition())
         ScrollToPosition(clamped.x, clamped.y);
+}
+
+void UIThumbnailListWnd::FollowView(CPoint moveBy, const std::vector<ShownCell>& shownBefore)
+{
+    if (moveBy.x == 0 && moveBy.y == 0)
+        return;
+    // The view follows its top cell down the list (cells came before it) or
+    // up (cells went). The cells it showed stood in the list's coordinates,
+    // which the view leaves: each would show out of sight, and glide back
+    // in from the view's edge. They move with the view instead, so that they
+    // show where they did and glide only by what their new places change on
+    // the screen.
+    std::unordered_set<RenderCell*> moved;
+    auto follow = [&](RenderCell* cell) {
+        if (!moved.insert(cell).second)
+            return;
+        const RECT shifted = OffsetRectBy(cell->GetCurrentRect(), moveBy.x, moveBy.y);
+        cell->SetCurrentRect(&shifted);
+        if (!EqualRect(&shifted, cell->GetItemRect()))
+            m_moving.insert(cell);
+    };
+    for (const ShownCell& shown : shownBefore)
+        follow(shown.cell);
+    const std::vector<RenderCell*> moving(m_moving.begin(), m_moving.end());
+    for (RenderCell* cell : moving)
+        follow(cell);
 }
 
 void UIThumbnailListWnd::KeepAtTop(RenderCell* anchor, LONG offset)

@@ -70,6 +70,7 @@ public:
     BOOL GetSelectedAll(WrapCoreList* list) override;
     BOOL GetAllItems(WrapCoreList* list) override;
     BOOL GetAllFiles(WrapCoreList* list) override;
+    bool HasAvailableFile() override;
     BOOL Clear() override;
     int Count() override { return static_cast<int>(m_cells.size()); }
     BOOL SelectAll() override;
@@ -193,6 +194,12 @@ private:
     bool LayOutWaiting(size_t count);
     // Scrolls to `position` (within the limits) unless the view is there.
     void ScrollIfMoved(CPoint position);
+    // `position` within the scroll limits.
+    CPoint ClampedScroll(CPoint position) const;
+    // The view is about to scroll by `moveBy` to keep its top cell: the
+    // cells it showed (`shownBefore`, and those moving) move along, so that
+    // they keep their place on the screen and glide from there.
+    void FollowView(CPoint moveBy, const std::vector<ShownCell>& shownBefore);
     void KeepAtTop(RenderCell* anchor, LONG offset);
     // One step of every cell near the view; the places (scrolled
     // coordinates) of those that changed, where they were and where they

@@ -112,6 +112,42 @@ COLORREF CellText::Color()
 
 // ---- the captioned cell
 
+void RenderCellCaption::PrepareCaptionText()
+{
+    // The first caption drawn loads the font's engine and makes the glyphs
+    // of each character it shows: 10-30 ms for the 56 cells of a first
+    // screen on a loaded machine, in one frame of the listing. Both looks'
+    // flags are drawn, in both colours, once per thread (fonts are resolved
+    // per thread); the captions then draw as they would later.
+    static thread_local bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    CFont* font = FontManager::Instance()->GetFont();
+    if (!font || !font->GetSafeHandle())
+        return;
+    static const char kSample[] = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz _-.,()[]+&'~#@!%=";
+    TImage scratch;
+    if (!scratch.Create(1024, 24, 24))
+        return;
+    HDC dc = scratch.GetDC();
+    if (!dc)
+        return;
+    const RECT line { 0, 0, 1024, 24 };
+    RECT text = line;
+    HGDIOBJ oldFont = SelectObject(dc, font->GetSafeHandle());
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColor = SetTextColor(dc, CellText::Color());
+    DrawText(dc, kSample, static_cast<int>(sizeof kSample - 1), &text, kUnselectedFlags | DT_CENTER);
+    SetTextColor(dc, CellColor::White);
+    text = line;
+    DrawText(dc, kSample, static_cast<int>(sizeof kSample - 1), &text, kSelectedFlags | DT_CENTER);
+    SetTextColor(dc, oldColor);
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
+    scratch.ReleaseDC();
+}
+
 RECT RenderCellCaption::PictureRectFor(const RECT& rect) const
 {
     return SquareRect(m_details ? DeflatedRect(rect, 13, 13, 13, 13) : DeflatedRect(rect, 21, 16, 21, 26));

@@ -25,6 +25,10 @@ public:
     // The 15-pixel name line of the thumbnail look.
     static RECT NameLineFor(const RECT& rect);
     static RECT TextRectFor(const RECT& rect) { return DeflatedRect(rect, 7, 7, 7, 7); }
+    // Loads the captions' font and draws the characters of file names in it
+    // once on the calling thread, as a caption does, into a scratch picture:
+    // the first frame of a list would otherwise pay for it.
+    static void PrepareCaptionText();
 
 protected:
     // Draws the cell laid out at `cell` (picture `picture`) into a device

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 using browsertest::RecordingFrame;
 
@@ -542,6 +543,34 @@ TEST_F(ThumbnailListTest, AFileWrittenIntoTheShownFolderAppears)
     // What the folder watcher posts when the folder changes.
     m_list->PostMessage(WM_ITEMS_FOUND, 0, 0);
     EXPECT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == 2; }, 3000));
+}
+
+// The browse window asks whether the view holds a file for every slice of a
+// listing and every command a menu shows; it gathered every available file
+// for it, a look at the disk for each cell. The answer must still be the
+// one GetAllFiles gives: a photo whose file went is no file, a folder is
+// none, and one file anywhere is enough.
+TEST_F(ThumbnailListTest, WhetherTheViewHoldsAFileIsWhatItsFilesSay)
+{
+    MakePhotos(3);
+    std::filesystem::create_directory(m_folder / "albums");
+    MakeList();
+    m_list->SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(m_folder.path().c_str()));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == 4; }));
+    auto files = [&] {
+        WrapCoreList all;
+        EXPECT_TRUE(m_list->GetAllFiles(&all));
+        return all.Count();
+    };
+    EXPECT_EQ(files(), 3);
+    EXPECT_TRUE(m_list->HasAvailableFile());
+    // The files go one by one behind the list's back: the cells stay.
+    for (int i = 1; i <= 3; ++i) {
+        std::filesystem::remove(m_folder / ("photo" + std::to_string(i) + ".jpg"));
+        ASSERT_EQ(m_list->Count(), 4);
+        EXPECT_EQ(m_list->HasAvailableFile(), files() > 0) << "with " << i << " of the files gone";
+    }
+    EXPECT_FALSE(m_list->HasAvailableFile()) << "the folder alone is no file";
 }
 
 // Scrolled by the wheel to the end, the list draws the cells that came into
@@ -1057,6 +1086,101 @@ TEST_F(ThumbnailListTest, CellsLandingInViewFromALongListingReachTheirPlacesWith
         EXPECT_EQ(away, 0) << "of " << shown << " cells in view, after " << kGlideTicks << " ticks";
         if (HasFailure())
             return;
+    }
+}
+
+// Scrolled down while parts of a listing land before the view: the view
+// follows the cell at its top, so every cell in view moves down the list by
+// the part's length and the view with it. The cells kept their places in the
+// list's coordinates, which the view had left: each part threw every cell in
+// view out of sight, to glide back in from the top edge. A cell that was in
+// view and stays in view must stay where it shows, or glide only by what its
+// move changed on the screen (a column or a row), never leaving the view.
+TEST_F(ThumbnailListTest, CellsInViewStayInViewWhilePartsLandBeforeThem)
+{
+    {
+        std::unique_ptr<BrowseSceneManager> scenes = std::make_unique<BrowseSceneManager>();
+        MakeList();
+    }
+    ASSERT_EQ(m_list->GetMoveStrategy()->Tag(), MoveStrategyNorm::kTag);
+    auto* finder = new PartsFinder;
+    m_list->SetWrapCoreFinder(finder);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+    browsertest::Settle(100);
+    CRect client;
+    m_list->GetClientRect(&client);
+    lum::user::InjectWheel(browsertest::ToScreen(m_list->m_hWnd, client.CenterPoint()), -3 * WHEEL_DELTA);
+    lum::user::PumpUntilIdle();
+    auto tick = [&] {
+        m_list->SendMessage(WM_TICK, 0, 0);
+        m_list->UpdateWindow();
+    };
+    for (int i = 0; i < 40; ++i)
+        tick();
+    ASSERT_GT(m_list->GetScrollPosition().y, 0);
+    auto onScreen = [&](const RECT& place) {
+        const CPoint scroll = m_list->GetScrollPosition();
+        RECT shown = place;
+        OffsetRect(&shown, -scroll.x, -scroll.y);
+        return shown;
+    };
+    auto meetsClient = [&](const RECT& shown) {
+        RECT meet;
+        return IntersectRect(&meet, &shown, &client) != FALSE;
+    };
+    // Parts of a few lengths, each before every cell ("a".."d" sort first).
+    const struct {
+        const char* prefix;
+        int count;
+    } parts[] = { { "a", 13 }, { "b", 40 }, { "c", 250 }, { "d", 7 } };
+    for (const auto& part : parts) {
+        SCOPED_TRACE(std::string("the part ") + part.prefix);
+        // The parts paused: every cell has its place.
+        m_list->LayOutWaitingCells();
+        for (int i = 0; i < 40; ++i)
+            tick();
+        std::map<RenderCell*, RECT> shownBefore;
+        for (RenderCell* cell : m_list->GetCells()) {
+            const RECT shown = onScreen(cell->GetCurrentRect());
+            if (!meetsClient(shown) && !meetsClient(onScreen(*cell->GetItemRect())))
+                continue;
+            ASSERT_TRUE(EqualRect(cell->GetItemRect(), &cell->GetCurrentRect()))
+                << "settled before the part: " << cell->GetPath() << " at " << cell->GetCurrentRect().left << ", "
+                << cell->GetCurrentRect().top << " going to " << cell->GetItemRect()->left << ", "
+                << cell->GetItemRect()->top;
+            shownBefore.emplace(cell, shown);
+        }
+        ASSERT_FALSE(shownBefore.empty());
+        const int before = m_list->Count();
+        finder->Queue(part.prefix, 0, part.count);
+        m_list->SendMessage(WM_ITEMS_FOUND, ItemsFound::More, 0);
+        ASSERT_EQ(m_list->Count(), before + part.count);
+        m_list->UpdateWindow();
+        int stayed = 0;
+        for (int t = 0; t <= 40; ++t) {
+            // Each cell shown before and placed in view now shows between
+            // where it showed and where it goes.
+            stayed = 0;
+            for (const auto& [cell, was] : shownBefore) {
+                const RECT goes = onScreen(*cell->GetItemRect());
+                if (!meetsClient(goes))
+                    continue;
+                ++stayed;
+                const RECT now = onScreen(cell->GetCurrentRect());
+                const RECT span { std::min(was.left, goes.left), std::min(was.top, goes.top),
+                                  std::max(was.right, goes.right), std::max(was.bottom, goes.bottom) };
+                EXPECT_TRUE(now.left >= span.left && now.top >= span.top && now.right <= span.right
+                            && now.bottom <= span.bottom)
+                    << "tick " << t << ": a cell shown at " << was.left << ", " << was.top << " and going to "
+                    << goes.left << ", " << goes.top << " shows at " << now.left << ", " << now.top;
+                if (HasFailure())
+                    return;
+            }
+            if (t == 1 && part.count == 250)
+                browsertest::SaveShot(m_frame.m_hWnd, "thumbnail-list-part-lands-before-the-view");
+            tick();
+        }
+        EXPECT_GT(stayed, 0) << "cells shown before stay in view";
     }
 }
 

@@ -55,6 +55,23 @@ T Swap(T& field, T value)
 
 } // namespace
 
+QRegion AreaToShow(const QRegion& changed)
+{
+    // What a copy of one rectangle to the screen costs beyond its pixels (a
+    // request of its own to the window system), in pixels copied.
+    constexpr qint64 kRectCost = 64 * 64;
+    const QRect bounds = changed.boundingRect();
+    const int count = changed.rectCount();
+    if (count > 1) {
+        qint64 area = 0;
+        for (const QRect& rect : changed)
+            area += qint64(rect.width()) * rect.height();
+        if (area + kRectCost * count < qint64(bounds.width()) * bounds.height())
+            return changed;
+    }
+    return QRegion(bounds);
+}
+
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, QPoint origin, const QRegion& clip, HWND owner)
 {
     if (!surface)

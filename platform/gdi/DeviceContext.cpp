@@ -104,7 +104,7 @@ void DeviceContext::EndAccess(TargetAccess& access, bool changed)
     if (changed && !access.staged.isNull())
         state.bitmap->WriteRgb32(access.stagedRect, access.staged);
     if (changed && kind == DcKind::Surface && access.held)
-        surface->dirty += access.clip.boundingRect();
+        surface->dirty += AreaToShow(access.clip);
     if (access.held) {
         access.held->Unlock();
         access.held = nullptr;

@@ -26,6 +26,12 @@ struct Surface {
     QRegion dirty GUARDED_BY(lock); // image areas painted since the display last showed them
 };
 
+// What the display copies to the screen for the `changed` pixels: their
+// rectangles, or the one rectangle around them when that costs no more
+// (each rectangle copied is a request of its own besides its pixels). Cells
+// changed far apart are copied one by one, not with the view between them.
+QRegion AreaToShow(const QRegion& changed);
+
 // A DC that draws into `surface` with its logical (0,0) at `origin` (image
 // coordinates) and every drawing clipped to `clip` (image coordinates; the
 // caller's visible region). The DC holds a reference to the surface; ReleaseDC

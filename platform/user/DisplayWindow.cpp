@@ -103,8 +103,9 @@ void DisplayWindow::ShowDirty()
         lum::MutexLock guard(m_surface->lock);
         dirty.swap(m_surface->dirty);
     }
+    // Each drawing marked its own area; together they may cost less as one.
     if (!dirty.isEmpty())
-        Render(dirty);
+        Render(lum::gdi::AreaToShow(dirty));
 }
 
 void DisplayWindow::Render(const QRegion& area)

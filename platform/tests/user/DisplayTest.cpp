@@ -6,6 +6,8 @@
 #include "gdi.h"
 #include "user/Display.h"
 #include "user/Harness.h"
+#include "user/Window.h"
+#include "gdi/Surface.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QWindow>
 
@@ -152,6 +155,70 @@ TEST_F(DisplayTest, AQtWindowFollowsAndShowsEachTopLevelWindow)
     EXPECT_NE(QtWindowOf(top), nullptr);
     EXPECT_EQ(QtWindowOf(child), nullptr);
     DestroyWindow(top);
+}
+
+// The display copied the rectangle around each drawing's clip to the screen:
+// two cells changed at opposite corners of a view were copied with the whole
+// view between them. Now it copies the rectangles themselves when that costs
+// less, and the rectangle around them when they fill most of it. The pixels
+// of the backing image between the two are changed behind the display's
+// back (no drawing marks them): they reach the screen only when copied.
+TEST_F(DisplayTest, TheScreenGetsThePaintedRectanglesAndNotTheAreaBetweenThem)
+{
+    HWND hwnd = MakeSolid(RGB(255, 0, 0), 40, 40, 400, 300);
+    Settle();
+    ASSERT_EQ(DisplayedImage(hwnd).pixelColor(200, 150), QColor(255, 0, 0));
+    auto behindTheDisplaysBack = [&](const QRect& area, Qt::GlobalColor color) {
+        std::shared_ptr<lum::gdi::Surface> surface;
+        {
+            lum::RecursiveMutexLock guard(TreeLock());
+            surface = FindWindowObject(hwnd)->surface;
+        }
+        ASSERT_NE(surface, nullptr);
+        lum::MutexLock guard(surface->lock);
+        QPainter(&surface->image).fillRect(area, color);
+    };
+    auto paint = [&](COLORREF color, const std::vector<RECT>& places) {
+        SetWindowLongPtr(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(color));
+        for (const RECT& place : places)
+            InvalidateRect(hwnd, &place, FALSE);
+        UpdateWindow(hwnd);
+        Settle();
+    };
+
+    // Two cells far apart: each reaches the screen, the area between does not.
+    behindTheDisplaysBack(QRect(100, 100, 200, 100), Qt::white);
+    paint(RGB(0, 0, 255), { RECT { 10, 10, 50, 50 }, RECT { 350, 250, 390, 290 } });
+    QImage shown = DisplayedImage(hwnd);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixelColor(10, 10), QColor(0, 0, 255));
+    EXPECT_EQ(shown.pixelColor(49, 49), QColor(0, 0, 255));
+    EXPECT_EQ(shown.pixelColor(350, 250), QColor(0, 0, 255));
+    EXPECT_EQ(shown.pixelColor(389, 289), QColor(0, 0, 255));
+    EXPECT_EQ(shown.pixelColor(50, 50), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(200, 150), QColor(255, 0, 0)) << "the area between the two was copied";
+
+    // A row of cells side by side, gaps of a pixel between them: copied as
+    // one rectangle, and every cell shows.
+    std::vector<RECT> row;
+    for (int left = 0; left + 40 <= 400; left += 41)
+        row.push_back(RECT { left, 120, left + 40, 160 });
+    behindTheDisplaysBack(QRect(0, 120, 400, 40), Qt::white);
+    paint(RGB(0, 255, 0), row);
+    shown = DisplayedImage(hwnd);
+    for (const RECT& cell : row)
+        EXPECT_EQ(shown.pixelColor(cell.left + 20, 140), QColor(0, 255, 0)) << "the cell at " << cell.left;
+    EXPECT_EQ(shown.pixelColor(40, 140), QColor(255, 255, 255)) << "a gap within the rectangle around the row";
+
+    // What the window shows is what it painted, wherever it painted it.
+    behindTheDisplaysBack(QRect(0, 0, 400, 300), Qt::black);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+    Settle();
+    shown = DisplayedImage(hwnd);
+    EXPECT_EQ(shown.pixelColor(200, 150), QColor(0, 255, 0));
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(0, 255, 0));
+    DestroyWindow(hwnd);
 }
 
 TEST_F(DisplayTest, ShapesTransparencyAndTheWindowManagersRequestsReachTheQtWindow)
