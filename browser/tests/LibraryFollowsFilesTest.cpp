@@ -400,6 +400,45 @@ TEST_F(LibraryFollowsFiles, WhatAFileOperationCouldNotDoIsToldAndTheLibraryStays
     ExpectLibraryIsTheDisk("a paste replacing a photo");
 }
 
+// The folder that holds the library, open while the program runs, is not
+// renamed from the list: the library would be left behind where the program
+// no longer finds it, and the next start would begin with an empty one. The
+// user is told why; the library goes on as before.
+TEST_F(LibraryFollowsFiles, TheFolderHoldingTheLibraryIsNotRenamedFromTheList)
+{
+    std::string library = Library().FileChangesFolder();
+    ASSERT_GT(library.size(), 8u);
+    library.resize(library.size() - std::string("-changes").size());
+    const std::string folder = fs::path(library).parent_path().string();
+    const std::string above = fs::path(folder).parent_path().string();
+    const std::string renamed = above + "/Moved";
+    // Should the rename happen, the library goes back for the tests after this one.
+    struct PutBack {
+        std::string from, to;
+        ~PutBack()
+        {
+            std::error_code error;
+            if (!fs::exists(to) && fs::exists(from))
+                fs::rename(from, to, error);
+        }
+    } putBack { renamed, folder };
+
+    m_scene->Navigate(above.c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return CellOf(folder) != nullptr; })) << folder;
+    browsertest::Settle(300);
+    std::string told;
+    Rename(folder, "Moved", { modalsteps::AnswerBox("Rename", IDOK, &told) });
+    const std::string name = fs::path(folder).filename().string();
+    EXPECT_NE(told.find("\"" + name + "\" was not renamed: a file in it is in use."), std::string::npos) << told;
+    EXPECT_TRUE(fs::exists(library)) << "the library stays where the program keeps it";
+    EXPECT_FALSE(fs::exists(renamed));
+    browsertest::SaveShot(m_frame.m_hWnd, "library-follows-library-folder");
+    // The library takes changes as before.
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    EXPECT_EQ(Library().GetPhotoID(trip1.c_str(), TRUE), m_ids[trip1]);
+    ExpectLibraryIsTheDisk("the library's folder kept");
+}
+
 // In a keyword's location the scene's own dialog asks, and its "delete the
 // files as well" box is the answer: the shell asks nothing more.
 TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordAsksOnlyTheScenesQuestion)
