@@ -400,6 +400,52 @@ TEST_F(LibraryFollowsFiles, WhatAFileOperationCouldNotDoIsToldAndTheLibraryStays
     ExpectLibraryIsTheDisk("a paste replacing a photo");
 }
 
+// A photo cut and pasted where a folder of its name stands does not take the
+// folder's place: the folder, and the photos in it, would be deleted for the
+// one photo. Refused without a question, and told; nothing moves.
+TEST_F(LibraryFollowsFiles, APastedPhotoNeverTakesThePlaceOfAFolderOfItsName)
+{
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    const std::string folder = m_beach + "/trip1.jpg";
+    const std::string inside = folder + "/beach1.jpg";
+    fs::create_directories(folder);
+    ASSERT_TRUE(browsertest::WriteJpeg(inside, 320, 240, 90));
+    Show(m_trip, 3);
+    OnPhoto(trip1, ID_BROWSE_CUT);
+    Show(m_beach, 1);
+    bool replaceAsked = false;
+    std::string told;
+    FromMenuAt(BesideTheCells(),
+               { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE), [&] {
+                    HWND box = GetActiveWindow();
+                    if (!box || !IsWindowVisible(box))
+                        return false;
+                    const std::string title = uitest::WindowText(box);
+                    if (title == "Replace File") {
+                        // Taken up as a person who took the folder for a photo.
+                        replaceAsked = true;
+                        PostMessage(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+                        return true;
+                    }
+                    if (title != "Move")
+                        return false;
+                    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                        told += uitest::WindowText(child) + "|";
+                    PostMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                    return true;
+                } });
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "library-follows-photo-onto-folder");
+    EXPECT_FALSE(replaceAsked) << "a folder was offered to be replaced by a photo";
+    EXPECT_TRUE(fs::exists(inside)) << "the folder and its photo stay";
+    EXPECT_TRUE(fs::exists(trip1)) << "the photo stays where it was";
+    EXPECT_NE(told.find("\"trip1.jpg\" was not moved: \"" + m_beach + "\" already holds an item of that name."),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(Library().GetPhotoID(trip1.c_str(), TRUE), m_ids[trip1]);
+    ExpectLibraryIsTheDisk("a photo refused onto a folder");
+}
+
 // The folder that holds the library, open while the program runs, is not
 // renamed from the list: the library would be left behind where the program
 // no longer finds it, and the next start would begin with an empty one. The

@@ -317,6 +317,10 @@ private:
             plan.error = DE_SAMEFILE;
         else if (m_op.wFunc == FO_RENAME)
             plan.error = ERROR_ALREADY_EXISTS; // a rename never takes another item's place
+        else if (Exists(target) && IsFolder(source) != IsFolder(target))
+            // Nor does a file a folder's, or a folder a file's: the one there
+            // would be deleted, a folder with everything in it, for the other.
+            plan.error = ERROR_ALREADY_EXISTS;
         else
             plan.collides = true;
         return plan;

@@ -237,6 +237,30 @@ TEST_F(FileOperationTest, ATakenNameIsReplacedOnlyWhenTheUserSaysSo)
     ASSERT_EQ(told.Boxes().size(), 1u);
     EXPECT_TRUE(Has(told.Boxes()[0], "Rename: |\"x.jpg\" was not renamed: an item named \"b.jpg\" is already there."))
         << told.Boxes()[0];
+
+    // A file never takes a folder's place, nor a folder a file's, whatever the
+    // caller said beforehand: the one there would be deleted for the other (a
+    // folder with all it holds). Refused without a question, and told.
+    fs::create_directories(m_dir / "target/album.jpg");
+    m_dir.write("target/album.jpg/kept.jpg", "kept");
+    m_dir.write("album.jpg", "file");
+    fs::create_directories(m_dir / "folder/x.jpg");
+    m_dir.write("folder/x.jpg/in.jpg", "in");
+    for (const WORD flags : { WORD(0), WORD(FOF_NOCONFIRMATION) }) {
+        SCOPED_TRACE(flags);
+        Answers refused({ IDOK });
+        EXPECT_EQ(Run(FO_MOVE, List({ m_dir / "album.jpg", m_dir / "folder/x.jpg" }), List({ m_dir / "target" }),
+                      static_cast<WORD>(flags | FOF_SILENT)),
+                  ERROR_ALREADY_EXISTS);
+        EXPECT_EQ(m_dir.read("target/album.jpg/kept.jpg"), "kept");
+        EXPECT_EQ(m_dir.read("target/x.jpg"), "x");
+        EXPECT_EQ(m_dir.read("album.jpg"), "file");
+        EXPECT_EQ(m_dir.read("folder/x.jpg/in.jpg"), "in");
+        ASSERT_EQ(refused.Boxes().size(), 1u);
+        EXPECT_TRUE(Has(refused.Boxes()[0], "2 of 2 items were not moved.")) << refused.Boxes()[0];
+        EXPECT_TRUE(Has(refused.Boxes()[0], "already holds an item of that name:\n\"album.jpg\", \"x.jpg\"."))
+            << refused.Boxes()[0];
+    }
 }
 
 // A deletion is asked first, once for all its items, unless the caller asked
