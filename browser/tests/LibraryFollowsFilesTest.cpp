@@ -446,6 +446,33 @@ TEST_F(LibraryFollowsFiles, APastedPhotoNeverTakesThePlaceOfAFolderOfItsName)
     ExpectLibraryIsTheDisk("a photo refused onto a folder");
 }
 
+// A cut whose paste moved nothing (cancelled where its name is taken) is
+// still on the clipboard to be pasted elsewhere; the paste that moves it
+// ends the cut.
+TEST_F(LibraryFollowsFiles, ACutThatAPasteDidNotMoveCanBePastedElsewhere)
+{
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(m_beach + "/trip1.jpg", 200, 100, 10));
+    const std::string other = m_folder / "Other";
+    fs::create_directories(other);
+    Show(m_trip, 3);
+    OnPhoto(trip1, ID_BROWSE_CUT);
+    Show(m_beach, 1);
+    FromMenuAt(BesideTheCells(),
+               { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE), modalsteps::AnswerBox("Replace File", IDCANCEL) });
+    ASSERT_TRUE(fs::exists(trip1)) << "cancelled: nothing moved";
+
+    Show(other, 0);
+    FromMenuAt(BesideTheCells(), { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE) });
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return fs::exists(other + "/trip1.jpg"); }, 5000))
+        << "the cut was forgotten after the cancelled paste";
+    EXPECT_FALSE(fs::exists(trip1));
+    ExpectMovedRow(trip1, other + "/trip1.jpg");
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }, 5000));
+    browsertest::SaveShot(m_frame.m_hWnd, "library-follows-cut-pasted-elsewhere");
+    EXPECT_FALSE(List().GetFinder()->CanPaste()) << "the paste that moved it ends the cut";
+}
+
 // The folder that holds the library, open while the program runs, is not
 // renamed from the list: the library would be left behind where the program
 // no longer finds it, and the next start would begin with an empty one. The
