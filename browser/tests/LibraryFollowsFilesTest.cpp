@@ -463,9 +463,9 @@ TEST_F(LibraryFollowsFiles, ACutThatAPasteDidNotMoveCanBePastedElsewhere)
     ASSERT_TRUE(fs::exists(trip1)) << "cancelled: nothing moved";
 
     Show(other, 0);
+    ASSERT_TRUE(List().GetFinder()->CanPaste()) << "the cut was forgotten after the cancelled paste";
     FromMenuAt(BesideTheCells(), { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE) });
-    EXPECT_TRUE(browsertest::PumpUntil([&] { return fs::exists(other + "/trip1.jpg"); }, 5000))
-        << "the cut was forgotten after the cancelled paste";
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return fs::exists(other + "/trip1.jpg"); }, 5000));
     EXPECT_FALSE(fs::exists(trip1));
     ExpectMovedRow(trip1, other + "/trip1.jpg");
     EXPECT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }, 5000));
