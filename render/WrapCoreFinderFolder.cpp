@@ -892,9 +892,14 @@ void WrapCoreFinderFolder::Paste(int* handled)
         GlobalUnlock(hint);
         GlobalFree(hint);
     }
+    const std::vector<std::string> cut = effect == DROPEFFECT_MOVE ? DroppedFilePaths(&clipboard) : std::vector<std::string>();
     Drop(&clipboard, effect, effect, kPastePosition, kPastePosition, nullptr);
-    if (effect == DROPEFFECT_MOVE && OpenClipboard(m_window)) {
-        // The cut files are gone from where the clipboard names them.
+    // Once a cut file has gone from where the clipboard names it, the cut is
+    // done with. A paste that moved nothing (cancelled at a name taken, or
+    // refused by the folder) leaves it to be pasted elsewhere.
+    PathUtil util;
+    const bool moved = std::any_of(cut.begin(), cut.end(), [&](const std::string& path) { return !util.Exists(path.c_str()); });
+    if (moved && OpenClipboard(m_window)) {
         EmptyClipboard();
         CloseClipboard();
     }

@@ -400,6 +400,118 @@ TEST_F(LibraryFollowsFiles, WhatAFileOperationCouldNotDoIsToldAndTheLibraryStays
     ExpectLibraryIsTheDisk("a paste replacing a photo");
 }
 
+// A photo cut and pasted where a folder of its name stands does not take the
+// folder's place: the folder, and the photos in it, would be deleted for the
+// one photo. Refused without a question, and told; nothing moves.
+TEST_F(LibraryFollowsFiles, APastedPhotoNeverTakesThePlaceOfAFolderOfItsName)
+{
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    const std::string folder = m_beach + "/trip1.jpg";
+    const std::string inside = folder + "/beach1.jpg";
+    fs::create_directories(folder);
+    ASSERT_TRUE(browsertest::WriteJpeg(inside, 320, 240, 90));
+    Show(m_trip, 3);
+    OnPhoto(trip1, ID_BROWSE_CUT);
+    Show(m_beach, 1);
+    bool replaceAsked = false;
+    std::string told;
+    FromMenuAt(BesideTheCells(),
+               { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE), [&] {
+                    HWND box = GetActiveWindow();
+                    if (!box || !IsWindowVisible(box))
+                        return false;
+                    const std::string title = uitest::WindowText(box);
+                    if (title == "Replace File") {
+                        // Taken up as a person who took the folder for a photo.
+                        replaceAsked = true;
+                        PostMessage(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+                        return true;
+                    }
+                    if (title != "Move")
+                        return false;
+                    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                        told += uitest::WindowText(child) + "|";
+                    PostMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                    return true;
+                } });
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "library-follows-photo-onto-folder");
+    EXPECT_FALSE(replaceAsked) << "a folder was offered to be replaced by a photo";
+    EXPECT_TRUE(fs::exists(inside)) << "the folder and its photo stay";
+    EXPECT_TRUE(fs::exists(trip1)) << "the photo stays where it was";
+    EXPECT_NE(told.find("\"trip1.jpg\" was not moved: \"" + m_beach + "\" already holds an item of that name."),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(Library().GetPhotoID(trip1.c_str(), TRUE), m_ids[trip1]);
+    ExpectLibraryIsTheDisk("a photo refused onto a folder");
+}
+
+// A cut whose paste moved nothing (cancelled where its name is taken) is
+// still on the clipboard to be pasted elsewhere; the paste that moves it
+// ends the cut.
+TEST_F(LibraryFollowsFiles, ACutThatAPasteDidNotMoveCanBePastedElsewhere)
+{
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(m_beach + "/trip1.jpg", 200, 100, 10));
+    const std::string other = m_folder / "Other";
+    fs::create_directories(other);
+    Show(m_trip, 3);
+    OnPhoto(trip1, ID_BROWSE_CUT);
+    Show(m_beach, 1);
+    FromMenuAt(BesideTheCells(),
+               { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE), modalsteps::AnswerBox("Replace File", IDCANCEL) });
+    ASSERT_TRUE(fs::exists(trip1)) << "cancelled: nothing moved";
+
+    Show(other, 0);
+    ASSERT_TRUE(List().GetFinder()->CanPaste()) << "the cut was forgotten after the cancelled paste";
+    FromMenuAt(BesideTheCells(), { modalsteps::ChooseMenuEntry(ID_BROWSE_PASTE) });
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return fs::exists(other + "/trip1.jpg"); }, 5000));
+    EXPECT_FALSE(fs::exists(trip1));
+    ExpectMovedRow(trip1, other + "/trip1.jpg");
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }, 5000));
+    browsertest::SaveShot(m_frame.m_hWnd, "library-follows-cut-pasted-elsewhere");
+    EXPECT_FALSE(List().GetFinder()->CanPaste()) << "the paste that moved it ends the cut";
+}
+
+// The folder that holds the library, open while the program runs, is not
+// renamed from the list: the library would be left behind where the program
+// no longer finds it, and the next start would begin with an empty one. The
+// user is told why; the library goes on as before.
+TEST_F(LibraryFollowsFiles, TheFolderHoldingTheLibraryIsNotRenamedFromTheList)
+{
+    std::string library = Library().FileChangesFolder();
+    ASSERT_GT(library.size(), 8u);
+    library.resize(library.size() - std::string("-changes").size());
+    const std::string folder = fs::path(library).parent_path().string();
+    const std::string above = fs::path(folder).parent_path().string();
+    const std::string renamed = above + "/Moved";
+    // Should the rename happen, the library goes back for the tests after this one.
+    struct PutBack {
+        std::string from, to;
+        ~PutBack()
+        {
+            std::error_code error;
+            if (!fs::exists(to) && fs::exists(from))
+                fs::rename(from, to, error);
+        }
+    } putBack { renamed, folder };
+
+    m_scene->Navigate(above.c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return CellOf(folder) != nullptr; })) << folder;
+    browsertest::Settle(300);
+    std::string told;
+    Rename(folder, "Moved", { modalsteps::AnswerBox("Rename", IDOK, &told) });
+    const std::string name = fs::path(folder).filename().string();
+    EXPECT_NE(told.find("\"" + name + "\" was not renamed: a file in it is in use."), std::string::npos) << told;
+    EXPECT_TRUE(fs::exists(library)) << "the library stays where the program keeps it";
+    EXPECT_FALSE(fs::exists(renamed));
+    browsertest::SaveShot(m_frame.m_hWnd, "library-follows-library-folder");
+    // The library takes changes as before.
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    EXPECT_EQ(Library().GetPhotoID(trip1.c_str(), TRUE), m_ids[trip1]);
+    ExpectLibraryIsTheDisk("the library's folder kept");
+}
+
 // In a keyword's location the scene's own dialog asks, and its "delete the
 // files as well" box is the answer: the shell asks nothing more.
 TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordAsksOnlyTheScenesQuestion)

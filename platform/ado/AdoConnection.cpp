@@ -1,6 +1,7 @@
 #include "ado/AdoPrivate.h"
 
 #include "checked_mutex.h"
+#include "kernel/FileObject.h"
 
 #include <algorithm>
 #include <cctype>
@@ -186,6 +187,8 @@ AdoConnectionData::~AdoConnectionData()
             sqlite3_finalize(stmt);
     if (db)
         sqlite3_close_v2(db);
+    if (heldInUse)
+        lum::kernel::ReleasePathInUse(path);
 }
 
 sqlite3_stmt* AdoConnectionData::TakeIdle(const std::string& text, IdleSlot*& slot)
@@ -378,6 +381,8 @@ std::shared_ptr<AdoConnectionData> OpenEngine(const std::string& connectionStrin
     int rc = sqlite3_open_v2(path.c_str(), &data->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         Raise(data->db, rc, "open " + path);
+    lum::kernel::HoldPathInUse(path);
+    data->heldInUse = true;
     sqlite3_busy_timeout(data->db, data->busyTimeoutMs);
     sqlite3_extended_result_codes(data->db, 1);
     return data;

@@ -28,6 +28,9 @@ public:
 
     sqlite3* db { nullptr };
     std::string path;
+    // The file is held in use while the engine has it open: neither it nor a
+    // folder above it is moved, renamed or deleted by the shell meanwhile.
+    bool heldInUse { false };
     int busyTimeoutMs { 30000 };
 
 private:

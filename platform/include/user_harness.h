@@ -22,6 +22,13 @@ void InjectWheel(POINT screen, int delta, WPARAM keys = 0);
 // A key press or release to the focus window of the foreground thread; a
 // press may carry the text it types (else TranslateMessage uses a US layout).
 void InjectKey(UINT virtualKey, bool down, const std::u32string& text = {});
+// Shift, Control and Alt that are held down here while the display's input
+// says they are up (their releases went elsewhere: the window manager kept a
+// key that came with them, Alt+F4, and the window it closed took no more
+// input) are let go, as a key release the focus takes without a system key's
+// meaning. `except` is the key of the input at hand, which the display may
+// tell either way.
+void ReleaseStaleModifiers(bool shift, bool control, bool alt, UINT except = 0);
 // Text committed by an input method, to the focus window: WM_IME_STARTCOMPOSITION
 // (unless composing), WM_IME_COMPOSITION with GCS_RESULTSTR (whose default
 // processing sends one WM_IME_CHAR, and so WM_CHAR, per character),

@@ -5,9 +5,12 @@
 #include "checked_mutex.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace lum::kernel {
@@ -55,7 +58,84 @@ OpenFile* Find(OpenFileTable& table, const FileId& id) REQUIRES(table.lock)
     return nullptr;
 }
 
+struct HeldPath {
+    std::string given;
+    std::string resolved; // as it was when held
+};
+
+struct PathsInUse {
+    lum::Mutex lock;
+    std::vector<HeldPath> paths GUARDED_BY(lock); // one entry per hold
+};
+
+PathsInUse& HeldPaths()
+{
+    static PathsInUse* held = new PathsInUse; // outlives static destructors
+    return *held;
+}
+
+// The path with its links resolved, or the path as given when it does not
+// resolve.
+std::string Resolved(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
 } // namespace
+
+void HoldPathInUse(const std::string& path)
+{
+    if (path.empty())
+        return;
+    HeldPath entry { path, Resolved(path) };
+    auto& held = HeldPaths();
+    lum::MutexLock guard(held.lock);
+    held.paths.push_back(std::move(entry));
+}
+
+void ReleasePathInUse(const std::string& path)
+{
+    if (path.empty())
+        return;
+    auto& held = HeldPaths();
+    lum::MutexLock guard(held.lock);
+    for (auto it = held.paths.begin(); it != held.paths.end(); ++it) {
+        if (it->given == path) {
+            held.paths.erase(it);
+            return;
+        }
+    }
+}
+
+std::string PathInUseAtOrBelow(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    std::string item = path;
+    while (item.size() > 1 && item.back() == '/')
+        item.pop_back();
+    // The item's folder resolved, its own name kept: a link is moved or
+    // deleted itself, never what it points to.
+    const size_t slash = item.rfind('/');
+    if (slash != std::string::npos && item != "/") {
+        const std::string folder = Resolved(slash == 0 ? "/" : item.substr(0, slash));
+        item = (folder == "/" ? "" : folder) + item.substr(slash);
+    }
+    auto& held = HeldPaths();
+    lum::MutexLock guard(held.lock);
+    for (const HeldPath& entry : held.paths) {
+        const std::string& inUse = entry.resolved;
+        if (inUse == item)
+            return inUse;
+        const bool below = item == "/" ? inUse.size() > 1
+                                       : inUse.size() > item.size() && inUse.compare(0, item.size(), item) == 0
+                                           && inUse[item.size()] == '/';
+        if (below)
+            return inUse;
+    }
+    return {};
+}
 
 bool RegisterOpen(const FileId& id, DWORD access, DWORD share, bool deleteOnClose)
 {

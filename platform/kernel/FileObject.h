@@ -49,6 +49,17 @@ bool ReleaseOpen(const FileId& id, DWORD access, DWORD share, bool deleteOnClose
 // True when this process holds the file open without FILE_SHARE_DELETE.
 bool IsOpenWithoutDeleteSharing(const FileId& id);
 
+// Files held in use for as long as the process has them open through other
+// means than a file handle (a database engine's file): like a file opened
+// without FILE_SHARE_DELETE, such a file, and every folder above it, may not be
+// moved, renamed or deleted while it is held. Counted: each hold is released
+// once.
+void HoldPathInUse(const std::string& path);
+void ReleasePathInUse(const std::string& path);
+// A path held in use that is `path` itself or lies below it (an existing file
+// or folder, compared with links resolved), or empty when there is none.
+std::string PathInUseAtOrBelow(const std::string& path);
+
 // Sets the last error for a failed call on a path: ENOENT becomes
 // ERROR_PATH_NOT_FOUND when the folder of the path is missing too.
 void SetLastErrorForPath(const char* path, int err);

@@ -7,6 +7,7 @@
 #include "shell.h"
 #include "kernel.h"
 
+#include "kernel/FileObject.h"
 #include "kernel/KernelObject.h"
 #include "shell/FileOperationUi.h"
 #include "shell/Trash.h"
@@ -283,6 +284,12 @@ private:
             plan.error = ERROR_FILE_NOT_FOUND;
             return plan;
         }
+        // A file the program holds open (its library), or a folder above one,
+        // stays where it is, as a file open without delete sharing does.
+        if (m_op.wFunc != FO_COPY && !lum::kernel::PathInUseAtOrBelow(source).empty()) {
+            plan.error = ERROR_SHARING_VIOLATION;
+            return plan;
+        }
         if (m_multiple)
             plan.target = Absolute(m_targets[i]);
         else if (m_intoFolder)
@@ -310,6 +317,10 @@ private:
             plan.error = DE_SAMEFILE;
         else if (m_op.wFunc == FO_RENAME)
             plan.error = ERROR_ALREADY_EXISTS; // a rename never takes another item's place
+        else if (Exists(target) && IsFolder(source) != IsFolder(target))
+            // Nor does a file a folder's, or a folder a file's: the one there
+            // would be deleted, a folder with everything in it, for the other.
+            plan.error = ERROR_ALREADY_EXISTS;
         else
             plan.collides = true;
         return plan;
@@ -404,6 +415,10 @@ private:
         }
         if (source == "/") {
             Fail(source, {}, ERROR_ACCESS_DENIED);
+            return;
+        }
+        if (!lum::kernel::PathInUseAtOrBelow(source).empty()) {
+            Fail(source, {}, ERROR_SHARING_VIOLATION);
             return;
         }
         if (m_op.fFlags & FOF_ALLOWUNDO) {

@@ -395,6 +395,8 @@ std::string FileOperationUi::Reason(const FileFailure& failure, UINT function)
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
         return "it is no longer there";
+    case ERROR_SHARING_VIOLATION:
+        return IsFolderPath(source) ? "a file in it is in use" : "it is in use";
     case DE_SAMEFILE:
         return "it is there already";
     case DE_DESTSUBTREE:

@@ -210,7 +210,18 @@ void DisplayWindow::Mouse(QMouseEvent* event, bool down)
     case Qt::MiddleButton: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
     default: return;
     }
+    if (down)
+        ReleaseStale(event->modifiers(), 0);
     InjectMouse(message, ScreenPoint(event->globalPosition()), KeysOf(event->modifiers()));
+}
+
+void DisplayWindow::ReleaseStale(Qt::KeyboardModifiers modifiers, UINT vk)
+{
+    // Modifier keys name themselves differently on their own press and release.
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
+        return;
+    ReleaseStaleModifiers(modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier, modifiers & Qt::AltModifier,
+                          vk);
 }
 
 void DisplayWindow::mousePressEvent(QMouseEvent* event) { Mouse(event, true); }
@@ -253,6 +264,7 @@ void DisplayWindow::keyPressEvent(QKeyEvent* event)
         return;
     if (!vk)
         vk = VK_PACKET; // a character without a key of its own
+    ReleaseStale(event->modifiers(), vk);
     InjectKey(vk, true, text);
 }
 

@@ -50,6 +50,9 @@ protected:
 
 private:
     void Mouse(QMouseEvent* event, bool down);
+    // Shift, Control and Alt held here that the input says are up are let go
+    // first; `vk` is the key of the input at hand (0 for a press of a button).
+    void ReleaseStale(Qt::KeyboardModifiers modifiers, UINT vk);
     // Copies the area of the backing image to the screen (window coordinates).
     void Render(const QRegion& area);
     void GeometryFromWindowManager();

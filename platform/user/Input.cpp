@@ -253,6 +253,35 @@ void InjectKey(UINT vk, bool down, const std::u32string& text)
     PostInput(msg, down ? text : std::u32string {});
 }
 
+void ReleaseStaleModifiers(bool shift, bool control, bool alt, UINT except)
+{
+    const struct {
+        UINT vk;
+        UINT sided;
+        bool up;
+    } modifiers[] = { { VK_SHIFT, VK_LSHIFT, !shift }, { VK_CONTROL, VK_LCONTROL, !control }, { VK_MENU, VK_LMENU, !alt } };
+    for (const auto& modifier : modifiers) {
+        if (!modifier.up || modifier.vk == except || !(GetAsyncKeyState(static_cast<int>(modifier.vk)) & 0x8000))
+            continue;
+        TrackAsyncKeyState(static_cast<int>(modifier.vk), false);
+        TrackAsyncKeyState(static_cast<int>(modifier.sided), false);
+        HWND target = ForegroundFocus();
+        if (!target)
+            continue;
+        // A plain key release, so that the thread's key state follows when it
+        // is taken out; a system key's release of a lone Alt would open the
+        // menu bar.
+        MSG msg {};
+        msg.hwnd = target;
+        msg.message = WM_KEYUP;
+        msg.wParam = modifier.vk;
+        msg.lParam = static_cast<LPARAM>(1u | 1u << 30 | 1u << 31);
+        msg.time = TickCount();
+        msg.pt = CursorPosition();
+        PostInput(msg, {});
+    }
+}
+
 void PumpUntilIdle()
 {
     MSG msg;

@@ -3,6 +3,7 @@
 #include "user.h"
 #include "user_harness.h"
 
+#include "kernel/FileObject.h"
 #include "shell/FileOperationUi.h"
 
 #include "../kernel/TempFolder.h"
@@ -236,6 +237,30 @@ TEST_F(FileOperationTest, ATakenNameIsReplacedOnlyWhenTheUserSaysSo)
     ASSERT_EQ(told.Boxes().size(), 1u);
     EXPECT_TRUE(Has(told.Boxes()[0], "Rename: |\"x.jpg\" was not renamed: an item named \"b.jpg\" is already there."))
         << told.Boxes()[0];
+
+    // A file never takes a folder's place, nor a folder a file's, whatever the
+    // caller said beforehand: the one there would be deleted for the other (a
+    // folder with all it holds). Refused without a question, and told.
+    fs::create_directories(m_dir / "target/album.jpg");
+    m_dir.write("target/album.jpg/kept.jpg", "kept");
+    m_dir.write("album.jpg", "file");
+    fs::create_directories(m_dir / "folder/x.jpg");
+    m_dir.write("folder/x.jpg/in.jpg", "in");
+    for (const WORD flags : { WORD(0), WORD(FOF_NOCONFIRMATION) }) {
+        SCOPED_TRACE(flags);
+        Answers refused({ IDOK });
+        EXPECT_EQ(Run(FO_MOVE, List({ m_dir / "album.jpg", m_dir / "folder/x.jpg" }), List({ m_dir / "target" }),
+                      static_cast<WORD>(flags | FOF_SILENT)),
+                  ERROR_ALREADY_EXISTS);
+        EXPECT_EQ(m_dir.read("target/album.jpg/kept.jpg"), "kept");
+        EXPECT_EQ(m_dir.read("target/x.jpg"), "x");
+        EXPECT_EQ(m_dir.read("album.jpg"), "file");
+        EXPECT_EQ(m_dir.read("folder/x.jpg/in.jpg"), "in");
+        ASSERT_EQ(refused.Boxes().size(), 1u);
+        EXPECT_TRUE(Has(refused.Boxes()[0], "2 of 2 items were not moved.")) << refused.Boxes()[0];
+        EXPECT_TRUE(Has(refused.Boxes()[0], "already holds an item of that name:\n\"album.jpg\", \"x.jpg\"."))
+            << refused.Boxes()[0];
+    }
 }
 
 // A deletion is asked first, once for all its items, unless the caller asked
@@ -505,6 +530,65 @@ TEST_F(FileOperationTest, CopiesMovesAndRenamesFilesAndFolders)
     // Never into itself.
     EXPECT_EQ(Run(FO_COPY, List({ m_dir / "album" }), List({ m_dir / "album/renamed" }), FOF_NOERRORUI), DE_DESTSUBTREE);
     EXPECT_EQ(Run(FO_MOVE, List({ m_dir / "nothing.jpg" }), List({ m_dir / "x" }), FOF_NOERRORUI), ERROR_FILE_NOT_FOUND);
+}
+
+// A file the program holds open through its database engine (the photo
+// library) is refused to moves, renames and deletions, and so is every folder
+// above it, as a file open without delete sharing is; copies go on, a link to
+// the folder is moved itself, and once the file is let go everything moves.
+TEST_F(FileOperationTest, AFileHeldInUseAndTheFoldersAboveItStayWhereTheyAre)
+{
+    fs::create_directories(m_dir / "home/data/library");
+    m_dir.write("home/data/library/photos.db", "rows");
+    m_dir.write("home/photo.jpg", "p");
+    fs::create_directories(m_dir / "elsewhere");
+    fs::create_symlink(m_dir / "home", m_dir / "link");
+    const std::string held = m_dir / "home/data/library/photos.db";
+    lum::kernel::HoldPathInUse(held);
+    struct Release {
+        std::string path;
+        ~Release() { lum::kernel::ReleasePathInUse(path); }
+    } release { held };
+
+    const WORD quiet = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+    const struct {
+        const char* name;
+        UINT function;
+        std::string from;
+        std::string to;
+        WORD flags;
+    } refused[] = {
+        { "the file moved", FO_MOVE, m_dir / "home/data/library/photos.db", m_dir / "elsewhere", quiet },
+        { "the file renamed", FO_RENAME, m_dir / "home/data/library/photos.db", "other.db", quiet },
+        { "its folder renamed", FO_RENAME, m_dir / "home/data/library", "old", quiet },
+        { "a folder above it moved", FO_MOVE, m_dir / "home", m_dir / "elsewhere", quiet },
+        { "a folder above it moved through a link", FO_MOVE, m_dir / "link/data", m_dir / "elsewhere", quiet },
+        { "a folder above it to the trash", FO_DELETE, m_dir / "home/data", "", quiet | FOF_ALLOWUNDO },
+        { "a folder above it deleted", FO_DELETE, m_dir / "home", "", quiet },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(c.function, List({ c.from }), c.to.empty() ? "" : List({ c.to }), c.flags), ERROR_SHARING_VIOLATION);
+        EXPECT_TRUE(m_op.fAnyOperationsAborted);
+        EXPECT_EQ(m_dir.read("home/data/library/photos.db"), "rows");
+        EXPECT_EQ(m_dir.read("home/photo.jpg"), "p");
+    }
+    // The user is told why.
+    const std::string said = lum::shell::FileOperationUi::Report(
+        { { m_dir / "home", m_dir / "elsewhere/home", ERROR_SHARING_VIOLATION, {} } }, FO_MOVE, false, 1);
+    EXPECT_EQ(said, "\"home\" was not moved: a file in it is in use.");
+
+    // What leaves the file where it is goes on.
+    EXPECT_EQ(Run(FO_COPY, List({ m_dir / "home" }), List({ m_dir / "elsewhere" }), quiet), 0);
+    EXPECT_EQ(m_dir.read("elsewhere/home/data/library/photos.db"), "rows");
+    EXPECT_EQ(Run(FO_MOVE, List({ m_dir / "home/photo.jpg" }), List({ m_dir / "elsewhere" }), quiet), 0);
+    EXPECT_EQ(Run(FO_RENAME, List({ m_dir / "link" }), List({ "link2" }), quiet), 0);
+    EXPECT_TRUE(fs::is_symlink(m_dir / "link2"));
+
+    lum::kernel::ReleasePathInUse(held);
+    release.path.clear();
+    EXPECT_EQ(Run(FO_RENAME, List({ m_dir / "home" }), List({ "home2" }), quiet), 0);
+    EXPECT_EQ(m_dir.read("home2/data/library/photos.db"), "rows");
 }
 
 TEST(ShellTextTest, ByteSizesKeepThreeDigitsAndTimeSpansTheirSignificantDigits)

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace usertest;
@@ -339,6 +340,41 @@ TEST_F(DisplayTest, QtInputArrivesAsOurMessages)
     Settle();
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(Log().Only({ WM_SYSCOMMAND, WM_CLOSE }, hwnd), (std::vector<UINT> { WM_SYSCOMMAND, WM_CLOSE }));
+}
+
+// Alt pressed for Alt+F4 that the window manager keeps: the window it closed
+// never hears Alt let go. The next key the display sends without Alt types
+// as a plain key (not a menu key, which an edit drops), and Alt's release
+// does not open the menu bar.
+TEST_F(DisplayTest, AModifierLetGoElsewhereIsLetGoByTheNextInput)
+{
+    HWND hwnd = CreateWindowEx(0, RecordingClass(), "", WS_POPUP | WS_VISIBLE, 200, 200, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    Settle();
+    QWindow* shown = QtWindowOf(hwnd);
+    ASSERT_NE(shown, nullptr);
+    for (const auto& [key, modifier, vk] : { std::tuple { Qt::Key_Alt, Qt::AltModifier, VK_MENU },
+                                             std::tuple { Qt::Key_Control, Qt::ControlModifier, VK_CONTROL } }) {
+        SCOPED_TRACE(vk);
+        Log().Clear();
+        QKeyEvent held(QEvent::KeyPress, key, modifier);
+        QGuiApplication::sendEvent(shown, &held);
+        Settle();
+        ASSERT_LT(GetKeyState(static_cast<int>(vk)), 0);
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QGuiApplication::sendEvent(shown, &typed);
+        QKeyEvent typedUp(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+        QGuiApplication::sendEvent(shown, &typedUp);
+        Settle();
+        EXPECT_GE(GetKeyState(static_cast<int>(vk)), 0) << "the modifier is up";
+        EXPECT_EQ(GetAsyncKeyState(static_cast<int>(vk)), 0);
+        auto chars = Received(hwnd, { WM_CHAR });
+        ASSERT_EQ(chars.size(), 1u);
+        EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('a'));
+        EXPECT_TRUE(Received(hwnd, { WM_SYSCHAR }).empty());
+        EXPECT_TRUE(Received(hwnd, { WM_SYSKEYUP }).empty()) << "no lone Alt to open the menu bar";
+    }
+    DestroyWindow(hwnd);
 }
 
 TEST_F(DisplayTest, AQtDoubleClickIsOneDoubleClickMessage)
