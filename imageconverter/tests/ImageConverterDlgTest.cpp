@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 void MakeConverterPhoto(const std::string& path, int width, int height, int type = DUZO_IMAGE_JPEG)
@@ -702,6 +704,65 @@ TEST(ImageConverterDialog, PhotosNotConvertedAreNamedAndNoneConvertedKeepsTheDia
         }
         EXPECT_EQ(FolderListing(dir / "out"), c.written);
     }
+}
+
+// A photo already in the destination that its owner made read-only is not
+// replaced, even after Yes to the question: the run names the photo whose copy
+// could not be written, the protected file keeps its bytes and its mode, and
+// the other photo is converted.
+TEST(ImageConverterDialog, AReadOnlyFileInTheDestinationIsNotReplaced)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-readonly" };
+    MakeConverterPhoto(dir / "photos/kept.jpg", 320, 240);
+    MakeConverterPhoto(dir / "photos/fresh.jpg", 320, 240);
+    std::filesystem::create_directories(dir / "out");
+    const std::string protectedPath = dir / "out/kept.jpg";
+    MakeConverterPhoto(protectedPath, 40, 30);
+    ASSERT_EQ(::chmod(protectedPath.c_str(), 0444), 0);
+    const std::string protectedBytes = TempDir::Read(protectedPath);
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+
+    WrapCoreList items;
+    AddPhotoItem(items, dir / "photos/kept.jpg");
+    AddPhotoItem(items, dir / "photos/fresh.jpg");
+    ImageConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    std::string question, told;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+            return true;
+        },
+        OkOnceDestinationIs(dialog, dir / "out"),
+        [&] {
+            HWND asked = DialogAbove(dialog);
+            if (!asked)
+                return false;
+            question = uitest::WindowText(::GetDlgItem(asked, IDC_INFO_TEXT));
+            ClickIn(asked, IDYES);
+            return true;
+        },
+        [&] {
+            HWND box = DialogAbove(dialog);
+            if (!box || dialog.GetProgressDialog() || uitest::WindowText(box).empty())
+                return false;
+            for (HWND part = ::GetWindow(box, GW_CHILD); part; part = ::GetWindow(part, GW_HWNDNEXT))
+                told += uitest::WindowText(part) + "|";
+            ::PostMessage(box, WM_COMMAND, IDOK, 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDOK) << "the other photo was converted";
+    EXPECT_NE(question.find("kept.jpg"), std::string::npos) << question;
+    EXPECT_NE(told.find("kept.jpg"), std::string::npos) << "the photo not converted is named: " << told;
+    EXPECT_EQ(told.find("fresh.jpg"), std::string::npos) << told;
+    EXPECT_TRUE(TempDir::Read(protectedPath) == protectedBytes) << "the read-only file was replaced";
+    EXPECT_EQ(std::filesystem::status(protectedPath).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+                  | std::filesystem::perms::others_read);
+    EXPECT_EQ(FolderListing(dir / "out"), (std::vector<std::string> { "fresh.jpg", "kept.jpg" }));
+    EXPECT_EQ(ConvertedSize(dir / "out/fresh.jpg").cx, 320);
 }
 
 TEST(ImageConverterDialog, NumberFieldsKeepToTheirRanges)
