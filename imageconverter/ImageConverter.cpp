@@ -17,10 +17,14 @@
 #include "kernel_processors.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <thread>
 
 namespace {
+
+// How long the caller waits for the photo in turn before it hears of it again.
+constexpr std::chrono::milliseconds kPatience { 100 };
 
 // What became of one photo, for the progress points its caller reports.
 struct Outcome {
@@ -272,11 +276,30 @@ int ImageConverter::Run(Batch& batch)
             answer = batch.lastAnswer;
         }
         Outcome outcome;
-        {
-            lum::MutexLock hold(batch.lock);
-            while (!batch.done[static_cast<size_t>(i)])
-                batch.changed.Wait(batch.lock);
-            outcome = batch.outcomes[static_cast<size_t>(i)];
+        bool stopped = false;
+        for (;;) {
+            {
+                lum::MutexLock hold(batch.lock);
+                const auto deadline = std::chrono::steady_clock::now() + kPatience;
+                while (!batch.done[static_cast<size_t>(i)] && batch.changed.WaitUntil(batch.lock, deadline)) {
+                }
+                if (batch.done[static_cast<size_t>(i)]) {
+                    outcome = batch.outcomes[static_cast<size_t>(i)];
+                    break;
+                }
+            }
+            // A large photo takes seconds to make: meanwhile the caller hears
+            // of it again, so that its window keeps answering and a cancel
+            // stops the run now rather than when the photo is done.
+            if (batch.callback && batch.callback(0, i, batch.count, batch.data) == 0) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped) {
+            answer = 0;
+            cancelled = true;
+            break;
         }
         if (outcome.decoded) {
             if (batch.source == Source::Files) {

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -614,6 +615,68 @@ TEST(ImageConverterDialog, CancelDuringTheRunLeavesTheFolderAsItWasAndTheDialogO
     EXPECT_EQ(FolderListing(dir / "out"), std::vector<std::string> { "p3.jpg" });
     EXPECT_EQ(TempDir::Read(dir / "out/p3.jpg"), "older p3");
     EXPECT_EQ(StoredDWORD("ChangeSize", 7), 7u) << "nothing is stored after a cancelled run";
+}
+
+// Cancel is heard while a photo is still being made, not only once it is
+// done: a large photo bound for PNG takes the converter a good while, and
+// Cancel, clicked a moment after its turn came (by a timer, which fires only
+// while the program's messages are served), stops the run before it is
+// finished.
+class CancelAtStartConverterDlg : public ImageConverterDlg {
+public:
+    std::vector<std::pair<int, int>> heard; // (percent, index) of every report
+
+protected:
+    void OnConversionProgress(int percent, int index) override
+    {
+        heard.emplace_back(percent, index);
+        if (heard.size() != 1 || !GetProgressDialog())
+            return;
+        s_progress = GetProgressDialog()->GetSafeHwnd();
+        ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            ::KillTimer(nullptr, timer);
+            ClickIn(s_progress, IDCANCEL);
+        });
+    }
+
+private:
+    static inline HWND s_progress = nullptr;
+};
+
+TEST(ImageConverterDialog, CancelIsHeardWhileAPhotoIsStillBeingMade)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-slow" };
+    MakeConverterPhoto(dir / "photos/large.jpg", 2000, 1500);
+    MakeConverterPhoto(dir / "photos/after.jpg", 320, 240);
+    std::filesystem::create_directories(dir / "out");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+    StoreSetting("ImageConvertFormat", 2); // PNG
+
+    WrapCoreList items;
+    AddPhotoItem(items, dir / "photos/large.jpg");
+    AddPhotoItem(items, dir / "photos/after.jpg");
+    CancelAtStartConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+            return true;
+        },
+        OkOnceDestinationIs(dialog, dir / "out"),
+        [&] {
+            if (dialog.heard.empty() || dialog.GetProgressDialog())
+                return false;
+            uitest::ClickItem(dialog, IDCANCEL);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_FALSE(dialog.heard.empty());
+    for (const auto& [percent, index] : dialog.heard)
+        EXPECT_TRUE(percent == 0 && index == 0) << "the run went on to " << percent << "% of photo " << index
+                                                << " after Cancel";
+    EXPECT_TRUE(FolderListing(dir / "out").empty());
 }
 
 // A photo the converter cannot read is not passed over as converted: the run
