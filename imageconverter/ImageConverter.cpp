@@ -13,13 +13,18 @@
 #include "duzo_effect.h"
 #include "duzo_image.h"
 #include "kernel.h"
+#include "kernel_files.h"
 #include "kernel_processors.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <thread>
 
 namespace {
+
+// How long the caller waits for the photo in turn before it hears of it again.
+constexpr std::chrono::milliseconds kPatience { 100 };
 
 // What became of one photo, for the progress points its caller reports.
 struct Outcome {
@@ -271,11 +276,30 @@ int ImageConverter::Run(Batch& batch)
             answer = batch.lastAnswer;
         }
         Outcome outcome;
-        {
-            lum::MutexLock hold(batch.lock);
-            while (!batch.done[static_cast<size_t>(i)])
-                batch.changed.Wait(batch.lock);
-            outcome = batch.outcomes[static_cast<size_t>(i)];
+        bool stopped = false;
+        for (;;) {
+            {
+                lum::MutexLock hold(batch.lock);
+                const auto deadline = std::chrono::steady_clock::now() + kPatience;
+                while (!batch.done[static_cast<size_t>(i)] && batch.changed.WaitUntil(batch.lock, deadline)) {
+                }
+                if (batch.done[static_cast<size_t>(i)]) {
+                    outcome = batch.outcomes[static_cast<size_t>(i)];
+                    break;
+                }
+            }
+            // A large photo takes seconds to make: meanwhile the caller hears
+            // of it again, so that its window keeps answering and a cancel
+            // stops the run now rather than when the photo is done.
+            if (batch.callback && batch.callback(0, i, batch.count, batch.data) == 0) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped) {
+            answer = 0;
+            cancelled = true;
+            break;
         }
         if (outcome.decoded) {
             if (batch.source == Source::Files) {
@@ -305,9 +329,14 @@ int ImageConverter::Run(Batch& batch)
     if (!cancelled && !batch.measure) {
         lum::KillPoint("convert.encoded");
         // In photo order: of two photos bound for one name the later wins.
+        // A read-only file of that name is not replaced (the rename would
+        // take its name whatever its protection): that photo is not converted.
         for (size_t i = 0; i < batch.outcomes.size(); ++i) {
             Outcome& outcome = batch.outcomes[i];
-            if (!outcome.written || !outcome.temporary->Commit())
+            const DWORD existing = GetFileAttributes((*batch.names)[i].c_str());
+            const bool protectedTarget
+                = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0;
+            if (!outcome.written || protectedTarget || !outcome.temporary->Commit())
                 m_notConverted.push_back(static_cast<int>(i));
         }
     }

@@ -21,6 +21,7 @@
 #include "resources/resource.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIFlatToolbarMenu.h"
+#include "uikit/UIMenuButton.h"
 #include "editor/ToolSettings.h"
 
 #include "env/AppEnv.h"
@@ -322,6 +323,64 @@ TEST_F(DecorSceneTest, SaveInPlaceClearsTheChangesAndAFailedWriteLeavesThePhotoA
     EXPECT_FALSE(DecorCore::Instance().IsModified());
     EXPECT_NE(fs::file_size(m_photo), originalSize);
     EXPECT_EQ(fs::status(m_photo).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& entry : fs::directory_iterator(m_folder.Path()))
+        EXPECT_FALSE(lum::IsLeftoverTemporaryName(entry.path().filename().string())) << entry.path();
+}
+
+// A photo made read-only by its owner (or another program) while it was being
+// decorated is not saved over: Save from the Save button's menu says that it
+// could not be saved and the photo stays as it was, protected; Save As onto
+// another read-only photo likewise. Once writable again, Save goes through.
+TEST_F(DecorSceneTest, AWriteProtectedPhotoIsNotSavedOver)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000);
+    ScriptedDecorPrompts prompts;
+    const auto chooseFromSaveMenu = [&](UINT command) {
+        modalsteps::WhileModal modal({ modalsteps::ClickMenuEntry(command) });
+        shelltest::QueueClickAtMiddle(scene->GetSaveButton()->GetSafeHwnd());
+        for (int i = 0; i < 400 && !modalsteps::WhileModal::Done(); ++i) {
+            uitest::Pump();
+            ::Sleep(20);
+        }
+        EXPECT_TRUE(modalsteps::WhileModal::Done()) << "the Save menu never offered " << command;
+        for (int i = 0; i < 10; ++i) {
+            uitest::Pump();
+            ::Sleep(10);
+        }
+    };
+    const std::string original = TempDir::Read(m_photo);
+    ASSERT_EQ(::chmod(m_photo.c_str(), 0444), 0);
+    chooseFromSaveMenu(kSaveInPlaceCommand);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVE_FAILED));
+    EXPECT_TRUE(TempDir::Read(m_photo) == original) << "the protected photo was written over";
+    EXPECT_EQ(fs::status(m_photo).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+
+    // Save As onto another protected photo, after the question to replace it.
+    const std::string other = (m_folder.Path() / "Other.jpg").string();
+    ASSERT_TRUE(WriteTestPhoto(other, 40, 30, RGB(10, 20, 30)));
+    ASSERT_EQ(::chmod(other.c_str(), 0444), 0);
+    const std::string otherBytes = TempDir::Read(other);
+    prompts.messages.clear();
+    prompts.paths = { other };
+    prompts.messageAnswers = { IDOK };
+    chooseFromSaveMenu(kSaveInPlaceCommand + 1);
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_NE(prompts.messages[0].find("Other.jpg"), std::string::npos) << "asked before replacing";
+    EXPECT_EQ(prompts.messages[1], Text(IDS_DECOR_SAVE_FAILED));
+    EXPECT_TRUE(TempDir::Read(other) == otherBytes) << "the protected photo was written over";
+
+    ASSERT_EQ(::chmod(m_photo.c_str(), 0644), 0);
+    prompts.messages.clear();
+    chooseFromSaveMenu(kSaveInPlaceCommand);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVED));
+    EXPECT_TRUE(TempDir::Read(m_photo) != original);
+    EXPECT_FALSE(DecorCore::Instance().IsModified());
     for (const auto& entry : fs::directory_iterator(m_folder.Path()))
         EXPECT_FALSE(lum::IsLeftoverTemporaryName(entry.path().filename().string())) << entry.path();
 }

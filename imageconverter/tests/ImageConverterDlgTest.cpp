@@ -24,11 +24,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -614,6 +617,68 @@ TEST(ImageConverterDialog, CancelDuringTheRunLeavesTheFolderAsItWasAndTheDialogO
     EXPECT_EQ(StoredDWORD("ChangeSize", 7), 7u) << "nothing is stored after a cancelled run";
 }
 
+// Cancel is heard while a photo is still being made, not only once it is
+// done: a large photo bound for PNG takes the converter a good while, and
+// Cancel, clicked a moment after its turn came (by a timer, which fires only
+// while the program's messages are served), stops the run before it is
+// finished.
+class CancelAtStartConverterDlg : public ImageConverterDlg {
+public:
+    std::vector<std::pair<int, int>> heard; // (percent, index) of every report
+
+protected:
+    void OnConversionProgress(int percent, int index) override
+    {
+        heard.emplace_back(percent, index);
+        if (heard.size() != 1 || !GetProgressDialog())
+            return;
+        s_progress = GetProgressDialog()->GetSafeHwnd();
+        ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            ::KillTimer(nullptr, timer);
+            ClickIn(s_progress, IDCANCEL);
+        });
+    }
+
+private:
+    static inline HWND s_progress = nullptr;
+};
+
+TEST(ImageConverterDialog, CancelIsHeardWhileAPhotoIsStillBeingMade)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-slow" };
+    MakeConverterPhoto(dir / "photos/large.jpg", 2000, 1500);
+    MakeConverterPhoto(dir / "photos/after.jpg", 320, 240);
+    std::filesystem::create_directories(dir / "out");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+    StoreSetting("ImageConvertFormat", 2); // PNG
+
+    WrapCoreList items;
+    AddPhotoItem(items, dir / "photos/large.jpg");
+    AddPhotoItem(items, dir / "photos/after.jpg");
+    CancelAtStartConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+            return true;
+        },
+        OkOnceDestinationIs(dialog, dir / "out"),
+        [&] {
+            if (dialog.heard.empty() || dialog.GetProgressDialog())
+                return false;
+            uitest::ClickItem(dialog, IDCANCEL);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_FALSE(dialog.heard.empty());
+    for (const auto& [percent, index] : dialog.heard)
+        EXPECT_TRUE(percent == 0 && index == 0) << "the run went on to " << percent << "% of photo " << index
+                                                << " after Cancel";
+    EXPECT_TRUE(FolderListing(dir / "out").empty());
+}
+
 // A photo the converter cannot read is not passed over as converted: the run
 // names it (and only it) and the others are written; a run that converted
 // nothing says so too and keeps the dialog open with the settings unsaved.
@@ -702,6 +767,65 @@ TEST(ImageConverterDialog, PhotosNotConvertedAreNamedAndNoneConvertedKeepsTheDia
         }
         EXPECT_EQ(FolderListing(dir / "out"), c.written);
     }
+}
+
+// A photo already in the destination that its owner made read-only is not
+// replaced, even after Yes to the question: the run names the photo whose copy
+// could not be written, the protected file keeps its bytes and its mode, and
+// the other photo is converted.
+TEST(ImageConverterDialog, AReadOnlyFileInTheDestinationIsNotReplaced)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-readonly" };
+    MakeConverterPhoto(dir / "photos/kept.jpg", 320, 240);
+    MakeConverterPhoto(dir / "photos/fresh.jpg", 320, 240);
+    std::filesystem::create_directories(dir / "out");
+    const std::string protectedPath = dir / "out/kept.jpg";
+    MakeConverterPhoto(protectedPath, 40, 30);
+    ASSERT_EQ(::chmod(protectedPath.c_str(), 0444), 0);
+    const std::string protectedBytes = TempDir::Read(protectedPath);
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+
+    WrapCoreList items;
+    AddPhotoItem(items, dir / "photos/kept.jpg");
+    AddPhotoItem(items, dir / "photos/fresh.jpg");
+    ImageConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    std::string question, told;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+            return true;
+        },
+        OkOnceDestinationIs(dialog, dir / "out"),
+        [&] {
+            HWND asked = DialogAbove(dialog);
+            if (!asked)
+                return false;
+            question = uitest::WindowText(::GetDlgItem(asked, IDC_INFO_TEXT));
+            ClickIn(asked, IDYES);
+            return true;
+        },
+        [&] {
+            HWND box = DialogAbove(dialog);
+            if (!box || dialog.GetProgressDialog() || uitest::WindowText(box).empty())
+                return false;
+            for (HWND part = ::GetWindow(box, GW_CHILD); part; part = ::GetWindow(part, GW_HWNDNEXT))
+                told += uitest::WindowText(part) + "|";
+            ::PostMessage(box, WM_COMMAND, IDOK, 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDOK) << "the other photo was converted";
+    EXPECT_NE(question.find("kept.jpg"), std::string::npos) << question;
+    EXPECT_NE(told.find("kept.jpg"), std::string::npos) << "the photo not converted is named: " << told;
+    EXPECT_EQ(told.find("fresh.jpg"), std::string::npos) << told;
+    EXPECT_TRUE(TempDir::Read(protectedPath) == protectedBytes) << "the read-only file was replaced";
+    EXPECT_EQ(std::filesystem::status(protectedPath).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+                  | std::filesystem::perms::others_read);
+    EXPECT_EQ(FolderListing(dir / "out"), (std::vector<std::string> { "fresh.jpg", "kept.jpg" }));
+    EXPECT_EQ(ConvertedSize(dir / "out/fresh.jpg").cx, 320);
 }
 
 TEST(ImageConverterDialog, NumberFieldsKeepToTheirRanges)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -140,7 +141,10 @@ TEST_F(Converter, FilesAreResizedIntoTheFormatTheirNamesAsk)
     const std::vector<std::pair<int, int>> expected { { 0, 0 }, { 25, 0 }, { 50, 0 }, { 75, 0 }, { 100, 0 },
                                                       { 0, 1 }, { 25, 1 }, { 50, 1 }, { 75, 1 }, { 100, 1 },
                                                       { 0, 2 }, { 25, 2 }, { 50, 2 }, { 75, 2 }, { 100, 2 } };
-    EXPECT_EQ(progress.calls, expected) << "the caller hears of every photo in order";
+    // A photo still being made is reported again at its start meanwhile.
+    std::vector<std::pair<int, int>> heard = progress.calls;
+    heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+    EXPECT_EQ(heard, expected) << "the caller hears of every photo in order";
 }
 
 TEST_F(Converter, PhotosStoredTurnedOrMirroredAreConvertedStandingAsTaken)
