@@ -175,7 +175,13 @@ bool ReplacementFile::Publish(bool replace)
     if (ok) {
         struct stat old {};
         mode_t mode = NewFileMode();
-        if (replace && ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        const bool replacing = replace && ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+        if (replacing && !(old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
+            // A photo made read-only stays, as a write to it would be refused:
+            // the rename would replace it whatever its own protection.
+            errno = EACCES;
+            ok = false;
+        } else if (replacing) {
             mode = old.st_mode & 0777;
             // Before the owner may change: only the file's owner may give it a time.
             KeepCreationTime(m_target, m_fd);
@@ -184,7 +190,7 @@ bool ReplacementFile::Publish(bool replace)
             if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && ::fchown(m_fd, old.st_uid, old.st_gid) != 0)
                 (void)::fchown(m_fd, static_cast<uid_t>(-1), old.st_gid);
         }
-        ok = ::fchmod(m_fd, mode) == 0 && ::fsync(m_fd) == 0;
+        ok = ok && ::fchmod(m_fd, mode) == 0 && ::fsync(m_fd) == 0;
     }
     if (ok)
         KillPoint("replace.complete");

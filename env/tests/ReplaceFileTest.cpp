@@ -131,6 +131,38 @@ TEST(ReplacementFile, ThePhotoWrittenOverKeepsItsModeAndOwnerAndANewOneFollowsTh
     EXPECT_EQ(StatOf(fresh).st_mode & 07777, 0640u);
 }
 
+// A photo made read-only (by its owner, or another program meanwhile) is not
+// written over, as a write to it would be refused: the rename behind every
+// replacement would take its name whatever its protection. The temporary goes
+// and the photo keeps its bytes and mode; a photo writable by its group only
+// is still replaced.
+TEST(ReplacementFile, AReadOnlyPhotoIsNotWrittenOver)
+{
+    TempDir dir;
+    const std::string target = dir / "kept.jpg";
+    TempDir::Write(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    std::string temporary;
+    {
+        lum::ReplacementFile file(target);
+        ASSERT_TRUE(Put(file, "new"));
+        temporary = file.Path();
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(TempDir::Read(target), "old");
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0444u);
+    EXPECT_FALSE(fs::exists(temporary));
+
+    ASSERT_EQ(::chmod(target.c_str(), 0464), 0);
+    {
+        lum::ReplacementFile file(target);
+        ASSERT_TRUE(Put(file, "new"));
+        EXPECT_TRUE(file.Commit());
+    }
+    EXPECT_EQ(TempDir::Read(target), "new");
+}
+
 // A photo's creation time is shown and sorted by: writing the photo over, as
 // saving an adjusted or turned photo does, keeps the time it had, whether the
 // system stores it for the file or it is the file's own birth time.
