@@ -109,6 +109,7 @@
 #include "test_oriented_photos.h"
 
 #include "afxwin.h"
+#include "env/FreedMemory.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "kernel.h"
@@ -651,6 +652,8 @@ void VisitRounds(CWnd& frame, const std::string& folder, int rounds, const std::
 
 int main(int argc, char** argv)
 {
+    // As the program does at its start (app/lumarchive_main.cpp).
+    lum::KeepFreedMemoryForReuse();
     int count = 5000;
     int cameraCount = 2000;
     std::string keep;
