@@ -7,6 +7,7 @@
 // RegisterExtraImageFormats: the decoders are built into platform/duzo, so
 // every format is known without a registration).
 #include "app/LumarchiveApp.h"
+#include "env/FreedMemory.h"
 
 namespace {
 
@@ -14,4 +15,10 @@ CLumarchiveApp g_application;
 
 } // namespace
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    // Before the first decode: the thumbnails of a camera folder each read a
+    // file of several megabytes into memory.
+    lum::KeepFreedMemoryForReuse();
+    return AfxWinMain(argc, argv);
+}

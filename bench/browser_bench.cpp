@@ -93,7 +93,11 @@
 // --visit of camera-half, 18 visits each interleaved with main (2026-12-17,
 // cores 6 and 7, load 2.8-8.9): the first screen against the djpeg limit
 // 1.61 x median (1.29-1.98) before the listing thread waited for the first
-// screen's thumbnails, 1.46 x (0.97-2.07) after (bench/README.md).
+// screen's thumbnails, 1.46 x (0.97-2.07) after (bench/README.md). One visit
+// per process, 18 pairs (load 3.7-14.2): 1.61 x (1.20-2.65) before the helper
+// kept decoding to the end of the screen and freed blocks were kept for the
+// next decode, 1.36 x (0.93-3.18) after; 1.10 x in the visits that had both
+// cores (bench/README.md).
 #include "BenchPhotos.h"
 
 #include "appshared/SceneManager.h"
@@ -109,6 +113,7 @@
 #include "test_oriented_photos.h"
 
 #include "afxwin.h"
+#include "env/FreedMemory.h"
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "kernel.h"
@@ -672,6 +677,8 @@ void VisitRounds(CWnd& frame, const std::string& folder, int rounds, const std::
 
 int main(int argc, char** argv)
 {
+    // As the program does at its start (app/lumarchive_main.cpp).
+    lum::KeepFreedMemoryForReuse();
     int count = 5000;
     int cameraCount = 2000;
     std::string keep;

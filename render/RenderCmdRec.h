@@ -37,6 +37,8 @@ public:
     enum class Preparation { None, Running, Done };
     Preparation m_preparation { Preparation::None };
     Preparation m_readAhead { Preparation::None };
+    // The reader made it (an embedded thumbnail): no decode was needed.
+    bool m_madeByReading { false };
 
     WrapCore* GetItem() const { return m_item.Get(); }
     bool IsCancelled() const { return m_cancelled.load(); }

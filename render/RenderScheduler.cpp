@@ -412,14 +412,18 @@ RenderCmdRec* RenderScheduler::NextToPrepareLocked()
 {
     // The first that no helper is making is the worker's next (TakeNext);
     // the helpers look only as far beyond it as there are helpers: the
-    // windows raise what they show meanwhile.
-    bool workersNext = false;
+    // windows raise what they show meanwhile. A command the reader made
+    // from an embedded thumbnail took no decode and takes no place: on a
+    // camera's folder where every other photo has one, counted, they left
+    // the helpers idle while the worker decoded, with files to decode just
+    // behind them.
+    RenderCmdRec* workersNext = nullptr;
     int seen = 0;
     for (RenderCmdRec* command : m_main) {
-        if (!command->CanPrepare() || command->IsCancelled())
+        if (!command->CanPrepare() || command->IsCancelled() || command->m_madeByReading)
             continue;
         if (!workersNext && command->m_preparation != RenderCmdRec::Preparation::Running) {
-            workersNext = true;
+            workersNext = command;
             continue;
         }
         if (workersNext && command->m_preparation == RenderCmdRec::Preparation::None)
@@ -427,6 +431,12 @@ RenderCmdRec* RenderScheduler::NextToPrepareLocked()
         if (++seen > m_helperCount)
             break;
     }
+    // Nothing after it: while the worker is at a command of its own, a
+    // helper takes its next too rather than idle (the last decode of a
+    // screen would otherwise wait for the worker, one processor doing it
+    // alone); the worker then takes it made, or waits for it.
+    if (workersNext && workersNext->m_preparation == RenderCmdRec::Preparation::None && m_busyMain)
+        return workersNext;
     return nullptr;
 }
 
@@ -470,8 +480,10 @@ void RenderScheduler::RunReader()
         const bool prepared = command->ReadAhead();
         guard.Lock();
         command->m_readAhead = RenderCmdRec::Preparation::Done;
-        if (prepared && command->m_preparation == RenderCmdRec::Preparation::None)
+        if (prepared && command->m_preparation == RenderCmdRec::Preparation::None) {
             command->m_preparation = RenderCmdRec::Preparation::Done;
+            command->m_madeByReading = true;
+        }
         m_changed.NotifyAll();
     }
 }
@@ -597,6 +609,8 @@ std::unique_ptr<RenderCmdRec> RenderScheduler::TakeNext(Source* from)
     m_busy.store(true);
     m_busyMain = *from == Source::Main;
     m_settled.NotifyAll();
+    // An idle helper may take the worker's next now (NextToPrepareLocked).
+    m_changed.NotifyAll();
     return command;
 }
 

@@ -23,7 +23,10 @@
 // (it takes that one in its turn, made), rather than wait and leave a
 // processor idle; a command it takes whose preparation is under way (only
 // when every one left is) it waits for rather than decode the file a second
-// time. The helpers touch no item's state but the picture they leave.
+// time. With nothing else to prepare, a helper takes the worker's next too
+// while the worker is at another command, so that both processors decode to
+// the end of a screen. The helpers touch no item's state but the picture
+// they leave.
 //
 // A reader thread reads ahead the files of the thumbnail commands from the
 // worker's next on, a few beyond the helpers' (RenderCmdRec::ReadAhead), into

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -175,7 +176,7 @@ TEST_F(RenderManager, SecondImagesGoFirstAndRaisedCommandsJumpTheQueue)
               (std::vector<std::string> { "c", "b", "x:second", "x", "a" }));
 }
 
-TEST_F(RenderManager, HelpersDecodeTheThumbnailsAfterTheNextWhileTheWorkerIsBusyAndAChangedFileIsDecodedAgain)
+TEST_F(RenderManager, HelpersDecodeTheQueuedThumbnailsWhileTheWorkerIsBusyAndAChangedFileIsDecodedAgain)
 {
     RenderScheduler& scheduler = m_manager->GetScheduler();
     if (scheduler.GetHelperCount() == 0)
@@ -202,9 +203,9 @@ TEST_F(RenderManager, HelpersDecodeTheThumbnailsAfterTheNextWhileTheWorkerIsBusy
                 return command.prepared;
         return false;
     };
-    lum::test::WaitFor([&] { return prepared(after); }, 10000, "the command after the next to be prepared");
+    lum::test::WaitFor([&] { return prepared(after) && prepared(next); }, 10000, "both commands to be prepared");
     EXPECT_TRUE(prepared(after)) << "decoded ahead while the worker is busy";
-    EXPECT_FALSE(prepared(next)) << "the worker's next is the worker's own";
+    EXPECT_TRUE(prepared(next)) << "the worker's next too, nothing else being left, while the worker is at another";
     EXPECT_FALSE(after->HasThumbnail()) << "nothing given before its command runs";
     // The file changes after it was decoded ahead: its thumbnail is made of it as it is now.
     Sleep(20);
@@ -237,6 +238,17 @@ TEST_F(RenderManager, TheWorkerPassesOverAThumbnailAHelperIsMakingAndMakesTheNex
     for (ScriptedItem* item : { first, slow, plain })
         m_manager->QueueThumbnail(item->GetId());
     ASSERT_TRUE(slow->WaitPreparing());
+    // A second helper, where there is one, makes "first" meanwhile (the
+    // worker is at another command): made, it keeps its place.
+    if (scheduler.GetHelperCount() > 1)
+        lum::test::WaitFor(
+            [&] {
+                for (const RenderScheduler::QueuedCommand& command : scheduler.GetMainQueue())
+                    if (command.item == first)
+                        return command.prepared;
+                return false;
+            },
+            10000, "the worker's next to be made ahead");
     // Let go, the worker makes "first", then "plain" while "slow" is still
     // being made, rather than wait for it with a processor idle.
     busy->Open();
@@ -247,9 +259,83 @@ TEST_F(RenderManager, TheWorkerPassesOverAThumbnailAHelperIsMakingAndMakesTheNex
     slow->OpenPreparation();
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(slow->HasThumbnail()) << "taken in its turn once made";
-    const auto entries = m_log.Entries();
+    std::vector<std::string> entries;
+    for (const std::string& entry : m_log.Entries())
+        if (entry != "first:prepare")
+            entries.push_back(entry);
     EXPECT_EQ(std::vector<std::string>(entries.begin() + 1, entries.end()),
               (std::vector<std::string> { "slow:prepare", "first", "plain", "slow" }));
+}
+
+TEST_F(RenderManager, CommandsMadeAheadTakeNoPlaceInTheHelpersLookAheadWhileTheWorkerIsBusy)
+{
+    RenderScheduler& scheduler = m_manager->GetScheduler();
+    const int helpers = scheduler.GetHelperCount();
+    if (helpers == 0)
+        GTEST_SKIP() << "one usable processor: no helper thread beside the worker";
+    // The worker is held; behind its next ("next") every helper is held in a
+    // preparation of its own ("held0"...).
+    ScriptedItem* busy = Register("busy");
+    busy->Close();
+    m_manager->QueueThumbnail(busy->GetId());
+    ASSERT_TRUE(busy->WaitStarted());
+    ScriptedItem* next = Register("next");
+    next->SetPreparable(false);
+    m_manager->QueueThumbnail(next->GetId());
+    std::vector<ScriptedItem*> held;
+    for (int i = 0; i < helpers; ++i) {
+        held.push_back(Register("held" + std::to_string(i)));
+        held.back()->SetPreparable(true);
+        m_manager->QueueThumbnail(held.back()->GetId());
+        ASSERT_TRUE(held.back()->WaitPreparing()) << i;
+    }
+    // Then two the reader makes as it reads them (camera photos whose
+    // embedded thumbnail serves), and one that needs a decode.
+    ScriptedItem* embedded1 = Register("embedded1");
+    ScriptedItem* embedded2 = Register("embedded2");
+    ScriptedItem* decoded = Register("decoded");
+    embedded1->SetMadeByReading();
+    embedded2->SetMadeByReading();
+    decoded->SetPreparable(false);
+    for (ScriptedItem* item : { embedded1, embedded2, decoded })
+        m_manager->QueueThumbnail(item->GetId());
+    auto prepared = [&](const WrapCore* item) {
+        for (const RenderScheduler::QueuedCommand& command : scheduler.GetMainQueue())
+            if (command.item == item)
+                return command.prepared;
+        return false;
+    };
+    lum::test::WaitFor([&] { return prepared(embedded1) && prepared(embedded2); }, 10000,
+                       "the reader to make the embedded thumbnails");
+    ASSERT_TRUE(prepared(embedded1) && prepared(embedded2));
+    // The helpers are let go while the worker is still busy: made ahead, the
+    // held ones and the embedded ones cost the worker nothing, so a helper
+    // goes on with the decode behind them instead of idling until the worker
+    // catches up.
+    for (ScriptedItem* item : held)
+        item->OpenPreparation();
+    EXPECT_TRUE(decoded->WaitPreparing(5000)) << "the decode behind commands made ahead, while the worker is busy";
+    // Every preparation over (the worker passes over one under way, which
+    // would change the order below).
+    lum::test::WaitFor(
+        [&] {
+            return std::all_of(held.begin(), held.end(), prepared) && prepared(decoded) && prepared(next);
+        },
+        10000, "the preparations to end");
+    busy->Open();
+    ASSERT_TRUE(WaitIdle());
+    for (ScriptedItem* item : { next, embedded1, embedded2, decoded })
+        EXPECT_TRUE(item->HasThumbnail());
+    const auto entries = m_log.Entries();
+    std::vector<std::string> made;
+    for (const std::string& entry : entries)
+        if (entry.find(':') == std::string::npos)
+            made.push_back(entry);
+    std::vector<std::string> expected { "busy", "next" };
+    for (int i = 0; i < helpers; ++i)
+        expected.push_back("held" + std::to_string(i));
+    expected.insert(expected.end(), { "embedded1", "embedded2", "decoded" });
+    EXPECT_EQ(made, expected) << "the commands still run in their order";
 }
 
 TEST_F(RenderManager, TheReaderReadsTheNextFilesAheadIntoTheFileCacheAndAnEmbeddedThumbnailFromItsFirstBytes)

@@ -201,6 +201,19 @@ public:
             ResetEvent(m_prepareGate);
     }
     void OpenPreparation() { SetEvent(m_prepareGate); }
+    // The reader makes its thumbnail as it reads it ahead (a camera photo's
+    // embedded one): its command is then made ahead, with no helper.
+    void SetMadeByReading()
+    {
+        m_preparable = true;
+        m_madeByReading = true;
+    }
+    bool ReadAheadThumbnail() override
+    {
+        if (m_log && m_madeByReading)
+            m_log->Add(m_label + ":read");
+        return m_madeByReading;
+    }
     bool WaitPreparing(DWORD milliseconds = 10000)
     {
         return WaitForSingleObject(m_preparing, milliseconds) == WAIT_OBJECT_0;
@@ -224,6 +237,7 @@ private:
     HANDLE m_prepareGate { nullptr };
     std::atomic<bool> m_fail { false };
     std::atomic<bool> m_preparable { false };
+    std::atomic<bool> m_madeByReading { false };
 };
 
 // A smooth 24-bit picture: red across, green down.
