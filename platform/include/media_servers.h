@@ -122,6 +122,10 @@ public:
                          std::function<void(int status, std::shared_ptr<Server> server)> callback) = 0;
 };
 
+// How long a server that said goodbye stays listed, waiting for it to be
+// announced again.
+constexpr int kGoodbyeGraceMs = 5000;
+
 // Downloads `url` into `path`: only over http or https from `origin` (the
 // server's own host and port, as UrlOrigin gives them), at most `maxBytes`, giving up after `timeoutSeconds`, after
 // kDownloadStallSeconds without a byte, or as soon as `*cancelled` is set.
