@@ -115,6 +115,9 @@ public:
     // Stops searching and forgets every server.
     virtual void Stop() = 0;
     // Events: 0 a server appeared, 2 a server vanished, with its unique name.
+    // A server vanishes kGoodbyeGraceMs after its goodbye (or at once when its
+    // network goes); announced again from the same place before then, as a
+    // server that starts does, it stays listed and nothing is reported.
     virtual void SetServerCallback(std::function<void(int event, const std::string& udn)> callback) = 0;
     virtual std::vector<ServerRecord> Servers() = 0;
     // Connects: the callback gets 0 and the server, or another status and null.
