@@ -1255,6 +1255,20 @@ TEST_F(LiveDeviceTree, AServerAnnouncedAgainAfterItsGoodbyeKeepsTheFolderTheUser
     UITreeItem* again = nullptr;
     ASSERT_TRUE(browsertest::PumpUntil([&] { return (again = ChildNamed(network, "RestartNAS")) != nullptr; }, 20000));
     browsertest::Click(tree.m_hWnd, RowMiddle(tree, again));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return shotsRow() != nullptr; }, 20000)) << "not listed anew";
+
+    // The tree hears of the server's leaving only after it came back (the
+    // URI it would read as the one removed is then no one's): the server's
+    // row stays, the folder rows of its old node go all the same.
+    VespraManager* manager = VespraManager::Instance();
+    manager->OnServerListEvent(2, moved->Udn());
+    manager->OnServerListEvent(0, moved->Udn());
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return shotsRow() == nullptr; }, 20000)) << "a folder row of no node stayed";
+    UITreeItem* back = ChildNamed(network, "RestartNAS");
+    ASSERT_NE(back, nullptr);
+    // Clicked again at once, the row would take the click for a double one.
+    browsertest::Settle(GetDoubleClickTime() + 100);
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, back));
     EXPECT_TRUE(browsertest::PumpUntil([&] { return shotsRow() != nullptr; }, 20000)) << "not listed anew";
 }
 
