@@ -314,16 +314,14 @@ void UITreeCtrlDirPeriBrowseFiles::RemoveRowsWithoutNodes()
     VespraManager* manager = VespraManager::Instance();
     for (UITreeItem* row = GetChildItem(network); row;) {
         UITreeItem* next = GetNextSiblingItem(row);
-        // A server that left and came back before its leaving was read here
-        // is a new node: the folders its row still shows are of the old one,
-        // and nothing could be copied into them.
-        MediaContainerNode* server = nullptr;
         if (row->GetType() != kTreeMediaServer) {
             row = next;
             continue;
         }
-        if (row->GetURI())
-            server = manager->HoldContainer(row->GetURI());
+        // A server that left and came back before its leaving was read here
+        // is a new node: the folders its row still shows are of the old one,
+        // and nothing could be copied into them.
+        MediaContainerNode* server = row->GetURI() ? manager->HoldContainer(row->GetURI()) : nullptr;
         if (!server) {
             remove(row);
         } else {
