@@ -301,6 +301,43 @@ void UITreeCtrlDirPeriBrowseFiles::RemoveNotifiedServer()
     }
 }
 
+void UITreeCtrlDirPeriBrowseFiles::RemoveRowsWithoutNodes()
+{
+    UITreeItem* network = FindItemByType(kTreeNetworkRoot);
+    if (!network)
+        return;
+    const auto remove = [this](UITreeItem* row) {
+        if (m_dropTarget == row || IsDescendant(row, m_dropTarget))
+            m_dropTarget = nullptr;
+        DeleteItem(row, TRUE);
+    };
+    VespraManager* manager = VespraManager::Instance();
+    for (UITreeItem* row = GetChildItem(network); row;) {
+        UITreeItem* next = GetNextSiblingItem(row);
+        if (row->GetType() != kTreeMediaServer) {
+            row = next;
+            continue;
+        }
+        // A server that left and came back before its leaving was read here
+        // is a new node: the folders its row still shows are of the old one,
+        // and nothing could be copied into them.
+        MediaContainerNode* server = row->GetURI() ? manager->HoldContainer(row->GetURI()) : nullptr;
+        if (!server) {
+            remove(row);
+        } else {
+            if (!server->GetChildContainers(nullptr)) {
+                for (UITreeItem* child = GetChildItem(row); child;) {
+                    UITreeItem* after = GetNextSiblingItem(child);
+                    remove(child);
+                    child = after;
+                }
+            }
+            server->ReleaseHold();
+        }
+        row = next;
+    }
+}
+
 void UITreeCtrlDirPeriBrowseFiles::AddNotifiedChildren()
 {
     VespraManager* manager = VespraManager::Instance();
@@ -326,6 +363,7 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnServersChanged(WPARAM, LPARAM lParam)
         AddServers(0);
     else
         RemoveNotifiedServer();
+    RemoveRowsWithoutNodes();
     return 0;
 }
 

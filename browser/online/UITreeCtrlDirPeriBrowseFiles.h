@@ -51,6 +51,9 @@ public:
     // Media servers.
     BOOL AddServers(int flag);
     void RemoveNotifiedServer();
+    // Deletes the rows of servers no longer known, and the folder rows of a
+    // server whose node holds no listing (one that left and came back).
+    void RemoveRowsWithoutNodes();
     void AddNotifiedChildren();
     void ListChildContainers(UITreeItem* item, const std::vector<MediaContainerNode*>& children);
     void UploadDroppedFiles(const char* uri, const std::vector<std::string>& paths);

@@ -30,6 +30,7 @@
 #include "online/AlbumUploadDlg.h"
 #include "online/GlimmerpostService.h"
 #include "online/VespraManager.h"
+#include "media_servers.h"
 #include "render/ShellDropBlocks.h"
 #include "resources/online_ids.h"
 #include "resources/resource.h"
@@ -1162,6 +1163,113 @@ TEST_F(LiveDeviceTree, AServerLeavingWhileANewFolderIsNamedIsToldAndLeavesTheTre
     EXPECT_TRUE(browsertest::PumpUntil(
         [&] { return !ChildNamed(tree.FindItemByType(kTreeNetworkRoot), "LeavingNAS"); }, 20000))
         << "the server's row stayed";
+}
+
+// A stand-in server's answers for one folder "Shots" (id "f") at its root
+// that takes uploads, counting the photos posted to it.
+onlinetest::StandInServer::Handler ShotsFolderServer(onlinetest::StandInServer** self, std::atomic<int>* posted)
+{
+    return [self, posted](const onlinetest::StandInServer::Request& request) {
+        if (request.path == "/control" && request.body.find(":Browse ") != std::string::npos) {
+            const bool root = request.body.find("<ObjectID>0</ObjectID>") != std::string::npos;
+            const std::string folder = "<container id=\"f\" parentID=\"0\" restricted=\"0\" childCount=\"0\">"
+                                       "<dc:title>Shots</dc:title><upnp:class>object.container.storageFolder"
+                                       "</upnp:class></container>";
+            onlinetest::SendAll(request.fd,
+                                onlinetest::SoapResponse("Browse", { { "Result", onlinetest::Didl(root ? folder : "") },
+                                                                     { "NumberReturned", root ? "1" : "0" },
+                                                                     { "TotalMatches", root ? "1" : "0" },
+                                                                     { "UpdateID", "1" } }));
+        } else if (request.path == "/control" && request.body.find(":CreateObject ") != std::string::npos) {
+            const std::string id = "new" + std::to_string(posted->load());
+            const std::string item = "<item id=\"" + id + "\" parentID=\"f\" restricted=\"0\">"
+                                     "<dc:title>photo</dc:title><upnp:class>object.item.imageItem.photo</upnp:class>"
+                                     "<res protocolInfo=\"*:*:image/jpeg:*\" importUri=\"" +
+                                     (*self)->Url("/import/" + id) + "\"/></item>";
+            onlinetest::SendAll(request.fd, onlinetest::SoapResponse("CreateObject", { { "ObjectID", id },
+                                                                                       { "Result", onlinetest::Didl(item) } }));
+        } else if (request.path.rfind("/import/", 0) == 0) {
+            ++*posted;
+            onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        }
+    };
+}
+
+// A server that says goodbye and is announced again a moment later from the
+// same place, as one does when it starts (its goodbye clears what others kept
+// of its last run, and it may have answered the program's search before): it
+// is the server the user browses, whose folder row stays usable, and photos
+// dropped on the folder are copied into it. Announced again from elsewhere,
+// it left: its rows go and it is listed anew.
+TEST_F(LiveDeviceTree, AServerAnnouncedAgainAfterItsGoodbyeKeepsTheFolderTheUserOpened)
+{
+    std::atomic<int> posted { 0 };
+    onlinetest::StandInServer* standIn = nullptr;
+    auto server = std::make_unique<onlinetest::StandInServer>("RestartNAS", ShotsFolderServer(&standIn, &posted));
+    standIn = server.get();
+    ASSERT_GT(server->Port(), 0);
+    MakeTree();
+    UITreeItem* network = tree.FindItemByType(kTreeNetworkRoot);
+    UITreeItem* item = network;
+    for (const char* next : { "RestartNAS", "Shots" }) {
+        browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
+        UITreeItem* parent = item;
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = ChildNamed(parent, next)) != nullptr; }, 30000))
+            << next << " was not listed";
+    }
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
+    const std::string folderUri = item->GetURI();
+    const auto shotsRow = [&]() -> UITreeItem* {
+        UITreeItem* row = ChildNamed(network, "RestartNAS");
+        return row ? ChildNamed(row, "Shots") : nullptr;
+    };
+
+    server->SayGoodbye();
+    server->AnnounceAgain();
+    // Longer than a server that left stays listed.
+    browsertest::Settle(lum::media::kGoodbyeGraceMs + 1500);
+    EXPECT_NE(VespraManager::Instance()->FindNode(folderUri.c_str()), nullptr) << "the folder's node went";
+    UITreeItem* shots = shotsRow();
+    ASSERT_NE(shots, nullptr) << "the folder's row went";
+    EXPECT_EQ(shots, item) << "the same row";
+
+    TempDir local("restart-upload");
+    DroppedFiles dropped({ local / "Beach.jpg", local / "Hut.jpg" });
+    for (const char* name : { "Beach.jpg", "Hut.jpg" })
+        ASSERT_TRUE(onlinetest::WriteJpeg(local / name, 16, 16, 2048));
+    app.shown.clear();
+    const POINT middle = RowMiddle(tree, shots);
+    EXPECT_EQ(tree.OnDragOver(&dropped.data, 0, middle.x, middle.y), DROPEFFECT_COPY);
+    EXPECT_EQ(tree.OnDropEx(&dropped.data, DROPEFFECT_COPY, DROPEFFECT_COPY, middle.x, middle.y), DROPEFFECT_COPY);
+    EXPECT_TRUE(app.shown.empty()) << (app.shown.empty() ? "" : app.shown[0]);
+    EXPECT_EQ(posted.load(), 2);
+
+    // The same server (the same unique name) comes back on another port:
+    // the rows of the old place go, and the server lists its folder anew.
+    server->SayGoodbye();
+    server->StopListening();
+    auto moved = std::make_unique<onlinetest::StandInServer>("RestartNAS", ShotsFolderServer(&standIn, &posted));
+    standIn = moved.get();
+    ASSERT_NE(moved->Port(), server->Port());
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return shotsRow() == nullptr; }, 20000)) << "the old folder row stayed";
+    UITreeItem* again = nullptr;
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return (again = ChildNamed(network, "RestartNAS")) != nullptr; }, 20000));
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, again));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return shotsRow() != nullptr; }, 20000)) << "not listed anew";
+
+    // The tree hears of the server's leaving only after it came back (the
+    // URI it would read as the one removed is then no one's): the server's
+    // row stays, the folder rows of its old node go all the same.
+    VespraManager* manager = VespraManager::Instance();
+    manager->OnServerListEvent(2, moved->Udn());
+    manager->OnServerListEvent(0, moved->Udn());
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return shotsRow() == nullptr; }, 20000)) << "a folder row of no node stayed";
+    UITreeItem* back = ChildNamed(network, "RestartNAS");
+    ASSERT_NE(back, nullptr);
+    // Clicked again at once, the row would take the click for a double one.
+    browsertest::Settle(GetDoubleClickTime() + 100);
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, back));
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return shotsRow() != nullptr; }, 20000)) << "not listed anew";
 }
 
 // A server killed while the user browses it: choosing a folder it listed

@@ -382,6 +382,13 @@ public:
             sendto(fd, bye.data(), bye.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
         close(fd);
     }
+    // Announces the server again after a goodbye, as a server that starts
+    // does after the goodbye that clears what others kept of its last run.
+    void AnnounceAgain()
+    {
+        lum::MutexLock once(m_stopLock);
+        m_announcer = std::make_unique<Announcer>(Url("/description.xml"), m_udn);
+    }
     // From now on the server refuses every connection (as one whose program
     // was killed: it is still announced); the requests under way go on.
     // A handler may call it.

@@ -115,12 +115,19 @@ public:
     // Stops searching and forgets every server.
     virtual void Stop() = 0;
     // Events: 0 a server appeared, 2 a server vanished, with its unique name.
+    // A server vanishes kGoodbyeGraceMs after its goodbye (or at once when its
+    // network goes); announced again from the same place before then, as a
+    // server that starts does, it stays listed and nothing is reported.
     virtual void SetServerCallback(std::function<void(int event, const std::string& udn)> callback) = 0;
     virtual std::vector<ServerRecord> Servers() = 0;
     // Connects: the callback gets 0 and the server, or another status and null.
     virtual bool Connect(const std::string& udn,
                          std::function<void(int status, std::shared_ptr<Server> server)> callback) = 0;
 };
+
+// How long a server that said goodbye stays listed, waiting for it to be
+// announced again.
+constexpr int kGoodbyeGraceMs = 5000;
 
 // Downloads `url` into `path`: only over http or https from `origin` (the
 // server's own host and port, as UrlOrigin gives them), at most `maxBytes`, giving up after `timeoutSeconds`, after

@@ -955,6 +955,12 @@ bool FetchDescription(const std::string& location, const std::atomic<bool>& canc
 // The announcements of media servers are followed with the discovery
 // library's resource browser, one per network context; each new server's
 // description is fetched on a thread of its own and read back on the loop.
+//
+// A server's goodbye is taken for its leaving only when no announcement from
+// the same place follows within kGoodbyeGraceMs: a server that starts says
+// goodbye before its first announcements (to clear what others kept of an
+// earlier run), and one that answered a search meanwhile is already listed,
+// with folders the user may have opened and a drop under way.
 
 class DiscoveryImpl : public Discovery {
 public:
@@ -992,6 +998,11 @@ public:
         for (Fetch& fetch : fetches)
             fetch.thread.join();
         m_loop->Call<bool>([this] {
+            for (auto& [udn, source] : m_leaving) {
+                g_source_destroy(source);
+                g_source_unref(source);
+            }
+            m_leaving.clear();
             for (auto& [context, browser] : m_browsers) {
                 g_signal_handlers_disconnect_by_data(browser, this);
                 gssdp_resource_browser_set_active(browser, FALSE);
@@ -1107,7 +1118,7 @@ private:
                          this);
         g_signal_connect(browser, "resource-unavailable",
                          G_CALLBACK(+[](GSSDPResourceBrowser*, const char* usn, gpointer data) {
-                             static_cast<DiscoveryImpl*>(data)->OnUnavailable(UdnOf(usn));
+                             static_cast<DiscoveryImpl*>(data)->OnGoodbye(UdnOf(usn));
                          }),
                          this);
         m_browsers.emplace_back(context, browser);
@@ -1154,13 +1165,24 @@ private:
     void OnAvailable(GSSDPResourceBrowser* browser, const char* usn, GList* locations)
     {
         const std::string udn = UdnOf(usn);
-        if (udn.empty() || m_servers.count(udn) || m_fetching.count(udn))
+        if (udn.empty())
             return;
         std::string location;
         for (GList* entry = locations; entry && location.empty(); entry = entry->next)
             if (const char* text = static_cast<const char*>(entry->data); text && !UrlOrigin(text).empty())
                 location = text;
-        if (location.empty())
+        if (auto leaving = m_leaving.find(udn); leaving != m_leaving.end()) {
+            // Announced again after its goodbye: from the same place it is the
+            // server still listed; from elsewhere it left, and is found anew.
+            auto found = m_servers.find(udn);
+            const bool samePlace = found != m_servers.end() && found->second.record.location == location &&
+                                   ContextOf(browser) == found->second.context;
+            EndGrace(leaving);
+            if (samePlace)
+                return;
+            OnUnavailable(udn);
+        }
+        if (m_servers.count(udn) || m_fetching.count(udn) || location.empty())
             return;
         GUPnPContext* context = ContextOf(browser);
         m_fetching[udn] = context;
@@ -1218,8 +1240,46 @@ private:
             callback(0, udn);
     }
 
+    // A goodbye, or the browser's record of the server expired: a server
+    // already listed leaves once the grace passes without its return.
+    void OnGoodbye(const std::string& udn)
+    {
+        if (m_leaving.count(udn))
+            return;
+        if (!m_servers.count(udn)) {
+            OnUnavailable(udn);
+            return;
+        }
+        struct Grace {
+            DiscoveryImpl* self;
+            std::string udn;
+        };
+        GSource* source = g_timeout_source_new(kGoodbyeGraceMs);
+        g_source_set_callback(
+            source,
+            [](gpointer data) -> gboolean {
+                // Copied: ending the grace destroys the source and this with it.
+                const Grace grace = *static_cast<Grace*>(data);
+                grace.self->OnUnavailable(grace.udn);
+                return G_SOURCE_REMOVE;
+            },
+            new Grace { this, udn }, [](gpointer data) { delete static_cast<Grace*>(data); });
+        g_source_attach(source, g_main_context_get_thread_default());
+        m_leaving[udn] = source;
+    }
+
+    void EndGrace(std::map<std::string, GSource*>::iterator leaving)
+    {
+        GSource* source = leaving->second;
+        m_leaving.erase(leaving);
+        g_source_destroy(source);
+        g_source_unref(source);
+    }
+
     void OnUnavailable(const std::string& udn)
     {
+        if (auto leaving = m_leaving.find(udn); leaving != m_leaving.end())
+            EndGrace(leaving);
         m_fetching.erase(udn);
         auto found = m_servers.find(udn);
         if (found == m_servers.end())
@@ -1244,6 +1304,8 @@ private:
     std::vector<std::pair<GUPnPContext*, GSSDPResourceBrowser*>> m_browsers;
     std::map<std::string, Found> m_servers;
     std::map<std::string, GUPnPContext*> m_fetching; // servers whose description is being fetched
+    // Listed servers that said goodbye, each with the timer that ends its grace.
+    std::map<std::string, GSource*> m_leaving;
     // The description fetches' threads, and the flag that ends them.
     lum::Mutex m_fetchLock;
     std::vector<Fetch> m_fetches GUARDED_BY(m_fetchLock);
