@@ -146,6 +146,10 @@ BOOL ThumbnailCacheFile::Parse(const BYTE* bytes, size_t size, TImage& thumbnail
     if (!upright)
         return FALSE;
 
+    // The thumbnail written here always ends in its end marker: a file
+    // without it was cut off while written, even where every line survived.
+    if (size - dataOffset < 2 || bytes[size - 2] != 0xFF || bytes[size - 1] != 0xD9)
+        return FALSE;
     TImage picture;
     if (picture.Open(bytes + dataOffset, DUZO_OPEN_MEMORY, static_cast<LONGLONG>(size - dataOffset)) < 0)
         return FALSE;
