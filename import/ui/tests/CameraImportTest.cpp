@@ -78,18 +78,49 @@ protected:
                 return cell.get();
         return nullptr;
     }
-    // In the destination step: names a new folder and starts; the review once it shows.
-    LumarcSceneAcquisition3* StartInto(const char* folder)
+    // The destination step's window; null when the step is not shown.
+    ImportSelectDstWnd* Destination()
     {
         auto* step = Current<LumarcSceneAcquisition2>();
-        ImportSelectDstWnd* destination = step ? step->GetDestinationWindow() : nullptr;
-        if (!destination)
-            return nullptr;
+        return step ? step->GetDestinationWindow() : nullptr;
+    }
+    // In the destination step: names a new folder (without pressing Start).
+    static void NameFolder(ImportSelectDstWnd* destination, const char* folder)
+    {
         destination->GetFolderCombo()->SetCurSel(-1);
         destination->GetFolderCombo()->SetWindowText(folder);
+    }
+    // In the destination step: names a new folder and taps Start; the step's
+    // window, null when the step is not shown.
+    ImportSelectDstWnd* StartTransferInto(const char* folder)
+    {
+        ImportSelectDstWnd* destination = Destination();
+        if (!destination)
+            return nullptr;
+        NameFolder(destination, folder);
         uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+        return destination;
+    }
+    // The same, then the review once it shows.
+    LumarcSceneAcquisition3* StartInto(const char* folder)
+    {
+        if (!StartTransferInto(folder))
+            return nullptr;
         PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }, 60000);
         return Current<LumarcSceneAcquisition3>();
+    }
+    // The lone test flatbed chosen and its page started into a new `folder`:
+    // the destination step's window; null when the flatbed was not alone or
+    // the step did not come.
+    ImportSelectDstWnd* ScanInto(const char* folder)
+    {
+        SelectCameraWnd* chooser = ScannedChooser();
+        if (!chooser || chooser->GetCellList().size() != 1u)
+            return nullptr;
+        uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
+        if (!PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }))
+            return nullptr;
+        return StartTransferInto(folder);
     }
     void TearDown() override
     {
@@ -248,11 +279,7 @@ TEST_F(CameraImport, APictureThatDoesNotFitOnAFullDiskSaysTheDiskIsFull)
     lum::test::FullDisk disk(wiztest::PictureFolder(), 262144);
     if (!disk.Why().empty())
         GTEST_SKIP() << "no small disk to import to: " << disk.Why();
-    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
-    ASSERT_NE(destination, nullptr);
-    destination->GetFolderCombo()->SetCurSel(-1);
-    destination->GetFolderCombo()->SetWindowText("Full Day");
-    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_NE(StartTransferInto("Full Day"), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty(); }, 60000)) << "the import is not passed over as done";
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_DISK_FULL, "/BIG_0001.JPG"));
     EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Full Day"))
@@ -293,9 +320,7 @@ TEST_F(CameraImport, ChosenPicturesTheCameraNoLongerHasAreToldNotPassedOver)
     // The camera is gone.
     const std::string away = dir / "away";
     fs::rename(camera, away);
-    destination->GetFolderCombo()->SetCurSel(-1);
-    destination->GetFolderCombo()->SetWindowText("Gone Day");
-    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_EQ(StartTransferInto("Gone Day"), destination);
     ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }))
         << "the user is told";
     EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_CAMERA_EMPTY));
@@ -403,10 +428,9 @@ TEST_F(CameraImport, ClosingTheWindowDuringATransferLeavesNoPictureOutOfTheLibra
     ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
     uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
-    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ImportSelectDstWnd* destination = Destination();
     ASSERT_NE(destination, nullptr);
-    destination->GetFolderCombo()->SetCurSel(-1);
-    destination->GetFolderCombo()->SetWindowText("Closed Day");
+    NameFolder(destination, "Closed Day");
 
     // A quick tap on Start; the close comes from a timer, which the thread
     // hears only after its input: in the transfer's first dispatch of the
@@ -449,16 +473,8 @@ TEST_F(CameraImport, ClosingTheWindowDuringAScanStopsTheScanFirst)
                          "test-picture \"Color pattern\"\nbr_x 200.0\nbr_y 200.0\n"
                          "read-limit true\nread-limit-size 65536\nread-delay true\nread-delay-duration 100000\n");
     wiztest::ScriptedPrompts prompts;
-    SelectCameraWnd* chooser = ScannedChooser();
-    ASSERT_NE(chooser, nullptr);
-    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
-    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
-    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
-    ASSERT_NE(destination, nullptr);
-    destination->GetFolderCombo()->SetCurSel(-1);
-    destination->GetFolderCombo()->SetWindowText("Stopped Scan");
-    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ImportSelectDstWnd* destination = ScanInto("Stopped Scan");
+    ASSERT_NE(destination, nullptr) << "the test flatbed alone, chosen";
     ASSERT_TRUE(destination->IsTransferring()) << "the scan runs";
 
     const HWND frame = Frame()->GetSafeHwnd();
@@ -483,16 +499,8 @@ TEST_F(CameraImport, AScannerThatStopsWithAProblemSaysWhich)
                          "number_of_devices 1\nmode Color\ndepth 8\nresolution 50.0\n"
                          "test-picture \"Color pattern\"\nread-status-code \"SANE_STATUS_JAMMED\"\n");
     wiztest::ScriptedPrompts prompts;
-    SelectCameraWnd* chooser = ScannedChooser();
-    ASSERT_NE(chooser, nullptr);
-    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
-    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
-    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
-    ASSERT_NE(destination, nullptr);
-    destination->GetFolderCombo()->SetCurSel(-1);
-    destination->GetFolderCombo()->SetWindowText("Jammed Scan");
-    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ImportSelectDstWnd* destination = ScanInto("Jammed Scan");
+    ASSERT_NE(destination, nullptr) << "the test flatbed alone, chosen";
     ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }));
     ASSERT_EQ(prompts.texts.size(), 1u);
     EXPECT_NE(prompts.texts[0], LoadImportString(IDS_IMPORT_NO_TRANSFER));
