@@ -137,6 +137,26 @@ protected:
         }
     }
     GlobalValues& Values() { return m_manager->GetValues(); }
+    // The toolbar's Rotate tapped and "Rotate Right" chosen from its menu by
+    // the keys; `shot` names a picture of the menu when given. The caller
+    // answers the question that follows.
+    void RotateRightFromTheToolbar(UIMenuButton* rotate, DWORD settle, const char* shot = nullptr)
+    {
+        WhileModal steps({ [&] {
+            HWND popup = rotate->GetMenu()->GetWindow();
+            if (!popup || !::IsWindowVisible(popup))
+                return false;
+            if (shot)
+                browsertest::SaveShot(popup, shot);
+            for (UINT key : { VK_DOWN, VK_RETURN }) {
+                lum::user::InjectKey(key, true);
+                lum::user::InjectKey(key, false);
+            }
+            return true;
+        } });
+        browsertest::Click(rotate->m_hWnd, POINT { 20, 20 });
+        browsertest::Settle(settle);
+    }
 
     std::vector<std::string> m_paths;
     std::unique_ptr<CLumarchiveSceneManager> m_manager;
@@ -403,19 +423,7 @@ TEST_F(HandoverCommands, RotateOnTheToolbarAsksOnceAndTheThumbnailTurnsWithThePh
     ASSERT_TRUE(rotate && rotate->IsWindowEnabled());
     {
         MessageBoxWatch answers;
-        WhileModal steps({ [&] {
-            HWND popup = rotate->GetMenu()->GetWindow();
-            if (!popup || !::IsWindowVisible(popup))
-                return false;
-            browsertest::SaveShot(popup, "browse-rotate-menu");
-            for (UINT key : { VK_DOWN, VK_RETURN }) { // "Rotate Right"
-                lum::user::InjectKey(key, true);
-                lum::user::InjectKey(key, false);
-            }
-            return true;
-        } });
-        browsertest::Click(rotate->m_hWnd, POINT { 20, 20 });
-        browsertest::Settle(500);
+        RotateRightFromTheToolbar(rotate, 500, "browse-rotate-menu");
     }
     ASSERT_EQ(MessageBoxWatch::Seen().size(), 1u) << "one question for one turn";
     EXPECT_NE(MessageBoxWatch::Seen()[0].find("Rotate \"camera.jpg\" a quarter turn to the right?"), std::string::npos)
@@ -458,18 +466,7 @@ TEST_F(HandoverCommands, APhotoWithoutItsEndMarkerIsTurnedAsAWholeOne)
     MessageBoxWatch::Seen().clear();
     {
         MessageBoxWatch answers;
-        WhileModal steps({ [&] {
-            HWND popup = rotate->GetMenu()->GetWindow();
-            if (!popup || !::IsWindowVisible(popup))
-                return false;
-            for (UINT key : { VK_DOWN, VK_RETURN }) { // "Rotate Right"
-                lum::user::InjectKey(key, true);
-                lum::user::InjectKey(key, false);
-            }
-            return true;
-        } });
-        browsertest::Click(rotate->m_hWnd, POINT { 20, 20 });
-        browsertest::Settle(500);
+        RotateRightFromTheToolbar(rotate, 500);
     }
     ASSERT_FALSE(MessageBoxWatch::Seen().empty());
     EXPECT_EQ(MessageBoxWatch::Seen().size(), 1u) << "the question, and no word of a photo left unturned: "
@@ -523,18 +520,7 @@ TEST_F(HandoverCommands, AfterATurnTheLinkBarShowsThePhotosNewThumbnail)
         // (a large photo, a busy machine): the render worker waits meanwhile.
         RenderThreadSuspender slowThumbnails;
         MessageBoxWatch answers;
-        WhileModal steps({ [&] {
-            HWND popup = rotate->GetMenu()->GetWindow();
-            if (!popup || !::IsWindowVisible(popup))
-                return false;
-            for (UINT key : { VK_DOWN, VK_RETURN }) { // "Rotate Right"
-                lum::user::InjectKey(key, true);
-                lum::user::InjectKey(key, false);
-            }
-            return true;
-        } });
-        browsertest::Click(rotate->m_hWnd, POINT { 20, 20 });
-        browsertest::Settle(600);
+        RotateRightFromTheToolbar(rotate, 600);
         ASSERT_EQ(TExifFile(path.c_str()).GetOrientation(), 6);
     }
     ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1 && List().GetCells()[0]->IsImageReady(); }));
