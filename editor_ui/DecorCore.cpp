@@ -20,9 +20,6 @@
 #include "env/ReplaceFile.h"
 
 #include "duzo_image.h"
-#include "kernel_files.h"
-#include "kernel_handles.h"
-#include "winerror.h"
 
 #include <cstdio>
 #include <memory>
@@ -163,13 +160,6 @@ bool DecorCore::RenderToFile(const char* outputPath)
     Material* photo = picture ? MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)) : nullptr;
     if (!photo || m_pageWidth <= 0 || m_pageHeight <= 0)
         return false;
-    // A photo made read-only (by its owner, or another program meanwhile) is
-    // not replaced: the new file would take its name whatever its protection.
-    const DWORD attributes = GetFileAttributes(outputPath);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
     // The editor shows the photo from a decode at the screen's scale; the saved
     // copy needs it whole. A photo that can no longer be read whole (its file
     // gone, a placeholder in its place) is not written at all.
@@ -188,7 +178,8 @@ bool DecorCore::RenderToFile(const char* outputPath)
     if (!composite || !composite->IsValid())
         return false;
     // A missing writer or a failed write is reported, and the photo that was
-    // there stays as it was until the complete picture replaces it. The
+    // there stays as it was until the complete picture replaces it (a photo
+    // made read-only, by its owner or another program meanwhile, for good). The
     // decorated photo keeps the shooting data of the photo it was made of;
     // its pixels stand as they were decorated, which no viewer may turn.
     composite->SetFileName(m_path.c_str());

@@ -13,7 +13,6 @@
 #include "duzo_effect.h"
 #include "duzo_image.h"
 #include "kernel.h"
-#include "kernel_files.h"
 #include "kernel_processors.h"
 
 #include <algorithm>
@@ -329,14 +328,11 @@ int ImageConverter::Run(Batch& batch)
     if (!cancelled && !batch.measure) {
         lum::KillPoint("convert.encoded");
         // In photo order: of two photos bound for one name the later wins.
-        // A read-only file of that name is not replaced (the rename would
-        // take its name whatever its protection): that photo is not converted.
+        // A read-only file of that name is not replaced: that photo is not
+        // converted.
         for (size_t i = 0; i < batch.outcomes.size(); ++i) {
             Outcome& outcome = batch.outcomes[i];
-            const DWORD existing = GetFileAttributes((*batch.names)[i].c_str());
-            const bool protectedTarget
-                = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0;
-            if (!outcome.written || protectedTarget || !outcome.temporary->Commit())
+            if (!outcome.written || !outcome.temporary->Commit())
                 m_notConverted.push_back(static_cast<int>(i));
         }
     }
