@@ -36,6 +36,23 @@ using browsertest::RecordingFrame;
 
 namespace {
 
+// A sort order of the list, and the orders the listing tests run through:
+// every mode, most of them in both directions.
+struct Order {
+    int mode;
+    BOOL descending;
+};
+const Order kEveryOrder[] = { { SortMode::Path, FALSE }, { SortMode::Path, TRUE },
+                              { SortMode::CreationTime, FALSE }, { SortMode::LastWriteTime, TRUE },
+                              { SortMode::PhotoDate, FALSE }, { SortMode::PhotoDate, TRUE },
+                              { SortMode::FileSize, FALSE }, { SortMode::FileSize, TRUE },
+                              { SortMode::Name, FALSE }, { SortMode::Name, TRUE } };
+
+std::string OrderName(const Order& order)
+{
+    return "sort mode " + std::to_string(order.mode) + (order.descending ? " descending" : " ascending");
+}
+
 // The process's scene manager, in the browser's scene as the program
 // creates the list.
 class BrowseSceneManager : public SceneManager {
@@ -890,17 +907,8 @@ TEST_F(ThumbnailListTest, PartsOfALargeFolderMergeInOrderAndKeepTheSelectionAndT
 // puts it.
 TEST_F(ThumbnailListTest, PartsLandingAllOverEndInTheLayoutOfAllAtOnceInEveryOrder)
 {
-    struct Order {
-        int mode;
-        BOOL descending;
-    };
-    const Order orders[] = { { SortMode::Path, FALSE }, { SortMode::Path, TRUE },
-                             { SortMode::CreationTime, FALSE }, { SortMode::LastWriteTime, TRUE },
-                             { SortMode::PhotoDate, FALSE }, { SortMode::PhotoDate, TRUE },
-                             { SortMode::FileSize, FALSE }, { SortMode::FileSize, TRUE },
-                             { SortMode::Name, FALSE }, { SortMode::Name, TRUE } };
-    for (const Order& order : orders) {
-        SCOPED_TRACE("sort mode " + std::to_string(order.mode) + (order.descending ? " descending" : " ascending"));
+    for (const Order& order : kEveryOrder) {
+        SCOPED_TRACE(OrderName(order));
         if (m_list && m_list->GetSafeHwnd())
             m_list->DestroyWindow();
         MakeList();
@@ -993,10 +1001,6 @@ TEST_F(ThumbnailListTest, PartsLandingAllOverEndInTheLayoutOfAllAtOnceInEveryOrd
 // rather than jump there.
 TEST_F(ThumbnailListTest, CellsLandingInViewFromALongListingReachTheirPlacesWithinTheGlidesTime)
 {
-    struct Order {
-        int mode;
-        BOOL descending;
-    };
     const Order orders[] = { { SortMode::Path, FALSE }, { SortMode::Path, TRUE },
                              { SortMode::CreationTime, FALSE }, { SortMode::LastWriteTime, TRUE },
                              { SortMode::FileSize, FALSE }, { SortMode::FileSize, TRUE },
@@ -1005,7 +1009,7 @@ TEST_F(ThumbnailListTest, CellsLandingInViewFromALongListingReachTheirPlacesWith
     constexpr int kPerPart = 250; // one message's worth
     constexpr int kGlideTicks = 30;
     for (const Order& order : orders) {
-        SCOPED_TRACE("sort mode " + std::to_string(order.mode) + (order.descending ? " descending" : " ascending"));
+        SCOPED_TRACE(OrderName(order));
         if (m_list && m_list->GetSafeHwnd())
             m_list->DestroyWindow();
         {
@@ -1196,22 +1200,12 @@ TEST_F(ThumbnailListTest, CellsInViewStayInViewWhilePartsLandBeforeThem)
 // photos go; some ticks are not painted before the next (their damage waits).
 TEST_F(ThumbnailListTest, EachTickShowsWhatAFullRepaintShowsWhileCellsMove)
 {
-    struct Order {
-        int mode;
-        BOOL descending;
-    };
-    const Order orders[] = { { SortMode::Path, FALSE }, { SortMode::Path, TRUE },
-                             { SortMode::CreationTime, FALSE }, { SortMode::LastWriteTime, TRUE },
-                             { SortMode::PhotoDate, FALSE }, { SortMode::PhotoDate, TRUE },
-                             { SortMode::FileSize, FALSE }, { SortMode::FileSize, TRUE },
-                             { SortMode::Name, FALSE }, { SortMode::Name, TRUE } };
     for (const bool glide : { true, false }) {
-        for (const Order& order : orders) {
+        for (const Order& order : kEveryOrder) {
             // Jumping, cells move in one tick: two orders are enough.
             if (!glide && order.mode != SortMode::Path && order.mode != SortMode::FileSize)
                 continue;
-            SCOPED_TRACE(std::string(glide ? "gliding" : "jumping") + ", sort mode " + std::to_string(order.mode)
-                         + (order.descending ? " descending" : " ascending"));
+            SCOPED_TRACE(std::string(glide ? "gliding" : "jumping") + ", " + OrderName(order));
             if (m_list && m_list->GetSafeHwnd())
                 m_list->DestroyWindow();
             {
