@@ -45,6 +45,20 @@ std::function<bool()> AcknowledgeRefusal(bool& refused)
     };
 }
 
+// Once the refusal is answered: `name` typed into the entry dialog's name
+// field and Return pressed (a second click on OK this soon would be a
+// double-click).
+std::function<bool()> RenameAndPressReturn(CDialog& dialog, const char* name)
+{
+    return [&dialog, name] {
+        if (MessageBoxShown())
+            return false;
+        uitest::TypeInto(dialog.GetSafeHwnd(), IDC_EXTAPP_NAME, name);
+        Press(VK_RETURN);
+        return true;
+    };
+}
+
 ExternalApps AppsNamed(int count)
 {
     ExternalApps apps;
@@ -167,13 +181,7 @@ TEST(ExternalAppsDialog, ANameAnotherEntryHasIsRefusedWhetherNewOrRenamed)
                       return true;
                   },
                   AcknowledgeRefusal(refused),
-                  [&] {
-                      if (MessageBoxShown())
-                          return false;
-                      uitest::TypeInto(add.GetSafeHwnd(), IDC_EXTAPP_NAME, "Third");
-                      Press(VK_RETURN); // a second click on OK this soon would be a double-click
-                      return true;
-                  },
+                  RenameAndPressReturn(add, "Third"),
               }),
               IDOK);
     EXPECT_TRUE(refused);
@@ -197,13 +205,7 @@ TEST(ExternalAppsDialog, ANameAnotherEntryHasIsRefusedWhetherNewOrRenamed)
                       return true;
                   },
                   AcknowledgeRefusal(refused),
-                  [&] {
-                      if (MessageBoxShown())
-                          return false;
-                      uitest::TypeInto(edit.GetSafeHwnd(), IDC_EXTAPP_NAME, "EDITOR");
-                      Press(VK_RETURN);
-                      return true;
-                  },
+                  RenameAndPressReturn(edit, "EDITOR"),
               }),
               IDOK);
     EXPECT_TRUE(refused);
@@ -232,13 +234,7 @@ TEST(ExternalAppsDialog, ANameWithABackslashIsRefused)
                       return true;
                   },
                   AcknowledgeRefusal(refused),
-                  [&] {
-                      if (MessageBoxShown())
-                          return false;
-                      uitest::TypeInto(add.GetSafeHwnd(), IDC_EXTAPP_NAME, "Tools Viewer");
-                      Press(VK_RETURN);
-                      return true;
-                  },
+                  RenameAndPressReturn(add, "Tools Viewer"),
               }),
               IDOK);
     EXPECT_TRUE(refused);
