@@ -30,6 +30,25 @@ namespace {
 class BrowseDatePanesTest : public browsertest::BrowseSceneFixture {
 protected:
     BrowseDatePanesTest() : BrowseSceneFixture("date-panes") { }
+    // A new top keyword named after `stem` and this process, once the
+    // keyword tree lists it; 0 when it was not made or not listed.
+    int KeywordInTheTree(const std::string& stem)
+    {
+        const std::string name = stem + " " + std::to_string(getpid());
+        // Keyword 1 stands for all photos: a library without keywords gives it first.
+        int keyword = DbManager::Instance()->CreateKeyword(0, name.c_str());
+        if (keyword == 1)
+            keyword = DbManager::Instance()->CreateKeyword(0, (name + " again").c_str());
+        if (keyword <= 1)
+            return 0;
+        BrowserKeywordTree* tree = m_scene->GetKeywordTree();
+        tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+        return browsertest::PumpUntil([&] { return tree->FindById(keyword) != nullptr; }) ? keyword : 0;
+    }
+    static bool Enabled(HWND button)
+    {
+        return static_cast<UIBitmapButton*>(CWnd::FromHandle(button))->IsEnabled() != FALSE;
+    }
 };
 
 TEST_F(BrowseDatePanesTest, ACalendarLocationShowsTheCalendarViewAndBar)
@@ -106,32 +125,25 @@ TEST_F(BrowseDatePanesTest, ACalendarLocationShowsTheCalendarViewAndBar)
 
 TEST_F(BrowseDatePanesTest, TheKeywordButtonsFollowTheShownKeyword)
 {
-    const std::string name = "Harbour " + std::to_string(getpid());
-    // Keyword 1 stands for all photos: a library without keywords gives it first.
-    int keyword = DbManager::Instance()->CreateKeyword(0, name.c_str());
-    if (keyword == 1)
-        keyword = DbManager::Instance()->CreateKeyword(0, (name + " again").c_str());
+    const int keyword = KeywordInTheTree("Harbour");
     ASSERT_GT(keyword, 1);
     BrowserKeywordTree* tree = m_scene->GetKeywordTree();
-    tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return tree->FindById(keyword) != nullptr; }));
     KeywordWnd* buttons = m_scene->GetKeywordWindow();
     ASSERT_NE(buttons, nullptr);
-    auto enabled = [](HWND button) { return static_cast<UIBitmapButton*>(CWnd::FromHandle(button))->IsEnabled() != FALSE; };
 
     m_scene->Navigate(("KEY://" + std::to_string(keyword)).c_str(), TRUE, nullptr);
     EXPECT_TRUE(tree->IsWindowVisible());
     EXPECT_EQ(tree->GetCurrentUri(), "KEY://" + std::to_string(keyword)) << "the tree selects the shown keyword";
-    EXPECT_TRUE(enabled(buttons->GetNewButtonWindow()));
-    EXPECT_TRUE(enabled(buttons->GetDeleteButtonWindow()));
+    EXPECT_TRUE(Enabled(buttons->GetNewButtonWindow()));
+    EXPECT_TRUE(Enabled(buttons->GetDeleteButtonWindow()));
     browsertest::Settle(300);
     browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-keyword");
 
     // The all-photos keyword takes no sub-keyword and cannot be deleted.
     if (KeywordBarItem* all = tree->GetAllPhotosItem()) {
         m_scene->Navigate(std::string(all->GetUri()).c_str(), TRUE, nullptr);
-        EXPECT_FALSE(enabled(buttons->GetNewButtonWindow()));
-        EXPECT_FALSE(enabled(buttons->GetDeleteButtonWindow()));
+        EXPECT_FALSE(Enabled(buttons->GetNewButtonWindow()));
+        EXPECT_FALSE(Enabled(buttons->GetDeleteButtonWindow()));
     }
     RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, keyword));
     DbManager::Instance()->Submit(gone.Get(), nullptr, TRUE);
@@ -194,22 +206,16 @@ TEST_F(BrowseDatePanesTest, APhotoChosenAndTakenToAnotherYearLeavesTheLinkBar)
 // it is disabled there, as Delete is.
 TEST_F(BrowseDatePanesTest, TheNewKeywordButtonIsEnabledOnlyWhereItMakesAKeyword)
 {
-    const std::string name = "Lighthouse " + std::to_string(getpid());
-    int keyword = DbManager::Instance()->CreateKeyword(0, name.c_str());
-    if (keyword == 1) // keyword 1 stands for all photos: a library without keywords gives it first
-        keyword = DbManager::Instance()->CreateKeyword(0, (name + " again").c_str());
+    const int keyword = KeywordInTheTree("Lighthouse");
     ASSERT_GT(keyword, 1);
     BrowserKeywordTree* tree = m_scene->GetKeywordTree();
-    tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return tree->FindById(keyword) != nullptr; }));
     KeywordWnd* buttons = m_scene->GetKeywordWindow();
     ASSERT_NE(buttons, nullptr);
-    auto enabled = [](HWND button) { return static_cast<UIBitmapButton*>(CWnd::FromHandle(button))->IsEnabled() != FALSE; };
 
     const std::string uri = "KEY://" + std::to_string(keyword);
     m_scene->Navigate(uri.c_str(), TRUE, nullptr);
     ASSERT_EQ(tree->GetCurrentUri(), uri);
-    EXPECT_TRUE(enabled(buttons->GetNewButtonWindow()));
+    EXPECT_TRUE(Enabled(buttons->GetNewButtonWindow()));
 
     // Another program of the suite deletes the keyword and says so.
     RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, keyword));
@@ -219,14 +225,14 @@ TEST_F(BrowseDatePanesTest, TheNewKeywordButtonIsEnabledOnlyWhereItMakesAKeyword
     browsertest::Settle(300);
     ASSERT_EQ(tree->FindById(keyword), nullptr);
     ASSERT_EQ(tree->GetCurrentUri(), "") << "nothing chosen in the tree";
-    EXPECT_FALSE(enabled(buttons->GetNewButtonWindow()));
-    EXPECT_FALSE(enabled(buttons->GetDeleteButtonWindow()));
+    EXPECT_FALSE(Enabled(buttons->GetNewButtonWindow()));
+    EXPECT_FALSE(Enabled(buttons->GetDeleteButtonWindow()));
 
     for (const std::string& location : { std::string("CAL://1982/5/0"), m_folder.path(), uri }) {
         SCOPED_TRACE(location);
         m_scene->Navigate(location.c_str(), TRUE, nullptr);
         browsertest::Settle(200);
-        EXPECT_FALSE(enabled(buttons->GetNewButtonWindow()));
+        EXPECT_FALSE(Enabled(buttons->GetNewButtonWindow()));
     }
     browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-keyword-gone");
 }
