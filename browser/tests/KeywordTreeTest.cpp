@@ -114,6 +114,19 @@ protected:
         const CPoint scroll = m_tree->GetScrollPosition();
         return { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y };
     }
+    // A drag with the left button from `start` to `end` (screen points), as a
+    // hand makes it: a small move to begin the drag, then to the end, a pixel
+    // further, and the release there.
+    static void Drag(POINT start, POINT end)
+    {
+        lum::user::InjectMouse(WM_MOUSEMOVE, start);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
+        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { start.x, start.y + 8 }, MK_LBUTTON);
+        lum::user::InjectMouse(WM_MOUSEMOVE, end, MK_LBUTTON);
+        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { end.x + 1, end.y }, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, POINT { end.x + 1, end.y });
+        lum::user::PumpUntilIdle();
+    }
 
     uitest::PrivateRegistry m_registry;
     RecordingFrame m_frame { WM_NAVIGATE_URI, WM_NAVIGATE_URI, true };
@@ -316,13 +329,7 @@ TEST_F(KeywordTreeTest, AKeywordDraggedOntoAnotherMovesUnderIt)
     lum::user::PumpUntilIdle();
     const POINT start = browsertest::ToScreen(m_tree->m_hWnd, LabelPoint(m_tree->FindById(m_sand)));
     const POINT target = browsertest::ToScreen(m_tree->m_hWnd, LabelPoint(m_tree->FindById(m_kids)));
-    lum::user::InjectMouse(WM_MOUSEMOVE, start);
-    lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
-    lum::user::InjectMouse(WM_MOUSEMOVE, POINT { start.x, start.y + 8 }, MK_LBUTTON);
-    lum::user::InjectMouse(WM_MOUSEMOVE, target, MK_LBUTTON);
-    lum::user::InjectMouse(WM_MOUSEMOVE, POINT { target.x + 1, target.y }, MK_LBUTTON);
-    lum::user::InjectMouse(WM_LBUTTONUP, POINT { target.x + 1, target.y });
-    lum::user::PumpUntilIdle();
+    Drag(start, target);
     // The library has the new parent: the tree, read again after the change,
     // shows Sand under Kids, chosen.
     Load();
@@ -354,13 +361,7 @@ TEST_F(KeywordTreeTest, AKeywordIsNotPutBesideAnotherWhereItsSubKeywordsWouldEnd
         // The top edge of the target: before it, not into it.
         const POINT edge = browsertest::ToScreen(
             m_tree->m_hWnd, POINT { onto->Rect().left + 60 - scroll.x, onto->Rect().top + 2 - scroll.y });
-        lum::user::InjectMouse(WM_MOUSEMOVE, start);
-        lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
-        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { start.x, start.y + 8 }, MK_LBUTTON);
-        lum::user::InjectMouse(WM_MOUSEMOVE, edge, MK_LBUTTON);
-        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { edge.x + 1, edge.y }, MK_LBUTTON);
-        lum::user::InjectMouse(WM_LBUTTONUP, POINT { edge.x + 1, edge.y });
-        lum::user::PumpUntilIdle();
+        Drag(start, edge);
         Load();
     };
     auto parentOf = [&](int keyword) {
@@ -437,13 +438,7 @@ TEST_F(KeywordTreeTest, EveryDropShowsWhatTheLibraryKeepsAndOneThatMovesNothingI
         const RECT r = onto->Rect();
         const int y = where == Above ? r.top + 2 : where == Below ? r.bottom - 2 : (r.top + r.bottom) / 2;
         const POINT end = browsertest::ToScreen(m_tree->m_hWnd, POINT { r.left + 60 - scroll.x, y - scroll.y });
-        lum::user::InjectMouse(WM_MOUSEMOVE, start);
-        lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
-        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { start.x, start.y + 8 }, MK_LBUTTON);
-        lum::user::InjectMouse(WM_MOUSEMOVE, end, MK_LBUTTON);
-        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { end.x + 1, end.y }, MK_LBUTTON);
-        lum::user::InjectMouse(WM_LBUTTONUP, POINT { end.x + 1, end.y });
-        lum::user::PumpUntilIdle();
+        Drag(start, end);
     };
 
     // Travel just above the top keyword that follows it.
