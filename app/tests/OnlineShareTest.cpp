@@ -472,8 +472,6 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
         ~OwnCache() { had ? setenv("XDG_CACHE_HOME", saved.c_str(), 1) : unsetenv("XDG_CACHE_HOME"); }
     } ownCache;
     GlimmerpostService::AllowRestart();
-    FakeGPCore core;
-    core.SetAlbums({ { "al", "Summer" } });
     const COLORREF palette[] = { RGB(220, 30, 30), RGB(30, 190, 40), RGB(40, 60, 220), RGB(200, 200, 30),
                                  RGB(200, 40, 200) };
     std::map<std::string, std::vector<BYTE>> wholes, thumbs;
@@ -486,9 +484,13 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
         ASSERT_FALSE(wholes[id].empty());
         photos.push_back(FakePhotoProp(id, "http://s/" + id + ".jpg", static_cast<int64_t>(wholes[id].size())));
     }
-    core.SetPhotos("al", photos);
     // A whole photo trickles in over a second and a half, reporting as it goes.
     std::atomic<int> wholeAsked { 0 };
+    // Made after what its answers use: a download still trickling in when the
+    // test ends is waited for while the photos and the count still stand.
+    FakeGPCore core;
+    core.SetAlbums({ { "al", "Summer" } });
+    core.SetPhotos("al", photos);
     core.SetScript(kGPCmdDownload, [&](GPCommand& c, FakeGPCore& fake) {
         const std::string url = c.entries.at(0).sourceUrl;
         const bool thumbnail = url.find("/t_") != std::string::npos;
