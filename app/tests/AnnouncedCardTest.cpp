@@ -253,6 +253,46 @@ TEST_F(AnnouncedCard, CancelInTheOptionsOpensTheBrowserAndImportsNothing)
     EXPECT_FALSE(Values().GetBool("Import Auto Acquire"));
 }
 
+// The card announced again while its options are asked (the desktop tells
+// twice, or the user plugs it in again): the second start restores the hidden
+// main window and brings the program to the front, and the options dialog,
+// still in front of it, takes the user's clicks.
+TEST_F(AnnouncedCard, AnnouncedAgainWhileTheOptionsAreAskedTheDialogStillTakesClicks)
+{
+    WriteTestJpeg(Picture("IMG_0001.JPG"), 10);
+    m_app = std::make_unique<CardApp>(std::vector<std::string> { "-AutoPlay", m_card.root() });
+    const std::string root = m_card.root();
+    bool leftOpen = false;
+    modalsteps::WhileModal steps({
+        modalsteps::InDialog("Import Options",
+                             [root](HWND dialog) {
+                                 LumarchiveCommandLineInfo line;
+                                 line.m_autoPlay = { TRUE, root.c_str() };
+                                 EXPECT_TRUE(second_start::HandOver(line, VLMainFrm::InstancePropertyName()));
+                                 lum::user::PumpUntilIdle();
+                                 apptest::ClickDialogItem(dialog, IDC_IMPORT_SETTINGS_DELETE);
+                                 lum::user::PumpUntilIdle();
+                                 lum::user::SaveTestPicture(lum::user::GrabScreenPixels({ 0, 0, 1280, 1024 }),
+                                                            "announced-twice-options");
+                                 apptest::ClickDialogItem(dialog, IDOK);
+                             }),
+        // A dialog the clicks never reached is closed, so that the test ends.
+        [&leftOpen] {
+            if (HWND dialog = modalsteps::ShownWindow("Import Options")) {
+                leftOpen = true;
+                ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+            }
+            return true;
+        },
+    });
+    ASSERT_TRUE(m_app->InitInstance());
+    uitest::Pump();
+    EXPECT_FALSE(leftOpen) << "the options dialog took no clicks";
+    EXPECT_TRUE(Values().GetBool("Import File Delete"));
+    EXPECT_EQ(Names(DatedFolder()), std::vector<std::string> { "IMG_0001.JPG" });
+    EXPECT_FALSE(fs::exists(Picture("IMG_0001.JPG"))) << "deleted from the card, as chosen";
+}
+
 // The keyword of today's name is left from a dated folder deleted or renamed
 // outside the program (here: by the earlier tests of this process, or made
 // now). The import goes into a folder of a name of its own with a keyword of

@@ -57,6 +57,40 @@ void Restack(Window& window, HWND after) REQUIRES(TreeLock())
     }
 }
 
+// Whether `owner` owns the window, directly or through its owner.
+bool IsOwnedBy(HWND h, HWND owner) REQUIRES(TreeLock())
+{
+    for (auto w = FindWindowObject(h); w && w->owner; w = FindWindowObject(w->owner))
+        if (w->owner == owner)
+            return true;
+    return false;
+}
+
+// The windows a top-level window owns stay in front of it, as a dialog stays
+// in front of the program window it holds: those that a move of the window
+// (a restore, a raise from another process) left behind it come just in front
+// of it, in their order. A window of the normal band owned by a topmost one
+// stays in its band.
+void KeepOwnedInFront(Window& window) REQUIRES(TreeLock())
+{
+    auto parent = FindWindowObject(window.parent);
+    if (!parent || parent->handle != DesktopHandle())
+        return;
+    auto& siblings = parent->children;
+    auto self = std::find(siblings.begin(), siblings.end(), window.handle);
+    if (self == siblings.end())
+        return;
+    const bool topmost = (window.exStyle & WS_EX_TOPMOST) != 0;
+    std::vector<HWND> behind;
+    for (auto it = self + 1; it != siblings.end(); ++it)
+        if (IsOwnedBy(*it, window.handle) && (!topmost || IsTopmost(*it)))
+            behind.push_back(*it);
+    if (behind.empty())
+        return;
+    std::erase_if(siblings, [&behind](HWND h) { return std::find(behind.begin(), behind.end(), h) != behind.end(); });
+    siblings.insert(std::find(siblings.begin(), siblings.end(), window.handle), behind.begin(), behind.end());
+}
+
 RECT Offset(const RECT& r, int dx, int dy) { return { r.left + dx, r.top + dy, r.right + dx, r.bottom + dy }; }
 
 } // namespace
@@ -169,8 +203,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         window->client = newClient;
         if (!(window->style & (WS_MINIMIZE | WS_MAXIMIZE)))
             window->normalRect = newRect;
-        if (!(pos.flags & SWP_NOZORDER))
+        if (!(pos.flags & SWP_NOZORDER)) {
             Restack(*window, pos.hwndInsertAfter);
+            KeepOwnedInFront(*window);
+        }
         if (pos.flags & SWP_SHOWWINDOW)
             window->style |= WS_VISIBLE;
         if (pos.flags & SWP_HIDEWINDOW)
