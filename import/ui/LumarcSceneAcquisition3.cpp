@@ -1089,7 +1089,11 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
         if (whole)
             whole->Close();
         if (!decoded || !whole->IsValid()) {
-            ShowSystemErrorMessage(ERROR_FILE_CORRUPT); // the photo no longer reads as it did
+            // The changes are replayed on the photo's file, which another
+            // program may have moved or deleted since it was shown: the photo
+            // is named, and gone is told as gone, not as damaged.
+            const bool gone = GetFileAttributes(source.c_str()) == INVALID_FILE_ATTRIBUTES;
+            ShowSaveFailed(source, gone ? ERROR_FILE_NOT_FOUND : ERROR_FILE_CORRUPT);
         } else {
             if (whole->GetBitCount() != 24)
                 TEffectImage::ConvertDepth(whole.get(), 24);

@@ -344,6 +344,43 @@ TEST_F(Review, ASaveThatFailsSaysWhyAndKeepsThePhoto)
     }
 }
 
+// Another program moves the photo away while the review shows it changed;
+// the user steps on and saves into it: the failure names the photo and says
+// it is gone (not that it is damaged), and the change stays shown.
+TEST_F(Review, APhotoMovedAwayBeforeItsSaveIsToldAsGone)
+{
+    LumarcSceneAcquisition3* review = Open(2);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+    Command(review, ID_REVIEW_ROTATE_RIGHT);
+    fs::rename(paths[0], paths[0] + ".moved");
+    std::string told;
+    AnswerSaveChanges(IDOK);
+    shelltest::WhenReady(
+        [this] {
+            HWND box = ::GetActiveWindow();
+            return box && box != Frame()->GetSafeHwnd() && ::IsWindowVisible(box)
+                && !shelltest::ShownWindow("Save Changes");
+        },
+        [this, &told] {
+            told = ShownBoxText();
+            SavePicture(::GetActiveWindow(), "review-photo-moved-away");
+            lum::user::InjectKey(VK_RETURN, true);
+            lum::user::InjectKey(VK_RETURN, false);
+        });
+    Command(review, ID_REVIEW_NEXT);
+    uitest::Pump();
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(told.find("IMG_0001.JPG"), std::string::npos) << told;
+    EXPECT_NE(told.find(SystemWords(ERROR_FILE_NOT_FOUND)), std::string::npos) << told;
+    EXPECT_EQ(told.find(SystemWords(ERROR_FILE_CORRUPT)), std::string::npos) << told;
+    EXPECT_EQ(review->GetCurrentIndex(), 0) << "the user stays with the change";
+    EXPECT_TRUE(review->IsImageModified());
+    EXPECT_FALSE(fs::exists(paths[0])) << "nothing is written in its place";
+    Command(review, ID_REVIEW_UNDO);
+    shelltest::ForgetPendingSteps();
+}
+
 // Save into the photo on the way to the next one, and the disk is full: the
 // failure is told and the review stays on the photo with its change, as it
 // does when the wizard is left.
