@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,13 @@ TEST(FilterPlugInManager, SkipsLibrariesThatFailToLoadLackTheEntryOrSpeakAnother
     CopyTestPlugIns(folder, { "IFBadVersion.so", "IFNoEntry.so", "IFTestA.so" });
     std::ofstream(folder.Path() / "IFJunk.so") << "not a shared object";
     std::filesystem::create_directory(folder.Path() / "IFFolder.so");
+    // Plug-ins cut short (a copy or an update broken off): the dynamic linker
+    // maps what the file no longer holds, and touching it killed the program.
+    for (const std::uintmax_t length : { 64, 3000 }) {
+        const std::string name = "IFCut" + std::to_string(length) + ".so";
+        std::filesystem::copy_file(std::filesystem::path(LUM_TEST_FILTER_DIR) / "IFTestB.so", folder.Path() / name);
+        std::filesystem::resize_file(folder.Path() / name, length);
+    }
     FilterPlugInManager host(folder.String());
 
     ASSERT_EQ(host.GetFilterCount(), 1);

@@ -9,9 +9,12 @@
 #include "checked_mutex.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <map>
 #include <memory>
@@ -145,6 +148,37 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether every part of a 64-bit ELF file that the dynamic linker maps
+// (its program headers and loadable segments) lies inside the file. The
+// linker maps a segment whether or not the file holds it, and touching the
+// missing part ends the process with SIGBUS: a plug-in cut short (a copy or
+// an update broken off) must be refused, not crash the program that loads
+// it. Anything but a 64-bit ELF file is left to the linker, which refuses it.
+bool ElfFitsItsFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat st {};
+    Elf64_Ehdr header {};
+    bool fits = fstat(fd, &st) == 0;
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (fits && pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)
+        && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64) {
+        const uint64_t table = static_cast<uint64_t>(header.e_phnum) * header.e_phentsize;
+        fits = header.e_phentsize == sizeof(Elf64_Phdr) && header.e_phoff <= size && table <= size - header.e_phoff;
+        for (uint16_t i = 0; fits && i < header.e_phnum; ++i) {
+            Elf64_Phdr segment {};
+            fits = pread(fd, &segment, sizeof segment, static_cast<off_t>(header.e_phoff + i * sizeof segment))
+                == static_cast<ssize_t>(sizeof segment);
+            if (fits && segment.p_type == PT_LOAD)
+                fits = segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset;
+        }
+    }
+    close(fd);
+    return fits;
+}
+
 } // namespace
 
 std::shared_ptr<void> ModuleData(HMODULE handle)
@@ -238,6 +272,10 @@ HMODULE LoadLibraryEx(LPCSTR fileName, HANDLE /*reserved*/, DWORD flags)
     for (const auto& file : files) {
         if (!FileExists(file))
             continue;
+        if (!ElfFitsItsFile(file)) {
+            error = ERROR_BAD_EXE_FORMAT;
+            continue;
+        }
         dl = dlopen(file.c_str(), mode);
         if (dl) {
             char resolved[PATH_MAX];
