@@ -61,6 +61,8 @@ constexpr UINT kBackText = DT_SINGLELINE | DT_VCENTER | DT_RIGHT;
 DecorPrompts g_defaultPrompts;
 DecorPrompts* g_prompts = &g_defaultPrompts;
 LumarcSceneDecor::PaletteHostFactory g_paletteHostFactory;
+// The scene window while it exists: the document's refreshes reach it.
+LumarcSceneDecor* g_sceneWindow = nullptr;
 
 std::string LoadText(UINT id)
 {
@@ -132,6 +134,37 @@ void SetDecorPrompts(DecorPrompts* prompts) { g_prompts = prompts ? prompts : &g
 void LumarcSceneDecor::SetPaletteHostFactory(PaletteHostFactory factory) { g_paletteHostFactory = std::move(factory); }
 
 LumarcSceneDecor::LumarcSceneDecor() = default;
+
+void LumarcSceneDecor::FollowDocument()
+{
+    LumarcSceneDecor* scene = g_sceneWindow;
+    if (!scene || !scene->m_drawWnd || !scene->m_drawWnd->GetSafeHwnd())
+        return;
+    // Only the document the window shows: the browser ends the document as
+    // it comes back, before this scene is left and its window goes, and the
+    // scene's own end then makes and empties a new one.
+    if (DecorCore::Existing() != scene->m_document)
+        return;
+    // The scene in use shows the page again at its new size; one being left
+    // (disabled or hidden) only lets the old page go.
+    if (scene->IsWindowVisible() && scene->IsWindowEnabled())
+        scene->ShowDocument();
+    else
+        scene->m_drawWnd->Refresh(true);
+}
+
+void LumarcSceneDecor::ShowDocument()
+{
+    if (!m_drawWnd || !m_drawWnd->GetSafeHwnd())
+        return;
+    DecorCore& document = DecorCore::Instance();
+    m_drawWnd->SetDocument(document.GetPageWidth(), document.GetPageHeight(), 0.03f, 0.03f, -1, -1);
+    m_drawWnd->ScrollToPosition(0, 0);
+    CRect client;
+    m_drawWnd->GetClientRect(&client);
+    m_drawWnd->FitZoom(client.Width(), client.Height());
+    UpdateToolButtons();
+}
 
 LumarcSceneDecor::~LumarcSceneDecor()
 {
@@ -209,8 +242,9 @@ void LumarcSceneDecor::CreateChildren()
         m_toolbar->SetFrameInset(nullptr);
     }
 
+    m_document = &DecorCore::Instance();
     m_drawWnd = std::make_unique<DrawWnd>();
-    m_drawWnd->SetPageSource(&DecorCore::Instance());
+    m_drawWnd->SetPageSource(m_document);
     if (m_drawWnd->CreateDrawWnd(this, CRect(0, 0, 100, 100))) {
         m_drawWnd->SetScrollSizes(MM_TEXT, SIZE { 1, 1 });
         m_drawWnd->SetDocument(1, 1, 1.0f, 1.0f, -1, -1);
@@ -448,9 +482,15 @@ LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return result;
         CreateChildren();
         UpdateToolButtons();
+        g_sceneWindow = this;
+        DecorCore::SetRefreshHook(&LumarcSceneDecor::FollowDocument);
         return result;
     }
     case WM_DESTROY: {
+        if (g_sceneWindow == this) {
+            g_sceneWindow = nullptr;
+            DecorCore::SetRefreshHook(nullptr);
+        }
         if (m_drawWnd && m_drawWnd->m_hWnd)
             VLMainFrm::UnregisterCommandWindow(m_drawWnd->m_hWnd);
         m_paletteHost.reset();
@@ -475,13 +515,7 @@ LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const LRESULT result = EditSceneWnd::WindowProc(message, wParam, lParam);
         if (m_drawWnd && m_drawWnd->GetSafeHwnd()) {
             if (wParam) {
-                DecorCore& document = DecorCore::Instance();
-                m_drawWnd->SetDocument(document.GetPageWidth(), document.GetPageHeight(), 0.03f, 0.03f, -1, -1);
-                m_drawWnd->ScrollToPosition(0, 0);
-                CRect client;
-                m_drawWnd->GetClientRect(&client);
-                m_drawWnd->FitZoom(client.Width(), client.Height());
-                UpdateToolButtons();
+                ShowDocument();
             } else {
                 m_drawWnd->RefreshTool();
             }

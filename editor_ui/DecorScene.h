@@ -23,6 +23,7 @@ class WrapCoreList;
 
 namespace lum::editor {
 
+class DecorCore;
 class DrawPaletteHost;
 class DrawWnd;
 
@@ -74,6 +75,12 @@ protected:
 
 private:
     enum ToolButton { kSave, kUndo, kRedo, kZoomIn, kZoomOut, kOrder, kToolButtonCount };
+    // The decor document's refresh after it is opened or emptied: the
+    // drawing window of the scene, when there is one, lets the old page go
+    // (which the document deleted) and takes the new one.
+    static void FollowDocument();
+    // The drawing window takes the document's page at its size, fitted.
+    void ShowDocument();
     void CreateChildren();
     void Layout(int cx, int cy);
     void ListSavedCopies(WrapCoreList& items, int photo);
@@ -86,6 +93,8 @@ private:
     std::unique_ptr<UILayoutPanel> m_toolbar;
     std::unique_ptr<UISplitterWnd> m_splitter;
     std::unique_ptr<DrawPaletteHost> m_paletteHost;
+    // The document the drawing window was made for (its page source).
+    DecorCore* m_document { nullptr };
     // The copies saved with Save As since the scene opened: going back, the
     // view lists those beside the photo.
     std::vector<std::string> m_savedCopies;

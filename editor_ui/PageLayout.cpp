@@ -361,7 +361,10 @@ int32_t PageLayout::FitZoom(int32_t width, int32_t height)
     int fittedHeight = 0;
     FitSize(m_extentWidth, m_extentHeight, width, height, &fittedWidth, &fittedHeight);
     int32_t zoom = static_cast<int32_t>(fittedHeight * 100.0 / m_extentHeight + 0.5);
-    if (height < m_extentHeight * zoom * 0.01)
+    // The rounding may make the row a little taller than the height, or,
+    // when the width is what limits it, a little wider than the width (a
+    // scroll bar for a few pixels): one percent less fits.
+    if (height < m_extentHeight * zoom * 0.01 || width < m_extentWidth * zoom * 0.01)
         zoom -= 1;
     SetZoom(zoom);
     return zoom;

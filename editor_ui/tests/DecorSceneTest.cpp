@@ -591,6 +591,83 @@ TEST_F(DecorSceneTest, APhotoGoneBeforeTheSaveIsNotWrittenFromTheReducedPicture)
     written.Close();
 }
 
+// The document is emptied (as going back to the photo does before the scene
+// changes) and opened on another photo while the scene shows: the drawing
+// window draws the document's new page each time, at the new photo's shape,
+// never the page that went with everything on it.
+TEST_F(DecorSceneTest, TheDrawingWindowFollowsTheDocumentWhenItIsResetOrOpenedAgain)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    DrawWnd* draw = scene->GetDrawWnd();
+    ASSERT_NE(draw, nullptr);
+    DecorCore& document = DecorCore::Instance();
+    AddShape(14000, 10500, 6000, 4000);
+    uitest::Pump();
+    ASSERT_EQ(draw->GetLayout().GetRoot(0), document.GetPage(0));
+
+    document.Reset();
+    EXPECT_EQ(draw->GetLayout().GetRoot(0), document.GetPage(0)) << "the window drops the page that went";
+    EXPECT_EQ(draw->GetLayout().GetLayer(0), document.GetDecorationLayer(0));
+    ::UpdateWindow(draw->GetSafeHwnd());
+    uitest::Pump();
+
+    const std::string tall = (m_folder.Path() / "Tower.jpg").string();
+    ASSERT_TRUE(WriteTestPhoto(tall, 900, 1200, RGB(200, 120, 60)));
+    ASSERT_TRUE(document.Open(tall.c_str()));
+    EXPECT_EQ(draw->GetLayout().GetRoot(0), document.GetPage(0));
+    ASSERT_NE(draw->GetCurrentPageView(), nullptr);
+    const SIZE page = DecorPageSizeFor(900, 1200);
+    EXPECT_EQ(document.GetPageWidth(), page.cx);
+    EXPECT_EQ(document.GetPageHeight(), page.cy);
+    // The page is shown whole at the new shape: taller than it is wide.
+    ::UpdateWindow(draw->GetSafeHwnd());
+    uitest::Pump();
+    POINT corners[2] = { { 0, 0 }, { page.cx, page.cy } };
+    draw->GetCurrentPageView()->PageToWindow(corners, 2);
+    EXPECT_GT(corners[1].y - corners[0].y, corners[1].x - corners[0].x) << "the portrait photo's page";
+    RECT client {};
+    draw->GetClientRect(&client);
+    EXPECT_LE(corners[1].y - corners[0].y, client.bottom + 1) << "shown whole";
+    EXPECT_FALSE(Shot(Frame()->GetSafeHwnd(), "decor-opened-again").empty());
+}
+
+// Fitting the page into the window fits it both ways: a wide photo's page
+// (3:2), limited by the window's width, is never a few pixels wider than the
+// window (with a scroll bar) because its zoom was rounded up; and the zoom
+// is the largest whole percentage that fits.
+TEST_F(DecorSceneTest, TheFittedPageFitsTheWindowWhicheverSideLimitsIt)
+{
+    const std::string wide = (m_folder.Path() / "Wide.jpg").string();
+    ASSERT_TRUE(WriteTestPhoto(wide, 1500, 1000, RGB(90, 160, 200)));
+    LumarcSceneDecor* scene = Open(wide);
+    ASSERT_NE(scene, nullptr);
+    DrawWnd* draw = scene->GetDrawWnd();
+    ASSERT_NE(draw, nullptr);
+    const SIZE page { DecorCore::Instance().GetPageWidth(), DecorCore::Instance().GetPageHeight() };
+    ASSERT_EQ(page.cx * 2, page.cy * 3);
+    const auto shownSize = [&] {
+        POINT corners[2] = { { 0, 0 }, { page.cx, page.cy } };
+        draw->GetCurrentPageView()->PageToWindow(corners, 2);
+        return SIZE { corners[1].x - corners[0].x, corners[1].y - corners[0].y };
+    };
+    const struct {
+        int width, height;
+    } windows[] = { { 629, 604 }, { 630, 604 }, { 641, 900 }, { 900, 420 }, { 1000, 500 }, { 300, 700 } };
+    for (const auto& window : windows) {
+        SCOPED_TRACE(std::to_string(window.width) + " x " + std::to_string(window.height));
+        const int zoom = draw->FitZoom(window.width, window.height);
+        ASSERT_NE(draw->GetCurrentPageView(), nullptr);
+        const SIZE shown = shownSize();
+        EXPECT_LE(shown.cx, window.width);
+        EXPECT_LE(shown.cy, window.height);
+        // One percent more would not fit.
+        const double wider = page.cx * 0.03 * (zoom + 1) / 100.0;
+        const double taller = page.cy * 0.03 * (zoom + 1) / 100.0;
+        EXPECT_TRUE(wider > window.width || taller > window.height) << "zoom " << zoom;
+    }
+}
+
 TEST_F(DecorSceneTest, LeavingAsksOnlyWhenModifiedAndCancelStays)
 {
     LumarcSceneDecor* scene = Open(m_photo);
