@@ -1156,6 +1156,9 @@ void LumarcSceneBrowse::OnStepDisplayMode(int step)
     if (m_displayMode == 3 || next < 0 || next > 2)
         return;
     m_displayMode = next;
+    // The header's buttons name the mode the views show.
+    if (m_viewModeHeader)
+        m_viewModeHeader->SetViewMode(next);
     if (m_thumbnailList)
         m_thumbnailList->SetDisplayMode(next);
     if (m_calendarView)

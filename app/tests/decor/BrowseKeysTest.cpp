@@ -2,11 +2,13 @@
 // presses them (Ctrl held, the letter tapped, all of it queued before the
 // program takes any): Ctrl+X, Ctrl+C and Ctrl+V move and copy photos between
 // folders, Delete sends the chosen photos to the trash after the usual
-// question, and the menus name the keys. The files on disk are checked.
+// question, and the menus name the keys. The files on disk are checked. The
+// menu bar's entries are chosen with the mouse and their letters.
 #include "RealScenes.h"
 #include "test_wait.h"
 
 #include "appframe/SceneTable.h"
+#include "browser/CalendarViewWnd.h"
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UIShellFolderCtrl.h"
 #include "browser/UIThumbnailListWnd.h"
@@ -14,12 +16,15 @@
 #include "photodb/DbManager.h"
 #include "render/RenderCell.h"
 #include "resources/browser_ids.h"
+#include "uikit/UIBitmapButton.h"
 #include "uikit/UIFlatToolbarMenu.h"
+#include "uikit/UIViewModeHeader.h"
 #include "uikit/tests/MenuWalk.h"
 #include "uikit/tests/ModalSteps.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -158,22 +163,68 @@ protected:
         PumpAsTheProgram();
         return asked;
     }
+    // The menu bar's title `title`, or null (a failure) when the bar has none.
+    CWnd* TitleWindow(const std::string& title)
+    {
+        UIFlatToolbarMenu* bar = View()->GetMenuBar();
+        for (int i = 0; i < bar->GetChildCount(); ++i) {
+            CString text;
+            bar->GetChild(i)->GetWindowText(text);
+            if (menuwalk::Readable(static_cast<const char*>(text)) == title)
+                return bar->GetChild(i);
+        }
+        ADD_FAILURE() << "the menu bar has no " << title;
+        return nullptr;
+    }
+    // The entry of the drop-down titled `title` whose letter is `letter`,
+    // chosen as a person does: the title clicked, the letter typed. A menu
+    // that stays open (no entry has the letter) is closed with Escape, and
+    // the test fails.
+    void ChooseFromMenu(const std::string& title, char letter)
+    {
+        CWnd* titleWindow = TitleWindow(title);
+        if (!titleWindow)
+            return;
+        {
+            modalsteps::WhileModal modal({
+                [letter] {
+                    if (menuwalk::OpenPopups().empty())
+                        return false;
+                    menuwalk::PressKey(static_cast<UINT>(std::toupper(static_cast<unsigned char>(letter))),
+                                       std::u32string(1, static_cast<char32_t>(std::tolower(static_cast<unsigned char>(letter)))));
+                    return true;
+                },
+                [title, letter, waited = 0]() mutable {
+                    if (menuwalk::OpenPopups().empty())
+                        return true;
+                    // About a second of the step timer.
+                    if (++waited < 30)
+                        return false;
+                    if (waited == 30)
+                        ADD_FAILURE() << title << " has no entry with the letter " << letter;
+                    menuwalk::PressKey(VK_ESCAPE);
+                    return false;
+                },
+            });
+            shelltest::QueueClickAtMiddle(titleWindow->GetSafeHwnd());
+            lum::test::WaitFor(
+                [] {
+                    uitest::Pump();
+                    return modalsteps::WhileModal::Done();
+                },
+                8000, "the menu's entry");
+        }
+        PumpAsTheProgramUntil([] { return menuwalk::OpenPopups().empty(); }, 3000);
+        PumpAsTheProgram();
+    }
     // The entries of the menu bar's drop-down titled `title`, opened with the mouse.
     std::map<std::string, Entry> MenuEntries(const std::string& title)
     {
         std::map<std::string, Entry> entries;
         UIFlatToolbarMenu* bar = View()->GetMenuBar();
-        CWnd* titleWindow = nullptr;
-        for (int i = 0; i < bar->GetChildCount(); ++i) {
-            CString text;
-            bar->GetChild(i)->GetWindowText(text);
-            if (menuwalk::Readable(static_cast<const char*>(text)) == title)
-                titleWindow = bar->GetChild(i);
-        }
-        if (!titleWindow) {
-            ADD_FAILURE() << "the menu bar has no " << title;
+        CWnd* titleWindow = TitleWindow(title);
+        if (!titleWindow)
             return entries;
-        }
         {
             modalsteps::WhileModal modal({
                 [&] {
@@ -423,6 +474,69 @@ TEST_F(BrowseKeysTest, TheMenusNameTheKeysAndCutIsOfferedOnlyInAFolder)
     browsertest::Settle(400);
     EXPECT_TRUE(fs::exists(folder + "/k2.jpg")) << "a keyword's photo was moved by Ctrl+X";
     EXPECT_FALSE(fs::exists(to + "/k2.jpg"));
+}
+
+// The View menu's Larger and Smaller Thumbnails step the list between the
+// small, medium and large thumbnails, and the header's buttons follow; from
+// the details nothing steps. The Photo menu's Print Labels is offered once a
+// photo is chosen and hands it to the print program, which it names when that
+// is not installed.
+TEST_F(BrowseKeysTest, TheMenuBarStepsTheThumbnailSizesAndOffersLabels)
+{
+    const std::string folder = Folder("sizes", "t", 3);
+    Show(folder, 3);
+    const auto shown = [&](int mode) {
+        UIBitmapButton* button = Browse().GetViewModeHeader()->GetViewButton(mode);
+        const int state = button ? button->GetDisplayState() : -1;
+        return Browse().GetDisplayMode() == mode && List().GetDisplayMode() == mode
+            && Browse().GetCalendarView()->GetDisplayMode() == mode
+            && (state == UIBitmapButton::On || state == UIBitmapButton::OnHot);
+    };
+    const auto cellWidth = [&] {
+        const RECT& rect = *List().GetCells().front()->GetHitRect();
+        return rect.right - rect.left;
+    };
+    ChooseFromMenu("View", 'S'); // Small Thumbnails
+    ASSERT_TRUE(shown(0));
+    int width = cellWidth();
+    for (int mode : { 1, 2 }) {
+        ChooseFromMenu("View", 'G'); // Larger Thumbnails
+        ASSERT_TRUE(shown(mode)) << "after Larger Thumbnails: mode " << Browse().GetDisplayMode();
+        EXPECT_GT(cellWidth(), width) << mode;
+        width = cellWidth();
+    }
+    ChooseFromMenu("View", 'G');
+    EXPECT_TRUE(shown(2)) << "the large thumbnails are the largest";
+    ChooseFromMenu("View", 'T'); // Smaller Thumbnails
+    EXPECT_TRUE(shown(1));
+    EXPECT_LT(cellWidth(), width);
+    SaveShot(Frame()->GetSafeHwnd(), "browse-menu-smaller");
+    ChooseFromMenu("View", 'D');
+    ASSERT_TRUE(shown(3));
+    ChooseFromMenu("View", 'G');
+    ChooseFromMenu("View", 'T');
+    EXPECT_TRUE(shown(3)) << "the details step nowhere";
+
+    std::map<std::string, Entry> photo = MenuEntries("Photo");
+    ASSERT_TRUE(photo.count("Print Labels...")) << "the Photo menu offers no labels";
+    EXPECT_TRUE(photo["Print Labels..."].grey) << "labels are offered with no photo chosen";
+    ASSERT_TRUE(photo.count("Slide Show Program"));
+    EXPECT_FALSE(photo["Slide Show Program"].grey);
+    ClickPhoto(folder + "/t2.jpg");
+    photo = MenuEntries("Photo");
+    EXPECT_FALSE(photo["Print Labels..."].grey);
+    modalsteps::MessageBoxWatch::Seen().clear();
+    {
+        modalsteps::MessageBoxWatch watch(Frame()); // the main window is no question
+        ChooseFromMenu("Photo", 'P');
+        PumpAsTheProgramUntil([] { return !modalsteps::MessageBoxWatch::Seen().empty(); }, 4000);
+    }
+    const std::vector<std::string>& said = modalsteps::MessageBoxWatch::Seen();
+    std::string all;
+    for (const std::string& text : said)
+        all += text + "\n";
+    ASSERT_EQ(said.size(), 1u) << "Print Labels said: " << all;
+    EXPECT_NE(said[0].find("Inkroom"), std::string::npos) << said[0];
 }
 
 } // namespace browsekeys
