@@ -218,7 +218,11 @@ END_MESSAGE_MAP()
 
 LumarcSceneBrowse::LumarcSceneBrowse(NavigationHistory* history) : m_history(history) { }
 
-LumarcSceneBrowse::~LumarcSceneBrowse() = default;
+LumarcSceneBrowse::~LumarcSceneBrowse()
+{
+    if (m_slideShow)
+        CloseHandle(m_slideShow);
+}
 
 // ---- creation
 
