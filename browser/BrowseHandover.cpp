@@ -105,7 +105,9 @@ BOOL WriteTitledFileList(WrapCoreList& items, std::string& path, const char* tit
            WritePaths(items, path.c_str(), title ? title : "Framewright Studio");
 }
 
-BOOL StartWith(const char* program, const std::vector<std::string>& arguments)
+// Starts the program; its process handle goes to `kept` (the caller's to
+// close) when given, else it is closed.
+BOOL StartWith(const char* program, const std::vector<std::string>& arguments, HANDLE* kept = nullptr)
 {
     if (!Exists(program))
         return FALSE;
@@ -114,7 +116,10 @@ BOOL StartWith(const char* program, const std::vector<std::string>& arguments)
     HANDLE process = lum::StartProgram(program, argv);
     if (!process)
         return FALSE;
-    CloseHandle(process);
+    if (kept)
+        *kept = process;
+    else
+        CloseHandle(process);
     return TRUE;
 }
 
@@ -283,18 +288,42 @@ BOOL LumarcSceneBrowse::WriteListFile(const char* fileName)
     return WritePaths(items, fileName, nullptr);
 }
 
+BOOL LumarcSceneBrowse::StartSlideShow(const char* program, const std::vector<std::string>& arguments)
+{
+    HANDLE process = nullptr;
+    if (!StartWith(program, arguments, &process))
+        return FALSE;
+    if (m_slideShow)
+        CloseHandle(m_slideShow);
+    m_slideShow = process;
+    m_slideShowStarted = GetTickCount();
+    return TRUE;
+}
+
 BOOL LumarcSceneBrowse::RunSlidereel(const std::vector<std::string>& arguments)
 {
-    return StartWith(AppEnv::Instance()->GetSlidereelExePath(), arguments);
+    return StartSlideShow(AppEnv::Instance()->GetSlidereelExePath(), arguments);
 }
 
 BOOL LumarcSceneBrowse::RunScreenSaver(const std::vector<std::string>& arguments)
 {
-    return StartWith(AppEnv::Instance()->GetScreenSaverPath(), arguments);
+    return StartSlideShow(AppEnv::Instance()->GetScreenSaverPath(), arguments);
+}
+
+bool LumarcSceneBrowse::SlideShowComingUp() const
+{
+    // Only a repeat as quick as a double click: a slide show the user started
+    // on purpose a while ago may run on beside a new one.
+    return m_slideShow && GetTickCount() - m_slideShowStarted < GetDoubleClickTime()
+        && WaitForSingleObject(m_slideShow, 0) == WAIT_TIMEOUT;
 }
 
 void LumarcSceneBrowse::OnSlideShow(UINT id)
 {
+    // Two quick taps on Slide show come as two clicks: the second finds the
+    // first's slide show still coming up and starts no second one over it.
+    if (SlideShowComingUp())
+        return;
     // The programs take the window's handle as a number, to come back to it.
     const std::string window = HandleText(GetSafeHwnd());
     const bool screenSaver = id != ID_SLIDE_SHOW && id != ID_SLIDE_SHOW_WINDOW && id != ID_SLIDE_SHOW_PROGRAM;

@@ -218,7 +218,11 @@ END_MESSAGE_MAP()
 
 LumarcSceneBrowse::LumarcSceneBrowse(NavigationHistory* history) : m_history(history) { }
 
-LumarcSceneBrowse::~LumarcSceneBrowse() = default;
+LumarcSceneBrowse::~LumarcSceneBrowse()
+{
+    if (m_slideShow)
+        CloseHandle(m_slideShow);
+}
 
 // ---- creation
 
@@ -739,9 +743,25 @@ int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::v
         if (m_viewModeHeader)
             m_viewModeHeader->SetViewMode(m_displayMode);
     }
+    // A folder of a media server that has left the network since it was
+    // shown (reached again by Back, Next or a return to the scene) lists
+    // nothing, and the empty pane would say it holds nothing: the user is
+    // told the server does not answer. A server not yet found in this run
+    // (the program just started) is not told about, nor one that is back.
+    std::string goneServer;
+    if (finder && finder->GetFinderType() == FinderType::MediaServer && !m_currentUri.empty()) {
+        VespraManager* media = VespraManager::Instance();
+        std::string server;
+        SplitMediaPath(m_currentUri.c_str(), &server, nullptr);
+        if (!server.empty() && !media->FindServer(m_currentUri.c_str()) && media->KnowsServer(server))
+            goneServer = media->GetServerTitle(server);
+    }
     UpdateKeywordButtons();
     PostMessage(WM_ITEM_PICKED, 0, 0);
-    return Commit(finder, addToHistory);
+    const int committed = Commit(finder, addToHistory);
+    if (!goneServer.empty())
+        AfxMessageBox(Formatted(IDS_MEDIA_SERVER_SILENT, goneServer.c_str()).c_str(), MB_OK | MB_ICONWARNING);
+    return committed;
 }
 
 void LumarcSceneBrowse::UpdateKeywordButtons()

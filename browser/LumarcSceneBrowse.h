@@ -106,6 +106,9 @@ public:
     // FALSE when it is not installed or did not start.
     BOOL RunSlidereel(const std::vector<std::string>& arguments);
     BOOL RunScreenSaver(const std::vector<std::string>& arguments);
+    // A slide show or screen saver this window started within the double-click
+    // time is still running.
+    bool SlideShowComingUp() const;
 
     // ---- The browser's own dialogs (BrowsePhotoCommands.cpp) ----
     // Rename, shooting date, properties, the keyword pane's commands, and
@@ -208,6 +211,8 @@ private:
     void ShowInViewer(std::shared_ptr<WrapCoreList> items);
     void OnOpenViewer();
     void OnSlideShow(UINT id);
+    // Starts the slide-show program or the screen saver and keeps its process.
+    BOOL StartSlideShow(const char* program, const std::vector<std::string>& arguments);
     void OnSiblingProgram(UINT id);
     void OnPrint();
     void OnImport();
@@ -266,6 +271,11 @@ private:
     std::unique_ptr<ExternalApps> m_knownApps;
     std::unique_ptr<ExternalApps> m_registeredApps;
     HACCEL m_keys { nullptr }; // the menus' keys, while the window exists
+    // The slide show or screen saver this window started last, and when: the
+    // second of two quick taps on Slide show finds it coming up and starts
+    // no second one over it.
+    HANDLE m_slideShow { nullptr };
+    DWORD m_slideShowStarted { 0 };
 };
 
 class BrowseSceneInterface : public SceneInterface {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +23,36 @@ lum::Mutex g_subfolderLock;
 std::string g_subfolder GUARDED_BY(g_subfolderLock);
 std::once_flag g_firstRequest;
 std::atomic<DWORD> g_counter { 0 };
+
+// Every process of the program holds a shared lock on a mark beside its names
+// ("<prefix>.running") for as long as it runs. Processes of one program share
+// the subfolder (two started side by side, a second start in another session):
+// a purge at a first request deleted the files another one had just made and
+// still used (the pictures of a page it reads, a list handed to a sibling
+// program): the purge runs only when its process is the only one holding the
+// mark.
+lum::Mutex g_runningLock;
+int g_runningFd GUARDED_BY(g_runningLock) = -1;
+
+// Opens the mark of the names at `prefix` and holds it shared until the
+// process ends (the descriptor is kept open on purpose); `alone` runs first
+// when no other process holds it. Without a mark nothing is purged.
+template <typename Alone> void HoldRunningMark(const std::string& prefix, Alone alone)
+{
+    const std::string path = prefix + ".running";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        alone();
+    // From exclusive (while `alone` ran) or from none: another process holds
+    // it exclusively only while it purges, so this waits no longer than that.
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) { }
+    lum::MutexLock lock(g_runningLock);
+    if (g_runningFd >= 0)
+        ::close(g_runningFd);
+    g_runningFd = fd;
+}
 
 std::string TempPath()
 {
@@ -61,8 +92,11 @@ void FirstRequest(const std::string& temp)
     // The subfolder is the program's own: what matches the pattern there was
     // left by an earlier run. Without a usable subfolder the names lie in the
     // temporary folder itself, beside other programs' files, each beginning
-    // with the base name: only those are the program's.
-    PurgeLeftovers(temp + Subfolder());
+    // with the base name: only those are the program's. While another process
+    // of the program runs, they may be its files: they stay until a run finds
+    // itself alone.
+    const std::string prefix = temp + Subfolder();
+    HoldRunningMark(prefix, [&prefix] { PurgeLeftovers(prefix); });
     // Two processes starting in the same millisecond still count apart.
     g_counter.store(GetTickCount() ^ (static_cast<DWORD>(::getpid()) << 12));
 }
@@ -119,6 +153,9 @@ BOOL MakeTempFileNameBuf(const char* ext, char* buffer, size_t size)
             // folder again and go on.
             recreated = true;
             CreateDirectory(prefix.substr(0, prefix.rfind('/')).c_str(), nullptr);
+            // The mark went with the folder: hold a new one, so that a
+            // process starting now does not take this one's files for leftovers.
+            HoldRunningMark(prefix, [] { });
             continue;
         }
         if (errno != EEXIST)

@@ -11,8 +11,10 @@
 // exclusively, so two threads or programs never get the same name) before the
 // name is answered; callers overwrite it. A caller that wants a folder under the
 // name deletes the file first. The first call of a process deletes the files of
-// earlier runs ("$??????$.*"). A null or empty extension gives none; "jpg" and
-// ".jpg" give the same.
+// earlier runs ("$??????$.*") when no other process of the program runs (each
+// holds a lock on "<subfolder>.running" while it runs): a running one's files
+// stay until a later run finds itself alone. A null or empty extension gives
+// none; "jpg" and ".jpg" give the same.
 BOOL MakeTempFileName(const char* ext, std::string& out);
 BOOL MakeTempFileNameBuf(const char* ext, char* buffer, size_t size);
 // Sets the subfolder name and makes sure the folder exists.

@@ -317,6 +317,12 @@ std::string VespraManager::GetServerTitle(const std::string& serverName)
     return found != m_titles.end() && !found->second.empty() ? found->second : serverName;
 }
 
+bool VespraManager::KnowsServer(const std::string& serverName)
+{
+    lum::MutexLock hold(m_serverLock);
+    return m_titles.count(serverName) != 0;
+}
+
 void VespraManager::NoteSilent(const std::string& serverName)
 {
     {

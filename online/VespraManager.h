@@ -88,6 +88,9 @@ public:
     // A server's display name by its unique name (kept after it left); the
     // unique name when it was never known.
     std::string GetServerTitle(const std::string& serverName);
+    // Whether a server of this unique name was on the network in this run
+    // (it may have left since).
+    bool KnowsServer(const std::string& serverName);
 
     bool StartBrowse(MediaContainerNode* node, int flags);
     void ClearCurrentNode();

@@ -1345,6 +1345,90 @@ TEST_F(LiveDeviceTree, AKilledServerBeingBrowsedIsSaidNotToAnswer)
     EXPECT_EQ(app.shown, std::vector<std::string>({ silent }));
 }
 
+// A server stopped (it says goodbye) while the user browses it leaves the
+// tree; Back and Next then reach its folders, where nothing can be listed.
+// The empty pane said nothing, as if the folders were empty: each time the
+// user is told that the server does not answer. Once it is back, nothing is
+// said of it.
+TEST_F(LiveDeviceTree, BackAndNextToTheFoldersOfAStoppedServerSayItDoesNotAnswer)
+{
+    TempDir dir("devicestopped");
+    const std::string why = StartServer(dir, "minidlna", "StoppedNAS", 8217, 2);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    DestroyDataCacheManager(); // its worker starts the downloads inside this test's network
+    uitest::PrivateRegistry registry;
+    SceneWindow window;
+    ASSERT_TRUE(window.made);
+    window.ClickTab(3);
+    UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
+    const auto childNamed = [&](UITreeItem* parent, const char* text) -> UITreeItem* {
+        for (UITreeItem* child = devices.GetChildItem(parent); child; child = devices.GetNextSiblingItem(child))
+            if (child->GetText() && std::string(child->GetText()) == text)
+                return child;
+        return nullptr;
+    };
+    UITreeItem* network = devices.FindItemByType(kTreeNetworkRoot);
+    UITreeItem* item = network;
+    const DWORD searched = GetTickCount();
+    for (const char* next : { "StoppedNAS", "Pictures", "All Pictures" }) {
+        browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
+        UITreeItem* parent = item;
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = childNamed(parent, next)) != nullptr; }, 30000))
+            << next << " was not listed";
+    }
+    browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
+    UIThumbnailListWnd* list = window.scene.GetThumbnailList();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return list->Count() == 2; }, 30000)) << "the photos were not listed";
+
+    server.Stop();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return childNamed(network, "StoppedNAS") == nullptr; }, 30000))
+        << "the stopped server stayed in the tree";
+    // The search of the network's first click ends (it then says that no
+    // server was found, since none is left).
+    const long waited = long(GetTickCount() - searched);
+    browsertest::Settle(DWORD(std::max(200L, long(UITreeCtrlDirPeriBrowseFiles::kSearchWait) + 500 - waited)));
+
+    CWnd* back = window.scene.GetToolbarButton(ID_HISTORY_BACK);
+    CWnd* forward = window.scene.GetToolbarButton(ID_HISTORY_FORWARD);
+    ASSERT_TRUE(back && forward);
+    const std::string silent = Formatted(IDS_MEDIA_SERVER_SILENT, "StoppedNAS");
+    app.realBoxes = true;
+    const struct {
+        CWnd* button;
+        const char* shot;
+    } steps[] = { { back, "media_server_stopped_back" }, { forward, "media_server_stopped_next" } };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shot);
+        app.shown.clear();
+        CRect rect;
+        step.button->GetClientRect(&rect);
+        {
+            modalsteps::WhileModal answer({ AnswerMessageBox(app, step.shot) });
+            browsertest::Click(step.button->m_hWnd, rect.CenterPoint());
+            EXPECT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 10000))
+                << "nothing was said about the server";
+        }
+        EXPECT_EQ(app.shown, std::vector<std::string>({ silent }));
+        EXPECT_EQ(list->Count(), 0);
+        // The next tap comes later than a double click would.
+        browsertest::Settle(GetDoubleClickTime() + 100);
+    }
+    app.realBoxes = false;
+    browsertest::SaveShot(window.frame.m_hWnd, "browse_scene_stopped_server");
+
+    // Started again, the server is back in the tree: Back says nothing of it.
+    ASSERT_EQ(StartServer(dir, "minidlna", "StoppedNAS", 8217, 2), "");
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return childNamed(network, "StoppedNAS") != nullptr; }, 30000))
+        << "the server did not come back";
+    app.shown.clear();
+    CRect rect;
+    back->GetClientRect(&rect);
+    browsertest::Click(back->m_hWnd, rect.CenterPoint());
+    browsertest::Settle(1000);
+    EXPECT_TRUE(app.shown.empty()) << app.shown[0];
+}
+
 // Chosen as the destination of the browser's photos, a server itself and a
 // folder of a server that takes no new photo are each said to take none,
 // once, and nothing is copied; no question about each photo is asked, and

@@ -224,7 +224,9 @@ TEST_F(HandoverCommands, PrintHandsEveryPhotoWithTheSelectedOnesMarked)
 // The slide-show program: a script of the test's own that keeps its arguments
 // and the list it was given, in the returned file. The environment keeps the
 // path it first finds for the process's lifetime: empty when it found another.
-std::string InstallSlideShowStandIn()
+// `lasting`: the program then runs, as a slide show does, until "stop" appears
+// beside it (30 seconds at most), each start adding a line to "starts".
+std::string InstallSlideShowStandIn(bool lasting = false)
 {
     static const std::string suite = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "slidereel.XXXXXX").string();
@@ -233,8 +235,13 @@ std::string InstallSlideShowStandIn()
     const std::string program = suite + "/Slidereel.exe";
     const std::string mark = suite + "/arguments";
     std::filesystem::remove(mark);
-    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << mark << ".new'\ncat \"$1\" >> '"
-                           << mark << ".new'\nmv '" << mark << ".new' '" << mark << "'\n";
+    std::ofstream script(program);
+    script << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << mark << ".new'\ncat \"$1\" >> '" << mark
+           << ".new'\nmv '" << mark << ".new' '" << mark << "'\n";
+    if (lasting)
+        script << "echo $$ >> '" << suite << "/starts'\ni=0\nwhile [ ! -e '" << suite
+               << "/stop' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n";
+    script.close();
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     if (!RegKey(RegKey::MachineProduct, "Slidereel").SetString("RootPath", suite.c_str()))
         return {};
@@ -264,6 +271,46 @@ TEST_F(HandoverCommands, TheSlideShowGetsAListOfEveryPhotoWhenNoneIsSelected)
     std::vector<std::string> listed(lines.begin() + 1, lines.end());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, m_paths);
+}
+
+// Two quick taps on the toolbar's Slide show (the second coming as a double
+// click, which the button takes as a press) started two slide shows, one over
+// the other. The second tap finds the first slide show coming up and starts
+// none; once it has ended, Slide show starts one again.
+TEST_F(HandoverCommands, TwoQuickTapsOnSlideShowStartOneSlideShow)
+{
+    const std::string mark = InstallSlideShowStandIn(true);
+    if (mark.empty())
+        GTEST_SKIP() << "this process found another slide-show program earlier";
+    const std::filesystem::path suite = std::filesystem::path(mark).parent_path();
+    std::filesystem::remove(suite / "starts");
+    std::filesystem::remove(suite / "stop");
+    const auto starts = [&] { return LinesOf(suite / "starts").size(); };
+    // Whatever happens, the stand-ins end with the test.
+    struct Stop {
+        std::filesystem::path file;
+        ~Stop() { TempDir::Write(file, ""); }
+    } stop { suite / "stop" };
+
+    ShowPhotos(2);
+    CWnd* button = m_scene->GetToolbarButton(ID_SLIDE_SHOW);
+    ASSERT_NE(button, nullptr);
+    CRect rect;
+    button->GetClientRect(&rect);
+    for (int tap = 0; tap < 2; ++tap)
+        browsertest::Click(button->m_hWnd, rect.CenterPoint());
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return starts() >= 1; }));
+    browsertest::Settle(1500);
+    EXPECT_EQ(starts(), 1u) << "two slide shows started";
+
+    // Ended, the next tap (later than a double click) starts another.
+    TempDir::Write(suite / "stop", "");
+    browsertest::Settle(GetDoubleClickTime() + 500);
+    std::filesystem::remove(suite / "stop");
+    browsertest::Click(button->m_hWnd, rect.CenterPoint());
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return starts() >= 2; })) << "no slide show after the first ended";
+    TempDir::Write(suite / "stop", "");
+    browsertest::Settle(500);
 }
 
 // A list file holds one path a line: a photo whose name holds a line break

@@ -122,6 +122,58 @@ TEST_F(TempFiles, TheFirstRequestPurgesLeftoversOfEarlierRuns)
     EXPECT_TRUE(std::filesystem::exists(folder + "keep.jpg"));
 }
 
+// The holder role of the test below: a process of the program that made a
+// name and still uses its file. It tells the name through LUM_TEMP_HOLDER's
+// folder and runs until "release" appears there.
+TEST_F(TempFiles, HolderRole)
+{
+    const char* talk = std::getenv("LUM_TEMP_HOLDER");
+    if (!talk)
+        GTEST_SKIP() << "runs only as a child of AnotherProcessOfTheProgramKeepsItsFilesWhileItRuns";
+    std::string name;
+    ASSERT_TRUE(MakeTempFileName("png", name));
+    TempDir::Write(name, "a picture of a page being read");
+    const std::string folder = talk;
+    TempDir::Write(folder + "/name.new", name);
+    std::filesystem::rename(folder + "/name.new", folder + "/name");
+    for (int i = 0; i < 600 && !std::filesystem::exists(folder + "/release"); ++i)
+        usleep(50 * 1000);
+}
+
+// Two processes of one program share the temporary subfolder (ctest runs a
+// test program's tests side by side; a second start of the program): the
+// second one's first request purged the files the first had just made and
+// was about to read (a page's pictures read back as empty). They stay while
+// the first runs, and go as leftovers at the first request of a run after it.
+TEST_F(TempFiles, AnotherProcessOfTheProgramKeepsItsFilesWhileItRuns)
+{
+    const std::string talk = m_cache / "talk";
+    std::filesystem::create_directories(talk);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        setenv("LUM_TEMP_PURGE_CHILD", "1", 1);
+        setenv("LUM_TEMP_HOLDER", talk.c_str(), 1);
+        execl("/proc/self/exe", "env_tests", "--gtest_filter=TempFiles.HolderRole", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(holder, 0);
+    for (int i = 0; i < 600 && !std::filesystem::exists(talk + "/name"); ++i)
+        usleep(50 * 1000);
+    const std::string used = TempDir::Read(talk + "/name");
+    const bool purged = FirstRequestInANewProcess();
+    const bool kept = !used.empty() && std::filesystem::exists(used);
+    TempDir::Write(talk + "/release", "");
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(used.empty()) << "the holder told no name";
+    ASSERT_TRUE(purged);
+    EXPECT_TRUE(kept) << "a running process's file was purged: " << used;
+
+    ASSERT_TRUE(FirstRequestInANewProcess());
+    EXPECT_FALSE(std::filesystem::exists(used)) << "once its process ended, its file is a leftover";
+}
+
 TEST_F(TempFiles, WithAFileWhereTheSubfolderGoesOnlyTheProgramsOwnLeftoversArePurged)
 {
     // The names then lie in the temporary folder itself, among other programs' files.
