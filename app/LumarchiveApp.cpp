@@ -18,6 +18,7 @@
 #include "editor_ui/DecorCore.h"
 #include "browser/KeywordDrops.h"
 #include "browser/WatchDog.h"
+#include "online/GlimmerpostService.h"
 #include "online/VespraManager.h"
 #include "calendar/SubstituteHolidays.h"
 #include "import/ImportFiling.h"
@@ -350,6 +351,11 @@ int CLumarchiveApp::ExitInstance()
     // which both still use; each is safe when it was never made.
     WatchDog::DestroyInstance();
     DestroyDataCacheManager();
+    // No online request outlives the program: later calls fail. Only now,
+    // after the scenes and the render manager: an online album's items point
+    // into the service's photo records, and a photo still being fetched for
+    // the view scene ends its transfer while that scene's window goes.
+    GlimmerpostService::Shutdown();
     DbManager::DestroyInstance();
     RemoveFilterHosts();
     RemoveSuiteWindows();

@@ -87,10 +87,10 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::OnDestroy()
 {
+    // The online service is not shut down here: the scenes' windows go after
+    // this one, and with the render manager they still use the service's
+    // photo records (the program shuts it down in ExitInstance).
     VLMainFrm::OnDestroy();
-    // No online request outlives the main window: later calls fail. The
-    // online core keeps nothing per window, so nothing more is released.
-    GlimmerpostService::Shutdown();
 }
 
 void CMainFrame::MoveHelpFiles(const char* programFolder, BOOL onlineService, BOOL mediaServers)

@@ -1,6 +1,6 @@
 // The program's main frame: what the frame base does, plus acting on a command
 // line (the first start's, or one a second start handed over), the relay of
-// online-album notices, and the tear-down of the online service at the end.
+// online-album notices.
 #pragma once
 
 #include "app/CommandLine.h"

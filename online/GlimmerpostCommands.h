@@ -27,7 +27,7 @@ struct GPImageProp;
 struct GPTransferProgress;
 
 using AlbumVector = std::vector<std::unique_ptr<GlimmerpostAlbum>>;
-using PhotoVector = std::vector<std::unique_ptr<GlimmerpostPhoto>>;
+using PhotoVector = std::vector<std::shared_ptr<GlimmerpostPhoto>>;
 
 constexpr UINT WM_ONLINE_ITEM_FAILED = 33787;
 

@@ -41,7 +41,8 @@ public:
     bool IsInvitation() const { return m_invitation; }
 
     // Lists the album's photos anew; photos whose modification time did not
-    // move forward keep their cache flags. 0 on success.
+    // move forward keep their cache flags. 0 on success. The records listed
+    // before are the album's no more, but stay while an item holds one.
     int RefreshPhotos(HWND owner, int* count);
     GlimmerpostPhoto* PhotoAt(int index) const;
     int GetPhotoCount() const { return m_photos ? static_cast<int>(m_photos->size()) : 0; }
@@ -58,10 +59,13 @@ private:
     std::string m_id;
     std::string m_name;
     bool m_invitation;
-    std::unique_ptr<std::vector<std::unique_ptr<GlimmerpostPhoto>>> m_photos;
+    std::unique_ptr<std::vector<std::shared_ptr<GlimmerpostPhoto>>> m_photos;
 };
 
-class GlimmerpostPhoto {
+// Shared: the album holds its listed records, and an online-album item holds
+// the one it shows (weak_from_this), so that a record listed anew, or an album
+// list dropped, leaves the items that still show or fetch it whole.
+class GlimmerpostPhoto : public std::enable_shared_from_this<GlimmerpostPhoto> {
 public:
     explicit GlimmerpostPhoto(GlimmerpostCommands* owner);
     virtual ~GlimmerpostPhoto();

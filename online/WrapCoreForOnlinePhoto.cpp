@@ -112,6 +112,7 @@ std::optional<std::string> WrapCoreForOnlinePhoto::LocalPath(GlimmerpostPhoto* p
 WrapCoreForOnlinePhoto::WrapCoreForOnlinePhoto(GlimmerpostPhoto* photo, HWND owner, DataCacheManager* manager,
                                                const char* cacheFolder)
     : WrapCore(LocalPath(photo, cacheFolder) ? LocalPath(photo, cacheFolder)->c_str() : nullptr, owner, manager)
+    , m_keep(photo ? photo->weak_from_this().lock() : nullptr)
     , m_photo(photo)
     , m_cacheFolder(cacheFolder ? cacheFolder : "")
     , m_localPath(GetPath() ? GetPath() : "")

@@ -7,6 +7,7 @@
 #include "render/WrapCore.h"
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,10 @@ private:
     // The thumbnail file is there and not older than the service's photo.
     bool ThumbnailFileCurrent();
 
+    // A share of the photo's record where the album holds it shared: the
+    // album may list its photos anew (or be dropped) while the item is still
+    // shown, fetched or given a thumbnail on other threads.
+    const std::shared_ptr<GlimmerpostPhoto> m_keep;
     GlimmerpostPhoto* const m_photo;
     std::string m_cacheFolder;
     std::string m_thumbnailFile;

@@ -18,6 +18,7 @@
 #include "online/GlimmerpostService.h"
 #include "online/VLGPCmdSet.h"
 #include "online/VespraManager.h"
+#include "online/WrapCoreForOnlinePhoto.h"
 #include "render/RenderCell.h"
 #include "render/WrapCore.h"
 #include "resources/viewer_ids.h"
@@ -31,6 +32,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 
 namespace {
@@ -646,6 +648,85 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
 
     main->PostMessage(WM_CLOSE);
     EXPECT_EQ(app.Run(), 0);
+}
+
+// A window of the main window's that runs `g_onDestroy` when it goes: the
+// scenes' windows go after the main window has heard WM_DESTROY.
+std::function<void()> g_onDestroy;
+LRESULT CALLBACK WatcherProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY && g_onDestroy)
+        g_onDestroy();
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+// The program closed while an album's photos are listed: the windows that
+// show them, and the render worker that makes their thumbnails, still use the
+// service's photo records while they go, so the service outlives them (it
+// used to be shut down with the main window first, its records deleted under
+// the thumbnail list's items). Once the program has ended it is shut down.
+TEST_F(OnlineShare, AnAlbumsItemsStayUsableWhileTheProgramsWindowsClose)
+{
+    GlimmerpostService::AllowRestart();
+    FakeGPCore core;
+    core.SetAlbums({ { "al", "Summer" } });
+    core.SetPhotos("al", { FakePhotoProp("A"), FakePhotoProp("B") });
+    core.SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
+        std::ofstream(c.entries.at(0).localPath) << "abc";
+        fake.Answer(c);
+    });
+
+    ShareApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CWnd* main = app.m_pMainWnd;
+    GlimmerpostService* service = LoggedInService();
+    ASSERT_NE(service, nullptr);
+    auto* browser = dynamic_cast<LumarcSceneBrowse*>(CLumarchiveSceneManager::GetInstance()->GetCurrentSceneWnd());
+    ASSERT_NE(browser, nullptr);
+    browser->Navigate("YRK://al", TRUE, nullptr);
+    UIThumbnailListWnd* list = browser->GetThumbnailList();
+    ASSERT_TRUE(apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return list->Count() == 2 && list->GetCells().front()->GetItem();
+        },
+        10000));
+    WrapCoreRef listed(list->GetCells().front()->GetItem());
+    ASSERT_EQ(listed->GetItemType(), ItemType::OnlinePhoto);
+    auto* item = static_cast<WrapCoreForOnlinePhoto*>(listed.Get());
+
+    static const bool registered = [] {
+        WNDCLASS wc {};
+        wc.lpfnWndProc = WatcherProc;
+        wc.lpszClassName = "OnlineShareWatcher";
+        return RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    bool heard = false, sameService = false;
+    std::string id;
+    g_onDestroy = [&] {
+        heard = true;
+        // What the render worker does with an item at any moment.
+        item->CreateThumbnail();
+        id = item->GetPhoto() ? item->GetPhoto()->GetIDString() : "";
+        GlimmerpostService* now = GlimmerpostService::Instance();
+        sameService = now == service && now->IsLoggedIn();
+        listed = WrapCoreRef(); // let go while the render manager stands
+    };
+    ASSERT_NE(CreateWindowEx(0, "OnlineShareWatcher", "watcher", WS_CHILD, 0, 0, 10, 10, main->GetSafeHwnd(),
+                             nullptr, nullptr, nullptr),
+              nullptr);
+
+    main->PostMessage(WM_CLOSE);
+    EXPECT_EQ(app.Run(), 0);
+    g_onDestroy = nullptr;
+    EXPECT_TRUE(heard);
+    EXPECT_TRUE(sameService) << "the service was shut down while its photos' windows were still there";
+    EXPECT_EQ(id, "A");
+    GlimmerpostService* after = GlimmerpostService::Instance();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->QueueDownload(TRUE, nullptr, "/nowhere", nullptr, nullptr, nullptr), E_FAIL)
+        << "shut down once the program ended";
 }
 
 // Thumbnails of the service's photos queued behind one whose transfer never

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 using onlinetest::Inbox;
 
@@ -108,6 +110,42 @@ TEST_F(OnlineItem, LocalFilesStayInsideTheCacheFolderWhateverTheServiceNamesThem
         EXPECT_TRUE(FileExists(dir / c.file)) << dir / c.file;
         service->ClearDownloadQueue();
     }
+}
+
+// The album listed again (opened anew in the browser) while one of its photos
+// is being fetched for the view scene: the listing replaces the album's photo
+// records, but the item being made ready, and the fetch itself, go on with
+// the record they started with, which stays whole until the item lets go.
+TEST_F(OnlineItem, AnAlbumListedAgainWhileAPhotoIsFetchedLeavesTheFetchedItemWhole)
+{
+    std::atomic<bool> started { false }, released { false };
+    core.SetScript(kGPCmdDownload, [&](GPCommand& c, FakeGPCore& fake) {
+        c.Report(kGPStarted);
+        started = true;
+        while (!released)
+            Sleep(5);
+        std::ofstream(c.entries.at(0).localPath) << std::string(100, 'x');
+        fake.Answer(c);
+    });
+    GPImageProp prop = ItemProp("p1", "Beach");
+    prop.fileSize = 100;
+    GlimmerpostPhoto* photo = List({ prop });
+    ASSERT_NE(photo, nullptr);
+    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
+    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    std::atomic<int> result { -1 };
+    std::thread fetch([&] { result = online->MakeReady(nullptr, nullptr); });
+    for (int waited = 0; !started && waited < 10000; waited += 5)
+        Sleep(5);
+    ASSERT_TRUE(started.load());
+    ASSERT_NE(List({ prop, ItemProp("p2", "Dune") }), nullptr) << "listed again";
+    released = true;
+    fetch.join();
+    EXPECT_EQ(result.load(), 0) << "the fetch ended well";
+    EXPECT_TRUE(online->IsReady());
+    ASSERT_NE(online->GetPhoto(), nullptr);
+    EXPECT_STREQ(online->GetPhoto()->GetIDString(), "p1");
+    EXPECT_EQ(online->GetPhoto()->cacheFlags[GlimmerpostPhoto::kFullPresent], 1);
 }
 
 TEST_F(OnlineItem, APhotoHandsOutItsIdAndFullImageUrlNullWhileUnset)
