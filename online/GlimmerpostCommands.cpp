@@ -395,6 +395,10 @@ void GlimmerpostCommandsVEve::OnDownloadDone(bool success, const void* result)
                 status = kTransferDownloadFailed;
             }
         }
+        // The caller's progress and context end with its transfer, failed or
+        // not: a later thumbnail's progress must not reach an item gone since.
+        m_sink.function = nullptr;
+        m_sink.context = nullptr;
         m_sink.mode = GlimmerpostEventSink::kNone;
         m_sink.pending = false;
         m_sink.notify = nullptr;
@@ -456,6 +460,8 @@ int GlimmerpostCommandsVEve::GetThumbnail(GlimmerpostPhoto* photo, const char* p
     {
         lum::MutexLock hold(m_sink.lock);
         m_sink.notify = notify;
+        m_sink.function = nullptr;
+        m_sink.context = nullptr;
         m_sink.mode = GlimmerpostEventSink::kThumbnail;
     }
     const BOOL started = GPDownloadAsync(

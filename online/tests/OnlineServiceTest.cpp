@@ -327,6 +327,40 @@ TEST_F(ServiceTest, AFullDownloadOfTheWrongSizeIsDeleted)
     rmdir(folder);
 }
 
+TEST_F(ServiceTest, AFailedFullDownloadHearsNothingOfTheNextThumbnail)
+{
+    // The viewer's item behind a failed fetch may be gone by the time the
+    // queue fetches thumbnails again: their progress must not reach it.
+    core->SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore&) {
+        c.Report(kGPStarted);
+        c.Report(kGPFailed);
+    });
+    std::vector<std::pair<int, int>> reports;
+    auto progress = [](int value, int status, void* context) {
+        static_cast<std::vector<std::pair<int, int>>*>(context)->emplace_back(value, status);
+        return 0;
+    };
+    const std::string full = "/tmp/online-failed-full-" + std::to_string(getpid());
+    EXPECT_NE(Photo("F")->Download(full.c_str(), progress, &reports), 0);
+    reports.clear();
+
+    core->SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
+        std::ofstream(c.entries.at(0).localPath) << "abc";
+        c.Report(kGPStarted);
+        c.progress = { 50, 200 };
+        c.Report(kGPProgress);
+        fake.Answer(c);
+    });
+    Inbox inbox;
+    const std::string thumbnail = "/tmp/online-after-failed-" + std::to_string(getpid());
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), thumbnail.c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_READY), atol(Photo("A")->GetShortID()));
+    EXPECT_TRUE(reports.empty()) << reports.size() << " reports reached the failed fetch";
+    EXPECT_TRUE(service->DownloadNext(0));
+    unlink(thumbnail.c_str());
+    unlink(full.c_str());
+}
+
 TEST_F(ServiceTest, TheQueueRunsAThumbnailThenTheFullImageAheadOfWaitingThumbnails)
 {
     Inbox inbox;
