@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -384,4 +385,99 @@ TEST_F(AdoFile, ALogWatcherHearsTheLogGrowAndAnotherConnectionCopiesIt)
     Connection reader;
     reader.Open(ConnectionString());
     EXPECT_EQ(reader.Execute("SELECT COUNT(*) FROM KeywordList")->GetField(0L).AsInt64(), 101);
+}
+
+// The log's frames reach the file in large writes, gathered until a commit:
+// a commit must be in the file when it returns, for the other connections that
+// read it at once (a copier, a second program) and for a program that dies
+// right after it; what a transaction wrote before it died is not there.
+// Rows of 3,000 bytes in a page cache of a few pages: the transactions put
+// their pages into the log before their commit and read them back, and write
+// some frames of the log again in place. The log is never cut back, as during
+// an import, where nothing else looks at its size at a commit.
+TEST_F(AdoFile, EveryCommitIsInTheFileWhenItReturnsAndNothingElseIs)
+{
+    {
+        Catalog catalog;
+        BuildLibrary(catalog);
+        // An index, whose pages the rows change all over it.
+        catalog.GetConnection().Execute("CREATE INDEX PhotoFullPath ON Photo (FullPath)");
+        catalog.CloseConnection();
+    }
+    const std::string text(3000, 'x');
+    auto rowText = [&](int row) { return std::to_string(row) + text; };
+    auto insert = [&](Connection& c, int first, int count) {
+        for (int row = first; row < first + count; ++row)
+            c.Execute("INSERT INTO Photo (FullPath, FileSize) VALUES (?, ?)",
+                      { AdoValue::Text(rowText(row)), AdoValue::Int64(row) });
+    };
+    auto openWriter = [&](Connection& c) {
+        c.Open(ConnectionString());
+        c.Execute("PRAGMA cache_size = 4");
+        c.Execute("PRAGMA journal_size_limit = -1");
+    };
+    // Transactions of one row, of a few pages, and of far more than a
+    // buffer's worth (1 MB), each seen by a reader opened before them.
+    int committed = 0;
+    {
+        Connection writer, reader;
+        openWriter(writer);
+        reader.Open(ConnectionString());
+        for (int size : { 1, 7, 600, 3, 450, 1 }) {
+            writer.BeginTrans();
+            insert(writer, committed, size);
+            writer.CommitTrans();
+            committed += size;
+            RecordsetPtr seen = reader.Execute("SELECT COUNT(*), MAX(FileSize) FROM Photo");
+            ASSERT_EQ(seen->GetField(0L).AsInt64(), committed) << "after the transaction of " << size;
+            ASSERT_EQ(seen->GetField(1L).AsInt64(), committed - 1);
+        }
+        RecordsetPtr check = reader.Execute("PRAGMA integrity_check");
+        ASSERT_EQ(check->GetField(0L).AsText(), "ok");
+    }
+
+    // A program that dies right after its last commit, or in a transaction of
+    // its own after a commit; the log stays as it left it (nothing is closed).
+    auto dieAfter = [&](std::initializer_list<int> commits, int uncommitted) {
+        const pid_t child = fork();
+        if (child == 0) {
+            int status = 1;
+            try {
+                Connection writer;
+                openWriter(writer);
+                int next = committed;
+                for (int size : commits) {
+                    writer.BeginTrans();
+                    insert(writer, next, size);
+                    writer.CommitTrans();
+                    next += size;
+                }
+                if (uncommitted) {
+                    writer.BeginTrans();
+                    insert(writer, next, uncommitted);
+                }
+                status = 0;
+            } catch (...) {
+            }
+            _exit(status);
+        }
+        int status = -1;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(dieAfter({ 300, 2, 1 }, 0));
+    committed += 303;
+    ASSERT_TRUE(dieAfter({ 2 }, 500));
+    committed += 2;
+
+    Connection after;
+    after.OpenReadOnly(ConnectionString());
+    RecordsetPtr check = after.Execute("PRAGMA integrity_check");
+    EXPECT_EQ(check->GetField(0L).AsText(), "ok");
+    RecordsetPtr rows = after.Execute("SELECT FullPath, FileSize FROM Photo ORDER BY FileSize");
+    int row = 0;
+    for (; !rows->IsEOF(); rows->MoveNext(), ++row) {
+        ASSERT_EQ(rows->GetField("FileSize").AsInt64(), row);
+        ASSERT_EQ(rows->GetField("FullPath").AsText(), rowText(row)) << "row " << row;
+    }
+    EXPECT_EQ(row, committed) << "every commit and nothing of the transaction left open";
 }
