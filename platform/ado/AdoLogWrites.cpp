@@ -5,19 +5,22 @@
 // frame's 24-byte header, then the page). A commit of a large batch into a
 // large library puts some 10,000 pages there, and at a million photos the calls
 // themselves, with the kernel's zeroing of the partly written pages of a log
-// that grows, were a tenth of the database thread's time. Here the frames of a
-// transaction are kept in a buffer and written as one call per megabyte, and
-// always before the engine goes on past its commit frame: the engine makes the
-// commit visible to other connections (in the shared index) only after it has
-// written that frame, so nobody ever reads a frame of a commit that is not in
-// the file. Any other use of the log (a read, a sync, a write elsewhere, its
-// size, closing it) writes the buffer first. The file gets the same bytes at
-// the same offsets as without this layer, in one call instead of many: a crash
-// loses at most frames of a transaction that had not committed, which the
-// engine ignores when it opens the log again, as before.
+// that grows, were a fifth of the database thread's time. Here the frames of a
+// transaction are kept in a buffer of a megabyte and written in calls of
+// 120 KB, always before the engine goes on past its commit frame: the engine
+// makes the commit visible to other connections (in the shared index) only
+// after it has written that frame, so nobody ever reads a frame of a commit
+// that is not in the file. A sync, a write elsewhere, the log's size or closing
+// it writes the buffer first; the engine's reads of its own frames are answered
+// from the buffer. A write that fails is told to the engine at the write it
+// asked for or at its commit frame, and the engine abandons the transaction.
+// The file gets the same bytes at the same offsets as without this layer: a
+// crash loses at most frames of a transaction that had not committed, which
+// the engine ignores when it opens the log again, as before.
 #include "ado/AdoPrivate.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -87,11 +90,34 @@ int Close(sqlite3_file* file)
     return flushed != SQLITE_OK ? flushed : rc;
 }
 
+// The engine reads back frames of its own transaction (pages it put into the
+// log before the commit to make room in its cache): what the buffer holds is
+// read from it, the rest from the file, which has everything before the buffer.
+// A read never writes, so a full disk fails only writes, as without the layer,
+// and a frame that could not be written is never taken for one that was.
 int Read(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset)
 {
     LayerFile* f = Of(file);
-    const int rc = Flush(f);
-    return rc != SQLITE_OK ? rc : f->real->pMethods->xRead(f->real, data, amount, offset);
+    sqlite3_file* real = f->real;
+    if (!f->pending || f->pending->empty())
+        return real->pMethods->xRead(real, data, amount, offset);
+    const sqlite3_int64 start = f->start;
+    const sqlite3_int64 end = start + sqlite3_int64(f->pending->size());
+    const sqlite3_int64 last = offset + amount;
+    if (last <= start || offset >= end)
+        return real->pMethods->xRead(real, data, amount, offset);
+    char* out = static_cast<char*>(data);
+    if (offset < start) {
+        const int rc = real->pMethods->xRead(real, out, int(start - offset), offset);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    const sqlite3_int64 from = std::max(offset, start);
+    const sqlite3_int64 to = std::min(last, end);
+    std::memcpy(out + (from - offset), f->pending->data() + (from - start), size_t(to - from));
+    if (last > end)
+        return real->pMethods->xRead(real, out + (end - offset), int(last - end), end);
+    return SQLITE_OK;
 }
 
 int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
@@ -159,13 +185,11 @@ int CheckReservedLock(sqlite3_file* file, int* out)
     return Of(file)->real->pMethods->xCheckReservedLock(Of(file)->real, out);
 }
 
+// No file control reads or writes the log's frames; the engine ignores the
+// answer of many, so a failed write here would go unnoticed.
 int FileControl(sqlite3_file* file, int op, void* arg)
 {
-    LayerFile* f = Of(file);
-    const int rc = Flush(f);
-    if (rc != SQLITE_OK)
-        return rc;
-    return f->real->pMethods->xFileControl(f->real, op, arg);
+    return Of(file)->real->pMethods->xFileControl(Of(file)->real, op, arg);
 }
 
 int SectorSize(sqlite3_file* file) { return Of(file)->real->pMethods->xSectorSize(Of(file)->real); }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -480,4 +482,82 @@ TEST_F(AdoFile, EveryCommitIsInTheFileWhenItReturnsAndNothingElseIs)
         ASSERT_EQ(rows->GetField("FullPath").AsText(), rowText(row)) << "row " << row;
     }
     EXPECT_EQ(row, committed) << "every commit and nothing of the transaction left open";
+}
+
+// A commit whose frames cannot be written (the file may not grow: a full disk)
+// fails and leaves nothing of itself; the connection still reads what was
+// committed before it, and commits again once the file may grow.
+TEST_F(AdoFile, ACommitThatCannotBeWrittenFailsAndTheConnectionGoesOn)
+{
+    {
+        Catalog catalog;
+        BuildLibrary(catalog);
+        catalog.CloseConnection();
+    }
+    const std::string text(3000, 'y');
+    auto rowText = [&](int row) { return std::to_string(row) + text; };
+    const pid_t child = fork();
+    if (child == 0) {
+        // 1-99: the commits made before one failed; 200 and up: what went wrong.
+        int status = 200;
+        try {
+            std::signal(SIGXFSZ, SIG_IGN);
+            Connection writer;
+            writer.Open(ConnectionString());
+            writer.Execute("PRAGMA cache_size = 4");
+            writer.Execute("PRAGMA journal_size_limit = -1");
+            writer.Execute("INSERT INTO Photo (FullPath, FileSize) VALUES ('first', -1)");
+            struct stat log {};
+            stat((m_path + "-wal").c_str(), &log);
+            rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit small { rlim_t(log.st_size + 400 * 1024), limit.rlim_max };
+            setrlimit(RLIMIT_FSIZE, &small);
+            int commits = 0, row = 0;
+            for (; commits < 99; ++commits) {
+                try {
+                    writer.BeginTrans();
+                    for (int i = 0; i < 20; ++i, ++row)
+                        writer.Execute("INSERT INTO Photo (FullPath, FileSize) VALUES (?, ?)",
+                                       { AdoValue::Text(rowText(row)), AdoValue::Int64(row) });
+                    writer.CommitTrans();
+                } catch (const AdoError&) {
+                    try {
+                        writer.RollbackTrans();
+                    } catch (const AdoError&) {
+                    }
+                    break;
+                }
+            }
+            status = 201;
+            if (commits > 0 && commits < 99
+                && writer.Execute("SELECT COUNT(*) FROM Photo")->GetField(0L).AsInt64() == 1 + 20 * commits) {
+                setrlimit(RLIMIT_FSIZE, &limit);
+                writer.Execute("INSERT INTO Photo (FullPath, FileSize) VALUES ('last', 100000)");
+                status = commits;
+            }
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int commits = WEXITSTATUS(status);
+    ASSERT_GE(commits, 1) << "no commit before the file stopped growing";
+    ASSERT_LT(commits, 99) << "the file never stopped growing, or the connection failed after (" << commits << ")";
+
+    Connection after;
+    after.OpenReadOnly(ConnectionString());
+    EXPECT_EQ(after.Execute("PRAGMA integrity_check")->GetField(0L).AsText(), "ok");
+    RecordsetPtr rows = after.Execute("SELECT FullPath, FileSize FROM Photo WHERE FileSize >= 0 ORDER BY FileSize");
+    int row = 0;
+    for (; !rows->IsEOF() && rows->GetField("FileSize").AsInt64() < 100000; rows->MoveNext(), ++row) {
+        ASSERT_EQ(rows->GetField("FileSize").AsInt64(), row);
+        ASSERT_EQ(rows->GetField("FullPath").AsText(), rowText(row));
+    }
+    EXPECT_EQ(row, 20 * commits) << "the commits made, none of the failed one";
+    ASSERT_FALSE(rows->IsEOF());
+    EXPECT_EQ(rows->GetField("FullPath").AsText(), "last");
 }
