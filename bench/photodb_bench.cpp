@@ -15,7 +15,9 @@
 // five batch averages, taking turns, as the machine may be shared. Targets: every query within 1.5 x the tool (1.2 x
 // from a million photos on), a year under 30 ms at 100,000 photos, the insert
 // of 100,000 under 10 s and, with --scaling, a million photos inserted within
-// 12 times the time of 100,000 (linear, with a margin for the noise).
+// 12 times the time of 100,000 (linear, with a margin for the noise), both as
+// against the separate run of 100,000 and as against the million's own first
+// 100,000 photos (the same rows, in the same run and minute of the machine).
 //
 //   photodb_bench [--photos N | --scaling] [--batch B] [--shoots] [--repeat R]
 //                 [--keep DIR [--reuse]] [--only QUERY]
@@ -228,6 +230,8 @@ struct Options {
     std::string only;
     bool reuse { false };
     bool shoots { false };
+    // A larger library's insert also times its first this many photos.
+    int firstPhotos { 0 };
 };
 
 constexpr int kFolderPhotos = 500;
@@ -252,6 +256,10 @@ struct SizeResult {
     bool inserted { false };
     double insertMs { 0 };
     Usage insertUsage;
+    // The time of the first `firstPhotos` of this library's insert (0: not taken).
+    int firstPhotos { 0 };
+    double firstMs { 0 };
+    Usage firstUsage;
     double yearMs { -1 };
     double roundTrip { -1 };
     std::vector<Row> rows;
@@ -328,6 +336,12 @@ bool RunLibrary(const Options& options, int photos, const std::string& folder, S
         if (!db.Submit(links.Get(), nullptr, TRUE)) {
             std::fprintf(stderr, "links failed\n");
             return false;
+        }
+        const int done = std::min(photos, first + options.batch);
+        if (options.firstPhotos > 0 && photos > options.firstPhotos && done == options.firstPhotos) {
+            result.firstPhotos = done;
+            result.firstMs = Ms(Clock::now() - insertStart);
+            result.firstUsage = ProcessUsage() - usageStart;
         }
     }
     result.inserted = !reuse;
@@ -460,8 +474,10 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--reuse"))
             options.reuse = true;
-        else if (!std::strcmp(argv[i], "--scaling"))
+        else if (!std::strcmp(argv[i], "--scaling")) {
             sizes = { 100000, 1000000 };
+            options.firstPhotos = 100000;
+        }
         else if (!std::strcmp(argv[i], "--photos") && hasValue)
             sizes = { std::max(1, std::atoi(argv[++i])) };
         else if (!std::strcmp(argv[i], "--shoots"))
@@ -508,6 +524,21 @@ int main(int argc, char** argv)
                     results[1].photos, results[0].photos, rows, wall, processor, 1.2 * rows,
                     wall <= 1.2 * rows ? "met" : "NOT met");
         met = met && wall <= 1.2 * rows;
+        // The same comparison within the million's own run: its first 100,000
+        // photos are the same rows into the same empty library, in a process
+        // past its first library (the separate run above is the process's
+        // first) and on the machine of the same minute.
+        const SizeResult& large = results[1];
+        if (large.firstPhotos == results[0].photos && large.firstMs > 0) {
+            const double inRun = large.insertMs / large.firstMs;
+            const double inRunProcessor = large.insertUsage.Processor() / large.firstUsage.Processor();
+            std::printf("within the run of %d: its first %d photos %.0f ms (processor %.0f ms, kernel %.0f); the whole "
+                        "%.1f times the time, %.1f times the processor time; target <= %.0f times %s\n",
+                        large.photos, large.firstPhotos, large.firstMs, large.firstUsage.Processor(),
+                        large.firstUsage.system, inRun, inRunProcessor, 1.2 * rows,
+                        inRun <= 1.2 * rows ? "met" : "NOT met");
+            met = met && inRun <= 1.2 * rows;
+        }
     }
     std::printf("all targets %s\n", met ? "met" : "NOT met");
     if (options.keep.empty())

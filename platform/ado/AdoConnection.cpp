@@ -378,7 +378,9 @@ std::shared_ptr<AdoConnectionData> OpenEngine(const std::string& connectionStrin
     // One thread at a time uses a connection and its recordsets (the database
     // thread, or the one that opened it), so the engine's own per-call locking
     // is not needed; it cost a lock and an unlock for every field read.
-    int rc = sqlite3_open_v2(path.c_str(), &data->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    // The log's frames go to the file in large writes (ado/AdoLogWrites.cpp):
+    // the same bytes, a system call per megabyte instead of two per page.
+    int rc = sqlite3_open_v2(path.c_str(), &data->db, flags | SQLITE_OPEN_NOMUTEX, LogWritesVfs());
     if (rc != SQLITE_OK)
         Raise(data->db, rc, "open " + path);
     lum::kernel::HoldPathInUse(path);

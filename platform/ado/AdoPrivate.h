@@ -76,6 +76,9 @@ namespace lum::ado {
 
 // Raises AdoError for an engine result code, with the engine's message.
 [[noreturn]] void Raise(sqlite3* db, int rc, const std::string& context);
+// The name of the engine's file layer that gathers a write-ahead log's frames
+// into large writes (ado/AdoLogWrites.cpp), or none when it could not be made.
+const char* LogWritesVfs();
 // The cause of an engine result code, given the error number of the system
 // call that failed (0 when none).
 AdoFailure FailureOf(int rc, int systemError);

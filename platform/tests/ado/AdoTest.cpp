@@ -7,7 +7,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -384,4 +387,177 @@ TEST_F(AdoFile, ALogWatcherHearsTheLogGrowAndAnotherConnectionCopiesIt)
     Connection reader;
     reader.Open(ConnectionString());
     EXPECT_EQ(reader.Execute("SELECT COUNT(*) FROM KeywordList")->GetField(0L).AsInt64(), 101);
+}
+
+// The log's frames reach the file in large writes, gathered until a commit:
+// a commit must be in the file when it returns, for the other connections that
+// read it at once (a copier, a second program) and for a program that dies
+// right after it; what a transaction wrote before it died is not there.
+// Rows of 3,000 bytes in a page cache of a few pages: the transactions put
+// their pages into the log before their commit and read them back, and write
+// some frames of the log again in place. The log is never cut back, as during
+// an import, where nothing else looks at its size at a commit.
+TEST_F(AdoFile, EveryCommitIsInTheFileWhenItReturnsAndNothingElseIs)
+{
+    {
+        Catalog catalog;
+        BuildLibrary(catalog);
+        // An index, whose pages the rows change all over it.
+        catalog.GetConnection().Execute("CREATE INDEX PhotoFullPath ON Photo (FullPath)");
+        catalog.CloseConnection();
+    }
+    const std::string text(3000, 'x');
+    auto rowText = [&](int row) { return std::to_string(row) + text; };
+    auto insert = [&](Connection& c, int first, int count) {
+        for (int row = first; row < first + count; ++row)
+            c.Execute("INSERT INTO Photo (FullPath, FileSize) VALUES (?, ?)",
+                      { AdoValue::Text(rowText(row)), AdoValue::Int64(row) });
+    };
+    auto openWriter = [&](Connection& c) {
+        c.Open(ConnectionString());
+        c.Execute("PRAGMA cache_size = 4");
+        c.Execute("PRAGMA journal_size_limit = -1");
+    };
+    // Transactions of one row, of a few pages, and of far more than a
+    // buffer's worth (1 MB), each seen by a reader opened before them.
+    int committed = 0;
+    {
+        Connection writer, reader;
+        openWriter(writer);
+        reader.Open(ConnectionString());
+        for (int size : { 1, 7, 600, 3, 450, 1 }) {
+            writer.BeginTrans();
+            insert(writer, committed, size);
+            writer.CommitTrans();
+            committed += size;
+            RecordsetPtr seen = reader.Execute("SELECT COUNT(*), MAX(FileSize) FROM Photo");
+            ASSERT_EQ(seen->GetField(0L).AsInt64(), committed) << "after the transaction of " << size;
+            ASSERT_EQ(seen->GetField(1L).AsInt64(), committed - 1);
+        }
+        RecordsetPtr check = reader.Execute("PRAGMA integrity_check");
+        ASSERT_EQ(check->GetField(0L).AsText(), "ok");
+    }
+
+    // A program that dies right after its last commit, or in a transaction of
+    // its own after a commit; the log stays as it left it (nothing is closed).
+    auto dieAfter = [&](std::initializer_list<int> commits, int uncommitted) {
+        const pid_t child = fork();
+        if (child == 0) {
+            int status = 1;
+            try {
+                Connection writer;
+                openWriter(writer);
+                int next = committed;
+                for (int size : commits) {
+                    writer.BeginTrans();
+                    insert(writer, next, size);
+                    writer.CommitTrans();
+                    next += size;
+                }
+                if (uncommitted) {
+                    writer.BeginTrans();
+                    insert(writer, next, uncommitted);
+                }
+                status = 0;
+            } catch (...) {
+            }
+            _exit(status);
+        }
+        int status = -1;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(dieAfter({ 300, 2, 1 }, 0));
+    committed += 303;
+    ASSERT_TRUE(dieAfter({ 2 }, 500));
+    committed += 2;
+
+    Connection after;
+    after.OpenReadOnly(ConnectionString());
+    RecordsetPtr check = after.Execute("PRAGMA integrity_check");
+    EXPECT_EQ(check->GetField(0L).AsText(), "ok");
+    RecordsetPtr rows = after.Execute("SELECT FullPath, FileSize FROM Photo ORDER BY FileSize");
+    int row = 0;
+    for (; !rows->IsEOF(); rows->MoveNext(), ++row) {
+        ASSERT_EQ(rows->GetField("FileSize").AsInt64(), row);
+        ASSERT_EQ(rows->GetField("FullPath").AsText(), rowText(row)) << "row " << row;
+    }
+    EXPECT_EQ(row, committed) << "every commit and nothing of the transaction left open";
+}
+
+// A commit whose frames cannot be written (the file may not grow: a full disk)
+// fails and leaves nothing of itself; the connection still reads what was
+// committed before it, and commits again once the file may grow.
+TEST_F(AdoFile, ACommitThatCannotBeWrittenFailsAndTheConnectionGoesOn)
+{
+    {
+        Catalog catalog;
+        BuildLibrary(catalog);
+        catalog.CloseConnection();
+    }
+    const std::string text(3000, 'y');
+    auto rowText = [&](int row) { return std::to_string(row) + text; };
+    const pid_t child = fork();
+    if (child == 0) {
+        // 1-99: the commits made before one failed; 200 and up: what went wrong.
+        int status = 200;
+        try {
+            std::signal(SIGXFSZ, SIG_IGN);
+            Connection writer;
+            writer.Open(ConnectionString());
+            writer.Execute("PRAGMA cache_size = 4");
+            writer.Execute("PRAGMA journal_size_limit = -1");
+            writer.Execute("INSERT INTO Photo (FullPath, FileSize) VALUES ('first', -1)");
+            struct stat log {};
+            stat((m_path + "-wal").c_str(), &log);
+            rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit small { rlim_t(log.st_size + 400 * 1024), limit.rlim_max };
+            setrlimit(RLIMIT_FSIZE, &small);
+            int commits = 0, row = 0;
+            for (; commits < 99; ++commits) {
+                try {
+                    writer.BeginTrans();
+                    for (int i = 0; i < 20; ++i, ++row)
+                        writer.Execute("INSERT INTO Photo (FullPath, FileSize) VALUES (?, ?)",
+                                       { AdoValue::Text(rowText(row)), AdoValue::Int64(row) });
+                    writer.CommitTrans();
+                } catch (const AdoError&) {
+                    try {
+                        writer.RollbackTrans();
+                    } catch (const AdoError&) {
+                    }
+                    break;
+                }
+            }
+            status = 201;
+            if (commits > 0 && commits < 99
+                && writer.Execute("SELECT COUNT(*) FROM Photo")->GetField(0L).AsInt64() == 1 + 20 * commits) {
+                setrlimit(RLIMIT_FSIZE, &limit);
+                writer.Execute("INSERT INTO Photo (FullPath, FileSize) VALUES ('last', 100000)");
+                status = commits;
+            }
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int commits = WEXITSTATUS(status);
+    ASSERT_GE(commits, 1) << "no commit before the file stopped growing";
+    ASSERT_LT(commits, 99) << "the file never stopped growing, or the connection failed after (" << commits << ")";
+
+    Connection after;
+    after.OpenReadOnly(ConnectionString());
+    EXPECT_EQ(after.Execute("PRAGMA integrity_check")->GetField(0L).AsText(), "ok");
+    RecordsetPtr rows = after.Execute("SELECT FullPath, FileSize FROM Photo WHERE FileSize >= 0 ORDER BY FileSize");
+    int row = 0;
+    for (; !rows->IsEOF() && rows->GetField("FileSize").AsInt64() < 100000; rows->MoveNext(), ++row) {
+        ASSERT_EQ(rows->GetField("FileSize").AsInt64(), row);
+        ASSERT_EQ(rows->GetField("FullPath").AsText(), rowText(row));
+    }
+    EXPECT_EQ(row, 20 * commits) << "the commits made, none of the failed one";
+    ASSERT_FALSE(rows->IsEOF());
+    EXPECT_EQ(rows->GetField("FullPath").AsText(), "last");
 }
